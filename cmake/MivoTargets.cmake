@@ -1,0 +1,42 @@
+# Helpers shared by every folder of src/ and tests/.
+#
+# Sources are globbed per folder so that adding a file never touches a CMakeLists.txt;
+# CONFIGURE_DEPENDS makes the build notice new files.
+
+# mivo_add_library(<name> DEPS <targets...>)
+# Builds src/<name>/ (recursively) into the static library mivo_<name>.
+function(mivo_add_library name)
+  cmake_parse_arguments(ARG "" "" "DEPS" ${ARGN})
+  file(GLOB_RECURSE sources CONFIGURE_DEPENDS
+       ${CMAKE_CURRENT_SOURCE_DIR}/*.cpp ${CMAKE_CURRENT_SOURCE_DIR}/*.h ${CMAKE_CURRENT_SOURCE_DIR}/*.qrc)
+  add_library(mivo_${name} STATIC ${sources})
+  target_include_directories(mivo_${name} PUBLIC ${PROJECT_SOURCE_DIR}/src)
+  target_link_libraries(mivo_${name} PUBLIC ${ARG_DEPS})
+endfunction()
+
+# mivo_add_test(<name> LABEL <tier> DEPS <targets...> [SOURCES files...] [ENVIRONMENT k=v...])
+# One gtest executable per test folder and tier; every test case becomes a ctest test.
+function(mivo_add_test name)
+  cmake_parse_arguments(ARG "" "LABEL" "DEPS;SOURCES;ENVIRONMENT" ${ARGN})
+  add_executable(${name} ${ARG_SOURCES})
+  target_link_libraries(${name} PRIVATE ${ARG_DEPS} mivo_test_support GTest::gtest GTest::gmock)
+  set(env "MIVO_TEST_TIER=${ARG_LABEL}" ${ARG_ENVIRONMENT})
+  if(ARG_LABEL STREQUAL "ui")
+    list(APPEND env "QT_QPA_PLATFORM=offscreen")
+  endif()
+  if(ARG_LABEL STREQUAL "ui" OR ARG_LABEL STREQUAL "system")
+    # Qt, fontconfig and the D-Bus library keep caches until exit; LSan would call them leaks.
+    list(APPEND env "ASAN_OPTIONS=detect_leaks=0")
+  else()
+    list(APPEND env "LSAN_OPTIONS=suppressions=${PROJECT_SOURCE_DIR}/tests/lsan.supp:print_suppressions=0")
+  endif()
+  set(extra)
+  if(ARG_LABEL STREQUAL "system")
+    # System tests share one X display and session bus: one at a time.
+    set(extra RESOURCE_LOCK x11_display)
+  endif()
+  gtest_discover_tests(${name}
+    DISCOVERY_MODE PRE_TEST
+    DISCOVERY_TIMEOUT 60
+    PROPERTIES LABELS ${ARG_LABEL} ENVIRONMENT "${env}" TIMEOUT 120 ${extra})
+endfunction()

@@ -1,0 +1,21 @@
+#!/usr/bin/env bash
+# Configures and builds into build/<type> (debug: with AddressSanitizer and UBSan).
+set -euo pipefail
+root="$(cd "$(dirname "$0")/.." && pwd)"
+type="${1:-debug}"
+"$root/scripts/setup.sh"
+
+# A fresh clone in another folder reuses the compiler cache.
+export CCACHE_BASEDIR="$root"
+export CCACHE_NOHASHDIR=1
+
+build="$root/build/$type"
+if [ "$type" = "debug" ]; then
+  flags=(-DCMAKE_BUILD_TYPE=Debug -DMIVO_SANITIZE=ON)
+else
+  flags=(-DCMAKE_BUILD_TYPE=RelWithDebInfo -DMIVO_SANITIZE=OFF)
+fi
+if [ ! -f "$build/build.ninja" ]; then
+  cmake -S "$root" -B "$build" -G Ninja "${flags[@]}" >/dev/null
+fi
+cmake --build "$build" -- -j"$(nproc)"

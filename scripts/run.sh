@@ -1,0 +1,11 @@
+#!/usr/bin/env bash
+# Builds and runs Mivo. Without a display it starts under a virtual one (xvfb-run).
+set -euo pipefail
+root="$(cd "$(dirname "$0")/.." && pwd)"
+"$root/scripts/build.sh" release
+binary="$root/build/release/src/app/mivo"
+if [ -z "${DISPLAY:-}" ]; then
+  echo "DISPLAY is not set: starting Mivo on a virtual X display (xvfb-run)."
+  exec xvfb-run -a -s "-screen 0 1600x1000x24" "$binary" "$@"
+fi
+exec "$binary" "$@"

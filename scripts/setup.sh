@@ -1,0 +1,37 @@
+#!/usr/bin/env bash
+# Installs every package Mivo needs to build, run and test on Debian 12. Idempotent: quiet
+# and quick when everything is present.
+set -euo pipefail
+
+packages=(
+  # Toolchain
+  build-essential cmake ninja-build ccache pkg-config clang
+  # Qt 6 and QCoro
+  qt6-base-dev qt6-speech-dev qt6-svg-dev qt6-image-formats-plugins qcoro-qt6-dev
+  libgl-dev
+  # X11 desktop services
+  libxcb1-dev libxcb-ewmh-dev libxcb-icccm4-dev libxcb-xtest0-dev libxcb-randr0-dev
+  libxcb-xfixes0-dev libxcb-screensaver0-dev libxcb-xinput-dev libxcb-xkb-dev libxkbcommon-x11-dev
+  # Tests and benchmarks
+  libgtest-dev libgmock-dev libbenchmark-dev
+  # The test desktop: a virtual X server, a window manager, a private session bus, X tools
+  xvfb xauth openbox dbus dbus-x11 x11-utils wmctrl xdotool
+)
+
+missing=()
+for package in "${packages[@]}"; do
+  if ! dpkg-query -W -f='${Status}' "$package" 2>/dev/null | grep -q "install ok installed"; then
+    missing+=("$package")
+  fi
+done
+[ ${#missing[@]} -eq 0 ] && exit 0
+
+echo "setup: installing ${missing[*]}"
+sudo=""
+[ "$(id -u)" -ne 0 ] && sudo="sudo"
+export DEBIAN_FRONTEND=noninteractive
+# Refresh the package lists when they are missing or older than a day.
+if [ -z "$(find /var/lib/apt/lists -maxdepth 1 -name '*Packages*' -mtime -1 2>/dev/null | head -n 1)" ]; then
+  $sudo apt-get update -qq
+fi
+$sudo apt-get install -y -qq --no-install-recommends "${missing[@]}" >/dev/null

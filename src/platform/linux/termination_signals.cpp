@@ -1,0 +1,44 @@
+#include "platform/termination_signals.h"
+
+#include <QCoreApplication>
+#include <QSocketNotifier>
+#include <csignal>
+#include <sys/socket.h>
+#include <unistd.h>
+
+namespace mivo {
+
+namespace {
+int g_signalPipe[2] = {-1, -1};
+
+// Only async-signal-safe work here: one byte into the pipe, read on the main thread.
+void handleSignal(int signal) {
+    const char byte = static_cast<char>(signal);
+    [[maybe_unused]] auto written = ::write(g_signalPipe[0], &byte, 1);
+}
+} // namespace
+
+void quitOnTerminationSignals(std::function<void()> onSignal) {
+    if (g_signalPipe[0] >= 0) {
+        return;
+    }
+    if (::socketpair(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC | SOCK_NONBLOCK, 0, g_signalPipe) != 0) {
+        qWarning("Could not create the signal pipe; SIGTERM will end the process abruptly.");
+        return;
+    }
+    auto* notifier = new QSocketNotifier(g_signalPipe[1], QSocketNotifier::Read, QCoreApplication::instance());
+    QObject::connect(notifier, &QSocketNotifier::activated, notifier, [onSignal = std::move(onSignal)] {
+        char buffer[16];
+        while (::read(g_signalPipe[1], buffer, sizeof buffer) > 0) {
+        }
+        onSignal();
+    });
+    struct sigaction action {};
+    action.sa_handler = handleSignal;
+    sigemptyset(&action.sa_mask);
+    action.sa_flags = SA_RESTART;
+    ::sigaction(SIGTERM, &action, nullptr);
+    ::sigaction(SIGINT, &action, nullptr);
+}
+
+} // namespace mivo

@@ -1,0 +1,44 @@
+#pragma once
+
+#include <QString>
+#include <memory>
+
+namespace mivo {
+
+class Clock;
+class Settings;
+class NotificationHub;
+
+/// The system services, built once by the composition root and handed to code by
+/// constructor injection. Pointers are owned by the PlatformHost that made them.
+struct Platform {
+    Clock* clock = nullptr;
+    Settings* settings = nullptr;
+    NotificationHub* notifications = nullptr;
+};
+
+enum class PlatformBackend { Linux, Simulated };
+
+/// "simulated" in MIVO_PLATFORM selects the simulated desktop; anything else the real one.
+PlatformBackend platformBackendFromEnvironment();
+QString platformBackendName(PlatformBackend backend);
+
+/// Owns the services of one backend. Create it on the main thread, after the application object.
+class PlatformHost {
+public:
+    explicit PlatformHost(PlatformBackend backend);
+    ~PlatformHost();
+    PlatformHost(const PlatformHost&) = delete;
+    PlatformHost& operator=(const PlatformHost&) = delete;
+
+    PlatformBackend backend() const { return m_backend; }
+    const Platform& platform() const { return m_platform; }
+
+private:
+    struct Services;
+    PlatformBackend m_backend;
+    std::unique_ptr<Services> m_services;
+    Platform m_platform;
+};
+
+} // namespace mivo

@@ -1,0 +1,65 @@
+#include "platform/linux/file_settings.h"
+#include "platform/sim/memory_settings.h"
+
+#include <QSignalSpy>
+#include <QTemporaryDir>
+#include <gtest/gtest.h>
+#include <memory>
+
+using mivo::Settings;
+
+namespace {
+class SettingsTest : public ::testing::TestWithParam<const char*> {
+protected:
+    void SetUp() override {
+        if (std::string(GetParam()) == "memory") {
+            settings = std::make_unique<mivo::MemorySettings>();
+        } else {
+            ASSERT_TRUE(dir.isValid());
+            settings = std::make_unique<mivo::FileSettings>(dir.filePath("Mivo.conf"), nullptr);
+        }
+    }
+    QTemporaryDir dir;
+    std::unique_ptr<Settings> settings;
+};
+} // namespace
+
+TEST_P(SettingsTest, EveryEffectiveWriteAndRemovalAnnouncesItsKey) {
+    QSignalSpy spy(settings.get(), &Settings::changed);
+    settings->setValue("appTheme", "dark");
+    settings->setValue("appTheme", "dark"); // unchanged: no announcement
+    settings->setValue("appTheme", "light");
+    settings->remove("appTheme");
+    settings->remove("appTheme"); // absent: no announcement
+    ASSERT_EQ(spy.count(), 3);
+    for (const auto& call : spy) {
+        EXPECT_EQ(call.at(0).toString(), "appTheme");
+    }
+}
+
+TEST_P(SettingsTest, TypedReadersFallBackForMissingAndMistypedValues) {
+    EXPECT_TRUE(settings->boolValue("showsMenuBarIcon", true));
+    settings->setValue("showsMenuBarIcon", false);
+    EXPECT_FALSE(settings->boolValue("showsMenuBarIcon", true));
+    settings->setValue("appLanguage", "zh-Hans");
+    EXPECT_EQ(settings->stringValue("appLanguage"), "zh-Hans");
+    EXPECT_EQ(settings->integerValue("appLanguage", 7), 7);
+    settings->setValue("recentVariables", QStringList{"common.clipboard-text"});
+    EXPECT_EQ(settings->stringListValue("recentVariables"), QStringList{"common.clipboard-text"});
+    EXPECT_FALSE(settings->value("lastSelectedRuleID").has_value());
+}
+
+INSTANTIATE_TEST_SUITE_P(Backends, SettingsTest, ::testing::Values("memory", "file"));
+
+TEST(FileSettings, ValuesSurviveAReopen) {
+    QTemporaryDir dir;
+    const QString file = dir.filePath("Mivo.conf");
+    {
+        mivo::FileSettings settings(file, nullptr);
+        settings.setValue("dismissesCanvasHelpTip", true);
+        settings.setValue("condition.variablePicker.selectedTab", "trigger");
+    }
+    mivo::FileSettings reopened(file, nullptr);
+    EXPECT_TRUE(reopened.boolValue("dismissesCanvasHelpTip"));
+    EXPECT_EQ(reopened.stringValue("condition.variablePicker.selectedTab"), "trigger");
+}
