@@ -3,6 +3,7 @@
 #include "app/main_window.h"
 #include "platform/notification_hub.h"
 #include "platform/termination_signals.h"
+#include "shared/localization.h"
 
 #include <QApplication>
 #include <QLoggingCategory>
@@ -16,9 +17,10 @@ namespace mivo {
 Application::Application(PlatformBackend backend)
     : m_platform(std::make_unique<PlatformHost>(backend)) {
     qCInfo(lcApp) << "Starting on the" << platformBackendName(backend) << "platform";
+    installLocalizationSettings(m_platform->platform().settings);
 }
 
-Application::~Application() = default;
+Application::~Application() { installLocalizationSettings(nullptr); }
 
 void Application::start() {
     quitOnTerminationSignals([this] { quit(); });

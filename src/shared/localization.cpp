@@ -1,0 +1,242 @@
+#include "shared/localization.h"
+
+#include "platform/settings.h"
+
+#include <QDir>
+#include <QFile>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QLoggingCategory>
+#include <QMutex>
+#include <QPointer>
+#include <atomic>
+#include <map>
+#include <optional>
+
+Q_LOGGING_CATEGORY(lcLocalization, "mivo.shared.localization")
+
+namespace mivo {
+
+namespace {
+
+const QString kLanguageKey = QStringLiteral("appLanguage");
+
+std::atomic<AppLanguage> g_language{AppLanguage::English};
+QPointer<Settings> g_settings;
+QMetaObject::Connection g_connection;
+
+AppLanguage languageFromSetting(const Settings* settings) {
+    if (settings && settings->stringValue(kLanguageKey) == u"zh-Hans") {
+        return AppLanguage::SimplifiedChinese;
+    }
+    return AppLanguage::English;
+}
+
+// Tables are immutable resources: each is read once, on first use, and kept.
+struct TableStore {
+    QMutex mutex;
+    QString root = QStringLiteral(":/i18n");
+    // (language folder, table) -> entries; none when the folder or table is missing.
+    std::map<std::pair<QString, QString>, std::optional<QHash<QString, QString>>> tables;
+};
+
+TableStore& store() {
+    static TableStore instance;
+    return instance;
+}
+
+std::optional<QString> tableEntry(const QString& folder, const QString& table, const QString& key) {
+    auto& s = store();
+    QMutexLocker lock(&s.mutex);
+    auto it = s.tables.find({folder, table});
+    if (it == s.tables.end()) {
+        std::optional<QHash<QString, QString>> entries;
+        QFile file(s.root + u'/' + folder + u'/' + table + QStringLiteral(".json"));
+        if (file.open(QIODevice::ReadOnly)) {
+            QJsonParseError error{};
+            const auto document = QJsonDocument::fromJson(file.readAll(), &error);
+            if (document.isObject()) {
+                QHash<QString, QString> map;
+                const QJsonObject object = document.object();
+                for (auto entry = object.begin(); entry != object.end(); ++entry) {
+                    if (entry.value().isString()) {
+                        map.insert(entry.key(), entry.value().toString());
+                    }
+                }
+                entries = std::move(map);
+            } else {
+                qCWarning(lcLocalization) << "Unreadable string table" << file.fileName() << error.errorString();
+            }
+        }
+        it = s.tables.emplace(std::pair{folder, table}, std::move(entries)).first;
+    }
+    if (!it->second) {
+        return std::nullopt;
+    }
+    auto entry = it->second->constFind(key);
+    if (entry == it->second->constEnd()) {
+        return std::nullopt;
+    }
+    return *entry;
+}
+
+bool folderExists(const QString& folder) {
+    auto& s = store();
+    QMutexLocker lock(&s.mutex);
+    return QDir(s.root + u'/' + folder).exists();
+}
+
+struct Placeholder {
+    qsizetype open;  // index of "{"
+    qsizetype close; // index of "}", or -1 when unterminated
+};
+
+// Walks the template placeholder by placeholder; returns false when one is malformed.
+template <typename Visit>
+bool walkPlaceholders(const QString& text, Visit visit) {
+    qsizetype i = 0;
+    while (i < text.size()) {
+        if (text[i] != u'{') {
+            ++i;
+            continue;
+        }
+        const qsizetype close = text.indexOf(u'}', i + 1);
+        if (close < 0 || close == i + 1) {
+            return false;
+        }
+        visit(text.mid(i + 1, close - i - 1));
+        i = close + 1;
+    }
+    return true;
+}
+
+} // namespace
+
+QString appLanguageRawValue(AppLanguage language) {
+    return language == AppLanguage::SimplifiedChinese ? QStringLiteral("zh-Hans") : QStringLiteral("en");
+}
+
+QString appStringTableName(AppStringTable table) {
+    switch (table) {
+    case AppStringTable::RuleCopy:
+        return QStringLiteral("RuleCopy");
+    case AppStringTable::AppUI:
+        return QStringLiteral("AppUI");
+    case AppStringTable::PermissionCopy:
+        return QStringLiteral("PermissionCopy");
+    case AppStringTable::ExecutionLogs:
+        return QStringLiteral("ExecutionLogs");
+    }
+    return QStringLiteral("RuleCopy");
+}
+
+void installLocalizationSettings(Settings* settings) {
+    if (g_connection) {
+        QObject::disconnect(g_connection);
+    }
+    g_settings = settings;
+    g_language = languageFromSetting(settings);
+    if (settings) {
+        g_connection = QObject::connect(settings, &Settings::changed, settings, [settings](const QString& key) {
+            if (key == kLanguageKey) {
+                g_language = languageFromSetting(settings);
+            }
+        });
+    }
+}
+
+AppLanguage storedAppLanguage() { return g_settings ? g_language.load() : AppLanguage::English; }
+
+QString localizedAppStringIn(AppLanguage language, const QString& key, const QString& englishDefault,
+                             AppStringTable table) {
+    QString folder = appLanguageRawValue(language);
+    // A language whose folder is missing falls back to the base (English) tables.
+    if (!folderExists(folder)) {
+        folder = appLanguageRawValue(AppLanguage::English);
+    }
+    const auto entry = tableEntry(folder, appStringTableName(table), key);
+    if (!entry) {
+        return englishDefault.isEmpty() ? key : englishDefault;
+    }
+    return entry->isEmpty() ? englishDefault : *entry;
+}
+
+QString localizedAppString(const QString& key, const QString& englishDefault, AppStringTable table) {
+    return localizedAppStringIn(storedAppLanguage(), key, englishDefault, table);
+}
+
+bool placeholdersAreWellFormed(const QString& text) {
+    return walkPlaceholders(text, [](const QString&) {});
+}
+
+QStringList placeholderNames(const QString& text) {
+    QStringList names;
+    if (!walkPlaceholders(text, [&](const QString& name) { names.append(name); })) {
+        return {};
+    }
+    return names;
+}
+
+bool placeholdersMatch(const QString& translated, const QString& englishDefault) {
+    if (!placeholdersAreWellFormed(translated) || !placeholdersAreWellFormed(englishDefault)) {
+        return false;
+    }
+    QStringList a = placeholderNames(translated);
+    QStringList b = placeholderNames(englishDefault);
+    a.sort();
+    b.sort();
+    return a == b;
+}
+
+QString fillPlaceholders(const QString& text, const PlaceholderArguments& arguments) {
+    QString result;
+    result.reserve(text.size());
+    qsizetype i = 0;
+    while (i < text.size()) {
+        if (text[i] != u'{') {
+            result.append(text[i]);
+            ++i;
+            continue;
+        }
+        const qsizetype close = text.indexOf(u'}', i + 1);
+        if (close < 0) {
+            result.append(QStringView(text).mid(i));
+            break;
+        }
+        const QString name = text.mid(i + 1, close - i - 1);
+        auto argument = arguments.constFind(name);
+        if (argument != arguments.constEnd()) {
+            result.append(*argument);
+        } else {
+            result.append(u'{').append(name).append(u'}');
+        }
+        i = close + 1;
+    }
+    return result;
+}
+
+QString localizedAppStringWithArguments(const QString& key, const QString& englishDefault,
+                                        const PlaceholderArguments& arguments, AppStringTable table) {
+    const QString looked = localizedAppString(key, englishDefault, table);
+    return fillPlaceholders(placeholdersMatch(looked, englishDefault) ? looked : englishDefault, arguments);
+}
+
+QString localizedAppStringWithBoldArguments(const QString& key, const QString& englishDefault,
+                                            const PlaceholderArguments& arguments, AppStringTable table) {
+    PlaceholderArguments bold;
+    for (auto it = arguments.constBegin(); it != arguments.constEnd(); ++it) {
+        bold.insert(it.key(), QStringLiteral("**") + it.value() + QStringLiteral("**"));
+    }
+    return localizedAppStringWithArguments(key, englishDefault, bold, table);
+}
+
+namespace detail {
+void setLocalizationRoot(const QString& root) {
+    auto& s = store();
+    QMutexLocker lock(&s.mutex);
+    s.root = root;
+    s.tables.clear();
+}
+} // namespace detail
+
+} // namespace mivo

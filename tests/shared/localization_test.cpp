@@ -1,0 +1,129 @@
+#include "platform/sim/memory_settings.h"
+#include "shared/localization.h"
+
+#include <QDir>
+#include <QFile>
+#include <QTemporaryDir>
+#include <gtest/gtest.h>
+
+using namespace mivo;
+
+namespace {
+
+void writeTable(const QString& path, const QByteArray& json) {
+    QDir().mkpath(QFileInfo(path).path());
+    QFile file(path);
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    file.write(json);
+}
+
+class LocalizationTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        ASSERT_TRUE(dir.isValid());
+        writeTable(dir.filePath("en/RuleCopy.json"), R"({"greeting": "Hello", "empty": ""})");
+        writeTable(dir.filePath("zh-Hans/RuleCopy.json"), R"({
+            "greeting": "你好",
+            "empty": "",
+            "renamed": "变量：{value}",
+            "dropped": "{a} 和 {a}",
+            "reordered": "{b} 在 {a}",
+            "unterminated": "坏的 {",
+            "same": "{a} 与 {b}"
+        })");
+        writeTable(dir.filePath("zh-Hans/AppUI.json"), R"({"title": "运行"})");
+        detail::setLocalizationRoot(dir.path());
+        installLocalizationSettings(&settings);
+    }
+    void TearDown() override {
+        installLocalizationSettings(nullptr);
+        detail::setLocalizationRoot(":/i18n");
+    }
+    QTemporaryDir dir;
+    MemorySettings settings;
+};
+
+} // namespace
+
+TEST_F(LocalizationTest, OnlyExactZhHansSelectsChineseAndAChangeAppliesToTheNextLookup) {
+    const struct {
+        std::optional<QString> stored;
+        const char* expected;
+    } cases[] = {{std::nullopt, "Hello"}, {"en", "Hello"}, {"zh-hans", "Hello"}, {"fr", "Hello"}, {"zh-Hans", "你好"}};
+    for (const auto& c : cases) {
+        if (c.stored) {
+            settings.setValue("appLanguage", *c.stored);
+        } else {
+            settings.remove("appLanguage");
+        }
+        EXPECT_EQ(localizedAppString("greeting", "Hello (default)"), QString::fromUtf8(c.expected))
+            << c.stored.value_or("<absent>").toStdString();
+    }
+}
+
+TEST_F(LocalizationTest, MissingKeysTablesAndEmptyEntriesFallBack) {
+    settings.setValue("appLanguage", "zh-Hans");
+    EXPECT_EQ(localizedAppString("missing", "Default"), "Default");
+    EXPECT_EQ(localizedAppString("missing", ""), "missing");
+    EXPECT_EQ(localizedAppString("empty", "Default"), "Default");
+    EXPECT_EQ(localizedAppString("greeting", "Default", AppStringTable::ExecutionLogs), "Default");
+    EXPECT_EQ(localizedAppString("title", "Run", AppStringTable::AppUI), QString::fromUtf8("运行"));
+    // A language whose folder is missing reads the English tables.
+    QDir(dir.filePath("zh-Hans")).removeRecursively();
+    detail::setLocalizationRoot(dir.path());
+    EXPECT_EQ(localizedAppString("greeting", "Default"), "Hello");
+}
+
+TEST_F(LocalizationTest, TranslationsWithOtherPlaceholdersAreNotUsed) {
+    settings.setValue("appLanguage", "zh-Hans");
+    const struct {
+        const char* key;
+        const char* english;
+        const char* expected;
+    } cases[] = {
+        {"renamed", "Variable: {variable}", "Variable: X"},
+        {"dropped", "{a} and {b} and {b}", "X and Y and Y"},
+        {"reordered", "{a} at {b}", "Y 在 X"},
+        {"unterminated", "No placeholders", "No placeholders"},
+        {"same", "{a} with {b}", "X 与 Y"},
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(localizedAppStringWithArguments(c.key, c.english, {{"a", "X"}, {"b", "Y"}, {"variable", "X"}}),
+                  QString::fromUtf8(c.expected))
+            << c.key;
+    }
+}
+
+TEST(Placeholders, FillAndNameEdgeCases) {
+    EXPECT_EQ(fillPlaceholders("{a} and {b}", {{"a", "1"}}), "1 and {b}");
+    EXPECT_EQ(fillPlaceholders("Value: {name", {{"name", "x"}}), "Value: {name");
+    EXPECT_EQ(fillPlaceholders("a}b", {}), "a}b");
+    EXPECT_EQ(fillPlaceholders("{}", {}), "{}");
+    EXPECT_EQ(fillPlaceholders("{x}", {{"x", "{y}"}, {"y", "2"}}), "{y}");
+    EXPECT_EQ(fillPlaceholders("", {{"a", "1"}}), "");
+    EXPECT_EQ(fillPlaceholders("{a b}", {{"a b", "spaced"}}), "spaced");
+    EXPECT_EQ(placeholderNames("{a}{b}{"), QStringList{});
+    EXPECT_EQ(placeholderNames("{b}{a}{b}"), (QStringList{"b", "a", "b"}));
+    EXPECT_TRUE(placeholdersAreWellFormed(""));
+    EXPECT_FALSE(placeholdersAreWellFormed("{}"));
+    EXPECT_FALSE(placeholdersAreWellFormed("end {"));
+    EXPECT_FALSE(placeholdersMatch("{b}", "{b}{b}"));
+}
+
+TEST(Placeholders, BoldArgumentsAreWrappedAndMissingOnesKeepTheirBraces) {
+    installLocalizationSettings(nullptr);
+    EXPECT_EQ(localizedAppStringWithBoldArguments("condition.invalid-variable", "Invalid Variable: {variable}",
+                                                  {{"variable", "Clipboard Text"}}),
+              "Invalid Variable: **Clipboard Text**");
+    EXPECT_EQ(localizedAppStringWithBoldArguments("x.unknown", "{a} {b}", {{"a", "1"}}), "**1** {b}");
+}
+
+TEST(Localization, CompiledTablesAreReachable) {
+    installLocalizationSettings(nullptr);
+    // Every table of both languages is compiled in; an unknown key falls back to its default.
+    for (const char* language : {"en", "zh-Hans"}) {
+        for (const char* table : {"RuleCopy", "AppUI", "PermissionCopy", "ExecutionLogs"}) {
+            EXPECT_TRUE(QFile::exists(QStringLiteral(":/i18n/%1/%2.json").arg(language, table))) << language << table;
+        }
+    }
+}
