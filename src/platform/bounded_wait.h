@@ -16,21 +16,16 @@ namespace mivo {
 /// Which of the three ended a bounded wait.
 enum class WaitEnd { Completed, TimedOut, Cancelled };
 
-template <typename T>
-struct BoundedResult {
+template <typename T> struct BoundedResult {
     WaitEnd end = WaitEnd::Completed;
     std::optional<T> value; ///< Set when the operation completed.
 };
 
-template <>
-struct BoundedResult<void> {
-    WaitEnd end = WaitEnd::Completed;
-};
+template <> struct BoundedResult<void> { WaitEnd end = WaitEnd::Completed; };
 
 namespace detail {
 
-template <typename T>
-struct RaceState {
+template <typename T> struct RaceState {
     using Stored = std::conditional_t<std::is_void_v<T>, bool, T>;
     std::coroutine_handle<> waiter;
     bool finished = false;
@@ -50,8 +45,7 @@ struct RaceState {
     }
 };
 
-template <typename T>
-QCoro::Task<void> runRaced(QCoro::Task<T> task, std::shared_ptr<RaceState<T>> state) {
+template <typename T> QCoro::Task<void> runRaced(QCoro::Task<T> task, std::shared_ptr<RaceState<T>> state) {
     try {
         if constexpr (std::is_void_v<T>) {
             co_await task;
@@ -66,8 +60,7 @@ QCoro::Task<void> runRaced(QCoro::Task<T> task, std::shared_ptr<RaceState<T>> st
     state->finish(WaitEnd::Completed);
 }
 
-template <typename T>
-struct RaceAwaiter {
+template <typename T> struct RaceAwaiter {
     std::shared_ptr<RaceState<T>> state;
     bool await_ready() const noexcept { return state->finished; }
     void await_suspend(std::coroutine_handle<> handle) { state->waiter = handle; }
@@ -83,7 +76,8 @@ struct RaceAwaiter {
 /// pass the same token down to it so that it ends, too.
 template <typename T>
 QCoro::Task<BoundedResult<T>> awaitBounded(QCoro::Task<T> operation, Clock& clock,
-                                           std::optional<Clock::Duration> timeout, CancellationToken token = {}) {
+                                           std::optional<Clock::Duration> timeout,
+                                           CancellationToken token = {}) {
     auto state = std::make_shared<detail::RaceState<T>>();
     if (token.isCancelled()) {
         BoundedResult<T> cancelled;

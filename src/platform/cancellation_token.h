@@ -1,7 +1,6 @@
 #pragma once
 
 #include <QtGlobal>
-
 #include <functional>
 #include <memory>
 
@@ -50,7 +49,8 @@ public:
 
 private:
     friend class CancellationSource;
-    explicit CancellationToken(std::shared_ptr<detail::CancellationState> state) : m_state(std::move(state)) {}
+    explicit CancellationToken(std::shared_ptr<detail::CancellationState> state)
+        : m_state(std::move(state)) {}
     std::shared_ptr<detail::CancellationState> m_state;
 };
 

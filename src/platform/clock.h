@@ -16,7 +16,9 @@ class Clock;
 class ClockTimer {
 public:
     ClockTimer() = default;
-    ClockTimer(Clock* clock, quint64 id) : m_clock(clock), m_id(id) {}
+    ClockTimer(Clock* clock, quint64 id)
+        : m_clock(clock)
+        , m_id(id) {}
     ClockTimer(ClockTimer&& other) noexcept;
     ClockTimer& operator=(ClockTimer&& other) noexcept;
     ClockTimer(const ClockTimer&) = delete;
@@ -50,7 +52,8 @@ public:
 
     /// Calls `callback` once `delay` of continuous time has passed (repeatedly when `repeating`,
     /// every `delay`). A delay of zero or less fires on the next turn of the clock.
-    [[nodiscard]] ClockTimer startTimer(Duration delay, std::function<void()> callback, bool repeating = false);
+    [[nodiscard]] ClockTimer startTimer(Duration delay, std::function<void()> callback,
+                                        bool repeating = false);
 
     /// Suspends for `delay` of continuous time. Throws CancellationError when `token` fires
     /// first; a token that has already fired throws at once.

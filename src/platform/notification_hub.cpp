@@ -12,7 +12,8 @@ void NotificationHub::post(const QString& name, const QVariantMap& payload) {
         emit posted(name, payload);
         return;
     }
-    QMetaObject::invokeMethod(this, [this, name, payload] { emit posted(name, payload); }, Qt::QueuedConnection);
+    QMetaObject::invokeMethod(
+        this, [this, name, payload] { emit posted(name, payload); }, Qt::QueuedConnection);
 }
 
 QMetaObject::Connection NotificationHub::observe(const QString& name, const QObject* context,

@@ -12,8 +12,9 @@
 namespace mivo {
 
 PlatformBackend platformBackendFromEnvironment() {
-    return qEnvironmentVariable("MIVO_PLATFORM").trimmed().toLower() == u"simulated" ? PlatformBackend::Simulated
-                                                                                      : PlatformBackend::Linux;
+    return qEnvironmentVariable("MIVO_PLATFORM").trimmed().toLower() == u"simulated"
+               ? PlatformBackend::Simulated
+               : PlatformBackend::Linux;
 }
 
 QString platformBackendName(PlatformBackend backend) {

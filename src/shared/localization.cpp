@@ -65,7 +65,8 @@ std::optional<QString> tableEntry(const QString& folder, const QString& table, c
                 }
                 entries = std::move(map);
             } else {
-                qCWarning(lcLocalization) << "Unreadable string table" << file.fileName() << error.errorString();
+                qCWarning(lcLocalization)
+                    << "Unreadable string table" << file.fileName() << error.errorString();
             }
         }
         it = s.tables.emplace(std::pair{folder, table}, std::move(entries)).first;
@@ -92,8 +93,7 @@ struct Placeholder {
 };
 
 // Walks the template placeholder by placeholder; returns false when one is malformed.
-template <typename Visit>
-bool walkPlaceholders(const QString& text, Visit visit) {
+template <typename Visit> bool walkPlaceholders(const QString& text, Visit visit) {
     qsizetype i = 0;
     while (i < text.size()) {
         if (text[i] != u'{') {
@@ -137,11 +137,12 @@ void installLocalizationSettings(Settings* settings) {
     g_settings = settings;
     g_language = languageFromSetting(settings);
     if (settings) {
-        g_connection = QObject::connect(settings, &Settings::changed, settings, [settings](const QString& key) {
-            if (key == kLanguageKey) {
-                g_language = languageFromSetting(settings);
-            }
-        });
+        g_connection =
+            QObject::connect(settings, &Settings::changed, settings, [settings](const QString& key) {
+                if (key == kLanguageKey) {
+                    g_language = languageFromSetting(settings);
+                }
+            });
     }
 }
 

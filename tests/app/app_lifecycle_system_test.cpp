@@ -1,8 +1,8 @@
 #include <QProcess>
 #include <QTemporaryDir>
 #include <QThread>
-#include <gtest/gtest.h>
 #include <functional>
+#include <gtest/gtest.h>
 
 namespace {
 
@@ -26,7 +26,8 @@ bool waitFor(const std::function<bool()>& condition, int timeoutMs = 20000) {
 // Our own window: titled "Mivo", mapped, and owned by the process under test (an earlier
 // test's window may still be on the display for a moment).
 bool mainWindowIsViewable(qint64 pid) {
-    return !run("xdotool", {"search", "--all", "--onlyvisible", "--pid", QString::number(pid), "--name", "^Mivo$"})
+    return !run("xdotool",
+                {"search", "--all", "--onlyvisible", "--pid", QString::number(pid), "--name", "^Mivo$"})
                 .trimmed()
                 .isEmpty();
 }
@@ -46,7 +47,8 @@ protected:
         app.setProcessChannelMode(QProcess::ForwardedChannels);
         app.start(MIVO_BINARY, {});
         ASSERT_TRUE(app.waitForStarted(10000));
-        ASSERT_TRUE(waitFor([this] { return mainWindowIsViewable(app.processId()); })) << "the main window titled \"Mivo\" never appeared";
+        ASSERT_TRUE(waitFor([this] { return mainWindowIsViewable(app.processId()); }))
+            << "the main window titled \"Mivo\" never appeared";
     }
     void TearDown() override {
         if (app.state() != QProcess::NotRunning) {
@@ -72,8 +74,10 @@ TEST_P(AppLifecycle, ClosingTheWindowWithoutATrayQuits) {
     // The window manager may not have taken the window yet: ask again until it goes.
     bool finished = false;
     for (int attempt = 0; attempt < 30 && !finished; ++attempt) {
-        const QString window =
-            run("xdotool", {"search", "--all", "--onlyvisible", "--pid", QString::number(app.processId()), "--name", "^Mivo$"}).split('\n').first();
+        const QString window = run("xdotool", {"search", "--all", "--onlyvisible", "--pid",
+                                               QString::number(app.processId()), "--name", "^Mivo$"})
+                                   .split('\n')
+                                   .first();
         run("wmctrl", {"-i", "-c", window.trimmed()});
         finished = app.waitForFinished(500);
     }

@@ -88,7 +88,8 @@ TEST(SimulatedClock, WallTimeFollowsContinuousTimeAndCanJumpAlone) {
 TEST(SimulatedClock, RepeatingTimerFiresEveryIntervalUntilStopped) {
     SimulatedClock clock;
     int ticks = 0;
-    auto timer = clock.startTimer(600ms, [&] { ++ticks; }, true);
+    auto timer = clock.startTimer(
+        600ms, [&] { ++ticks; }, true);
     clock.advance(1800ms);
     EXPECT_EQ(ticks, 3);
     timer.stop();

@@ -49,7 +49,8 @@ TEST_F(LocalizationTest, OnlyExactZhHansSelectsChineseAndAChangeAppliesToTheNext
     const struct {
         std::optional<QString> stored;
         const char* expected;
-    } cases[] = {{std::nullopt, "Hello"}, {"en", "Hello"}, {"zh-hans", "Hello"}, {"fr", "Hello"}, {"zh-Hans", "你好"}};
+    } cases[] = {
+        {std::nullopt, "Hello"}, {"en", "Hello"}, {"zh-hans", "Hello"}, {"fr", "Hello"}, {"zh-Hans", "你好"}};
     for (const auto& c : cases) {
         if (c.stored) {
             settings.setValue("appLanguage", *c.stored);
@@ -88,8 +89,9 @@ TEST_F(LocalizationTest, TranslationsWithOtherPlaceholdersAreNotUsed) {
         {"same", "{a} with {b}", "X 与 Y"},
     };
     for (const auto& c : cases) {
-        EXPECT_EQ(localizedAppStringWithArguments(c.key, c.english, {{"a", "X"}, {"b", "Y"}, {"variable", "X"}}),
-                  QString::fromUtf8(c.expected))
+        EXPECT_EQ(
+            localizedAppStringWithArguments(c.key, c.english, {{"a", "X"}, {"b", "Y"}, {"variable", "X"}}),
+            QString::fromUtf8(c.expected))
             << c.key;
     }
 }
@@ -112,7 +114,8 @@ TEST(Placeholders, FillAndNameEdgeCases) {
 
 TEST(Placeholders, BoldArgumentsAreWrappedAndMissingOnesKeepTheirBraces) {
     installLocalizationSettings(nullptr);
-    EXPECT_EQ(localizedAppStringWithBoldArguments("condition.invalid-variable", "Invalid Variable: {variable}",
+    EXPECT_EQ(localizedAppStringWithBoldArguments("condition.invalid-variable",
+                                                  "Invalid Variable: {variable}",
                                                   {{"variable", "Clipboard Text"}}),
               "Invalid Variable: **Clipboard Text**");
     EXPECT_EQ(localizedAppStringWithBoldArguments("x.unknown", "{a} {b}", {{"a", "1"}}), "**1** {b}");
@@ -123,7 +126,8 @@ TEST(Localization, CompiledTablesAreReachable) {
     // Every table of both languages is compiled in; an unknown key falls back to its default.
     for (const char* language : {"en", "zh-Hans"}) {
         for (const char* table : {"RuleCopy", "AppUI", "PermissionCopy", "ExecutionLogs"}) {
-            EXPECT_TRUE(QFile::exists(QStringLiteral(":/i18n/%1/%2.json").arg(language, table))) << language << table;
+            EXPECT_TRUE(QFile::exists(QStringLiteral(":/i18n/%1/%2.json").arg(language, table)))
+                << language << table;
         }
     }
 }

@@ -32,8 +32,7 @@ bool spinUntil(const std::function<bool()>& done, std::chrono::milliseconds limi
 
 /// Runs `task` in the event loop to completion with a hard limit, and returns its value or
 /// rethrows its exception. A task still running at the limit fails the test.
-template <typename T>
-T runTask(QCoro::Task<T> task, std::chrono::milliseconds limit = 5000ms) {
+template <typename T> T runTask(QCoro::Task<T> task, std::chrono::milliseconds limit = 5000ms) {
     struct Outcome {
         bool done = false;
         std::exception_ptr error;
@@ -68,8 +67,7 @@ T runTask(QCoro::Task<T> task, std::chrono::milliseconds limit = 5000ms) {
 
 /// A task started now and watched while the test drives time by hand (SimulatedClock
 /// resumes coroutines inline, so no event loop is needed).
-template <typename T>
-class TaskProbe {
+template <typename T> class TaskProbe {
 public:
     explicit TaskProbe(QCoro::Task<T> task)
         : m_state(std::make_shared<State>()) {
@@ -79,8 +77,7 @@ public:
     bool done() const { return m_state->done; }
     bool failed() const { return m_state->error != nullptr; }
     /// Rethrows the task's exception as `E` or fails.
-    template <typename E>
-    bool threw() const {
+    template <typename E> bool threw() const {
         if (!m_state->error) {
             return false;
         }

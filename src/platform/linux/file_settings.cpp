@@ -4,7 +4,8 @@ namespace mivo {
 
 FileSettings::FileSettings(QObject* parent)
     : Settings(parent)
-    , m_settings(QSettings::NativeFormat, QSettings::UserScope, QStringLiteral("Mivo"), QStringLiteral("Mivo")) {}
+    , m_settings(QSettings::NativeFormat, QSettings::UserScope, QStringLiteral("Mivo"),
+                 QStringLiteral("Mivo")) {}
 
 FileSettings::FileSettings(const QString& fileName, QObject* parent)
     : Settings(parent)

@@ -26,7 +26,8 @@ void quitOnTerminationSignals(std::function<void()> onSignal) {
         qWarning("Could not create the signal pipe; SIGTERM will end the process abruptly.");
         return;
     }
-    auto* notifier = new QSocketNotifier(g_signalPipe[1], QSocketNotifier::Read, QCoreApplication::instance());
+    auto* notifier =
+        new QSocketNotifier(g_signalPipe[1], QSocketNotifier::Read, QCoreApplication::instance());
     QObject::connect(notifier, &QSocketNotifier::activated, notifier, [onSignal = std::move(onSignal)] {
         char buffer[16];
         while (::read(g_signalPipe[1], buffer, sizeof buffer) > 0) {

@@ -22,8 +22,8 @@ void SimulatedClock::advance(Duration delta) {
 }
 
 void SimulatedClock::setWallTime(const QDateTime& wall) {
-    m_wallAtZero = wall.toUTC().addMSecs(
-        -std::chrono::duration_cast<std::chrono::milliseconds>(m_continuous).count());
+    m_wallAtZero =
+        wall.toUTC().addMSecs(-std::chrono::duration_cast<std::chrono::milliseconds>(m_continuous).count());
 }
 
 void SimulatedClock::suspend(Duration delta) {
