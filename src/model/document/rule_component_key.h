@@ -1,0 +1,44 @@
+#pragma once
+
+#include <QHashFunctions>
+#include <QJsonValue>
+#include <QString>
+#include <functional>
+
+namespace mivo {
+
+/// The dotted key that names a trigger, an action or a variable ("trigger.system.wake",
+/// "action.control.delay", "common.clipboard-text", "action.write-to-file.file"). Keys
+/// compare and hash as their texts. Built from text, a key holds that text unaltered; only
+/// reading from JSON replaces a retired key by its current one.
+class RuleComponentKey final {
+public:
+    RuleComponentKey() = default;
+    explicit RuleComponentKey(QString rawValue) : m_rawValue(std::move(rawValue)) {}
+
+    const QString& rawValue() const noexcept { return m_rawValue; }
+
+    /// The current key for a stored key text: retired keys (and the output keys below a
+    /// retired trigger key) map to their replacements; every other text comes back unchanged.
+    static QString currentKey(const QString& key);
+
+    QJsonValue toJson() const { return m_rawValue; }
+    /// A JSON string, passed through currentKey. Throws RuleDecodingError.
+    static RuleComponentKey fromJson(const QJsonValue& value);
+
+    friend bool operator==(const RuleComponentKey&, const RuleComponentKey&) = default;
+
+private:
+    QString m_rawValue;
+};
+
+inline size_t qHash(const RuleComponentKey& key, size_t seed = 0) noexcept {
+    return qHash(key.rawValue(), seed);
+}
+
+} // namespace mivo
+
+template <>
+struct std::hash<mivo::RuleComponentKey> {
+    size_t operator()(const mivo::RuleComponentKey& key) const noexcept { return qHash(key.rawValue()); }
+};

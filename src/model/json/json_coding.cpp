@@ -1,0 +1,203 @@
+#include "model/json/json_coding.h"
+
+#include <QCborValue>
+#include <QRegularExpression>
+#include <QTimeZone>
+#include <cmath>
+
+namespace mivo {
+
+namespace {
+
+RuleDecodingError failure(const QString& problem) {
+    return RuleDecodingError(QString(), problem);
+}
+
+QString kindName(const QJsonValue& value) {
+    switch (value.type()) {
+    case QJsonValue::Null: return QStringLiteral("null");
+    case QJsonValue::Bool: return QStringLiteral("a boolean");
+    case QJsonValue::Double: return QStringLiteral("a number");
+    case QJsonValue::String: return QStringLiteral("a string");
+    case QJsonValue::Array: return QStringLiteral("an array");
+    case QJsonValue::Object: return QStringLiteral("an object");
+    case QJsonValue::Undefined: break;
+    }
+    return QStringLiteral("nothing");
+}
+
+RuleDecodingError wrongKind(const char* expected, const QJsonValue& found) {
+    return failure(QStringLiteral("expected %1, found %2").arg(QLatin1String(expected), kindName(found)));
+}
+
+// 2^63 as a double: the first value past the signed 64-bit range.
+constexpr double kTwoToThe63 = 9223372036854775808.0;
+
+} // namespace
+
+RuleDecodingError::RuleDecodingError(const QString& path, const QString& problem)
+    : RuleCodedError(QStringLiteral("decoding_failed"),
+                     (path.isEmpty() ? problem : path + QStringLiteral(": ") + problem) + QLatin1Char('.'))
+    , m_path(path)
+    , m_problem(problem) {}
+
+RuleDecodingError RuleDecodingError::inside(const QString& key) const {
+    if (m_path.isEmpty() || m_path.startsWith(QLatin1Char('['))) {
+        return RuleDecodingError(key + m_path, m_problem);
+    }
+    return RuleDecodingError(key + QLatin1Char('.') + m_path, m_problem);
+}
+
+RuleDecodingError RuleDecodingError::insideElement(qsizetype index) const {
+    const QString segment = QStringLiteral("[%1]").arg(index);
+    if (m_path.isEmpty() || m_path.startsWith(QLatin1Char('['))) {
+        return RuleDecodingError(segment + m_path, m_problem);
+    }
+    return RuleDecodingError(segment + QLatin1Char('.') + m_path, m_problem);
+}
+
+QJsonObject objectFromJson(const QJsonValue& value) {
+    if (!value.isObject()) {
+        throw wrongKind("an object", value);
+    }
+    return value.toObject();
+}
+
+QJsonArray arrayFromJson(const QJsonValue& value) {
+    if (!value.isArray()) {
+        throw wrongKind("an array", value);
+    }
+    return value.toArray();
+}
+
+QString stringFromJson(const QJsonValue& value) {
+    if (!value.isString()) {
+        throw wrongKind("a string", value);
+    }
+    return value.toString();
+}
+
+bool boolFromJson(const QJsonValue& value) {
+    if (!value.isBool()) {
+        throw wrongKind("a boolean", value);
+    }
+    return value.toBool();
+}
+
+double numberFromJson(const QJsonValue& value) {
+    if (!value.isDouble()) {
+        throw wrongKind("a number", value);
+    }
+    return value.toDouble();
+}
+
+qint64 integerFromJson(const QJsonValue& value) {
+    if (!value.isDouble()) {
+        throw wrongKind("an integer", value);
+    }
+    // QJsonDocument keeps a whole number that fits in 64 bits as an integer, exactly;
+    // whatever stayed a double is either fractional or out of range.
+    const QCborValue cbor = QCborValue::fromJsonValue(value);
+    if (cbor.isInteger()) {
+        return cbor.toInteger();
+    }
+    const double d = value.toDouble();
+    if (std::isfinite(d) && d == std::trunc(d) && d >= -kTwoToThe63 && d < kTwoToThe63) {
+        return static_cast<qint64>(d);
+    }
+    throw failure(QStringLiteral("expected a whole number within the 64-bit range"));
+}
+
+QUuid uuidFromJson(const QJsonValue& value) {
+    static const QRegularExpression pattern(QStringLiteral(
+        "^[0-9A-Fa-f]{8}-[0-9A-Fa-f]{4}-[0-9A-Fa-f]{4}-[0-9A-Fa-f]{4}-[0-9A-Fa-f]{12}$"));
+    const QString text = stringFromJson(value);
+    if (!pattern.match(text).hasMatch()) {
+        throw failure(QStringLiteral("expected a UUID"));
+    }
+    return QUuid::fromString(text);
+}
+
+QDateTime dateTimeFromJson(const QJsonValue& value) {
+    static const QRegularExpression pattern(
+        QStringLiteral("^(\\d{4})-(\\d{2})-(\\d{2})[Tt](\\d{2}):(\\d{2}):(\\d{2})(?:\\.(\\d+))?"
+                       "(?:([Zz])|([+-])(\\d{2}):(\\d{2}))$"));
+    const QString text = stringFromJson(value);
+    const QRegularExpressionMatch match = pattern.match(text);
+    const auto number = [&](int group) { return match.capturedView(group).toInt(); };
+    const auto invalid = [] { return failure(QStringLiteral("expected an ISO 8601 date-time")); };
+    if (!match.hasMatch()) {
+        throw invalid();
+    }
+    const QDate date(number(1), number(2), number(3));
+    int milliseconds = 0;
+    if (match.hasCaptured(7)) {
+        const QString fraction = (match.captured(7) + QStringLiteral("00")).left(3);
+        milliseconds = fraction.toInt();
+    }
+    const QTime time(number(4), number(5), number(6), milliseconds);
+    int offsetSeconds = 0;
+    if (!match.hasCaptured(8)) {
+        const int hours = number(10);
+        const int minutes = number(11);
+        if (hours > 23 || minutes > 59) {
+            throw invalid();
+        }
+        offsetSeconds = (hours * 60 + minutes) * 60 * (match.capturedView(9) == QLatin1String("-") ? -1 : 1);
+    }
+    if (!date.isValid() || !time.isValid()) {
+        throw invalid();
+    }
+    const QDateTime result = QDateTime(date, time, Qt::UTC).addSecs(-offsetSeconds);
+    // An offset may carry the instant past the years that can be written back.
+    if (!result.isValid() || result.date().year() < 1 || result.date().year() > 9999) {
+        throw invalid();
+    }
+    return result;
+}
+
+QString uuidText(const QUuid& id) {
+    return id.toString(QUuid::WithoutBraces).toUpper();
+}
+
+QDateTime wholeSeconds(const QDateTime& dateTime) {
+    if (!dateTime.isValid()) {
+        return dateTime;
+    }
+    const QDateTime utc = dateTime.toUTC();
+    const QTime time = utc.time();
+    return QDateTime(utc.date(), QTime(time.hour(), time.minute(), time.second()), Qt::UTC);
+}
+
+QString dateTimeText(const QDateTime& dateTime) {
+    const QDateTime utc = wholeSeconds(dateTime);
+    if (!utc.isValid() || utc.date().year() < 1 || utc.date().year() > 9999) {
+        throw RuleCodedError(QStringLiteral("invalid_date_time"),
+                             QStringLiteral("A date outside the years 1 to 9999 cannot be written."));
+    }
+    return utc.toString(QStringLiteral("yyyy-MM-ddTHH:mm:ss'Z'"));
+}
+
+JsonObjectReader::JsonObjectReader(const QJsonValue& value) : m_object(objectFromJson(value)) {}
+
+bool JsonObjectReader::has(const QString& key) const {
+    return optional(key).has_value();
+}
+
+QJsonValue JsonObjectReader::required(const QString& key) const {
+    const QJsonValue member = m_object.value(key);
+    if (member.isUndefined() || member.isNull()) {
+        throw RuleDecodingError(key, QStringLiteral("missing"));
+    }
+    return member;
+}
+
+std::optional<QJsonValue> JsonObjectReader::optional(const QString& key) const {
+    const QJsonValue member = m_object.value(key);
+    if (member.isUndefined() || member.isNull()) {
+        return std::nullopt;
+    }
+    return member;
+}
+
+} // namespace mivo

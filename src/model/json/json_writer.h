@@ -1,0 +1,41 @@
+#pragma once
+
+#include <QByteArray>
+#include <QJsonValue>
+#include <QList>
+#include <QString>
+#include <utility>
+
+namespace mivo {
+
+/// How the writer lays text out. `Pretty` is the rules file's form (two-space indent,
+/// `"key" : value`, one member or element per line); `Compact` is one line without spaces,
+/// the form of log lines.
+enum class JsonLayout { Pretty, Compact };
+
+/// Most containers the writer nests; the same bound as QJsonDocument's parser, so whatever is
+/// written can be read back.
+inline constexpr int kJsonMaximumNesting = 1024;
+
+/// Deterministic JSON text: the same value always gives the same bytes. The keys of every
+/// object are sorted by Unicode code point, "/" is written as "\/", control characters and
+/// unpaired surrogates as \u escapes, other text as UTF-8. Integers (QJsonValue keeps qint64)
+/// are written exactly; doubles in the shortest form that reads back as the same double, a
+/// negative zero as 0.
+///
+/// Throws RuleCodedError "json_non_finite_number" for an infinite or not-a-number double
+/// (never written as null) and "json_too_deep" beyond kJsonMaximumNesting containers.
+QByteArray writeJson(const QJsonValue& value, JsonLayout layout);
+
+/// An object whose own members keep the order given (for a fixed top-level order, as in log
+/// lines); nested objects are sorted as by writeJson. Keys must be distinct.
+QByteArray writeJsonObjectInOrder(const QList<std::pair<QString, QJsonValue>>& members, JsonLayout layout);
+
+/// Orders texts by Unicode code point (UTF-16 order differs above the surrogates).
+bool codePointLess(const QString& left, const QString& right);
+
+/// The shortest decimal text that reads back as the same double (std::to_chars), with a
+/// negative zero written as "0". The caller ensures the value is finite.
+QByteArray shortestDoubleText(double value);
+
+} // namespace mivo

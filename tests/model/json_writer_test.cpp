@@ -1,0 +1,144 @@
+#include "model/json/json_coding.h"
+#include "model/json/json_writer.h"
+
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <gtest/gtest.h>
+#include <limits>
+
+using namespace mivo;
+
+namespace {
+
+QJsonValue parse(const QByteArray& text) {
+    QJsonParseError error;
+    const QJsonDocument document = QJsonDocument::fromJson("[" + text + "]", &error);
+    EXPECT_EQ(error.error, QJsonParseError::NoError) << text.toStdString();
+    return document.array().at(0);
+}
+
+} // namespace
+
+TEST(JsonWriterTest, PrettyLayoutSortsKeysAndEscapesSolidus) {
+    const QJsonObject object{
+        {"zeta", QJsonArray{1, "a/b"}},
+        {"alpha", QJsonObject{{"y", true}, {"x", QJsonValue::Null}}},
+        {"empty", QJsonArray{}},
+        {"none", QJsonObject{}},
+    };
+    EXPECT_EQ(writeJson(object, JsonLayout::Pretty),
+              QByteArray("{\n"
+                         "  \"alpha\" : {\n"
+                         "    \"x\" : null,\n"
+                         "    \"y\" : true\n"
+                         "  },\n"
+                         "  \"empty\" : [],\n"
+                         "  \"none\" : {},\n"
+                         "  \"zeta\" : [\n"
+                         "    1,\n"
+                         "    \"a\\/b\"\n"
+                         "  ]\n"
+                         "}"));
+    EXPECT_EQ(writeJson(object, JsonLayout::Compact),
+              QByteArray(R"({"alpha":{"x":null,"y":true},"empty":[],"none":{},"zeta":[1,"a\/b"]})"));
+}
+
+TEST(JsonWriterTest, OrderedObjectKeepsTopLevelOrderAndSortsNestedKeys) {
+    const QByteArray text = writeJsonObjectInOrder(
+        {{"timestamp", "t"}, {"details", QJsonObject{{"b", 1}, {"a", 2}}}, {"event", "e"}}, JsonLayout::Compact);
+    EXPECT_EQ(text, QByteArray(R"({"timestamp":"t","details":{"a":2,"b":1},"event":"e"})"));
+}
+
+TEST(JsonWriterTest, TextsRoundTripExactlyThroughTheParser) {
+    const QString texts[] = {
+        QStringLiteral("quote \" backslash \\ slash / tab \t newline \n"),
+        QString(QChar(0x01)) + QChar(0x1F) + QStringLiteral("\u00e9\u4e2d"),
+        QString::fromUtf16(u"emoji \U0001F600"),
+        QString(QChar(0xD800)) + QStringLiteral("x") + QChar(0xDC00), // unpaired surrogates
+    };
+    for (const QString& text : texts) {
+        const QByteArray written = writeJson(text, JsonLayout::Compact);
+        EXPECT_EQ(parse(written).toString(), text) << written.toStdString();
+    }
+}
+
+TEST(JsonWriterTest, NumbersAreExactAndNonFiniteNumbersFail) {
+    const struct {
+        QJsonValue value;
+        const char* text;
+    } cases[] = {
+        {QJsonValue(qint64(9007199254740993LL)), "9007199254740993"},
+        {QJsonValue(std::numeric_limits<qint64>::min()), "-9223372036854775808"},
+        {QJsonValue(2.0), "2"},
+        {QJsonValue(0.1), "0.1"},
+        {QJsonValue(-0.0), "0"},
+        {QJsonValue(1e300), "1e+300"},
+        {QJsonValue(-2.5e-7), "-2.5e-07"},
+    };
+    for (const auto& c : cases) {
+        const QByteArray written = writeJson(c.value, JsonLayout::Compact);
+        EXPECT_EQ(written, QByteArray(c.text));
+        if (c.value.toDouble() != 0) {
+            EXPECT_TRUE(parse(written) == c.value) << c.text;
+        }
+    }
+    for (double bad : {std::numeric_limits<double>::quiet_NaN(), std::numeric_limits<double>::infinity(),
+                       -std::numeric_limits<double>::infinity()}) {
+        try {
+            writeJson(QJsonObject{{"x", QJsonArray{bad}}}, JsonLayout::Pretty);
+            ADD_FAILURE() << "written: " << bad;
+        } catch (const RuleCodedError& error) {
+            EXPECT_EQ(error.code(), "json_non_finite_number");
+        }
+    }
+}
+
+TEST(JsonWriterTest, NestingIsBoundedByWhatTheParserReads) {
+    const auto nested = [](int depth) {
+        QJsonValue value = QJsonArray{};
+        for (int i = 1; i < depth; ++i) {
+            value = QJsonArray{value};
+        }
+        return value;
+    };
+    const QByteArray deepest = writeJson(nested(kJsonMaximumNesting), JsonLayout::Compact);
+    EXPECT_FALSE(QJsonDocument::fromJson(deepest).isNull());
+    try {
+        writeJson(nested(kJsonMaximumNesting + 1), JsonLayout::Compact);
+        ADD_FAILURE() << "written";
+    } catch (const RuleCodedError& error) {
+        EXPECT_EQ(error.code(), "json_too_deep");
+    }
+}
+
+TEST(JsonCodingTest, IntegersReadExactlyAndOnlyWhenWhole) {
+    EXPECT_EQ(integerFromJson(parse("9223372036854775807")), std::numeric_limits<qint64>::max());
+    EXPECT_EQ(integerFromJson(parse("9007199254740993")), 9007199254740993LL);
+    EXPECT_EQ(integerFromJson(parse("2.0")), 2);
+    for (const char* bad : {"2.5", "9223372036854775808", "\"3\"", "true"}) {
+        EXPECT_THROW(integerFromJson(parse(bad)), RuleDecodingError) << bad;
+    }
+}
+
+TEST(JsonCodingTest, DateTimesReadLenientlyAndWriteStrictly) {
+    const QDateTime expected(QDate(2024, 1, 2), QTime(1, 4, 5, 678), Qt::UTC);
+    EXPECT_EQ(dateTimeFromJson(QJsonValue("2024-01-02T03:04:05.678+02:00")), expected);
+    EXPECT_EQ(dateTimeFromJson(QJsonValue("2024-01-02T01:04:05.6789Z")), expected);
+    EXPECT_EQ(dateTimeText(expected), "2024-01-02T01:04:05Z");
+    EXPECT_EQ(dateTimeText(QDateTime(QDate(999, 3, 4), QTime(5, 6, 7), Qt::UTC)), "0999-03-04T05:06:07Z");
+    for (const char* bad : {"2024-01-02", "2024-01-02 03:04:05Z", "2024-13-02T03:04:05Z", "2024-01-02T03:04:05",
+                            "2024-01-02T24:00:00Z", "9999-12-31T23:59:59-01:00", "0000-01-01T00:00:00Z"}) {
+        EXPECT_THROW(dateTimeFromJson(QJsonValue(bad)), RuleDecodingError) << bad;
+    }
+    EXPECT_THROW(dateTimeText(QDateTime()), RuleCodedError);
+}
+
+TEST(JsonCodingTest, UuidsReadInEitherCaseAndWriteUpperCase) {
+    const QUuid id = uuidFromJson(QJsonValue("0f8fad5b-d9cb-469f-a165-70867728950e"));
+    EXPECT_EQ(uuidText(id), "0F8FAD5B-D9CB-469F-A165-70867728950E");
+    for (const char* bad : {"{0f8fad5b-d9cb-469f-a165-70867728950e}", "0f8fad5bd9cb469fa16570867728950e",
+                            "0f8fad5b-d9cb-469f-a165-70867728950g"}) {
+        EXPECT_THROW(uuidFromJson(QJsonValue(bad)), RuleDecodingError) << bad;
+    }
+}
