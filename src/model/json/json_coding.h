@@ -32,8 +32,7 @@ private:
 };
 
 /// Runs `read` and, when it fails, puts `key` in front of the failure's path.
-template <typename Read>
-auto readAtKey(const QString& key, Read&& read) -> decltype(read()) {
+template <typename Read> auto readAtKey(const QString& key, Read&& read) -> decltype(read()) {
     try {
         return read();
     } catch (const RuleDecodingError& error) {
@@ -41,8 +40,7 @@ auto readAtKey(const QString& key, Read&& read) -> decltype(read()) {
     }
 }
 
-template <typename Read>
-auto readAtIndex(qsizetype index, Read&& read) -> decltype(read()) {
+template <typename Read> auto readAtIndex(qsizetype index, Read&& read) -> decltype(read()) {
     try {
         return read();
     } catch (const RuleDecodingError& error) {
@@ -61,6 +59,8 @@ double numberFromJson(const QJsonValue& value);
 qint64 integerFromJson(const QJsonValue& value);
 /// 36 characters, 8-4-4-4-12 hexadecimal digits in either case.
 QUuid uuidFromJson(const QJsonValue& value);
+/// The same form from a text, without trimming; none for anything else (braces included).
+std::optional<QUuid> uuidFromText(const QString& text);
 /// An ISO 8601 internet date-time ("2024-01-02T03:04:05Z"); fractional seconds and offsets
 /// ("2024-01-02T03:04:05.678+02:00") are accepted. The result is in UTC, with milliseconds.
 QDateTime dateTimeFromJson(const QJsonValue& value);
