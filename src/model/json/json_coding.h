@@ -32,7 +32,8 @@ private:
 };
 
 /// Runs `read` and, when it fails, puts `key` in front of the failure's path.
-template <typename Read> auto readAtKey(const QString& key, Read&& read) -> decltype(read()) {
+template <typename Read>
+auto readAtKey(const QString& key, Read&& read) -> decltype(read()) {
     try {
         return read();
     } catch (const RuleDecodingError& error) {
@@ -40,7 +41,8 @@ template <typename Read> auto readAtKey(const QString& key, Read&& read) -> decl
     }
 }
 
-template <typename Read> auto readAtIndex(qsizetype index, Read&& read) -> decltype(read()) {
+template <typename Read>
+auto readAtIndex(qsizetype index, Read&& read) -> decltype(read()) {
     try {
         return read();
     } catch (const RuleDecodingError& error) {
