@@ -1,6 +1,7 @@
 #include "model/schema/value_formatting.h"
 
 #include "model/json/json_writer.h"
+#include "model/schema/icu_support.h"
 #include "shared/localization.h"
 
 #include <QDir>
@@ -11,11 +12,13 @@
 #include <unicode/datefmt.h>
 #include <unicode/numfmt.h>
 #include <unicode/timezone.h>
-#include <unicode/unistr.h>
 
 namespace mivo {
 
 namespace {
+
+using detail::currentIcuLocale;
+using detail::fromIcu;
 
 // Closing punctuation: attaches to the word before it.
 const char32_t kAttachedPunctuation[] = {
@@ -30,17 +33,10 @@ bool isAttached(uint c) {
            std::end(kAttachedPunctuation);
 }
 
-// The user's locale and zone as ICU needs them, read at each call: QLocale() follows
-// QLocale::setDefault, the zone follows TZ.
-icu::Locale currentIcuLocale() { return icu::Locale(QLocale().name().toUtf8().constData()); }
-
+// The zone follows TZ, read at each call.
 icu::TimeZone* currentIcuTimeZone() {
     const QByteArray id = QTimeZone::systemTimeZoneId();
     return icu::TimeZone::createTimeZone(icu::UnicodeString::fromUTF8(id.constData()));
-}
-
-QString fromIcu(const icu::UnicodeString& text) {
-    return QString(reinterpret_cast<const QChar*>(text.getBuffer()), text.length());
 }
 
 QString formatInstant(const QDateTime& instant, icu::DateFormat::EStyle dateStyle,
