@@ -18,7 +18,12 @@ RuleShortcutCatalogSnapshot RuleShortcutCatalogSnapshot::fromListing(const std::
     names.removeDuplicates();
     // The order a person expects: case-insensitive, numbers by value ("Step 2" before
     // "Step 10"), in the user's locale; names that compare equal keep a fixed order.
-    QCollator collator;
+    QLocale locale;
+    if (locale.language() == QLocale::C) {
+        // The C locale collates by code point, which knows neither case nor numbers.
+        locale = QLocale(QLocale::English, QLocale::UnitedStates);
+    }
+    QCollator collator(locale);
     collator.setNumericMode(true);
     collator.setCaseSensitivity(Qt::CaseInsensitive);
     std::sort(names.begin(), names.end(), [&collator](const QString& a, const QString& b) {
