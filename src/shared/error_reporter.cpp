@@ -16,11 +16,12 @@ QString redactingUserPaths(const QString& text) {
     static const QRegularExpression paths(
         QStringLiteral(R"((?:file://\S*)|(?:~/[^\s"'<>]*)|(?:(?<![\w.\-/])/[^\s"'<>/][^\s"'<>]*))"));
     QString redacted = text;
+    redacted.replace(paths, placeholder);
+    // The home folder can also appear where it does not start a word ("user=/home/alice").
     const QString home = QDir::homePath();
     if (home.size() > 1) {
         redacted.replace(home, placeholder);
     }
-    redacted.replace(paths, placeholder);
     return redacted;
 }
 

@@ -1,6 +1,6 @@
 #include "shared/serial_queue.h"
 
-#include <QThread>
+#include <QSemaphore>
 #include <QtConcurrent/QtConcurrentRun>
 #include <qcoro/qcorofuture.h>
 
@@ -26,10 +26,12 @@ QCoro::Task<void> SerialQueue::run(std::function<void()> work) {
 }
 
 void SerialQueue::waitUntilIdle() {
-    // A marker queued behind everything else: when it ran, all before it ran too. (The pool's
-    // own waitForDone would also wait for calls queued later from other threads.)
-    QFuture<void> marker = QtConcurrent::run(&m_pool, [] {});
-    marker.waitForFinished();
+    // A marker queued behind everything else: when it ran, all before it ran too. Neither the
+    // pool's waitForDone (it also waits for calls queued later from other threads) nor a
+    // future's waitForFinished (it runs a queued task at once, on this thread) keeps the order.
+    QSemaphore ran;
+    m_pool.start([&ran] { ran.release(); });
+    ran.acquire();
 }
 
 } // namespace mivo
