@@ -6,6 +6,7 @@
 #include "platform/notification_hub.h"
 #include "platform/sim/memory_settings.h"
 #include "platform/sim/simulated_clock.h"
+#include "platform/sim/simulated_input_sources.h"
 
 #include <QtGlobal>
 
@@ -25,6 +26,7 @@ struct PlatformHost::Services {
     std::unique_ptr<Clock> clock;
     std::unique_ptr<Settings> settings;
     std::unique_ptr<NotificationHub> notifications;
+    std::unique_ptr<InputSources> inputSources;
 };
 
 PlatformHost::PlatformHost(PlatformBackend backend)
@@ -36,6 +38,7 @@ PlatformHost::PlatformHost(PlatformBackend backend)
         // hand; tests build a SimulatedClock of their own.
         s.clock = std::make_unique<SystemClock>();
         s.settings = std::make_unique<MemorySettings>();
+        s.inputSources = std::make_unique<SimulatedInputSources>();
     } else {
         s.clock = std::make_unique<SystemClock>();
         s.settings = std::make_unique<FileSettings>();
@@ -44,6 +47,7 @@ PlatformHost::PlatformHost(PlatformBackend backend)
     m_platform.clock = s.clock.get();
     m_platform.settings = s.settings.get();
     m_platform.notifications = s.notifications.get();
+    m_platform.inputSources = s.inputSources.get();
 }
 
 PlatformHost::~PlatformHost() = default;

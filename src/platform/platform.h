@@ -8,6 +8,7 @@ namespace mivo {
 class Clock;
 class Settings;
 class NotificationHub;
+class InputSources;
 
 /// The system services, built once by the composition root and handed to code by
 /// constructor injection. Pointers are owned by the PlatformHost that made them.
@@ -15,6 +16,8 @@ struct Platform {
     Clock* clock = nullptr;
     Settings* settings = nullptr;
     NotificationHub* notifications = nullptr;
+    /// Null where the desktop's input sources cannot be read; callers treat that as none.
+    InputSources* inputSources = nullptr;
 };
 
 enum class PlatformBackend { Linux, Simulated };
