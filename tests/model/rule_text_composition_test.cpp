@@ -97,24 +97,26 @@ TEST(RuleTextCompositionTest, ReadsArraysOfFragments) {
 TEST(RuleTextCompositionTest, ParameterCompleteness) {
     const RuleTextFragment text{RuleTextFragmentSource::customText, QStringLiteral("a"), std::nullopt};
     const RuleTextFragment empty{};
+    constexpr auto single = RuleValueCardinality::single;
+    constexpr auto multiple = RuleValueCardinality::multiple;
     const struct {
-        bool allowsMultiple;
+        RuleValueCardinality cardinality;
         bool isRequired;
         std::vector<RuleTextFragment> fragments;
         bool configured;
     } cases[] = {
-        {true, true, {}, false},
-        {true, false, {}, true},
-        {false, false, {}, true},
-        {false, true, {text}, true},
-        {false, true, {text, text}, false},
-        {true, true, {text, text}, true},
-        {true, true, {text, empty}, false},
-        {true, false, {empty}, false},
+        {multiple, true, {}, false},
+        {multiple, false, {}, true},
+        {single, false, {}, true},
+        {single, true, {text}, true},
+        {single, true, {text, text}, false},
+        {multiple, true, {text, text}, true},
+        {multiple, true, {text, empty}, false},
+        {multiple, false, {empty}, false},
     };
     for (const auto& c : cases) {
-        EXPECT_EQ(textFragmentsAreConfigured(c.allowsMultiple, c.isRequired, c.fragments), c.configured)
-            << c.allowsMultiple << c.isRequired << c.fragments.size();
+        EXPECT_EQ(textFragmentsAreConfigured(c.cardinality, c.isRequired, c.fragments), c.configured)
+            << static_cast<int>(c.cardinality) << c.isRequired << c.fragments.size();
     }
 }
 
@@ -146,6 +148,10 @@ TEST(RuleTextCompositionTest, NumberTexts) {
 }
 
 TEST(RuleTextCompositionTest, TextValues) {
+    const auto textValue = [](const RuleComponentValue& value,
+                              const RuleValueSchema& schema = RuleValueSchema::text()) {
+        return mivo::textValue(value, schema);
+    };
     EXPECT_EQ(textValue(value("3")), "3");
     EXPECT_EQ(textValue(value(R"({"$number": 3})")), "3");
     EXPECT_EQ(textValue(value(R"({"$number": 2.5})")), "2.5");
@@ -170,6 +176,7 @@ TEST(RuleTextCompositionTest, TextValues) {
 
     const QDateTime local(QDate(2024, 3, 9), QTime(7, 5, 3), QTimeZone::systemTimeZone());
     EXPECT_EQ(textValue(RuleComponentValue::date(local)), "2024-03-09");
-    EXPECT_EQ(textValue(RuleComponentValue::date(local), true), "2024-03-09 07:05:03");
+    EXPECT_EQ(textValue(RuleComponentValue::date(local), RuleValueSchema::dateTime()), "2024-03-09 07:05:03");
+    EXPECT_EQ(textValue(RuleComponentValue::date(local), RuleValueSchema::date()), "2024-03-09");
     EXPECT_EQ(textValue(RuleComponentValue::time(local)), "07:05:03");
 }

@@ -30,6 +30,18 @@ TEST(RuleValueEditorKindTest, FollowsTheValueTypeAndSplitsStringsByOptions) {
     }
 }
 
+TEST(RuleValueEditorKindTest, OnlyThePresenceOfOptionsSplitsStrings) {
+    const RuleValueSchema withOption(
+        RuleValueSchema::Init{.valueType = RuleValueType::string,
+                              .options = {RuleValueOption{"a", "A", std::nullopt, std::nullopt}}});
+    EXPECT_EQ(editorKind(withOption), RuleValueEditorKind::enumString);
+    EXPECT_EQ(localizedTitle(editorKind(withOption)), "Enum String");
+    const RuleValueSchema withoutOptions(RuleValueSchema::Init{.valueType = RuleValueType::string});
+    EXPECT_EQ(editorKind(withoutOptions), RuleValueEditorKind::string);
+    EXPECT_EQ(localizedTitle(editorKind(withoutOptions)), "Text");
+    EXPECT_EQ(editorKind(RuleValueSchema::windowTarget()), RuleValueEditorKind::dictionary);
+}
+
 TEST(RuleValueEditorKindTest, TitlesInBothLanguages) {
     MemorySettings settings;
     installLocalizationSettings(&settings);
@@ -48,4 +60,8 @@ TEST(RuleSpatialTargetKindTest, RawValues) {
     EXPECT_EQ(rawValue(RuleSpatialTargetKind::window), "window");
     EXPECT_EQ(fromRawValue<RuleSpatialTargetKind>(u"screen"), RuleSpatialTargetKind::screen);
     EXPECT_EQ(fromRawValue<RuleSpatialTargetKind>(u"Window"), std::nullopt);
+    EXPECT_EQ(option(RuleSpatialTargetKind::window),
+              (RuleValueOption{"window", "Window", std::nullopt, "window"}));
+    EXPECT_EQ(option(RuleSpatialTargetKind::screen),
+              (RuleValueOption{"screen", "Screen", std::nullopt, "screen"}));
 }
