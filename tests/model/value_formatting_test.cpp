@@ -2,6 +2,7 @@
 #include "model/pinned_locale.h"
 #include "model/qt_printers.h"
 #include "model/schema/value_formatting.h"
+#include "platform/sim/memory_settings.h"
 #include "shared/localization.h"
 
 #include <QDir>
@@ -79,6 +80,19 @@ TEST_F(ValueFormattingTest, NumbersAndDatesFollowTheCurrentLocaleAndZone) {
     EXPECT_EQ(formatDateValue(kInstant, RuleValueDisplay::timePicker), "08:35:20");
     pin("zh_CN", "Asia/Shanghai");
     EXPECT_EQ(formatDateValue(kInstant, RuleValueDisplay::datePicker), QString::fromUtf8("2024年3月5日"));
+}
+
+TEST_F(ValueFormattingTest, TextsComeFromTheChosenLanguage) {
+    MemorySettings settings;
+    settings.setValue("appLanguage", "zh-Hans");
+    installLocalizationSettings(&settings);
+    EXPECT_EQ(RuleValueSchema::boolean().displayText(Value::boolean(true), ""), QString::fromUtf8("开"));
+    EXPECT_EQ(windowTargetSource().displayText(Value::string("specific-app"), ""),
+              QString::fromUtf8("指定的应用"));
+    EXPECT_EQ(windowTargetSource().displayText(Value::string("all-applications"), ""),
+              QString::fromUtf8("所有应用"));
+    EXPECT_EQ(RuleValueSchema::colorFormat().displayText(Value::string("hex"), ""), "HEX");
+    installLocalizationSettings(nullptr);
 }
 
 TEST(SentenceWordsTest, ClosingPunctuationAttachesToTheWordBefore) {
