@@ -108,14 +108,20 @@ qint64 integerFromJson(const QJsonValue& value) {
     throw failure(QStringLiteral("expected a whole number within the 64-bit range"));
 }
 
-QUuid uuidFromJson(const QJsonValue& value) {
+std::optional<QUuid> uuidFromText(const QString& text) {
     static const QRegularExpression pattern(QStringLiteral(
         "^[0-9A-Fa-f]{8}-[0-9A-Fa-f]{4}-[0-9A-Fa-f]{4}-[0-9A-Fa-f]{4}-[0-9A-Fa-f]{12}$"));
-    const QString text = stringFromJson(value);
     if (!pattern.match(text).hasMatch()) {
-        throw failure(QStringLiteral("expected a UUID"));
+        return std::nullopt;
     }
     return QUuid::fromString(text);
+}
+
+QUuid uuidFromJson(const QJsonValue& value) {
+    if (auto id = uuidFromText(stringFromJson(value))) {
+        return *id;
+    }
+    throw failure(QStringLiteral("expected a UUID"));
 }
 
 QDateTime dateTimeFromJson(const QJsonValue& value) {

@@ -61,9 +61,23 @@ double numberFromJson(const QJsonValue& value);
 qint64 integerFromJson(const QJsonValue& value);
 /// 36 characters, 8-4-4-4-12 hexadecimal digits in either case.
 QUuid uuidFromJson(const QJsonValue& value);
+/// The same form from a text, without trimming; none for anything else (braces included).
+std::optional<QUuid> uuidFromText(const QString& text);
 /// An ISO 8601 internet date-time ("2024-01-02T03:04:05Z"); fractional seconds and offsets
 /// ("2024-01-02T03:04:05.678+02:00") are accepted. The result is in UTC, with milliseconds.
 QDateTime dateTimeFromJson(const QJsonValue& value);
+
+/// A reader of an enumeration stored as one of its strings, for JsonObjectReader::read.
+template <typename Enum>
+auto storedEnumReader(std::optional<Enum> (*convert)(const QString&)) {
+    return [convert](const QJsonValue& value) {
+        const QString text = stringFromJson(value);
+        if (const std::optional<Enum> result = convert(text)) {
+            return *result;
+        }
+        throw RuleDecodingError(QString(), QStringLiteral("unknown value \"%1\"").arg(text));
+    };
+}
 
 /// Upper-case 36-character text.
 QString uuidText(const QUuid& id);
