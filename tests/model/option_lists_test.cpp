@@ -8,8 +8,8 @@
 using namespace mivo;
 
 TEST(OptionListsTest, TextTransformsMatchTheirRawValuesExactly) {
-    ASSERT_EQ(allRuleTextTransforms().size(), 9);
-    for (RuleTextTransform transform : allRuleTextTransforms()) {
+    ASSERT_EQ(allCases<RuleTextTransform>().size(), 9u);
+    for (RuleTextTransform transform : allCases<RuleTextTransform>()) {
         EXPECT_EQ(textTransformFromRawValue(rawValue(transform)), transform);
         EXPECT_EQ(textTransformOptions(transform).key, rawValue(transform));
     }
@@ -26,8 +26,8 @@ TEST(OptionListsTest, WindowScopesAndPresetsInCaseOrder) {
     EXPECT_EQ(scopes[0], (RuleValueOption{"last-used", "Last Used Window", std::nullopt,
                                           QStringLiteral("last used window")}));
     EXPECT_EQ(scopes[1].key, "all-windows");
-    EXPECT_EQ(ruleWindowTargetScopeFromRawValue("all-windows"), RuleWindowTargetScope::all);
-    EXPECT_EQ(ruleWindowTargetScopeFromRawValue(" all-windows"), std::nullopt);
+    EXPECT_EQ(fromRawValue<RuleWindowTargetScope>(u"all-windows"), RuleWindowTargetScope::all);
+    EXPECT_EQ(fromRawValue<RuleWindowTargetScope>(u" all-windows"), std::nullopt);
 
     QStringList keys;
     for (const RuleValueOption& option : ruleWindowPositionPresetOptions()) {
@@ -35,8 +35,8 @@ TEST(OptionListsTest, WindowScopesAndPresetsInCaseOrder) {
     }
     EXPECT_EQ(keys, (QStringList{"left-half", "right-half", "top-half", "bottom-half"}));
     EXPECT_EQ(option(RuleWindowPositionPreset::bottomHalf).sentenceTitle, "bottom half");
-    EXPECT_EQ(ruleWindowPositionPresetFromRawValue("right-half"), RuleWindowPositionPreset::rightHalf);
-    EXPECT_EQ(ruleWindowPositionPresetFromRawValue("Right-Half"), std::nullopt);
+    EXPECT_EQ(fromRawValue<RuleWindowPositionPreset>(u"right-half"), RuleWindowPositionPreset::rightHalf);
+    EXPECT_EQ(fromRawValue<RuleWindowPositionPreset>(u"Right-Half"), std::nullopt);
 }
 
 TEST(OptionListsTest, ThresholdPhrasesAndFirstLetterCapitals) {
