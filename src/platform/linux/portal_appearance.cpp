@@ -1,6 +1,7 @@
 #include "platform/linux/portal_appearance.h"
 
 #include <QDBusArgument>
+#include <QDBusError>
 #include <QDBusMessage>
 #include <QDBusPendingCall>
 #include <QLoggingCategory>
@@ -50,8 +51,13 @@ PortalAppearance::PortalAppearance(QDBusConnection bus, QObject* parent)
     if (!m_bus.isConnected()) {
         return;
     }
-    m_bus.connect(kPortalService, kPortalPath, kSettingsInterface, QStringLiteral("SettingChanged"), this,
-                  SLOT(onSettingChanged(QString, QString, QDBusVariant)));
+    // QtDBus matches a "v" argument to a QDBusVariant slot parameter only once the type is known
+    // to the meta-type system; without this the change signal is silently never delivered.
+    qRegisterMetaType<QDBusVariant>();
+    if (!m_bus.connect(kPortalService, kPortalPath, kSettingsInterface, QStringLiteral("SettingChanged"), this,
+                       SLOT(onSettingChanged(QString, QString, QDBusVariant)))) {
+        qCWarning(lcAppearance) << "Cannot follow appearance changes:" << m_bus.lastError().message();
+    }
     m_reading = readColorScheme();
 }
 
