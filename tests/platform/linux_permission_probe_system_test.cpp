@@ -125,7 +125,19 @@ TEST(PortalAppearanceOnTheBus, ReadsAndFollowsTheColorScheme) {
                                 QDBusVariant(QVariant::fromValue(1u)));
     test::detail::spinUntil([] { return false; }, 200ms);
     EXPECT_FALSE(appearance.usesDarkAppearance()) << "other settings are not the appearance";
+
+    // Another client on the bus cannot pass itself off as the portal.
+    auto spoofBus = QDBusConnection::connectToBus(QDBusConnection::SessionBus, QStringLiteral("portal-spoof"));
+    PortalSettingsStandIn spoof;
+    ASSERT_TRUE(spoofBus.registerObject(QStringLiteral("/org/freedesktop/portal/desktop"), &spoof,
+                                        QDBusConnection::ExportAllSlots | QDBusConnection::ExportAllSignals));
+    emit spoof.SettingChanged(QStringLiteral("org.freedesktop.appearance"), QStringLiteral("color-scheme"),
+                              QDBusVariant(QVariant::fromValue(1u)));
+    test::detail::spinUntil([] { return false; }, 200ms);
+    EXPECT_FALSE(appearance.usesDarkAppearance());
     EXPECT_EQ(changes, 1);
+    spoofBus.unregisterObject(QStringLiteral("/org/freedesktop/portal/desktop"));
+    QDBusConnection::disconnectFromBus(QStringLiteral("portal-spoof"));
 
     portalBus.unregisterService(QStringLiteral("org.freedesktop.portal.Desktop"));
     portalBus.unregisterObject(QStringLiteral("/org/freedesktop/portal/desktop"));
