@@ -2,6 +2,7 @@
 
 #include "platform/clock.h"
 #include "platform/linux/file_settings.h"
+#include "platform/linux/linux_input_sources.h"
 #include "platform/linux/system_clock.h"
 #include "platform/notification_hub.h"
 #include "platform/sim/memory_settings.h"
@@ -42,6 +43,7 @@ PlatformHost::PlatformHost(PlatformBackend backend)
     } else {
         s.clock = std::make_unique<SystemClock>();
         s.settings = std::make_unique<FileSettings>();
+        s.inputSources = std::make_unique<LinuxInputSources>();
     }
     s.notifications = std::make_unique<NotificationHub>();
     m_platform.clock = s.clock.get();

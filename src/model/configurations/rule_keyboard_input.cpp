@@ -106,7 +106,9 @@ QCoro::Task<qint32> selectRuleInputSource(InputSources* sources, QString id) {
     if (!sources || id.isEmpty()) {
         co_return InputSources::sourceNotFound;
     }
-    co_return co_await sources->selectInputSource(std::move(id));
+    // Named: GCC 12 destroys temporaries of a co_await expression twice.
+    QCoro::Task<qint32> selection = sources->selectInputSource(std::move(id));
+    co_return co_await selection;
 }
 
 } // namespace mivo
