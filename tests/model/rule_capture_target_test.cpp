@@ -1,4 +1,5 @@
 #include "model/configurations/rule_capture_target.h"
+#include "shared/localization.h"
 #include "test_values.h"
 
 #include <gtest/gtest.h>
@@ -167,4 +168,12 @@ TEST(RuleCaptureTargetTest, ScreenModeOptions) {
     EXPECT_EQ(option(RuleCaptureScreenMode::captureOnRun).title, "Capture on Run");
     EXPECT_EQ(fromRawValue<RuleCaptureScreenMode>(u"full-screen"), RuleCaptureScreenMode::fullScreen);
     EXPECT_FALSE(fromRawValue<RuleCaptureScreenMode>(u"Full-Screen"));
+
+    // The menu's translated titles.
+    for (RuleCaptureScreenMode mode : allCases<RuleCaptureScreenMode>()) {
+        const RuleValueOption menuOption = option(mode);
+        const QString key = QStringLiteral("option.") + menuOption.key + QStringLiteral(".title");
+        EXPECT_EQ(localizedAppStringIn(AppLanguage::English, key, QString()), menuOption.title);
+        EXPECT_NE(localizedAppStringIn(AppLanguage::SimplifiedChinese, key, QString()), menuOption.title);
+    }
 }
