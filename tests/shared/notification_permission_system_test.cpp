@@ -30,7 +30,11 @@ protected:
         if (!QDBusConnection::sessionBus().isConnected()) {
             GTEST_SKIP() << "needs a session bus (the test command provides a private one)";
         }
-        ASSERT_FALSE(QDBusConnection::sessionBus().interface()->isServiceRegistered(kNotifications).value())
+        // The stand-in of an earlier test process may hold the name until the bus notices
+        // that process is gone.
+        ASSERT_TRUE(test::detail::spinUntil(
+            [] { return !QDBusConnection::sessionBus().interface()->isServiceRegistered(kNotifications).value(); },
+            5000ms))
             << "the private bus must start without a notification daemon";
         LinuxPermissionProbe::Options options;
         options.autostartFolder = config.filePath(QStringLiteral("autostart"));
