@@ -50,23 +50,31 @@ std::optional<QString> tableEntry(const QString& folder, const QString& table, c
     QMutexLocker lock(&s.mutex);
     auto it = s.tables.find({folder, table});
     if (it == s.tables.end()) {
+        // A table may be split into parts ("RuleCopy.json", "RuleCopy.triggers.json", ...) so
+        // that each area keeps its own texts; the parts are read in name order.
         std::optional<QHash<QString, QString>> entries;
-        QFile file(s.root + u'/' + folder + u'/' + table + QStringLiteral(".json"));
-        if (file.open(QIODevice::ReadOnly)) {
+        const QDir dir(s.root + u'/' + folder);
+        const QStringList parts =
+            dir.entryList({table + QStringLiteral(".json"), table + QStringLiteral(".*.json")}, QDir::Files, QDir::Name);
+        for (const QString& part : parts) {
+            QFile file(dir.filePath(part));
+            if (!file.open(QIODevice::ReadOnly)) {
+                continue;
+            }
             QJsonParseError error{};
             const auto document = QJsonDocument::fromJson(file.readAll(), &error);
-            if (document.isObject()) {
-                QHash<QString, QString> map;
-                const QJsonObject object = document.object();
-                for (auto entry = object.begin(); entry != object.end(); ++entry) {
-                    if (entry.value().isString()) {
-                        map.insert(entry.key(), entry.value().toString());
-                    }
+            if (!document.isObject()) {
+                qCWarning(lcLocalization) << "Unreadable string table" << file.fileName() << error.errorString();
+                continue;
+            }
+            if (!entries) {
+                entries.emplace();
+            }
+            const QJsonObject object = document.object();
+            for (auto entry = object.begin(); entry != object.end(); ++entry) {
+                if (entry.value().isString()) {
+                    entries->insert(entry.key(), entry.value().toString());
                 }
-                entries = std::move(map);
-            } else {
-                qCWarning(lcLocalization)
-                    << "Unreadable string table" << file.fileName() << error.errorString();
             }
         }
         it = s.tables.emplace(std::pair{folder, table}, std::move(entries)).first;

@@ -32,6 +32,7 @@ protected:
             "same": "{a} 与 {b}"
         })");
         writeTable(dir.filePath("zh-Hans/AppUI.json"), R"({"title": "运行"})");
+        writeTable(dir.filePath("zh-Hans/AppUI.editor.json"), R"({"part": "部分"})");
         detail::setLocalizationRoot(dir.path());
         installLocalizationSettings(&settings);
     }
@@ -69,6 +70,8 @@ TEST_F(LocalizationTest, MissingKeysTablesAndEmptyEntriesFallBack) {
     EXPECT_EQ(localizedAppString("empty", "Default"), "Default");
     EXPECT_EQ(localizedAppString("greeting", "Default", AppStringTable::ExecutionLogs), "Default");
     EXPECT_EQ(localizedAppString("title", "Run", AppStringTable::AppUI), QString::fromUtf8("运行"));
+    // A table split into parts reads as one.
+    EXPECT_EQ(localizedAppString("part", "Part", AppStringTable::AppUI), QString::fromUtf8("部分"));
     // A language whose folder is missing reads the English tables.
     QDir(dir.filePath("zh-Hans")).removeRecursively();
     detail::setLocalizationRoot(dir.path());
