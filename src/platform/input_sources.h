@@ -2,6 +2,7 @@
 
 #include <QList>
 #include <QString>
+#include <qcoro/qcorotask.h>
 
 namespace mivo {
 
@@ -24,6 +25,19 @@ public:
     /// The enabled, selectable sources in the desktop's own order; sources without an
     /// identifier or a name are left out.
     virtual QList<InputSourceDescription> selectableInputSources() const = 0;
+
+    /// The status of an accepted selection.
+    static constexpr qint32 selectionAccepted = 0;
+    /// The status when no selectable source has the identifier.
+    static constexpr qint32 sourceNotFound = -50;
+    /// The status when the desktop refused or did not answer the request.
+    static constexpr qint32 selectionRefused = -1;
+
+    /// Makes the selectable source with exactly this identifier the current one. Answers
+    /// `selectionAccepted` once the desktop took the request, `sourceNotFound` when no
+    /// selectable source has the identifier, `selectionRefused` otherwise. Call on the main
+    /// thread; the answer comes without blocking it.
+    virtual QCoro::Task<qint32> selectInputSource(QString id) = 0;
 };
 
 } // namespace mivo

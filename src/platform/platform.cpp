@@ -2,6 +2,7 @@
 
 #include "platform/clock.h"
 #include "platform/linux/file_settings.h"
+#include "platform/linux/linux_input_sources.h"
 #include "platform/linux/linux_permission_probe.h"
 #include "platform/linux/linux_script_host.h"
 #include "platform/linux/portal_appearance.h"
@@ -57,6 +58,7 @@ PlatformHost::PlatformHost(PlatformBackend backend)
         s.permissions = std::make_unique<LinuxPermissionProbe>(*s.clock);
         s.scripts = std::make_unique<LinuxScriptHost>();
         s.appearance = std::make_unique<PortalAppearance>();
+        s.inputSources = std::make_unique<LinuxInputSources>();
     }
     s.notifications = std::make_unique<NotificationHub>();
     m_platform.clock = s.clock.get();

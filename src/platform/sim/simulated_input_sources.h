@@ -13,12 +13,20 @@ public:
     explicit SimulatedInputSources(QList<InputSourceDescription> sources);
 
     QList<InputSourceDescription> selectableInputSources() const override;
+    /// Accepts a listed source unless a refusal status was set; records what was selected.
+    QCoro::Task<qint32> selectInputSource(QString id) override;
 
     void setInputSources(QList<InputSourceDescription> sources);
+    /// The identifier of the last accepted selection; empty before the first.
+    QString selectedInputSource() const;
+    /// The status every selection of a listed source answers from now on; 0 accepts.
+    void setSelectionStatus(qint32 status);
 
 private:
     mutable QMutex m_mutex;
     QList<InputSourceDescription> m_sources;
+    QString m_selected;
+    qint32 m_selectionStatus = selectionAccepted;
 };
 
 } // namespace mivo

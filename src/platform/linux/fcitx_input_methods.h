@@ -1,0 +1,58 @@
+#pragma once
+
+#include "platform/input_sources.h"
+
+#include <QDBusConnection>
+#include <QList>
+#include <QObject>
+
+class QDBusMessage;
+class QDBusServiceWatcher;
+
+namespace mivo {
+
+/// The input methods of the running Fcitx 5 (its current group: keyboard layouts such as
+/// "keyboard-us" and engines such as "pinyin"), through its controller on the session bus.
+/// Kept current when Fcitx starts, stops or changes its groups. Main thread only.
+class FcitxInputMethods final : public QObject {
+    Q_OBJECT
+
+public:
+    explicit FcitxInputMethods(QDBusConnection bus = QDBusConnection::sessionBus(),
+                               QObject* parent = nullptr);
+    ~FcitxInputMethods() override;
+
+    /// Whether Fcitx answered the last reading; while it does, it owns the keyboard layouts.
+    bool isRunning() const { return m_running; }
+    /// The input methods of the current group in their order; empty while Fcitx is not running.
+    QList<InputSourceDescription> inputMethods() const { return m_inputMethods; }
+
+    /// Asks Fcitx to switch to the input method with this identifier.
+    QCoro::Task<qint32> select(QString id);
+
+signals:
+    /// The running state or the list changed.
+    void inputMethodsChanged();
+
+private slots:
+    void refresh();
+
+private:
+    using ReplyHandler = void (FcitxInputMethods::*)(quint64 generation, const QDBusMessage& reply);
+
+    void call(const QString& method, const QVariantList& arguments, quint64 generation, ReplyHandler handler);
+    void onCurrentGroup(quint64 generation, const QDBusMessage& reply);
+    void onGroupInfo(quint64 generation, const QDBusMessage& reply);
+    void onAvailableInputMethods(quint64 generation, const QDBusMessage& reply);
+    void publish(bool running, QList<InputSourceDescription> inputMethods);
+
+    QDBusConnection m_bus;
+    QDBusServiceWatcher* m_watcher = nullptr;
+    quint64 m_generation = 0;
+    /// The current group's input method identifiers, between the two readings of a refresh.
+    QStringList m_groupItems;
+    bool m_running = false;
+    QList<InputSourceDescription> m_inputMethods;
+};
+
+} // namespace mivo

@@ -1,0 +1,38 @@
+#include "platform/linux/linux_input_sources.h"
+
+#include "platform/linux/fcitx_input_methods.h"
+#include "platform/linux/xkb_layouts.h"
+
+namespace mivo {
+
+LinuxInputSources::LinuxInputSources(QObject* parent)
+    : QObject(parent)
+    , m_layouts(new XkbLayouts(this))
+    , m_inputMethods(new FcitxInputMethods(QDBusConnection::sessionBus(), this)) {
+    connect(m_layouts, &XkbLayouts::layoutsChanged, this, &LinuxInputSources::update);
+    connect(m_inputMethods, &FcitxInputMethods::inputMethodsChanged, this, &LinuxInputSources::update);
+    update();
+}
+
+LinuxInputSources::~LinuxInputSources() = default;
+
+QList<InputSourceDescription> LinuxInputSources::selectableInputSources() const {
+    QMutexLocker lock(&m_mutex);
+    return m_sources;
+}
+
+QCoro::Task<qint32> LinuxInputSources::selectInputSource(QString id) {
+    // Named: GCC 12 destroys temporaries of a co_await expression twice.
+    QCoro::Task<qint32> selection = m_inputMethods->isRunning() ? m_inputMethods->select(std::move(id))
+                                                                : m_layouts->select(std::move(id));
+    co_return co_await selection;
+}
+
+void LinuxInputSources::update() {
+    QList<InputSourceDescription> sources =
+        m_inputMethods->isRunning() ? m_inputMethods->inputMethods() : m_layouts->layouts();
+    QMutexLocker lock(&m_mutex);
+    m_sources = std::move(sources);
+}
+
+} // namespace mivo

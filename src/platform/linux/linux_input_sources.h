@@ -1,0 +1,35 @@
+#pragma once
+
+#include "platform/input_sources.h"
+
+#include <QMutex>
+#include <QObject>
+
+namespace mivo {
+
+class FcitxInputMethods;
+class XkbLayouts;
+
+/// The desktop's input sources: the input methods of Fcitx 5 while it runs (it then owns the
+/// keyboard layouts and would undo a layout switched behind its back), otherwise the X
+/// display's keyboard layouts. Create on the main thread; the list may be read from any thread.
+class LinuxInputSources final : public QObject, public InputSources {
+    Q_OBJECT
+
+public:
+    explicit LinuxInputSources(QObject* parent = nullptr);
+    ~LinuxInputSources() override;
+
+    QList<InputSourceDescription> selectableInputSources() const override;
+    QCoro::Task<qint32> selectInputSource(QString id) override;
+
+private:
+    void update();
+
+    XkbLayouts* m_layouts = nullptr;
+    FcitxInputMethods* m_inputMethods = nullptr;
+    mutable QMutex m_mutex;
+    QList<InputSourceDescription> m_sources;
+};
+
+} // namespace mivo

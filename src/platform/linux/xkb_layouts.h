@@ -1,0 +1,49 @@
+#pragma once
+
+#include "platform/input_sources.h"
+
+#include <QList>
+#include <QObject>
+#include <memory>
+
+class QSocketNotifier;
+
+namespace mivo {
+
+/// The keyboard layouts (XKB groups) of the X display, kept current from XKB's own keyboard
+/// change events. Identifiers are "xkb:" and the layout as the rules name it ("xkb:us",
+/// "xkb:de(nodeadkeys)"); names are the groups' names ("English (US)"). Main thread only.
+///
+/// Without a display or without the XKB extension it lists nothing.
+class XkbLayouts final : public QObject {
+    Q_OBJECT
+
+public:
+    /// Connects to $DISPLAY and reads the layouts in the background.
+    explicit XkbLayouts(QObject* parent = nullptr);
+    ~XkbLayouts() override;
+
+    /// The layouts in group order; empty until the first reading arrived.
+    QList<InputSourceDescription> layouts() const { return m_layouts; }
+
+    /// Locks the group of the layout with this identifier; the answer comes once the X server
+    /// has taken or refused the request.
+    QCoro::Task<qint32> select(QString id);
+
+signals:
+    /// The list changed.
+    void layoutsChanged();
+
+private:
+    struct Connection;
+
+    void onReadable();
+    void refresh();
+
+    std::shared_ptr<Connection> m_connection;
+    QSocketNotifier* m_notifier = nullptr;
+    QList<InputSourceDescription> m_layouts;
+    quint64 m_generation = 0;
+};
+
+} // namespace mivo

@@ -1,0 +1,227 @@
+#include "platform/linux/linux_input_sources.h"
+#include "support/task_helpers.h"
+
+#include <QDBusArgument>
+#include <QDBusConnection>
+#include <QDBusContext>
+#include <QDBusMessage>
+#include <QDBusMetaType>
+#include <QProcess>
+#include <gtest/gtest.h>
+#include <memory>
+#include <xcb/xcb.h>
+// The XKB protocol header names a field "explicit", a C++ keyword.
+#define explicit xkb_explicit
+#include <xcb/xkb.h>
+#undef explicit
+
+using namespace mivo;
+
+namespace {
+
+using Sources = QList<InputSourceDescription>;
+
+// An item of an input method group: (input method, keyboard layout).
+struct GroupItem {
+    QString inputMethod;
+    QString layout;
+};
+
+// An installed input method as the controller lists it.
+struct Entry {
+    QString uniqueName;
+    QString name;
+};
+
+QDBusArgument& operator<<(QDBusArgument& argument, const GroupItem& item) {
+    argument.beginStructure();
+    argument << item.inputMethod << item.layout;
+    argument.endStructure();
+    return argument;
+}
+
+const QDBusArgument& operator>>(const QDBusArgument& argument, GroupItem& item) {
+    argument.beginStructure();
+    argument >> item.inputMethod >> item.layout;
+    argument.endStructure();
+    return argument;
+}
+
+QDBusArgument& operator<<(QDBusArgument& argument, const Entry& entry) {
+    argument.beginStructure();
+    argument << entry.uniqueName << entry.name << entry.name << QString() << QString() << QStringLiteral("en")
+             << false;
+    argument.endStructure();
+    return argument;
+}
+
+const QDBusArgument& operator>>(const QDBusArgument& argument, Entry& entry) {
+    QString ignored;
+    bool configurable = false;
+    argument.beginStructure();
+    argument >> entry.uniqueName >> entry.name >> ignored >> ignored >> ignored >> ignored >> configurable;
+    argument.endStructure();
+    return argument;
+}
+
+} // namespace
+
+Q_DECLARE_METATYPE(GroupItem)
+Q_DECLARE_METATYPE(Entry)
+
+namespace {
+
+// Stands in for the input method framework's controller on the test's session bus.
+class FakeFcitxController : public QObject, protected QDBusContext {
+    Q_OBJECT
+    Q_CLASSINFO("D-Bus Interface", "org.fcitx.Fcitx.Controller1")
+
+public:
+    QList<GroupItem> items;
+    QList<Entry> entries;
+    QString current;
+
+public slots:
+    QString CurrentInputMethodGroup() { return QStringLiteral("Default"); }
+    // Two results: the default layout and the items.
+    void InputMethodGroupInfo(const QString& group) {
+        setDelayedReply(true);
+        const QList<GroupItem> groupItems = group == u"Default" ? items : QList<GroupItem>{};
+        connection().send(message().createReply({QStringLiteral("us"), QVariant::fromValue(groupItems)}));
+    }
+    QList<Entry> AvailableInputMethods() { return entries; }
+    void SetCurrentIM(const QString& name) {
+        if (name == u"broken") {
+            sendErrorReply(QDBusError::Failed, QStringLiteral("engine failed to load"));
+            return;
+        }
+        current = name;
+    }
+
+signals:
+    void InputMethodGroupsChanged();
+};
+
+bool runProgram(const QString& program, const QStringList& arguments) {
+    QProcess process;
+    process.start(program, arguments);
+    return process.waitForFinished(10000) && process.exitStatus() == QProcess::NormalExit &&
+           process.exitCode() == 0;
+}
+
+bool eventually(const std::function<bool()>& condition) {
+    return test::detail::spinUntil(condition, std::chrono::milliseconds(5000));
+}
+
+QStringList ids(const Sources& sources) {
+    QStringList result;
+    for (const auto& source : sources) {
+        result.append(source.id);
+    }
+    return result;
+}
+
+// The XKB group locked on the core keyboard, read straight from the server.
+int lockedGroup() {
+    xcb_connection_t* connection = xcb_connect(nullptr, nullptr);
+    xcb_xkb_use_extension_reply_t* use =
+        xcb_xkb_use_extension_reply(connection, xcb_xkb_use_extension(connection, 1, 0), nullptr);
+    std::free(use);
+    xcb_xkb_get_state_reply_t* state =
+        xcb_xkb_get_state_reply(connection, xcb_xkb_get_state(connection, XCB_XKB_ID_USE_CORE_KBD), nullptr);
+    const int group = state ? state->lockedGroup : -1;
+    std::free(state);
+    xcb_disconnect(connection);
+    return group;
+}
+
+class LinuxInputSourcesTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        if (qEnvironmentVariableIsEmpty("DISPLAY") || !QDBusConnection::sessionBus().isConnected()) {
+            GTEST_SKIP() << "needs an X display and a session bus (the test command provides both)";
+        }
+        ASSERT_TRUE(
+            runProgram(QStringLiteral("setxkbmap"), {QStringLiteral("-layout"), QStringLiteral("us")}));
+    }
+
+    void TearDown() override {
+        // Leave the shared display as the other tests expect it.
+        runProgram(QStringLiteral("setxkbmap"), {QStringLiteral("-layout"), QStringLiteral("us")});
+    }
+};
+
+} // namespace
+
+TEST_F(LinuxInputSourcesTest, KeyboardLayoutsFollowTheDisplayAndLockTheirGroup) {
+    LinuxInputSources sources;
+    ASSERT_TRUE(eventually([&] { return ids(sources.selectableInputSources()) == QStringList{"xkb:us"}; }));
+    EXPECT_FALSE(sources.selectableInputSources().first().name.isEmpty());
+
+    ASSERT_TRUE(
+        runProgram(QStringLiteral("setxkbmap"), {QStringLiteral("-layout"), QStringLiteral("us,de"),
+                                                 QStringLiteral("-variant"), QStringLiteral(",nodeadkeys")}));
+    ASSERT_TRUE(eventually([&] {
+        return ids(sources.selectableInputSources()) == QStringList{"xkb:us", "xkb:de(nodeadkeys)"};
+    })) << ids(sources.selectableInputSources()).join(u' ').toStdString();
+    const Sources listed = sources.selectableInputSources();
+    EXPECT_NE(listed.at(0).name, listed.at(1).name);
+
+    EXPECT_EQ(test::runTask(sources.selectInputSource(QStringLiteral("xkb:de(nodeadkeys)"))), 0);
+    EXPECT_EQ(lockedGroup(), 1);
+    EXPECT_EQ(test::runTask(sources.selectInputSource(QStringLiteral("xkb:us"))), 0);
+    EXPECT_EQ(lockedGroup(), 0);
+    EXPECT_EQ(test::runTask(sources.selectInputSource(QStringLiteral("xkb:de"))), -50);
+    EXPECT_EQ(test::runTask(sources.selectInputSource(QStringLiteral("XKB:us"))), -50);
+
+    ASSERT_TRUE(runProgram(QStringLiteral("setxkbmap"), {QStringLiteral("-layout"), QStringLiteral("us")}));
+    EXPECT_TRUE(eventually([&] { return ids(sources.selectableInputSources()) == QStringList{"xkb:us"}; }));
+}
+
+TEST_F(LinuxInputSourcesTest, InputMethodsOfARunningFrameworkReplaceTheLayouts) {
+    qDBusRegisterMetaType<GroupItem>();
+    qDBusRegisterMetaType<QList<GroupItem>>();
+    qDBusRegisterMetaType<Entry>();
+    qDBusRegisterMetaType<QList<Entry>>();
+
+    LinuxInputSources sources;
+    ASSERT_TRUE(eventually([&] { return ids(sources.selectableInputSources()) == QStringList{"xkb:us"}; }));
+
+    // The framework starts: its own connection, so calls travel through the bus.
+    QDBusConnection bus =
+        QDBusConnection::connectToBus(QDBusConnection::SessionBus, QStringLiteral("fake-fcitx"));
+    const auto disconnect =
+        qScopeGuard([] { QDBusConnection::disconnectFromBus(QStringLiteral("fake-fcitx")); });
+    FakeFcitxController controller;
+    controller.items = {{"keyboard-us", ""}, {"pinyin", ""}, {"uninstalled", ""}, {"broken", ""}};
+    controller.entries = {{"pinyin", "Pinyin"},
+                          {"keyboard-us", "Keyboard - English (US)"},
+                          {"mozc", "Mozc"},
+                          {"broken", "Broken"}};
+    ASSERT_TRUE(bus.registerObject(QStringLiteral("/controller"), &controller,
+                                   QDBusConnection::ExportAllSlots | QDBusConnection::ExportAllSignals));
+    ASSERT_TRUE(bus.registerService(QStringLiteral("org.fcitx.Fcitx5")));
+
+    // The group's order; items without an installed engine are left out.
+    ASSERT_TRUE(eventually([&] {
+        return ids(sources.selectableInputSources()) == QStringList{"keyboard-us", "pinyin", "broken"};
+    })) << ids(sources.selectableInputSources()).join(u' ').toStdString();
+    EXPECT_EQ(sources.selectableInputSources().at(1).name, "Pinyin");
+
+    EXPECT_EQ(test::runTask(sources.selectInputSource(QStringLiteral("pinyin"))), 0);
+    EXPECT_EQ(controller.current, "pinyin");
+    EXPECT_EQ(test::runTask(sources.selectInputSource(QStringLiteral("mozc"))), -50); // not in the group
+    EXPECT_EQ(test::runTask(sources.selectInputSource(QStringLiteral("xkb:us"))), -50);
+    EXPECT_EQ(test::runTask(sources.selectInputSource(QStringLiteral("broken"))), -1);
+    EXPECT_EQ(controller.current, "pinyin");
+
+    controller.items = {{"mozc", ""}};
+    emit controller.InputMethodGroupsChanged();
+    EXPECT_TRUE(eventually([&] { return ids(sources.selectableInputSources()) == QStringList{"mozc"}; }));
+
+    // The framework quits: the layouts are back.
+    ASSERT_TRUE(bus.unregisterService(QStringLiteral("org.fcitx.Fcitx5")));
+    EXPECT_TRUE(eventually([&] { return ids(sources.selectableInputSources()) == QStringList{"xkb:us"}; }));
+}
+
+#include "linux_input_sources_system_test.moc"
