@@ -8,7 +8,8 @@
 
 namespace mivo {
 
-/// Runs the user's Shortcuts (automation workflows of the system's own Shortcuts tool).
+/// Runs the user's Shortcuts (automation workflows of the system's own Shortcuts tool) and
+/// says which script hosts the system has.
 /// Main thread.
 class ScriptHost {
 public:
@@ -16,6 +17,9 @@ public:
 
     /// Whether this system has Shortcuts at all.
     virtual bool canRunShortcuts() const = 0;
+
+    /// Whether this system runs AppleScript at all (and so can call rules from one).
+    virtual bool canRunAppleScript() const = 0;
 
     /// The listing of the user's Shortcuts as the tool prints it, one name a line; none when
     /// the listing failed or Shortcuts are unsupported. Ends early with none when `token` fires.

@@ -14,10 +14,12 @@ public:
         : m_clock(clock) {}
 
     bool canRunShortcuts() const override { return m_supported; }
+    bool canRunAppleScript() const override { return m_appleScriptSupported; }
     QCoro::Task<std::optional<QString>> listShortcuts(CancellationToken token) override;
     QCoro::Task<void> importShortcut(const QString& filePath) override;
 
     void setSupported(bool supported) { m_supported = supported; }
+    void setAppleScriptSupported(bool supported) { m_appleScriptSupported = supported; }
     void setShortcutNames(const QStringList& names) { m_output = names.join(u'\n'); }
     /// The listing output as the tool would print it.
     void setListingOutput(const QString& output) { m_output = output; }
@@ -32,6 +34,7 @@ public:
 private:
     Clock& m_clock;
     bool m_supported = true;
+    bool m_appleScriptSupported = true;
     bool m_fails = false;
     QString m_output;
     Clock::Duration m_duration{0};

@@ -1,0 +1,183 @@
+#include "model/catalog/rule_component_catalog.h"
+
+#include "model/catalog/action_definitions.h"
+#include "model/catalog/definition_conventions.h"
+#include "model/catalog/trigger_definitions.h"
+#include "model/definitions/parameter_default_values.h"
+#include "platform/clock.h"
+#include "platform/platform.h"
+#include "platform/rule_coded_error.h"
+#include "shared/localization.h"
+
+#include <algorithm>
+#include <limits>
+
+namespace mivo {
+
+namespace {
+
+QString localizedText(const RuleComponentDefinition& definition, const char* suffix, const QString& english) {
+    return localizedAppString(
+        QStringLiteral("component.%1.%2").arg(definition.key.rawValue(), QLatin1String(suffix)), english);
+}
+
+/// The order of Unicode scalars after canonical composition: case-sensitive and independent
+/// of the locale.
+int ordinalCompare(const QString& left, const QString& right) {
+    const QList<uint> a = left.normalized(QString::NormalizationForm_C).toUcs4();
+    const QList<uint> b = right.normalized(QString::NormalizationForm_C).toUcs4();
+    const auto [first, second] = std::mismatch(a.cbegin(), a.cend(), b.cbegin(), b.cend());
+    if (first == a.cend()) {
+        return second == b.cend() ? 0 : -1;
+    }
+    if (second == b.cend()) {
+        return 1;
+    }
+    return *first < *second ? -1 : 1;
+}
+
+qint64 sortOrderOf(const RuleComponentDefinition& definition) {
+    return definition.sortOrder.value_or(std::numeric_limits<qint64>::max());
+}
+
+} // namespace
+
+RuleComponentCatalog::RuleComponentCatalog(QList<RuleComponentDefinition> definitions, const Clock& clock,
+                                           const RulePlatformFeatures& features)
+    : m_clock(&clock) {
+    auto data = std::make_shared<Data>();
+    for (RuleComponentDefinition& definition : definitions) {
+        const QList<RulePlatformFeature> needed = requiredPlatformFeatures(definition);
+        const bool missing = std::any_of(needed.cbegin(), needed.cend(), [&](RulePlatformFeature feature) {
+            return !features.supports(feature);
+        });
+        if (missing && definition.availability == RuleComponentAvailability::available) {
+            definition.availability = RuleComponentAvailability::unsupported;
+        }
+        if (!data->definitionsByKey.emplace(definition.key, definition).second) {
+            throw RuleCodedError(QStringLiteral("duplicate_component_key"),
+                                 QStringLiteral("The component catalogue repeats a component key."),
+                                 QJsonObject{{QStringLiteral("key"), definition.key.rawValue()}});
+        }
+        // The search text is computed once, in the language in effect now.
+        QStringList parts{localizedText(definition, "title", definition.title),
+                          localizedText(definition, "description", definition.description),
+                          definition.pickerGroup.value_or(QString())};
+        parts.append(definition.keywords);
+        data->searchTextByKey.insert(definition.key.rawValue(), foldedSearchText(parts.join(u' ')));
+    }
+    data->definitions = std::move(definitions);
+    m_data = std::move(data);
+}
+
+RuleComponentCatalog RuleComponentCatalog::builtIn(const Clock& clock, const RuleCatalogContext& context,
+                                                   const RulePlatformFeatures& features) {
+    QList<RuleComponentDefinition> definitions = triggerDefinitions();
+    definitions.append(actionDefinitions(context));
+    return RuleComponentCatalog(std::move(definitions), clock, features);
+}
+
+RuleComponentCatalog RuleComponentCatalog::forPlatform(const Platform& platform) {
+    Q_ASSERT(platform.clock);
+    return builtIn(*platform.clock, RuleCatalogContext{platform.inputSources},
+                   RulePlatformFeatures::of(platform));
+}
+
+const RuleComponentDefinition* RuleComponentCatalog::definition(const RuleComponentKey& key) const {
+    const auto found = m_data->definitionsByKey.find(key);
+    return found == m_data->definitionsByKey.end() ? nullptr : &found->second;
+}
+
+QString RuleComponentCatalog::searchText(const RuleComponentKey& key) const {
+    return m_data->searchTextByKey.value(key.rawValue());
+}
+
+QList<RuleComponentDefinition> RuleComponentCatalog::search(std::optional<RuleComponentKind> kind,
+                                                            const QString& query) const {
+    const QString folded = foldedSearchText(query);
+    QList<RuleComponentDefinition> found;
+    for (const RuleComponentDefinition& definition : m_data->definitions) {
+        if ((kind && definition.kind != *kind) ||
+            definition.availability != RuleComponentAvailability::available) {
+            continue;
+        }
+        if (folded.isEmpty() || searchText(definition.key).contains(folded)) {
+            found.append(definition);
+        }
+    }
+    std::sort(found.begin(), found.end(), compareDefinitions);
+    return found;
+}
+
+QString RuleComponentCatalog::foldedSearchText(const QString& text) {
+    // Diacritics go with the non-spacing marks of the canonical decomposition; letters that
+    // carry a mark of their own (spacing or enclosing) keep it.
+    const QString decomposed = text.normalized(QString::NormalizationForm_D);
+    QList<uint> scalars = decomposed.toUcs4();
+    scalars.removeIf([](uint scalar) { return QChar::category(scalar) == QChar::Mark_NonSpacing; });
+    const QString caseFolded =
+        QString::fromUcs4(reinterpret_cast<const char32_t*>(scalars.constData()), scalars.size())
+            .toCaseFolded()
+            .normalized(QString::NormalizationForm_C);
+    QList<uint> kept = caseFolded.toUcs4();
+    kept.removeIf([](uint scalar) { return !QChar::isLetterOrNumber(scalar) && !QChar::isMark(scalar); });
+    return QString::fromUcs4(reinterpret_cast<const char32_t*>(kept.constData()), kept.size());
+}
+
+bool RuleComponentCatalog::compareDefinitions(const RuleComponentDefinition& first,
+                                              const RuleComponentDefinition& second) {
+    if (first.category != second.category) {
+        const qint64 firstRank = categorySortRank(first);
+        const qint64 secondRank = categorySortRank(second);
+        if (firstRank != secondRank) {
+            return firstRank < secondRank;
+        }
+        return ordinalCompare(first.category.rawValue, second.category.rawValue) < 0;
+    }
+    if (sortOrderOf(first) != sortOrderOf(second)) {
+        return sortOrderOf(first) < sortOrderOf(second);
+    }
+    const int titles = ordinalCompare(localizedComponentTitle(first), localizedComponentTitle(second));
+    if (titles != 0) {
+        return titles < 0;
+    }
+    // Twins with one title (the same integration of two browsers) would otherwise land in
+    // whatever order the sort leaves them.
+    return ordinalCompare(first.key.rawValue(), second.key.rawValue()) < 0;
+}
+
+RuleComponentSupportState RuleComponentCatalog::supportState(RuleComponentKind wantedKind,
+                                                             const RuleComponentInstance& instance) const {
+    return RuleComponentSupportState::of(wantedKind, m_data->definitionsByKey, instance);
+}
+
+std::optional<RuleComponentInstance> RuleComponentCatalog::newInstance(const RuleComponentKey& key) const {
+    const RuleComponentDefinition* found = definition(key);
+    if (!found) {
+        return std::nullopt;
+    }
+    RuleComponentInstance instance;
+    instance.id = QUuid::createUuid();
+    instance.key = key;
+    instance.configuration.values = applyingDefaultValues(*found, found->defaultConfiguration.values, true);
+    return instance;
+}
+
+RuleComponentValue::Dictionary
+RuleComponentCatalog::applyingDefaultValues(const RuleComponentDefinition& definition,
+                                            RuleComponentValue::Dictionary values,
+                                            bool includeFactoryDefaults) const {
+    return mivo::applyingDefaultValues(definition, std::move(values), includeFactoryDefaults, m_clock->now());
+}
+
+RuleInstanceCompletion RuleComponentCatalog::storedInstanceCompletion() const {
+    return [data = m_data](RuleComponentInstance& instance) {
+        const auto found = data->definitionsByKey.find(instance.key);
+        if (found != data->definitionsByKey.end()) {
+            instance.configuration.values =
+                completingStoredValues(found->second, std::move(instance.configuration.values));
+        }
+    };
+}
+
+} // namespace mivo

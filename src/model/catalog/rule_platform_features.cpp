@@ -1,0 +1,75 @@
+#include "model/catalog/rule_platform_features.h"
+
+#include "platform/permission_probe.h"
+#include "platform/platform.h"
+#include "platform/script_host.h"
+
+#include <QHash>
+
+namespace mivo {
+
+RulePlatformFeatures RulePlatformFeatures::all() {
+    RulePlatformFeatures features;
+    features.m_supported.set();
+    return features;
+}
+
+RulePlatformFeatures& RulePlatformFeatures::set(RulePlatformFeature feature, bool supported) {
+    m_supported.set(static_cast<std::size_t>(feature), supported);
+    return *this;
+}
+
+RulePlatformFeatures RulePlatformFeatures::of(const Platform& platform) {
+    RulePlatformFeatures features;
+    if (platform.scripts) {
+        features.set(RulePlatformFeature::appleScript, platform.scripts->canRunAppleScript());
+        features.set(RulePlatformFeature::shortcuts, platform.scripts->canRunShortcuts());
+    }
+    if (platform.permissions) {
+        // A probe reports an automation target unsupported only where Apple events do not
+        // exist; that never changes while the program runs.
+        features.set(RulePlatformFeature::googleChromeAutomation,
+                     platform.permissions->status(ProbedPermission::AutomationGoogleChrome) !=
+                         ProbedStatus::Unsupported);
+        features.set(RulePlatformFeature::safariAutomation,
+                     platform.permissions->status(ProbedPermission::AutomationSafari) !=
+                         ProbedStatus::Unsupported);
+    }
+    return features;
+}
+
+QList<RulePlatformFeature> requiredPlatformFeatures(const RuleComponentDefinition& definition) {
+    static const QHash<QString, RulePlatformFeature> byKey{
+        {QStringLiteral("trigger.script.apple-script"), RulePlatformFeature::appleScript},
+        {QStringLiteral("action.run-apple-script"), RulePlatformFeature::appleScript},
+        {QStringLiteral("action.run-shortcut"), RulePlatformFeature::shortcuts},
+        {QStringLiteral("action.edit-shortcut"), RulePlatformFeature::shortcuts},
+    };
+    QList<RulePlatformFeature> features;
+    const auto add = [&](RulePlatformFeature feature) {
+        if (!features.contains(feature)) {
+            features.append(feature);
+        }
+    };
+    if (const auto found = byKey.constFind(definition.key.rawValue()); found != byKey.cend()) {
+        add(*found);
+    }
+    for (const RuleSystemPermissionRequirement permission : definition.requiredPermissions) {
+        switch (permission) {
+        case RuleSystemPermissionRequirement::automationGoogleChrome:
+            add(RulePlatformFeature::googleChromeAutomation);
+            break;
+        case RuleSystemPermissionRequirement::automationSafari:
+            add(RulePlatformFeature::safariAutomation);
+            break;
+        case RuleSystemPermissionRequirement::translationShortcut:
+            add(RulePlatformFeature::shortcuts);
+            break;
+        default:
+            break;
+        }
+    }
+    return features;
+}
+
+} // namespace mivo
