@@ -2,10 +2,17 @@
 
 #include "platform/clock.h"
 #include "platform/linux/file_settings.h"
+#include "platform/linux/linux_permission_probe.h"
+#include "platform/linux/linux_script_host.h"
+#include "platform/linux/portal_appearance.h"
 #include "platform/linux/system_clock.h"
 #include "platform/notification_hub.h"
 #include "platform/sim/memory_settings.h"
+#include "platform/sim/simulated_appearance.h"
 #include "platform/sim/simulated_clock.h"
+#include "platform/sim/simulated_input_sources.h"
+#include "platform/sim/simulated_permission_probe.h"
+#include "platform/sim/simulated_script_host.h"
 
 #include <QtGlobal>
 
@@ -25,6 +32,10 @@ struct PlatformHost::Services {
     std::unique_ptr<Clock> clock;
     std::unique_ptr<Settings> settings;
     std::unique_ptr<NotificationHub> notifications;
+    std::unique_ptr<InputSources> inputSources;
+    std::unique_ptr<PermissionProbe> permissions;
+    std::unique_ptr<ScriptHost> scripts;
+    std::unique_ptr<Appearance> appearance;
 };
 
 PlatformHost::PlatformHost(PlatformBackend backend)
@@ -36,14 +47,25 @@ PlatformHost::PlatformHost(PlatformBackend backend)
         // hand; tests build a SimulatedClock of their own.
         s.clock = std::make_unique<SystemClock>();
         s.settings = std::make_unique<MemorySettings>();
+        s.inputSources = std::make_unique<SimulatedInputSources>();
+        s.permissions = std::make_unique<SimulatedPermissionProbe>();
+        s.scripts = std::make_unique<SimulatedScriptHost>(*s.clock);
+        s.appearance = std::make_unique<SimulatedAppearance>();
     } else {
         s.clock = std::make_unique<SystemClock>();
         s.settings = std::make_unique<FileSettings>();
+        s.permissions = std::make_unique<LinuxPermissionProbe>(*s.clock);
+        s.scripts = std::make_unique<LinuxScriptHost>();
+        s.appearance = std::make_unique<PortalAppearance>();
     }
     s.notifications = std::make_unique<NotificationHub>();
     m_platform.clock = s.clock.get();
     m_platform.settings = s.settings.get();
     m_platform.notifications = s.notifications.get();
+    m_platform.inputSources = s.inputSources.get();
+    m_platform.permissions = s.permissions.get();
+    m_platform.scripts = s.scripts.get();
+    m_platform.appearance = s.appearance.get();
 }
 
 PlatformHost::~PlatformHost() = default;

@@ -8,6 +8,10 @@ namespace mivo {
 class Clock;
 class Settings;
 class NotificationHub;
+class InputSources;
+class PermissionProbe;
+class ScriptHost;
+class Appearance;
 
 /// The system services, built once by the composition root and handed to code by
 /// constructor injection. Pointers are owned by the PlatformHost that made them.
@@ -15,6 +19,11 @@ struct Platform {
     Clock* clock = nullptr;
     Settings* settings = nullptr;
     NotificationHub* notifications = nullptr;
+    /// Null where the desktop's input sources cannot be read; callers treat that as none.
+    InputSources* inputSources = nullptr;
+    PermissionProbe* permissions = nullptr;
+    ScriptHost* scripts = nullptr;
+    Appearance* appearance = nullptr;
 };
 
 enum class PlatformBackend { Linux, Simulated };

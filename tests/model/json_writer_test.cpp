@@ -27,26 +27,26 @@ TEST(JsonWriterTest, PrettyLayoutSortsKeysAndEscapesSolidus) {
         {"empty", QJsonArray{}},
         {"none", QJsonObject{}},
     };
-    EXPECT_EQ(writeJson(object, JsonLayout::Pretty),
-              QByteArray("{\n"
-                         "  \"alpha\" : {\n"
-                         "    \"x\" : null,\n"
-                         "    \"y\" : true\n"
-                         "  },\n"
-                         "  \"empty\" : [],\n"
-                         "  \"none\" : {},\n"
-                         "  \"zeta\" : [\n"
-                         "    1,\n"
-                         "    \"a\\/b\"\n"
-                         "  ]\n"
-                         "}"));
+    EXPECT_EQ(writeJson(object, JsonLayout::Pretty), QByteArray("{\n"
+                                                                "  \"alpha\" : {\n"
+                                                                "    \"x\" : null,\n"
+                                                                "    \"y\" : true\n"
+                                                                "  },\n"
+                                                                "  \"empty\" : [],\n"
+                                                                "  \"none\" : {},\n"
+                                                                "  \"zeta\" : [\n"
+                                                                "    1,\n"
+                                                                "    \"a\\/b\"\n"
+                                                                "  ]\n"
+                                                                "}"));
     EXPECT_EQ(writeJson(object, JsonLayout::Compact),
               QByteArray(R"({"alpha":{"x":null,"y":true},"empty":[],"none":{},"zeta":[1,"a\/b"]})"));
 }
 
 TEST(JsonWriterTest, OrderedObjectKeepsTopLevelOrderAndSortsNestedKeys) {
     const QByteArray text = writeJsonObjectInOrder(
-        {{"timestamp", "t"}, {"details", QJsonObject{{"b", 1}, {"a", 2}}}, {"event", "e"}}, JsonLayout::Compact);
+        {{"timestamp", "t"}, {"details", QJsonObject{{"b", 1}, {"a", 2}}}, {"event", "e"}},
+        JsonLayout::Compact);
     EXPECT_EQ(text, QByteArray(R"({"timestamp":"t","details":{"a":2,"b":1},"event":"e"})"));
 }
 
@@ -127,8 +127,9 @@ TEST(JsonCodingTest, DateTimesReadLenientlyAndWriteStrictly) {
     EXPECT_EQ(dateTimeFromJson(QJsonValue("2024-01-02T01:04:05.6789Z")), expected);
     EXPECT_EQ(dateTimeText(expected), "2024-01-02T01:04:05Z");
     EXPECT_EQ(dateTimeText(QDateTime(QDate(999, 3, 4), QTime(5, 6, 7), Qt::UTC)), "0999-03-04T05:06:07Z");
-    for (const char* bad : {"2024-01-02", "2024-01-02 03:04:05Z", "2024-13-02T03:04:05Z", "2024-01-02T03:04:05",
-                            "2024-01-02T24:00:00Z", "9999-12-31T23:59:59-01:00", "0000-01-01T00:00:00Z"}) {
+    for (const char* bad :
+         {"2024-01-02", "2024-01-02 03:04:05Z", "2024-13-02T03:04:05Z", "2024-01-02T03:04:05",
+          "2024-01-02T24:00:00Z", "9999-12-31T23:59:59-01:00", "0000-01-01T00:00:00Z"}) {
         EXPECT_THROW(dateTimeFromJson(QJsonValue(bad)), RuleDecodingError) << bad;
     }
     EXPECT_THROW(dateTimeText(QDateTime()), RuleCodedError);

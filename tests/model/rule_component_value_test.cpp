@@ -14,13 +14,9 @@ namespace {
 
 using Value = RuleComponentValue;
 
-Value read(const char* json) {
-    return Value::fromJson(QJsonDocument::fromJson(json).object());
-}
+Value read(const char* json) { return Value::fromJson(QJsonDocument::fromJson(json).object()); }
 
-QByteArray write(const Value& value) {
-    return writeJson(value.toJson(), JsonLayout::Compact);
-}
+QByteArray write(const Value& value) { return writeJson(value.toJson(), JsonLayout::Compact); }
 
 Value roundTrip(const Value& value) {
     return Value::fromJson(QJsonDocument::fromJson(write(value)).object());
@@ -39,7 +35,8 @@ Value nestedArrays(int depth) {
 TEST(RuleComponentValueTest, EveryCaseRoundTripsThroughJson) {
     const QDateTime instant(QDate(2024, 1, 2), QTime(3, 4, 5), Qt::UTC);
     const Value values[] = {
-        Value::application({std::nullopt, QStringLiteral("org.gnome.Terminal"), QStringLiteral("/usr/share/x.desktop")}),
+        Value::application(
+            {std::nullopt, QStringLiteral("org.gnome.Terminal"), QStringLiteral("/usr/share/x.desktop")}),
         Value::array({Value::dictionary({{"k", Value::array({Value::integer(1), Value::null()})}})}),
         Value::boolean(false),
         Value::integer(std::numeric_limits<qint64>::max()),
@@ -103,7 +100,8 @@ TEST(RuleComponentValueTest, MalformedValuesFailTheRead) {
         EXPECT_THROW(read(json), RuleDecodingError) << json;
     }
     try {
-        read(R"({"type":"array","value":[{"type":"integer","value":1},{"type":"dictionary","value":{"k":{"type":"x"}}}]})");
+        read(
+            R"({"type":"array","value":[{"type":"integer","value":1},{"type":"dictionary","value":{"k":{"type":"x"}}}]})");
         ADD_FAILURE();
     } catch (const RuleDecodingError& error) {
         EXPECT_EQ(error.path(), "value[1].value.k.type");
@@ -141,7 +139,8 @@ TEST(RuleComponentValueTest, EqualityKeepsCasesApart) {
     EXPECT_NE(Value::date(instant), Value::time(instant));
     EXPECT_EQ(Value::date(instant), Value::date(instant.toOffsetFromUtc(3600)));
     EXPECT_EQ(Value::number(0.0), Value::number(-0.0));
-    EXPECT_NE(Value::array({Value::integer(1), Value::integer(2)}), Value::array({Value::integer(2), Value::integer(1)}));
+    EXPECT_NE(Value::array({Value::integer(1), Value::integer(2)}),
+              Value::array({Value::integer(2), Value::integer(1)}));
     EXPECT_EQ(Value::dictionary({{"a", Value::null()}}), Value::dictionary({{"a", Value::null()}}));
     EXPECT_NE(Value::dictionary({{"a", Value::null()}}), Value::dictionary({{"b", Value::null()}}));
     EXPECT_NE(Value::string("a"), Value::string("A"));
@@ -162,7 +161,8 @@ TEST(RuleComponentValueTest, MatchesIntegerValueAndEmptiness) {
     EXPECT_EQ(Value::number(3.5).integerValue(), std::nullopt);
     EXPECT_EQ(Value::number(-3.0).integerValue(), -3);
     EXPECT_EQ(Value::integer(std::numeric_limits<qint64>::max()).integerValue(), std::nullopt);
-    EXPECT_EQ(Value::integer(std::numeric_limits<qint64>::min()).integerValue(), std::numeric_limits<qint64>::min());
+    EXPECT_EQ(Value::integer(std::numeric_limits<qint64>::min()).integerValue(),
+              std::numeric_limits<qint64>::min());
     EXPECT_EQ(Value::string("3").integerValue(), std::nullopt);
 
     const struct {
@@ -178,7 +178,9 @@ TEST(RuleComponentValueTest, MatchesIntegerValueAndEmptiness) {
         {Value::array({}), true},
         {Value::dictionary({}), true},
         {Value::application({QStringLiteral(" "), std::nullopt, std::nullopt}), true},
-        {Value::application({std::nullopt, RuleApplicationReference::anyApplicationBundleIdentifier(), std::nullopt}), false},
+        {Value::application(
+             {std::nullopt, RuleApplicationReference::anyApplicationBundleIdentifier(), std::nullopt}),
+         false},
         {Value::null(), true},
         {Value::boolean(false), false},
         {Value::integer(0), false},
@@ -195,7 +197,8 @@ TEST(RuleComponentValueTest, RuleValueTypeNames) {
         names << rawName(type);
         EXPECT_EQ(ruleValueTypeFromRawName(rawName(type)), type);
     }
-    EXPECT_EQ(names.join(','), "application,array,boolean,integer,number,string,stringList,date,time,dictionary");
+    EXPECT_EQ(names.join(','),
+              "application,array,boolean,integer,number,string,stringList,date,time,dictionary");
     EXPECT_EQ(ruleValueTypeFromRawName("null"), std::nullopt);
     EXPECT_THROW(ruleValueTypeFromJson(QJsonValue("Integer")), RuleDecodingError);
 }
@@ -207,12 +210,15 @@ TEST(RuleComponentKeyTest, RetiredKeysMapOnReadingOnly) {
     } cases[] = {
         {"action.desktop.toggle", "action.desktop.toggle-showing-desktop"},
         {"action.desktop.toggle-showing-desktop", "action.desktop.toggle-showing-desktop"},
-        {"trigger.application-window.window-focus-changed", "trigger.application-window.focused-window-changed"},
+        {"trigger.application-window.window-focus-changed",
+         "trigger.application-window.focused-window-changed"},
         {"trigger.application-window.window-focus-changed.windowTitle",
          "trigger.application-window.focused-window-changed.windowTitle"},
-        {"trigger.application-window.window-focus-changedX", "trigger.application-window.window-focus-changedX"},
+        {"trigger.application-window.window-focus-changedX",
+         "trigger.application-window.window-focus-changedX"},
         {"action.integration.safari.select-next-window", "action.integration.safari.switch-next-window"},
-        {"action.integration.safari.select-previous-window", "action.integration.safari.switch-previous-window"},
+        {"action.integration.safari.select-previous-window",
+         "action.integration.safari.switch-previous-window"},
         {"Action.desktop.toggle", "Action.desktop.toggle"},
     };
     for (const auto& c : cases) {
@@ -251,6 +257,8 @@ TEST(RuleComponentInstanceTest, ReadsMapsKeysCompletesAndComparesByEveryField) {
                             R"({"id":"0f8fad5b-d9cb-469f-a165-70867728950e","key":"k"})",
                             R"({"id":"0f8fad5b-d9cb-469f-a165-70867728950e","key":"k","configuration":{}})",
                             R"({"id":"nope","key":"k","configuration":{"values":{}}})"}) {
-        EXPECT_THROW(RuleComponentInstance::fromJson(QJsonDocument::fromJson(bad).object()), RuleDecodingError) << bad;
+        EXPECT_THROW(RuleComponentInstance::fromJson(QJsonDocument::fromJson(bad).object()),
+                     RuleDecodingError)
+            << bad;
     }
 }

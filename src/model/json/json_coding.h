@@ -67,6 +67,18 @@ std::optional<QUuid> uuidFromText(const QString& text);
 /// ("2024-01-02T03:04:05.678+02:00") are accepted. The result is in UTC, with milliseconds.
 QDateTime dateTimeFromJson(const QJsonValue& value);
 
+/// A reader of an enumeration stored as one of its strings, for JsonObjectReader::read.
+template <typename Enum>
+auto storedEnumReader(std::optional<Enum> (*convert)(const QString&)) {
+    return [convert](const QJsonValue& value) {
+        const QString text = stringFromJson(value);
+        if (const std::optional<Enum> result = convert(text)) {
+            return *result;
+        }
+        throw RuleDecodingError(QString(), QStringLiteral("unknown value \"%1\"").arg(text));
+    };
+}
+
 /// Upper-case 36-character text.
 QString uuidText(const QUuid& id);
 /// "YYYY-MM-DDTHH:MM:SSZ" in UTC, the fraction dropped. Throws RuleCodedError

@@ -1,0 +1,56 @@
+#pragma once
+
+#include "model/document/automation_rule.h"
+#include "model/document/rule_group.h"
+
+#include <QByteArray>
+#include <QJsonObject>
+#include <QSet>
+#include <QUuid>
+#include <vector>
+
+namespace mivo {
+
+/// The first thing read of a rules file: its schema version alone, so that a file of another
+/// version is refused before the rest is decoded.
+struct RuleFileHeader {
+    qint64 schemaVersion = 0;
+
+    /// Throws RuleRepositoryError (invalidRuleFile) for bytes that are not a JSON object with
+    /// an integer "schemaVersion".
+    static RuleFileHeader fromJson(const QByteArray& bytes);
+};
+
+/// The whole stored document: every rule and every group, in stored order. The sidebar's
+/// order comes from the rules' and groups' orders, not from these positions.
+struct RuleFile {
+    static constexpr qint64 kSupportedSchemaVersion = 1;
+
+    qint64 schemaVersion = kSupportedSchemaVersion;
+    std::vector<AutomationRule> rules;
+    std::vector<RuleGroup> groups;
+
+    /// The rules file's text: pretty-printed, keys sorted, deterministic (the same document
+    /// always gives the same bytes). Checks nothing; throws RuleCodedError for what cannot be
+    /// written (a non-finite number, a tree or value nested too deeply, an unwritable date).
+    QByteArray toJson() const;
+    /// Decodes the whole document; runs no structural check. Every malformed input, nesting
+    /// too deep included, throws RuleRepositoryError (invalidRuleFile) naming the key path.
+    static RuleFile fromJson(const QByteArray& bytes, const RuleInstanceCompletion& complete = {});
+
+    /// The checks JSON cannot express, first failure wins: the schema version
+    /// (unsupportedSchemaVersion), then unique group ids, then for each rule: unique rule id,
+    /// an existing group, a trigger root and its nodes (validateNodes). Throws
+    /// RuleRepositoryError.
+    static void validate(qint64 schemaVersion, const std::vector<AutomationRule>& rules,
+                         const std::vector<RuleGroup>& groups);
+    void validate() const { validate(schemaVersion, rules, groups); }
+    /// One rule on its own: a trigger root and its nodes; no group or rule-id checks.
+    static void validateRule(const AutomationRule& rule);
+    /// Unique node ids (extending `seenNodeIDs`) and no trigger below `node`, depth first.
+    static void validateNodes(const RuleNode& node, const AutomationRule& rule, QSet<QUuid>& seenNodeIDs);
+
+    friend bool operator==(const RuleFile&, const RuleFile&) = default;
+};
+
+} // namespace mivo

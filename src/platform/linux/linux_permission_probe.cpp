@@ -1,0 +1,288 @@
+#include "platform/linux/linux_permission_probe.h"
+
+#include "platform/bounded_wait.h"
+
+#include <QDBusMessage>
+#include <QDBusPendingCall>
+#include <QDBusServiceWatcher>
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QFileSystemWatcher>
+#include <QLoggingCategory>
+#include <QStandardPaths>
+#include <QtConcurrent/QtConcurrentRun>
+#include <qcoro/qcorodbus.h>
+#include <qcoro/qcorofuture.h>
+
+#include <xcb/xcb.h>
+#include <xcb/xinput.h>
+#include <xcb/xtest.h>
+
+Q_LOGGING_CATEGORY(lcPermissionProbe, "mivo.platform.permissions")
+
+namespace mivo {
+
+namespace {
+
+using namespace std::chrono_literals;
+
+// Bounds every check that goes outside the process.
+constexpr auto kCheckTimeout = 10s;
+constexpr int kCheckTimeoutMs = 10'000;
+
+enum class X11Input { NoServer, WithoutInputExtensions, Ready };
+
+// Blocking: connects to the X server named by DISPLAY. Runs on a worker thread.
+X11Input probeX11() {
+    if (qEnvironmentVariableIsEmpty("DISPLAY")) {
+        return X11Input::NoServer;
+    }
+    int screen = 0;
+    xcb_connection_t* connection = xcb_connect(nullptr, &screen);
+    if (xcb_connection_has_error(connection)) {
+        xcb_disconnect(connection);
+        return X11Input::NoServer;
+    }
+    const auto* xtest = xcb_get_extension_data(connection, &xcb_test_id);
+    const auto* xinput = xcb_get_extension_data(connection, &xcb_input_id);
+    bool hasXInput2 = false;
+    if (xinput && xinput->present) {
+        auto cookie = xcb_input_xi_query_version(connection, 2, 0);
+        if (auto* reply = xcb_input_xi_query_version_reply(connection, cookie, nullptr)) {
+            hasXInput2 = reply->major_version >= 2;
+            free(reply);
+        }
+    }
+    const bool ready = xtest && xtest->present && hasXInput2;
+    xcb_disconnect(connection);
+    return ready ? X11Input::Ready : X11Input::WithoutInputExtensions;
+}
+
+QString defaultAutostartFolder() {
+    return QStandardPaths::writableLocation(QStandardPaths::GenericConfigLocation) + QStringLiteral("/autostart");
+}
+
+} // namespace
+
+LinuxPermissionProbe::LinuxPermissionProbe(Clock& clock, QObject* parent)
+    : LinuxPermissionProbe(clock, Options{}, parent) {}
+
+LinuxPermissionProbe::LinuxPermissionProbe(Clock& clock, Options options, QObject* parent)
+    : PermissionProbe(parent)
+    , m_clock(clock)
+    , m_options(std::move(options)) {
+    if (m_options.autostartFolder.isEmpty()) {
+        m_options.autostartFolder = defaultAutostartFolder();
+    }
+    m_statuses.fill(ProbedStatus::Unsupported);
+    m_statuses[static_cast<std::size_t>(ProbedPermission::LaunchAtLogin)] = ProbedStatus::Denied;
+    m_statuses[static_cast<std::size_t>(ProbedPermission::AutomationSystemEvents)] = ProbedStatus::Allowed;
+
+    m_autostartWatcher = new QFileSystemWatcher(this);
+    connect(m_autostartWatcher, &QFileSystemWatcher::directoryChanged, this, [this] { readAutostartEntry(); });
+    connect(m_autostartWatcher, &QFileSystemWatcher::fileChanged, this, [this] { readAutostartEntry(); });
+    readAutostartEntry();
+
+    watchBusOwner(m_options.sessionBus, QStringLiteral("org.freedesktop.Notifications"),
+                  ProbedPermission::Notifications, m_notificationChanges);
+    watchBusOwner(m_options.systemBus, QStringLiteral("org.bluez"), ProbedPermission::Bluetooth, m_bluetoothChanges);
+    m_initialReading = readInitialStates();
+}
+
+LinuxPermissionProbe::~LinuxPermissionProbe() { *m_alive = false; }
+
+QCoro::Task<void> LinuxPermissionProbe::settled() {
+    auto alive = m_alive;
+    if (!m_settled.isSet()) {
+        co_await m_settled.wait();
+    }
+    Q_UNUSED(alive);
+}
+
+ProbedStatus LinuxPermissionProbe::status(ProbedPermission permission) const {
+    QMutexLocker lock(&m_mutex);
+    return m_statuses[static_cast<std::size_t>(permission)];
+}
+
+void LinuxPermissionProbe::setStatus(ProbedPermission permission, ProbedStatus status) {
+    {
+        QMutexLocker lock(&m_mutex);
+        auto& slot = m_statuses[static_cast<std::size_t>(permission)];
+        if (slot == status) {
+            return;
+        }
+        slot = status;
+    }
+    qCDebug(lcPermissionProbe) << "permission" << static_cast<int>(permission) << "is now" << static_cast<int>(status);
+    emit changed(permission);
+}
+
+QCoro::Task<void> LinuxPermissionProbe::readInitialStates() {
+    // The probe may be destroyed while a reading is out; every resumption checks first.
+    auto alive = m_alive;
+    co_await readX11State();
+    if (!*alive) {
+        co_return;
+    }
+    co_await readBusOwner(m_options.sessionBus, QStringLiteral("org.freedesktop.Notifications"),
+                          ProbedPermission::Notifications, m_notificationChanges);
+    if (!*alive) {
+        co_return;
+    }
+    co_await readBusOwner(m_options.systemBus, QStringLiteral("org.bluez"), ProbedPermission::Bluetooth,
+                          m_bluetoothChanges);
+    if (!*alive) {
+        co_return;
+    }
+    m_settled.set();
+}
+
+QCoro::Task<void> LinuxPermissionProbe::readX11State() {
+    auto alive = m_alive;
+    auto check = [](QFuture<X11Input> future) -> QCoro::Task<X11Input> { co_return co_await future; };
+    // A hung X server must not hold the probe: past the bound the answer counts as no server.
+    auto result = co_await awaitBounded<X11Input>(check(QtConcurrent::run(probeX11)), m_clock, kCheckTimeout);
+    if (!*alive) {
+        co_return;
+    }
+    const X11Input input = result.value.value_or(X11Input::NoServer);
+    if (result.end == WaitEnd::TimedOut) {
+        qCWarning(lcPermissionProbe) << "The X server did not answer within 10 s";
+    }
+    setStatus(ProbedPermission::ScreenRecording,
+              input == X11Input::NoServer ? ProbedStatus::Unsupported : ProbedStatus::Allowed);
+    setStatus(ProbedPermission::Accessibility,
+              input == X11Input::Ready ? ProbedStatus::Allowed : ProbedStatus::Unsupported);
+}
+
+QDBusServiceWatcher* LinuxPermissionProbe::watchBusOwner(QDBusConnection bus, const QString& name,
+                                                         ProbedPermission permission,
+                                                         const std::shared_ptr<quint64>& changes) {
+    if (!bus.isConnected()) {
+        return nullptr;
+    }
+    auto* watcher = new QDBusServiceWatcher(name, bus, QDBusServiceWatcher::WatchForOwnerChange, this);
+    connect(watcher, &QDBusServiceWatcher::serviceOwnerChanged, this,
+            [this, permission, changes](const QString&, const QString&, const QString& newOwner) {
+                ++*changes;
+                setStatus(permission, newOwner.isEmpty() ? ProbedStatus::Unsupported : ProbedStatus::Allowed);
+            });
+    return watcher;
+}
+
+QCoro::Task<void> LinuxPermissionProbe::readBusOwner(QDBusConnection bus, QString name, ProbedPermission permission,
+                                                     std::shared_ptr<quint64> changes) {
+    auto alive = m_alive;
+    if (!bus.isConnected()) {
+        setStatus(permission, ProbedStatus::Unsupported);
+        co_return;
+    }
+    const quint64 changesBefore = *changes;
+    auto message = QDBusMessage::createMethodCall(QStringLiteral("org.freedesktop.DBus"),
+                                                  QStringLiteral("/org/freedesktop/DBus"),
+                                                  QStringLiteral("org.freedesktop.DBus"), QStringLiteral("NameHasOwner"));
+    message << name;
+    const QDBusPendingCall call = bus.asyncCall(message, kCheckTimeoutMs);
+    auto finished = qCoro(call).waitForFinished();
+    const QDBusMessage reply = co_await finished;
+    if (!*alive) {
+        co_return;
+    }
+    // An owner change seen while the question was out is newer than its answer.
+    if (*changes != changesBefore) {
+        co_return;
+    }
+    const bool owned = reply.type() == QDBusMessage::ReplyMessage && !reply.arguments().isEmpty() &&
+                       reply.arguments().constFirst().toBool();
+    if (reply.type() == QDBusMessage::ErrorMessage) {
+        qCWarning(lcPermissionProbe) << "Could not ask the bus about" << name << reply.errorMessage();
+    }
+    setStatus(permission, owned ? ProbedStatus::Allowed : ProbedStatus::Unsupported);
+}
+
+bool LinuxPermissionProbe::autostartEntryIsEnabled(const QString& path) {
+    QFile file(path);
+    if (!QFileInfo(path).isFile() || !file.open(QIODevice::ReadOnly | QIODevice::Text)) {
+        return false;
+    }
+    bool inDesktopEntry = false;
+    bool sawDesktopEntry = false;
+    // An autostart entry is tiny; reading more than this means it is not one.
+    const QString text = QString::fromUtf8(file.read(64 * 1024));
+    for (const QString& rawLine : text.split(u'\n')) {
+        const QString line = rawLine.trimmed();
+        if (line.startsWith(u'[')) {
+            inDesktopEntry = line == u"[Desktop Entry]";
+            sawDesktopEntry = sawDesktopEntry || inDesktopEntry;
+            continue;
+        }
+        if (!inDesktopEntry) {
+            continue;
+        }
+        const auto separator = line.indexOf(u'=');
+        if (separator < 0) {
+            continue;
+        }
+        const QString key = line.left(separator).trimmed();
+        const QString value = line.mid(separator + 1).trimmed().toLower();
+        if (key == u"Hidden" && value == u"true") {
+            return false;
+        }
+        if (key == u"X-GNOME-Autostart-enabled" && value == u"false") {
+            return false;
+        }
+    }
+    return sawDesktopEntry;
+}
+
+void LinuxPermissionProbe::readAutostartEntry() {
+    const QString path = QDir(m_options.autostartFolder).filePath(m_options.autostartFileName);
+    setStatus(ProbedPermission::LaunchAtLogin,
+              autostartEntryIsEnabled(path) ? ProbedStatus::Allowed : ProbedStatus::Denied);
+    rearmAutostartWatch();
+}
+
+void LinuxPermissionProbe::rearmAutostartWatch() {
+    // A watch needs an existing path: follow the entry, its folder, or the nearest existing
+    // folder above it, so that the entry's creation is seen too.
+    const QString path = QDir(m_options.autostartFolder).filePath(m_options.autostartFileName);
+    QStringList wanted;
+    if (QFileInfo::exists(path)) {
+        wanted << path;
+    }
+    QDir folder(m_options.autostartFolder);
+    while (!folder.exists() && !folder.isRoot()) {
+        if (!folder.cdUp()) {
+            break;
+        }
+    }
+    wanted << folder.absolutePath();
+    QStringList watched = m_autostartWatcher->files() + m_autostartWatcher->directories();
+    for (const QString& old : watched) {
+        if (!wanted.contains(old)) {
+            m_autostartWatcher->removePath(old);
+        }
+    }
+    for (const QString& next : wanted) {
+        if (!watched.contains(next)) {
+            m_autostartWatcher->addPath(next);
+        }
+    }
+}
+
+QCoro::Task<bool> LinuxPermissionProbe::requestScreenCaptureAccess() {
+    co_return status(ProbedPermission::ScreenRecording) == ProbedStatus::Allowed;
+}
+
+void LinuxPermissionProbe::openAutomationTargetInBackground(const QString& applicationID,
+                                                            WorkspaceOpenCompletion completion) {
+    completion(std::nullopt, QStringLiteral("%1 is not available on this system.").arg(applicationID));
+}
+
+QCoro::Task<AutomationAnswer> LinuxPermissionProbe::askAutomationPermission(const QString& applicationID) {
+    // What System Events does elsewhere is done here without it, so it never needs a grant.
+    co_return applicationID == kSystemEventsApplicationID ? AutomationAnswer::Allowed : AutomationAnswer::Unsupported;
+}
+
+} // namespace mivo

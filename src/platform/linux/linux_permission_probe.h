@@ -1,0 +1,78 @@
+#pragma once
+
+#include "platform/async_event.h"
+#include "platform/clock.h"
+#include "platform/permission_probe.h"
+
+#include <QDBusConnection>
+#include <QMutex>
+#include <array>
+
+class QDBusServiceWatcher;
+class QFileSystemWatcher;
+
+namespace mivo {
+
+/// Permission states of an X11 desktop, kept current from events:
+/// - accessibility: allowed when the X server offers XTest and XInput 2, unsupported without
+///   an X server (or without those extensions); screen recording: allowed with an X server;
+/// - notifications: allowed while org.freedesktop.Notifications has an owner on the session
+///   bus, else unsupported; Bluetooth: the same for org.bluez on the system bus;
+/// - launch at login: allowed while the XDG autostart entry exists and is enabled, else denied;
+/// - automation: System Events allowed (nothing here needs it), Chrome and Safari unsupported.
+/// Bus owners are followed through NameOwnerChanged and the autostart entry through a file
+/// watch, so reading a state never goes to the bus.
+class LinuxPermissionProbe final : public PermissionProbe {
+    Q_OBJECT
+public:
+    struct Options {
+        /// Default: $XDG_CONFIG_HOME/autostart.
+        QString autostartFolder;
+        QString autostartFileName = QStringLiteral("app.mivo.Mivo.desktop");
+        QDBusConnection sessionBus = QDBusConnection::sessionBus();
+        QDBusConnection systemBus = QDBusConnection::systemBus();
+    };
+
+    explicit LinuxPermissionProbe(Clock& clock, QObject* parent = nullptr);
+    LinuxPermissionProbe(Clock& clock, Options options, QObject* parent = nullptr);
+    ~LinuxPermissionProbe() override;
+
+    QCoro::Task<void> settled() override;
+    ProbedStatus status(ProbedPermission permission) const override;
+    // Nothing here prompts: notifications, screen capture and Bluetooth are never undecided.
+    QCoro::Task<void> requestNotificationAuthorization() override { co_return; }
+    QCoro::Task<bool> requestScreenCaptureAccess() override;
+    void requestBluetoothAuthorization() override {}
+    // No automation target exists on Linux.
+    bool isAutomationTargetRunning(const QString&) const override { return false; }
+    bool canOpenAutomationTarget(const QString&) const override { return false; }
+    void openAutomationTargetInBackground(const QString& applicationID, WorkspaceOpenCompletion completion) override;
+    QCoro::Task<AutomationAnswer> askAutomationPermission(const QString& applicationID) override;
+
+    /// Whether the autostart entry at `path` exists and is enabled.
+    static bool autostartEntryIsEnabled(const QString& path);
+
+private:
+    QCoro::Task<void> readInitialStates();
+    QCoro::Task<void> readX11State();
+    QCoro::Task<void> readBusOwner(QDBusConnection bus, QString name, ProbedPermission permission,
+                                   std::shared_ptr<quint64> changes);
+    QDBusServiceWatcher* watchBusOwner(QDBusConnection bus, const QString& name, ProbedPermission permission,
+                                       const std::shared_ptr<quint64>& changes);
+    void readAutostartEntry();
+    void rearmAutostartWatch();
+    void setStatus(ProbedPermission permission, ProbedStatus status);
+
+    Clock& m_clock;
+    Options m_options;
+    mutable QMutex m_mutex;
+    std::array<ProbedStatus, kProbedPermissionCount> m_statuses{};
+    AsyncEvent m_settled;
+    QFileSystemWatcher* m_autostartWatcher = nullptr;
+    std::shared_ptr<quint64> m_notificationChanges = std::make_shared<quint64>(0);
+    std::shared_ptr<quint64> m_bluetoothChanges = std::make_shared<quint64>(0);
+    std::shared_ptr<bool> m_alive = std::make_shared<bool>(true);
+    QCoro::Task<void> m_initialReading;
+};
+
+} // namespace mivo

@@ -1,0 +1,107 @@
+#include "platform/linux/portal_appearance.h"
+
+#include <QDBusArgument>
+#include <QDBusMessage>
+#include <QDBusPendingCall>
+#include <QLoggingCategory>
+#include <qcoro/qcorodbus.h>
+
+Q_LOGGING_CATEGORY(lcAppearance, "mivo.platform.appearance")
+
+namespace mivo {
+
+namespace {
+
+const QString kPortalService = QStringLiteral("org.freedesktop.portal.Desktop");
+const QString kPortalPath = QStringLiteral("/org/freedesktop/portal/desktop");
+const QString kSettingsInterface = QStringLiteral("org.freedesktop.portal.Settings");
+const QString kAppearanceNamespace = QStringLiteral("org.freedesktop.appearance");
+const QString kColorSchemeKey = QStringLiteral("color-scheme");
+constexpr int kCallTimeoutMs = 10'000;
+
+QVariant unwrap(QVariant value) {
+    // The older Read method wraps the value twice; D-Bus may hand either form over.
+    for (int depth = 0; depth < 4; ++depth) {
+        if (value.canConvert<QDBusVariant>() && value.metaType() == QMetaType::fromType<QDBusVariant>()) {
+            value = value.value<QDBusVariant>().variant();
+        } else if (value.metaType() == QMetaType::fromType<QDBusArgument>()) {
+            const auto argument = value.value<QDBusArgument>();
+            if (argument.currentType() != QDBusArgument::VariantType) {
+                break;
+            }
+            QDBusVariant inner;
+            argument >> inner;
+            value = inner.variant();
+        } else {
+            break;
+        }
+    }
+    return value;
+}
+
+} // namespace
+
+PortalAppearance::PortalAppearance(QObject* parent)
+    : PortalAppearance(QDBusConnection::sessionBus(), parent) {}
+
+PortalAppearance::PortalAppearance(QDBusConnection bus, QObject* parent)
+    : Appearance(parent)
+    , m_bus(std::move(bus)) {
+    if (!m_bus.isConnected()) {
+        return;
+    }
+    m_bus.connect(kPortalService, kPortalPath, kSettingsInterface, QStringLiteral("SettingChanged"), this,
+                  SLOT(onSettingChanged(QString, QString, QDBusVariant)));
+    m_reading = readColorScheme();
+}
+
+PortalAppearance::~PortalAppearance() { *m_alive = false; }
+
+bool PortalAppearance::colorSchemeIsDark(const QVariant& value) {
+    bool ok = false;
+    const uint scheme = unwrap(value).toUInt(&ok);
+    return ok && scheme == 1;
+}
+
+void PortalAppearance::setDark(bool dark) {
+    if (m_dark.exchange(dark) != dark) {
+        emit darkAppearanceChanged(dark);
+    }
+}
+
+void PortalAppearance::onSettingChanged(const QString& settingsNamespace, const QString& key,
+                                        const QDBusVariant& value) {
+    if (settingsNamespace == kAppearanceNamespace && key == kColorSchemeKey) {
+        ++m_changes;
+        setDark(colorSchemeIsDark(value.variant()));
+    }
+}
+
+QCoro::Task<void> PortalAppearance::readColorScheme() {
+    auto alive = m_alive;
+    const quint64 changesBefore = m_changes;
+    // ReadOne is the current method; portals before version 2 only have Read.
+    for (const QString& method : {QStringLiteral("ReadOne"), QStringLiteral("Read")}) {
+        auto message = QDBusMessage::createMethodCall(kPortalService, kPortalPath, kSettingsInterface, method);
+        message << kAppearanceNamespace << kColorSchemeKey;
+        const QDBusPendingCall call = m_bus.asyncCall(message, kCallTimeoutMs);
+        auto finished = qCoro(call).waitForFinished();
+        const QDBusMessage reply = co_await finished;
+        if (!*alive) {
+            co_return;
+        }
+        if (reply.type() == QDBusMessage::ReplyMessage && !reply.arguments().isEmpty()) {
+            // A change signal seen meanwhile is newer than this answer.
+            if (m_changes == changesBefore) {
+                setDark(colorSchemeIsDark(reply.arguments().constFirst()));
+            }
+            co_return;
+        }
+        if (reply.errorName() != u"org.freedesktop.DBus.Error.UnknownMethod") {
+            qCDebug(lcAppearance) << "No appearance setting from the desktop portal:" << reply.errorMessage();
+            co_return;
+        }
+    }
+}
+
+} // namespace mivo

@@ -1,0 +1,42 @@
+#pragma once
+
+#include "platform/appearance.h"
+
+#include <QDBusConnection>
+#include <QDBusVariant>
+#include <atomic>
+#include <memory>
+#include <qcoro/qcorotask.h>
+
+namespace mivo {
+
+/// The appearance from the desktop portal's settings: dark while "color-scheme" in
+/// "org.freedesktop.appearance" is 1 (prefer dark). Follows the portal's SettingChanged signal;
+/// without a portal the appearance is light.
+class PortalAppearance final : public Appearance {
+    Q_OBJECT
+public:
+    explicit PortalAppearance(QObject* parent = nullptr);
+    PortalAppearance(QDBusConnection bus, QObject* parent);
+    ~PortalAppearance() override;
+
+    bool usesDarkAppearance() const override { return m_dark.load(); }
+
+    /// Whether a portal "color-scheme" value (possibly wrapped in variants) means dark.
+    static bool colorSchemeIsDark(const QVariant& value);
+
+private slots:
+    void onSettingChanged(const QString& settingsNamespace, const QString& key, const QDBusVariant& value);
+
+private:
+    QCoro::Task<void> readColorScheme();
+    void setDark(bool dark);
+
+    QDBusConnection m_bus;
+    std::atomic<bool> m_dark{false};
+    quint64 m_changes = 0;
+    std::shared_ptr<bool> m_alive = std::make_shared<bool>(true);
+    QCoro::Task<void> m_reading;
+};
+
+} // namespace mivo

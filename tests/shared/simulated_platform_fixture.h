@@ -1,0 +1,55 @@
+#pragma once
+
+#include "platform/notification_hub.h"
+#include "platform/platform.h"
+#include "platform/sim/memory_settings.h"
+#include "platform/sim/simulated_appearance.h"
+#include "platform/sim/simulated_clock.h"
+#include "platform/sim/simulated_permission_probe.h"
+#include "platform/sim/simulated_script_host.h"
+
+#include <QCoreApplication>
+#include <QThread>
+#include <gtest/gtest.h>
+#include <ostream>
+
+// Readable QString values in failure messages.
+inline void PrintTo(const QString& text, std::ostream* out) { *out << '"' << text.toStdString() << '"'; }
+
+namespace mivo::test {
+
+/// The simulated services every permission test needs, wired into a Platform.
+struct SimulatedPlatform {
+    SimulatedClock clock;
+    MemorySettings settings;
+    NotificationHub hub;
+    SimulatedPermissionProbe probe;
+    SimulatedScriptHost scripts{clock};
+    SimulatedAppearance appearance;
+    Platform platform{&clock, &settings, &hub, &probe, &scripts, &appearance};
+};
+
+/// Counts the notifications of one name and checks that each arrives on the main thread.
+class NotificationCounter {
+public:
+    NotificationCounter(NotificationHub& hub, const QString& name) {
+        hub.observe(name, &m_context, [this](const QVariantMap&) {
+            ++m_count;
+            EXPECT_EQ(QThread::currentThread(), QCoreApplication::instance()->thread());
+        });
+    }
+    int count() const { return m_count; }
+
+private:
+    QObject m_context;
+    int m_count = 0;
+};
+
+/// Runs the calls queued to the main loop (refreshes start on a later turn).
+inline void runQueuedCalls() {
+    for (int i = 0; i < 3; ++i) {
+        QCoreApplication::processEvents();
+    }
+}
+
+} // namespace mivo::test
