@@ -156,6 +156,10 @@ QByteArray readWholeFile(const QString& path) {
         throw StorageFileError(StorageFileOperation::read, path, errno);
     }
     QByteArray bytes;
+    struct stat status;
+    if (::fstat(fd.get(), &status) == 0 && status.st_size > 0) {
+        bytes.reserve(qsizetype(status.st_size));
+    }
     char buffer[65536];
     for (;;) {
         const ssize_t count = ::read(fd.get(), buffer, sizeof buffer);
