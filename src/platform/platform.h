@@ -19,11 +19,11 @@ struct Platform {
     Clock* clock = nullptr;
     Settings* settings = nullptr;
     NotificationHub* notifications = nullptr;
-    /// Null where the desktop's input sources cannot be read; callers treat that as none.
-    InputSources* inputSources = nullptr;
     PermissionProbe* permissions = nullptr;
     ScriptHost* scripts = nullptr;
     Appearance* appearance = nullptr;
+    /// Null where the desktop's input sources cannot be read; callers treat that as none.
+    InputSources* inputSources = nullptr;
 };
 
 enum class PlatformBackend { Linux, Simulated };

@@ -274,3 +274,37 @@ TEST_F(BatteryLevelTitlesTest, TitlesAreCapitalisedPhrasesFixedAtTheFirstBuild) 
     GTEST_FLAG_SET(death_test_style, "threadsafe");
     EXPECT_EXIT(checkBatteryTitlesInAFreshProcess(settings), ::testing::ExitedWithCode(0), "titles: ");
 }
+
+namespace {
+
+void collectOptions(const RuleValueSchema& schema, QList<RuleValueOption>& options) {
+    options.append(schema.options);
+    if (schema.fields) {
+        for (const RuleValueField& field : *schema.fields) {
+            collectOptions(field.schema, options);
+        }
+    }
+}
+
+} // namespace
+
+TEST(BuiltInValueSchemasTest, TheChineseTablesTranslateEveryWordedOption) {
+    installLocalizationSettings(nullptr);
+    QList<RuleValueOption> options;
+    for (const Named& named : builtIns()) {
+        collectOptions(named.schema, options);
+    }
+    for (const RuleValueOption& option : options) {
+        // Acronyms and names with inner capitals ("PNG", "Wi-Fi") read the same in Chinese.
+        if (sentenceCased(option.title) == option.title) {
+            continue;
+        }
+        const QString batteryKey = QStringLiteral("battery-level.operator.%1.sentence").arg(option.key);
+        const QString titleKey = QStringLiteral("option.%1.title").arg(option.key);
+        const bool translated =
+            localizedAppStringIn(AppLanguage::SimplifiedChinese, titleKey, "") != titleKey ||
+            localizedAppStringIn(AppLanguage::SimplifiedChinese, batteryKey, "") != batteryKey;
+        EXPECT_TRUE(translated) << option.key.toStdString();
+    }
+    EXPECT_EQ(S::boolean().displayText(RuleComponentValue::boolean(true), ""), "on");
+}

@@ -130,3 +130,38 @@ TEST(RuleFileOptionsTest, RawValuesMatchExactly) {
     EXPECT_EQ(rawValue(RuleFileWritingMode::overwriteAllContents), "overwrite-all-contents");
     EXPECT_EQ(allCases<RuleFileWritingMode>().size(), 2u);
 }
+
+TEST(RuleFileResourceRequirementTest, ParameterSchemasAndVariableSchemas) {
+    using Requirement = RuleFileResourceRequirement;
+    EXPECT_EQ(ruleFileResourceRequirementFromParameterSchema(RuleValueSchema::fileResource()),
+              Requirement::file);
+    EXPECT_EQ(ruleFileResourceRequirementFromParameterSchema(RuleValueSchema::folderResource()),
+              Requirement::folder);
+    EXPECT_EQ(ruleFileResourceRequirementFromParameterSchema(RuleValueSchema::fileOrFolderResource()),
+              Requirement::fileOrFolder);
+    EXPECT_EQ(ruleFileResourceRequirementFromParameterSchema(RuleValueSchema::filePath()), std::nullopt);
+    // Equality of the whole schema decides: another title for the path is another schema.
+    EXPECT_EQ(ruleFileResourceRequirementFromParameterSchema(
+                  RuleValueSchema::makeFileResource(QStringLiteral("Document"), RuleValueSchema::filePath())),
+              std::nullopt);
+
+    const struct {
+        const RuleValueSchema& schema;
+        bool file;
+        bool folder;
+        bool fileOrFolder;
+    } cases[] = {
+        {RuleValueSchema::filePath(), true, false, true},
+        {RuleValueSchema::imageFilePath(), true, false, true},
+        {RuleValueSchema::folderPath(), false, true, true},
+        {RuleValueSchema::fileOrFolderPath(), false, false, true},
+        {RuleValueSchema::text(), false, false, false},
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(RuleFileResourceConfiguration::acceptsVariableSchema(c.schema, Requirement::file), c.file);
+        EXPECT_EQ(RuleFileResourceConfiguration::acceptsVariableSchema(c.schema, Requirement::folder),
+                  c.folder);
+        EXPECT_EQ(RuleFileResourceConfiguration::acceptsVariableSchema(c.schema, Requirement::fileOrFolder),
+                  c.fileOrFolder);
+    }
+}

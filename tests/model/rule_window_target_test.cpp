@@ -114,12 +114,7 @@ TEST(RuleWindowTargetTest, TheActivateActionCannotTargetTheFocusedWindow) {
     EXPECT_TRUE(RuleWindowTarget::isActivatableTarget(produced, QStringLiteral("action.window.activate")));
 }
 
-TEST(RuleWindowTargetTest, PresetsAndDimensionSourcesMatchExactly) {
-    EXPECT_EQ(fromRawValue<RuleWindowPositionPreset>(u"right-half"), RuleWindowPositionPreset::rightHalf);
-    EXPECT_EQ(fromRawValue<RuleWindowPositionPreset>(u" right-half"), std::nullopt);
-    EXPECT_EQ(allCases<RuleWindowPositionPreset>(),
-              (std::vector{RuleWindowPositionPreset::leftHalf, RuleWindowPositionPreset::rightHalf,
-                           RuleWindowPositionPreset::topHalf, RuleWindowPositionPreset::bottomHalf}));
+TEST(RuleWindowTargetTest, DimensionSourcesMatchExactly) {
     EXPECT_EQ(fromRawValue<RuleWindowDimensionSource>(u"halfScreen"), RuleWindowDimensionSource::halfScreen);
     EXPECT_EQ(fromRawValue<RuleWindowDimensionSource>(u"halfscreen"), std::nullopt);
     EXPECT_EQ(rawValue(RuleWindowDimensionSource::custom), "custom");

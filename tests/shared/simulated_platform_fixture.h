@@ -26,7 +26,12 @@ struct SimulatedPlatform {
     SimulatedPermissionProbe probe;
     SimulatedScriptHost scripts{clock};
     SimulatedAppearance appearance;
-    Platform platform{&clock, &settings, &hub, &probe, &scripts, &appearance};
+    Platform platform{.clock = &clock,
+                      .settings = &settings,
+                      .notifications = &hub,
+                      .permissions = &probe,
+                      .scripts = &scripts,
+                      .appearance = &appearance};
 };
 
 /// Counts the notifications of one name and checks that each arrives on the main thread.

@@ -52,4 +52,33 @@ const RuleComponentValue& RuleFileResourceConfiguration::defaultComponentValue()
     return value;
 }
 
+bool RuleFileResourceConfiguration::acceptsVariableSchema(const RuleValueSchema& schema,
+                                                          RuleFileResourceRequirement requirement) {
+    const bool isFile = schema == RuleValueSchema::filePath() || schema == RuleValueSchema::imageFilePath();
+    const bool isFolder = schema == RuleValueSchema::folderPath();
+    switch (requirement) {
+    case RuleFileResourceRequirement::file:
+        return isFile;
+    case RuleFileResourceRequirement::folder:
+        return isFolder;
+    case RuleFileResourceRequirement::fileOrFolder:
+        return isFile || isFolder || schema == RuleValueSchema::fileOrFolderPath();
+    }
+    return false;
+}
+
+std::optional<RuleFileResourceRequirement>
+ruleFileResourceRequirementFromParameterSchema(const RuleValueSchema& parameterSchema) {
+    if (parameterSchema == RuleValueSchema::fileResource()) {
+        return RuleFileResourceRequirement::file;
+    }
+    if (parameterSchema == RuleValueSchema::folderResource()) {
+        return RuleFileResourceRequirement::folder;
+    }
+    if (parameterSchema == RuleValueSchema::fileOrFolderResource()) {
+        return RuleFileResourceRequirement::fileOrFolder;
+    }
+    return std::nullopt;
+}
+
 } // namespace mivo

@@ -2,6 +2,7 @@
 
 #include "model/configurations/rule_raw_values.h"
 #include "model/document/rule_component_value.h"
+#include "model/schema/rule_value_schema.h"
 #include "model/variables/rule_variable_reference.h"
 
 #include <optional>
@@ -16,6 +17,14 @@ template <> struct RuleRawValues<RuleFileResourceSource> {
         {RuleFileResourceSource::variable, "variable"},
     };
 };
+
+/// What a file parameter wants.
+enum class RuleFileResourceRequirement { file, folder, fileOrFolder };
+
+/// The requirement of a parameter whose schema is one of the three file-resource schemas;
+/// none for any other schema (editors then offer files and folders).
+std::optional<RuleFileResourceRequirement>
+ruleFileResourceRequirementFromParameterSchema(const RuleValueSchema& parameterSchema);
 
 /// The file or folder a file action works on: a path the user picked, or a variable that
 /// holds one.
@@ -41,13 +50,14 @@ struct RuleFileResourceConfiguration {
     /// {"source": "selected"}: the catalogue's default for file and folder parameters.
     static const RuleComponentValue& defaultComponentValue();
 
+    /// Whether a variable with this schema can supply the item a parameter wants: a file from a
+    /// file or image path, a folder from a folder path, either from any of the four path
+    /// schemas.
+    static bool acceptsVariableSchema(const RuleValueSchema& schema, RuleFileResourceRequirement requirement);
+
     friend bool operator==(const RuleFileResourceConfiguration&,
                            const RuleFileResourceConfiguration&) = default;
 };
-
-/// What a file parameter wants. Which variables may supply it is decided against the value
-/// schemas of paths.
-enum class RuleFileResourceRequirement { file, folder, fileOrFolder };
 
 /// What a file action does when the target name is taken.
 enum class RuleFilesystemNameConflictPolicy { stopWithError, useNumberedName, useExisting };

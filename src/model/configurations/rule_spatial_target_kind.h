@@ -1,6 +1,7 @@
 #pragma once
 
 #include "model/configurations/rule_raw_values.h"
+#include "model/schema/rule_value_schema.h"
 
 namespace mivo {
 
@@ -13,5 +14,9 @@ template <> struct RuleRawValues<RuleSpatialTargetKind> {
         {RuleSpatialTargetKind::window, "window"},
     };
 };
+
+/// The kind's menu option: key the raw value, title "Screen" or "Window", sentence title the
+/// raw value.
+RuleValueOption option(RuleSpatialTargetKind kind);
 
 } // namespace mivo

@@ -105,12 +105,12 @@ const RuleComponentValue& RuleTextComposition::defaultComponentValue() {
     return value;
 }
 
-bool textFragmentsAreConfigured(bool allowsMultiple, bool isRequired,
+bool textFragmentsAreConfigured(RuleValueCardinality cardinality, bool isRequired,
                                 const std::vector<RuleTextFragment>& fragments) {
     if (isRequired && fragments.empty()) {
         return false;
     }
-    if (!allowsMultiple && fragments.size() > 1) {
+    if (cardinality != RuleValueCardinality::multiple && fragments.size() > 1) {
         return false;
     }
     return std::all_of(fragments.cbegin(), fragments.cend(),
@@ -135,7 +135,7 @@ QString numberText(double number) {
     return charsText(number, std::chars_format::fixed);
 }
 
-std::optional<QString> textValue(const RuleComponentValue& value, bool dateIncludesTime) {
+std::optional<QString> textValue(const RuleComponentValue& value, const RuleValueSchema& schema) {
     using ValueType = RuleComponentValue::ValueType;
     switch (value.type()) {
     case ValueType::application: {
@@ -159,8 +159,9 @@ std::optional<QString> textValue(const RuleComponentValue& value, bool dateInclu
     case ValueType::stringList:
         return value.asStringList()->join(u'\n');
     case ValueType::date:
-        return value.asDate()->toLocalTime().toString(dateIncludesTime ? QStringLiteral("yyyy-MM-dd HH:mm:ss")
-                                                                       : QStringLiteral("yyyy-MM-dd"));
+        return value.asDate()->toLocalTime().toString(schema.display == RuleValueDisplay::dateTimePicker
+                                                          ? QStringLiteral("yyyy-MM-dd HH:mm:ss")
+                                                          : QStringLiteral("yyyy-MM-dd"));
     case ValueType::time:
         return value.asTime()->toLocalTime().toString(QStringLiteral("HH:mm:ss"));
     case ValueType::array:

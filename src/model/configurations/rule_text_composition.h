@@ -2,6 +2,7 @@
 
 #include "model/configurations/rule_raw_values.h"
 #include "model/document/rule_component_value.h"
+#include "model/schema/rule_value_schema.h"
 #include "model/variables/rule_variable_reference.h"
 
 #include <optional>
@@ -61,15 +62,15 @@ struct RuleTextComposition {
 
 /// Whether a composition parameter counts as configured: a required one needs a fragment, a
 /// single-valued one at most one, and every fragment must be configured.
-bool textFragmentsAreConfigured(bool allowsMultiple, bool isRequired,
+bool textFragmentsAreConfigured(RuleValueCardinality cardinality, bool isRequired,
                                 const std::vector<RuleTextFragment>& fragments);
 
-/// The text a variable's value gives when put into a text; none for arrays, dictionaries and
-/// null. Whole numbers in the 64-bit range read without a point ("3"), other numbers in the
-/// shortest form that reads back ("2.5", "1e-05", "1e+20"); string lists join with line feeds;
-/// dates and times in the local time zone, dates with the time of day when
-/// `dateIncludesTime` (the variable is shown with a date-and-time picker).
-std::optional<QString> textValue(const RuleComponentValue& value, bool dateIncludesTime = false);
+/// The text a variable's value gives when put into a text, `schema` being the variable's;
+/// none for arrays, dictionaries and null. Whole numbers in the 64-bit range read without a
+/// point ("3"), other numbers in the shortest form that reads back ("2.5", "1e-05", "1e+20");
+/// string lists join with line feeds; dates and times in the local time zone, dates with the
+/// time of day when the schema shows a date-and-time picker.
+std::optional<QString> textValue(const RuleComponentValue& value, const RuleValueSchema& schema);
 
 /// The number rule of `textValue` on its own.
 QString numberText(double number);

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "model/document/rule_value_type.h"
+#include "model/schema/rule_value_schema.h"
 
 #include <QString>
 
@@ -25,6 +26,11 @@ enum class RuleValueEditorKind {
 /// The editor kind of a schema with this value type; only whether the schema lists options
 /// matters, not what they are.
 RuleValueEditorKind ruleValueEditorKind(RuleValueType valueType, bool hasOptions);
+
+/// The editor kind of a schema.
+inline RuleValueEditorKind editorKind(const RuleValueSchema& schema) {
+    return ruleValueEditorKind(schema.valueType, !schema.options.isEmpty());
+}
 
 /// The kind's title in the interface language ("Text" for `string`).
 QString localizedTitle(RuleValueEditorKind kind);

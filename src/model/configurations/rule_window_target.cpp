@@ -10,11 +10,6 @@ const QString kSource = QStringLiteral("source");
 const QString kScope = QStringLiteral("scope");
 const QString kApplication = QStringLiteral("application");
 
-template <typename E> E trimmedOption(const detail::Dictionary& dictionary, const QString& key, E fallback) {
-    const std::optional<QString> text = detail::trimmedText(dictionary, key);
-    return text ? fromRawValue<E>(*text).value_or(fallback) : fallback;
-}
-
 } // namespace
 
 RuleWindowTarget RuleWindowTarget::fromComponentValue(const RuleComponentValue& value) {
@@ -23,8 +18,13 @@ RuleWindowTarget RuleWindowTarget::fromComponentValue(const RuleComponentValue& 
         return {};
     }
     RuleWindowTarget target;
-    target.source = trimmedOption(*dictionary, kSource, RuleWindowTargetSource::application);
-    target.scope = trimmedOption(*dictionary, kScope, RuleWindowTargetScope::lastUsed);
+    const std::optional<QString> source = detail::trimmedText(*dictionary, kSource);
+    target.source =
+        source ? fromRawValue<RuleWindowTargetSource>(*source).value_or(RuleWindowTargetSource::application)
+               : RuleWindowTargetSource::application;
+    const std::optional<QString> scope = detail::trimmedText(*dictionary, kScope);
+    target.scope = scope ? fromRawValue<RuleWindowTargetScope>(*scope).value_or(RuleWindowTargetScope::lastUsed)
+                         : RuleWindowTargetScope::lastUsed;
     switch (target.source) {
     case RuleWindowTargetSource::allApplications:
         target.scope = RuleWindowTargetScope::all;

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "model/configurations/rule_raw_values.h"
+#include "model/configurations/window_target_options.h"
 #include "model/document/rule_application_reference.h"
 #include "model/document/rule_component_value.h"
 #include "model/variables/rule_variable_reference.h"
@@ -20,15 +21,6 @@ template <> struct RuleRawValues<RuleWindowTargetSource> {
         {RuleWindowTargetSource::application, "specific-app"},
         {RuleWindowTargetSource::allApplications, "all-applications"},
         {RuleWindowTargetSource::variable, "specific-window"},
-    };
-};
-
-enum class RuleWindowTargetScope { lastUsed, all };
-
-template <> struct RuleRawValues<RuleWindowTargetScope> {
-    static constexpr std::pair<RuleWindowTargetScope, const char*> cases[] = {
-        {RuleWindowTargetScope::lastUsed, "last-used"},
-        {RuleWindowTargetScope::all, "all-windows"},
     };
 };
 
@@ -61,18 +53,6 @@ struct RuleWindowTarget {
     static bool isActivatableTarget(const RuleVariableReference& reference, const QString& componentKey);
 
     friend bool operator==(const RuleWindowTarget&, const RuleWindowTarget&) = default;
-};
-
-/// The half-screen positions of the window position parameter, stored under its "preset".
-enum class RuleWindowPositionPreset { leftHalf, rightHalf, topHalf, bottomHalf };
-
-template <> struct RuleRawValues<RuleWindowPositionPreset> {
-    static constexpr std::pair<RuleWindowPositionPreset, const char*> cases[] = {
-        {RuleWindowPositionPreset::leftHalf, "left-half"},
-        {RuleWindowPositionPreset::rightHalf, "right-half"},
-        {RuleWindowPositionPreset::topHalf, "top-half"},
-        {RuleWindowPositionPreset::bottomHalf, "bottom-half"},
-    };
 };
 
 /// Where a window size's width or height comes from, stored under "widthSource" and

@@ -4,77 +4,48 @@ namespace mivo {
 
 namespace {
 
-struct ScopeEntry {
-    RuleWindowTargetScope scope;
-    const char* key;
-    const char* title;
-    const char* sentenceTitle;
-};
-
-constexpr ScopeEntry kScopes[] = {
-    {RuleWindowTargetScope::lastUsed, "last-used", "Last Used Window", "last used window"},
-    {RuleWindowTargetScope::all, "all-windows", "All Windows", "all windows"},
-};
-
-struct PresetEntry {
-    RuleWindowPositionPreset preset;
-    const char* key;
-    const char* title;
-    const char* sentenceTitle;
-};
-
-constexpr PresetEntry kPresets[] = {
-    {RuleWindowPositionPreset::leftHalf, "left-half", "Left Half", "left half"},
-    {RuleWindowPositionPreset::rightHalf, "right-half", "Right Half", "right half"},
-    {RuleWindowPositionPreset::topHalf, "top-half", "Top Half", "top half"},
-    {RuleWindowPositionPreset::bottomHalf, "bottom-half", "Bottom Half", "bottom half"},
-};
-
-template <typename Entry> RuleValueOption optionOf(const Entry& entry) {
-    return {QString::fromLatin1(entry.key), QString::fromLatin1(entry.title), std::nullopt,
-            QString::fromLatin1(entry.sentenceTitle)};
+RuleValueOption optionWith(QString key, const char* title, const char* sentenceTitle) {
+    return {std::move(key), QString::fromLatin1(title), std::nullopt, QString::fromLatin1(sentenceTitle)};
 }
-
-const ScopeEntry& entryOf(RuleWindowTargetScope scope) { return kScopes[static_cast<int>(scope)]; }
-
-const PresetEntry& entryOf(RuleWindowPositionPreset preset) { return kPresets[static_cast<int>(preset)]; }
 
 } // namespace
 
-QString rawValue(RuleWindowTargetScope scope) { return QString::fromLatin1(entryOf(scope).key); }
-
-std::optional<RuleWindowTargetScope> ruleWindowTargetScopeFromRawValue(const QString& text) {
-    for (const auto& entry : kScopes) {
-        if (text == QLatin1String(entry.key)) {
-            return entry.scope;
-        }
+RuleValueOption option(RuleWindowTargetScope scope) {
+    switch (scope) {
+    case RuleWindowTargetScope::lastUsed:
+        return optionWith(rawValue(scope), "Last Used Window", "last used window");
+    case RuleWindowTargetScope::all:
+        return optionWith(rawValue(scope), "All Windows", "all windows");
     }
-    return std::nullopt;
+    Q_UNREACHABLE();
 }
-
-RuleValueOption option(RuleWindowTargetScope scope) { return optionOf(entryOf(scope)); }
 
 QList<RuleValueOption> ruleWindowTargetScopeOptions() {
-    return {option(RuleWindowTargetScope::lastUsed), option(RuleWindowTargetScope::all)};
-}
-
-QString rawValue(RuleWindowPositionPreset preset) { return QString::fromLatin1(entryOf(preset).key); }
-
-std::optional<RuleWindowPositionPreset> ruleWindowPositionPresetFromRawValue(const QString& text) {
-    for (const auto& entry : kPresets) {
-        if (text == QLatin1String(entry.key)) {
-            return entry.preset;
-        }
+    QList<RuleValueOption> options;
+    for (RuleWindowTargetScope scope : allCases<RuleWindowTargetScope>()) {
+        options.append(option(scope));
     }
-    return std::nullopt;
+    return options;
 }
 
-RuleValueOption option(RuleWindowPositionPreset preset) { return optionOf(entryOf(preset)); }
+RuleValueOption option(RuleWindowPositionPreset preset) {
+    switch (preset) {
+    case RuleWindowPositionPreset::leftHalf:
+        return optionWith(rawValue(preset), "Left Half", "left half");
+    case RuleWindowPositionPreset::rightHalf:
+        return optionWith(rawValue(preset), "Right Half", "right half");
+    case RuleWindowPositionPreset::topHalf:
+        return optionWith(rawValue(preset), "Top Half", "top half");
+    case RuleWindowPositionPreset::bottomHalf:
+        return optionWith(rawValue(preset), "Bottom Half", "bottom half");
+    }
+    Q_UNREACHABLE();
+}
 
 QList<RuleValueOption> ruleWindowPositionPresetOptions() {
     QList<RuleValueOption> options;
-    for (const auto& entry : kPresets) {
-        options.append(optionOf(entry));
+    for (RuleWindowPositionPreset preset : allCases<RuleWindowPositionPreset>()) {
+        options.append(option(preset));
     }
     return options;
 }
@@ -85,7 +56,7 @@ ruleWindowPositionPresetFromComponentValue(const RuleComponentValue::Dictionary&
     if (preset == entries.end() || !preset->second.asString()) {
         return std::nullopt;
     }
-    return ruleWindowPositionPresetFromRawValue(*preset->second.asString());
+    return fromRawValue<RuleWindowPositionPreset>(*preset->second.asString());
 }
 
 } // namespace mivo

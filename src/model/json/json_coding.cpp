@@ -192,8 +192,11 @@ bool JsonObjectReader::has(const QString& key) const {
 
 QJsonValue JsonObjectReader::required(const QString& key) const {
     const QJsonValue member = m_object.value(key);
-    if (member.isUndefined() || member.isNull()) {
+    if (member.isUndefined()) {
         throw RuleDecodingError(key, QStringLiteral("missing"));
+    }
+    if (member.isNull()) {
+        throw RuleDecodingError(key, QStringLiteral("expected a value, found null"));
     }
     return member;
 }

@@ -29,7 +29,7 @@ class Writer final {
 public:
     explicit Writer(JsonLayout layout) : m_pretty(layout == JsonLayout::Pretty) {}
 
-    void value(const QJsonValue& value, int nesting) {
+    void writeValue(const QJsonValue& value, int nesting) {
         switch (value.type()) {
         case QJsonValue::Null:
         case QJsonValue::Undefined:
@@ -39,13 +39,13 @@ public:
             m_out += value.toBool() ? "true" : "false";
             break;
         case QJsonValue::Double:
-            number(value);
+            writeNumber(value);
             break;
         case QJsonValue::String:
-            string(value.toString());
+            writeString(value.toString());
             break;
         case QJsonValue::Array:
-            array(value.toArray(), nesting + 1);
+            writeArray(value.toArray(), nesting + 1);
             break;
         case QJsonValue::Object: {
             const QJsonObject object = value.toObject();
@@ -56,13 +56,13 @@ public:
             for (const QString& key : keys) {
                 members.append({key, object.value(key)});
             }
-            this->object(members, nesting + 1);
+            writeObject(members, nesting + 1);
             break;
         }
         }
     }
 
-    void object(const QList<std::pair<QString, QJsonValue>>& members, int nesting) {
+    void writeObject(const QList<std::pair<QString, QJsonValue>>& members, int nesting) {
         checkNesting(nesting);
         if (members.isEmpty()) {
             m_out += "{}";
@@ -76,9 +76,9 @@ public:
             }
             first = false;
             newline(nesting);
-            string(key);
+            writeString(key);
             m_out += m_pretty ? " : " : ":";
-            value(member, nesting);
+            writeValue(member, nesting);
         }
         newline(nesting - 1);
         m_out += '}';
@@ -87,7 +87,7 @@ public:
     QByteArray take() { return std::move(m_out); }
 
 private:
-    void array(const QJsonArray& array, int nesting) {
+    void writeArray(const QJsonArray& array, int nesting) {
         checkNesting(nesting);
         if (array.isEmpty()) {
             m_out += "[]";
@@ -101,13 +101,13 @@ private:
             }
             first = false;
             newline(nesting);
-            value(element, nesting);
+            writeValue(element, nesting);
         }
         newline(nesting - 1);
         m_out += ']';
     }
 
-    void number(const QJsonValue& value) {
+    void writeNumber(const QJsonValue& value) {
         // QJsonValue keeps whole numbers that fit as qint64; only CBOR tells them apart.
         const QCborValue cbor = QCborValue::fromJsonValue(value);
         if (cbor.isInteger()) {
@@ -122,7 +122,7 @@ private:
         m_out += shortestDoubleText(d);
     }
 
-    void string(const QString& text) {
+    void writeString(const QString& text) {
         m_out += '"';
         const qsizetype length = text.size();
         for (qsizetype i = 0; i < length; ++i) {
@@ -186,13 +186,13 @@ private:
 
 QByteArray writeJson(const QJsonValue& value, JsonLayout layout) {
     Writer writer(layout);
-    writer.value(value, 0);
+    writer.writeValue(value, 0);
     return writer.take();
 }
 
 QByteArray writeJsonObjectInOrder(const QList<std::pair<QString, QJsonValue>>& members, JsonLayout layout) {
     Writer writer(layout);
-    writer.object(members, 1);
+    writer.writeObject(members, 1);
     return writer.take();
 }
 

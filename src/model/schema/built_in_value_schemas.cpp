@@ -419,7 +419,7 @@ const RuleValueSchema& RuleValueSchema::contentKind() {
 const RuleValueSchema& RuleValueSchema::textTransform() {
     static const RuleValueSchema schema = [] {
         QList<RuleValueOption> options;
-        for (RuleTextTransform transform : allRuleTextTransforms()) {
+        for (RuleTextTransform transform : allCases<RuleTextTransform>()) {
             options.append(textTransformOptions(transform));
         }
         return optionSchema(std::move(options), choiceOperators(), Display::menu);

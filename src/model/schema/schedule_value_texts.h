@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QDateTime>
+#include <QHashFunctions>
 #include <QList>
 #include <QString>
 #include <QStringList>
@@ -52,6 +53,9 @@ struct RuleMonthDay {
     static QString listText(const QString& stored);
 
     friend auto operator<=>(const RuleMonthDay&, const RuleMonthDay&) = default;
+    friend size_t qHash(const RuleMonthDay& monthDay, size_t seed = 0) {
+        return qHashMulti(seed, monthDay.month, monthDay.day);
+    }
 };
 
 struct RuleTimeOfDay {

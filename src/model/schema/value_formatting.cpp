@@ -8,6 +8,7 @@
 #include <QLocale>
 #include <QTimeZone>
 #include <cmath>
+#include <cstdio>
 #include <memory>
 #include <unicode/datefmt.h>
 #include <unicode/numfmt.h>
@@ -100,7 +101,10 @@ std::optional<QString> regionSideTitle(const RuleComponentValue::Dictionary& ent
         number < kTwoToThe63) {
         return QString::number(static_cast<qint64>(number));
     }
-    return QString::asprintf("%.1f", number);
+    // The C library's rounding (to even on ties of the binary value), not Qt's.
+    char text[512];
+    std::snprintf(text, sizeof text, "%.1f", number);
+    return QString::fromLatin1(text);
 }
 
 QString lastPathComponentWithoutExtension(const QString& path) {

@@ -93,11 +93,9 @@ LinuxPermissionProbe::LinuxPermissionProbe(Clock& clock, Options options, QObjec
 LinuxPermissionProbe::~LinuxPermissionProbe() { *m_alive = false; }
 
 QCoro::Task<void> LinuxPermissionProbe::settled() {
-    auto alive = m_alive;
-    if (!m_settled.isSet()) {
-        co_await m_settled.wait();
-    }
-    Q_UNUSED(alive);
+    // A copy shares the event's state, so the wait does not depend on this object.
+    const AsyncEvent settled = m_settled;
+    co_await settled.wait();
 }
 
 ProbedStatus LinuxPermissionProbe::status(ProbedPermission permission) const {

@@ -1,8 +1,10 @@
 #include "platform/linux/portal_appearance.h"
 
 #include <QDBusArgument>
+#include <QDBusError>
 #include <QDBusMessage>
 #include <QDBusPendingCall>
+#include <QDBusServiceWatcher>
 #include <QLoggingCategory>
 #include <qcoro/qcorodbus.h>
 
@@ -50,8 +52,25 @@ PortalAppearance::PortalAppearance(QDBusConnection bus, QObject* parent)
     if (!m_bus.isConnected()) {
         return;
     }
-    m_bus.connect(kPortalService, kPortalPath, kSettingsInterface, QStringLiteral("SettingChanged"), this,
-                  SLOT(onSettingChanged(QString, QString, QDBusVariant)));
+    // QtDBus matches a "v" argument to a QDBusVariant slot parameter only once the type is known
+    // to the meta-type system; without this the change signal is silently never delivered.
+    qRegisterMetaType<QDBusVariant>();
+    // No service in the match: naming one makes QtDBus look its owner up with a blocking call.
+    // The sender is checked against the portal's owner instead.
+    if (!m_bus.connect(QString(), kPortalPath, kSettingsInterface, QStringLiteral("SettingChanged"), this,
+                       SLOT(onSettingChanged(QString, QString, QDBusVariant)))) {
+        qCWarning(lcAppearance) << "Cannot follow appearance changes:" << m_bus.lastError().message();
+    }
+    m_ownerWatcher = new QDBusServiceWatcher(kPortalService, m_bus, QDBusServiceWatcher::WatchForOwnerChange, this);
+    connect(m_ownerWatcher, &QDBusServiceWatcher::serviceOwnerChanged, this,
+            [this](const QString&, const QString&, const QString& newOwner) {
+                m_owner = newOwner;
+                if (!newOwner.isEmpty()) {
+                    // A restarted portal may hold another value.
+                    ++m_changes;
+                    m_reading = readColorScheme();
+                }
+            });
     m_reading = readColorScheme();
 }
 
@@ -71,6 +90,9 @@ void PortalAppearance::setDark(bool dark) {
 
 void PortalAppearance::onSettingChanged(const QString& settingsNamespace, const QString& key,
                                         const QDBusVariant& value) {
+    if (!calledFromDBus() || m_owner.isEmpty() || message().service() != m_owner) {
+        return;
+    }
     if (settingsNamespace == kAppearanceNamespace && key == kColorSchemeKey) {
         ++m_changes;
         setDark(colorSchemeIsDark(value.variant()));
@@ -91,6 +113,9 @@ QCoro::Task<void> PortalAppearance::readColorScheme() {
             co_return;
         }
         if (reply.type() == QDBusMessage::ReplyMessage && !reply.arguments().isEmpty()) {
+            if (m_owner.isEmpty()) {
+                m_owner = reply.service();
+            }
             // A change signal seen meanwhile is newer than this answer.
             if (m_changes == changesBefore) {
                 setDark(colorSchemeIsDark(reply.arguments().constFirst()));

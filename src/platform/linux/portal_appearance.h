@@ -3,17 +3,20 @@
 #include "platform/appearance.h"
 
 #include <QDBusConnection>
+#include <QDBusContext>
 #include <QDBusVariant>
 #include <atomic>
 #include <memory>
 #include <qcoro/qcorotask.h>
 
+class QDBusServiceWatcher;
+
 namespace mivo {
 
 /// The appearance from the desktop portal's settings: dark while "color-scheme" in
-/// "org.freedesktop.appearance" is 1 (prefer dark). Follows the portal's SettingChanged signal;
-/// without a portal the appearance is light.
-class PortalAppearance final : public Appearance {
+/// "org.freedesktop.appearance" is 1 (prefer dark). Follows the portal's SettingChanged signal,
+/// taken only from the portal itself; without a portal the appearance is light.
+class PortalAppearance final : public Appearance, protected QDBusContext {
     Q_OBJECT
 public:
     explicit PortalAppearance(QObject* parent = nullptr);
@@ -33,6 +36,9 @@ private:
     void setDark(bool dark);
 
     QDBusConnection m_bus;
+    QDBusServiceWatcher* m_ownerWatcher = nullptr;
+    /// The portal's unique bus name; signals from anyone else are ignored.
+    QString m_owner;
     std::atomic<bool> m_dark{false};
     quint64 m_changes = 0;
     std::shared_ptr<bool> m_alive = std::make_shared<bool>(true);
