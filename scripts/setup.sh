@@ -9,15 +9,13 @@ packages=(
   # Qt 6 and QCoro
   qt6-base-dev qt6-speech-dev qt6-svg-dev qt6-image-formats-plugins qcoro-qt6-dev
   libgl-dev
-  # Unicode: character properties, locale date and number styles
+  # Unicode: character properties, locale date and number styles, calendar week rules
   libicu-dev
   # X11 desktop services
   libxcb1-dev libxcb-ewmh-dev libxcb-icccm4-dev libxcb-xtest0-dev libxcb-randr0-dev
   libxcb-xfixes0-dev libxcb-screensaver0-dev libxcb-xinput-dev libxcb-xkb-dev libxkbcommon-x11-dev
   # Tests and benchmarks
   libgtest-dev libgmock-dev libbenchmark-dev
-  # Calendar week rules of the user's locale (backup stamps)
-  libicu-dev
   # The test desktop: a virtual X server, a window manager, a private session bus, X tools
   xvfb xauth openbox dbus dbus-x11 x11-utils wmctrl xdotool
 )
