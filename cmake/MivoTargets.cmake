@@ -44,7 +44,8 @@ endfunction()
 # mivo_add_test_folder(<folder> DEPS <targets...>)
 # Globs tests/<folder>/ into one executable per tier, by file name:
 #   *_test.cpp -> unit, *_engine_test.cpp -> engine, *_system_test.cpp -> system,
-#   *_ui_test.cpp -> ui. Other .cpp files (fixtures) join every tier of the folder.
+#   *_ui_test.cpp -> ui. Other .cpp files (fixtures) join every tier of the folder, except
+#   *_main.cpp: helper programs that a test folder builds as targets of their own.
 function(mivo_add_test_folder folder)
   cmake_parse_arguments(ARG "" "" "DEPS" ${ARGN})
   file(GLOB_RECURSE all CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/*.cpp)
@@ -54,7 +55,9 @@ function(mivo_add_test_folder folder)
   set(ui)
   set(common)
   foreach(f IN LISTS all)
-    if(f MATCHES "_engine_test\\.cpp$")
+    if(f MATCHES "_main\\.cpp$")
+      continue()
+    elseif(f MATCHES "_engine_test\\.cpp$")
       list(APPEND engine ${f})
     elseif(f MATCHES "_system_test\\.cpp$")
       list(APPEND system ${f})

@@ -9,7 +9,7 @@ packages=(
   # Qt 6 and QCoro
   qt6-base-dev qt6-speech-dev qt6-svg-dev qt6-image-formats-plugins qcoro-qt6-dev
   libgl-dev
-  # Unicode: character properties, locale date and number styles
+  # Unicode: character properties, locale date and number styles, calendar week rules
   libicu-dev
   # X11 desktop services
   libxcb1-dev libxcb-ewmh-dev libxcb-icccm4-dev libxcb-xtest0-dev libxcb-randr0-dev

@@ -1,0 +1,294 @@
+#include "storage/file_operations.h"
+
+#include "storage/storage_file_error.h"
+
+#include <QDir>
+#include <QFileInfo>
+#include <QUuid>
+#include <algorithm>
+#include <cerrno>
+#include <cstdio>
+#include <dirent.h>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace mivo {
+
+namespace {
+
+QByteArray encoded(const QString& path) { return QFile::encodeName(path); }
+
+/// Closes on every path out of a function.
+class FileDescriptor final {
+public:
+    explicit FileDescriptor(int fd)
+        : m_fd(fd) {}
+    ~FileDescriptor() { close(); }
+    FileDescriptor(const FileDescriptor&) = delete;
+    FileDescriptor& operator=(const FileDescriptor&) = delete;
+
+    int get() const { return m_fd; }
+    bool isValid() const { return m_fd >= 0; }
+    /// Returns the errno of a failed close, 0 on success.
+    int close() {
+        if (m_fd < 0) {
+            return 0;
+        }
+        const int result = ::close(m_fd);
+        m_fd = -1;
+        return result == 0 ? 0 : errno;
+    }
+
+private:
+    int m_fd;
+};
+
+QDateTime dateTimeFrom(const struct timespec& time) {
+    return QDateTime::fromMSecsSinceEpoch(qint64(time.tv_sec) * 1000 + time.tv_nsec / 1'000'000, Qt::UTC);
+}
+
+FileAttributes attributesFrom(const struct stat& status) {
+    FileAttributes attributes;
+    attributes.modifiedAt = dateTimeFrom(status.st_mtim);
+    attributes.size = qint64(status.st_size);
+    attributes.isRegularFile = S_ISREG(status.st_mode);
+    attributes.isFolder = S_ISDIR(status.st_mode);
+    return attributes;
+}
+
+int writeAll(int fd, const QByteArray& bytes) {
+    const char* data = bytes.constData();
+    qsizetype left = bytes.size();
+    while (left > 0) {
+        const ssize_t written = ::write(fd, data, size_t(left));
+        if (written < 0) {
+            if (errno == EINTR) {
+                continue;
+            }
+            return errno;
+        }
+        data += written;
+        left -= written;
+    }
+    return 0;
+}
+
+void syncFolderOf(const QString& path) {
+    const QString folder = QFileInfo(path).absolutePath();
+    FileDescriptor fd(::open(encoded(folder).constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+    if (!fd.isValid() || ::fsync(fd.get()) != 0) {
+        throw StorageFileError(StorageFileOperation::syncFolder, path, errno);
+    }
+}
+
+/// A hidden file beside `destination` that no listing of the storage matches.
+QString temporaryPathFor(const QString& destination) {
+    const QFileInfo info(destination);
+    return info.absolutePath() + QLatin1String("/.") + info.fileName() + QLatin1Char('.') +
+           QUuid::createUuid().toString(QUuid::WithoutBraces).left(8).toUpper() + QLatin1String(".tmp");
+}
+
+/// Writes and flushes `bytes` into a new temporary file beside `destination`; returns its
+/// path. Removes it again on failure.
+QString writeTemporaryFile(const QString& destination, const QByteArray& bytes,
+                           const std::optional<QDateTime>& modifiedAt) {
+    const QString temporary = temporaryPathFor(destination);
+    const QByteArray temporaryName = encoded(temporary);
+    FileDescriptor fd(::open(temporaryName.constData(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666));
+    if (!fd.isValid()) {
+        throw StorageFileError(StorageFileOperation::createTemporaryFile, destination, errno);
+    }
+    const auto fail = [&](StorageFileOperation operation, int errorNumber) {
+        fd.close();
+        ::unlink(temporaryName.constData());
+        throw StorageFileError(operation, destination, errorNumber);
+    };
+    if (const int error = writeAll(fd.get(), bytes)) {
+        fail(StorageFileOperation::writeTemporaryFile, error);
+    }
+    if (modifiedAt) {
+        const qint64 ms = modifiedAt->toMSecsSinceEpoch();
+        struct timespec times[2];
+        times[0].tv_sec = 0;
+        times[0].tv_nsec = UTIME_OMIT;
+        times[1].tv_sec = time_t(ms / 1000 - (ms % 1000 < 0 ? 1 : 0));
+        times[1].tv_nsec = long(((ms % 1000) + 1000) % 1000) * 1'000'000;
+        if (::futimens(fd.get(), times) != 0) {
+            fail(StorageFileOperation::writeTemporaryFile, errno);
+        }
+    }
+    if (::fsync(fd.get()) != 0) {
+        fail(StorageFileOperation::syncTemporaryFile, errno);
+    }
+    if (const int error = fd.close()) {
+        fail(StorageFileOperation::syncTemporaryFile, error);
+    }
+    return temporary;
+}
+
+} // namespace
+
+bool fileExists(const QString& path) {
+    struct stat status;
+    return ::stat(encoded(path).constData(), &status) == 0;
+}
+
+FileAttributes readFileAttributes(const QString& path) {
+    struct stat status;
+    if (::stat(encoded(path).constData(), &status) != 0) {
+        throw StorageFileError(StorageFileOperation::readAttributes, path, errno);
+    }
+    return attributesFrom(status);
+}
+
+std::optional<FileAttributes> entryAttributes(const QString& path) {
+    struct stat status;
+    if (::lstat(encoded(path).constData(), &status) != 0) {
+        return std::nullopt;
+    }
+    return attributesFrom(status);
+}
+
+QByteArray readWholeFile(const QString& path) {
+    FileDescriptor fd(::open(encoded(path).constData(), O_RDONLY | O_CLOEXEC));
+    if (!fd.isValid()) {
+        throw StorageFileError(StorageFileOperation::read, path, errno);
+    }
+    QByteArray bytes;
+    struct stat status;
+    if (::fstat(fd.get(), &status) == 0 && status.st_size > 0) {
+        bytes.reserve(qsizetype(status.st_size));
+    }
+    char buffer[65536];
+    for (;;) {
+        const ssize_t count = ::read(fd.get(), buffer, sizeof buffer);
+        if (count < 0) {
+            if (errno == EINTR) {
+                continue;
+            }
+            throw StorageFileError(StorageFileOperation::read, path, errno);
+        }
+        if (count == 0) {
+            return bytes;
+        }
+        bytes.append(buffer, count);
+    }
+}
+
+void createFolders(const QString& path) {
+    const QString clean = QDir::cleanPath(path);
+    const QStringList parts = clean.split(QLatin1Char('/'));
+    QString current = clean.startsWith(QLatin1Char('/')) ? QString() : QStringLiteral(".");
+    for (const QString& part : parts) {
+        if (part.isEmpty()) {
+            continue;
+        }
+        current += QLatin1Char('/') + part;
+        const QByteArray name = encoded(current);
+        if (::mkdir(name.constData(), 0777) == 0) {
+            continue;
+        }
+        const int error = errno;
+        struct stat status;
+        if (error == EEXIST && ::stat(name.constData(), &status) == 0) {
+            if (S_ISDIR(status.st_mode)) {
+                continue;
+            }
+            throw StorageFileError(StorageFileOperation::createFolder, path, ENOTDIR);
+        }
+        throw StorageFileError(StorageFileOperation::createFolder, path, error);
+    }
+}
+
+QStringList listFolder(const QString& path) {
+    DIR* folder = ::opendir(encoded(path).constData());
+    if (!folder) {
+        throw StorageFileError(StorageFileOperation::listFolder, path, errno);
+    }
+    QStringList names;
+    errno = 0;
+    while (const dirent* entry = ::readdir(folder)) {
+        const QString name = QFile::decodeName(entry->d_name);
+        if (name != QLatin1String(".") && name != QLatin1String("..")) {
+            names.append(name);
+        }
+        errno = 0;
+    }
+    const int error = errno;
+    ::closedir(folder);
+    if (error != 0) {
+        throw StorageFileError(StorageFileOperation::listFolder, path, error);
+    }
+    std::sort(names.begin(), names.end());
+    return names;
+}
+
+void moveFile(const QString& source, const QString& destination) {
+    const QByteArray from = encoded(source);
+    const QByteArray to = encoded(destination);
+    if (::renameat2(AT_FDCWD, from.constData(), AT_FDCWD, to.constData(), RENAME_NOREPLACE) == 0) {
+        return;
+    }
+    int error = errno;
+    if (error == EINVAL || error == ENOSYS) {
+        // File systems without RENAME_NOREPLACE: check, then rename.
+        struct stat status;
+        if (::lstat(to.constData(), &status) == 0) {
+            error = EEXIST;
+        } else if (::rename(from.constData(), to.constData()) == 0) {
+            return;
+        } else {
+            error = errno;
+        }
+    }
+    throw StorageFileError(StorageFileOperation::move, source, error);
+}
+
+void removeEntry(const QString& path) {
+    const QByteArray name = encoded(path);
+    if (::unlink(name.constData()) == 0) {
+        return;
+    }
+    int error = errno;
+    if (error == EISDIR || error == EPERM) {
+        if (::rmdir(name.constData()) == 0) {
+            return;
+        }
+        error = errno == ENOTDIR ? error : errno;
+    }
+    throw StorageFileError(StorageFileOperation::remove, path, error);
+}
+
+void copyFile(const QString& source, const QString& destination) {
+    const FileAttributes attributes = readFileAttributes(source);
+    const QByteArray bytes = readWholeFile(source);
+    const QString temporary = writeTemporaryFile(destination, bytes, attributes.modifiedAt);
+    try {
+        moveFile(temporary, destination);
+    } catch (const StorageFileError& error) {
+        ::unlink(encoded(temporary).constData());
+        throw StorageFileError(StorageFileOperation::replace, destination, error.errorNumber());
+    }
+    syncFolderOf(destination);
+}
+
+void writeFileAtomically(const QString& destination, const QByteArray& bytes,
+                         std::optional<QDateTime> modifiedAt) {
+    const QString temporary = writeTemporaryFile(destination, bytes, modifiedAt);
+    if (::rename(encoded(temporary).constData(), encoded(destination).constData()) != 0) {
+        const int error = errno;
+        ::unlink(encoded(temporary).constData());
+        throw StorageFileError(StorageFileOperation::replace, destination, error);
+    }
+    syncFolderOf(destination);
+}
+
+void replaceFile(const QString& source, const QString& destination) {
+    if (::rename(encoded(source).constData(), encoded(destination).constData()) != 0) {
+        throw StorageFileError(StorageFileOperation::replace, destination, errno);
+    }
+    syncFolderOf(destination);
+}
+
+} // namespace mivo

@@ -1,0 +1,55 @@
+#pragma once
+
+#include <QByteArray>
+#include <QDateTime>
+#include <QString>
+#include <QStringList>
+#include <optional>
+
+namespace mivo {
+
+// The storage's file primitives over POSIX calls, so that every failure carries its errno and
+// the stage it happened in (StorageFileError). Paths are absolute local paths. They block:
+// call them on a worker thread, never on the main thread.
+
+struct FileAttributes {
+    QDateTime modifiedAt; // UTC
+    qint64 size = 0;
+    bool isRegularFile = false;
+    bool isFolder = false;
+};
+
+/// Whether anything exists at `path`, following a symbolic link.
+bool fileExists(const QString& path);
+/// Follows a symbolic link. Throws StorageFileError (readAttributes).
+FileAttributes readFileAttributes(const QString& path);
+/// Does not follow a symbolic link; nothing when the entry cannot be read.
+std::optional<FileAttributes> entryAttributes(const QString& path);
+/// Throws StorageFileError (read).
+QByteArray readWholeFile(const QString& path);
+/// Creates the folder and any missing parents; an existing folder is fine, an existing file
+/// in its place is not. Throws StorageFileError (createFolder).
+void createFolders(const QString& path);
+/// The names in a folder, hidden ones included, without "." and "..", sorted by name.
+/// Throws StorageFileError (listFolder).
+QStringList listFolder(const QString& path);
+/// Moves a file; fails when something already stands at `destination`. Throws
+/// StorageFileError (move).
+void moveFile(const QString& source, const QString& destination);
+/// Removes a file, or an empty folder. Throws StorageFileError (remove).
+void removeEntry(const QString& path);
+/// Copies a file to a new name, keeping its modification time; fails when something already
+/// stands at `destination`. The copy appears whole or not at all. Throws StorageFileError.
+void copyFile(const QString& source, const QString& destination);
+/// Writes `bytes` to `destination` so that a reader (or the next start after a crash or power
+/// loss) finds either the whole old file or the whole new one: a temporary file in the same
+/// folder, flushed to disk, renamed over the destination, and the folder flushed. On failure
+/// the temporary file is removed and the error names the stage. `modifiedAt`, when given,
+/// becomes the new file's modification time. Throws StorageFileError.
+void writeFileAtomically(const QString& destination, const QByteArray& bytes,
+                         std::optional<QDateTime> modifiedAt = std::nullopt);
+/// Renames `source` over `destination` (replacing whatever is there) and flushes the folder.
+/// Both must be in the same folder. Throws StorageFileError (replace, syncFolder).
+void replaceFile(const QString& source, const QString& destination);
+
+} // namespace mivo

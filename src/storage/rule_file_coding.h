@@ -1,0 +1,21 @@
+#pragma once
+
+#include "model/document/rule_file.h"
+
+#include <QByteArray>
+
+namespace mivo {
+
+/// Reads a rules document the way the storage reads every one (the rules file, a backup, a
+/// staged restore): the header's schema version first, so that a document of another version
+/// fails as unsupported even when the rest would not decode; then the whole document; then its
+/// structural checks. Throws RuleRepositoryError: unsupportedSchemaVersion, or invalidRuleFile
+/// for bytes that do not decode or a document that does not validate.
+RuleFile decodeValidatedRules(const QByteArray& bytes);
+
+/// The bytes the storage writes for a document: pretty-printed, keys sorted, whole-second UTC
+/// dates; the same document always gives the same bytes. Throws RuleCodedError for what
+/// cannot be written (a non-finite number).
+QByteArray encodeRuleFile(const RuleFile& file);
+
+} // namespace mivo

@@ -1,0 +1,237 @@
+#include "storage/rule_storage_operations.h"
+
+#include "model/document/rule_repository_error.h"
+#include "storage/file_operations.h"
+#include "storage/rule_file_coding.h"
+#include "storage/rule_file_recovery.h"
+#include "storage/rule_storage_errors.h"
+#include "storage/storage_file_error.h"
+#include "storage/storage_preparation.h"
+
+#include <QFileInfo>
+#include <QUuid>
+#include <algorithm>
+
+namespace mivo {
+
+namespace {
+
+void prepare(const RuleStorageContext& context, std::vector<HandledStorageError>& handled) {
+    std::vector<HandledStorageError> cache = prepareStorage(context.locations, context.now);
+    handled.insert(handled.end(), cache.begin(), cache.end());
+}
+
+QString snapshotID(const RuleBackupSource& source) {
+    return ruleBackupTierRawValue(source.tier) + QLatin1Char(':') + QFileInfo(source.path).fileName();
+}
+
+std::optional<RuleFile> readValidDocument(const QString& path) {
+    try {
+        return decodeValidatedRules(readWholeFile(path));
+    } catch (const RuleCodedError&) {
+        return std::nullopt;
+    }
+}
+
+HandledStorageError recoveryEvent(const RuleRecoveryReport& report) {
+    if (report.method == RuleRecoveryReport::Method::restoredFromBackup) {
+        return {QStringLiteral("rules_file_recovered_from_backup"), {}};
+    }
+    return {QStringLiteral("rules_file_repaired"),
+            {{QStringLiteral("droppedRules"), qint64(report.droppedRules.size())},
+             {QStringLiteral("droppedGroups"), qint64(report.droppedGroups.size())}}};
+}
+
+/// Removes the restore's staging file on every way out; it is gone already after the swap.
+class StagingFile final {
+public:
+    explicit StagingFile(QString path)
+        : m_path(std::move(path)) {}
+    ~StagingFile() {
+        try {
+            if (entryAttributes(m_path)) {
+                removeEntry(m_path);
+            }
+        } catch (const StorageFileError&) {
+        }
+    }
+    StagingFile(const StagingFile&) = delete;
+    StagingFile& operator=(const StagingFile&) = delete;
+    const QString& path() const { return m_path; }
+
+private:
+    QString m_path;
+};
+
+} // namespace
+
+RuleLoadResult loadRules(const RuleStorageContext& context, std::vector<HandledStorageError>& handled) {
+    prepare(context, handled);
+    const QString rulesFile = context.rulesFile();
+    if (!fileExists(rulesFile)) {
+        return {RuleFile{}, std::nullopt};
+    }
+    const QByteArray bytes = readWholeFile(rulesFile);
+    try {
+        return {decodeValidatedRules(bytes), std::nullopt};
+    } catch (const RuleRepositoryError& error) {
+        if (error.kind() == RuleRepositoryError::Kind::unsupportedSchemaVersion) {
+            throw;
+        }
+        std::optional<RuleLoadResult> recovered = recoverFromBackups(bytes, rulesFile, context.now);
+        if (!recovered) {
+            recovered = repairRuleFile(bytes, rulesFile, context.now);
+        }
+        if (!recovered) {
+            throw;
+        }
+        recovered->recovery->damage = error.message();
+        handled.push_back(recoveryEvent(*recovered->recovery));
+        return std::move(*recovered);
+    }
+}
+
+void saveRules(const RuleStorageContext& context, const RuleFile& file,
+               std::vector<HandledStorageError>& handled) {
+    if (file.schemaVersion != RuleFile::kSupportedSchemaVersion) {
+        throw RuleRepositoryError::unsupportedSchemaVersion(file.schemaVersion);
+    }
+    file.validate();
+    const QByteArray encoded = encodeRuleFile(file);
+    prepare(context, handled);
+    const QString rulesFile = context.rulesFile();
+    createFolders(QFileInfo(rulesFile).absolutePath());
+    if (fileExists(rulesFile)) {
+        // What is on disk must be a document we can stand behind before it is rotated into the
+        // backups and replaced; a damaged file waits for the load's recovery.
+        decodeValidatedRules(readWholeFile(rulesFile));
+        rotateTimedBackups(rulesFile, context.now, context.calendar);
+        rotateLatestBackups(rulesFile);
+    }
+    writeFileAtomically(rulesFile, encoded);
+}
+
+RuleBackupSnapshot makeBackupSnapshot(const RuleBackupSource& source,
+                                      const std::optional<RuleFile>& current) {
+    RuleBackupSnapshot snapshot;
+    snapshot.id = snapshotID(source);
+    snapshot.tier = source.tier;
+    snapshot.createdAt = distantPast();
+    try {
+        const FileAttributes attributes = readFileAttributes(source.path);
+        snapshot.createdAt = attributes.modifiedAt;
+        snapshot.byteCount = attributes.size;
+    } catch (const StorageFileError&) {
+    }
+    RuleFile document;
+    try {
+        document = decodeValidatedRules(readWholeFile(source.path));
+    } catch (const RuleCodedError& error) {
+        snapshot.validation = RuleBackupValidation::invalid(error.message());
+        return snapshot;
+    }
+    for (const AutomationRule& rule : document.rules) {
+        snapshot.ruleTitles.append(rule.title);
+    }
+    for (const RuleGroup& group : document.groups) {
+        snapshot.groupTitles.append(group.title);
+    }
+    snapshot.validation = RuleBackupValidation::valid();
+    snapshot.matchesCurrentRules = current && *current == document;
+    return snapshot;
+}
+
+std::vector<RuleBackupSnapshot> listRuleBackups(const RuleStorageContext& context,
+                                                std::vector<HandledStorageError>& handled) {
+    prepare(context, handled);
+    const std::vector<RuleBackupSource> sources = listBackupSources(context.rulesFile());
+    std::optional<RuleFile> current;
+    const auto currentSource =
+        std::find_if(sources.begin(), sources.end(),
+                     [](const RuleBackupSource& source) { return source.tier == RuleBackupTier::current; });
+    if (currentSource != sources.end()) {
+        current = readValidDocument(currentSource->path);
+    }
+    std::vector<RuleBackupSnapshot> snapshots;
+    snapshots.reserve(sources.size());
+    for (const RuleBackupSource& source : sources) {
+        snapshots.push_back(makeBackupSnapshot(source, current));
+    }
+    std::stable_sort(snapshots.begin(), snapshots.end(),
+                     [](const RuleBackupSnapshot& a, const RuleBackupSnapshot& b) {
+                         if (a.tier != b.tier) {
+                             return int(a.tier) < int(b.tier);
+                         }
+                         return a.createdAt > b.createdAt;
+                     });
+    return snapshots;
+}
+
+void writeBeforeRestoreBackup(const RuleStorageContext& context, const RuleFile& file,
+                              const QByteArray& encoded) {
+    const QString rulesFile = context.rulesFile();
+    for (const RuleBackupSource& source : listBackupSources(rulesFile)) {
+        if (source.tier == RuleBackupTier::current) {
+            continue;
+        }
+        const std::optional<RuleFile> backup = readValidDocument(source.path);
+        if (backup && *backup == file) {
+            return;
+        }
+    }
+    writeFileAtomically(beforeRestoreBackupPath(rulesFile, context.now, QUuid::createUuid()), encoded);
+    pruneBackupTier(rulesFile, RuleBackupTier::beforeRestore);
+}
+
+RuleFile restoreRuleBackup(const RuleStorageContext& context, const QString& backupID,
+                           const RuleFile& current, std::vector<HandledStorageError>& handled) {
+    prepare(context, handled);
+    const QString rulesFile = context.rulesFile();
+    const std::vector<RuleBackupSource> sources = listBackupSources(rulesFile);
+    const auto chosen = std::find_if(sources.begin(), sources.end(), [&](const RuleBackupSource& source) {
+        return snapshotID(source) == backupID;
+    });
+    if (chosen == sources.end() || chosen->tier == RuleBackupTier::current) {
+        throw backupSnapshotUnavailableError();
+    }
+    QByteArray backupBytes;
+    RuleFile restored;
+    try {
+        backupBytes = readWholeFile(chosen->path);
+        restored = decodeValidatedRules(backupBytes);
+    } catch (const RuleCodedError& error) {
+        throw backupSnapshotNotRestorableError(error.message());
+    }
+
+    if (current.schemaVersion != RuleFile::kSupportedSchemaVersion) {
+        throw RuleRepositoryError::unsupportedSchemaVersion(current.schemaVersion);
+    }
+    current.validate();
+    const QByteArray currentEncoded = encodeRuleFile(current);
+
+    // A missing or damaged rules file blocks the restore: the load's recovery deals with it.
+    const QByteArray primary = readWholeFile(rulesFile);
+    decodeValidatedRules(primary);
+
+    writeBeforeRestoreBackup(context, current, currentEncoded);
+
+    const StagingFile staging(QFileInfo(rulesFile).absolutePath() + QLatin1String("/.") +
+                              QUuid::createUuid().toString(QUuid::WithoutBraces).toUpper() +
+                              QLatin1String(".restore-pending"));
+    writeFileAtomically(staging.path(), backupBytes);
+    decodeValidatedRules(readWholeFile(staging.path()));
+
+    QByteArray again;
+    try {
+        again = readWholeFile(rulesFile);
+    } catch (const StorageFileError&) {
+        throw primaryChangedDuringRecoveryError();
+    }
+    if (again != primary) {
+        throw primaryChangedDuringRecoveryError();
+    }
+    replaceFile(staging.path(), rulesFile);
+    return restored;
+}
+
+} // namespace mivo

@@ -1,0 +1,61 @@
+#pragma once
+
+#include "model/document/rule_file.h"
+#include "storage/handled_storage_error.h"
+#include "storage/rule_backup_calendar.h"
+#include "storage/rule_backup_snapshot.h"
+#include "storage/rule_backups.h"
+#include "storage/rule_recovery_report.h"
+#include "storage/storage_locations.h"
+
+#include <QDateTime>
+#include <optional>
+#include <vector>
+
+namespace mivo {
+
+// The work of the repository's four operations, run one at a time on its queue (blocking).
+// Each prepares the storage first; errors of the image cache are appended to `handled`
+// instead of failing the operation. Errors: StorageFileError, RuleRepositoryError, the
+// recovery and restore errors of rule_storage_errors.h, and the encoder's RuleCodedError.
+
+/// What an operation works with, copied into the queued call.
+struct RuleStorageContext {
+    StorageLocations locations;
+    RuleBackupCalendar calendar;
+    /// The current time, read from the clock on the main thread when the operation was queued.
+    QDateTime now;
+
+    QString rulesFile() const { return locations.rulesFile(); }
+};
+
+/// Reads the rules file: an empty document when there is none (nothing written); a document of
+/// another version fails untouched; a damaged one is recovered from a backup, else repaired,
+/// its bytes quarantined first, and the result says so.
+RuleLoadResult loadRules(const RuleStorageContext& context, std::vector<HandledStorageError>& handled);
+
+/// Checks and encodes `file`, backs up the file it replaces (the timed tiers, then the latest
+/// slots), then replaces the rules file atomically. A rules file on disk that does not read as
+/// a valid document is never overwritten: the save fails with its error.
+void saveRules(const RuleStorageContext& context, const RuleFile& file,
+               std::vector<HandledStorageError>& handled);
+
+/// Every restore point: the rules file first, then each tier in order, newest first.
+std::vector<RuleBackupSnapshot> listRuleBackups(const RuleStorageContext& context,
+                                                std::vector<HandledStorageError>& handled);
+
+/// Puts the backup named by `backupID` in place of the rules file, byte for byte, after keeping
+/// `current` in "Before Restore" (unless a backup already holds it). Stops, leaving the rules
+/// file alone, when it changed since it was checked. Returns the restored document.
+RuleFile restoreRuleBackup(const RuleStorageContext& context, const QString& backupID,
+                           const RuleFile& current, std::vector<HandledStorageError>& handled);
+
+/// The listing's view of one file. Never fails: what cannot be read shows in the snapshot.
+RuleBackupSnapshot makeBackupSnapshot(const RuleBackupSource& source, const std::optional<RuleFile>& current);
+
+/// Keeps `file` (encoded as `encoded`) in "Before Restore" unless a backup of any tier already
+/// holds that document, then prunes the tier to five.
+void writeBeforeRestoreBackup(const RuleStorageContext& context, const RuleFile& file,
+                              const QByteArray& encoded);
+
+} // namespace mivo

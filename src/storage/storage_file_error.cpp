@@ -1,0 +1,88 @@
+#include "storage/storage_file_error.h"
+
+#include <cstring>
+
+namespace mivo {
+
+namespace {
+
+QString verbPhrase(StorageFileOperation operation) {
+    switch (operation) {
+    case StorageFileOperation::createFolder:
+        return QStringLiteral("create the folder");
+    case StorageFileOperation::listFolder:
+        return QStringLiteral("list the folder");
+    case StorageFileOperation::readAttributes:
+        return QStringLiteral("read the attributes of");
+    case StorageFileOperation::read:
+        return QStringLiteral("read");
+    case StorageFileOperation::move:
+        return QStringLiteral("move");
+    case StorageFileOperation::remove:
+        return QStringLiteral("remove");
+    case StorageFileOperation::createTemporaryFile:
+        return QStringLiteral("create the temporary file for");
+    case StorageFileOperation::writeTemporaryFile:
+        return QStringLiteral("write the temporary file for");
+    case StorageFileOperation::syncTemporaryFile:
+        return QStringLiteral("flush the temporary file for");
+    case StorageFileOperation::replace:
+        return QStringLiteral("move the new file into place at");
+    case StorageFileOperation::syncFolder:
+        return QStringLiteral("flush the folder of");
+    case StorageFileOperation::fitInCache:
+        return QStringLiteral("keep within the image cache's size limit");
+    }
+    return QStringLiteral("use");
+}
+
+QString systemReason(int errorNumber) {
+    char buffer[256];
+    // GNU strerror_r may return a static string instead of filling the buffer.
+    const char* text = strerror_r(errorNumber, buffer, sizeof buffer);
+    return QString::fromLocal8Bit(text);
+}
+
+} // namespace
+
+QString storageFileOperationName(StorageFileOperation operation) {
+    switch (operation) {
+    case StorageFileOperation::createFolder:
+        return QStringLiteral("create_folder");
+    case StorageFileOperation::listFolder:
+        return QStringLiteral("list_folder");
+    case StorageFileOperation::readAttributes:
+        return QStringLiteral("read_attributes");
+    case StorageFileOperation::read:
+        return QStringLiteral("read");
+    case StorageFileOperation::move:
+        return QStringLiteral("move");
+    case StorageFileOperation::remove:
+        return QStringLiteral("remove");
+    case StorageFileOperation::createTemporaryFile:
+        return QStringLiteral("create_temporary_file");
+    case StorageFileOperation::writeTemporaryFile:
+        return QStringLiteral("write_temporary_file");
+    case StorageFileOperation::syncTemporaryFile:
+        return QStringLiteral("sync_temporary_file");
+    case StorageFileOperation::replace:
+        return QStringLiteral("replace");
+    case StorageFileOperation::syncFolder:
+        return QStringLiteral("sync_folder");
+    case StorageFileOperation::fitInCache:
+        return QStringLiteral("fit_in_cache");
+    }
+    return QStringLiteral("unknown");
+}
+
+StorageFileError::StorageFileError(StorageFileOperation operation, const QString& path, int errorNumber)
+    : RuleCodedError(QStringLiteral("storage_file_operation_failed"),
+                     QStringLiteral("Could not %1 \"%2\": %3.")
+                         .arg(verbPhrase(operation), path, systemReason(errorNumber)),
+                     QJsonObject{{QStringLiteral("operation"), storageFileOperationName(operation)},
+                                 {QStringLiteral("errno"), errorNumber}})
+    , m_operation(operation)
+    , m_path(path)
+    , m_errorNumber(errorNumber) {}
+
+} // namespace mivo

@@ -1,0 +1,97 @@
+#include "storage/storage_preparation.h"
+
+#include "storage/file_operations.h"
+#include "storage/rule_backups.h"
+#include "storage/screenshot_cache.h"
+#include "storage/storage_file_error.h"
+#include "storage/storage_logging.h"
+
+namespace mivo {
+
+namespace {
+
+QString inFolder(const QString& folder, const QString& name) { return folder + QLatin1Char('/') + name; }
+
+QString legacyBackupsFolder(const StorageLocations& locations) {
+    return inFolder(locations.applicationFolder, QStringLiteral("Backups"));
+}
+
+HandledStorageError cacheError(const QString& code, const StorageFileError& error) {
+    return {code, {{QStringLiteral("errno"), error.errorNumber()}}};
+}
+
+} // namespace
+
+void createStorageFolders(const StorageLocations& locations) {
+    for (const QString& folder : locations.storageFolders()) {
+        createFolders(folder);
+    }
+}
+
+void migrateLegacyRulesFile(const StorageLocations& locations) {
+    const QString current = locations.rulesFile();
+    if (fileExists(current)) {
+        return;
+    }
+    const QString legacy = inFolder(locations.applicationFolder, QStringLiteral("rules.json"));
+    if (fileExists(legacy)) {
+        moveFile(legacy, current);
+    }
+}
+
+void migrateLegacyBackups(const StorageLocations& locations) {
+    const QString rulesFile = locations.rulesFile();
+    const QString latest = ruleBackupTierFolder(rulesFile, RuleBackupTier::latest);
+    const QStringList earlierFolders{ruleBackupsFolder(rulesFile), locations.applicationFolder,
+                                     legacyBackupsFolder(locations)};
+    for (const QString& name : latestBackupFileNames(rulesFile)) {
+        const QString destination = inFolder(latest, name);
+        if (fileExists(destination)) {
+            continue;
+        }
+        for (const QString& folder : earlierFolders) {
+            const QString source = inFolder(folder, name);
+            if (fileExists(source)) {
+                moveFile(source, destination);
+                break;
+            }
+        }
+    }
+    removeFolderIfEmpty(legacyBackupsFolder(locations));
+}
+
+void removeFolderIfEmpty(const QString& folder) {
+    if (!fileExists(folder)) {
+        return;
+    }
+    if (listFolder(folder).isEmpty()) {
+        removeEntry(folder);
+    }
+}
+
+std::vector<HandledStorageError> prepareStorage(const StorageLocations& locations, const QDateTime& now) {
+    createStorageFolders(locations);
+    migrateLegacyRulesFile(locations);
+    migrateLegacyBackups(locations);
+
+    // The image cache is a convenience of image actions: a cache that cannot be made or pruned
+    // must not keep the rules from loading or saving.
+    std::vector<HandledStorageError> handled;
+    const QString screenshots = locations.screenshotsFolder();
+    try {
+        createFolders(screenshots);
+    } catch (const StorageFileError& error) {
+        qCWarning(lcStorage) << "The image cache folder could not be created:" << error.message();
+        handled.push_back(cacheError(QStringLiteral("screenshot_cache_unavailable"), error));
+        return handled;
+    }
+    try {
+        pruneScreenshotCache(now, std::nullopt, screenshots);
+    } catch (const StorageFileError& error) {
+        qCWarning(lcStorage) << "The image cache could not be pruned:" << error.message();
+        handled.push_back(cacheError(QStringLiteral("screenshot_cache_prune_failed"), error));
+    }
+    return handled;
+}
+
+} // namespace mivo

@@ -1,0 +1,36 @@
+#pragma once
+
+#include "storage/handled_storage_error.h"
+#include "storage/storage_locations.h"
+
+#include <QDateTime>
+#include <vector>
+
+namespace mivo {
+
+// Making the application's folder tree exist and moving files left where earlier releases kept
+// them. Every step creates only what is missing and moves a file only while its destination is
+// free, so preparing again changes nothing. Blocking; not on the main thread. Failures throw
+// StorageFileError; work done before a failure stays done.
+
+/// The application folder, "Rules", "Backups", the seven tier folders and "Logs", in that
+/// order; the first failure stops.
+void createStorageFolders(const StorageLocations& locations);
+/// Moves "rules.json" from the application folder into "Rules" when only the old one exists.
+void migrateLegacyRulesFile(const StorageLocations& locations);
+/// Moves the six latest-backup names into "Latest" from where earlier releases kept them
+/// ("Rules/Backups", the application folder, "Backups" in the application folder; the first
+/// that holds the name gives it), unless "Latest" has that name already; then removes an
+/// emptied "Backups" folder of the application folder.
+void migrateLegacyBackups(const StorageLocations& locations);
+/// Removes the folder when it exists and holds nothing at all (hidden entries count).
+void removeFolderIfEmpty(const QString& folder);
+
+/// Prepares everything before the rules file or a backup is touched: the folders, the two
+/// migrations, then the image cache (its folder created and pruned of files older than seven
+/// days and beyond 512 MiB, with `now` as the current time). The image cache never fails the
+/// preparation: its errors are returned as handled errors for the caller to report. Throws
+/// StorageFileError for the rest.
+std::vector<HandledStorageError> prepareStorage(const StorageLocations& locations, const QDateTime& now);
+
+} // namespace mivo

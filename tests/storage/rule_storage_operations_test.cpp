@@ -1,0 +1,412 @@
+#include "model/document/rule_repository_error.h"
+#include "model/json/json_coding.h"
+#include "storage/rule_file_coding.h"
+#include "storage/rule_file_recovery.h"
+#include "storage/rule_storage_operations.h"
+#include "storage/storage_file_error.h"
+#include "storage/storage_preparation.h"
+#include "storage_test_documents.h"
+#include "storage_test_support.h"
+
+#include <QDirIterator>
+#include <QRegularExpression>
+#include <fcntl.h>
+#include <gtest/gtest.h>
+#include <map>
+#include <sys/stat.h>
+#include <thread>
+#include <unistd.h>
+
+namespace mivo {
+namespace {
+
+using test::exists;
+using test::namesIn;
+using test::readFile;
+using test::sampleDocument;
+using test::utc;
+using test::writeFile;
+
+/// The message of the RuleCodedError that `call` throws; fails the test when it throws none.
+template <typename Call> QString failure(Call&& call) {
+    try {
+        call();
+    } catch (const RuleCodedError& error) {
+        return error.message();
+    }
+    ADD_FAILURE() << "expected a coded error";
+    return {};
+}
+
+template <typename Call> QString failureCode(Call&& call) {
+    try {
+        call();
+    } catch (const RuleCodedError& error) {
+        return error.code();
+    }
+    ADD_FAILURE() << "expected a coded error";
+    return {};
+}
+
+class RuleStorageTest : public ::testing::Test {
+protected:
+    void SetUp() override { prepareStorage(storage.locations(), now); }
+
+    RuleStorageContext context() const {
+        return {storage.locations(), RuleBackupCalendar("UTC", "de_DE"), now};
+    }
+    RuleLoadResult load() { return loadRules(context(), handled); }
+    void save(const RuleFile& file) { saveRules(context(), file, handled); }
+    std::vector<RuleBackupSnapshot> list() { return listRuleBackups(context(), handled); }
+    RuleFile restore(const QString& id, const RuleFile& current) {
+        return restoreRuleBackup(context(), id, current, handled);
+    }
+    QString latest(const QString& name) const {
+        return storage.locations().backupsFolder() + "/Latest/" + name;
+    }
+    QString folder() const { return storage.locations().rulesFolder(); }
+
+    /// Every file under the data root with its bytes.
+    std::map<QString, QByteArray> tree() const {
+        std::map<QString, QByteArray> files;
+        QDirIterator it(storage.locations().applicationFolder, QDir::Files | QDir::Hidden,
+                        QDirIterator::Subdirectories);
+        while (it.hasNext()) {
+            const QString path = it.next();
+            files[path] = readFile(path);
+        }
+        return files;
+    }
+
+    QStringList quarantined() const {
+        return namesIn(folder()).filter(QRegularExpression("^rules\\.corrupt-"));
+    }
+
+    test::TemporaryStorage storage;
+    QString rules = storage.rulesFile();
+    QDateTime now = utc("2025-01-31T10:00:00Z");
+    std::vector<HandledStorageError> handled;
+};
+
+TEST_F(RuleStorageTest, NoRulesFileLoadsAnEmptyDocumentAndWritesNothing) {
+    const RuleLoadResult result = load();
+    EXPECT_EQ(result.file, RuleFile{});
+    EXPECT_FALSE(result.recovery);
+    EXPECT_FALSE(exists(rules));
+}
+
+TEST_F(RuleStorageTest, AnotherSchemaVersionFailsAndTouchesNothing) {
+    writeFile(latest("rules.backup.1.json"), encodeRuleFile(sampleDocument()));
+    // Whatever else the document holds, the version decides first.
+    for (const QByteArray content :
+         {R"({"schemaVersion": 2})", R"({"schemaVersion": 2, "rules": "nonsense"})"}) {
+        SCOPED_TRACE(content.toStdString());
+        writeFile(rules, content);
+        const auto before = tree();
+        EXPECT_EQ(failure([&] { load(); }), "Unsupported rules schema version 2.");
+        EXPECT_EQ(tree(), before);
+        EXPECT_EQ(failure([&] { save(sampleDocument()); }), "Unsupported rules schema version 2.");
+        EXPECT_EQ(tree(), before);
+        EXPECT_TRUE(handled.empty());
+    }
+}
+
+TEST_F(RuleStorageTest, AZeroByteRulesFileIsReplacedByTheFirstValidBackup) {
+    const QByteArray backup = encodeRuleFile(sampleDocument(7));
+    writeFile(rules, "");
+    writeFile(latest("rules.backup.1.json"), backup);
+
+    const RuleLoadResult result = load();
+
+    EXPECT_EQ(result.file, sampleDocument(7));
+    EXPECT_EQ(readFile(rules), backup);
+    ASSERT_EQ(quarantined().size(), 1);
+    const QString name = quarantined().first();
+    EXPECT_TRUE(
+        QRegularExpression("^rules\\.corrupt-2025-01-31T10-00-00Z-[0-9A-F]{8}-[0-9A-F]{4}-[0-9A-F]{4}-"
+                           "[0-9A-F]{4}-[0-9A-F]{12}\\.json$")
+            .match(name)
+            .hasMatch())
+        << name.toStdString();
+    EXPECT_EQ(readFile(folder() + "/" + name), QByteArray());
+
+    ASSERT_TRUE(result.recovery);
+    EXPECT_EQ(result.recovery->method, RuleRecoveryReport::Method::restoredFromBackup);
+    EXPECT_EQ(result.recovery->backupTier, RuleBackupTier::latest);
+    EXPECT_EQ(result.recovery->backupFileName, "rules.backup.1.json");
+    EXPECT_EQ(result.recovery->quarantineFileName, name);
+    EXPECT_TRUE(result.recovery->damage.startsWith("Invalid rules file: "));
+    ASSERT_EQ(handled.size(), 1u);
+    EXPECT_EQ(handled[0].code, "rules_file_recovered_from_backup");
+}
+
+TEST_F(RuleStorageTest, InvalidCandidatesAreSkippedInOrder) {
+    writeFile(rules, "{");
+    writeFile(latest("rules.backup.1.json"), R"({"schemaVersion": 2})");
+    writeFile(latest("rules.backup.2.json"), "");
+    writeFile(storage.locations().backupsFolder() + "/rules.backup.3.json",
+              encodeRuleFile(sampleDocument(3)));
+    writeFile(storage.locations().backupsFolder() + "/Minutes/rules.minute.2025-01-31-09-00.json",
+              encodeRuleFile(sampleDocument(9)));
+
+    const RuleLoadResult result = load();
+    EXPECT_EQ(result.file, sampleDocument(3));
+    EXPECT_EQ(result.recovery->backupFileName, "rules.backup.3.json");
+}
+
+TEST_F(RuleStorageTest, ANewerMinuteBackupWinsOverAnOlderDailyOne) {
+    writeFile(rules, "[]");
+    writeFile(storage.locations().backupsFolder() + "/Daily/rules.daily.2025-01-30.json",
+              encodeRuleFile(sampleDocument(1)), utc("2025-01-30T20:00:00Z"));
+    writeFile(storage.locations().backupsFolder() + "/Minutes/rules.minute.2025-01-31-09-00.json",
+              encodeRuleFile(sampleDocument(2)), utc("2025-01-31T09:00:00Z"));
+    EXPECT_EQ(load().file, sampleDocument(2));
+}
+
+TEST_F(RuleStorageTest, AZeroByteRulesFileWithoutBackupFailsAndStaysAsItIs) {
+    writeFile(rules, "");
+    EXPECT_TRUE(failure([&] { load(); }).startsWith("Invalid rules file: "));
+    EXPECT_EQ(readFile(rules), QByteArray());
+    EXPECT_TRUE(quarantined().isEmpty());
+}
+
+TEST_F(RuleStorageTest, RepairKeepsWhatIsSoundAndReportsWhatItDropped) {
+    RuleFile damaged = sampleDocument();
+    AutomationRule duplicate = damaged.rules[1];
+    duplicate.title = "Second copy";
+    damaged.rules.push_back(duplicate);
+    AutomationRule orphan = test::rule(30, test::trigger(31));
+    orphan.title = "Orphan";
+    orphan.metadata.groupID = test::uuid(99);
+    orphan.metadata.groupOrder = 5;
+    orphan.metadata.rootOrder = 300;
+    damaged.rules.push_back(orphan);
+    AutomationRule rootless = test::rule(40, test::action(41));
+    rootless.title = "Rootless";
+    damaged.rules.push_back(rootless);
+    AutomationRule nested = test::rule(50, test::trigger(51, {test::action(52, {test::trigger(53)})}));
+    nested.title = "Nested trigger";
+    damaged.rules.push_back(nested);
+    RuleGroup twin = damaged.groups[0];
+    twin.title = "Twin group";
+    damaged.groups.push_back(twin);
+    const QByteArray bytes = encodeRuleFile(damaged);
+    writeFile(rules, bytes);
+
+    const RuleLoadResult result = load();
+
+    RuleFile expected = sampleDocument();
+    orphan.metadata.groupID.reset();
+    orphan.metadata.groupOrder.reset();
+    expected.rules.push_back(orphan);
+    EXPECT_EQ(result.file, expected);
+    EXPECT_EQ(result.file.rules[2].metadata.rootOrder, 300);
+    EXPECT_EQ(readFile(rules), encodeRuleFile(expected));
+    ASSERT_EQ(quarantined().size(), 1);
+    EXPECT_EQ(readFile(folder() + "/" + quarantined().first()), bytes);
+
+    ASSERT_TRUE(result.recovery);
+    EXPECT_EQ(result.recovery->method, RuleRecoveryReport::Method::repaired);
+    using Item = RuleRecoveryReport::DroppedItem;
+    EXPECT_EQ(result.recovery->droppedRules, (std::vector<Item>{{test::uuid(20), "Second copy"},
+                                                                {test::uuid(40), "Rootless"},
+                                                                {test::uuid(50), "Nested trigger"}}));
+    EXPECT_EQ(result.recovery->droppedGroups, (std::vector<Item>{{test::uuid(1), "Twin group"}}));
+    EXPECT_EQ(result.recovery->damage,
+              "Invalid rules file: Duplicate group id " + uuidText(test::uuid(1)) + ".");
+    ASSERT_EQ(handled.size(), 1u);
+    EXPECT_EQ(handled[0],
+              (HandledStorageError{"rules_file_repaired", {{"droppedRules", 3}, {"droppedGroups", 1}}}));
+}
+
+TEST_F(RuleStorageTest, NothingToRepairFailsWithTheLoadsOwnValidationError) {
+    RuleFile damaged;
+    damaged.rules.push_back(test::rule(1, test::action(2)));
+    damaged.rules.push_back(test::rule(3, test::condition(4)));
+    writeFile(rules, encodeRuleFile(damaged));
+    EXPECT_EQ(failure([&] { load(); }),
+              "Invalid rules file: Rule " + uuidText(test::uuid(1)) + " root node must be a trigger.");
+    EXPECT_TRUE(quarantined().isEmpty());
+}
+
+TEST_F(RuleStorageTest, RecoveryStopsWhenTheRulesFileChangedMeanwhile) {
+    // The rules file holds other bytes than the load read: someone saved it meanwhile.
+    writeFile(rules, "newer content");
+    writeFile(latest("rules.backup.1.json"), encodeRuleFile(sampleDocument()));
+    const auto before = tree();
+    RuleFile broken = sampleDocument();
+    broken.rules.push_back(broken.rules[0]);
+    const QByteArray damaged = encodeRuleFile(broken);
+    const QString expected = "The rules file changed while recovery was in progress. Recovery was stopped to "
+                             "protect the newer file.";
+    EXPECT_EQ(failure([&] { recoverFromBackups(damaged, rules, now); }), expected);
+    EXPECT_EQ(failure([&] { repairRuleFile(damaged, rules, now); }), expected);
+    EXPECT_EQ(tree(), before);
+}
+
+TEST_F(RuleStorageTest, SavingWritesBackupsOnlyWhenAFileIsReplaced) {
+    save(sampleDocument(1));
+    EXPECT_EQ(readFile(rules), encodeRuleFile(sampleDocument(1)));
+    EXPECT_TRUE(namesIn(storage.locations().backupsFolder() + "/Latest").isEmpty());
+
+    save(sampleDocument(2));
+    EXPECT_EQ(readFile(rules), encodeRuleFile(sampleDocument(2)));
+    EXPECT_EQ(readFile(latest("rules.backup.1.json")), encodeRuleFile(sampleDocument(1)));
+    EXPECT_EQ(readFile(latest("rules.backup.json")), encodeRuleFile(sampleDocument(1)));
+    EXPECT_EQ(namesIn(storage.locations().backupsFolder() + "/Minutes").size(), 1);
+    EXPECT_EQ(load().file, sampleDocument(2));
+}
+
+TEST_F(RuleStorageTest, ASaveNeverOverwritesADamagedOrInvalidFile) {
+    struct Case {
+        const char* name;
+        RuleFile document;
+        QByteArray onDisk;
+        QString error;
+    };
+    RuleFile twoVersions = sampleDocument();
+    twoVersions.schemaVersion = 2;
+    RuleFile duplicateRules = sampleDocument();
+    duplicateRules.rules.push_back(duplicateRules.rules[0]);
+    const QString duplicate = "Invalid rules file: Duplicate rule id " + uuidText(test::uuid(10)) + ".";
+    const std::vector<Case> cases{
+        {"version 2 given", twoVersions, encodeRuleFile(sampleDocument(1)),
+         "Unsupported rules schema version 2."},
+        {"invalid document given", duplicateRules, encodeRuleFile(sampleDocument(1)), duplicate},
+        {"damaged file on disk", sampleDocument(2), "{", ""},
+        {"invalid file on disk", sampleDocument(2), encodeRuleFile(duplicateRules), duplicate},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        writeFile(rules, c.onDisk);
+        const auto before = tree();
+        const QString message = failure([&] { save(c.document); });
+        if (!c.error.isEmpty()) {
+            EXPECT_EQ(message, c.error);
+        }
+        EXPECT_EQ(tree(), before);
+    }
+}
+
+TEST_F(RuleStorageTest, ListingShowsEveryRestorePointInTierOrder) {
+    EXPECT_TRUE(list().empty());
+
+    save(sampleDocument(1));
+    std::vector<RuleBackupSnapshot> snapshots = list();
+    ASSERT_EQ(snapshots.size(), 1u);
+    EXPECT_EQ(snapshots[0].id, "current:rules.json");
+    EXPECT_TRUE(snapshots[0].validation.isValid());
+    EXPECT_TRUE(snapshots[0].matchesCurrentRules);
+    EXPECT_EQ(snapshots[0].ruleTitles, (QStringList{"Hotkey v1", "Schedule v1"}));
+    EXPECT_EQ(snapshots[0].groupTitles, QStringList{"Group v1"});
+    EXPECT_EQ(snapshots[0].byteCount, encodeRuleFile(sampleDocument(1)).size());
+
+    const QString backups = storage.locations().backupsFolder();
+    writeFile(backups + "/Minutes/rules.minute.2025-01-31-09-00.json", encodeRuleFile(sampleDocument(1)),
+              utc("2025-01-31T09:00:00Z"));
+    writeFile(backups + "/Daily/rules.daily.2025-01-29.json", encodeRuleFile(sampleDocument(2)),
+              utc("2025-01-29T18:00:00Z"));
+    writeFile(backups + "/Weekly/rules.weekly.2025-W04.json", R"({"schemaVersion": 2, "rules": []})");
+    writeFile(backups + "/Monthly/rules.monthly.2024-12.json", "");
+    writeFile(latest("rules.backup.1.json"), encodeRuleFile(sampleDocument(1)), utc("2025-01-31T08:00:00Z"));
+    writeFile(latest("rules.backup.2.json"), encodeRuleFile(sampleDocument(2)), utc("2025-01-31T08:30:00Z"));
+
+    snapshots = list();
+    QStringList ids;
+    for (const RuleBackupSnapshot& snapshot : snapshots) {
+        ids.append(snapshot.id);
+    }
+    EXPECT_EQ(ids,
+              (QStringList{"current:rules.json", "latest:rules.backup.2.json", "latest:rules.backup.1.json",
+                           "minutes:rules.minute.2025-01-31-09-00.json", "daily:rules.daily.2025-01-29.json",
+                           "weekly:rules.weekly.2025-W04.json", "monthly:rules.monthly.2024-12.json"}));
+    EXPECT_TRUE(snapshots[3].matchesCurrentRules);
+    EXPECT_EQ(snapshots[3].createdAt, utc("2025-01-31T09:00:00Z"));
+    EXPECT_FALSE(snapshots[4].matchesCurrentRules);
+    EXPECT_EQ(snapshots[4].ruleTitles, (QStringList{"Hotkey v2", "Schedule v2"}));
+    EXPECT_EQ(snapshots[5].validation, RuleBackupValidation::invalid("Unsupported rules schema version 2."));
+    EXPECT_TRUE(snapshots[5].ruleTitles.isEmpty());
+    EXPECT_FALSE(snapshots[6].validation.isValid());
+    EXPECT_EQ(snapshots[6].byteCount, 0);
+
+    EXPECT_EQ(failure([&] { restore("weekly:rules.weekly.2025-W04.json", sampleDocument(1)); }),
+              "The selected Rule backup cannot be restored: Unsupported rules schema version 2.");
+}
+
+TEST_F(RuleStorageTest, RestoreSwapsTheBackupInByteForByteAfterABeforeRestoreCopy) {
+    save(sampleDocument(1));
+    save(sampleDocument(2));
+    // Written by another encoder: the restore must keep these bytes, not re-encode them.
+    const QByteArray backup = encodeRuleFile(sampleDocument(1)).replace("  ", "    ");
+    writeFile(latest("rules.backup.1.json"), backup);
+
+    RuleFile edited = sampleDocument(2);
+    edited.rules[0].title = "Edited since the save";
+    EXPECT_EQ(restore("latest:rules.backup.1.json", edited), sampleDocument(1));
+    EXPECT_EQ(readFile(rules), backup);
+    EXPECT_EQ(readFile(latest("rules.backup.1.json")), backup);
+    const QString beforeRestore = storage.locations().backupsFolder() + "/Before Restore";
+    ASSERT_EQ(namesIn(beforeRestore).size(), 1);
+    EXPECT_TRUE(namesIn(beforeRestore).first().startsWith("rules.before-restore.2025-01-31T10-00-00Z-"));
+    EXPECT_EQ(readFile(beforeRestore + "/" + namesIn(beforeRestore).first()), encodeRuleFile(edited));
+    EXPECT_EQ(namesIn(folder()), (QStringList{"Backups", "rules.json"}));
+
+    // The caller's document already equals a backup: no second copy.
+    restore("latest:rules.backup.1.json", sampleDocument(1));
+    EXPECT_EQ(namesIn(beforeRestore).size(), 1);
+}
+
+TEST_F(RuleStorageTest, BeforeRestoreKeepsTheFiveNewestCopies) {
+    save(sampleDocument(1));
+    save(sampleDocument(2));
+    for (int i = 0; i < 6; ++i) {
+        now = now.addSecs(60);
+        restore("latest:rules.backup.1.json", sampleDocument(100 + i));
+    }
+    const QStringList copies = namesIn(storage.locations().backupsFolder() + "/Before Restore");
+    ASSERT_EQ(copies.size(), 5);
+    EXPECT_TRUE(copies.first().startsWith("rules.before-restore.2025-01-31T10-02-00Z-"));
+}
+
+TEST_F(RuleStorageTest, RestoreRefusesWhatIsNoLongerThere) {
+    save(sampleDocument(1));
+    for (const QString id : {"current:rules.json", "latest:rules.backup.1.json", "bogus"}) {
+        SCOPED_TRACE(id.toStdString());
+        EXPECT_EQ(failure([&] { restore(id, sampleDocument(1)); }),
+                  "The selected Rule backup is no longer available.");
+    }
+}
+
+TEST_F(RuleStorageTest, RestoreStopsWhenTheRulesFileChangesDuringIt) {
+    save(sampleDocument(1));
+    save(sampleDocument(2));
+    // A named pipe among the backups: the restore blocks reading it while it looks for an
+    // existing copy of the caller's document, which is when another process writes the rules
+    // file.
+    const QString pipe = storage.locations().backupsFolder() + "/Daily/rules.daily.2025-01-01.json";
+    ASSERT_EQ(::mkfifo(QFile::encodeName(pipe).constData(), 0600), 0);
+    std::thread otherProcess([&] {
+        const int fd = ::open(QFile::encodeName(pipe).constData(), O_WRONLY);
+        writeFile(rules, "written by someone else");
+        ::close(fd);
+    });
+    const QString code = failureCode([&] { restore("latest:rules.backup.1.json", sampleDocument(3)); });
+    otherProcess.join();
+    EXPECT_EQ(code, "primary_changed_during_recovery");
+    EXPECT_EQ(readFile(rules), "written by someone else");
+    EXPECT_EQ(namesIn(folder()), (QStringList{"Backups", "rules.json"}));
+}
+
+TEST(RuleFileCodingTest, EncodingIsStableAndDecodingChecksTheHeaderFirst) {
+    EXPECT_EQ(encodeRuleFile(sampleDocument()), encodeRuleFile(sampleDocument()));
+    EXPECT_EQ(decodeValidatedRules(encodeRuleFile(sampleDocument())), sampleDocument());
+    try {
+        decodeValidatedRules(R"({"rules": []})");
+        FAIL();
+    } catch (const RuleRepositoryError& error) {
+        EXPECT_EQ(error.kind(), RuleRepositoryError::Kind::invalidRuleFile);
+    }
+}
+
+} // namespace
+} // namespace mivo
