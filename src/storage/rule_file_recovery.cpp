@@ -4,7 +4,7 @@
 #include "storage/file_operations.h"
 #include "storage/rule_backups.h"
 #include "storage/rule_file_coding.h"
-#include "storage/rule_storage_errors.h"
+#include "model/document/rule_repository_error.h"
 #include "storage/storage_file_error.h"
 #include "storage/storage_logging.h"
 
@@ -23,10 +23,10 @@ void requireUnchanged(const QString& rulesFile, const QByteArray& damaged) {
     try {
         now = readWholeFile(rulesFile);
     } catch (const StorageFileError&) {
-        throw primaryChangedDuringRecoveryError();
+        throw RuleRepositoryError::primaryChangedDuringRecovery();
     }
     if (now != damaged) {
-        throw primaryChangedDuringRecoveryError();
+        throw RuleRepositoryError::primaryChangedDuringRecovery();
     }
 }
 

@@ -20,7 +20,7 @@ QString quarantineRuleFile(const QByteArray& bytes, const QString& rulesFile, co
 
 /// Puts the first valid backup candidate in place of the rules file, byte for byte. Candidates
 /// that are missing, unreadable or invalid, or that cannot be quarantined or written, are
-/// skipped. Nothing when none is left. Throws only primaryChangedDuringRecoveryError().
+/// skipped. Nothing when none is left. Throws only RuleRepositoryError::primaryChangedDuringRecovery().
 std::optional<RuleLoadResult> recoverFromBackups(const QByteArray& damaged, const QString& rulesFile,
                                                  const QDateTime& now);
 
@@ -28,7 +28,7 @@ std::optional<RuleLoadResult> recoverFromBackups(const QByteArray& damaged, cons
 /// whose tree is valid (a rule of a missing group moves to the top level), and writes that.
 /// Nothing when the document is of another version or nothing is left. The report names every
 /// dropped rule and group. Throws RuleRepositoryError for bytes that do not decode,
-/// primaryChangedDuringRecoveryError(), StorageFileError.
+/// RuleRepositoryError::primaryChangedDuringRecovery(), StorageFileError.
 std::optional<RuleLoadResult> repairRuleFile(const QByteArray& damaged, const QString& rulesFile,
                                              const QDateTime& now);
 

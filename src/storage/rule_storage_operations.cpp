@@ -4,7 +4,7 @@
 #include "storage/file_operations.h"
 #include "storage/rule_file_coding.h"
 #include "storage/rule_file_recovery.h"
-#include "storage/rule_storage_errors.h"
+#include "model/document/rule_repository_error.h"
 #include "storage/storage_file_error.h"
 #include "storage/storage_preparation.h"
 
@@ -192,7 +192,7 @@ RuleFile restoreRuleBackup(const RuleStorageContext& context, const QString& bac
         return snapshotID(source) == backupID;
     });
     if (chosen == sources.end() || chosen->tier == RuleBackupTier::current) {
-        throw backupSnapshotUnavailableError();
+        throw RuleRepositoryError::backupSnapshotUnavailable();
     }
     QByteArray backupBytes;
     RuleFile restored;
@@ -200,7 +200,7 @@ RuleFile restoreRuleBackup(const RuleStorageContext& context, const QString& bac
         backupBytes = readWholeFile(chosen->path);
         restored = decodeValidatedRules(backupBytes);
     } catch (const RuleCodedError& error) {
-        throw backupSnapshotNotRestorableError(error.message());
+        throw RuleRepositoryError::backupSnapshotNotRestorable(error.message());
     }
 
     if (current.schemaVersion != RuleFile::kSupportedSchemaVersion) {
@@ -225,10 +225,10 @@ RuleFile restoreRuleBackup(const RuleStorageContext& context, const QString& bac
     try {
         again = readWholeFile(rulesFile);
     } catch (const StorageFileError&) {
-        throw primaryChangedDuringRecoveryError();
+        throw RuleRepositoryError::primaryChangedDuringRecovery();
     }
     if (again != primary) {
-        throw primaryChangedDuringRecoveryError();
+        throw RuleRepositoryError::primaryChangedDuringRecovery();
     }
     replaceFile(staging.path(), rulesFile);
     return restored;

@@ -17,7 +17,7 @@ namespace mivo {
 // The work of the repository's four operations, run one at a time on its queue (blocking).
 // Each prepares the storage first; errors of the image cache are appended to `handled`
 // instead of failing the operation. Errors: StorageFileError, RuleRepositoryError, the
-// recovery and restore errors of rule_storage_errors.h, and the encoder's RuleCodedError.
+// recovery and restore cases of RuleRepositoryError, and the encoder's RuleCodedError.
 
 /// What an operation works with, copied into the queued call.
 struct RuleStorageContext {

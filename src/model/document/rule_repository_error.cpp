@@ -22,4 +22,32 @@ RuleRepositoryError RuleRepositoryError::invalidRuleFile(const QString& reason) 
     return error;
 }
 
+RuleRepositoryError RuleRepositoryError::backupSnapshotNotRestorable(const QString& reason) {
+    RuleRepositoryError error(Kind::backupSnapshotNotRestorable,
+                              QStringLiteral("backup_snapshot_not_restorable"),
+                              QStringLiteral("The selected Rule backup cannot be restored: ") + reason,
+                              QJsonObject{{QStringLiteral("reason"), reason}});
+    error.m_reason = reason;
+    return error;
+}
+
+RuleRepositoryError RuleRepositoryError::primaryChangedDuringRecovery() {
+    return RuleRepositoryError(
+        Kind::primaryChangedDuringRecovery, QStringLiteral("primary_changed_during_recovery"),
+        QStringLiteral("The rules file changed while recovery was in progress. Recovery was "
+                       "stopped to protect the newer file."),
+        {});
+}
+
+RuleRepositoryError RuleRepositoryError::backupSnapshotUnavailable() {
+    return RuleRepositoryError(Kind::backupSnapshotUnavailable, QStringLiteral("backup_snapshot_unavailable"),
+                               QStringLiteral("The selected Rule backup is no longer available."), {});
+}
+
+RuleRepositoryError RuleRepositoryError::backupRestoreUnavailable() {
+    return RuleRepositoryError(
+        Kind::backupRestoreUnavailable, QStringLiteral("backup_restore_unavailable"),
+        QStringLiteral("Rule backup restoration is unavailable for this Rules repository."), {});
+}
+
 } // namespace mivo
