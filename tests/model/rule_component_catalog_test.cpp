@@ -7,6 +7,7 @@
 #include "platform/sim/simulated_script_host.h"
 #include "qt_printers.h"
 #include "scoped_time_zone.h"
+#include "shared/localization.h"
 #include "test_values.h"
 
 #include <QJsonDocument>
@@ -346,4 +347,17 @@ TEST(RuleComponentCatalogTest, InstancesReadFromAFileGainFixedDefaultsOnly) {
     const RuleComponentValue::Dictionary unknown{{u"anything"_s, RuleComponentValue::integer(3)}};
     EXPECT_EQ(read("trigger.not-in-this-version", unknown), unknown);
     EXPECT_EQ(read("action.desktop.toggle", unknown), unknown) << "retired keys are mapped before completion";
+}
+
+TEST_F(BuiltInCatalogTest, TranslatedTriggerTextsKeepTheirPlaceholders) {
+    for (const RuleComponentDefinition& each : catalog.definitions()) {
+        const QString key = each.key.rawValue();
+        const QString title =
+            localizedAppStringIn(AppLanguage::SimplifiedChinese, u"component.%1.title"_s.arg(key), QString());
+        EXPECT_NE(title, u"component.%1.title"_s.arg(key))
+            << key.toStdString() << " has no Simplified Chinese title";
+        const QString summary = localizedAppStringIn(AppLanguage::SimplifiedChinese,
+                                                     u"component.%1.summary"_s.arg(key), QString());
+        EXPECT_TRUE(placeholdersMatch(summary, each.inlineSummary.value_or(QString()))) << key.toStdString();
+    }
 }
