@@ -1,6 +1,8 @@
 #include "model/catalog/action_output_variables.h"
 #include "model/catalog/common_variable_definitions.h"
+#include "model/catalog/rule_component_catalog.h"
 #include "model/catalog/trigger_output_variables.h"
+#include "platform/sim/simulated_clock.h"
 #include "qt_printers.h"
 #include "rule_document_fixtures.h"
 #include "test_values.h"
@@ -135,6 +137,27 @@ TEST(TriggerOutputsTest, ThirtyEightKeysEachListQualifiedWithItsTrigger) {
     }
     EXPECT_EQ(map.count(RuleComponentKey(u"trigger.script.shell"_s)), 1u);
     EXPECT_EQ(map.count(RuleComponentKey(u"trigger.system.wake"_s)), 0u);
+}
+
+TEST(TriggerOutputsTest, EveryBuiltInTriggerButFourHasAnEntry) {
+    SimulatedClock clock;
+    const RuleComponentCatalog catalog =
+        RuleComponentCatalog::builtIn(clock, RuleCatalogContext{}, RulePlatformFeatures::all());
+    QStringList withoutEntry;
+    for (const RuleComponentDefinition& definition : catalog.definitions()) {
+        if (definition.kind == RuleComponentKind::trigger &&
+            !triggerOutputVariablesByKey().contains(definition.key)) {
+            withoutEntry.append(definition.key.rawValue());
+        }
+    }
+    withoutEntry.sort();
+    EXPECT_EQ(withoutEntry, (QStringList{u"trigger.input.hot-key-pressed"_s, u"trigger.input.text-typed"_s,
+                                         u"trigger.system.sleep"_s, u"trigger.system.wake"_s}));
+    for (const auto& [key, list] : triggerOutputVariablesByKey()) {
+        const RuleComponentDefinition* definition = catalog.definition(key);
+        EXPECT_TRUE(definition && definition->kind == RuleComponentKind::trigger)
+            << key.rawValue().toStdString();
+    }
 }
 
 TEST(TriggerOutputsTest, ListsInTheirOrder) {

@@ -69,6 +69,16 @@ TEST(VariableResolutionTest, ResolvesOnlyWhatTheProducerStillOffers) {
     for (const auto& c : cases) {
         EXPECT_EQ(resolvedKey(c.reference, &root), c.expected) << c.name;
     }
+    // Custom variable keys are compared exactly: the id in lower case, as the producer writes it.
+    RuleNode lettered = rule();
+    const QUuid letteredID = QUuid::fromString(u"0000000A-0000-0000-0000-0000000000AB"_s);
+    lettered.children[0].instances[1].id = letteredID;
+    const QString lowerKey = u"action.set-custom-variable.0000000a-0000-0000-0000-0000000000ab.value"_s;
+    const RuleVariableReference exact{Source::action, test::uuid(2), letteredID, lowerKey};
+    EXPECT_TRUE(resolveDefinition(exact, &lettered));
+    RuleVariableReference upperCase = exact;
+    upperCase.key = u"action.set-custom-variable.0000000A-0000-0000-0000-0000000000AB.value"_s;
+    EXPECT_FALSE(resolveDefinition(upperCase, &lettered));
     EXPECT_FALSE(resolveDefinition(custom, nullptr));
     EXPECT_EQ(resolveDefinition(custom, &root)->title, u"Total"_s);
     // Without a usable name the custom variable is gone.
