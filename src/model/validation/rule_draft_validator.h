@@ -1,0 +1,68 @@
+#pragma once
+
+#include "model/catalog/rule_component_catalog.h"
+#include "model/validation/rule_validation_result.h"
+#include "shared/rule_system_permission_requirement.h"
+
+#include <QList>
+#include <QSet>
+#include <QUuid>
+#include <functional>
+#include <optional>
+#include <vector>
+
+namespace mivo {
+
+struct AutomationRule;
+struct RuleNode;
+class RuleSystemPermissionCache;
+
+/// Which of the requirements a component still lacks, if any.
+using RuleUnsatisfiedPermission =
+    std::function<std::optional<RuleSystemPermissionState>(const QList<RuleSystemPermissionRequirement>&)>;
+
+/// The permission operation of the runtime and the engine assembly: the first requirement the
+/// cache holds as not determined, denied or unsupported. The cache must outlive the operation.
+RuleUnsatisfiedPermission firstUnsatisfiedPermission(RuleSystemPermissionCache& cache);
+
+/// Checks one rule as a whole. An immutable value; validating never changes it, never fails
+/// and touches nothing outside the rule but the permission operation, so it runs on any thread.
+class RuleDraftValidator final {
+public:
+    RuleDraftValidator(RuleComponentCatalog catalog, RuleUnsatisfiedPermission unsatisfiedPermission);
+
+    const RuleComponentCatalog& catalog() const { return m_catalog; }
+    const RuleUnsatisfiedPermission& unsatisfiedPermission() const { return m_unsatisfiedPermission; }
+
+    /// The issues in a fixed order: positions and the tree walk, the missing action, the
+    /// keyboard and text loops, and, only with `knownRuleIDs`, the targets of rule-control
+    /// actions. Every step runs whatever the earlier ones found.
+    RuleValidationResult validate(const AutomationRule& rule,
+                                  const std::optional<QSet<QUuid>>& knownRuleIDs = std::nullopt) const;
+
+    /// The root must be a trigger; then the walk of the whole tree.
+    void validateNodePositions(const RuleNode& root, std::vector<RuleValidationIssue>& issues) const;
+    /// Empty nodes, the instances of each node and misplaced children, in pre-order. An empty
+    /// node's children are not walked.
+    void validateNode(const RuleNode& node, const RuleNode& root,
+                      std::vector<RuleValidationIssue>& issues) const;
+    /// Stop, enable and disable-rule actions must name a rule in `knownRuleIDs`.
+    static void validateRuleControlTargets(const RuleNode& node, const QSet<QUuid>& knownRuleIDs,
+                                           std::vector<RuleValidationIssue>& issues);
+
+private:
+    RuleComponentCatalog m_catalog;
+    RuleUnsatisfiedPermission m_unsatisfiedPermission;
+};
+
+/// What the validation coordinator keeps: the catalogue, from which it makes a draft validator
+/// with the permission operation of the moment for every validation.
+struct RuleValidator {
+    RuleComponentCatalog catalog;
+
+    RuleDraftValidator draft(RuleUnsatisfiedPermission unsatisfiedPermission) const {
+        return RuleDraftValidator(catalog, std::move(unsatisfiedPermission));
+    }
+};
+
+} // namespace mivo
