@@ -1,6 +1,7 @@
 #pragma once
 
 #include "model/catalog/rule_component_catalog.h"
+#include "model/validation/rule_self_triggering.h"
 #include "model/validation/rule_validation_result.h"
 #include "shared/rule_system_permission_requirement.h"
 
@@ -46,6 +47,13 @@ public:
     /// node's children are not walked.
     void validateNode(const RuleNode& node, const RuleNode& root,
                       std::vector<RuleValidationIssue>& issues) const;
+    /// Keyboard, paste and insert-text actions that would fire the rule's own hotkey or typed
+    /// text again, and inserted texts that are too long. Only the root's triggers count.
+    static void validateSelfTriggering(const RuleNode& root, std::vector<RuleValidationIssue>& issues);
+    static void validateKeyboardAndTextActions(const RuleNode& node,
+                                               const QSet<RuleKeyboardShortcutSignature>& signatures,
+                                               const std::vector<RuleTypedTextTarget>& targets,
+                                               std::vector<RuleValidationIssue>& issues);
     /// Stop, enable and disable-rule actions must name a rule in `knownRuleIDs`.
     static void validateRuleControlTargets(const RuleNode& node, const QSet<QUuid>& knownRuleIDs,
                                            std::vector<RuleValidationIssue>& issues);
