@@ -16,6 +16,9 @@ namespace mivo {
 
 struct AutomationRule;
 struct RuleNode;
+struct RuleParameterDefinition;
+struct RuleShortcutCatalogSnapshot;
+struct RuleVariableScope;
 class RuleSystemPermissionCache;
 
 /// Which of the requirements a component still lacks, if any.
@@ -58,10 +61,36 @@ public:
     static void validateRuleControlTargets(const RuleNode& node, const QSet<QUuid>& knownRuleIDs,
                                            std::vector<RuleValidationIssue>& issues);
 
+    /// The first problem of the values of `parameters`, walked in order: list counts, missing
+    /// or unconfigured values, Shortcuts that are gone and window variables that cannot be a
+    /// target. `scope` and `componentKey` are none for condition parameters; `shortcuts` is the
+    /// Shortcuts list as last read.
+    static std::optional<QString> validateParameterValues(const RuleComponentValue::Dictionary& values,
+                                                          const QList<RuleParameterDefinition>& parameters,
+                                                          const std::optional<RuleVariableScope>& scope,
+                                                          const std::optional<RuleComponentKey>& componentKey,
+                                                          const RuleShortcutCatalogSnapshot& shortcuts);
+    /// A precise message for a value that is not configured: script files, unsupported region
+    /// modes.
+    static std::optional<QString> specificMissingValueMessage(const RuleParameterDefinition& parameter,
+                                                              const RuleComponentValue::Dictionary& values);
+    /// What to do about a missing value, chosen by the parameter's editor.
+    static QString missingValueMessage(const RuleParameterDefinition& parameter);
+    static QString chooseOptionMessage(const RuleParameterDefinition& parameter);
+    static QString enterValueMessage(const RuleParameterDefinition& parameter, const QString& defaultText);
+    static std::optional<QString> shortcutAvailabilityMessage(const RuleParameterDefinition& parameter,
+                                                              const RuleComponentValue::Dictionary& values,
+                                                              const RuleShortcutCatalogSnapshot& shortcuts);
+
 private:
     RuleComponentCatalog m_catalog;
     RuleUnsatisfiedPermission m_unsatisfiedPermission;
 };
+
+/// A title as a phrase inside a sentence: words lower-cased but for acronyms and names
+/// ("Window Title" reads "window title", "URL" stays "URL").
+QString parameterTitlePhrase(const QString& title);
+QString acronymSpelling(const QString& word);
 
 /// What the validation coordinator keeps: the catalogue, from which it makes a draft validator
 /// with the permission operation of the moment for every validation.
