@@ -111,6 +111,18 @@ TEST_F(SelfTriggeringTest, IssuesNameTheActionAndItsNode) {
     EXPECT_EQ(result.issues[1].message, kPasteLoop);
 }
 
+TEST_F(SelfTriggeringTest, OnlyTheRootsTriggersCount) {
+    RuleNode pasting = test::action(3);
+    pasting.instances = {paste()};
+    RuleNode nested = test::trigger(2, {pasting});
+    nested.instances = {hotkeyTrigger(kControlV)};
+    RuleNode root = test::trigger(1, {nested});
+    root.instances = {instance(QStringLiteral("trigger.system.wake"))};
+    for (const RuleValidationIssue& issue : validator.validate(test::rule(1, root)).issues) {
+        EXPECT_NE(issue.message, kPasteLoop);
+    }
+}
+
 TEST_F(SelfTriggeringTest, KeystrokesMatchTheHotkeyOnlyWithEqualModifiers) {
     EXPECT_EQ(
         messages({hotkeyTrigger(kCommandShiftK)},
