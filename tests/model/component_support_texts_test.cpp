@@ -3,6 +3,7 @@
 #include "platform/sim/memory_settings.h"
 #include "qt_printers.h"
 #include "shared/localization.h"
+#include "support/string_tables_fixture.h"
 
 #include <QDir>
 #include <QFile>
@@ -73,21 +74,11 @@ TEST(ComponentSupportTextsTest, RangeNotesAppearWhenAVariableCanLeaveTheParamete
 }
 
 TEST(ComponentSupportTextsTest, ATranslationWithOtherPlaceholdersIsNotUsed) {
-    QTemporaryDir dir;
-    ASSERT_TRUE(dir.isValid());
-    QDir().mkpath(dir.filePath(u"zh-Hans"_s));
-    QFile table(dir.filePath(u"zh-Hans/RuleCopy.json"_s));
-    ASSERT_TRUE(table.open(QIODevice::WriteOnly));
-    table.write(R"({"component.unknown": "未知组件", "component.unsupported-status": "不支持的{kind}"})");
-    table.close();
-    MemorySettings settings;
-    settings.setValue(u"appLanguage"_s, u"zh-Hans"_s);
-    detail::setLocalizationRoot(dir.path());
-    installLocalizationSettings(&settings);
+    test::ScopedStringTables tables{
+        {"zh-Hans/RuleCopy.json",
+         R"({"component.unknown": "未知组件", "component.unsupported-status": "不支持的{kind}"})"}};
+    tables.settings.setValue(u"appLanguage"_s, u"zh-Hans"_s);
 
     EXPECT_EQ(unknownComponentTitle(RuleComponentKind::action), u"Unknown action"_s);
     EXPECT_EQ(unsupportedStatusText(RuleComponentKind::trigger), u"不支持的trigger"_s);
-
-    installLocalizationSettings(nullptr);
-    detail::setLocalizationRoot(u":/i18n"_s);
 }

@@ -7,6 +7,7 @@
 #include "platform/sim/simulated_clock.h"
 #include "platform/sim/simulated_permission_probe.h"
 #include "platform/sim/simulated_script_host.h"
+#include "platform/sim/simulated_spaces_controller.h"
 #include "qt_printers.h"
 #include "scoped_time_zone.h"
 #include "shared/localization.h"
@@ -232,7 +233,8 @@ TEST(RuleComponentCatalogTest, ComponentsAPlatformCannotRunAreUnsupportedYetStil
     SimulatedClock clock;
     SimulatedScriptHost scripts(clock);
     SimulatedPermissionProbe probe;
-    const Platform platform{.clock = &clock, .permissions = &probe, .scripts = &scripts};
+    SimulatedSpacesController spaces;
+    const Platform platform{.clock = &clock, .permissions = &probe, .scripts = &scripts, .spaces = &spaces};
     const RuleComponentKey appleScript(u"trigger.script.apple-script"_s);
 
     const RuleComponentCatalog simulated = RuleComponentCatalog::forPlatform(platform);
