@@ -14,7 +14,10 @@ using Part = RuleComponentDescriptionPart;
 using Template = RuleSentenceTemplateSegment;
 
 RuleParameterDefinition parameter(const QString& id, const QString& title) {
-    return RuleParameterDefinition{.id = id, .title = title};
+    RuleParameterDefinition definition;
+    definition.id = id;
+    definition.title = title;
+    return definition;
 }
 
 RuleComponentDefinition definition(std::optional<QString> summary,

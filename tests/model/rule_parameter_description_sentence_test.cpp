@@ -21,7 +21,12 @@ RuleValueSchema schemaWith(RuleValueType type, RuleValueDisplay display) {
 }
 
 RuleParameterDefinition parameter(const QString& id, const QString& title, const RuleValueSchema& schema) {
-    return RuleParameterDefinition{.id = id, .title = title, .valueType = schema.valueType, .schema = schema};
+    RuleParameterDefinition definition;
+    definition.id = id;
+    definition.title = title;
+    definition.valueType = schema.valueType;
+    definition.schema = schema;
+    return definition;
 }
 
 class ParameterSentenceTest : public PinnedLocaleTest {
