@@ -8,6 +8,9 @@
 #include "platform/sim/simulated_clock.h"
 #include "shared/localization.h"
 
+#include <QDir>
+#include <QFile>
+#include <QTemporaryDir>
 #include <gtest/gtest.h>
 
 using namespace mivo;
@@ -129,6 +132,28 @@ TEST_F(ScheduleSentenceTest, TranslationsAreUsedOnlyWithTheSamePlaceholders) {
     EXPECT_NE(fragments,
               *Layout::templateFragments(Layout::defaultTemplate(weekly.fragments), weekly.fragments));
     installLocalizationSettings(nullptr);
+}
+
+TEST_F(ScheduleSentenceTest, TranslationsWithoutTheRepeatFieldFallBackToEnglish) {
+    QTemporaryDir dir;
+    ASSERT_TRUE(QDir(dir.path()).mkpath(QStringLiteral("zh-Hans")));
+    QFile table(dir.filePath(QStringLiteral("zh-Hans/RuleCopy.json")));
+    ASSERT_TRUE(table.open(QIODevice::WriteOnly));
+    table.write(R"({"component.trigger.schedule.date-time.daily.template": "每天 {dailyTime}",
+                    "component.trigger.schedule.date-time.weekly.template": "{scheduleFrequency} {weeklyTime"})");
+    table.close();
+    detail::setLocalizationRoot(dir.path());
+    MemorySettings settings;
+    settings.setValue(QStringLiteral("appLanguage"), QStringLiteral("zh-Hans"));
+    installLocalizationSettings(&settings);
+    for (const char* mode : {"daily", "weekly"}) {
+        const Layout layout = Layout::forRepeat(QString::fromUtf8(mode));
+        EXPECT_EQ(Layout::localizedFragments(layout.mode, layout.fragments),
+                  *Layout::templateFragments(Layout::defaultTemplate(layout.fragments), layout.fragments))
+            << mode;
+    }
+    installLocalizationSettings(nullptr);
+    detail::setLocalizationRoot(QStringLiteral(":/i18n"));
 }
 
 } // namespace
