@@ -5,6 +5,7 @@
 #include "platform/linux/linux_input_sources.h"
 #include "platform/linux/linux_permission_probe.h"
 #include "platform/linux/linux_script_host.h"
+#include "platform/linux/linux_spaces_controller.h"
 #include "platform/linux/portal_appearance.h"
 #include "platform/linux/system_clock.h"
 #include "platform/notification_hub.h"
@@ -14,6 +15,7 @@
 #include "platform/sim/simulated_input_sources.h"
 #include "platform/sim/simulated_permission_probe.h"
 #include "platform/sim/simulated_script_host.h"
+#include "platform/sim/simulated_spaces_controller.h"
 
 #include <QtGlobal>
 
@@ -37,6 +39,7 @@ struct PlatformHost::Services {
     std::unique_ptr<PermissionProbe> permissions;
     std::unique_ptr<ScriptHost> scripts;
     std::unique_ptr<Appearance> appearance;
+    std::unique_ptr<SpacesController> spaces;
 };
 
 PlatformHost::PlatformHost(PlatformBackend backend)
@@ -52,6 +55,7 @@ PlatformHost::PlatformHost(PlatformBackend backend)
         s.permissions = std::make_unique<SimulatedPermissionProbe>();
         s.scripts = std::make_unique<SimulatedScriptHost>(*s.clock);
         s.appearance = std::make_unique<SimulatedAppearance>();
+        s.spaces = std::make_unique<SimulatedSpacesController>();
     } else {
         s.clock = std::make_unique<SystemClock>();
         s.settings = std::make_unique<FileSettings>();
@@ -59,6 +63,7 @@ PlatformHost::PlatformHost(PlatformBackend backend)
         s.scripts = std::make_unique<LinuxScriptHost>();
         s.appearance = std::make_unique<PortalAppearance>();
         s.inputSources = std::make_unique<LinuxInputSources>();
+        s.spaces = std::make_unique<LinuxSpacesController>();
     }
     s.notifications = std::make_unique<NotificationHub>();
     m_platform.clock = s.clock.get();
@@ -68,6 +73,7 @@ PlatformHost::PlatformHost(PlatformBackend backend)
     m_platform.permissions = s.permissions.get();
     m_platform.scripts = s.scripts.get();
     m_platform.appearance = s.appearance.get();
+    m_platform.spaces = s.spaces.get();
 }
 
 PlatformHost::~PlatformHost() = default;

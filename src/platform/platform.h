@@ -12,6 +12,7 @@ class InputSources;
 class PermissionProbe;
 class ScriptHost;
 class Appearance;
+class SpacesController;
 
 /// The system services, built once by the composition root and handed to code by
 /// constructor injection. Pointers are owned by the PlatformHost that made them.
@@ -24,6 +25,7 @@ struct Platform {
     Appearance* appearance = nullptr;
     /// Null where the desktop's input sources cannot be read; callers treat that as none.
     InputSources* inputSources = nullptr;
+    SpacesController* spaces = nullptr;
 };
 
 enum class PlatformBackend { Linux, Simulated };

@@ -3,6 +3,7 @@
 #include "platform/sim/memory_settings.h"
 #include "platform/sim/simulated_input_sources.h"
 #include "shared/localization.h"
+#include "support/string_tables_fixture.h"
 
 #include <QDir>
 #include <QFile>
@@ -232,22 +233,9 @@ namespace {
 
 class BatteryLevelTitlesTest : public ::testing::Test {
 protected:
-    void SetUp() override {
-        ASSERT_TRUE(dir.isValid());
-        QDir().mkpath(dir.filePath("zh-Hans"));
-        QFile file(dir.filePath("zh-Hans/RuleCopy.json"));
-        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
-        file.write(R"({"battery-level.operator.fallsBelow.sentence": "低于"})");
-        file.close();
-        detail::setLocalizationRoot(dir.path());
-        installLocalizationSettings(&settings);
-    }
-    void TearDown() override {
-        installLocalizationSettings(nullptr);
-        detail::setLocalizationRoot(":/i18n");
-    }
-    QTemporaryDir dir;
-    MemorySettings settings;
+    test::ScopedStringTables tables{
+        {"zh-Hans/RuleCopy.json", R"({"battery-level.operator.fallsBelow.sentence": "低于"})"}};
+    MemorySettings& settings = tables.settings;
 };
 
 } // namespace

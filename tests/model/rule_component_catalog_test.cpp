@@ -1,12 +1,16 @@
 #include "model/catalog/definition_conventions.h"
 #include "model/catalog/rule_component_catalog.h"
+#include "model/definitions/parameter_requirements.h"
 #include "model/json/json_coding.h"
+#include "platform/linux/linux_script_host.h"
 #include "platform/platform.h"
 #include "platform/sim/simulated_clock.h"
 #include "platform/sim/simulated_permission_probe.h"
 #include "platform/sim/simulated_script_host.h"
+#include "platform/sim/simulated_spaces_controller.h"
 #include "qt_printers.h"
 #include "scoped_time_zone.h"
+#include "shared/localization.h"
 #include "test_values.h"
 
 #include <QJsonDocument>
@@ -229,7 +233,8 @@ TEST(RuleComponentCatalogTest, ComponentsAPlatformCannotRunAreUnsupportedYetStil
     SimulatedClock clock;
     SimulatedScriptHost scripts(clock);
     SimulatedPermissionProbe probe;
-    const Platform platform{.clock = &clock, .permissions = &probe, .scripts = &scripts};
+    SimulatedSpacesController spaces;
+    const Platform platform{.clock = &clock, .permissions = &probe, .scripts = &scripts, .spaces = &spaces};
     const RuleComponentKey appleScript(u"trigger.script.apple-script"_s);
 
     const RuleComponentCatalog simulated = RuleComponentCatalog::forPlatform(platform);
@@ -346,4 +351,64 @@ TEST(RuleComponentCatalogTest, InstancesReadFromAFileGainFixedDefaultsOnly) {
     const RuleComponentValue::Dictionary unknown{{u"anything"_s, RuleComponentValue::integer(3)}};
     EXPECT_EQ(read("trigger.not-in-this-version", unknown), unknown);
     EXPECT_EQ(read("action.desktop.toggle", unknown), unknown) << "retired keys are mapped before completion";
+}
+
+TEST_F(BuiltInCatalogTest, TranslatedTriggerTextsKeepTheirPlaceholders) {
+    for (const RuleComponentDefinition& each : catalog.definitions()) {
+        const QString key = each.key.rawValue();
+        const QString title =
+            localizedAppStringIn(AppLanguage::SimplifiedChinese, u"component.%1.title"_s.arg(key), QString());
+        EXPECT_NE(title, u"component.%1.title"_s.arg(key))
+            << key.toStdString() << " has no Simplified Chinese title";
+        const QString summary = localizedAppStringIn(AppLanguage::SimplifiedChinese,
+                                                     u"component.%1.summary"_s.arg(key), QString());
+        EXPECT_TRUE(placeholdersMatch(summary, each.inlineSummary.value_or(QString()))) << key.toStdString();
+    }
+}
+
+TEST_F(BuiltInCatalogTest, ChoiceParametersOfferAnyFirstAndScheduleGroupsFollowTheFrequency) {
+    const auto optionKeys = [&](const char* key, const char* parameterID) {
+        QStringList keys;
+        const RuleParameterDefinition* parameter =
+            catalog.definition(RuleComponentKey(QString::fromUtf8(key)))
+                ->parameter(QString::fromUtf8(parameterID));
+        for (const RuleValueOption& option : parameter->schema.options) {
+            keys.append(option.key);
+        }
+        EXPECT_TRUE(parameter->schema.operators.isEmpty()) << parameterID;
+        return keys;
+    };
+    EXPECT_EQ(optionKeys("trigger.system.power-source-changed", "powerSource"),
+              (QStringList{u"any"_s, u"battery"_s, u"powerAdapter"_s}));
+    EXPECT_EQ(optionKeys("trigger.system.charging-state-changed", "chargingState"),
+              (QStringList{u"any"_s, u"charging"_s, u"notCharging"_s, u"fullyCharged"_s}));
+    EXPECT_EQ(optionKeys("trigger.system.low-power-mode-changed", "lowPowerMode"),
+              (QStringList{u"any"_s, u"on"_s, u"off"_s}));
+
+    const RuleComponentDefinition* schedule =
+        catalog.definition(RuleComponentKey(u"trigger.schedule.date-time"_s));
+    const RuleParameterDefinition* weekdays = schedule->parameter(u"weeklyWeekdays"_s);
+    EXPECT_FALSE(isParameterRequired(*weekdays, {}));
+    EXPECT_FALSE(
+        isParameterRequired(*weekdays, {{u"scheduleFrequency"_s, RuleComponentValue::string(u"daily"_s)}}));
+    EXPECT_TRUE(
+        isParameterRequired(*weekdays, {{u"scheduleFrequency"_s, RuleComponentValue::string(u"weekly"_s)}}));
+    // Without factories a new schedule is "once" with its date missing while required.
+    const RuleComponentValue::Dictionary withoutFactories =
+        catalog.applyingDefaultValues(*schedule, {}, false);
+    const RuleParameterDefinition* onceDate = schedule->parameter(u"onceDate"_s);
+    EXPECT_TRUE(isParameterRequired(*onceDate, withoutFactories));
+    EXPECT_FALSE(hasConfiguredValue(*onceDate, withoutFactories));
+}
+
+TEST(RuleComponentCatalogTest, TheLinuxScriptHostHasNeitherAppleScriptNorShortcuts) {
+    SimulatedClock clock;
+    LinuxScriptHost scripts;
+    SimulatedPermissionProbe probe;
+    const RulePlatformFeatures features =
+        RulePlatformFeatures::of(Platform{.clock = &clock, .permissions = &probe, .scripts = &scripts});
+    EXPECT_FALSE(features.supports(RulePlatformFeature::appleScript));
+    EXPECT_FALSE(features.supports(RulePlatformFeature::shortcuts));
+    EXPECT_TRUE(features.supports(RulePlatformFeature::googleChromeAutomation));
+    EXPECT_EQ(RulePlatformFeatures::of(Platform{.clock = &clock}), RulePlatformFeatures::none());
 }

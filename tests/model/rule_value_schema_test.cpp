@@ -4,6 +4,7 @@
 #include "model/schema/rule_value_schema.h"
 #include "platform/sim/memory_settings.h"
 #include "shared/localization.h"
+#include "support/string_tables_fixture.h"
 
 #include <QDir>
 #include <QFile>
@@ -215,23 +216,10 @@ namespace {
 
 class LocalizedSentenceTitleTest : public ::testing::Test {
 protected:
-    void SetUp() override {
-        ASSERT_TRUE(dir.isValid());
-        QDir().mkpath(dir.filePath("zh-Hans"));
-        QFile file(dir.filePath("zh-Hans/RuleCopy.json"));
-        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
-        file.write(
-            R"({"option.a.title": "Translated Title", "option.b.title": "乙", "option.b.sentence": "乙句"})");
-        file.close();
-        detail::setLocalizationRoot(dir.path());
-        installLocalizationSettings(&settings);
-    }
-    void TearDown() override {
-        installLocalizationSettings(nullptr);
-        detail::setLocalizationRoot(":/i18n");
-    }
-    QTemporaryDir dir;
-    MemorySettings settings;
+    test::ScopedStringTables tables{
+        {"zh-Hans/RuleCopy.json",
+         R"({"option.a.title": "Translated Title", "option.b.title": "乙", "option.b.sentence": "乙句"})"}};
+    MemorySettings& settings = tables.settings;
 };
 
 } // namespace

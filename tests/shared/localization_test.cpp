@@ -1,5 +1,6 @@
 #include "platform/sim/memory_settings.h"
 #include "shared/localization.h"
+#include "support/string_tables_fixture.h"
 
 #include <QDir>
 #include <QFile>
@@ -10,19 +11,11 @@ using namespace mivo;
 
 namespace {
 
-void writeTable(const QString& path, const QByteArray& json) {
-    QDir().mkpath(QFileInfo(path).path());
-    QFile file(path);
-    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
-    file.write(json);
-}
-
 class LocalizationTest : public ::testing::Test {
 protected:
-    void SetUp() override {
-        ASSERT_TRUE(dir.isValid());
-        writeTable(dir.filePath("en/RuleCopy.json"), R"({"greeting": "Hello", "empty": ""})");
-        writeTable(dir.filePath("zh-Hans/RuleCopy.json"), R"({
+    test::ScopedStringTables tables{
+        {"en/RuleCopy.json", R"({"greeting": "Hello", "empty": ""})"},
+        {"zh-Hans/RuleCopy.json", R"({
             "greeting": "你好",
             "empty": "",
             "renamed": "变量：{value}",
@@ -30,18 +23,11 @@ protected:
             "reordered": "{b} 在 {a}",
             "unterminated": "坏的 {",
             "same": "{a} 与 {b}"
-        })");
-        writeTable(dir.filePath("zh-Hans/AppUI.json"), R"({"title": "运行"})");
-        writeTable(dir.filePath("zh-Hans/AppUI.editor.json"), R"({"part": "部分"})");
-        detail::setLocalizationRoot(dir.path());
-        installLocalizationSettings(&settings);
-    }
-    void TearDown() override {
-        installLocalizationSettings(nullptr);
-        detail::setLocalizationRoot(":/i18n");
-    }
-    QTemporaryDir dir;
-    MemorySettings settings;
+        })"},
+        {"zh-Hans/AppUI.json", R"({"title": "运行"})"},
+        {"zh-Hans/AppUI.editor.json", R"({"part": "部分"})"},
+    };
+    MemorySettings& settings = tables.settings;
 };
 
 } // namespace
@@ -73,8 +59,8 @@ TEST_F(LocalizationTest, MissingKeysTablesAndEmptyEntriesFallBack) {
     // A table split into parts reads as one.
     EXPECT_EQ(localizedAppString("part", "Part", AppStringTable::AppUI), QString::fromUtf8("部分"));
     // A language whose folder is missing reads the English tables.
-    QDir(dir.filePath("zh-Hans")).removeRecursively();
-    detail::setLocalizationRoot(dir.path());
+    QDir(tables.filePath("zh-Hans")).removeRecursively();
+    tables.reload();
     EXPECT_EQ(localizedAppString("greeting", "Default"), "Hello");
 }
 

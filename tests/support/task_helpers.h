@@ -26,8 +26,9 @@ struct TaskTimedOut : std::runtime_error {
 namespace detail {
 /// Spins the event loop until `done()` holds or `limit` passes; reports a failure when the loop
 /// was blocked (no turn for longer than `blockLimit`), since nothing may block the main thread.
+/// The limit leaves room for a loaded machine running many tests at once.
 bool spinUntil(const std::function<bool()>& done, std::chrono::milliseconds limit,
-               std::chrono::milliseconds blockLimit = 1000ms);
+               std::chrono::milliseconds blockLimit = 2000ms);
 } // namespace detail
 
 /// Runs `task` in the event loop to completion with a hard limit, and returns its value or

@@ -3,6 +3,7 @@
 #include "platform/permission_probe.h"
 #include "platform/platform.h"
 #include "platform/script_host.h"
+#include "platform/spaces_controller.h"
 
 #include <QHash>
 
@@ -35,6 +36,9 @@ RulePlatformFeatures RulePlatformFeatures::of(const Platform& platform) {
                      platform.permissions->status(ProbedPermission::AutomationSafari) !=
                          ProbedStatus::Unsupported);
     }
+    if (platform.spaces) {
+        features.set(RulePlatformFeature::missionControl, platform.spaces->canToggleMissionControl());
+    }
     return features;
 }
 
@@ -44,6 +48,7 @@ QList<RulePlatformFeature> requiredPlatformFeatures(const RuleComponentDefinitio
         {QStringLiteral("action.run-apple-script"), RulePlatformFeature::appleScript},
         {QStringLiteral("action.run-shortcut"), RulePlatformFeature::shortcuts},
         {QStringLiteral("action.edit-shortcut"), RulePlatformFeature::shortcuts},
+        {QStringLiteral("action.desktop.toggle-mission-control"), RulePlatformFeature::missionControl},
     };
     QList<RulePlatformFeature> features;
     const auto add = [&](RulePlatformFeature feature) {

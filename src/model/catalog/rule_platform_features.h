@@ -16,6 +16,7 @@ enum class RulePlatformFeature {
     shortcuts,
     googleChromeAutomation,
     safariAutomation,
+    missionControl,
 };
 
 /// The features a running platform has. A component that needs a missing one is offered
@@ -27,8 +28,8 @@ public:
     /// None.
     static RulePlatformFeatures none() { return RulePlatformFeatures(); }
     /// Asks the platform's services: the script host for AppleScript and Shortcuts, the
-    /// permission probe for the automation targets it can never reach (a missing service
-    /// counts as a missing feature).
+    /// permission probe for the automation targets it can never reach, the Spaces controller
+    /// for Mission Control (a missing service counts as a missing feature).
     static RulePlatformFeatures of(const Platform& platform);
 
     bool supports(RulePlatformFeature feature) const {
@@ -39,12 +40,12 @@ public:
     friend bool operator==(const RulePlatformFeatures&, const RulePlatformFeatures&) = default;
 
 private:
-    std::bitset<4> m_supported;
+    std::bitset<5> m_supported;
 };
 
 /// The features a definition cannot work without: those its permissions imply (automation
 /// of a browser, the translation Shortcut) and those of the script components (AppleScript,
-/// Shortcuts), named here by key. One table for triggers and actions alike.
+/// Shortcuts) and of Mission Control, named here by key. One table for triggers and actions alike.
 QList<RulePlatformFeature> requiredPlatformFeatures(const RuleComponentDefinition& definition);
 
 } // namespace mivo
