@@ -12,10 +12,11 @@ namespace mivo::test {
 /// A variable scope of fixed variables, keyed by the reference's key.
 class FakeVariableLookup final : public RuleVariableLookup {
 public:
-    QHash<QString, RuleScopedVariable> variables;
+    QHash<QString, RuleLookedUpVariable> variables;
     QHash<QString, QString> availabilityHelps;
 
-    std::optional<RuleScopedVariable> scopedVariable(const RuleVariableReference& reference) const override {
+    std::optional<RuleLookedUpVariable>
+    scopedVariable(const RuleVariableReference& reference) const override {
         const auto found = variables.constFind(reference.key);
         return found == variables.constEnd() ? std::nullopt : std::optional(*found);
     }

@@ -31,7 +31,7 @@ protected:
 
 TEST_F(ValueRenderersTest, VariableTagsMarkMissingVariablesWithTheBoldTitle) {
     int providerCalls = 0;
-    const RuleVariableInfoHelpProvider provider = [&](const RuleScopedVariable& variable) {
+    const RuleVariableInfoHelpProvider provider = [&](const RuleLookedUpVariable& variable) {
         ++providerCalls;
         return std::optional(QStringLiteral("About ") + variable.title);
     };

@@ -149,7 +149,7 @@ RuleRenderedParameter parameterDescription(const RuleParameterDefinition& parame
     }
     if (parameter.schema.valueType == RuleValueType::number) {
         if (const auto reference = sourcedVariableReference(value)) {
-            return variableReferenceDescription(*reference, scope, [&](const RuleScopedVariable& variable) {
+            return variableReferenceDescription(*reference, scope, [&](const RuleLookedUpVariable& variable) {
                 return variableRangeInfoText(parameter.id, variable.schema);
             });
         }

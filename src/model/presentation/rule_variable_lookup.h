@@ -10,7 +10,7 @@
 namespace mivo {
 
 /// A variable as the renderers see it once found in the scope of a node.
-struct RuleScopedVariable {
+struct RuleLookedUpVariable {
     QString title;
     RuleValueSchema schema{RuleValueType::string};
 };
@@ -22,7 +22,7 @@ class RuleVariableLookup {
 public:
     virtual ~RuleVariableLookup() = default;
     /// The variable the reference names, when the node can see it.
-    virtual std::optional<RuleScopedVariable>
+    virtual std::optional<RuleLookedUpVariable>
     scopedVariable(const RuleVariableReference& reference) const = 0;
     /// Set only for a trigger variable whose trigger node holds several triggers: when the
     /// variable has a value.
@@ -32,6 +32,6 @@ public:
 };
 
 /// Gives the info help of a variable tag for the variable found in the scope.
-using RuleVariableInfoHelpProvider = std::function<std::optional<QString>(const RuleScopedVariable&)>;
+using RuleVariableInfoHelpProvider = std::function<std::optional<QString>(const RuleLookedUpVariable&)>;
 
 } // namespace mivo

@@ -53,7 +53,7 @@ RuleRenderedParameter
 variableReferenceDescription(const RuleVariableReference& reference, const RuleVariableLookup& scope,
                              const RuleVariableInfoHelpProvider& infoHelp,
                              const std::function<bool(const RuleValueSchema&)>& accepts) {
-    const std::optional<RuleScopedVariable> found = scope.scopedVariable(reference);
+    const std::optional<RuleLookedUpVariable> found = scope.scopedVariable(reference);
     const QString title = found ? found->title : scope.localizedVariableTitle(reference);
     const bool accepted = found && (!accepts || accepts(found->schema));
     std::optional<QString> info;
@@ -196,7 +196,7 @@ RuleRenderedParameter textCompositionDescription(const RuleComponentValue& value
             index == 0 || !additionalItemPlaceholder ? parameterTitle : *additionalItemPlaceholder;
         const bool configured = fragment.isConfigured();
         const bool isVariable = fragment.source == RuleTextFragmentSource::variable;
-        const std::optional<RuleScopedVariable> found =
+        const std::optional<RuleLookedUpVariable> found =
             isVariable && fragment.variable ? scope.scopedVariable(*fragment.variable) : std::nullopt;
         QString text = placeholder;
         bool valid = false;
