@@ -69,8 +69,18 @@ def literal(argument):
     match = LITERAL.match(argument.strip())
     if not match:
         return None
-    return "".join(bytes(s, "utf-8").decode("unicode_escape").encode("latin-1").decode("utf-8")
-                   for s in STRING.findall(match.group(1)))
+    return "".join(unescape(s) for s in STRING.findall(match.group(1)))
+
+
+def unescape(text):
+    """Reads the C++ escapes of a string literal (\\n, \\", \\u201C, ...) and keeps every other
+    character, UTF-8 included, as written."""
+    def escape(match):
+        code = match.group(0)
+        if code[1] in "uU":
+            return chr(int(code[2:], 16))
+        return {"n": "\n", "t": "\t", "\\": "\\", '"': '"', "'": "'"}.get(code[1], code[1])
+    return re.sub(r"\\(u[0-9A-Fa-f]{4}|U[0-9A-Fa-f]{8}|.)", escape, text)
 
 
 def find_lookups():

@@ -1,7 +1,7 @@
 #include "model/presentation/condition_phrases.h"
 #include "qt_printers.h"
 #include "rule_document_fixtures.h"
-#include "scoped_string_tables.h"
+#include "support/string_tables_fixture.h"
 
 #include <gtest/gtest.h>
 
@@ -27,11 +27,11 @@ TEST(ConditionPhrasesTest, SubjectsFromTitles) {
 }
 
 TEST(ConditionPhrasesTest, LocalizedSubjectsAndSources) {
-    test::ScopedStringTables tables("{}", R"({
+    test::ScopedStringTables tables{{"en/RuleCopy.json", "{}"}, {"zh-Hans/RuleCopy.json", R"({
         "variable.common.x.subject": "某物",
         "variable.source.trigger": "由 {producer} 触发器提供",
         "variable.source.action": "来自 {other}"
-    })");
+    })"}};
     EXPECT_EQ(localizedVariableSubject(u" Thing "_s, u"common.x"_s, std::nullopt), u"The thing"_s);
     EXPECT_EQ(localizedVariableSubject(u"Thing"_s, std::nullopt, u"Its subject"_s), u"Its subject"_s);
     EXPECT_EQ(localizedVariableSource(true, u"Timer"_s), u"provided by the Timer trigger"_s);

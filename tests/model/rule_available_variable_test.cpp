@@ -3,7 +3,7 @@
 #include "model/variables/rule_available_variable.h"
 #include "qt_printers.h"
 #include "rule_document_fixtures.h"
-#include "scoped_string_tables.h"
+#include "support/string_tables_fixture.h"
 
 #include <gtest/gtest.h>
 
@@ -28,7 +28,7 @@ RuleAvailableVariable triggerVariable(const RuleVariableDefinition& definition) 
 } // namespace
 
 TEST(RuleAvailableVariableTest, CommonVariablesHaveNoProducerIds) {
-    test::ScopedStringTables tables("{}", "{}");
+    test::ScopedStringTables tables{{"en/RuleCopy.json", "{}"}, {"zh-Hans/RuleCopy.json", "{}"}};
     tables.useChinese();
     const RuleAvailableVariable clipboard =
         RuleAvailableVariable::fromDefinition(commonVariableDefinitions().first(), Source::common);
@@ -42,7 +42,7 @@ TEST(RuleAvailableVariableTest, CommonVariablesHaveNoProducerIds) {
 }
 
 TEST(RuleAvailableVariableTest, SubjectsFallBackToTheTitle) {
-    test::ScopedStringTables tables("{}", "{}");
+    test::ScopedStringTables tables{{"en/RuleCopy.json", "{}"}, {"zh-Hans/RuleCopy.json", "{}"}};
     const struct {
         const char* title;
         const char* subject;
@@ -61,7 +61,7 @@ TEST(RuleAvailableVariableTest, SubjectsFallBackToTheTitle) {
 }
 
 TEST(RuleAvailableVariableTest, OperandTitlesOfTextAndNumbersDropCurrent) {
-    test::ScopedStringTables tables("{}", "{}");
+    test::ScopedStringTables tables{{"en/RuleCopy.json", "{}"}, {"zh-Hans/RuleCopy.json", "{}"}};
     const struct {
         const char* title;
         const RuleValueSchema& schema;
@@ -81,7 +81,7 @@ TEST(RuleAvailableVariableTest, OperandTitlesOfTextAndNumbersDropCurrent) {
 }
 
 TEST(RuleAvailableVariableTest, OutputDescriptionsNameTheProducer) {
-    test::ScopedStringTables tables("{}", "{}");
+    test::ScopedStringTables tables{{"en/RuleCopy.json", "{}"}, {"zh-Hans/RuleCopy.json", "{}"}};
     const RuleVariableDefinition count = definition(u"trigger.test.count"_s, u"Count"_s, u"The count"_s);
     EXPECT_EQ(triggerVariable(count).description, u"The count provided by the Timer trigger."_s);
     const RuleAvailableVariable action = RuleAvailableVariable::fromDefinition(
@@ -95,13 +95,13 @@ TEST(RuleAvailableVariableTest, OutputDescriptionsNameTheProducer) {
 TEST(RuleAvailableVariableTest, RetiredKeysAreShownUnderTheirReplacement) {
     const QString retired = u"trigger.application-window.window-focus-changed.windowX"_s;
     const QString current = u"trigger.application-window.focused-window-changed.windowX"_s;
-    test::ScopedStringTables tables("{}", R"({
+    test::ScopedStringTables tables{{"en/RuleCopy.json", "{}"}, {"zh-Hans/RuleCopy.json", R"({
         "variable.trigger.application-window.window-focus-changed.windowX.title": "旧标题",
         "variable.trigger.application-window.window-focus-changed.windowX.subject": "旧主语",
         "variable.trigger.application-window.focused-window-changed.windowX.subject": "新主语",
         "variable.trigger.application-window.window-focus-changed.windowX.summary": "{subject} 是 {operand}",
         "variable.trigger.x.summary": "{subject} 是"
-    })");
+    })"}};
     tables.useChinese();
     const auto variable = triggerVariable(definition(retired, u"Window X"_s, u"The window"_s));
     EXPECT_EQ(variable.reference.key, current);
@@ -117,7 +117,8 @@ TEST(RuleAvailableVariableTest, RetiredKeysAreShownUnderTheirReplacement) {
 }
 
 TEST(RuleAvailableVariableTest, LocalizedConditionSubjectReadsTheDefinitionsOwnKey) {
-    test::ScopedStringTables tables("{}", R"({"variable.common.x.subject": "某物"})");
+    test::ScopedStringTables tables{{"en/RuleCopy.json", "{}"},
+                                    {"zh-Hans/RuleCopy.json", R"({"variable.common.x.subject": "某物"})"}};
     const RuleVariableDefinition untitled = definition(u"common.x"_s, u"Thing"_s, QString());
     EXPECT_EQ(localizedConditionSubject(untitled), u"The thing"_s);
     tables.useChinese();

@@ -1,7 +1,7 @@
 #include "model/catalog/action_output_variables.h"
 #include "model/catalog/variable_resolution.h"
 #include "qt_printers.h"
-#include "scoped_string_tables.h"
+#include "support/string_tables_fixture.h"
 #include "variable_test_catalog.h"
 
 #include <gtest/gtest.h>
@@ -105,8 +105,10 @@ TEST(VariableResolutionTest, AStoredKeyUnderTheRetiredFocusTriggerFindsTheCurren
 }
 
 TEST(VariableResolutionTest, TitlesComeFromTheIndex) {
-    test::ScopedStringTables tables("{}", R"({"variable.action.ocr-screen.text.title": "识别文本",
-                                             "variable.action.copy-file.file.title": ""})");
+    test::ScopedStringTables tables{
+        {"en/RuleCopy.json", "{}"},
+        {"zh-Hans/RuleCopy.json", R"({"variable.action.ocr-screen.text.title": "识别文本",
+                                             "variable.action.copy-file.file.title": ""})"}};
     tables.useChinese();
     const auto title = [](const QString& key) {
         return localizedVariableTitle({Source::action, test::uuid(1), test::uuid(2), key});
@@ -123,8 +125,10 @@ TEST(VariableResolutionTest, RepeatedTitlesAreNumbered) {
               (QStringList{u"Trigger #1 - Hotkey Pressed"_s, u"Trigger #2 - Hotkey Pressed"_s}));
     EXPECT_EQ(numberRepeatedActionTitles({u"A"_s, u"a"_s}), (QStringList{u"A"_s, u"a"_s}));
 
-    test::ScopedStringTables tables("{}", R"({"variable.action-context": "{title}（第 {number} 个）",
-                                             "variable.trigger-context": "触发器 {title}"})");
+    test::ScopedStringTables tables{
+        {"en/RuleCopy.json", "{}"},
+        {"zh-Hans/RuleCopy.json", R"({"variable.action-context": "{title}（第 {number} 个）",
+                                             "variable.trigger-context": "触发器 {title}"})"}};
     tables.useChinese();
     EXPECT_EQ(actionContextTitle(2, u"延迟"_s), u"延迟（第 2 个）"_s);
     EXPECT_EQ(triggerContextTitle(1, u"T"_s), u"Trigger #1 - T"_s); // the translation drops {number}

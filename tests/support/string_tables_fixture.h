@@ -44,6 +44,7 @@ public:
     /// Forgets the tables read so far, so the next lookup reads the folder again.
     void reload() { detail::setLocalizationRoot(m_dir.path()); }
     QString filePath(const QString& path) const { return m_dir.filePath(path); }
+    void useChinese() { settings.setValue(QStringLiteral("appLanguage"), QStringLiteral("zh-Hans")); }
 
     MemorySettings settings;
 
