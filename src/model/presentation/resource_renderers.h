@@ -1,0 +1,45 @@
+#pragma once
+
+#include "model/configurations/rule_script_source_configuration.h"
+#include "model/document/rule_component_instance.h"
+#include "model/presentation/value_renderers.h"
+
+#include <QString>
+
+// Renderers of parameters that name a resource: a file or folder, an application, a script,
+// an image or image folder, and the value the set-custom-variable action stores. Selected
+// applications and script files are looked up on disk at each call (metadata only), so a
+// resource that has gone away is flagged before the rule runs.
+
+namespace mivo {
+
+/// A file or folder: its shortened path, or with `redactsText` only its kind ("File").
+RuleRenderedParameter fileResourceDescription(const RuleValueSchema& parameterSchema,
+                                              const RuleComponentValue& value,
+                                              const RuleVariableLookup& scope, bool redactsText);
+
+/// The application a file is opened with; a selected application whose file is gone is
+/// unsupported.
+RuleRenderedParameter openApplicationDescription(const RuleComponentValue& value,
+                                                 const RuleVariableLookup& scope);
+
+/// The application a URL is opened with.
+RuleRenderedParameter urlApplicationDescription(const RuleComponentValue& value,
+                                                const QString& parameterTitle);
+
+/// "text script" or "script file" followed by the script's first words or the file.
+RuleRenderedParameter scriptSourceDescription(const RuleComponentValue& value, const QString& parameterTitle,
+                                              RuleScriptFileFormat format, bool redactsText);
+
+/// An image file, an Image Variable, or the sentence choosing an image from a folder, which
+/// begins with `leadingWords`. With `redactsText`, paths and typed name filters read as the
+/// words "Image", "Folder" and "Name".
+RuleRenderedParameter imageSourceDescription(const RuleComponentValue& value, const RuleVariableLookup& scope,
+                                             const QString& leadingWords, bool redactsText);
+
+/// The value the set-custom-variable action stores, by the instance's "type" entry.
+RuleRenderedParameter customVariableValueDescription(const RuleComponentValue& value,
+                                                     const RuleComponentInstance& instance,
+                                                     const RuleVariableLookup& scope, bool redactsText);
+
+} // namespace mivo

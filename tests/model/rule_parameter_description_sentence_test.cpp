@@ -1,0 +1,160 @@
+#include "model/pinned_locale.h"
+#include "model/presentation/rule_parameter_description.h"
+#include "model/presentation_test_support.h"
+#include "model/qt_printers.h"
+#include "model/test_values.h"
+#include "shared/localization.h"
+
+#include <QUuid>
+#include <gtest/gtest.h>
+
+using namespace mivo;
+using namespace mivo::test;
+
+namespace {
+
+using Value = RuleComponentValue;
+using Segment = RuleComponentDescriptionSegment;
+
+RuleValueSchema schemaWith(RuleValueType type, RuleValueDisplay display) {
+    return RuleValueSchema(RuleValueSchema::Init{.valueType = type, .display = display});
+}
+
+RuleParameterDefinition parameter(const QString& id, const QString& title, const RuleValueSchema& schema) {
+    RuleParameterDefinition definition;
+    definition.id = id;
+    definition.title = title;
+    definition.valueType = schema.valueType;
+    definition.schema = schema;
+    return definition;
+}
+
+class ParameterSentenceTest : public PinnedLocaleTest {
+protected:
+    void SetUp() override {
+        PinnedLocaleTest::SetUp();
+        installLocalizationSettings(nullptr);
+        scope.variables.insert(QStringLiteral("volume"),
+                               {QStringLiteral("Volume Level"), RuleValueSchema::number()});
+    }
+
+    RuleRenderedParameter render(const RuleParameterDefinition& definition, const Value& value,
+                                 bool redacts = false) {
+        RuleComponentInstance instance;
+        instance.configuration.values = {{definition.id, value}};
+        const RuleSentenceContext context{scope, displayContext, configuredWhenPresent, redacts};
+        return parameterDescription(definition, instance, {definition}, context);
+    }
+
+    static bool configuredWhenPresent(const Value::Dictionary& values,
+                                      const RuleParameterDefinition& definition) {
+        const auto found = values.find(definition.id);
+        return found != values.end() && !found->second.isNull();
+    }
+
+    FakeVariableLookup scope;
+    RuleValueDisplayContext displayContext;
+};
+
+TEST_F(ParameterSentenceTest, CheckboxesReadAsLowerCasePhrases) {
+    const auto box = parameter(QStringLiteral("wait"), QStringLiteral("Wait Until Done"),
+                               schemaWith(RuleValueType::boolean, RuleValueDisplay::checkbox));
+    EXPECT_EQ(describe(render(box, Value::boolean(true)).parts), QStringList{"tag(wait Until Done)"});
+    EXPECT_EQ(describe(render(box, Value::boolean(false)).parts), QStringList{"tag(do not wait Until Done)"});
+    EXPECT_EQ(describe(render(box, Value::string(QStringLiteral("yes"))).parts),
+              QStringList{"tag?(Wait Until Done)"});
+}
+
+TEST_F(ParameterSentenceTest, RuleTargetsAndBoundNumbersWinOverTheDisplay) {
+    const auto target =
+        parameter(QStringLiteral("targetRuleID"), QStringLiteral("Rule"), RuleValueSchema::text());
+    EXPECT_EQ(describe(render(target, Value::string(QStringLiteral("nope"))).parts),
+              QStringList{"tag?(Rule)"});
+
+    const auto volume =
+        parameter(QStringLiteral("volume"), QStringLiteral("Volume"), RuleValueSchema::percentage());
+    const Value bound =
+        value(R"({"source": "variable", "variable": {"variableSource": "common", "variableKey": "volume"}})");
+    const auto rendered = render(volume, bound);
+    EXPECT_EQ(describe(rendered.parts), QStringList{"var(Volume Level)"});
+    EXPECT_TRUE(rendered.parts[0].infoHelp);
+}
+
+TEST_F(ParameterSentenceTest, ImageResizeChecksItsBounds) {
+    const auto resize =
+        parameter(QStringLiteral("resize"), QStringLiteral("Resize"), RuleValueSchema::imageResize());
+    const auto scaled = [&](int scale) {
+        return render(resize, value(QStringLiteral(R"({"resizeMode": "percentage", "scale": %1})")
+                                        .arg(scale)
+                                        .toUtf8()
+                                        .constData()))
+            .parts[0];
+    };
+    EXPECT_EQ(describe(scaled(0)), QStringLiteral("tag?(to 0%)"));
+    EXPECT_EQ(describe(scaled(1)), QStringLiteral("tag(to 1%)"));
+    EXPECT_EQ(describe(scaled(1000)), QStringLiteral("tag(to 1,000%)"));
+    EXPECT_FALSE(scaled(1001).isConfigured);
+    EXPECT_EQ(
+        render(resize, value(R"({"resizeMode": "fit-within", "maximumWidth": 800, "maximumHeight": 600})"))
+            .text,
+        QStringLiteral("within width 800 px and height 600 px"));
+}
+
+TEST_F(ParameterSentenceTest, PlainSentencesCloseUpPunctuationAndDropEmptySlots) {
+    const auto key = parameter(QStringLiteral("key"), QStringLiteral("Key"), RuleValueSchema::text());
+    const auto modifiers = parameter(QStringLiteral("modifiers"), QStringLiteral("Modifiers"),
+                                     schemaWith(RuleValueType::string, RuleValueDisplay::modifierPicker));
+    RuleComponentInstance instance;
+    instance.configuration.values = {{QStringLiteral("key"), Value::string(QStringLiteral("K"))},
+                                     {QStringLiteral("modifiers"), Value::string(QString())}};
+    const QList<RuleParameterDefinition> parameters{key, modifiers};
+    const QList<Segment> segments{Segment::text(QStringLiteral("Press")),
+                                  Segment::parameter(key),
+                                  Segment::parameter(modifiers),
+                                  Segment::text(QStringLiteral(",")),
+                                  Segment::text(QStringLiteral("then wait")),
+                                  Segment::text(QStringLiteral("."))};
+    const RuleSentenceContext plain{scope, displayContext, configuredWhenPresent, false};
+    EXPECT_EQ(descriptionPlainText(instance, parameters, segments, plain),
+              QStringLiteral("Press K, then wait."));
+
+    instance.configuration.values[QStringLiteral("modifiers")] =
+        Value::string(QStringLiteral("command,shift"));
+    EXPECT_EQ(descriptionPlainText(instance, parameters, segments, plain),
+              QStringLiteral("Press K while holding \u2318\u21E7, then wait."));
+
+    const RuleSentenceContext redacted{scope, displayContext, configuredWhenPresent, true};
+    EXPECT_EQ(descriptionPlainText(instance, parameters, segments, redacted),
+              QStringLiteral("Press Redacted while holding \u2318\u21E7, then wait."));
+    EXPECT_FALSE(descriptionPlainText(instance, parameters, {Segment::text(QStringLiteral("   "))}, plain));
+}
+
+TEST_F(ParameterSentenceTest, RedactedSentencesHoldNoUserPaths) {
+    const auto image =
+        parameter(QStringLiteral("image"), QStringLiteral("Image"), RuleValueSchema::imageSource());
+    const auto file =
+        parameter(QStringLiteral("file"), QStringLiteral("File"), RuleValueSchema::fileResource());
+    const auto folder = parameter(QStringLiteral("folder"), QStringLiteral("Folder"),
+                                  schemaWith(RuleValueType::string, RuleValueDisplay::folderPicker));
+    RuleComponentInstance instance;
+    instance.configuration.values = {
+        {QStringLiteral("image"), value(R"({"source": "folder", "folderPath": "/home/ada/Scans",
+                                            "nameFilter": {"source": "custom-text", "text": "passport"},
+                                            "typeFilter": "png", "selection": "newest"})")},
+        {QStringLiteral("file"), value(R"({"source": "selected", "path": "/home/ada/taxes.pdf"})")},
+        {QStringLiteral("folder"), Value::string(QStringLiteral("/home/ada/Private"))},
+    };
+    const QList<RuleParameterDefinition> parameters{image, file, folder};
+    const QList<Segment> segments{Segment::text(QStringLiteral("Copy")), Segment::parameter(image),
+                                  Segment::text(QStringLiteral("and")),  Segment::parameter(file),
+                                  Segment::text(QStringLiteral("to")),   Segment::parameter(folder)};
+    const RuleSentenceContext redacted{scope, displayContext, configuredWhenPresent, true};
+    const QString sentence = *descriptionPlainText(instance, parameters, segments, redacted);
+    EXPECT_EQ(sentence,
+              QStringLiteral("Copy the newest image in Folder, name Name, type PNG and File to Redacted"));
+    for (const char* secret : {"ada", "passport", "taxes", "Scans", "Private"}) {
+        EXPECT_FALSE(sentence.contains(QString::fromUtf8(secret))) << secret;
+    }
+}
+
+} // namespace
