@@ -154,6 +154,8 @@ protected:
 } // namespace
 
 TEST_F(LinuxInputSourcesTest, KeyboardLayoutsFollowTheDisplayAndLockTheirGroup) {
+    // Start from one layout whatever an earlier test left on the shared display.
+    ASSERT_TRUE(runProgram(QStringLiteral("setxkbmap"), {QStringLiteral("-layout"), QStringLiteral("us")}));
     LinuxInputSources sources;
     ASSERT_TRUE(eventually([&] { return ids(sources.selectableInputSources()) == QStringList{"xkb:us"}; }));
     EXPECT_FALSE(sources.selectableInputSources().first().name.isEmpty());
@@ -168,9 +170,9 @@ TEST_F(LinuxInputSourcesTest, KeyboardLayoutsFollowTheDisplayAndLockTheirGroup) 
     EXPECT_NE(listed.at(0).name, listed.at(1).name);
 
     EXPECT_EQ(test::runTask(sources.selectInputSource(QStringLiteral("xkb:de(nodeadkeys)"))), 0);
-    EXPECT_EQ(lockedGroup(), 1);
+    EXPECT_TRUE(eventually([] { return lockedGroup() == 1; })) << "the locked group is " << lockedGroup();
     EXPECT_EQ(test::runTask(sources.selectInputSource(QStringLiteral("xkb:us"))), 0);
-    EXPECT_EQ(lockedGroup(), 0);
+    EXPECT_TRUE(eventually([] { return lockedGroup() == 0; })) << "the locked group is " << lockedGroup();
     EXPECT_EQ(test::runTask(sources.selectInputSource(QStringLiteral("xkb:de"))), -50);
     EXPECT_EQ(test::runTask(sources.selectInputSource(QStringLiteral("XKB:us"))), -50);
 
