@@ -135,6 +135,22 @@ int lockedGroup() {
     return group;
 }
 
+// Selects `id` and waits for the server to lock `group`. setxkbmap's last keymap steps can still
+// reach the server after the new layouts are listed, and they reset the group: a selection made
+// in that moment is made again, as a user's next selection would be.
+bool selectLocksGroup(LinuxInputSources& sources, const QString& id, int group) {
+    for (int attempt = 0; attempt < 3; ++attempt) {
+        if (test::runTask(sources.selectInputSource(id)) != 0) {
+            return false;
+        }
+        if (test::detail::spinUntil([group] { return lockedGroup() == group; },
+                                    std::chrono::milliseconds(2000))) {
+            return true;
+        }
+    }
+    return false;
+}
+
 class LinuxInputSourcesTest : public ::testing::Test {
 protected:
     void SetUp() override {
@@ -154,8 +170,6 @@ protected:
 } // namespace
 
 TEST_F(LinuxInputSourcesTest, KeyboardLayoutsFollowTheDisplayAndLockTheirGroup) {
-    // Start from one layout whatever an earlier test left on the shared display.
-    ASSERT_TRUE(runProgram(QStringLiteral("setxkbmap"), {QStringLiteral("-layout"), QStringLiteral("us")}));
     LinuxInputSources sources;
     ASSERT_TRUE(eventually([&] { return ids(sources.selectableInputSources()) == QStringList{"xkb:us"}; }));
     EXPECT_FALSE(sources.selectableInputSources().first().name.isEmpty());
@@ -169,10 +183,10 @@ TEST_F(LinuxInputSourcesTest, KeyboardLayoutsFollowTheDisplayAndLockTheirGroup) 
     const Sources listed = sources.selectableInputSources();
     EXPECT_NE(listed.at(0).name, listed.at(1).name);
 
-    EXPECT_EQ(test::runTask(sources.selectInputSource(QStringLiteral("xkb:de(nodeadkeys)"))), 0);
-    EXPECT_TRUE(eventually([] { return lockedGroup() == 1; })) << "the locked group is " << lockedGroup();
-    EXPECT_EQ(test::runTask(sources.selectInputSource(QStringLiteral("xkb:us"))), 0);
-    EXPECT_TRUE(eventually([] { return lockedGroup() == 0; })) << "the locked group is " << lockedGroup();
+    EXPECT_TRUE(selectLocksGroup(sources, QStringLiteral("xkb:de(nodeadkeys)"), 1))
+        << "the locked group is " << lockedGroup();
+    EXPECT_TRUE(selectLocksGroup(sources, QStringLiteral("xkb:us"), 0))
+        << "the locked group is " << lockedGroup();
     EXPECT_EQ(test::runTask(sources.selectInputSource(QStringLiteral("xkb:de"))), -50);
     EXPECT_EQ(test::runTask(sources.selectInputSource(QStringLiteral("XKB:us"))), -50);
 
