@@ -3,6 +3,7 @@
 
 #include <QDBusArgument>
 #include <QDBusConnection>
+#include <QDBusConnectionInterface>
 #include <QDBusContext>
 #include <QDBusMessage>
 #include <QDBusMetaType>
@@ -159,6 +160,16 @@ protected:
         }
         ASSERT_TRUE(
             runProgram(QStringLiteral("setxkbmap"), {QStringLiteral("-layout"), QStringLiteral("us")}));
+        // The stand-in framework of an earlier test process may hold its name until the bus
+        // notices that process is gone; until then the sources would follow the framework.
+        ASSERT_TRUE(test::detail::spinUntil(
+            [] {
+                return !QDBusConnection::sessionBus()
+                            .interface()
+                            ->isServiceRegistered(QStringLiteral("org.fcitx.Fcitx5"))
+                            .value();
+            },
+            std::chrono::milliseconds(5000)));
     }
 
     void TearDown() override {
