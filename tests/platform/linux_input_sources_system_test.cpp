@@ -142,7 +142,11 @@ int lockedGroup() {
 bool selectLocksGroup(LinuxInputSources& sources, const QString& id, int group) {
     for (int attempt = 0; attempt < 3; ++attempt) {
         if (test::runTask(sources.selectInputSource(id)) != 0) {
-            return false;
+            // The layout list is read again at each keymap step, so it can pass through an
+            // intermediate state: wait for the id to be listed again and select once more.
+            test::detail::spinUntil([&] { return ids(sources.selectableInputSources()).contains(id); },
+                                    std::chrono::milliseconds(2000));
+            continue;
         }
         if (test::detail::spinUntil([group] { return lockedGroup() == group; },
                                     std::chrono::milliseconds(2000))) {
