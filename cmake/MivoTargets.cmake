@@ -14,31 +14,24 @@ function(mivo_add_library name)
   target_link_libraries(mivo_${name} PUBLIC ${ARG_DEPS})
 endfunction()
 
-# mivo_add_test(<name> LABEL <tier> DEPS <targets...> [SOURCES files...] [ENVIRONMENT k=v...])
+# mivo_add_test(<name> LABEL <tier> DEPS <targets...> [SOURCES files...])
 # One gtest executable per test folder and tier; every test case becomes a ctest test.
 function(mivo_add_test name)
-  cmake_parse_arguments(ARG "" "LABEL" "DEPS;SOURCES;ENVIRONMENT" ${ARGN})
+  cmake_parse_arguments(ARG "" "LABEL" "DEPS;SOURCES" ${ARGN})
   add_executable(${name} ${ARG_SOURCES})
   target_link_libraries(${name} PRIVATE ${ARG_DEPS} mivo_test_support GTest::gtest GTest::gmock)
-  set(env "MIVO_TEST_TIER=${ARG_LABEL}" ${ARG_ENVIRONMENT})
-  if(ARG_LABEL STREQUAL "ui")
-    list(APPEND env "QT_QPA_PLATFORM=offscreen")
-  endif()
-  if(ARG_LABEL STREQUAL "ui" OR ARG_LABEL STREQUAL "system")
-    # Qt, fontconfig and the D-Bus library keep caches until exit; LSan would call them leaks.
-    list(APPEND env "ASAN_OPTIONS=detect_leaks=0")
-  else()
-    list(APPEND env "LSAN_OPTIONS=suppressions=${PROJECT_SOURCE_DIR}/tests/lsan.supp:print_suppressions=0")
-  endif()
   set(extra)
   if(ARG_LABEL STREQUAL "system")
     # System tests share one X display and session bus: one at a time.
     set(extra RESOURCE_LOCK x11_display)
   endif()
+  # One environment variable only: gtest_discover_tests loses the escaping of a list value
+  # (CMake 3.25), which would swallow the properties after it. The tier decides the rest in
+  # tests/support/test_main.cpp (Qt platform, sanitizer options).
   gtest_discover_tests(${name}
     DISCOVERY_MODE PRE_TEST
     DISCOVERY_TIMEOUT 60
-    PROPERTIES LABELS ${ARG_LABEL} ENVIRONMENT "${env}" TIMEOUT 120 ${extra})
+    PROPERTIES LABELS ${ARG_LABEL} ENVIRONMENT "MIVO_TEST_TIER=${ARG_LABEL}" TIMEOUT 120 ${extra})
 endfunction()
 
 # mivo_add_test_folder(<folder> DEPS <targets...>)

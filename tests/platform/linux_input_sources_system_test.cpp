@@ -136,24 +136,11 @@ int lockedGroup() {
     return group;
 }
 
-// Selects `id` and waits for the server to lock `group`. setxkbmap's last keymap steps can still
-// reach the server after the new layouts are listed, and they reset the group: a selection made
-// in that moment is made again, as a user's next selection would be.
+// Selects `id` and waits for the server to lock `group`.
 bool selectLocksGroup(LinuxInputSources& sources, const QString& id, int group) {
-    for (int attempt = 0; attempt < 3; ++attempt) {
-        if (test::runTask(sources.selectInputSource(id)) != 0) {
-            // The layout list is read again at each keymap step, so it can pass through an
-            // intermediate state: wait for the id to be listed again and select once more.
-            test::detail::spinUntil([&] { return ids(sources.selectableInputSources()).contains(id); },
-                                    std::chrono::milliseconds(2000));
-            continue;
-        }
-        if (test::detail::spinUntil([group] { return lockedGroup() == group; },
-                                    std::chrono::milliseconds(2000))) {
-            return true;
-        }
-    }
-    return false;
+    return test::runTask(sources.selectInputSource(id)) == 0 &&
+           test::detail::spinUntil([group] { return lockedGroup() == group; },
+                                   std::chrono::milliseconds(2000));
 }
 
 class LinuxInputSourcesTest : public ::testing::Test {

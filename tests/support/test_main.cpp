@@ -1,16 +1,44 @@
 #include <QApplication>
 #include <QCoreApplication>
+#include <cstdlib>
+#include <cstring>
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 #include <memory>
 
+namespace {
+
+bool tierIs(const char* tier) {
+    const char* value = std::getenv("MIVO_TEST_TIER");
+    return value && std::strcmp(value, tier) == 0;
+}
+
+} // namespace
+
+// Read by the address sanitizer at start-up, before main. Qt, fontconfig and the D-Bus library
+// keep caches until exit, which the leak checker of a widget process would call leaks.
+extern "C" const char* __asan_default_options() {
+    return tierIs("ui") || tierIs("system") ? "detect_leaks=0" : "";
+}
+
+// Caches that Qt and the libraries below it keep until the process exits.
+extern "C" const char* __lsan_default_suppressions() {
+    return "leak:libfontconfig\n"
+           "leak:libdbus-1\n"
+           "leak:QtPrivate::QMetaTypeForType\n"
+           "leak:libglib-2.0\n";
+}
+
 // Every test binary runs inside a Qt application object: engine tests need the event loop,
-// ui and system tests a QApplication.
+// ui and system tests a QApplication. Ui tests draw offscreen; system tests use the display
+// the test command provides.
 int main(int argc, char** argv) {
     ::testing::InitGoogleMock(&argc, argv);
-    const QByteArray tier = qgetenv("MIVO_TEST_TIER");
     std::unique_ptr<QCoreApplication> app;
-    if (tier == "ui" || tier == "system") {
+    if (tierIs("ui")) {
+        qputenv("QT_QPA_PLATFORM", "offscreen");
+    }
+    if (tierIs("ui") || tierIs("system")) {
         app = std::make_unique<QApplication>(argc, argv);
     } else {
         app = std::make_unique<QCoreApplication>(argc, argv);
