@@ -71,6 +71,15 @@ public:
                                                    const std::optional<RuleVariableScope>& scope,
                                                    const RuleUnsatisfiedPermission& unsatisfiedPermission,
                                                    const RuleShortcutCatalogSnapshot& shortcuts = {});
+    /// The scope an instance's variable references are looked up in when the caller holds
+    /// none: none when no value refers to a variable (the tree is then not searched at all),
+    /// the common variables alone without a root, else the scope at the instance's place in the
+    /// rule (an empty one when the instance is not found in a node of `nodeKind`).
+    static std::optional<RuleVariableScope> instanceScope(const RuleComponentInstance& instance,
+                                                          RuleNodeKind nodeKind,
+                                                          const RuleComponentDefinition& definition,
+                                                          const RuleComponentCatalog& catalog,
+                                                          const RuleNode* root);
     /// A condition instance: a readable condition on a variable that can be found (in the
     /// rule under `root`, or among the common variables without a root), then its options.
     static std::optional<QString> validateCondition(const RuleComponentInstance& instance,

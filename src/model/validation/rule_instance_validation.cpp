@@ -94,13 +94,15 @@ QList<RuleParameterDefinition> operatorAndOperandParameters(const QString& varia
     return {operatorParameter, operand};
 }
 
-/// The scope of an instance that has none given: computed once, at the first parameter whose
-/// value refers to a variable, because finding the instance in the tree is the costly part.
-std::optional<RuleVariableScope> computedInstanceScope(const RuleComponentInstance& instance,
-                                                       RuleNodeKind nodeKind,
-                                                       const RuleComponentDefinition& definition,
-                                                       const RuleComponentCatalog& catalog,
-                                                       const RuleNode* root) {
+} // namespace
+
+// Finding the instance in the tree is the costly part of a validation, so it is left out for
+// the many instances whose values name no variable.
+std::optional<RuleVariableScope> RuleDraftValidator::instanceScope(const RuleComponentInstance& instance,
+                                                                   RuleNodeKind nodeKind,
+                                                                   const RuleComponentDefinition& definition,
+                                                                   const RuleComponentCatalog& catalog,
+                                                                   const RuleNode* root) {
     const RuleComponentValue::Dictionary& values = instance.configuration.values;
     for (const RuleParameterDefinition& parameter : definition.parameters) {
         const auto entry = values.find(parameter.id);
@@ -116,8 +118,6 @@ std::optional<RuleVariableScope> computedInstanceScope(const RuleComponentInstan
     }
     return std::nullopt;
 }
-
-} // namespace
 
 std::optional<QString> RuleDraftValidator::validateInstance(
     const RuleComponentInstance& instance, RuleNodeKind nodeKind, const RuleComponentCatalog& catalog,
@@ -148,21 +148,21 @@ std::optional<QString> RuleDraftValidator::validateInstance(
 
     std::optional<RuleVariableScope> computed;
     if (!scope) {
-        computed = computedInstanceScope(instance, nodeKind, definition, catalog, root);
+        computed = instanceScope(instance, nodeKind, definition, catalog, root);
     }
-    const std::optional<RuleVariableScope>& instanceScope = scope ? scope : computed;
+    const std::optional<RuleVariableScope>& lookupScope = scope ? scope : computed;
 
     if (std::optional<QString> message =
-            validateParameterValues(values, definition.parameters, instanceScope, instance.key, shortcuts)) {
+            validateParameterValues(values, definition.parameters, lookupScope, instance.key, shortcuts)) {
         return message;
     }
     if (std::optional<QString> message =
-            componentSpecificMessage(instance, definition, instanceScope, scope.has_value())) {
+            componentSpecificMessage(instance, definition, lookupScope, scope.has_value())) {
         return message;
     }
     return missingPermissionMessage(
         unsatisfiedPermission,
-        variableRequiredPermissions(instanceScope ? &*instanceScope : nullptr, definition, values));
+        variableRequiredPermissions(lookupScope ? &*lookupScope : nullptr, definition, values));
 }
 
 std::optional<QString>
