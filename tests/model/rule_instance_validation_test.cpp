@@ -513,6 +513,41 @@ TEST_F(InstanceValidationTest, CustomVariableChecksNeedTheCallersScope) {
                   "Rename the Custom Variable “Count” because that name already uses a different type."));
 }
 
+TEST_F(InstanceValidationTest, CustomVariableMayBeSetAgainWithTheSameType) {
+    struct Case {
+        const char* type;
+        const char* payload;
+    };
+    const Case cases[] = {
+        {"text", R"([{"source": "custom-text", "text": "a"}])"},
+        {"number", "3"},
+        {"boolean", "true"},
+        {"application", R"({"$app": {"name": "Files"}})"},
+        {"image", R"({"source": "image", "path": "/tmp/a.png"})"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.type);
+        const auto setCustom = [&](int id) {
+            RuleComponentInstance result = instance(id, QStringLiteral("action.variable.set-custom"));
+            result.configuration.values = {
+                {QStringLiteral("name"), RuleComponentValue::string(QStringLiteral("Saved"))},
+                {QStringLiteral("type"), RuleComponentValue::string(QString::fromLatin1(c.type))},
+                {QStringLiteral("value"),
+                 RuleComponentValue::dictionary({{QStringLiteral("payload"), value(c.payload)}})}};
+            return result;
+        };
+        const RuleComponentInstance again = setCustom(31);
+        const RuleNode root = withInstances(
+            test::trigger(1, {withInstances(test::action(2, {withInstances(test::action(3), {again})}),
+                                            {setCustom(21)})}),
+            {instance(11, QStringLiteral("trigger.system.wake"))});
+        EXPECT_EQ(check(again, RuleNodeKind::action,
+                        RuleVariableScope::forInstance(again.id, RuleNodeKind::action, root, catalog),
+                        nothingMissing(), &root),
+                  std::nullopt);
+    }
+}
+
 TEST_F(InstanceValidationTest, WaitUntilChecks) {
     struct Case {
         const char* name;
