@@ -25,7 +25,8 @@ struct RuleTextComposition;
 struct RuleVariableScope;
 class RuleSystemPermissionCache;
 
-/// Which of the requirements a component still lacks, if any.
+/// Which of the requirements a component still lacks, if any. An empty operation counts as one
+/// that finds nothing missing.
 using RuleUnsatisfiedPermission =
     std::function<std::optional<RuleSystemPermissionState>(const QList<RuleSystemPermissionRequirement>&)>;
 
