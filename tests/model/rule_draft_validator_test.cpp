@@ -1,3 +1,4 @@
+#include "bare_component_catalog.h"
 #include "model/document/automation_rule.h"
 #include "model/json/json_coding.h"
 #include "model/validation/rule_draft_validator.h"
@@ -64,7 +65,13 @@ protected:
     }
 
     SimulatedClock clock;
-    RuleDraftValidator validator{RuleComponentCatalog({}, clock), {}};
+    RuleDraftValidator validator{test::bareComponentCatalog({QStringLiteral("trigger.system.wake"),
+                                                             QStringLiteral("action.control.delay"),
+                                                             QStringLiteral("action.control.stop-rule"),
+                                                             QStringLiteral("action.control.enable-rule"),
+                                                             QStringLiteral("action.control.disable-rule")},
+                                                            clock),
+                                 {}};
 };
 
 TEST_F(RuleDraftValidatorTest, SoundRuleHasNoIssues) {
@@ -76,8 +83,10 @@ TEST_F(RuleDraftValidatorTest, SoundRuleHasNoIssues) {
 }
 
 TEST_F(RuleDraftValidatorTest, RuleWithoutActionNodeNeedsAnAction) {
+    // The unreadable condition is reported by the tree walk, before the rule-level issue.
     expectIssues(validate(configuredTrigger(1, {with(condition(2), {instance(QStringLiteral("common.x"))})})),
-                 {{std::nullopt, std::nullopt, QStringLiteral("Add an action.")}});
+                 {{QStringLiteral("common.x"), uuid(2), QStringLiteral("Select a valid condition.")},
+                  {std::nullopt, std::nullopt, QStringLiteral("Add an action.")}});
 }
 
 TEST_F(RuleDraftValidatorTest, TreeWalkReportsPositionsAndEmptyNodesInPreOrder) {

@@ -1,3 +1,4 @@
+#include "bare_component_catalog.h"
 #include "model/document/automation_rule.h"
 #include "model/validation/rule_draft_validator.h"
 #include "platform/sim/simulated_clock.h"
@@ -92,7 +93,13 @@ protected:
     }
 
     SimulatedClock clock;
-    RuleDraftValidator validator{RuleComponentCatalog({}, clock), {}};
+    RuleDraftValidator validator{
+        test::bareComponentCatalog(
+            {QStringLiteral("trigger.input.hot-key-pressed"), QStringLiteral("trigger.input.text-typed"),
+             QStringLiteral("trigger.system.wake"), QStringLiteral("action.system.type-text-or-press-keys"),
+             QStringLiteral("action.text.insert"), QStringLiteral("action.clipboard.paste")},
+            clock),
+        {}};
 };
 
 using Messages = std::vector<QString>;

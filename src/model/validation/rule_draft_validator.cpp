@@ -2,6 +2,7 @@
 
 #include "model/document/automation_rule.h"
 #include "model/json/json_coding.h"
+#include "model/scope/rule_variable_scope.h"
 #include "shared/rule_system_permission_cache.h"
 
 #include <algorithm>
@@ -69,9 +70,11 @@ RuleUnsatisfiedPermission firstUnsatisfiedPermission(RuleSystemPermissionCache& 
 }
 
 RuleDraftValidator::RuleDraftValidator(RuleComponentCatalog catalog,
-                                       RuleUnsatisfiedPermission unsatisfiedPermission)
+                                       RuleUnsatisfiedPermission unsatisfiedPermission,
+                                       RuleShortcutCatalogSnapshot shortcuts)
     : m_catalog(std::move(catalog))
-    , m_unsatisfiedPermission(std::move(unsatisfiedPermission)) {}
+    , m_unsatisfiedPermission(std::move(unsatisfiedPermission))
+    , m_shortcuts(std::move(shortcuts)) {}
 
 RuleValidationResult RuleDraftValidator::validate(const AutomationRule& rule,
                                                   const std::optional<QSet<QUuid>>& knownRuleIDs) const {
@@ -103,6 +106,12 @@ void RuleDraftValidator::validateNode(const RuleNode& node, const RuleNode& root
     if (node.instances.empty()) {
         issues.push_back(RuleValidationIssue::error(std::nullopt, node.id, emptyNodeMessage(node.kind)));
         return;
+    }
+    for (const RuleComponentInstance& instance : node.instances) {
+        if (std::optional<QString> message = validateInstance(
+                instance, node.kind, m_catalog, &root, std::nullopt, m_unsatisfiedPermission, m_shortcuts)) {
+            issues.push_back(RuleValidationIssue::error(instance.key, node.id, std::move(*message)));
+        }
     }
     for (const RuleNode& child : node.children) {
         if (!isAllowedChild(node.kind, child.kind)) {

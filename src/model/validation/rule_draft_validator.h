@@ -1,8 +1,11 @@
 #pragma once
 
 #include "model/catalog/rule_component_catalog.h"
+#include "model/document/rule_enumerations.h"
 #include "model/validation/rule_self_triggering.h"
 #include "model/validation/rule_validation_result.h"
+#include "model/variables/rule_available_variable.h"
+#include "shared/rule_shortcut_catalog_snapshot.h"
 #include "shared/rule_system_permission_requirement.h"
 
 #include <QList>
@@ -15,13 +18,15 @@
 namespace mivo {
 
 struct AutomationRule;
+struct RuleConditionExpression;
 struct RuleNode;
 struct RuleParameterDefinition;
-struct RuleShortcutCatalogSnapshot;
+struct RuleTextComposition;
 struct RuleVariableScope;
 class RuleSystemPermissionCache;
 
-/// Which of the requirements a component still lacks, if any.
+/// Which of the requirements a component still lacks, if any. An empty operation counts as one
+/// that finds nothing missing.
 using RuleUnsatisfiedPermission =
     std::function<std::optional<RuleSystemPermissionState>(const QList<RuleSystemPermissionRequirement>&)>;
 
@@ -33,10 +38,14 @@ RuleUnsatisfiedPermission firstUnsatisfiedPermission(RuleSystemPermissionCache& 
 /// and touches nothing outside the rule but the permission operation, so it runs on any thread.
 class RuleDraftValidator final {
 public:
-    RuleDraftValidator(RuleComponentCatalog catalog, RuleUnsatisfiedPermission unsatisfiedPermission);
+    /// `shortcuts` is the list of the user's Shortcuts the Shortcut parameters are checked
+    /// against; while it is not read (the default), every Shortcut name passes.
+    RuleDraftValidator(RuleComponentCatalog catalog, RuleUnsatisfiedPermission unsatisfiedPermission,
+                       RuleShortcutCatalogSnapshot shortcuts = {});
 
     const RuleComponentCatalog& catalog() const { return m_catalog; }
     const RuleUnsatisfiedPermission& unsatisfiedPermission() const { return m_unsatisfiedPermission; }
+    const RuleShortcutCatalogSnapshot& shortcuts() const { return m_shortcuts; }
 
     /// The issues in a fixed order: positions and the tree walk, the missing action, the
     /// keyboard and text loops, and, only with `knownRuleIDs`, the targets of rule-control
@@ -46,10 +55,50 @@ public:
 
     /// The root must be a trigger; then the walk of the whole tree.
     void validateNodePositions(const RuleNode& root, std::vector<RuleValidationIssue>& issues) const;
-    /// Empty nodes, the instances of each node and misplaced children, in pre-order. An empty
-    /// node's children are not walked.
+    /// Empty nodes, the first problem of each instance and misplaced children, in pre-order. An
+    /// empty node's children are not walked.
     void validateNode(const RuleNode& node, const RuleNode& root,
                       std::vector<RuleValidationIssue>& issues) const;
+
+    /// The first problem of one component instance held by a node of `nodeKind`, as what the
+    /// user must do, or none when it is complete and usable. `root` is the rule's root node (or
+    /// none); `scope` is a scope the caller already holds for the instance; without one, a
+    /// scope is computed only when a value refers to a variable. The rule validator passes no
+    /// scope; the canvas and the node editor pass theirs (and `firstUnsatisfiedPermission`),
+    /// which also enables the checks of custom variable names.
+    static std::optional<QString> validateInstance(const RuleComponentInstance& instance,
+                                                   RuleNodeKind nodeKind, const RuleComponentCatalog& catalog,
+                                                   const RuleNode* root,
+                                                   const std::optional<RuleVariableScope>& scope,
+                                                   const RuleUnsatisfiedPermission& unsatisfiedPermission,
+                                                   const RuleShortcutCatalogSnapshot& shortcuts = {});
+    /// The scope an instance's variable references are looked up in when the caller holds
+    /// none: none when no value refers to a variable (the tree is then not searched at all),
+    /// the common variables alone without a root, else the scope at the instance's place in the
+    /// rule (an empty one when the instance is not found in a node of `nodeKind`).
+    static std::optional<RuleVariableScope> instanceScope(const RuleComponentInstance& instance,
+                                                          RuleNodeKind nodeKind,
+                                                          const RuleComponentDefinition& definition,
+                                                          const RuleComponentCatalog& catalog,
+                                                          const RuleNode* root);
+    /// A condition instance: a readable condition on a variable that can be found (in the
+    /// rule under `root`, or among the common variables without a root), then its options.
+    static std::optional<QString> validateCondition(const RuleComponentInstance& instance,
+                                                    const RuleComponentCatalog& catalog, const RuleNode* root,
+                                                    const RuleUnsatisfiedPermission& unsatisfiedPermission);
+    /// The second half of a condition check, for a variable already found: its permissions,
+    /// then the operator and the operand.
+    static std::optional<QString>
+    validateConditionOptions(const RuleComponentInstance& instance, const RuleConditionExpression& condition,
+                             const RuleAvailableVariable& variable,
+                             const RuleUnsatisfiedPermission& unsatisfiedPermission);
+    /// Variables of a text composition that are gone or cannot be turned into text. The
+    /// composition is `composition`, else the one stored under the parameter. Outside string
+    /// compositions each reference is tested once per `seen` set, which this extends.
+    static std::optional<QString> compositionReferenceMessage(
+        const RuleComponentInstance& instance, const RuleParameterDefinition& parameter,
+        const std::optional<RuleTextComposition>& composition, const std::optional<RuleVariableScope>& scope,
+        QSet<RuleVariableReference>& seen);
     /// Keyboard, paste and insert-text actions that would fire the rule's own hotkey or typed
     /// text again, and inserted texts that are too long. Only the root's triggers count.
     static void validateSelfTriggering(const RuleNode& root, std::vector<RuleValidationIssue>& issues);
@@ -85,6 +134,7 @@ public:
 private:
     RuleComponentCatalog m_catalog;
     RuleUnsatisfiedPermission m_unsatisfiedPermission;
+    RuleShortcutCatalogSnapshot m_shortcuts;
 };
 
 /// A title as a phrase inside a sentence: words lower-cased but for acronyms and names
@@ -97,8 +147,9 @@ QString acronymSpelling(const QString& word);
 struct RuleValidator {
     RuleComponentCatalog catalog;
 
-    RuleDraftValidator draft(RuleUnsatisfiedPermission unsatisfiedPermission) const {
-        return RuleDraftValidator(catalog, std::move(unsatisfiedPermission));
+    RuleDraftValidator draft(RuleUnsatisfiedPermission unsatisfiedPermission,
+                             RuleShortcutCatalogSnapshot shortcuts = {}) const {
+        return RuleDraftValidator(catalog, std::move(unsatisfiedPermission), std::move(shortcuts));
     }
 };
 

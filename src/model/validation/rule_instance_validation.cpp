@@ -1,0 +1,224 @@
+#include "model/catalog/variable_resolution.h"
+#include "model/conditions/condition_presentation.h"
+#include "model/conditions/rule_condition_expression.h"
+#include "model/presentation/component_support_texts.h"
+#include "model/presentation/condition_phrases.h"
+#include "model/scope/rule_variable_scope.h"
+#include "model/validation/rule_component_specific_checks.h"
+#include "model/validation/rule_draft_validator.h"
+#include "model/variables/referenced_variables.h"
+#include "shared/localization.h"
+
+namespace mivo {
+
+using namespace Qt::StringLiterals;
+
+namespace {
+
+const QString kUnselectedComponentKey = u"component.unselected"_s;
+
+RuleComponentKind componentKind(RuleNodeKind kind) {
+    switch (kind) {
+    case RuleNodeKind::trigger:
+        return RuleComponentKind::trigger;
+    case RuleNodeKind::condition:
+        return RuleComponentKind::condition;
+    case RuleNodeKind::action:
+        return RuleComponentKind::action;
+    }
+    return RuleComponentKind::action;
+}
+
+/// The message for the first requirement the operation reports as missing. An empty operation
+/// reports nothing, so a validator made without one never fails on permissions.
+std::optional<QString> missingPermissionMessage(const RuleUnsatisfiedPermission& unsatisfiedPermission,
+                                                const QList<RuleSystemPermissionRequirement>& requirements) {
+    if (!unsatisfiedPermission || requirements.isEmpty()) {
+        return std::nullopt;
+    }
+    if (const std::optional<RuleSystemPermissionState> state = unsatisfiedPermission(requirements)) {
+        return actionMessage(state->requirement);
+    }
+    return std::nullopt;
+}
+
+bool takesOperand(std::optional<RuleValueOperator> op) {
+    return op && *op != RuleValueOperator::isTrue && *op != RuleValueOperator::isFalse &&
+           *op != RuleValueOperator::exists && *op != RuleValueOperator::isEmpty;
+}
+
+/// The two editable values of a condition on a variable: the operator, a menu of the schema's
+/// operators, and the operand, typed by the variable's schema and required only when the
+/// operator compares with something.
+QList<RuleParameterDefinition> operatorAndOperandParameters(const QString& variableKey,
+                                                            const RuleValueSchema& schema,
+                                                            std::optional<RuleValueOperator> op,
+                                                            const std::optional<QString>& operandTitle) {
+    const bool isDateOrTime =
+        schema.valueType == RuleValueType::date || schema.valueType == RuleValueType::time;
+    QList<RuleValueOption> options;
+    for (RuleValueOperator listed : schema.operators) {
+        const QString phrase = localizedPhrase(listed, variableKey, &schema);
+        RuleValueOption option;
+        option.key = rawValue(listed);
+        option.title = titleCased(phrase);
+        if (isDateOrTime && needsConditionPrefix(schema, listed)) {
+            option.title = titleCased(localizedAppString(u"condition.operator.prefix"_s, u"is"_s)) +
+                           QLatin1Char(' ') + option.title;
+        }
+        option.sentenceTitle = phrase;
+        options.append(option);
+    }
+
+    RuleParameterDefinition operatorParameter;
+    operatorParameter.id = u"operator"_s;
+    operatorParameter.title =
+        localizedAppString(u"condition.operator.choose"_s, u"Choose a condition option"_s);
+    operatorParameter.valueType = RuleValueType::string;
+    operatorParameter.schema = RuleValueSchema(RuleValueSchema::Init{.valueType = RuleValueType::string,
+                                                                     .options = std::move(options),
+                                                                     .operators = QList<RuleValueOperator>{},
+                                                                     .display = RuleValueDisplay::menu});
+    operatorParameter.isRequired = true;
+
+    RuleParameterDefinition operand;
+    operand.id = u"operand"_s;
+    if (op == RuleValueOperator::matchesRegex) {
+        operand.title = localizedAppString(u"value.regular-expression"_s, u"Regular Expression"_s);
+    } else {
+        operand.title = operandTitle ? *operandTitle : operandKindTitle(op, schema);
+    }
+    operand.valueType = schema.valueType;
+    operand.schema = schema;
+    operand.isRequired = takesOperand(op);
+    return {operatorParameter, operand};
+}
+
+} // namespace
+
+// Finding the instance in the tree is the costly part of a validation, so it is left out for
+// the many instances whose values name no variable.
+std::optional<RuleVariableScope> RuleDraftValidator::instanceScope(const RuleComponentInstance& instance,
+                                                                   RuleNodeKind nodeKind,
+                                                                   const RuleComponentDefinition& definition,
+                                                                   const RuleComponentCatalog& catalog,
+                                                                   const RuleNode* root) {
+    const RuleComponentValue::Dictionary& values = instance.configuration.values;
+    for (const RuleParameterDefinition& parameter : definition.parameters) {
+        const auto entry = values.find(parameter.id);
+        if (entry == values.end() || referencedVariables(&entry->second, parameter).isEmpty()) {
+            continue;
+        }
+        if (!root) {
+            return RuleVariableScope::commonOnly();
+        }
+        std::optional<RuleVariableScope> scope =
+            RuleVariableScope::forInstance(instance.id, nodeKind, *root, catalog);
+        return scope ? std::move(scope) : std::optional(RuleVariableScope::empty());
+    }
+    return std::nullopt;
+}
+
+std::optional<QString> RuleDraftValidator::validateInstance(
+    const RuleComponentInstance& instance, RuleNodeKind nodeKind, const RuleComponentCatalog& catalog,
+    const RuleNode* root, const std::optional<RuleVariableScope>& scope,
+    const RuleUnsatisfiedPermission& unsatisfiedPermission, const RuleShortcutCatalogSnapshot& shortcuts) {
+    if (nodeKind == RuleNodeKind::condition) {
+        return validateCondition(instance, catalog, root, unsatisfiedPermission);
+    }
+    if (instance.key.rawValue() == kUnselectedComponentKey) {
+        return nodeKind == RuleNodeKind::trigger ? u"Select a trigger."_s : u"Select an action."_s;
+    }
+
+    const RuleComponentKind kind = componentKind(nodeKind);
+    const RuleComponentSupportState support = catalog.supportState(kind, instance);
+    if (support.state != RuleComponentSupportState::Case::supported || !support.definition) {
+        const std::optional<RuleComponentUnavailablePresentation> presentation =
+            support.unavailablePresentation(kind);
+        return presentation ? std::optional(presentation->validationMessage) : std::nullopt;
+    }
+    const RuleComponentDefinition& definition = *support.definition;
+    const RuleComponentValue::Dictionary& values = instance.configuration.values;
+
+    // A missing permission of the component itself matters more than any value the user could fix.
+    if (std::optional<QString> message =
+            missingPermissionMessage(unsatisfiedPermission, configuredPermissions(definition, values))) {
+        return message;
+    }
+
+    std::optional<RuleVariableScope> computed;
+    if (!scope) {
+        computed = instanceScope(instance, nodeKind, definition, catalog, root);
+    }
+    const std::optional<RuleVariableScope>& lookupScope = scope ? scope : computed;
+
+    if (std::optional<QString> message =
+            validateParameterValues(values, definition.parameters, lookupScope, instance.key, shortcuts)) {
+        return message;
+    }
+    if (std::optional<QString> message =
+            componentSpecificMessage(instance, definition, lookupScope, scope.has_value())) {
+        return message;
+    }
+    return missingPermissionMessage(
+        unsatisfiedPermission,
+        variableRequiredPermissions(lookupScope ? &*lookupScope : nullptr, definition, values));
+}
+
+std::optional<QString>
+RuleDraftValidator::validateCondition(const RuleComponentInstance& instance,
+                                      const RuleComponentCatalog& catalog, const RuleNode* root,
+                                      const RuleUnsatisfiedPermission& unsatisfiedPermission) {
+    const std::optional<RuleConditionExpression> condition = RuleConditionExpression::fromInstance(instance);
+    if (!condition) {
+        return unavailableComponentIncompleteMessage(RuleComponentKind::condition, std::nullopt);
+    }
+    std::optional<RuleAvailableVariable> variable;
+    if (root) {
+        if (std::optional<RuleScopedVariable> scoped =
+                RuleVariableScope::conditionVariable(instance, *root, catalog)) {
+            variable = std::move(scoped->variable);
+        }
+    } else if (const std::optional<RuleVariableReference> reference =
+                   variableReferenceFromConditionInstance(instance)) {
+        // Without the rule's tree only a common variable can be found.
+        if (const std::optional<RuleVariableDefinition> definition = resolveDefinition(*reference, nullptr)) {
+            variable = RuleAvailableVariable::fromDefinition(*definition, reference->source);
+        }
+    }
+    if (!variable) {
+        return unavailableVariableIncompleteMessage(condition->variable);
+    }
+    return validateConditionOptions(instance, *condition, *variable, unsatisfiedPermission);
+}
+
+std::optional<QString> RuleDraftValidator::validateConditionOptions(
+    const RuleComponentInstance& instance, const RuleConditionExpression& condition,
+    const RuleAvailableVariable& variable, const RuleUnsatisfiedPermission& unsatisfiedPermission) {
+    if (std::optional<QString> message =
+            missingPermissionMessage(unsatisfiedPermission, variable.requiredPermissions)) {
+        return message;
+    }
+    const RuleComponentValue::Dictionary& values = instance.configuration.values;
+    const RuleValueSchema& schema = variable.schema;
+    // Day and month sets are always compared as "is any of", whatever operator an older
+    // version stored; only the chosen days or months matter.
+    if (schema == RuleValueSchema::weekdaySet() || schema == RuleValueSchema::monthSet()) {
+        QList<RuleParameterDefinition> parameters = operatorAndOperandParameters(
+            variable.reference.key, schema, RuleValueOperator::isAnyOf, variable.conditionOperandTitle);
+        parameters.removeIf(
+            [](const RuleParameterDefinition& parameter) { return parameter.id != u"operand"_s; });
+        return validateParameterValues(values, parameters, std::nullopt, std::nullopt, {});
+    }
+    const std::optional<RuleValueOperator> op = condition.supportedOperator(schema);
+    if (!op) {
+        return localizedAppString(u"condition.operator.choose-valid"_s,
+                                  u"Choose an available condition option."_s);
+    }
+    return validateParameterValues(
+        values,
+        operatorAndOperandParameters(variable.reference.key, schema, op, variable.conditionOperandTitle),
+        std::nullopt, std::nullopt, {});
+}
+
+} // namespace mivo
