@@ -1,6 +1,7 @@
 #include "model/conditions/condition_presentation.h"
 #include "model/conditions/rule_condition_expression.h"
 #include "qt_printers.h"
+#include "variable_test_catalog.h"
 
 #include <gtest/gtest.h>
 
@@ -154,4 +155,97 @@ TEST(ConditionPresentationStateTest, OperandTitlesAndDateOperatorTitles) {
     EXPECT_EQ(op.id, u"operator"_s);
     EXPECT_TRUE(op.isRequired);
     EXPECT_EQ(op.schema.display, RuleValueDisplay::menu);
+}
+
+namespace {
+
+const char* const kAppNameCondition = R"({"variableSource": "trigger",
+    "variableKey": "trigger.application-window.app-launch.appName",
+    "producerNodeID": "00000000-0000-0000-0000-000000000001",
+    "producerInstanceID": "00000000-0000-0000-0000-000000000010",
+    "operator": "equals", "operand": "Mail"})";
+
+// Trigger node `triggerNodeID` (app launch 10, and hot key 11 when asked)
+// └ condition node 2: the launched app's name (from node 1, instance 10) equals "Mail"
+RuleNode ruleWithTriggers(bool withHotKey, int triggerNodeID = 1) {
+    using test::instance;
+    using test::withInstances;
+    RuleNode condition =
+        withInstances(test::condition(2),
+                      {instance(20, "trigger.application-window.app-launch.appName", kAppNameCondition)});
+    std::vector<RuleComponentInstance> triggers{instance(10, "trigger.application-window.app-launch")};
+    if (withHotKey) {
+        triggers.push_back(instance(11, "trigger.input.hot-key-pressed"));
+    }
+    return withInstances(test::trigger(triggerNodeID, {condition}), triggers);
+}
+
+} // namespace
+
+TEST(ConditionPresentationResolveTest, ATriggerOutputIsFoundAtTheConditionsNode) {
+    test::VariableTestCatalog fixture;
+    const RuleNode root = ruleWithTriggers(false);
+    const RuleComponentInstance& condition = root.children[0].instances[0];
+
+    const auto state = RuleConditionPresentationState::resolve(condition, &root, fixture.catalog, kNow);
+    ASSERT_TRUE(state.configured());
+    const RuleConditionResolvedPresentation& resolved = *state.configured();
+    EXPECT_EQ(resolved.variable.reference.key, u"trigger.application-window.app-launch.appName"_s);
+    EXPECT_EQ(resolved.availabilityHelp, std::nullopt);
+    const QStringList segments = shape(resolved.descriptor.segments);
+    ASSERT_GE(segments.size(), 3);
+    EXPECT_TRUE(segments.contains(u"text:from Application Launched"_s)) << segments.join(u", ").toStdString();
+    EXPECT_EQ(segments.mid(segments.size() - 2),
+              (QStringList{u"parameter:operator"_s, u"parameter:operand"_s}));
+
+    // With a second trigger on the node the output has a value only in some runs.
+    const RuleNode twoTriggers = ruleWithTriggers(true);
+    const auto helped = RuleConditionPresentationState::resolve(twoTriggers.children[0].instances[0],
+                                                                &twoTriggers, fixture.catalog, kNow);
+    ASSERT_TRUE(helped.configured());
+    EXPECT_TRUE(helped.configured()->availabilityHelp);
+}
+
+TEST(ConditionPresentationResolveTest, AMissingOrUnreachableVariableIsAnInvalidVariable) {
+    test::VariableTestCatalog fixture;
+    const RuleNode root = ruleWithTriggers(false);
+    // The stored producer node 1 is gone once the trigger node is replaced by node 9.
+    const RuleNode replaced = ruleWithTriggers(false, 9);
+    const RuleNode triggerOnly =
+        test::withInstances(test::trigger(1), {test::instance(10, "trigger.application-window.app-launch")});
+    RuleVariableReference gone;
+    gone.source = RuleVariableReference::Source::common;
+    gone.key = u"common.no-such-variable"_s;
+
+    struct Case {
+        const char* name;
+        RuleComponentInstance condition;
+        const RuleNode* root;
+        QString statusEnd;
+    };
+    const std::vector<Case> cases{
+        {"no root", root.children[0].instances[0], nullptr, u"from a deleted trigger."_s},
+        {"producer gone", replaced.children[0].instances[0], &replaced, u"from a deleted trigger."_s},
+        // An instance that is not in the tree has no scope.
+        {"not in the rule", root.children[0].instances[0], &triggerOnly, u"from a deleted trigger."_s},
+        {"unknown common variable", conditionOn(gone, Op::equals), &root, u"from a deleted action."_s},
+    };
+    for (const Case& c : cases) {
+        const auto state =
+            RuleConditionPresentationState::resolve(c.condition, c.root, fixture.catalog, kNow);
+        ASSERT_TRUE(state.unavailable()) << c.name;
+        const RuleComponentUnavailablePresentation& texts = *state.unavailable();
+        EXPECT_EQ(texts.detail, RuleComponentUnavailableDetail::replaceOrRemove) << c.name;
+        EXPECT_TRUE(texts.status.endsWith(c.statusEnd)) << c.name << ": " << texts.status.toStdString();
+        EXPECT_TRUE(texts.previewText.startsWith(u"Invalid Variable: "_s)) << c.name;
+        EXPECT_TRUE(texts.validationMessage.startsWith(u"Choose another variable or remove"_s)) << c.name;
+        EXPECT_EQ(texts.title, std::nullopt) << c.name;
+    }
+
+    // A readable condition whose instance key names another variable is unreadable, not invalid.
+    RuleComponentInstance mismatched = root.children[0].instances[0];
+    mismatched.key = RuleComponentKey(u"common.clipboard-text"_s);
+    const auto unreadable = RuleConditionPresentationState::resolve(mismatched, &root, fixture.catalog, kNow);
+    ASSERT_TRUE(unreadable.unavailable());
+    EXPECT_EQ(*unreadable.unavailable(), unreadableConditionPresentation());
 }
