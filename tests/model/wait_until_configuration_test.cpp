@@ -201,3 +201,57 @@ TEST(WaitUntilConfigurationTest, AConditionStandsBetweenWaitUntilAndTheTimeout) 
                                                        u"timeoutDuration"_s, u"timeoutUnit"_s}));
     EXPECT_EQ(descriptor.requiredPermissions, waitable.requiredPermissions);
 }
+
+TEST(WaitUntilConfigurationTest, TheConditionStandsBetweenWaitUntilAndTheTimeoutWithTheVariableAsSubject) {
+    SimulatedClock clock;
+    const RuleComponentCatalog catalog = waitUntilCatalog(clock);
+    const QStringList timeout{u"text:for up to"_s, u"parameter:timeoutDuration"_s,
+                              u"parameter:timeoutUnit"_s};
+    const QList accessibility{RuleSystemPermissionRequirement::accessibility};
+    struct Case {
+        const char* values;
+        QStringList segments; ///< before "for up to"
+        QStringList parameters;
+        QList<RuleSystemPermissionRequirement> permissions;
+    };
+    const std::vector<Case> cases{
+        {R"({"variableSource": "common", "variableKey": "common.focused-window-title", "operator": "contains",
+             "operand": "Report", "timeoutDuration": 5, "timeoutUnit": "seconds"})",
+         {u"text:Wait until"_s, u"parameter:variableKey"_s, u"parameter:operator"_s, u"parameter:operand"_s},
+         {u"variableKey"_s, u"operator"_s, u"operand"_s, u"timeoutDuration"_s, u"timeoutUnit"_s},
+         accessibility},
+        // An ordering operator reads "is less than"; no source words for a common variable.
+        {R"({"variableSource": "common", "variableKey": "common.battery-level", "operator": "lessThan",
+             "operand": 20})",
+         {u"text:Wait until"_s, u"parameter:variableKey"_s, u"text:is"_s, u"parameter:operator"_s,
+          u"parameter:operand"_s},
+         {u"variableKey"_s, u"operator"_s, u"operand"_s, u"timeoutDuration"_s, u"timeoutUnit"_s},
+         {}},
+        // A variable without a readable operator: the variable, then the word "Condition".
+        {R"({"variableSource": "common", "variableKey": "common.focused-window-title", "operator": "bogus"})",
+         {u"text:Wait until"_s, u"parameter:variableKey"_s, u"text:Condition"_s},
+         {u"timeoutDuration"_s, u"timeoutUnit"_s, u"variableKey"_s},
+         accessibility},
+        // A variable the catalogue does not hold can only be replaced.
+        {R"({"variableSource": "common", "variableKey": "common.gone", "operator": "equals", "operand": 1})",
+         {u"text:Wait until"_s, u"parameter:variableKey"_s},
+         {u"timeoutDuration"_s, u"timeoutUnit"_s, u"variableKey"_s},
+         {}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.values);
+        RuleComponentInstance instance;
+        instance.id = QUuid::createUuid();
+        instance.key = RuleComponentKey(u"action.control.wait-until"_s);
+        instance.configuration.values = dictionaryOf(c.values);
+
+        const auto descriptor =
+            RuleWaitUntilConfiguration::descriptionSegments(instance, catalog, clock.now());
+
+        EXPECT_EQ(shape(descriptor), c.segments + timeout);
+        EXPECT_EQ(ids(descriptor.parameters), c.parameters);
+        EXPECT_EQ(descriptor.requiredPermissions, c.permissions);
+        EXPECT_EQ(descriptor.kind, RuleComponentKind::action);
+        EXPECT_EQ(descriptor.title, u"Wait Until"_s);
+    }
+}

@@ -117,8 +117,9 @@ RuleComponentPresentationDescriptor
 RuleWaitUntilConfiguration::descriptionSegments(const RuleComponentInstance& instance,
                                                 const RuleComponentCatalog& catalog, const QDateTime& now) {
     QList<RuleParameterDefinition> timeoutParameters;
-    if (const RuleComponentDefinition* definition =
-            catalog.definition(RuleComponentKey(QStringLiteral("action.control.wait-until")))) {
+    const RuleComponentDefinition* definition =
+        catalog.definition(RuleComponentKey(QStringLiteral("action.control.wait-until")));
+    if (definition && definition->kind == RuleComponentKind::action) {
         for (const RuleParameterDefinition& parameter : definition->parameters) {
             if (parameter.id == kTimeoutDuration || parameter.id == kTimeoutUnit) {
                 timeoutParameters.append(parameter);
