@@ -136,3 +136,12 @@ TEST(ObservedSummaryTest, CountsAreTranslated) {
               u"1 项"_s);
     installLocalizationSettings(nullptr);
 }
+
+TEST_F(ConditionSummaryTest, TheSentenceFollowsTheLanguage) {
+    MemorySettings settings;
+    settings.setValue(u"appLanguage"_s, u"zh-Hans"_s);
+    installLocalizationSettings(&settings);
+    EXPECT_EQ(summaryOf(commonCondition("common.battery-level", "lessThan", "20")), u"电池电量 为 小于 20"_s);
+    EXPECT_EQ(summaryOf(commonCondition("common.clipboard-text", "isEmpty", nullptr)), u"剪贴板文本 为空"_s);
+    installLocalizationSettings(nullptr);
+}
