@@ -212,6 +212,32 @@ RuleRenderedParameter scriptSourceDescription(const RuleComponentValue& value, c
     return {{Part::tag(mode, true), second}, mode + u' ' + second.title};
 }
 
+RuleRenderedParameter shortcutDescription(const RuleComponentValue& value, const QString& parameterTitle,
+                                          bool hasConfiguredValue, bool redactsText,
+                                          const RuleShortcutCatalogSnapshot& shortcuts) {
+    const QString* stored = value.asString();
+    const QString name = stored ? stored->trimmed() : QString();
+    if (!hasConfiguredValue || name.isEmpty()) {
+        return single(Part::tag(parameterTitle, false));
+    }
+    const QString display = redactsText ? redactedValueText() : name;
+    using Kind = RuleShortcutCatalogSnapshot::Kind;
+    switch (shortcuts.state.kind) {
+    case Kind::checking:
+        return single(Part::variableTag(display, true, false, std::nullopt,
+                                        QStringLiteral("Shortcut availability is being checked.")));
+    case Kind::unavailable:
+        return single(Part::variableTag(display, true, false, std::nullopt, shortcuts.state.message));
+    case Kind::available:
+        break;
+    }
+    if (shortcuts.names.contains(name)) {
+        return single(Part::tag(display, true));
+    }
+    return single(
+        Part::unsupportedTag(display, QStringLiteral("The selected Shortcut is no longer available.")));
+}
+
 RuleRenderedParameter imageSourceDescription(const RuleComponentValue& value, const RuleVariableLookup& scope,
                                              const QString& leadingWords, bool redactsText) {
     const RuleImageSourceConfiguration configuration =

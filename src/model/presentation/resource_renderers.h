@@ -3,6 +3,7 @@
 #include "model/configurations/rule_script_source_configuration.h"
 #include "model/document/rule_component_instance.h"
 #include "model/presentation/value_renderers.h"
+#include "shared/rule_shortcut_catalog_snapshot.h"
 
 #include <QString>
 
@@ -30,6 +31,14 @@ RuleRenderedParameter urlApplicationDescription(const RuleComponentValue& value,
 /// "text script" or "script file" followed by the script's first words or the file.
 RuleRenderedParameter scriptSourceDescription(const RuleComponentValue& value, const QString& parameterTitle,
                                               RuleScriptFileFormat format, bool redactsText);
+
+/// A Shortcut chosen by name, checked against the list of the user's Shortcuts as last read:
+/// a name the list lacks is unsupported; while the list is being read, or when it cannot be
+/// read (always so where the system has no Shortcuts), the name stays configured with a note
+/// saying so. With `redactsText` the name reads "Redacted".
+RuleRenderedParameter shortcutDescription(const RuleComponentValue& value, const QString& parameterTitle,
+                                          bool hasConfiguredValue, bool redactsText,
+                                          const RuleShortcutCatalogSnapshot& shortcuts);
 
 /// An image file, an Image Variable, or the sentence choosing an image from a folder, which
 /// begins with `leadingWords`. With `redactsText`, paths and typed name filters read as the

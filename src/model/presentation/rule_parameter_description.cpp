@@ -6,12 +6,15 @@
 #include "model/configurations/rule_region_configuration.h"
 #include "model/configurations/rule_sourced_value.h"
 #include "model/configurations/window_target_options.h"
+#include "model/definitions/parameter_requirements.h"
 #include "model/presentation/component_support_texts.h"
 #include "model/presentation/resource_renderers.h"
 #include "model/presentation/rule_number_condition_configuration.h"
 #include "model/presentation/rule_schedule_date_time_layout.h"
+#include "model/presentation/rule_scope_variable_lookup.h"
 #include "model/presentation/target_input_renderers.h"
 #include "model/schema/value_formatting.h"
+#include "model/variables/referenced_variables.h"
 
 namespace mivo {
 
@@ -130,6 +133,24 @@ RuleRenderedParameter windowPositionDescription(const RuleComponentValue& value,
                             isConfigured));
 }
 
+bool isParameterConfigured(const RuleSentenceContext& context, const RuleComponentValue::Dictionary& values,
+                           const RuleParameterDefinition& parameter) {
+    return context.hasConfiguredValue ? context.hasConfiguredValue(values, parameter)
+                                      : hasConfiguredValue(parameter, values);
+}
+
+RuleNodeKind nodeKind(RuleComponentKind kind) {
+    switch (kind) {
+    case RuleComponentKind::trigger:
+        return RuleNodeKind::trigger;
+    case RuleComponentKind::condition:
+        return RuleNodeKind::condition;
+    case RuleComponentKind::action:
+        break;
+    }
+    return RuleNodeKind::action;
+}
+
 } // namespace
 
 RuleRenderedParameter parameterDescription(const RuleParameterDefinition& parameter,
@@ -139,7 +160,7 @@ RuleRenderedParameter parameterDescription(const RuleParameterDefinition& parame
     const RuleComponentValue::Dictionary& values = instance.configuration.values;
     const auto stored = values.find(parameter.id);
     const RuleComponentValue value = stored != values.end() ? stored->second : RuleComponentValue::null();
-    const bool configured = context.hasConfiguredValue && context.hasConfiguredValue(values, parameter);
+    const bool configured = isParameterConfigured(context, values, parameter);
     const QString title = localizedParameterTitle(parameter);
     const RuleVariableLookup& scope = context.scope;
     const bool redacts = context.redactsText;
@@ -202,7 +223,7 @@ RuleRenderedParameter parameterDescription(const RuleParameterDefinition& parame
         return scheduleDateTimeDescription(
             parameter, value, instance, parameters,
             [&](const RuleParameterDefinition& field) {
-                return context.hasConfiguredValue && context.hasConfiguredValue(values, field);
+                return isParameterConfigured(context, values, field);
             },
             redacts);
     case Display::showContent:
@@ -213,6 +234,8 @@ RuleRenderedParameter parameterDescription(const RuleParameterDefinition& parame
         return partsOnly(captureTargetDescription(value, scope, context.displayContext, configured));
     case Display::pointTarget:
         return pointTargetDescription(value, scope, context.displayContext);
+    case Display::shortcutPicker:
+        return shortcutDescription(value, title, configured, redacts, context.shortcuts);
     case Display::textComposition:
     case Display::stringComposition:
         return textCompositionDescription(value, scope, redacts, title, parameter.configuredValuePrefix,
@@ -237,13 +260,25 @@ RuleRenderedParameter parameterDescription(const RuleParameterDefinition& parame
 std::optional<QString> descriptionPlainText(const RuleComponentInstance& instance,
                                             const QList<RuleParameterDefinition>& parameters,
                                             const QList<RuleComponentDescriptionSegment>& segments,
-                                            const RuleSentenceContext& context) {
-    QString result;
+                                            const RuleSentenceContext& context, bool dropsTrailingPeriod) {
+    QStringList pieces;
+    bool lastPieceIsSkeletonText = false;
     for (const RuleComponentDescriptionSegment& segment : segments) {
         const QString piece =
             segment.asText()
                 ? *segment.asText()
                 : parameterDescription(*segment.asParameter(), instance, parameters, context).text;
+        if (!piece.isEmpty()) {
+            pieces.append(piece);
+            lastPieceIsSkeletonText = segment.asText() != nullptr;
+        }
+    }
+    // Only the skeleton's own closing full stop goes: a value the user typed keeps its stop.
+    if (dropsTrailingPeriod && lastPieceIsSkeletonText && pieces.last().endsWith(u'.')) {
+        pieces.last().chop(1);
+    }
+    QString result;
+    for (const QString& piece : std::as_const(pieces)) {
         if (piece.isEmpty()) {
             continue;
         }
@@ -260,6 +295,38 @@ std::optional<QString> descriptionPlainText(const RuleComponentInstance& instanc
         return std::nullopt;
     }
     return result;
+}
+
+RuleVariableScope sentenceVariableScope(const RuleComponentInstance& instance, RuleComponentKind kind,
+                                        const QList<RuleParameterDefinition>& parameters,
+                                        const RuleNode* root, const RuleComponentCatalog& catalog) {
+    const RuleComponentValue::Dictionary& values = instance.configuration.values;
+    const bool refersToVariable =
+        std::any_of(parameters.begin(), parameters.end(), [&](const RuleParameterDefinition& parameter) {
+            const auto stored = values.find(parameter.id);
+            return !referencedVariables(stored != values.end() ? &stored->second : nullptr, parameter)
+                        .isEmpty();
+        });
+    if (!refersToVariable) {
+        return RuleVariableScope::empty();
+    }
+    if (!root) {
+        return RuleVariableScope::commonOnly();
+    }
+    return RuleVariableScope::forInstance(instance.id, nodeKind(kind), *root, catalog)
+        .value_or(RuleVariableScope::empty());
+}
+
+std::optional<QString> descriptionPlainText(const RuleComponentInstance& instance, RuleComponentKind kind,
+                                            const QList<RuleParameterDefinition>& parameters,
+                                            const QList<RuleComponentDescriptionSegment>& segments,
+                                            const RuleNode* root, const RuleComponentCatalog& catalog,
+                                            const RuleValueDisplayContext& displayContext, bool redactsText,
+                                            bool dropsTrailingPeriod,
+                                            const RuleShortcutCatalogSnapshot& shortcuts) {
+    const RuleScopeVariableLookup scope(sentenceVariableScope(instance, kind, parameters, root, catalog));
+    const RuleSentenceContext context{scope, displayContext, {}, redactsText, shortcuts};
+    return descriptionPlainText(instance, parameters, segments, context, dropsTrailingPeriod);
 }
 
 } // namespace mivo

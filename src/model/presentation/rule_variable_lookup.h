@@ -9,6 +9,8 @@
 
 namespace mivo {
 
+struct RuleVariableScope;
+
 /// A variable as the renderers see it once found in the scope of a node.
 struct RuleLookedUpVariable {
     QString title;
@@ -29,6 +31,10 @@ public:
     virtual std::optional<QString> triggerAvailabilityHelp(const RuleVariableReference& reference) const = 0;
     /// The catalogue's title of the referenced variable, for references the scope lacks.
     virtual QString localizedVariableTitle(const RuleVariableReference& reference) const = 0;
+    /// The scope behind the lookup, when there is one. Window targets are resolved against it
+    /// (a common window variable counts even where the scope lists no common variables); a
+    /// lookup without one resolves them against the empty scope.
+    virtual const RuleVariableScope* variableScope() const { return nullptr; }
 };
 
 /// Gives the info help of a variable tag for the variable found in the scope.

@@ -5,9 +5,11 @@
 #include "model/configurations/rule_point_target.h"
 #include "model/configurations/rule_sourced_value.h"
 #include "model/configurations/rule_spatial_target_kind.h"
+#include "model/configurations/rule_spatial_window_target_presentation.h"
 #include "model/configurations/rule_window_target.h"
 #include "model/configurations/window_target_options.h"
 #include "model/presentation/resource_renderers.h"
+#include "model/scope/rule_variable_scope.h"
 #include "shared/localization.h"
 
 #include <QFileInfo>
@@ -19,13 +21,14 @@ namespace {
 
 using Part = RuleComponentDescriptionPart;
 
-// A window variable: configured when the node can see it.
+// A window variable: configured when the node can see a variable holding a window.
 Part windowVariablePart(const std::optional<RuleVariableReference>& reference,
                         const RuleVariableLookup& scope) {
-    if (!reference) {
-        return Part::variableTag(QStringLiteral("Window Variable"), false, false);
-    }
-    return variableReferenceDescription(*reference, scope).parts.first();
+    const RuleVariableScope* variables = scope.variableScope();
+    const RuleSpatialWindowTargetPresentation window = RuleSpatialWindowTargetPresentation::resolve(
+        reference, variables ? *variables : RuleVariableScope::empty());
+    return Part::variableTag(window.title, window.isConfigured, window.isUnavailable, window.unavailableHelp,
+                             window.availabilityHelp);
 }
 
 QString windowSourceWords(RuleWindowTargetSource source) {

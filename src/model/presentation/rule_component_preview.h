@@ -1,0 +1,28 @@
+#pragma once
+
+#include "model/document/rule_component_instance.h"
+#include "model/presentation/rule_component_description.h"
+
+#include <QList>
+
+// What a node card shows for one instance. Besides building the preview, three fixed
+// adjustments make particular sentences read well on a card: optional clauses left out while
+// they are not set, no final full stop, and the words one action adds at its end.
+
+namespace mivo {
+
+/// The descriptor with its segments adjusted for the instance; every other field unchanged.
+/// The show-text-or-image action drops its "keep on top" clause unless it is on; the script
+/// actions drop their inputs slot (and the words that introduce it) while no input is given.
+RuleComponentPresentationDescriptor adjustedDescriptor(const RuleComponentInstance& instance,
+                                                       RuleComponentPresentationDescriptor descriptor);
+
+/// The parts without a final full stop; a last text part that was only the stop goes.
+QList<RuleComponentDescriptionPart> removingTrailingPeriod(QList<RuleComponentDescriptionPart> parts);
+
+/// The parts with the words an action adds after its sentence ("as an image" for setting the
+/// clipboard to an image).
+QList<RuleComponentDescriptionPart> appendingInstanceSuffix(const RuleComponentInstance& instance,
+                                                            QList<RuleComponentDescriptionPart> parts);
+
+} // namespace mivo
