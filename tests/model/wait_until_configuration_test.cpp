@@ -1,4 +1,5 @@
 #include "model/catalog/common_variable_definitions.h"
+#include "model/catalog/rule_component_catalog.h"
 #include "model/conditions/wait_until_configuration.h"
 #include "model/variables/rule_available_variable.h"
 #include "platform/sim/simulated_clock.h"
@@ -120,4 +121,137 @@ TEST(WaitUntilConfigurationTest, TheVariableParameterOffersTheWaitableCommonVari
     EXPECT_EQ(keys, expected);
     EXPECT_FALSE(keys.contains(u"common.trigger-name"_s));
     EXPECT_FALSE(keys.isEmpty());
+}
+
+namespace {
+
+RuleComponentCatalog waitUntilCatalog(const Clock& clock) {
+    RuleComponentDefinition definition;
+    definition.key = RuleComponentKey(u"action.control.wait-until"_s);
+    definition.kind = RuleComponentKind::action;
+    definition.category = RuleComponentCategory{u"control"_s};
+    definition.title = u"Wait Until"_s;
+    for (const char* id : {"operator", "timeoutDuration", "other", "timeoutUnit"}) {
+        RuleParameterDefinition parameter;
+        parameter.id = QString::fromLatin1(id);
+        definition.parameters.append(parameter);
+    }
+    return RuleComponentCatalog({definition}, clock);
+}
+
+QStringList shape(const RuleComponentPresentationDescriptor& descriptor) {
+    QStringList result;
+    for (const RuleComponentDescriptionSegment& segment : descriptor.segments) {
+        result.append(segment.asText() ? u"text:"_s + *segment.asText()
+                                       : u"parameter:"_s + segment.asParameter()->id);
+    }
+    return result;
+}
+
+QStringList ids(const QList<RuleParameterDefinition>& parameters) {
+    QStringList result;
+    for (const RuleParameterDefinition& parameter : parameters) {
+        result.append(parameter.id);
+    }
+    return result;
+}
+
+} // namespace
+
+TEST(WaitUntilConfigurationTest, WithoutAConditionTheSentenceOffersTheVariable) {
+    SimulatedClock clock;
+    const RuleComponentCatalog catalog = waitUntilCatalog(clock);
+    RuleComponentInstance instance;
+    instance.id = QUuid::createUuid();
+    instance.key = RuleComponentKey(u"action.control.wait-until"_s);
+
+    const auto descriptor = RuleWaitUntilConfiguration::descriptionSegments(instance, catalog, clock.now());
+
+    EXPECT_EQ(shape(descriptor),
+              (QStringList{u"text:Wait until"_s, u"parameter:variableKey"_s, u"text:for up to"_s,
+                           u"parameter:timeoutDuration"_s, u"parameter:timeoutUnit"_s}));
+    EXPECT_EQ(ids(descriptor.parameters),
+              (QStringList{u"timeoutDuration"_s, u"timeoutUnit"_s, u"variableKey"_s}));
+    EXPECT_TRUE(descriptor.requiredPermissions.isEmpty());
+    EXPECT_EQ(descriptor.kind, RuleComponentKind::action);
+    EXPECT_EQ(descriptor.title, u"Wait Until"_s);
+}
+
+TEST(WaitUntilConfigurationTest, AConditionStandsBetweenWaitUntilAndTheTimeout) {
+    SimulatedClock clock;
+    const RuleComponentCatalog catalog = waitUntilCatalog(clock);
+    const RuleVariableDefinition& waitable = waitUntilCommonVariableDefinitions().first();
+    RuleComponentInstance instance;
+    instance.id = QUuid::createUuid();
+    instance.key = RuleComponentKey(u"action.control.wait-until"_s);
+    RuleWaitUntilConfiguration::selectVariable(
+        RuleAvailableVariable::fromDefinition(waitable, RuleVariableReference::Source::common),
+        instance.configuration.values, clock);
+
+    const auto descriptor = RuleWaitUntilConfiguration::descriptionSegments(instance, catalog, clock.now());
+
+    const QStringList segments = shape(descriptor);
+    ASSERT_GE(segments.size(), 6);
+    EXPECT_EQ(segments.first(), u"text:Wait until"_s);
+    EXPECT_TRUE(segments.contains(u"parameter:variableKey"_s));
+    EXPECT_TRUE(segments.contains(u"parameter:operator"_s));
+    EXPECT_EQ(segments.mid(segments.size() - 3),
+              (QStringList{u"text:for up to"_s, u"parameter:timeoutDuration"_s, u"parameter:timeoutUnit"_s}));
+    EXPECT_EQ(ids(descriptor.parameters), (QStringList{u"variableKey"_s, u"operator"_s, u"operand"_s,
+                                                       u"timeoutDuration"_s, u"timeoutUnit"_s}));
+    EXPECT_EQ(descriptor.requiredPermissions, waitable.requiredPermissions);
+}
+
+TEST(WaitUntilConfigurationTest, TheConditionStandsBetweenWaitUntilAndTheTimeoutWithTheVariableAsSubject) {
+    SimulatedClock clock;
+    const RuleComponentCatalog catalog = waitUntilCatalog(clock);
+    const QStringList timeout{u"text:for up to"_s, u"parameter:timeoutDuration"_s,
+                              u"parameter:timeoutUnit"_s};
+    const QList accessibility{RuleSystemPermissionRequirement::accessibility};
+    struct Case {
+        const char* values;
+        QStringList segments; ///< before "for up to"
+        QStringList parameters;
+        QList<RuleSystemPermissionRequirement> permissions;
+    };
+    const std::vector<Case> cases{
+        {R"({"variableSource": "common", "variableKey": "common.focused-window-title", "operator": "contains",
+             "operand": "Report", "timeoutDuration": 5, "timeoutUnit": "seconds"})",
+         {u"text:Wait until"_s, u"parameter:variableKey"_s, u"parameter:operator"_s, u"parameter:operand"_s},
+         {u"variableKey"_s, u"operator"_s, u"operand"_s, u"timeoutDuration"_s, u"timeoutUnit"_s},
+         accessibility},
+        // An ordering operator reads "is less than"; no source words for a common variable.
+        {R"({"variableSource": "common", "variableKey": "common.battery-level", "operator": "lessThan",
+             "operand": 20})",
+         {u"text:Wait until"_s, u"parameter:variableKey"_s, u"text:is"_s, u"parameter:operator"_s,
+          u"parameter:operand"_s},
+         {u"variableKey"_s, u"operator"_s, u"operand"_s, u"timeoutDuration"_s, u"timeoutUnit"_s},
+         {}},
+        // A variable without a readable operator: the variable, then the word "Condition".
+        {R"({"variableSource": "common", "variableKey": "common.focused-window-title", "operator": "bogus"})",
+         {u"text:Wait until"_s, u"parameter:variableKey"_s, u"text:Condition"_s},
+         {u"timeoutDuration"_s, u"timeoutUnit"_s, u"variableKey"_s},
+         accessibility},
+        // A variable the catalogue does not hold can only be replaced.
+        {R"({"variableSource": "common", "variableKey": "common.gone", "operator": "equals", "operand": 1})",
+         {u"text:Wait until"_s, u"parameter:variableKey"_s},
+         {u"timeoutDuration"_s, u"timeoutUnit"_s, u"variableKey"_s},
+         {}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.values);
+        RuleComponentInstance instance;
+        instance.id = QUuid::createUuid();
+        instance.key = RuleComponentKey(u"action.control.wait-until"_s);
+        instance.configuration.values = dictionaryOf(c.values);
+
+        const auto descriptor =
+            RuleWaitUntilConfiguration::descriptionSegments(instance, catalog, clock.now());
+
+        EXPECT_EQ(shape(descriptor), c.segments + timeout);
+        EXPECT_EQ(ids(descriptor.parameters), c.parameters);
+        EXPECT_EQ(descriptor.requiredPermissions, c.permissions);
+        EXPECT_EQ(descriptor.kind, RuleComponentKind::action);
+        EXPECT_EQ(descriptor.title, u"Wait Until"_s);
+    }
 }

@@ -1,6 +1,8 @@
 #include "model/conditions/wait_until_configuration.h"
 
 #include "model/catalog/common_variable_definitions.h"
+#include "model/catalog/rule_component_catalog.h"
+#include "model/conditions/condition_presentation.h"
 #include "model/variables/rule_available_variable.h"
 #include "platform/clock.h"
 #include "shared/localization.h"
@@ -109,6 +111,77 @@ RuleParameterDefinition RuleWaitUntilConfiguration::variableParameter() {
                                                              .display = RuleValueDisplay::menu});
     parameter.isRequired = true;
     return parameter;
+}
+
+RuleComponentPresentationDescriptor
+RuleWaitUntilConfiguration::descriptionSegments(const RuleComponentInstance& instance,
+                                                const RuleComponentCatalog& catalog, const QDateTime& now) {
+    QList<RuleParameterDefinition> timeoutParameters;
+    const RuleComponentDefinition* definition =
+        catalog.definition(RuleComponentKey(QStringLiteral("action.control.wait-until")));
+    if (definition && definition->kind == RuleComponentKind::action) {
+        for (const RuleParameterDefinition& parameter : definition->parameters) {
+            if (parameter.id == kTimeoutDuration || parameter.id == kTimeoutUnit) {
+                timeoutParameters.append(parameter);
+            }
+        }
+    }
+    const RuleParameterDefinition variable = variableParameter();
+    const RuleComponentValue::Dictionary& values = instance.configuration.values;
+
+    RuleComponentPresentationDescriptor descriptor;
+    descriptor.kind = RuleComponentKind::action;
+    descriptor.title = QStringLiteral("Wait Until");
+    descriptor.segments.append(RuleComponentDescriptionSegment::text(QStringLiteral("Wait until")));
+    const auto showVariableAlone = [&] {
+        descriptor.segments.append(RuleComponentDescriptionSegment::parameter(variable));
+        descriptor.parameters = timeoutParameters;
+        descriptor.parameters.append(variable);
+    };
+
+    if (const auto expression = RuleConditionExpression::fromConfiguration(values)) {
+        RuleComponentInstance condition;
+        condition.id = instance.id;
+        condition.key = RuleComponentKey(expression->variable.key);
+        condition.configuration.values = expression->configurationValues();
+        if (const RuleComponentDefinition* definition = catalog.definition(condition.key)) {
+            condition.configuration.values =
+                catalog.applyingDefaultValues(*definition, std::move(condition.configuration.values), true);
+        }
+        const auto state = RuleConditionPresentationState::resolve(condition, nullptr, catalog, now);
+        const auto sentence =
+            state.configured()
+                ? conditionDescriptor(condition,
+                                      RuleScopedVariable{state.configured()->variable, std::nullopt},
+                                      RuleComponentDescriptionSegment::parameter(variable), now)
+                : std::nullopt;
+        if (sentence) {
+            descriptor.segments.append(sentence->segments);
+            descriptor.parameters = {variable};
+            descriptor.parameters.append(sentence->parameters);
+            descriptor.parameters.append(timeoutParameters);
+            descriptor.requiredPermissions = sentence->requiredPermissions;
+        } else {
+            showVariableAlone();
+        }
+    } else {
+        showVariableAlone();
+        if (const auto reference = variableReferenceFromConditionConfiguration(values)) {
+            descriptor.segments.append(RuleComponentDescriptionSegment::text(QStringLiteral("Condition")));
+            for (const RuleVariableDefinition& waitable : waitUntilCommonVariableDefinitions()) {
+                if (waitable.key == reference->key) {
+                    descriptor.requiredPermissions = waitable.requiredPermissions;
+                    break;
+                }
+            }
+        }
+    }
+
+    descriptor.segments.append(RuleComponentDescriptionSegment::text(QStringLiteral("for up to")));
+    for (const RuleParameterDefinition& parameter : timeoutParameters) {
+        descriptor.segments.append(RuleComponentDescriptionSegment::parameter(parameter));
+    }
+    return descriptor;
 }
 
 } // namespace mivo

@@ -2,13 +2,17 @@
 
 #include "model/conditions/rule_condition_expression.h"
 #include "model/definitions/rule_parameter_definition.h"
+#include "model/document/rule_component_instance.h"
 #include "model/document/rule_component_value.h"
+#include "model/presentation/rule_component_description.h"
 
+#include <QDateTime>
 #include <optional>
 
 namespace mivo {
 
 class Clock;
+class RuleComponentCatalog;
 struct RuleAvailableVariable;
 
 /// The settings of the wait-until action: a condition on a common variable, stored flat among
@@ -45,6 +49,13 @@ struct RuleWaitUntilConfiguration {
     /// The "variableKey" parameter through which the action's sentence offers the waitable
     /// common variables, titled in the current language.
     static RuleParameterDefinition variableParameter();
+
+    /// The action's sentence: "Wait until", the condition with the variable as a choosable
+    /// parameter in place of its subject, "for up to", the time-out count and unit. What cannot
+    /// be read is shown as the variable parameter alone. `now` dates default operands.
+    static RuleComponentPresentationDescriptor descriptionSegments(const RuleComponentInstance& instance,
+                                                                   const RuleComponentCatalog& catalog,
+                                                                   const QDateTime& now);
 };
 
 QString timeoutUnitRawValue(RuleWaitUntilConfiguration::TimeoutUnit unit);
