@@ -9,6 +9,8 @@
 #include "model/variables/referenced_variables.h"
 #include "shared/localization.h"
 
+#include <QDateTime>
+
 namespace mivo {
 
 using namespace Qt::StringLiterals;
@@ -42,56 +44,14 @@ std::optional<QString> missingPermissionMessage(const RuleUnsatisfiedPermission&
     return std::nullopt;
 }
 
-bool takesOperand(std::optional<RuleValueOperator> op) {
-    return op && *op != RuleValueOperator::isTrue && *op != RuleValueOperator::isFalse &&
-           *op != RuleValueOperator::exists && *op != RuleValueOperator::isEmpty;
-}
-
-/// The two editable values of a condition on a variable: the operator, a menu of the schema's
-/// operators, and the operand, typed by the variable's schema and required only when the
-/// operator compares with something.
-QList<RuleParameterDefinition> operatorAndOperandParameters(const QString& variableKey,
-                                                            const RuleValueSchema& schema,
-                                                            std::optional<RuleValueOperator> op,
-                                                            const std::optional<QString>& operandTitle) {
-    const bool isDateOrTime =
-        schema.valueType == RuleValueType::date || schema.valueType == RuleValueType::time;
-    QList<RuleValueOption> options;
-    for (RuleValueOperator listed : schema.operators) {
-        const QString phrase = localizedPhrase(listed, variableKey, &schema);
-        RuleValueOption option;
-        option.key = rawValue(listed);
-        option.title = titleCased(phrase);
-        if (isDateOrTime && needsConditionPrefix(schema, listed)) {
-            option.title = titleCased(localizedAppString(u"condition.operator.prefix"_s, u"is"_s)) +
-                           QLatin1Char(' ') + option.title;
-        }
-        option.sentenceTitle = phrase;
-        options.append(option);
-    }
-
-    RuleParameterDefinition operatorParameter;
-    operatorParameter.id = u"operator"_s;
-    operatorParameter.title =
-        localizedAppString(u"condition.operator.choose"_s, u"Choose a condition option"_s);
-    operatorParameter.valueType = RuleValueType::string;
-    operatorParameter.schema = RuleValueSchema(RuleValueSchema::Init{.valueType = RuleValueType::string,
-                                                                     .options = std::move(options),
-                                                                     .operators = QList<RuleValueOperator>{},
-                                                                     .display = RuleValueDisplay::menu});
-    operatorParameter.isRequired = true;
-
-    RuleParameterDefinition operand;
-    operand.id = u"operand"_s;
-    if (op == RuleValueOperator::matchesRegex) {
-        operand.title = localizedAppString(u"value.regular-expression"_s, u"Regular Expression"_s);
-    } else {
-        operand.title = operandTitle ? *operandTitle : operandKindTitle(op, schema);
-    }
-    operand.valueType = schema.valueType;
-    operand.schema = schema;
-    operand.isRequired = takesOperand(op);
-    return {operatorParameter, operand};
+/// The operator menu and the operand of a condition, as its editor shows them. Validation
+/// never reads the operand's default, so the moment that dates it does not matter.
+QList<RuleParameterDefinition> conditionParameters(const QString& variableKey, const RuleValueSchema& schema,
+                                                   std::optional<RuleValueOperator> op,
+                                                   const std::optional<QString>& operandTitle) {
+    auto [operatorParameter, operand] = operatorAndOperandParameters(
+        variableKey, schema, op, operandTitle, QDateTime::fromSecsSinceEpoch(0, Qt::UTC));
+    return {std::move(operatorParameter), std::move(operand)};
 }
 
 } // namespace
@@ -204,7 +164,7 @@ std::optional<QString> RuleDraftValidator::validateConditionOptions(
     // Day and month sets are always compared as "is any of", whatever operator an older
     // version stored; only the chosen days or months matter.
     if (schema == RuleValueSchema::weekdaySet() || schema == RuleValueSchema::monthSet()) {
-        QList<RuleParameterDefinition> parameters = operatorAndOperandParameters(
+        QList<RuleParameterDefinition> parameters = conditionParameters(
             variable.reference.key, schema, RuleValueOperator::isAnyOf, variable.conditionOperandTitle);
         parameters.removeIf(
             [](const RuleParameterDefinition& parameter) { return parameter.id != u"operand"_s; });
@@ -216,8 +176,7 @@ std::optional<QString> RuleDraftValidator::validateConditionOptions(
                                   u"Choose an available condition option."_s);
     }
     return validateParameterValues(
-        values,
-        operatorAndOperandParameters(variable.reference.key, schema, op, variable.conditionOperandTitle),
+        values, conditionParameters(variable.reference.key, schema, op, variable.conditionOperandTitle),
         std::nullopt, std::nullopt, {});
 }
 
