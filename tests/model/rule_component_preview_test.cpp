@@ -1,4 +1,5 @@
 #include "model/catalog/rule_component_catalog.h"
+#include "model/conditions/rule_condition_expression.h"
 #include "model/presentation/rule_component_preview.h"
 #include "model/presentation_test_support.h"
 #include "model/qt_printers.h"
@@ -123,6 +124,111 @@ TEST_F(ComponentPreviewAdjustmentTest, TheFinalFullStopGoesAndTheImageClipboardA
     EXPECT_EQ(describe(appendingInstanceSuffix(instance(u"action.clipboard.set-image"_s), parts)),
               (QStringList{u"text(Set)"_s, u"tag(Image)"_s, u"text(as)"_s, u"text(an)"_s, u"text(image)"_s}));
     EXPECT_EQ(appendingInstanceSuffix(instance(u"action.clipboard.set-text"_s), parts), parts);
+}
+
+} // namespace
+
+namespace {
+
+class ComponentPreviewTest : public ComponentPreviewAdjustmentTest {
+protected:
+    RuleComponentPreviewPresentation preview(const RuleComponentInstance& instance, RuleComponentKind kind,
+                                             const RuleNode* root = nullptr) const {
+        return previewPresentation(instance, kind, root, {catalog, display, {}, {}, kNow});
+    }
+
+    RuleComponentInstance batteryCondition(std::optional<RuleComponentValue> operand) const {
+        RuleConditionExpression condition;
+        condition.variable.key = u"common.battery-level"_s;
+        condition.comparisonOperator = RuleValueOperator::lessThan;
+        condition.operand = std::move(operand);
+        return instance(u"common.battery-level"_s, condition.configurationValues());
+    }
+
+    static QString wordsOf(const RuleComponentPreviewPresentation& presentation) {
+        const auto* sentence = std::get_if<RuleComponentConfiguredPreviewPresentation>(&presentation.content);
+        return sentence ? Part::plainText(sentence->parts) : QString();
+    }
+
+    const QDateTime kNow{QDate(2026, 3, 7), QTime(10, 20, 30), Qt::UTC};
+    RuleValueDisplayContext display;
+};
+
+TEST_F(ComponentPreviewTest, AConditionShowsItsSentenceAndIsConfiguredOnlyWithAnOperand) {
+    const auto complete =
+        preview(batteryCondition(RuleComponentValue::integer(20)), RuleComponentKind::condition);
+    const auto* sentence = std::get_if<RuleComponentConfiguredPreviewPresentation>(&complete.content);
+    ASSERT_NE(sentence, nullptr);
+    EXPECT_TRUE(sentence->isConfigured);
+    EXPECT_FALSE(sentence->leadingAvailabilityHelp);
+    EXPECT_TRUE(wordsOf(complete).startsWith(u"The battery level is"_s)) << wordsOf(complete).toStdString();
+    EXPECT_EQ(describe(sentence->parts).last(), u"tag(20)"_s);
+
+    const auto missing = preview(batteryCondition(std::nullopt), RuleComponentKind::condition);
+    ASSERT_TRUE(std::holds_alternative<RuleComponentConfiguredPreviewPresentation>(missing.content));
+    EXPECT_FALSE(std::get<RuleComponentConfiguredPreviewPresentation>(missing.content).isConfigured);
+}
+
+TEST_F(ComponentPreviewTest, AConditionOnADeletedTriggersVariableIsOneLineWithBoldHelp) {
+    RuleConditionExpression condition;
+    condition.variable = {RuleVariableReference::Source::trigger, QUuid::createUuid(), QUuid::createUuid(),
+                          u"trigger.application-window.app-launch.appName"_s};
+    condition.operand = RuleComponentValue::string(u"x"_s);
+    const auto presentation = preview(instance(condition.variable.key, condition.configurationValues()),
+                                      RuleComponentKind::condition);
+    const auto* text = std::get_if<RuleComponentPreviewPresentation::Text>(&presentation.content);
+    ASSERT_NE(text, nullptr);
+    EXPECT_FALSE(text->isConfigured);
+    EXPECT_TRUE(text->text.startsWith(u"Invalid Variable"_s)) << text->text.toStdString();
+    ASSERT_TRUE(text->leadingUnavailableHelp);
+    EXPECT_TRUE(text->leadingUnavailableHelp->startsWith(u"**"_s))
+        << text->leadingUnavailableHelp->toStdString();
+    EXPECT_TRUE(text->leadingUnavailableHelp->endsWith(u"is unavailable. Replace or remove it."_s));
+
+    // Nothing readable at all: the row says so without naming a variable.
+    const auto unreadable = preview(instance(u"component.unselected"_s), RuleComponentKind::condition);
+    ASSERT_TRUE(std::holds_alternative<RuleComponentPreviewPresentation::Text>(unreadable.content));
+    EXPECT_FALSE(std::get<RuleComponentPreviewPresentation::Text>(unreadable.content).leadingUnavailableHelp);
+}
+
+TEST_F(ComponentPreviewTest, ActionsShowTheirAdjustedSentenceAndAreMarkedUntilTheyValidate) {
+    const auto setImage = catalog.newInstance(RuleComponentKey(u"action.clipboard.set-image"_s));
+    ASSERT_TRUE(setImage);
+    const auto image = preview(*setImage, RuleComponentKind::action);
+    EXPECT_TRUE(wordsOf(image).endsWith(u"as an image"_s)) << wordsOf(image).toStdString();
+
+    // A delay with its duration is complete; without it the row still shows every word but is
+    // marked.
+    auto delay = catalog.newInstance(RuleComponentKey(u"action.control.delay"_s));
+    ASSERT_TRUE(delay);
+    delay->configuration.values[u"duration"_s] = RuleComponentValue::integer(2);
+    const auto ready = preview(*delay, RuleComponentKind::action);
+    ASSERT_TRUE(std::holds_alternative<RuleComponentConfiguredPreviewPresentation>(ready.content));
+    EXPECT_TRUE(std::get<RuleComponentConfiguredPreviewPresentation>(ready.content).isConfigured)
+        << wordsOf(ready).toStdString();
+    EXPECT_FALSE(wordsOf(ready).endsWith(u'.'));
+    delay->configuration.values.erase(u"duration"_s);
+    const auto incomplete = preview(*delay, RuleComponentKind::action);
+    EXPECT_FALSE(std::get<RuleComponentConfiguredPreviewPresentation>(incomplete.content).isConfigured);
+    EXPECT_FALSE(wordsOf(incomplete).isEmpty());
+
+    const auto wait = catalog.newInstance(RuleComponentKey(u"action.control.wait-until"_s));
+    ASSERT_TRUE(wait);
+    EXPECT_TRUE(wordsOf(preview(*wait, RuleComponentKind::action)).startsWith(u"Wait until"_s))
+        << wordsOf(preview(*wait, RuleComponentKind::action)).toStdString();
+}
+
+TEST_F(ComponentPreviewTest, ComponentsTheCatalogueCannotShowBecomeOneLineOfText) {
+    for (const auto& [key, kind] : std::vector<std::pair<QString, RuleComponentKind>>{
+             {u"action.no-such-thing"_s, RuleComponentKind::action},
+             {u"action.control.delay"_s, RuleComponentKind::trigger}}) {
+        const auto presentation = preview(instance(key), kind);
+        const auto* text = std::get_if<RuleComponentPreviewPresentation::Text>(&presentation.content);
+        ASSERT_NE(text, nullptr) << key.toStdString();
+        EXPECT_FALSE(text->isConfigured);
+        EXPECT_FALSE(text->text.isEmpty());
+        EXPECT_FALSE(text->leadingUnavailableHelp);
+    }
 }
 
 } // namespace

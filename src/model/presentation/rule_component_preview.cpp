@@ -1,5 +1,12 @@
 #include "model/presentation/rule_component_preview.h"
 
+#include "model/catalog/rule_component_catalog.h"
+#include "model/catalog/variable_resolution.h"
+#include "model/conditions/condition_presentation.h"
+#include "model/conditions/rule_condition_expression.h"
+#include "model/conditions/wait_until_configuration.h"
+#include "model/presentation/rule_parameter_description.h"
+#include "model/presentation/rule_scope_variable_lookup.h"
 #include "model/schema/value_formatting.h"
 #include "shared/localization.h"
 
@@ -88,7 +95,93 @@ bool hasParameter(const RuleComponentPresentationDescriptor& descriptor, const Q
     return false;
 }
 
+RuleNodeKind nodeKind(RuleComponentKind kind) {
+    switch (kind) {
+    case RuleComponentKind::trigger:
+        return RuleNodeKind::trigger;
+    case RuleComponentKind::condition:
+        return RuleNodeKind::condition;
+    case RuleComponentKind::action:
+        return RuleNodeKind::action;
+    }
+    return RuleNodeKind::action;
+}
+
+// Steps shared by conditions and other components: the adjusted segments, each parameter by its
+// renderer and each text as words, then the card's two finishing touches.
+QList<RuleComponentDescriptionPart> previewParts(const RuleComponentInstance& instance,
+                                                 const RuleComponentPresentationDescriptor& descriptor,
+                                                 const RuleVariableScope& scope,
+                                                 const RuleComponentPreviewContext& context) {
+    const RuleComponentPresentationDescriptor adjusted = adjustedDescriptor(instance, descriptor);
+    const RuleScopeVariableLookup lookup(scope);
+    const RuleSentenceContext sentence{lookup, context.displayContext, {}, false, context.shortcuts};
+    QList<RuleComponentDescriptionPart> parts;
+    for (const RuleComponentDescriptionSegment& segment : adjusted.segments) {
+        if (const RuleParameterDefinition* parameter = segment.asParameter()) {
+            parts.append(parameterDescription(*parameter, instance, adjusted.parameters, sentence).parts);
+        } else if (const QString* text = segment.asText()) {
+            for (const QString& word : sentenceWords(*text)) {
+                parts.append(RuleComponentDescriptionPart::text(word));
+            }
+        }
+    }
+    return appendingInstanceSuffix(instance, removingTrailingPeriod(std::move(parts)));
+}
+
+RuleComponentPreviewPresentation conditionPreview(const RuleComponentInstance& instance, const RuleNode* root,
+                                                  const RuleComponentPreviewContext& context) {
+    const RuleConditionPresentationState state =
+        RuleConditionPresentationState::resolve(instance, root, context.catalog, context.now);
+    if (const RuleComponentUnavailablePresentation* unavailable = state.unavailable()) {
+        RuleComponentPreviewPresentation::Text text{unavailable->previewText, false, std::nullopt};
+        if (const std::optional<RuleVariableReference> reference =
+                variableReferenceFromConditionInstance(instance)) {
+            text.leadingUnavailableHelp = unavailableReferenceHelp(localizedVariableTitle(*reference));
+        }
+        return {std::move(text)};
+    }
+    const RuleConditionResolvedPresentation& resolved = *state.configured();
+    const std::optional<RuleConditionExpression> condition = RuleConditionExpression::fromInstance(instance);
+    const bool configured =
+        condition && !RuleDraftValidator::validateConditionOptions(instance, *condition, resolved.variable,
+                                                                   context.unsatisfiedPermission);
+    return {RuleComponentConfiguredPreviewPresentation{
+        previewParts(instance, resolved.descriptor, RuleVariableScope::empty(), context), configured,
+        resolved.availabilityHelp}};
+}
+
 } // namespace
+
+RuleComponentPreviewPresentation previewPresentation(const RuleComponentInstance& instance,
+                                                     RuleComponentKind kind, const RuleNode* root,
+                                                     const RuleComponentPreviewContext& context) {
+    if (kind == RuleComponentKind::condition) {
+        return conditionPreview(instance, root, context);
+    }
+    const RuleComponentSupportState support = context.catalog.supportState(kind, instance);
+    if (const auto unavailable = support.unavailablePresentation(kind)) {
+        return {RuleComponentPreviewPresentation::Text{unavailable->previewText, false, std::nullopt}};
+    }
+    const RuleComponentDefinition& definition = *support.definition;
+    RuleComponentPresentationDescriptor descriptor;
+    if (instance.key.rawValue() == u"action.control.wait-until") {
+        descriptor = RuleWaitUntilConfiguration::descriptionSegments(instance, context.catalog, context.now);
+    } else {
+        descriptor.kind = definition.kind;
+        descriptor.title = localizedComponentTitle(definition);
+        descriptor.parameters = definition.parameters;
+        descriptor.segments = summarySegments(definition);
+        descriptor.requiredPermissions = definition.requiredPermissions;
+    }
+    const RuleVariableScope scope =
+        sentenceVariableScope(instance, kind, definition.parameters, root, context.catalog);
+    const bool configured =
+        !RuleDraftValidator::validateInstance(instance, nodeKind(kind), context.catalog, root, scope,
+                                              context.unsatisfiedPermission, context.shortcuts);
+    return {RuleComponentConfiguredPreviewPresentation{previewParts(instance, descriptor, scope, context),
+                                                       configured, std::nullopt}};
+}
 
 RuleComponentPresentationDescriptor adjustedDescriptor(const RuleComponentInstance& instance,
                                                        RuleComponentPresentationDescriptor descriptor) {

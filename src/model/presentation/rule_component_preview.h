@@ -2,7 +2,11 @@
 
 #include "model/document/rule_component_instance.h"
 #include "model/presentation/rule_component_description.h"
+#include "model/schema/value_formatting.h"
+#include "model/validation/rule_draft_validator.h"
+#include "shared/rule_shortcut_catalog_snapshot.h"
 
+#include <QDateTime>
 #include <QList>
 
 // What a node card shows for one instance. Besides building the preview, three fixed
@@ -10,6 +14,27 @@
 // they are not set, no final full stop, and the words one action adds at its end.
 
 namespace mivo {
+
+struct RuleNode;
+
+/// What the canvas holds while it draws the cards of a rule.
+struct RuleComponentPreviewContext {
+    const RuleComponentCatalog& catalog;
+    const RuleValueDisplayContext& displayContext;
+    /// Normally `firstUnsatisfiedPermission` of the permission cache.
+    RuleUnsatisfiedPermission unsatisfiedPermission;
+    RuleShortcutCatalogSnapshot shortcuts{};
+    /// Dates the default operands of date and time conditions.
+    QDateTime now;
+};
+
+/// The card row of one instance of a node of `kind` in the rule under `root` (none outside a
+/// rule): its sentence, with the tokens marked configured or not and the whole row marked when
+/// the instance would not pass validation; or one line of text for a component the catalogue
+/// cannot show (unknown, unsupported, deprecated) and for a condition whose variable is gone.
+RuleComponentPreviewPresentation previewPresentation(const RuleComponentInstance& instance,
+                                                     RuleComponentKind kind, const RuleNode* root,
+                                                     const RuleComponentPreviewContext& context);
 
 /// The descriptor with its segments adjusted for the instance; every other field unchanged.
 /// The show-text-or-image action drops its "keep on top" clause unless it is on; the script
