@@ -12,18 +12,6 @@ namespace mivo {
 
 namespace {
 
-bool takesOperand(RuleValueOperator comparisonOperator) {
-    switch (comparisonOperator) {
-    case RuleValueOperator::isTrue:
-    case RuleValueOperator::isFalse:
-    case RuleValueOperator::exists:
-    case RuleValueOperator::isEmpty:
-        return false;
-    default:
-        return true;
-    }
-}
-
 bool isMomentSchema(const RuleValueSchema& schema) {
     return schema.valueType == RuleValueType::date || schema.valueType == RuleValueType::time;
 }
@@ -180,7 +168,7 @@ conditionDescriptor(const RuleComponentInstance& instance, const RuleScopedVaria
     auto [operatorParameter, operandParameter] = operatorAndOperandParameters(
         variable.reference.key, variable.schema, comparisonOperator, variable.conditionOperandTitle, now);
     const bool hasPrefix = comparisonOperator && needsConditionPrefix(variable.schema, *comparisonOperator);
-    const bool hasOperand = comparisonOperator && takesOperand(*comparisonOperator);
+    const bool hasOperand = comparisonOperator && operatorTakesOperand(*comparisonOperator);
     QList<RuleParameterDefinition> parameters{std::move(operatorParameter), std::move(operandParameter)};
     auto segments = conditionSentenceSegments(variable.inlineSummary, variable.conditionSubject, subject,
                                               scoped.localizedSource(), hasPrefix, hasOperand, parameters);
@@ -231,7 +219,7 @@ operatorAndOperandParameters(const QString& variableKey, const RuleValueSchema& 
     }
     operandParameter.valueType = schema.valueType;
     operandParameter.schema = schema;
-    operandParameter.isRequired = comparisonOperator && takesOperand(*comparisonOperator);
+    operandParameter.isRequired = comparisonOperator && operatorTakesOperand(*comparisonOperator);
     operandParameter.defaultValue = defaultOperand(schema, now);
     return {std::move(operatorParameter), std::move(operandParameter)};
 }

@@ -180,6 +180,18 @@ const QList<RuleParameterDefinition>& RuleConditionExpression::parameterDefiniti
     return definitions;
 }
 
+bool operatorTakesOperand(RuleValueOperator comparisonOperator) {
+    switch (comparisonOperator) {
+    case RuleValueOperator::isTrue:
+    case RuleValueOperator::isFalse:
+    case RuleValueOperator::exists:
+    case RuleValueOperator::isEmpty:
+        return false;
+    default:
+        return true;
+    }
+}
+
 RuleComponentValue defaultOperand(const RuleValueSchema& schema, const QDateTime& now) {
     if (!schema.options.isEmpty()) {
         return RuleComponentValue::string(schema.options.first().key);

@@ -65,4 +65,7 @@ struct RuleConditionExpression {
 /// the local day).
 RuleComponentValue defaultOperand(const RuleValueSchema& schema, const QDateTime& now);
 
+/// Whether the operator compares with an operand (is true, is false, exists and is empty do not).
+bool operatorTakesOperand(RuleValueOperator comparisonOperator);
+
 } // namespace mivo

@@ -15,17 +15,6 @@ namespace {
 const QString kTimeoutDuration = QStringLiteral("timeoutDuration");
 const QString kTimeoutUnit = QStringLiteral("timeoutUnit");
 
-bool takesOperand(RuleValueOperator comparisonOperator) {
-    switch (comparisonOperator) {
-    case RuleValueOperator::isTrue:
-    case RuleValueOperator::isFalse:
-    case RuleValueOperator::exists:
-    case RuleValueOperator::isEmpty:
-        return false;
-    default:
-        return true;
-    }
-}
 } // namespace
 
 QString timeoutUnitRawValue(RuleWaitUntilConfiguration::TimeoutUnit unit) {
@@ -77,7 +66,7 @@ void RuleWaitUntilConfiguration::selectVariable(const RuleAvailableVariable& var
     expression.variable = variable.reference;
     expression.comparisonOperator =
         variable.schema.operators.isEmpty() ? RuleValueOperator::equals : variable.schema.operators.first();
-    if (takesOperand(expression.comparisonOperator)) {
+    if (operatorTakesOperand(expression.comparisonOperator)) {
         expression.operand = defaultOperand(variable.schema, clock.now());
     }
     RuleComponentValue::Dictionary updated = expression.configurationValues();

@@ -87,4 +87,28 @@ RuleComponentCategory RuleComponentCategory::fromJson(const QJsonValue& json) {
     return RuleComponentCategory{stringFromJson(json)};
 }
 
+RuleNodeKind ruleNodeKind(RuleComponentKind kind) {
+    switch (kind) {
+    case RuleComponentKind::trigger:
+        return RuleNodeKind::trigger;
+    case RuleComponentKind::condition:
+        return RuleNodeKind::condition;
+    case RuleComponentKind::action:
+        break;
+    }
+    return RuleNodeKind::action;
+}
+
+RuleComponentKind ruleComponentKind(RuleNodeKind kind) {
+    switch (kind) {
+    case RuleNodeKind::trigger:
+        return RuleComponentKind::trigger;
+    case RuleNodeKind::condition:
+        return RuleComponentKind::condition;
+    case RuleNodeKind::action:
+        break;
+    }
+    return RuleComponentKind::action;
+}
+
 } // namespace mivo

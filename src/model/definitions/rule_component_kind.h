@@ -1,5 +1,7 @@
 #pragma once
 
+#include "model/document/rule_enumerations.h"
+
 #include <QHashFunctions>
 #include <QJsonValue>
 #include <QList>
@@ -32,6 +34,10 @@ std::optional<RuleVariableUsage> ruleVariableUsageFromRawValue(const QString& te
 
 /// trigger, condition, action.
 const QList<RuleComponentKind>& allRuleComponentKinds();
+
+/// The node kind that holds components of a kind, and back.
+RuleNodeKind ruleNodeKind(RuleComponentKind kind);
+RuleComponentKind ruleComponentKind(RuleNodeKind kind);
 
 /// Throw RuleDecodingError for anything but one of the raw values.
 RuleComponentKind ruleComponentKindFromJson(const QJsonValue& json);

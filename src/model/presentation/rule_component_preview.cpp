@@ -95,18 +95,6 @@ bool hasParameter(const RuleComponentPresentationDescriptor& descriptor, const Q
     return false;
 }
 
-RuleNodeKind nodeKind(RuleComponentKind kind) {
-    switch (kind) {
-    case RuleComponentKind::trigger:
-        return RuleNodeKind::trigger;
-    case RuleComponentKind::condition:
-        return RuleNodeKind::condition;
-    case RuleComponentKind::action:
-        return RuleNodeKind::action;
-    }
-    return RuleNodeKind::action;
-}
-
 // Steps shared by conditions and other components: the adjusted segments, each parameter by its
 // renderer and each text as words, then the card's two finishing touches.
 QList<RuleComponentDescriptionPart> previewParts(const RuleComponentInstance& instance,
@@ -177,7 +165,7 @@ RuleComponentPreviewPresentation previewPresentation(const RuleComponentInstance
     const RuleVariableScope scope =
         sentenceVariableScope(instance, kind, definition.parameters, root, context.catalog);
     const bool configured =
-        !RuleDraftValidator::validateInstance(instance, nodeKind(kind), context.catalog, root, scope,
+        !RuleDraftValidator::validateInstance(instance, ruleNodeKind(kind), context.catalog, root, scope,
                                               context.unsatisfiedPermission, context.shortcuts);
     return {RuleComponentConfiguredPreviewPresentation{previewParts(instance, descriptor, scope, context),
                                                        configured, std::nullopt}};

@@ -139,18 +139,6 @@ bool isParameterConfigured(const RuleSentenceContext& context, const RuleCompone
                                       : hasConfiguredValue(parameter, values);
 }
 
-RuleNodeKind nodeKind(RuleComponentKind kind) {
-    switch (kind) {
-    case RuleComponentKind::trigger:
-        return RuleNodeKind::trigger;
-    case RuleComponentKind::condition:
-        return RuleNodeKind::condition;
-    case RuleComponentKind::action:
-        break;
-    }
-    return RuleNodeKind::action;
-}
-
 } // namespace
 
 RuleRenderedParameter parameterDescription(const RuleParameterDefinition& parameter,
@@ -313,7 +301,7 @@ RuleVariableScope sentenceVariableScope(const RuleComponentInstance& instance, R
     if (!root) {
         return RuleVariableScope::commonOnly();
     }
-    return RuleVariableScope::forInstance(instance.id, nodeKind(kind), *root, catalog)
+    return RuleVariableScope::forInstance(instance.id, ruleNodeKind(kind), *root, catalog)
         .value_or(RuleVariableScope::empty());
 }
 

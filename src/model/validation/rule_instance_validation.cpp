@@ -19,18 +19,6 @@ namespace {
 
 const QString kUnselectedComponentKey = u"component.unselected"_s;
 
-RuleComponentKind componentKind(RuleNodeKind kind) {
-    switch (kind) {
-    case RuleNodeKind::trigger:
-        return RuleComponentKind::trigger;
-    case RuleNodeKind::condition:
-        return RuleComponentKind::condition;
-    case RuleNodeKind::action:
-        return RuleComponentKind::action;
-    }
-    return RuleComponentKind::action;
-}
-
 /// The message for the first requirement the operation reports as missing. An empty operation
 /// reports nothing, so a validator made without one never fails on permissions.
 std::optional<QString> missingPermissionMessage(const RuleUnsatisfiedPermission& unsatisfiedPermission,
@@ -90,7 +78,7 @@ std::optional<QString> RuleDraftValidator::validateInstance(
         return nodeKind == RuleNodeKind::trigger ? u"Select a trigger."_s : u"Select an action."_s;
     }
 
-    const RuleComponentKind kind = componentKind(nodeKind);
+    const RuleComponentKind kind = ruleComponentKind(nodeKind);
     const RuleComponentSupportState support = catalog.supportState(kind, instance);
     if (support.state != RuleComponentSupportState::Case::supported || !support.definition) {
         const std::optional<RuleComponentUnavailablePresentation> presentation =
