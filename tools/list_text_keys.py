@@ -114,8 +114,12 @@ def load_tables():
     tables = {}
     for language in LANGUAGES:
         for table in TABLES.values():
-            path = ROOT / "resources" / "i18n" / language / f"{table}.json"
-            tables[(language, table)] = json.loads(path.read_text(encoding="utf-8")) if path.exists() else {}
+            # A table may be split into parts, <Table>.<area>.json, read as one.
+            folder = ROOT / "resources" / "i18n" / language
+            merged = {}
+            for path in sorted(folder.glob(f"{table}.json")) + sorted(folder.glob(f"{table}.*.json")):
+                merged.update(json.loads(path.read_text(encoding="utf-8")))
+            tables[(language, table)] = merged
     return tables
 
 
