@@ -141,6 +141,11 @@ TEST(ConditionPresentationStateTest, OperandTitlesAndDateOperatorTitles) {
         if (option.key == u"lessThan") {
             EXPECT_TRUE(option.title.startsWith(u"Is "_s)) << option.title.toStdString();
         }
+        // A date's (in)equality phrase already reads "is"; it gains no second one.
+        if (option.key == u"equals") {
+            EXPECT_EQ(option.title, u"Is"_s);
+            EXPECT_EQ(option.sentenceTitle, u"is"_s);
+        }
     }
 
     std::tie(op, operand) =
@@ -217,18 +222,24 @@ TEST(ConditionPresentationResolveTest, AMissingOrUnreachableVariableIsAnInvalidV
     gone.source = RuleVariableReference::Source::common;
     gone.key = u"common.no-such-variable"_s;
 
+    // The variable is named by its title, or by its key when no definition is left to title it;
+    // bold in the status and preview, plain inside the quotes of the instruction.
     struct Case {
         const char* name;
         RuleComponentInstance condition;
         const RuleNode* root;
         QString statusEnd;
+        QString variableTitle;
     };
     const std::vector<Case> cases{
-        {"no root", root.children[0].instances[0], nullptr, u"from a deleted trigger."_s},
-        {"producer gone", replaced.children[0].instances[0], &replaced, u"from a deleted trigger."_s},
+        {"no root", root.children[0].instances[0], nullptr, u"from a deleted trigger."_s, u"App Name"_s},
+        {"producer gone", replaced.children[0].instances[0], &replaced, u"from a deleted trigger."_s,
+         u"App Name"_s},
         // An instance that is not in the tree has no scope.
-        {"not in the rule", root.children[0].instances[0], &triggerOnly, u"from a deleted trigger."_s},
-        {"unknown common variable", conditionOn(gone, Op::equals), &root, u"from a deleted action."_s},
+        {"not in the rule", root.children[0].instances[0], &triggerOnly, u"from a deleted trigger."_s,
+         u"App Name"_s},
+        {"unknown common variable", conditionOn(gone, Op::equals), &root, u"from a deleted action."_s,
+         u"common.no-such-variable"_s},
     };
     for (const Case& c : cases) {
         const auto state =
@@ -236,9 +247,12 @@ TEST(ConditionPresentationResolveTest, AMissingOrUnreachableVariableIsAnInvalidV
         ASSERT_TRUE(state.unavailable()) << c.name;
         const RuleComponentUnavailablePresentation& texts = *state.unavailable();
         EXPECT_EQ(texts.detail, RuleComponentUnavailableDetail::replaceOrRemove) << c.name;
-        EXPECT_TRUE(texts.status.endsWith(c.statusEnd)) << c.name << ": " << texts.status.toStdString();
-        EXPECT_TRUE(texts.previewText.startsWith(u"Invalid Variable: "_s)) << c.name;
-        EXPECT_TRUE(texts.validationMessage.startsWith(u"Choose another variable or remove"_s)) << c.name;
+        EXPECT_EQ(texts.status, u"Invalid Variable **"_s + c.variableTitle + u"** "_s + c.statusEnd)
+            << c.name;
+        EXPECT_EQ(texts.previewText, u"Invalid Variable: **"_s + c.variableTitle + u"**"_s) << c.name;
+        EXPECT_EQ(texts.validationMessage,
+                  u"Choose another variable or remove \u201C"_s + c.variableTitle + u"\u201D."_s)
+            << c.name;
         EXPECT_EQ(texts.title, std::nullopt) << c.name;
     }
 

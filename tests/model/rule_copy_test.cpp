@@ -1,4 +1,5 @@
 #include "model/catalog/rule_component_catalog.h"
+#include "model/conditions/rule_condition_expression.h"
 #include "model/document/rule_copy.h"
 #include "model/json/json_coding.h"
 #include "platform/sim/simulated_clock.h"
@@ -189,6 +190,15 @@ TEST_F(RuleCopyTest, RenamesTheTreesCustomVariablesInKeysAndReferences) {
         instance(14, upperKey, {{u"variable"_s, ref(upperKey)}}),
         instance(15, foreignKey, {{u"variable"_s, ref(foreignKey)}}),
     };
+    // The form conditions are stored in: the reference's keys flat among the instance's values.
+    RuleConditionExpression flat;
+    flat.variable.source = RuleVariableReference::Source::action;
+    flat.variable.producerNodeID = uuid(2);
+    flat.variable.producerInstanceID = producer;
+    flat.variable.key = key;
+    flat.comparisonOperator = RuleValueOperator::equals;
+    flat.operand = str(u"x"_s);
+    root.children[0].children[0].instances.push_back(instance(16, key, flat.configurationValues()));
     const AutomationRule source = rule(100, root);
 
     const AutomationRule result = copy(source);
@@ -205,6 +215,14 @@ TEST_F(RuleCopyTest, RenamesTheTreesCustomVariablesInKeysAndReferences) {
     EXPECT_EQ(entry(conditions[1].configuration.values.at(u"variable"_s), u"variableKey"_s), str(upperKey));
     EXPECT_EQ(conditions[2].key.rawValue(), foreignKey);
     EXPECT_EQ(entry(conditions[2].configuration.values.at(u"variable"_s), u"variableKey"_s), str(foreignKey));
+
+    // The copied condition still reads, and tests the copy's own action.
+    const auto copied = RuleConditionExpression::fromInstance(conditions[3]);
+    ASSERT_TRUE(copied.has_value());
+    EXPECT_EQ(copied->variable.key, newKey);
+    EXPECT_EQ(copied->variable.producerNodeID, result.ruleData.children[0].id);
+    EXPECT_EQ(copied->variable.producerInstanceID, result.ruleData.children[0].instances[0].id);
+    EXPECT_EQ(copied->operand, flat.operand);
 }
 
 TEST_F(RuleCopyTest, LooksIntoDictionariesInArraysButNeverIntoListedStrings) {

@@ -177,6 +177,31 @@ TEST(WaitUntilConfigurationTest, WithoutAConditionTheSentenceOffersTheVariable) 
     EXPECT_EQ(descriptor.title, u"Wait Until"_s);
 }
 
+TEST(WaitUntilConfigurationTest, WithoutTheActionDefinitionTheSentenceHasNoTimeoutSlots) {
+    SimulatedClock clock;
+    RuleComponentDefinition trigger;
+    trigger.key = RuleComponentKey(u"action.control.wait-until"_s);
+    trigger.kind = RuleComponentKind::trigger;
+    trigger.category = RuleComponentCategory{u"control"_s};
+    trigger.title = u"Wait Until"_s;
+    RuleParameterDefinition duration;
+    duration.id = u"timeoutDuration"_s;
+    trigger.parameters = {duration};
+    RuleComponentInstance instance;
+    instance.id = QUuid::createUuid();
+    instance.key = RuleComponentKey(u"action.control.wait-until"_s);
+
+    // Neither a missing definition nor one of another kind under the key gives the slots.
+    for (const RuleComponentCatalog& catalog :
+         {RuleComponentCatalog({}, clock), RuleComponentCatalog({trigger}, clock)}) {
+        const auto descriptor =
+            RuleWaitUntilConfiguration::descriptionSegments(instance, catalog, clock.now());
+        EXPECT_EQ(shape(descriptor),
+                  (QStringList{u"text:Wait until"_s, u"parameter:variableKey"_s, u"text:for up to"_s}));
+        EXPECT_EQ(ids(descriptor.parameters), QStringList{u"variableKey"_s});
+    }
+}
+
 TEST(WaitUntilConfigurationTest, AConditionStandsBetweenWaitUntilAndTheTimeout) {
     SimulatedClock clock;
     const RuleComponentCatalog catalog = waitUntilCatalog(clock);
