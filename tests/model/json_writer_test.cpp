@@ -127,9 +127,9 @@ TEST(JsonCodingTest, DateTimesReadLenientlyAndWriteStrictly) {
     EXPECT_EQ(dateTimeFromJson(QJsonValue("2024-01-02T01:04:05.6789Z")), expected);
     EXPECT_EQ(dateTimeText(expected), "2024-01-02T01:04:05Z");
     EXPECT_EQ(dateTimeText(QDateTime(QDate(999, 3, 4), QTime(5, 6, 7), Qt::UTC)), "0999-03-04T05:06:07Z");
-    for (const char* bad :
-         {"2024-01-02", "2024-01-02 03:04:05Z", "2024-13-02T03:04:05Z", "2024-01-02T03:04:05",
-          "2024-01-02T24:00:00Z", "9999-12-31T23:59:59-01:00", "0000-01-01T00:00:00Z"}) {
+    for (const char* bad : {"2024-01-02", "2024-01-02 03:04:05Z", "2024-13-02T03:04:05Z",
+                            "2024-01-02T03:04:05", "2024-01-02T24:00:00Z", "9999-12-31T23:59:59-01:00",
+                            "0000-01-01T00:00:00Z", "2024-01-02T03:04:05Z\n"}) {
         EXPECT_THROW(dateTimeFromJson(QJsonValue(bad)), RuleDecodingError) << bad;
     }
     EXPECT_THROW(dateTimeText(QDateTime()), RuleCodedError);
@@ -138,8 +138,9 @@ TEST(JsonCodingTest, DateTimesReadLenientlyAndWriteStrictly) {
 TEST(JsonCodingTest, UuidsReadInEitherCaseAndWriteUpperCase) {
     const QUuid id = uuidFromJson(QJsonValue("0f8fad5b-d9cb-469f-a165-70867728950e"));
     EXPECT_EQ(uuidText(id), "0F8FAD5B-D9CB-469F-A165-70867728950E");
-    for (const char* bad : {"{0f8fad5b-d9cb-469f-a165-70867728950e}", "0f8fad5bd9cb469fa16570867728950e",
-                            "0f8fad5b-d9cb-469f-a165-70867728950g"}) {
+    for (const char* bad :
+         {"{0f8fad5b-d9cb-469f-a165-70867728950e}", "0f8fad5bd9cb469fa16570867728950e",
+          "0f8fad5b-d9cb-469f-a165-70867728950g", "0f8fad5b-d9cb-469f-a165-70867728950e\n"}) {
         EXPECT_THROW(uuidFromJson(QJsonValue(bad)), RuleDecodingError) << bad;
     }
 }

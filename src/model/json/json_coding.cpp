@@ -110,7 +110,7 @@ qint64 integerFromJson(const QJsonValue& value) {
 
 std::optional<QUuid> uuidFromText(const QString& text) {
     static const QRegularExpression pattern(QStringLiteral(
-        "^[0-9A-Fa-f]{8}-[0-9A-Fa-f]{4}-[0-9A-Fa-f]{4}-[0-9A-Fa-f]{4}-[0-9A-Fa-f]{12}$"));
+        "^[0-9A-Fa-f]{8}-[0-9A-Fa-f]{4}-[0-9A-Fa-f]{4}-[0-9A-Fa-f]{4}-[0-9A-Fa-f]{12}\\z"));
     if (!pattern.match(text).hasMatch()) {
         return std::nullopt;
     }
@@ -127,7 +127,7 @@ QUuid uuidFromJson(const QJsonValue& value) {
 QDateTime dateTimeFromJson(const QJsonValue& value) {
     static const QRegularExpression pattern(
         QStringLiteral("^(\\d{4})-(\\d{2})-(\\d{2})[Tt](\\d{2}):(\\d{2}):(\\d{2})(?:\\.(\\d+))?"
-                       "(?:([Zz])|([+-])(\\d{2}):(\\d{2}))$"));
+                       "(?:([Zz])|([+-])(\\d{2}):(\\d{2}))\\z"));
     const QString text = stringFromJson(value);
     const QRegularExpressionMatch match = pattern.match(text);
     const auto number = [&](int group) { return match.capturedView(group).toInt(); };
