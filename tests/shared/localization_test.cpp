@@ -4,6 +4,9 @@
 
 #include <QDir>
 #include <QFile>
+#include <QHash>
+#include <QJsonDocument>
+#include <QJsonObject>
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
 
@@ -117,6 +120,27 @@ TEST(Localization, CompiledTablesAreReachable) {
         for (const char* table : {"RuleCopy", "AppUI", "PermissionCopy", "ExecutionLogs"}) {
             EXPECT_TRUE(QFile::exists(QStringLiteral(":/i18n/%1/%2.json").arg(language, table)))
                 << language << table;
+        }
+    }
+}
+
+TEST(Localization, NoKeyIsTranslatedInTwoPartsOfATable) {
+    // Parts are read in name order and a later one would silently replace an earlier text.
+    for (const char* language : {"en", "zh-Hans"}) {
+        const QDir dir(QStringLiteral(":/i18n/%1").arg(language));
+        QHash<QString, QString> partByKey;
+        for (const QString& part : dir.entryList({QStringLiteral("*.json")}, QDir::Files, QDir::Name)) {
+            QFile file(dir.filePath(part));
+            ASSERT_TRUE(file.open(QIODevice::ReadOnly)) << part.toStdString();
+            const QJsonObject entries = QJsonDocument::fromJson(file.readAll()).object();
+            const QString table = part.section(u'.', 0, 0);
+            for (auto entry = entries.begin(); entry != entries.end(); ++entry) {
+                const QString key = table + u'/' + entry.key();
+                EXPECT_FALSE(partByKey.contains(key))
+                    << language << " " << key.toStdString() << " is in " << part.toStdString() << " and "
+                    << partByKey.value(key).toStdString();
+                partByKey.insert(key, part);
+            }
         }
     }
 }
