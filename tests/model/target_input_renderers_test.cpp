@@ -38,6 +38,14 @@ TEST_F(TargetInputRenderersTest, ApplicationListsNameSpecifiedApplications) {
     EXPECT_EQ(listed.text, QStringLiteral("excluding org.gnome.Terminal, Files"));
     EXPECT_EQ(describe(applicationListDescription(Value(), QStringLiteral("Apps"), std::nullopt).parts),
               QStringList{"tag?(Apps)"});
+
+    // A path's last component names the application even after a closing slash, and a name
+    // that starts with a dot has no extension to drop.
+    const Value paths = value(R"([{"$app": {"path": "/opt/tools/Editor.app/"}},
+                                  {"$app": {"path": "/home/ada/bin/.sync"}},
+                                  {"$app": {"path": "/opt/archive.tar.gz"}}])");
+    EXPECT_EQ(applicationListDescription(paths, QStringLiteral("Apps"), std::nullopt).text,
+              QStringLiteral("Editor, .sync, archive.tar"));
 }
 
 TEST_F(TargetInputRenderersTest, KeyboardInputsJoinWithThen) {
