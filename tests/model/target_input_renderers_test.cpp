@@ -61,6 +61,21 @@ TEST_F(TargetInputRenderersTest, KeyboardInputsJoinWithThen) {
     EXPECT_EQ(describe(keyboardInputDescription(value("[]"), false).parts), QStringList{"tag?(Input)"});
 }
 
+TEST_F(TargetInputRenderersTest, WindowTargetsNameTheApplicationAndItsWindows) {
+    const auto shown = [&](const char* stored) {
+        return describe(windowTargetDescription(value(stored), scope));
+    };
+    EXPECT_EQ(shown(R"({"source": "specific-app", "scope": "all-windows",
+                        "application": {"$app": {"path": "/usr/share/applications/org.gnome.Files.desktop/"}}})"),
+              (QStringList{"tag(the specified application)", "tag(org.gnome.Files)", "tag(all windows)"}));
+    EXPECT_EQ(shown(R"({"source": "specific-app"})"),
+              (QStringList{"tag(the specified application)", "tag?(Application)", "tag(last used window)"}));
+    EXPECT_EQ(shown(R"({"source": "specific-app", "application": {"$app": {"name": " "}}})"),
+              (QStringList{"tag(the specified application)", "tag?(Application)", "tag(last used window)"}));
+    EXPECT_EQ(shown(R"({"source": "all-applications", "scope": "last-used"})"),
+              QStringList{"tag(all applications)"});
+}
+
 TEST_F(TargetInputRenderersTest, PointTargetsCheckCoordinatesByMode) {
     const auto point = [&](const char* mode, const char* x) {
         return pointTargetDescription(
