@@ -1,3 +1,4 @@
+#include "model/configurations/rule_region_configuration.h"
 #include "model/pinned_locale.h"
 #include "model/presentation/rule_parameter_description.h"
 #include "model/presentation_test_support.h"
@@ -98,6 +99,110 @@ TEST_F(ParameterSentenceTest, ImageResizeChecksItsBounds) {
         render(resize, value(R"({"resizeMode": "fit-within", "maximumWidth": 800, "maximumHeight": 600})"))
             .text,
         QStringLiteral("within width 800 px and height 600 px"));
+}
+
+TEST_F(ParameterSentenceTest, CompositeDisplaysRenderTheirOwnWords) {
+    displayContext.screenTitlesByIdentifier = {{QStringLiteral("DP-1"), QStringLiteral("Left Monitor")}};
+    const QString centre =
+        RuleRegionPositionConfiguration::fromComponentValue(value(R"({"positionMode": "center"})"))
+            .summary(QStringLiteral("px"));
+    const QString odd = RuleRegionSizeConfiguration::fromComponentValue(
+                            value(R"({"sizeMode": "Fixed", "width": 5, "height": 5})"))
+                            .summary(QStringLiteral("px"));
+    struct Case {
+        const char* name;
+        RuleValueSchema schema;
+        Value value;
+        QStringList parts;
+        QString text;
+    };
+    const QList<Case> cases = {
+        {"named device",
+         RuleValueSchema::audioOutputDevice(),
+         value(R"({"uid": "a", "name": "Headset"})"),
+         {"tag(Headset)"},
+         "Headset"},
+        {"unnamed device",
+         RuleValueSchema::audioOutputDevice(),
+         value(R"({"uid": "a"})"),
+         {"tag(Audio Output Device)"},
+         "Audio Output Device"},
+        {"no device",
+         RuleValueSchema::audioOutputDevice(),
+         Value::string(QStringLiteral("a")),
+         {"tag?(Setting)"},
+         "Setting"},
+        {"jpeg", RuleValueSchema::imageConversion(), value(R"({"format": "jpeg"})"), {"tag(JPEG)"}, "JPEG"},
+        {"no format", RuleValueSchema::imageConversion(), value("{}"), {"tag(PNG)"}, "PNG"},
+        {"unknown format",
+         RuleValueSchema::imageConversion(),
+         value(R"({"format": "webp"})"),
+         {"tag?(PNG)"},
+         "PNG"},
+        {"centre",
+         RuleValueSchema::regionPosition(),
+         value(R"({"positionMode": "center"})"),
+         {"text(from the)", "tag(" + centre + ")"},
+         "from the " + centre},
+        {"coordinates",
+         RuleValueSchema::regionPosition(),
+         value(R"({"positionMode": "coordinates", "x": -1, "y": 5})"),
+         {"text(starting from the top-left at)", "tag?(-1 px, 5 px)"},
+         "starting from the top-left at -1 px, 5 px"},
+        {"unknown position",
+         RuleValueSchema::regionPosition(),
+         value(R"({"positionMode": "middle"})"),
+         {"text(with position)", "unsupported(Unsupported)"},
+         "with position Unsupported"},
+        {"unknown size",
+         RuleValueSchema::regionSize(),
+         value(R"({"sizeMode": "Fixed", "width": 5, "height": 5})"),
+         {"text(with a size of)", "unsupported(" + odd + ")"},
+         "with a size of " + odd},
+        {"preset",
+         RuleValueSchema::windowPosition(),
+         value(R"({"preset": "left-half"})"),
+         {"tag(left half)"},
+         "left half"},
+        {"unknown preset",
+         RuleValueSchema::windowPosition(),
+         value(R"({"preset": "middle"})"),
+         {"tag(Position)"},
+         "Position"},
+        {"size",
+         RuleValueSchema::windowSize(),
+         value(R"({"width": 800, "height": 600})"),
+         {"tag(800 \u00D7 600)"},
+         "800 \u00D7 600"},
+        {"no size",
+         RuleValueSchema::windowSize(),
+         Value::string(QStringLiteral("big")),
+         {"tag(Size)"},
+         "Size"},
+        {"known screen",
+         RuleValueSchema::screen(),
+         Value::string(QStringLiteral("DP-1")),
+         {"tag(Left Monitor)"},
+         "Left Monitor"},
+        {"unknown screen",
+         RuleValueSchema::screen(),
+         Value::string(QStringLiteral("HDMI-2")),
+         {"tag(Screen)"},
+         "Screen"},
+    };
+    for (const Case& test : cases) {
+        const auto rendered =
+            render(parameter(QStringLiteral("setting"), QStringLiteral("Setting"), test.schema), test.value);
+        EXPECT_EQ(describe(rendered.parts), test.parts) << test.name;
+        EXPECT_EQ(rendered.text, test.text) << test.name;
+    }
+
+    // A modifier slot with nothing held leaves no trace, not even an empty token.
+    const auto modifiers = parameter(QStringLiteral("modifiers"), QStringLiteral("Modifiers"),
+                                     schemaWith(RuleValueType::string, RuleValueDisplay::modifierPicker));
+    EXPECT_EQ(render(modifiers, Value::string(QStringLiteral("shift"))).text,
+              QStringLiteral("while holding \u21E7"));
+    EXPECT_EQ(render(modifiers, Value::string(QStringLiteral("nothing"))), RuleRenderedParameter{});
 }
 
 TEST_F(ParameterSentenceTest, PlainSentencesCloseUpPunctuationAndDropEmptySlots) {

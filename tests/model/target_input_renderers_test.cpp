@@ -38,6 +38,14 @@ TEST_F(TargetInputRenderersTest, ApplicationListsNameSpecifiedApplications) {
     EXPECT_EQ(listed.text, QStringLiteral("excluding org.gnome.Terminal, Files"));
     EXPECT_EQ(describe(applicationListDescription(Value(), QStringLiteral("Apps"), std::nullopt).parts),
               QStringList{"tag?(Apps)"});
+
+    // A path's last component names the application even after a closing slash, and a name
+    // that starts with a dot has no extension to drop.
+    const Value paths = value(R"([{"$app": {"path": "/opt/tools/Editor.app/"}},
+                                  {"$app": {"path": "/home/ada/bin/.sync"}},
+                                  {"$app": {"path": "/opt/archive.tar.gz"}}])");
+    EXPECT_EQ(applicationListDescription(paths, QStringLiteral("Apps"), std::nullopt).text,
+              QStringLiteral("Editor, .sync, archive.tar"));
 }
 
 TEST_F(TargetInputRenderersTest, KeyboardInputsJoinWithThen) {
@@ -51,6 +59,21 @@ TEST_F(TargetInputRenderersTest, KeyboardInputsJoinWithThen) {
     EXPECT_EQ(shown.text, QStringLiteral("\u2318\u21E7K then my password then Click to record"));
     EXPECT_EQ(keyboardInputDescription(items, true).parts[1].title, QStringLiteral("Redacted"));
     EXPECT_EQ(describe(keyboardInputDescription(value("[]"), false).parts), QStringList{"tag?(Input)"});
+}
+
+TEST_F(TargetInputRenderersTest, WindowTargetsNameTheApplicationAndItsWindows) {
+    const auto shown = [&](const char* stored) {
+        return describe(windowTargetDescription(value(stored), scope));
+    };
+    EXPECT_EQ(shown(R"({"source": "specific-app", "scope": "all-windows",
+                        "application": {"$app": {"path": "/usr/share/applications/org.gnome.Files.desktop/"}}})"),
+              (QStringList{"tag(the specified application)", "tag(org.gnome.Files)", "tag(all windows)"}));
+    EXPECT_EQ(shown(R"({"source": "specific-app"})"),
+              (QStringList{"tag(the specified application)", "tag?(Application)", "tag(last used window)"}));
+    EXPECT_EQ(shown(R"({"source": "specific-app", "application": {"$app": {"name": " "}}})"),
+              (QStringList{"tag(the specified application)", "tag?(Application)", "tag(last used window)"}));
+    EXPECT_EQ(shown(R"({"source": "all-applications", "scope": "last-used"})"),
+              QStringList{"tag(all applications)"});
 }
 
 TEST_F(TargetInputRenderersTest, PointTargetsCheckCoordinatesByMode) {

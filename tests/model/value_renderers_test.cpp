@@ -82,6 +82,10 @@ TEST_F(ValueRenderersTest, TruncatedPreviewsCollapseSpacesAndCountCharacters) {
               (RulePreviewText{QString(33, u'a') + QStringLiteral("..."), true}));
     EXPECT_EQ(truncatedPreviewText(Value::string(QStringLiteral("  a \n\t b  ")), fallback),
               (RulePreviewText{QStringLiteral("a b"), true}));
+    // Every kind of white space collapses, not only the ASCII kinds: no-break spaces and line
+    // separators inside a pasted text would otherwise stretch or break the one-line preview.
+    EXPECT_EQ(truncatedPreviewText(Value::string(QStringLiteral("a\u00A0\u00A0b\u2028c\u3000 d")), fallback),
+              (RulePreviewText{QStringLiteral("a b c d"), true}));
     EXPECT_EQ(truncatedPreviewText(Value::string(QStringLiteral(" \n ")), fallback),
               (RulePreviewText{fallback, false}));
     EXPECT_EQ(truncatedPreviewText(Value::integer(3), fallback), (RulePreviewText{fallback, false}));

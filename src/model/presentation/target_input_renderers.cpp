@@ -12,7 +12,6 @@
 #include "model/scope/rule_variable_scope.h"
 #include "shared/localization.h"
 
-#include <QFileInfo>
 #include <cmath>
 
 namespace mivo {
@@ -100,13 +99,7 @@ RuleRenderedParameter applicationListDescription(const RuleComponentValue& value
         if (!application || !application->isSpecified()) {
             continue;
         }
-        const QString name = application->name.value_or(QString()).trimmed();
-        const QString path = application->path.value_or(QString()).trimmed();
-        const QString bundle = application->bundleIdentifier.value_or(QString()).trimmed();
-        const QString shown = !name.isEmpty()     ? name
-                              : !path.isEmpty()   ? QFileInfo(path).completeBaseName()
-                              : !bundle.isEmpty() ? bundle
-                                                  : QStringLiteral("Application");
+        const QString shown = applicationDisplayName(*application, QStringLiteral("Application"));
         names.append(shown);
         parts.append(Part::tag(shown, true));
     }

@@ -108,7 +108,10 @@ RulePreviewText truncatedPreviewText(const RuleComponentValue& value, const QStr
     if (!text) {
         return {fallback, false};
     }
-    static const QRegularExpression whitespaceRun(QStringLiteral("\\s+"));
+    // Unicode white space, as the trimming before it: a no-break or ideographic space run
+    // inside the text collapses too.
+    static const QRegularExpression whitespaceRun(QStringLiteral("\\s+"),
+                                                  QRegularExpression::UseUnicodePropertiesOption);
     QString collapsed = text->trimmed();
     collapsed.replace(whitespaceRun, QStringLiteral(" "));
     if (collapsed.isEmpty()) {
