@@ -85,10 +85,11 @@ TEST_F(ComponentPreviewAdjustmentTest, ScriptsWithoutInputsLoseTheInputsSlot) {
                                     u"parameter:timeout"_s,
                                     u"text:seconds, and"_s,
                                     u"parameter:stopsFlowWhenUnsuccessful"_s};
-    for (const auto& values :
-         std::vector<RuleComponentValue::Dictionary>{{},
-                                                     {{u"inputs"_s, RuleComponentValue::array({})}},
-                                                     {{u"inputs"_s, RuleComponentValue::string(u"a"_s)}}}) {
+    for (const auto& values : std::vector<RuleComponentValue::Dictionary>{
+             {},
+             {{u"inputs"_s, RuleComponentValue::array({})}},
+             {{u"inputs"_s, RuleComponentValue::string(u"a"_s)}},
+             {{u"inputs"_s, RuleComponentValue::stringList({u"a"_s})}}}) {
         EXPECT_EQ(identities(adjustedDescriptor(instance(key, values), descriptor)), withoutInputs);
     }
     const RuleComponentValue::Dictionary oneInput{

@@ -65,13 +65,14 @@ protected:
     }
 
     SimulatedClock clock;
-    RuleDraftValidator validator{test::bareComponentCatalog({QStringLiteral("trigger.system.wake"),
-                                                             QStringLiteral("action.control.delay"),
-                                                             QStringLiteral("action.control.stop-rule"),
-                                                             QStringLiteral("action.control.enable-rule"),
-                                                             QStringLiteral("action.control.disable-rule")},
-                                                            clock),
-                                 {}};
+    RuleDraftValidator validator{
+        test::bareComponentCatalog(
+            {QStringLiteral("trigger.system.wake"), QStringLiteral("action.control.delay"),
+             QStringLiteral("action.control.stop-rule"), QStringLiteral("action.control.enable-rule"),
+             QStringLiteral("action.control.disable-rule"), QStringLiteral("trigger.input.hot-key-pressed"),
+             QStringLiteral("action.clipboard.paste")},
+            clock),
+        {}};
 };
 
 TEST_F(RuleDraftValidatorTest, SoundRuleHasNoIssues) {
@@ -133,6 +134,43 @@ TEST_F(RuleDraftValidatorTest, RuleControlTargetsAreCheckedOnlyAgainstKnownIDs) 
             {stop, uuid(2), QStringLiteral("Choose a valid Rule.")},
             {stop, uuid(2), QStringLiteral("Choose a valid Rule.")},
             {QStringLiteral("action.control.disable-rule"), uuid(2), QStringLiteral("Choose a valid Rule.")},
+            {stop, uuid(3), QStringLiteral("The selected Rule no longer exists. Choose another Rule.")},
+        });
+}
+
+TEST_F(RuleDraftValidatorTest, LaterStepsFollowTheWalkAndVisitWhatItSkips) {
+    const QString paste = QStringLiteral("action.clipboard.paste");
+    const QString stop = QStringLiteral("action.control.stop-rule");
+    const QString pasteLoop =
+        QStringLiteral("Change the paste action or shortcut so it doesn’t trigger this Rule again.");
+    const RuleComponentInstance pasteHotkey =
+        instance(QStringLiteral("trigger.input.hot-key-pressed"),
+                 {{QStringLiteral("key"),
+                   RuleComponentValue::string(QStringLiteral("keycode:9;modifiers:control;display:V"))}});
+
+    // Every step reports, in its fixed place: the walk, the missing action, the loop, the target.
+    const RuleNode noAction =
+        with(trigger(1, {with(condition(2), {stopRule(RuleComponentValue::string(QStringLiteral("x")))})}),
+             {pasteHotkey, instance(paste)});
+    expectIssues(validate(noAction, QSet<QUuid>{}),
+                 {
+                     {paste, uuid(1), QStringLiteral("Select a valid trigger.")},
+                     {stop, uuid(2), QStringLiteral("Select a valid condition.")},
+                     {std::nullopt, std::nullopt, QStringLiteral("Add an action.")},
+                     {paste, uuid(1), pasteLoop},
+                     {stop, uuid(2), QStringLiteral("Choose a valid Rule.")},
+                 });
+
+    // The walk stops at an empty node; the loop and target checks still look below it.
+    const RuleNode belowEmpty =
+        with(trigger(1, {action(2, {with(action(3), {instance(paste), stopRule(RuleComponentValue::string(
+                                                                          uuidText(uuid(77))))})})}),
+             {pasteHotkey});
+    expectIssues(
+        validate(belowEmpty, QSet<QUuid>{uuid(1)}),
+        {
+            {std::nullopt, uuid(2), QStringLiteral("Add an action.")},
+            {paste, uuid(3), pasteLoop},
             {stop, uuid(3), QStringLiteral("The selected Rule no longer exists. Choose another Rule.")},
         });
 }

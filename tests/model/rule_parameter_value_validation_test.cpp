@@ -118,6 +118,54 @@ TEST(ParameterValueValidationTest, ScriptFilesGetPreciseMessages) {
               QStringLiteral("Enter a script file path or choose a file."));
     EXPECT_EQ(check({script}, fileScript(folder.filePath(QStringLiteral("gone.sh")))),
               QStringLiteral("The script file is unavailable. Choose another file or edit the path."));
+    const RuleParameterDefinition appleScript =
+        parameter(QStringLiteral("script"), QStringLiteral("Script"), RuleValueSchema::appleScript());
+    EXPECT_EQ(check({appleScript}, fileScript(text.fileName())),
+              QStringLiteral("Choose an AppleScript file with the .applescript extension."));
+    // A script typed in place has no file to name; it gets the message of its editor.
+    const Value::Dictionary emptyText{
+        {QStringLiteral("script"),
+         Value::dictionary({{QStringLiteral("mode"), Value::string(QStringLiteral("text-script"))},
+                            {QStringLiteral("text"), Value::string(QStringLiteral("  "))}})}};
+    EXPECT_EQ(check({script}, emptyText), QStringLiteral("Finish configuring this input."));
+}
+
+TEST(ParameterValueValidationTest, UnsupportedRegionModesAreNamedBeforeAnyGenericMessage) {
+    const QString position = QStringLiteral("This position mode is unsupported. Choose another option.");
+    const QString size = QStringLiteral("This size mode is unsupported. Choose another option.");
+    const auto capture = [](const char* positionMode, const char* sizeMode) {
+        return Value::dictionary(
+            {{QStringLiteral("kind"), Value::string(QStringLiteral("screen"))},
+             {QStringLiteral("screenMode"), Value::string(QStringLiteral("specified-area"))},
+             {QStringLiteral("positionMode"), Value::string(QString::fromLatin1(positionMode))},
+             {QStringLiteral("sizeMode"), Value::string(QString::fromLatin1(sizeMode))},
+             {QStringLiteral("x"), Value::integer(1)},
+             {QStringLiteral("y"), Value::integer(2)},
+             {QStringLiteral("width"), Value::integer(3)},
+             {QStringLiteral("height"), Value::integer(4)}});
+    };
+    struct Case {
+        const char* name;
+        RuleValueSchema schema;
+        Value value;
+        QString expected;
+    };
+    const std::vector<Case> cases{
+        {"position", RuleValueSchema::regionPosition(),
+         Value::dictionary({{QStringLiteral("positionMode"), Value::string(QStringLiteral("corner"))}}),
+         position},
+        {"size", RuleValueSchema::regionSize(),
+         Value::dictionary({{QStringLiteral("sizeMode"), Value::string(QStringLiteral("ratio"))}}), size},
+        {"capture, both held: position first", RuleValueSchema::captureTarget(), capture("corner", "ratio"),
+         position},
+        {"capture, size held", RuleValueSchema::captureTarget(), capture("coordinates", "ratio"), size},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        EXPECT_EQ(check({parameter(QStringLiteral("region"), QStringLiteral("Region"), c.schema)},
+                        {{QStringLiteral("region"), c.value}}),
+                  c.expected);
+    }
 }
 
 TEST(ParameterValueValidationTest, ShortcutMustBeInAListThatWasRead) {

@@ -45,13 +45,9 @@ bool hasInputs(const RuleComponentInstance& instance) {
     if (!value) {
         return false;
     }
-    if (const auto* array = value->asArray()) {
-        return !array->empty();
-    }
-    if (const auto* texts = value->asStringList()) {
-        return !texts->isEmpty();
-    }
-    return false;
+    // Inputs are a list of sourced texts; anything else stored there is not an input at all.
+    const auto* array = value->asArray();
+    return array && !array->empty();
 }
 
 QList<RuleComponentDescriptionSegment>
