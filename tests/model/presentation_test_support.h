@@ -29,6 +29,17 @@ public:
     }
 };
 
+/// A parameter of the given schema.
+inline RuleParameterDefinition parameter(const QString& id, const QString& title,
+                                         const RuleValueSchema& schema) {
+    RuleParameterDefinition definition;
+    definition.id = id;
+    definition.title = title;
+    definition.valueType = schema.valueType;
+    definition.schema = schema;
+    return definition;
+}
+
 inline RuleVariableReference commonReference(const QString& key) {
     return RuleVariableReference{RuleVariableReference::Source::common, std::nullopt, std::nullopt, key};
 }

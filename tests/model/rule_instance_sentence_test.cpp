@@ -22,15 +22,6 @@ using Segment = RuleComponentDescriptionSegment;
 using Part = RuleComponentDescriptionPart;
 using Source = RuleVariableReference::Source;
 
-RuleParameterDefinition parameter(const QString& id, const QString& title, const RuleValueSchema& schema) {
-    RuleParameterDefinition definition;
-    definition.id = id;
-    definition.title = title;
-    definition.valueType = schema.valueType;
-    definition.schema = schema;
-    return definition;
-}
-
 QString idText(int n) { return uuid(n).toString(QUuid::WithoutBraces); }
 
 // The flat keys a reference is stored under inside composite values.

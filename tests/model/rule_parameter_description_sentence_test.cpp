@@ -21,15 +21,6 @@ RuleValueSchema schemaWith(RuleValueType type, RuleValueDisplay display) {
     return RuleValueSchema(RuleValueSchema::Init{.valueType = type, .display = display});
 }
 
-RuleParameterDefinition parameter(const QString& id, const QString& title, const RuleValueSchema& schema) {
-    RuleParameterDefinition definition;
-    definition.id = id;
-    definition.title = title;
-    definition.valueType = schema.valueType;
-    definition.schema = schema;
-    return definition;
-}
-
 class ParameterSentenceTest : public PinnedLocaleTest {
 protected:
     void SetUp() override {
