@@ -172,7 +172,8 @@ QCoro::Task<void> RuleRuntimeCoordinator::runHandOver(std::vector<AutomationRule
     } catch (const CancellationError&) {
         co_return;
     }
-    if (!*alive || token.isCancelled()) {
+    // A runtime that is shutting down takes no more rules.
+    if (!*alive || token.isCancelled() || runtime.isStopping()) {
         co_return;
     }
     scheduleReload(std::move(rules), true, {});

@@ -23,8 +23,8 @@ class RuleSystemPermissionCache;
 /// permission states it decides whether the runtime must reload (rebuild its trigger index and
 /// reconcile the providers) or only take changed rules. One hand-over runs at a time: each
 /// cancels the pending one, and a reload once owed stays owed until one succeeds. A failed
-/// reload is tried again every `reloadRetryDelay` until it succeeds or is superseded. A change
-/// of a permission state reloads the runtime's own rules and posts
+/// reload is tried again every `reloadRetryDelay` until it succeeds, is superseded or the runtime
+/// is stopping. A change of a permission state reloads the runtime's own rules and posts
 /// "runtimePermissionStateDidChange".
 ///
 /// Main thread. The runtime, the permission cache, the hub and the clock must outlive the

@@ -124,6 +124,13 @@ TEST_F(RuleRuntimeCoordinatorTest, AFailingReloadIsRetriedUntilSupersededOrAppli
     EXPECT_FALSE(coordinator.requiresRuntimeReload());
     sim.clock.advance(1s);
     EXPECT_EQ(runtime.reloads.size(), 4u);
+
+    runtime.reloadAnswers = {false, false};
+    coordinator.update(rules, valid(rules));
+    sim.clock.runDue();
+    runtime.stopping = true;
+    sim.clock.advance(1s);
+    EXPECT_EQ(runtime.reloads.size(), 5u) << "no retry once the runtime is stopping";
 }
 
 TEST_F(RuleRuntimeCoordinatorTest, TheInitialLoadIsAnnouncedOnceAfterTheFirstSuccessfulReload) {
