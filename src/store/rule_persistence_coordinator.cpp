@@ -136,6 +136,10 @@ QCoro::Task<RuleLoadResult> RulePersistenceCoordinator::loadRules() {
 }
 
 void RulePersistenceCoordinator::scheduleSave(RuleFile file, bool showsProgress) {
+    scheduleSave([file = std::move(file)] { return file; }, showsProgress);
+}
+
+void RulePersistenceCoordinator::scheduleSave(DocumentSource document, bool showsProgress) {
     if (!m_hasLoadedRulesSuccessfully || m_isRestoringRules) {
         return;
     }
@@ -143,10 +147,10 @@ void RulePersistenceCoordinator::scheduleSave(RuleFile file, bool showsProgress)
     setStatus(showsProgress ? Status::saving() : Status::idle());
     m_debouncedSave = std::make_unique<CancellationSource>();
     [[maybe_unused]] auto running =
-        runDebouncedSave(std::move(file), showsProgress, m_debouncedSave->token());
+        runDebouncedSave(std::move(document), showsProgress, m_debouncedSave->token());
 }
 
-QCoro::Task<void> RulePersistenceCoordinator::runDebouncedSave(RuleFile file, bool showsProgress,
+QCoro::Task<void> RulePersistenceCoordinator::runDebouncedSave(DocumentSource document, bool showsProgress,
                                                                CancellationToken token) {
     try {
         co_await m_clock.sleep(m_debounceInterval, token);
@@ -156,6 +160,7 @@ QCoro::Task<void> RulePersistenceCoordinator::runDebouncedSave(RuleFile file, bo
     if (token.isCancelled()) {
         co_return;
     }
+    RuleFile file = document();
     // From here the write runs to its end: a newer request writes its own document after it,
     // in order, on the repository's queue.
     auto alive = m_alive;

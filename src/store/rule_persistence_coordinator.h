@@ -7,6 +7,7 @@
 
 #include <QObject>
 #include <QString>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <qcoro/qcorotask.h>
@@ -75,6 +76,12 @@ public:
     /// `saving`, then `saved`; without, it returns to `idle`. Never fails: a failed write shows
     /// in the status.
     void scheduleSave(RuleFile file, bool showsProgress);
+    /// The document of a save, made when the debounce has passed: only the write of a burst
+    /// pays for the copy. It may reflect changes made after the request, which a later request
+    /// would write anyway.
+    using DocumentSource = std::function<RuleFile()>;
+    /// As above, with the document taken from `document` when it is written.
+    void scheduleSave(DocumentSource document, bool showsProgress);
     /// Writes `file` now. Throws RulePersistenceCoordinatorError when refused, else what the
     /// write threw.
     QCoro::Task<void> saveNow(RuleFile file);
@@ -92,7 +99,7 @@ signals:
     void statusChanged();
 
 private:
-    QCoro::Task<void> runDebouncedSave(RuleFile file, bool showsProgress, CancellationToken token);
+    QCoro::Task<void> runDebouncedSave(DocumentSource document, bool showsProgress, CancellationToken token);
     QCoro::Task<void> clearSavedStatusLater(CancellationToken token);
     void markSaved();
     void recordFailure(const QString& message);

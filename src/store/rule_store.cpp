@@ -202,7 +202,8 @@ void RuleStore::flushPendingEditFanout(bool save) {
         return;
     }
     if (save) {
-        m_persistence->scheduleSave(currentFile(), true);
+        // The coordinator owns no copy until it writes: the store outlives its pending save.
+        m_persistence->scheduleSave([this] { return currentFile(); }, true);
     }
 }
 
