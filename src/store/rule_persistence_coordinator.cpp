@@ -195,12 +195,21 @@ QCoro::Task<void> RulePersistenceCoordinator::saveNow(RuleFile file) {
     if (m_isRestoringRules) {
         throw RulePersistenceCoordinatorError::restoreInProgress();
     }
+    co_await showingProgress(m_repository.save(std::move(file)));
+}
+
+template <typename T> QCoro::Task<T> RulePersistenceCoordinator::showingProgress(QCoro::Task<T> operation) {
     cancelPendingTasks();
     setStatus(Status::saving());
     auto alive = m_alive;
     std::exception_ptr failure;
+    std::optional<std::conditional_t<std::is_void_v<T>, bool, T>> result;
     try {
-        co_await m_repository.save(std::move(file));
+        if constexpr (std::is_void_v<T>) {
+            co_await operation;
+        } else {
+            result = co_await operation;
+        }
     } catch (...) {
         failure = std::current_exception();
     }
@@ -213,6 +222,9 @@ QCoro::Task<void> RulePersistenceCoordinator::saveNow(RuleFile file) {
     }
     setLastErrorMessage(std::nullopt);
     markSaved();
+    if constexpr (!std::is_void_v<T>) {
+        co_return std::move(*result);
+    }
 }
 
 QCoro::Task<RuleFile> RulePersistenceCoordinator::restore(QString backupID, RuleFile current) {
@@ -222,29 +234,19 @@ QCoro::Task<RuleFile> RulePersistenceCoordinator::restore(QString backupID, Rule
     if (m_isRestoringRules) {
         throw RulePersistenceCoordinatorError::restoreInProgress();
     }
-    cancelPendingTasks();
     m_isRestoringRules = true;
-    setStatus(Status::saving());
     auto alive = m_alive;
-    std::exception_ptr failure;
-    std::optional<RuleFile> restored;
     try {
-        restored = co_await m_repository.restoreBackup(std::move(backupID), std::move(current));
-    } catch (...) {
-        failure = std::current_exception();
-    }
-    if (!*alive) {
-        throw CancellationError();
-    }
-    if (failure) {
-        recordFailure(errorDescription(failure));
+        RuleFile restored =
+            co_await showingProgress(m_repository.restoreBackup(std::move(backupID), std::move(current)));
         m_isRestoringRules = false;
-        std::rethrow_exception(failure);
+        co_return restored;
+    } catch (...) {
+        if (*alive) {
+            m_isRestoringRules = false;
+        }
+        throw;
     }
-    setLastErrorMessage(std::nullopt);
-    markSaved();
-    m_isRestoringRules = false;
-    co_return std::move(*restored);
 }
 
 QCoro::Task<std::vector<RuleBackupSnapshot>> RulePersistenceCoordinator::listBackups() {

@@ -101,6 +101,8 @@ signals:
 private:
     QCoro::Task<void> runDebouncedSave(DocumentSource document, bool showsProgress, CancellationToken token);
     QCoro::Task<void> clearSavedStatusLater(CancellationToken token);
+    /// Runs a save or restore with the status shown: `saving`, then `saved` or `failed`.
+    template <typename T> QCoro::Task<T> showingProgress(QCoro::Task<T> operation);
     void markSaved();
     void recordFailure(const QString& message);
     void setStatus(Status status);

@@ -142,12 +142,7 @@ QCoro::Task<void> RuleRuntimeCoordinator::runHandOver(std::vector<AutomationRule
                                                       QHash<QUuid, bool> validity, CancellationToken token) {
     auto alive = m_alive;
     // Starts on a later turn, so that the hand-overs of one turn end in the newest alone.
-    try {
-        co_await m_clock.sleep(Clock::Duration::zero(), token);
-    } catch (const CancellationError&) {
-        co_return;
-    }
-    if (!*alive || token.isCancelled()) {
+    if (!co_await laterTurn(token)) {
         co_return;
     }
     RuleStoreRuntime& runtime = m_runtime;
@@ -227,6 +222,16 @@ QCoro::Task<void> RuleRuntimeCoordinator::shutdown() {
     co_await runtime.shutdown();
 }
 
+QCoro::Task<bool> RuleRuntimeCoordinator::laterTurn(CancellationToken token) {
+    auto alive = m_alive;
+    try {
+        co_await m_clock.sleep(Clock::Duration::zero(), token);
+    } catch (const CancellationError&) {
+        co_return false;
+    }
+    co_return *alive && !token.isCancelled();
+}
+
 void RuleRuntimeCoordinator::permissionStatusDidChange() {
     // A burst of notifications is served by the one task already running.
     if (m_permissionChange) {
@@ -238,12 +243,7 @@ void RuleRuntimeCoordinator::permissionStatusDidChange() {
 
 QCoro::Task<void> RuleRuntimeCoordinator::runPermissionChange(CancellationToken token) {
     auto alive = m_alive;
-    try {
-        co_await m_clock.sleep(Clock::Duration::zero(), token);
-    } catch (const CancellationError&) {
-        co_return;
-    }
-    if (!*alive || token.isCancelled()) {
+    if (!co_await laterTurn(token)) {
         co_return;
     }
     RuleStoreRuntime& runtime = m_runtime;

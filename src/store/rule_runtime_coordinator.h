@@ -80,6 +80,8 @@ private:
     QCoro::Task<void> reloadImmediately(std::vector<AutomationRule> rules, ValidationResults results,
                                         bool completesInitialLoad);
     void cancelHandOver();
+    /// Waits for the next turn of the clock; false when `token` fired or the coordinator went.
+    QCoro::Task<bool> laterTurn(CancellationToken token);
     void permissionStatusDidChange();
     QCoro::Task<void> runPermissionChange(CancellationToken token);
 
