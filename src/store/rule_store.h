@@ -84,6 +84,11 @@ public:
     static constexpr std::chrono::milliseconds kEditFanoutDelay{100};
     static constexpr std::chrono::milliseconds kStructuralEditFanoutDelay{350};
 
+    /// What the final save at quit came to: the save's error, none when it succeeded.
+    struct FinalSaveOutcome {
+        std::exception_ptr error;
+    };
+
     struct Coordinators {
         std::unique_ptr<RulePersistenceCoordinator> persistence;
         std::unique_ptr<RuleValidationCoordinator> validation;
@@ -155,6 +160,28 @@ public:
     void undoRuleEdit(const QUuid& ruleID);
     void redoRuleEdit(const QUuid& ruleID);
 
+    /// A new rule ("Untitled Rule", numbered when taken) with an empty trigger and action, the
+    /// default behaviours and a root order after every root item; it is selected.
+    QUuid addRule();
+    /// A new group ("Untitled Group", numbered when taken) after every root item.
+    void addGroup();
+    /// A copy of the rule with fresh identifiers, titled "<title> Copy", right after it, at the
+    /// root and unordered; it is selected. None when no rule has the identifier.
+    std::optional<QUuid> duplicateRule(const QUuid& ruleID);
+    /// A rule from outside, copied with fresh identifiers, switched off, after every root item;
+    /// a blank title becomes "Imported Rule". It is selected.
+    QUuid importRule(const AutomationRule& rule);
+    /// The restore points. Throws RulePersistenceCoordinatorError before a successful load.
+    QCoro::Task<std::vector<RuleBackupSnapshot>> backups();
+    /// Puts a restore point in place of the rules: pending edits are handed on first, then the
+    /// restored document replaces the contents (every undo history dropped) and the runtime
+    /// reloads. Throws RuleRepositoryError for the live file or an invalid restore point, and
+    /// what the restore threw.
+    QCoro::Task<void> restore(RuleBackupSnapshot snapshot);
+    /// The last save, at quit: hands pending edits on, saves at once and shuts the runtime
+    /// down, also when the save failed. Returns the save's error, none when it succeeded.
+    QCoro::Task<FinalSaveOutcome> flushPendingChanges();
+
     /// The rule a binding reads once its rule is gone: "Rule" with an empty "When" trigger and
     /// an empty "Do" action, fresh identifiers and timestamps.
     static AutomationRule placeholderRule(const QUuid& ruleID, const Clock& clock);
@@ -173,6 +200,12 @@ private:
     std::optional<QUuid> storedSelectedRuleID() const;
     std::optional<QUuid> firstRuleIDInSidebarOrder() const;
     QCoro::Task<void> runEditFanoutLater(Clock::Duration delay, CancellationToken token);
+    /// After a structural change: validation, a debounced save without the status shown and,
+    /// unless left out, the runtime.
+    void handOverStructuralChange(bool tellsRuntime = true);
+    QString uniqueRuleTitle() const;
+    QString uniqueGroupTitle() const;
+    double nextRootOrder() const;
 
     std::unique_ptr<RulePersistenceCoordinator> m_persistence;
     std::unique_ptr<RuleValidationCoordinator> m_validation;

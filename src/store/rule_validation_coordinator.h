@@ -37,6 +37,8 @@ public:
     RuleValidationResult result(const QUuid& ruleID) const;
     void removeValidation(const QUuid& ruleID);
     const QHash<QUuid, RuleValidationResult>& resultsByRuleID() const { return m_resultsByRuleID; }
+    /// The validator's catalogue is the one the store completes copied rules with.
+    const RuleValidator& validator() const { return m_validator; }
 
 signals:
     void resultsChanged();

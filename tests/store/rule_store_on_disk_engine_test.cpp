@@ -4,6 +4,7 @@
 #include "store_test_support.h"
 #include "support/task_helpers.h"
 
+#include <algorithm>
 #include <gtest/gtest.h>
 
 namespace mivo {
@@ -73,6 +74,34 @@ TEST_F(RuleStoreOnDiskTest, AnEmptyRulesFileIsReplacedByTheLatestBackupAndTheRec
     EXPECT_EQ(store.recoveryReport()->method, RuleRecoveryReport::Method::restoredFromBackup);
     EXPECT_EQ(store.recoveryReport()->backupFileName, "rules.backup.1.json");
     EXPECT_EQ(harness.runtime.reloads, test::RuleLists{document().rules});
+}
+
+TEST_F(RuleStoreOnDiskTest, ARestoreReplacesTheRulesDropsUndoAndReloadsTheRuntime) {
+    test::writeFile(storage.rulesFile(), encodeRuleFile(document()));
+    RuleStore& store = load();
+    AutomationRule edited = store.rules()[0];
+    edited.title = QStringLiteral("Evening");
+    store.ruleBinding(edited.id)->set(edited);
+    const QUuid added = store.addRule();
+    harness.advance(100ms + 400ms);
+    ASSERT_TRUE(
+        test::detail::spinUntil([&] { return store.persistence().status() == Status::saved(); }, 5000ms));
+    ASSERT_TRUE(store.undo().canUndo(edited.id));
+
+    const auto snapshots = test::runTask(store.backups());
+    const auto latest =
+        std::find_if(snapshots.begin(), snapshots.end(), [](const RuleBackupSnapshot& snapshot) {
+            return snapshot.id == QLatin1String("latest:rules.backup.1.json");
+        });
+    ASSERT_NE(latest, snapshots.end());
+    harness.runtime.clearRecords();
+    test::runTask(store.restore(*latest));
+    EXPECT_EQ(store.rules(), document().rules);
+    EXPECT_FALSE(store.undo().canUndo(edited.id));
+    EXPECT_NE(store.selectedRuleID(), added);
+    EXPECT_EQ(store.selectedRuleID(), document().rules[0].id) << "the first rule in sidebar order";
+    EXPECT_EQ(harness.runtime.reloads, test::RuleLists{document().rules});
+    EXPECT_EQ(decodeValidatedRules(test::readFile(storage.rulesFile())), document());
 }
 
 } // namespace
