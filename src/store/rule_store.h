@@ -182,6 +182,9 @@ public:
     /// down, also when the save failed. Returns the save's error, none when it succeeded.
     QCoro::Task<FinalSaveOutcome> flushPendingChanges();
 
+    /// The tree of a new rule: an empty "When" trigger with an empty "Do" action, fresh
+    /// identifiers.
+    static RuleNode emptyRuleTree();
     /// The rule a binding reads once its rule is gone: "Rule" with an empty "When" trigger and
     /// an empty "Do" action, fresh identifiers and timestamps.
     static AutomationRule placeholderRule(const QUuid& ruleID, const Clock& clock);

@@ -120,7 +120,7 @@ void RuleStore::applyHistoryStep(const QUuid& ruleID, bool backwards) {
     scheduleEditFanout(kEditFanoutDelay);
 }
 
-AutomationRule RuleStore::placeholderRule(const QUuid& ruleID, const Clock& clock) {
+RuleNode RuleStore::emptyRuleTree() {
     RuleNode action;
     action.id = QUuid::createUuid();
     action.kind = RuleNodeKind::action;
@@ -130,11 +130,14 @@ AutomationRule RuleStore::placeholderRule(const QUuid& ruleID, const Clock& cloc
     trigger.kind = RuleNodeKind::trigger;
     trigger.title = QStringLiteral("When");
     trigger.children.push_back(std::move(action));
+    return trigger;
+}
 
+AutomationRule RuleStore::placeholderRule(const QUuid& ruleID, const Clock& clock) {
     AutomationRule rule;
     rule.id = ruleID;
     rule.title = QStringLiteral("Rule");
-    rule.ruleData = std::move(trigger);
+    rule.ruleData = emptyRuleTree();
     rule.metadata.createdAt = ruleTimestamp(clock);
     rule.metadata.updatedAt = rule.metadata.createdAt;
     return rule;

@@ -28,19 +28,6 @@ template <typename Items> QString uniqueTitle(const QString& base, const Items& 
     }
 }
 
-RuleNode emptyTree() {
-    RuleNode action;
-    action.id = QUuid::createUuid();
-    action.kind = RuleNodeKind::action;
-    action.title = QStringLiteral("Do");
-    RuleNode trigger;
-    trigger.id = QUuid::createUuid();
-    trigger.kind = RuleNodeKind::trigger;
-    trigger.title = QStringLiteral("When");
-    trigger.children.push_back(std::move(action));
-    return trigger;
-}
-
 } // namespace
 
 QString RuleStore::uniqueRuleTitle() const { return uniqueTitle(kUntitledRule, m_rules); }
@@ -77,7 +64,7 @@ QUuid RuleStore::addRule() {
     rule.title = uniqueRuleTitle();
     rule.startBehavior = defaultStartBehavior();
     rule.notificationBehavior = defaultNotificationBehavior();
-    rule.ruleData = emptyTree();
+    rule.ruleData = emptyRuleTree();
     rule.metadata.createdAt = ruleTimestamp(m_clock);
     rule.metadata.updatedAt = rule.metadata.createdAt;
     rule.metadata.rootOrder = nextRootOrder();

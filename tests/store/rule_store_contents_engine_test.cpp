@@ -14,13 +14,7 @@ using test::validRule;
 
 class RuleStoreContentsTest : public ::testing::Test {
 protected:
-    RuleStore& loaded(RuleFile file) {
-        repository.stored.file = std::move(file);
-        harness.makeStore(repository);
-        harness.load();
-        harness.runtime.clearRecords();
-        return harness.store();
-    }
+    RuleStore& loaded(RuleFile file) { return harness.loaded(repository, std::move(file)); }
     RuleStore& store() { return harness.store(); }
     const AutomationRule& stored(const QUuid& id) { return *store().findRule(id); }
 

@@ -18,13 +18,7 @@ using test::validRule;
 class RuleStoreTest : public ::testing::Test {
 protected:
     /// A store loaded with `file`.
-    RuleStore& loaded(RuleFile file) {
-        repository.stored.file = std::move(file);
-        harness.makeStore(repository);
-        harness.load();
-        harness.runtime.clearRecords();
-        return harness.store();
-    }
+    RuleStore& loaded(RuleFile file) { return harness.loaded(repository, std::move(file)); }
     RuleStore& store() { return harness.store(); }
     test::FakeRuleRuntime& runtime() { return harness.runtime; }
     void advance(Clock::Duration delta) { harness.advance(delta); }

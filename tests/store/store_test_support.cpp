@@ -121,6 +121,14 @@ RuleStore& StoreHarness::makeStore(RuleRepository& repository) {
     return *m_store;
 }
 
+RuleStore& StoreHarness::loaded(MemoryRuleRepository& repository, RuleFile file) {
+    repository.stored.file = std::move(file);
+    makeStore(repository);
+    load();
+    runtime.clearRecords();
+    return *m_store;
+}
+
 void StoreHarness::load() {
     TaskProbe<void> loading(m_store->performInitialLoad());
     sim.clock.runDue();

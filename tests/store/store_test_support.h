@@ -89,6 +89,9 @@ public:
     /// the runtime recorded meanwhile.
     RuleStore& makeStore(RuleRepository& repository);
     RuleStore& store() { return *m_store; }
+    /// Builds the store on `repository` holding `file`, loads it and forgets what the runtime
+    /// recorded.
+    RuleStore& loaded(MemoryRuleRepository& repository, RuleFile file);
     /// Runs the initial load to its end.
     void load();
     /// Moves the simulated clock.
