@@ -22,6 +22,7 @@ namespace {
 const QString kLanguageKey = QStringLiteral("appLanguage");
 
 std::atomic<AppLanguage> g_language{AppLanguage::English};
+std::atomic<quint64> g_generation{0};
 QPointer<Settings> g_settings;
 QMetaObject::Connection g_connection;
 
@@ -239,12 +240,15 @@ QString localizedAppStringWithBoldArguments(const QString& key, const QString& e
     return localizedAppStringWithArguments(key, englishDefault, bold, table);
 }
 
+quint64 localizationGeneration() { return g_generation.load(); }
+
 namespace detail {
 void setLocalizationRoot(const QString& root) {
     auto& s = store();
     QMutexLocker lock(&s.mutex);
     s.root = root;
     s.tables.clear();
+    ++g_generation;
 }
 } // namespace detail
 

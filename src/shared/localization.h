@@ -55,6 +55,10 @@ QString localizedAppStringWithBoldArguments(const QString& key, const QString& e
                                             const PlaceholderArguments& arguments,
                                             AppStringTable table = AppStringTable::RuleCopy);
 
+/// Grows whenever the loaded string tables are dropped, so that texts built from them can be
+/// kept per language and generation. Thread-safe.
+quint64 localizationGeneration();
+
 namespace detail {
 /// For tests: where the string tables are read from (default ":/i18n"). Clears loaded tables.
 void setLocalizationRoot(const QString& root);

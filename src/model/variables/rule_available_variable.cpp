@@ -5,6 +5,9 @@
 #include "model/presentation/condition_phrases.h"
 #include "shared/localization.h"
 
+#include <QMutex>
+#include <map>
+
 namespace mivo {
 
 using namespace Qt::StringLiterals;
@@ -77,12 +80,40 @@ RuleAvailableVariable RuleAvailableVariable::fromDefinition(const RuleVariableDe
 }
 
 QList<RuleAvailableVariable> commonAvailableVariables() {
+    // Every condition check and every scope asks for the whole list, and building it looks up
+    // some two hundred texts. They depend only on the language and the string tables, so the
+    // list is built once for each.
+    struct Cache {
+        QMutex mutex;
+        quint64 generation = 0;
+        std::map<AppLanguage, QList<RuleAvailableVariable>> lists;
+    };
+    static Cache cache;
+    const AppLanguage language = storedAppLanguage();
+    const quint64 generation = localizationGeneration();
+    {
+        QMutexLocker lock(&cache.mutex);
+        if (cache.generation != generation) {
+            cache.lists.clear();
+            cache.generation = generation;
+        }
+        if (const auto it = cache.lists.find(language); it != cache.lists.end()) {
+            return it->second;
+        }
+    }
     QList<RuleAvailableVariable> variables;
     const auto& definitions = commonVariableDefinitions();
     variables.reserve(definitions.size());
     for (const RuleVariableDefinition& definition : definitions) {
         variables.append(
             RuleAvailableVariable::fromDefinition(definition, RuleVariableReference::Source::common));
+    }
+    // Texts looked up while the language or the tables changed belong to neither.
+    if (storedAppLanguage() == language && localizationGeneration() == generation) {
+        QMutexLocker lock(&cache.mutex);
+        if (cache.generation == generation) {
+            cache.lists.insert_or_assign(language, variables);
+        }
     }
     return variables;
 }

@@ -1,0 +1,226 @@
+// The rule store's hand-over of edits with 500 rules of a realistic shape: a trigger, a condition
+// node testing a common variable, and two to five actions, each a component of the real catalogue
+// with its default values, a third of the rules in groups.
+//
+// BM_ValidationUpdateAfterAdd: the validation coordinator's update after a rule was added or
+// removed; the set of rule identifiers changed, so every rule is validated again.
+// BM_EditFanout: one rule edited through its binding among 500, then its fan-out: validation of
+// that rule, the runtime hand-over (a runtime that does nothing) and the scheduling of the save
+// (a copy of the whole document).
+
+#include "model/catalog/common_variable_definitions.h"
+#include "model/catalog/rule_component_catalog.h"
+#include "model/conditions/rule_condition_expression.h"
+#include "platform/notification_hub.h"
+#include "platform/platform.h"
+#include "platform/sim/memory_settings.h"
+#include "platform/sim/simulated_appearance.h"
+#include "platform/sim/simulated_clock.h"
+#include "platform/sim/simulated_permission_probe.h"
+#include "platform/sim/simulated_script_host.h"
+#include "shared/crash_report_tracker.h"
+#include "shared/error_reporter.h"
+#include "shared/rule_shortcut_catalog_snapshot.h"
+#include "shared/system_permissions.h"
+#include "store/rule_store.h"
+
+#include <QCoreApplication>
+#include <benchmark/benchmark.h>
+
+namespace mivo {
+namespace {
+
+constexpr int kRuleCount = 500;
+
+QUuid ruleScopedID(quint32 rule, quint32 part) {
+    return QUuid(rule, quint16(part), 0x4000, 0x80, 0, 0, 0, 0, 0, 0, 1);
+}
+
+/// The simulated services the coordinators need.
+struct Services {
+    SimulatedClock clock;
+    MemorySettings settings;
+    NotificationHub hub;
+    SimulatedPermissionProbe probe;
+    SimulatedScriptHost scripts{clock};
+    SimulatedAppearance appearance;
+    Platform platform{.clock = &clock,
+                      .settings = &settings,
+                      .notifications = &hub,
+                      .permissions = &probe,
+                      .scripts = &scripts,
+                      .appearance = &appearance};
+    SystemPermissions permissions{platform};
+    RuleShortcutCatalog shortcuts{scripts, clock, hub};
+    RuleComponentCatalog catalog = RuleComponentCatalog::forPlatform(platform);
+
+    Services() {
+        // Fill the permission cache, as the running application has.
+        permissions.cache().current(allRuleSystemPermissionRequirements());
+        QCoreApplication::processEvents();
+    }
+};
+
+std::vector<AutomationRule> realisticRules(const RuleComponentCatalog& catalog, int count) {
+    QList<RuleComponentKey> triggers;
+    QList<RuleComponentKey> actions;
+    for (const RuleComponentDefinition& definition : catalog.definitions()) {
+        (definition.kind == RuleComponentKind::trigger ? triggers : actions).append(definition.key);
+    }
+    const QList<RuleVariableDefinition>& variables = commonVariableDefinitions();
+    const auto instance = [&](const RuleComponentKey& key, quint32 rule, quint32 part) {
+        RuleComponentInstance made = *catalog.newInstance(key);
+        made.id = ruleScopedID(rule, part);
+        return made;
+    };
+    const auto node = [](quint32 rule, quint32 part, RuleNodeKind kind, QString title) {
+        RuleNode made;
+        made.id = ruleScopedID(rule, part);
+        made.kind = kind;
+        made.title = std::move(title);
+        return made;
+    };
+
+    std::vector<RuleGroup> groups;
+    for (quint32 g = 0; g < 10; ++g) {
+        RuleGroup group;
+        group.id = ruleScopedID(100000 + g, 0);
+        group.title = QStringLiteral("Group %1").arg(g);
+        group.metadata.rootOrder = 100.0 * g + 50;
+        groups.push_back(group);
+    }
+    std::vector<AutomationRule> rules;
+    for (quint32 n = 0; n < quint32(count); ++n) {
+        AutomationRule rule;
+        rule.id = ruleScopedID(n, 0);
+        rule.title = QStringLiteral("Arrange the project windows %1").arg(n);
+        rule.isEnabled = n % 4 != 0;
+        rule.metadata.createdAt = QDateTime(QDate(2024, 3, 1), QTime(9, 0), Qt::UTC).addSecs(qint64(n) * 97);
+        rule.metadata.updatedAt = rule.metadata.createdAt;
+        if (n % 3 == 0) {
+            rule.metadata.groupID = groups[n % groups.size()].id;
+            rule.metadata.groupOrder = 100.0 * n;
+        } else {
+            rule.metadata.rootOrder = 100.0 * n;
+        }
+
+        RuleNode trigger = node(n, 1, RuleNodeKind::trigger, QStringLiteral("When"));
+        trigger.instances.push_back(instance(triggers[n % triggers.size()], n, 2));
+        RuleNode condition = node(n, 3, RuleNodeKind::condition, QStringLiteral("Only when"));
+        RuleConditionExpression expression;
+        expression.variable.key = variables[int(n) % variables.size()].key;
+        expression.operand = RuleComponentValue::string(QStringLiteral("Text Editor"));
+        condition.instances.push_back({ruleScopedID(n, 4),
+                                       RuleComponentKey(expression.variable.key),
+                                       {expression.configurationValues()}});
+        RuleNode* parent = &condition;
+        const int actionCount = 2 + int(n % 4);
+        for (int a = 0; a < actionCount; ++a) {
+            const quint32 part = 10 + quint32(a) * 2;
+            RuleNode action = node(n, part, RuleNodeKind::action, QStringLiteral("Step %1").arg(a + 1));
+            action.instances.push_back(
+                instance(actions[int(n * 7 + quint32(a)) % actions.size()], n, part + 1));
+            parent->children.push_back(std::move(action));
+            parent = &parent->children.back();
+        }
+        trigger.children.push_back(std::move(condition));
+        rule.ruleData = std::move(trigger);
+        rules.push_back(std::move(rule));
+    }
+    return rules;
+}
+
+void BM_ValidationUpdateAfterAdd(benchmark::State& state) {
+    Services services;
+    RuleValidationCoordinator validation(RuleValidator{services.catalog}, services.permissions.cache(),
+                                         services.shortcuts);
+    const std::vector<AutomationRule> withAdded = realisticRules(services.catalog, kRuleCount + 1);
+    const std::vector<AutomationRule> without(withAdded.begin(), withAdded.end() - 1);
+    validation.update(without);
+    bool added = false;
+    for (auto _ : state) {
+        added = !added;
+        validation.update(added ? withAdded : without);
+    }
+    int invalid = 0;
+    for (const auto& result : validation.resultsByRuleID()) {
+        invalid += result.isValid() ? 0 : 1;
+    }
+    state.counters["invalidRules"] = invalid;
+}
+
+/// A runtime that takes everything and does nothing.
+class IdleRuntime final : public RuleStoreRuntime {
+public:
+    QCoro::Task<bool> reload(std::vector<AutomationRule>) override { co_return true; }
+    QCoro::Task<void> applyChangedRules(std::vector<AutomationRule>, QHash<QUuid, bool>) override {
+        co_return;
+    }
+    QCoro::Task<void> shutdown() override { co_return; }
+    bool isStopping() const override { return false; }
+    std::vector<AutomationRule> currentRules() const override { return {}; }
+    QCoro::Task<void> notifyInitialLoadCompleted() override { co_return; }
+    QCoro::Task<RuleStopResult> stopRule(QUuid, std::optional<QUuid>) override { co_return RuleStopResult{}; }
+    void applyClearStatuses(QSet<QUuid>) override {}
+};
+
+/// Rules in memory; loads the given document, drops saves.
+class MemoryRepository final : public RuleRepository {
+public:
+    explicit MemoryRepository(RuleFile file)
+        : m_file(std::move(file)) {}
+    QCoro::Task<RuleLoadResult> load() override { co_return RuleLoadResult{m_file, std::nullopt}; }
+    QCoro::Task<void> save(RuleFile) override { co_return; }
+    QCoro::Task<std::vector<RuleBackupSnapshot>> listBackups() override { co_return {}; }
+    QCoro::Task<RuleFile> restoreBackup(QString, RuleFile) override { co_return m_file; }
+
+private:
+    RuleFile m_file;
+};
+
+void BM_EditFanout(benchmark::State& state) {
+    Services services;
+    IdleRuntime runtime;
+    RuleFile file;
+    file.rules = realisticRules(services.catalog, kRuleCount);
+    MemoryRepository repository(file);
+    CrashReportTracker tracker(nullptr);
+    ErrorReporter errors(tracker);
+    RuleStore store({std::make_unique<RulePersistenceCoordinator>(repository, services.clock),
+                     std::make_unique<RuleValidationCoordinator>(
+                         RuleValidator{services.catalog}, services.permissions.cache(), services.shortcuts),
+                     std::make_unique<RuleUndoCoordinator>(services.clock),
+                     std::make_unique<RuleRuntimeCoordinator>(runtime, services.permissions.cache(),
+                                                              services.hub, services.clock)},
+                    services.settings, services.clock, errors);
+    [[maybe_unused]] auto loading = store.performInitialLoad();
+    services.clock.runDue();
+
+    const RuleBinding binding = *store.ruleBinding(file.rules[kRuleCount / 2].id);
+    qint64 edit = 0;
+    for (auto _ : state) {
+        AutomationRule rule = binding.get();
+        rule.ruleData.children[0].children[0].title = QStringLiteral("Step %1").arg(++edit);
+        binding.set(std::move(rule));
+        store.flushPendingEditFanout(true);
+        services.clock.runDue();
+    }
+}
+
+BENCHMARK(BM_ValidationUpdateAfterAdd)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_EditFanout)->Unit(benchmark::kMicrosecond);
+
+} // namespace
+} // namespace mivo
+
+int main(int argc, char** argv) {
+    // The permission services and the notification hub need the application object.
+    QCoreApplication app(argc, argv);
+    benchmark::Initialize(&argc, argv);
+    if (benchmark::ReportUnrecognizedArguments(argc, argv)) {
+        return 1;
+    }
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+    return 0;
+}

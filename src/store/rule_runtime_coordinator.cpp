@@ -1,0 +1,266 @@
+#include "store/rule_runtime_coordinator.h"
+
+#include "model/document/rule_change_signature.h"
+#include "platform/notification_hub.h"
+#include "platform/rule_coded_error.h"
+#include "shared/rule_system_permission_cache.h"
+
+namespace mivo {
+
+RuleRuntimeCoordinator::RuleRuntimeCoordinator(RuleStoreRuntime& runtime,
+                                               RuleSystemPermissionCache& permissions, NotificationHub& hub,
+                                               Clock& clock, Clock::Duration reloadRetryDelay,
+                                               QObject* parent)
+    : QObject(parent)
+    , m_runtime(runtime)
+    , m_permissions(permissions)
+    , m_hub(hub)
+    , m_clock(clock)
+    , m_reloadRetryDelay(reloadRetryDelay) {
+    m_permissions.schedulePermissionStatusRefresh();
+    m_hub.observe(RuleSystemPermissionCache::kDidChangeNotification, this,
+                  [this](const QVariantMap&) { permissionStatusDidChange(); });
+}
+
+RuleRuntimeCoordinator::~RuleRuntimeCoordinator() {
+    *m_alive = false;
+    cancelHandOver();
+    if (auto running = std::move(m_permissionChange)) {
+        running->cancel();
+    }
+    m_permissions.stopPermissionStatusRefresh();
+}
+
+void RuleRuntimeCoordinator::cancelHandOver() {
+    if (auto pending = std::move(m_handOver)) {
+        pending->cancel();
+    }
+}
+
+void RuleRuntimeCoordinator::refreshKnownRules(const std::vector<AutomationRule>& rules) {
+    QHash<QUuid, AutomationRule> next;
+    next.reserve(qsizetype(rules.size()));
+    for (const AutomationRule& rule : rules) {
+        next.insert(rule.id, rule);
+    }
+    QSet<QUuid> changed;
+    for (auto it = m_knownRulesByID.cbegin(); it != m_knownRulesByID.cend(); ++it) {
+        const auto now = next.constFind(it.key());
+        if (now == next.cend() || *now != *it) {
+            changed.insert(it.key());
+        }
+    }
+    for (auto it = next.cbegin(); it != next.cend(); ++it) {
+        if (!m_knownRulesByID.contains(it.key())) {
+            changed.insert(it.key());
+        }
+    }
+    if (!changed.isEmpty()) {
+        m_runtime.applyClearStatuses(std::move(changed));
+    }
+    m_knownRulesByID = std::move(next);
+}
+
+RuleRuntimeCoordinator::RuntimeSignature
+RuleRuntimeCoordinator::runtimeSignature(const QString& permissions) const {
+    RuntimeSignature result{permissions, {}};
+    result.rules.reserve(m_runtimeRuleIDs.size());
+    for (const QUuid& id : m_runtimeRuleIDs) {
+        if (const auto it = m_runtimeSignaturesByRuleID.constFind(id);
+            it != m_runtimeSignaturesByRuleID.cend()) {
+            result.rules.push_back(*it);
+        }
+    }
+    return result;
+}
+
+bool RuleRuntimeCoordinator::storeSignatures(const std::vector<AutomationRule>& rules,
+                                             const ValidationResults& results) {
+    const QString permissions = m_permissions.signature();
+    QHash<QUuid, QString> changeSignatures;
+    QHash<QUuid, QString> subscriptionSignatures;
+    std::vector<QUuid> ids;
+    changeSignatures.reserve(qsizetype(rules.size()));
+    subscriptionSignatures.reserve(qsizetype(rules.size()));
+    ids.reserve(rules.size());
+    for (const AutomationRule& rule : rules) {
+        // A rule without a result counts as not valid.
+        const auto result = results.constFind(rule.id);
+        const bool isValid = result != results.cend() && result->isValid();
+        changeSignatures.insert(rule.id, signature(rule));
+        subscriptionSignatures.insert(rule.id, triggerSignature(rule, isValid));
+        ids.push_back(rule.id);
+    }
+    m_lastPermissionSignature = permissions;
+    m_runtimeSignaturesByRuleID = std::move(changeSignatures);
+    m_subscriptionSignaturesByRuleID = std::move(subscriptionSignatures);
+    m_runtimeRuleIDs = std::move(ids);
+    RuntimeSignature next = runtimeSignature(permissions);
+    const bool changed = next != m_lastRuntimeSignature;
+    m_lastRuntimeSignature = std::move(next);
+    return changed;
+}
+
+void RuleRuntimeCoordinator::update(const std::vector<AutomationRule>& rules,
+                                    const ValidationResults& results) {
+    refreshKnownRules(rules);
+    const bool changed = storeSignatures(rules, results);
+    scheduleReload(rules, changed, {});
+}
+
+void RuleRuntimeCoordinator::updateRule(const AutomationRule& rule, const std::vector<AutomationRule>& rules,
+                                        bool isValid) {
+    m_knownRulesByID.insert(rule.id, rule);
+    m_runtime.applyClearStatuses({rule.id});
+    QString subscription = triggerSignature(rule, isValid);
+    const auto stored = m_subscriptionSignaturesByRuleID.constFind(rule.id);
+    const bool changed = stored == m_subscriptionSignaturesByRuleID.cend() || *stored != subscription;
+    m_runtimeSignaturesByRuleID.insert(rule.id, signature(rule));
+    m_subscriptionSignaturesByRuleID.insert(rule.id, std::move(subscription));
+    m_runtimeRuleIDs.clear();
+    m_runtimeRuleIDs.reserve(rules.size());
+    for (const AutomationRule& each : rules) {
+        m_runtimeRuleIDs.push_back(each.id);
+    }
+    // The permissions are not asked again here: a change of theirs is owed a full reload,
+    // which the next whole-list hand-over finds.
+    m_lastRuntimeSignature = runtimeSignature(m_lastPermissionSignature);
+    scheduleReload(rules, changed, {{rule.id, isValid}});
+}
+
+void RuleRuntimeCoordinator::scheduleReload(std::vector<AutomationRule> rules, bool changed,
+                                            QHash<QUuid, bool> validity) {
+    m_requiresRuntimeReload = m_requiresRuntimeReload || changed;
+    const bool reload = m_requiresRuntimeReload;
+    cancelHandOver();
+    m_handOver = std::make_unique<CancellationSource>();
+    [[maybe_unused]] auto running =
+        runHandOver(std::move(rules), reload, std::move(validity), m_handOver->token());
+}
+
+QCoro::Task<void> RuleRuntimeCoordinator::runHandOver(std::vector<AutomationRule> rules, bool reload,
+                                                      QHash<QUuid, bool> validity, CancellationToken token) {
+    auto alive = m_alive;
+    // Starts on a later turn, so that the hand-overs of one turn end in the newest alone.
+    if (!co_await laterTurn(token)) {
+        co_return;
+    }
+    RuleStoreRuntime& runtime = m_runtime;
+    if (!reload) {
+        co_await runtime.applyChangedRules(std::move(rules), std::move(validity));
+        co_return;
+    }
+    const bool applied = co_await runtime.reload(rules);
+    if (!*alive || token.isCancelled()) {
+        co_return;
+    }
+    if (applied) {
+        m_requiresRuntimeReload = false;
+        if (m_requiresInitialLoadCompletion) {
+            m_requiresInitialLoadCompletion = false;
+            co_await runtime.notifyInitialLoadCompleted();
+        }
+        co_return;
+    }
+    try {
+        co_await m_clock.sleep(m_reloadRetryDelay, token);
+    } catch (const CancellationError&) {
+        co_return;
+    }
+    // A runtime that is shutting down takes no more rules.
+    if (!*alive || token.isCancelled() || runtime.isStopping()) {
+        co_return;
+    }
+    scheduleReload(std::move(rules), true, {});
+}
+
+QCoro::Task<void> RuleRuntimeCoordinator::completeInitialLoad(std::vector<AutomationRule> rules,
+                                                              ValidationResults results) {
+    return reloadImmediately(std::move(rules), std::move(results), true);
+}
+
+QCoro::Task<void> RuleRuntimeCoordinator::reloadNow(std::vector<AutomationRule> rules,
+                                                    ValidationResults results) {
+    return reloadImmediately(std::move(rules), std::move(results), false);
+}
+
+QCoro::Task<void> RuleRuntimeCoordinator::reloadImmediately(std::vector<AutomationRule> rules,
+                                                            ValidationResults results,
+                                                            bool completesInitialLoad) {
+    cancelHandOver();
+    refreshKnownRules(rules);
+    storeSignatures(rules, results);
+    m_requiresRuntimeReload = true;
+    if (completesInitialLoad) {
+        m_requiresInitialLoadCompletion = true;
+    }
+    auto alive = m_alive;
+    RuleStoreRuntime& runtime = m_runtime;
+    const bool applied = co_await runtime.reload(rules);
+    if (!*alive) {
+        co_return;
+    }
+    if (!applied) {
+        // The retries tell the trigger providers after their first success.
+        scheduleReload(std::move(rules), true, {});
+        co_return;
+    }
+    m_requiresRuntimeReload = false;
+    if (completesInitialLoad && m_requiresInitialLoadCompletion) {
+        m_requiresInitialLoadCompletion = false;
+        co_await runtime.notifyInitialLoadCompleted();
+    }
+}
+
+QCoro::Task<void> RuleRuntimeCoordinator::shutdown() {
+    cancelHandOver();
+    if (auto running = std::move(m_permissionChange)) {
+        running->cancel();
+    }
+    m_permissions.stopPermissionStatusRefresh();
+    RuleStoreRuntime& runtime = m_runtime;
+    co_await runtime.shutdown();
+}
+
+QCoro::Task<bool> RuleRuntimeCoordinator::laterTurn(CancellationToken token) {
+    auto alive = m_alive;
+    try {
+        co_await m_clock.sleep(Clock::Duration::zero(), token);
+    } catch (const CancellationError&) {
+        co_return false;
+    }
+    co_return *alive && !token.isCancelled();
+}
+
+void RuleRuntimeCoordinator::permissionStatusDidChange() {
+    // A burst of notifications is served by the one task already running.
+    if (m_permissionChange) {
+        return;
+    }
+    m_permissionChange = std::make_unique<CancellationSource>();
+    [[maybe_unused]] auto running = runPermissionChange(m_permissionChange->token());
+}
+
+QCoro::Task<void> RuleRuntimeCoordinator::runPermissionChange(CancellationToken token) {
+    auto alive = m_alive;
+    if (!co_await laterTurn(token)) {
+        co_return;
+    }
+    RuleStoreRuntime& runtime = m_runtime;
+    if (!runtime.isStopping()) {
+        co_await m_permissions.refreshStatuses(allRuleSystemPermissionRequirements());
+        if (!*alive || token.isCancelled()) {
+            co_return;
+        }
+        // What the runtime answers does not matter here: the next hand-over finds the changed
+        // permission signature and reloads again.
+        [[maybe_unused]] const bool applied = co_await runtime.reload(runtime.currentRules());
+        if (!*alive || token.isCancelled()) {
+            co_return;
+        }
+    }
+    m_permissionChange.reset();
+    m_hub.post(kPermissionStateDidChangeNotification);
+}
+
+} // namespace mivo

@@ -1,0 +1,107 @@
+#pragma once
+
+#include "model/document/automation_rule.h"
+#include "model/validation/rule_validation_result.h"
+#include "platform/cancellation_token.h"
+#include "platform/clock.h"
+#include "store/rule_store_runtime.h"
+
+#include <QHash>
+#include <QObject>
+#include <QString>
+#include <QUuid>
+#include <memory>
+#include <qcoro/qcorotask.h>
+#include <vector>
+
+namespace mivo {
+
+class NotificationHub;
+class RuleSystemPermissionCache;
+
+/// Hands the store's rules to the rule runtime. From signatures of the rules and of the
+/// permission states it decides whether the runtime must reload (rebuild its trigger index and
+/// reconcile the providers) or only take changed rules. One hand-over runs at a time: each
+/// cancels the pending one, and a reload once owed stays owed until one succeeds. A failed
+/// reload is tried again every `reloadRetryDelay` until it succeeds, is superseded or the runtime
+/// is stopping. A change of a permission state reloads the runtime's own rules and posts
+/// "runtimePermissionStateDidChange".
+///
+/// Main thread. The runtime, the permission cache, the hub and the clock must outlive the
+/// coordinator; its tasks end with it.
+class RuleRuntimeCoordinator final : public QObject {
+    Q_OBJECT
+public:
+    static inline const QString kPermissionStateDidChangeNotification =
+        QStringLiteral("runtimePermissionStateDidChange");
+    static constexpr std::chrono::milliseconds kReloadRetryDelay{250};
+
+    using ValidationResults = QHash<QUuid, RuleValidationResult>;
+
+    /// Starts the permission cache's periodic refresh and observes its change notification.
+    RuleRuntimeCoordinator(RuleStoreRuntime& runtime, RuleSystemPermissionCache& permissions,
+                           NotificationHub& hub, Clock& clock,
+                           Clock::Duration reloadRetryDelay = kReloadRetryDelay, QObject* parent = nullptr);
+    ~RuleRuntimeCoordinator() override;
+
+    /// After every change of the store's rules but a single-rule edit.
+    void update(const std::vector<AutomationRule>& rules, const ValidationResults& results);
+    /// After an edit of exactly one rule.
+    void updateRule(const AutomationRule& rule, const std::vector<AutomationRule>& rules, bool isValid);
+    /// The first hand-over: reloads at once and, after the first successful reload, tells the
+    /// trigger providers that the initial rules are loaded (exactly once).
+    QCoro::Task<void> completeInitialLoad(std::vector<AutomationRule> rules, ValidationResults results);
+    /// Reloads at once (after a restore, after rule control changed a rule).
+    QCoro::Task<void> reloadNow(std::vector<AutomationRule> rules, ValidationResults results);
+    /// Ends the hand-overs and the permission refresh, then shuts the runtime down.
+    QCoro::Task<void> shutdown();
+
+    RuleStoreRuntime& runtime() const { return m_runtime; }
+    bool requiresRuntimeReload() const { return m_requiresRuntimeReload; }
+    bool requiresInitialLoadCompletion() const { return m_requiresInitialLoadCompletion; }
+    void setRequiresInitialLoadCompletion(bool value) { m_requiresInitialLoadCompletion = value; }
+
+private:
+    /// The permission signature and the change signatures of the rules in hand-over order.
+    struct RuntimeSignature {
+        QString permissions;
+        std::vector<QString> rules;
+        friend bool operator==(const RuntimeSignature&, const RuntimeSignature&) = default;
+    };
+
+    void refreshKnownRules(const std::vector<AutomationRule>& rules);
+    /// Stores every signature of a whole-list hand-over; true when the runtime signature
+    /// changed.
+    bool storeSignatures(const std::vector<AutomationRule>& rules, const ValidationResults& results);
+    RuntimeSignature runtimeSignature(const QString& permissions) const;
+    void scheduleReload(std::vector<AutomationRule> rules, bool changed, QHash<QUuid, bool> validity);
+    QCoro::Task<void> runHandOver(std::vector<AutomationRule> rules, bool reload, QHash<QUuid, bool> validity,
+                                  CancellationToken token);
+    QCoro::Task<void> reloadImmediately(std::vector<AutomationRule> rules, ValidationResults results,
+                                        bool completesInitialLoad);
+    void cancelHandOver();
+    /// Waits for the next turn of the clock; false when `token` fired or the coordinator went.
+    QCoro::Task<bool> laterTurn(CancellationToken token);
+    void permissionStatusDidChange();
+    QCoro::Task<void> runPermissionChange(CancellationToken token);
+
+    RuleStoreRuntime& m_runtime;
+    RuleSystemPermissionCache& m_permissions;
+    NotificationHub& m_hub;
+    Clock& m_clock;
+    Clock::Duration m_reloadRetryDelay;
+
+    RuntimeSignature m_lastRuntimeSignature;
+    QString m_lastPermissionSignature;
+    QHash<QUuid, QString> m_runtimeSignaturesByRuleID;
+    QHash<QUuid, QString> m_subscriptionSignaturesByRuleID;
+    std::vector<QUuid> m_runtimeRuleIDs;
+    QHash<QUuid, AutomationRule> m_knownRulesByID;
+    std::unique_ptr<CancellationSource> m_handOver;
+    std::unique_ptr<CancellationSource> m_permissionChange;
+    bool m_requiresRuntimeReload = false;
+    bool m_requiresInitialLoadCompletion = false;
+    std::shared_ptr<bool> m_alive = std::make_shared<bool>(true);
+};
+
+} // namespace mivo

@@ -1,0 +1,55 @@
+#pragma once
+
+#include "model/document/automation_rule.h"
+
+#include <QHash>
+#include <QSet>
+#include <QUuid>
+#include <optional>
+#include <qcoro/qcorotask.h>
+#include <vector>
+
+namespace mivo {
+
+/// What the stop of a rule's runs concerned.
+struct RuleStopResult {
+    /// The rule's active runs when the stop was asked for.
+    int activeRunCount = 0;
+    /// Whether the asking run is one of them (it is never stopped by the request itself).
+    bool includesAskingRun = false;
+
+    friend bool operator==(const RuleStopResult&, const RuleStopResult&) = default;
+};
+
+/// The rule runtime as the store and its coordinators see it. The store sits below the engine,
+/// so it reaches the runtime only through this interface, which the engine's runtime
+/// implements.
+///
+/// Main thread: every call is made there and every task resumes there. The tasks never throw.
+class RuleStoreRuntime {
+public:
+    virtual ~RuleStoreRuntime() = default;
+
+    /// Rebuilds the trigger index from `rules` and reconciles the trigger providers. True when
+    /// the runtime applied them; false asks the caller to try again later.
+    virtual QCoro::Task<bool> reload(std::vector<AutomationRule> rules) = 0;
+    /// Takes the new versions of rules whose triggers, enabled states and validity did not
+    /// change; `validity` holds the edited rules' validity by identifier.
+    virtual QCoro::Task<void> applyChangedRules(std::vector<AutomationRule> rules,
+                                                QHash<QUuid, bool> validity) = 0;
+    /// Stops every run and every trigger provider, for good.
+    virtual QCoro::Task<void> shutdown() = 0;
+    /// True once shutting down has begun.
+    virtual bool isStopping() const = 0;
+    /// The rules of the last successful reload or change.
+    virtual std::vector<AutomationRule> currentRules() const = 0;
+    /// Tells the trigger providers that wait for the first rules that loading is over.
+    virtual QCoro::Task<void> notifyInitialLoadCompleted() = 0;
+    /// Stops the active runs of a rule, except the asking run.
+    virtual QCoro::Task<RuleStopResult> stopRule(QUuid ruleID, std::optional<QUuid> askingExecutionID) = 0;
+    /// Queues the clearing of the run statuses shown for these rules; queued steps apply in
+    /// order, on a later turn of the main loop.
+    virtual void applyClearStatuses(QSet<QUuid> ruleIDs) = 0;
+};
+
+} // namespace mivo

@@ -1,0 +1,70 @@
+#pragma once
+
+#include "model/document/automation_rule.h"
+#include "model/validation/rule_draft_validator.h"
+#include "model/validation/rule_validation_result.h"
+
+#include <QHash>
+#include <QObject>
+#include <QSet>
+#include <QString>
+#include <QUuid>
+#include <vector>
+
+namespace mivo {
+
+class RuleShortcutCatalog;
+class RuleSystemPermissionCache;
+
+/// The current validation result of every rule. A rule is validated again only when what its
+/// result depends on changed: its node tree, the set of rule identifiers, a permission state or
+/// the Shortcuts list. A new result whose issues equal the stored ones is not published.
+///
+/// Main thread. `resultsChanged` follows every change of the results. The permission cache and
+/// the Shortcuts list must outlive the coordinator.
+class RuleValidationCoordinator final : public QObject {
+    Q_OBJECT
+public:
+    RuleValidationCoordinator(RuleValidator validator, RuleSystemPermissionCache& permissions,
+                              const RuleShortcutCatalog& shortcuts, QObject* parent = nullptr);
+
+    /// Validates `rules` as the whole rule list: drops the results of rules that are gone,
+    /// then validates each rule whose signature changed.
+    void update(const std::vector<AutomationRule>& rules);
+    /// Validates one rule against the rule identifiers of the last `update`.
+    void validate(const AutomationRule& rule);
+    /// The stored result, or one without issues.
+    RuleValidationResult result(const QUuid& ruleID) const;
+    void removeValidation(const QUuid& ruleID);
+    const QHash<QUuid, RuleValidationResult>& resultsByRuleID() const { return m_resultsByRuleID; }
+    /// The validator's catalogue is the one the store completes copied rules with.
+    const RuleValidator& validator() const { return m_validator; }
+
+signals:
+    void resultsChanged();
+
+private:
+    /// What a result was computed under: the state shared by all rules (permissions, Shortcuts
+    /// generation, rule identifiers) and the rule's own part (identifier and tree).
+    struct Signature {
+        QString context;
+        QString rule;
+        friend bool operator==(const Signature&, const Signature&) = default;
+    };
+
+    QString contextSignature() const;
+    RuleDraftValidator draftValidator() const;
+    /// True when the published results changed.
+    bool validate(const AutomationRule& rule, const QString& context, const RuleDraftValidator& validator);
+
+    RuleValidator m_validator;
+    RuleSystemPermissionCache& m_permissions;
+    const RuleShortcutCatalog& m_shortcuts;
+    QHash<QUuid, RuleValidationResult> m_resultsByRuleID;
+    QHash<QUuid, Signature> m_signaturesByRuleID;
+    QSet<QUuid> m_availableRuleIDs;
+    /// The identifiers of m_availableRuleIDs as sorted text, computed once per `update`.
+    QString m_availableRuleIDsText;
+};
+
+} // namespace mivo

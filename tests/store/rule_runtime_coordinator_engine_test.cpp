@@ -1,0 +1,179 @@
+#include "store_test_support.h"
+#include "support/task_helpers.h"
+
+#include <gtest/gtest.h>
+
+namespace mivo {
+namespace {
+
+using namespace std::chrono_literals;
+using test::validRule;
+
+RuleValidationResult invalid() {
+    return {{RuleValidationIssue::error(std::nullopt, std::nullopt, QStringLiteral("Add an action."))}};
+}
+
+class RuleRuntimeCoordinatorTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        // The first fill of the permission cache is a change: it reloads the runtime once.
+        test::runQueuedCalls();
+        sim.clock.runDue();
+        runtime.clearRecords();
+    }
+    /// All rules valid.
+    RuleRuntimeCoordinator::ValidationResults valid(const std::vector<AutomationRule>& rules) {
+        RuleRuntimeCoordinator::ValidationResults results;
+        for (const auto& rule : rules) {
+            results.insert(rule.id, {});
+        }
+        return results;
+    }
+
+    test::SimulatedPlatform sim;
+    SystemPermissions permissions{sim.platform};
+    test::FakeRuleRuntime runtime;
+    RuleRuntimeCoordinator coordinator{runtime, permissions.cache(), sim.hub, sim.clock};
+    std::vector<AutomationRule> rules{validRule(100), validRule(200)};
+};
+
+TEST_F(RuleRuntimeCoordinatorTest, HandOversOfOneTurnEndInTheNewestAndAnUnchangedListOnlyUpdates) {
+    coordinator.update(rules, valid(rules));
+    coordinator.update(rules, valid(rules));
+    EXPECT_TRUE(runtime.reloads.empty()) << "a hand-over starts on a later turn";
+    sim.clock.runDue();
+    ASSERT_EQ(runtime.reloads.size(), 1u) << "the superseded one never ran, the reload stayed owed";
+    EXPECT_EQ(runtime.reloads[0], rules);
+    EXPECT_FALSE(coordinator.requiresRuntimeReload());
+
+    coordinator.update(rules, valid(rules));
+    sim.clock.runDue();
+    EXPECT_EQ(runtime.reloads.size(), 1u);
+    ASSERT_EQ(runtime.changes.size(), 1u);
+    EXPECT_TRUE(runtime.changes[0].validity.isEmpty());
+}
+
+TEST_F(RuleRuntimeCoordinatorTest, ASingleRuleEditReloadsOnlyWhenItsSubscriptionChanged) {
+    coordinator.update(rules, valid(rules));
+    sim.clock.runDue();
+    runtime.clearRecords();
+
+    struct Case {
+        const char* edit;
+        AutomationRule rule;
+        bool isValid;
+        bool reloads;
+    };
+    AutomationRule disabled = rules[0];
+    disabled.isEnabled = false;
+    AutomationRule retitled = rules[0];
+    retitled.title = QStringLiteral("Renamed");
+    const std::vector<Case> cases{
+        {"an action's parameter", test::withDelay(rules[0], 5), true, false},
+        {"the title", retitled, true, false},
+        {"switched off", disabled, true, true},
+        {"switched on again", rules[0], true, true},
+        {"became invalid", rules[0], false, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.edit);
+        runtime.clearRecords();
+        std::vector<AutomationRule> all{c.rule, rules[1]};
+        coordinator.updateRule(c.rule, all, c.isValid);
+        sim.clock.runDue();
+        EXPECT_EQ(runtime.clears, (std::vector<QSet<QUuid>>{{c.rule.id}}));
+        if (c.reloads) {
+            EXPECT_EQ(runtime.reloads, test::RuleLists{all});
+            EXPECT_TRUE(runtime.changes.empty());
+        } else {
+            EXPECT_TRUE(runtime.reloads.empty());
+            ASSERT_EQ(runtime.changes.size(), 1u);
+            EXPECT_EQ(runtime.changes[0].rules, all);
+            EXPECT_EQ(runtime.changes[0].validity, (QHash<QUuid, bool>{{c.rule.id, c.isValid}}));
+        }
+    }
+}
+
+TEST_F(RuleRuntimeCoordinatorTest, ClearsTheStatusesOfChangedAndRemovedRulesOnly) {
+    coordinator.update(rules, valid(rules));
+    runtime.clearRecords();
+    const std::vector<AutomationRule> next{test::withDelay(rules[0], 9), validRule(300)};
+    coordinator.update(next, valid(next));
+    EXPECT_EQ(runtime.clears, (std::vector<QSet<QUuid>>{{rules[0].id, rules[1].id, next[1].id}}));
+    runtime.clearRecords();
+    coordinator.update(next, valid(next));
+    EXPECT_TRUE(runtime.clears.empty());
+}
+
+TEST_F(RuleRuntimeCoordinatorTest, AFailingReloadIsRetriedUntilSupersededOrApplied) {
+    runtime.reloadAnswers = {false, false, false};
+    coordinator.update(rules, valid(rules));
+    sim.clock.runDue();
+    sim.clock.advance(250ms);
+    EXPECT_EQ(runtime.reloads.size(), 2u);
+    const std::vector<AutomationRule> next{rules[1]};
+    coordinator.update(next, valid(next));
+    sim.clock.runDue();
+    EXPECT_EQ(runtime.reloads.size(), 3u) << "the new list starts over at once";
+    EXPECT_EQ(runtime.reloads.back(), next);
+    sim.clock.advance(249ms);
+    EXPECT_EQ(runtime.reloads.size(), 3u);
+    sim.clock.advance(1ms);
+    EXPECT_EQ(runtime.reloads.size(), 4u);
+    EXPECT_EQ(runtime.reloads.back(), next);
+    EXPECT_FALSE(coordinator.requiresRuntimeReload());
+    sim.clock.advance(1s);
+    EXPECT_EQ(runtime.reloads.size(), 4u);
+
+    runtime.reloadAnswers = {false, false};
+    coordinator.update(rules, valid(rules));
+    sim.clock.runDue();
+    runtime.stopping = true;
+    sim.clock.advance(1s);
+    EXPECT_EQ(runtime.reloads.size(), 5u) << "no retry once the runtime is stopping";
+}
+
+TEST_F(RuleRuntimeCoordinatorTest, TheInitialLoadIsAnnouncedOnceAfterTheFirstSuccessfulReload) {
+    runtime.reloadAnswers = {false, false};
+    test::TaskProbe<void> completing(coordinator.completeInitialLoad(rules, valid(rules)));
+    EXPECT_TRUE(completing.done());
+    EXPECT_EQ(runtime.initialLoadNotifications, 0);
+    // An edit while the retries run: its own reload is the first to succeed.
+    coordinator.update(rules, valid(rules));
+    sim.clock.runDue();
+    EXPECT_EQ(runtime.initialLoadNotifications, 0);
+    sim.clock.advance(250ms);
+    EXPECT_EQ(runtime.reloads.size(), 3u);
+    EXPECT_EQ(runtime.initialLoadNotifications, 1);
+    test::runTask(coordinator.reloadNow(rules, valid(rules)));
+    EXPECT_EQ(runtime.initialLoadNotifications, 1);
+}
+
+TEST_F(RuleRuntimeCoordinatorTest, ABurstOfPermissionChangesReloadsTheRuntimesRulesOnce) {
+    runtime.current = rules;
+    test::NotificationCounter posted(sim.hub, RuleRuntimeCoordinator::kPermissionStateDidChangeNotification);
+    for (int n = 0; n < 3; ++n) {
+        sim.hub.post(RuleSystemPermissionCache::kDidChangeNotification);
+    }
+    sim.clock.runDue();
+    test::runQueuedCalls();
+    EXPECT_EQ(runtime.reloads, test::RuleLists{rules});
+    EXPECT_EQ(posted.count(), 1);
+
+    runtime.stopping = true;
+    sim.hub.post(RuleSystemPermissionCache::kDidChangeNotification);
+    sim.clock.runDue();
+    EXPECT_EQ(runtime.reloads.size(), 1u) << "a stopping runtime is left alone";
+    EXPECT_EQ(posted.count(), 2);
+}
+
+TEST_F(RuleRuntimeCoordinatorTest, ShutdownEndsThePendingHandOver) {
+    coordinator.update(rules, valid(rules));
+    test::runTask(coordinator.shutdown());
+    sim.clock.advance(1s);
+    EXPECT_TRUE(runtime.reloads.empty());
+    EXPECT_EQ(runtime.shutdowns, 1);
+}
+
+} // namespace
+} // namespace mivo
