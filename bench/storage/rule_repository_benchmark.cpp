@@ -146,11 +146,13 @@ RuleFile realisticDocument(int ruleCount, int variant, Shape shape = Shape::full
     return file;
 }
 
+// As the repository runs them: with its memory of the rules file it last read or wrote.
 struct Workspace {
     QTemporaryDir root;
+    RuleFileMemory memory;
     RuleStorageContext context{
         StorageLocations::under(root.path() + QLatin1String("/data"), root.path() + QLatin1String("/cache")),
-        RuleBackupCalendar::system(), QDateTime::currentDateTimeUtc()};
+        RuleBackupCalendar::system(), QDateTime::currentDateTimeUtc(), &memory};
 };
 
 void BM_LoadRules(benchmark::State& state) {
