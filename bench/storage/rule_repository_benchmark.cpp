@@ -1,9 +1,12 @@
-// Loading and saving the rules file with 1,000 and 10,000 rules of a realistic shape: a
-// trigger with its configuration, a condition node, and a few actions with texts, numbers,
-// applications and nested dictionaries, a third of the rules in groups. A load reads, decodes
-// and checks the whole file; a save checks and encodes the document, reads and checks the file
-// on disk, rotates the backups and replaces the file atomically.
+// Loading and saving the rules file with 1,000 and 10,000 rules of two shapes. The full shape
+// (about 6 KB a rule): a trigger with its configuration, a condition node, and a few actions
+// with texts, numbers, applications and nested dictionaries. The compact shape (about 2.8 KB):
+// a hotkey trigger and two or three actions. A third of the rules are in groups. A load reads,
+// decodes and checks the whole file; a save checks and encodes the document, checks the file
+// on disk when needed, rotates the backups and replaces the file atomically.
 
+#include "storage/file_operations.h"
+#include "storage/rule_backups.h"
 #include "storage/rule_file_coding.h"
 #include "storage/rule_storage_operations.h"
 
@@ -105,7 +108,25 @@ AutomationRule realisticRule(quint32 n, const std::vector<RuleGroup>& groups) {
     return rule;
 }
 
-RuleFile realisticDocument(int ruleCount, int variant) {
+AutomationRule compactRule(quint32 n, const std::vector<RuleGroup>& groups) {
+    AutomationRule rule = realisticRule(n, groups);
+    RuleNode& trigger = rule.ruleData;
+    trigger.children.clear();
+    for (quint32 a = 0; a < 2 + n % 2; ++a) {
+        const quint32 part = 10 + a * 2;
+        RuleNode action = node(n, part, RuleNodeKind::action, QStringLiteral("Step %1").arg(a + 1));
+        action.instances.push_back(
+            instance(n, part + 1, "action.keyboard.typeText",
+                     {{QStringLiteral("text"),
+                       RuleComponentValue::string(QStringLiteral("Notes for {date} %1").arg(n))}}));
+        trigger.children.push_back(std::move(action));
+    }
+    return rule;
+}
+
+enum class Shape { full, compact };
+
+RuleFile realisticDocument(int ruleCount, int variant, Shape shape = Shape::full) {
     RuleFile file;
     const int groupCount = std::max(1, ruleCount / 50);
     for (int g = 0; g < groupCount; ++g) {
@@ -117,24 +138,27 @@ RuleFile realisticDocument(int ruleCount, int variant) {
         file.groups.push_back(group);
     }
     for (int r = 0; r < ruleCount; ++r) {
-        file.rules.push_back(realisticRule(quint32(r), file.groups));
+        file.rules.push_back(shape == Shape::full ? realisticRule(quint32(r), file.groups)
+                                                  : compactRule(quint32(r), file.groups));
     }
     // Saves alternate between two documents that differ in one title, as edits do.
     file.rules.front().title += QStringLiteral(" (edit %1)").arg(variant);
     return file;
 }
 
+// As the repository runs them: with its memory of the rules file it last read or wrote.
 struct Workspace {
     QTemporaryDir root;
+    RuleFileMemory memory;
     RuleStorageContext context{
         StorageLocations::under(root.path() + QLatin1String("/data"), root.path() + QLatin1String("/cache")),
-        RuleBackupCalendar::system(), QDateTime::currentDateTimeUtc()};
+        RuleBackupCalendar::system(), QDateTime::currentDateTimeUtc(), &memory};
 };
 
 void BM_LoadRules(benchmark::State& state) {
     Workspace workspace;
     std::vector<HandledStorageError> handled;
-    const RuleFile document = realisticDocument(int(state.range(0)), 0);
+    const RuleFile document = realisticDocument(int(state.range(0)), 0, Shape(state.range(1)));
     saveRules(workspace.context, document, handled);
     for (auto _ : state) {
         RuleLoadResult result = loadRules(workspace.context, handled);
@@ -146,8 +170,8 @@ void BM_LoadRules(benchmark::State& state) {
 void BM_SaveRules(benchmark::State& state) {
     Workspace workspace;
     std::vector<HandledStorageError> handled;
-    const RuleFile documents[2] = {realisticDocument(int(state.range(0)), 0),
-                                   realisticDocument(int(state.range(0)), 1)};
+    const RuleFile documents[2] = {realisticDocument(int(state.range(0)), 0, Shape(state.range(1))),
+                                   realisticDocument(int(state.range(0)), 1, Shape(state.range(1)))};
     saveRules(workspace.context, documents[1], handled);
     int next = 0;
     for (auto _ : state) {
@@ -157,25 +181,57 @@ void BM_SaveRules(benchmark::State& state) {
     state.counters["fileBytes"] = double(encodeRuleFile(documents[0]).size());
 }
 
+// Every save lands in a minute of its own, so each one also writes a timed copy.
+void BM_SaveRulesNewMinute(benchmark::State& state) {
+    Workspace workspace;
+    std::vector<HandledStorageError> handled;
+    const RuleFile documents[2] = {realisticDocument(int(state.range(0)), 0, Shape(state.range(1))),
+                                   realisticDocument(int(state.range(0)), 1, Shape(state.range(1)))};
+    saveRules(workspace.context, documents[1], handled);
+    const QString minutes = ruleBackupTierFolder(workspace.context.rulesFile(), RuleBackupTier::minutes);
+    int next = 0;
+    for (auto _ : state) {
+        state.PauseTiming();
+        for (const QString& name : listFolder(minutes)) {
+            removeEntry(minutes + QLatin1Char('/') + name);
+        }
+        state.ResumeTiming();
+        saveRules(workspace.context, documents[next], handled);
+        next = 1 - next;
+    }
+}
+
 // The document coding alone, to tell it from the file work.
 void BM_EncodeRules(benchmark::State& state) {
-    const RuleFile document = realisticDocument(int(state.range(0)), 0);
+    const RuleFile document = realisticDocument(int(state.range(0)), 0, Shape(state.range(1)));
     for (auto _ : state) {
         benchmark::DoNotOptimize(encodeRuleFile(document));
     }
 }
 
 void BM_DecodeRules(benchmark::State& state) {
-    const QByteArray bytes = encodeRuleFile(realisticDocument(int(state.range(0)), 0));
+    const QByteArray bytes = encodeRuleFile(realisticDocument(int(state.range(0)), 0, Shape(state.range(1))));
     for (auto _ : state) {
         benchmark::DoNotOptimize(decodeValidatedRules(bytes));
     }
 }
 
-BENCHMARK(BM_LoadRules)->Arg(1000)->Arg(10000)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_SaveRules)->Arg(1000)->Arg(10000)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_EncodeRules)->Arg(1000)->Arg(10000)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_DecodeRules)->Arg(1000)->Arg(10000)->Unit(benchmark::kMillisecond);
+// Arguments: the rule count, then the shape (0 full, 1 compact).
+void shapes(benchmark::internal::Benchmark* benchmark) {
+    benchmark->ArgNames({"rules", "compact"});
+    for (int shape : {0, 1}) {
+        for (int count : {1000, 10000}) {
+            benchmark->Args({count, shape});
+        }
+    }
+    benchmark->Unit(benchmark::kMillisecond);
+}
+
+BENCHMARK(BM_LoadRules)->Apply(shapes);
+BENCHMARK(BM_SaveRules)->Apply(shapes);
+BENCHMARK(BM_SaveRulesNewMinute)->Apply(shapes);
+BENCHMARK(BM_EncodeRules)->Apply(shapes);
+BENCHMARK(BM_DecodeRules)->Apply(shapes);
 
 } // namespace
 } // namespace mivo

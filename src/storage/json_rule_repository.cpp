@@ -17,6 +17,7 @@ JSONRuleRepository::JSONRuleRepository(StorageLocations locations, const Clock& 
     , m_clock(clock)
     , m_calendar(std::move(calendar))
     , m_reportHandledError(std::move(reportHandledError))
+    , m_memory(std::make_unique<RuleFileMemory>())
     , m_queue(QStringLiteral("app.mivo.rule-persistence")) {}
 
 JSONRuleRepository::~JSONRuleRepository() = default;
@@ -28,7 +29,7 @@ QCoro::Task<void> JSONRuleRepository::perform(Work work) {
     };
     auto outcome = std::make_shared<Outcome>();
     // The clock is main-thread only: the time is read here, when the call is queued.
-    RuleStorageContext context{m_locations, m_calendar, m_clock.now()};
+    RuleStorageContext context{m_locations, m_calendar, m_clock.now(), m_memory.get()};
     std::function<void()> job = [work = std::move(work), context, outcome] {
         try {
             work(context, outcome->handled);

@@ -7,11 +7,13 @@
 #include "storage/storage_locations.h"
 
 #include <functional>
+#include <memory>
 #include <vector>
 
 namespace mivo {
 
 class Clock;
+class RuleFileMemory;
 struct RuleStorageContext;
 
 /// The rules file "rules.json" in "Rules" of the application folder, with its backups. Every
@@ -53,6 +55,8 @@ private:
     const Clock& m_clock;
     RuleBackupCalendar m_calendar;
     HandledStorageErrorSink m_reportHandledError;
+    /// Used only by the queued work, one call at a time.
+    std::unique_ptr<RuleFileMemory> m_memory;
     SerialQueue m_queue;
 };
 

@@ -5,11 +5,7 @@
 namespace mivo {
 
 RuleFile decodeValidatedRules(const QByteArray& bytes) {
-    const RuleFileHeader header = RuleFileHeader::fromJson(bytes);
-    if (header.schemaVersion != RuleFile::kSupportedSchemaVersion) {
-        throw RuleRepositoryError::unsupportedSchemaVersion(header.schemaVersion);
-    }
-    RuleFile file = RuleFile::fromJson(bytes);
+    RuleFile file = RuleFile::fromSupportedJson(bytes);
     file.validate();
     return file;
 }

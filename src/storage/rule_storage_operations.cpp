@@ -9,6 +9,7 @@
 #include "storage/storage_preparation.h"
 
 #include <QFileInfo>
+#include <QHashFunctions>
 #include <QUuid>
 #include <algorithm>
 
@@ -63,7 +64,44 @@ private:
     QString m_path;
 };
 
+void remember(const RuleStorageContext& context, const QByteArray& bytes) {
+    if (context.memory) {
+        context.memory->remember(bytes);
+    }
+}
+
+void forget(const RuleStorageContext& context) {
+    if (context.memory) {
+        context.memory->forget();
+    }
+}
+
+/// Whether the rules file on disk is a document we can stand behind; throws its error when
+/// not. A file that holds the bytes last read or written here was checked then.
+void checkFileOnDisk(const RuleStorageContext& context, const QString& rulesFile) {
+    const QByteArray bytes = readWholeFile(rulesFile);
+    if (context.memory && context.memory->holds(bytes)) {
+        return;
+    }
+    forget(context);
+    decodeValidatedRules(bytes);
+}
+
 } // namespace
+
+RuleFileMemory::Fingerprint RuleFileMemory::fingerprint(const QByteArray& bytes) {
+    // Two fixed seeds give two independent 64-bit hashes.
+    return {bytes.size(), qHash(QByteArrayView(bytes), size_t(0x6d69766f72756c65)),
+            qHash(QByteArrayView(bytes), size_t(0x72756c6573666c65))};
+}
+
+void RuleFileMemory::remember(const QByteArray& bytes) {
+    m_known = fingerprint(bytes);
+}
+
+bool RuleFileMemory::holds(const QByteArray& bytes) const {
+    return m_known && m_known->size == bytes.size() && *m_known == fingerprint(bytes);
+}
 
 RuleLoadResult loadRules(const RuleStorageContext& context, std::vector<HandledStorageError>& handled) {
     prepare(context, handled);
@@ -71,9 +109,12 @@ RuleLoadResult loadRules(const RuleStorageContext& context, std::vector<HandledS
     if (!fileExists(rulesFile)) {
         return {RuleFile{}, std::nullopt};
     }
+    forget(context);
     const QByteArray bytes = readWholeFile(rulesFile);
     try {
-        return {decodeValidatedRules(bytes), std::nullopt};
+        RuleLoadResult result{decodeValidatedRules(bytes), std::nullopt};
+        remember(context, bytes);
+        return result;
     } catch (const RuleRepositoryError& error) {
         if (error.kind() == RuleRepositoryError::Kind::unsupportedSchemaVersion) {
             throw;
@@ -104,11 +145,13 @@ void saveRules(const RuleStorageContext& context, const RuleFile& file,
     if (fileExists(rulesFile)) {
         // What is on disk must be a document we can stand behind before it is rotated into the
         // backups and replaced; a damaged file waits for the load's recovery.
-        decodeValidatedRules(readWholeFile(rulesFile));
+        checkFileOnDisk(context, rulesFile);
         rotateTimedBackups(rulesFile, context.now, context.calendar);
         rotateLatestBackups(rulesFile);
     }
+    forget(context);
     writeFileAtomically(rulesFile, encoded);
+    remember(context, encoded);
 }
 
 RuleBackupSnapshot makeBackupSnapshot(const RuleBackupSource& source,
@@ -186,6 +229,7 @@ void writeBeforeRestoreBackup(const RuleStorageContext& context, const RuleFile&
 RuleFile restoreRuleBackup(const RuleStorageContext& context, const QString& backupID,
                            const RuleFile& current, std::vector<HandledStorageError>& handled) {
     prepare(context, handled);
+    forget(context);
     const QString rulesFile = context.rulesFile();
     const std::vector<RuleBackupSource> sources = listBackupSources(rulesFile);
     const auto chosen = std::find_if(sources.begin(), sources.end(), [&](const RuleBackupSource& source) {
@@ -231,6 +275,7 @@ RuleFile restoreRuleBackup(const RuleStorageContext& context, const QString& bac
         throw RuleRepositoryError::primaryChangedDuringRecovery();
     }
     replaceFile(staging.path(), rulesFile);
+    remember(context, backupBytes);
     return restored;
 }
 

@@ -19,12 +19,37 @@ namespace mivo {
 // instead of failing the operation. Errors: StorageFileError, RuleRepositoryError, the
 // recovery and restore cases of RuleRepositoryError, and the encoder's RuleCodedError.
 
+/// The bytes of the rules file as this repository last read or wrote them, known to be a
+/// valid document: their size and a 128-bit content hash. It tells the repository's own file
+/// from one changed since, not a forged one; it lets a save skip checking a file it already
+/// stands behind. Touched only on the repository's queue.
+class RuleFileMemory final {
+public:
+    void remember(const QByteArray& bytes);
+    void forget() { m_known.reset(); }
+    /// Whether `bytes` are the remembered ones.
+    bool holds(const QByteArray& bytes) const;
+
+private:
+    struct Fingerprint {
+        qint64 size = 0;
+        size_t first = 0;
+        size_t second = 0;
+        friend bool operator==(const Fingerprint&, const Fingerprint&) = default;
+    };
+    static Fingerprint fingerprint(const QByteArray& bytes);
+
+    std::optional<Fingerprint> m_known;
+};
+
 /// What an operation works with, copied into the queued call.
 struct RuleStorageContext {
     StorageLocations locations;
     RuleBackupCalendar calendar;
     /// The current time, read from the clock on the main thread when the operation was queued.
     QDateTime now;
+    /// The repository's memory of its rules file; none: every save checks the file in full.
+    RuleFileMemory* memory = nullptr;
 
     QString rulesFile() const { return locations.rulesFile(); }
 };
@@ -36,7 +61,8 @@ RuleLoadResult loadRules(const RuleStorageContext& context, std::vector<HandledS
 
 /// Checks and encodes `file`, backs up the file it replaces (the timed tiers, then the latest
 /// slots), then replaces the rules file atomically. A rules file on disk that does not read as
-/// a valid document is never overwritten: the save fails with its error.
+/// a valid document is never overwritten: the save fails with its error. The check is skipped
+/// only for the very bytes the context's memory holds.
 void saveRules(const RuleStorageContext& context, const RuleFile& file,
                std::vector<HandledStorageError>& handled);
 

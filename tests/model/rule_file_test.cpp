@@ -1,9 +1,11 @@
 #include "model/document/rule_file.h"
 #include "model/document/rule_document_limits.h"
 #include "model/document/rule_repository_error.h"
+#include "model/json/json_writer.h"
 #include "platform/sim/simulated_clock.h"
 #include "rule_document_fixtures.h"
 
+#include <QJsonArray>
 #include <QJsonDocument>
 #include <gtest/gtest.h>
 #include <limits>
@@ -99,6 +101,57 @@ TEST(RuleFileTest, RoundTripsByteForByte) {
         << written.toStdString();
     EXPECT_TRUE(written.contains(R"("title" : "When \/ \"now\"")"));
     EXPECT_TRUE(written.contains(R"("value" : 9007199254740993)"));
+}
+
+// The file's text as the general writer gives it for the document's object tree.
+QByteArray treeText(const RuleFile& file) {
+    QJsonArray rules;
+    for (const AutomationRule& rule : file.rules) {
+        rules.append(rule.toJson());
+    }
+    QJsonArray groups;
+    for (const RuleGroup& group : file.groups) {
+        groups.append(group.toJson());
+    }
+    return writeJson(QJsonObject{{"schemaVersion", file.schemaVersion}, {"rules", rules}, {"groups", groups}},
+                     JsonLayout::Pretty);
+}
+
+TEST(RuleFileTest, WritesTheBytesOfItsObjectTree) {
+    const QString unpaired = QString(QChar(0xD800)) + "x" + QChar(0xDC00);
+    const QString astral = QString::fromUtf16(u"\U0001F600");
+    RuleFile tricky = sampleFile();
+    tricky.schemaVersion = 7;
+    tricky.rules[1].title = unpaired + astral + QString::fromUtf16(u"\u00e9\u4e2d\uffff\u0001\t");
+    tricky.rules[1].metadata.rootOrder = 1e15; // whole: written as an integer
+    tricky.rules[1].metadata.groupOrder = -0.0;
+    tricky.groups[0].metadata.rootOrder = 1e20;
+    tricky.rules[1].ruleData.instances = {instance(
+        20, "k",
+        {{QString(QChar(0xE000)), Value::number(0.1)}, // sorts before the surrogate pairs by code point
+         {astral, Value::number(9007199254740993.0)},
+         {unpaired, Value::dictionary({{astral, Value::integer(std::numeric_limits<qint64>::min())},
+                                       {QString(QChar(0xFFFF)), Value::time(at(-3600))}})},
+         {"", Value::dictionary({})},
+         {"e", Value::array({})},
+         {"l", Value::stringList({})},
+         {"app", Value::application({})}})};
+    RuleFile deepest;
+    deepest.rules = {rule(1, chain(kRuleMaximumNodeLevels))};
+    for (const RuleFile& file : {sampleFile(), tricky, deepest, RuleFile{}}) {
+        EXPECT_EQ(file.toJson(), treeText(file));
+    }
+
+    // Where a document has several faults, the one reported stays the tree's first.
+    RuleFile faulty;
+    faulty.rules = {rule(1, chain(kRuleMaximumNodeLevels + 1))};
+    faulty.rules[0].metadata.rootOrder = std::numeric_limits<double>::infinity();
+    try {
+        faulty.toJson();
+        ADD_FAILURE() << "written";
+    } catch (const RuleCodedError& error) {
+        EXPECT_EQ(error.code(), "rule_tree_too_deep");
+    }
 }
 
 TEST(RuleFileTest, OmitsAbsentMembersAndDefaultsThemOnReading) {

@@ -288,6 +288,35 @@ TEST_F(RuleStorageTest, ASaveNeverOverwritesADamagedOrInvalidFile) {
     }
 }
 
+TEST_F(RuleStorageTest, AFileChangedSinceItWasLastReadOrWrittenIsCheckedInFull) {
+    RuleFileMemory memory;
+    RuleStorageContext remembering = context();
+    remembering.memory = &memory;
+    saveRules(remembering, sampleDocument(1), handled);
+
+    // Changed by someone else into another valid document: backed up like any other.
+    writeFile(rules, encodeRuleFile(sampleDocument(3)));
+    saveRules(remembering, sampleDocument(2), handled);
+    EXPECT_EQ(readFile(latest("rules.backup.1.json")), encodeRuleFile(sampleDocument(3)));
+    EXPECT_EQ(readFile(rules), encodeRuleFile(sampleDocument(2)));
+
+    // Damaged in place after a save, then after a load, keeping its size: never overwritten.
+    for (const bool afterLoad : {false, true}) {
+        SCOPED_TRACE(afterLoad ? "after a load" : "after a save");
+        if (afterLoad) {
+            writeFile(rules, encodeRuleFile(sampleDocument(4)));
+            EXPECT_EQ(loadRules(remembering, handled).file, sampleDocument(4));
+        }
+        QByteArray damaged = readFile(rules);
+        damaged[damaged.size() - 1] = ' '; // the closing brace
+        writeFile(rules, damaged);
+        const auto before = tree();
+        EXPECT_EQ(failure([&] { saveRules(remembering, sampleDocument(5), handled); }),
+                  failure([&] { decodeValidatedRules(damaged); }));
+        EXPECT_EQ(tree(), before);
+    }
+}
+
 TEST_F(RuleStorageTest, ListingShowsEveryRestorePointInTierOrder) {
     EXPECT_TRUE(list().empty());
 

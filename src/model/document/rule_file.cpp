@@ -1,11 +1,13 @@
 #include "model/document/rule_file.h"
 
+#include "model/document/rule_document_limits.h"
 #include "model/document/rule_repository_error.h"
 #include "model/json/json_coding.h"
 #include "model/json/json_writer.h"
 
 #include <QJsonArray>
 #include <QJsonDocument>
+#include <algorithm>
 
 namespace mivo {
 
@@ -58,36 +60,12 @@ bool isAllowedChild(RuleNodeKind parent, RuleNodeKind child) {
     return allowedChildKinds(parent).contains(child);
 }
 
-} // namespace
-
-RuleFileHeader RuleFileHeader::fromJson(const QByteArray& bytes) {
-    const QJsonObject object = parseObject(bytes);
-    return decoded([&] {
-        RuleFileHeader header;
-        header.schemaVersion = JsonObjectReader(object).read(QStringLiteral("schemaVersion"), integerFromJson);
-        return header;
-    });
+qint64 schemaVersionOf(const QJsonObject& object) {
+    return decoded(
+        [&] { return JsonObjectReader(object).read(QStringLiteral("schemaVersion"), integerFromJson); });
 }
 
-QByteArray RuleFile::toJson() const {
-    QJsonArray ruleArray;
-    for (const AutomationRule& rule : rules) {
-        ruleArray.append(rule.toJson());
-    }
-    QJsonArray groupArray;
-    for (const RuleGroup& group : groups) {
-        groupArray.append(group.toJson());
-    }
-    const QJsonObject object{
-        {QStringLiteral("schemaVersion"), schemaVersion},
-        {QStringLiteral("rules"), ruleArray},
-        {QStringLiteral("groups"), groupArray},
-    };
-    return writeJson(object, JsonLayout::Pretty);
-}
-
-RuleFile RuleFile::fromJson(const QByteArray& bytes, const RuleInstanceCompletion& complete) {
-    const QJsonObject object = parseObject(bytes);
+RuleFile fileFromObject(const QJsonObject& object, const RuleInstanceCompletion& complete) {
     return decoded([&] {
         const JsonObjectReader reader(object);
         RuleFile file;
@@ -101,6 +79,272 @@ RuleFile RuleFile::fromJson(const QByteArray& bytes, const RuleInstanceCompletio
         });
         return file;
     });
+}
+
+// The document written straight into text, members in code-point order: the same bytes as
+// writing its JSON object tree, without building the tree.
+void writeDictionary(JsonTextWriter& out, const RuleComponentValue::Dictionary& entries);
+
+void writeValue(JsonTextWriter& out, const RuleComponentValue& value) {
+    out.beginObject();
+    out.key(QLatin1String("type"));
+    out.string(value.typeName());
+    if (value.isNull()) {
+        out.endObject();
+        return;
+    }
+    out.key(QLatin1String("value"));
+    switch (value.type()) {
+    case RuleComponentValue::ValueType::application: {
+        const RuleApplicationReference& reference = *value.asApplication();
+        out.beginObject();
+        if (reference.bundleIdentifier) {
+            out.key(QLatin1String("bundleIdentifier"));
+            out.string(*reference.bundleIdentifier);
+        }
+        if (reference.name) {
+            out.key(QLatin1String("name"));
+            out.string(*reference.name);
+        }
+        if (reference.path) {
+            out.key(QLatin1String("path"));
+            out.string(*reference.path);
+        }
+        out.endObject();
+        break;
+    }
+    case RuleComponentValue::ValueType::array:
+        out.beginArray();
+        for (const RuleComponentValue& element : *value.asArray()) {
+            writeValue(out, element);
+        }
+        out.endArray();
+        break;
+    case RuleComponentValue::ValueType::boolean:
+        out.boolean(*value.asBoolean());
+        break;
+    case RuleComponentValue::ValueType::integer:
+        out.integer(*value.asInteger());
+        break;
+    case RuleComponentValue::ValueType::number:
+        out.number(*value.asNumber());
+        break;
+    case RuleComponentValue::ValueType::string:
+        out.string(*value.asString());
+        break;
+    case RuleComponentValue::ValueType::stringList:
+        out.beginArray();
+        for (const QString& text : *value.asStringList()) {
+            out.string(text);
+        }
+        out.endArray();
+        break;
+    case RuleComponentValue::ValueType::date:
+        out.string(dateTimeText(*value.asDate()));
+        break;
+    case RuleComponentValue::ValueType::time:
+        out.string(dateTimeText(*value.asTime()));
+        break;
+    case RuleComponentValue::ValueType::dictionary:
+        writeDictionary(out, *value.asDictionary());
+        break;
+    case RuleComponentValue::ValueType::null:
+        break;
+    }
+    out.endObject();
+}
+
+bool hasSurrogate(const QString& text) {
+    return std::any_of(text.cbegin(), text.cend(), [](QChar unit) { return unit.unicode() >= 0xD800; });
+}
+
+void writeDictionary(JsonTextWriter& out, const RuleComponentValue::Dictionary& entries) {
+    out.beginObject();
+    // The map orders keys by UTF-16 unit, which differs from code-point order only from the
+    // surrogates on.
+    if (std::none_of(entries.begin(), entries.end(), [](const auto& entry) { return hasSurrogate(entry.first); })) {
+        for (const auto& [key, entry] : entries) {
+            out.key(key);
+            writeValue(out, entry);
+        }
+    } else {
+        std::vector<const RuleComponentValue::Dictionary::value_type*> sorted;
+        sorted.reserve(entries.size());
+        for (const auto& entry : entries) {
+            sorted.push_back(&entry);
+        }
+        std::sort(sorted.begin(), sorted.end(),
+                  [](const auto* left, const auto* right) { return codePointLess(left->first, right->first); });
+        for (const auto* entry : sorted) {
+            out.key(entry->first);
+            writeValue(out, entry->second);
+        }
+    }
+    out.endObject();
+}
+
+void writeNode(JsonTextWriter& out, const RuleNode& node, int level) {
+    if (level > kRuleMaximumNodeLevels) {
+        throw RuleCodedError(QStringLiteral("rule_tree_too_deep"),
+                             QStringLiteral("A rule may nest at most %1 nodes deep.").arg(kRuleMaximumNodeLevels));
+    }
+    out.beginObject();
+    if (!node.children.empty()) {
+        out.key(QLatin1String("children"));
+        out.beginArray();
+        for (const RuleNode& child : node.children) {
+            writeNode(out, child, level + 1);
+        }
+        out.endArray();
+    }
+    if (node.conditionMatchMode == RuleConditionMatchMode::or_) {
+        out.key(QLatin1String("conditionMatchMode"));
+        out.string(storedString(node.conditionMatchMode));
+    }
+    out.key(QLatin1String("id"));
+    out.string(uuidText(node.id));
+    out.key(QLatin1String("instances"));
+    out.beginArray();
+    for (const RuleComponentInstance& instance : node.instances) {
+        out.beginObject();
+        out.key(QLatin1String("configuration"));
+        out.beginObject();
+        out.key(QLatin1String("values"));
+        writeDictionary(out, instance.configuration.values);
+        out.endObject();
+        out.key(QLatin1String("id"));
+        out.string(uuidText(instance.id));
+        out.key(QLatin1String("key"));
+        out.string(instance.key.rawValue());
+        out.endObject();
+    }
+    out.endArray();
+    out.key(QLatin1String("kind"));
+    out.string(storedString(node.kind));
+    out.key(QLatin1String("title"));
+    out.string(node.title);
+    out.endObject();
+}
+
+void writeRule(JsonTextWriter& out, const AutomationRule& rule) {
+    out.beginObject();
+    out.key(QLatin1String("id"));
+    out.string(uuidText(rule.id));
+    out.key(QLatin1String("isEnabled"));
+    out.boolean(rule.isEnabled);
+    out.key(QLatin1String("metadata"));
+    out.beginObject();
+    out.key(QLatin1String("createdAt"));
+    out.string(dateTimeText(rule.metadata.createdAt));
+    if (rule.metadata.groupID) {
+        out.key(QLatin1String("groupID"));
+        out.string(uuidText(*rule.metadata.groupID));
+    }
+    if (rule.metadata.groupOrder) {
+        out.key(QLatin1String("groupOrder"));
+        out.number(*rule.metadata.groupOrder);
+    }
+    if (rule.metadata.rootOrder) {
+        out.key(QLatin1String("rootOrder"));
+        out.number(*rule.metadata.rootOrder);
+    }
+    out.key(QLatin1String("updatedAt"));
+    out.string(dateTimeText(rule.metadata.updatedAt));
+    out.endObject();
+    out.key(QLatin1String("notificationBehavior"));
+    out.string(storedString(rule.notificationBehavior));
+    out.key(QLatin1String("ruleData"));
+    writeNode(out, rule.ruleData, 1);
+    out.key(QLatin1String("startBehavior"));
+    out.string(storedString(rule.startBehavior));
+    out.key(QLatin1String("title"));
+    out.string(rule.title);
+    out.endObject();
+}
+
+void writeGroup(JsonTextWriter& out, const RuleGroup& group) {
+    out.beginObject();
+    out.key(QLatin1String("id"));
+    out.string(uuidText(group.id));
+    out.key(QLatin1String("metadata"));
+    out.beginObject();
+    out.key(QLatin1String("createdAt"));
+    out.string(dateTimeText(group.metadata.createdAt));
+    out.key(QLatin1String("rootOrder"));
+    out.number(group.metadata.rootOrder);
+    out.key(QLatin1String("updatedAt"));
+    out.string(dateTimeText(group.metadata.updatedAt));
+    out.endObject();
+    out.key(QLatin1String("title"));
+    out.string(group.title);
+    out.endObject();
+}
+
+// A rule of the usual shape takes a few kilobytes; reserving ahead spares most regrowth.
+constexpr qsizetype kExpectedBytesPerRule = 3000;
+
+QByteArray writeFileText(const RuleFile& file) {
+    JsonTextWriter out(JsonLayout::Pretty, 64 + kExpectedBytesPerRule * qsizetype(file.rules.size()));
+    out.beginObject();
+    out.key(QLatin1String("groups"));
+    out.beginArray();
+    for (const RuleGroup& group : file.groups) {
+        writeGroup(out, group);
+    }
+    out.endArray();
+    out.key(QLatin1String("rules"));
+    out.beginArray();
+    for (const AutomationRule& rule : file.rules) {
+        writeRule(out, rule);
+    }
+    out.endArray();
+    out.key(QLatin1String("schemaVersion"));
+    out.integer(file.schemaVersion);
+    out.endObject();
+    return out.take();
+}
+
+QJsonObject fileObject(const RuleFile& file) {
+    QJsonArray ruleArray;
+    for (const AutomationRule& rule : file.rules) {
+        ruleArray.append(rule.toJson());
+    }
+    QJsonArray groupArray;
+    for (const RuleGroup& group : file.groups) {
+        groupArray.append(group.toJson());
+    }
+    return QJsonObject{
+        {QStringLiteral("schemaVersion"), file.schemaVersion},
+        {QStringLiteral("rules"), ruleArray},
+        {QStringLiteral("groups"), groupArray},
+    };
+}
+
+} // namespace
+
+RuleFileHeader RuleFileHeader::fromJson(const QByteArray& bytes) {
+    return {schemaVersionOf(parseObject(bytes))};
+}
+
+QByteArray RuleFile::toJson() const {
+    try {
+        return writeFileText(*this);
+    } catch (const RuleCodedError&) {
+        // Through the object tree, the document's first problem is the one always reported.
+        return writeJson(fileObject(*this), JsonLayout::Pretty);
+    }
+}
+
+RuleFile RuleFile::fromJson(const QByteArray& bytes, const RuleInstanceCompletion& complete) {
+    return fileFromObject(parseObject(bytes), complete);
+}
+
+RuleFile RuleFile::fromSupportedJson(const QByteArray& bytes, const RuleInstanceCompletion& complete) {
+    const QJsonObject object = parseObject(bytes);
+    if (const qint64 version = schemaVersionOf(object); version != kSupportedSchemaVersion) {
+        throw RuleRepositoryError::unsupportedSchemaVersion(version);
+    }
+    return fileFromObject(object, complete);
 }
 
 void RuleFile::validate(qint64 schemaVersion, const std::vector<AutomationRule>& rules,

@@ -37,6 +37,10 @@ struct RuleFile {
     /// Decodes the whole document; runs no structural check. Every malformed input, nesting
     /// too deep included, throws RuleRepositoryError (invalidRuleFile) naming the key path.
     static RuleFile fromJson(const QByteArray& bytes, const RuleInstanceCompletion& complete = {});
+    /// The header and the document from one parse: the schema version is read first, so that
+    /// a document of another version fails as unsupportedSchemaVersion even when the rest
+    /// would not decode; then as fromJson.
+    static RuleFile fromSupportedJson(const QByteArray& bytes, const RuleInstanceCompletion& complete = {});
 
     /// The checks JSON cannot express, first failure wins: the schema version
     /// (unsupportedSchemaVersion), then unique group ids, then for each rule: unique rule id,

@@ -30,6 +30,42 @@ RuleDecodingError wrongKind(const char* expected, const QJsonValue& found) {
     return failure(QStringLiteral("expected %1, found %2").arg(QLatin1String(expected), kindName(found)));
 }
 
+RuleDecodingError invalidDateTime() {
+    return failure(QStringLiteral("expected an ISO 8601 date-time"));
+}
+
+/// The form the rules file writes ("2024-01-02T03:04:05Z", ASCII digits), read without the
+/// general pattern; none for any other text, which the pattern then decides on.
+std::optional<QDateTime> plainDateTime(const QString& text) {
+    if (text.size() != 20) {
+        return std::nullopt;
+    }
+    const char16_t* units = QStringView(text).utf16();
+    int fields[6];
+    for (int field = 0; field < 6; ++field) {
+        const int at = field == 0 ? 0 : 2 + 3 * field;
+        const int width = field == 0 ? 4 : 2;
+        int number = 0;
+        for (int i = at; i < at + width; ++i) {
+            if (units[i] < u'0' || units[i] > u'9') {
+                return std::nullopt;
+            }
+            number = number * 10 + (units[i] - u'0');
+        }
+        fields[field] = number;
+    }
+    if (units[4] != u'-' || units[7] != u'-' || units[10] != u'T' || units[13] != u':' || units[16] != u':'
+        || units[19] != u'Z') {
+        return std::nullopt;
+    }
+    const QDate date(fields[0], fields[1], fields[2]);
+    const QTime time(fields[3], fields[4], fields[5]);
+    if (!date.isValid() || !time.isValid() || date.year() < 1) {
+        throw invalidDateTime();
+    }
+    return QDateTime(date, time, Qt::UTC);
+}
+
 // 2^63 as a double: the first value past the signed 64-bit range.
 constexpr double kTwoToThe63 = 9223372036854775808.0;
 
@@ -109,10 +145,16 @@ qint64 integerFromJson(const QJsonValue& value) {
 }
 
 std::optional<QUuid> uuidFromText(const QString& text) {
-    static const QRegularExpression pattern(QStringLiteral(
-        "^[0-9A-Fa-f]{8}-[0-9A-Fa-f]{4}-[0-9A-Fa-f]{4}-[0-9A-Fa-f]{4}-[0-9A-Fa-f]{12}\\z"));
-    if (!pattern.match(text).hasMatch()) {
+    if (text.size() != 36) {
         return std::nullopt;
+    }
+    for (qsizetype i = 0; i < 36; ++i) {
+        const char16_t unit = text.at(i).unicode();
+        const bool dash = i == 8 || i == 13 || i == 18 || i == 23;
+        const bool hex = (unit >= u'0' && unit <= u'9') || (unit >= u'a' && unit <= u'f') || (unit >= u'A' && unit <= u'F');
+        if (dash ? unit != u'-' : !hex) {
+            return std::nullopt;
+        }
     }
     return QUuid::fromString(text);
 }
@@ -125,10 +167,13 @@ QUuid uuidFromJson(const QJsonValue& value) {
 }
 
 QDateTime dateTimeFromJson(const QJsonValue& value) {
+    const QString text = stringFromJson(value);
+    if (const std::optional<QDateTime> plain = plainDateTime(text)) {
+        return *plain;
+    }
     static const QRegularExpression pattern(
         QStringLiteral("^(\\d{4})-(\\d{2})-(\\d{2})[Tt](\\d{2}):(\\d{2}):(\\d{2})(?:\\.(\\d+))?"
                        "(?:([Zz])|([+-])(\\d{2}):(\\d{2}))\\z"));
-    const QString text = stringFromJson(value);
     const QRegularExpressionMatch match = pattern.match(text);
     const auto number = [&](int group) { return match.capturedView(group).toInt(); };
     const auto invalid = [] { return failure(QStringLiteral("expected an ISO 8601 date-time")); };
@@ -163,7 +208,19 @@ QDateTime dateTimeFromJson(const QJsonValue& value) {
 }
 
 QString uuidText(const QUuid& id) {
-    return id.toString(QUuid::WithoutBraces).toUpper();
+    static const char hex[] = "0123456789ABCDEF";
+    const QByteArray bytes = id.toRfc4122();
+    char text[36];
+    int at = 0;
+    for (int i = 0; i < 16; ++i) {
+        if (i == 4 || i == 6 || i == 8 || i == 10) {
+            text[at++] = '-';
+        }
+        const auto byte = static_cast<unsigned char>(bytes[i]);
+        text[at++] = hex[byte >> 4];
+        text[at++] = hex[byte & 0xF];
+    }
+    return QString::fromLatin1(text, sizeof text);
 }
 
 QDateTime wholeSeconds(const QDateTime& dateTime) {
@@ -181,7 +238,28 @@ QString dateTimeText(const QDateTime& dateTime) {
         throw RuleCodedError(QStringLiteral("invalid_date_time"),
                              QStringLiteral("A date outside the years 1 to 9999 cannot be written."));
     }
-    return utc.toString(QStringLiteral("yyyy-MM-ddTHH:mm:ss'Z'"));
+    const QDate date = utc.date();
+    const QTime time = utc.time();
+    char text[20];
+    const auto digits = [&](int at, int value, int width) {
+        for (int i = width - 1; i >= 0; --i) {
+            text[at + i] = char('0' + value % 10);
+            value /= 10;
+        }
+    };
+    digits(0, date.year(), 4);
+    text[4] = '-';
+    digits(5, date.month(), 2);
+    text[7] = '-';
+    digits(8, date.day(), 2);
+    text[10] = 'T';
+    digits(11, time.hour(), 2);
+    text[13] = ':';
+    digits(14, time.minute(), 2);
+    text[16] = ':';
+    digits(17, time.second(), 2);
+    text[19] = 'Z';
+    return QString::fromLatin1(text, sizeof text);
 }
 
 JsonObjectReader::JsonObjectReader(const QJsonValue& value) : m_object(objectFromJson(value)) {}

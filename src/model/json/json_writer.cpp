@@ -25,108 +25,223 @@ inline ushort codePointRank(ushort unit) {
     return unit;
 }
 
-class Writer final {
-public:
-    explicit Writer(JsonLayout layout) : m_pretty(layout == JsonLayout::Pretty) {}
-
-    void writeValue(const QJsonValue& value, int nesting) {
-        switch (value.type()) {
-        case QJsonValue::Null:
-        case QJsonValue::Undefined:
-            m_out += "null";
-            break;
-        case QJsonValue::Bool:
-            m_out += value.toBool() ? "true" : "false";
-            break;
-        case QJsonValue::Double:
-            writeNumber(value);
-            break;
-        case QJsonValue::String:
-            writeString(value.toString());
-            break;
-        case QJsonValue::Array:
-            writeArray(value.toArray(), nesting + 1);
-            break;
-        case QJsonValue::Object: {
-            const QJsonObject object = value.toObject();
-            QStringList keys = object.keys();
-            std::sort(keys.begin(), keys.end(), codePointLess);
-            QList<std::pair<QString, QJsonValue>> members;
-            members.reserve(keys.size());
-            for (const QString& key : keys) {
-                members.append({key, object.value(key)});
-            }
-            writeObject(members, nesting + 1);
-            break;
-        }
-        }
+void checkNesting(qsizetype nesting) {
+    if (nesting > kJsonMaximumNesting) {
+        throw RuleCodedError(QStringLiteral("json_too_deep"),
+                             QStringLiteral("The document is nested too deeply to be written."));
     }
+}
 
-    void writeObject(const QList<std::pair<QString, QJsonValue>>& members, int nesting) {
-        checkNesting(nesting);
-        if (members.isEmpty()) {
-            m_out += "{}";
-            return;
-        }
-        m_out += '{';
-        bool first = true;
-        for (const auto& [key, member] : members) {
-            if (!first) {
-                m_out += ',';
-            }
-            first = false;
-            newline(nesting);
-            writeString(key);
-            m_out += m_pretty ? " : " : ":";
-            writeValue(member, nesting);
-        }
-        newline(nesting - 1);
-        m_out += '}';
+} // namespace
+
+JsonTextWriter::JsonTextWriter(JsonLayout layout, qsizetype expectedSize) : m_pretty(layout == JsonLayout::Pretty) {
+    m_out.reserve(std::size_t(expectedSize));
+}
+
+void JsonTextWriter::beforeValue() {
+    if (m_afterKey) {
+        m_afterKey = false;
+        return;
     }
-
-    QByteArray take() { return std::move(m_out); }
-
-private:
-    void writeArray(const QJsonArray& array, int nesting) {
-        checkNesting(nesting);
-        if (array.isEmpty()) {
-            m_out += "[]";
-            return;
-        }
-        m_out += '[';
-        bool first = true;
-        for (const QJsonValue& element : array) {
-            if (!first) {
-                m_out += ',';
-            }
-            first = false;
-            newline(nesting);
-            writeValue(element, nesting);
-        }
-        newline(nesting - 1);
-        m_out += ']';
+    if (m_open.empty()) {
+        return;
     }
+    Container& array = m_open.back();
+    if (!array.isEmpty) {
+        m_out += ',';
+    }
+    array.isEmpty = false;
+    newline(qsizetype(m_open.size()));
+}
 
-    void writeNumber(const QJsonValue& value) {
-        // QJsonValue keeps whole numbers that fit as qint64; only CBOR tells them apart.
+void JsonTextWriter::beforeKey() {
+    Container& object = m_open.back();
+    if (!object.isEmpty) {
+        m_out += ',';
+    }
+    object.isEmpty = false;
+    newline(qsizetype(m_open.size()));
+}
+
+void JsonTextWriter::open(char bracket, bool isArray) {
+    beforeValue();
+    checkNesting(qsizetype(m_open.size()) + 1);
+    m_open.push_back({isArray, true});
+    m_out += bracket;
+}
+
+void JsonTextWriter::close(char bracket) {
+    const bool isEmpty = m_open.back().isEmpty;
+    m_open.pop_back();
+    if (!isEmpty) {
+        newline(qsizetype(m_open.size()));
+    }
+    m_out += bracket;
+}
+
+void JsonTextWriter::beginObject() {
+    open('{', false);
+}
+
+void JsonTextWriter::endObject() {
+    close('}');
+}
+
+void JsonTextWriter::beginArray() {
+    open('[', true);
+}
+
+void JsonTextWriter::endArray() {
+    close(']');
+}
+
+void JsonTextWriter::key(QStringView key) {
+    beforeKey();
+    quoted(key);
+    m_out += m_pretty ? " : " : ":";
+    m_afterKey = true;
+}
+
+void JsonTextWriter::key(QLatin1String key) {
+    beforeKey();
+    quoted(key);
+    m_out += m_pretty ? " : " : ":";
+    m_afterKey = true;
+}
+
+void JsonTextWriter::string(QStringView text) {
+    beforeValue();
+    quoted(text);
+}
+
+void JsonTextWriter::string(QLatin1String text) {
+    beforeValue();
+    quoted(text);
+}
+
+void JsonTextWriter::integer(qint64 value) {
+    beforeValue();
+    char buffer[24];
+    const auto result = std::to_chars(buffer, buffer + sizeof buffer, value);
+    m_out.append(buffer, result.ptr);
+}
+
+void JsonTextWriter::number(double value) {
+    // QJsonValue keeps some whole doubles as integers; only CBOR tells them apart.
+    const QCborValue cbor = QCborValue::fromJsonValue(QJsonValue(value));
+    if (cbor.isInteger()) {
+        integer(cbor.toInteger());
+        return;
+    }
+    writeDouble(value);
+}
+
+void JsonTextWriter::writeDouble(double value) {
+    if (!std::isfinite(value)) {
+        throw RuleCodedError(QStringLiteral("json_non_finite_number"),
+                             QStringLiteral("A number that is not finite cannot be written."));
+    }
+    beforeValue();
+    const QByteArray text = shortestDoubleText(value);
+    m_out.append(text.constData(), std::size_t(text.size()));
+}
+
+void JsonTextWriter::boolean(bool value) {
+    beforeValue();
+    m_out += value ? "true" : "false";
+}
+
+void JsonTextWriter::null() {
+    beforeValue();
+    m_out += "null";
+}
+
+void JsonTextWriter::value(const QJsonValue& value) {
+    switch (value.type()) {
+    case QJsonValue::Null:
+    case QJsonValue::Undefined:
+        null();
+        break;
+    case QJsonValue::Bool:
+        boolean(value.toBool());
+        break;
+    case QJsonValue::Double: {
         const QCborValue cbor = QCborValue::fromJsonValue(value);
         if (cbor.isInteger()) {
-            m_out += QByteArray::number(cbor.toInteger());
-            return;
+            integer(cbor.toInteger());
+        } else {
+            writeDouble(value.toDouble());
         }
-        const double d = value.toDouble();
-        if (!std::isfinite(d)) {
-            throw RuleCodedError(QStringLiteral("json_non_finite_number"),
-                                 QStringLiteral("A number that is not finite cannot be written."));
-        }
-        m_out += shortestDoubleText(d);
+        break;
     }
+    case QJsonValue::String:
+        string(value.toString());
+        break;
+    case QJsonValue::Array: {
+        beginArray();
+        for (const QJsonValue& element : value.toArray()) {
+            this->value(element);
+        }
+        endArray();
+        break;
+    }
+    case QJsonValue::Object: {
+        const QJsonObject object = value.toObject();
+        QStringList keys = object.keys();
+        std::sort(keys.begin(), keys.end(), codePointLess);
+        beginObject();
+        for (const QString& name : keys) {
+            key(name);
+            this->value(object.value(name));
+        }
+        endObject();
+        break;
+    }
+    }
+}
 
-    void writeString(const QString& text) {
-        m_out += '"';
-        const qsizetype length = text.size();
-        for (qsizetype i = 0; i < length; ++i) {
-            const char16_t unit = text.at(i).unicode();
+QByteArray JsonTextWriter::take() {
+    QByteArray result(m_out.data(), qsizetype(m_out.size()));
+    m_out.clear();
+    m_open.clear();
+    m_afterKey = false;
+    return result;
+}
+
+void JsonTextWriter::newline(qsizetype nesting) {
+    if (m_pretty) {
+        m_out += '\n';
+        m_out.append(std::size_t(2 * nesting), ' ');
+    }
+}
+
+void JsonTextWriter::escape(char16_t unit) {
+    static const char hex[] = "0123456789abcdef";
+    const char text[6] = {'\\', 'u', hex[(unit >> 12) & 0xF], hex[(unit >> 8) & 0xF], hex[(unit >> 4) & 0xF],
+                          hex[unit & 0xF]};
+    m_out.append(text, sizeof text);
+}
+
+void JsonTextWriter::quoted(QLatin1String text) {
+    const bool plain = std::all_of(text.begin(), text.end(), [](char c) {
+        return c >= 0x20 && c < 0x7F && c != '"' && c != '\\' && c != '/';
+    });
+    if (!plain) {
+        quoted(QString(text));
+        return;
+    }
+    m_out += '"';
+    m_out.append(text.data(), std::size_t(text.size()));
+    m_out += '"';
+}
+
+void JsonTextWriter::quoted(QStringView text) {
+    m_out += '"';
+    const char16_t* units = text.utf16();
+    const qsizetype length = text.size();
+    for (qsizetype i = 0; i < length; ++i) {
+        const char16_t unit = units[i];
+        if (unit < 0x80) {
             switch (unit) {
             case u'"': m_out += "\\\""; continue;
             case u'\\': m_out += "\\\\"; continue;
@@ -140,59 +255,45 @@ private:
             }
             if (unit < 0x20) {
                 escape(unit);
-            } else if (unit < 0x80) {
-                m_out += char(unit);
-            } else if (QChar::isHighSurrogate(unit) && i + 1 < length && QChar::isLowSurrogate(text.at(i + 1).unicode())) {
-                m_out += QStringView(text).mid(i, 2).toUtf8();
-                ++i;
-            } else if (QChar::isSurrogate(unit)) {
-                // UTF-8 cannot carry an unpaired surrogate; the escape keeps the text exact.
-                escape(unit);
             } else {
-                m_out += QStringView(text).mid(i, 1).toUtf8();
+                m_out += char(unit);
             }
-        }
-        m_out += '"';
-    }
-
-    void escape(char16_t unit) {
-        static const char hex[] = "0123456789abcdef";
-        m_out += "\\u";
-        m_out += hex[(unit >> 12) & 0xF];
-        m_out += hex[(unit >> 8) & 0xF];
-        m_out += hex[(unit >> 4) & 0xF];
-        m_out += hex[unit & 0xF];
-    }
-
-    void newline(int nesting) {
-        if (m_pretty) {
-            m_out += '\n';
-            m_out += QByteArray(2 * nesting, ' ');
-        }
-    }
-
-    static void checkNesting(int nesting) {
-        if (nesting > kJsonMaximumNesting) {
-            throw RuleCodedError(QStringLiteral("json_too_deep"),
-                                 QStringLiteral("The document is nested too deeply to be written."));
+        } else if (unit < 0x800) {
+            m_out += char(0xC0 | (unit >> 6));
+            m_out += char(0x80 | (unit & 0x3F));
+        } else if (QChar::isHighSurrogate(unit) && i + 1 < length && QChar::isLowSurrogate(units[i + 1])) {
+            const char32_t point = QChar::surrogateToUcs4(unit, units[i + 1]);
+            m_out += char(0xF0 | (point >> 18));
+            m_out += char(0x80 | ((point >> 12) & 0x3F));
+            m_out += char(0x80 | ((point >> 6) & 0x3F));
+            m_out += char(0x80 | (point & 0x3F));
+            ++i;
+        } else if (QChar::isSurrogate(unit)) {
+            // UTF-8 cannot carry an unpaired surrogate; the escape keeps the text exact.
+            escape(unit);
+        } else {
+            m_out += char(0xE0 | (unit >> 12));
+            m_out += char(0x80 | ((unit >> 6) & 0x3F));
+            m_out += char(0x80 | (unit & 0x3F));
         }
     }
-
-    bool m_pretty;
-    QByteArray m_out;
-};
-
-} // namespace
+    m_out += '"';
+}
 
 QByteArray writeJson(const QJsonValue& value, JsonLayout layout) {
-    Writer writer(layout);
-    writer.writeValue(value, 0);
+    JsonTextWriter writer(layout);
+    writer.value(value);
     return writer.take();
 }
 
 QByteArray writeJsonObjectInOrder(const QList<std::pair<QString, QJsonValue>>& members, JsonLayout layout) {
-    Writer writer(layout);
-    writer.writeObject(members, 1);
+    JsonTextWriter writer(layout);
+    writer.beginObject();
+    for (const auto& [key, member] : members) {
+        writer.key(key);
+        writer.value(member);
+    }
+    writer.endObject();
     return writer.take();
 }
 

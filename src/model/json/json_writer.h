@@ -3,8 +3,11 @@
 #include <QByteArray>
 #include <QJsonValue>
 #include <QList>
+#include <QLatin1String>
 #include <QString>
+#include <string>
 #include <utility>
+#include <vector>
 
 namespace mivo {
 
@@ -30,6 +33,58 @@ QByteArray writeJson(const QJsonValue& value, JsonLayout layout);
 /// An object whose own members keep the order given (for a fixed top-level order, as in log
 /// lines); nested objects are sorted as by writeJson. Keys must be distinct.
 QByteArray writeJsonObjectInOrder(const QList<std::pair<QString, QJsonValue>>& members, JsonLayout layout);
+
+/// Writes JSON text straight from the caller's data into one growing buffer, with the layout,
+/// escapes and number forms of writeJson. Object members come out in the order the caller
+/// gives them: a caller that wants writeJson's bytes gives the keys in code-point order.
+/// Throws as writeJson does.
+class JsonTextWriter final {
+public:
+    explicit JsonTextWriter(JsonLayout layout, qsizetype expectedSize = 0);
+
+    void beginObject();
+    void endObject();
+    void beginArray();
+    void endArray();
+    /// The key of the next member of the open object; its value comes next.
+    void key(QStringView key);
+    void key(QLatin1String key);
+
+    void string(QStringView text);
+    void string(QLatin1String text);
+    void integer(qint64 value);
+    /// As a QJsonValue holding `value` is written: a whole number that QJsonValue keeps as an
+    /// integer is written as one.
+    void number(double value);
+    void boolean(bool value);
+    void null();
+    /// Any value; the members of its objects sorted by code point.
+    void value(const QJsonValue& value);
+
+    /// The text written so far; the writer is empty afterwards.
+    QByteArray take();
+
+private:
+    struct Container {
+        bool isArray;
+        bool isEmpty;
+    };
+
+    void beforeValue();
+    void beforeKey();
+    void open(char bracket, bool isArray);
+    void close(char bracket);
+    void newline(qsizetype nesting);
+    void quoted(QStringView text);
+    void quoted(QLatin1String text);
+    void escape(char16_t unit);
+    void writeDouble(double value);
+
+    bool m_pretty;
+    bool m_afterKey = false;
+    std::vector<Container> m_open;
+    std::string m_out;
+};
 
 /// Orders texts by Unicode code point (UTF-16 order differs above the surrogates).
 bool codePointLess(const QString& left, const QString& right);
