@@ -1,0 +1,50 @@
+#include "engine/triggers/rule_trigger_reconcile_failure.h"
+
+#include <QJsonObject>
+
+namespace mivo {
+
+namespace {
+QJsonObject detailsFor(const RuleComponentKey& componentKey) {
+    return QJsonObject{
+        {QStringLiteral("operation"), QStringLiteral("reconcileTriggerSubscription")},
+        {QStringLiteral("source"), QJsonObject{{QStringLiteral("provider"), componentKey.rawValue()}}},
+    };
+}
+} // namespace
+
+RuleTriggerReconcileFailure::RuleTriggerReconcileFailure(RuleComponentKey componentKey, QString code,
+                                                         QString message)
+    : RuleCodedError(std::move(code), std::move(message), detailsFor(componentKey))
+    , m_componentKey(std::move(componentKey)) {}
+
+RuleTriggerReconcileFailure
+RuleTriggerReconcileFailure::providerNotRegistered(const RuleComponentKey& componentKey) {
+    return {componentKey, QStringLiteral("provider_not_registered"),
+            QStringLiteral("The trigger provider is not registered.")};
+}
+
+RuleTriggerReconcileFailure
+RuleTriggerReconcileFailure::providerStreamEnded(const RuleComponentKey& componentKey) {
+    return {componentKey, QStringLiteral("provider_stream_ended"),
+            QStringLiteral("The trigger provider event stream ended unexpectedly.")};
+}
+
+RuleTriggerReconcileFailure
+RuleTriggerReconcileFailure::triggerDefinitionUnavailable(const RuleComponentKey& componentKey) {
+    return {componentKey, QStringLiteral("trigger_definition_unavailable"),
+            QStringLiteral("The trigger definition is unavailable.")};
+}
+
+RuleTriggerReconcileFailure
+RuleTriggerReconcileFailure::configurationInvalid(const RuleComponentKey& componentKey,
+                                                  const QString& message) {
+    return {componentKey, QStringLiteral("trigger_configuration_invalid"), message};
+}
+
+bool operator==(const RuleTriggerReconcileFailure& left, const RuleTriggerReconcileFailure& right) {
+    return left.m_componentKey == right.m_componentKey && left.code() == right.code() &&
+           left.message() == right.message();
+}
+
+} // namespace mivo
