@@ -1,0 +1,34 @@
+#pragma once
+
+#include "engine/triggers/rule_trigger_subscription_key.h"
+#include "model/document/rule_component_key.h"
+#include "model/document/rule_component_value.h"
+
+#include <QDateTime>
+
+namespace mivo {
+
+/// The named values of one trigger occurrence. Every name is qualified with the producing
+/// trigger's component key and a dot ("trigger.system.appearance-changed.appearance"), which
+/// is how conditions and actions read them.
+struct RuleEventPayload {
+    RuleComponentValue::Dictionary values;
+
+    friend bool operator==(const RuleEventPayload&, const RuleEventPayload&) = default;
+};
+
+/// The payload names prefixed with `componentKey` and ".", except those that already are.
+RuleComponentValue::Dictionary qualifyPayloadKeys(const RuleComponentValue::Dictionary& values,
+                                                  const RuleComponentKey& componentKey);
+
+/// One occurrence reported by a provider: a plain value that every run it starts carries.
+/// A provider yields one event per subscription key the occurrence satisfies.
+struct RuleTriggerEvent {
+    RuleComponentKey componentKey;
+    RuleTriggerSubscriptionKey subscriptionKey;
+    /// When the provider built the event (wall clock).
+    QDateTime timestamp;
+    RuleEventPayload payload;
+};
+
+} // namespace mivo
