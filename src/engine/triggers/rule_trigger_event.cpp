@@ -12,4 +12,21 @@ RuleComponentValue::Dictionary qualifyPayloadKeys(const RuleComponentValue::Dict
     return qualified;
 }
 
+RuleTriggerEvent RuleTriggerEvent::make(const RuleComponentKey& componentKey,
+                                        const RuleTriggerSubscriptionKey& subscriptionKey,
+                                        const QDateTime& timestamp,
+                                        const RuleComponentValue::Dictionary& values,
+                                        RuleLoggerDetails details) {
+    details.insert_or_assign(
+        QStringLiteral("event"),
+        RuleLoggerLoggedValue::object({
+            {QStringLiteral("source"), RuleLoggerLoggedValue::string(QStringLiteral("providerAsyncStream"))},
+            {QStringLiteral("componentKey"), RuleLoggerLoggedValue::string(componentKey.rawValue())},
+            {QStringLiteral("subscription"),
+             RuleLoggerLoggedValue::object(subscriptionKey.logDetails(timestamp))},
+        }));
+    return RuleTriggerEvent{componentKey, subscriptionKey, timestamp,
+                            RuleEventPayload{qualifyPayloadKeys(values, componentKey)}, std::move(details)};
+}
+
 } // namespace mivo

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "engine/records/rule_logger_logged_value.h"
 #include "engine/triggers/rule_trigger_subscription_key.h"
 #include "model/document/rule_component_key.h"
 #include "model/document/rule_component_value.h"
@@ -29,6 +30,16 @@ struct RuleTriggerEvent {
     /// When the provider built the event (wall clock).
     QDateTime timestamp;
     RuleEventPayload payload;
+    /// What the runtime logs with the trigger: an "event" entry {"source": "providerAsyncStream",
+    /// "componentKey", "subscription": the key's log details} and the provider's own entries.
+    RuleLoggerDetails diagnosticDetails;
+
+    /// The event every provider yields: `values` qualified with `componentKey`, and the
+    /// provider's `details` with the "event" entry laid over them.
+    static RuleTriggerEvent make(const RuleComponentKey& componentKey,
+                                 const RuleTriggerSubscriptionKey& subscriptionKey,
+                                 const QDateTime& timestamp, const RuleComponentValue::Dictionary& values,
+                                 RuleLoggerDetails details = {});
 };
 
 } // namespace mivo

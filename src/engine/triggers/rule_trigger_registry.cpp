@@ -160,15 +160,9 @@ QCoro::Task<Outcome> RuleTriggerRegistry::reconcile(std::shared_ptr<RuleTriggerP
             throw;
         } catch (const RuleTriggerReconcileFailure& own) {
             failure = own;
-        } catch (const RuleCodedError& error) {
-            failure = RuleTriggerReconcileFailure(componentKey, QStringLiteral("provider_reconcile_failed"),
-                                                  error.message());
-        } catch (const std::exception& error) {
-            failure = RuleTriggerReconcileFailure(componentKey, QStringLiteral("provider_reconcile_failed"),
-                                                  QString::fromLocal8Bit(error.what()));
         } catch (...) {
-            failure = RuleTriggerReconcileFailure(componentKey, QStringLiteral("provider_reconcile_failed"),
-                                                  QStringLiteral("The trigger provider failed."));
+            failure = RuleTriggerReconcileFailure::providerReconcileFailed(
+                componentKey, std::current_exception(), std::source_location::current());
         }
         if (const auto streamEnded = streamFailure(componentKey)) {
             co_return outcomeFromStreamFailure(*streamEnded, subscriptions, attempt + 1);

@@ -226,6 +226,19 @@ QStringList RuleTriggerSubscriptionKey::clipboardParameter(const QString& id) co
     return items ? *items : QStringList();
 }
 
+RuleLoggerDetails RuleTriggerSubscriptionKey::logDetails(const QDateTime& now) const {
+    RuleLoggerLoggedValue::Object parameters;
+    for (const auto& [id, value] : configuredParameters(now)) {
+        parameters.insert_or_assign(id, RuleLoggerLoggedValue::redacted(value));
+    }
+    return RuleLoggerDetails{
+        {QStringLiteral("componentKey"), RuleLoggerLoggedValue::string(componentKey.rawValue())},
+        {QStringLiteral("signatureUTF8ByteLength"),
+         RuleLoggerLoggedValue::integer(signature.toUtf8().size())},
+        {QStringLiteral("configuredParameters"), RuleLoggerLoggedValue::object(std::move(parameters))},
+    };
+}
+
 QJsonObject RuleTriggerSubscriptionKey::toJson() const {
     return QJsonObject{{QStringLiteral("componentKey"), componentKey.toJson()},
                        {QStringLiteral("signature"), signature}};

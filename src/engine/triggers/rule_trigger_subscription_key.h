@@ -1,5 +1,6 @@
 #pragma once
 
+#include "engine/records/rule_logger_logged_value.h"
 #include "model/document/rule_component_key.h"
 #include "model/document/rule_component_value.h"
 
@@ -59,6 +60,10 @@ struct RuleTriggerSubscriptionKey {
     std::optional<RuleComponentValue::Dictionary> batteryParameter(const QString& id) const;
     /// The `stringList` under `id`, or an empty list.
     QStringList clipboardParameter(const QString& id) const;
+
+    /// What an event logs about its key: "componentKey", "signatureUTF8ByteLength" and
+    /// "configuredParameters" with every decoded value redacted; never the signature itself.
+    RuleLoggerDetails logDetails(const QDateTime& now) const;
 
     /// {"componentKey": text, "signature": text}.
     QJsonObject toJson() const;

@@ -38,7 +38,7 @@ protected:
         return ids;
     }
     static RuleTriggerEvent scriptEvent(const RuleTriggerSubscriptionKey& key, std::optional<V> parameter) {
-        RuleTriggerEvent event{key.componentKey, key, {}, {}};
+        RuleTriggerEvent event{key.componentKey, key, {}, {}, {}};
         if (parameter) {
             event.payload.values.insert_or_assign(QStringLiteral("trigger.script.shell.parameter"),
                                                   *parameter);
@@ -63,7 +63,7 @@ TEST_F(RuleTriggerIndexTest, RulesWithEqualTriggersShareOneKeyInRuleOrder) {
     EXPECT_TRUE(index.subscriptionKeys(unusable.id).isEmpty());
     EXPECT_EQ(index.subscriptionKeys(second.id),
               (RuleTriggerSubscriptionKeySet{keyOf(hotkeyLike("k")), keyOf(hotkeyLike("j"))}));
-    RuleTriggerEvent event{keyOf(hotkeyLike("k")).componentKey, keyOf(hotkeyLike("k")), {}, {}};
+    RuleTriggerEvent event{keyOf(hotkeyLike("k")).componentKey, keyOf(hotkeyLike("k")), {}, {}, {}};
     EXPECT_EQ(idsOf(index.rules(event)), (QList{first.id, second.id}));
     EXPECT_TRUE(RuleTriggerIndex{}.rules(event).isEmpty());
 }

@@ -70,6 +70,9 @@ TEST_F(RuleTriggerRegistryTest, RetriesAfterOneAndTwoSecondsThenGivesUp) {
     EXPECT_EQ(a.failure->code(), u"provider_reconcile_failed");
     EXPECT_EQ(a.failure->message(), u"The device is busy.");
     EXPECT_EQ(a.failure->componentKey().rawValue(), u"trigger.a");
+    ASSERT_TRUE(a.failure->underlyingError());
+    EXPECT_EQ(a.failure->underlyingError()->message, u"The device is busy.");
+    EXPECT_FALSE(result.outcomes[1].failure->underlyingError());
     EXPECT_EQ(broken->calls.size(), 3u);
     EXPECT_EQ(broken->calls[1].at, 1s);
     EXPECT_EQ(broken->calls[2].at, 3s);

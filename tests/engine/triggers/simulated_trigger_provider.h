@@ -66,10 +66,9 @@ public:
     void release() { m_release.set(); }
     /// Yields an event for `key` now.
     bool yield(const RuleTriggerSubscriptionKey& key, const QString& name = QString()) {
-        RuleTriggerEvent event{m_componentKey, key, {}, {}};
-        event.payload.values.insert_or_assign(m_componentKey.rawValue() + QStringLiteral(".name"),
-                                              RuleComponentValue::string(name));
-        return m_stream->yield(event);
+        return m_stream->yield(
+            RuleTriggerEvent::make(m_componentKey, key, m_clock.now(),
+                                   {{QStringLiteral("name"), RuleComponentValue::string(name)}}));
     }
     /// Ends the stream as if the provider broke down.
     void endStream() { m_stream->finish(); }
