@@ -1,5 +1,6 @@
 #include "model/document/rule_change_signature.h"
 
+#include "model/document/signature_text.h"
 #include "model/json/json_coding.h"
 #include "model/json/json_writer.h"
 
@@ -10,18 +11,7 @@ namespace mivo {
 
 namespace {
 
-QString escaped(const QString& text) {
-    static const QString separators = QStringLiteral("\\|:,=&[]{}");
-    QString result;
-    result.reserve(text.size());
-    for (QChar c : text) {
-        if (separators.contains(c)) {
-            result += QLatin1Char('\\');
-        }
-        result += c;
-    }
-    return result;
-}
+QString escaped(const QString& text) { return escapedSignatureText(text); }
 
 // "\0" stands for a text that is present but empty, where an empty result would be
 // ambiguous: an absent application field, or a list without that item.

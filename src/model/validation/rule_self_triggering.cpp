@@ -1,5 +1,6 @@
 #include "model/validation/rule_self_triggering.h"
 
+#include "model/configurations/typed_string_configuration.h"
 #include "model/document/rule_component_instance.h"
 
 #include <QTextBoundaryFinder>
@@ -73,18 +74,13 @@ RuleTypedTextTarget::fromTriggerInstance(const RuleComponentInstance& instance) 
         return std::nullopt;
     }
     const auto& values = instance.configuration.values;
-    const auto strings = values.find(QStringLiteral("strings"));
-    if (strings == values.end() || strings->second.asString() == nullptr) {
+    const auto target = typedStringTarget(values);
+    const QString* text = std::get_if<QString>(&target);
+    if (!text) {
         return std::nullopt;
     }
-    const QString text = strings->second.asString()->trimmed();
-    if (text.isEmpty()) {
-        return std::nullopt;
-    }
-    const auto matchCase = values.find(QStringLiteral("matchCase"));
-    const bool ignoresCase = matchCase != values.end() && matchCase->second.asString() != nullptr &&
-                             *matchCase->second.asString() == QLatin1String("ignore");
-    return RuleTypedTextTarget{text, ignoresCase};
+    const bool ignoresCase = typedStringMatchCase(values) == TypedStringMatchCase::ignore;
+    return RuleTypedTextTarget{*text, ignoresCase};
 }
 
 bool RuleTypedTextTarget::isProducedByKeyboardInput(const QList<RuleKeyboardInputItem>& items) const {

@@ -1,0 +1,72 @@
+#pragma once
+
+#include "engine/triggers/rule_trigger_event.h"
+#include "platform/cancellation_token.h"
+
+#include <coroutine>
+#include <deque>
+#include <memory>
+#include <optional>
+#include <qcoro/qcorotask.h>
+
+namespace mivo {
+
+/// A provider's stream of trigger events: an unbounded queue on the main thread. The provider
+/// makes it once, when it is created, yields into it for its whole life and finishes it at
+/// shutdown; the subscription coordinator reads it. No event is dropped while the stream is
+/// open: a reader that is not waiting finds the events queued.
+///
+/// A waiting reader resumes inline from `yield`, so it runs up to its next suspension before
+/// `yield` returns. Main thread only.
+class RuleTriggerEventStream final {
+public:
+    RuleTriggerEventStream();
+    /// Finishes the stream: a reader still waiting ends as if the provider had finished it.
+    ~RuleTriggerEventStream();
+    RuleTriggerEventStream(const RuleTriggerEventStream&) = delete;
+    RuleTriggerEventStream& operator=(const RuleTriggerEventStream&) = delete;
+
+    /// Queues the event for the reader; false (and dropped) once the stream is finished.
+    bool yield(RuleTriggerEvent event);
+    /// Ends the stream: readers get the queued events, then none. Idempotent.
+    void finish();
+    bool isFinished() const { return m_state->finished; }
+    /// Events queued and not yet read.
+    std::size_t pendingCount() const { return m_state->events.size(); }
+
+    /// The next event, or none once the stream is finished and drained, or when `token` fires
+    /// (the event stays queued for the next reader).
+    QCoro::Task<std::optional<RuleTriggerEvent>> next(CancellationToken token = {});
+
+private:
+    struct Waiter {
+        std::coroutine_handle<> handle;
+    };
+    struct State {
+        std::deque<RuleTriggerEvent> events;
+        std::deque<std::shared_ptr<Waiter>> waiters;
+        bool finished = false;
+
+        void wakeFirst();
+        void wakeAll();
+    };
+
+    // Copyable, with all its state shared: GCC 12 copies an awaiter named in a co_await.
+    class Awaiter {
+    public:
+        Awaiter(std::shared_ptr<State> state, CancellationToken token);
+        bool await_ready() const noexcept;
+        void await_suspend(std::coroutine_handle<> handle);
+        void await_resume();
+
+    private:
+        std::shared_ptr<State> m_state;
+        CancellationToken m_token;
+        std::shared_ptr<Waiter> m_waiter;
+        std::shared_ptr<CancellationRegistration> m_registration;
+    };
+
+    std::shared_ptr<State> m_state;
+};
+
+} // namespace mivo

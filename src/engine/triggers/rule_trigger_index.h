@@ -1,0 +1,66 @@
+#pragma once
+
+#include "engine/triggers/rule_trigger_event.h"
+#include "engine/triggers/rule_trigger_subscription_key.h"
+#include "model/document/automation_rule.h"
+
+#include <QHash>
+#include <QList>
+#include <QUuid>
+#include <optional>
+#include <vector>
+
+namespace mivo {
+
+class RuleComponentCatalog;
+class RuleDraftValidator;
+
+/// Which armed rules listen under which subscription key: read for every trigger event and
+/// every status, rebuilt on every reload and updated rule by rule otherwise. A plain value
+/// owned by the runtime; nothing of it fails.
+///
+/// A rule listens under the key of each usable trigger instance of its root node; rules with
+/// equal keys share one entry. A trigger instance that cannot be turned into a key is skipped
+/// silently (validation and statuses tell the user).
+struct RuleTriggerIndex {
+    /// The rules listening under each key, in rule order; never an empty list, no id twice.
+    QHash<RuleTriggerSubscriptionKey, QList<QUuid>> ruleIDsBySubscriptionKey;
+    /// Every rule built or admitted, with or without a usable trigger.
+    QHash<QUuid, AutomationRule> rulesByID;
+
+    /// The component keys of the script triggers, whose events may name the one rule they are
+    /// meant for.
+    static bool isScriptTrigger(const RuleComponentKey& componentKey);
+
+    /// The key of a trigger instance, or none when it cannot be made.
+    static std::optional<RuleTriggerSubscriptionKey> subscriptionKey(const RuleComponentInstance& instance,
+                                                                     const RuleComponentCatalog& catalog);
+
+    /// The index of `rules` in their order; a later rule with an id replaces an earlier one.
+    static RuleTriggerIndex build(const std::vector<AutomationRule>& rules,
+                                  const RuleComponentCatalog& catalog);
+
+    /// The index of the rules that `validator` finds no error in.
+    static RuleTriggerIndex buildFromCandidates(const std::vector<AutomationRule>& rules,
+                                                const RuleDraftValidator& validator);
+
+    /// Takes rule `id` out and, when `rule` is given, valid and enabled, puts it back under
+    /// its keys; a list it joins is re-sorted into `order` (ids missing from it last, in their
+    /// previous order).
+    void update(const std::optional<AutomationRule>& rule, const QUuid& id, bool isValid,
+                const QList<QUuid>& order, const RuleComponentCatalog& catalog);
+
+    /// The rules an event starts, in list order. A script trigger's event whose "parameter"
+    /// names a rule id starts that rule alone, and only when it listens under the event's key.
+    QList<AutomationRule> rules(const RuleTriggerEvent& event) const;
+
+    /// The keys rule `id` listens under.
+    RuleTriggerSubscriptionKeySet subscriptionKeys(const QUuid& id) const;
+
+    /// Every key some rule listens under.
+    RuleTriggerSubscriptionKeySet allSubscriptionKeys() const;
+
+    friend bool operator==(const RuleTriggerIndex&, const RuleTriggerIndex&) = default;
+};
+
+} // namespace mivo

@@ -1,0 +1,66 @@
+#include "engine/triggers/rule_trigger_reconcile_failure.h"
+
+#include <QJsonObject>
+
+namespace mivo {
+
+namespace {
+QJsonObject detailsFor(const RuleComponentKey& componentKey,
+                       const std::optional<RuleLoggerErrorInfo>& underlying) {
+    QJsonObject details{
+        {QStringLiteral("operation"), QStringLiteral("reconcileTriggerSubscription")},
+        {QStringLiteral("source"), QJsonObject{{QStringLiteral("provider"), componentKey.rawValue()}}},
+    };
+    if (underlying) {
+        details.insert(QStringLiteral("apiReturned"),
+                       QJsonObject{{QStringLiteral("status"), QStringLiteral("failed")},
+                                   {QStringLiteral("error"), underlying->logDetails().toJson()}});
+    }
+    return details;
+}
+} // namespace
+
+RuleTriggerReconcileFailure::RuleTriggerReconcileFailure(RuleComponentKey componentKey, QString code,
+                                                         QString message,
+                                                         std::optional<RuleLoggerErrorInfo> underlyingError)
+    : RuleCodedError(std::move(code), std::move(message), detailsFor(componentKey, underlyingError))
+    , m_componentKey(std::move(componentKey))
+    , m_underlyingError(std::move(underlyingError)) {}
+
+RuleTriggerReconcileFailure RuleTriggerReconcileFailure::providerReconcileFailed(
+    const RuleComponentKey& componentKey, const std::exception_ptr& error, std::source_location location) {
+    RuleLoggerErrorInfo info = RuleLoggerErrorInfo::make(error, location);
+    QString message = info.message;
+    return {componentKey, QStringLiteral("provider_reconcile_failed"), std::move(message), std::move(info)};
+}
+
+RuleTriggerReconcileFailure
+RuleTriggerReconcileFailure::providerNotRegistered(const RuleComponentKey& componentKey) {
+    return {componentKey, QStringLiteral("provider_not_registered"),
+            QStringLiteral("The trigger provider is not registered.")};
+}
+
+RuleTriggerReconcileFailure
+RuleTriggerReconcileFailure::providerStreamEnded(const RuleComponentKey& componentKey) {
+    return {componentKey, QStringLiteral("provider_stream_ended"),
+            QStringLiteral("The trigger provider event stream ended unexpectedly.")};
+}
+
+RuleTriggerReconcileFailure
+RuleTriggerReconcileFailure::triggerDefinitionUnavailable(const RuleComponentKey& componentKey) {
+    return {componentKey, QStringLiteral("trigger_definition_unavailable"),
+            QStringLiteral("The trigger definition is unavailable.")};
+}
+
+RuleTriggerReconcileFailure
+RuleTriggerReconcileFailure::configurationInvalid(const RuleComponentKey& componentKey,
+                                                  const QString& message) {
+    return {componentKey, QStringLiteral("trigger_configuration_invalid"), message};
+}
+
+bool operator==(const RuleTriggerReconcileFailure& left, const RuleTriggerReconcileFailure& right) {
+    return left.m_componentKey == right.m_componentKey && left.code() == right.code() &&
+           left.message() == right.message() && left.m_underlyingError == right.m_underlyingError;
+}
+
+} // namespace mivo

@@ -1,0 +1,81 @@
+#include "model/document/signature_text.h"
+
+namespace mivo {
+
+namespace {
+const QString& separators() {
+    static const QString text = QStringLiteral("\\|:,=&[]{}");
+    return text;
+}
+} // namespace
+
+QString escapedSignatureText(const QString& text) {
+    QString result;
+    result.reserve(text.size());
+    for (QChar c : text) {
+        if (separators().contains(c)) {
+            result += QLatin1Char('\\');
+        }
+        result += c;
+    }
+    return result;
+}
+
+QString unescapedSignatureText(const QString& piece) {
+    if (piece == QLatin1String("\\0")) {
+        return QString();
+    }
+    QString result;
+    result.reserve(piece.size());
+    for (qsizetype i = 0; i < piece.size(); ++i) {
+        if (piece[i] == u'\\') {
+            ++i;
+            if (i == piece.size()) {
+                break;
+            }
+        }
+        result += piece[i];
+    }
+    return result;
+}
+
+QStringList splitSignatureText(const QString& text, QChar separator) {
+    QStringList pieces;
+    QString current;
+    int depth = 0;
+    for (qsizetype i = 0; i < text.size(); ++i) {
+        const QChar c = text[i];
+        if (c == u'\\') {
+            current += c;
+            if (i + 1 < text.size()) {
+                current += text[++i];
+            }
+            continue;
+        }
+        if (c == u'{' || c == u'[') {
+            ++depth;
+        } else if ((c == u'}' || c == u']') && depth > 0) {
+            --depth;
+        } else if (c == separator && depth == 0) {
+            pieces.append(current);
+            current.clear();
+            continue;
+        }
+        current += c;
+    }
+    pieces.append(current);
+    return pieces;
+}
+
+qsizetype indexOfUnescaped(const QString& text, QChar separator) {
+    for (qsizetype i = 0; i < text.size(); ++i) {
+        if (text[i] == u'\\') {
+            ++i;
+        } else if (text[i] == separator) {
+            return i;
+        }
+    }
+    return -1;
+}
+
+} // namespace mivo
