@@ -2,6 +2,7 @@
 
 #include "platform/workspace_open.h"
 
+#include <QDebug>
 #include <QObject>
 #include <QString>
 #include <qcoro/qcorotask.h>
@@ -23,6 +24,12 @@ enum class ProbedPermission {
 inline constexpr int kProbedPermissionCount = 8;
 
 enum class ProbedStatus { Allowed, NotDetermined, Denied, Unsupported };
+
+/// Names for logs ("screen recording", "allowed"): a log line never shows a bare enum number.
+QString probedPermissionName(ProbedPermission permission);
+QString probedStatusName(ProbedStatus status);
+QDebug operator<<(QDebug debug, ProbedPermission permission);
+QDebug operator<<(QDebug debug, ProbedStatus status);
 
 /// The answer to a request for permission to automate an application.
 enum class AutomationAnswer { Allowed, NotDetermined, Denied, Unsupported, TargetNotRunning };

@@ -112,7 +112,7 @@ void LinuxPermissionProbe::setStatus(ProbedPermission permission, ProbedStatus s
         }
         slot = status;
     }
-    qCDebug(lcPermissionProbe) << "permission" << static_cast<int>(permission) << "is now" << static_cast<int>(status);
+    qCDebug(lcPermissionProbe).nospace() << permission << " is now " << status;
     emit changed(permission);
 }
 
