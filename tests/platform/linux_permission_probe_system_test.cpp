@@ -74,6 +74,27 @@ TEST_F(LinuxProbe, LaunchAtLoginFollowsTheAutostartEntry) {
     EXPECT_TRUE(waitFor([&] { return probe->status(ProbedPermission::LaunchAtLogin) == ProbedStatus::Denied; }));
 }
 
+TEST(LinuxProbeWithoutConfigFolder, SeesAnEntryCreatedWithItsFolders) {
+    // A new account: not even the configuration folder exists yet.
+    QTemporaryDir home;
+    const QString config = home.filePath(QStringLiteral("config"));
+    LinuxPermissionProbe::Options options;
+    options.autostartFolder = config + QStringLiteral("/autostart");
+    SystemClock clock;
+    LinuxPermissionProbe probe(clock, options);
+    EXPECT_EQ(probe.status(ProbedPermission::LaunchAtLogin), ProbedStatus::Denied);
+
+    ASSERT_TRUE(QDir().mkdir(config));
+    test::detail::spinUntil([] { return false; }, 100ms);
+    ASSERT_TRUE(QDir().mkdir(options.autostartFolder));
+    test::detail::spinUntil([] { return false; }, 100ms);
+    QFile file(options.autostartFolder + QStringLiteral("/app.mivo.Mivo.desktop"));
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    file.write("[Desktop Entry]\nType=Application\nExec=mivo\n");
+    file.close();
+    EXPECT_TRUE(waitFor([&] { return probe.status(ProbedPermission::LaunchAtLogin) == ProbedStatus::Allowed; }));
+}
+
 TEST_F(LinuxProbe, BluetoothNeedsBlueZOnTheSystemBus) {
     const auto bus = QDBusConnection::systemBus();
     const bool bluez = bus.isConnected() && bus.interface() &&

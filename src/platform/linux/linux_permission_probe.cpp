@@ -249,13 +249,17 @@ void LinuxPermissionProbe::rearmAutostartWatch() {
     if (QFileInfo::exists(path)) {
         wanted << path;
     }
-    QDir folder(m_options.autostartFolder);
-    while (!folder.exists() && !folder.isRoot()) {
-        if (!folder.cdUp()) {
+    // Climb by path: QDir::cdUp refuses to step into a folder that does not exist, which would
+    // stop the climb below a missing ~/.config and leave nothing watched.
+    QString folder = QDir(m_options.autostartFolder).absolutePath();
+    while (!QFileInfo(folder).isDir()) {
+        const QString parent = QFileInfo(folder).absolutePath();
+        if (parent == folder) {
             break;
         }
+        folder = parent;
     }
-    wanted << folder.absolutePath();
+    wanted << folder;
     QStringList watched = m_autostartWatcher->files() + m_autostartWatcher->directories();
     for (const QString& old : watched) {
         if (!wanted.contains(old)) {
