@@ -4,8 +4,9 @@
 
 namespace mivo {
 
-/// Takes SIGTERM and SIGINT over from their default action (which ends the process at once).
-/// Call first thing in `main`: a signal that arrives before the event loop runs is kept and
+/// Takes SIGTERM and SIGINT over from their default action (which ends the process at once)
+/// and unblocks them. Call first thing in `main`, before any thread starts: a signal that
+/// arrives before the event loop runs (or was held pending by a blocked mask) is kept and
 /// handed to `quitOnTerminationSignals` once it is connected.
 void installTerminationSignalHandlers();
 

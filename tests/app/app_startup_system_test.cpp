@@ -5,8 +5,8 @@
 #include <QTemporaryDir>
 #include <QThread>
 #include <csignal>
-#include <optional>
 #include <gtest/gtest.h>
+#include <optional>
 
 using mivo::test::applicationEnvironment;
 
@@ -59,19 +59,30 @@ TEST(AppStartup, AnEarlyTerminationSignalQuitsCleanly) {
     if (qEnvironmentVariableIsEmpty("DISPLAY")) {
         GTEST_SKIP() << "needs an X display (the test command provides one)";
     }
+    // Before main runs, the dynamic loader alone takes longer than these delays on a sanitized
+    // build, and nothing of a program can catch a signal there. So the child starts with the
+    // signals blocked: whatever arrives before the program takes them over stays pending, as if
+    // it came at the first instruction of main, and must still end the process cleanly.
     QTemporaryDir home;
     for (const int signal : {SIGTERM, SIGINT}) {
         for (const int delayMs : {0, 10, 30}) {
             SCOPED_TRACE(testing::Message() << "signal " << signal << " after " << delayMs << " ms");
             QProcess app;
             app.setProcessEnvironment(applicationEnvironment(home.path(), "linux"));
+            app.setChildProcessModifier([] {
+                sigset_t blocked;
+                sigemptyset(&blocked);
+                sigaddset(&blocked, SIGTERM);
+                sigaddset(&blocked, SIGINT);
+                ::sigprocmask(SIG_BLOCK, &blocked, nullptr);
+            });
             app.start(MIVO_BINARY, {});
             ASSERT_TRUE(app.waitForStarted(10000));
             QThread::msleep(delayMs);
             ::kill(pid_t(app.processId()), signal);
             const Finished end = runToEnd(app);
             EXPECT_EQ(end.status, QProcess::NormalExit);
-            EXPECT_EQ(end.code, 0);
+            EXPECT_EQ(end.code, 0) << end.errorOutput.toStdString();
         }
     }
 }

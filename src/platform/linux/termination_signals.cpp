@@ -33,6 +33,13 @@ void installTerminationSignalHandlers() {
     action.sa_flags = SA_RESTART;
     ::sigaction(SIGTERM, &action, nullptr);
     ::sigaction(SIGINT, &action, nullptr);
+    // A launcher may start us with them blocked; one that arrived before this point is then
+    // pending, and is taken now rather than never.
+    sigset_t terminating;
+    sigemptyset(&terminating);
+    sigaddset(&terminating, SIGTERM);
+    sigaddset(&terminating, SIGINT);
+    ::pthread_sigmask(SIG_UNBLOCK, &terminating, nullptr);
 }
 
 void quitOnTerminationSignals(std::function<void()> onSignal) {
