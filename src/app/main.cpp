@@ -1,4 +1,5 @@
 #include "app/application.h"
+#include "platform/bus_start.h"
 #include "platform/display_check.h"
 #include "platform/termination_signals.h"
 
@@ -14,6 +15,9 @@ int main(int argc, char* argv[]) {
         std::fprintf(stderr, "%s\n", problem->toUtf8().constData());
         return 1;
     }
+
+    // The buses are checked while Qt starts, so that nothing on this thread waits for them.
+    mivo::startBusChecks();
 
     int exitCode = 0;
     {

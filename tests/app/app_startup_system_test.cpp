@@ -1,14 +1,22 @@
 #include "app_process_support.h"
 
+#include <QElapsedTimer>
 #include <QFile>
 #include <QProcess>
+#include <QScopeGuard>
 #include <QTemporaryDir>
 #include <QThread>
 #include <csignal>
+#include <cstring>
 #include <gtest/gtest.h>
 #include <optional>
+#include <sys/socket.h>
+#include <sys/un.h>
+#include <unistd.h>
 
 using mivo::test::applicationEnvironment;
+using mivo::test::mainWindowIsViewable;
+using mivo::test::waitFor;
 
 namespace {
 
@@ -85,4 +93,60 @@ TEST(AppStartup, AnEarlyTerminationSignalQuitsCleanly) {
             EXPECT_EQ(end.code, 0) << end.errorOutput.toStdString();
         }
     }
+}
+
+namespace {
+
+// How long the application takes until its window is viewable, and the process, still running.
+qint64 millisecondsUntilMapped(QProcess& app, const QProcessEnvironment& env) {
+    app.setProcessEnvironment(env);
+    app.setProcessChannelMode(QProcess::ForwardedChannels);
+    QElapsedTimer sinceStart;
+    sinceStart.start();
+    app.start(MIVO_BINARY, {});
+    EXPECT_TRUE(app.waitForStarted(10000));
+    EXPECT_TRUE(waitFor([&] { return mainWindowIsViewable(app.processId()); }, 30000))
+        << "the main window never appeared";
+    return sinceStart.elapsed();
+}
+
+} // namespace
+
+TEST(AppStartup, ASessionBusThatNeverAnswersHoldsNothingUp) {
+    if (qEnvironmentVariableIsEmpty("DISPLAY")) {
+        GTEST_SKIP() << "needs an X display (the test command provides one)";
+    }
+    // A bus that takes connections and never says a word: listening, never accepting.
+    QTemporaryDir home;
+    const QByteArray socketPath = QFile::encodeName(home.filePath("silent-bus"));
+    const int silent = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    ASSERT_GE(silent, 0);
+    const auto closeSilent = qScopeGuard([silent] { ::close(silent); });
+    sockaddr_un address{};
+    address.sun_family = AF_UNIX;
+    ASSERT_LT(size_t(socketPath.size()), sizeof address.sun_path);
+    std::memcpy(address.sun_path, socketPath.constData(), size_t(socketPath.size()));
+    ASSERT_EQ(::bind(silent, reinterpret_cast<sockaddr*>(&address), sizeof address), 0);
+    ASSERT_EQ(::listen(silent, 64), 0);
+
+    // The start-up time on this machine, with the test's own bus, is the yardstick: a loaded
+    // machine may take seconds to load a sanitized binary.
+    QProcess usual;
+    const qint64 usualStart = millisecondsUntilMapped(usual, applicationEnvironment(home.path(), "linux"));
+    usual.terminate();
+    usual.waitForFinished(15000);
+
+    auto env = applicationEnvironment(home.path(), "linux");
+    env.insert("DBUS_SESSION_BUS_ADDRESS", "unix:path=" + QString::fromLocal8Bit(socketPath));
+    QProcess app;
+    const qint64 silentStart = millisecondsUntilMapped(app, env);
+    EXPECT_LT(silentStart, usualStart + 2000) << "the window waited for the bus";
+
+    app.terminate();
+    QElapsedTimer sinceSignal;
+    sinceSignal.start();
+    const Finished end = runToEnd(app);
+    EXPECT_EQ(end.status, QProcess::NormalExit);
+    EXPECT_EQ(end.code, 0);
+    EXPECT_LT(sinceSignal.elapsed(), 5000) << "quitting waited for the bus";
 }

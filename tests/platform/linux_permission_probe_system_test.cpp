@@ -26,6 +26,8 @@ protected:
         }
         LinuxPermissionProbe::Options options;
         options.autostartFolder = config.filePath(QStringLiteral("autostart"));
+        options.sessionBus = QDBusConnection::sessionBus();
+        options.systemBus = QDBusConnection::systemBus();
         probe = std::make_unique<LinuxPermissionProbe>(clock, options);
         test::runTask(probe->settled());
     }
@@ -135,7 +137,7 @@ TEST(PortalAppearanceOnTheBus, ReadsAndFollowsTheColorScheme) {
                                          QDBusConnection::ExportAllSlots | QDBusConnection::ExportAllSignals));
     ASSERT_TRUE(portalBus.registerService(QStringLiteral("org.freedesktop.portal.Desktop")));
 
-    PortalAppearance appearance;
+    PortalAppearance appearance(QDBusConnection::sessionBus(), nullptr);
     EXPECT_TRUE(waitFor([&] { return appearance.usesDarkAppearance(); })) << "prefer dark reads as dark";
     int changes = 0;
     QObject::connect(&appearance, &Appearance::darkAppearanceChanged, [&](bool) { ++changes; });

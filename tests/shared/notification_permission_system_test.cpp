@@ -38,6 +38,8 @@ protected:
             << "the private bus must start without a notification daemon";
         LinuxPermissionProbe::Options options;
         options.autostartFolder = config.filePath(QStringLiteral("autostart"));
+        options.sessionBus = QDBusConnection::sessionBus();
+        options.systemBus = QDBusConnection::systemBus();
         probe = std::make_unique<LinuxPermissionProbe>(clock, options);
         platform = Platform{.clock = &clock,
                             .settings = &settings,
@@ -102,9 +104,26 @@ TEST_F(NotificationPermission, ADaemonAlreadyRunningIsReadAtStart) {
     startStandIn();
     LinuxPermissionProbe::Options options;
     options.autostartFolder = config.filePath(QStringLiteral("autostart"));
+    options.sessionBus = QDBusConnection::sessionBus();
     LinuxPermissionProbe fresh(clock, options);
     test::runTask(fresh.settled());
     EXPECT_EQ(fresh.status(ProbedPermission::Notifications), ProbedStatus::Allowed);
+}
+
+TEST_F(NotificationPermission, ABusThatComesUpLaterIsFollowed) {
+    startStandIn();
+    LinuxPermissionProbe::Options options;
+    options.autostartFolder = config.filePath(QStringLiteral("autostart"));
+    LinuxPermissionProbe late(clock, options);
+    test::runTask(late.settled());
+    EXPECT_EQ(late.status(ProbedPermission::Notifications), ProbedStatus::Unsupported) << "no bus yet";
+    late.attachSessionBus(QDBusConnection::sessionBus());
+    EXPECT_TRUE(test::detail::spinUntil(
+        [&] { return late.status(ProbedPermission::Notifications) == ProbedStatus::Allowed; }, 5000ms));
+    standIn->unregisterService(kNotifications);
+    EXPECT_TRUE(test::detail::spinUntil(
+        [&] { return late.status(ProbedPermission::Notifications) == ProbedStatus::Unsupported; }, 5000ms))
+        << "and its owner is watched from then on";
 }
 
 TEST_F(NotificationPermission, TheFullStateOnLinux) {

@@ -31,6 +31,9 @@ using namespace std::chrono_literals;
 constexpr auto kCheckTimeout = 10s;
 constexpr int kCheckTimeoutMs = 10'000;
 
+const QString kNotificationsService = QStringLiteral("org.freedesktop.Notifications");
+const QString kBluetoothService = QStringLiteral("org.bluez");
+
 enum class X11Input { NoServer, WithoutInputExtensions, Ready };
 
 // Blocking: connects to the X server named by DISPLAY. Runs on a worker thread.
@@ -84,11 +87,36 @@ LinuxPermissionProbe::LinuxPermissionProbe(Clock& clock, Options options, QObjec
     connect(m_autostartWatcher, &QFileSystemWatcher::fileChanged, this, [this] { readAutostartEntry(); });
     readAutostartEntry();
 
-    watchBusOwner(m_options.sessionBus, QStringLiteral("org.freedesktop.Notifications"),
-                  ProbedPermission::Notifications, m_notificationChanges);
-    watchBusOwner(m_options.systemBus, QStringLiteral("org.bluez"), ProbedPermission::Bluetooth, m_bluetoothChanges);
+    if (m_options.sessionBus) {
+        watchBusOwner(*m_options.sessionBus, kNotificationsService, ProbedPermission::Notifications,
+                      m_notificationChanges);
+    }
+    if (m_options.systemBus) {
+        watchBusOwner(*m_options.systemBus, kBluetoothService, ProbedPermission::Bluetooth, m_bluetoothChanges);
+    }
     m_initialReading = readInitialStates();
 }
+
+void LinuxPermissionProbe::attachSessionBus(QDBusConnection bus) {
+    if (m_options.sessionBus) {
+        return;
+    }
+    m_options.sessionBus = bus;
+    watchBusOwner(bus, kNotificationsService, ProbedPermission::Notifications, m_notificationChanges);
+    m_sessionBusReading =
+        readBusOwner(std::move(bus), kNotificationsService, ProbedPermission::Notifications, m_notificationChanges);
+}
+
+void LinuxPermissionProbe::attachSystemBus(QDBusConnection bus) {
+    if (m_options.systemBus) {
+        return;
+    }
+    m_options.systemBus = bus;
+    watchBusOwner(bus, kBluetoothService, ProbedPermission::Bluetooth, m_bluetoothChanges);
+    m_systemBusReading =
+        readBusOwner(std::move(bus), kBluetoothService, ProbedPermission::Bluetooth, m_bluetoothChanges);
+}
+
 
 LinuxPermissionProbe::~LinuxPermissionProbe() { *m_alive = false; }
 
@@ -123,13 +151,12 @@ QCoro::Task<void> LinuxPermissionProbe::readInitialStates() {
     if (!*alive) {
         co_return;
     }
-    co_await readBusOwner(m_options.sessionBus, QStringLiteral("org.freedesktop.Notifications"),
-                          ProbedPermission::Notifications, m_notificationChanges);
+    co_await readBusOwner(m_options.sessionBus, kNotificationsService, ProbedPermission::Notifications,
+                          m_notificationChanges);
     if (!*alive) {
         co_return;
     }
-    co_await readBusOwner(m_options.systemBus, QStringLiteral("org.bluez"), ProbedPermission::Bluetooth,
-                          m_bluetoothChanges);
+    co_await readBusOwner(m_options.systemBus, kBluetoothService, ProbedPermission::Bluetooth, m_bluetoothChanges);
     if (!*alive) {
         co_return;
     }
@@ -169,11 +196,11 @@ QDBusServiceWatcher* LinuxPermissionProbe::watchBusOwner(QDBusConnection bus, co
     return watcher;
 }
 
-QCoro::Task<void> LinuxPermissionProbe::readBusOwner(QDBusConnection bus, QString name, ProbedPermission permission,
-                                                     std::shared_ptr<quint64> changes) {
+QCoro::Task<void> LinuxPermissionProbe::readBusOwner(std::optional<QDBusConnection> bus, QString name,
+                                                     ProbedPermission permission, std::shared_ptr<quint64> changes) {
     auto alive = m_alive;
-    if (!bus.isConnected()) {
-        setStatus(permission, ProbedStatus::Unsupported);
+    // Without a bus the state stays unsupported, as it starts; a bus attached later reads it.
+    if (!bus || !bus->isConnected()) {
         co_return;
     }
     const quint64 changesBefore = *changes;
@@ -181,7 +208,7 @@ QCoro::Task<void> LinuxPermissionProbe::readBusOwner(QDBusConnection bus, QStrin
                                                   QStringLiteral("/org/freedesktop/DBus"),
                                                   QStringLiteral("org.freedesktop.DBus"), QStringLiteral("NameHasOwner"));
     message << name;
-    const QDBusPendingCall call = bus.asyncCall(message, kCheckTimeoutMs);
+    const QDBusPendingCall call = bus->asyncCall(message, kCheckTimeoutMs);
     auto finished = qCoro(call).waitForFinished();
     const QDBusMessage reply = co_await finished;
     if (!*alive) {
