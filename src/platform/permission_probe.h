@@ -69,7 +69,8 @@ public:
     /// Whether the target is installed, so that it can be opened.
     virtual bool canOpenAutomationTarget(const QString& applicationID) const = 0;
     /// Starts the target without bringing it to the front; `completion` gets the answer.
-    virtual void openAutomationTargetInBackground(const QString& applicationID, WorkspaceOpenCompletion completion) = 0;
+    virtual void openAutomationTargetInBackground(const QString& applicationID,
+                                                  WorkspaceOpenCompletion completion) = 0;
     /// Asks for permission to automate the target; the system may show its consent prompt
     /// and the answer then waits for the user. Main thread.
     virtual QCoro::Task<AutomationAnswer> askAutomationPermission(const QString& applicationID) = 0;

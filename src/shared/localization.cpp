@@ -55,8 +55,8 @@ std::optional<QString> tableEntry(const QString& folder, const QString& table, c
         // that each area keeps its own texts; the parts are read in name order.
         std::optional<QHash<QString, QString>> entries;
         const QDir dir(s.root + u'/' + folder);
-        const QStringList parts =
-            dir.entryList({table + QStringLiteral(".json"), table + QStringLiteral(".*.json")}, QDir::Files, QDir::Name);
+        const QStringList parts = dir.entryList(
+            {table + QStringLiteral(".json"), table + QStringLiteral(".*.json")}, QDir::Files, QDir::Name);
         for (const QString& part : parts) {
             QFile file(dir.filePath(part));
             if (!file.open(QIODevice::ReadOnly)) {
@@ -65,7 +65,8 @@ std::optional<QString> tableEntry(const QString& folder, const QString& table, c
             QJsonParseError error{};
             const auto document = QJsonDocument::fromJson(file.readAll(), &error);
             if (!document.isObject()) {
-                qCWarning(lcLocalization) << "Unreadable string table" << file.fileName() << error.errorString();
+                qCWarning(lcLocalization)
+                    << "Unreadable string table" << file.fileName() << error.errorString();
                 continue;
             }
             if (!entries) {
@@ -241,7 +242,8 @@ QString fillPlaceholders(const QString& text, const PlaceholderArguments& argume
     while (i < characters.count()) {
         const qsizetype close = characters.is(i, u'{') ? characters.closingBrace(i) : -1;
         if (close < 0) {
-            result.append(QStringView(text).mid(characters.start(i), characters.start(i + 1) - characters.start(i)));
+            result.append(
+                QStringView(text).mid(characters.start(i), characters.start(i + 1) - characters.start(i)));
             ++i;
             continue;
         }

@@ -65,15 +65,19 @@ TEST_F(LinuxProbe, InputAndScreenCaptureAreAllowedOnTheXServer) {
 TEST_F(LinuxProbe, LaunchAtLoginFollowsTheAutostartEntry) {
     EXPECT_EQ(probe->status(ProbedPermission::LaunchAtLogin), ProbedStatus::Denied);
     writeEntry("[Desktop Entry]\nType=Application\nExec=mivo\n");
-    EXPECT_TRUE(waitFor([&] { return probe->status(ProbedPermission::LaunchAtLogin) == ProbedStatus::Allowed; }))
-        << "a new entry (in a new folder) is seen";
+    EXPECT_TRUE(waitFor([&] {
+        return probe->status(ProbedPermission::LaunchAtLogin) == ProbedStatus::Allowed;
+    })) << "a new entry (in a new folder) is seen";
     writeEntry("[Desktop Entry]\nType=Application\nExec=mivo\nHidden=true\n");
-    EXPECT_TRUE(waitFor([&] { return probe->status(ProbedPermission::LaunchAtLogin) == ProbedStatus::Denied; }))
-        << "a hidden entry is switched off";
+    EXPECT_TRUE(waitFor([&] {
+        return probe->status(ProbedPermission::LaunchAtLogin) == ProbedStatus::Denied;
+    })) << "a hidden entry is switched off";
     writeEntry("[Desktop Entry]\nType=Application\nExec=mivo\n");
-    EXPECT_TRUE(waitFor([&] { return probe->status(ProbedPermission::LaunchAtLogin) == ProbedStatus::Allowed; }));
+    EXPECT_TRUE(
+        waitFor([&] { return probe->status(ProbedPermission::LaunchAtLogin) == ProbedStatus::Allowed; }));
     QFile::remove(entryPath());
-    EXPECT_TRUE(waitFor([&] { return probe->status(ProbedPermission::LaunchAtLogin) == ProbedStatus::Denied; }));
+    EXPECT_TRUE(
+        waitFor([&] { return probe->status(ProbedPermission::LaunchAtLogin) == ProbedStatus::Denied; }));
 }
 
 TEST(LinuxProbeWithoutConfigFolder, SeesAnEntryCreatedWithItsFolders) {
@@ -94,14 +98,16 @@ TEST(LinuxProbeWithoutConfigFolder, SeesAnEntryCreatedWithItsFolders) {
     ASSERT_TRUE(file.open(QIODevice::WriteOnly));
     file.write("[Desktop Entry]\nType=Application\nExec=mivo\n");
     file.close();
-    EXPECT_TRUE(waitFor([&] { return probe.status(ProbedPermission::LaunchAtLogin) == ProbedStatus::Allowed; }));
+    EXPECT_TRUE(
+        waitFor([&] { return probe.status(ProbedPermission::LaunchAtLogin) == ProbedStatus::Allowed; }));
 }
 
 TEST_F(LinuxProbe, BluetoothNeedsBlueZOnTheSystemBus) {
     const auto bus = QDBusConnection::systemBus();
     const bool bluez = bus.isConnected() && bus.interface() &&
                        bus.interface()->isServiceRegistered(QStringLiteral("org.bluez")).value();
-    EXPECT_EQ(probe->status(ProbedPermission::Bluetooth), bluez ? ProbedStatus::Allowed : ProbedStatus::Unsupported);
+    EXPECT_EQ(probe->status(ProbedPermission::Bluetooth),
+              bluez ? ProbedStatus::Allowed : ProbedStatus::Unsupported);
 }
 
 namespace {
@@ -131,10 +137,12 @@ TEST(PortalAppearanceOnTheBus, ReadsAndFollowsTheColorScheme) {
     if (!QDBusConnection::sessionBus().isConnected()) {
         GTEST_SKIP() << "needs a session bus (the test command provides a private one)";
     }
-    auto portalBus = QDBusConnection::connectToBus(QDBusConnection::SessionBus, QStringLiteral("portal-stand-in"));
+    auto portalBus =
+        QDBusConnection::connectToBus(QDBusConnection::SessionBus, QStringLiteral("portal-stand-in"));
     PortalSettingsStandIn standIn;
-    ASSERT_TRUE(portalBus.registerObject(QStringLiteral("/org/freedesktop/portal/desktop"), &standIn,
-                                         QDBusConnection::ExportAllSlots | QDBusConnection::ExportAllSignals));
+    ASSERT_TRUE(
+        portalBus.registerObject(QStringLiteral("/org/freedesktop/portal/desktop"), &standIn,
+                                 QDBusConnection::ExportAllSlots | QDBusConnection::ExportAllSignals));
     ASSERT_TRUE(portalBus.registerService(QStringLiteral("org.freedesktop.portal.Desktop")));
 
     PortalAppearance appearance(QDBusConnection::sessionBus(), nullptr);
@@ -150,7 +158,8 @@ TEST(PortalAppearanceOnTheBus, ReadsAndFollowsTheColorScheme) {
     EXPECT_FALSE(appearance.usesDarkAppearance()) << "other settings are not the appearance";
 
     // Another client on the bus cannot pass itself off as the portal.
-    auto spoofBus = QDBusConnection::connectToBus(QDBusConnection::SessionBus, QStringLiteral("portal-spoof"));
+    auto spoofBus =
+        QDBusConnection::connectToBus(QDBusConnection::SessionBus, QStringLiteral("portal-spoof"));
     PortalSettingsStandIn spoof;
     ASSERT_TRUE(spoofBus.registerObject(QStringLiteral("/org/freedesktop/portal/desktop"), &spoof,
                                         QDBusConnection::ExportAllSlots | QDBusConnection::ExportAllSignals));

@@ -33,7 +33,12 @@ protected:
         // The stand-in of an earlier test process may hold the name until the bus notices
         // that process is gone.
         ASSERT_TRUE(test::detail::spinUntil(
-            [] { return !QDBusConnection::sessionBus().interface()->isServiceRegistered(kNotifications).value(); },
+            [] {
+                return !QDBusConnection::sessionBus()
+                            .interface()
+                            ->isServiceRegistered(kNotifications)
+                            .value();
+            },
             5000ms))
             << "the private bus must start without a notification daemon";
         LinuxPermissionProbe::Options options;
@@ -59,8 +64,8 @@ protected:
 
     /// A notification daemon: another connection that owns the name.
     void startStandIn() {
-        standIn = std::make_unique<QDBusConnection>(
-            QDBusConnection::connectToBus(QDBusConnection::SessionBus, QStringLiteral("notification-daemon-stand-in")));
+        standIn = std::make_unique<QDBusConnection>(QDBusConnection::connectToBus(
+            QDBusConnection::SessionBus, QStringLiteral("notification-daemon-stand-in")));
         ASSERT_TRUE(standIn->registerService(kNotifications));
     }
 
@@ -131,10 +136,12 @@ TEST_F(NotificationPermission, TheFullStateOnLinux) {
     EXPECT_TRUE(test::detail::spinUntil(
         [&] { return !permissions->cache().signature().contains(QStringLiteral("checking")); }, 5000ms));
     const QString x11 = qEnvironmentVariableIsEmpty("DISPLAY") ? "unsupported" : "allowed";
-    EXPECT_EQ(permissions->cache().signature(),
-              "accessibility=" + x11 + "|bluetooth=" +
-                  (probe->status(ProbedPermission::Bluetooth) == ProbedStatus::Allowed ? "allowed" : "unsupported") +
-                  "|launchAtLogin=denied|notifications=unsupported|screenRecording=" + x11 +
-                  "|automationSystemEvents=allowed|automationGoogleChrome=unsupported|automationSafari=unsupported|"
-                  "translationShortcut=unsupported");
+    EXPECT_EQ(
+        permissions->cache().signature(),
+        "accessibility=" + x11 + "|bluetooth=" +
+            (probe->status(ProbedPermission::Bluetooth) == ProbedStatus::Allowed ? "allowed"
+                                                                                 : "unsupported") +
+            "|launchAtLogin=denied|notifications=unsupported|screenRecording=" + x11 +
+            "|automationSystemEvents=allowed|automationGoogleChrome=unsupported|automationSafari=unsupported|"
+            "translationShortcut=unsupported");
 }

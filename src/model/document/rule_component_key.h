@@ -14,7 +14,8 @@ namespace mivo {
 class RuleComponentKey final {
 public:
     RuleComponentKey() = default;
-    explicit RuleComponentKey(QString rawValue) : m_rawValue(std::move(rawValue)) {}
+    explicit RuleComponentKey(QString rawValue)
+        : m_rawValue(std::move(rawValue)) {}
 
     const QString& rawValue() const noexcept { return m_rawValue; }
 
@@ -38,7 +39,6 @@ inline size_t qHash(const RuleComponentKey& key, size_t seed = 0) noexcept {
 
 } // namespace mivo
 
-template <>
-struct std::hash<mivo::RuleComponentKey> {
+template <> struct std::hash<mivo::RuleComponentKey> {
     size_t operator()(const mivo::RuleComponentKey& key) const noexcept { return qHash(key.rawValue()); }
 };

@@ -16,7 +16,9 @@ QJsonObject parseObject(const QByteArray& bytes) {
     const QJsonDocument document = QJsonDocument::fromJson(bytes, &error);
     if (error.error != QJsonParseError::NoError) {
         throw RuleRepositoryError::invalidRuleFile(
-            QStringLiteral("The data is not valid JSON (%1 at offset %2).").arg(error.errorString()).arg(error.offset));
+            QStringLiteral("The data is not valid JSON (%1 at offset %2).")
+                .arg(error.errorString())
+                .arg(error.offset));
     }
     if (!document.isObject()) {
         throw RuleRepositoryError::invalidRuleFile(QStringLiteral("The data is not a JSON object."));
@@ -24,8 +26,7 @@ QJsonObject parseObject(const QByteArray& bytes) {
     return document.object();
 }
 
-template <typename Read>
-auto decoded(Read&& read) -> decltype(read()) {
+template <typename Read> auto decoded(Read&& read) -> decltype(read()) {
     try {
         return read();
     } catch (const RuleDecodingError& error) {
@@ -64,7 +65,8 @@ RuleFileHeader RuleFileHeader::fromJson(const QByteArray& bytes) {
     const QJsonObject object = parseObject(bytes);
     return decoded([&] {
         RuleFileHeader header;
-        header.schemaVersion = JsonObjectReader(object).read(QStringLiteral("schemaVersion"), integerFromJson);
+        header.schemaVersion =
+            JsonObjectReader(object).read(QStringLiteral("schemaVersion"), integerFromJson);
         return header;
     });
 }
@@ -93,8 +95,9 @@ RuleFile RuleFile::fromJson(const QByteArray& bytes, const RuleInstanceCompletio
         RuleFile file;
         file.schemaVersion = reader.read(QStringLiteral("schemaVersion"), integerFromJson);
         file.rules = reader.read(QStringLiteral("rules"), [&](const QJsonValue& member) {
-            return readArray<AutomationRule>(
-                member, [&](const QJsonValue& element) { return AutomationRule::fromJson(element, complete); });
+            return readArray<AutomationRule>(member, [&](const QJsonValue& element) {
+                return AutomationRule::fromJson(element, complete);
+            });
         });
         file.groups = reader.read(QStringLiteral("groups"), [](const QJsonValue& member) {
             return readArray<RuleGroup>(member, RuleGroup::fromJson);
@@ -111,19 +114,22 @@ void RuleFile::validate(qint64 schemaVersion, const std::vector<AutomationRule>&
     QSet<QUuid> groupIDs;
     for (const RuleGroup& group : groups) {
         if (groupIDs.contains(group.id)) {
-            throw RuleRepositoryError::invalidRuleFile(QStringLiteral("Duplicate group id %1.").arg(uuidText(group.id)));
+            throw RuleRepositoryError::invalidRuleFile(
+                QStringLiteral("Duplicate group id %1.").arg(uuidText(group.id)));
         }
         groupIDs.insert(group.id);
     }
     QSet<QUuid> ruleIDs;
     for (const AutomationRule& rule : rules) {
         if (ruleIDs.contains(rule.id)) {
-            throw RuleRepositoryError::invalidRuleFile(QStringLiteral("Duplicate rule id %1.").arg(uuidText(rule.id)));
+            throw RuleRepositoryError::invalidRuleFile(
+                QStringLiteral("Duplicate rule id %1.").arg(uuidText(rule.id)));
         }
         ruleIDs.insert(rule.id);
         if (rule.metadata.groupID && !groupIDs.contains(*rule.metadata.groupID)) {
-            throw RuleRepositoryError::invalidRuleFile(QStringLiteral("Rule %1 references missing group %2.")
-                                                           .arg(uuidText(rule.id), uuidText(*rule.metadata.groupID)));
+            throw RuleRepositoryError::invalidRuleFile(
+                QStringLiteral("Rule %1 references missing group %2.")
+                    .arg(uuidText(rule.id), uuidText(*rule.metadata.groupID)));
         }
         checkRoot(rule);
         QSet<QUuid> nodeIDs;
@@ -149,13 +155,13 @@ void RuleFile::validateNodes(const RuleNode& node, const AutomationRule& rule, Q
         const Pending next = pending.back();
         pending.pop_back();
         if (next.parent && !isAllowedChild(next.parent->kind, next.node->kind)) {
-            throw RuleRepositoryError::invalidRuleFile(QStringLiteral("Rule %1 has an invalid %2 child under %3.")
-                                                           .arg(uuidText(rule.id), storedString(next.node->kind),
-                                                                storedString(next.parent->kind)));
+            throw RuleRepositoryError::invalidRuleFile(
+                QStringLiteral("Rule %1 has an invalid %2 child under %3.")
+                    .arg(uuidText(rule.id), storedString(next.node->kind), storedString(next.parent->kind)));
         }
         if (seenNodeIDs.contains(next.node->id)) {
-            throw RuleRepositoryError::invalidRuleFile(
-                QStringLiteral("Rule %1 has duplicate node id %2.").arg(uuidText(rule.id), uuidText(next.node->id)));
+            throw RuleRepositoryError::invalidRuleFile(QStringLiteral("Rule %1 has duplicate node id %2.")
+                                                           .arg(uuidText(rule.id), uuidText(next.node->id)));
         }
         seenNodeIDs.insert(next.node->id);
         for (auto child = next.node->children.rbegin(); child != next.node->children.rend(); ++child) {

@@ -9,19 +9,24 @@ namespace mivo {
 
 namespace {
 
-RuleDecodingError failure(const QString& problem) {
-    return RuleDecodingError(QString(), problem);
-}
+RuleDecodingError failure(const QString& problem) { return RuleDecodingError(QString(), problem); }
 
 QString kindName(const QJsonValue& value) {
     switch (value.type()) {
-    case QJsonValue::Null: return QStringLiteral("null");
-    case QJsonValue::Bool: return QStringLiteral("a boolean");
-    case QJsonValue::Double: return QStringLiteral("a number");
-    case QJsonValue::String: return QStringLiteral("a string");
-    case QJsonValue::Array: return QStringLiteral("an array");
-    case QJsonValue::Object: return QStringLiteral("an object");
-    case QJsonValue::Undefined: break;
+    case QJsonValue::Null:
+        return QStringLiteral("null");
+    case QJsonValue::Bool:
+        return QStringLiteral("a boolean");
+    case QJsonValue::Double:
+        return QStringLiteral("a number");
+    case QJsonValue::String:
+        return QStringLiteral("a string");
+    case QJsonValue::Array:
+        return QStringLiteral("an array");
+    case QJsonValue::Object:
+        return QStringLiteral("an object");
+    case QJsonValue::Undefined:
+        break;
     }
     return QStringLiteral("nothing");
 }
@@ -109,8 +114,8 @@ qint64 integerFromJson(const QJsonValue& value) {
 }
 
 std::optional<QUuid> uuidFromText(const QString& text) {
-    static const QRegularExpression pattern(QStringLiteral(
-        "^[0-9A-Fa-f]{8}-[0-9A-Fa-f]{4}-[0-9A-Fa-f]{4}-[0-9A-Fa-f]{4}-[0-9A-Fa-f]{12}\\z"));
+    static const QRegularExpression pattern(
+        QStringLiteral("^[0-9A-Fa-f]{8}-[0-9A-Fa-f]{4}-[0-9A-Fa-f]{4}-[0-9A-Fa-f]{4}-[0-9A-Fa-f]{12}\\z"));
     if (!pattern.match(text).hasMatch()) {
         return std::nullopt;
     }
@@ -130,8 +135,12 @@ QDateTime dateTimeFromJson(const QJsonValue& value) {
                        "(?:([Zz])|([+-])(\\d{2}):(\\d{2}))\\z"));
     const QString text = stringFromJson(value);
     const QRegularExpressionMatch match = pattern.match(text);
-    const auto number = [&](int group) { return match.capturedView(group).toInt(); };
-    const auto invalid = [] { return failure(QStringLiteral("expected an ISO 8601 date-time")); };
+    const auto number = [&](int group) {
+        return match.capturedView(group).toInt();
+    };
+    const auto invalid = [] {
+        return failure(QStringLiteral("expected an ISO 8601 date-time"));
+    };
     if (!match.hasMatch()) {
         throw invalid();
     }
@@ -162,9 +171,7 @@ QDateTime dateTimeFromJson(const QJsonValue& value) {
     return result;
 }
 
-QString uuidText(const QUuid& id) {
-    return id.toString(QUuid::WithoutBraces).toUpper();
-}
+QString uuidText(const QUuid& id) { return id.toString(QUuid::WithoutBraces).toUpper(); }
 
 QDateTime wholeSeconds(const QDateTime& dateTime) {
     if (!dateTime.isValid()) {
@@ -184,11 +191,10 @@ QString dateTimeText(const QDateTime& dateTime) {
     return utc.toString(QStringLiteral("yyyy-MM-ddTHH:mm:ss'Z'"));
 }
 
-JsonObjectReader::JsonObjectReader(const QJsonValue& value) : m_object(objectFromJson(value)) {}
+JsonObjectReader::JsonObjectReader(const QJsonValue& value)
+    : m_object(objectFromJson(value)) {}
 
-bool JsonObjectReader::has(const QString& key) const {
-    return optional(key).has_value();
-}
+bool JsonObjectReader::has(const QString& key) const { return optional(key).has_value(); }
 
 QJsonValue JsonObjectReader::required(const QString& key) const {
     const QJsonValue member = m_object.value(key);

@@ -27,7 +27,8 @@ inline ushort codePointRank(ushort unit) {
 
 class Writer final {
 public:
-    explicit Writer(JsonLayout layout) : m_pretty(layout == JsonLayout::Pretty) {}
+    explicit Writer(JsonLayout layout)
+        : m_pretty(layout == JsonLayout::Pretty) {}
 
     void writeValue(const QJsonValue& value, int nesting) {
         switch (value.type()) {
@@ -128,21 +129,39 @@ private:
         for (qsizetype i = 0; i < length; ++i) {
             const char16_t unit = text.at(i).unicode();
             switch (unit) {
-            case u'"': m_out += "\\\""; continue;
-            case u'\\': m_out += "\\\\"; continue;
-            case u'/': m_out += "\\/"; continue;
-            case u'\b': m_out += "\\b"; continue;
-            case u'\f': m_out += "\\f"; continue;
-            case u'\n': m_out += "\\n"; continue;
-            case u'\r': m_out += "\\r"; continue;
-            case u'\t': m_out += "\\t"; continue;
-            default: break;
+            case u'"':
+                m_out += "\\\"";
+                continue;
+            case u'\\':
+                m_out += "\\\\";
+                continue;
+            case u'/':
+                m_out += "\\/";
+                continue;
+            case u'\b':
+                m_out += "\\b";
+                continue;
+            case u'\f':
+                m_out += "\\f";
+                continue;
+            case u'\n':
+                m_out += "\\n";
+                continue;
+            case u'\r':
+                m_out += "\\r";
+                continue;
+            case u'\t':
+                m_out += "\\t";
+                continue;
+            default:
+                break;
             }
             if (unit < 0x20) {
                 escape(unit);
             } else if (unit < 0x80) {
                 m_out += char(unit);
-            } else if (QChar::isHighSurrogate(unit) && i + 1 < length && QChar::isLowSurrogate(text.at(i + 1).unicode())) {
+            } else if (QChar::isHighSurrogate(unit) && i + 1 < length &&
+                       QChar::isLowSurrogate(text.at(i + 1).unicode())) {
                 m_out += QStringView(text).mid(i, 2).toUtf8();
                 ++i;
             } else if (QChar::isSurrogate(unit)) {
@@ -197,9 +216,9 @@ QByteArray writeJsonObjectInOrder(const QList<std::pair<QString, QJsonValue>>& m
 }
 
 bool codePointLess(const QString& left, const QString& right) {
-    return std::lexicographical_compare(left.cbegin(), left.cend(), right.cbegin(), right.cend(), [](QChar a, QChar b) {
-        return codePointRank(a.unicode()) < codePointRank(b.unicode());
-    });
+    return std::lexicographical_compare(
+        left.cbegin(), left.cend(), right.cbegin(), right.cend(),
+        [](QChar a, QChar b) { return codePointRank(a.unicode()) < codePointRank(b.unicode()); });
 }
 
 QByteArray shortestDoubleText(double value) {

@@ -14,7 +14,6 @@
 #include <QtConcurrent/QtConcurrentRun>
 #include <qcoro/qcorodbus.h>
 #include <qcoro/qcorofuture.h>
-
 #include <xcb/xcb.h>
 #include <xcb/xinput.h>
 #include <xcb/xtest.h>
@@ -63,7 +62,8 @@ X11Input probeX11() {
 }
 
 QString defaultAutostartFolder() {
-    return QStandardPaths::writableLocation(QStandardPaths::GenericConfigLocation) + QStringLiteral("/autostart");
+    return QStandardPaths::writableLocation(QStandardPaths::GenericConfigLocation) +
+           QStringLiteral("/autostart");
 }
 
 } // namespace
@@ -83,7 +83,8 @@ LinuxPermissionProbe::LinuxPermissionProbe(Clock& clock, Options options, QObjec
     m_statuses[static_cast<std::size_t>(ProbedPermission::AutomationSystemEvents)] = ProbedStatus::Allowed;
 
     m_autostartWatcher = new QFileSystemWatcher(this);
-    connect(m_autostartWatcher, &QFileSystemWatcher::directoryChanged, this, [this] { readAutostartEntry(); });
+    connect(m_autostartWatcher, &QFileSystemWatcher::directoryChanged, this,
+            [this] { readAutostartEntry(); });
     connect(m_autostartWatcher, &QFileSystemWatcher::fileChanged, this, [this] { readAutostartEntry(); });
     readAutostartEntry();
 
@@ -92,7 +93,8 @@ LinuxPermissionProbe::LinuxPermissionProbe(Clock& clock, Options options, QObjec
                       m_notificationChanges);
     }
     if (m_options.systemBus) {
-        watchBusOwner(*m_options.systemBus, kBluetoothService, ProbedPermission::Bluetooth, m_bluetoothChanges);
+        watchBusOwner(*m_options.systemBus, kBluetoothService, ProbedPermission::Bluetooth,
+                      m_bluetoothChanges);
     }
     m_initialReading = readInitialStates();
 }
@@ -103,8 +105,8 @@ void LinuxPermissionProbe::attachSessionBus(QDBusConnection bus) {
     }
     m_options.sessionBus = bus;
     watchBusOwner(bus, kNotificationsService, ProbedPermission::Notifications, m_notificationChanges);
-    m_sessionBusReading =
-        readBusOwner(std::move(bus), kNotificationsService, ProbedPermission::Notifications, m_notificationChanges);
+    m_sessionBusReading = readBusOwner(std::move(bus), kNotificationsService, ProbedPermission::Notifications,
+                                       m_notificationChanges);
 }
 
 void LinuxPermissionProbe::attachSystemBus(QDBusConnection bus) {
@@ -116,7 +118,6 @@ void LinuxPermissionProbe::attachSystemBus(QDBusConnection bus) {
     m_systemBusReading =
         readBusOwner(std::move(bus), kBluetoothService, ProbedPermission::Bluetooth, m_bluetoothChanges);
 }
-
 
 LinuxPermissionProbe::~LinuxPermissionProbe() { *m_alive = false; }
 
@@ -156,7 +157,8 @@ QCoro::Task<void> LinuxPermissionProbe::readInitialStates() {
     if (!*alive) {
         co_return;
     }
-    co_await readBusOwner(m_options.systemBus, kBluetoothService, ProbedPermission::Bluetooth, m_bluetoothChanges);
+    co_await readBusOwner(m_options.systemBus, kBluetoothService, ProbedPermission::Bluetooth,
+                          m_bluetoothChanges);
     if (!*alive) {
         co_return;
     }
@@ -165,7 +167,9 @@ QCoro::Task<void> LinuxPermissionProbe::readInitialStates() {
 
 QCoro::Task<void> LinuxPermissionProbe::readX11State() {
     auto alive = m_alive;
-    auto check = [](QFuture<X11Input> future) -> QCoro::Task<X11Input> { co_return co_await future; };
+    auto check = [](QFuture<X11Input> future) -> QCoro::Task<X11Input> {
+        co_return co_await future;
+    };
     // A hung X server must not hold the probe: past the bound the answer counts as no server.
     auto result = co_await awaitBounded<X11Input>(check(QtConcurrent::run(probeX11)), m_clock, kCheckTimeout);
     if (!*alive) {
@@ -197,16 +201,17 @@ QDBusServiceWatcher* LinuxPermissionProbe::watchBusOwner(QDBusConnection bus, co
 }
 
 QCoro::Task<void> LinuxPermissionProbe::readBusOwner(std::optional<QDBusConnection> bus, QString name,
-                                                     ProbedPermission permission, std::shared_ptr<quint64> changes) {
+                                                     ProbedPermission permission,
+                                                     std::shared_ptr<quint64> changes) {
     auto alive = m_alive;
     // Without a bus the state stays unsupported, as it starts; a bus attached later reads it.
     if (!bus || !bus->isConnected()) {
         co_return;
     }
     const quint64 changesBefore = *changes;
-    auto message = QDBusMessage::createMethodCall(QStringLiteral("org.freedesktop.DBus"),
-                                                  QStringLiteral("/org/freedesktop/DBus"),
-                                                  QStringLiteral("org.freedesktop.DBus"), QStringLiteral("NameHasOwner"));
+    auto message = QDBusMessage::createMethodCall(
+        QStringLiteral("org.freedesktop.DBus"), QStringLiteral("/org/freedesktop/DBus"),
+        QStringLiteral("org.freedesktop.DBus"), QStringLiteral("NameHasOwner"));
     message << name;
     const QDBusPendingCall call = bus->asyncCall(message, kCheckTimeoutMs);
     auto finished = qCoro(call).waitForFinished();
@@ -311,7 +316,8 @@ void LinuxPermissionProbe::openAutomationTargetInBackground(const QString& appli
 
 QCoro::Task<AutomationAnswer> LinuxPermissionProbe::askAutomationPermission(const QString& applicationID) {
     // What System Events does elsewhere is done here without it, so it never needs a grant.
-    co_return applicationID == kSystemEventsApplicationID ? AutomationAnswer::Allowed : AutomationAnswer::Unsupported;
+    co_return applicationID == kSystemEventsApplicationID ? AutomationAnswer::Allowed
+                                                          : AutomationAnswer::Unsupported;
 }
 
 } // namespace mivo

@@ -53,7 +53,8 @@ public:
     // No automation target exists on Linux.
     bool isAutomationTargetRunning(const QString&) const override { return false; }
     bool canOpenAutomationTarget(const QString&) const override { return false; }
-    void openAutomationTargetInBackground(const QString& applicationID, WorkspaceOpenCompletion completion) override;
+    void openAutomationTargetInBackground(const QString& applicationID,
+                                          WorkspaceOpenCompletion completion) override;
     QCoro::Task<AutomationAnswer> askAutomationPermission(const QString& applicationID) override;
 
     /// Whether the autostart entry at `path` exists and is enabled.
@@ -62,8 +63,8 @@ public:
 private:
     QCoro::Task<void> readInitialStates();
     QCoro::Task<void> readX11State();
-    QCoro::Task<void> readBusOwner(std::optional<QDBusConnection> bus, QString name, ProbedPermission permission,
-                                   std::shared_ptr<quint64> changes);
+    QCoro::Task<void> readBusOwner(std::optional<QDBusConnection> bus, QString name,
+                                   ProbedPermission permission, std::shared_ptr<quint64> changes);
     QDBusServiceWatcher* watchBusOwner(QDBusConnection bus, const QString& name, ProbedPermission permission,
                                        const std::shared_ptr<quint64>& changes);
     void readAutostartEntry();

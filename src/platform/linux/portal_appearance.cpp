@@ -65,7 +65,8 @@ void PortalAppearance::attachBus(QDBusConnection bus) {
                         SLOT(onSettingChanged(QString, QString, QDBusVariant)))) {
         qCWarning(lcAppearance) << "Cannot follow appearance changes:" << m_bus->lastError().message();
     }
-    m_ownerWatcher = new QDBusServiceWatcher(kPortalService, *m_bus, QDBusServiceWatcher::WatchForOwnerChange, this);
+    m_ownerWatcher =
+        new QDBusServiceWatcher(kPortalService, *m_bus, QDBusServiceWatcher::WatchForOwnerChange, this);
     connect(m_ownerWatcher, &QDBusServiceWatcher::serviceOwnerChanged, this,
             [this](const QString&, const QString&, const QString& newOwner) {
                 m_owner = newOwner;
@@ -108,7 +109,8 @@ QCoro::Task<void> PortalAppearance::readColorScheme() {
     const quint64 changesBefore = m_changes;
     // ReadOne is the current method; portals before version 2 only have Read.
     for (const QString& method : {QStringLiteral("ReadOne"), QStringLiteral("Read")}) {
-        auto message = QDBusMessage::createMethodCall(kPortalService, kPortalPath, kSettingsInterface, method);
+        auto message =
+            QDBusMessage::createMethodCall(kPortalService, kPortalPath, kSettingsInterface, method);
         message << kAppearanceNamespace << kColorSchemeKey;
         const QDBusPendingCall call = m_bus->asyncCall(message, kCallTimeoutMs);
         auto finished = qCoro(call).waitForFinished();
