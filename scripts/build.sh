@@ -1,8 +1,10 @@
 #!/usr/bin/env bash
 # Configures and builds into build/<type> (debug: with AddressSanitizer and UBSan).
+# Usage: build.sh [debug|release] [target...]; without targets everything is built.
 set -euo pipefail
 root="$(cd "$(dirname "$0")/.." && pwd)"
 type="${1:-debug}"
+targets=("${@:2}")
 "$root/scripts/setup.sh"
 
 # A fresh clone in another folder reuses the compiler cache.
@@ -18,4 +20,8 @@ fi
 if [ ! -f "$build/build.ninja" ]; then
   cmake -S "$root" -B "$build" -G Ninja "${flags[@]}" >/dev/null
 fi
-cmake --build "$build" -- -j"$(nproc)"
+target_flags=()
+if [ "${#targets[@]}" -gt 0 ]; then
+  target_flags=(--target "${targets[@]}")
+fi
+cmake --build "$build" "${target_flags[@]}" -- -j"$(nproc)"

@@ -2,7 +2,8 @@
 # Builds and runs Mivo. Without a display it starts under a virtual one (xvfb-run).
 set -euo pipefail
 root="$(cd "$(dirname "$0")/.." && pwd)"
-"$root/scripts/build.sh" release
+# Only the application and what it links: tests and benchmarks wait for scripts/test.sh.
+"$root/scripts/build.sh" release mivo
 binary="$root/build/release/src/app/mivo"
 if [ -z "${DISPLAY:-}" ]; then
   echo "DISPLAY is not set: starting Mivo on a virtual X display (xvfb-run)."

@@ -15,7 +15,8 @@ class MainWindow;
 /// The composition root: owns the platform and the windows, and decides how the process ends.
 ///
 /// With a system tray the tray icon keeps the application reachable, so closing the main
-/// window only hides it; without one (openbox, a default GNOME) closing the window quits.
+/// window only hides it; without one (openbox, a default GNOME) closing the window quits. The
+/// tray is looked for once the session bus answers, after the window is shown.
 class Application final : public QObject {
     Q_OBJECT
 public:
@@ -30,6 +31,7 @@ public:
 
 private:
     void showMainWindow();
+    void addTrayIconIfAvailable();
 
     std::unique_ptr<PlatformHost> m_platform;
     std::unique_ptr<MainWindow> m_mainWindow;

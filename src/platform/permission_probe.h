@@ -2,6 +2,7 @@
 
 #include "platform/workspace_open.h"
 
+#include <QDebug>
 #include <QObject>
 #include <QString>
 #include <qcoro/qcorotask.h>
@@ -23,6 +24,12 @@ enum class ProbedPermission {
 inline constexpr int kProbedPermissionCount = 8;
 
 enum class ProbedStatus { Allowed, NotDetermined, Denied, Unsupported };
+
+/// Names for logs ("screen recording", "allowed"): a log line never shows a bare enum number.
+QString probedPermissionName(ProbedPermission permission);
+QString probedStatusName(ProbedStatus status);
+QDebug operator<<(QDebug debug, ProbedPermission permission);
+QDebug operator<<(QDebug debug, ProbedStatus status);
 
 /// The answer to a request for permission to automate an application.
 enum class AutomationAnswer { Allowed, NotDetermined, Denied, Unsupported, TargetNotRunning };
@@ -62,7 +69,8 @@ public:
     /// Whether the target is installed, so that it can be opened.
     virtual bool canOpenAutomationTarget(const QString& applicationID) const = 0;
     /// Starts the target without bringing it to the front; `completion` gets the answer.
-    virtual void openAutomationTargetInBackground(const QString& applicationID, WorkspaceOpenCompletion completion) = 0;
+    virtual void openAutomationTargetInBackground(const QString& applicationID,
+                                                  WorkspaceOpenCompletion completion) = 0;
     /// Asks for permission to automate the target; the system may show its consent prompt
     /// and the answer then waits for the user. Main thread.
     virtual QCoro::Task<AutomationAnswer> askAutomationPermission(const QString& applicationID) = 0;

@@ -1,6 +1,7 @@
 #include "platform/platform.h"
 
 #include "platform/clock.h"
+#include "platform/linux/bus_connections.h"
 #include "platform/linux/file_settings.h"
 #include "platform/linux/linux_input_sources.h"
 #include "platform/linux/linux_permission_probe.h"
@@ -33,6 +34,7 @@ QString platformBackendName(PlatformBackend backend) {
 
 struct PlatformHost::Services {
     std::unique_ptr<Clock> clock;
+    std::unique_ptr<BusConnections> buses;
     std::unique_ptr<Settings> settings;
     std::unique_ptr<NotificationHub> notifications;
     std::unique_ptr<InputSources> inputSources;
@@ -59,11 +61,31 @@ PlatformHost::PlatformHost(PlatformBackend backend)
     } else {
         s.clock = std::make_unique<SystemClock>();
         s.settings = std::make_unique<FileSettings>();
-        s.permissions = std::make_unique<LinuxPermissionProbe>(*s.clock);
+        // Every bus service starts without its bus and comes up when the bus answers.
+        auto permissions = std::make_unique<LinuxPermissionProbe>(*s.clock);
+        auto appearance = std::make_unique<PortalAppearance>();
+        auto inputSources = std::make_unique<LinuxInputSources>();
+        s.buses = std::make_unique<BusConnections>(*s.clock);
+        s.buses->whenConnected(
+            BusConnections::Bus::Session, permissions.get(),
+            [probe = permissions.get()](QDBusConnection bus) { probe->attachSessionBus(bus); });
+        s.buses->whenConnected(
+            BusConnections::Bus::System, permissions.get(),
+            [probe = permissions.get()](QDBusConnection bus) { probe->attachSystemBus(bus); });
+        s.buses->whenConnected(BusConnections::Bus::Session, appearance.get(),
+                               [portal = appearance.get()](QDBusConnection bus) { portal->attachBus(bus); });
+        s.buses->whenConnected(
+            BusConnections::Bus::Session, inputSources.get(),
+            [sources = inputSources.get()](QDBusConnection bus) { sources->attachSessionBus(bus); });
+        s.permissions = std::move(permissions);
+        s.appearance = std::move(appearance);
+        s.inputSources = std::move(inputSources);
         s.scripts = std::make_unique<LinuxScriptHost>();
-        s.appearance = std::make_unique<PortalAppearance>();
-        s.inputSources = std::make_unique<LinuxInputSources>();
         s.spaces = std::make_unique<LinuxSpacesController>();
+    }
+    if (!s.buses) {
+        // The simulated desktop still runs in a real session, whose bus Qt's tray check uses.
+        s.buses = std::make_unique<BusConnections>(*s.clock);
     }
     s.notifications = std::make_unique<NotificationHub>();
     m_platform.clock = s.clock.get();
@@ -77,5 +99,10 @@ PlatformHost::PlatformHost(PlatformBackend backend)
 }
 
 PlatformHost::~PlatformHost() = default;
+
+void PlatformHost::whenSessionBusAnswers(QObject* context, std::function<void()> ready) const {
+    m_services->buses->whenConnected(BusConnections::Bus::Session, context,
+                                     [ready = std::move(ready)](QDBusConnection) { ready(); });
+}
 
 } // namespace mivo

@@ -1,7 +1,10 @@
 #pragma once
 
 #include <QString>
+#include <functional>
 #include <memory>
+
+class QObject;
 
 namespace mivo {
 
@@ -44,6 +47,11 @@ public:
 
     PlatformBackend backend() const { return m_backend; }
     const Platform& platform() const { return m_platform; }
+
+    /// Calls `ready` on the main thread once the session bus answers: at once when it has,
+    /// never when it does not. Until then nothing may ask the bus a synchronous question
+    /// (Qt's tray check does). Dropped with `context`.
+    void whenSessionBusAnswers(QObject* context, std::function<void()> ready) const;
 
 private:
     struct Services;

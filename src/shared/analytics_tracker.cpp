@@ -75,14 +75,16 @@ void AnalyticsTracker::track(QList<EventPayload> payloads, double delaySeconds) 
         return;
     }
     if (delaySeconds > 0 && std::isfinite(delaySeconds)) {
-        const auto delay = std::chrono::duration_cast<Clock::Duration>(std::chrono::duration<double>(delaySeconds));
+        const auto delay =
+            std::chrono::duration_cast<Clock::Duration>(std::chrono::duration<double>(delaySeconds));
         scheduleDelayed(std::move(payloads), delay);
         return;
     }
     m_queue.async([this, payloads = std::move(payloads)] { deliver(payloads); });
 }
 
-void AnalyticsTracker::track(AnalyticsEvent event, std::optional<TelemetryProperties> properties, double delaySeconds) {
+void AnalyticsTracker::track(AnalyticsEvent event, std::optional<TelemetryProperties> properties,
+                             double delaySeconds) {
     track(QList<EventPayload>{{analyticsEventName(event), std::move(properties)}}, delaySeconds);
 }
 
@@ -90,7 +92,10 @@ void AnalyticsTracker::scheduleDelayed(QList<EventPayload> payloads, Clock::Dura
     // The clock's timers belong to the main thread.
     if (QThread::currentThread() != thread()) {
         QMetaObject::invokeMethod(
-            this, [this, payloads = std::move(payloads), delay]() mutable { scheduleDelayed(std::move(payloads), delay); },
+            this,
+            [this, payloads = std::move(payloads), delay]() mutable {
+                scheduleDelayed(std::move(payloads), delay);
+            },
             Qt::QueuedConnection);
         return;
     }

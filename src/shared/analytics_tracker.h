@@ -61,7 +61,8 @@ public:
 
     /// Configures the client once, on the delivery queue, with the device identifier read
     /// here. An empty version or build is sent as "?". Main thread.
-    void configure(bool loggingEnabled, const QString& version, const QString& build, const DeviceIDProvider& ids);
+    void configure(bool loggingEnabled, const QString& version, const QString& build,
+                   const DeviceIDProvider& ids);
 
     /// One counted delivery of all payloads, at once or after `delaySeconds` (above 0).
     void track(QList<EventPayload> payloads, double delaySeconds = 0);

@@ -11,14 +11,15 @@ CrashReportTracker::CrashReportTracker(std::unique_ptr<CrashReportClient> client
 
 CrashReportTracker::~CrashReportTracker() { m_queue.waitUntilIdle(); }
 
-void CrashReportTracker::configure(const QString& version, const QString& build, const DeviceIDProvider& ids) {
+void CrashReportTracker::configure(const QString& version, const QString& build,
+                                   const DeviceIDProvider& ids) {
     const QString user = ids.deviceID();
     QMutexLocker lock(&m_lock);
     if (m_isConfigured) {
         return;
     }
-    m_client->start({version.isEmpty() ? QStringLiteral("?") : version, build.isEmpty() ? QStringLiteral("?") : build,
-                     QStringLiteral("production")});
+    m_client->start({version.isEmpty() ? QStringLiteral("?") : version,
+                     build.isEmpty() ? QStringLiteral("?") : build, QStringLiteral("production")});
     m_client->setUser(user);
     m_isConfigured = true;
 }
@@ -43,8 +44,9 @@ void CrashReportTracker::notifyHandledError(const QString& message, ContextMap d
     });
 }
 
-void CrashReportTracker::decorateEvent(HandledErrorEvent& event, const QString& message, const ContextMap& diagnostics,
-                                       const Tags& tags, const ContextMap& context, const QStringList& fingerprint) {
+void CrashReportTracker::decorateEvent(HandledErrorEvent& event, const QString& message,
+                                       const ContextMap& diagnostics, const Tags& tags,
+                                       const ContextMap& context, const QStringList& fingerprint) {
     event.severity = HandledErrorEvent::Severity::error;
     QStringList where;
     for (const auto* key : {"error_scope", "operation"}) {
@@ -75,7 +77,7 @@ void CrashReportTracker::decorateEvent(HandledErrorEvent& event, const QString& 
 }
 
 std::optional<QString> CrashReportTracker::errorDetailsJSON(const Tags& tags, const ContextMap& context,
-                                                           const ContextMap& diagnostics) {
+                                                            const ContextMap& diagnostics) {
     QJsonObject tagObject;
     for (auto it = tags.begin(); it != tags.end(); ++it) {
         tagObject.insert(it.key(), it.value());

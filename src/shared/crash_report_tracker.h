@@ -50,7 +50,8 @@ public:
     virtual void start(const CrashReportConfiguration& configuration) = 0;
     virtual void setUser(const QString& id) = 0;
     /// Builds the event of `error`, lets `onEvent` fill it, and sends it when `onEvent` agrees.
-    virtual void notify(const HandledError& error, const std::function<bool(HandledErrorEvent&)>& onEvent) = 0;
+    virtual void notify(const HandledError& error,
+                        const std::function<bool(HandledErrorEvent&)>& onEvent) = 0;
 };
 
 /// The wrapper around the crash-reporting client: its configuration at launch and the shape

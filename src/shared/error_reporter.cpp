@@ -79,7 +79,8 @@ void ErrorReporter::report(const Report& report) const {
     }
     CrashReportTracker* tracker = &m_tracker;
     m_tracker.deliveryQueue().async([tracker, ready = std::move(ready)] {
-        tracker->notifyHandledError(ready.message, ready.diagnostics, ready.tags, ready.context, ready.fingerprint);
+        tracker->notifyHandledError(ready.message, ready.diagnostics, ready.tags, ready.context,
+                                    ready.fingerprint);
     });
 }
 

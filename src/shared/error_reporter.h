@@ -40,7 +40,8 @@ public:
         static Report at(std::source_location location = std::source_location::current());
     };
 
-    explicit ErrorReporter(CrashReportTracker& tracker, std::function<bool()> runningUnderTests = isRunningUnderTests);
+    explicit ErrorReporter(CrashReportTracker& tracker,
+                           std::function<bool()> runningUnderTests = isRunningUnderTests);
 
     /// Queues the report for the crash-reporting client. Any thread.
     void report(const Report& report) const;

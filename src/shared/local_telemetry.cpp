@@ -141,8 +141,8 @@ void LocalAnalyticsClient::flush() {
     // Every line is flushed as it is written.
 }
 
-LocalCrashReportClient::LocalCrashReportClient(QString filePath, std::shared_ptr<const std::atomic<bool>> consent,
-                                               WallTime now)
+LocalCrashReportClient::LocalCrashReportClient(QString filePath,
+                                               std::shared_ptr<const std::atomic<bool>> consent, WallTime now)
     : m_file(std::move(filePath))
     , m_consent(std::move(consent))
     , m_now(std::move(now)) {}
@@ -160,9 +160,10 @@ std::optional<QJsonObject> LocalCrashReportClient::record(const HandledErrorEven
         {QStringLiteral("error"), QJsonObject{{QStringLiteral("domain"), event.error.domain},
                                               {QStringLiteral("code"), event.error.code},
                                               {QStringLiteral("message"), event.error.localizedDescription}}},
-        {QStringLiteral("severity"), event.severity == HandledErrorEvent::Severity::error     ? QStringLiteral("error")
-                                     : event.severity == HandledErrorEvent::Severity::warning ? QStringLiteral("warning")
-                                                                                              : QStringLiteral("info")},
+        {QStringLiteral("severity"),
+         event.severity == HandledErrorEvent::Severity::error     ? QStringLiteral("error")
+         : event.severity == HandledErrorEvent::Severity::warning ? QStringLiteral("warning")
+                                                                  : QStringLiteral("info")},
         {QStringLiteral("metadata"), metadata},
     };
     if (event.context) {
@@ -174,7 +175,8 @@ std::optional<QJsonObject> LocalCrashReportClient::record(const HandledErrorEven
     return record;
 }
 
-void LocalCrashReportClient::notify(const HandledError& error, const std::function<bool(HandledErrorEvent&)>& onEvent) {
+void LocalCrashReportClient::notify(const HandledError& error,
+                                    const std::function<bool(HandledErrorEvent&)>& onEvent) {
     HandledErrorEvent event;
     event.error = error;
     if (onEvent && !onEvent(event)) {
@@ -188,9 +190,10 @@ void LocalCrashReportClient::notify(const HandledError& error, const std::functi
         qCWarning(lcTelemetry) << "Dropped a handled-error report holding a number that is not finite";
         return;
     }
-    line->insert(QStringLiteral("app"), QJsonObject{{QStringLiteral("version"), m_configuration.appVersion},
-                                                    {QStringLiteral("build"), m_configuration.appBuild},
-                                                    {QStringLiteral("release_stage"), m_configuration.releaseStage}});
+    line->insert(QStringLiteral("app"),
+                 QJsonObject{{QStringLiteral("version"), m_configuration.appVersion},
+                             {QStringLiteral("build"), m_configuration.appBuild},
+                             {QStringLiteral("release_stage"), m_configuration.releaseStage}});
     line->insert(QStringLiteral("user"), m_user);
     m_file.append(withTime(*line, m_now));
 }

@@ -9,6 +9,7 @@
 #include <QLoggingCategory>
 #include <QMutex>
 #include <QPointer>
+#include <QTextBoundaryFinder>
 #include <atomic>
 #include <map>
 #include <optional>
@@ -55,8 +56,8 @@ std::optional<QString> tableEntry(const QString& folder, const QString& table, c
         // that each area keeps its own texts; the parts are read in name order.
         std::optional<QHash<QString, QString>> entries;
         const QDir dir(s.root + u'/' + folder);
-        const QStringList parts =
-            dir.entryList({table + QStringLiteral(".json"), table + QStringLiteral(".*.json")}, QDir::Files, QDir::Name);
+        const QStringList parts = dir.entryList(
+            {table + QStringLiteral(".json"), table + QStringLiteral(".*.json")}, QDir::Files, QDir::Name);
         for (const QString& part : parts) {
             QFile file(dir.filePath(part));
             if (!file.open(QIODevice::ReadOnly)) {
@@ -65,7 +66,8 @@ std::optional<QString> tableEntry(const QString& folder, const QString& table, c
             QJsonParseError error{};
             const auto document = QJsonDocument::fromJson(file.readAll(), &error);
             if (!document.isObject()) {
-                qCWarning(lcLocalization) << "Unreadable string table" << file.fileName() << error.errorString();
+                qCWarning(lcLocalization)
+                    << "Unreadable string table" << file.fileName() << error.errorString();
                 continue;
             }
             if (!entries) {
@@ -96,24 +98,59 @@ bool folderExists(const QString& folder) {
     return QDir(s.root + u'/' + folder).exists();
 }
 
-struct Placeholder {
-    qsizetype open;  // index of "{"
-    qsizetype close; // index of "}", or -1 when unterminated
+// A template is read by user-perceived characters: "{" or "}" counts as a brace only as a
+// character of its own, not when a combining mark rides on it.
+class TemplateCharacters {
+public:
+    explicit TemplateCharacters(const QString& text)
+        : m_text(text) {
+        QTextBoundaryFinder finder(QTextBoundaryFinder::Grapheme, text);
+        m_starts.append(0);
+        for (qsizetype next = finder.toNextBoundary(); next > 0; next = finder.toNextBoundary()) {
+            m_starts.append(next);
+        }
+        if (m_starts.constLast() != text.size()) {
+            m_starts.append(text.size());
+        }
+    }
+
+    qsizetype count() const { return m_starts.size() - 1; }
+    qsizetype start(qsizetype character) const { return m_starts[character]; }
+    bool is(qsizetype character, char16_t brace) const {
+        return m_starts[character + 1] - m_starts[character] == 1 && m_text[m_starts[character]] == brace;
+    }
+    /// The next "}" after `character`, or -1.
+    qsizetype closingBrace(qsizetype character) const {
+        for (qsizetype next = character + 1; next < count(); ++next) {
+            if (is(next, u'}')) {
+                return next;
+            }
+        }
+        return -1;
+    }
+    QStringView between(qsizetype open, qsizetype close) const {
+        return QStringView(m_text).mid(start(open + 1), start(close) - start(open + 1));
+    }
+
+private:
+    const QString& m_text;
+    QList<qsizetype> m_starts;
 };
 
 // Walks the template placeholder by placeholder; returns false when one is malformed.
 template <typename Visit> bool walkPlaceholders(const QString& text, Visit visit) {
+    const TemplateCharacters characters(text);
     qsizetype i = 0;
-    while (i < text.size()) {
-        if (text[i] != u'{') {
+    while (i < characters.count()) {
+        if (!characters.is(i, u'{')) {
             ++i;
             continue;
         }
-        const qsizetype close = text.indexOf(u'}', i + 1);
+        const qsizetype close = characters.closingBrace(i);
         if (close < 0 || close == i + 1) {
             return false;
         }
-        visit(text.mid(i + 1, close - i - 1));
+        visit(characters.between(i, close).toString());
         i = close + 1;
     }
     return true;
@@ -199,21 +236,19 @@ bool placeholdersMatch(const QString& translated, const QString& englishDefault)
 }
 
 QString fillPlaceholders(const QString& text, const PlaceholderArguments& arguments) {
+    const TemplateCharacters characters(text);
     QString result;
     result.reserve(text.size());
     qsizetype i = 0;
-    while (i < text.size()) {
-        if (text[i] != u'{') {
-            result.append(text[i]);
+    while (i < characters.count()) {
+        const qsizetype close = characters.is(i, u'{') ? characters.closingBrace(i) : -1;
+        if (close < 0) {
+            result.append(
+                QStringView(text).mid(characters.start(i), characters.start(i + 1) - characters.start(i)));
             ++i;
             continue;
         }
-        const qsizetype close = text.indexOf(u'}', i + 1);
-        if (close < 0) {
-            result.append(QStringView(text).mid(i));
-            break;
-        }
-        const QString name = text.mid(i + 1, close - i - 1);
+        const QString name = characters.between(i, close).toString();
         auto argument = arguments.constFind(name);
         if (argument != arguments.constEnd()) {
             result.append(*argument);

@@ -44,8 +44,8 @@ RuleShortcutCatalog::~RuleShortcutCatalog() { *m_alive = false; }
 
 QCoro::Task<RuleShortcutCatalogSnapshot> RuleShortcutCatalog::read() {
     CancellationSource listing;
-    auto result =
-        co_await awaitBounded<std::optional<QString>>(m_host.listShortcuts(listing.token()), m_clock, kListingTimeout);
+    auto result = co_await awaitBounded<std::optional<QString>>(m_host.listShortcuts(listing.token()),
+                                                                m_clock, kListingTimeout);
     // A listing past its bound is stopped and counts as failed.
     listing.cancel();
     if (result.end != WaitEnd::Completed || !result.value) {

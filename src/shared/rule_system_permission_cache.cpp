@@ -36,8 +36,8 @@ std::optional<ProbedPermission> probedPermission(RuleSystemPermissionRequirement
 } // namespace
 
 RuleSystemPermissionCache::RuleSystemPermissionCache(PermissionProbe& probe, SystemPermissionAccess& access,
-                                                     TranslationShortcutCheck& translationShortcut, Clock& clock,
-                                                     NotificationHub& hub, QObject* parent)
+                                                     TranslationShortcutCheck& translationShortcut,
+                                                     Clock& clock, NotificationHub& hub, QObject* parent)
     : QObject(parent)
     , m_probe(probe)
     , m_access(access)
@@ -50,7 +50,8 @@ RuleSystemPermissionCache::~RuleSystemPermissionCache() {
     stopPermissionStatusRefresh();
 }
 
-RuleSystemPermissionState RuleSystemPermissionCache::evaluate(RuleSystemPermissionRequirement requirement) const {
+RuleSystemPermissionState
+RuleSystemPermissionCache::evaluate(RuleSystemPermissionRequirement requirement) const {
     RuleSystemPermissionState state{requirement, RuleSystemPermissionStatus::unsupported};
     if (requirement == RuleSystemPermissionRequirement::notifications) {
         state.status = m_access.cachedNotificationStatus();
@@ -97,11 +98,12 @@ RuleSystemPermissionCache::unsatisfied(const QList<RuleSystemPermissionRequireme
     return states;
 }
 
-QList<RuleSystemPermissionState>
-RuleSystemPermissionCache::unsatisfiedRequirements(const QList<RuleSystemPermissionRequirement>& requirements) {
+QList<RuleSystemPermissionState> RuleSystemPermissionCache::unsatisfiedRequirements(
+    const QList<RuleSystemPermissionRequirement>& requirements) {
     QList<RuleSystemPermissionState> states = current(requirements);
-    states.removeIf(
-        [](const RuleSystemPermissionState& state) { return state.status == RuleSystemPermissionStatus::allowed; });
+    states.removeIf([](const RuleSystemPermissionState& state) {
+        return state.status == RuleSystemPermissionStatus::allowed;
+    });
     return states;
 }
 
@@ -129,7 +131,8 @@ bool RuleSystemPermissionCache::mergeIntoCache(const QList<RuleSystemPermissionS
 
 void RuleSystemPermissionCache::announceChange() { m_hub.post(kDidChangeNotification); }
 
-QCoro::Task<void> RuleSystemPermissionCache::refreshStatuses(QList<RuleSystemPermissionRequirement> requirements) {
+QCoro::Task<void>
+RuleSystemPermissionCache::refreshStatuses(QList<RuleSystemPermissionRequirement> requirements) {
     if (requirements.isEmpty()) {
         co_return;
     }
@@ -213,11 +216,7 @@ void RuleSystemPermissionCache::startFullRefresh(bool onlyWhenIncomplete) {
     // Always on a later turn of the main loop: a reader that starts a refresh (from any thread)
     // never sees the change notification from inside its own call.
     QMetaObject::invokeMethod(
-        this,
-        [this] {
-            [[maybe_unused]] auto running = refreshAll();
-        },
-        Qt::QueuedConnection);
+        this, [this] { [[maybe_unused]] auto running = refreshAll(); }, Qt::QueuedConnection);
 }
 
 void RuleSystemPermissionCache::schedulePermissionStatusRefresh() {

@@ -33,8 +33,8 @@ public:
     static constexpr Clock::Duration kRefreshInterval = std::chrono::milliseconds(600);
 
     RuleSystemPermissionCache(PermissionProbe& probe, SystemPermissionAccess& access,
-                              TranslationShortcutCheck& translationShortcut, Clock& clock, NotificationHub& hub,
-                              QObject* parent = nullptr);
+                              TranslationShortcutCheck& translationShortcut, Clock& clock,
+                              NotificationHub& hub, QObject* parent = nullptr);
     ~RuleSystemPermissionCache() override;
 
     /// Reads the system's state of one requirement (no prompt); the notification and
@@ -47,7 +47,8 @@ public:
     /// The states that block validation: not determined, denied or unsupported.
     QList<RuleSystemPermissionState> unsatisfied(const QList<RuleSystemPermissionRequirement>& requirements);
     /// The states that block an action: everything but allowed (`checking` included).
-    QList<RuleSystemPermissionState> unsatisfiedRequirements(const QList<RuleSystemPermissionRequirement>& requirements);
+    QList<RuleSystemPermissionState>
+    unsatisfiedRequirements(const QList<RuleSystemPermissionRequirement>& requirements);
     /// "accessibility=allowed|bluetooth=checking|…" for the requirements asked, in order.
     QString signature(const QList<RuleSystemPermissionRequirement>& requirements);
     /// The signature of all nine requirements.

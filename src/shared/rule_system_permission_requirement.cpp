@@ -16,14 +16,16 @@ struct RequirementTexts {
 constexpr std::array<RequirementTexts, 9> kTexts{{
     {u"accessibility", u"permission.accessibility.action-message", u"Allow Accessibility access."},
     {u"bluetooth", u"permission.bluetooth.action-message", u"Allow Bluetooth access."},
-    {u"launchAtLogin", u"permission.launchAtLogin.action-message", u"Enable Launch at Login in App Settings."},
+    {u"launchAtLogin", u"permission.launchAtLogin.action-message",
+     u"Enable Launch at Login in App Settings."},
     {u"notifications", u"permission.notifications.action-message", u"Allow Notifications."},
     {u"screenRecording", u"permission.screenRecording.action-message", u"Allow Screen Recording access."},
     {u"automationSystemEvents", u"permission.automationSystemEvents.action-message",
      u"Allow Automation access to System Events."},
     {u"automationGoogleChrome", u"permission.automationGoogleChrome.action-message",
      u"Allow Automation access to Google Chrome."},
-    {u"automationSafari", u"permission.automationSafari.action-message", u"Allow Automation access to Safari."},
+    {u"automationSafari", u"permission.automationSafari.action-message",
+     u"Allow Automation access to Safari."},
     {u"translationShortcut", u"permission.translationShortcut.action-message",
      u"Install the Mivo translation Shortcut."},
 }};
@@ -42,7 +44,8 @@ QString rawValue(RuleSystemPermissionRequirement requirement) {
     return QString::fromUtf16(textsOf(requirement).raw);
 }
 
-std::optional<RuleSystemPermissionRequirement> ruleSystemPermissionRequirementFromRawValue(const QString& raw) {
+std::optional<RuleSystemPermissionRequirement>
+ruleSystemPermissionRequirementFromRawValue(const QString& raw) {
     for (auto requirement : kAllRuleSystemPermissionRequirements) {
         if (raw == QStringView(textsOf(requirement).raw)) {
             return requirement;
@@ -84,15 +87,15 @@ QString actionTitle(const RuleSystemPermissionState& state) {
         break;
     }
     if (state.requirement == RuleSystemPermissionRequirement::translationShortcut) {
-        return localizedAppString(QStringLiteral("permission.action.install-shortcut"), QStringLiteral("Install Shortcut"),
-                                  AppStringTable::PermissionCopy);
+        return localizedAppString(QStringLiteral("permission.action.install-shortcut"),
+                                  QStringLiteral("Install Shortcut"), AppStringTable::PermissionCopy);
     }
     if (state.status == RuleSystemPermissionStatus::notDetermined) {
-        return localizedAppString(QStringLiteral("permission.action.allow-access"), QStringLiteral("Allow Access"),
-                                  AppStringTable::PermissionCopy);
+        return localizedAppString(QStringLiteral("permission.action.allow-access"),
+                                  QStringLiteral("Allow Access"), AppStringTable::PermissionCopy);
     }
-    return localizedAppString(QStringLiteral("permission.action.open-settings"), QStringLiteral("Open Settings"),
-                              AppStringTable::PermissionCopy);
+    return localizedAppString(QStringLiteral("permission.action.open-settings"),
+                              QStringLiteral("Open Settings"), AppStringTable::PermissionCopy);
 }
 
 } // namespace mivo

@@ -23,17 +23,22 @@ enum class RuleSystemPermissionRequirement {
 
 /// Every requirement, in case order.
 inline constexpr std::array<RuleSystemPermissionRequirement, 9> kAllRuleSystemPermissionRequirements{
-    RuleSystemPermissionRequirement::accessibility,          RuleSystemPermissionRequirement::bluetooth,
-    RuleSystemPermissionRequirement::launchAtLogin,          RuleSystemPermissionRequirement::notifications,
-    RuleSystemPermissionRequirement::screenRecording,        RuleSystemPermissionRequirement::automationSystemEvents,
-    RuleSystemPermissionRequirement::automationGoogleChrome, RuleSystemPermissionRequirement::automationSafari,
+    RuleSystemPermissionRequirement::accessibility,
+    RuleSystemPermissionRequirement::bluetooth,
+    RuleSystemPermissionRequirement::launchAtLogin,
+    RuleSystemPermissionRequirement::notifications,
+    RuleSystemPermissionRequirement::screenRecording,
+    RuleSystemPermissionRequirement::automationSystemEvents,
+    RuleSystemPermissionRequirement::automationGoogleChrome,
+    RuleSystemPermissionRequirement::automationSafari,
     RuleSystemPermissionRequirement::translationShortcut,
 };
 
 QList<RuleSystemPermissionRequirement> allRuleSystemPermissionRequirements();
 
 QString rawValue(RuleSystemPermissionRequirement requirement);
-std::optional<RuleSystemPermissionRequirement> ruleSystemPermissionRequirementFromRawValue(const QString& raw);
+std::optional<RuleSystemPermissionRequirement>
+ruleSystemPermissionRequirementFromRawValue(const QString& raw);
 
 /// What the user must do to satisfy the requirement ("Allow Accessibility access."), in the
 /// interface language.

@@ -123,7 +123,8 @@ private:
 } // namespace
 
 QCoro::Task<RuleWorkspaceOpenResult> RuleWorkspaceOpenWaiter::wait(Request request, Clock& clock,
-                                                                   CancellationToken token, Clock::Duration timeout) {
+                                                                   CancellationToken token,
+                                                                   Clock::Duration timeout) {
     // A named awaiter: GCC 12 destroys a braced temporary one twice.
     OpenAwaiter awaiter(std::move(request), clock, std::move(token), timeout);
     co_return co_await awaiter;

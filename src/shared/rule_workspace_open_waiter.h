@@ -35,8 +35,8 @@ public:
     /// arrives after the wait ended is ignored. The request's completion may be called on any
     /// thread. A timeout is returned (no application, RuleWorkspaceOpenTimeout), not thrown;
     /// `token` firing first throws CancellationError. Main thread.
-    static QCoro::Task<RuleWorkspaceOpenResult> wait(Request request, Clock& clock, CancellationToken token = {},
-                                                     Clock::Duration timeout = kTimeout);
+    static QCoro::Task<RuleWorkspaceOpenResult>
+    wait(Request request, Clock& clock, CancellationToken token = {}, Clock::Duration timeout = kTimeout);
 };
 
 } // namespace mivo

@@ -43,8 +43,8 @@ RuleSystemPermissionStatus statusOfAnswer(AutomationAnswer answer) {
 
 } // namespace
 
-SystemPermissionAccess::SystemPermissionAccess(PermissionProbe& probe, Appearance& appearance, NotificationHub& hub,
-                                               Clock& clock)
+SystemPermissionAccess::SystemPermissionAccess(PermissionProbe& probe, Appearance& appearance,
+                                               NotificationHub& hub, Clock& clock)
     : m_probe(probe)
     , m_appearance(appearance)
     , m_hub(hub)
@@ -133,7 +133,9 @@ void SystemPermissionAccess::requestBluetoothPermission() {
 QCoro::Task<void> SystemPermissionAccess::awaitBluetoothDecision() {
     auto alive = m_alive;
     PermissionProbe* probe = &m_probe;
-    auto decided = [probe] { return probe->status(ProbedPermission::Bluetooth) != ProbedStatus::NotDetermined; };
+    auto decided = [probe] {
+        return probe->status(ProbedPermission::Bluetooth) != ProbedStatus::NotDetermined;
+    };
     AsyncEvent decision;
     QObject context;
     QObject::connect(probe, &PermissionProbe::changed, &context, [decided, decision]() mutable {
@@ -145,7 +147,8 @@ QCoro::Task<void> SystemPermissionAccess::awaitBluetoothDecision() {
         decision.set();
     }
     CancellationSource stopWaiting;
-    const auto waited = co_await awaitBounded<void>(decision.wait(stopWaiting.token()), m_clock, kBluetoothDecisionLimit);
+    const auto waited =
+        co_await awaitBounded<void>(decision.wait(stopWaiting.token()), m_clock, kBluetoothDecisionLimit);
     stopWaiting.cancel();
     if (*alive && waited.end == WaitEnd::Completed) {
         notifyChange();
@@ -158,10 +161,12 @@ bool SystemPermissionAccess::isApplicationRunning(const QString& applicationID) 
     return m_probe.isAutomationTargetRunning(applicationID);
 }
 
-bool SystemPermissionAccess::isSystemEventsRunning() const { return isApplicationRunning(kSystemEventsApplicationID); }
+bool SystemPermissionAccess::isSystemEventsRunning() const {
+    return isApplicationRunning(kSystemEventsApplicationID);
+}
 
 QCoro::Task<bool> SystemPermissionAccess::launchApplicationIfNeeded(const QString& applicationID,
-                                                                   CancellationToken token) {
+                                                                    CancellationToken token) {
     if (isApplicationRunning(applicationID)) {
         co_return true;
     }
@@ -184,7 +189,8 @@ QCoro::Task<bool> SystemPermissionAccess::launchApplicationIfNeeded(const QStrin
     }
 }
 
-QCoro::Task<std::optional<RuleSystemPermissionStatus>> SystemPermissionAccess::systemEventsAutomationPermission() {
+QCoro::Task<std::optional<RuleSystemPermissionStatus>>
+SystemPermissionAccess::systemEventsAutomationPermission() {
     const auto answer = co_await m_probe.askAutomationPermission(kSystemEventsApplicationID);
     if (answer == AutomationAnswer::TargetNotRunning) {
         co_return std::nullopt;
@@ -192,7 +198,8 @@ QCoro::Task<std::optional<RuleSystemPermissionStatus>> SystemPermissionAccess::s
     co_return statusOfAnswer(answer);
 }
 
-QCoro::Task<RuleSystemPermissionStatus> SystemPermissionAccess::automationPermissionStatus(const QString& applicationID) {
+QCoro::Task<RuleSystemPermissionStatus>
+SystemPermissionAccess::automationPermissionStatus(const QString& applicationID) {
     co_return statusOfAnswer(co_await m_probe.askAutomationPermission(applicationID));
 }
 

@@ -26,7 +26,8 @@ class SystemPermissionAccess final {
 public:
     static constexpr Clock::Duration kBluetoothDecisionLimit = std::chrono::seconds(30);
 
-    SystemPermissionAccess(PermissionProbe& probe, Appearance& appearance, NotificationHub& hub, Clock& clock);
+    SystemPermissionAccess(PermissionProbe& probe, Appearance& appearance, NotificationHub& hub,
+                           Clock& clock);
     ~SystemPermissionAccess();
 
     /// Called whenever a permission may have changed; the permission cache refreshes.

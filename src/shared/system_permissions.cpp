@@ -11,8 +11,9 @@ SystemPermissions::SystemPermissions(const Platform& platform)
     , m_access(std::make_unique<SystemPermissionAccess>(*platform.permissions, *platform.appearance,
                                                         *platform.notifications, *platform.clock))
     , m_translationShortcut(std::make_unique<TranslationShortcutCheck>(*platform.scripts, *platform.clock))
-    , m_cache(std::make_unique<RuleSystemPermissionCache>(*platform.permissions, *m_access, *m_translationShortcut,
-                                                          *platform.clock, *platform.notifications)) {
+    , m_cache(std::make_unique<RuleSystemPermissionCache>(*platform.permissions, *m_access,
+                                                          *m_translationShortcut, *platform.clock,
+                                                          *platform.notifications)) {
     auto* cache = m_cache.get();
     m_access->setChangeHandler([cache] { cache->startFullRefresh(); });
     m_translationShortcut->setChangeHandler([cache] { cache->startFullRefresh(); });
@@ -61,8 +62,9 @@ void SystemPermissions::performResolution(RuleSystemPermissionRequirement requir
     }
 }
 
-QCoro::Task<void> SystemPermissions::prepareAutomationTargets(QList<RuleSystemPermissionRequirement> requirements,
-                                                              CancellationToken token) {
+QCoro::Task<void>
+SystemPermissions::prepareAutomationTargets(QList<RuleSystemPermissionRequirement> requirements,
+                                            CancellationToken token) {
     auto alive = m_alive;
     for (auto requirement : requirements) {
         // A cancelled action asks nothing more of the user.
@@ -70,7 +72,8 @@ QCoro::Task<void> SystemPermissions::prepareAutomationTargets(QList<RuleSystemPe
             co_return;
         }
         if (requirement == RuleSystemPermissionRequirement::automationSystemEvents) {
-            const bool running = co_await m_access->launchApplicationIfNeeded(kSystemEventsApplicationID, token);
+            const bool running =
+                co_await m_access->launchApplicationIfNeeded(kSystemEventsApplicationID, token);
             if (running && *alive && !token.isCancelled()) {
                 co_await m_access->systemEventsAutomationPermission();
             }

@@ -8,7 +8,8 @@
 namespace mivo {
 
 QStringList nonEmptyTrimmedLines(const QString& text) {
-    static const QRegularExpression lineBreak(QStringLiteral("\\r\\n|[\\n\\x{000B}\\f\\r\\x{0085}\\x{2028}\\x{2029}]"));
+    static const QRegularExpression lineBreak(
+        QStringLiteral("\\r\\n|[\\n\\x{000B}\\f\\r\\x{0085}\\x{2028}\\x{2029}]"));
     QStringList lines;
     for (const QString& piece : text.split(lineBreak, Qt::SkipEmptyParts)) {
         const QString line = piece.trimmed();
@@ -23,8 +24,9 @@ TranslationShortcutCheck::TranslationShortcutCheck(ScriptHost& host, Clock& cloc
                                                    std::optional<QStringList> shortcutFiles)
     : m_host(host)
     , m_clock(clock)
-    , m_shortcutFiles(shortcutFiles.value_or(QStringList{QStringLiteral(":/Shortcut/Mivo.TranslateText.shortcut"),
-                                                          QStringLiteral(":/Mivo.TranslateText.shortcut")})) {}
+    , m_shortcutFiles(
+          shortcutFiles.value_or(QStringList{QStringLiteral(":/Shortcut/Mivo.TranslateText.shortcut"),
+                                             QStringLiteral(":/Mivo.TranslateText.shortcut")})) {}
 
 TranslationShortcutCheck::~TranslationShortcutCheck() { *m_alive = false; }
 
@@ -76,8 +78,8 @@ QCoro::Task<void> TranslationShortcutCheck::refreshTranslationShortcutStatus() {
 
 QCoro::Task<bool> TranslationShortcutCheck::checkTranslationShortcutInstalled() {
     CancellationSource listing;
-    auto result = co_await awaitBounded<std::optional<QString>>(m_host.listShortcuts(listing.token()), m_clock,
-                                                                kListingTimeout);
+    auto result = co_await awaitBounded<std::optional<QString>>(m_host.listShortcuts(listing.token()),
+                                                                m_clock, kListingTimeout);
     // A listing past its bound is stopped and counts as failed.
     listing.cancel();
     if (result.end != WaitEnd::Completed || !result.value || !*result.value) {
@@ -104,7 +106,8 @@ void TranslationShortcutCheck::installTranslationShortcut() {
     if (file.isEmpty()) {
         return;
     }
-    auto install = [](TranslationShortcutCheck* self, QString path, std::shared_ptr<bool> alive) -> QCoro::Task<void> {
+    auto install = [](TranslationShortcutCheck* self, QString path,
+                      std::shared_ptr<bool> alive) -> QCoro::Task<void> {
         co_await self->m_host.importShortcut(path);
         if (*alive) {
             self->startTranslationShortcutStatusRefresh();

@@ -25,7 +25,8 @@ public:
 
     /// `shortcutFiles`: where the Shortcut file is looked for, in order; by default the
     /// resources ":/Shortcut/Mivo.TranslateText.shortcut", then ":/Mivo.TranslateText.shortcut".
-    TranslationShortcutCheck(ScriptHost& host, Clock& clock, std::optional<QStringList> shortcutFiles = std::nullopt);
+    TranslationShortcutCheck(ScriptHost& host, Clock& clock,
+                             std::optional<QStringList> shortcutFiles = std::nullopt);
     ~TranslationShortcutCheck();
 
     /// Called when a check found another answer than the one before.

@@ -4,6 +4,7 @@
 
 #include <QDir>
 #include <QFileInfo>
+#include <QRegularExpression>
 #include <QUuid>
 #include <algorithm>
 #include <cerrno>
@@ -51,6 +52,7 @@ QDateTime dateTimeFrom(const struct timespec& time) {
 FileAttributes attributesFrom(const struct stat& status) {
     FileAttributes attributes;
     attributes.modifiedAt = dateTimeFrom(status.st_mtim);
+    attributes.statusChangedAt = dateTimeFrom(status.st_ctim);
     attributes.size = qint64(status.st_size);
     attributes.isRegularFile = S_ISREG(status.st_mode);
     attributes.isFolder = S_ISDIR(status.st_mode);
@@ -271,6 +273,12 @@ void copyFile(const QString& source, const QString& destination) {
         throw StorageFileError(StorageFileOperation::replace, destination, error.errorNumber());
     }
     syncFolderOf(destination);
+}
+
+bool isAtomicWriteTemporaryName(const QString& name) {
+    static const QRegularExpression pattern(QStringLiteral("^\\..+\\.[0-9A-F]{8}\\.tmp$"),
+                                            QRegularExpression::DotMatchesEverythingOption);
+    return pattern.match(name).hasMatch();
 }
 
 void writeFileAtomically(const QString& destination, const QByteArray& bytes,

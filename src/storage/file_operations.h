@@ -14,6 +14,9 @@ namespace mivo {
 
 struct FileAttributes {
     QDateTime modifiedAt; // UTC
+    /// The last change of the entry itself (its contents, name or times); unlike the
+    /// modification time it cannot be set back. UTC.
+    QDateTime statusChangedAt;
     qint64 size = 0;
     bool isRegularFile = false;
     bool isFolder = false;
@@ -48,6 +51,9 @@ void copyFile(const QString& source, const QString& destination);
 /// becomes the new file's modification time. Throws StorageFileError.
 void writeFileAtomically(const QString& destination, const QByteArray& bytes,
                          std::optional<QDateTime> modifiedAt = std::nullopt);
+/// Whether `name` is one of the temporary files `writeFileAtomically` and `copyFile` make
+/// (".<name>.<8 hex digits>.tmp").
+bool isAtomicWriteTemporaryName(const QString& name);
 /// Renames `source` over `destination` (replacing whatever is there) and flushes the folder.
 /// Both must be in the same folder. Throws StorageFileError (replace, syncFolder).
 void replaceFile(const QString& source, const QString& destination);

@@ -4,7 +4,6 @@
 #include "storage/file_operations.h"
 #include "storage/rule_file_coding.h"
 #include "storage/rule_file_recovery.h"
-#include "model/document/rule_repository_error.h"
 #include "storage/storage_file_error.h"
 #include "storage/storage_preparation.h"
 

@@ -16,6 +16,9 @@ QString legacyBackupsFolder(const StorageLocations& locations) {
     return inFolder(locations.applicationFolder, QStringLiteral("Backups"));
 }
 
+// Read while the program loads, before any write of this process can have begun.
+const QDateTime kProcessStart = QDateTime::currentDateTimeUtc();
+
 HandledStorageError cacheError(const QString& code, const StorageFileError& error) {
     return {code, {{QStringLiteral("errno"), error.errorNumber()}}};
 }
@@ -69,10 +72,40 @@ void removeFolderIfEmpty(const QString& folder) {
     }
 }
 
+void removeStaleTemporaryFiles(const StorageLocations& locations, const QDateTime& startedAt) {
+    for (const QString& folder : locations.storageFolders()) {
+        QStringList names;
+        try {
+            names = listFolder(folder);
+        } catch (const StorageFileError&) {
+            continue;
+        }
+        for (const QString& name : std::as_const(names)) {
+            if (!isAtomicWriteTemporaryName(name)) {
+                continue;
+            }
+            const QString path = inFolder(folder, name);
+            // The status change time, since a temporary copy carries the modification time of
+            // the file it copies.
+            const std::optional<FileAttributes> attributes = entryAttributes(path);
+            if (!attributes || !attributes->isRegularFile || attributes->statusChangedAt >= startedAt) {
+                continue;
+            }
+            try {
+                removeEntry(path);
+                qCInfo(lcStorage) << "Removed a temporary file left by an interrupted write:" << name;
+            } catch (const StorageFileError& error) {
+                qCWarning(lcStorage) << "A leftover temporary file could not be removed:" << error.message();
+            }
+        }
+    }
+}
+
 std::vector<HandledStorageError> prepareStorage(const StorageLocations& locations, const QDateTime& now) {
     createStorageFolders(locations);
     migrateLegacyRulesFile(locations);
     migrateLegacyBackups(locations);
+    removeStaleTemporaryFiles(locations, kProcessStart);
 
     // The image cache is a convenience of image actions: a cache that cannot be made or pruned
     // must not keep the rules from loading or saving.

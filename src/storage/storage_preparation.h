@@ -26,11 +26,17 @@ void migrateLegacyBackups(const StorageLocations& locations);
 /// Removes the folder when it exists and holds nothing at all (hidden entries count).
 void removeFolderIfEmpty(const QString& folder);
 
+/// Removes the temporary files of atomic writes (".rules.json.1A2B3C4D.tmp") from the storage
+/// folders when they were last changed before `startedAt`: a write that was killed left them,
+/// and no write of this process can still use them. Other files are never touched; a file that
+/// cannot be removed is left.
+void removeStaleTemporaryFiles(const StorageLocations& locations, const QDateTime& startedAt);
+
 /// Prepares everything before the rules file or a backup is touched: the folders, the two
-/// migrations, then the image cache (its folder created and pruned of files older than seven
-/// days and beyond 512 MiB, with `now` as the current time). The image cache never fails the
-/// preparation: its errors are returned as handled errors for the caller to report. Throws
-/// StorageFileError for the rest.
+/// migrations, the temporary files of writes that were killed before this process started, then the image
+/// cache (its folder created and pruned of files older than seven days and beyond 512 MiB, with `now` as the
+/// current time). The image cache never fails the preparation: its errors are returned as handled errors for
+/// the caller to report. Throws StorageFileError for the rest.
 std::vector<HandledStorageError> prepareStorage(const StorageLocations& locations, const QDateTime& now);
 
 } // namespace mivo

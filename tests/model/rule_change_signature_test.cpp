@@ -54,7 +54,8 @@ TEST(RuleChangeSignatureTest, DifferentTextsNeverShareASignature) {
         {Value::stringList({"B", "a"}), Value::stringList({"a", "b"})},
         {Value::stringList({}), Value::stringList({""})},
         {Value::string("a:b"), Value::dictionary({{"a", Value::string("b")}})},
-        {Value::dictionary({{"a=s:b&c", Value::null()}}), Value::dictionary({{"a", Value::string("b")}, {"c", Value::null()}})},
+        {Value::dictionary({{"a=s:b&c", Value::null()}}),
+         Value::dictionary({{"a", Value::string("b")}, {"c", Value::null()}})},
         {Value::application({std::nullopt, QStringLiteral("a|b"), std::nullopt}),
          Value::application({std::nullopt, QStringLiteral("a"), QStringLiteral("b")})},
         {Value::application({}), Value::application({QString(), QString(), QString()})},
@@ -73,7 +74,8 @@ TEST(RuleChangeSignatureTest, NodeAndInstanceTexts) {
     leaf.title = "a:b";
     EXPECT_EQ(signature(leaf), kId2 + ":action:a\\:b:and::[]");
 
-    const RuleComponentInstance one = instance(1, "action.control.delay", {{"b", Value::integer(2)}, {"a", Value::boolean(false)}});
+    const RuleComponentInstance one =
+        instance(1, "action.control.delay", {{"b", Value::integer(2)}, {"a", Value::boolean(false)}});
     EXPECT_EQ(instancesSignature({one, instance(2, "k", {})}),
               kId1 + "=action.control.delay:a=b:false&b=i:2," + kId2 + "=k:");
     RuleComponentInstance reordered{one.id, one.key, {}};
@@ -108,7 +110,8 @@ TEST(RuleChangeSignatureTest, RuleAndTriggerSignaturesTrackWhatMatters) {
     EXPECT_NE(signature(renamedNode), ruleText);
     EXPECT_EQ(triggerSignature(renamedNode, true), triggerText);
 
-    EXPECT_EQ(triggerSignature(base, false), kId1 + "|true|false|" + instancesSignature(base.ruleData.instances));
+    EXPECT_EQ(triggerSignature(base, false),
+              kId1 + "|true|false|" + instancesSignature(base.ruleData.instances));
     AutomationRule off = base;
     off.isEnabled = false;
     EXPECT_EQ(triggerSignature(off, true), kId1 + "|false");

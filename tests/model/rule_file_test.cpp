@@ -1,5 +1,5 @@
-#include "model/document/rule_file.h"
 #include "model/document/rule_document_limits.h"
+#include "model/document/rule_file.h"
 #include "model/document/rule_repository_error.h"
 #include "model/json/json_writer.h"
 #include "platform/sim/simulated_clock.h"
@@ -26,16 +26,17 @@ RuleFile sampleFile() {
     root.title = "When / \"now\"";
     root.instances = {instance(10, "trigger.system.wake")};
     root.children[0].conditionMatchMode = RuleConditionMatchMode::or_;
-    root.children[0].instances = {instance(11, "common.clipboard-text",
-                                           {{"operator", Value::string("contains")},
-                                            {"value", Value::stringList({"a", "b/c"})}})};
-    root.children[1].instances = {instance(
-        12, "action.control.delay",
-        {{"seconds", Value::number(1.5)},
-         {"big", Value::integer(9007199254740993LL)},
-         {"when", Value::date(at(60))},
-         {"app", Value::application({QStringLiteral("Terminal"), QStringLiteral("org.gnome.Terminal"), std::nullopt})},
-         {"nested", Value::array({Value::dictionary({{"k", Value::null()}})})}})};
+    root.children[0].instances = {
+        instance(11, "common.clipboard-text",
+                 {{"operator", Value::string("contains")}, {"value", Value::stringList({"a", "b/c"})}})};
+    root.children[1].instances = {
+        instance(12, "action.control.delay",
+                 {{"seconds", Value::number(1.5)},
+                  {"big", Value::integer(9007199254740993LL)},
+                  {"when", Value::date(at(60))},
+                  {"app", Value::application({QStringLiteral("Terminal"),
+                                              QStringLiteral("org.gnome.Terminal"), std::nullopt})},
+                  {"nested", Value::array({Value::dictionary({{"k", Value::null()}})})}})};
 
     AutomationRule first = rule(100, root);
     first.startBehavior = RuleStartBehavior::askBeforeRunning;
@@ -52,8 +53,7 @@ RuleFile sampleFile() {
     return file;
 }
 
-template <typename Call>
-RuleRepositoryError repositoryError(Call&& call) {
+template <typename Call> RuleRepositoryError repositoryError(Call&& call) {
     try {
         call();
     } catch (const RuleRepositoryError& error) {
@@ -84,8 +84,8 @@ QByteArray withRule(const QByteArray& ruleJson) {
 QByteArray ruleWithRoot(const QByteArray& rootJson) {
     return withRule(R"({"id":"00000000-0000-0000-0000-000000000001","title":"","isEnabled":true,
         "startBehavior":"runAutomatically","notificationBehavior":"staySilent",
-        "metadata":{"createdAt":"2024-01-02T03:04:05Z","updatedAt":"2024-01-02T03:04:05Z"},"ruleData":)"
-                    + rootJson + "}");
+        "metadata":{"createdAt":"2024-01-02T03:04:05Z","updatedAt":"2024-01-02T03:04:05Z"},"ruleData":)" +
+                    rootJson + "}");
 }
 
 } // namespace
@@ -97,7 +97,8 @@ TEST(RuleFileTest, RoundTripsByteForByte) {
     EXPECT_EQ(read, file);
     EXPECT_EQ(read.toJson(), written);
     EXPECT_NO_THROW(read.validate());
-    EXPECT_TRUE(written.startsWith("{\n  \"groups\" : [\n    {\n      \"id\" : \"00000000-0000-0000-0000-000000000200\""))
+    EXPECT_TRUE(written.startsWith(
+        "{\n  \"groups\" : [\n    {\n      \"id\" : \"00000000-0000-0000-0000-000000000200\""))
         << written.toStdString();
     EXPECT_TRUE(written.contains(R"("title" : "When \/ \"now\"")"));
     EXPECT_TRUE(written.contains(R"("value" : 9007199254740993)"));
@@ -170,10 +171,12 @@ TEST(RuleFileTest, OmitsAbsentMembersAndDefaultsThemOnReading) {
     EXPECT_EQ(read.rules[0].ruleData.conditionMatchMode, RuleConditionMatchMode::and_);
     EXPECT_FALSE(read.rules[0].metadata.groupID);
     const QByteArray rewritten = read.toJson();
-    for (const char* absent : {"children", "conditionMatchMode", "unknown", "groupID", "rootOrder", "groupOrder"}) {
+    for (const char* absent :
+         {"children", "conditionMatchMode", "unknown", "groupID", "rootOrder", "groupOrder"}) {
         EXPECT_FALSE(rewritten.contains(absent)) << absent;
     }
-    const RuleFile nulls = RuleFile::fromJson(withRule(R"({"id":"00000000-0000-0000-0000-000000000001","title":"",
+    const RuleFile nulls =
+        RuleFile::fromJson(withRule(R"({"id":"00000000-0000-0000-0000-000000000001","title":"",
         "isEnabled":true,"startBehavior":"runAutomatically","notificationBehavior":"staySilent",
         "ruleData":{"id":"00000000-0000-0000-0000-000000000002","kind":"trigger","title":"","instances":[],
                     "children":null,"conditionMatchMode":null},
@@ -192,15 +195,19 @@ TEST(RuleFileTest, MalformedDocumentsFailAsInvalidRulesFiles) {
         {"not json", nullptr},
         {"[]", "The data is not a JSON object."},
         {R"({"schemaVersion":1,"rules":[]})", "groups: missing."},
-        {R"({"schemaVersion":"1","rules":[],"groups":[]})", "schemaVersion: expected an integer, found a string."},
-        {ruleWithRoot("{" + node + R"(,"kind":"Trigger"})"), "rules[0].ruleData.kind: unknown value \"Trigger\"."},
+        {R"({"schemaVersion":"1","rules":[],"groups":[]})",
+         "schemaVersion: expected an integer, found a string."},
+        {ruleWithRoot("{" + node + R"(,"kind":"Trigger"})"),
+         "rules[0].ruleData.kind: unknown value \"Trigger\"."},
         {ruleWithRoot(R"({"id":"00000000-0000-0000-0000-000000000002","title":"","kind":"trigger"})"),
          "rules[0].ruleData.instances: missing."},
         {ruleWithRoot("{" + node + R"(,"kind":"trigger","children":[{"kind":"action","id":"x"}]})"),
          "rules[0].ruleData.children[0].id: expected a UUID."},
-        {ruleWithRoot("{" + node + R"(,"kind":"trigger","instances":[{"id":"00000000-0000-0000-0000-000000000003",
+        {ruleWithRoot("{" + node +
+                      R"(,"kind":"trigger","instances":[{"id":"00000000-0000-0000-0000-000000000003",
             "key":"k","configuration":{"values":{"n":{"type":"integer","value":2.5}}}}]})"),
-         "rules[0].ruleData.instances[0].configuration.values.n.value: expected a whole number within the 64-bit range."},
+         "rules[0].ruleData.instances[0].configuration.values.n.value: expected a whole number within the "
+         "64-bit range."},
         {withRule(R"({"id":"00000000-0000-0000-0000-000000000001"})"), "rules[0].title: missing."},
         {R"({"schemaVersion":1,"rules":[],"groups":[{"id":"00000000-0000-0000-0000-000000000001","title":"",
             "metadata":{"createdAt":"2024-01-02T03:04:05Z","updatedAt":"2024-01-02T03:04:05Z"}}]})",
@@ -240,10 +247,13 @@ TEST(RuleFileTest, StructuralChecksReportTheFirstProblemInOrder) {
         RuleFile file;
         std::string message;
     } cases[] = {
-        {{1, {}, {group(7), group(7)}}, "Invalid rules file: Duplicate group id 00000000-0000-0000-0000-000000000007."},
+        {{1, {}, {group(7), group(7)}},
+         "Invalid rules file: Duplicate group id 00000000-0000-0000-0000-000000000007."},
         {{1, {rule(1), inMissingGroup}, {}}, "Invalid rules file: Duplicate rule id " + R1 + "."},
-        {{1, {inMissingGroup}, {}}, "Invalid rules file: Rule " + R1 + " references missing group " + G + "."},
-        {{1, {rule(1, condition(2))}, {}}, "Invalid rules file: Rule " + R1 + " root node must be a trigger."},
+        {{1, {inMissingGroup}, {}},
+         "Invalid rules file: Rule " + R1 + " references missing group " + G + "."},
+        {{1, {rule(1, condition(2))}, {}},
+         "Invalid rules file: Rule " + R1 + " root node must be a trigger."},
         {{1, {rule(1, trigger(2, {condition(3, {trigger(4)})}))}, {}},
          "Invalid rules file: Rule " + R1 + " has an invalid trigger child under condition."},
         {{1, {rule(1, trigger(2, {action(3, {action(5, {action(3)})}), trigger(6)}))}, {}},
@@ -256,7 +266,9 @@ TEST(RuleFileTest, StructuralChecksReportTheFirstProblemInOrder) {
     const std::vector<RuleFile> valid = {
         {1, {}, {}},
         {1, {rule(1, trigger(2, {action(3, {condition(4), action(5)})}))}, {group(9)}},
-        {1, {rule(1, trigger(1)), rule(2, trigger(1))}, {}}, // node ids repeat across rules and match rule ids
+        {1,
+         {rule(1, trigger(1)), rule(2, trigger(1))},
+         {}}, // node ids repeat across rules and match rule ids
     };
     for (const RuleFile& ok : valid) {
         EXPECT_NO_THROW(ok.validate());
@@ -361,7 +373,8 @@ TEST(RuleDocumentTest, EnumerationsUseTheirStoredStrings) {
     QStringList names;
     for (RuleNodeKind kind : allRuleNodeKinds()) {
         names << storedString(kind);
-        EXPECT_EQ(allowedChildKinds(kind), (QList<RuleNodeKind>{RuleNodeKind::condition, RuleNodeKind::action}));
+        EXPECT_EQ(allowedChildKinds(kind),
+                  (QList<RuleNodeKind>{RuleNodeKind::condition, RuleNodeKind::action}));
     }
     for (RuleConditionMatchMode mode : allRuleConditionMatchModes()) {
         names << storedString(mode);
@@ -372,8 +385,9 @@ TEST(RuleDocumentTest, EnumerationsUseTheirStoredStrings) {
     for (RuleNotificationBehavior behavior : allRuleNotificationBehaviors()) {
         names << storedString(behavior);
     }
-    EXPECT_EQ(names.join(','),
-              "trigger,condition,action,and,or,runAutomatically,askBeforeRunning,showNotifications,staySilent");
+    EXPECT_EQ(
+        names.join(','),
+        "trigger,condition,action,and,or,runAutomatically,askBeforeRunning,showNotifications,staySilent");
     EXPECT_EQ(ruleNodeKindFromStoredString("Trigger"), std::nullopt);
     EXPECT_EQ(ruleStartBehaviorFromStoredString("askBeforeRunning"), RuleStartBehavior::askBeforeRunning);
 }

@@ -565,6 +565,15 @@ TEST_F(InstanceValidationTest, WaitUntilChecks) {
         // The parameter values are checked before the action's own checks.
         {"unknown unit", R"({"timeoutDuration": 5, "timeoutUnit": "hours"})",
          QStringLiteral("Choose the timeout unit.")},
+        // A timeout that is there but out of range says so; only a missing one is asked for.
+        {"zero timeout", R"({"timeoutDuration": 0, "timeoutUnit": "seconds"})",
+         QStringLiteral("Enter a timeout from 1 to 86,400 seconds.")},
+        {"timeout too long", R"({"timeoutDuration": 86401, "timeoutUnit": "seconds"})",
+         QStringLiteral("Enter a timeout from 1 to 86,400 seconds.")},
+        {"fractional timeout", R"({"timeoutDuration": 2.5, "timeoutUnit": "seconds"})",
+         QStringLiteral("Enter a timeout from 1 to 86,400 seconds.")},
+        {"no timeout", R"({"timeoutDuration": null, "timeoutUnit": "seconds"})",
+         QStringLiteral("Enter the timeout.")},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);

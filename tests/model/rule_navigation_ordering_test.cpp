@@ -34,14 +34,14 @@ std::vector<int> ids(const std::vector<AutomationRule>& rules) {
 
 TEST(RuleNavigationOrderingTest, OrdersRootEntriesAndGroupMembers) {
     const std::vector<AutomationRule> rules = {
-        rootRule(3, std::nullopt),          // counts as 0
-        rootRule(1, 0, 50),                 // 0 as well: identifier text decides, not creation time
-        groupRule(20, 90, 1, 10),           // group 90 at -1
-        groupRule(21, 90, 1, 5),            // same group order: older first
-        groupRule(22, 90, 1, 5),            // same order and time: identifier
-        groupRule(23, 90, std::nullopt),    // 0
-        groupRule(30, 91, 0),               // group 91 at 1
-        groupRule(40, 77, 0),               // missing group: left out
+        rootRule(3, std::nullopt),       // counts as 0
+        rootRule(1, 0, 50),              // 0 as well: identifier text decides, not creation time
+        groupRule(20, 90, 1, 10),        // group 90 at -1
+        groupRule(21, 90, 1, 5),         // same group order: older first
+        groupRule(22, 90, 1, 5),         // same order and time: identifier
+        groupRule(23, 90, std::nullopt), // 0
+        groupRule(30, 91, 0),            // group 91 at 1
+        groupRule(40, 77, 0),            // missing group: left out
         rootRule(5, 2),
     };
     const std::vector<RuleGroup> groups = {group(91, 1), group(90, -1), group(92, 0)};

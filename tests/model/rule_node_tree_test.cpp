@@ -13,7 +13,8 @@ namespace {
 std::string shape(const RuleNode& node) {
     std::string text = node.title == "If" || node.title == "Do" || node.title == "When"
                            ? node.title.toStdString()
-                           : storedString(node.kind).left(1).toStdString() + std::to_string(node.id.toString().mid(25, 12).toInt());
+                           : storedString(node.kind).left(1).toStdString() +
+                                 std::to_string(node.id.toString().mid(25, 12).toInt());
     if (!node.children.empty()) {
         text += "(";
         for (std::size_t i = 0; i < node.children.size(); ++i) {
@@ -74,8 +75,8 @@ TEST(RuleNodeTreeTest, AppendActionFollowsTheLastActionChain) {
         {trigger(1, {action(2, {action(3)})}), 3, "t1(a2(a3(Do)))"},
         {trigger(1, {condition(2, {condition(4)})}), 2, "t1(c2(c4 Do))"},
         {trigger(1, {trigger(2)}), 0, "t1(t2 Do)"},
-        {trigger(1, {action(2), condition(3, {action(4, {condition(5), action(6)}), action(7)}), trigger(8)}), 7,
-         "t1(a2 c3(a4(c5 a6) a7(Do)) t8)"},
+        {trigger(1, {action(2), condition(3, {action(4, {condition(5), action(6)}), action(7)}), trigger(8)}),
+         7, "t1(a2 c3(a4(c5 a6) a7(Do)) t8)"},
     };
     for (auto c : cases) {
         const auto additions = appendActionNode(c.root, uuid(1));

@@ -173,6 +173,7 @@ protected:
 
 TEST_F(LinuxInputSourcesTest, KeyboardLayoutsFollowTheDisplayAndLockTheirGroup) {
     LinuxInputSources sources;
+    sources.attachSessionBus(QDBusConnection::sessionBus());
     ASSERT_TRUE(eventually([&] { return ids(sources.selectableInputSources()) == QStringList{"xkb:us"}; }));
     EXPECT_FALSE(sources.selectableInputSources().first().name.isEmpty());
 
@@ -203,6 +204,7 @@ TEST_F(LinuxInputSourcesTest, InputMethodsOfARunningFrameworkReplaceTheLayouts) 
     qDBusRegisterMetaType<QList<Entry>>();
 
     LinuxInputSources sources;
+    sources.attachSessionBus(QDBusConnection::sessionBus());
     ASSERT_TRUE(eventually([&] { return ids(sources.selectableInputSources()) == QStringList{"xkb:us"}; }));
 
     // The framework starts: its own connection, so calls travel through the bus.

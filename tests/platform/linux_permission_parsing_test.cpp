@@ -29,12 +29,15 @@ TEST(AutostartEntry, EnabledUnlessHiddenOrSwitchedOff) {
         file.close();
         EXPECT_EQ(LinuxPermissionProbe::autostartEntryIsEnabled(path), enabled) << content;
     }
-    EXPECT_FALSE(LinuxPermissionProbe::autostartEntryIsEnabled(dir.filePath(QStringLiteral("missing.desktop"))));
+    EXPECT_FALSE(
+        LinuxPermissionProbe::autostartEntryIsEnabled(dir.filePath(QStringLiteral("missing.desktop"))));
     EXPECT_FALSE(LinuxPermissionProbe::autostartEntryIsEnabled(dir.path())) << "a folder is not an entry";
 }
 
 TEST(PortalColorScheme, OnlyPreferDarkIsDark) {
-    const auto wrapped = [](uint scheme) { return QVariant::fromValue(QDBusVariant(QVariant::fromValue(scheme))); };
+    const auto wrapped = [](uint scheme) {
+        return QVariant::fromValue(QDBusVariant(QVariant::fromValue(scheme)));
+    };
     EXPECT_TRUE(PortalAppearance::colorSchemeIsDark(QVariant::fromValue(1u)));
     EXPECT_TRUE(PortalAppearance::colorSchemeIsDark(wrapped(1)));
     EXPECT_TRUE(PortalAppearance::colorSchemeIsDark(QVariant::fromValue(QDBusVariant(wrapped(1)))));

@@ -26,6 +26,8 @@ protected:
         }
         LinuxPermissionProbe::Options options;
         options.autostartFolder = config.filePath(QStringLiteral("autostart"));
+        options.sessionBus = QDBusConnection::sessionBus();
+        options.systemBus = QDBusConnection::systemBus();
         probe = std::make_unique<LinuxPermissionProbe>(clock, options);
         test::runTask(probe->settled());
     }
@@ -63,22 +65,49 @@ TEST_F(LinuxProbe, InputAndScreenCaptureAreAllowedOnTheXServer) {
 TEST_F(LinuxProbe, LaunchAtLoginFollowsTheAutostartEntry) {
     EXPECT_EQ(probe->status(ProbedPermission::LaunchAtLogin), ProbedStatus::Denied);
     writeEntry("[Desktop Entry]\nType=Application\nExec=mivo\n");
-    EXPECT_TRUE(waitFor([&] { return probe->status(ProbedPermission::LaunchAtLogin) == ProbedStatus::Allowed; }))
-        << "a new entry (in a new folder) is seen";
+    EXPECT_TRUE(waitFor([&] {
+        return probe->status(ProbedPermission::LaunchAtLogin) == ProbedStatus::Allowed;
+    })) << "a new entry (in a new folder) is seen";
     writeEntry("[Desktop Entry]\nType=Application\nExec=mivo\nHidden=true\n");
-    EXPECT_TRUE(waitFor([&] { return probe->status(ProbedPermission::LaunchAtLogin) == ProbedStatus::Denied; }))
-        << "a hidden entry is switched off";
+    EXPECT_TRUE(waitFor([&] {
+        return probe->status(ProbedPermission::LaunchAtLogin) == ProbedStatus::Denied;
+    })) << "a hidden entry is switched off";
     writeEntry("[Desktop Entry]\nType=Application\nExec=mivo\n");
-    EXPECT_TRUE(waitFor([&] { return probe->status(ProbedPermission::LaunchAtLogin) == ProbedStatus::Allowed; }));
+    EXPECT_TRUE(
+        waitFor([&] { return probe->status(ProbedPermission::LaunchAtLogin) == ProbedStatus::Allowed; }));
     QFile::remove(entryPath());
-    EXPECT_TRUE(waitFor([&] { return probe->status(ProbedPermission::LaunchAtLogin) == ProbedStatus::Denied; }));
+    EXPECT_TRUE(
+        waitFor([&] { return probe->status(ProbedPermission::LaunchAtLogin) == ProbedStatus::Denied; }));
+}
+
+TEST(LinuxProbeWithoutConfigFolder, SeesAnEntryCreatedWithItsFolders) {
+    // A new account: not even the configuration folder exists yet.
+    QTemporaryDir home;
+    const QString config = home.filePath(QStringLiteral("config"));
+    LinuxPermissionProbe::Options options;
+    options.autostartFolder = config + QStringLiteral("/autostart");
+    SystemClock clock;
+    LinuxPermissionProbe probe(clock, options);
+    EXPECT_EQ(probe.status(ProbedPermission::LaunchAtLogin), ProbedStatus::Denied);
+
+    ASSERT_TRUE(QDir().mkdir(config));
+    test::detail::spinUntil([] { return false; }, 100ms);
+    ASSERT_TRUE(QDir().mkdir(options.autostartFolder));
+    test::detail::spinUntil([] { return false; }, 100ms);
+    QFile file(options.autostartFolder + QStringLiteral("/app.mivo.Mivo.desktop"));
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    file.write("[Desktop Entry]\nType=Application\nExec=mivo\n");
+    file.close();
+    EXPECT_TRUE(
+        waitFor([&] { return probe.status(ProbedPermission::LaunchAtLogin) == ProbedStatus::Allowed; }));
 }
 
 TEST_F(LinuxProbe, BluetoothNeedsBlueZOnTheSystemBus) {
     const auto bus = QDBusConnection::systemBus();
     const bool bluez = bus.isConnected() && bus.interface() &&
                        bus.interface()->isServiceRegistered(QStringLiteral("org.bluez")).value();
-    EXPECT_EQ(probe->status(ProbedPermission::Bluetooth), bluez ? ProbedStatus::Allowed : ProbedStatus::Unsupported);
+    EXPECT_EQ(probe->status(ProbedPermission::Bluetooth),
+              bluez ? ProbedStatus::Allowed : ProbedStatus::Unsupported);
 }
 
 namespace {
@@ -108,13 +137,15 @@ TEST(PortalAppearanceOnTheBus, ReadsAndFollowsTheColorScheme) {
     if (!QDBusConnection::sessionBus().isConnected()) {
         GTEST_SKIP() << "needs a session bus (the test command provides a private one)";
     }
-    auto portalBus = QDBusConnection::connectToBus(QDBusConnection::SessionBus, QStringLiteral("portal-stand-in"));
+    auto portalBus =
+        QDBusConnection::connectToBus(QDBusConnection::SessionBus, QStringLiteral("portal-stand-in"));
     PortalSettingsStandIn standIn;
-    ASSERT_TRUE(portalBus.registerObject(QStringLiteral("/org/freedesktop/portal/desktop"), &standIn,
-                                         QDBusConnection::ExportAllSlots | QDBusConnection::ExportAllSignals));
+    ASSERT_TRUE(
+        portalBus.registerObject(QStringLiteral("/org/freedesktop/portal/desktop"), &standIn,
+                                 QDBusConnection::ExportAllSlots | QDBusConnection::ExportAllSignals));
     ASSERT_TRUE(portalBus.registerService(QStringLiteral("org.freedesktop.portal.Desktop")));
 
-    PortalAppearance appearance;
+    PortalAppearance appearance(QDBusConnection::sessionBus(), nullptr);
     EXPECT_TRUE(waitFor([&] { return appearance.usesDarkAppearance(); })) << "prefer dark reads as dark";
     int changes = 0;
     QObject::connect(&appearance, &Appearance::darkAppearanceChanged, [&](bool) { ++changes; });
@@ -127,7 +158,8 @@ TEST(PortalAppearanceOnTheBus, ReadsAndFollowsTheColorScheme) {
     EXPECT_FALSE(appearance.usesDarkAppearance()) << "other settings are not the appearance";
 
     // Another client on the bus cannot pass itself off as the portal.
-    auto spoofBus = QDBusConnection::connectToBus(QDBusConnection::SessionBus, QStringLiteral("portal-spoof"));
+    auto spoofBus =
+        QDBusConnection::connectToBus(QDBusConnection::SessionBus, QStringLiteral("portal-spoof"));
     PortalSettingsStandIn spoof;
     ASSERT_TRUE(spoofBus.registerObject(QStringLiteral("/org/freedesktop/portal/desktop"), &spoof,
                                         QDBusConnection::ExportAllSlots | QDBusConnection::ExportAllSignals));

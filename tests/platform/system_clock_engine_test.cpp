@@ -5,16 +5,31 @@
 #include <QElapsedTimer>
 #include <QTimer>
 #include <gtest/gtest.h>
+#include <optional>
 
 using namespace std::chrono_literals;
 using mivo::SystemClock;
 using mivo::test::runTask;
 
-TEST(SystemClock, SleepLastsAtLeastItsDuration) {
+TEST(SystemClock, SleepLastsItsDurationAndNoMore) {
     SystemClock clock;
     const auto start = clock.continuousNow();
-    runTask(clock.sleep(60ms));
-    EXPECT_GE(clock.continuousNow() - start, 60ms);
+    runTask(clock.sleep(200ms));
+    const auto slept = clock.continuousNow() - start;
+    EXPECT_GE(slept, 200ms);
+    // Loose for a loaded machine; a sleep that waits for some other event overshoots by far.
+    EXPECT_LT(slept, 700ms);
+}
+
+TEST(SystemClock, TimerFiresAtItsDeadline) {
+    SystemClock clock;
+    const auto start = clock.continuousNow();
+    std::optional<decltype(start - start)> firedAfter;
+    auto timer = clock.startTimer(200ms, [&] { firedAfter = clock.continuousNow() - start; });
+    mivo::test::detail::spinUntil([&] { return firedAfter.has_value(); }, 5s);
+    ASSERT_TRUE(firedAfter.has_value());
+    EXPECT_GE(*firedAfter, 200ms);
+    EXPECT_LT(*firedAfter, 700ms);
 }
 
 TEST(SystemClock, CancelledSleepEndsLongBeforeItsDeadline) {

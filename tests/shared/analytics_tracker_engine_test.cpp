@@ -54,9 +54,9 @@ TEST_F(Analytics, ConfiguresTheClientOnceWithTheDeviceIdentifier) {
     configure();
     drain();
     const QString id = ids.deviceID();
-    EXPECT_EQ(record->calls, (QStringList{"initialize 60", "logging 0", "alias " + id + " $anonymous",
-                                          "identify " + id, "super app_build,app_version",
-                                          "people app_build,app_version"}));
+    EXPECT_EQ(record->calls,
+              (QStringList{"initialize 60", "logging 0", "alias " + id + " $anonymous", "identify " + id,
+                           "super app_build,app_version", "people app_build,app_version"}));
 }
 
 TEST_F(Analytics, AliasOnlyReplacesAnIdTheClientMadeUp) {

@@ -45,8 +45,10 @@ TEST(HashedIdentifier, IsTheUnpaddedUrlSafeBase64OfHalfTheDigest) {
         EXPECT_EQ(id.toStdString(), expected.toStdString());
         EXPECT_TRUE(isDeviceIdentifier(id)) << id.toStdString();
     }
-    EXPECT_NE(DeviceIDProvider::hashedIdentifier(QStringLiteral(" abc")), DeviceIDProvider::hashedIdentifier("abc"));
-    EXPECT_NE(DeviceIDProvider::hashedIdentifier(QStringLiteral("ABC")), DeviceIDProvider::hashedIdentifier("abc"));
+    EXPECT_NE(DeviceIDProvider::hashedIdentifier(QStringLiteral(" abc")),
+              DeviceIDProvider::hashedIdentifier("abc"));
+    EXPECT_NE(DeviceIDProvider::hashedIdentifier(QStringLiteral("ABC")),
+              DeviceIDProvider::hashedIdentifier("abc"));
 }
 
 TEST_F(DeviceID, MachineIdGivesAStableApplicationSpecificUuidAndLeavesTheDefaultsAlone) {
@@ -57,13 +59,15 @@ TEST_F(DeviceID, MachineIdGivesAStableApplicationSpecificUuidAndLeavesTheDefault
     static const QRegularExpression uuidForm(
         QStringLiteral("^[0-9A-F]{8}-[0-9A-F]{4}-4[0-9A-F]{3}-[89AB][0-9A-F]{3}-[0-9A-F]{12}$"));
     EXPECT_TRUE(uuidForm.match(*uuid).hasMatch()) << uuid->toStdString();
-    EXPECT_FALSE(QString(*uuid).remove(u'-').contains(QString::fromLatin1(machineID.trimmed()), Qt::CaseInsensitive))
+    EXPECT_FALSE(
+        QString(*uuid).remove(u'-').contains(QString::fromLatin1(machineID.trimmed()), Qt::CaseInsensitive))
         << "the machine id itself never appears";
     EXPECT_EQ(provider.deviceID(), provider.deviceID());
     EXPECT_EQ(provider.deviceID(), DeviceIDProvider::hashedIdentifier(*provider.platformUUID()));
     EXPECT_FALSE(settings.contains(DeviceIDProvider::kFallbackDefaultsKey));
 
-    DeviceIDProvider other(settings, writeMachineID("0123456789abcdef0123456789abcdef\n", QStringLiteral("other")));
+    DeviceIDProvider other(settings,
+                           writeMachineID("0123456789abcdef0123456789abcdef\n", QStringLiteral("other")));
     EXPECT_NE(other.deviceID(), provider.deviceID());
 }
 

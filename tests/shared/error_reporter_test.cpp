@@ -27,7 +27,9 @@ protected:
     DeviceIDProvider ids{settings, QStringLiteral("/nonexistent/machine-id")};
     std::shared_ptr<test::RecordedCrashReports> record = std::make_shared<test::RecordedCrashReports>();
     CrashReportTracker tracker{std::make_unique<test::RecordingCrashReportClient>(record)};
-    ErrorReporter reporter{tracker, [] { return false; }};
+    ErrorReporter reporter{tracker, [] {
+                               return false;
+                           }};
 };
 
 ErrorReporter::Report sampleReport() {
@@ -55,18 +57,21 @@ TEST_F(ErrorReporting, BuildsTheHandledErrorEvent) {
     EXPECT_EQ(event.severity, HandledErrorEvent::Severity::error);
     EXPECT_EQ(event.context, QStringLiteral("persistence / initial_rule_load"));
     EXPECT_EQ(event.groupingHash, QStringLiteral("persistence:initial_rule_load:decode_failed"));
-    EXPECT_EQ(event.metadata.value("tags").value("operation"), TelemetryValue(QStringLiteral("initial_rule_load")));
+    EXPECT_EQ(event.metadata.value("tags").value("operation"),
+              TelemetryValue(QStringLiteral("initial_rule_load")));
     EXPECT_EQ(event.metadata.value("context").value("duration"), TelemetryValue(0.25));
 
     const auto diagnostics = event.metadata.value("diagnostics");
     EXPECT_EQ(diagnostics.value("message"), TelemetryValue(report.message));
     EXPECT_EQ(diagnostics.value("source_line"), TelemetryValue(qint64(report.sourceLine)))
         << "the caller's entry is replaced by the report's own line";
-    EXPECT_EQ(diagnostics.value("source_file"), TelemetryValue(QStringLiteral("shared/error_reporter_test.cpp")));
+    EXPECT_EQ(diagnostics.value("source_file"),
+              TelemetryValue(QStringLiteral("shared/error_reporter_test.cpp")));
     EXPECT_EQ(diagnostics.value("is_main_thread"), TelemetryValue(true));
     EXPECT_TRUE(std::get<QString>(diagnostics.value("source_function")).contains("sampleReport"));
 
-    const auto details = QJsonDocument::fromJson(std::get<QString>(diagnostics.value("error_details")).toUtf8()).object();
+    const auto details =
+        QJsonDocument::fromJson(std::get<QString>(diagnostics.value("error_details")).toUtf8()).object();
     EXPECT_EQ(details.keys(), (QStringList{"context", "diagnostics", "tags"}));
     EXPECT_EQ(details.value("diagnostics").toObject().keys(),
               (QStringList{"code", "is_main_thread", "source_file", "source_function", "source_line"}));
@@ -84,8 +89,10 @@ TEST(ErrorEventShape, ContextAndGroupingFromTagsAndFingerprint) {
         std::optional<QString> groupingHash;
     };
     const Case cases[] = {
-        {{{"error_scope", "persistence"}, {"operation", "initial_rule_load"}}, {"a", "b", "c"},
-         "persistence / initial_rule_load", "a:b:c"},
+        {{{"error_scope", "persistence"}, {"operation", "initial_rule_load"}},
+         {"a", "b", "c"},
+         "persistence / initial_rule_load",
+         "a:b:c"},
         {{{"operation", "initial_rule_load"}}, {"a"}, "initial_rule_load", "a"},
         {{{"error_scope", ""}, {"operation", ""}}, {}, std::nullopt, std::nullopt},
         {{}, {}, std::nullopt, std::nullopt},
@@ -99,9 +106,12 @@ TEST(ErrorEventShape, ContextAndGroupingFromTagsAndFingerprint) {
 }
 
 TEST(ErrorEventShape, ErrorDetailsAreCompactSortedJsonOrNothing) {
-    const auto details = CrashReportTracker::errorDetailsJSON({{"operation", "x/y"}}, {{"b", qint64(2)}, {"a", true}},
-                                                              {{"duration", 1.5}});
-    EXPECT_EQ(details, QStringLiteral(R"({"context":{"a":true,"b":2},"diagnostics":{"duration":1.5},"tags":{"operation":"x/y"}})"));
+    const auto details = CrashReportTracker::errorDetailsJSON(
+        {{"operation", "x/y"}}, {{"b", qint64(2)}, {"a", true}}, {{"duration", 1.5}});
+    EXPECT_EQ(
+        details,
+        QStringLiteral(
+            R"({"context":{"a":true,"b":2},"diagnostics":{"duration":1.5},"tags":{"operation":"x/y"}})"));
     EXPECT_FALSE(CrashReportTracker::errorDetailsJSON({}, {{"ratio", std::nan("")}}, {}).has_value());
 }
 
@@ -115,7 +125,8 @@ TEST_F(ErrorReporting, GivenErrorDetailsAreKeptAndUnwritableOnesLeftOut) {
     reporter.report(broken);
     drain();
     ASSERT_EQ(events().size(), 2);
-    EXPECT_EQ(events()[0].metadata.value("diagnostics").value("error_details"), TelemetryValue(QStringLiteral("given")));
+    EXPECT_EQ(events()[0].metadata.value("diagnostics").value("error_details"),
+              TelemetryValue(QStringLiteral("given")));
     EXPECT_FALSE(events()[1].metadata.value("diagnostics").contains("error_details"));
 }
 
@@ -153,7 +164,8 @@ TEST_F(ErrorReporting, NothingIsSentUnderTheTestHarness) {
 TEST(ErrorReportPaths, PathsAndTheHomeFolderAreRemoved) {
     const QString home = QDir::homePath();
     const std::pair<QString, QString> cases[] = {
-        {QStringLiteral("Could not read /home/alice/Documents/secret plan.txt"), "Could not read <path> plan.txt"},
+        {QStringLiteral("Could not read /home/alice/Documents/secret plan.txt"),
+         "Could not read <path> plan.txt"},
         {QStringLiteral("Open ~/Notes/todo.md failed"), "Open <path> failed"},
         {QStringLiteral("See file:///tmp/x.png"), "See <path>"},
         {home + QStringLiteral("/x"), "<path>"},

@@ -28,7 +28,9 @@ QList<QJsonObject> readLines(const QString& path) {
     return lines;
 }
 
-const WallTime kFixedTime = [] { return QDateTime(QDate(2024, 5, 1), QTime(12, 0), Qt::UTC); };
+const WallTime kFixedTime = [] {
+    return QDateTime(QDate(2024, 5, 1), QTime(12, 0), Qt::UTC);
+};
 
 class LocalTelemetry : public ::testing::Test {
 protected:
@@ -44,7 +46,8 @@ protected:
 
 TEST_F(LocalTelemetry, NothingIsWrittenUntilTheUserOptsIn) {
     SimulatedClock clock;
-    AnalyticsTracker tracker(std::make_unique<LocalAnalyticsClient>(analyticsPath, optIn.flag(), kFixedTime), clock);
+    AnalyticsTracker tracker(std::make_unique<LocalAnalyticsClient>(analyticsPath, optIn.flag(), kFixedTime),
+                             clock);
     tracker.configure(false, QStringLiteral("1.0"), QStringLiteral("3"), ids);
     tracker.track(AnalyticsEvent::appLaunched);
     tracker.deliveryQueue().waitUntilIdle();
@@ -74,7 +77,8 @@ TEST_F(LocalTelemetry, NothingIsWrittenUntilTheUserOptsIn) {
 
 TEST_F(LocalTelemetry, HandledErrorsBecomeLines) {
     settings.setValue(TelemetryOptIn::kSettingsKey, true);
-    CrashReportTracker tracker(std::make_unique<LocalCrashReportClient>(errorsPath, optIn.flag(), kFixedTime));
+    CrashReportTracker tracker(
+        std::make_unique<LocalCrashReportClient>(errorsPath, optIn.flag(), kFixedTime));
     tracker.configure(QStringLiteral("1.0"), QStringLiteral("3"), ids);
     ErrorReporter reporter(tracker, [] { return false; });
     auto report = ErrorReporter::Report::at();

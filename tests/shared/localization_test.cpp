@@ -104,6 +104,22 @@ TEST(Placeholders, FillAndNameEdgeCases) {
     EXPECT_FALSE(placeholdersMatch("{b}", "{b}{b}"));
 }
 
+TEST(Placeholders, ABraceCountsOnlyAsACharacterOfItsOwn) {
+    // A combining acute accent (U+0301) makes one character with the brace before it.
+    const QString markedOpen = QString::fromUtf8("x {\u0301a} y");
+    EXPECT_TRUE(placeholdersAreWellFormed(markedOpen));
+    EXPECT_EQ(placeholderNames(markedOpen), QStringList{});
+    EXPECT_EQ(fillPlaceholders(markedOpen, {{"\u0301a", "1"}, {"a", "2"}}), markedOpen);
+
+    const QString markedClose = QString::fromUtf8("{a}\u0301");
+    EXPECT_FALSE(placeholdersAreWellFormed(markedClose));
+    EXPECT_EQ(fillPlaceholders(markedClose, {{"a", "1"}}), markedClose);
+    EXPECT_EQ(fillPlaceholders(QString::fromUtf8("{a}\u0301 {a}"), {{"a", "1"}}),
+              QString::fromUtf8("{a}\u0301 {a}"))
+        << "the marked brace does not close, so the first brace reaches the second placeholder's";
+    EXPECT_EQ(fillPlaceholders(QString::fromUtf8("{\u00e9} {a}"), {{"\u00e9", "1"}, {"a", "2"}}), "1 2");
+}
+
 TEST(Placeholders, BoldArgumentsAreWrappedAndMissingOnesKeepTheirBraces) {
     installLocalizationSettings(nullptr);
     EXPECT_EQ(localizedAppStringWithBoldArguments("condition.invalid-variable",

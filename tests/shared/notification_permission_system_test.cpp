@@ -33,11 +33,18 @@ protected:
         // The stand-in of an earlier test process may hold the name until the bus notices
         // that process is gone.
         ASSERT_TRUE(test::detail::spinUntil(
-            [] { return !QDBusConnection::sessionBus().interface()->isServiceRegistered(kNotifications).value(); },
+            [] {
+                return !QDBusConnection::sessionBus()
+                            .interface()
+                            ->isServiceRegistered(kNotifications)
+                            .value();
+            },
             5000ms))
             << "the private bus must start without a notification daemon";
         LinuxPermissionProbe::Options options;
         options.autostartFolder = config.filePath(QStringLiteral("autostart"));
+        options.sessionBus = QDBusConnection::sessionBus();
+        options.systemBus = QDBusConnection::systemBus();
         probe = std::make_unique<LinuxPermissionProbe>(clock, options);
         platform = Platform{.clock = &clock,
                             .settings = &settings,
@@ -57,8 +64,8 @@ protected:
 
     /// A notification daemon: another connection that owns the name.
     void startStandIn() {
-        standIn = std::make_unique<QDBusConnection>(
-            QDBusConnection::connectToBus(QDBusConnection::SessionBus, QStringLiteral("notification-daemon-stand-in")));
+        standIn = std::make_unique<QDBusConnection>(QDBusConnection::connectToBus(
+            QDBusConnection::SessionBus, QStringLiteral("notification-daemon-stand-in")));
         ASSERT_TRUE(standIn->registerService(kNotifications));
     }
 
@@ -102,9 +109,26 @@ TEST_F(NotificationPermission, ADaemonAlreadyRunningIsReadAtStart) {
     startStandIn();
     LinuxPermissionProbe::Options options;
     options.autostartFolder = config.filePath(QStringLiteral("autostart"));
+    options.sessionBus = QDBusConnection::sessionBus();
     LinuxPermissionProbe fresh(clock, options);
     test::runTask(fresh.settled());
     EXPECT_EQ(fresh.status(ProbedPermission::Notifications), ProbedStatus::Allowed);
+}
+
+TEST_F(NotificationPermission, ABusThatComesUpLaterIsFollowed) {
+    startStandIn();
+    LinuxPermissionProbe::Options options;
+    options.autostartFolder = config.filePath(QStringLiteral("autostart"));
+    LinuxPermissionProbe late(clock, options);
+    test::runTask(late.settled());
+    EXPECT_EQ(late.status(ProbedPermission::Notifications), ProbedStatus::Unsupported) << "no bus yet";
+    late.attachSessionBus(QDBusConnection::sessionBus());
+    EXPECT_TRUE(test::detail::spinUntil(
+        [&] { return late.status(ProbedPermission::Notifications) == ProbedStatus::Allowed; }, 5000ms));
+    standIn->unregisterService(kNotifications);
+    EXPECT_TRUE(test::detail::spinUntil(
+        [&] { return late.status(ProbedPermission::Notifications) == ProbedStatus::Unsupported; }, 5000ms))
+        << "and its owner is watched from then on";
 }
 
 TEST_F(NotificationPermission, TheFullStateOnLinux) {
@@ -112,10 +136,12 @@ TEST_F(NotificationPermission, TheFullStateOnLinux) {
     EXPECT_TRUE(test::detail::spinUntil(
         [&] { return !permissions->cache().signature().contains(QStringLiteral("checking")); }, 5000ms));
     const QString x11 = qEnvironmentVariableIsEmpty("DISPLAY") ? "unsupported" : "allowed";
-    EXPECT_EQ(permissions->cache().signature(),
-              "accessibility=" + x11 + "|bluetooth=" +
-                  (probe->status(ProbedPermission::Bluetooth) == ProbedStatus::Allowed ? "allowed" : "unsupported") +
-                  "|launchAtLogin=denied|notifications=unsupported|screenRecording=" + x11 +
-                  "|automationSystemEvents=allowed|automationGoogleChrome=unsupported|automationSafari=unsupported|"
-                  "translationShortcut=unsupported");
+    EXPECT_EQ(
+        permissions->cache().signature(),
+        "accessibility=" + x11 + "|bluetooth=" +
+            (probe->status(ProbedPermission::Bluetooth) == ProbedStatus::Allowed ? "allowed"
+                                                                                 : "unsupported") +
+            "|launchAtLogin=denied|notifications=unsupported|screenRecording=" + x11 +
+            "|automationSystemEvents=allowed|automationGoogleChrome=unsupported|automationSafari=unsupported|"
+            "translationShortcut=unsupported");
 }

@@ -22,13 +22,17 @@ public:
     explicit RecordingAnalyticsClient(std::shared_ptr<RecordedAnalytics> record)
         : m_record(std::move(record)) {}
 
-    void initialize(std::chrono::seconds interval) override { note(QStringLiteral("initialize %1").arg(interval.count())); }
+    void initialize(std::chrono::seconds interval) override {
+        note(QStringLiteral("initialize %1").arg(interval.count()));
+    }
     void setLoggingEnabled(bool enabled) override { note(QStringLiteral("logging %1").arg(enabled)); }
     QString distinctID() const override {
         QMutexLocker lock(&m_record->mutex);
         return m_record->distinctID;
     }
-    void createAlias(const QString& alias, const QString& id) override { note(QStringLiteral("alias %1 %2").arg(alias, id)); }
+    void createAlias(const QString& alias, const QString& id) override {
+        note(QStringLiteral("alias %1 %2").arg(alias, id));
+    }
     void identify(const QString& id) override { note(QStringLiteral("identify %1").arg(id)); }
     void registerSuperProperties(const TelemetryProperties& p) override {
         note(QStringLiteral("super %1").arg(QStringList(p.keys()).join(u',')));

@@ -17,7 +17,8 @@ TEST(ShortcutListing, NamesAreTrimmedDistinctAndInNaturalOrder) {
     const Case cases[] = {
         {QStringLiteral("B\nA\n\n   \n  C  \nA\r\n"), {"A", "B", "C"}, Snapshot::State::available()},
         {QStringLiteral("\n \n\t\n"), {}, Snapshot::State::available()},
-        {QStringLiteral("Step 10\nstep 2\nAlpha\u2029beta"), {"Alpha", "beta", "step 2", "Step 10"},
+        {QStringLiteral("Step 10\nstep 2\nAlpha\u2029beta"),
+         {"Alpha", "beta", "step 2", "Step 10"},
          Snapshot::State::available()},
         {std::nullopt, {}, Snapshot::State::unavailable(QStringLiteral("Shortcuts could not be checked."))},
     };

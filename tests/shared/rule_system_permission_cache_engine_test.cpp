@@ -118,7 +118,8 @@ TEST_F(PermissionCache, RefreshesEveryIntervalWhileScheduled) {
     test::runQueuedCalls();
     const int listingsBefore = sim.scripts.listingCount();
     sim.clock.advance(2000ms);
-    EXPECT_EQ(sim.scripts.listingCount(), listingsBefore + 1) << "one loop, the Shortcut check throttled to 2 s";
+    EXPECT_EQ(sim.scripts.listingCount(), listingsBefore + 1)
+        << "one loop, the Shortcut check throttled to 2 s";
 
     cache().stopPermissionStatusRefresh();
     sim.probe.setStatus(ProbedPermission::Accessibility, ProbedStatus::Denied);

@@ -17,11 +17,12 @@ TEST(PermissionRequirement, RawValuesAreTheCaseNamesAndNothingElseDecodes) {
         raws.append(rawValue(requirement));
         EXPECT_EQ(ruleSystemPermissionRequirementFromRawValue(rawValue(requirement)), requirement);
     }
-    EXPECT_EQ(raws, (QStringList{"accessibility", "bluetooth", "launchAtLogin", "notifications", "screenRecording",
-                                 "automationSystemEvents", "automationGoogleChrome", "automationSafari",
-                                 "translationShortcut"}));
+    EXPECT_EQ(raws, (QStringList{"accessibility", "bluetooth", "launchAtLogin", "notifications",
+                                 "screenRecording", "automationSystemEvents", "automationGoogleChrome",
+                                 "automationSafari", "translationShortcut"}));
     for (const char* other : {"Accessibility", "accessibility ", "", "automation"}) {
-        EXPECT_FALSE(ruleSystemPermissionRequirementFromRawValue(QString::fromLatin1(other)).has_value()) << other;
+        EXPECT_FALSE(ruleSystemPermissionRequirementFromRawValue(QString::fromLatin1(other)).has_value())
+            << other;
     }
 }
 
@@ -66,8 +67,8 @@ TEST(PermissionRequirement, EveryTextHasASimplifiedChineseTranslation) {
     EXPECT_EQ(en.keys(), zh.keys());
     for (auto requirement : kAllRuleSystemPermissionRequirements) {
         const QString key = QStringLiteral("permission.%1.action-message").arg(rawValue(requirement));
-        EXPECT_EQ(en.value(key).toString(), localizedAppStringIn(AppLanguage::English, key, QString(),
-                                                                 AppStringTable::PermissionCopy));
+        EXPECT_EQ(en.value(key).toString(),
+                  localizedAppStringIn(AppLanguage::English, key, QString(), AppStringTable::PermissionCopy));
         EXPECT_EQ(en.value(key).toString(), actionMessage(requirement)) << key.toStdString();
     }
 }

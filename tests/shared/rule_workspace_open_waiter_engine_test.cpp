@@ -13,7 +13,9 @@ namespace {
 struct HeldRequest {
     WorkspaceOpenCompletion completion;
     RuleWorkspaceOpenWaiter::Request request() {
-        return [this](WorkspaceOpenCompletion c) { completion = std::move(c); };
+        return [this](WorkspaceOpenCompletion c) {
+            completion = std::move(c);
+        };
     }
 };
 
@@ -54,7 +56,8 @@ TEST(WorkspaceOpenWaiter, ReturnsATimeoutAfterTenSeconds) {
     EXPECT_FALSE(waiting.failed()) << "a timeout is returned, not thrown";
     ASSERT_TRUE(waiting.value().error.has_value());
     EXPECT_EQ(waiting.value().error->code(), "workspace_open_timeout");
-    EXPECT_EQ(waiting.value().error->message(), "The workspace open request did not return within 10 seconds.");
+    EXPECT_EQ(waiting.value().error->message(),
+              "The workspace open request did not return within 10 seconds.");
     held.completion(OpenedApplication{}, std::nullopt); // too late: ignored
 }
 
@@ -62,7 +65,8 @@ TEST(WorkspaceOpenWaiter, CancellationThrows) {
     SimulatedClock clock;
     HeldRequest held;
     CancellationSource source;
-    test::TaskProbe<RuleWorkspaceOpenResult> waiting(RuleWorkspaceOpenWaiter::wait(held.request(), clock, source.token()));
+    test::TaskProbe<RuleWorkspaceOpenResult> waiting(
+        RuleWorkspaceOpenWaiter::wait(held.request(), clock, source.token()));
     source.cancel();
     ASSERT_TRUE(waiting.done());
     EXPECT_TRUE(waiting.threw<CancellationError>());
@@ -82,7 +86,9 @@ TEST(WorkspaceOpenWaiter, AnAnswerFromAnotherThreadArrivesOnTheMainThread) {
     std::unique_ptr<QThread> system;
     auto result = test::runTask(RuleWorkspaceOpenWaiter::wait(
         [&](WorkspaceOpenCompletion c) {
-            system.reset(QThread::create([c] { c(OpenedApplication{QStringLiteral("org.example.App"), 9}, std::nullopt); }));
+            system.reset(QThread::create([c] {
+                c(OpenedApplication{QStringLiteral("org.example.App"), 9}, std::nullopt);
+            }));
             system->start();
         },
         clock));

@@ -57,8 +57,8 @@ TEST_F(Permissions, PreparingStartsAndAsksEachTargetInOrder) {
     // asked. System Events is not installed: nothing.
     sim.probe.setAutomationTargetRunning(kSafariApplicationID, true);
     sim.probe.setAutomationTargetInstalled(kGoogleChromeApplicationID, true);
-    test::runTask(permissions.prepareAutomationTargets(
-        {Req::automationSafari, Req::automationGoogleChrome, Req::automationSystemEvents, Req::automationSafari}));
+    test::runTask(permissions.prepareAutomationTargets({Req::automationSafari, Req::automationGoogleChrome,
+                                                        Req::automationSystemEvents, Req::automationSafari}));
     EXPECT_EQ(sim.probe.openedTargets(), QStringList{kGoogleChromeApplicationID});
     EXPECT_EQ(sim.probe.askedAutomationTargets(),
               (QStringList{kSafariApplicationID, kGoogleChromeApplicationID, kSafariApplicationID}));
@@ -68,7 +68,8 @@ TEST_F(Permissions, PreparingAsksNothingOfATargetThatDoesNotOpen) {
     sim.probe.setAutomationTargetInstalled(kGoogleChromeApplicationID, true);
     sim.probe.setAutomationTargetInstalled(kSystemEventsApplicationID, true);
     sim.probe.setOpenBehaviour(OpenBehaviour::Fails);
-    test::runTask(permissions.prepareAutomationTargets({Req::automationGoogleChrome, Req::automationSystemEvents}));
+    test::runTask(
+        permissions.prepareAutomationTargets({Req::automationGoogleChrome, Req::automationSystemEvents}));
     EXPECT_EQ(sim.probe.openedTargets().size(), 2);
     EXPECT_TRUE(sim.probe.askedAutomationTargets().isEmpty());
 
@@ -214,7 +215,8 @@ TEST_F(Permissions, AutomationAnswersMapToStatuses) {
     for (const auto& [answer, status] : cases) {
         sim.probe.setAutomationAnswer(kGoogleChromeApplicationID, answer);
         sim.probe.setAutomationAnswer(kSystemEventsApplicationID, answer);
-        EXPECT_EQ(test::runTask(permissions.access().automationPermissionStatus(kGoogleChromeApplicationID)), status);
+        EXPECT_EQ(test::runTask(permissions.access().automationPermissionStatus(kGoogleChromeApplicationID)),
+                  status);
         EXPECT_EQ(test::runTask(permissions.access().systemEventsAutomationPermission()), status);
     }
     // A target that is not running: allowed for an application, "not running" for System Events.

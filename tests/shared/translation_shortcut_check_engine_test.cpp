@@ -42,7 +42,8 @@ TEST(TranslationShortcutListing, FindsTheShortcutOnATrimmedLineOnly) {
         {"", false},
     };
     for (const auto& [listing, found] : cases) {
-        EXPECT_EQ(TranslationShortcutCheck::listingContainsTranslationShortcut(QString::fromUtf8(listing)), found)
+        EXPECT_EQ(TranslationShortcutCheck::listingContainsTranslationShortcut(QString::fromUtf8(listing)),
+                  found)
             << listing;
     }
 }
@@ -94,7 +95,8 @@ TEST_F(TranslationShortcut, AFailedOrHungListingCountsAsNotInstalled) {
     sim.scripts.setListingOutput(QStringLiteral("Mivo.TranslateText"));
     sim.scripts.setListingFails(true);
     refresh();
-    EXPECT_EQ(check.translationShortcutStatus(), Status::denied) << "a failed listing even if it named the Shortcut";
+    EXPECT_EQ(check.translationShortcutStatus(), Status::denied)
+        << "a failed listing even if it named the Shortcut";
 
     sim.scripts.setListingFails(false);
     sim.scripts.setListingDuration(1h);

@@ -2,7 +2,6 @@
 #include "platform/sim/simulated_clock.h"
 #include "storage/json_rule_repository.h"
 #include "storage/rule_file_coding.h"
-#include "model/document/rule_repository_error.h"
 #include "storage_test_documents.h"
 #include "storage_test_support.h"
 #include "support/task_helpers.h"

@@ -49,6 +49,29 @@ TEST_F(StoragePreparationTest, FreshAccountGetsTheWholeTreeAndNoRulesFile) {
     EXPECT_TRUE(exists(storage.locations().screenshotsFolder()));
 }
 
+TEST_F(StoragePreparationTest, RemovesOnlyOurTemporaryFilesFromBeforeTheStart) {
+    prepare();
+    const QStringList ours{app("Rules/.rules.json.1A2B3C4D.tmp"),
+                           app("Rules/Backups/Daily/.rules.json.0F0E0D0C.tmp")};
+    const QStringList others{app("Rules/.rules.json.tmp"), app("Rules/notes.1A2B3C4D.tmp"),
+                             app("Rules/.rules.json.1a2b3c4d.tmp"), app("Rules/rules.json")};
+    for (const QString& path : ours + others) {
+        writeFile(path, "x");
+    }
+    prepare();
+    for (const QString& path : ours) {
+        EXPECT_TRUE(exists(path)) << "a write of this process may still use " << path.toStdString();
+    }
+
+    removeStaleTemporaryFiles(storage.locations(), QDateTime::currentDateTimeUtc().addSecs(60));
+    for (const QString& path : ours) {
+        EXPECT_FALSE(exists(path)) << path.toStdString();
+    }
+    for (const QString& path : others) {
+        EXPECT_TRUE(exists(path)) << path.toStdString();
+    }
+}
+
 TEST_F(StoragePreparationTest, MovesAnEarlierRulesFileOnlyWhenTheCurrentOneIsMissing) {
     writeFile(app("rules.json"), "old");
     prepare();

@@ -23,8 +23,9 @@ RuleWindowTarget RuleWindowTarget::fromComponentValue(const RuleComponentValue& 
         source ? fromRawValue<RuleWindowTargetSource>(*source).value_or(RuleWindowTargetSource::application)
                : RuleWindowTargetSource::application;
     const std::optional<QString> scope = detail::trimmedText(*dictionary, kScope);
-    target.scope = scope ? fromRawValue<RuleWindowTargetScope>(*scope).value_or(RuleWindowTargetScope::lastUsed)
-                         : RuleWindowTargetScope::lastUsed;
+    target.scope = scope
+                       ? fromRawValue<RuleWindowTargetScope>(*scope).value_or(RuleWindowTargetScope::lastUsed)
+                       : RuleWindowTargetScope::lastUsed;
     switch (target.source) {
     case RuleWindowTargetSource::allApplications:
         target.scope = RuleWindowTargetScope::all;

@@ -5,13 +5,9 @@
 
 namespace mivo {
 
-QDateTime ruleTimestamp(const Clock& clock) {
-    return wholeSeconds(clock.now());
-}
+QDateTime ruleTimestamp(const Clock& clock) { return wholeSeconds(clock.now()); }
 
-void RuleMetadata::markUpdated(const Clock& clock) {
-    updatedAt = ruleTimestamp(clock);
-}
+void RuleMetadata::markUpdated(const Clock& clock) { updatedAt = ruleTimestamp(clock); }
 
 QJsonObject RuleMetadata::toJson() const {
     QJsonObject object{
@@ -60,11 +56,13 @@ AutomationRule AutomationRule::fromJson(const QJsonValue& json, const RuleInstan
     rule.id = reader.read(QStringLiteral("id"), uuidFromJson);
     rule.title = reader.read(QStringLiteral("title"), stringFromJson);
     rule.isEnabled = reader.read(QStringLiteral("isEnabled"), boolFromJson);
-    rule.startBehavior = reader.read(QStringLiteral("startBehavior"), storedEnumReader(ruleStartBehaviorFromStoredString));
-    rule.notificationBehavior =
-        reader.read(QStringLiteral("notificationBehavior"), storedEnumReader(ruleNotificationBehaviorFromStoredString));
-    rule.ruleData = reader.read(QStringLiteral("ruleData"),
-                                [&](const QJsonValue& member) { return RuleNode::fromJson(member, complete); });
+    rule.startBehavior =
+        reader.read(QStringLiteral("startBehavior"), storedEnumReader(ruleStartBehaviorFromStoredString));
+    rule.notificationBehavior = reader.read(QStringLiteral("notificationBehavior"),
+                                            storedEnumReader(ruleNotificationBehaviorFromStoredString));
+    rule.ruleData = reader.read(QStringLiteral("ruleData"), [&](const QJsonValue& member) {
+        return RuleNode::fromJson(member, complete);
+    });
     rule.metadata = reader.read(QStringLiteral("metadata"), RuleMetadata::fromJson);
     return rule;
 }

@@ -6,9 +6,7 @@ namespace mivo {
 
 namespace {
 
-bool isFilled(const std::optional<QString>& text) {
-    return text && !text->trimmed().isEmpty();
-}
+bool isFilled(const std::optional<QString>& text) { return text && !text->trimmed().isEmpty(); }
 
 } // namespace
 

@@ -15,9 +15,7 @@ QString escaped(const QString& text) { return escapedSignatureText(text); }
 
 // "\0" stands for a text that is present but empty, where an empty result would be
 // ambiguous: an absent application field, or a list without that item.
-QString escapedPresent(const QString& text) {
-    return text.isEmpty() ? QStringLiteral("\\0") : escaped(text);
-}
+QString escapedPresent(const QString& text) { return text.isEmpty() ? QStringLiteral("\\0") : escaped(text); }
 
 QString escapedOptional(const std::optional<QString>& text) {
     return text ? escapedPresent(*text) : QString();
@@ -25,7 +23,8 @@ QString escapedOptional(const std::optional<QString>& text) {
 
 QString numberText(double value) {
     QString text = QString::fromLatin1(shortestDoubleText(value));
-    const bool whole = std::all_of(text.cbegin(), text.cend(), [](QChar c) { return c.isDigit() || c == u'-'; });
+    const bool whole =
+        std::all_of(text.cbegin(), text.cend(), [](QChar c) { return c.isDigit() || c == u'-'; });
     if (whole) {
         text += QStringLiteral(".0");
     }
@@ -42,8 +41,8 @@ QString signature(const RuleComponentValue& value) {
     switch (value.type()) {
     case ValueType::application: {
         const RuleApplicationReference& reference = *value.asApplication();
-        return escapedOptional(reference.bundleIdentifier) + QLatin1Char('|') + escapedOptional(reference.path)
-               + QLatin1Char('|') + escapedOptional(reference.name);
+        return escapedOptional(reference.bundleIdentifier) + QLatin1Char('|') +
+               escapedOptional(reference.path) + QLatin1Char('|') + escapedOptional(reference.name);
     }
     case ValueType::array: {
         QStringList items;
@@ -100,13 +99,14 @@ QString instancesSignature(const std::vector<RuleComponentInstance>& instances) 
         for (const auto& entry : instance.configuration.values) {
             entries.push_back(&entry);
         }
-        std::sort(entries.begin(), entries.end(), [](auto a, auto b) { return codePointLess(a->first, b->first); });
+        std::sort(entries.begin(), entries.end(),
+                  [](auto a, auto b) { return codePointLess(a->first, b->first); });
         QStringList parameters;
         for (const auto* entry : entries) {
             parameters.append(escaped(entry->first) + QLatin1Char('=') + signature(entry->second));
         }
-        texts.append(uuidText(instance.id) + QLatin1Char('=') + escaped(instance.key.rawValue()) + QLatin1Char(':')
-                     + parameters.join(QLatin1Char('&')));
+        texts.append(uuidText(instance.id) + QLatin1Char('=') + escaped(instance.key.rawValue()) +
+                     QLatin1Char(':') + parameters.join(QLatin1Char('&')));
     }
     return texts.join(QLatin1Char(','));
 }

@@ -19,7 +19,8 @@ RuleComponentConfiguration RuleComponentConfiguration::fromJson(const QJsonValue
         const QJsonObject object = objectFromJson(member);
         RuleComponentValue::Dictionary values;
         for (auto it = object.constBegin(); it != object.constEnd(); ++it) {
-            values.emplace(it.key(), readAtKey(it.key(), [&] { return RuleComponentValue::fromJson(it.value()); }));
+            values.emplace(it.key(),
+                           readAtKey(it.key(), [&] { return RuleComponentValue::fromJson(it.value()); }));
         }
         return values;
     });
@@ -34,12 +35,14 @@ QJsonObject RuleComponentInstance::toJson() const {
     };
 }
 
-RuleComponentInstance RuleComponentInstance::fromJson(const QJsonValue& json, const RuleInstanceCompletion& complete) {
+RuleComponentInstance RuleComponentInstance::fromJson(const QJsonValue& json,
+                                                      const RuleInstanceCompletion& complete) {
     const JsonObjectReader reader(json);
     RuleComponentInstance instance;
     instance.id = reader.read(QStringLiteral("id"), uuidFromJson);
     instance.key = reader.read(QStringLiteral("key"), RuleComponentKey::fromJson);
-    instance.configuration = reader.read(QStringLiteral("configuration"), RuleComponentConfiguration::fromJson);
+    instance.configuration =
+        reader.read(QStringLiteral("configuration"), RuleComponentConfiguration::fromJson);
     if (complete) {
         complete(instance);
     }

@@ -40,7 +40,8 @@ struct RuleComponentInstance {
     QJsonObject toJson() const;
     /// Requires all three members; a retired key is mapped to its current key; the result is
     /// handed to `complete`. Throws RuleDecodingError.
-    static RuleComponentInstance fromJson(const QJsonValue& json, const RuleInstanceCompletion& complete = {});
+    static RuleComponentInstance fromJson(const QJsonValue& json,
+                                          const RuleInstanceCompletion& complete = {});
 
     friend bool operator==(const RuleComponentInstance&, const RuleComponentInstance&) = default;
 };

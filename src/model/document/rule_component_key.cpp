@@ -29,8 +29,8 @@ QString RuleComponentKey::currentKey(const QString& key) {
         return kCurrentFocusTrigger;
     }
     // Output keys of the retired trigger keep their own last segment.
-    if (key.startsWith(kRetiredFocusTrigger) && key.size() > kRetiredFocusTrigger.size()
-        && key.at(kRetiredFocusTrigger.size()) == QLatin1Char('.')) {
+    if (key.startsWith(kRetiredFocusTrigger) && key.size() > kRetiredFocusTrigger.size() &&
+        key.at(kRetiredFocusTrigger.size()) == QLatin1Char('.')) {
         return kCurrentFocusTrigger + key.mid(kRetiredFocusTrigger.size());
     }
     for (const RetiredKey& entry : kRetiredKeys) {

@@ -12,39 +12,49 @@ namespace {
 using ValueType = RuleComponentValue::ValueType;
 
 constexpr ValueType kAllValueTypes[] = {
-    ValueType::application, ValueType::array,  ValueType::boolean, ValueType::integer,
-    ValueType::number,      ValueType::string, ValueType::stringList, ValueType::date,
+    ValueType::application, ValueType::array,      ValueType::boolean,    ValueType::integer,
+    ValueType::number,      ValueType::string,     ValueType::stringList, ValueType::date,
     ValueType::time,        ValueType::dictionary, ValueType::null,
 };
 
 int checkedDepth(int deepestElement) {
     const int depth = deepestElement + 1;
     if (depth > kRuleMaximumValueLevels) {
-        throw RuleCodedError(QStringLiteral("value_too_deep"),
-                             QStringLiteral("A value may nest at most %1 levels.").arg(kRuleMaximumValueLevels));
+        throw RuleCodedError(
+            QStringLiteral("value_too_deep"),
+            QStringLiteral("A value may nest at most %1 levels.").arg(kRuleMaximumValueLevels));
     }
     return depth;
 }
 
-bool isBlank(const QString& text) {
-    return text.trimmed().isEmpty();
-}
+bool isBlank(const QString& text) { return text.trimmed().isEmpty(); }
 
 } // namespace
 
 QString RuleComponentValue::typeName(ValueType type) {
     switch (type) {
-    case ValueType::application: return QStringLiteral("application");
-    case ValueType::array: return QStringLiteral("array");
-    case ValueType::boolean: return QStringLiteral("boolean");
-    case ValueType::integer: return QStringLiteral("integer");
-    case ValueType::number: return QStringLiteral("number");
-    case ValueType::string: return QStringLiteral("string");
-    case ValueType::stringList: return QStringLiteral("stringList");
-    case ValueType::date: return QStringLiteral("date");
-    case ValueType::time: return QStringLiteral("time");
-    case ValueType::dictionary: return QStringLiteral("dictionary");
-    case ValueType::null: return QStringLiteral("null");
+    case ValueType::application:
+        return QStringLiteral("application");
+    case ValueType::array:
+        return QStringLiteral("array");
+    case ValueType::boolean:
+        return QStringLiteral("boolean");
+    case ValueType::integer:
+        return QStringLiteral("integer");
+    case ValueType::number:
+        return QStringLiteral("number");
+    case ValueType::string:
+        return QStringLiteral("string");
+    case ValueType::stringList:
+        return QStringLiteral("stringList");
+    case ValueType::date:
+        return QStringLiteral("date");
+    case ValueType::time:
+        return QStringLiteral("time");
+    case ValueType::dictionary:
+        return QStringLiteral("dictionary");
+    case ValueType::null:
+        return QStringLiteral("null");
     }
     Q_UNREACHABLE();
 }
@@ -89,9 +99,7 @@ const RuleComponentValue::Dictionary* RuleComponentValue::asDictionary() const {
     return std::get_if<static_cast<std::size_t>(ValueType::dictionary)>(&m_payload);
 }
 
-QString RuleComponentValue::typeName() const {
-    return typeName(type());
-}
+QString RuleComponentValue::typeName() const { return typeName(type()); }
 
 RuleComponentValue RuleComponentValue::application(RuleApplicationReference reference) {
     return make<ValueType::application>(std::move(reference));
@@ -108,17 +116,14 @@ RuleComponentValue RuleComponentValue::array(Array elements) {
     return value;
 }
 
-RuleComponentValue RuleComponentValue::boolean(bool value) {
-    return make<ValueType::boolean>(value);
-}
+RuleComponentValue RuleComponentValue::boolean(bool value) { return make<ValueType::boolean>(value); }
 
-RuleComponentValue RuleComponentValue::integer(qint64 value) {
-    return make<ValueType::integer>(value);
-}
+RuleComponentValue RuleComponentValue::integer(qint64 value) { return make<ValueType::integer>(value); }
 
 RuleComponentValue RuleComponentValue::number(double value) {
     if (!std::isfinite(value)) {
-        throw RuleCodedError(QStringLiteral("non_finite_number"), QStringLiteral("A number value must be finite."));
+        throw RuleCodedError(QStringLiteral("non_finite_number"),
+                             QStringLiteral("A number value must be finite."));
     }
     return make<ValueType::number>(value);
 }
@@ -254,13 +259,12 @@ QJsonObject RuleComponentValue::toJson() const {
     return object;
 }
 
-RuleComponentValue RuleComponentValue::fromJson(const QJsonValue& json) {
-    return fromJson(json, 1);
-}
+RuleComponentValue RuleComponentValue::fromJson(const QJsonValue& json) { return fromJson(json, 1); }
 
 RuleComponentValue RuleComponentValue::fromJson(const QJsonValue& json, int level) {
     if (level > kRuleMaximumValueLevels) {
-        throw RuleDecodingError(QString(), QStringLiteral("values nest more than %1 levels").arg(kRuleMaximumValueLevels));
+        throw RuleDecodingError(
+            QString(), QStringLiteral("values nest more than %1 levels").arg(kRuleMaximumValueLevels));
     }
     const JsonObjectReader reader(json);
     const QString tag = reader.read(QStringLiteral("type"), stringFromJson);
@@ -312,7 +316,8 @@ RuleComponentValue RuleComponentValue::fromJson(const QJsonValue& json, int leve
             const QJsonObject object = objectFromJson(member);
             Dictionary entries;
             for (auto it = object.constBegin(); it != object.constEnd(); ++it) {
-                entries.emplace(it.key(), readAtKey(it.key(), [&] { return fromJson(it.value(), level + 1); }));
+                entries.emplace(it.key(),
+                                readAtKey(it.key(), [&] { return fromJson(it.value(), level + 1); }));
             }
             return dictionary(std::move(entries));
         });

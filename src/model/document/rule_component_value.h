@@ -25,7 +25,19 @@ namespace mivo {
 class RuleComponentValue final {
 public:
     /// The tag as written in JSON; unlike RuleValueType it has `null`.
-    enum class ValueType { application, array, boolean, integer, number, string, stringList, date, time, dictionary, null };
+    enum class ValueType {
+        application,
+        array,
+        boolean,
+        integer,
+        number,
+        string,
+        stringList,
+        date,
+        time,
+        dictionary,
+        null
+    };
 
     using Array = std::vector<RuleComponentValue>;
     using Dictionary = std::map<QString, RuleComponentValue>;
@@ -96,8 +108,7 @@ private:
     using Payload = std::variant<RuleApplicationReference, Array, bool, qint64, double, QString, QStringList,
                                  QDateTime, QDateTime, Dictionary, std::monostate>;
 
-    template <ValueType Case, typename... Args>
-    static RuleComponentValue make(Args&&... args) {
+    template <ValueType Case, typename... Args> static RuleComponentValue make(Args&&... args) {
         RuleComponentValue value;
         value.m_payload.template emplace<static_cast<std::size_t>(Case)>(std::forward<Args>(args)...);
         return value;

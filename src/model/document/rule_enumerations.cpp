@@ -4,8 +4,7 @@ namespace mivo {
 
 namespace {
 
-template <typename Enum>
-std::optional<Enum> fromStored(const QList<Enum>& all, const QString& text) {
+template <typename Enum> std::optional<Enum> fromStored(const QList<Enum>& all, const QString& text) {
     for (Enum value : all) {
         if (storedString(value) == text) {
             return value;
@@ -18,39 +17,49 @@ std::optional<Enum> fromStored(const QList<Enum>& all, const QString& text) {
 
 QString storedString(RuleNodeKind kind) {
     switch (kind) {
-    case RuleNodeKind::trigger: return QStringLiteral("trigger");
-    case RuleNodeKind::condition: return QStringLiteral("condition");
-    case RuleNodeKind::action: return QStringLiteral("action");
+    case RuleNodeKind::trigger:
+        return QStringLiteral("trigger");
+    case RuleNodeKind::condition:
+        return QStringLiteral("condition");
+    case RuleNodeKind::action:
+        return QStringLiteral("action");
     }
     Q_UNREACHABLE();
 }
 
 QString storedString(RuleConditionMatchMode mode) {
     switch (mode) {
-    case RuleConditionMatchMode::and_: return QStringLiteral("and");
-    case RuleConditionMatchMode::or_: return QStringLiteral("or");
+    case RuleConditionMatchMode::and_:
+        return QStringLiteral("and");
+    case RuleConditionMatchMode::or_:
+        return QStringLiteral("or");
     }
     Q_UNREACHABLE();
 }
 
 QString storedString(RuleStartBehavior behavior) {
     switch (behavior) {
-    case RuleStartBehavior::runAutomatically: return QStringLiteral("runAutomatically");
-    case RuleStartBehavior::askBeforeRunning: return QStringLiteral("askBeforeRunning");
+    case RuleStartBehavior::runAutomatically:
+        return QStringLiteral("runAutomatically");
+    case RuleStartBehavior::askBeforeRunning:
+        return QStringLiteral("askBeforeRunning");
     }
     Q_UNREACHABLE();
 }
 
 QString storedString(RuleNotificationBehavior behavior) {
     switch (behavior) {
-    case RuleNotificationBehavior::showNotifications: return QStringLiteral("showNotifications");
-    case RuleNotificationBehavior::staySilent: return QStringLiteral("staySilent");
+    case RuleNotificationBehavior::showNotifications:
+        return QStringLiteral("showNotifications");
+    case RuleNotificationBehavior::staySilent:
+        return QStringLiteral("staySilent");
     }
     Q_UNREACHABLE();
 }
 
 const QList<RuleNodeKind>& allRuleNodeKinds() {
-    static const QList<RuleNodeKind> all{RuleNodeKind::trigger, RuleNodeKind::condition, RuleNodeKind::action};
+    static const QList<RuleNodeKind> all{RuleNodeKind::trigger, RuleNodeKind::condition,
+                                         RuleNodeKind::action};
     return all;
 }
 
@@ -60,7 +69,8 @@ const QList<RuleConditionMatchMode>& allRuleConditionMatchModes() {
 }
 
 const QList<RuleStartBehavior>& allRuleStartBehaviors() {
-    static const QList<RuleStartBehavior> all{RuleStartBehavior::runAutomatically, RuleStartBehavior::askBeforeRunning};
+    static const QList<RuleStartBehavior> all{RuleStartBehavior::runAutomatically,
+                                              RuleStartBehavior::askBeforeRunning};
     return all;
 }
 

@@ -18,7 +18,9 @@ QJsonObject parseObject(const QByteArray& bytes) {
     const QJsonDocument document = QJsonDocument::fromJson(bytes, &error);
     if (error.error != QJsonParseError::NoError) {
         throw RuleRepositoryError::invalidRuleFile(
-            QStringLiteral("The data is not valid JSON (%1 at offset %2).").arg(error.errorString()).arg(error.offset));
+            QStringLiteral("The data is not valid JSON (%1 at offset %2).")
+                .arg(error.errorString())
+                .arg(error.offset));
     }
     if (!document.isObject()) {
         throw RuleRepositoryError::invalidRuleFile(QStringLiteral("The data is not a JSON object."));
@@ -26,8 +28,7 @@ QJsonObject parseObject(const QByteArray& bytes) {
     return document.object();
 }
 
-template <typename Read>
-auto decoded(Read&& read) -> decltype(read()) {
+template <typename Read> auto decoded(Read&& read) -> decltype(read()) {
     try {
         return read();
     } catch (const RuleDecodingError& error) {
@@ -71,8 +72,9 @@ RuleFile fileFromObject(const QJsonObject& object, const RuleInstanceCompletion&
         RuleFile file;
         file.schemaVersion = reader.read(QStringLiteral("schemaVersion"), integerFromJson);
         file.rules = reader.read(QStringLiteral("rules"), [&](const QJsonValue& member) {
-            return readArray<AutomationRule>(
-                member, [&](const QJsonValue& element) { return AutomationRule::fromJson(element, complete); });
+            return readArray<AutomationRule>(member, [&](const QJsonValue& element) {
+                return AutomationRule::fromJson(element, complete);
+            });
         });
         file.groups = reader.read(QStringLiteral("groups"), [](const QJsonValue& member) {
             return readArray<RuleGroup>(member, RuleGroup::fromJson);
@@ -162,7 +164,8 @@ void writeDictionary(JsonTextWriter& out, const RuleComponentValue::Dictionary& 
     out.beginObject();
     // The map orders keys by UTF-16 unit, which differs from code-point order only from the
     // surrogates on.
-    if (std::none_of(entries.begin(), entries.end(), [](const auto& entry) { return hasSurrogate(entry.first); })) {
+    if (std::none_of(entries.begin(), entries.end(),
+                     [](const auto& entry) { return hasSurrogate(entry.first); })) {
         for (const auto& [key, entry] : entries) {
             out.key(key);
             writeValue(out, entry);
@@ -173,8 +176,9 @@ void writeDictionary(JsonTextWriter& out, const RuleComponentValue::Dictionary& 
         for (const auto& entry : entries) {
             sorted.push_back(&entry);
         }
-        std::sort(sorted.begin(), sorted.end(),
-                  [](const auto* left, const auto* right) { return codePointLess(left->first, right->first); });
+        std::sort(sorted.begin(), sorted.end(), [](const auto* left, const auto* right) {
+            return codePointLess(left->first, right->first);
+        });
         for (const auto* entry : sorted) {
             out.key(entry->first);
             writeValue(out, entry->second);
@@ -185,8 +189,9 @@ void writeDictionary(JsonTextWriter& out, const RuleComponentValue::Dictionary& 
 
 void writeNode(JsonTextWriter& out, const RuleNode& node, int level) {
     if (level > kRuleMaximumNodeLevels) {
-        throw RuleCodedError(QStringLiteral("rule_tree_too_deep"),
-                             QStringLiteral("A rule may nest at most %1 nodes deep.").arg(kRuleMaximumNodeLevels));
+        throw RuleCodedError(
+            QStringLiteral("rule_tree_too_deep"),
+            QStringLiteral("A rule may nest at most %1 nodes deep.").arg(kRuleMaximumNodeLevels));
     }
     out.beginObject();
     if (!node.children.empty()) {
@@ -355,19 +360,22 @@ void RuleFile::validate(qint64 schemaVersion, const std::vector<AutomationRule>&
     QSet<QUuid> groupIDs;
     for (const RuleGroup& group : groups) {
         if (groupIDs.contains(group.id)) {
-            throw RuleRepositoryError::invalidRuleFile(QStringLiteral("Duplicate group id %1.").arg(uuidText(group.id)));
+            throw RuleRepositoryError::invalidRuleFile(
+                QStringLiteral("Duplicate group id %1.").arg(uuidText(group.id)));
         }
         groupIDs.insert(group.id);
     }
     QSet<QUuid> ruleIDs;
     for (const AutomationRule& rule : rules) {
         if (ruleIDs.contains(rule.id)) {
-            throw RuleRepositoryError::invalidRuleFile(QStringLiteral("Duplicate rule id %1.").arg(uuidText(rule.id)));
+            throw RuleRepositoryError::invalidRuleFile(
+                QStringLiteral("Duplicate rule id %1.").arg(uuidText(rule.id)));
         }
         ruleIDs.insert(rule.id);
         if (rule.metadata.groupID && !groupIDs.contains(*rule.metadata.groupID)) {
-            throw RuleRepositoryError::invalidRuleFile(QStringLiteral("Rule %1 references missing group %2.")
-                                                           .arg(uuidText(rule.id), uuidText(*rule.metadata.groupID)));
+            throw RuleRepositoryError::invalidRuleFile(
+                QStringLiteral("Rule %1 references missing group %2.")
+                    .arg(uuidText(rule.id), uuidText(*rule.metadata.groupID)));
         }
         checkRoot(rule);
         QSet<QUuid> nodeIDs;
@@ -393,13 +401,13 @@ void RuleFile::validateNodes(const RuleNode& node, const AutomationRule& rule, Q
         const Pending next = pending.back();
         pending.pop_back();
         if (next.parent && !isAllowedChild(next.parent->kind, next.node->kind)) {
-            throw RuleRepositoryError::invalidRuleFile(QStringLiteral("Rule %1 has an invalid %2 child under %3.")
-                                                           .arg(uuidText(rule.id), storedString(next.node->kind),
-                                                                storedString(next.parent->kind)));
+            throw RuleRepositoryError::invalidRuleFile(
+                QStringLiteral("Rule %1 has an invalid %2 child under %3.")
+                    .arg(uuidText(rule.id), storedString(next.node->kind), storedString(next.parent->kind)));
         }
         if (seenNodeIDs.contains(next.node->id)) {
-            throw RuleRepositoryError::invalidRuleFile(
-                QStringLiteral("Rule %1 has duplicate node id %2.").arg(uuidText(rule.id), uuidText(next.node->id)));
+            throw RuleRepositoryError::invalidRuleFile(QStringLiteral("Rule %1 has duplicate node id %2.")
+                                                           .arg(uuidText(rule.id), uuidText(next.node->id)));
         }
         seenNodeIDs.insert(next.node->id);
         for (auto child = next.node->children.rbegin(); child != next.node->children.rend(); ++child) {

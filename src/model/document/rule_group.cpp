@@ -5,9 +5,7 @@
 
 namespace mivo {
 
-void RuleGroupMetadata::markUpdated(const Clock& clock) {
-    updatedAt = ruleTimestamp(clock);
-}
+void RuleGroupMetadata::markUpdated(const Clock& clock) { updatedAt = ruleTimestamp(clock); }
 
 QJsonObject RuleGroupMetadata::toJson() const {
     return QJsonObject{

@@ -11,9 +11,7 @@ namespace mivo {
 namespace {
 
 // Numeric order that is also a strict weak order when a NaN slips in, so sorting stays sound.
-std::weak_ordering compareOrders(double a, double b) {
-    return std::weak_order(a, b);
-}
+std::weak_ordering compareOrders(double a, double b) { return std::weak_order(a, b); }
 
 } // namespace
 
@@ -27,9 +25,7 @@ const RuleGroup* RuleNavigationOrdering::RootItem::asGroup() const {
     return group ? *group : nullptr;
 }
 
-QUuid RuleNavigationOrdering::RootItem::id() const {
-    return asRule() ? asRule()->id : asGroup()->id;
-}
+QUuid RuleNavigationOrdering::RootItem::id() const { return asRule() ? asRule()->id : asGroup()->id; }
 
 double RuleNavigationOrdering::RootItem::sortOrder() const {
     return asRule() ? asRule()->metadata.rootOrder.value_or(0) : asGroup()->metadata.rootOrder;
@@ -43,7 +39,8 @@ bool RuleNavigationOrdering::rootItemPrecedes(const RootItem& a, const RootItem&
 }
 
 bool RuleNavigationOrdering::groupRulePrecedes(const AutomationRule& a, const AutomationRule& b) {
-    if (const auto order = compareOrders(a.metadata.groupOrder.value_or(0), b.metadata.groupOrder.value_or(0));
+    if (const auto order =
+            compareOrders(a.metadata.groupOrder.value_or(0), b.metadata.groupOrder.value_or(0));
         order != 0) {
         return order < 0;
     }
@@ -78,8 +75,9 @@ std::vector<AutomationRule> RuleNavigationOrdering::orderedRules(const std::vect
         }
         // Taken, so a group listed twice still gives each rule once.
         std::vector<const AutomationRule*> members = rulesByGroup.take(item.id());
-        std::stable_sort(members.begin(), members.end(),
-                         [](const AutomationRule* a, const AutomationRule* b) { return groupRulePrecedes(*a, *b); });
+        std::stable_sort(
+            members.begin(), members.end(),
+            [](const AutomationRule* a, const AutomationRule* b) { return groupRulePrecedes(*a, *b); });
         for (const AutomationRule* member : members) {
             ordered.push_back(*member);
         }

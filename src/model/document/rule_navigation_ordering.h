@@ -29,7 +29,8 @@ public:
 
     private:
         template <typename T>
-        explicit RootItem(const T* item) : m_item(item) {}
+        explicit RootItem(const T* item)
+            : m_item(item) {}
         std::variant<const AutomationRule*, const RuleGroup*> m_item;
     };
 

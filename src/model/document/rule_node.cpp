@@ -11,8 +11,9 @@ namespace {
 
 QJsonObject nodeToJson(const RuleNode& node, int level) {
     if (level > kRuleMaximumNodeLevels) {
-        throw RuleCodedError(QStringLiteral("rule_tree_too_deep"),
-                             QStringLiteral("A rule may nest at most %1 nodes deep.").arg(kRuleMaximumNodeLevels));
+        throw RuleCodedError(
+            QStringLiteral("rule_tree_too_deep"),
+            QStringLiteral("A rule may nest at most %1 nodes deep.").arg(kRuleMaximumNodeLevels));
     }
     QJsonArray instances;
     for (const RuleComponentInstance& instance : node.instances) {
@@ -39,7 +40,8 @@ QJsonObject nodeToJson(const RuleNode& node, int level) {
 
 RuleNode nodeFromJson(const QJsonValue& json, const RuleInstanceCompletion& complete, int level) {
     if (level > kRuleMaximumNodeLevels) {
-        throw RuleDecodingError(QString(), QStringLiteral("nodes nest more than %1 levels").arg(kRuleMaximumNodeLevels));
+        throw RuleDecodingError(QString(),
+                                QStringLiteral("nodes nest more than %1 levels").arg(kRuleMaximumNodeLevels));
     }
     const JsonObjectReader reader(json);
     RuleNode node;
@@ -51,7 +53,8 @@ RuleNode nodeFromJson(const QJsonValue& json, const RuleInstanceCompletion& comp
         std::vector<RuleComponentInstance> instances;
         instances.reserve(elements.size());
         for (qsizetype i = 0; i < elements.size(); ++i) {
-            instances.push_back(readAtIndex(i, [&] { return RuleComponentInstance::fromJson(elements.at(i), complete); }));
+            instances.push_back(
+                readAtIndex(i, [&] { return RuleComponentInstance::fromJson(elements.at(i), complete); }));
         }
         return instances;
     });
@@ -62,22 +65,23 @@ RuleNode nodeFromJson(const QJsonValue& json, const RuleInstanceCompletion& comp
                                           std::vector<RuleNode> children;
                                           children.reserve(elements.size());
                                           for (qsizetype i = 0; i < elements.size(); ++i) {
-                                              children.push_back(readAtIndex(
-                                                  i, [&] { return nodeFromJson(elements.at(i), complete, level + 1); }));
+                                              children.push_back(readAtIndex(i, [&] {
+                                                  return nodeFromJson(elements.at(i), complete, level + 1);
+                                              }));
                                           }
                                           return children;
                                       })
                         .value_or(std::vector<RuleNode>{});
-    node.conditionMatchMode =
-        reader.readOptional(QStringLiteral("conditionMatchMode"), storedEnumReader(ruleConditionMatchModeFromStoredString))
-            .value_or(RuleConditionMatchMode::and_);
+    node.conditionMatchMode = reader
+                                  .readOptional(QStringLiteral("conditionMatchMode"),
+                                                storedEnumReader(ruleConditionMatchModeFromStoredString))
+                                  .value_or(RuleConditionMatchMode::and_);
     return node;
 }
 
 // Walks the subtree depth first in child order, the node before its children, without
 // recursion; stops when `visit` returns true and gives that node.
-template <typename Node, typename Visit>
-Node* walk(Node& root, Visit&& visit) {
+template <typename Node, typename Visit> Node* walk(Node& root, Visit&& visit) {
     std::vector<Node*> pending{&root};
     while (!pending.empty()) {
         Node* node = pending.back();
@@ -94,17 +98,13 @@ Node* walk(Node& root, Visit&& visit) {
 
 } // namespace
 
-QJsonObject RuleNode::toJson() const {
-    return nodeToJson(*this, 1);
-}
+QJsonObject RuleNode::toJson() const { return nodeToJson(*this, 1); }
 
 RuleNode RuleNode::fromJson(const QJsonValue& json, const RuleInstanceCompletion& complete) {
     return nodeFromJson(json, complete, 1);
 }
 
-bool RuleNode::containsNode(const QUuid& nodeID) const {
-    return findNode(nodeID) != nullptr;
-}
+bool RuleNode::containsNode(const QUuid& nodeID) const { return findNode(nodeID) != nullptr; }
 
 bool RuleNode::containsKind(RuleNodeKind wanted) const {
     return walk(*this, [&](const RuleNode& node) { return node.kind == wanted; }) != nullptr;
@@ -130,12 +130,14 @@ bool RuleNode::hasSameStructure(const RuleNode& other) const {
     while (!pending.empty()) {
         const auto [left, right] = pending.back();
         pending.pop_back();
-        if (left->id != right->id || left->kind != right->kind || left->instances.size() != right->instances.size()
-            || left->children.size() != right->children.size()) {
+        if (left->id != right->id || left->kind != right->kind ||
+            left->instances.size() != right->instances.size() ||
+            left->children.size() != right->children.size()) {
             return false;
         }
         for (std::size_t i = 0; i < left->instances.size(); ++i) {
-            if (left->instances[i].id != right->instances[i].id || left->instances[i].key != right->instances[i].key) {
+            if (left->instances[i].id != right->instances[i].id ||
+                left->instances[i].key != right->instances[i].key) {
                 return false;
             }
         }

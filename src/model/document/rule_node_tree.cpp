@@ -11,9 +11,15 @@ RuleNode newNode(RuleNodeKind kind) {
     node.id = QUuid::createUuid();
     node.kind = kind;
     switch (kind) {
-    case RuleNodeKind::trigger: node.title = QStringLiteral("When"); break;
-    case RuleNodeKind::condition: node.title = QStringLiteral("If"); break;
-    case RuleNodeKind::action: node.title = QStringLiteral("Do"); break;
+    case RuleNodeKind::trigger:
+        node.title = QStringLiteral("When");
+        break;
+    case RuleNodeKind::condition:
+        node.title = QStringLiteral("If");
+        break;
+    case RuleNodeKind::action:
+        node.title = QStringLiteral("Do");
+        break;
     }
     return node;
 }
@@ -74,7 +80,11 @@ std::vector<RuleNodeAddition> insertNode(RuleNode& root, const QUuid& ownerID) {
         return {};
     }
     std::vector<RuleNode>& children = owner.node->children;
-    const auto isKind = [](RuleNodeKind kind) { return [kind](const RuleNode& node) { return node.kind == kind; }; };
+    const auto isKind = [](RuleNodeKind kind) {
+        return [kind](const RuleNode& node) {
+            return node.kind == kind;
+        };
+    };
     const bool hasCondition = std::any_of(children.begin(), children.end(), isKind(RuleNodeKind::condition));
     const auto firstAction = std::find_if(children.begin(), children.end(), isKind(RuleNodeKind::action));
     if (hasCondition || firstAction == children.end()) {
@@ -113,8 +123,9 @@ std::vector<RuleNodeAddition> appendActionNode(RuleNode& root, const QUuid& owne
         target = {&*last, target.level + 1};
         for (;;) {
             std::vector<RuleNode>& children = target.node->children;
-            const auto lastAction = std::find_if(children.rbegin(), children.rend(),
-                                                 [](const RuleNode& node) { return node.kind == RuleNodeKind::action; });
+            const auto lastAction =
+                std::find_if(children.rbegin(), children.rend(),
+                             [](const RuleNode& node) { return node.kind == RuleNodeKind::action; });
             if (lastAction == children.rend()) {
                 break;
             }
@@ -132,20 +143,23 @@ std::vector<RuleNodeAddition> appendActionNode(RuleNode& root, const QUuid& owne
 
 std::vector<RuleNodeAddition> appendingNewNode(RuleNode& root, const QUuid& ownerID, qsizetype index) {
     const Located owner = locate(root, ownerID);
-    if (!owner.node || index < 0 || index >= qsizetype(owner.node->children.size())
-        || owner.node->children[index].kind == RuleNodeKind::trigger) {
+    if (!owner.node || index < 0 || index >= qsizetype(owner.node->children.size()) ||
+        owner.node->children[index].kind == RuleNodeKind::trigger) {
         return {};
     }
     return insertBranch(owner, index + 1);
 }
 
-std::vector<RuleNodeAddition> applyingAddition(RuleNode& root, const QUuid& ownerID, qsizetype index, RuleNodeKind kind) {
+std::vector<RuleNodeAddition> applyingAddition(RuleNode& root, const QUuid& ownerID, qsizetype index,
+                                               RuleNodeKind kind) {
     const Located owner = locate(root, ownerID);
-    if (!owner.node || kind == RuleNodeKind::trigger || index < 0 || index >= qsizetype(owner.node->children.size())) {
+    if (!owner.node || kind == RuleNodeKind::trigger || index < 0 ||
+        index >= qsizetype(owner.node->children.size())) {
         return {};
     }
     RuleNode& sibling = owner.node->children[index];
-    if (sibling.kind == RuleNodeKind::trigger || owner.level + 1 + sibling.levels() > kRuleMaximumNodeLevels) {
+    if (sibling.kind == RuleNodeKind::trigger ||
+        owner.level + 1 + sibling.levels() > kRuleMaximumNodeLevels) {
         return {};
     }
     RuleNode added = newNode(kind);

@@ -41,6 +41,7 @@ std::vector<RuleNodeAddition> appendActionNode(RuleNode& root, const QUuid& owne
 std::vector<RuleNodeAddition> appendingNewNode(RuleNode& root, const QUuid& ownerID, qsizetype index);
 
 /// A node of `kind` in place of the owner's child at `index`, which becomes its only child.
-std::vector<RuleNodeAddition> applyingAddition(RuleNode& root, const QUuid& ownerID, qsizetype index, RuleNodeKind kind);
+std::vector<RuleNodeAddition> applyingAddition(RuleNode& root, const QUuid& ownerID, qsizetype index,
+                                               RuleNodeKind kind);
 
 } // namespace mivo

@@ -6,25 +6,36 @@ namespace mivo {
 
 QString rawName(RuleValueType type) {
     switch (type) {
-    case RuleValueType::application: return QStringLiteral("application");
-    case RuleValueType::array: return QStringLiteral("array");
-    case RuleValueType::boolean: return QStringLiteral("boolean");
-    case RuleValueType::integer: return QStringLiteral("integer");
-    case RuleValueType::number: return QStringLiteral("number");
-    case RuleValueType::string: return QStringLiteral("string");
-    case RuleValueType::stringList: return QStringLiteral("stringList");
-    case RuleValueType::date: return QStringLiteral("date");
-    case RuleValueType::time: return QStringLiteral("time");
-    case RuleValueType::dictionary: return QStringLiteral("dictionary");
+    case RuleValueType::application:
+        return QStringLiteral("application");
+    case RuleValueType::array:
+        return QStringLiteral("array");
+    case RuleValueType::boolean:
+        return QStringLiteral("boolean");
+    case RuleValueType::integer:
+        return QStringLiteral("integer");
+    case RuleValueType::number:
+        return QStringLiteral("number");
+    case RuleValueType::string:
+        return QStringLiteral("string");
+    case RuleValueType::stringList:
+        return QStringLiteral("stringList");
+    case RuleValueType::date:
+        return QStringLiteral("date");
+    case RuleValueType::time:
+        return QStringLiteral("time");
+    case RuleValueType::dictionary:
+        return QStringLiteral("dictionary");
     }
     Q_UNREACHABLE();
 }
 
 const QList<RuleValueType>& allRuleValueTypes() {
     static const QList<RuleValueType> all{
-        RuleValueType::application, RuleValueType::array, RuleValueType::boolean, RuleValueType::integer,
-        RuleValueType::number,      RuleValueType::string, RuleValueType::stringList, RuleValueType::date,
-        RuleValueType::time,        RuleValueType::dictionary,
+        RuleValueType::application, RuleValueType::array,  RuleValueType::boolean,
+        RuleValueType::integer,     RuleValueType::number, RuleValueType::string,
+        RuleValueType::stringList,  RuleValueType::date,   RuleValueType::time,
+        RuleValueType::dictionary,
     };
     return all;
 }

@@ -9,7 +9,18 @@ namespace mivo {
 
 /// The declared type of a parameter or variable. There is no null type: null is never the
 /// declared type of anything.
-enum class RuleValueType { application, array, boolean, integer, number, string, stringList, date, time, dictionary };
+enum class RuleValueType {
+    application,
+    array,
+    boolean,
+    integer,
+    number,
+    string,
+    stringList,
+    date,
+    time,
+    dictionary
+};
 
 QString rawName(RuleValueType type);
 std::optional<RuleValueType> ruleValueTypeFromRawName(const QString& name);

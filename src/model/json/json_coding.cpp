@@ -9,19 +9,24 @@ namespace mivo {
 
 namespace {
 
-RuleDecodingError failure(const QString& problem) {
-    return RuleDecodingError(QString(), problem);
-}
+RuleDecodingError failure(const QString& problem) { return RuleDecodingError(QString(), problem); }
 
 QString kindName(const QJsonValue& value) {
     switch (value.type()) {
-    case QJsonValue::Null: return QStringLiteral("null");
-    case QJsonValue::Bool: return QStringLiteral("a boolean");
-    case QJsonValue::Double: return QStringLiteral("a number");
-    case QJsonValue::String: return QStringLiteral("a string");
-    case QJsonValue::Array: return QStringLiteral("an array");
-    case QJsonValue::Object: return QStringLiteral("an object");
-    case QJsonValue::Undefined: break;
+    case QJsonValue::Null:
+        return QStringLiteral("null");
+    case QJsonValue::Bool:
+        return QStringLiteral("a boolean");
+    case QJsonValue::Double:
+        return QStringLiteral("a number");
+    case QJsonValue::String:
+        return QStringLiteral("a string");
+    case QJsonValue::Array:
+        return QStringLiteral("an array");
+    case QJsonValue::Object:
+        return QStringLiteral("an object");
+    case QJsonValue::Undefined:
+        break;
     }
     return QStringLiteral("nothing");
 }
@@ -30,9 +35,7 @@ RuleDecodingError wrongKind(const char* expected, const QJsonValue& found) {
     return failure(QStringLiteral("expected %1, found %2").arg(QLatin1String(expected), kindName(found)));
 }
 
-RuleDecodingError invalidDateTime() {
-    return failure(QStringLiteral("expected an ISO 8601 date-time"));
-}
+RuleDecodingError invalidDateTime() { return failure(QStringLiteral("expected an ISO 8601 date-time")); }
 
 /// The form the rules file writes ("2024-01-02T03:04:05Z", ASCII digits), read without the
 /// general pattern; none for any other text, which the pattern then decides on.
@@ -54,8 +57,8 @@ std::optional<QDateTime> plainDateTime(const QString& text) {
         }
         fields[field] = number;
     }
-    if (units[4] != u'-' || units[7] != u'-' || units[10] != u'T' || units[13] != u':' || units[16] != u':'
-        || units[19] != u'Z') {
+    if (units[4] != u'-' || units[7] != u'-' || units[10] != u'T' || units[13] != u':' || units[16] != u':' ||
+        units[19] != u'Z') {
         return std::nullopt;
     }
     const QDate date(fields[0], fields[1], fields[2]);
@@ -151,7 +154,8 @@ std::optional<QUuid> uuidFromText(const QString& text) {
     for (qsizetype i = 0; i < 36; ++i) {
         const char16_t unit = text.at(i).unicode();
         const bool dash = i == 8 || i == 13 || i == 18 || i == 23;
-        const bool hex = (unit >= u'0' && unit <= u'9') || (unit >= u'a' && unit <= u'f') || (unit >= u'A' && unit <= u'F');
+        const bool hex = (unit >= u'0' && unit <= u'9') || (unit >= u'a' && unit <= u'f') ||
+                         (unit >= u'A' && unit <= u'F');
         if (dash ? unit != u'-' : !hex) {
             return std::nullopt;
         }
@@ -175,8 +179,12 @@ QDateTime dateTimeFromJson(const QJsonValue& value) {
         QStringLiteral("^(\\d{4})-(\\d{2})-(\\d{2})[Tt](\\d{2}):(\\d{2}):(\\d{2})(?:\\.(\\d+))?"
                        "(?:([Zz])|([+-])(\\d{2}):(\\d{2}))\\z"));
     const QRegularExpressionMatch match = pattern.match(text);
-    const auto number = [&](int group) { return match.capturedView(group).toInt(); };
-    const auto invalid = [] { return failure(QStringLiteral("expected an ISO 8601 date-time")); };
+    const auto number = [&](int group) {
+        return match.capturedView(group).toInt();
+    };
+    const auto invalid = [] {
+        return failure(QStringLiteral("expected an ISO 8601 date-time"));
+    };
     if (!match.hasMatch()) {
         throw invalid();
     }
@@ -262,11 +270,10 @@ QString dateTimeText(const QDateTime& dateTime) {
     return QString::fromLatin1(text, sizeof text);
 }
 
-JsonObjectReader::JsonObjectReader(const QJsonValue& value) : m_object(objectFromJson(value)) {}
+JsonObjectReader::JsonObjectReader(const QJsonValue& value)
+    : m_object(objectFromJson(value)) {}
 
-bool JsonObjectReader::has(const QString& key) const {
-    return optional(key).has_value();
-}
+bool JsonObjectReader::has(const QString& key) const { return optional(key).has_value(); }
 
 QJsonValue JsonObjectReader::required(const QString& key) const {
     const QJsonValue member = m_object.value(key);

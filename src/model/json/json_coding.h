@@ -32,8 +32,7 @@ private:
 };
 
 /// Runs `read` and, when it fails, puts `key` in front of the failure's path.
-template <typename Read>
-auto readAtKey(const QString& key, Read&& read) -> decltype(read()) {
+template <typename Read> auto readAtKey(const QString& key, Read&& read) -> decltype(read()) {
     try {
         return read();
     } catch (const RuleDecodingError& error) {
@@ -41,8 +40,7 @@ auto readAtKey(const QString& key, Read&& read) -> decltype(read()) {
     }
 }
 
-template <typename Read>
-auto readAtIndex(qsizetype index, Read&& read) -> decltype(read()) {
+template <typename Read> auto readAtIndex(qsizetype index, Read&& read) -> decltype(read()) {
     try {
         return read();
     } catch (const RuleDecodingError& error) {
@@ -68,8 +66,7 @@ std::optional<QUuid> uuidFromText(const QString& text);
 QDateTime dateTimeFromJson(const QJsonValue& value);
 
 /// A reader of an enumeration stored as one of its strings, for JsonObjectReader::read.
-template <typename Enum>
-auto storedEnumReader(std::optional<Enum> (*convert)(const QString&)) {
+template <typename Enum> auto storedEnumReader(std::optional<Enum> (*convert)(const QString&)) {
     return [convert](const QJsonValue& value) {
         const QString text = stringFromJson(value);
         if (const std::optional<Enum> result = convert(text)) {

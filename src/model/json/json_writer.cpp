@@ -34,7 +34,8 @@ void checkNesting(qsizetype nesting) {
 
 } // namespace
 
-JsonTextWriter::JsonTextWriter(JsonLayout layout, qsizetype expectedSize) : m_pretty(layout == JsonLayout::Pretty) {
+JsonTextWriter::JsonTextWriter(JsonLayout layout, qsizetype expectedSize)
+    : m_pretty(layout == JsonLayout::Pretty) {
     m_out.reserve(std::size_t(expectedSize));
 }
 
@@ -79,21 +80,13 @@ void JsonTextWriter::close(char bracket) {
     m_out += bracket;
 }
 
-void JsonTextWriter::beginObject() {
-    open('{', false);
-}
+void JsonTextWriter::beginObject() { open('{', false); }
 
-void JsonTextWriter::endObject() {
-    close('}');
-}
+void JsonTextWriter::endObject() { close('}'); }
 
-void JsonTextWriter::beginArray() {
-    open('[', true);
-}
+void JsonTextWriter::beginArray() { open('[', true); }
 
-void JsonTextWriter::endArray() {
-    close(']');
-}
+void JsonTextWriter::endArray() { close(']'); }
 
 void JsonTextWriter::key(QStringView key) {
     beforeKey();
@@ -217,8 +210,8 @@ void JsonTextWriter::newline(qsizetype nesting) {
 
 void JsonTextWriter::escape(char16_t unit) {
     static const char hex[] = "0123456789abcdef";
-    const char text[6] = {'\\', 'u', hex[(unit >> 12) & 0xF], hex[(unit >> 8) & 0xF], hex[(unit >> 4) & 0xF],
-                          hex[unit & 0xF]};
+    const char text[6] = {
+        '\\', 'u', hex[(unit >> 12) & 0xF], hex[(unit >> 8) & 0xF], hex[(unit >> 4) & 0xF], hex[unit & 0xF]};
     m_out.append(text, sizeof text);
 }
 
@@ -243,15 +236,32 @@ void JsonTextWriter::quoted(QStringView text) {
         const char16_t unit = units[i];
         if (unit < 0x80) {
             switch (unit) {
-            case u'"': m_out += "\\\""; continue;
-            case u'\\': m_out += "\\\\"; continue;
-            case u'/': m_out += "\\/"; continue;
-            case u'\b': m_out += "\\b"; continue;
-            case u'\f': m_out += "\\f"; continue;
-            case u'\n': m_out += "\\n"; continue;
-            case u'\r': m_out += "\\r"; continue;
-            case u'\t': m_out += "\\t"; continue;
-            default: break;
+            case u'"':
+                m_out += "\\\"";
+                continue;
+            case u'\\':
+                m_out += "\\\\";
+                continue;
+            case u'/':
+                m_out += "\\/";
+                continue;
+            case u'\b':
+                m_out += "\\b";
+                continue;
+            case u'\f':
+                m_out += "\\f";
+                continue;
+            case u'\n':
+                m_out += "\\n";
+                continue;
+            case u'\r':
+                m_out += "\\r";
+                continue;
+            case u'\t':
+                m_out += "\\t";
+                continue;
+            default:
+                break;
             }
             if (unit < 0x20) {
                 escape(unit);
@@ -298,9 +308,9 @@ QByteArray writeJsonObjectInOrder(const QList<std::pair<QString, QJsonValue>>& m
 }
 
 bool codePointLess(const QString& left, const QString& right) {
-    return std::lexicographical_compare(left.cbegin(), left.cend(), right.cbegin(), right.cend(), [](QChar a, QChar b) {
-        return codePointRank(a.unicode()) < codePointRank(b.unicode());
-    });
+    return std::lexicographical_compare(
+        left.cbegin(), left.cend(), right.cbegin(), right.cend(),
+        [](QChar a, QChar b) { return codePointRank(a.unicode()) < codePointRank(b.unicode()); });
 }
 
 QByteArray shortestDoubleText(double value) {

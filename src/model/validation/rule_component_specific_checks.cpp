@@ -170,7 +170,7 @@ std::optional<QString> waitUntilMessage(const Values& values) {
     if (const std::optional<double> timeout = sourcedNumber(configuration->timeoutValue)) {
         const std::optional<qint64> seconds = RuleComponentValue::number(*timeout).integerValue();
         if (!seconds || *seconds < 1 || *seconds > kMaximumTimeout) {
-            return u"Enter a timeout from 1 to 86,400 seconds."_s;
+            return waitUntilTimeoutRangeMessage();
         }
         return std::nullopt;
     }
@@ -350,6 +350,12 @@ std::optional<QString> textCompositionsMessage(const RuleComponentInstance& inst
 }
 
 } // namespace
+
+QString waitUntilTimeoutRangeMessage() { return u"Enter a timeout from 1 to 86,400 seconds."_s; }
+
+bool isWaitUntilTimeout(const QString& componentKey, const QString& parameterID) {
+    return componentKey == kWaitUntilKey && parameterID == u"timeoutDuration";
+}
 
 std::optional<QString> componentSpecificMessage(const RuleComponentInstance& instance,
                                                 const RuleComponentDefinition& definition, const Scope& scope,

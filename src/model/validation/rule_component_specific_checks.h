@@ -14,6 +14,12 @@ namespace mivo {
 /// `scope` is the instance scope (absent when no value refers to a variable);
 /// `scopeWasSupplied` says whether the caller gave it: the name and stored-variable checks of
 /// the set-custom-variable action are the editor's and the canvas's, not the rule validation's.
+/// The wait-until action's message for a timeout that is there but is not a whole number from
+/// 1 to 86,400; the parameter checks give it too, since the timeout's range test runs first.
+QString waitUntilTimeoutRangeMessage();
+/// Whether `parameterID` of the component `componentKey` is the wait-until timeout.
+bool isWaitUntilTimeout(const QString& componentKey, const QString& parameterID);
+
 std::optional<QString> componentSpecificMessage(const RuleComponentInstance& instance,
                                                 const RuleComponentDefinition& definition,
                                                 const std::optional<RuleVariableScope>& scope,

@@ -1,12 +1,14 @@
 #include "model/configurations/rule_capture_target.h"
 #include "model/configurations/rule_region_configuration.h"
 #include "model/configurations/rule_script_source_configuration.h"
+#include "model/configurations/rule_sourced_value.h"
 #include "model/configurations/rule_value_editor_kind.h"
 #include "model/configurations/rule_window_target.h"
 #include "model/definitions/parameter_requirements.h"
 #include "model/definitions/rule_parameter_definition.h"
 #include "model/presentation/condition_phrases.h"
 #include "model/scope/rule_variable_scope.h"
+#include "model/validation/rule_component_specific_checks.h"
 #include "model/validation/rule_draft_validator.h"
 #include "shared/localization.h"
 #include "shared/rule_shortcut_catalog_snapshot.h"
@@ -290,6 +292,11 @@ std::optional<QString> RuleDraftValidator::validateParameterValues(
         }
         const bool hasValue = entry != values.end() && !entry->second.isNull();
         if (!hasConfiguredValue(parameter, values)) {
+            // A timeout that is there but out of range is not missing: say what it must be.
+            if (hasValue && componentKey && isWaitUntilTimeout(componentKey->rawValue(), parameter.id) &&
+                sourcedNumber(entry->second)) {
+                return waitUntilTimeoutRangeMessage();
+            }
             if (hasValue || isParameterRequired(parameter, values)) {
                 if (std::optional<QString> specific = specificMissingValueMessage(parameter, values)) {
                     return specific;

@@ -63,7 +63,10 @@ RuleVariableReference::fromComponentValue(const RuleComponentValue& value) {
         return it == entries->end() ? std::nullopt : trimmedString(it->second);
     };
     const auto sourceText = text(QStringLiteral("variableSource"));
-    const auto source = sourceText ? variableSourceFromRawValue(*sourceText) : std::nullopt;
+    if (!sourceText) {
+        return std::nullopt;
+    }
+    const auto source = variableSourceFromRawValue(*sourceText);
     const auto key = text(QStringLiteral("variableKey"));
     if (!source || !key) {
         return std::nullopt;

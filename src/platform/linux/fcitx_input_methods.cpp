@@ -37,31 +37,62 @@ bool isReply(const QDBusMessage& reply, const char* signature) {
 
 } // namespace
 
-FcitxInputMethods::FcitxInputMethods(QDBusConnection bus, QObject* parent)
-    : QObject(parent)
-    , m_bus(std::move(bus)) {
-    if (!m_bus.isConnected()) {
-        qCInfo(lcFcitx) << "no session bus; input methods are not listed";
+FcitxInputMethods::FcitxInputMethods(QObject* parent)
+    : QObject(parent) {}
+
+void FcitxInputMethods::attachBus(QDBusConnection bus) {
+    if (m_bus || !bus.isConnected()) {
         return;
     }
-    m_watcher = new QDBusServiceWatcher(kService, m_bus, QDBusServiceWatcher::WatchForOwnerChange, this);
-    connect(m_watcher, &QDBusServiceWatcher::serviceOwnerChanged, this, &FcitxInputMethods::refresh);
-    m_bus.connect(kService, kPath, kInterface, QStringLiteral("InputMethodGroupsChanged"), this,
-                  SLOT(refresh()));
+    m_bus = std::move(bus);
+    m_watcher = new QDBusServiceWatcher(kService, *m_bus, QDBusServiceWatcher::WatchForOwnerChange, this);
+    connect(m_watcher, &QDBusServiceWatcher::serviceOwnerChanged, this,
+            [this](const QString&, const QString&, const QString& newOwner) {
+                ++m_ownerChanges;
+                m_owner = newOwner;
+                refresh();
+            });
+    // No service in the match: naming one makes QtDBus ask for its owner with a blocking call.
+    // The sender is checked against the owner instead.
+    m_bus->connect(QString(), kPath, kInterface, QStringLiteral("InputMethodGroupsChanged"), this,
+                   SLOT(onGroupsChanged()));
+    QDBusMessage ownerQuestion = QDBusMessage::createMethodCall(
+        QStringLiteral("org.freedesktop.DBus"), QStringLiteral("/org/freedesktop/DBus"),
+        QStringLiteral("org.freedesktop.DBus"), QStringLiteral("GetNameOwner"));
+    ownerQuestion << kService;
+    auto* owner = new QDBusPendingCallWatcher(m_bus->asyncCall(ownerQuestion, kCallTimeoutMs), this);
+    connect(owner, &QDBusPendingCallWatcher::finished, this,
+            [this, changesBefore = m_ownerChanges](QDBusPendingCallWatcher* finished) {
+                finished->deleteLater();
+                const QDBusMessage reply = finished->reply();
+                // An owner change seen meanwhile is newer than this answer.
+                if (m_ownerChanges == changesBefore && isReply(reply, "s")) {
+                    m_owner = reply.arguments().at(0).toString();
+                }
+            });
     refresh();
+}
+
+void FcitxInputMethods::onGroupsChanged() {
+    if (calledFromDBus() && !m_owner.isEmpty() && message().service() == m_owner) {
+        refresh();
+    }
 }
 
 FcitxInputMethods::~FcitxInputMethods() = default;
 
 void FcitxInputMethods::refresh() {
+    if (!m_bus) {
+        return;
+    }
     m_groupItems.clear();
     call(QStringLiteral("CurrentInputMethodGroup"), {}, ++m_generation, &FcitxInputMethods::onCurrentGroup);
 }
 
 void FcitxInputMethods::call(const QString& method, const QVariantList& arguments, quint64 generation,
                              ReplyHandler handler) {
-    auto* watcher =
-        new QDBusPendingCallWatcher(m_bus.asyncCall(controllerCall(method, arguments), kCallTimeoutMs), this);
+    auto* watcher = new QDBusPendingCallWatcher(
+        m_bus->asyncCall(controllerCall(method, arguments), kCallTimeoutMs), this);
     connect(watcher, &QDBusPendingCallWatcher::finished, this,
             [this, generation, handler](QDBusPendingCallWatcher* finished) {
                 finished->deleteLater();
@@ -153,11 +184,11 @@ void FcitxInputMethods::publish(bool running, QList<InputSourceDescription> inpu
 QCoro::Task<qint32> FcitxInputMethods::select(QString id) {
     const bool listed = std::any_of(m_inputMethods.cbegin(), m_inputMethods.cend(),
                                     [&](const InputSourceDescription& method) { return method.id == id; });
-    if (!m_running || !listed) {
+    if (!m_running || !listed || !m_bus) {
         co_return InputSources::sourceNotFound;
     }
     QDBusPendingCall pending =
-        m_bus.asyncCall(controllerCall(QStringLiteral("SetCurrentIM"), {id}), kCallTimeoutMs);
+        m_bus->asyncCall(controllerCall(QStringLiteral("SetCurrentIM"), {id}), kCallTimeoutMs);
     const QDBusMessage reply = co_await pending;
     if (reply.type() != QDBusMessage::ReplyMessage) {
         qCWarning(lcFcitx) << "Fcitx refused to switch the input method:" << reply.errorMessage();

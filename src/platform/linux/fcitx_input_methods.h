@@ -3,8 +3,10 @@
 #include "platform/input_sources.h"
 
 #include <QDBusConnection>
+#include <QDBusContext>
 #include <QList>
 #include <QObject>
+#include <optional>
 
 class QDBusMessage;
 class QDBusServiceWatcher;
@@ -14,13 +16,17 @@ namespace mivo {
 /// The input methods of the running Fcitx 5 (its current group: keyboard layouts such as
 /// "keyboard-us" and engines such as "pinyin"), through its controller on the session bus.
 /// Kept current when Fcitx starts, stops or changes its groups. Main thread only.
-class FcitxInputMethods final : public QObject {
+class FcitxInputMethods final : public QObject, protected QDBusContext {
     Q_OBJECT
 
 public:
-    explicit FcitxInputMethods(QDBusConnection bus = QDBusConnection::sessionBus(),
-                               QObject* parent = nullptr);
+    /// Starts without a bus: not running, until `attachBus`.
+    explicit FcitxInputMethods(QObject* parent = nullptr);
     ~FcitxInputMethods() override;
+
+    /// Starts following Fcitx on `bus` (once; a later call is ignored). Nothing here waits on
+    /// the bus: the owner is watched and asked for asynchronously.
+    void attachBus(QDBusConnection bus);
 
     /// Whether Fcitx answered the last reading; while it does, it owns the keyboard layouts.
     bool isRunning() const { return m_running; }
@@ -36,6 +42,7 @@ signals:
 
 private slots:
     void refresh();
+    void onGroupsChanged();
 
 private:
     using ReplyHandler = void (FcitxInputMethods::*)(quint64 generation, const QDBusMessage& reply);
@@ -46,8 +53,11 @@ private:
     void onAvailableInputMethods(quint64 generation, const QDBusMessage& reply);
     void publish(bool running, QList<InputSourceDescription> inputMethods);
 
-    QDBusConnection m_bus;
+    std::optional<QDBusConnection> m_bus;
     QDBusServiceWatcher* m_watcher = nullptr;
+    /// Fcitx's unique bus name; group changes from anyone else are ignored.
+    QString m_owner;
+    quint64 m_ownerChanges = 0;
     quint64 m_generation = 0;
     /// The current group's input method identifiers, between the two readings of a refresh.
     QStringList m_groupItems;

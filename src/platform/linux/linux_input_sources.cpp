@@ -8,13 +8,15 @@ namespace mivo {
 LinuxInputSources::LinuxInputSources(QObject* parent)
     : QObject(parent)
     , m_layouts(new XkbLayouts(this))
-    , m_inputMethods(new FcitxInputMethods(QDBusConnection::sessionBus(), this)) {
+    , m_inputMethods(new FcitxInputMethods(this)) {
     connect(m_layouts, &XkbLayouts::layoutsChanged, this, &LinuxInputSources::update);
     connect(m_inputMethods, &FcitxInputMethods::inputMethodsChanged, this, &LinuxInputSources::update);
     update();
 }
 
 LinuxInputSources::~LinuxInputSources() = default;
+
+void LinuxInputSources::attachSessionBus(QDBusConnection bus) { m_inputMethods->attachBus(std::move(bus)); }
 
 QList<InputSourceDescription> LinuxInputSources::selectableInputSources() const {
     QMutexLocker lock(&m_mutex);

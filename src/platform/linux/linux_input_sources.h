@@ -2,6 +2,7 @@
 
 #include "platform/input_sources.h"
 
+#include <QDBusConnection>
 #include <QMutex>
 #include <QObject>
 
@@ -17,8 +18,11 @@ class LinuxInputSources final : public QObject, public InputSources {
     Q_OBJECT
 
 public:
+    /// Starts with the display's layouts; Fcitx is followed once `attachSessionBus` is called.
     explicit LinuxInputSources(QObject* parent = nullptr);
     ~LinuxInputSources() override;
+
+    void attachSessionBus(QDBusConnection bus);
 
     QList<InputSourceDescription> selectableInputSources() const override;
     QCoro::Task<qint32> selectInputSource(QString id) override;

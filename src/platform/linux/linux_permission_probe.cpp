@@ -14,7 +14,6 @@
 #include <QtConcurrent/QtConcurrentRun>
 #include <qcoro/qcorodbus.h>
 #include <qcoro/qcorofuture.h>
-
 #include <xcb/xcb.h>
 #include <xcb/xinput.h>
 #include <xcb/xtest.h>
@@ -30,6 +29,9 @@ using namespace std::chrono_literals;
 // Bounds every check that goes outside the process.
 constexpr auto kCheckTimeout = 10s;
 constexpr int kCheckTimeoutMs = 10'000;
+
+const QString kNotificationsService = QStringLiteral("org.freedesktop.Notifications");
+const QString kBluetoothService = QStringLiteral("org.bluez");
 
 enum class X11Input { NoServer, WithoutInputExtensions, Ready };
 
@@ -60,7 +62,8 @@ X11Input probeX11() {
 }
 
 QString defaultAutostartFolder() {
-    return QStandardPaths::writableLocation(QStandardPaths::GenericConfigLocation) + QStringLiteral("/autostart");
+    return QStandardPaths::writableLocation(QStandardPaths::GenericConfigLocation) +
+           QStringLiteral("/autostart");
 }
 
 } // namespace
@@ -80,14 +83,40 @@ LinuxPermissionProbe::LinuxPermissionProbe(Clock& clock, Options options, QObjec
     m_statuses[static_cast<std::size_t>(ProbedPermission::AutomationSystemEvents)] = ProbedStatus::Allowed;
 
     m_autostartWatcher = new QFileSystemWatcher(this);
-    connect(m_autostartWatcher, &QFileSystemWatcher::directoryChanged, this, [this] { readAutostartEntry(); });
+    connect(m_autostartWatcher, &QFileSystemWatcher::directoryChanged, this,
+            [this] { readAutostartEntry(); });
     connect(m_autostartWatcher, &QFileSystemWatcher::fileChanged, this, [this] { readAutostartEntry(); });
     readAutostartEntry();
 
-    watchBusOwner(m_options.sessionBus, QStringLiteral("org.freedesktop.Notifications"),
-                  ProbedPermission::Notifications, m_notificationChanges);
-    watchBusOwner(m_options.systemBus, QStringLiteral("org.bluez"), ProbedPermission::Bluetooth, m_bluetoothChanges);
+    if (m_options.sessionBus) {
+        watchBusOwner(*m_options.sessionBus, kNotificationsService, ProbedPermission::Notifications,
+                      m_notificationChanges);
+    }
+    if (m_options.systemBus) {
+        watchBusOwner(*m_options.systemBus, kBluetoothService, ProbedPermission::Bluetooth,
+                      m_bluetoothChanges);
+    }
     m_initialReading = readInitialStates();
+}
+
+void LinuxPermissionProbe::attachSessionBus(QDBusConnection bus) {
+    if (m_options.sessionBus) {
+        return;
+    }
+    m_options.sessionBus = bus;
+    watchBusOwner(bus, kNotificationsService, ProbedPermission::Notifications, m_notificationChanges);
+    m_sessionBusReading = readBusOwner(std::move(bus), kNotificationsService, ProbedPermission::Notifications,
+                                       m_notificationChanges);
+}
+
+void LinuxPermissionProbe::attachSystemBus(QDBusConnection bus) {
+    if (m_options.systemBus) {
+        return;
+    }
+    m_options.systemBus = bus;
+    watchBusOwner(bus, kBluetoothService, ProbedPermission::Bluetooth, m_bluetoothChanges);
+    m_systemBusReading =
+        readBusOwner(std::move(bus), kBluetoothService, ProbedPermission::Bluetooth, m_bluetoothChanges);
 }
 
 LinuxPermissionProbe::~LinuxPermissionProbe() { *m_alive = false; }
@@ -112,7 +141,7 @@ void LinuxPermissionProbe::setStatus(ProbedPermission permission, ProbedStatus s
         }
         slot = status;
     }
-    qCDebug(lcPermissionProbe) << "permission" << static_cast<int>(permission) << "is now" << static_cast<int>(status);
+    qCDebug(lcPermissionProbe).nospace() << permission << " is now " << status;
     emit changed(permission);
 }
 
@@ -123,12 +152,12 @@ QCoro::Task<void> LinuxPermissionProbe::readInitialStates() {
     if (!*alive) {
         co_return;
     }
-    co_await readBusOwner(m_options.sessionBus, QStringLiteral("org.freedesktop.Notifications"),
-                          ProbedPermission::Notifications, m_notificationChanges);
+    co_await readBusOwner(m_options.sessionBus, kNotificationsService, ProbedPermission::Notifications,
+                          m_notificationChanges);
     if (!*alive) {
         co_return;
     }
-    co_await readBusOwner(m_options.systemBus, QStringLiteral("org.bluez"), ProbedPermission::Bluetooth,
+    co_await readBusOwner(m_options.systemBus, kBluetoothService, ProbedPermission::Bluetooth,
                           m_bluetoothChanges);
     if (!*alive) {
         co_return;
@@ -138,7 +167,9 @@ QCoro::Task<void> LinuxPermissionProbe::readInitialStates() {
 
 QCoro::Task<void> LinuxPermissionProbe::readX11State() {
     auto alive = m_alive;
-    auto check = [](QFuture<X11Input> future) -> QCoro::Task<X11Input> { co_return co_await future; };
+    auto check = [](QFuture<X11Input> future) -> QCoro::Task<X11Input> {
+        co_return co_await future;
+    };
     // A hung X server must not hold the probe: past the bound the answer counts as no server.
     auto result = co_await awaitBounded<X11Input>(check(QtConcurrent::run(probeX11)), m_clock, kCheckTimeout);
     if (!*alive) {
@@ -169,19 +200,20 @@ QDBusServiceWatcher* LinuxPermissionProbe::watchBusOwner(QDBusConnection bus, co
     return watcher;
 }
 
-QCoro::Task<void> LinuxPermissionProbe::readBusOwner(QDBusConnection bus, QString name, ProbedPermission permission,
+QCoro::Task<void> LinuxPermissionProbe::readBusOwner(std::optional<QDBusConnection> bus, QString name,
+                                                     ProbedPermission permission,
                                                      std::shared_ptr<quint64> changes) {
     auto alive = m_alive;
-    if (!bus.isConnected()) {
-        setStatus(permission, ProbedStatus::Unsupported);
+    // Without a bus the state stays unsupported, as it starts; a bus attached later reads it.
+    if (!bus || !bus->isConnected()) {
         co_return;
     }
     const quint64 changesBefore = *changes;
-    auto message = QDBusMessage::createMethodCall(QStringLiteral("org.freedesktop.DBus"),
-                                                  QStringLiteral("/org/freedesktop/DBus"),
-                                                  QStringLiteral("org.freedesktop.DBus"), QStringLiteral("NameHasOwner"));
+    auto message = QDBusMessage::createMethodCall(
+        QStringLiteral("org.freedesktop.DBus"), QStringLiteral("/org/freedesktop/DBus"),
+        QStringLiteral("org.freedesktop.DBus"), QStringLiteral("NameHasOwner"));
     message << name;
-    const QDBusPendingCall call = bus.asyncCall(message, kCheckTimeoutMs);
+    const QDBusPendingCall call = bus->asyncCall(message, kCheckTimeoutMs);
     auto finished = qCoro(call).waitForFinished();
     const QDBusMessage reply = co_await finished;
     if (!*alive) {
@@ -249,13 +281,17 @@ void LinuxPermissionProbe::rearmAutostartWatch() {
     if (QFileInfo::exists(path)) {
         wanted << path;
     }
-    QDir folder(m_options.autostartFolder);
-    while (!folder.exists() && !folder.isRoot()) {
-        if (!folder.cdUp()) {
+    // Climb by path: QDir::cdUp refuses to step into a folder that does not exist, which would
+    // stop the climb below a missing ~/.config and leave nothing watched.
+    QString folder = QDir(m_options.autostartFolder).absolutePath();
+    while (!QFileInfo(folder).isDir()) {
+        const QString parent = QFileInfo(folder).absolutePath();
+        if (parent == folder) {
             break;
         }
+        folder = parent;
     }
-    wanted << folder.absolutePath();
+    wanted << folder;
     QStringList watched = m_autostartWatcher->files() + m_autostartWatcher->directories();
     for (const QString& old : watched) {
         if (!wanted.contains(old)) {
@@ -280,7 +316,8 @@ void LinuxPermissionProbe::openAutomationTargetInBackground(const QString& appli
 
 QCoro::Task<AutomationAnswer> LinuxPermissionProbe::askAutomationPermission(const QString& applicationID) {
     // What System Events does elsewhere is done here without it, so it never needs a grant.
-    co_return applicationID == kSystemEventsApplicationID ? AutomationAnswer::Allowed : AutomationAnswer::Unsupported;
+    co_return applicationID == kSystemEventsApplicationID ? AutomationAnswer::Allowed
+                                                          : AutomationAnswer::Unsupported;
 }
 
 } // namespace mivo

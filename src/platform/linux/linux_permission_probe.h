@@ -7,6 +7,7 @@
 #include <QDBusConnection>
 #include <QMutex>
 #include <array>
+#include <optional>
 
 class QDBusServiceWatcher;
 class QFileSystemWatcher;
@@ -29,13 +30,19 @@ public:
         /// Default: $XDG_CONFIG_HOME/autostart.
         QString autostartFolder;
         QString autostartFileName = QStringLiteral("app.mivo.Mivo.desktop");
-        QDBusConnection sessionBus = QDBusConnection::sessionBus();
-        QDBusConnection systemBus = QDBusConnection::systemBus();
+        /// Absent: the bus arrives later through `attachSessionBus` / `attachSystemBus`, or
+        /// never (its states stay unsupported).
+        std::optional<QDBusConnection> sessionBus;
+        std::optional<QDBusConnection> systemBus;
     };
 
     explicit LinuxPermissionProbe(Clock& clock, QObject* parent = nullptr);
     LinuxPermissionProbe(Clock& clock, Options options, QObject* parent = nullptr);
     ~LinuxPermissionProbe() override;
+
+    /// Starts following the owners on a bus that came up after construction (once per bus).
+    void attachSessionBus(QDBusConnection bus);
+    void attachSystemBus(QDBusConnection bus);
 
     QCoro::Task<void> settled() override;
     ProbedStatus status(ProbedPermission permission) const override;
@@ -46,7 +53,8 @@ public:
     // No automation target exists on Linux.
     bool isAutomationTargetRunning(const QString&) const override { return false; }
     bool canOpenAutomationTarget(const QString&) const override { return false; }
-    void openAutomationTargetInBackground(const QString& applicationID, WorkspaceOpenCompletion completion) override;
+    void openAutomationTargetInBackground(const QString& applicationID,
+                                          WorkspaceOpenCompletion completion) override;
     QCoro::Task<AutomationAnswer> askAutomationPermission(const QString& applicationID) override;
 
     /// Whether the autostart entry at `path` exists and is enabled.
@@ -55,8 +63,8 @@ public:
 private:
     QCoro::Task<void> readInitialStates();
     QCoro::Task<void> readX11State();
-    QCoro::Task<void> readBusOwner(QDBusConnection bus, QString name, ProbedPermission permission,
-                                   std::shared_ptr<quint64> changes);
+    QCoro::Task<void> readBusOwner(std::optional<QDBusConnection> bus, QString name,
+                                   ProbedPermission permission, std::shared_ptr<quint64> changes);
     QDBusServiceWatcher* watchBusOwner(QDBusConnection bus, const QString& name, ProbedPermission permission,
                                        const std::shared_ptr<quint64>& changes);
     void readAutostartEntry();
@@ -73,6 +81,8 @@ private:
     std::shared_ptr<quint64> m_bluetoothChanges = std::make_shared<quint64>(0);
     std::shared_ptr<bool> m_alive = std::make_shared<bool>(true);
     QCoro::Task<void> m_initialReading;
+    QCoro::Task<void> m_sessionBusReading;
+    QCoro::Task<void> m_systemBusReading;
 };
 
 } // namespace mivo

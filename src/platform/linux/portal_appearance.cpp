@@ -44,24 +44,29 @@ QVariant unwrap(QVariant value) {
 } // namespace
 
 PortalAppearance::PortalAppearance(QObject* parent)
-    : PortalAppearance(QDBusConnection::sessionBus(), parent) {}
+    : Appearance(parent) {}
 
 PortalAppearance::PortalAppearance(QDBusConnection bus, QObject* parent)
-    : Appearance(parent)
-    , m_bus(std::move(bus)) {
-    if (!m_bus.isConnected()) {
+    : Appearance(parent) {
+    attachBus(std::move(bus));
+}
+
+void PortalAppearance::attachBus(QDBusConnection bus) {
+    if (m_bus || !bus.isConnected()) {
         return;
     }
+    m_bus = std::move(bus);
     // QtDBus matches a "v" argument to a QDBusVariant slot parameter only once the type is known
     // to the meta-type system; without this the change signal is silently never delivered.
     qRegisterMetaType<QDBusVariant>();
     // No service in the match: naming one makes QtDBus look its owner up with a blocking call.
     // The sender is checked against the portal's owner instead.
-    if (!m_bus.connect(QString(), kPortalPath, kSettingsInterface, QStringLiteral("SettingChanged"), this,
-                       SLOT(onSettingChanged(QString, QString, QDBusVariant)))) {
-        qCWarning(lcAppearance) << "Cannot follow appearance changes:" << m_bus.lastError().message();
+    if (!m_bus->connect(QString(), kPortalPath, kSettingsInterface, QStringLiteral("SettingChanged"), this,
+                        SLOT(onSettingChanged(QString, QString, QDBusVariant)))) {
+        qCWarning(lcAppearance) << "Cannot follow appearance changes:" << m_bus->lastError().message();
     }
-    m_ownerWatcher = new QDBusServiceWatcher(kPortalService, m_bus, QDBusServiceWatcher::WatchForOwnerChange, this);
+    m_ownerWatcher =
+        new QDBusServiceWatcher(kPortalService, *m_bus, QDBusServiceWatcher::WatchForOwnerChange, this);
     connect(m_ownerWatcher, &QDBusServiceWatcher::serviceOwnerChanged, this,
             [this](const QString&, const QString&, const QString& newOwner) {
                 m_owner = newOwner;
@@ -104,9 +109,10 @@ QCoro::Task<void> PortalAppearance::readColorScheme() {
     const quint64 changesBefore = m_changes;
     // ReadOne is the current method; portals before version 2 only have Read.
     for (const QString& method : {QStringLiteral("ReadOne"), QStringLiteral("Read")}) {
-        auto message = QDBusMessage::createMethodCall(kPortalService, kPortalPath, kSettingsInterface, method);
+        auto message =
+            QDBusMessage::createMethodCall(kPortalService, kPortalPath, kSettingsInterface, method);
         message << kAppearanceNamespace << kColorSchemeKey;
-        const QDBusPendingCall call = m_bus.asyncCall(message, kCallTimeoutMs);
+        const QDBusPendingCall call = m_bus->asyncCall(message, kCallTimeoutMs);
         auto finished = qCoro(call).waitForFinished();
         const QDBusMessage reply = co_await finished;
         if (!*alive) {

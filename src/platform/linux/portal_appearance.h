@@ -7,6 +7,7 @@
 #include <QDBusVariant>
 #include <atomic>
 #include <memory>
+#include <optional>
 #include <qcoro/qcorotask.h>
 
 class QDBusServiceWatcher;
@@ -19,9 +20,13 @@ namespace mivo {
 class PortalAppearance final : public Appearance, protected QDBusContext {
     Q_OBJECT
 public:
+    /// Starts without a bus, light, until `attachBus`.
     explicit PortalAppearance(QObject* parent = nullptr);
     PortalAppearance(QDBusConnection bus, QObject* parent);
     ~PortalAppearance() override;
+
+    /// Starts following the portal on `bus` (once; a later call is ignored).
+    void attachBus(QDBusConnection bus);
 
     bool usesDarkAppearance() const override { return m_dark.load(); }
 
@@ -35,7 +40,7 @@ private:
     QCoro::Task<void> readColorScheme();
     void setDark(bool dark);
 
-    QDBusConnection m_bus;
+    std::optional<QDBusConnection> m_bus;
     QDBusServiceWatcher* m_ownerWatcher = nullptr;
     /// The portal's unique bus name; signals from anyone else are ignored.
     QString m_owner;

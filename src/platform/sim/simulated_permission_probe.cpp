@@ -89,7 +89,8 @@ void SimulatedPermissionProbe::setAutomationAnswer(const QString& applicationID,
     m_automationAnswers.insert(applicationID, answer);
 }
 
-QCoro::Task<AutomationAnswer> SimulatedPermissionProbe::askAutomationPermission(const QString& applicationID) {
+QCoro::Task<AutomationAnswer>
+SimulatedPermissionProbe::askAutomationPermission(const QString& applicationID) {
     m_askedAutomationTargets.append(applicationID);
     if (!m_running.contains(applicationID)) {
         co_return AutomationAnswer::TargetNotRunning;

@@ -27,7 +27,8 @@ public:
     void requestBluetoothAuthorization() override { ++m_bluetoothRequests; }
     bool isAutomationTargetRunning(const QString& applicationID) const override;
     bool canOpenAutomationTarget(const QString& applicationID) const override;
-    void openAutomationTargetInBackground(const QString& applicationID, WorkspaceOpenCompletion completion) override;
+    void openAutomationTargetInBackground(const QString& applicationID,
+                                          WorkspaceOpenCompletion completion) override;
     QCoro::Task<AutomationAnswer> askAutomationPermission(const QString& applicationID) override;
 
     // Driving the simulation.

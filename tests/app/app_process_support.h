@@ -1,0 +1,20 @@
+#pragma once
+
+#include <QProcess>
+#include <QString>
+#include <QStringList>
+#include <functional>
+
+namespace mivo::test {
+
+/// Runs a helper program to its end (5 s at most) and gives its standard output.
+QString runProgram(const QString& program, const QStringList& arguments);
+/// Asks `condition` every 100 ms until it holds or `timeoutMs` pass; gives its last answer.
+bool waitFor(const std::function<bool()>& condition, int timeoutMs = 20000);
+/// Whether the process shows our own window: titled "Mivo", mapped, and owned by `pid` (an
+/// earlier test's window may still be on the display for a moment).
+bool mainWindowIsViewable(qint64 pid);
+/// The environment the application under test starts with: its folders in `home`.
+QProcessEnvironment applicationEnvironment(const QString& home, const QString& platform);
+
+} // namespace mivo::test

@@ -1,0 +1,4 @@
+#pragma once
+
+#include "model/rule.h"
+#include "platform/clock.h"
