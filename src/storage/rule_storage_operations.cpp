@@ -94,9 +94,7 @@ RuleFileMemory::Fingerprint RuleFileMemory::fingerprint(const QByteArray& bytes)
             qHash(QByteArrayView(bytes), size_t(0x72756c6573666c65))};
 }
 
-void RuleFileMemory::remember(const QByteArray& bytes) {
-    m_known = fingerprint(bytes);
-}
+void RuleFileMemory::remember(const QByteArray& bytes) { m_known = fingerprint(bytes); }
 
 bool RuleFileMemory::holds(const QByteArray& bytes) const {
     return m_known && m_known->size == bytes.size() && *m_known == fingerprint(bytes);

@@ -2,8 +2,8 @@
 
 #include <QByteArray>
 #include <QJsonValue>
-#include <QList>
 #include <QLatin1String>
+#include <QList>
 #include <QString>
 #include <string>
 #include <utility>
