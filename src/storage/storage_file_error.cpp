@@ -32,6 +32,12 @@ QString verbPhrase(StorageFileOperation operation) {
         return QStringLiteral("flush the folder of");
     case StorageFileOperation::fitInCache:
         return QStringLiteral("keep within the image cache's size limit");
+    case StorageFileOperation::open:
+        return QStringLiteral("open");
+    case StorageFileOperation::write:
+        return QStringLiteral("write to");
+    case StorageFileOperation::truncate:
+        return QStringLiteral("cut back");
     }
     return QStringLiteral("use");
 }
@@ -71,6 +77,12 @@ QString storageFileOperationName(StorageFileOperation operation) {
         return QStringLiteral("sync_folder");
     case StorageFileOperation::fitInCache:
         return QStringLiteral("fit_in_cache");
+    case StorageFileOperation::open:
+        return QStringLiteral("open");
+    case StorageFileOperation::write:
+        return QStringLiteral("write");
+    case StorageFileOperation::truncate:
+        return QStringLiteral("truncate");
     }
     return QStringLiteral("unknown");
 }

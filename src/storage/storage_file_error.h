@@ -19,6 +19,9 @@ enum class StorageFileOperation {
     replace,
     syncFolder,
     fitInCache,
+    open,
+    write,
+    truncate,
 };
 
 /// The stable snake_case name of an operation ("sync_temporary_file").

@@ -1,0 +1,127 @@
+#pragma once
+
+#include "engine/logging/rule_execution_tracker.h"
+#include "engine/logging/rule_log_persistence_writer.h"
+#include "engine/logging/rule_log_reader.h"
+#include "engine/logging/rule_logger_configuration.h"
+#include "engine/records/rule_logger_entry.h"
+#include "engine/records/rule_logger_persistence_status.h"
+#include "shared/serial_queue.h"
+
+#include <QDateTime>
+#include <QObject>
+#include <QUuid>
+#include <functional>
+#include <optional>
+#include <qcoro/qcorotask.h>
+#include <vector>
+
+namespace mivo {
+
+class Clock;
+class NotificationHub;
+
+/// Hears of every entry the logger records (the execution analytics, the execution error
+/// reporter). Called on the logger's thread, synchronously, after the entry went to the
+/// writer: an implementation hands its own work elsewhere and returns at once.
+class RecordedEntrySink {
+public:
+    virtual ~RecordedEntrySink() = default;
+    /// `originatingComponentKey`: the trigger's component key of the entry's tracked run.
+    virtual void entryRecorded(const RuleLoggerStoredEntry& entry,
+                               const std::optional<QString>& originatingComponentKey) = 0;
+};
+
+/// A run as the logger hands it back when it ends.
+struct RuleLoggerCompletedExecution {
+    QUuid ruleID;
+    QUuid executionID;
+    QDateTime startedAt;
+    /// The timestamp of the ending entry.
+    QDateTime completedAt;
+    RuleLoggerExecutionResult result = RuleLoggerExecutionResult::running();
+    /// Oldest first, the ending entry last (except for a run that lost entries at the cap and
+    /// cannot be read back: then what memory held).
+    std::vector<RuleLoggerStoredEntry> entries;
+    /// Always `complete` when made by the logger.
+    RuleLoggerPersistenceStatus persistenceStatus = RuleLoggerPersistenceStatus::complete;
+};
+
+/// The one object through which the application reaches the execution log: runs record their
+/// entries through it, the log window reads pages through it. It numbers each entry within its
+/// run, keeps recent runs in memory, announces each entry ("Mivo.RuleLogger.didRecordEntry",
+/// the stored entry in the payload's "entry"), hands it to its writer without waiting for the
+/// disk, and returns a run's complete record when the run ends.
+///
+/// Built once by the composition and passed to its users. Its operations are awaited from the
+/// main thread and run one at a time on a thread of the logger's own, never blocking the main
+/// thread. Logging never fails a run.
+class RuleLogger final {
+public:
+    using Configuration = RuleLoggerConfiguration;
+
+    /// Touches no file. The sinks, when given, must outlive the logger.
+    RuleLogger(Configuration configuration, Clock& clock, NotificationHub& notifications,
+               RecordedEntrySink* analytics = nullptr, RecordedEntrySink* errorReporter = nullptr);
+    /// Completes every write handed to the writer.
+    ~RuleLogger();
+    RuleLogger(const RuleLogger&) = delete;
+    RuleLogger& operator=(const RuleLogger&) = delete;
+
+    const Configuration& configuration() const { return m_configuration; }
+
+    /// Records one entry; returns the run's complete record for its "execution_finished"
+    /// entry, none for any other. Never fails.
+    QCoro::Task<std::optional<RuleLoggerCompletedExecution>> record(RuleLoggerEntry entry);
+
+    /// Lets reads go up to everything written so far: waits until the writer has written every
+    /// entry handed to it, and returns its size and health. Never fails.
+    QCoro::Task<RuleLogPersistenceSnapshot> prepareForReading();
+    /// The writer's latest failed write since the start, if any.
+    QCoro::Task<std::optional<RuleLoggerLogWriteFailure>> fetchLastWriteFailure();
+
+    /// Up to `limit` entries before `cursor` that match the query and run. Throws
+    /// StorageFileError.
+    QCoro::Task<RuleLoggerLogPage> readPage(qint64 limit,
+                                            std::optional<RuleLoggerLogCursor> cursor = std::nullopt,
+                                            std::optional<QString> query = std::nullopt,
+                                            std::optional<QUuid> executionID = std::nullopt);
+    /// Up to `limit` entries after `cursor` that match the query. Throws StorageFileError.
+    QCoro::Task<RuleLoggerLogPage> readLatestPage(std::optional<RuleLoggerLogCursor> cursor, qint64 limit,
+                                                  std::optional<QString> query = std::nullopt);
+    /// Every entry of one run, in file order. Throws StorageFileError.
+    QCoro::Task<std::vector<RuleLoggerStoredEntry>> readExecutionEntries(QUuid executionID);
+
+private:
+    /// Runs `work` on the logger's queue, awaited from the main thread.
+    template <typename T> QCoro::Task<T> onQueue(std::function<T()> work);
+
+    std::optional<RuleLoggerCompletedExecution> recordOnQueue(const RuleLoggerEntry& entry,
+                                                              const RuleLogWriteTime& time);
+    RuleLogPersistenceSnapshot prepareForReadingOnQueue();
+    void prepareDirectoryIfNeeded();
+    /// The run's entries from the file, after the writer wrote everything handed to it; none
+    /// when they cannot be read.
+    std::optional<std::vector<RuleLoggerStoredEntry>> readBack(const QUuid& run);
+
+    Configuration m_configuration;
+    Clock& m_clock;
+    NotificationHub& m_notifications;
+    RecordedEntrySink* m_analytics;
+    RecordedEntrySink* m_errorReporter;
+    RuleLogPersistenceWriter m_writer;
+    RuleExecutionTracker<RuleLoggerStoredEntry> m_tracker;
+    // The reading view: reads go up to `m_currentFileSize`.
+    bool m_didPrepareDirectory = false;
+    std::optional<QString> m_filePath;
+    qint64 m_currentFileSize = 0;
+    /// Where awaiting coroutines resume (the main thread).
+    QObject m_context;
+    /// Last, so that it is destroyed first: its destructor runs what is still queued.
+    SerialQueue m_queue;
+};
+
+} // namespace mivo
+
+// The stored entry travels in the payload of "Mivo.RuleLogger.didRecordEntry".
+Q_DECLARE_METATYPE(mivo::RuleLoggerStoredEntry)
