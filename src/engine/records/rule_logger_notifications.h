@@ -1,0 +1,24 @@
+#pragma once
+
+#include "engine/records/rule_logger_stored_entry.h"
+
+#include <QString>
+#include <QVariantMap>
+#include <optional>
+
+namespace mivo {
+
+/// Posted on the NotificationHub once for every entry the logger records, before the entry
+/// is written, with the entry in the payload (ruleLoggerEntryPayload).
+inline const QString kRuleLoggerDidRecordEntry = QStringLiteral("Mivo.RuleLogger.didRecordEntry");
+
+/// The payload key that carries the recorded RuleLoggerStoredEntry.
+inline const QString kRuleLoggerEntryPayloadKey = QStringLiteral("entry");
+
+/// The payload of kRuleLoggerDidRecordEntry for `entry`.
+QVariantMap ruleLoggerEntryPayload(const RuleLoggerStoredEntry& entry);
+
+/// The entry a payload carries; none when the key is missing or holds something else.
+std::optional<RuleLoggerStoredEntry> ruleLoggerEntryFromPayload(const QVariantMap& payload);
+
+} // namespace mivo

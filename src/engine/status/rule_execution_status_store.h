@@ -1,0 +1,123 @@
+#pragma once
+
+#include "engine/records/rule_logger_completed_execution.h"
+#include "engine/records/rule_logger_stored_entry.h"
+#include "engine/status/rule_execution_activity_snapshot.h"
+#include "engine/status/rule_execution_canvas_snapshot.h"
+#include "engine/status/rule_execution_inspection.h"
+#include "engine/status/rule_execution_snapshot.h"
+#include "engine/status/rule_execution_status.h"
+
+#include <QHash>
+#include <QList>
+#include <QObject>
+#include <QSet>
+#include <QUuid>
+#include <optional>
+
+namespace mivo {
+
+/// How rules run, as the interface shows it: per rule the last finished run, the runs in
+/// progress with their item statuses and phase, the log entries that arrived for those runs,
+/// the rule whose status control the pointer rests on and the run the user inspects.
+///
+/// Main thread only. The runtime reaches the updates through RuleExecutionStatusUpdateQueue
+/// (or directly on the main thread for stop marking, clearing and reset). Reports about a
+/// rule or run the store does not hold are dropped; no operation fails.
+///
+/// Every write of one of the five observable fields emits `changed` once, after the write, also
+/// when the value stayed the same; the operations avoid writes only where noted.
+class RuleExecutionStatusStore final : public QObject {
+    Q_OBJECT
+public:
+    enum class Field { snapshots, activities, hoveredRuleID, inspection, liveEntries };
+    Q_ENUM(Field)
+
+    using SnapshotMap = QHash<QUuid, RuleExecutionSnapshot>;
+    /// Rule → run → activity. A rule never maps to an empty inner map.
+    using ActivityMap = QHash<QUuid, QHash<QUuid, RuleExecutionActivitySnapshot>>;
+    /// Run → its entries in arrival order, no two with the same step.
+    using LiveEntryMap = QHash<QUuid, QList<RuleLoggerStoredEntry>>;
+
+    explicit RuleExecutionStatusStore(QObject* parent = nullptr);
+
+    const SnapshotMap& snapshots() const { return m_snapshots; }
+    const ActivityMap& activities() const { return m_activities; }
+    const std::optional<QUuid>& hoveredRuleID() const { return m_hoveredRuleID; }
+    const std::optional<RuleExecutionInspection>& inspection() const { return m_inspection; }
+    const LiveEntryMap& liveEntriesByExecutionID() const { return m_liveEntries; }
+
+    std::optional<RuleExecutionSnapshot> snapshot(const QUuid& ruleID) const;
+    /// The rule's run in progress that started last; among runs started at the same instant,
+    /// the one whose upper-case identifier text is greatest.
+    std::optional<RuleExecutionActivitySnapshot> latestActivity(const QUuid& ruleID) const;
+    std::optional<RuleExecutionActivitySnapshot> activity(const QUuid& ruleID,
+                                                          const QUuid& executionID) const;
+    /// The latest run in progress, else the last finished run.
+    std::optional<RuleExecutionStatus> status(const QUuid& ruleID) const;
+    /// The run in progress, else the rule's last finished run when it is that run.
+    std::optional<RuleExecutionStatus> executionStatus(const QUuid& ruleID, const QUuid& executionID) const;
+    /// What the canvas draws of the rule: the inspected run when the rule is inspected, else
+    /// its current status while hovered, else nothing.
+    std::optional<RuleExecutionCanvasSnapshot> canvasSnapshot(const QUuid& ruleID) const;
+
+    /// The pointer entered (true) or left (false) the rule's status control. Leaving one
+    /// rule's control never clears another rule's hover.
+    void setHovered(const QUuid& ruleID, bool isHovered);
+    /// Inspects the rule's current run (no run when it has no status).
+    void inspectLatestExecution(const QUuid& ruleID);
+    /// Moves an inspection, if any, to the rule's current run.
+    void retargetInspection(const QUuid& ruleID);
+    void clearInspection();
+
+    /// A run began (phase `running`); an inspection of the rule follows it.
+    void beginExecution(const QUuid& ruleID, const QUuid& executionID, const QDateTime& startedAt,
+                        const RuleExecutionItemStatusMap& itemStatuses);
+    /// Sets an item's status (and the phase when one is given). A `stopped` item keeps that
+    /// status for the rest of the run.
+    void updateItemStatus(const QUuid& ruleID, const QUuid& executionID,
+                          const std::optional<RuleExecutionActivityPhase>& phase,
+                          const RuleExecutionItemID& item, RuleExecutionItemStatus status);
+    /// Shows every item in progress as `stopped`.
+    void markExecutionStopping(const QUuid& ruleID, const QUuid& executionID);
+    /// Keeps the run as the rule's snapshot when its result is finished, unless the stored
+    /// snapshot started later, or at the same instant and ended no earlier.
+    void storeCompletedExecution(const RuleLoggerCompletedExecution& completed,
+                                 const RuleExecutionItemStatusMap& itemStatuses);
+    /// Forgets a run in progress and its live entries.
+    void removeActivity(const QUuid& ruleID, const QUuid& executionID);
+    /// Keeps an entry of a run in progress; a repeated step of the run is dropped.
+    void appendLiveEntry(const RuleLoggerStoredEntry& entry);
+    /// Forgets everything shown of the rules: snapshots, runs, entries, hover and inspection.
+    void clearStatuses(const QSet<QUuid>& ruleIDs);
+    /// Forgets everything (the runtime shut down).
+    void reset();
+    /// Stores the activity under its rule and run.
+    void storeActivity(const RuleExecutionActivitySnapshot& activity);
+
+    /// What the update queue runs for a run that completed: the snapshot first, then the
+    /// removal of its activity.
+    void applyCompletedExecution(const RuleLoggerCompletedExecution& completed,
+                                 const RuleExecutionItemStatusMap& itemStatuses);
+    /// A run that ended without a completed run to show.
+    void applyEndedExecution(const QUuid& ruleID, const QUuid& executionID);
+    void applyLiveEntry(const RuleLoggerStoredEntry& entry) { appendLiveEntry(entry); }
+    void applyClearStatuses(const QSet<QUuid>& ruleIDs) { clearStatuses(ruleIDs); }
+
+signals:
+    void changed(mivo::RuleExecutionStatusStore::Field field);
+
+private:
+    void setInspection(std::optional<RuleExecutionInspection> inspection);
+    void setHoveredRuleID(std::optional<QUuid> ruleID);
+    std::optional<RuleExecutionCanvasSnapshot> canvasSnapshot(const RuleExecutionStatus& status,
+                                                              bool isInspecting) const;
+
+    SnapshotMap m_snapshots;
+    ActivityMap m_activities;
+    std::optional<QUuid> m_hoveredRuleID;
+    std::optional<RuleExecutionInspection> m_inspection;
+    LiveEntryMap m_liveEntries;
+};
+
+} // namespace mivo

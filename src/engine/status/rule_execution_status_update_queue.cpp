@@ -1,0 +1,89 @@
+#include "engine/status/rule_execution_status_update_queue.h"
+
+#include "engine/records/rule_logger_notifications.h"
+#include "engine/status/rule_execution_status_store.h"
+#include "platform/notification_hub.h"
+
+#include <QMutexLocker>
+
+namespace mivo {
+
+RuleExecutionStatusUpdateQueue::RuleExecutionStatusUpdateQueue(RuleExecutionStatusStore& store,
+                                                               NotificationHub& hub, QObject* parent)
+    : QObject(parent)
+    , m_store(store) {
+    hub.observe(kRuleLoggerDidRecordEntry, this, [this](const QVariantMap& payload) {
+        if (auto entry = ruleLoggerEntryFromPayload(payload)) {
+            enqueueLiveEntry(*entry);
+        }
+    });
+}
+
+void RuleExecutionStatusUpdateQueue::enqueue(Update update) {
+    {
+        const QMutexLocker lock(&m_mutex);
+        m_pending.push_back(std::move(update));
+        if (m_draining) {
+            return;
+        }
+        m_draining = true;
+    }
+    // Queued even on the main thread: a sender goes on at once and its updates run later, in
+    // order, with whatever else piled up meanwhile.
+    QMetaObject::invokeMethod(this, &RuleExecutionStatusUpdateQueue::drain, Qt::QueuedConnection);
+}
+
+void RuleExecutionStatusUpdateQueue::drain() {
+    for (;;) {
+        {
+            const QMutexLocker lock(&m_mutex);
+            if (m_pending.empty()) {
+                m_draining = false;
+                return;
+            }
+            m_batch.swap(m_pending);
+        }
+        for (Update& update : m_batch) {
+            update();
+        }
+        m_batch.clear();
+    }
+}
+
+void RuleExecutionStatusUpdateQueue::enqueueBeginExecution(const QUuid& ruleID, const QUuid& executionID,
+                                                           const QDateTime& startedAt,
+                                                           const RuleExecutionItemStatusMap& itemStatuses) {
+    enqueue([store = &m_store, ruleID, executionID, startedAt, itemStatuses] {
+        store->beginExecution(ruleID, executionID, startedAt, itemStatuses);
+    });
+}
+
+void RuleExecutionStatusUpdateQueue::enqueueItemStatus(const QUuid& ruleID, const QUuid& executionID,
+                                                       const std::optional<RuleExecutionActivityPhase>& phase,
+                                                       const RuleExecutionItemID& item,
+                                                       RuleExecutionItemStatus status) {
+    enqueue([store = &m_store, ruleID, executionID, phase, item, status] {
+        store->updateItemStatus(ruleID, executionID, phase, item, status);
+    });
+}
+
+void RuleExecutionStatusUpdateQueue::enqueueCompletedExecution(
+    const RuleLoggerCompletedExecution& completed, const RuleExecutionItemStatusMap& itemStatuses) {
+    enqueue([store = &m_store, completed, itemStatuses] {
+        store->applyCompletedExecution(completed, itemStatuses);
+    });
+}
+
+void RuleExecutionStatusUpdateQueue::enqueueEndedExecution(const QUuid& ruleID, const QUuid& executionID) {
+    enqueue([store = &m_store, ruleID, executionID] { store->applyEndedExecution(ruleID, executionID); });
+}
+
+void RuleExecutionStatusUpdateQueue::enqueueClearStatuses(const QSet<QUuid>& ruleIDs) {
+    enqueue([store = &m_store, ruleIDs] { store->applyClearStatuses(ruleIDs); });
+}
+
+void RuleExecutionStatusUpdateQueue::enqueueLiveEntry(const RuleLoggerStoredEntry& entry) {
+    enqueue([store = &m_store, entry] { store->applyLiveEntry(entry); });
+}
+
+} // namespace mivo

@@ -1,0 +1,62 @@
+#pragma once
+
+#include "engine/records/rule_logger_completed_execution.h"
+#include "engine/status/rule_execution_activity_phase.h"
+#include "engine/status/rule_execution_item_status_snapshot.h"
+
+#include <QDateTime>
+#include <QMutex>
+#include <QObject>
+#include <QSet>
+#include <functional>
+#include <vector>
+
+namespace mivo {
+
+class NotificationHub;
+class RuleExecutionStatusStore;
+
+/// Carries reports about runs to the status store on the main thread, in the order they were
+/// handed over, a batch at a time: the main loop is entered once per batch, not once per
+/// update. Nothing is dropped or merged; every update runs exactly once.
+///
+/// Also forwards every entry the logger announces (kRuleLoggerDidRecordEntry) to the store.
+///
+/// Lives on the main thread; `enqueue` and the senders may be called from any thread and never
+/// wait for the main thread. The store must outlive the queue.
+class RuleExecutionStatusUpdateQueue final : public QObject {
+    Q_OBJECT
+public:
+    /// Runs on the main thread; carries what it needs by copy.
+    using Update = std::function<void()>;
+
+    RuleExecutionStatusUpdateQueue(RuleExecutionStatusStore& store, NotificationHub& hub,
+                                   QObject* parent = nullptr);
+
+    /// Appends the update and, unless a drain is under way, starts one on a later turn of the
+    /// main loop. Updates that arrive while a batch runs form the next batch of the same drain.
+    void enqueue(Update update);
+
+    void enqueueBeginExecution(const QUuid& ruleID, const QUuid& executionID, const QDateTime& startedAt,
+                               const RuleExecutionItemStatusMap& itemStatuses);
+    void enqueueItemStatus(const QUuid& ruleID, const QUuid& executionID,
+                           const std::optional<RuleExecutionActivityPhase>& phase,
+                           const RuleExecutionItemID& item, RuleExecutionItemStatus status);
+    void enqueueCompletedExecution(const RuleLoggerCompletedExecution& completed,
+                                   const RuleExecutionItemStatusMap& itemStatuses);
+    void enqueueEndedExecution(const QUuid& ruleID, const QUuid& executionID);
+    void enqueueClearStatuses(const QSet<QUuid>& ruleIDs);
+    void enqueueLiveEntry(const RuleLoggerStoredEntry& entry);
+
+private:
+    void drain();
+
+    RuleExecutionStatusStore& m_store;
+    QMutex m_mutex;
+    std::vector<Update> m_pending;
+    /// Kept between batches so that its storage is reused.
+    std::vector<Update> m_batch;
+    bool m_draining = false;
+};
+
+} // namespace mivo
