@@ -1,6 +1,7 @@
 #include "engine/logging/rule_logger.h"
 
 #include "engine/logging/queue_call.h"
+#include "engine/records/rule_logger_notifications.h"
 #include "engine/records/rule_logger_timestamp_formatter.h"
 #include "platform/clock.h"
 #include "platform/notification_hub.h"
@@ -17,8 +18,6 @@
 namespace mivo {
 
 namespace {
-
-const QString kDidRecordEntry = QStringLiteral("Mivo.RuleLogger.didRecordEntry");
 
 bool hasStart(const std::vector<RuleLoggerStoredEntry>& entries) {
     return std::any_of(entries.begin(), entries.end(), [](const RuleLoggerStoredEntry& entry) {
@@ -191,7 +190,7 @@ std::optional<RuleLoggerCompletedExecution> RuleLogger::recordOnQueue(const Rule
     const auto* state = m_tracker.state(run);
     const std::optional<QString> originatingKey = state ? state->originatingComponentKey : std::nullopt;
 
-    m_notifications.post(kDidRecordEntry, {{QStringLiteral("entry"), QVariant::fromValue(stored)}});
+    m_notifications.post(kRuleLoggerDidRecordEntry, ruleLoggerEntryPayload(stored));
     m_writer.enqueue(stored, time);
     if (m_analytics) {
         m_analytics->entryRecorded(stored, originatingKey);

@@ -4,6 +4,7 @@
 #include "engine/logging/rule_log_persistence_writer.h"
 #include "engine/logging/rule_log_reader.h"
 #include "engine/logging/rule_logger_configuration.h"
+#include "engine/records/rule_logger_completed_execution.h"
 #include "engine/records/rule_logger_entry.h"
 #include "engine/records/rule_logger_persistence_status.h"
 #include "shared/serial_queue.h"
@@ -30,21 +31,6 @@ public:
     /// `originatingComponentKey`: the trigger's component key of the entry's tracked run.
     virtual void entryRecorded(const RuleLoggerStoredEntry& entry,
                                const std::optional<QString>& originatingComponentKey) = 0;
-};
-
-/// A run as the logger hands it back when it ends.
-struct RuleLoggerCompletedExecution {
-    QUuid ruleID;
-    QUuid executionID;
-    QDateTime startedAt;
-    /// The timestamp of the ending entry.
-    QDateTime completedAt;
-    RuleLoggerExecutionResult result = RuleLoggerExecutionResult::running();
-    /// Oldest first, the ending entry last (except for a run that lost entries at the cap and
-    /// cannot be read back: then what memory held).
-    std::vector<RuleLoggerStoredEntry> entries;
-    /// Always `complete` when made by the logger.
-    RuleLoggerPersistenceStatus persistenceStatus = RuleLoggerPersistenceStatus::complete;
 };
 
 /// The one object through which the application reaches the execution log: runs record their
@@ -122,6 +108,3 @@ private:
 };
 
 } // namespace mivo
-
-// The stored entry travels in the payload of "Mivo.RuleLogger.didRecordEntry".
-Q_DECLARE_METATYPE(mivo::RuleLoggerStoredEntry)

@@ -5,8 +5,8 @@
 #include "engine/records/rule_logger_stored_entry.h"
 
 #include <QDateTime>
-#include <QList>
 #include <QUuid>
+#include <vector>
 
 namespace mivo {
 
@@ -19,8 +19,9 @@ struct RuleLoggerCompletedExecution {
     QDateTime completedAt{};
     /// The ending entry's result; a finished result for every run the logger saw end.
     RuleLoggerExecutionResult result = RuleLoggerExecutionResult::running();
-    /// Oldest first, as the logger kept them.
-    QList<RuleLoggerStoredEntry> entries{};
+    /// Oldest first, the ending entry last (except for a run that lost entries at the cap and
+    /// cannot be read back: then what memory held).
+    std::vector<RuleLoggerStoredEntry> entries{};
     RuleLoggerPersistenceStatus persistenceStatus = RuleLoggerPersistenceStatus::complete;
 };
 

@@ -199,9 +199,11 @@ void RuleExecutionStatusStore::storeCompletedExecution(const RuleLoggerCompleted
         }
     }
     m_snapshots.insert(completed.ruleID,
-                       RuleExecutionSnapshot{completed.ruleID, completed.executionID, completed.startedAt,
-                                             completed.completedAt, finished->outcome, finished->durationMs,
-                                             completed.entries, completed.persistenceStatus, itemStatuses});
+                       RuleExecutionSnapshot{
+                           completed.ruleID, completed.executionID, completed.startedAt,
+                           completed.completedAt, finished->outcome, finished->durationMs,
+                           QList<RuleLoggerStoredEntry>(completed.entries.begin(), completed.entries.end()),
+                           completed.persistenceStatus, itemStatuses});
     emit changed(Field::snapshots);
 }
 
