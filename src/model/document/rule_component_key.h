@@ -14,9 +14,15 @@ namespace mivo {
 class RuleComponentKey final {
 public:
     RuleComponentKey() = default;
-    explicit RuleComponentKey(QString rawValue) : m_rawValue(std::move(rawValue)) {}
+    explicit RuleComponentKey(QString rawValue)
+        : m_rawValue(std::move(rawValue)) {}
 
     const QString& rawValue() const noexcept { return m_rawValue; }
+
+    /// The key of an empty placeholder instance: its component has not been chosen yet. Such an
+    /// instance is never run, evaluated or logged, but it counts when instances are numbered.
+    static QString unselectedRawValue() { return QStringLiteral("component.unselected"); }
+    bool isUnselected() const { return m_rawValue == unselectedRawValue(); }
 
     /// The current key for a stored key text: retired keys (and the output keys below a
     /// retired trigger key) map to their replacements; every other text comes back unchanged.
@@ -38,7 +44,6 @@ inline size_t qHash(const RuleComponentKey& key, size_t seed = 0) noexcept {
 
 } // namespace mivo
 
-template <>
-struct std::hash<mivo::RuleComponentKey> {
+template <> struct std::hash<mivo::RuleComponentKey> {
     size_t operator()(const mivo::RuleComponentKey& key) const noexcept { return qHash(key.rawValue()); }
 };

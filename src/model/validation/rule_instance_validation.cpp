@@ -17,8 +17,6 @@ using namespace Qt::StringLiterals;
 
 namespace {
 
-const QString kUnselectedComponentKey = u"component.unselected"_s;
-
 /// The message for the first requirement the operation reports as missing. An empty operation
 /// reports nothing, so a validator made without one never fails on permissions.
 std::optional<QString> missingPermissionMessage(const RuleUnsatisfiedPermission& unsatisfiedPermission,
@@ -74,7 +72,7 @@ std::optional<QString> RuleDraftValidator::validateInstance(
     if (nodeKind == RuleNodeKind::condition) {
         return validateCondition(instance, catalog, root, unsatisfiedPermission);
     }
-    if (instance.key.rawValue() == kUnselectedComponentKey) {
+    if (instance.key.isUnselected()) {
         return nodeKind == RuleNodeKind::trigger ? u"Select a trigger."_s : u"Select an action."_s;
     }
 

@@ -1,0 +1,27 @@
+#pragma once
+
+#include "engine/records/rule_logger_event_type.h"
+
+#include <QJsonObject>
+#include <QUuid>
+
+namespace mivo {
+
+/// Where a log entry stands in its run.
+struct RuleLoggerExecutionRecord {
+    /// The run.
+    QUuid id{};
+    /// The entry's number within its run, from 1.
+    qint64 step = 0;
+    RuleLoggerEventType type = RuleLoggerEventType::executionStarted;
+    /// The recorder always writes "execution"; readers accept any text.
+    QString scope{};
+
+    QJsonObject toJson() const;
+    /// Throws RuleDecodingError.
+    static RuleLoggerExecutionRecord fromJson(const QJsonValue& json);
+
+    friend bool operator==(const RuleLoggerExecutionRecord&, const RuleLoggerExecutionRecord&) = default;
+};
+
+} // namespace mivo

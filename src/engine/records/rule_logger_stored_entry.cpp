@@ -1,0 +1,86 @@
+#include "engine/records/rule_logger_stored_entry.h"
+
+#include "model/json/json_coding.h"
+#include "model/json/json_writer.h"
+
+#include <QJsonDocument>
+
+namespace mivo {
+
+namespace {
+
+const QString kTimestampKey = QStringLiteral("timestamp");
+const QString kExecutionKey = QStringLiteral("execution");
+const QString kRuleKey = QStringLiteral("rule");
+const QString kItemKey = QStringLiteral("item");
+const QString kResultKey = QStringLiteral("result");
+
+} // namespace
+
+RuleLoggerStoredEntry RuleLoggerStoredEntry::make(const RuleLoggerEntry& entry, qint64 step,
+                                                  const RuleLoggerTimestampFormatter& formatter) {
+    return RuleLoggerStoredEntry{
+        .timestamp = formatter.format(entry.timestamp),
+        .execution =
+            RuleLoggerExecutionRecord{
+                .id = entry.executionID,
+                .step = step,
+                .type = entry.type,
+                .scope = QStringLiteral("execution"),
+            },
+        .rule = entry.rule,
+        .item = entry.item,
+        .result = entry.result,
+    };
+}
+
+QByteArray RuleLoggerStoredEntry::jsonLine() const {
+    QList<std::pair<QString, QJsonValue>> members{
+        {kTimestampKey, timestamp},
+        {kExecutionKey, execution.toJson()},
+        {kRuleKey, rule.toJson()},
+    };
+    if (item) {
+        members.append({kItemKey, item->toJson()});
+    }
+    members.append({kResultKey, result.toJson()});
+    return writeJsonObjectInOrder(members, JsonLayout::Compact);
+}
+
+QJsonObject RuleLoggerStoredEntry::toJson() const {
+    QJsonObject json{
+        {kTimestampKey, timestamp},
+        {kExecutionKey, execution.toJson()},
+        {kRuleKey, rule.toJson()},
+        {kResultKey, result.toJson()},
+    };
+    if (item) {
+        json.insert(kItemKey, item->toJson());
+    }
+    return json;
+}
+
+RuleLoggerStoredEntry RuleLoggerStoredEntry::fromJson(const QJsonValue& json) {
+    const JsonObjectReader reader(json);
+    return RuleLoggerStoredEntry{
+        .timestamp = reader.read(kTimestampKey, stringFromJson),
+        .execution = reader.read(kExecutionKey, RuleLoggerExecutionRecord::fromJson),
+        .rule = reader.read(kRuleKey, RuleLoggerRuleReference::fromJson),
+        .item = reader.readOptional(kItemKey, RuleLoggerItem::fromJson),
+        .result = reader.read(kResultKey, RuleLoggerExecutionResult::fromJson),
+    };
+}
+
+RuleLoggerStoredEntry RuleLoggerStoredEntry::fromJsonLine(const QByteArray& line) {
+    QJsonParseError error;
+    const QJsonDocument document = QJsonDocument::fromJson(line, &error);
+    if (error.error != QJsonParseError::NoError) {
+        throw RuleDecodingError(QString(), QStringLiteral("not JSON: %1").arg(error.errorString()));
+    }
+    if (!document.isObject()) {
+        throw RuleDecodingError(QString(), QStringLiteral("expected an object"));
+    }
+    return fromJson(document.object());
+}
+
+} // namespace mivo
