@@ -1,6 +1,7 @@
 #include "platform/platform.h"
 
 #include "platform/clock.h"
+#include "platform/input_injector.h"
 #include "platform/linux/bus_connections.h"
 #include "platform/linux/file_settings.h"
 #include "platform/linux/linux_input_sources.h"
@@ -9,10 +10,12 @@
 #include "platform/linux/linux_spaces_controller.h"
 #include "platform/linux/portal_appearance.h"
 #include "platform/linux/system_clock.h"
+#include "platform/linux/xtest_input_injector.h"
 #include "platform/notification_hub.h"
 #include "platform/sim/memory_settings.h"
 #include "platform/sim/simulated_appearance.h"
 #include "platform/sim/simulated_clock.h"
+#include "platform/sim/simulated_input_injector.h"
 #include "platform/sim/simulated_input_sources.h"
 #include "platform/sim/simulated_permission_probe.h"
 #include "platform/sim/simulated_script_host.h"
@@ -42,6 +45,7 @@ struct PlatformHost::Services {
     std::unique_ptr<ScriptHost> scripts;
     std::unique_ptr<Appearance> appearance;
     std::unique_ptr<SpacesController> spaces;
+    std::unique_ptr<InputInjector> input;
 };
 
 PlatformHost::PlatformHost(PlatformBackend backend)
@@ -58,6 +62,7 @@ PlatformHost::PlatformHost(PlatformBackend backend)
         s.scripts = std::make_unique<SimulatedScriptHost>(*s.clock);
         s.appearance = std::make_unique<SimulatedAppearance>();
         s.spaces = std::make_unique<SimulatedSpacesController>();
+        s.input = std::make_unique<SimulatedInputInjector>();
     } else {
         s.clock = std::make_unique<SystemClock>();
         s.settings = std::make_unique<FileSettings>();
@@ -82,6 +87,7 @@ PlatformHost::PlatformHost(PlatformBackend backend)
         s.inputSources = std::move(inputSources);
         s.scripts = std::make_unique<LinuxScriptHost>();
         s.spaces = std::make_unique<LinuxSpacesController>();
+        s.input = std::make_unique<XTestInputInjector>();
     }
     if (!s.buses) {
         // The simulated desktop still runs in a real session, whose bus Qt's tray check uses.
@@ -96,6 +102,7 @@ PlatformHost::PlatformHost(PlatformBackend backend)
     m_platform.scripts = s.scripts.get();
     m_platform.appearance = s.appearance.get();
     m_platform.spaces = s.spaces.get();
+    m_platform.input = s.input.get();
 }
 
 PlatformHost::~PlatformHost() = default;

@@ -16,6 +16,7 @@ class PermissionProbe;
 class ScriptHost;
 class Appearance;
 class SpacesController;
+class InputInjector;
 
 /// The system services, built once by the composition root and handed to code by
 /// constructor injection. Pointers are owned by the PlatformHost that made them.
@@ -29,6 +30,7 @@ struct Platform {
     /// Null where the desktop's input sources cannot be read; callers treat that as none.
     InputSources* inputSources = nullptr;
     SpacesController* spaces = nullptr;
+    InputInjector* input = nullptr;
 };
 
 enum class PlatformBackend { Linux, Simulated };

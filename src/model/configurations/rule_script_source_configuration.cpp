@@ -13,14 +13,6 @@ const QString kMode = QStringLiteral("mode");
 const QString kText = QStringLiteral("text");
 const QString kFilePath = QStringLiteral("filePath");
 
-QString expandedPath(const QString& path) {
-    const QString trimmed = path.trimmed();
-    if (trimmed == u"~" || trimmed.startsWith(QStringLiteral("~/"))) {
-        return QDir::homePath() + trimmed.mid(1);
-    }
-    return trimmed;
-}
-
 // The text after the last "." of the last path component (trailing slashes ignored), or empty.
 QString pathExtension(QString path) {
     while (path.size() > 1 && path.endsWith(u'/')) {
@@ -36,6 +28,14 @@ QString requiredExtension(RuleScriptFileFormat format) {
 }
 
 } // namespace
+
+QString RuleScriptSourceConfiguration::expandedFilePath(const QString& path) {
+    const QString trimmed = path.trimmed();
+    if (trimmed == u"~" || trimmed.startsWith(QStringLiteral("~/"))) {
+        return QDir::homePath() + trimmed.mid(1);
+    }
+    return trimmed;
+}
 
 std::optional<QString> message(RuleScriptFileStatus status, RuleScriptFileFormat format) {
     switch (status) {
@@ -95,7 +95,7 @@ bool RuleScriptSourceConfiguration::isConfigured(RuleScriptFileFormat format) co
 
 RuleScriptFileStatus RuleScriptSourceConfiguration::fileStatus(const QString& path,
                                                                RuleScriptFileFormat format) {
-    const QString expanded = expandedPath(path);
+    const QString expanded = expandedFilePath(path);
     if (expanded.isEmpty()) {
         return RuleScriptFileStatus::missingPath;
     }

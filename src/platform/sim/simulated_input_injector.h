@@ -1,0 +1,24 @@
+#pragma once
+
+#include "platform/input_injector.h"
+
+#include <QStringList>
+
+namespace mivo {
+
+/// Records what was typed instead of typing it. Tests may make it refuse.
+class SimulatedInputInjector final : public InputInjector {
+public:
+    QCoro::Task<void> typeText(QString text) override;
+
+    /// Every text typed so far, one entry per call (empty texts included).
+    const QStringList& typedTexts() const { return m_typed; }
+    /// Every later call throws InputInjectionError of this case; none types again.
+    void setFailure(std::optional<InputInjectionError::Case> failure) { m_failure = failure; }
+
+private:
+    QStringList m_typed;
+    std::optional<InputInjectionError::Case> m_failure;
+};
+
+} // namespace mivo
