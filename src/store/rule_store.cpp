@@ -30,6 +30,7 @@ RuleStore::~RuleStore() {
     if (auto pending = std::move(m_pendingEditFanout)) {
         pending->cancel();
     }
+    dropPendingDeletions();
 }
 
 void RuleStore::setSelectedRuleID(std::optional<QUuid> ruleID) {
@@ -136,6 +137,7 @@ void RuleStore::reportInitialLoadFailure(const std::exception_ptr& error) const 
 }
 
 void RuleStore::replaceContents(RuleFile file, bool clearUndoHistory) {
+    dropPendingDeletions();
     m_rules = std::move(file.rules);
     m_groups = std::move(file.groups);
     m_selectedRuleID = storedSelectedRuleID();

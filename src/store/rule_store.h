@@ -9,11 +9,13 @@
 #include "platform/clock.h"
 #include "storage/rule_recovery_report.h"
 #include "store/root_list_entry.h"
+#include "store/rule_control_store.h"
 #include "store/rule_persistence_coordinator.h"
 #include "store/rule_runtime_coordinator.h"
 #include "store/rule_undo_coordinator.h"
 #include "store/rule_validation_coordinator.h"
 
+#include <QHash>
 #include <QObject>
 #include <QPointer>
 #include <QSet>
@@ -66,7 +68,7 @@ private:
 /// Main thread. `changed` follows every change of the rules, groups, selection and load state,
 /// and every change the validation and undo coordinators announce; the save status is read from
 /// `persistence()`. The settings, clock and error reporter must outlive the store.
-class RuleStore final : public QObject {
+class RuleStore final : public QObject, public RuleControlStore {
     Q_OBJECT
 public:
     enum class LoadState {
@@ -83,6 +85,43 @@ public:
     /// structure, which the editor follows with more edits (a new node's first values).
     static constexpr std::chrono::milliseconds kEditFanoutDelay{100};
     static constexpr std::chrono::milliseconds kStructuralEditFanoutDelay{350};
+    /// Sidebar positions: a renumbered list reads 100, 200, 300, ...; a new item goes 100
+    /// after the last.
+    static constexpr double kOrderStep = 100;
+    /// How long a deletion can be undone before it becomes final and is saved.
+    static constexpr std::chrono::milliseconds kDeletionUndoPeriod{3500};
+
+    /// A deleted rule that can still come back.
+    struct PendingRuleDeletion {
+        /// Ties the deletion to its commit timer.
+        QUuid id;
+        AutomationRule rule;
+        std::size_t originalIndex = 0;
+        bool wasSelected = false;
+        friend bool operator==(const PendingRuleDeletion&, const PendingRuleDeletion&) = default;
+    };
+
+    /// Where a rule stood before a group deletion moved it.
+    struct RulePlacement {
+        QUuid ruleID;
+        std::optional<QUuid> groupID;
+        std::optional<double> groupOrder;
+        std::optional<double> rootOrder;
+        friend bool operator==(const RulePlacement&, const RulePlacement&) = default;
+    };
+
+    /// A deleted group that can still come back. It keeps only what the deletion changed, so
+    /// that undoing it leaves every other change made meanwhile in place.
+    struct PendingGroupDeletion {
+        QUuid id;
+        RuleGroup group;
+        std::size_t originalIndex = 0;
+        /// The rules whose group or orders the deletion changed, as they were.
+        std::vector<RulePlacement> previousPlacements;
+        /// The root orders of the other groups that the deletion renumbered, as they were.
+        QHash<QUuid, double> previousGroupRootOrders;
+        friend bool operator==(const PendingGroupDeletion&, const PendingGroupDeletion&) = default;
+    };
 
     /// What the final save at quit came to: the save's error, none when it succeeded.
     struct FinalSaveOutcome {
@@ -146,7 +185,7 @@ public:
 
     /// The first rule with the identifier.
     const AutomationRule* findRule(const QUuid& ruleID) const;
-    std::optional<AutomationRule> rule(const QUuid& ruleID) const;
+    std::optional<AutomationRule> rule(const QUuid& ruleID) const override;
     /// The title as stored, untrimmed.
     std::optional<QString> ruleTitle(const QUuid& ruleID) const;
     /// None when no rule has the identifier now.
@@ -173,14 +212,68 @@ public:
     QUuid importRule(const AutomationRule& rule);
     /// The restore points. Throws RulePersistenceCoordinatorError before a successful load.
     QCoro::Task<std::vector<RuleBackupSnapshot>> backups();
-    /// Puts a restore point in place of the rules: pending edits are handed on first, then the
+    /// Puts a restore point in place of the rules: pending edits are handed on and pending
+    /// deletions committed first, then the
     /// restored document replaces the contents (every undo history dropped) and the runtime
     /// reloads. Throws RuleRepositoryError for the live file or an invalid restore point, and
     /// what the restore threw.
     QCoro::Task<void> restore(RuleBackupSnapshot snapshot);
-    /// The last save, at quit: hands pending edits on, saves at once and shuts the runtime
+    /// The last save, at quit: hands pending edits on, commits pending deletions, saves at
+    /// once and shuts the runtime
     /// down, also when the save failed. Returns the save's error, none when it succeeded.
     QCoro::Task<FinalSaveOutcome> flushPendingChanges();
+
+    /// A trimmed, non-blank title: recorded for undo, stamped and handed on by the edit fan-out.
+    /// False when blank, unchanged or no rule has the identifier.
+    bool renameRule(const QUuid& ruleID, const QString& title);
+    /// Switches one rule, handed on by the full edit fan-out; no stamp, no undo step.
+    bool setRuleEnabled(const QUuid& ruleID, bool enabled);
+    void renameGroup(const QUuid& groupID, const QString& title);
+    /// Switches every rule of the group that differs; returns their identifiers in list order.
+    std::vector<QUuid> setGroupRulesEnabled(const QUuid& groupID, bool enabled);
+
+    /// Takes the rule out of the store, validation and the runtime at once; it can come back
+    /// with undoRuleDeletion until the deletion is committed (after kDeletionUndoPeriod, by
+    /// the next deletion, a restore or the final save). The selection moves to the rule now
+    /// at its index. Any deletion pending before is committed first.
+    bool deleteRule(const QUuid& ruleID);
+    /// The restored rule's identifier; none when no rule deletion is pending.
+    std::optional<QUuid> undoRuleDeletion();
+    void commitPendingRuleDeletion();
+    /// Dissolves the group: its rules take its place in the root list. Undoable like a rule
+    /// deletion.
+    void deleteGroup(const QUuid& groupID);
+    /// Puts the group back with its rules and the root orders the deletion changed; rules
+    /// added, renamed or switched meanwhile keep those changes.
+    void undoGroupDeletion();
+    void commitPendingGroupDeletion();
+    const std::optional<PendingRuleDeletion>& pendingRuleDeletion() const { return m_pendingRuleDeletion; }
+    const std::optional<PendingGroupDeletion>& pendingGroupDeletion() const { return m_pendingGroupDeletion; }
+
+    /// Sets the root orders of root rules and groups; rules inside a group are left alone.
+    /// Nothing is stamped, validated, handed on or saved: the caller chooses the values.
+    void reorderRootItems(const QHash<QUuid, double>& ruleOrders, const QHash<QUuid, double>& groupOrders);
+    /// Moves the rule to the root list, before `target` (after it with `after`), at the end
+    /// when there is no target or it is not in the root list; the root list and the group
+    /// left are renumbered. With `persist` the result is saved.
+    void moveRuleToRoot(const QUuid& ruleID, const std::optional<QUuid>& target, bool after, bool persist);
+    /// Moves the rule into the group, placed as in moveRuleToRoot among the group's rules.
+    void moveRuleToGroup(const QUuid& ruleID, const QUuid& groupID, const std::optional<QUuid>& target,
+                         bool after, bool persist);
+    /// A debounced save of the whole document without the status shown (staged moves).
+    void scheduleSave();
+    /// Renumbers the root list 100, 200, ... in the given order.
+    void applyRootOrder(const std::vector<RootListEntry>& entries);
+    /// Puts the rules in the group, renumbered 100, 200, ... in the given order and stamped.
+    void applyGroupOrder(const QUuid& groupID, const std::vector<QUuid>& ruleIDs);
+    /// Removes the group; its rules take its place in the root list, in their group order,
+    /// and the root list is renumbered.
+    void dissolveGroup(const QUuid& groupID);
+
+    /// Rule control's switch: stamped, validated, saved at once and reloaded into the runtime,
+    /// with no undo step. A failed save puts back the state and stamp this call set, unless the
+    /// rule changed meanwhile, and is rethrown.
+    QCoro::Task<bool> enableRuleFromControl(QUuid ruleID, bool enabled) override;
 
     /// The tree of a new rule: an empty "When" trigger with an empty "Do" action, fresh
     /// identifiers.
@@ -209,6 +302,11 @@ private:
     QString uniqueRuleTitle() const;
     QString uniqueGroupTitle() const;
     double nextRootOrder() const;
+    void schedulePendingRuleDeletionCommit();
+    void schedulePendingGroupDeletionCommit();
+    QCoro::Task<void> commitDeletionLater(bool ofGroup, QUuid deletionID, CancellationToken token);
+    /// Ends both commit timers and forgets both pending deletions without committing them.
+    void dropPendingDeletions();
 
     std::unique_ptr<RulePersistenceCoordinator> m_persistence;
     std::unique_ptr<RuleValidationCoordinator> m_validation;
@@ -228,6 +326,10 @@ private:
     std::unique_ptr<CancellationSource> m_pendingEditFanout;
     QSet<QUuid> m_pendingEditedRuleIDs;
     bool m_requiresFullEditFanout = false;
+    std::optional<PendingRuleDeletion> m_pendingRuleDeletion;
+    std::optional<PendingGroupDeletion> m_pendingGroupDeletion;
+    std::unique_ptr<CancellationSource> m_pendingRuleDeletionTask;
+    std::unique_ptr<CancellationSource> m_pendingGroupDeletionTask;
     bool m_initialLoadStarted = false;
     AsyncEvent m_initialLoadFinished;
     std::shared_ptr<bool> m_alive = std::make_shared<bool>(true);

@@ -10,7 +10,6 @@ namespace {
 
 const QString kUntitledRule = QStringLiteral("Untitled Rule");
 const QString kUntitledGroup = QStringLiteral("Untitled Group");
-constexpr double kOrderStep = 100;
 
 /// `base`, or `base` and the first number from 2 on that no title has.
 template <typename Items> QString uniqueTitle(const QString& base, const Items& items) {
@@ -52,7 +51,7 @@ double RuleStore::nextRootOrder() const {
 
 void RuleStore::handOverStructuralChange(bool tellsRuntime) {
     m_validation->update(m_rules);
-    m_persistence->scheduleSave([this] { return currentFile(); }, false);
+    scheduleSave();
     if (tellsRuntime) {
         syncRuntime();
     }
@@ -133,6 +132,8 @@ QCoro::Task<void> RuleStore::restore(RuleBackupSnapshot snapshot) {
             QStringLiteral("This restore point is not valid."));
     }
     flushPendingEditFanout(false);
+    commitPendingRuleDeletion();
+    commitPendingGroupDeletion();
     auto alive = m_alive;
     RuleFile restored = co_await m_persistence->restore(snapshot.id, currentFile());
     if (!*alive) {
@@ -144,6 +145,9 @@ QCoro::Task<void> RuleStore::restore(RuleBackupSnapshot snapshot) {
 
 QCoro::Task<RuleStore::FinalSaveOutcome> RuleStore::flushPendingChanges() {
     flushPendingEditFanout(false);
+    // Their debounced saves are superseded by the save below.
+    commitPendingRuleDeletion();
+    commitPendingGroupDeletion();
     auto alive = m_alive;
     RuleRuntimeCoordinator& runtime = *m_runtime;
     std::exception_ptr failure;

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "model/document/automation_rule.h"
+#include "store/weak_anchor.h"
 
 #include <QHash>
 #include <QSet>
@@ -50,6 +51,12 @@ public:
     /// Queues the clearing of the run statuses shown for these rules; queued steps apply in
     /// order, on a later turn of the main loop.
     virtual void applyClearStatuses(QSet<QUuid> ruleIDs) = 0;
+
+    /// For holders that must not keep the runtime alive: empty once it is gone.
+    std::weak_ptr<RuleStoreRuntime> weakReference() const { return m_anchor.reference(); }
+
+private:
+    WeakAnchor<RuleStoreRuntime> m_anchor{this};
 };
 
 } // namespace mivo

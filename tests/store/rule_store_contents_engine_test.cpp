@@ -121,7 +121,10 @@ TEST_F(RuleStoreContentsTest, CopiesAndImportsGetFreshIdentifiersAndTheirTitles)
 }
 
 TEST_F(RuleStoreContentsTest, OnlyAValidBackupCanBeRestored) {
-    loaded({});
+    RuleFile file;
+    file.rules = {validRule(100)};
+    loaded(file);
+    ASSERT_TRUE(store().deleteRule(file.rules[0].id));
     RuleBackupSnapshot current;
     current.id = QStringLiteral("current:rules.json");
     current.tier = RuleBackupTier::current;
@@ -139,6 +142,7 @@ TEST_F(RuleStoreContentsTest, OnlyAValidBackupCanBeRestored) {
                 << error.message().toStdString();
         }
     }
+    EXPECT_TRUE(store().pendingRuleDeletion()) << "a refused restore commits nothing";
 }
 
 TEST_F(RuleStoreContentsTest, TheFinalSaveReturnsItsFailureAndShutsTheRuntimeDownAllTheSame) {

@@ -104,5 +104,15 @@ TEST_F(RuleStoreOnDiskTest, ARestoreReplacesTheRulesDropsUndoAndReloadsTheRuntim
     EXPECT_EQ(decodeValidatedRules(test::readFile(storage.rulesFile())), document());
 }
 
+TEST_F(RuleStoreOnDiskTest, TheFinalSaveWritesTheRulesWithoutAPendingDeletion) {
+    test::writeFile(storage.rulesFile(), encodeRuleFile(document()));
+    RuleStore& store = load();
+    ASSERT_TRUE(store.deleteRule(document().rules[0].id));
+    EXPECT_FALSE(test::runTask(store.flushPendingChanges()).error);
+    EXPECT_EQ(decodeValidatedRules(test::readFile(storage.rulesFile())).rules,
+              std::vector<AutomationRule>{document().rules[1]});
+    EXPECT_EQ(harness.runtime.shutdowns, 1);
+}
+
 } // namespace
 } // namespace mivo
