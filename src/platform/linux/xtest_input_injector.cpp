@@ -19,8 +19,10 @@ constexpr quint32 kReturnKeysym = 0xff0d;
 constexpr quint32 kTabKeysym = 0xff09;
 constexpr quint32 kUnicodeKeysymBase = 0x01000000;
 // A client reads the changed mapping only when it handles the mapping notice, which may come
-// after our next change; the pause lets it catch up before the key codes change again.
-constexpr auto kMappingSettleTime = std::chrono::milliseconds(80);
+// after our next change; the pause lets it catch up before the key codes change again. A busy
+// client lags by more than 100 ms (seen with a loaded machine), and then reads the cleared
+// mapping and types nothing, so the pause is generous.
+constexpr auto kMappingSettleTime = std::chrono::milliseconds(500);
 
 QMutex& typingMutex() {
     static QMutex mutex;
