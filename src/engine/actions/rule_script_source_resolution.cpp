@@ -86,7 +86,8 @@ QCoro::Task<RuleResolvedScriptSource> resolveScriptSource(RuleScriptSourceConfig
         }
         co_return RuleResolvedScriptSource{source.text, source.text.toUtf8().size()};
     }
-    const std::variant<QByteArray, Case> read = co_await QtConcurrent::run(&readScriptFile, source.filePath, format);
+    const std::variant<QByteArray, Case> read =
+        co_await QtConcurrent::run(&readScriptFile, source.filePath, format);
     cancellation.throwIfCancelled();
     if (const Case* failure = std::get_if<Case>(&read)) {
         throw RuleScriptSourceResolutionError(*failure);

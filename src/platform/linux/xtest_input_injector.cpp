@@ -172,7 +172,8 @@ QCoro::Task<void> XTestInputInjector::typeText(QString text) {
         co_return;
     }
     // The mapping is shared by the whole display, so two typings must not interleave.
-    const std::optional<InputInjectionError::Case> failure = co_await QtConcurrent::run(&typeSerially, keysyms);
+    const std::optional<InputInjectionError::Case> failure =
+        co_await QtConcurrent::run(&typeSerially, keysyms);
     if (failure) {
         throw InputInjectionError(*failure);
     }
