@@ -302,6 +302,10 @@ private:
     QString uniqueRuleTitle() const;
     QString uniqueGroupTitle() const;
     double nextRootOrder() const;
+    /// Created and updated now, last at the top level.
+    RuleMetadata newRootMetadata() const;
+    /// Adds the rule at the end, selects it and hands the change over.
+    QUuid appendSelectedRule(AutomationRule rule);
     void schedulePendingRuleDeletionCommit();
     void schedulePendingGroupDeletionCommit();
     QCoro::Task<void> commitDeletionLater(bool ofGroup, QUuid deletionID, CancellationToken token);

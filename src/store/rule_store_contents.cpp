@@ -57,6 +57,23 @@ void RuleStore::handOverStructuralChange(bool tellsRuntime) {
     }
 }
 
+RuleMetadata RuleStore::newRootMetadata() const {
+    RuleMetadata metadata;
+    metadata.createdAt = ruleTimestamp(m_clock);
+    metadata.updatedAt = metadata.createdAt;
+    metadata.rootOrder = nextRootOrder();
+    return metadata;
+}
+
+QUuid RuleStore::appendSelectedRule(AutomationRule rule) {
+    const QUuid id = rule.id;
+    m_rules.push_back(std::move(rule));
+    setSelectedRuleID(id);
+    emit changed();
+    handOverStructuralChange();
+    return id;
+}
+
 QUuid RuleStore::addRule() {
     AutomationRule rule;
     rule.id = QUuid::createUuid();
@@ -64,15 +81,8 @@ QUuid RuleStore::addRule() {
     rule.startBehavior = defaultStartBehavior();
     rule.notificationBehavior = defaultNotificationBehavior();
     rule.ruleData = emptyRuleTree();
-    rule.metadata.createdAt = ruleTimestamp(m_clock);
-    rule.metadata.updatedAt = rule.metadata.createdAt;
-    rule.metadata.rootOrder = nextRootOrder();
-    const QUuid id = rule.id;
-    m_rules.push_back(std::move(rule));
-    setSelectedRuleID(id);
-    emit changed();
-    handOverStructuralChange();
-    return id;
+    rule.metadata = newRootMetadata();
+    return appendSelectedRule(std::move(rule));
 }
 
 void RuleStore::addGroup() {
@@ -109,16 +119,8 @@ QUuid RuleStore::importRule(const AutomationRule& rule) {
     const QString title = rule.title.trimmed().isEmpty() ? QStringLiteral("Imported Rule") : rule.title;
     AutomationRule imported =
         mivo::duplicateRule(rule, title, false, m_validation->validator().catalog, m_clock);
-    imported.metadata = RuleMetadata{};
-    imported.metadata.createdAt = ruleTimestamp(m_clock);
-    imported.metadata.updatedAt = imported.metadata.createdAt;
-    imported.metadata.rootOrder = nextRootOrder();
-    const QUuid id = imported.id;
-    m_rules.push_back(std::move(imported));
-    setSelectedRuleID(id);
-    emit changed();
-    handOverStructuralChange();
-    return id;
+    imported.metadata = newRootMetadata();
+    return appendSelectedRule(std::move(imported));
 }
 
 QCoro::Task<std::vector<RuleBackupSnapshot>> RuleStore::backups() {

@@ -2,8 +2,8 @@
 
 #include "engine/triggers/rule_trigger_event.h"
 #include "platform/cancellation_token.h"
+#include "platform/coroutine_wait_list.h"
 
-#include <coroutine>
 #include <deque>
 #include <memory>
 #include <optional>
@@ -39,31 +39,12 @@ public:
     QCoro::Task<std::optional<RuleTriggerEvent>> next(CancellationToken token = {});
 
 private:
-    struct Waiter {
-        std::coroutine_handle<> handle;
-    };
     struct State {
         std::deque<RuleTriggerEvent> events;
-        std::deque<std::shared_ptr<Waiter>> waiters;
+        CoroutineWaitList waitList;
         bool finished = false;
 
-        void wakeFirst();
-        void wakeAll();
-    };
-
-    // Copyable, with all its state shared: GCC 12 copies an awaiter named in a co_await.
-    class Awaiter {
-    public:
-        Awaiter(std::shared_ptr<State> state, CancellationToken token);
-        bool await_ready() const noexcept;
-        void await_suspend(std::coroutine_handle<> handle);
-        void await_resume();
-
-    private:
-        std::shared_ptr<State> m_state;
-        CancellationToken m_token;
-        std::shared_ptr<Waiter> m_waiter;
-        std::shared_ptr<CancellationRegistration> m_registration;
+        bool ready() const { return !events.empty() || finished; }
     };
 
     std::shared_ptr<State> m_state;
