@@ -183,7 +183,7 @@ RuleVariableConditionHandler::conditionExpression(const RuleComponentInstance& i
         const RuleTypedConfiguration typed = RuleTypedConfiguration::make(
             configured, defaults, RuleConditionExpression::parameterDefinitions());
         expression = RuleConditionExpression::fromConfiguration(typed.values);
-    } catch (const RuleTypedConfigurationError&) {
+    } catch (const std::exception&) {
         return std::nullopt;
     }
     if (!expression || expression->variable.key != instance.key.rawValue()) {
