@@ -16,7 +16,8 @@ using Source = RuleVariableReference::Source;
 using Value = RuleComponentValue;
 
 /// A rule of two idle triggers (5 and 10 seconds), an action node with an ask-for-input action,
-/// and below it a condition node holding the condition under test.
+/// below it a condition node holding the condition under test, and below that another
+/// ask-for-input action.
 struct ConditionRuleFixture {
     SimulatedClock clock;
     RuleComponentCatalog catalog =
@@ -27,7 +28,10 @@ struct ConditionRuleFixture {
         QUuid::createUuid(), RuleComponentKey(u"action.feedback.ask-for-input"_s), {}};
     QUuid triggerNodeID = QUuid::createUuid();
     QUuid actionNodeID = QUuid::createUuid();
+    RuleComponentInstance below{
+        QUuid::createUuid(), RuleComponentKey(u"action.feedback.ask-for-input"_s), {}};
     QUuid conditionNodeID = QUuid::createUuid();
+    QUuid belowNodeID = QUuid::createUuid();
     QUuid conditionID = QUuid::createUuid();
     std::map<RuleSystemPermissionRequirement, RuleSystemPermissionStatus> permissions;
     RuleVariableConditionHandler::ConditionOnlyQueries queries;
@@ -47,6 +51,9 @@ struct ConditionRuleFixture {
     }
     RuleVariableReference actionReference() const {
         return {Source::action, actionNodeID, producer.id, u"action.ask-for-input.input"_s};
+    }
+    RuleVariableReference belowReference() const {
+        return {Source::action, belowNodeID, below.id, u"action.ask-for-input.input"_s};
     }
     static RuleVariableReference commonReference(const QString& key) {
         return {Source::common, std::nullopt, std::nullopt, key};
@@ -68,7 +75,8 @@ struct ConditionRuleFixture {
         made.id = QUuid::createUuid();
         made.ruleData = node(triggerNodeID, RuleNodeKind::trigger, {firstTrigger, secondTrigger},
                              {node(actionNodeID, RuleNodeKind::action, {producer},
-                                   {node(conditionNodeID, RuleNodeKind::condition, {condition}, {})})});
+                                   {node(conditionNodeID, RuleNodeKind::condition, {condition},
+                                         {node(belowNodeID, RuleNodeKind::action, {below}, {})})})});
         return made;
     }
 
@@ -176,6 +184,26 @@ TEST_F(RuleVariableConditionHandlerTest, EachFailureEndsTheTraceAtItsStep) {
           kDefined,
           kNoPermissions,
           {u"resolveVariableValue"_s, u"trigger_producer_did_not_match_event"_s}}},
+        {"producer below the condition",
+         RuleConditionExpression{fixture.belowReference(), RuleValueOperator::equals, Value::string(u"x"_s)},
+         std::nullopt,
+         u"producer_not_found"_s,
+         {kParsed, {u"resolveVariableDefinition"_s, u"unavailable"_s}}},
+        {"producer node of another kind",
+         RuleConditionExpression{{Source::action, fixture.triggerNodeID, fixture.firstTrigger.id,
+                                  u"action.ask-for-input.input"_s},
+                                 RuleValueOperator::equals,
+                                 Value::string(u"x"_s)},
+         std::nullopt,
+         u"producer_not_found"_s,
+         {kParsed, {u"resolveVariableDefinition"_s, u"unavailable"_s}}},
+        {"reference without producer ids",
+         RuleConditionExpression{{Source::trigger, std::nullopt, std::nullopt, fixture.idleOutputKey()},
+                                 RuleValueOperator::equals,
+                                 Value::number(1)},
+         std::nullopt,
+         u"producer_reference_missing"_s,
+         {kParsed, {u"resolveVariableDefinition"_s, u"unavailable"_s}}},
         {"operator the schema lacks",
          common(u"common.clipboard-text"_s, RuleValueOperator::greaterThan, Value::string(u"x"_s)),
          std::nullopt,
@@ -291,13 +319,23 @@ TEST_F(RuleVariableConditionHandlerTest, ExpressionsTakeTheSchemaDefaultsForWhat
         return handler.conditionExpression(instance, fixture.rule(instance));
     };
     RuleComponentValue::Dictionary values =
-        common(u"common.clipboard-text"_s, RuleValueOperator::equals, std::nullopt).configurationValues();
+        common(u"common.current-year"_s, RuleValueOperator::equals, std::nullopt).configurationValues();
     values.erase(u"operator"_s);
     const auto defaulted =
-        expressionOf(ConditionRuleFixture::conditionInstance(u"common.clipboard-text"_s, values));
+        expressionOf(ConditionRuleFixture::conditionInstance(u"common.current-year"_s, values));
     ASSERT_TRUE(defaulted);
     EXPECT_EQ(defaulted->comparisonOperator, RuleValueOperator::equals);
-    EXPECT_EQ(defaulted->operand, Value::string(QString()));
+    EXPECT_EQ(defaulted->operand, Value::number(0));
+    // A configured operand wins over the default.
+    values.insert_or_assign(u"operand"_s, Value::integer(2026));
+    EXPECT_EQ(
+        expressionOf(ConditionRuleFixture::conditionInstance(u"common.current-year"_s, values))->operand,
+        Value::integer(2026));
+
+    // A blank text operand counts as missing, so the condition has no expression.
+    values =
+        common(u"common.clipboard-text"_s, RuleValueOperator::equals, std::nullopt).configurationValues();
+    EXPECT_FALSE(expressionOf(ConditionRuleFixture::conditionInstance(u"common.clipboard-text"_s, values)));
 
     values.insert_or_assign(u"operator"_s, Value::string(u"isEmpty"_s));
     const auto withoutOperand =
