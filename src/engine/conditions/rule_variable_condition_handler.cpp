@@ -130,6 +130,49 @@ struct ResolvedValue {
     std::optional<RuleComponentValue> value;
 };
 
+/// The variable's current value from its one source, with the status the trace records. No
+/// source falls back on another.
+ResolvedValue resolveVariableValue(const RuleConditionContext& context, const RuleComponentCatalog& catalog,
+                                   const QDateTime& now) {
+    const RuleVariableReference& reference = context.expression->variable;
+    const RuleNode& root = context.rule.ruleData;
+    const QUuid& conditionID = context.condition.id;
+    ResolvedValue resolved;
+    switch (reference.source) {
+    case Source::trigger:
+        if (resolveProducerInstance(reference, conditionID, root, &context.event, catalog)) {
+            const auto found = context.event.payload.values.find(reference.key);
+            if (found == context.event.payload.values.end()) {
+                resolved.status = u"trigger_payload_key_missing"_s;
+            } else {
+                resolved = {u"resolved"_s, found->second};
+            }
+        } else {
+            resolved.status = u"trigger_producer_did_not_match_event"_s;
+        }
+        break;
+    case Source::action:
+        if (!context.actionOutputs) {
+            resolved.status = u"action_output_store_unavailable"_s;
+        } else if (!resolveProducerInstance(reference, conditionID, root, nullptr, catalog)) {
+            resolved.status = u"action_producer_unavailable"_s;
+        } else if (auto value = context.actionOutputs->value(reference)) {
+            resolved = {u"resolved"_s, std::move(value)};
+        } else {
+            resolved.status = u"action_output_missing"_s;
+        }
+        break;
+    case Source::common:
+        if (auto value = context.commonVariableResolver.value(reference.key, &context.event, now)) {
+            resolved = {u"resolved"_s, std::move(value)};
+        } else {
+            resolved.status = u"common_variable_value_missing"_s;
+        }
+        break;
+    }
+    return resolved;
+}
+
 } // namespace
 
 RuleConditionEvaluationDetails
@@ -265,40 +308,7 @@ RuleVariableConditionHandler::evaluate(RuleConditionContext context) const {
         co_return co_await evaluateConditionOnlyQuery(expression, *definition, std::move(trace));
     }
 
-    ResolvedValue resolved;
-    switch (reference.source) {
-    case Source::trigger:
-        if (const auto producer =
-                resolveProducerInstance(reference, conditionID, root, &context.event, m_catalog)) {
-            const auto found = context.event.payload.values.find(reference.key);
-            if (found == context.event.payload.values.end()) {
-                resolved.status = u"trigger_payload_key_missing"_s;
-            } else {
-                resolved = {u"resolved"_s, found->second};
-            }
-        } else {
-            resolved.status = u"trigger_producer_did_not_match_event"_s;
-        }
-        break;
-    case Source::action:
-        if (!context.actionOutputs) {
-            resolved.status = u"action_output_store_unavailable"_s;
-        } else if (!resolveProducerInstance(reference, conditionID, root, nullptr, m_catalog)) {
-            resolved.status = u"action_producer_unavailable"_s;
-        } else if (auto value = context.actionOutputs->value(reference)) {
-            resolved = {u"resolved"_s, std::move(value)};
-        } else {
-            resolved.status = u"action_output_missing"_s;
-        }
-        break;
-    case Source::common:
-        if (auto value = context.commonVariableResolver.value(reference.key, &context.event, m_clock.now())) {
-            resolved = {u"resolved"_s, std::move(value)};
-        } else {
-            resolved.status = u"common_variable_value_missing"_s;
-        }
-        break;
-    }
+    const ResolvedValue resolved = resolveVariableValue(context, m_catalog, m_clock.now());
     {
         Object entries = referenceEntries(reference);
         if (resolved.value) {
