@@ -4,6 +4,7 @@
 #include "platform/sim/simulated_clock.h"
 #include "support/task_helpers.h"
 
+#include <QLocale>
 #include <gtest/gtest.h>
 #include <map>
 
@@ -293,6 +294,63 @@ TEST_F(RuleVariableConditionHandlerTest, APassingConditionCarriesValueProducerAn
                          std::nullopt, outputs);
     EXPECT_TRUE(fromAction.passed);
     EXPECT_EQ(fromAction.producerKey, fixture.producer.key);
+}
+
+TEST_F(RuleVariableConditionHandlerTest, ValuesAndOperandsAreCheckedAgainstTheDeclaredType) {
+    const QLocale saved;
+    QLocale::setDefault(QLocale(QLocale::English, QLocale::UnitedStates));
+    struct Case {
+        const char* what;
+        RuleConditionExpression expression;
+        Value value;
+        std::optional<QString> reason;
+        Step last;
+        std::optional<QString> lastDetail;
+    };
+    const Step typed{u"evaluateTypedComparison"_s, u"evaluated"_s};
+    const Step mismatched{u"validateResolvedValueType"_s, u"mismatched"_s};
+    const std::vector<Case> cases = {
+        {"null of a required variable",
+         common(u"common.clipboard-text"_s, RuleValueOperator::isEmpty, std::nullopt), Value::null(),
+         u"variable_value_type_mismatch"_s, mismatched, u"null"_s},
+        {"text of a required variable",
+         common(u"common.clipboard-text"_s, RuleValueOperator::equals, Value::string(u"5"_s)),
+         Value::integer(5), u"variable_value_type_mismatch"_s, mismatched, u"integer"_s},
+        {"null of an optional variable equals nothing",
+         common(u"common.focused-window-title"_s, RuleValueOperator::equals, Value::string(u"x"_s)),
+         Value::null(), u"comparison_failed"_s, typed, u"equals"_s},
+        {"null of an optional variable is empty",
+         common(u"common.focused-window-title"_s, RuleValueOperator::isEmpty, std::nullopt), Value::null(),
+         std::nullopt, typed, u"isEmpty"_s},
+        {"an integer fits a number variable",
+         common(u"common.current-year"_s, RuleValueOperator::equals, Value::number(2026)),
+         Value::integer(2026), std::nullopt, typed, u"equals"_s},
+        {"a number operand fits, a text does not",
+         common(u"common.current-year"_s, RuleValueOperator::equals, Value::string(u"2026"_s)),
+         Value::integer(2026),
+         u"operand_type_mismatch"_s,
+         {u"validateOperandType"_s, u"mismatched"_s},
+         u"string"_s},
+        {"isTrue needs no operand",
+         common(u"common.weekend-or-weekday"_s, RuleValueOperator::isTrue, std::nullopt),
+         Value::boolean(true), std::nullopt, typed, u"isTrue"_s},
+        {"a weekday set compares as isAnyOf whatever is stored",
+         common(u"common.current-day-of-the-week"_s, RuleValueOperator::equals, Value::string(u"2,3"_s)),
+         Value::string(u"Monday"_s), std::nullopt, typed, u"isAnyOf"_s},
+    };
+    for (const Case& c : cases) {
+        const auto details =
+            fixture.evaluate(c.expression, std::nullopt, nullptr, {{c.expression.variable.key, c.value}});
+        EXPECT_EQ(details.passed, !c.reason) << c.what;
+        EXPECT_EQ(details.failureReason, c.reason) << c.what;
+        EXPECT_EQ(details.actualValue, c.value) << c.what;
+        ASSERT_FALSE(details.resolutionTrace.empty()) << c.what;
+        EXPECT_EQ(steps(details.resolutionTrace).back(), c.last) << c.what;
+        const auto& last = *details.resolutionTrace.back().asObject();
+        const QString detailKey = c.last == typed ? u"operator"_s : u"actualValueType"_s;
+        EXPECT_EQ(*last.at(detailKey).asString(), c.lastDetail) << c.what;
+    }
+    QLocale::setDefault(saved);
 }
 
 TEST_F(RuleVariableConditionHandlerTest, ARunawayPatternIsNotMetAndSaysSo) {
