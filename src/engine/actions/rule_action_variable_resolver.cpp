@@ -1,7 +1,5 @@
 #include "engine/actions/rule_action_variable_resolver.h"
 
-#include "engine/triggers/rule_trigger_subscription_key.h"
-
 namespace mivo {
 
 namespace {
@@ -91,17 +89,7 @@ std::optional<RuleComponentValue>
 RuleActionVariableResolver::triggerValue(const RuleVariableReference& reference,
                                          const Producer& producer) const {
     const RuleTriggerEvent& event = m_context.event;
-    if (event.componentKey != event.subscriptionKey.componentKey ||
-        producer.instance.key != event.componentKey) {
-        return std::nullopt;
-    }
-    // Only the trigger instance that fired has values: another instance of the same component
-    // has another configuration and so another key.
-    try {
-        if (RuleTriggerSubscriptionKey::make(producer.instance, m_context.catalog) != event.subscriptionKey) {
-            return std::nullopt;
-        }
-    } catch (const std::exception&) {
+    if (!event.isFiredBy(producer.instance, m_context.catalog)) {
         return std::nullopt;
     }
     const auto found = event.payload.values.find(reference.key);

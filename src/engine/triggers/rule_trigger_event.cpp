@@ -1,5 +1,7 @@
 #include "engine/triggers/rule_trigger_event.h"
 
+#include "model/document/rule_component_instance.h"
+
 namespace mivo {
 
 RuleComponentValue::Dictionary qualifyPayloadKeys(const RuleComponentValue::Dictionary& values,
@@ -27,6 +29,18 @@ RuleTriggerEvent RuleTriggerEvent::make(const RuleComponentKey& componentKey,
         }));
     return RuleTriggerEvent{componentKey, subscriptionKey, timestamp,
                             RuleEventPayload{qualifyPayloadKeys(values, componentKey)}, std::move(details)};
+}
+
+bool RuleTriggerEvent::isFiredBy(const RuleComponentInstance& instance,
+                                 const RuleComponentCatalog& catalog) const {
+    if (componentKey != subscriptionKey.componentKey || instance.key != componentKey) {
+        return false;
+    }
+    try {
+        return RuleTriggerSubscriptionKey::make(instance, catalog) == subscriptionKey;
+    } catch (const std::exception&) {
+        return false;
+    }
 }
 
 } // namespace mivo

@@ -9,6 +9,9 @@
 
 namespace mivo {
 
+class RuleComponentCatalog;
+struct RuleComponentInstance;
+
 /// The named values of one trigger occurrence. Every name is qualified with the producing
 /// trigger's component key and a dot ("trigger.system.appearance-changed.appearance"), which
 /// is how conditions and actions read them.
@@ -40,6 +43,12 @@ struct RuleTriggerEvent {
                                  const RuleTriggerSubscriptionKey& subscriptionKey,
                                  const QDateTime& timestamp, const RuleComponentValue::Dictionary& values,
                                  RuleLoggerDetails details = {});
+
+    /// Whether `instance` is the trigger that fired the event: of the event's component, with a
+    /// configuration whose subscription key is the event's. Only that instance's outputs have
+    /// values in the runs the event starts; another instance of the same component has another
+    /// configuration and so another key. False for a key that cannot be computed.
+    bool isFiredBy(const RuleComponentInstance& instance, const RuleComponentCatalog& catalog) const;
 };
 
 } // namespace mivo
