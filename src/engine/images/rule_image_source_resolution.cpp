@@ -315,9 +315,11 @@ QCoro::Task<RuleResolvedImage> resolveImageSource(RuleActionContext context, QSt
         throw RuleImageActionError::missingSource(std::move(componentKey));
     }
     switch (configuration.source) {
-    case RuleImageSourceKind::image:
-        co_return co_await readImage(configuration.path, V::object({{QStringLiteral("kind"), V::string(QStringLiteral("image"))}}),
-                                     Case::sourceUnavailable, context.cancellation);
+    case RuleImageSourceKind::image: {
+        V details = V::object({{QStringLiteral("kind"), V::string(QStringLiteral("image"))}});
+        co_return co_await readImage(configuration.path, std::move(details), Case::sourceUnavailable,
+                                     context.cancellation);
+    }
     case RuleImageSourceKind::folder: {
         RuleResolvedImagePath chosen = co_await resolveImageSourceURLs(configuration, context);
         co_return co_await readImage(chosen.path, std::move(chosen.sourceDetails), Case::folderUnavailable,

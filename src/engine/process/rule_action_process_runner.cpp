@@ -289,8 +289,10 @@ QCoro::Task<RuleActionProcessResult> RuleActionProcessRunner::runHosted(QCoro::T
 
 QCoro::Task<RuleActionProcessResult> RuleActionProcessRunner::moveItem(QString source, QString destination,
                                                                        CancellationToken token) {
-    RuleActionProcessResult result = co_await runProcess(
-        QStringLiteral("/bin/mv"), {QStringLiteral("-n"), QStringLiteral("--"), source, destination}, 0, std::nullopt, token);
+    // GCC 12 cannot keep a braced list inside a co_await expression: the arguments are named.
+    const QStringList arguments{QStringLiteral("-n"), QStringLiteral("--"), source, destination};
+    RuleActionProcessResult result =
+        co_await runProcess(QStringLiteral("/bin/mv"), arguments, 0, std::nullopt, token);
     if (result.terminationStatus == 0) {
         // GNU mv -n exits 0 when it skipped an existing destination.
         const bool moved = co_await QtConcurrent::run([source, destination] {
@@ -305,10 +307,10 @@ QCoro::Task<RuleActionProcessResult> RuleActionProcessRunner::moveItem(QString s
 
 QCoro::Task<RuleActionProcessResult> RuleActionProcessRunner::copyItem(QString source, QString destination,
                                                                        CancellationToken token) {
-    RuleActionProcessResult result = co_await runProcess(
-        QStringLiteral("/bin/cp"),
-        {QStringLiteral("-p"), QStringLiteral("--reflink=auto"), QStringLiteral("--"), source, destination}, 0,
-        std::nullopt, token);
+    const QStringList arguments{QStringLiteral("-p"), QStringLiteral("--reflink=auto"), QStringLiteral("--"), source,
+                                destination};
+    RuleActionProcessResult result =
+        co_await runProcess(QStringLiteral("/bin/cp"), arguments, 0, std::nullopt, token);
     if (result.terminationStatus == 0) {
         const bool copied =
             co_await QtConcurrent::run([destination] { return entryAttributes(destination).has_value(); });
