@@ -29,9 +29,9 @@ struct ScriptRunOutput {
 /// One run of a user's Shortcut: its name, and the files it reads its input from and writes
 /// its result to (empty: none).
 struct ShortcutRunRequest {
-    QString name;
-    QString inputPath;
-    QString outputPath;
+    QString name{};
+    QString inputPath{};
+    QString outputPath{};
     friend bool operator==(const ShortcutRunRequest&, const ShortcutRunRequest&) = default;
 };
 

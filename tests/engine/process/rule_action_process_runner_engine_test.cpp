@@ -10,7 +10,7 @@ namespace mivo {
 namespace {
 
 using namespace std::chrono_literals;
-using Run = SimulatedScriptHost::Run;
+using HostRun = SimulatedScriptHost::Run;
 
 class HostedScriptTest : public ::testing::Test {
 protected:
@@ -38,8 +38,8 @@ TEST_F(HostedScriptTest, ScriptAndShortcutRunsAreRecordedAndBoundedLikeProcesses
     test::TaskProbe<RuleActionProcessResult> shortcut(runner.runShortcut(request, 1024, 300s));
     ASSERT_TRUE(shortcut.done());
     EXPECT_EQ(scripts.runs(),
-              (QList<Run>{Run{Run::Kind::appleScript, QStringLiteral("return 1"), {QStringLiteral("arg")}, {}},
-                          Run{Run::Kind::shortcut, {}, {}, request}}));
+              (QList<HostRun>{HostRun{HostRun::Kind::appleScript, QStringLiteral("return 1"), {QStringLiteral("arg")}, {}},
+                          HostRun{HostRun::Kind::shortcut, {}, {}, request}}));
 }
 
 TEST_F(HostedScriptTest, ARunPastItsTimeoutOrCancelledEndsAndIsStopped) {
