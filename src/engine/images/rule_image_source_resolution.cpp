@@ -72,20 +72,8 @@ QCoro::Task<RuleResolvedImage> readImage(QString storedPath, V sourceDetails, Ca
     co_return image;
 }
 
-QString variableSourceText(RuleVariableReference::Source source) {
-    switch (source) {
-    case RuleVariableReference::Source::common:
-        return QStringLiteral("common");
-    case RuleVariableReference::Source::trigger:
-        return QStringLiteral("trigger");
-    case RuleVariableReference::Source::action:
-        return QStringLiteral("action");
-    }
-    return {};
-}
-
 V imageVariableSourceDetails(const RuleVariableReference& reference) {
-    V::Object details{{QStringLiteral("variableSource"), V::string(variableSourceText(reference.source))},
+    V::Object details{{QStringLiteral("variableSource"), V::string(variableSourceRawValue(reference.source))},
                       {QStringLiteral("variableKey"), V::string(reference.key)}};
     if (reference.producerNodeID) {
         details.emplace(QStringLiteral("producerNodeID"), V::string(uuidText(*reference.producerNodeID)));
