@@ -8,6 +8,8 @@ packages=(
   build-essential cmake ninja-build ccache pkg-config clang
   # Qt 6 and QCoro
   qt6-base-dev qt6-speech-dev qt6-svg-dev qt6-image-formats-plugins qcoro-qt6-dev
+  # Content types by file name (image folders)
+  shared-mime-info
   libgl-dev
   # Unicode: character properties, locale date and number styles, calendar week rules
   libicu-dev

@@ -81,15 +81,16 @@ QString rawValue(RuleResolvedFileResource::Kind kind) {
 
 QCoro::Task<RuleResolvedFileResource>
 RuleResolvedFileResource::resolve(RuleFileResourceConfiguration configuration,
-                                  std::optional<RuleActionVariableResolver> resolver, std::optional<Kind> expected,
-                                  CancellationToken token) {
+                                  std::optional<RuleActionVariableResolver> resolver,
+                                  std::optional<Kind> expected, CancellationToken token) {
     if (configuration.source == RuleFileResourceSource::selected) {
         co_return co_await checkPath(configuration.path, expected, QStringLiteral("selected"), token);
     }
     if (!configuration.variable || !resolver) {
         throw RuleFileResourceResolutionError(Case::variableUnavailable);
     }
-    const std::optional<RuleAvailableVariable> variable = resolver->availableVariable(*configuration.variable);
+    const std::optional<RuleAvailableVariable> variable =
+        resolver->availableVariable(*configuration.variable);
     if (!variable) {
         throw RuleFileResourceResolutionError(Case::variableUnavailable);
     }

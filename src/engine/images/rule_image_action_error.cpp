@@ -120,15 +120,16 @@ RuleImageActionError RuleImageActionError::permissionUnavailable(RuleSystemPermi
 RuleImageActionError RuleImageActionError::cropOutsideSource(qint64 requestedX, qint64 requestedY,
                                                              qint64 requestedWidth, qint64 requestedHeight,
                                                              qint64 sourceWidth, qint64 sourceHeight) {
-    const QString message = QStringLiteral("Crop area X %1, Y %2, width %3 px, height %4 px is outside the %5 \u00d7 %6 "
-                                           "px source image. Reduce the crop size or move the starting coordinates "
-                                           "inside the image.")
-                                .arg(requestedX)
-                                .arg(requestedY)
-                                .arg(requestedWidth)
-                                .arg(requestedHeight)
-                                .arg(sourceWidth)
-                                .arg(sourceHeight);
+    const QString message =
+        QStringLiteral("Crop area X %1, Y %2, width %3 px, height %4 px is outside the %5 \u00d7 %6 "
+                       "px source image. Reduce the crop size or move the starting coordinates "
+                       "inside the image.")
+            .arg(requestedX)
+            .arg(requestedY)
+            .arg(requestedWidth)
+            .arg(requestedHeight)
+            .arg(sourceWidth)
+            .arg(sourceHeight);
     return RuleImageActionError(Case::cropOutsideSource, message,
                                 {{QStringLiteral("requestedX"), requestedX},
                                  {QStringLiteral("requestedY"), requestedY},

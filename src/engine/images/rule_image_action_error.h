@@ -33,7 +33,8 @@ public:
     static RuleImageActionError missingSource(RuleComponentKey componentKey);
     static RuleImageActionError permissionUnavailable(RuleSystemPermissionState state);
     static RuleImageActionError cropOutsideSource(qint64 requestedX, qint64 requestedY, qint64 requestedWidth,
-                                                  qint64 requestedHeight, qint64 sourceWidth, qint64 sourceHeight);
+                                                  qint64 requestedHeight, qint64 sourceWidth,
+                                                  qint64 sourceHeight);
 
     Case kind() const noexcept { return m_kind; }
     /// The calling action's key, for `missingSource`.

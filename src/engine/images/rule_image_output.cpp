@@ -25,12 +25,9 @@ using Case = RuleImageActionError::Case;
 /// The image writer's format name of a type identifier; empty for a type no writer knows.
 QByteArray writerFormat(const QString& typeIdentifier) {
     static const QHash<QString, QByteArray> formats{
-        {QStringLiteral("public.png"), "png"},
-        {QStringLiteral("public.jpeg"), "jpeg"},
-        {QStringLiteral("public.tiff"), "tiff"},
-        {QStringLiteral("org.webmproject.webp"), "webp"},
-        {QStringLiteral("public.heic"), "heic"},
-        {QStringLiteral("com.compuserve.gif"), "gif"},
+        {QStringLiteral("public.png"), "png"},        {QStringLiteral("public.jpeg"), "jpeg"},
+        {QStringLiteral("public.tiff"), "tiff"},      {QStringLiteral("org.webmproject.webp"), "webp"},
+        {QStringLiteral("public.heic"), "heic"},      {QStringLiteral("com.compuserve.gif"), "gif"},
         {QStringLiteral("com.microsoft.bmp"), "bmp"},
     };
     return formats.value(typeIdentifier);
@@ -79,8 +76,9 @@ QString screenshotCacheFileName(const QString& prefix, const QDateTime& now, con
     return prefix + u'-' + stamp + u'-' + unique + u'.' + extension;
 }
 
-QString writeImageToScreenshotCache(const QImage& image, const QString& typeIdentifier, const QString& extension,
-                                    const QString& prefix, const QVariantMap& properties, const QString& folder,
+QString writeImageToScreenshotCache(const QImage& image, const QString& typeIdentifier,
+                                    const QString& extension, const QString& prefix,
+                                    const QVariantMap& properties, const QString& folder,
                                     const QDateTime& now) {
     const std::lock_guard lock(cacheWriteLock());
     QElapsedTimer elapsed;
@@ -126,15 +124,16 @@ std::pair<QString, QString> imageOutputType(const QString& typeIdentifier) {
     throw RuleImageActionError(Case::unsupportedFormat);
 }
 
-QImage resizeImageBitmap(const QImage& image, RuleImageResizeMode mode, qint64 maximumWidth, qint64 maximumHeight,
-                         qint64 scale) {
+QImage resizeImageBitmap(const QImage& image, RuleImageResizeMode mode, qint64 maximumWidth,
+                         qint64 maximumHeight, qint64 scale) {
     const double width = image.width();
     const double height = image.height();
     double factor = 1;
     if (mode == RuleImageResizeMode::percentage) {
         factor = static_cast<double>(scale) / 100.0;
     } else {
-        factor = std::min({1.0, static_cast<double>(maximumHeight) / height, static_cast<double>(maximumWidth) / width});
+        factor = std::min(
+            {1.0, static_cast<double>(maximumHeight) / height, static_cast<double>(maximumWidth) / width});
     }
     // std::round takes halves away from zero.
     const double scaledWidth = std::round(width * factor);
@@ -151,8 +150,8 @@ QImage resizeImageBitmap(const QImage& image, RuleImageResizeMode mode, qint64 m
         return image;
     }
     QImage scaled = image.convertToFormat(QImage::Format_ARGB32_Premultiplied)
-                        .scaled(static_cast<int>(newWidth), static_cast<int>(newHeight), Qt::IgnoreAspectRatio,
-                                Qt::SmoothTransformation);
+                        .scaled(static_cast<int>(newWidth), static_cast<int>(newHeight),
+                                Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
     if (scaled.isNull() || scaled.width() != newWidth || scaled.height() != newHeight) {
         throw RuleImageActionError(Case::renderFailed);
     }

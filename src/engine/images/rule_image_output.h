@@ -26,8 +26,9 @@ QString screenshotCacheFileName(const QString& prefix, const QDateTime& now, con
 /// Blocking, any thread; writes from all threads run one at a time. Throws RuleImageActionError:
 /// `unsupportedFormat` for a type no writer here makes (HEIC among them), `fileWriteFailed` for
 /// any failure to make the folder, prune or write; nothing of a failed write is left behind.
-QString writeImageToScreenshotCache(const QImage& image, const QString& typeIdentifier, const QString& extension,
-                                    const QString& prefix, const QVariantMap& properties, const QString& folder,
+QString writeImageToScreenshotCache(const QImage& image, const QString& typeIdentifier,
+                                    const QString& extension, const QString& prefix,
+                                    const QVariantMap& properties, const QString& folder,
                                     const QDateTime& now);
 
 /// The output type (identifier, extension) of an action that keeps its source's type: PNG,
@@ -39,8 +40,8 @@ std::pair<QString, QString> imageOutputType(const QString& typeIdentifier);
 /// the image itself when the size stays; else an sRGB premultiplied-alpha bitmap drawn with
 /// smooth interpolation. Throws RuleImageActionError `imageTooLarge` past the image limits,
 /// `renderFailed` when no bitmap could be made. Pure; any thread.
-QImage resizeImageBitmap(const QImage& image, RuleImageResizeMode mode, qint64 maximumWidth, qint64 maximumHeight,
-                         qint64 scale);
+QImage resizeImageBitmap(const QImage& image, RuleImageResizeMode mode, qint64 maximumWidth,
+                         qint64 maximumHeight, qint64 scale);
 
 /// A name split at a final " (N)", N a decimal integer above 0 (a leading sign allowed):
 /// "Report (2) (3)" gives "Report (2)" and 3. Any other name is its own base, with no number.

@@ -79,7 +79,8 @@ V imageVariableSourceDetails(const RuleVariableReference& reference) {
         details.emplace(QStringLiteral("producerNodeID"), V::string(uuidText(*reference.producerNodeID)));
     }
     if (reference.producerInstanceID) {
-        details.emplace(QStringLiteral("producerInstanceID"), V::string(uuidText(*reference.producerInstanceID)));
+        details.emplace(QStringLiteral("producerInstanceID"),
+                        V::string(uuidText(*reference.producerInstanceID)));
     }
     return V::object(std::move(details));
 }
@@ -93,7 +94,8 @@ struct ResolvedVariable {
 
 ResolvedVariable availableVariable(const RuleActionContext& context, const RuleVariableReference& reference,
                                    const std::function<bool(const RuleValueSchema&)>& schemaFits) {
-    std::optional<RuleActionVariableResolver> resolver = RuleActionVariableResolver::make(context, {reference});
+    std::optional<RuleActionVariableResolver> resolver =
+        RuleActionVariableResolver::make(context, {reference});
     if (!resolver) {
         throw RuleImageActionError(Case::sourceUnavailable);
     }
@@ -101,7 +103,8 @@ ResolvedVariable availableVariable(const RuleActionContext& context, const RuleV
     if (!variable || !schemaFits(variable->schema)) {
         throw RuleImageActionError(Case::sourceUnavailable);
     }
-    const RuleActionPermissions::States blocking = context.permissions.blockingVariables(variable->requiredPermissions);
+    const RuleActionPermissions::States blocking =
+        context.permissions.blockingVariables(variable->requiredPermissions);
     if (!blocking.isEmpty()) {
         throw RuleImageActionError::permissionUnavailable(blocking.first());
     }
@@ -110,7 +113,7 @@ ResolvedVariable availableVariable(const RuleActionContext& context, const RuleV
 
 /// The name filter of a folder source; none for no filter.
 QCoro::Task<std::optional<QString>> folderNameFilter(const RuleImageFolderFilter& filter,
-                                                      const RuleActionContext& context) {
+                                                     const RuleActionContext& context) {
     switch (filter.source) {
     case RuleImageFolderFilterSource::any:
         co_return std::nullopt;
@@ -147,8 +150,10 @@ struct FolderChoice {
     QString folderName;
 };
 
-std::variant<FolderChoice, Case> chooseFolderImage(const QString& folderPath, const std::optional<QString>& nameFilter,
-                                                   RuleImageFolderType type, RuleImageFolderSelection selection) {
+std::variant<FolderChoice, Case> chooseFolderImage(const QString& folderPath,
+                                                   const std::optional<QString>& nameFilter,
+                                                   RuleImageFolderType type,
+                                                   RuleImageFolderSelection selection) {
     const QFileInfo folderInfo(folderPath);
     QDir folder(folderPath);
     if (!folderInfo.isDir() || !folderInfo.isReadable() || !folder.isReadable()) {
@@ -231,9 +236,8 @@ void orderImageFolderEntries(QList<RuleImageFolderEntry>& entries, RuleImageFold
         std::sort(entries.begin(), entries.end(), byName);
         break;
     case RuleImageFolderSelection::last:
-        std::sort(entries.begin(), entries.end(), [&byName](const auto& left, const auto& right) {
-            return byName(right, left);
-        });
+        std::sort(entries.begin(), entries.end(),
+                  [&byName](const auto& left, const auto& right) { return byName(right, left); });
         break;
     case RuleImageFolderSelection::newest:
     case RuleImageFolderSelection::oldest: {
@@ -274,11 +278,12 @@ QCoro::Task<RuleResolvedImagePath> resolveImageSourceURLs(RuleImageSourceConfigu
     }
     const FolderChoice& choice = std::get<FolderChoice>(chosen);
     co_return RuleResolvedImagePath{
-        choice.path, V::object({{QStringLiteral("kind"), V::string(QStringLiteral("folder"))},
-                                {QStringLiteral("folder"), V::string(choice.folderName)},
-                                {QStringLiteral("nameFilter"), V::boolean(nameFilter.has_value())},
-                                {QStringLiteral("type"), V::string(rawValue(configuration.type))},
-                                {QStringLiteral("selection"), V::string(rawValue(configuration.selection))}})};
+        choice.path,
+        V::object({{QStringLiteral("kind"), V::string(QStringLiteral("folder"))},
+                   {QStringLiteral("folder"), V::string(choice.folderName)},
+                   {QStringLiteral("nameFilter"), V::boolean(nameFilter.has_value())},
+                   {QStringLiteral("type"), V::string(rawValue(configuration.type))},
+                   {QStringLiteral("selection"), V::string(rawValue(configuration.selection))}})};
 }
 
 QCoro::Task<RuleResolvedImagePath> resolveImageSourceVariable(RuleVariableReference reference,

@@ -73,11 +73,14 @@ RuleLoggerLoggedValue RuleActionProcessResult::logDetails() const {
 }
 
 RuleActionProcessTimeout::RuleActionProcessTimeout()
-    : RuleCodedError(QStringLiteral("action_process_timeout"), QStringLiteral("The process exceeded its timeout.")) {}
+    : RuleCodedError(QStringLiteral("action_process_timeout"),
+                     QStringLiteral("The process exceeded its timeout.")) {}
 
-RuleActionProcessLaunchError::RuleActionProcessLaunchError(const QString& executablePath, const QString& reason)
-    : RuleCodedError(QStringLiteral("action_process_launch_failed"), QStringLiteral("The process could not be started."),
-                     {{QStringLiteral("executablePath"), executablePath}, {QStringLiteral("reason"), reason}}) {}
+RuleActionProcessLaunchError::RuleActionProcessLaunchError(const QString& executablePath,
+                                                           const QString& reason)
+    : RuleCodedError(
+          QStringLiteral("action_process_launch_failed"), QStringLiteral("The process could not be started."),
+          {{QStringLiteral("executablePath"), executablePath}, {QStringLiteral("reason"), reason}}) {}
 
 RuleActionProcessEffectMissing::RuleActionProcessEffectMissing(const QString& executablePath)
     : RuleCodedError(QStringLiteral("action_process_effect_missing"),

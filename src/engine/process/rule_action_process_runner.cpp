@@ -81,7 +81,8 @@ struct WakeAwaiter {
 };
 
 /// Suspends until something wakes the run (or `delay` passes, when given).
-QCoro::Task<void> nextEvent(std::shared_ptr<ProcessRun> run, Clock& clock, std::optional<Clock::Duration> delay) {
+QCoro::Task<void> nextEvent(std::shared_ptr<ProcessRun> run, Clock& clock,
+                            std::optional<Clock::Duration> delay) {
     ClockTimer timer;
     if (delay) {
         timer = clock.startTimer(*delay, [weak = std::weak_ptr(run)] {
@@ -113,8 +114,10 @@ QCoro::Task<void> endProcessGroup(std::shared_ptr<ProcessRun> run, Clock& clock)
         if (waited >= RuleActionProcessRunner::kTerminationGrace * 3) {
             break;
         }
-        co_await nextEvent(run, clock, run->state == ProcessRun::State::running ? std::optional<Clock::Duration>(pause * 20)
-                                                                                 : std::optional<Clock::Duration>(pause));
+        co_await nextEvent(run, clock,
+                           run->state == ProcessRun::State::running
+                               ? std::optional<Clock::Duration>(pause * 20)
+                               : std::optional<Clock::Duration>(pause));
         pause = std::min<Clock::Duration>(pause * 2, 100ms);
     }
 }
@@ -142,10 +145,9 @@ QString reasonText(QProcess::ExitStatus status) {
 
 } // namespace
 
-QCoro::Task<RuleActionProcessResult> RuleActionProcessRunner::runProcess(QString executablePath, QStringList arguments,
-                                                                         qint64 standardOutputLimit,
-                                                                         std::optional<Clock::Duration> timeout,
-                                                                         CancellationToken token) {
+QCoro::Task<RuleActionProcessResult>
+RuleActionProcessRunner::runProcess(QString executablePath, QStringList arguments, qint64 standardOutputLimit,
+                                    std::optional<Clock::Duration> timeout, CancellationToken token) {
     token.throwIfCancelled();
     auto run = std::make_shared<ProcessRun>();
     run->outputLimit = std::max<qint64>(standardOutputLimit, 0);
@@ -229,8 +231,8 @@ QCoro::Task<RuleActionProcessResult> RuleActionProcessRunner::runProcess(QString
         throw CancellationError();
     }
     RuleActionProcessResult result =
-        resultOf(executablePath, run->pid, process.exitCode(), reasonText(process.exitStatus()), run->standardOutput,
-                 run->standardError, run->outputLimit);
+        resultOf(executablePath, run->pid, process.exitCode(), reasonText(process.exitStatus()),
+                 run->standardOutput, run->standardError, run->outputLimit);
     if (run->readError) {
         const RuleLoggerErrorInfo info = RuleLoggerErrorInfo::make(
             RuleCodedError(QStringLiteral("process_pipe_read_failed"), *run->readError));
@@ -240,18 +242,19 @@ QCoro::Task<RuleActionProcessResult> RuleActionProcessRunner::runProcess(QString
     co_return result;
 }
 
-QCoro::Task<RuleActionProcessResult> RuleActionProcessRunner::runShellScript(QString script, QStringList arguments,
+QCoro::Task<RuleActionProcessResult> RuleActionProcessRunner::runShellScript(QString script,
+                                                                             QStringList arguments,
                                                                              Clock::Duration timeout,
                                                                              CancellationToken token) {
     QStringList argv{QStringLiteral("-c"), script, QStringLiteral("mivo")};
     argv.append(arguments);
-    co_return co_await runProcess(QStringLiteral("/bin/sh"), argv, kShellScriptOutputLimit, timeout, std::move(token));
+    co_return co_await runProcess(QStringLiteral("/bin/sh"), argv, kShellScriptOutputLimit, timeout,
+                                  std::move(token));
 }
 
-QCoro::Task<RuleActionProcessResult> RuleActionProcessRunner::runAppleScript(QString script, QStringList arguments,
-                                                                             qint64 standardOutputLimit,
-                                                                             Clock::Duration timeout,
-                                                                             CancellationToken token) {
+QCoro::Task<RuleActionProcessResult>
+RuleActionProcessRunner::runAppleScript(QString script, QStringList arguments, qint64 standardOutputLimit,
+                                        Clock::Duration timeout, CancellationToken token) {
     token.throwIfCancelled();
     CancellationSource source(token);
     auto run = m_scripts.runAppleScript(script, arguments, source.token());
@@ -295,9 +298,8 @@ QCoro::Task<RuleActionProcessResult> RuleActionProcessRunner::moveItem(QString s
         co_await runProcess(QStringLiteral("/bin/mv"), arguments, 0, std::nullopt, token);
     if (result.terminationStatus == 0) {
         // GNU mv -n exits 0 when it skipped an existing destination.
-        const bool moved = co_await QtConcurrent::run([source, destination] {
-            return !entryAttributes(source) && entryAttributes(destination);
-        });
+        const bool moved = co_await QtConcurrent::run(
+            [source, destination] { return !entryAttributes(source) && entryAttributes(destination); });
         if (!moved) {
             throw RuleActionProcessEffectMissing(result.executablePath);
         }
@@ -307,8 +309,8 @@ QCoro::Task<RuleActionProcessResult> RuleActionProcessRunner::moveItem(QString s
 
 QCoro::Task<RuleActionProcessResult> RuleActionProcessRunner::copyItem(QString source, QString destination,
                                                                        CancellationToken token) {
-    const QStringList arguments{QStringLiteral("-p"), QStringLiteral("--reflink=auto"), QStringLiteral("--"), source,
-                                destination};
+    const QStringList arguments{QStringLiteral("-p"), QStringLiteral("--reflink=auto"), QStringLiteral("--"),
+                                source, destination};
     RuleActionProcessResult result =
         co_await runProcess(QStringLiteral("/bin/cp"), arguments, 0, std::nullopt, token);
     if (result.terminationStatus == 0) {

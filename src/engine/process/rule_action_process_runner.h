@@ -45,7 +45,8 @@ public:
     /// "/bin/sh -c <script> mivo <arguments...>": the script sees "mivo" as $0 and the arguments
     /// as $1 onwards, never as part of its text. Keeps 1024 bytes of standard output.
     QCoro::Task<RuleActionProcessResult> runShellScript(QString script, QStringList arguments,
-                                                        Clock::Duration timeout, CancellationToken token = {});
+                                                        Clock::Duration timeout,
+                                                        CancellationToken token = {});
 
     /// An AppleScript text through the script host, bounded like a process.
     QCoro::Task<RuleActionProcessResult> runAppleScript(QString script, QStringList arguments,
@@ -59,16 +60,19 @@ public:
     /// "mv -n -- <source> <destination>": a move that never replaces (folders, other file
     /// systems). A zero exit whose effect is missing (the source still there or nothing at the
     /// destination) throws RuleActionProcessEffectMissing.
-    QCoro::Task<RuleActionProcessResult> moveItem(QString source, QString destination, CancellationToken token = {});
+    QCoro::Task<RuleActionProcessResult> moveItem(QString source, QString destination,
+                                                  CancellationToken token = {});
 
     /// "cp -p --reflink=auto -- <source> <destination>": a copy keeping attributes, cloned where
     /// the file system can. A zero exit with nothing at the destination throws
     /// RuleActionProcessEffectMissing.
-    QCoro::Task<RuleActionProcessResult> copyItem(QString source, QString destination, CancellationToken token = {});
+    QCoro::Task<RuleActionProcessResult> copyItem(QString source, QString destination,
+                                                  CancellationToken token = {});
 
 private:
-    QCoro::Task<RuleActionProcessResult> runHosted(QCoro::Task<ScriptRunOutput> run, qint64 standardOutputLimit,
-                                                   Clock::Duration timeout, CancellationSource source);
+    QCoro::Task<RuleActionProcessResult> runHosted(QCoro::Task<ScriptRunOutput> run,
+                                                   qint64 standardOutputLimit, Clock::Duration timeout,
+                                                   CancellationSource source);
 
     Clock& m_clock;
     ScriptHost& m_scripts;

@@ -12,7 +12,8 @@ public:
     bool canRunAppleScript() const override { return false; }
     QCoro::Task<std::optional<QString>> listShortcuts(CancellationToken) override { co_return std::nullopt; }
     QCoro::Task<void> importShortcut(const QString&) override { co_return; }
-    QCoro::Task<ScriptRunOutput> runAppleScript(const QString&, const QStringList&, CancellationToken) override {
+    QCoro::Task<ScriptRunOutput> runAppleScript(const QString&, const QStringList&,
+                                                CancellationToken) override {
         throw ScriptHostUnsupportedError(ScriptHostUnsupportedError::Kind::appleScript);
         co_return {};
     }

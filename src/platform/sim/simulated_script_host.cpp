@@ -31,22 +31,25 @@ QCoro::Task<void> SimulatedScriptHost::importShortcut(const QString& filePath) {
 }
 
 QCoro::Task<ScriptRunOutput> SimulatedScriptHost::runAppleScript(const QString& script,
-                                                                  const QStringList& arguments,
-                                                                  CancellationToken token) {
-    return answerRun(Run{Run::Kind::appleScript, script, arguments, {}}, m_appleScriptSupported, std::move(token));
+                                                                 const QStringList& arguments,
+                                                                 CancellationToken token) {
+    return answerRun(Run{Run::Kind::appleScript, script, arguments, {}}, m_appleScriptSupported,
+                     std::move(token));
 }
 
 QCoro::Task<ScriptRunOutput> SimulatedScriptHost::runShortcut(const ShortcutRunRequest& request,
-                                                               CancellationToken token) {
+                                                              CancellationToken token) {
     return answerRun(Run{Run::Kind::shortcut, {}, {}, request}, m_supported, std::move(token));
 }
 
-QCoro::Task<ScriptRunOutput> SimulatedScriptHost::answerRun(Run run, bool supported, CancellationToken token) {
+QCoro::Task<ScriptRunOutput> SimulatedScriptHost::answerRun(Run run, bool supported,
+                                                            CancellationToken token) {
     const Run::Kind kind = run.kind;
     m_runs.append(std::move(run));
     if (!supported) {
-        throw ScriptHostUnsupportedError(kind == Run::Kind::appleScript ? ScriptHostUnsupportedError::Kind::appleScript
-                                                                        : ScriptHostUnsupportedError::Kind::shortcuts);
+        throw ScriptHostUnsupportedError(kind == Run::Kind::appleScript
+                                             ? ScriptHostUnsupportedError::Kind::appleScript
+                                             : ScriptHostUnsupportedError::Kind::shortcuts);
     }
     // Taken now: a run answers what was set when it started.
     const ScriptRunOutput output = m_runOutput;

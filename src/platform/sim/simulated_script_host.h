@@ -31,7 +31,8 @@ public:
     QCoro::Task<void> importShortcut(const QString& filePath) override;
     QCoro::Task<ScriptRunOutput> runAppleScript(const QString& script, const QStringList& arguments,
                                                 CancellationToken token) override;
-    QCoro::Task<ScriptRunOutput> runShortcut(const ShortcutRunRequest& request, CancellationToken token) override;
+    QCoro::Task<ScriptRunOutput> runShortcut(const ShortcutRunRequest& request,
+                                             CancellationToken token) override;
 
     void setSupported(bool supported) { m_supported = supported; }
     void setAppleScriptSupported(bool supported) { m_appleScriptSupported = supported; }

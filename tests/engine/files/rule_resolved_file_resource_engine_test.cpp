@@ -80,13 +80,14 @@ protected:
         return configuration;
     }
 
-    RuleResolvedFileResource resolve(RuleFileResourceConfiguration configuration, std::optional<Kind> expected,
-                                     bool withResolver = true) {
+    RuleResolvedFileResource resolve(RuleFileResourceConfiguration configuration,
+                                     std::optional<Kind> expected, bool withResolver = true) {
         std::optional<RuleActionVariableResolver> maybe;
         if (withResolver) {
             maybe = resolver();
         }
-        return runTask(RuleResolvedFileResource::resolve(std::move(configuration), std::move(maybe), expected));
+        return runTask(
+            RuleResolvedFileResource::resolve(std::move(configuration), std::move(maybe), expected));
     }
 
     std::optional<Case> failure(RuleFileResourceConfiguration configuration, std::optional<Kind> expected,
@@ -152,7 +153,8 @@ TEST_F(FileResolutionTest, VariablesGiveTextPathsOfAFittingSchema) {
         {"common.test-number", std::nullopt, true, Case::resourceTypeMismatch},
     };
     for (const Failure& f : failures) {
-        EXPECT_EQ(failure(fromVariable(f.key), f.expected, f.withResolver), f.error) << f.key.value_or("none");
+        EXPECT_EQ(failure(fromVariable(f.key), f.expected, f.withResolver), f.error)
+            << f.key.value_or("none");
     }
 }
 

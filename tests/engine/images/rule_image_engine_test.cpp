@@ -30,7 +30,8 @@ void writePng(const QString& path, quint32 width, quint32 height, bool withPixel
     const auto chunk = [&](const char* type, const QByteArray& data) {
         QByteArray body = QByteArray(type, 4) + data;
         file.write(bigEndian(quint32(data.size())) + body +
-                   bigEndian(quint32(crc32(0, reinterpret_cast<const Bytef*>(body.constData()), uInt(body.size())))));
+                   bigEndian(quint32(
+                       crc32(0, reinterpret_cast<const Bytef*>(body.constData()), uInt(body.size())))));
     };
     file.write("\x89PNG\r\n\x1a\n", 8);
     chunk("IHDR", bigEndian(width) + bigEndian(height) + QByteArray("\x08\x06\x00\x00\x00", 5));
@@ -105,7 +106,8 @@ protected:
         configuration.selection = selection;
         configuration.type = type;
         if (nameFilter) {
-            configuration.nameFilter = {RuleImageFolderFilterSource::customText, *nameFilter, std::nullopt, true};
+            configuration.nameFilter = {RuleImageFolderFilterSource::customText, *nameFilter, std::nullopt,
+                                        true};
         }
         return runTask(resolveImageSourceURLs(configuration, fixture.context()));
     }
@@ -156,10 +158,13 @@ TEST_F(ImageTest, ResizingRoundsHalvesAwayFromZeroAndStaysWithinLimits) {
         {M::percentage, 0, 0, 200, {20000, 10}, std::nullopt}, // a side past 32,768
     };
     for (const Resize& c : cases) {
-        SCOPED_TRACE(testing::Message() << c.source.width() << "x" << c.source.height() << " scale " << c.scale);
+        SCOPED_TRACE(testing::Message()
+                     << c.source.width() << "x" << c.source.height() << " scale " << c.scale);
         const QImage source(c.source, QImage::Format_ARGB32);
         if (!c.result) {
-            EXPECT_EQ(failureOf([&] { resizeImageBitmap(source, c.mode, c.maximumWidth, c.maximumHeight, c.scale); }),
+            EXPECT_EQ(failureOf([&] {
+                          resizeImageBitmap(source, c.mode, c.maximumWidth, c.maximumHeight, c.scale);
+                      }),
                       Case::imageTooLarge);
             continue;
         }
@@ -184,9 +189,11 @@ TEST_F(ImageTest, AFolderSourceFiltersAndOrdersItsImages) {
     const RuleResolvedImagePath chosen = chooseIn(dir.path() + u'/', RuleImageFolderSelection::first);
     const RuleLoggerLoggedValue::Object& details = *chosen.sourceDetails.asObject();
     EXPECT_EQ(details.at(QStringLiteral("kind")), RuleLoggerLoggedValue::string(QStringLiteral("folder")));
-    EXPECT_EQ(details.at(QStringLiteral("folder")), RuleLoggerLoggedValue::string(QFileInfo(dir.path()).fileName()));
+    EXPECT_EQ(details.at(QStringLiteral("folder")),
+              RuleLoggerLoggedValue::string(QFileInfo(dir.path()).fileName()));
     EXPECT_EQ(details.at(QStringLiteral("nameFilter")), RuleLoggerLoggedValue::boolean(false));
-    EXPECT_EQ(details.at(QStringLiteral("selection")), RuleLoggerLoggedValue::string(QStringLiteral("first")));
+    EXPECT_EQ(details.at(QStringLiteral("selection")),
+              RuleLoggerLoggedValue::string(QStringLiteral("first")));
 
     QTemporaryDir types;
     const auto typed = [&](const char* name) {
@@ -211,7 +218,8 @@ TEST_F(ImageTest, AFolderSourceFiltersAndOrdersItsImages) {
         return failureOf([&] { chooseIn(folder, RuleImageFolderSelection::first, type, filter); });
     };
     EXPECT_EQ(failure(types.path(), RuleImageFolderType::tiff, std::nullopt), Case::noMatchingImage);
-    EXPECT_EQ(failure(types.path(), RuleImageFolderType::any, QStringLiteral("image")), Case::noMatchingImage);
+    EXPECT_EQ(failure(types.path(), RuleImageFolderType::any, QStringLiteral("image")),
+              Case::noMatchingImage);
     EXPECT_EQ(failure(types.filePath(QStringLiteral("missing")), RuleImageFolderType::any, std::nullopt),
               Case::folderUnavailable);
     EXPECT_EQ(failure(QStringLiteral("relative/folder"), RuleImageFolderType::any, std::nullopt),
@@ -229,11 +237,14 @@ TEST_F(ImageTest, DatesOrderNewestAndOldestWithNamesBreakingTiesAndUnknownDatesL
         }
         return names.join(u',');
     };
-    const QList<RuleImageFolderEntry> entries{
-        {QStringLiteral("b.png"), late}, {QStringLiteral("a.png"), late},
-        {QStringLiteral("undated.png"), std::nullopt}, {QStringLiteral("c.png"), early}};
-    EXPECT_EQ(order(entries, RuleImageFolderSelection::newest), QStringLiteral("a.png,b.png,c.png,undated.png"));
-    EXPECT_EQ(order(entries, RuleImageFolderSelection::oldest), QStringLiteral("undated.png,c.png,a.png,b.png"));
+    const QList<RuleImageFolderEntry> entries{{QStringLiteral("b.png"), late},
+                                              {QStringLiteral("a.png"), late},
+                                              {QStringLiteral("undated.png"), std::nullopt},
+                                              {QStringLiteral("c.png"), early}};
+    EXPECT_EQ(order(entries, RuleImageFolderSelection::newest),
+              QStringLiteral("a.png,b.png,c.png,undated.png"));
+    EXPECT_EQ(order(entries, RuleImageFolderSelection::oldest),
+              QStringLiteral("undated.png,c.png,a.png,b.png"));
 
     touch(QStringLiteral("old.png"), early);
     touch(QStringLiteral("new.png"), late);
@@ -248,10 +259,17 @@ TEST_F(ImageTest, NumberedNames) {
         std::optional<qint64> number;
     };
     const Numbered cases[] = {
-        {"Report (2)", "Report", 2},         {"Report (2) (3)", "Report (2)", 3}, {"Report (+4)", "Report", 4},
-        {"Report (0)", "Report (0)", {}},   {"Report ()", "Report ()", {}},       {"Report(2)", "Report(2)", {}},
-        {" (2)", " (2)", {}},               {"Report (x)", "Report (x)", {}},     {"Report (-1)", "Report (-1)", {}},
-        {"Report ( 2)", "Report ( 2)", {}}, {"Report", "Report", {}},
+        {"Report (2)", "Report", 2},
+        {"Report (2) (3)", "Report (2)", 3},
+        {"Report (+4)", "Report", 4},
+        {"Report (0)", "Report (0)", {}},
+        {"Report ()", "Report ()", {}},
+        {"Report(2)", "Report(2)", {}},
+        {" (2)", " (2)", {}},
+        {"Report (x)", "Report (x)", {}},
+        {"Report (-1)", "Report (-1)", {}},
+        {"Report ( 2)", "Report ( 2)", {}},
+        {"Report", "Report", {}},
     };
     for (const Numbered& c : cases) {
         EXPECT_EQ(parseNumberedName(QString::fromUtf8(c.name)),
@@ -281,13 +299,13 @@ TEST_F(ImageTest, CacheFilesAreNamedUniquelyAndRoundTripThroughTheWriters) {
         const char* extension;
         bool exact;
     };
-    for (const RoundTrip& c : {RoundTrip{"public.tiff", "tiff", true}, RoundTrip{"org.webmproject.webp", "webp", false},
-                               RoundTrip{"public.jpeg", "jpg", false}}) {
+    for (const RoundTrip& c :
+         {RoundTrip{"public.tiff", "tiff", true}, RoundTrip{"org.webmproject.webp", "webp", false},
+          RoundTrip{"public.jpeg", "jpg", false}}) {
         SCOPED_TRACE(c.type);
-        const QString written = writeImageToScreenshotCache(image, QString::fromLatin1(c.type),
-                                                            QString::fromLatin1(c.extension),
-                                                            QStringLiteral("Converted-Image"),
-                                                            {{QStringLiteral("quality"), 100}}, cache, now);
+        const QString written = writeImageToScreenshotCache(
+            image, QString::fromLatin1(c.type), QString::fromLatin1(c.extension),
+            QStringLiteral("Converted-Image"), {{QStringLiteral("quality"), 100}}, cache, now);
         EXPECT_TRUE(written.endsWith(QString::fromLatin1(c.extension)));
         const RuleResolvedImage read = readImageFile(written);
         EXPECT_EQ(read.typeIdentifier, QString::fromLatin1(c.type));
@@ -311,7 +329,8 @@ TEST_F(ImageTest, CacheFilesAreNamedUniquelyAndRoundTripThroughTheWriters) {
     ASSERT_TRUE(blocker.open(QIODevice::WriteOnly));
     EXPECT_EQ(failureOf([&] {
                   writeImageToScreenshotCache(image, QStringLiteral("public.png"), QStringLiteral("png"),
-                                              QStringLiteral("Screenshot"), {}, blocker.fileName() + "/cache", now);
+                                              QStringLiteral("Screenshot"), {}, blocker.fileName() + "/cache",
+                                              now);
               }),
               Case::fileWriteFailed);
 }
@@ -323,18 +342,21 @@ TEST_F(ImageTest, OutputTypesKeepPngJpegHeicAndTiffOnly) {
     EXPECT_EQ(imageOutputType(QStringLiteral("public.tiff")), Pair("public.tiff", "tiff"));
     EXPECT_EQ(imageOutputType(QStringLiteral("public.heic")), Pair("public.heic", "heic"));
     for (const char* other : {"com.compuserve.gif", "org.webmproject.webp", "no.such.type"}) {
-        EXPECT_EQ(failureOf([&] { imageOutputType(QString::fromLatin1(other)); }), Case::unsupportedFormat) << other;
+        EXPECT_EQ(failureOf([&] { imageOutputType(QString::fromLatin1(other)); }), Case::unsupportedFormat)
+            << other;
     }
 }
 
 TEST_F(ImageTest, ErrorsCarryTheirCodesSentencesAndDetails) {
     const RuleImageActionError crop = RuleImageActionError::cropOutsideSource(10, 20, 300, 400, 200, 100);
     EXPECT_EQ(crop.code(), QStringLiteral("image_crop_outside_source"));
-    EXPECT_EQ(crop.message(), QStringLiteral("Crop area X 10, Y 20, width 300 px, height 400 px is outside the "
-                                             "200 \u00d7 100 px source image. Reduce the crop size or move the "
-                                             "starting coordinates inside the image."));
+    EXPECT_EQ(crop.message(),
+              QStringLiteral("Crop area X 10, Y 20, width 300 px, height 400 px is outside the "
+                             "200 \u00d7 100 px source image. Reduce the crop size or move the "
+                             "starting coordinates inside the image."));
     EXPECT_EQ(crop.details().value(QStringLiteral("sourceHeight")).toInteger(), 100);
-    EXPECT_EQ(crop.details().value(QStringLiteral("verification")).toString(), QStringLiteral("output_not_produced"));
+    EXPECT_EQ(crop.details().value(QStringLiteral("verification")).toString(),
+              QStringLiteral("output_not_produced"));
     const RuleImageActionError permission = RuleImageActionError::permissionUnavailable(
         {RuleSystemPermissionRequirement::screenRecording, RuleSystemPermissionStatus::denied});
     EXPECT_EQ(permission.code(), QStringLiteral("image_source_permission_unavailable"));
@@ -362,7 +384,8 @@ protected:
 
     RuleResolvedImage resolve(RuleImageSourceConfiguration configuration) {
         RuleActionContext context = fixture.context();
-        context.configuration.values.insert_or_assign(QStringLiteral("sourceImage"), configuration.componentValue());
+        context.configuration.values.insert_or_assign(QStringLiteral("sourceImage"),
+                                                      configuration.componentValue());
         return runTask(resolveImageSource(context, QStringLiteral("sourceImage"),
                                           RuleComponentKey(QStringLiteral("action.image.resize"))));
     }
@@ -377,8 +400,9 @@ TEST_F(ImageSourceTest, AnImageFileIsReadFromItsTrimmedExpandedPath) {
     const RuleResolvedImage image = resolve(imageAt(QStringLiteral(" ~/picture.png \n")));
     EXPECT_EQ(image.image.size(), QSize(6, 4));
     EXPECT_EQ(image.typeIdentifier, QStringLiteral("public.png"));
-    EXPECT_EQ(image.sourceDetails, RuleLoggerLoggedValue::object({{QStringLiteral("kind"),
-                                                                   RuleLoggerLoggedValue::string(QStringLiteral("image"))}}));
+    EXPECT_EQ(image.sourceDetails,
+              RuleLoggerLoggedValue::object(
+                  {{QStringLiteral("kind"), RuleLoggerLoggedValue::string(QStringLiteral("image"))}}));
 
     const QString saved = QDir::currentPath();
     QDir::setCurrent(dir.path());
@@ -396,7 +420,8 @@ TEST_F(ImageSourceTest, AnImageFileIsReadFromItsTrimmedExpandedPath) {
         {variableWithoutReference, Case::missingSource},
     };
     for (const Failure& f : failures) {
-        EXPECT_EQ(failureOf([&] { resolve(f.configuration); }), f.error) << f.configuration.path.toStdString();
+        EXPECT_EQ(failureOf([&] { resolve(f.configuration); }), f.error)
+            << f.configuration.path.toStdString();
     }
     QDir::setCurrent(saved);
     try {
@@ -413,8 +438,9 @@ TEST_F(ImageSourceTest, AVariableSourceReadsAnImagePathVariable) {
         text.source = RuleImageSourceKind::variable;
         text.variable = fixture.actionReference(fixture.producer, fixture.actionNodeID);
         RuleActionContext context = fixture.context();
-        context.actionOutputs->record({{text.variable->key, RuleComponentValue::string(QStringLiteral("~/picture.png"))}},
-                                      fixture.actionNodeID, fixture.producer.id);
+        context.actionOutputs->record(
+            {{text.variable->key, RuleComponentValue::string(QStringLiteral("~/picture.png"))}},
+            fixture.actionNodeID, fixture.producer.id);
         context.configuration.values.insert_or_assign(QStringLiteral("sourceImage"), text.componentValue());
         EXPECT_EQ(failureOf([&] {
                       runTask(resolveImageSource(context, QStringLiteral("sourceImage"), RuleComponentKey()));
@@ -424,8 +450,8 @@ TEST_F(ImageSourceTest, AVariableSourceReadsAnImagePathVariable) {
     // A capture before the running action: its output is an image path.
     fixture.producer = ActionRuleFixture::instance("action.image.capture-screen-or-window");
     fixture.rule = fixture.makeRule();
-    const RuleVariableReference capture =
-        fixture.actionReference(fixture.producer, fixture.actionNodeID, "action.capture-screen-or-window.file-path");
+    const RuleVariableReference capture = fixture.actionReference(
+        fixture.producer, fixture.actionNodeID, "action.capture-screen-or-window.file-path");
     RuleImageSourceConfiguration configuration;
     configuration.source = RuleImageSourceKind::variable;
     configuration.variable = capture;
@@ -434,14 +460,16 @@ TEST_F(ImageSourceTest, AVariableSourceReadsAnImagePathVariable) {
         if (held) {
             context.actionOutputs->record({{capture.key, *held}}, fixture.actionNodeID, fixture.producer.id);
         }
-        context.configuration.values.insert_or_assign(QStringLiteral("sourceImage"), configuration.componentValue());
+        context.configuration.values.insert_or_assign(QStringLiteral("sourceImage"),
+                                                      configuration.componentValue());
         return runTask(resolveImageSource(context, QStringLiteral("sourceImage"),
                                           RuleComponentKey(QStringLiteral("action.image.resize"))));
     };
     const RuleResolvedImage image = resolveWith(RuleComponentValue::string(QStringLiteral("~/picture.png")));
     EXPECT_EQ(image.image.size(), QSize(6, 4));
     const RuleLoggerLoggedValue::Object& details = *image.sourceDetails.asObject();
-    EXPECT_EQ(details.at(QStringLiteral("variableSource")), RuleLoggerLoggedValue::string(QStringLiteral("action")));
+    EXPECT_EQ(details.at(QStringLiteral("variableSource")),
+              RuleLoggerLoggedValue::string(QStringLiteral("action")));
     EXPECT_EQ(details.at(QStringLiteral("variableKey")), RuleLoggerLoggedValue::string(capture.key));
     EXPECT_EQ(details.at(QStringLiteral("producerInstanceID")),
               RuleLoggerLoggedValue::string(fixture.producer.id.toString(QUuid::WithoutBraces).toUpper()));

@@ -37,14 +37,17 @@ TEST_F(HostedScriptTest, ScriptAndShortcutRunsAreRecordedAndBoundedLikeProcesses
     const ShortcutRunRequest request{QStringLiteral("Mivo.TranslateText"), QStringLiteral("/tmp/in.txt"), {}};
     test::TaskProbe<RuleActionProcessResult> shortcut(runner.runShortcut(request, 1024, 300s));
     ASSERT_TRUE(shortcut.done());
-    EXPECT_EQ(scripts.runs(),
-              (QList<HostRun>{HostRun{HostRun::Kind::appleScript, QStringLiteral("return 1"), {QStringLiteral("arg")}, {}},
-                          HostRun{HostRun::Kind::shortcut, {}, {}, request}}));
+    EXPECT_EQ(
+        scripts.runs(),
+        (QList<HostRun>{
+            HostRun{HostRun::Kind::appleScript, QStringLiteral("return 1"), {QStringLiteral("arg")}, {}},
+            HostRun{HostRun::Kind::shortcut, {}, {}, request}}));
 }
 
 TEST_F(HostedScriptTest, ARunPastItsTimeoutOrCancelledEndsAndIsStopped) {
     scripts.setRunDuration(5s);
-    test::TaskProbe<RuleActionProcessResult> late(runner.runAppleScript(QStringLiteral("delay 9"), {}, 1024, 2s));
+    test::TaskProbe<RuleActionProcessResult> late(
+        runner.runAppleScript(QStringLiteral("delay 9"), {}, 1024, 2s));
     clock.advance(1999ms);
     EXPECT_FALSE(late.done());
     clock.advance(1ms);
@@ -59,7 +62,8 @@ TEST_F(HostedScriptTest, ARunPastItsTimeoutOrCancelledEndsAndIsStopped) {
     EXPECT_TRUE(cancelled.threw<CancellationError>());
 
     // A run that ends in time answers; the timer is gone.
-    test::TaskProbe<RuleActionProcessResult> prompt(runner.runAppleScript(QStringLiteral("1"), {}, 1024, 10s));
+    test::TaskProbe<RuleActionProcessResult> prompt(
+        runner.runAppleScript(QStringLiteral("1"), {}, 1024, 10s));
     clock.advance(5s);
     ASSERT_TRUE(prompt.done());
     EXPECT_FALSE(prompt.failed());
@@ -71,7 +75,8 @@ TEST_F(HostedScriptTest, HostsWithoutScriptsRefuseWithACodedError) {
     RuleActionProcessRunner linuxRunner{clock, linux};
     scripts.setAppleScriptSupported(false);
     for (RuleActionProcessRunner* each : {&linuxRunner, &runner}) {
-        test::TaskProbe<RuleActionProcessResult> script(each->runAppleScript(QStringLiteral("1"), {}, 1024, 10s));
+        test::TaskProbe<RuleActionProcessResult> script(
+            each->runAppleScript(QStringLiteral("1"), {}, 1024, 10s));
         ASSERT_TRUE(script.done());
         EXPECT_TRUE(script.threw<ScriptHostUnsupportedError>());
     }

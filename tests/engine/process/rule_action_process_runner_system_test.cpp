@@ -53,14 +53,16 @@ QCoro::Task<void> cancelWhenFileAppears(Clock& clock, CancellationSource& source
 
 TEST_F(ProcessRunnerSystemTest, AShellScriptSeesMivoAsItsNameAndTheArgumentsAfterIt) {
     // The argument is data, never part of the script's text.
-    const RuleActionProcessResult result = shell(QStringLiteral("printf %s \"$0:$1\""), {QStringLiteral("x;rm -rf /")});
+    const RuleActionProcessResult result =
+        shell(QStringLiteral("printf %s \"$0:$1\""), {QStringLiteral("x;rm -rf /")});
     EXPECT_EQ(result.standardOutput, QStringLiteral("mivo:x;rm -rf /"));
     EXPECT_EQ(result.executablePath, QStringLiteral("/bin/sh"));
     EXPECT_EQ(result.terminationStatus, 0);
     EXPECT_EQ(result.terminationReason, QStringLiteral("exit"));
     EXPECT_GT(result.processIdentifier, 0);
     const RuleLoggerLoggedValue details = result.logDetails();
-    EXPECT_EQ(details.asObject()->at(QStringLiteral("returned")), RuleLoggerLoggedValue::string(QStringLiteral("success")));
+    EXPECT_EQ(details.asObject()->at(QStringLiteral("returned")),
+              RuleLoggerLoggedValue::string(QStringLiteral("success")));
     EXPECT_EQ(details.asObject()->at(QStringLiteral("stdoutLength")), RuleLoggerLoggedValue::integer(15));
     EXPECT_EQ(details.asObject()->at(QStringLiteral("stdoutReadError")), RuleLoggerLoggedValue::null());
 }
@@ -74,7 +76,8 @@ TEST_F(ProcessRunnerSystemTest, EndingsAreReportedNotThrown) {
     EXPECT_EQ(signalled.terminationReason, QStringLiteral("uncaughtSignal"));
     EXPECT_EQ(signalled.terminationStatus, SIGTERM);
     // Standard input is /dev/null, never the application's terminal.
-    EXPECT_EQ(shell(QStringLiteral("readlink /proc/self/fd/0")).standardOutput, QStringLiteral("/dev/null\n"));
+    EXPECT_EQ(shell(QStringLiteral("readlink /proc/self/fd/0")).standardOutput,
+              QStringLiteral("/dev/null\n"));
 }
 
 TEST_F(ProcessRunnerSystemTest, OutputIsBoundedTrimmedOnlyOnStandardErrorAndDecodedStrictly) {
@@ -126,8 +129,8 @@ TEST_F(ProcessRunnerSystemTest, AChildWritingFarMoreThanAPipeHoldsEndsPromptly) 
     EXPECT_EQ(result.standardOutput.size(), 1024);
     EXPECT_EQ(result.terminationStatus, 0);
 
-    const RuleActionProcessResult silent = test::runTask(
-        runner.runProcess(QStringLiteral("/bin/echo"), {QStringLiteral("hi")}, 0), 10000ms);
+    const RuleActionProcessResult silent =
+        test::runTask(runner.runProcess(QStringLiteral("/bin/echo"), {QStringLiteral("hi")}, 0), 10000ms);
     EXPECT_EQ(silent.standardOutput, QString());
     EXPECT_TRUE(silent.standardOutputTruncated);
 }
@@ -138,8 +141,9 @@ TEST_F(ProcessRunnerSystemTest, ATimeoutEndsTheWholeProcessGroup) {
     QElapsedTimer elapsed;
     elapsed.start();
     try {
-        test::runTask(runner.runShellScript(QStringLiteral("echo $$ > \"$1\"; sleep 30 & sleep 30"), {pidFile}, 1s),
-                      10000ms);
+        test::runTask(
+            runner.runShellScript(QStringLiteral("echo $$ > \"$1\"; sleep 30 & sleep 30"), {pidFile}, 1s),
+            10000ms);
         ADD_FAILURE() << "the script did not time out";
     } catch (const RuleActionProcessTimeout& timeout) {
         EXPECT_EQ(timeout.code(), QStringLiteral("action_process_timeout"));
@@ -167,8 +171,8 @@ TEST_F(ProcessRunnerSystemTest, CancellationEndsTheGroupAndThrows) {
     CancellationSource source;
     auto canceller = cancelWhenFileAppears(clock, source, pidFile);
     EXPECT_THROW(test::runTask(runner.runProcess(QStringLiteral("/bin/sh"),
-                                                 {QStringLiteral("-c"), QStringLiteral("echo $$ > \"$0\"; sleep 30"),
-                                                  pidFile},
+                                                 {QStringLiteral("-c"),
+                                                  QStringLiteral("echo $$ > \"$0\"; sleep 30"), pidFile},
                                                  1024, std::nullopt, source.token()),
                                10000ms),
                  CancellationError);
@@ -229,7 +233,8 @@ TEST_F(ProcessRunnerSystemTest, MovesAndCopiesNeverReplaceAndAreChecked) {
 
     // A folder moves whole.
     ASSERT_TRUE(QDir(dir.path()).mkpath(QStringLiteral("folder/inner")));
-    test::runTask(runner.moveItem(dir.filePath(QStringLiteral("folder")), dir.filePath(QStringLiteral("renamed"))));
+    test::runTask(
+        runner.moveItem(dir.filePath(QStringLiteral("folder")), dir.filePath(QStringLiteral("renamed"))));
     EXPECT_TRUE(QFileInfo(dir.filePath(QStringLiteral("renamed/inner"))).isDir());
 }
 
