@@ -114,11 +114,17 @@ QCoro::Task<void> endProcessGroup(std::shared_ptr<ProcessRun> run, Clock& clock)
         if (waited >= RuleActionProcessRunner::kTerminationGrace * 3) {
             break;
         }
-        co_await nextEvent(run, clock,
-                           run->state == ProcessRun::State::running
-                               ? std::optional<Clock::Duration>(pause * 20)
-                               : std::optional<Clock::Duration>(pause));
-        pause = std::min<Clock::Duration>(pause * 2, 100ms);
+        // The direct child's end wakes the wait at once; orphans are looked at on the backoff.
+        const Clock::Duration untilKill = RuleActionProcessRunner::kTerminationGrace - waited;
+        const Clock::Duration untilGivingUp = RuleActionProcessRunner::kTerminationGrace * 3 - waited;
+        Clock::Duration delay = run->state == ProcessRun::State::running ? untilGivingUp : pause;
+        if (!killed) {
+            delay = std::min(delay, untilKill);
+        }
+        co_await nextEvent(run, clock, delay);
+        if (run->state != ProcessRun::State::running) {
+            pause = std::min<Clock::Duration>(pause * 2, 100ms);
+        }
     }
 }
 
