@@ -18,8 +18,8 @@ using test::ActionRuleFixture;
 using test::runTask;
 using Case = RuleImageActionError::Case;
 
-/// Writes an 8-bit RGBA PNG of the given size, all transparent black, or only its header when
-/// `withPixels` is false (a reader that tried to decode it would fail).
+/// Writes an 8-bit RGBA PNG of the given size, all transparent black, or with a pixel chunk that
+/// cannot be inflated when `withPixels` is false (a reader that tried to decode it would fail).
 void writePng(const QString& path, quint32 width, quint32 height, bool withPixels) {
     QFile file(path);
     ASSERT_TRUE(file.open(QIODevice::WriteOnly));
@@ -55,6 +55,8 @@ void writePng(const QString& path, quint32 width, quint32 height, bool withPixel
         }
         deflateEnd(&stream);
         chunk("IDAT", compressed);
+    } else {
+        chunk("IDAT", "not deflated");
     }
     chunk("IEND", {});
 }

@@ -31,7 +31,8 @@ TEST_F(HostedScriptTest, ScriptAndShortcutRunsAreRecordedAndBoundedLikeProcesses
     EXPECT_EQ(result.terminationStatus, 1);
     EXPECT_EQ(result.standardOutput, QStringLiteral("abcd"));
     EXPECT_TRUE(result.standardOutputTruncated);
-    EXPECT_EQ(result.standardError, QString(1024, u'e'));
+    // 1,025 bytes are read, then trimmed: the blank and line feed in front cost two.
+    EXPECT_EQ(result.standardError, QString(1023, u'e'));
     EXPECT_TRUE(result.standardErrorTruncated);
 
     const ShortcutRunRequest request{QStringLiteral("Mivo.TranslateText"), QStringLiteral("/tmp/in.txt"), {}};
