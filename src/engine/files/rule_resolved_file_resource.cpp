@@ -31,7 +31,8 @@ QCoro::Task<RuleResolvedFileResource> checkPath(QString text, std::optional<Kind
     if (!path) {
         throw RuleFileResourceResolutionError(Case::resourceUnavailable);
     }
-    const Found found = co_await QtConcurrent::run(&lookUp, *path);
+    QFuture<Found> lookup = QtConcurrent::run(&lookUp, *path);
+    const Found found = co_await lookup;
     if (found == Found::nothing) {
         throw RuleFileResourceResolutionError(Case::resourceUnavailable);
     }

@@ -63,7 +63,8 @@ QCoro::Task<RuleResolvedImage> readImage(QString storedPath, V sourceDetails, Ca
     if (!path) {
         throw RuleImageActionError(unusablePath);
     }
-    std::variant<RuleResolvedImage, Case> read = co_await QtConcurrent::run(&tryReadImageFile, *path);
+    QFuture<std::variant<RuleResolvedImage, Case>> reading = QtConcurrent::run(&tryReadImageFile, *path);
+    std::variant<RuleResolvedImage, Case> read = co_await reading;
     if (const Case* failure = std::get_if<Case>(&read)) {
         throw RuleImageActionError(*failure);
     }
@@ -271,8 +272,9 @@ QCoro::Task<RuleResolvedImagePath> resolveImageSourceURLs(RuleImageSourceConfigu
     if (!folderPath) {
         throw RuleImageActionError(Case::folderUnavailable);
     }
-    std::variant<FolderChoice, Case> chosen = co_await QtConcurrent::run(
+    QFuture<std::variant<FolderChoice, Case>> choosing = QtConcurrent::run(
         &chooseFolderImage, *folderPath, nameFilter, configuration.type, configuration.selection);
+    std::variant<FolderChoice, Case> chosen = co_await choosing;
     if (const Case* failure = std::get_if<Case>(&chosen)) {
         throw RuleImageActionError(*failure);
     }

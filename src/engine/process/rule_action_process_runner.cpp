@@ -304,8 +304,10 @@ QCoro::Task<RuleActionProcessResult> RuleActionProcessRunner::moveItem(QString s
         co_await runProcess(QStringLiteral("/bin/mv"), arguments, 0, std::nullopt, token);
     if (result.terminationStatus == 0) {
         // GNU mv -n exits 0 when it skipped an existing destination.
-        const bool moved = co_await QtConcurrent::run(
+        // GCC 12 destroys a temporary inside a co_await expression twice: the future is named.
+        QFuture<bool> check = QtConcurrent::run(
             [source, destination] { return !entryAttributes(source) && entryAttributes(destination); });
+        const bool moved = co_await check;
         if (!moved) {
             throw RuleActionProcessEffectMissing(result.executablePath);
         }
@@ -320,8 +322,9 @@ QCoro::Task<RuleActionProcessResult> RuleActionProcessRunner::copyItem(QString s
     RuleActionProcessResult result =
         co_await runProcess(QStringLiteral("/bin/cp"), arguments, 0, std::nullopt, token);
     if (result.terminationStatus == 0) {
-        const bool copied =
-            co_await QtConcurrent::run([destination] { return entryAttributes(destination).has_value(); });
+        QFuture<bool> check =
+            QtConcurrent::run([destination] { return entryAttributes(destination).has_value(); });
+        const bool copied = co_await check;
         if (!copied) {
             throw RuleActionProcessEffectMissing(result.executablePath);
         }

@@ -225,7 +225,12 @@ TEST_F(ProcessRunnerSystemTest, MovesAndCopiesNeverReplaceAndAreChecked) {
     EXPECT_EQ(read(other), "two");
 
     const QString copy = dir.filePath(QStringLiteral("copy"));
-    QFile(other).setFileTime(QDateTime::fromSecsSinceEpoch(1'600'000'000), QFileDevice::FileModificationTime);
+    {
+        QFile dated(other);
+        ASSERT_TRUE(dated.open(QIODevice::ReadWrite));
+        ASSERT_TRUE(dated.setFileTime(QDateTime::fromSecsSinceEpoch(1'600'000'000),
+                                      QFileDevice::FileModificationTime));
+    }
     const RuleActionProcessResult copied = test::runTask(runner.copyItem(other, copy));
     EXPECT_EQ(copied.executablePath, QStringLiteral("/bin/cp"));
     EXPECT_EQ(read(copy), "two");
