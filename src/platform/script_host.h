@@ -1,15 +1,49 @@
 #pragma once
 
 #include "platform/cancellation_token.h"
+#include "platform/rule_coded_error.h"
 
+#include <QByteArray>
 #include <QString>
+#include <QStringList>
 #include <optional>
 #include <qcoro/qcorotask.h>
 
 namespace mivo {
 
-/// Runs the user's Shortcuts (automation workflows of the system's own Shortcuts tool) and
-/// says which script hosts the system has.
+/// What a script or Shortcut run printed and how it ended. Output is handed over whole; the
+/// caller bounds what it keeps.
+struct ScriptRunOutput {
+    /// The program that ran, as the log names it.
+    QString executablePath;
+    qint64 processIdentifier = 0;
+    /// The exit status, or the signal number for a run ended by a signal.
+    int terminationStatus = 0;
+    /// "exit" or "uncaughtSignal".
+    QString terminationReason = QStringLiteral("exit");
+    QByteArray standardOutput;
+    QByteArray standardError;
+    friend bool operator==(const ScriptRunOutput&, const ScriptRunOutput&) = default;
+};
+
+/// One run of a user's Shortcut: its name, and the files it reads its input from and writes
+/// its result to (empty: none).
+struct ShortcutRunRequest {
+    QString name{};
+    QString inputPath{};
+    QString outputPath{};
+    friend bool operator==(const ShortcutRunRequest&, const ShortcutRunRequest&) = default;
+};
+
+/// Thrown by a script host that cannot run what was asked ("script_host_unsupported").
+class ScriptHostUnsupportedError final : public RuleCodedError {
+public:
+    enum class Kind { appleScript, shortcuts };
+    explicit ScriptHostUnsupportedError(Kind kind);
+};
+
+/// Runs AppleScript texts and the user's Shortcuts (automation workflows of the system's own
+/// Shortcuts tool) and says which script hosts the system has.
 /// Main thread.
 class ScriptHost {
 public:
@@ -27,6 +61,16 @@ public:
 
     /// Offers a Shortcut file to the user for installation; completes when the offer was made.
     virtual QCoro::Task<void> importShortcut(const QString& filePath) = 0;
+
+    /// Runs an AppleScript text; `arguments` reach its run handler. Whatever exit status it
+    /// ends with is answered. Throws ScriptHostUnsupportedError where AppleScript does not
+    /// exist, CancellationError when `token` fires (the run is then stopped).
+    virtual QCoro::Task<ScriptRunOutput> runAppleScript(const QString& script, const QStringList& arguments,
+                                                        CancellationToken token) = 0;
+
+    /// Runs one of the user's Shortcuts; otherwise as runAppleScript.
+    virtual QCoro::Task<ScriptRunOutput> runShortcut(const ShortcutRunRequest& request,
+                                                     CancellationToken token) = 0;
 };
 
 } // namespace mivo

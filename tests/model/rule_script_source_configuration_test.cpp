@@ -107,6 +107,14 @@ TEST_F(ScriptFiles, TildeIsExpandedAfterTrimming) {
     qputenv("HOME", savedHome);
 }
 
+TEST_F(ScriptFiles, ARelativePathIsNeverResolvedAgainstTheWorkingFolder) {
+    const QString saved = QDir::currentPath();
+    QDir::setCurrent(QFileInfo(path("run.sh")).absolutePath());
+    EXPECT_EQ(RuleScriptSourceConfiguration::fileStatus(QStringLiteral("run.sh"), Format::shellScript),
+              Status::unavailable);
+    QDir::setCurrent(saved);
+}
+
 TEST_F(ScriptFiles, UnreadableFile) {
     QFile file(path("run.sh"));
     ASSERT_TRUE(file.setPermissions(QFileDevice::WriteOwner));

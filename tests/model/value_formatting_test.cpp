@@ -125,7 +125,7 @@ TEST(DisplayPathTextTest, ShortensToTheLastTwoComponents) {
         {"/usr/local/bin", QString::fromUtf8("…/local/bin")},
         {" ~/Documents/Work/report.txt ", QString::fromUtf8("…/Work/report.txt")},
         {"notes/today.txt", "notes/today.txt"},
-        {"~user", "~user"},
+        {"~mivo-no-such-user", "~mivo-no-such-user"}, // an unknown user stays as written
     };
     for (const auto& c : cases) {
         EXPECT_EQ(displayPathText(c.path, "fallback"), c.expected) << c.path.toStdString();

@@ -1,6 +1,7 @@
 #include "engine/actions/rule_script_source_resolution.h"
 
 #include "engine/actions/rule_action_execution_error.h"
+#include "shared/user_path.h"
 
 #include <QFile>
 #include <QStringDecoder>
@@ -46,7 +47,7 @@ std::variant<QByteArray, Case> readScriptFile(const QString& path, RuleScriptFil
     case RuleScriptFileStatus::unreadable:
         return Case::fileUnavailable;
     }
-    QFile file(RuleScriptSourceConfiguration::expandedFilePath(path));
+    QFile file(expandedUserPath(path));
     if (!file.open(QIODevice::ReadOnly)) {
         return Case::fileUnreadable;
     }

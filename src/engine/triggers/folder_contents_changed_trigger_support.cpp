@@ -1,43 +1,16 @@
 #include "engine/triggers/folder_contents_changed_trigger_support.h"
 
 #include "engine/triggers/rule_trigger_reconcile_failure.h"
+#include "shared/user_path.h"
 
 #include <QDir>
 #include <QFileInfo>
-#include <pwd.h>
 
 namespace mivo {
 
 namespace {
 
 constexpr QChar kUnitSeparator(0x1F);
-
-QString homeOf(const QString& user) {
-    if (user.isEmpty()) {
-        return QDir::homePath();
-    }
-    const QByteArray name = user.toLocal8Bit();
-    passwd entry{};
-    passwd* found = nullptr;
-    char buffer[4096];
-    if (getpwnam_r(name.constData(), &entry, buffer, sizeof buffer, &found) != 0 || found == nullptr) {
-        return {};
-    }
-    return QString::fromLocal8Bit(found->pw_dir);
-}
-
-QString expandedTilde(const QString& path) {
-    if (!path.startsWith(u'~')) {
-        return path;
-    }
-    const qsizetype slash = path.indexOf(u'/');
-    const QString user = path.mid(1, slash < 0 ? -1 : slash - 1);
-    const QString home = homeOf(user);
-    if (home.isEmpty()) {
-        return path;
-    }
-    return slash < 0 ? home : home + path.mid(slash);
-}
 
 bool hasParentComponent(const QString& path) { return path.split(u'/').contains(QStringLiteral("..")); }
 
@@ -53,7 +26,7 @@ QString FolderContentsChangedTriggerSupport::normalizedFolderPath(const QString&
     if (trimmed.isEmpty()) {
         return {};
     }
-    const QString expanded = expandedTilde(trimmed);
+    const QString expanded = expandedUserPath(trimmed);
     const bool isAbsolute = expanded.startsWith(u'/');
     if (isAbsolute && hasParentComponent(expanded)) {
         const QString resolved = QFileInfo(expanded).canonicalFilePath();

@@ -1,8 +1,8 @@
 #include "model/configurations/rule_script_source_configuration.h"
 
 #include "model/configurations/configuration_fields.h"
+#include "shared/user_path.h"
 
-#include <QDir>
 #include <QFileInfo>
 
 namespace mivo {
@@ -28,14 +28,6 @@ QString requiredExtension(RuleScriptFileFormat format) {
 }
 
 } // namespace
-
-QString RuleScriptSourceConfiguration::expandedFilePath(const QString& path) {
-    const QString trimmed = path.trimmed();
-    if (trimmed == u"~" || trimmed.startsWith(QStringLiteral("~/"))) {
-        return QDir::homePath() + trimmed.mid(1);
-    }
-    return trimmed;
-}
 
 std::optional<QString> message(RuleScriptFileStatus status, RuleScriptFileFormat format) {
     switch (status) {
@@ -95,15 +87,16 @@ bool RuleScriptSourceConfiguration::isConfigured(RuleScriptFileFormat format) co
 
 RuleScriptFileStatus RuleScriptSourceConfiguration::fileStatus(const QString& path,
                                                                RuleScriptFileFormat format) {
-    const QString expanded = expandedFilePath(path);
+    const QString expanded = expandedUserPath(path);
     if (expanded.isEmpty()) {
         return RuleScriptFileStatus::missingPath;
     }
     if (pathExtension(expanded).toLower() != requiredExtension(format)) {
         return RuleScriptFileStatus::wrongExtension;
     }
+    // A relative path would name a file under Mivo's own working folder.
     const QFileInfo info(expanded);
-    if (!info.exists() || info.isDir()) {
+    if (!expanded.startsWith(u'/') || !info.exists() || info.isDir()) {
         return RuleScriptFileStatus::unavailable;
     }
     if (!info.isReadable()) {

@@ -56,11 +56,10 @@ struct RuleScriptSourceConfiguration {
     /// the file system in file mode.
     bool isConfigured(RuleScriptFileFormat format) const;
 
-    /// Checks a script file path: trims it and expands a leading "~", then tests, in order,
-    /// emptiness, the extension (case ignored), existence as a non-folder, and readability.
+    /// Checks a script file path: trims it and expands a leading "~" (`expandedUserPath`), then
+    /// tests, in order, emptiness, the extension (case ignored), an absolute path naming an
+    /// existing non-folder, and readability.
     /// Reads the file system at every call; blocking, but only metadata.
-    /// The path trimmed of white space, with a leading "~" expanded to the home folder.
-    static QString expandedFilePath(const QString& path);
     static RuleScriptFileStatus fileStatus(const QString& path, RuleScriptFileFormat format);
     /// The message to show under a path field: none for a valid or an empty path, so an
     /// untouched field shows no error.

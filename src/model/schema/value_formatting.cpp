@@ -3,8 +3,8 @@
 #include "model/json/json_writer.h"
 #include "model/schema/icu_support.h"
 #include "shared/localization.h"
+#include "shared/user_path.h"
 
-#include <QDir>
 #include <QLocale>
 #include <QTimeZone>
 #include <cmath>
@@ -233,10 +233,7 @@ QString displayPathText(const QString& path, const QString& fallback) {
     if (trimmed.isEmpty()) {
         return fallback;
     }
-    QString expanded = trimmed;
-    if (expanded == u"~" || expanded.startsWith(QStringLiteral("~/"))) {
-        expanded = QDir::homePath() + expanded.mid(1);
-    }
+    const QString expanded = expandedUserPath(trimmed);
     const QStringList components = expanded.split(u'/', Qt::SkipEmptyParts);
     if (components.isEmpty()) {
         return trimmed;

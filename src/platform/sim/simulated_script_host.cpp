@@ -30,4 +30,38 @@ QCoro::Task<void> SimulatedScriptHost::importShortcut(const QString& filePath) {
     co_return;
 }
 
+QCoro::Task<ScriptRunOutput> SimulatedScriptHost::runAppleScript(const QString& script,
+                                                                 const QStringList& arguments,
+                                                                 CancellationToken token) {
+    return answerRun(Run{Run::Kind::appleScript, script, arguments, {}}, m_appleScriptSupported,
+                     std::move(token));
+}
+
+QCoro::Task<ScriptRunOutput> SimulatedScriptHost::runShortcut(const ShortcutRunRequest& request,
+                                                              CancellationToken token) {
+    return answerRun(Run{Run::Kind::shortcut, {}, {}, request}, m_supported, std::move(token));
+}
+
+QCoro::Task<ScriptRunOutput> SimulatedScriptHost::answerRun(Run run, bool supported,
+                                                            CancellationToken token) {
+    const Run::Kind kind = run.kind;
+    m_runs.append(std::move(run));
+    if (!supported) {
+        throw ScriptHostUnsupportedError(kind == Run::Kind::appleScript
+                                             ? ScriptHostUnsupportedError::Kind::appleScript
+                                             : ScriptHostUnsupportedError::Kind::shortcuts);
+    }
+    // Taken now: a run answers what was set when it started.
+    const ScriptRunOutput output = m_runOutput;
+    const std::exception_ptr error = m_runError;
+    token.throwIfCancelled();
+    if (m_runDuration > Clock::Duration::zero()) {
+        co_await m_clock.sleep(m_runDuration, token);
+    }
+    if (error) {
+        std::rethrow_exception(error);
+    }
+    co_return output;
+}
+
 } // namespace mivo

@@ -4,12 +4,24 @@
 #include "platform/script_host.h"
 
 #include <QStringList>
+#include <exception>
 
 namespace mivo {
 
-/// A Shortcuts host whose listing a test sets: a list of names, or the tool's raw output.
+/// A script host whose answers a test sets: the Shortcuts listing (a list of names, or the
+/// tool's raw output), and what runs of scripts and Shortcuts print. Every run is recorded.
 class SimulatedScriptHost final : public ScriptHost {
 public:
+    /// One run asked of the host.
+    struct Run {
+        enum class Kind { appleScript, shortcut };
+        Kind kind = Kind::appleScript;
+        QString script;
+        QStringList arguments;
+        ShortcutRunRequest shortcut;
+        friend bool operator==(const Run&, const Run&) = default;
+    };
+
     explicit SimulatedScriptHost(Clock& clock)
         : m_clock(clock) {}
 
@@ -17,6 +29,10 @@ public:
     bool canRunAppleScript() const override { return m_appleScriptSupported; }
     QCoro::Task<std::optional<QString>> listShortcuts(CancellationToken token) override;
     QCoro::Task<void> importShortcut(const QString& filePath) override;
+    QCoro::Task<ScriptRunOutput> runAppleScript(const QString& script, const QStringList& arguments,
+                                                CancellationToken token) override;
+    QCoro::Task<ScriptRunOutput> runShortcut(const ShortcutRunRequest& request,
+                                             CancellationToken token) override;
 
     void setSupported(bool supported) { m_supported = supported; }
     void setAppleScriptSupported(bool supported) { m_appleScriptSupported = supported; }
@@ -27,6 +43,13 @@ public:
     void setListingFails(bool fails) { m_fails = fails; }
     /// How long a listing takes on the simulated clock.
     void setListingDuration(Clock::Duration duration) { m_duration = duration; }
+
+    /// What every later run answers, after `setRunDuration` on the simulated clock.
+    void setRunOutput(ScriptRunOutput output) { m_runOutput = std::move(output); }
+    /// An error every later run throws instead of answering.
+    void setRunError(std::exception_ptr error) { m_runError = std::move(error); }
+    void setRunDuration(Clock::Duration duration) { m_runDuration = duration; }
+    const QList<Run>& runs() const { return m_runs; }
 
     int listingCount() const { return m_listings; }
     const QStringList& importedFiles() const { return m_imported; }
@@ -40,6 +63,12 @@ private:
     Clock::Duration m_duration{0};
     int m_listings = 0;
     QStringList m_imported;
+    ScriptRunOutput m_runOutput;
+    std::exception_ptr m_runError;
+    Clock::Duration m_runDuration{0};
+    QList<Run> m_runs;
+
+    QCoro::Task<ScriptRunOutput> answerRun(Run run, bool supported, CancellationToken token);
 };
 
 } // namespace mivo

@@ -1,0 +1,81 @@
+#pragma once
+
+#include "engine/process/rule_action_process_result.h"
+#include "platform/cancellation_token.h"
+#include "platform/clock.h"
+#include "platform/script_host.h"
+
+#include <QStringList>
+#include <chrono>
+#include <optional>
+#include <qcoro/qcorotask.h>
+
+namespace mivo {
+
+/// Runs the helper programs of actions as child processes and waits for them without blocking
+/// the main thread.
+///
+/// Every child gets argv as given (no shell unless the program is one), standard input from
+/// /dev/null, and a process group of its own. Both pipes are drained while it runs, keeping the
+/// first bytes up to the limit (plus one, to tell truncation) and dropping the rest, so a
+/// chatty child never stalls. A timeout or a cancellation sends SIGTERM to the whole group and
+/// SIGKILL 2 s later if anything of it is left; the call returns once the group is gone.
+///
+/// Scripts and Shortcuts of the system's script host go through `ScriptHost` and are judged by
+/// the same limits. Main thread.
+class RuleActionProcessRunner final {
+public:
+    static constexpr std::chrono::seconds kTerminationGrace{2};
+    /// The standard output kept of a shell script.
+    static constexpr qint64 kShellScriptOutputLimit = 1024;
+
+    RuleActionProcessRunner(Clock& clock, ScriptHost& scripts)
+        : m_clock(clock)
+        , m_scripts(scripts) {}
+
+    /// Runs `executablePath` with `arguments` until it ends and answers how; a non-zero exit is
+    /// no error. Throws RuleActionProcessLaunchError when it cannot start, RuleActionProcessTimeout
+    /// past `timeout` (none: unbounded), CancellationError when `token` fires (a token that has
+    /// already fired starts nothing).
+    QCoro::Task<RuleActionProcessResult> runProcess(QString executablePath, QStringList arguments,
+                                                    qint64 standardOutputLimit,
+                                                    std::optional<Clock::Duration> timeout = std::nullopt,
+                                                    CancellationToken token = {});
+
+    /// "/bin/sh -c <script> mivo <arguments...>": the script sees "mivo" as $0 and the arguments
+    /// as $1 onwards, never as part of its text. Keeps 1024 bytes of standard output.
+    QCoro::Task<RuleActionProcessResult> runShellScript(QString script, QStringList arguments,
+                                                        Clock::Duration timeout,
+                                                        CancellationToken token = {});
+
+    /// An AppleScript text through the script host, bounded like a process.
+    QCoro::Task<RuleActionProcessResult> runAppleScript(QString script, QStringList arguments,
+                                                        qint64 standardOutputLimit, Clock::Duration timeout,
+                                                        CancellationToken token = {});
+
+    /// One of the user's Shortcuts through the script host, bounded like a process.
+    QCoro::Task<RuleActionProcessResult> runShortcut(ShortcutRunRequest request, qint64 standardOutputLimit,
+                                                     Clock::Duration timeout, CancellationToken token = {});
+
+    /// "mv -n -- <source> <destination>": a move that never replaces (folders, other file
+    /// systems). A zero exit whose effect is missing (the source still there or nothing at the
+    /// destination) throws RuleActionProcessEffectMissing.
+    QCoro::Task<RuleActionProcessResult> moveItem(QString source, QString destination,
+                                                  CancellationToken token = {});
+
+    /// "cp -p --reflink=auto -- <source> <destination>": a copy keeping attributes, cloned where
+    /// the file system can. A zero exit with nothing at the destination throws
+    /// RuleActionProcessEffectMissing.
+    QCoro::Task<RuleActionProcessResult> copyItem(QString source, QString destination,
+                                                  CancellationToken token = {});
+
+private:
+    QCoro::Task<RuleActionProcessResult> runHosted(QCoro::Task<ScriptRunOutput> run,
+                                                   qint64 standardOutputLimit, Clock::Duration timeout,
+                                                   CancellationSource source);
+
+    Clock& m_clock;
+    ScriptHost& m_scripts;
+};
+
+} // namespace mivo

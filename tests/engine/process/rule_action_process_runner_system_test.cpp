@@ -1,0 +1,247 @@
+#include "engine/process/rule_action_process_runner.h"
+#include "platform/linux/system_clock.h"
+#include "platform/sim/simulated_script_host.h"
+#include "support/task_helpers.h"
+
+#include <QDir>
+#include <QElapsedTimer>
+#include <QFile>
+#include <QFileInfo>
+#include <QTemporaryDir>
+#include <cerrno>
+#include <csignal>
+#include <gtest/gtest.h>
+
+namespace mivo {
+namespace {
+
+using namespace std::chrono_literals;
+
+class ProcessRunnerSystemTest : public ::testing::Test {
+protected:
+    SystemClock clock;
+    SimulatedScriptHost scripts{clock};
+    RuleActionProcessRunner runner{clock, scripts};
+    QTemporaryDir dir;
+
+    RuleActionProcessResult shell(const QString& script, QStringList arguments = {}) {
+        return test::runTask(runner.runShellScript(script, arguments, 10s), 10000ms);
+    }
+
+    /// The process group a script wrote to `pidFile` ("echo $$ > ..."), once it is there.
+    pid_t groupFrom(const QString& pidFile) {
+        QFile file(pidFile);
+        EXPECT_TRUE(file.open(QIODevice::ReadOnly)) << "the script never started";
+        return static_cast<pid_t>(file.readAll().trimmed().toLongLong());
+    }
+
+    static void expectGroupGone(pid_t group) {
+        ASSERT_GT(group, 0);
+        errno = 0;
+        EXPECT_EQ(::kill(-group, 0), -1);
+        EXPECT_EQ(errno, ESRCH) << "something of the process group is still running";
+    }
+};
+
+QCoro::Task<void> cancelWhenFileAppears(Clock& clock, CancellationSource& source, QString path) {
+    while (!QFileInfo::exists(path) || QFileInfo(path).size() == 0) {
+        co_await clock.sleep(20ms);
+    }
+    co_await clock.sleep(100ms);
+    source.cancel();
+}
+
+TEST_F(ProcessRunnerSystemTest, AShellScriptSeesMivoAsItsNameAndTheArgumentsAfterIt) {
+    // The argument is data, never part of the script's text.
+    const RuleActionProcessResult result =
+        shell(QStringLiteral("printf %s \"$0:$1\""), {QStringLiteral("x;rm -rf /")});
+    EXPECT_EQ(result.standardOutput, QStringLiteral("mivo:x;rm -rf /"));
+    EXPECT_EQ(result.executablePath, QStringLiteral("/bin/sh"));
+    EXPECT_EQ(result.terminationStatus, 0);
+    EXPECT_EQ(result.terminationReason, QStringLiteral("exit"));
+    EXPECT_GT(result.processIdentifier, 0);
+    const RuleLoggerLoggedValue details = result.logDetails();
+    EXPECT_EQ(details.asObject()->at(QStringLiteral("returned")),
+              RuleLoggerLoggedValue::string(QStringLiteral("success")));
+    EXPECT_EQ(details.asObject()->at(QStringLiteral("stdoutLength")), RuleLoggerLoggedValue::integer(15));
+    EXPECT_EQ(details.asObject()->at(QStringLiteral("stdoutReadError")), RuleLoggerLoggedValue::null());
+}
+
+TEST_F(ProcessRunnerSystemTest, EndingsAreReportedNotThrown) {
+    const RuleActionProcessResult failed = shell(QStringLiteral("exit 3"));
+    EXPECT_EQ(failed.terminationStatus, 3);
+    EXPECT_EQ(failed.logDetails().asObject()->at(QStringLiteral("returned")),
+              RuleLoggerLoggedValue::string(QStringLiteral("nonzero_exit")));
+    const RuleActionProcessResult signalled = shell(QStringLiteral("kill -TERM $$"));
+    EXPECT_EQ(signalled.terminationReason, QStringLiteral("uncaughtSignal"));
+    EXPECT_EQ(signalled.terminationStatus, SIGTERM);
+    // Standard input is /dev/null, never the application's terminal.
+    EXPECT_EQ(shell(QStringLiteral("readlink /proc/self/fd/0")).standardOutput,
+              QStringLiteral("/dev/null\n"));
+}
+
+TEST_F(ProcessRunnerSystemTest, OutputIsBoundedTrimmedOnlyOnStandardErrorAndDecodedStrictly) {
+    struct Case {
+        const char* script;
+        const char* standardOutput;
+        bool outputTruncated;
+        const char* standardError;
+        bool errorTruncated;
+    };
+    const Case cases[] = {
+        {"printf '  out \\n'; printf '  oops \\n' >&2", "  out \n", false, "oops", false},
+        {"head -c 1024 /dev/zero | tr '\\0' e >&2", "", false, nullptr, false},
+        {"head -c 1025 /dev/zero | tr '\\0' e >&2", "", false, nullptr, true},
+        {"head -c 1024 /dev/zero | tr '\\0' o", nullptr, false, "", false},
+        {"head -c 1025 /dev/zero | tr '\\0' o", nullptr, true, "", false},
+        {"printf '\\377\\376'; printf 'ok\\377' >&2", "", false, "", false}, // not UTF-8
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.script);
+        const RuleActionProcessResult result = shell(QString::fromUtf8(c.script));
+        if (c.standardOutput) {
+            EXPECT_EQ(result.standardOutput, QString::fromUtf8(c.standardOutput));
+        } else {
+            EXPECT_EQ(result.standardOutput, QString(1024, u'o'));
+        }
+        if (c.standardError) {
+            EXPECT_EQ(result.standardError, QString::fromUtf8(c.standardError));
+        } else {
+            EXPECT_EQ(result.standardError, QString(1024, u'e'));
+        }
+        EXPECT_EQ(result.standardOutputTruncated, c.outputTruncated);
+        EXPECT_EQ(result.standardErrorTruncated, c.errorTruncated);
+    }
+}
+
+TEST_F(ProcessRunnerSystemTest, AChildWritingFarMoreThanAPipeHoldsEndsPromptly) {
+    QElapsedTimer elapsed;
+    elapsed.start();
+    const RuleActionProcessResult result = test::runTask(
+        runner.runProcess(QStringLiteral("/bin/sh"),
+                          {QStringLiteral("-c"), QStringLiteral("head -c 204800 /dev/zero | tr '\\0' a; "
+                                                                "head -c 204800 /dev/zero | tr '\\0' b >&2")},
+                          1024),
+        10000ms);
+    EXPECT_LT(elapsed.elapsed(), 5000);
+    EXPECT_TRUE(result.standardOutputTruncated);
+    EXPECT_TRUE(result.standardErrorTruncated);
+    EXPECT_EQ(result.standardOutput.size(), 1024);
+    EXPECT_EQ(result.terminationStatus, 0);
+
+    const RuleActionProcessResult silent =
+        test::runTask(runner.runProcess(QStringLiteral("/bin/echo"), {QStringLiteral("hi")}, 0), 10000ms);
+    EXPECT_EQ(silent.standardOutput, QString());
+    EXPECT_TRUE(silent.standardOutputTruncated);
+}
+
+TEST_F(ProcessRunnerSystemTest, ATimeoutEndsTheWholeProcessGroup) {
+    // The shell, a background child and a foreground child: all of them must go.
+    const QString pidFile = dir.filePath(QStringLiteral("pid"));
+    QElapsedTimer elapsed;
+    elapsed.start();
+    try {
+        test::runTask(
+            runner.runShellScript(QStringLiteral("echo $$ > \"$1\"; sleep 30 & sleep 30"), {pidFile}, 1s),
+            10000ms);
+        ADD_FAILURE() << "the script did not time out";
+    } catch (const RuleActionProcessTimeout& timeout) {
+        EXPECT_EQ(timeout.code(), QStringLiteral("action_process_timeout"));
+        EXPECT_EQ(timeout.message(), QStringLiteral("The process exceeded its timeout."));
+    }
+    EXPECT_GE(elapsed.elapsed(), 1000);
+    expectGroupGone(groupFrom(pidFile));
+}
+
+TEST_F(ProcessRunnerSystemTest, AChildIgnoringSigtermIsKilledAfterTheGrace) {
+    const QString pidFile = dir.filePath(QStringLiteral("pid"));
+    QElapsedTimer elapsed;
+    elapsed.start();
+    EXPECT_THROW(test::runTask(runner.runShellScript(QStringLiteral("trap '' TERM; echo $$ > \"$1\"; "
+                                                                    "while :; do sleep 0.1; done"),
+                                                     {pidFile}, 500ms),
+                               10000ms),
+                 RuleActionProcessTimeout);
+    EXPECT_GE(elapsed.elapsed(), 2400);
+    expectGroupGone(groupFrom(pidFile));
+}
+
+TEST_F(ProcessRunnerSystemTest, CancellationEndsTheGroupAndThrows) {
+    const QString pidFile = dir.filePath(QStringLiteral("pid"));
+    CancellationSource source;
+    auto canceller = cancelWhenFileAppears(clock, source, pidFile);
+    EXPECT_THROW(test::runTask(runner.runProcess(QStringLiteral("/bin/sh"),
+                                                 {QStringLiteral("-c"),
+                                                  QStringLiteral("echo $$ > \"$0\"; sleep 30"), pidFile},
+                                                 1024, std::nullopt, source.token()),
+                               10000ms),
+                 CancellationError);
+    expectGroupGone(groupFrom(pidFile));
+
+    // A token that already fired starts nothing.
+    const QString marker = dir.filePath(QStringLiteral("started"));
+    EXPECT_THROW(test::runTask(runner.runProcess(QStringLiteral("/bin/touch"), {marker}, 0, std::nullopt,
+                                                 source.token())),
+                 CancellationError);
+    EXPECT_FALSE(QFileInfo::exists(marker));
+}
+
+TEST_F(ProcessRunnerSystemTest, AProgramThatCannotStartThrows) {
+    try {
+        test::runTask(runner.runProcess(dir.filePath(QStringLiteral("missing")), {}, 0));
+        ADD_FAILURE() << "no error";
+    } catch (const RuleActionProcessLaunchError& error) {
+        EXPECT_EQ(error.code(), QStringLiteral("action_process_launch_failed"));
+    }
+}
+
+TEST_F(ProcessRunnerSystemTest, MovesAndCopiesNeverReplaceAndAreChecked) {
+    const auto write = [this](const QString& name, const QByteArray& bytes) {
+        QFile file(dir.filePath(name));
+        EXPECT_TRUE(file.open(QIODevice::WriteOnly));
+        file.write(bytes);
+        return file.fileName();
+    };
+    const auto read = [](const QString& path) {
+        QFile file(path);
+        return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray("<missing>");
+    };
+    // A name that looks like an option is still a name.
+    const QString source = write(QStringLiteral("-n"), "one");
+    const QString moved = dir.filePath(QStringLiteral("moved"));
+    test::runTask(runner.moveItem(source, moved));
+    EXPECT_FALSE(QFileInfo::exists(source));
+    EXPECT_EQ(read(moved), "one");
+
+    const QString other = write(QStringLiteral("other"), "two");
+    bool refused = false;
+    try {
+        refused = test::runTask(runner.moveItem(other, moved)).terminationStatus != 0;
+    } catch (const RuleActionProcessEffectMissing&) {
+        refused = true;
+    }
+    EXPECT_TRUE(refused);
+    EXPECT_EQ(read(moved), "one");
+    EXPECT_EQ(read(other), "two");
+
+    const QString copy = dir.filePath(QStringLiteral("copy"));
+    {
+        QFile dated(other);
+        ASSERT_TRUE(dated.open(QIODevice::ReadWrite));
+        ASSERT_TRUE(dated.setFileTime(QDateTime::fromSecsSinceEpoch(1'600'000'000),
+                                      QFileDevice::FileModificationTime));
+    }
+    const RuleActionProcessResult copied = test::runTask(runner.copyItem(other, copy));
+    EXPECT_EQ(copied.executablePath, QStringLiteral("/bin/cp"));
+    EXPECT_EQ(read(copy), "two");
+    EXPECT_EQ(QFileInfo(copy).lastModified().toSecsSinceEpoch(), 1'600'000'000);
+
+    // A folder moves whole.
+    ASSERT_TRUE(QDir(dir.path()).mkpath(QStringLiteral("folder/inner")));
+    test::runTask(
+        runner.moveItem(dir.filePath(QStringLiteral("folder")), dir.filePath(QStringLiteral("renamed"))));
+    EXPECT_TRUE(QFileInfo(dir.filePath(QStringLiteral("renamed/inner"))).isDir());
+}
+
+} // namespace
+} // namespace mivo
