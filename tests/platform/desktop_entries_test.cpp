@@ -30,6 +30,12 @@ DesktopEntry entry(const char* id, const char* exec, const char* wmClass = "", b
     return e;
 }
 
+ApplicationHints hints(const char* id, const char* windowClass = "", const char* instance = "",
+                       const char* program = "") {
+    return {QString::fromUtf8(id), QString::fromUtf8(windowClass), QString::fromUtf8(instance),
+            QString::fromUtf8(program), QString::fromUtf8(program)};
+}
+
 void writeFile(const QString& path, const QByteArray& content) {
     QDir().mkpath(QFileInfo(path).path());
     QFile file(path);
@@ -137,16 +143,16 @@ TEST(DesktopEntryIndex, MatchesWindowsAndProcessesToEntries) {
         const char* expected;
     };
     const std::vector<Case> cases = {
-        {"the application's own id", {u"org.gnome.Terminal"_qs, u"XTerm"_qs}, "org.gnome.Terminal"},
-        {"a claimed file name", {u"org.kde.konsole.desktop"_qs}, "org.kde.konsole"},
-        {"StartupWMClass", {{}, u"XTerm"_qs, u"xterm"_qs, u"xterm"_qs}, "debian-xterm"},
-        {"StartupWMClass of a class given to the instance", {{}, u"UXTerm"_qs, u"xterm"_qs, u"xterm"_qs},
+        {"the application's own id", hints("org.gnome.Terminal", "XTerm"), "org.gnome.Terminal"},
+        {"a claimed file name", hints("org.kde.konsole.desktop"), "org.kde.konsole"},
+        {"StartupWMClass", hints("", "XTerm", "xterm", "xterm"), "debian-xterm"},
+        {"StartupWMClass of a class given to the instance", hints("", "UXTerm", "xterm", "xterm"),
          "debian-uxterm"},
-        {"id ignoring case", {{}, u"ORG.GNOME.TERMINAL"_qs}, "org.gnome.Terminal"},
-        {"the last dotted part", {{}, u"Konsole"_qs, u"konsole"_qs}, "org.kde.konsole"},
-        {"the executable, lowest id first", {{}, {}, {}, u"editor"_qs}, "a-editor"},
-        {"terminal applications are not matched by program", {{}, {}, {}, u"vim"_qs}, nullptr},
-        {"nothing known", {{}, u"Unknown"_qs, u"unknown"_qs, u"unknown"_qs}, nullptr},
+        {"id ignoring case", hints("", "ORG.GNOME.TERMINAL"), "org.gnome.Terminal"},
+        {"the last dotted part", hints("", "Konsole", "konsole"), "org.kde.konsole"},
+        {"the executable, lowest id first", hints("", "", "", "editor"), "a-editor"},
+        {"terminal applications are not matched by program", hints("", "", "", "vim"), nullptr},
+        {"nothing known", hints("", "Unknown", "unknown", "unknown"), nullptr},
     };
     for (const Case& c : cases) {
         const DesktopEntry* found = index.match(c.hints);

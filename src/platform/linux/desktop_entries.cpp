@@ -264,7 +264,7 @@ const DesktopEntry* DesktopEntryIndex::match(const ApplicationHints& hints) cons
     std::sort(ids.begin(), ids.end());
     const auto first = [&](auto&& accepts) -> const DesktopEntry* {
         for (const QString& id : ids) {
-            const DesktopEntry& entry = m_entries[id];
+            const DesktopEntry& entry = *m_entries.constFind(id);
             if (accepts(entry)) {
                 return &entry;
             }
