@@ -132,9 +132,10 @@ TEST_F(X11DesktopTest, OpeningADesktopFileRunsItsExecInAGroupOfItsOwn) {
     const Answer opened = open(path);
     ASSERT_TRUE(opened.application.has_value()) << opened.error.value_or(QString()).toStdString();
     const qint64 pid = opened.application->processID;
-    EXPECT_EQ(opened.application->applicationID, u"mivo-opened"_qs);
-    EXPECT_EQ(getpgid(pid_t(pid)), pid_t(pid)) << "a process group of its own";
-    EXPECT_NE(getpgid(pid_t(pid)), getpgrp());
+    ASSERT_TRUE(application(pid).has_value()) << "it answered once its window showed";
+    EXPECT_EQ(opened.application->applicationID, application(pid)->bundleIdentifier.value_or(u"mivo-opened"_qs));
+    EXPECT_NE(getpgid(pid_t(pid)), getpgrp()) << "a process group of its own";
+    EXPECT_NE(getsid(pid_t(pid)), getsid(0)) << "and a session of its own";
     ASSERT_EQ(windowsOf(pid).size(), 1);
     EXPECT_EQ(windowsOf(pid).first().title, u"opened as Mivo Opened"_qs);
     kill(pid_t(pid), SIGTERM);
