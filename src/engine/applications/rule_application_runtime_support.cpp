@@ -92,7 +92,8 @@ QCoro::Task<bool> waitUntilActive(Workspace& workspace, Clock& clock, qint64 pro
         if (workspace.isActive(processIdentifier)) {
             co_return true;
         }
-        co_await clock.sleep(kActiveCheckPause, token);
+        QCoro::Task<void> pause = clock.sleep(kActiveCheckPause, token);
+        co_await pause;
     }
     co_return workspace.isActive(processIdentifier);
 }
@@ -104,11 +105,12 @@ QCoro::Task<std::optional<RuleWorkspaceActivation>> reopen(Workspace& workspace,
     }
     const std::source_location location = std::source_location::current();
     const QString path = *target.bundlePath;
-    const RuleWorkspaceOpenResult opened = co_await RuleWorkspaceOpenWaiter::wait(
-        [&workspace, path](WorkspaceOpenCompletion completion) {
-            workspace.openApplication(path, std::move(completion));
-        },
-        clock, token);
+    RuleWorkspaceOpenWaiter::Request open = [&workspace, path](WorkspaceOpenCompletion completion) {
+        workspace.openApplication(path, std::move(completion));
+    };
+    // Named: GCC 12 destroys temporaries of a co_await expression twice.
+    QCoro::Task<RuleWorkspaceOpenResult> opening = RuleWorkspaceOpenWaiter::wait(std::move(open), clock, token);
+    const RuleWorkspaceOpenResult opened = co_await opening;
     CallLog log;
     log.add({{QStringLiteral("returnedApplication"), Value::boolean(opened.application.has_value())},
              {QStringLiteral("error"),
@@ -138,10 +140,14 @@ QCoro::Task<RuleApplicationActivationResult> activate(Workspace& workspace, Cloc
     if (workspace.isActive(processIdentifier)) {
         co_return log.result(true);
     }
-    if (requested && co_await waitUntilActive(workspace, clock, processIdentifier, token)) {
-        co_return log.result(true);
+    if (requested) {
+        QCoro::Task<bool> waiting = waitUntilActive(workspace, clock, processIdentifier, token);
+        if (co_await waiting) {
+            co_return log.result(true);
+        }
     }
-    const std::optional<RuleWorkspaceActivation> reopened = co_await reopen(workspace, clock, target, token);
+    QCoro::Task<std::optional<RuleWorkspaceActivation>> reopening = reopen(workspace, clock, target, token);
+    const std::optional<RuleWorkspaceActivation> reopened = co_await reopening;
     if (!reopened) {
         const QString api = workspace.openCallName();
         log.add({{QStringLiteral("returned"), Value::string(QStringLiteral("not_called"))},
@@ -151,7 +157,8 @@ QCoro::Task<RuleApplicationActivationResult> activate(Workspace& workspace, Cloc
     }
     log.entries.insert(log.entries.end(), reopened->entries.begin(), reopened->entries.end());
     log.lines += reopened->lines;
-    const bool active = co_await waitUntilActive(workspace, clock, reopened->processIdentifier, token);
+    QCoro::Task<bool> waiting = waitUntilActive(workspace, clock, reopened->processIdentifier, token);
+    const bool active = co_await waiting;
     co_return log.result(active);
 }
 

@@ -3,6 +3,7 @@
 #include "platform/linux/desktop_entries.h"
 #include "platform/linux/running_applications.h"
 
+#include <QFileInfo>
 #include <QFileSystemWatcher>
 #include <QLoggingCategory>
 #include <QSet>
@@ -98,7 +99,9 @@ public:
         rescanEntries();
         m_watcher = new QFileSystemWatcher(this);
         for (const QString& folder : DesktopEntryIndex::applicationFolders()) {
-            m_watcher->addPath(folder); // folders that do not exist are skipped
+            if (QFileInfo(folder).isDir()) {
+                m_watcher->addPath(folder);
+            }
         }
         connect(m_watcher, &QFileSystemWatcher::directoryChanged, this, [this] {
             rescanEntries();

@@ -39,14 +39,12 @@ public:
     /// How long after an accepted request the application comes forward; none: it never does.
     void setActivationDelay(qint64 processIdentifier, std::optional<Clock::Duration> delay);
 
-    /// How an open request answers: with `application` (added to the running ones) and/or
-    /// `error`, or, when `answers` is false, never.
-    struct OpenAnswer {
-        std::optional<RunningApplication> application;
-        std::optional<QString> error;
-        bool answers = true;
-    };
-    void setOpenAnswer(OpenAnswer answer) { m_openAnswer = std::move(answer); }
+    /// Open requests answer with `application` (added to the running ones) and/or `error`.
+    void setOpenAnswer(std::optional<RunningApplication> application, std::optional<QString> error = std::nullopt) {
+        m_openAnswer = OpenAnswer{std::move(application), std::move(error), true};
+    }
+    /// Open requests never answer.
+    void setOpenNeverAnswers() { m_openAnswer.answers = false; }
 
     struct Request {
         ActivationStep step;
@@ -59,13 +57,19 @@ public:
 private:
     void comeForward(qint64 processIdentifier);
 
+    struct OpenAnswer {
+        std::optional<RunningApplication> application;
+        std::optional<QString> error;
+        bool answers;
+    };
+
     Clock& m_clock;
     QList<RunningApplication> m_applications;
     std::optional<qint64> m_frontmost;
     QHash<QString, QString> m_paths;
     std::map<ActivationStep, ActivationReply> m_replies;
     QHash<qint64, std::optional<Clock::Duration>> m_delays;
-    OpenAnswer m_openAnswer;
+    OpenAnswer m_openAnswer{std::nullopt, std::nullopt, true};
     QList<Request> m_requests;
     QStringList m_openedPaths;
     std::list<ClockTimer> m_timers;

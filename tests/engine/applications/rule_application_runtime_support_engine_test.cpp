@@ -1,9 +1,11 @@
 #include "engine/applications/rule_application_runtime_support.h"
+#include "platform/rule_coded_error.h"
 #include "platform/sim/simulated_clock.h"
 #include "platform/sim/simulated_workspace.h"
 #include "support/task_helpers.h"
 
 #include <QCoreApplication>
+#include <QJsonArray>
 #include <QJsonDocument>
 #include <gtest/gtest.h>
 
@@ -174,7 +176,7 @@ TEST_F(ActivationFixture, WhenBothRequestsAreRefusedTheApplicationIsReopenedWith
     workspace.addApplication(editor);
     workspace.setReply(ActivationStep::activate, ActivationReply::refused);
     workspace.setReply(ActivationStep::activateWithOptions, ActivationReply::refused);
-    workspace.setOpenAnswer({app(401, "org.example.Editor", "Editor"), std::nullopt});
+    workspace.setOpenAnswer(app(401, "org.example.Editor", "Editor"));
     test::TaskProbe<RuleApplicationActivationResult> activation(support.activateApplication(editor));
     ASSERT_TRUE(activation.done()) << "the reopened application came forward at once";
     EXPECT_EQ(workspace.openedPaths(), QStringList{*editor.bundlePath});
@@ -213,7 +215,7 @@ TEST_F(ActivationFixture, AnApplicationThatStaysInactiveWithoutAPathEndsUnsucces
 TEST_F(ActivationFixture, AnOpenThatNeverAnswersStillActivatesTheTargetAndWaits) {
     workspace.addApplication(editor);
     workspace.setActivationDelay(editor.processIdentifier, std::nullopt);
-    workspace.setOpenAnswer({std::nullopt, std::nullopt, false});
+    workspace.setOpenNeverAnswers();
     test::TaskProbe<RuleApplicationActivationResult> activation(support.activateApplication(editor));
     clock.advance(1s);  // the first wait
     clock.advance(10s); // the open times out
@@ -236,7 +238,7 @@ TEST_F(ActivationFixture, AnOpenAnsweringWithAnErrorLogsBoth) {
     workspace.addApplication(editor);
     workspace.setReply(ActivationStep::activate, ActivationReply::refused);
     workspace.setReply(ActivationStep::activateWithOptions, ActivationReply::refused);
-    workspace.setOpenAnswer({app(402, "org.example.Editor"), u"Already running"_qs});
+    workspace.setOpenAnswer(app(402, "org.example.Editor"), u"Already running"_qs);
     const auto result = test::runTask(support.activateApplication(editor));
     EXPECT_TRUE(result.apiLog.contains(u"NSWorkspace.openApplication: pid=402 +error:Already running\n"_qs))
         << result.apiLog.toStdString();
