@@ -67,7 +67,9 @@ public:
     virtual std::optional<qint64> frontmostProcessIdentifier() const = 0;
 
     /// Whether the application of this process holds the active window.
-    bool isActive(qint64 processIdentifier) const { return frontmostProcessIdentifier() == processIdentifier; }
+    bool isActive(qint64 processIdentifier) const {
+        return frontmostProcessIdentifier() == processIdentifier;
+    }
 
     /// The path that opens the application with this identifier, if the system knows one.
     virtual std::optional<QString> applicationPath(const QString& bundleIdentifier) const = 0;

@@ -60,7 +60,10 @@ TEST(DesktopExec, SplitsQuotesAndExpandsFieldCodes) {
         {"app --title=%c %k", "", {"app", "--title=Example App", path}, {}},
         {"app %i", "app-icon", {"app", "--icon", "app-icon"}, {}},
         {"app %i", "", {"app"}, {}},
-        {R"("/opt/my app/run" "say \"hi\" \$HOME \\ \`x\`" %F)", "", {"/opt/my app/run", R"(say "hi" $HOME \ `x`)"}, {}},
+        {R"("/opt/my app/run" "say \"hi\" \$HOME \\ \`x\`" %F)",
+         "",
+         {"/opt/my app/run", R"(say "hi" $HOME \ `x`)"},
+         {}},
         {"app 100%% %d%n", "", {"app", "100%", ""}, {}},
         {"app \"%U\"", "", {"app", ""}, {}},
         {"app \"open", "", {}, DesktopExecError::unbalancedQuote},
@@ -106,7 +109,8 @@ TEST(DesktopEntryFile, ReadsTheApplicationGroupOnly) {
     EXPECT_EQ(parseDesktopEntry(file, u"x"_qs, u"/x"_qs, {})->name, u"Files"_qs);
 
     EXPECT_FALSE(parseDesktopEntry("[Desktop Entry]\nType=Link\nName=L\n", u"l"_qs, u"/l"_qs, {}));
-    EXPECT_FALSE(parseDesktopEntry("[Desktop Entry]\nType=Application\nHidden=true\nExec=x\n", u"h"_qs, u"/h"_qs, {}));
+    EXPECT_FALSE(
+        parseDesktopEntry("[Desktop Entry]\nType=Application\nHidden=true\nExec=x\n", u"h"_qs, u"/h"_qs, {}));
     EXPECT_FALSE(parseDesktopEntry("[Other]\nType=Application\n", u"o"_qs, u"/o"_qs, {}));
 }
 
@@ -115,7 +119,8 @@ TEST(DesktopEntryIndex, FirstFolderWinsAndSubfoldersJoinTheID) {
     QTemporaryDir system;
     const QByteArray app = "[Desktop Entry]\nType=Application\nName=%1\nExec=app\n";
     writeFile(user.filePath(u"org.example.Mine.desktop"_qs), QByteArray(app).replace("%1", "User copy"));
-    writeFile(user.filePath(u"org.example.Gone.desktop"_qs), "[Desktop Entry]\nType=Application\nHidden=true\n");
+    writeFile(user.filePath(u"org.example.Gone.desktop"_qs),
+              "[Desktop Entry]\nType=Application\nHidden=true\n");
     writeFile(system.filePath(u"org.example.Mine.desktop"_qs), QByteArray(app).replace("%1", "System copy"));
     writeFile(system.filePath(u"org.example.Gone.desktop"_qs), QByteArray(app).replace("%1", "Gone"));
     writeFile(system.filePath(u"kde4/konsole.desktop"_qs), QByteArray(app).replace("%1", "Konsole"));
@@ -177,8 +182,9 @@ TEST(RunningApplications, GroupsWindowsByProcessInOrderOfFirstAppearance) {
         return w;
     };
     const QList<ClientWindow> windows = {
-        window(1, 300, "XTerm"), window(2, 200, "Tool", false), window(3, 300, "XTerm"),
-        window(4, 0, "Remote"),  window(5, 100, ""),            window(6, 200, "Tool", false),
+        window(1, 300, "XTerm"), window(2, 200, "Tool", false),
+        window(3, 300, "XTerm"), window(4, 0, "Remote"),
+        window(5, 100, ""),      window(6, 200, "Tool", false),
     };
     const QHash<qint64, ProcessDetails> processes = {
         {300, {u"/usr/bin/xterm"_qs, u"xterm"_qs, u"xterm"_qs}},
@@ -188,8 +194,8 @@ TEST(RunningApplications, GroupsWindowsByProcessInOrderOfFirstAppearance) {
     const QList<RunningApplication> applications = groupRunningApplications(windows, processes, index);
     ASSERT_EQ(applications.size(), 3) << "one per process; a window without a process is left out";
     EXPECT_EQ(applications[0],
-              (RunningApplication{300, u"debian-xterm"_qs, u"/apps/debian-xterm.desktop"_qs, u"debian-xterm"_qs,
-                                  ApplicationActivationPolicy::regular}));
+              (RunningApplication{300, u"debian-xterm"_qs, u"/apps/debian-xterm.desktop"_qs,
+                                  u"debian-xterm"_qs, ApplicationActivationPolicy::regular}));
     EXPECT_EQ(applications[1], (RunningApplication{200, std::nullopt, u"/opt/tool/bin/tool"_qs, u"Tool"_qs,
                                                    ApplicationActivationPolicy::accessory}));
     EXPECT_EQ(applications[2], (RunningApplication{100, std::nullopt, std::nullopt, u"daemon"_qs,

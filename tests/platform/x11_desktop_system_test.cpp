@@ -92,7 +92,8 @@ TEST_F(X11DesktopTest, TheWindowsOfOneProcessAreOneApplication) {
     }
     EXPECT_EQ(instances, 1);
     EXPECT_EQ(application(self)->bundleIdentifier, std::nullopt) << "this test program has no .desktop file";
-    EXPECT_EQ(application(self)->bundlePath, QFileInfo(QCoreApplication::applicationFilePath()).canonicalFilePath())
+    EXPECT_EQ(application(self)->bundlePath,
+              QFileInfo(QCoreApplication::applicationFilePath()).canonicalFilePath())
         << "so its path is the executable";
 
     int windowChanges = 0;
@@ -122,9 +123,10 @@ TEST_F(X11DesktopTest, OpeningADesktopFileRunsItsExecInAGroupOfItsOwn) {
     };
     const auto open = [&](const QString& target) {
         auto answer = std::make_shared<Answer>();
-        workspace.openApplication(target, [answer](std::optional<OpenedApplication> app, std::optional<QString> error) {
-            *answer = {true, std::move(app), std::move(error)};
-        });
+        workspace.openApplication(
+            target, [answer](std::optional<OpenedApplication> app, std::optional<QString> error) {
+                *answer = {true, std::move(app), std::move(error)};
+            });
         EXPECT_TRUE(waitFor([&] { return answer->given; }));
         return *answer;
     };
@@ -133,14 +135,16 @@ TEST_F(X11DesktopTest, OpeningADesktopFileRunsItsExecInAGroupOfItsOwn) {
     ASSERT_TRUE(opened.application.has_value()) << opened.error.value_or(QString()).toStdString();
     const qint64 pid = opened.application->processID;
     ASSERT_TRUE(application(pid).has_value()) << "it answered once its window showed";
-    EXPECT_EQ(opened.application->applicationID, application(pid)->bundleIdentifier.value_or(u"mivo-opened"_qs));
+    EXPECT_EQ(opened.application->applicationID,
+              application(pid)->bundleIdentifier.value_or(u"mivo-opened"_qs));
     EXPECT_NE(getpgid(pid_t(pid)), getpgrp()) << "a process group of its own";
     EXPECT_NE(getsid(pid_t(pid)), getsid(0)) << "and a session of its own";
     ASSERT_EQ(windowsOf(pid).size(), 1);
     EXPECT_EQ(windowsOf(pid).first().title, u"opened as Mivo Opened"_qs);
     kill(pid_t(pid), SIGTERM);
 
-    EXPECT_EQ(open(QStringLiteral("apps/mivo-opened.desktop")).error, u"The application path is not absolute."_qs);
+    EXPECT_EQ(open(QStringLiteral("apps/mivo-opened.desktop")).error,
+              u"The application path is not absolute."_qs);
     EXPECT_EQ(open(folder.filePath(QStringLiteral("missing.desktop"))).error,
               u"The application's .desktop file cannot be read."_qs);
 }

@@ -37,10 +37,12 @@ inline std::optional<quint32> activeWindowOnDisplay() {
     if (!xcb_connection_has_error(connection)) {
         const xcb_window_t root = xcb_setup_roots_iterator(xcb_get_setup(connection)).data->root;
         const char name[] = "_NET_ACTIVE_WINDOW";
-        auto* atom = xcb_intern_atom_reply(connection, xcb_intern_atom(connection, 1, sizeof(name) - 1, name), nullptr);
+        auto* atom = xcb_intern_atom_reply(connection, xcb_intern_atom(connection, 1, sizeof(name) - 1, name),
+                                           nullptr);
         if (atom) {
             auto* reply = xcb_get_property_reply(
-                connection, xcb_get_property(connection, 0, root, atom->atom, XCB_ATOM_WINDOW, 0, 1), nullptr);
+                connection, xcb_get_property(connection, 0, root, atom->atom, XCB_ATOM_WINDOW, 0, 1),
+                nullptr);
             if (reply && xcb_get_property_value_length(reply) == 4) {
                 active = *static_cast<const quint32*>(xcb_get_property_value(reply));
             }

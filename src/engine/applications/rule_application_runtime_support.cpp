@@ -47,7 +47,8 @@ struct CallLog {
         case ActivationReply::notMade:
             return;
         case ActivationReply::returnedNothing:
-            add({{QStringLiteral("returned"), Value::string(QStringLiteral("void"))}}, api, QStringLiteral("void"));
+            add({{QStringLiteral("returned"), Value::string(QStringLiteral("void"))}}, api,
+                QStringLiteral("void"));
             return;
         case ActivationReply::accepted:
         case ActivationReply::refused: {
@@ -98,8 +99,8 @@ QCoro::Task<bool> waitUntilActive(Workspace& workspace, Clock& clock, qint64 pro
     co_return workspace.isActive(processIdentifier);
 }
 
-QCoro::Task<std::optional<RuleWorkspaceActivation>> reopen(Workspace& workspace, Clock& clock,
-                                                           RunningApplication target, CancellationToken token) {
+QCoro::Task<std::optional<RuleWorkspaceActivation>>
+reopen(Workspace& workspace, Clock& clock, RunningApplication target, CancellationToken token) {
     if (!hasText(target.bundlePath)) {
         co_return std::nullopt;
     }
@@ -109,20 +110,23 @@ QCoro::Task<std::optional<RuleWorkspaceActivation>> reopen(Workspace& workspace,
         workspace.openApplication(path, std::move(completion));
     };
     // Named: GCC 12 destroys temporaries of a co_await expression twice.
-    QCoro::Task<RuleWorkspaceOpenResult> opening = RuleWorkspaceOpenWaiter::wait(std::move(open), clock, token);
+    QCoro::Task<RuleWorkspaceOpenResult> opening =
+        RuleWorkspaceOpenWaiter::wait(std::move(open), clock, token);
     const RuleWorkspaceOpenResult opened = co_await opening;
     CallLog log;
-    log.add({{QStringLiteral("returnedApplication"), Value::boolean(opened.application.has_value())},
-             {QStringLiteral("error"),
-              opened.error ? RuleLoggerErrorInfo::make(*opened.error, location).logDetails() : Value::null()}},
-            workspace.openCallName(), openSummary(opened));
-    const qint64 processIdentifier = opened.application ? opened.application->processID : target.processIdentifier;
+    log.add(
+        {{QStringLiteral("returnedApplication"), Value::boolean(opened.application.has_value())},
+         {QStringLiteral("error"),
+          opened.error ? RuleLoggerErrorInfo::make(*opened.error, location).logDetails() : Value::null()}},
+        workspace.openCallName(), openSummary(opened));
+    const qint64 processIdentifier =
+        opened.application ? opened.application->processID : target.processIdentifier;
     request(workspace, log, ActivationStep::activateAfterOpen, processIdentifier);
     co_return RuleWorkspaceActivation{processIdentifier, std::move(log.entries), std::move(log.lines)};
 }
 
-QCoro::Task<RuleApplicationActivationResult> activate(Workspace& workspace, Clock& clock, RunningApplication target,
-                                                      CancellationToken token) {
+QCoro::Task<RuleApplicationActivationResult> activate(Workspace& workspace, Clock& clock,
+                                                      RunningApplication target, CancellationToken token) {
     token.throwIfCancelled();
     CallLog log;
     bool requested = false;
@@ -131,7 +135,8 @@ QCoro::Task<RuleApplicationActivationResult> activate(Workspace& workspace, Cloc
         requested = wasRequested(request(workspace, log, ActivationStep::activateSelf, processIdentifier));
     } else {
         request(workspace, log, ActivationStep::yieldActivation, processIdentifier);
-        requested = request(workspace, log, ActivationStep::activate, processIdentifier) == ActivationReply::accepted;
+        requested =
+            request(workspace, log, ActivationStep::activate, processIdentifier) == ActivationReply::accepted;
         if (!requested) {
             requested =
                 wasRequested(request(workspace, log, ActivationStep::activateWithOptions, processIdentifier));
@@ -164,7 +169,8 @@ QCoro::Task<RuleApplicationActivationResult> activate(Workspace& workspace, Cloc
 
 } // namespace
 
-std::optional<QString> RuleApplicationRuntimeSupport::applicationURL(const RuleApplicationReference& reference) const {
+std::optional<QString>
+RuleApplicationRuntimeSupport::applicationURL(const RuleApplicationReference& reference) const {
     if (hasText(reference.path)) {
         return *reference.path;
     }
@@ -199,8 +205,8 @@ RuleApplicationRuntimeSupport::runningApplicationsMatching(const RuleApplication
     return matching;
 }
 
-std::optional<RunningApplication>
-RuleApplicationRuntimeSupport::frontmostRunningApplication(const QList<RunningApplication>& applications) const {
+std::optional<RunningApplication> RuleApplicationRuntimeSupport::frontmostRunningApplication(
+    const QList<RunningApplication>& applications) const {
     if (applications.isEmpty()) {
         return std::nullopt;
     }
@@ -211,17 +217,18 @@ RuleApplicationRuntimeSupport::frontmostRunningApplication(const QList<RunningAp
             }
         }
     }
-    const bool anyRegular = std::any_of(applications.begin(), applications.end(), [](const RunningApplication& a) {
-        return a.activationPolicy == ApplicationActivationPolicy::regular;
-    });
+    const bool anyRegular =
+        std::any_of(applications.begin(), applications.end(), [](const RunningApplication& a) {
+            return a.activationPolicy == ApplicationActivationPolicy::regular;
+        });
     const RunningApplication* chosen = nullptr;
     for (const RunningApplication& application : applications) {
         if (anyRegular && application.activationPolicy != ApplicationActivationPolicy::regular) {
             continue;
         }
         // Process identifiers compare as the signed 32-bit numbers the system gives them.
-        if (!chosen ||
-            static_cast<qint32>(application.processIdentifier) < static_cast<qint32>(chosen->processIdentifier)) {
+        if (!chosen || static_cast<qint32>(application.processIdentifier) <
+                           static_cast<qint32>(chosen->processIdentifier)) {
             chosen = &application;
         }
     }
@@ -230,9 +237,10 @@ RuleApplicationRuntimeSupport::frontmostRunningApplication(const QList<RunningAp
 
 RuleLoggerDetails RuleApplicationRuntimeSupport::logDetails(const std::optional<QString>& name,
                                                             const std::optional<QString>& bundleIdentifier) {
-    return {{QStringLiteral("application"),
-             Value::object({{QStringLiteral("name"), Value::string(name.value_or(QString()))},
-                            {QStringLiteral("bundleID"), Value::string(bundleIdentifier.value_or(QString()))}})}};
+    return {
+        {QStringLiteral("application"),
+         Value::object({{QStringLiteral("name"), Value::string(name.value_or(QString()))},
+                        {QStringLiteral("bundleID"), Value::string(bundleIdentifier.value_or(QString()))}})}};
 }
 
 QCoro::Task<RuleApplicationActivationResult>
@@ -246,7 +254,8 @@ QCoro::Task<bool> RuleApplicationRuntimeSupport::waitUntilApplicationActive(qint
 }
 
 QCoro::Task<std::optional<RuleWorkspaceActivation>>
-RuleApplicationRuntimeSupport::activateWithWorkspace(RunningApplication target, CancellationToken token) const {
+RuleApplicationRuntimeSupport::activateWithWorkspace(RunningApplication target,
+                                                     CancellationToken token) const {
     return reopen(m_workspace, m_clock, std::move(target), std::move(token));
 }
 

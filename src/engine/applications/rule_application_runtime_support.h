@@ -59,7 +59,8 @@ public:
 
     /// The instance to act on: the frontmost one, else the regular instance with the lowest
     /// process identifier, else the instance with the lowest process identifier.
-    std::optional<RunningApplication> frontmostRunningApplication(const QList<RunningApplication>& applications) const;
+    std::optional<RunningApplication>
+    frontmostRunningApplication(const QList<RunningApplication>& applications) const;
 
     /// {"application": {"name": ..., "bundleID": ...}}, an absent text logged as "".
     static RuleLoggerDetails logDetails(const std::optional<QString>& name,
@@ -73,13 +74,14 @@ public:
 
     /// Whether the application of this process becomes active within 50 checks 20 ms apart.
     /// Throws CancellationError.
-    QCoro::Task<bool> waitUntilApplicationActive(qint64 processIdentifier, CancellationToken token = {}) const;
+    QCoro::Task<bool> waitUntilApplicationActive(qint64 processIdentifier,
+                                                 CancellationToken token = {}) const;
 
     /// Opens the application again at its path (bounded at 10 s) and asks the application that
     /// came back, or else the target, to come forward. None when the target has no path (no
     /// call is made). Throws only CancellationError.
-    QCoro::Task<std::optional<RuleWorkspaceActivation>> activateWithWorkspace(RunningApplication target,
-                                                                              CancellationToken token = {}) const;
+    QCoro::Task<std::optional<RuleWorkspaceActivation>>
+    activateWithWorkspace(RunningApplication target, CancellationToken token = {}) const;
 
     /// Appends "<api>: <line>" to `lines`.
     static void appendApplicationAPILogLine(const QString& api, const QString& line, QStringList& lines);

@@ -59,8 +59,8 @@ QString programName(const DesktopEntry& entry) {
 
 } // namespace
 
-std::optional<DesktopEntry> parseDesktopEntry(const QByteArray& content, const QString& id, const QString& path,
-                                              const QStringList& languages) {
+std::optional<DesktopEntry> parseDesktopEntry(const QByteArray& content, const QString& id,
+                                              const QString& path, const QStringList& languages) {
     QHash<QString, QString> values;
     bool inEntry = false;
     for (const QByteArray& rawLine : content.split('\n')) {
@@ -84,7 +84,8 @@ std::optional<DesktopEntry> parseDesktopEntry(const QByteArray& content, const Q
             values.insert(key, line.mid(equals + 1).trimmed());
         }
     }
-    if (values.value(QStringLiteral("Type")) != u"Application" || isTrue(values.value(QStringLiteral("Hidden")))) {
+    if (values.value(QStringLiteral("Type")) != u"Application" ||
+        isTrue(values.value(QStringLiteral("Hidden")))) {
         return std::nullopt;
     }
     DesktopEntry entry;
@@ -123,7 +124,8 @@ DesktopExecArguments desktopExecArguments(const DesktopEntry& entry) {
         if (inQuotes) {
             if (c == u'"') {
                 inQuotes = false;
-            } else if (c == u'\\' && index + 1 < exec.size() && QStringLiteral("\"`$\\").contains(exec[index + 1])) {
+            } else if (c == u'\\' && index + 1 < exec.size() &&
+                       QStringLiteral("\"`$\\").contains(exec[index + 1])) {
                 current->text += exec[++index];
             } else {
                 current->text += c;
@@ -282,7 +284,8 @@ const DesktopEntry* DesktopEntryIndex::match(const ApplicationHints& hints) cons
         if (const DesktopEntry* entry = find(claimed)) {
             return entry;
         }
-        if (const DesktopEntry* entry = first([&](const DesktopEntry& e) { return equalsIgnoringCase(e.id, claimed); })) {
+        if (const DesktopEntry* entry =
+                first([&](const DesktopEntry& e) { return equalsIgnoringCase(e.id, claimed); })) {
             return entry;
         }
     }
@@ -290,12 +293,14 @@ const DesktopEntry* DesktopEntryIndex::match(const ApplicationHints& hints) cons
         if (windowName.isEmpty()) {
             continue;
         }
-        if (const DesktopEntry* entry = first([&](const DesktopEntry& e) { return e.startupWMClass == windowName; })) {
+        if (const DesktopEntry* entry =
+                first([&](const DesktopEntry& e) { return e.startupWMClass == windowName; })) {
             return entry;
         }
     }
     if (const DesktopEntry* entry = first([&](const DesktopEntry& e) {
-            return equalsIgnoringCase(e.id, hints.windowClass) || equalsIgnoringCase(e.id, hints.windowInstance) ||
+            return equalsIgnoringCase(e.id, hints.windowClass) ||
+                   equalsIgnoringCase(e.id, hints.windowInstance) ||
                    equalsIgnoringCase(lastDottedPart(e.id), hints.windowClass) ||
                    equalsIgnoringCase(lastDottedPart(e.id), hints.windowInstance);
         })) {

@@ -31,8 +31,8 @@ struct DesktopEntry {
 /// Reads the [Desktop Entry] group of a file. None for anything but an application, and for a
 /// hidden (deleted) one. `languages` are the user's locale names, most specific first
 /// ("de_DE", "de"), for the localized name.
-std::optional<DesktopEntry> parseDesktopEntry(const QByteArray& content, const QString& id, const QString& path,
-                                              const QStringList& languages);
+std::optional<DesktopEntry> parseDesktopEntry(const QByteArray& content, const QString& id,
+                                              const QString& path, const QStringList& languages);
 
 /// Why an Exec line gives no command.
 enum class DesktopExecError { empty, unbalancedQuote, unknownFieldCode };

@@ -23,7 +23,8 @@ ProcessDetails readProcessDetails(qint64 processIdentifier) {
         details.executablePath.chop(10);
     }
     const QByteArray commandLine = readSmallFile(folder + QStringLiteral("cmdline"));
-    details.command = QFileInfo(QString::fromLocal8Bit(commandLine.left(commandLine.indexOf('\0')))).fileName();
+    details.command =
+        QFileInfo(QString::fromLocal8Bit(commandLine.left(commandLine.indexOf('\0')))).fileName();
     details.name = QString::fromLocal8Bit(readSmallFile(folder + QStringLiteral("comm"))).trimmed();
     return details;
 }
@@ -78,8 +79,8 @@ QList<RunningApplication> groupRunningApplications(const QList<ClientWindow>& wi
                 application.localizedName = name;
             }
         }
-        const bool listed =
-            std::any_of(group.begin(), group.end(), [](const ClientWindow* window) { return window->listed; });
+        const bool listed = std::any_of(group.begin(), group.end(),
+                                        [](const ClientWindow* window) { return window->listed; });
         application.activationPolicy =
             listed ? ApplicationActivationPolicy::regular : ApplicationActivationPolicy::accessory;
         applications.append(application);

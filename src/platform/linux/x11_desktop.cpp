@@ -51,11 +51,19 @@ enum Atom {
     atomCount
 };
 
-constexpr std::array<const char*, atomCount> kAtomNames = {
-    "_NET_CLIENT_LIST", "_NET_CLIENT_LIST_STACKING", "_NET_ACTIVE_WINDOW",  "_NET_WM_PID",
-    "_NET_WM_NAME",     "UTF8_STRING",               "_GTK_APPLICATION_ID", "_KDE_NET_WM_DESKTOP_FILE",
-    "_NET_WM_WINDOW_TYPE", "_NET_WM_WINDOW_TYPE_NORMAL", "_NET_WM_WINDOW_TYPE_DIALOG", "_NET_WM_STATE",
-    "_NET_WM_STATE_SKIP_TASKBAR"};
+constexpr std::array<const char*, atomCount> kAtomNames = {"_NET_CLIENT_LIST",
+                                                           "_NET_CLIENT_LIST_STACKING",
+                                                           "_NET_ACTIVE_WINDOW",
+                                                           "_NET_WM_PID",
+                                                           "_NET_WM_NAME",
+                                                           "UTF8_STRING",
+                                                           "_GTK_APPLICATION_ID",
+                                                           "_KDE_NET_WM_DESKTOP_FILE",
+                                                           "_NET_WM_WINDOW_TYPE",
+                                                           "_NET_WM_WINDOW_TYPE_NORMAL",
+                                                           "_NET_WM_WINDOW_TYPE_DIALOG",
+                                                           "_NET_WM_STATE",
+                                                           "_NET_WM_STATE_SKIP_TASKBAR"};
 
 QList<quint32> cardinals(const PropertyReply& reply) {
     QList<quint32> values;
@@ -74,7 +82,8 @@ QByteArray bytes(const PropertyReply& reply) {
     if (!reply || reply->format != 8) {
         return {};
     }
-    return {static_cast<const char*>(xcb_get_property_value(reply.get())), xcb_get_property_value_length(reply.get())};
+    return {static_cast<const char*>(xcb_get_property_value(reply.get())),
+            xcb_get_property_value_length(reply.get())};
 }
 
 QString shortHostName(const QString& name) { return name.section(u'.', 0, 0); }
@@ -119,10 +128,12 @@ public:
         m_root = xcb_setup_roots_iterator(xcb_get_setup(m_connection)).data->root;
         std::array<xcb_intern_atom_cookie_t, atomCount> cookies{};
         for (int index = 0; index < atomCount; ++index) {
-            cookies[index] = xcb_intern_atom(m_connection, 0, uint16_t(strlen(kAtomNames[index])), kAtomNames[index]);
+            cookies[index] =
+                xcb_intern_atom(m_connection, 0, uint16_t(strlen(kAtomNames[index])), kAtomNames[index]);
         }
         for (int index = 0; index < atomCount; ++index) {
-            const XcbReply<xcb_intern_atom_reply_t> reply(xcb_intern_atom_reply(m_connection, cookies[index], nullptr));
+            const XcbReply<xcb_intern_atom_reply_t> reply(
+                xcb_intern_atom_reply(m_connection, cookies[index], nullptr));
             m_atoms[index] = reply ? reply->atom : xcb_atom_t(XCB_ATOM_NONE);
         }
         const uint32_t mask = XCB_EVENT_MASK_PROPERTY_CHANGE;
@@ -182,7 +193,8 @@ private:
                 std::free(event);
             }
             if (xcb_connection_has_error(m_connection)) {
-                qCWarning(lcDesktop) << "lost the X connection; windows and running applications are no longer listed";
+                qCWarning(lcDesktop)
+                    << "lost the X connection; windows and running applications are no longer listed";
                 m_notifier->setEnabled(false);
                 xcb_disconnect(m_connection);
                 m_connection = nullptr;
@@ -216,13 +228,14 @@ private:
 
     bool isWindowAtom(xcb_atom_t atom) const {
         return atom == XCB_ATOM_WM_NAME || atom == XCB_ATOM_WM_CLASS || atom == m_atoms[wmName] ||
-               atom == m_atoms[wmPid] || atom == m_atoms[gtkApplicationID] || atom == m_atoms[kdeDesktopFile] ||
-               atom == m_atoms[wmWindowType] || atom == m_atoms[wmState];
+               atom == m_atoms[wmPid] || atom == m_atoms[gtkApplicationID] ||
+               atom == m_atoms[kdeDesktopFile] || atom == m_atoms[wmWindowType] || atom == m_atoms[wmState];
     }
 
     PropertyReply rootProperty(Atom atom, xcb_atom_t type) {
         return PropertyReply(xcb_get_property_reply(
-            m_connection, xcb_get_property(m_connection, 0, m_root, m_atoms[atom], type, 0, kListLength), nullptr));
+            m_connection, xcb_get_property(m_connection, 0, m_root, m_atoms[atom], type, 0, kListLength),
+            nullptr));
     }
 
     void readClientList() {
@@ -320,7 +333,8 @@ private:
     }
 
     void rescanEntries() {
-        m_index = DesktopEntryIndex::scan(DesktopEntryIndex::applicationFolders(), DesktopEntryIndex::userLanguages());
+        m_index = DesktopEntryIndex::scan(DesktopEntryIndex::applicationFolders(),
+                                          DesktopEntryIndex::userLanguages());
     }
 
     void publish() {
@@ -394,7 +408,8 @@ X11Desktop::X11Desktop(QObject* parent)
     m_worker = new X11DesktopWorker([this](X11DesktopState state) {
         // Dropped with this object: the call is queued on it.
         QMetaObject::invokeMethod(
-            this, [this, state = std::move(state)]() mutable { apply(std::move(state)); }, Qt::QueuedConnection);
+            this, [this, state = std::move(state)]() mutable { apply(std::move(state)); },
+            Qt::QueuedConnection);
     });
     m_worker->moveToThread(&m_thread);
     connect(&m_thread, &QThread::started, m_worker, [worker = m_worker] { worker->start(); });
@@ -403,14 +418,15 @@ X11Desktop::X11Desktop(QObject* parent)
 
 X11Desktop::~X11Desktop() {
     // The worker's notifier and watcher must go in their own thread.
-    QMetaObject::invokeMethod(m_worker, [worker = m_worker] { delete worker; }, Qt::BlockingQueuedConnection);
+    QMetaObject::invokeMethod(
+        m_worker, [worker = m_worker] { delete worker; }, Qt::BlockingQueuedConnection);
     m_thread.quit();
     m_thread.wait();
 }
 
 void X11Desktop::requestActiveWindow(quint64 window) {
-    QMetaObject::invokeMethod(m_worker, [worker = m_worker, window] { worker->activate(quint32(window)); },
-                              Qt::QueuedConnection);
+    QMetaObject::invokeMethod(
+        m_worker, [worker = m_worker, window] { worker->activate(quint32(window)); }, Qt::QueuedConnection);
 }
 
 void X11Desktop::apply(X11DesktopState state) {

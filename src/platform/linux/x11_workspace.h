@@ -21,7 +21,9 @@ public:
     ~X11Workspace() override;
 
     QList<RunningApplication> runningApplications() const override { return m_desktop.state().applications; }
-    std::optional<qint64> frontmostProcessIdentifier() const override { return m_desktop.state().frontmostProcess; }
+    std::optional<qint64> frontmostProcessIdentifier() const override {
+        return m_desktop.state().frontmostProcess;
+    }
     std::optional<QString> applicationPath(const QString& bundleIdentifier) const override;
     QString callName(ActivationStep step) const override;
     ActivationReply requestActivation(ActivationStep step, qint64 processIdentifier) override;

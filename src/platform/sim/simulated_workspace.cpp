@@ -33,11 +33,12 @@ QString SimulatedWorkspace::callName(ActivationStep step) const {
 }
 
 ActivationReply SimulatedWorkspace::requestActivation(ActivationStep step, qint64 processIdentifier) {
-    const bool answersNothing = step == ActivationStep::activateSelf || step == ActivationStep::yieldActivation;
+    const bool answersNothing =
+        step == ActivationStep::activateSelf || step == ActivationStep::yieldActivation;
     const auto set = m_replies.find(step);
     const ActivationReply reply = set != m_replies.end() ? set->second
-                                  : answersNothing      ? ActivationReply::returnedNothing
-                                                        : ActivationReply::accepted;
+                                  : answersNothing       ? ActivationReply::returnedNothing
+                                                         : ActivationReply::accepted;
     if (reply == ActivationReply::notMade) {
         return reply;
     }
@@ -59,7 +60,8 @@ void SimulatedWorkspace::comeForward(qint64 processIdentifier) {
         setFrontmost(processIdentifier);
         return;
     }
-    m_timers.push_back(m_clock.startTimer(*delay, [this, processIdentifier] { setFrontmost(processIdentifier); }));
+    m_timers.push_back(
+        m_clock.startTimer(*delay, [this, processIdentifier] { setFrontmost(processIdentifier); }));
 }
 
 void SimulatedWorkspace::openApplication(const QString& path, WorkspaceOpenCompletion completion) {
@@ -89,8 +91,9 @@ void SimulatedWorkspace::addApplication(const RunningApplication& application) {
 }
 
 void SimulatedWorkspace::removeApplication(qint64 processIdentifier) {
-    const auto removed = m_applications.removeIf(
-        [processIdentifier](const RunningApplication& app) { return app.processIdentifier == processIdentifier; });
+    const auto removed = m_applications.removeIf([processIdentifier](const RunningApplication& app) {
+        return app.processIdentifier == processIdentifier;
+    });
     if (removed > 0) {
         emit runningApplicationsChanged();
     }

@@ -40,7 +40,8 @@ public:
     void setActivationDelay(qint64 processIdentifier, std::optional<Clock::Duration> delay);
 
     /// Open requests answer with `application` (added to the running ones) and/or `error`.
-    void setOpenAnswer(std::optional<RunningApplication> application, std::optional<QString> error = std::nullopt) {
+    void setOpenAnswer(std::optional<RunningApplication> application,
+                       std::optional<QString> error = std::nullopt) {
         m_openAnswer = OpenAnswer{std::move(application), std::move(error), true};
     }
     /// Open requests never answer.

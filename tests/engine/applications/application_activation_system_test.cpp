@@ -44,7 +44,8 @@ TEST(ApplicationActivation, BringsARealXtermWindowForward) {
     EXPECT_EQ(result.apiLog, u"_NET_ACTIVE_WINDOW: true"_qs) << "X11 has no yielding and one request";
     const quint64 window = desktop.state().windowToActivate.value(pid);
     ASSERT_NE(window, 0u);
-    EXPECT_EQ(test::activeWindowOnDisplay(), quint32(window)) << "the display itself names the target's window";
+    EXPECT_EQ(test::activeWindowOnDisplay(), quint32(window))
+        << "the display itself names the target's window";
 }
 
 TEST(ApplicationActivation, AProcessWithoutWindowsOrPathEndsUnsuccessfulAtOnce) {
@@ -54,7 +55,8 @@ TEST(ApplicationActivation, AProcessWithoutWindowsOrPathEndsUnsuccessfulAtOnce) 
     RuleApplicationRuntimeSupport support(workspace, clock);
     RunningApplication windowless;
     windowless.processIdentifier = 1;
-    const RuleApplicationActivationResult result = test::runTask(support.activateApplication(windowless), 5000ms);
+    const RuleApplicationActivationResult result =
+        test::runTask(support.activateApplication(windowless), 5000ms);
     EXPECT_FALSE(result.succeeded);
     EXPECT_EQ(result.apiLog, u"_NET_ACTIVE_WINDOW: false\nExec: not_called: bundle_url_unavailable"_qs);
 }

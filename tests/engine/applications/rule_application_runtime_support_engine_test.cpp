@@ -39,14 +39,16 @@ RuleApplicationReference reference(std::optional<QString> name, std::optional<QS
 }
 
 QString json(const Value::Array& entries) {
-    return QString::fromUtf8(QJsonDocument(Value::array(entries).toJson().toArray()).toJson(QJsonDocument::Compact));
+    return QString::fromUtf8(
+        QJsonDocument(Value::array(entries).toJson().toArray()).toJson(QJsonDocument::Compact));
 }
 
 struct ActivationFixture : ::testing::Test {
     SimulatedClock clock;
     SimulatedWorkspace workspace{clock};
     RuleApplicationRuntimeSupport support{workspace, clock};
-    RunningApplication editor = app(400, "org.example.Editor", "Editor", "/usr/share/applications/org.example.Editor.desktop");
+    RunningApplication editor =
+        app(400, "org.example.Editor", "Editor", "/usr/share/applications/org.example.Editor.desktop");
 };
 
 } // namespace
@@ -66,20 +68,21 @@ TEST(ApplicationMatching, TheFirstNonEmptyFieldAloneDecides) {
         {"identifier equal", reference(std::nullopt, u"org.example.Editor"_qs, std::nullopt), editor, true},
         {"identifier differs although name and path match",
          reference(u"Editor"_qs, u"org.example.Other"_qs, u"/apps/editor.desktop"_qs), editor, false},
-        {"empty identifier passes to the path", reference(u"Other"_qs, u""_qs, u"/apps/editor.desktop"_qs), editor,
-         true},
-        {"path differs although the name matches", reference(u"Editor"_qs, std::nullopt, u"/apps/other.desktop"_qs),
-         editor, false},
+        {"empty identifier passes to the path", reference(u"Other"_qs, u""_qs, u"/apps/editor.desktop"_qs),
+         editor, true},
+        {"path differs although the name matches",
+         reference(u"Editor"_qs, std::nullopt, u"/apps/other.desktop"_qs), editor, false},
         {"name alone", reference(u"Editor"_qs, std::nullopt, std::nullopt), editor, true},
         {"no case folding", reference(u"editor"_qs, std::nullopt, std::nullopt), editor, false},
         {"no trimming", reference(u"Editor "_qs, std::nullopt, std::nullopt), editor, false},
-        {"application without the deciding field", reference(std::nullopt, u"org.example.Editor"_qs, std::nullopt),
-         noIdentity, false},
+        {"application without the deciding field",
+         reference(std::nullopt, u"org.example.Editor"_qs, std::nullopt), noIdentity, false},
         {"all fields empty", reference(u""_qs, u""_qs, u""_qs), editor, false},
         {"no fields", reference(std::nullopt, std::nullopt, std::nullopt), noIdentity, false},
     };
     for (const Case& c : cases) {
-        EXPECT_EQ(RuleApplicationRuntimeSupport::matchesRunningApplication(c.reference, c.application), c.matches)
+        EXPECT_EQ(RuleApplicationRuntimeSupport::matchesRunningApplication(c.reference, c.application),
+                  c.matches)
             << c.what;
     }
     RunningApplication cafe = app(13, nullptr);
@@ -92,23 +95,28 @@ TEST(ApplicationLookup, URLsMatchesAndTheInstanceToActOn) {
     SimulatedClock clock;
     SimulatedWorkspace workspace(clock);
     RuleApplicationRuntimeSupport support(workspace, clock);
-    workspace.setApplicationPath(u"org.example.Editor"_qs, u"/usr/share/applications/org.example.Editor.desktop"_qs);
+    workspace.setApplicationPath(u"org.example.Editor"_qs,
+                                 u"/usr/share/applications/org.example.Editor.desktop"_qs);
 
-    EXPECT_EQ(support.applicationURL(reference(std::nullopt, u"org.example.Editor"_qs, u"/nowhere/x.desktop"_qs)),
-              u"/nowhere/x.desktop"_qs)
+    EXPECT_EQ(
+        support.applicationURL(reference(std::nullopt, u"org.example.Editor"_qs, u"/nowhere/x.desktop"_qs)),
+        u"/nowhere/x.desktop"_qs)
         << "the path wins, whether or not a file is there";
     EXPECT_EQ(support.applicationURL(reference(std::nullopt, u"org.example.Editor"_qs, u""_qs)),
               u"/usr/share/applications/org.example.Editor.desktop"_qs);
     EXPECT_EQ(support.applicationURL(reference(std::nullopt, std::nullopt, u" "_qs)), u" "_qs)
         << "blank text counts as present";
-    EXPECT_EQ(support.applicationURL(reference(std::nullopt, u"org.example.Unknown"_qs, std::nullopt)), std::nullopt);
+    EXPECT_EQ(support.applicationURL(reference(std::nullopt, u"org.example.Unknown"_qs, std::nullopt)),
+              std::nullopt);
     EXPECT_EQ(support.applicationURL(reference(u"Editor"_qs, std::nullopt, std::nullopt)), std::nullopt);
 
     workspace.addApplication(app(300, "org.example.Editor", "Editor"));
-    workspace.addApplication(app(200, "org.example.Editor", "Editor", nullptr, ApplicationActivationPolicy::accessory));
+    workspace.addApplication(
+        app(200, "org.example.Editor", "Editor", nullptr, ApplicationActivationPolicy::accessory));
     workspace.addApplication(app(100, "org.example.Other", "Editor"));
     workspace.addApplication(app(350, "org.example.Editor", "Editor"));
-    const auto editors = support.runningApplicationsMatching(reference(u"Editor"_qs, u"org.example.Editor"_qs, {}));
+    const auto editors =
+        support.runningApplicationsMatching(reference(u"Editor"_qs, u"org.example.Editor"_qs, {}));
     ASSERT_EQ(editors.size(), 3);
     EXPECT_EQ(editors[0].processIdentifier, 300) << "in the workspace's order";
     EXPECT_EQ(editors[1].processIdentifier, 200);
@@ -142,9 +150,8 @@ TEST_F(ActivationFixture, AnApplicationActiveAfterTheDirectRequestsReturnsAtOnce
     EXPECT_TRUE(result.succeeded);
     EXPECT_TRUE(result.isActive);
     EXPECT_EQ(result.apiLog, "NSApp.yieldActivation: void\nNSRunningApplication.activate: true");
-    EXPECT_EQ(json(result.apiReturned),
-              R"([{"api":"NSApp.yieldActivation","returned":"void"},)"
-              R"({"api":"NSRunningApplication.activate","returned":true}])");
+    EXPECT_EQ(json(result.apiReturned), R"([{"api":"NSApp.yieldActivation","returned":"void"},)"
+                                        R"({"api":"NSRunningApplication.activate","returned":true}])");
     EXPECT_EQ(clock.pendingTimerCount(), 0u);
 }
 
@@ -189,7 +196,8 @@ TEST_F(ActivationFixture, WhenBothRequestsAreRefusedTheApplicationIsReopenedWith
     ASSERT_EQ(result.apiReturned.size(), 5u);
     EXPECT_EQ(json({result.apiReturned[3]}),
               R"([{"api":"NSWorkspace.openApplication","error":null,"returnedApplication":true}])");
-    EXPECT_EQ(workspace.requests().back(), (SimulatedWorkspace::Request{ActivationStep::activateAfterOpen, 401}));
+    EXPECT_EQ(workspace.requests().back(),
+              (SimulatedWorkspace::Request{ActivationStep::activateAfterOpen, 401}));
 }
 
 TEST_F(ActivationFixture, AnApplicationThatStaysInactiveWithoutAPathEndsUnsuccessful) {
@@ -207,8 +215,9 @@ TEST_F(ActivationFixture, AnApplicationThatStaysInactiveWithoutAPathEndsUnsucces
     EXPECT_FALSE(result.isActive);
     EXPECT_EQ(result.apiLog, "NSApp.yieldActivation: void\nNSRunningApplication.activate: true\n"
                              "NSWorkspace.openApplication: not_called: bundle_url_unavailable");
-    EXPECT_EQ(json({result.apiReturned.back()}),
-              R"([{"api":"NSWorkspace.openApplication","reason":"bundle_url_unavailable","returned":"not_called"}])");
+    EXPECT_EQ(
+        json({result.apiReturned.back()}),
+        R"([{"api":"NSWorkspace.openApplication","reason":"bundle_url_unavailable","returned":"not_called"}])");
     EXPECT_TRUE(workspace.openedPaths().isEmpty());
 }
 
@@ -220,18 +229,20 @@ TEST_F(ActivationFixture, AnOpenThatNeverAnswersStillActivatesTheTargetAndWaits)
     clock.advance(1s);  // the first wait
     clock.advance(10s); // the open times out
     EXPECT_FALSE(activation.done());
-    EXPECT_EQ(workspace.requests().back(), (SimulatedWorkspace::Request{ActivationStep::activateAfterOpen, 400}));
+    EXPECT_EQ(workspace.requests().back(),
+              (SimulatedWorkspace::Request{ActivationStep::activateAfterOpen, 400}));
     clock.advance(1s);
     ASSERT_TRUE(activation.done());
     const auto& result = activation.value();
     EXPECT_FALSE(result.succeeded);
-    EXPECT_TRUE(result.apiLog.endsWith(
-        "NSWorkspace.openApplication: nil error:The workspace open request did not return within 10 seconds.\n"
-        "NSRunningApplication.activate(workspace): true"))
+    EXPECT_TRUE(result.apiLog.endsWith("NSWorkspace.openApplication: nil error:The workspace open request "
+                                       "did not return within 10 seconds.\n"
+                                       "NSRunningApplication.activate(workspace): true"))
         << result.apiLog.toStdString();
     const Value::Object& open = *result.apiReturned[2].asObject();
     EXPECT_EQ(open.at(u"returnedApplication"_qs), Value::boolean(false));
-    EXPECT_EQ(*open.at(u"error"_qs).asObject()->at(u"stableCode"_qs).asString(), u"workspace_open_timeout"_qs);
+    EXPECT_EQ(*open.at(u"error"_qs).asObject()->at(u"stableCode"_qs).asString(),
+              u"workspace_open_timeout"_qs);
 }
 
 TEST_F(ActivationFixture, AnOpenAnsweringWithAnErrorLogsBoth) {
@@ -258,6 +269,7 @@ TEST_F(ActivationFixture, CancellationEndsTheWaitAndReturnsNothing) {
 
     CancellationSource early;
     early.cancel();
-    test::TaskProbe<RuleApplicationActivationResult> never(support.activateApplication(editor, early.token()));
+    test::TaskProbe<RuleApplicationActivationResult> never(
+        support.activateApplication(editor, early.token()));
     EXPECT_TRUE(never.threw<CancellationError>());
 }
