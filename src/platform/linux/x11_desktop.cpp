@@ -2,6 +2,7 @@
 
 #include "platform/linux/desktop_entries.h"
 #include "platform/linux/running_applications.h"
+#include "platform/linux/xcb_reply.h"
 
 #include <QFileInfo>
 #include <QFileSystemWatcher>
@@ -22,10 +23,6 @@ namespace {
 
 Q_LOGGING_CATEGORY(lcDesktop, "mivo.platform.x11")
 
-template <typename T> struct FreeDeleter {
-    void operator()(T* pointer) const { std::free(pointer); }
-};
-template <typename T> using XcbReply = std::unique_ptr<T, FreeDeleter<T>>;
 using PropertyReply = XcbReply<xcb_get_property_reply_t>;
 
 // The source a _NET_ACTIVE_WINDOW message names: a pager acts for the user, so window managers
