@@ -20,6 +20,8 @@ packages=(
   libgtest-dev libgmock-dev libbenchmark-dev zlib1g-dev
   # The test desktop: a virtual X server, a window manager, a private session bus, X tools
   xvfb xauth openbox dbus dbus-x11 x11-utils wmctrl xdotool
+  # A real client window for the window and application tests
+  xterm
   # setxkbmap: keyboard layouts for the input source tests
   x11-xkb-utils
 )

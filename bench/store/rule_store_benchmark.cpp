@@ -18,6 +18,8 @@
 #include "platform/sim/simulated_clock.h"
 #include "platform/sim/simulated_permission_probe.h"
 #include "platform/sim/simulated_script_host.h"
+#include "platform/sim/simulated_window_system.h"
+#include "platform/sim/simulated_workspace.h"
 #include "shared/crash_report_tracker.h"
 #include "shared/error_reporter.h"
 #include "shared/rule_shortcut_catalog_snapshot.h"
@@ -44,12 +46,16 @@ struct Services {
     SimulatedPermissionProbe probe;
     SimulatedScriptHost scripts{clock};
     SimulatedAppearance appearance;
+    SimulatedWorkspace workspace{clock};
+    SimulatedWindowSystem windowSystem;
     Platform platform{.clock = &clock,
                       .settings = &settings,
                       .notifications = &hub,
                       .permissions = &probe,
                       .scripts = &scripts,
-                      .appearance = &appearance};
+                      .appearance = &appearance,
+                      .workspace = &workspace,
+                      .windows = &windowSystem};
     SystemPermissions permissions{platform};
     RuleShortcutCatalog shortcuts{scripts, clock, hub};
     RuleComponentCatalog catalog = RuleComponentCatalog::forPlatform(platform);

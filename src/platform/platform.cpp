@@ -10,6 +10,9 @@
 #include "platform/linux/linux_spaces_controller.h"
 #include "platform/linux/portal_appearance.h"
 #include "platform/linux/system_clock.h"
+#include "platform/linux/x11_desktop.h"
+#include "platform/linux/x11_window_system.h"
+#include "platform/linux/x11_workspace.h"
 #include "platform/linux/xtest_input_injector.h"
 #include "platform/notification_hub.h"
 #include "platform/sim/memory_settings.h"
@@ -20,6 +23,8 @@
 #include "platform/sim/simulated_permission_probe.h"
 #include "platform/sim/simulated_script_host.h"
 #include "platform/sim/simulated_spaces_controller.h"
+#include "platform/sim/simulated_window_system.h"
+#include "platform/sim/simulated_workspace.h"
 
 #include <QtGlobal>
 
@@ -46,6 +51,10 @@ struct PlatformHost::Services {
     std::unique_ptr<Appearance> appearance;
     std::unique_ptr<SpacesController> spaces;
     std::unique_ptr<InputInjector> input;
+    // Before the services that read it.
+    std::unique_ptr<X11Desktop> desktop;
+    std::unique_ptr<Workspace> workspace;
+    std::unique_ptr<WindowSystem> windows;
 };
 
 PlatformHost::PlatformHost(PlatformBackend backend)
@@ -63,6 +72,8 @@ PlatformHost::PlatformHost(PlatformBackend backend)
         s.appearance = std::make_unique<SimulatedAppearance>();
         s.spaces = std::make_unique<SimulatedSpacesController>();
         s.input = std::make_unique<SimulatedInputInjector>();
+        s.workspace = std::make_unique<SimulatedWorkspace>(*s.clock);
+        s.windows = std::make_unique<SimulatedWindowSystem>();
     } else {
         s.clock = std::make_unique<SystemClock>();
         s.settings = std::make_unique<FileSettings>();
@@ -88,6 +99,9 @@ PlatformHost::PlatformHost(PlatformBackend backend)
         s.scripts = std::make_unique<LinuxScriptHost>();
         s.spaces = std::make_unique<LinuxSpacesController>();
         s.input = std::make_unique<XTestInputInjector>();
+        s.desktop = std::make_unique<X11Desktop>();
+        s.workspace = std::make_unique<X11Workspace>(*s.desktop, *s.clock);
+        s.windows = std::make_unique<X11WindowSystem>(*s.desktop);
     }
     if (!s.buses) {
         // The simulated desktop still runs in a real session, whose bus Qt's tray check uses.
@@ -103,6 +117,8 @@ PlatformHost::PlatformHost(PlatformBackend backend)
     m_platform.appearance = s.appearance.get();
     m_platform.spaces = s.spaces.get();
     m_platform.input = s.input.get();
+    m_platform.workspace = s.workspace.get();
+    m_platform.windows = s.windows.get();
 }
 
 PlatformHost::~PlatformHost() = default;

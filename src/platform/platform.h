@@ -17,6 +17,8 @@ class ScriptHost;
 class Appearance;
 class SpacesController;
 class InputInjector;
+class Workspace;
+class WindowSystem;
 
 /// The system services, built once by the composition root and handed to code by
 /// constructor injection. Pointers are owned by the PlatformHost that made them.
@@ -31,6 +33,8 @@ struct Platform {
     InputSources* inputSources = nullptr;
     SpacesController* spaces = nullptr;
     InputInjector* input = nullptr;
+    Workspace* workspace = nullptr;
+    WindowSystem* windows = nullptr;
 };
 
 enum class PlatformBackend { Linux, Simulated };

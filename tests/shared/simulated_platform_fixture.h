@@ -7,6 +7,8 @@
 #include "platform/sim/simulated_clock.h"
 #include "platform/sim/simulated_permission_probe.h"
 #include "platform/sim/simulated_script_host.h"
+#include "platform/sim/simulated_window_system.h"
+#include "platform/sim/simulated_workspace.h"
 
 #include <QCoreApplication>
 #include <QThread>
@@ -26,12 +28,16 @@ struct SimulatedPlatform {
     SimulatedPermissionProbe probe;
     SimulatedScriptHost scripts{clock};
     SimulatedAppearance appearance;
+    SimulatedWorkspace workspace{clock};
+    SimulatedWindowSystem windowSystem;
     Platform platform{.clock = &clock,
                       .settings = &settings,
                       .notifications = &hub,
                       .permissions = &probe,
                       .scripts = &scripts,
-                      .appearance = &appearance};
+                      .appearance = &appearance,
+                      .workspace = &workspace,
+                      .windows = &windowSystem};
 };
 
 /// Counts the notifications of one name and checks that each arrives on the main thread.

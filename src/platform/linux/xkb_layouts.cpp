@@ -1,5 +1,7 @@
 #include "platform/linux/xkb_layouts.h"
 
+#include "platform/linux/xcb_reply.h"
+
 #include <QByteArray>
 #include <QLoggingCategory>
 #include <QPointer>
@@ -20,11 +22,6 @@ namespace mivo {
 namespace {
 
 Q_LOGGING_CATEGORY(lcXkb, "mivo.platform.xkb")
-
-template <typename T> struct FreeDeleter {
-    void operator()(T* pointer) const { std::free(pointer); }
-};
-template <typename T> using XcbReply = std::unique_ptr<T, FreeDeleter<T>>;
 
 // The layouts and variants the rules name, from the root window's _XKB_RULES_NAMES: five
 // NUL-separated texts, rules, model, layouts, variants, options.

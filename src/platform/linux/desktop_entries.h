@@ -1,0 +1,89 @@
+#pragma once
+
+#include <QByteArray>
+#include <QHash>
+#include <QList>
+#include <QString>
+#include <QStringList>
+#include <optional>
+
+namespace mivo {
+
+/// An application's .desktop file, as far as the desktop needs it.
+struct DesktopEntry {
+    /// The desktop-file id: the file's path below its applications folder with "/" as "-",
+    /// without ".desktop" ("org.gnome.Terminal").
+    QString id;
+    QString path;
+    /// The name in the user's language where the file has one.
+    QString name;
+    /// The Exec value with its string escapes resolved.
+    QString exec;
+    QString icon;
+    /// The working folder the file asks for.
+    QString workingDirectory;
+    QString startupWMClass;
+    bool terminal = false;
+
+    friend bool operator==(const DesktopEntry&, const DesktopEntry&) = default;
+};
+
+/// Reads the [Desktop Entry] group of a file. None for anything but an application, and for a
+/// hidden (deleted) one. `languages` are the user's locale names, most specific first
+/// ("de_DE", "de"), for the localized name.
+std::optional<DesktopEntry> parseDesktopEntry(const QByteArray& content, const QString& id,
+                                              const QString& path, const QStringList& languages);
+
+/// Why an Exec line gives no command.
+enum class DesktopExecError { empty, unbalancedQuote, unknownFieldCode };
+
+/// The argument vector of an entry's Exec line, split by its quoting rules, with the field codes
+/// for files and URLs dropped (nothing is being opened), "%i" as "--icon" and the icon, "%c" as
+/// the name, "%k" as the file's path and "%%" as "%". Deprecated codes are dropped.
+struct DesktopExecArguments {
+    QStringList arguments;
+    std::optional<DesktopExecError> error;
+};
+DesktopExecArguments desktopExecArguments(const DesktopEntry& entry);
+
+/// What a window and its process say about the application they belong to.
+struct ApplicationHints {
+    /// The application's own claim (_GTK_APPLICATION_ID, _KDE_NET_WM_DESKTOP_FILE).
+    QString applicationID;
+    /// WM_CLASS: the class ("XTerm") and the instance ("xterm").
+    QString windowClass;
+    QString windowInstance;
+    /// The file names of the process's executable and of its first argument.
+    QString executable;
+    QString command;
+};
+
+/// The applications installed for the user: every .desktop file of the XDG applications
+/// folders, the first folder winning for an id.
+class DesktopEntryIndex {
+public:
+    DesktopEntryIndex() = default;
+
+    /// Reads every .desktop file below `folders` (most important first). Blocking file reads:
+    /// call it off the main thread.
+    static DesktopEntryIndex scan(const QStringList& folders, const QStringList& languages);
+    /// The folders of this session's applications: $XDG_DATA_HOME and $XDG_DATA_DIRS.
+    static QStringList applicationFolders();
+    /// The user's locale names for localized names, most specific first.
+    static QStringList userLanguages();
+
+    void insert(DesktopEntry entry);
+    const DesktopEntry* find(const QString& id) const;
+    /// The entry that the hints name, tried in this order: the application's own id; a
+    /// StartupWMClass equal to the window class, then to the instance; an id, or its last
+    /// dotted part, equal to the class or instance ignoring case; an Exec program named like
+    /// the executable or the command (terminal applications aside). Among equals the lowest id.
+    const DesktopEntry* match(const ApplicationHints& hints) const;
+    /// The .desktop file of every id.
+    QHash<QString, QString> paths() const;
+
+private:
+    QHash<QString, DesktopEntry> m_entries;
+};
+
+} // namespace mivo

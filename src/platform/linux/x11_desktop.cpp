@@ -1,0 +1,445 @@
+#include "platform/linux/x11_desktop.h"
+
+#include "platform/linux/desktop_entries.h"
+#include "platform/linux/running_applications.h"
+#include "platform/linux/xcb_reply.h"
+
+#include <QFileInfo>
+#include <QFileSystemWatcher>
+#include <QLoggingCategory>
+#include <QSet>
+#include <QSocketNotifier>
+#include <QSysInfo>
+#include <algorithm>
+#include <array>
+#include <cstdlib>
+#include <functional>
+#include <memory>
+#include <xcb/xcb.h>
+
+namespace mivo {
+
+namespace {
+
+Q_LOGGING_CATEGORY(lcDesktop, "mivo.platform.x11")
+
+using PropertyReply = XcbReply<xcb_get_property_reply_t>;
+
+// The source a _NET_ACTIVE_WINDOW message names: a pager acts for the user, so window managers
+// honour it without their focus-stealing checks.
+constexpr uint32_t kSourcePager = 2;
+constexpr uint32_t kListLength = 16384;
+constexpr uint32_t kTextLength = 1024;
+
+enum Atom {
+    clientList,
+    clientListStacking,
+    activeWindow,
+    wmPid,
+    wmName,
+    utf8String,
+    gtkApplicationID,
+    kdeDesktopFile,
+    wmWindowType,
+    wmWindowTypeNormal,
+    wmWindowTypeDialog,
+    wmState,
+    wmStateSkipTaskbar,
+    atomCount
+};
+
+constexpr std::array<const char*, atomCount> kAtomNames = {"_NET_CLIENT_LIST",
+                                                           "_NET_CLIENT_LIST_STACKING",
+                                                           "_NET_ACTIVE_WINDOW",
+                                                           "_NET_WM_PID",
+                                                           "_NET_WM_NAME",
+                                                           "UTF8_STRING",
+                                                           "_GTK_APPLICATION_ID",
+                                                           "_KDE_NET_WM_DESKTOP_FILE",
+                                                           "_NET_WM_WINDOW_TYPE",
+                                                           "_NET_WM_WINDOW_TYPE_NORMAL",
+                                                           "_NET_WM_WINDOW_TYPE_DIALOG",
+                                                           "_NET_WM_STATE",
+                                                           "_NET_WM_STATE_SKIP_TASKBAR"};
+
+QList<quint32> cardinals(const PropertyReply& reply) {
+    QList<quint32> values;
+    if (reply && reply->format == 32) {
+        const auto* data = static_cast<const uint32_t*>(xcb_get_property_value(reply.get()));
+        const int count = xcb_get_property_value_length(reply.get()) / 4;
+        values.reserve(count);
+        for (int index = 0; index < count; ++index) {
+            values.append(data[index]);
+        }
+    }
+    return values;
+}
+
+QByteArray bytes(const PropertyReply& reply) {
+    if (!reply || reply->format != 8) {
+        return {};
+    }
+    return {static_cast<const char*>(xcb_get_property_value(reply.get())),
+            xcb_get_property_value_length(reply.get())};
+}
+
+QString shortHostName(const QString& name) { return name.section(u'.', 0, 0); }
+
+} // namespace
+
+class X11DesktopWorker final : public QObject {
+public:
+    using Publish = std::function<void(X11DesktopState)>;
+
+    explicit X11DesktopWorker(Publish publish)
+        : m_publish(std::move(publish)) {}
+
+    ~X11DesktopWorker() override {
+        if (m_connection) {
+            xcb_disconnect(m_connection);
+        }
+    }
+
+    // Runs in the worker thread once it starts.
+    void start() {
+        rescanEntries();
+        m_watcher = new QFileSystemWatcher(this);
+        for (const QString& folder : DesktopEntryIndex::applicationFolders()) {
+            if (QFileInfo(folder).isDir()) {
+                m_watcher->addPath(folder);
+            }
+        }
+        connect(m_watcher, &QFileSystemWatcher::directoryChanged, this, [this] {
+            rescanEntries();
+            publish();
+        });
+
+        m_connection = xcb_connect(nullptr, nullptr);
+        if (xcb_connection_has_error(m_connection)) {
+            qCInfo(lcDesktop) << "no X display; windows and running applications are not listed";
+            xcb_disconnect(m_connection);
+            m_connection = nullptr;
+            publish();
+            return;
+        }
+        m_root = xcb_setup_roots_iterator(xcb_get_setup(m_connection)).data->root;
+        std::array<xcb_intern_atom_cookie_t, atomCount> cookies{};
+        for (int index = 0; index < atomCount; ++index) {
+            cookies[index] =
+                xcb_intern_atom(m_connection, 0, uint16_t(strlen(kAtomNames[index])), kAtomNames[index]);
+        }
+        for (int index = 0; index < atomCount; ++index) {
+            const XcbReply<xcb_intern_atom_reply_t> reply(
+                xcb_intern_atom_reply(m_connection, cookies[index], nullptr));
+            m_atoms[index] = reply ? reply->atom : xcb_atom_t(XCB_ATOM_NONE);
+        }
+        const uint32_t mask = XCB_EVENT_MASK_PROPERTY_CHANGE;
+        xcb_change_window_attributes(m_connection, m_root, XCB_CW_EVENT_MASK, &mask);
+        m_notifier = new QSocketNotifier(xcb_get_file_descriptor(m_connection), QSocketNotifier::Read, this);
+        connect(m_notifier, &QSocketNotifier::activated, this, [this] { handleEvents(); });
+        readClientList();
+        readStacking();
+        readActiveWindow();
+        publish();
+        handleEvents();
+    }
+
+    void activate(quint32 window) {
+        if (!m_connection) {
+            return;
+        }
+        xcb_client_message_event_t message{};
+        message.response_type = XCB_CLIENT_MESSAGE;
+        message.format = 32;
+        message.window = window;
+        message.type = m_atoms[activeWindow];
+        message.data.data32[0] = kSourcePager;
+        message.data.data32[1] = XCB_CURRENT_TIME;
+        message.data.data32[2] = m_active;
+        xcb_send_event(m_connection, 0, m_root,
+                       XCB_EVENT_MASK_SUBSTRUCTURE_REDIRECT | XCB_EVENT_MASK_SUBSTRUCTURE_NOTIFY,
+                       reinterpret_cast<const char*>(&message));
+        xcb_flush(m_connection);
+    }
+
+private:
+    void handleEvents() {
+        if (!m_connection) {
+            return;
+        }
+        // Replies read while handling a batch leave later events queued inside xcb, where the
+        // socket notifier does not see them: go on until a pass finds none.
+        for (;;) {
+            bool clients = false;
+            bool stacking = false;
+            bool active = false;
+            QSet<quint32> changed;
+            bool any = false;
+            while (xcb_generic_event_t* event = xcb_poll_for_event(m_connection)) {
+                any = true;
+                if ((event->response_type & 0x7f) == XCB_PROPERTY_NOTIFY) {
+                    const auto* notify = reinterpret_cast<const xcb_property_notify_event_t*>(event);
+                    if (notify->window == m_root) {
+                        clients = clients || notify->atom == m_atoms[clientList];
+                        stacking = stacking || notify->atom == m_atoms[clientListStacking];
+                        active = active || notify->atom == m_atoms[activeWindow];
+                    } else if (m_windows.contains(notify->window) && isWindowAtom(notify->atom)) {
+                        changed.insert(notify->window);
+                    }
+                }
+                std::free(event);
+            }
+            if (xcb_connection_has_error(m_connection)) {
+                qCWarning(lcDesktop)
+                    << "lost the X connection; windows and running applications are no longer listed";
+                m_notifier->setEnabled(false);
+                xcb_disconnect(m_connection);
+                m_connection = nullptr;
+                m_clients.clear();
+                m_stacking.clear();
+                m_windows.clear();
+                m_processes.clear();
+                m_active = 0;
+                publish();
+                return;
+            }
+            if (!any) {
+                return;
+            }
+            if (clients) {
+                readClientList();
+            }
+            if (stacking) {
+                readStacking();
+            }
+            if (active) {
+                readActiveWindow();
+            }
+            changed.removeIf([this](quint32 window) { return !m_windows.contains(window); });
+            if (!changed.isEmpty()) {
+                readWindows(QList<quint32>(changed.begin(), changed.end()));
+            }
+            publish();
+        }
+    }
+
+    bool isWindowAtom(xcb_atom_t atom) const {
+        return atom == XCB_ATOM_WM_NAME || atom == XCB_ATOM_WM_CLASS || atom == m_atoms[wmName] ||
+               atom == m_atoms[wmPid] || atom == m_atoms[gtkApplicationID] ||
+               atom == m_atoms[kdeDesktopFile] || atom == m_atoms[wmWindowType] || atom == m_atoms[wmState];
+    }
+
+    PropertyReply rootProperty(Atom atom, xcb_atom_t type) {
+        return PropertyReply(xcb_get_property_reply(
+            m_connection, xcb_get_property(m_connection, 0, m_root, m_atoms[atom], type, 0, kListLength),
+            nullptr));
+    }
+
+    void readClientList() {
+        const QList<quint32> clients = cardinals(rootProperty(clientList, XCB_ATOM_WINDOW));
+        const QSet<quint32> present(clients.begin(), clients.end());
+        m_windows.removeIf([&](const auto& entry) { return !present.contains(entry.key()); });
+        QList<quint32> added;
+        for (const quint32 window : clients) {
+            if (!m_windows.contains(window)) {
+                added.append(window);
+            }
+        }
+        m_clients = clients;
+        // Watch before reading, so that no change falls between the two.
+        const uint32_t mask = XCB_EVENT_MASK_PROPERTY_CHANGE;
+        for (const quint32 window : added) {
+            xcb_change_window_attributes(m_connection, window, XCB_CW_EVENT_MASK, &mask);
+        }
+        readWindows(added);
+        QSet<qint64> processes;
+        for (const ClientWindow& window : std::as_const(m_windows)) {
+            processes.insert(window.processIdentifier);
+        }
+        m_processes.removeIf([&](const auto& entry) { return !processes.contains(entry.key()); });
+    }
+
+    void readStacking() { m_stacking = cardinals(rootProperty(clientListStacking, XCB_ATOM_WINDOW)); }
+
+    void readActiveWindow() {
+        const QList<quint32> active = cardinals(rootProperty(activeWindow, XCB_ATOM_WINDOW));
+        m_active = active.isEmpty() ? 0 : active.first();
+    }
+
+    /// Reads the properties of `windows`, all requests sent before the first reply is awaited.
+    void readWindows(const QList<quint32>& windows) {
+        struct Cookies {
+            xcb_get_property_cookie_t pid, netName, name, windowClass, gtkID, kdeFile, type, state, machine;
+        };
+        const auto get = [this](quint32 window, xcb_atom_t atom, xcb_atom_t type, uint32_t length) {
+            return xcb_get_property(m_connection, 0, window, atom, type, 0, length);
+        };
+        QList<Cookies> cookies;
+        cookies.reserve(windows.size());
+        for (const quint32 window : windows) {
+            cookies.append({get(window, m_atoms[wmPid], XCB_ATOM_CARDINAL, 1),
+                            get(window, m_atoms[wmName], m_atoms[utf8String], kTextLength),
+                            get(window, XCB_ATOM_WM_NAME, XCB_GET_PROPERTY_TYPE_ANY, kTextLength),
+                            get(window, XCB_ATOM_WM_CLASS, XCB_ATOM_STRING, kTextLength),
+                            get(window, m_atoms[gtkApplicationID], m_atoms[utf8String], kTextLength),
+                            get(window, m_atoms[kdeDesktopFile], m_atoms[utf8String], kTextLength),
+                            get(window, m_atoms[wmWindowType], XCB_ATOM_ATOM, 64),
+                            get(window, m_atoms[wmState], XCB_ATOM_ATOM, 64),
+                            get(window, XCB_ATOM_WM_CLIENT_MACHINE, XCB_ATOM_STRING, kTextLength)});
+        }
+        const auto reply = [this](xcb_get_property_cookie_t cookie) {
+            return PropertyReply(xcb_get_property_reply(m_connection, cookie, nullptr));
+        };
+        for (qsizetype index = 0; index < windows.size(); ++index) {
+            const Cookies& c = cookies[index];
+            ClientWindow window;
+            window.id = windows[index];
+            const QList<quint32> pid = cardinals(reply(c.pid));
+            const PropertyReply netName = reply(c.netName);
+            const PropertyReply name = reply(c.name);
+            const QList<QByteArray> windowClass = bytes(reply(c.windowClass)).split('\0');
+            window.hints.applicationID = QString::fromUtf8(bytes(reply(c.gtkID)));
+            const QString kdeFile = QString::fromUtf8(bytes(reply(c.kdeFile)));
+            const QList<quint32> types = cardinals(reply(c.type));
+            const QList<quint32> states = cardinals(reply(c.state));
+            const QString machine = QString::fromLatin1(bytes(reply(c.machine)));
+
+            // A process identifier is only meaningful on this machine.
+            const bool local = machine.isEmpty() || shortHostName(machine) == shortHostName(m_hostName);
+            window.processIdentifier = local && !pid.isEmpty() ? qint64(pid.first()) : 0;
+            if (netName && netName->format == 8 && xcb_get_property_value_length(netName.get()) > 0) {
+                window.title = QString::fromUtf8(bytes(netName));
+            } else if (name && name->type == m_atoms[utf8String]) {
+                window.title = QString::fromUtf8(bytes(name));
+            } else {
+                window.title = QString::fromLatin1(bytes(name));
+            }
+            if (window.hints.applicationID.isEmpty()) {
+                window.hints.applicationID = kdeFile;
+            }
+            window.hints.windowInstance = QString::fromLatin1(windowClass.value(0));
+            window.hints.windowClass = QString::fromLatin1(windowClass.value(1));
+            const bool ordinaryType = types.isEmpty() || types.first() == m_atoms[wmWindowTypeNormal] ||
+                                      types.first() == m_atoms[wmWindowTypeDialog];
+            window.listed = ordinaryType && !states.contains(m_atoms[wmStateSkipTaskbar]);
+            if (window.processIdentifier > 0 && !m_processes.contains(window.processIdentifier)) {
+                m_processes.insert(window.processIdentifier, readProcessDetails(window.processIdentifier));
+            }
+            m_windows.insert(window.id, window);
+        }
+    }
+
+    void rescanEntries() {
+        m_index = DesktopEntryIndex::scan(DesktopEntryIndex::applicationFolders(),
+                                          DesktopEntryIndex::userLanguages());
+    }
+
+    void publish() {
+        X11DesktopState state;
+        // Front to back: the stacking list runs bottom to top; windows it lacks go last.
+        QList<quint32> order;
+        const QSet<quint32> managed(m_clients.begin(), m_clients.end());
+        for (auto it = m_stacking.crbegin(); it != m_stacking.crend(); ++it) {
+            if (managed.contains(*it)) {
+                order.append(*it);
+            }
+        }
+        const QSet<quint32> stacked(order.begin(), order.end());
+        for (const quint32 window : std::as_const(m_clients)) {
+            if (!stacked.contains(window)) {
+                order.append(window);
+            }
+        }
+        for (const quint32 id : std::as_const(order)) {
+            const ClientWindow& window = m_windows[id];
+            state.windows.append({window.id, window.processIdentifier, window.title});
+            if (window.processIdentifier <= 0) {
+                continue;
+            }
+            const auto chosen = state.windowToActivate.constFind(window.processIdentifier);
+            if (chosen == state.windowToActivate.constEnd() ||
+                (window.listed && !m_windows[quint32(*chosen)].listed)) {
+                state.windowToActivate.insert(window.processIdentifier, window.id);
+            }
+        }
+        if (m_active != XCB_WINDOW_NONE) {
+            state.activeWindow = m_active;
+            const auto window = m_windows.constFind(m_active);
+            if (window != m_windows.constEnd() && window->processIdentifier > 0) {
+                state.frontmostProcess = window->processIdentifier;
+            }
+        }
+        QList<ClientWindow> inClientOrder;
+        inClientOrder.reserve(m_clients.size());
+        for (const quint32 id : std::as_const(m_clients)) {
+            inClientOrder.append(m_windows[id]);
+        }
+        state.applications = groupRunningApplications(inClientOrder, m_processes, m_index);
+        state.applicationPaths = m_index.paths();
+        if (m_published && *m_published == state) {
+            return;
+        }
+        m_published = state;
+        m_publish(std::move(state));
+    }
+
+    Publish m_publish;
+    xcb_connection_t* m_connection = nullptr;
+    xcb_window_t m_root = XCB_WINDOW_NONE;
+    std::array<xcb_atom_t, atomCount> m_atoms{};
+    QSocketNotifier* m_notifier = nullptr;
+    QFileSystemWatcher* m_watcher = nullptr;
+    const QString m_hostName = QSysInfo::machineHostName();
+    QList<quint32> m_clients;
+    QList<quint32> m_stacking;
+    quint32 m_active = XCB_WINDOW_NONE;
+    QHash<quint32, ClientWindow> m_windows;
+    QHash<qint64, ProcessDetails> m_processes;
+    DesktopEntryIndex m_index;
+    std::optional<X11DesktopState> m_published;
+};
+
+X11Desktop::X11Desktop(QObject* parent)
+    : QObject(parent) {
+    m_thread.setObjectName(QStringLiteral("mivo-x11-desktop"));
+    m_worker = new X11DesktopWorker([this](X11DesktopState state) {
+        // Dropped with this object: the call is queued on it.
+        QMetaObject::invokeMethod(
+            this, [this, state = std::move(state)]() mutable { apply(std::move(state)); },
+            Qt::QueuedConnection);
+    });
+    m_worker->moveToThread(&m_thread);
+    connect(&m_thread, &QThread::started, m_worker, [worker = m_worker] { worker->start(); });
+    m_thread.start();
+}
+
+X11Desktop::~X11Desktop() {
+    // The worker's notifier and watcher must go in their own thread.
+    QMetaObject::invokeMethod(
+        m_worker, [worker = m_worker] { delete worker; }, Qt::BlockingQueuedConnection);
+    m_thread.quit();
+    m_thread.wait();
+}
+
+void X11Desktop::requestActiveWindow(quint64 window) {
+    QMetaObject::invokeMethod(
+        m_worker, [worker = m_worker, window] { worker->activate(quint32(window)); }, Qt::QueuedConnection);
+}
+
+void X11Desktop::apply(X11DesktopState state) {
+    const X11DesktopState previous = std::exchange(m_state, std::move(state));
+    if (previous.windows != m_state.windows) {
+        emit windowsChanged();
+    }
+    if (previous.activeWindow != m_state.activeWindow) {
+        emit activeWindowChanged();
+    }
+    if (previous.applications != m_state.applications) {
+        emit applicationsChanged();
+    }
+    if (previous.frontmostProcess != m_state.frontmostProcess) {
+        emit frontmostApplicationChanged();
+    }
+}
+
+} // namespace mivo

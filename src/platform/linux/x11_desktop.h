@@ -1,0 +1,65 @@
+#pragma once
+
+#include "platform/window_system.h"
+#include "platform/workspace.h"
+
+#include <QHash>
+#include <QObject>
+#include <QThread>
+#include <optional>
+
+namespace mivo {
+
+class X11DesktopWorker;
+
+/// What the X11 desktop showed at one moment.
+struct X11DesktopState {
+    /// The managed windows (_NET_CLIENT_LIST), front to back.
+    QList<DesktopWindow> windows;
+    std::optional<quint64> activeWindow;
+    QList<RunningApplication> applications;
+    /// The process of the active window.
+    std::optional<qint64> frontmostProcess;
+    /// The window that brings each process forward: its frontmost window on the task list, else
+    /// its frontmost window.
+    QHash<qint64, quint64> windowToActivate;
+    /// The .desktop file of every installed application, by desktop-file id.
+    QHash<QString, QString> applicationPaths;
+
+    friend bool operator==(const X11DesktopState&, const X11DesktopState&) = default;
+};
+
+/// The windows, the active window and the running applications of the X11 desktop, read
+/// through EWMH on a connection of its own. A worker thread holds the connection, follows the
+/// root window's and every client window's property changes, reads /proc and the installed
+/// .desktop files (kept current by a folder watch), and hands each new state to the main
+/// thread; nothing here polls or blocks the main thread. Without a display the state stays
+/// empty. Main thread.
+class X11Desktop final : public QObject {
+    Q_OBJECT
+
+public:
+    explicit X11Desktop(QObject* parent = nullptr);
+    ~X11Desktop() override;
+
+    const X11DesktopState& state() const { return m_state; }
+
+    /// Asks the window manager to activate `window` (a _NET_ACTIVE_WINDOW message as a pager
+    /// sends it); the effect shows in a later state.
+    void requestActiveWindow(quint64 window);
+
+signals:
+    void windowsChanged();
+    void activeWindowChanged();
+    void applicationsChanged();
+    void frontmostApplicationChanged();
+
+private:
+    void apply(X11DesktopState state);
+
+    QThread m_thread;
+    X11DesktopWorker* m_worker = nullptr;
+    X11DesktopState m_state;
+};
+
+} // namespace mivo

@@ -1,0 +1,45 @@
+#pragma once
+
+#include "platform/clock.h"
+#include "platform/linux/x11_desktop.h"
+#include "platform/workspace.h"
+
+#include <list>
+
+namespace mivo {
+
+/// Running applications of the X11 desktop: its windows grouped by process, named by their
+/// .desktop files. Activation asks the window manager for the application's frontmost window
+/// through _NET_ACTIVE_WINDOW; opening runs the .desktop file's Exec line (or the executable
+/// itself) in a session and process group of its own, and answers once a window of the
+/// application shows, or with an error once that has not happened within 30 s.
+class X11Workspace final : public Workspace {
+    Q_OBJECT
+
+public:
+    X11Workspace(X11Desktop& desktop, Clock& clock, QObject* parent = nullptr);
+    ~X11Workspace() override;
+
+    QList<RunningApplication> runningApplications() const override { return m_desktop.state().applications; }
+    std::optional<qint64> frontmostProcessIdentifier() const override {
+        return m_desktop.state().frontmostProcess;
+    }
+    std::optional<QString> applicationPath(const QString& bundleIdentifier) const override;
+    QString callName(ActivationStep step) const override;
+    ActivationReply requestActivation(ActivationStep step, qint64 processIdentifier) override;
+    QString openCallName() const override { return QStringLiteral("Exec"); }
+    void openApplication(const QString& path, WorkspaceOpenCompletion completion) override;
+
+private:
+    struct PendingOpen;
+
+    void started(const std::shared_ptr<PendingOpen>& pending);
+    void checkPendingOpens();
+    bool finishIfShown(PendingOpen& pending);
+
+    X11Desktop& m_desktop;
+    Clock& m_clock;
+    std::list<std::shared_ptr<PendingOpen>> m_pending;
+};
+
+} // namespace mivo

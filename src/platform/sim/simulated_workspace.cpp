@@ -1,0 +1,120 @@
+#include "platform/sim/simulated_workspace.h"
+
+#include <QCoreApplication>
+
+namespace mivo {
+
+SimulatedWorkspace::SimulatedWorkspace(Clock& clock, QObject* parent)
+    : Workspace(parent)
+    , m_clock(clock) {}
+
+std::optional<QString> SimulatedWorkspace::applicationPath(const QString& bundleIdentifier) const {
+    const auto found = m_paths.constFind(bundleIdentifier);
+    if (found == m_paths.constEnd()) {
+        return std::nullopt;
+    }
+    return *found;
+}
+
+QString SimulatedWorkspace::callName(ActivationStep step) const {
+    switch (step) {
+    case ActivationStep::activateSelf:
+        return QStringLiteral("NSApp.activate");
+    case ActivationStep::yieldActivation:
+        return QStringLiteral("NSApp.yieldActivation");
+    case ActivationStep::activate:
+        return QStringLiteral("NSRunningApplication.activate");
+    case ActivationStep::activateWithOptions:
+        return QStringLiteral("NSRunningApplication.activate(options:)");
+    case ActivationStep::activateAfterOpen:
+        return QStringLiteral("NSRunningApplication.activate(workspace)");
+    }
+    return {};
+}
+
+ActivationReply SimulatedWorkspace::requestActivation(ActivationStep step, qint64 processIdentifier) {
+    const bool answersNothing =
+        step == ActivationStep::activateSelf || step == ActivationStep::yieldActivation;
+    const auto set = m_replies.find(step);
+    const ActivationReply reply = set != m_replies.end() ? set->second
+                                  : answersNothing       ? ActivationReply::returnedNothing
+                                                         : ActivationReply::accepted;
+    if (reply == ActivationReply::notMade) {
+        return reply;
+    }
+    const qint64 target =
+        step == ActivationStep::activateSelf ? QCoreApplication::applicationPid() : processIdentifier;
+    m_requests.append({step, target});
+    if (step != ActivationStep::yieldActivation && reply != ActivationReply::refused) {
+        comeForward(target);
+    }
+    return reply;
+}
+
+void SimulatedWorkspace::comeForward(qint64 processIdentifier) {
+    const std::optional<Clock::Duration> delay = m_delays.value(processIdentifier, Clock::Duration::zero());
+    if (!delay) {
+        return;
+    }
+    if (*delay <= Clock::Duration::zero()) {
+        setFrontmost(processIdentifier);
+        return;
+    }
+    m_timers.push_back(
+        m_clock.startTimer(*delay, [this, processIdentifier] { setFrontmost(processIdentifier); }));
+}
+
+void SimulatedWorkspace::openApplication(const QString& path, WorkspaceOpenCompletion completion) {
+    m_openedPaths.append(path);
+    if (!m_openAnswer.answers) {
+        return;
+    }
+    std::optional<OpenedApplication> opened;
+    if (m_openAnswer.application) {
+        addApplication(*m_openAnswer.application);
+        opened = OpenedApplication{m_openAnswer.application->bundleIdentifier.value_or(QString()),
+                                   m_openAnswer.application->processIdentifier};
+    }
+    completion(opened, m_openAnswer.error);
+}
+
+void SimulatedWorkspace::addApplication(const RunningApplication& application) {
+    for (RunningApplication& existing : m_applications) {
+        if (existing.processIdentifier == application.processIdentifier) {
+            existing = application;
+            emit runningApplicationsChanged();
+            return;
+        }
+    }
+    m_applications.append(application);
+    emit runningApplicationsChanged();
+}
+
+void SimulatedWorkspace::removeApplication(qint64 processIdentifier) {
+    const auto removed = m_applications.removeIf([processIdentifier](const RunningApplication& app) {
+        return app.processIdentifier == processIdentifier;
+    });
+    if (removed > 0) {
+        emit runningApplicationsChanged();
+    }
+    if (m_frontmost == processIdentifier) {
+        setFrontmost(std::nullopt);
+    }
+}
+
+void SimulatedWorkspace::setFrontmost(std::optional<qint64> processIdentifier) {
+    if (m_frontmost != processIdentifier) {
+        m_frontmost = processIdentifier;
+        emit frontmostApplicationChanged();
+    }
+}
+
+void SimulatedWorkspace::setApplicationPath(const QString& bundleIdentifier, const QString& path) {
+    m_paths.insert(bundleIdentifier, path);
+}
+
+void SimulatedWorkspace::setActivationDelay(qint64 processIdentifier, std::optional<Clock::Duration> delay) {
+    m_delays.insert(processIdentifier, delay);
+}
+
+} // namespace mivo

@@ -1,0 +1,79 @@
+#pragma once
+
+#include "platform/clock.h"
+#include "platform/workspace.h"
+
+#include <QHash>
+#include <QStringList>
+#include <list>
+#include <map>
+
+namespace mivo {
+
+/// Running applications as a test sets them up, with activation and opening that answer as
+/// the test says. Requests are recorded; an accepted request makes its application frontmost
+/// after the application's activation delay on the clock (at once by default), unless the test
+/// said it never comes forward. The log names its calls after the desktop it stands for.
+class SimulatedWorkspace final : public Workspace {
+    Q_OBJECT
+
+public:
+    explicit SimulatedWorkspace(Clock& clock, QObject* parent = nullptr);
+
+    QList<RunningApplication> runningApplications() const override { return m_applications; }
+    std::optional<qint64> frontmostProcessIdentifier() const override { return m_frontmost; }
+    std::optional<QString> applicationPath(const QString& bundleIdentifier) const override;
+    QString callName(ActivationStep step) const override;
+    ActivationReply requestActivation(ActivationStep step, qint64 processIdentifier) override;
+    QString openCallName() const override { return QStringLiteral("NSWorkspace.openApplication"); }
+    void openApplication(const QString& path, WorkspaceOpenCompletion completion) override;
+
+    /// Adds the application at the end of the list, or replaces the one of the same process.
+    void addApplication(const RunningApplication& application);
+    void removeApplication(qint64 processIdentifier);
+    void setFrontmost(std::optional<qint64> processIdentifier);
+    void setApplicationPath(const QString& bundleIdentifier, const QString& path);
+
+    /// What a request of this step answers (by default every request is made and accepted).
+    void setReply(ActivationStep step, ActivationReply reply) { m_replies[step] = reply; }
+    /// How long after an accepted request the application comes forward; none: it never does.
+    void setActivationDelay(qint64 processIdentifier, std::optional<Clock::Duration> delay);
+
+    /// Open requests answer with `application` (added to the running ones) and/or `error`.
+    void setOpenAnswer(std::optional<RunningApplication> application,
+                       std::optional<QString> error = std::nullopt) {
+        m_openAnswer = OpenAnswer{std::move(application), std::move(error), true};
+    }
+    /// Open requests never answer.
+    void setOpenNeverAnswers() { m_openAnswer.answers = false; }
+
+    struct Request {
+        ActivationStep step;
+        qint64 processIdentifier;
+        friend bool operator==(const Request&, const Request&) = default;
+    };
+    const QList<Request>& requests() const { return m_requests; }
+    const QStringList& openedPaths() const { return m_openedPaths; }
+
+private:
+    void comeForward(qint64 processIdentifier);
+
+    struct OpenAnswer {
+        std::optional<RunningApplication> application;
+        std::optional<QString> error;
+        bool answers;
+    };
+
+    Clock& m_clock;
+    QList<RunningApplication> m_applications;
+    std::optional<qint64> m_frontmost;
+    QHash<QString, QString> m_paths;
+    std::map<ActivationStep, ActivationReply> m_replies;
+    QHash<qint64, std::optional<Clock::Duration>> m_delays;
+    OpenAnswer m_openAnswer{std::nullopt, std::nullopt, true};
+    QList<Request> m_requests;
+    QStringList m_openedPaths;
+    std::list<ClockTimer> m_timers;
+};
+
+} // namespace mivo

@@ -1,0 +1,101 @@
+#pragma once
+
+#include "platform/workspace_open.h"
+
+#include <QList>
+#include <QObject>
+#include <QString>
+#include <optional>
+
+namespace mivo {
+
+/// How an application takes part in the desktop: `regular` shows windows of its own in the
+/// task list, `accessory` only panels, docks or windows kept off the task list, `prohibited`
+/// no windows at all.
+enum class ApplicationActivationPolicy { regular, accessory, prohibited };
+
+/// One running application as the workspace last saw it. On Linux an application is the set of
+/// windows of one process; its identifier is the desktop-file id ("org.gnome.Terminal") and its
+/// path the .desktop file, or the executable for an application without one.
+struct RunningApplication {
+    qint64 processIdentifier = 0;
+    std::optional<QString> bundleIdentifier;
+    std::optional<QString> bundlePath;
+    std::optional<QString> localizedName;
+    ApplicationActivationPolicy activationPolicy = ApplicationActivationPolicy::regular;
+
+    friend bool operator==(const RunningApplication&, const RunningApplication&) = default;
+};
+
+/// The requests that bring an application forward, in the order an activation may make them.
+enum class ActivationStep {
+    /// This program brings itself forward.
+    activateSelf,
+    /// This program hands the focus over to the target before asking for it.
+    yieldActivation,
+    /// The target is asked to come forward with all its windows.
+    activate,
+    /// A second, stronger request, made when the first was refused.
+    activateWithOptions,
+    /// The request made after opening the target again.
+    activateAfterOpen,
+};
+
+/// What one activation request answered.
+enum class ActivationReply {
+    /// This desktop has no such request; nothing was done and nothing is logged.
+    notMade,
+    /// The request was made and returns no answer.
+    returnedNothing,
+    accepted,
+    refused,
+};
+
+/// The running applications of the desktop, the frontmost one, and opening and activating
+/// applications. Answers come from memory, kept current from the desktop's own events; every
+/// call returns at once. Main thread.
+class Workspace : public QObject {
+    Q_OBJECT
+
+public:
+    using QObject::QObject;
+
+    /// The applications with windows, in the order they first appeared.
+    virtual QList<RunningApplication> runningApplications() const = 0;
+
+    /// The process of the application that holds the active window, if any.
+    virtual std::optional<qint64> frontmostProcessIdentifier() const = 0;
+
+    /// Whether the application of this process holds the active window.
+    bool isActive(qint64 processIdentifier) const {
+        return frontmostProcessIdentifier() == processIdentifier;
+    }
+
+    /// The path that opens the application with this identifier, if the system knows one.
+    virtual std::optional<QString> applicationPath(const QString& bundleIdentifier) const = 0;
+
+    /// The name under which the log records a request; empty for a request this desktop never
+    /// makes.
+    virtual QString callName(ActivationStep step) const = 0;
+
+    /// Makes one activation request for the application of `processIdentifier` (ignored by
+    /// `activateSelf`). The answer says whether the request was sent, not whether it took effect:
+    /// that shows in `isActive` once the desktop has acted on it.
+    virtual ActivationReply requestActivation(ActivationStep step, qint64 processIdentifier) = 0;
+
+    /// The name under which the log records an open request.
+    virtual QString openCallName() const = 0;
+
+    /// Opens the application at `path` and brings it forward. `completion` is called once, on the
+    /// main thread, with the application once it runs, or with an error text; it may never be
+    /// called, so callers bound the wait.
+    virtual void openApplication(const QString& path, WorkspaceOpenCompletion completion) = 0;
+
+signals:
+    /// The list of running applications changed (one started, ended or changed its windows).
+    void runningApplicationsChanged();
+    /// Another application (or none) holds the active window.
+    void frontmostApplicationChanged();
+};
+
+} // namespace mivo
