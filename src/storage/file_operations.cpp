@@ -94,7 +94,8 @@ QString temporaryPathFor(const QString& destination) {
 /// Writes and flushes `bytes` into a new temporary file beside `destination`; returns its
 /// path. Removes it again on failure.
 QString writeTemporaryFile(const QString& destination, const QByteArray& bytes,
-                           const std::optional<QDateTime>& modifiedAt, FileAccess access = FileAccess::usual) {
+                           const std::optional<QDateTime>& modifiedAt,
+                           FileAccess access = FileAccess::usual) {
     const QString temporary = temporaryPathFor(destination);
     const QByteArray temporaryName = encoded(temporary);
     const mode_t mode = access == FileAccess::ownerOnly ? 0600 : 0666;

@@ -33,7 +33,8 @@ void refuseLogFile(const QString& destination, const QString& logFile) {
     const QFileInfo log(logFile);
     const QString canonicalLog = log.canonicalFilePath();
     const bool sameCanonical = !canonicalLog.isEmpty() && target.canonicalFilePath() == canonicalLog;
-    const bool sameWritten = QDir::cleanPath(target.absoluteFilePath()) == QDir::cleanPath(log.absoluteFilePath());
+    const bool sameWritten =
+        QDir::cleanPath(target.absoluteFilePath()) == QDir::cleanPath(log.absoluteFilePath());
     if (sameCanonical || sameWritten) {
         throw StorageFileError(StorageFileOperation::write, destination, EEXIST);
     }
@@ -50,7 +51,8 @@ void writeEntries(const std::vector<RuleLoggerStoredEntry>& entries, const QStri
     const auto flush = [&] {
         qsizetype written = 0;
         while (written < pending.size()) {
-            const ssize_t count = ::write(file.get(), pending.constData() + written, size_t(pending.size() - written));
+            const ssize_t count =
+                ::write(file.get(), pending.constData() + written, size_t(pending.size() - written));
             if (count < 0 && errno == EINTR) {
                 continue;
             }
@@ -94,10 +96,11 @@ std::exception_ptr exportOnWorker(const RuleLogExportSource& source, const QStri
                 }
             } catch (...) {
                 entries.clear();
-                diagnostics.logReadError = RuleLoggerErrorInfo::make(std::current_exception())
-                                               .addingDetails({{QStringLiteral("operation"),
-                                                                RuleLoggerLoggedValue::string(
-                                                                    QStringLiteral("readExecutionLogs"))}});
+                diagnostics.logReadError =
+                    RuleLoggerErrorInfo::make(std::current_exception())
+                        .addingDetails(
+                            {{QStringLiteral("operation"),
+                              RuleLoggerLoggedValue::string(QStringLiteral("readExecutionLogs"))}});
             }
         }
 
@@ -113,7 +116,8 @@ std::exception_ptr exportOnWorker(const RuleLogExportSource& source, const QStri
             const QString archive = QDir(staging).filePath(name + QStringLiteral(".zip"));
             writeEntries(entries, entriesFile);
             writeFileAtomically(diagnosticsFile, writeJson(diagnostics.toJson(), JsonLayout::Pretty));
-            createZipArchive(archive, {{kEntriesFileName, entriesFile}, {kDiagnosticsFileName, diagnosticsFile}});
+            createZipArchive(archive,
+                             {{kEntriesFileName, entriesFile}, {kDiagnosticsFileName, diagnosticsFile}});
             // Copied rather than moved: the destination may lie on another file system. The
             // archive is compressed and small beside the log it was made from.
             writeFileAtomically(destination, readWholeFile(archive), std::nullopt, FileAccess::ownerOnly);
@@ -151,8 +155,8 @@ QCoro::Task<void> exportRecentLogs(RuleLogger& logger, QString destination, qint
                                    QString temporaryFolder) {
     QCoro::Task<RuleLogExportSource> prepared = logger.prepareForExport();
     auto source = std::make_shared<RuleLogExportSource>(co_await prepared);
-    const std::exception_ptr failure = co_await QtConcurrent::run(
-        [source, destination, maximumEntries, temporaryFolder] {
+    const std::exception_ptr failure =
+        co_await QtConcurrent::run([source, destination, maximumEntries, temporaryFolder] {
             return exportOnWorker(*source, destination, maximumEntries, temporaryFolder);
         });
     if (failure) {

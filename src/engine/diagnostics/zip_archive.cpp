@@ -22,7 +22,8 @@ QString describe(zip_error_t* error) {
 [[noreturn]] void failWith(zip_t* archive) {
     zip_error_t error;
     zip_error_init(&error);
-    zip_error_set(&error, zip_error_code_zip(zip_get_error(archive)), zip_error_code_system(zip_get_error(archive)));
+    zip_error_set(&error, zip_error_code_zip(zip_get_error(archive)),
+                  zip_error_code_system(zip_get_error(archive)));
     zip_discard(archive);
     failWith(&error);
 }
@@ -31,7 +32,8 @@ QString describe(zip_error_t* error) {
 
 ZipArchiveError::ZipArchiveError(int zipError, const QString& description)
     : RuleCodedError(QStringLiteral("log_archive_failed"),
-                     description.isEmpty() ? QStringLiteral("The log archive could not be created.") : description,
+                     description.isEmpty() ? QStringLiteral("The log archive could not be created.")
+                                           : description,
                      QJsonObject{{QStringLiteral("zipError"), zipError}})
     , m_zipError(zipError) {}
 
@@ -45,7 +47,8 @@ void createZipArchive(const QString& archivePath, const QList<ZipArchiveMember>&
     }
     for (const ZipArchiveMember& member : members) {
         // Read when the archive is written, at zip_close; the whole file from its start.
-        zip_source_t* source = zip_source_file(archive, QFile::encodeName(member.sourcePath).constData(), 0, -1);
+        zip_source_t* source =
+            zip_source_file(archive, QFile::encodeName(member.sourcePath).constData(), 0, -1);
         if (!source) {
             failWith(archive);
         }

@@ -145,7 +145,8 @@ QStringList timestampPieces(const QString& timestamp) {
 } // namespace
 
 std::optional<QString> conditionFailureExplanation(const RuleLoggerDetails& details) {
-    if (const std::optional<RuleExecutionLogErrorDetails> error = RuleExecutionLogErrorDetails::fromLogDetails(details)) {
+    if (const std::optional<RuleExecutionLogErrorDetails> error =
+            RuleExecutionLogErrorDetails::fromLogDetails(details)) {
         if (error->message) {
             if (std::optional<QString> message = collapsedWhitespaceText(*error->message)) {
                 return message;
@@ -244,8 +245,10 @@ QString loggedValueDisplayText(const RuleLoggerLoggedValue& value) {
 }
 
 std::optional<RuleExecutionItemStatus> itemStatus(const RuleLoggerStoredEntry& entry) {
-    if (const std::optional<QString> recorded = textMember(itemDetails(entry), QStringLiteral("itemStatus"))) {
-        if (std::optional<RuleExecutionItemStatus> status = fromRawValue<RuleExecutionItemStatus>(*recorded)) {
+    if (const std::optional<QString> recorded =
+            textMember(itemDetails(entry), QStringLiteral("itemStatus"))) {
+        if (std::optional<RuleExecutionItemStatus> status =
+                fromRawValue<RuleExecutionItemStatus>(*recorded)) {
             return status;
         }
     }
@@ -269,7 +272,8 @@ std::optional<RuleExecutionItemStatus> itemStatus(const RuleLoggerStoredEntry& e
 }
 
 std::optional<QString> itemStatusExplanation(const RuleLoggerStoredEntry& entry) {
-    const std::optional<QString> recorded = textMember(itemDetails(entry), QStringLiteral("itemStatusExplanation"));
+    const std::optional<QString> recorded =
+        textMember(itemDetails(entry), QStringLiteral("itemStatusExplanation"));
     if (!recorded) {
         return std::nullopt;
     }
@@ -311,7 +315,8 @@ QString executionLogEventTitle(const RuleLoggerStoredEntry& entry) {
 QString threeDecimalSecondsText(const QString& text) {
     QStringList pieces;
     const qsizetype dot = text.indexOf(QLatin1Char('.'));
-    for (const QString& piece : dot < 0 ? QStringList{text} : QStringList{text.left(dot), text.mid(dot + 1)}) {
+    for (const QString& piece :
+         dot < 0 ? QStringList{text} : QStringList{text.left(dot), text.mid(dot + 1)}) {
         if (!piece.isEmpty()) {
             pieces.append(piece);
         }

@@ -13,7 +13,8 @@ RuleExecutionLogErrorDetails::fromLogDetails(const RuleLoggerDetails& details) {
     return fromLoggedValue(found->second);
 }
 
-RuleExecutionLogErrorDetails RuleExecutionLogErrorDetails::fromLoggedValue(const RuleLoggerLoggedValue& value) {
+RuleExecutionLogErrorDetails
+RuleExecutionLogErrorDetails::fromLoggedValue(const RuleLoggerLoggedValue& value) {
     RuleExecutionLogErrorDetails error;
     error.rawValue = value;
     const RuleLoggerLoggedValue::Object* members = value.asObject();
@@ -22,7 +23,8 @@ RuleExecutionLogErrorDetails RuleExecutionLogErrorDetails::fromLoggedValue(const
     }
     error.type = textMember(*members, QStringLiteral("type"));
     error.domain = textMember(*members, QStringLiteral("domain"));
-    if (const auto code = members->find(QStringLiteral("code")); code != members->end() && code->second.asInteger()) {
+    if (const auto code = members->find(QStringLiteral("code"));
+        code != members->end() && code->second.asInteger()) {
         error.code = *code->second.asInteger();
     }
     error.stableCode = textMember(*members, QStringLiteral("stableCode"));

@@ -20,7 +20,8 @@ std::optional<E> rawValueMember(const RuleLoggerLoggedValue::Object& members, co
 
 } // namespace
 
-std::vector<RuleExecutionLogSkippedItem> RuleExecutionLogSkippedItem::decodeItems(const RuleLoggerDetails& details) {
+std::vector<RuleExecutionLogSkippedItem>
+RuleExecutionLogSkippedItem::decodeItems(const RuleLoggerDetails& details) {
     std::vector<RuleExecutionLogSkippedItem> items;
     const auto found = details.find(QStringLiteral("skippedItems"));
     if (found == details.end() || !found->second.asArray()) {

@@ -52,9 +52,9 @@ RuleLogPersistenceSnapshot RuleLogPersistenceWriter::snapshotOnQueue() {
             // Nothing to read yet; the next entry tries again and reports its failure.
         }
     }
-    return RuleLogPersistenceSnapshot{
-        m_file.size(), RuleLoggerLoggingHealth{m_successfulWriteCount, m_writeFailureCount,
-                                               m_lastSuccessfulWriteAt, m_latestWriteFailure}};
+    return RuleLogPersistenceSnapshot{m_file.size(),
+                                      RuleLoggerLoggingHealth{m_successfulWriteCount, m_writeFailureCount,
+                                                              m_lastSuccessfulWriteAt, m_latestWriteFailure}};
 }
 
 RuleLogPersistenceSnapshot RuleLogPersistenceWriter::snapshot() {

@@ -5,8 +5,8 @@
 #include "storage/storage_file_error.h"
 
 #include <QLatin1StringView>
-#include <cerrno>
 #include <algorithm>
+#include <cerrno>
 #include <limits>
 
 namespace mivo {

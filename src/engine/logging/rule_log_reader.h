@@ -66,8 +66,8 @@ std::vector<RuleLoggerStoredEntry> readRuleLogExecutionEntries(const QString& pa
                                                                const QUuid& run);
 /// Every entry of `run` before `before` (the readable end without one), in file order, from a
 /// file already open.
-std::vector<RuleLoggerStoredEntry> readRuleLogExecutionEntries(const LogFileHandle& file, const QString& path,
-                                                               qint64 readableSize, const QUuid& run,
-                                                               std::optional<RuleLoggerLogCursor> before = std::nullopt);
+std::vector<RuleLoggerStoredEntry>
+readRuleLogExecutionEntries(const LogFileHandle& file, const QString& path, qint64 readableSize,
+                            const QUuid& run, std::optional<RuleLoggerLogCursor> before = std::nullopt);
 
 } // namespace mivo

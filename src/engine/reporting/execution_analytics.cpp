@@ -16,8 +16,9 @@ const RuleLoggerExecutionResult::Finished* finishedResult(const RuleLoggerStored
 std::optional<AnalyticsEvent> conditionEvent(OutcomeCase outcome, const QString& reasonCode) {
     switch (outcome) {
     case OutcomeCase::succeeded:
-        return reasonCode == QLatin1StringView("condition_not_met") ? AnalyticsEvent::executionConditionSkipped
-                                                                    : AnalyticsEvent::executionConditionPassed;
+        return reasonCode == QLatin1StringView("condition_not_met")
+                   ? AnalyticsEvent::executionConditionSkipped
+                   : AnalyticsEvent::executionConditionPassed;
     case OutcomeCase::failed:
         return AnalyticsEvent::executionConditionFailed;
     default:
@@ -141,16 +142,18 @@ std::optional<QString> ExecutionAnalytics::reason(const RuleLoggerStoredEntry& e
     return std::nullopt;
 }
 
-TelemetryProperties ExecutionAnalytics::properties(const RuleLoggerStoredEntry& entry, const QString& componentKey,
-                                                   qint64 durationMs, const QString& reason) {
+TelemetryProperties ExecutionAnalytics::properties(const RuleLoggerStoredEntry& entry,
+                                                   const QString& componentKey, qint64 durationMs,
+                                                   const QString& reason) {
     const RuleLoggerExecutionResult::Finished* finished = finishedResult(entry);
     TelemetryProperties properties{
         {QStringLiteral("rule_id"), uuidText(entry.rule.id)},
         {QStringLiteral("execution_id"), uuidText(entry.execution.id)},
         {QStringLiteral("component_key"), componentKey},
         {QStringLiteral("duration_ms"), durationMs},
-        {QStringLiteral("outcome"), finished ? RuleExecutionOutcome::analyticsName(finished->outcome.outcomeCase())
-                                             : QStringLiteral("unknown")},
+        {QStringLiteral("outcome"), finished
+                                        ? RuleExecutionOutcome::analyticsName(finished->outcome.outcomeCase())
+                                        : QStringLiteral("unknown")},
         {QStringLiteral("reason"), reason},
     };
     if (finished && finished->outcome.outcomeCase() == OutcomeCase::failed && finished->outcome.error() &&

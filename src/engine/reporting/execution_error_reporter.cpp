@@ -46,7 +46,8 @@ RuleLoggerLoggedValue text(const QString& value) { return RuleLoggerLoggedValue:
 
 /// The "error_details" text: the allowed details overlaid with the entry's identity and the
 /// error's own description; none when it cannot be encoded.
-std::optional<QString> errorDetailsText(const RuleLoggerStoredEntry& entry, const RuleLoggerErrorInfo& error) {
+std::optional<QString> errorDetailsText(const RuleLoggerStoredEntry& entry,
+                                        const RuleLoggerErrorInfo& error) {
     RuleLoggerDetails details = ExecutionErrorReporter::allowedDetails(error.details);
     const auto set = [&details](const char* key, RuleLoggerLoggedValue value) {
         details.insert_or_assign(QString::fromLatin1(key), std::move(value));
@@ -139,7 +140,8 @@ ExecutionErrorReporter::failureReport(const RuleLoggerStoredEntry& entry) {
     failure.diagnostics.insert(QStringLiteral("error_message"), failure.failureCode);
     failure.diagnostics.insert(QStringLiteral("error_domain"),
                                error && error->domain ? *error->domain : QString());
-    failure.diagnostics.insert(QStringLiteral("error_code_numeric"), error && error->code ? *error->code : qint64(0));
+    failure.diagnostics.insert(QStringLiteral("error_code_numeric"),
+                               error && error->code ? *error->code : qint64(0));
     if (error) {
         if (std::optional<QString> details = errorDetailsText(entry, *error)) {
             failure.diagnostics.insert(QStringLiteral("error_details"), *details);
@@ -152,17 +154,21 @@ ErrorReporter::Report ExecutionErrorReporter::report(const RuleLoggerStoredEntry
                                                      const std::optional<QString>& originatingComponentKey,
                                                      const FailureReport& failure) {
     const std::optional<RuleLoggerItem>& item = entry.item;
-    const QString componentKey = item ? item->key : originatingComponentKey.value_or(QStringLiteral("execution"));
+    const QString componentKey =
+        item ? item->key : originatingComponentKey.value_or(QStringLiteral("execution"));
     const RuleExecutionOutcome* outcome = failedOutcome(entry);
-    const RuleLoggerDetails* errorDetails = outcome && outcome->error() ? &outcome->error()->details : nullptr;
+    const RuleLoggerDetails* errorDetails =
+        outcome && outcome->error() ? &outcome->error()->details : nullptr;
     const QString operation =
         operationName(errorDetails, item ? item->key : originatingComponentKey.value_or(failure.failureCode));
 
     ErrorReporter::Report report = ErrorReporter::Report::at();
     report.message = failure.message;
     report.tags = {
-        {QStringLiteral("error_scope"), failure.scope},   {QStringLiteral("reason"), failure.reasonCode},
-        {QStringLiteral("error_code"), failure.failureCode}, {QStringLiteral("component_key"), componentKey},
+        {QStringLiteral("error_scope"), failure.scope},
+        {QStringLiteral("reason"), failure.reasonCode},
+        {QStringLiteral("error_code"), failure.failureCode},
+        {QStringLiteral("component_key"), componentKey},
         {QStringLiteral("operation"), operation},
     };
     report.context = {
@@ -190,19 +196,32 @@ ErrorReporter::Report ExecutionErrorReporter::report(const RuleLoggerStoredEntry
 
 const QStringList& ExecutionErrorReporter::allowedDetailKeys() {
     static const QStringList keys = {
-        QStringLiteral("operation"),      QStringLiteral("api"),
-        QStringLiteral("apiCalled"),      QStringLiteral("apiReturned"),
-        QStringLiteral("status"),         QStringLiteral("verification"),
-        QStringLiteral("reason"),         QStringLiteral("errorCode"),
-        QStringLiteral("errorDomain"),    QStringLiteral("errorNumber"),
-        QStringLiteral("errorType"),      QStringLiteral("errorMessageRedacted"),
-        QStringLiteral("source"),         QStringLiteral("provider"),
-        QStringLiteral("componentKey"),   QStringLiteral("componentKind"),
-        QStringLiteral("request"),        QStringLiteral("response"),
-        QStringLiteral("terminationStatus"), QStringLiteral("timeoutSeconds"),
-        QStringLiteral("inputCount"),     QStringLiteral("outputLength"),
-        QStringLiteral("errorLength"),    QStringLiteral("stderrLength"),
-        QStringLiteral("sourceMessageRedacted"), QStringLiteral("observed"),
+        QStringLiteral("operation"),
+        QStringLiteral("api"),
+        QStringLiteral("apiCalled"),
+        QStringLiteral("apiReturned"),
+        QStringLiteral("status"),
+        QStringLiteral("verification"),
+        QStringLiteral("reason"),
+        QStringLiteral("errorCode"),
+        QStringLiteral("errorDomain"),
+        QStringLiteral("errorNumber"),
+        QStringLiteral("errorType"),
+        QStringLiteral("errorMessageRedacted"),
+        QStringLiteral("source"),
+        QStringLiteral("provider"),
+        QStringLiteral("componentKey"),
+        QStringLiteral("componentKind"),
+        QStringLiteral("request"),
+        QStringLiteral("response"),
+        QStringLiteral("terminationStatus"),
+        QStringLiteral("timeoutSeconds"),
+        QStringLiteral("inputCount"),
+        QStringLiteral("outputLength"),
+        QStringLiteral("errorLength"),
+        QStringLiteral("stderrLength"),
+        QStringLiteral("sourceMessageRedacted"),
+        QStringLiteral("observed"),
         QStringLiteral("apiReturnedStatus"),
     };
     return keys;

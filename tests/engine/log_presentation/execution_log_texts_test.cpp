@@ -13,13 +13,17 @@ using namespace mivo;
 namespace {
 
 RuleLoggerLoggedValue value(const char* json) {
-    return RuleLoggerLoggedValue::fromJson(QJsonDocument::fromJson(QByteArray("[") + json + "]").array().at(0));
+    return RuleLoggerLoggedValue::fromJson(
+        QJsonDocument::fromJson(QByteArray("[") + json + "]").array().at(0));
 }
 
-RuleLoggerDetails details(const char* json) { return ruleLoggerDetailsFromJson(QJsonDocument::fromJson(json).object()); }
+RuleLoggerDetails details(const char* json) {
+    return ruleLoggerDetailsFromJson(QJsonDocument::fromJson(json).object());
+}
 
 RuleLoggerDetails withRedactedActual(RuleLoggerDetails made) {
-    made.insert_or_assign(QStringLiteral("actualValue"), RuleLoggerLoggedValue::redactedText(QStringLiteral("Finder")));
+    made.insert_or_assign(QStringLiteral("actualValue"),
+                          RuleLoggerLoggedValue::redactedText(QStringLiteral("Finder")));
     return made;
 }
 
@@ -30,8 +34,8 @@ RuleLoggerStoredEntry entry(RuleLoggerEventType type, std::optional<RuleLoggerIt
     made.timestamp = QStringLiteral("2025-03-14 09:26:53.5 +01:00");
     made.execution.type = type;
     if (kind) {
-        made.item = RuleLoggerItem{.kind = *kind, .key = QStringLiteral("action.control.delay"),
-                                   .details = details(itemDetails)};
+        made.item = RuleLoggerItem{
+            .kind = *kind, .key = QStringLiteral("action.control.delay"), .details = details(itemDetails)};
     }
     made.result = std::move(result);
     return made;
@@ -48,7 +52,9 @@ class LanguageScope {
 public:
     LanguageScope() { installLocalizationSettings(&m_settings); }
     ~LanguageScope() { installLocalizationSettings(nullptr); }
-    void set(const char* language) { m_settings.setValue(QStringLiteral("appLanguage"), QString::fromLatin1(language)); }
+    void set(const char* language) {
+        m_settings.setValue(QStringLiteral("appLanguage"), QString::fromLatin1(language));
+    }
 
 private:
     MemorySettings m_settings;
@@ -72,23 +78,28 @@ TEST(ExecutionLogTextsTest, ConditionFailuresAreExplainedByErrorReasonOrValues) 
          details(R"({"passed": false, "expectedValue": "Safari", "actualValue": " Redacted "})"),
          QStringLiteral("Needed: Safari. Received did not match.")},
         {"redacted expected value",
-         details(R"({"passed": false, "expectedValue": {"type": "array", "count": 2}, "actualValue": "Finder"})"),
+         details(
+             R"({"passed": false, "expectedValue": {"type": "array", "count": 2}, "actualValue": "Finder"})"),
          QStringLiteral("Received did not match the needed value.")},
-        {"no values", details(R"({"passed": false})"), QStringLiteral("Received did not match the needed value.")},
+        {"no values", details(R"({"passed": false})"),
+         QStringLiteral("Received did not match the needed value.")},
         {"permission reason wins over values",
          details(R"({"passed": false, "failureReason": "permission_unavailable", "expectedValue": "Safari",
                      "actualValue": "Finder"})"),
          QStringLiteral("Mivo does not have the required permission.")},
-        {"error message collapsed", details(R"({"passed": false, "error": {"message": "  Timed   out \n waiting "}})"),
+        {"error message collapsed",
+         details(R"({"passed": false, "error": {"message": "  Timed   out \n waiting "}})"),
          QStringLiteral("Timed out waiting")},
         {"error without message",
          details(R"({"passed": false, "failureReason": "invalid_condition", "error": {"type": "X"}})"),
          QStringLiteral("The condition failed, but no reason was recorded.")},
         {"blank error message", details(R"({"error": {"message": " \n "}})"),
          QStringLiteral("The condition failed, but no reason was recorded.")},
-        {"runtime's type mismatch code", details(R"({"passed": false, "failureReason": "operand_type_mismatch"})"),
+        {"runtime's type mismatch code",
+         details(R"({"passed": false, "failureReason": "operand_type_mismatch"})"),
          QStringLiteral("This condition is not configured correctly.")},
-        {"runtime's missing variable code", details(R"({"passed": false, "failureReason": "producer_not_found"})"),
+        {"runtime's missing variable code",
+         details(R"({"passed": false, "failureReason": "producer_not_found"})"),
          QStringLiteral("This variable is no longer available.")},
         {"runtime's missing value code",
          details(R"({"passed": false, "failureReason": "trigger_payload_missing_variable"})"),
@@ -150,9 +161,11 @@ TEST(ExecutionLogTextsTest, ErrorsAndSkippedItemsReadWhatTheirShapesAllow) {
     EXPECT_EQ(full->code, std::nullopt) << "a number that is not whole is no code";
     EXPECT_EQ(full->stableCode, QStringLiteral("s"));
     EXPECT_TRUE(full->details.empty());
-    EXPECT_EQ(RuleExecutionLogErrorDetails::fromLoggedValue(value(R"({"code": 7, "details": {"a": 1}})")).code, 7);
+    EXPECT_EQ(
+        RuleExecutionLogErrorDetails::fromLoggedValue(value(R"({"code": 7, "details": {"a": 1}})")).code, 7);
 
-    EXPECT_TRUE(RuleExecutionLogSkippedItem::decodeItems(details(R"({"skippedItems": {"title": "t"}})")).empty());
+    EXPECT_TRUE(
+        RuleExecutionLogSkippedItem::decodeItems(details(R"({"skippedItems": {"title": "t"}})")).empty());
     const auto items = RuleExecutionLogSkippedItem::decodeItems(details(R"({"skippedItems": [
         "text", {},
         {"title": "Open Mail", "kind": "action", "nodeID": "11111111-2222-3333-4444-555555555555",
@@ -185,8 +198,9 @@ TEST(ExecutionLogTextsTest, EntriesGiveTheirItemStatusAndTitle) {
         {"trigger", entry(Type::triggerReceived, Kind::trigger), Status::succeeded, "Trigger received"},
         {"listening", entry(Type::triggerSubscriptionEstablished), std::nullopt, "Trigger listening"},
         {"unavailable trigger", entry(Type::triggerSubscriptionFailed), std::nullopt, "Trigger unavailable"},
-        {"condition with error", entry(Type::conditionEvaluated, Kind::condition, R"({"error": 1, "passed": true})"),
-         Status::failed, "Condition evaluated"},
+        {"condition with error",
+         entry(Type::conditionEvaluated, Kind::condition, R"({"error": 1, "passed": true})"), Status::failed,
+         "Condition evaluated"},
         {"condition failed with error information",
          entry(Type::conditionEvaluated, Kind::condition, R"({"passed": true})",
                finished(RuleExecutionOutcome::failed(reason("x"), RuleLoggerErrorInfo{.type = "T"}))),
@@ -199,12 +213,15 @@ TEST(ExecutionLogTextsTest, EntriesGiveTheirItemStatusAndTitle) {
          Status::skipped, "Condition evaluated"},
         {"condition without passed", entry(Type::conditionEvaluated), Status::skipped, "Condition evaluated"},
         {"action started", entry(Type::actionStarted, Kind::action), Status::running, "Action started"},
-        {"action still running", entry(Type::actionFinished, Kind::action), Status::running, "Action finished"},
+        {"action still running", entry(Type::actionFinished, Kind::action), Status::running,
+         "Action finished"},
         {"action with errors",
-         entry(Type::actionFinished, Kind::action, "{}", finished(RuleExecutionOutcome::completedWithErrors(reason("x")))),
+         entry(Type::actionFinished, Kind::action, "{}",
+               finished(RuleExecutionOutcome::completedWithErrors(reason("x")))),
          Status::failed, "Action finished"},
         {"action stopped",
-         entry(Type::actionFinished, Kind::action, "{}", finished(RuleExecutionOutcome::stopped(reason("x")))),
+         entry(Type::actionFinished, Kind::action, "{}",
+               finished(RuleExecutionOutcome::stopped(reason("x")))),
          Status::stopped, "Action finished"},
         {"recorded status wins", entry(Type::actionFinished, Kind::action, R"({"itemStatus": "delaying"})"),
          Status::delaying, "Action finished"},
@@ -212,7 +229,8 @@ TEST(ExecutionLogTextsTest, EntriesGiveTheirItemStatusAndTitle) {
          Status::waitingUntil, "Action waiting"},
         {"skipped condition", entry(Type::itemStatusChanged, Kind::condition, R"({"itemStatus": "skipped"})"),
          Status::skipped, "Condition skipped"},
-        {"unreached trigger", entry(Type::itemStatusChanged, Kind::trigger, R"({"itemStatus": "not_reached"})"),
+        {"unreached trigger",
+         entry(Type::itemStatusChanged, Kind::trigger, R"({"itemStatus": "not_reached"})"),
          Status::notReached, "Trigger not executed"},
         {"unknown status text", entry(Type::itemStatusChanged, Kind::action, R"({"itemStatus": "Failed"})"),
          std::nullopt, "Action updated"},
@@ -226,20 +244,25 @@ TEST(ExecutionLogTextsTest, EntriesGiveTheirItemStatusAndTitle) {
     EXPECT_EQ(itemStatusExplanation(entry(Type::itemStatusChanged, Kind::action,
                                           R"({"itemStatusExplanation": "  Waiting for Mail.\n"})")),
               QStringLiteral("Waiting for Mail."));
-    EXPECT_EQ(itemStatusExplanation(entry(Type::itemStatusChanged, Kind::action, R"({"itemStatusExplanation": " "})")),
+    EXPECT_EQ(itemStatusExplanation(
+                  entry(Type::itemStatusChanged, Kind::action, R"({"itemStatusExplanation": " "})")),
               std::nullopt);
     EXPECT_EQ(itemStatusExplanation(entry(Type::itemStatusChanged)), std::nullopt);
 }
 
 TEST(ExecutionLogTextsTest, EntryTitlesFollowTheAppLanguage) {
     LanguageScope language;
-    const RuleLoggerStoredEntry finishedAction = entry(RuleLoggerEventType::actionFinished, RuleLoggerItemKind::action);
+    const RuleLoggerStoredEntry finishedAction =
+        entry(RuleLoggerEventType::actionFinished, RuleLoggerItemKind::action);
     const RuleLoggerStoredEntry waiting =
-        entry(RuleLoggerEventType::itemStatusChanged, RuleLoggerItemKind::action, R"({"itemStatus": "waiting_until"})");
+        entry(RuleLoggerEventType::itemStatusChanged, RuleLoggerItemKind::action,
+              R"({"itemStatus": "waiting_until"})");
     language.set("zh-Hans");
     EXPECT_EQ(executionLogEventTitle(finishedAction), QStringLiteral("操作结束"));
-    EXPECT_EQ(executionLogEventTitle(entry(RuleLoggerEventType::executionStarted)), QStringLiteral("执行开始"));
-    EXPECT_EQ(executionLogEventTitle(waiting), QStringLiteral("Action waiting")) << "composed titles stay English";
+    EXPECT_EQ(executionLogEventTitle(entry(RuleLoggerEventType::executionStarted)),
+              QStringLiteral("执行开始"));
+    EXPECT_EQ(executionLogEventTitle(waiting), QStringLiteral("Action waiting"))
+        << "composed titles stay English";
     // The redaction word of the chosen language is never shown as a value.
     EXPECT_EQ(loggedValueExplanation(value(R"("已隐去")")), std::nullopt);
     language.set("en");
@@ -257,7 +280,8 @@ TEST(ExecutionLogTextsTest, TimesShowThreeDecimalsOfSeconds) {
         {"09:26:53.", "09:26:53..000"},
     };
     for (const auto& c : cases) {
-        EXPECT_EQ(threeDecimalSecondsText(QString::fromLatin1(c.text)), QString::fromLatin1(c.seconds)) << c.text;
+        EXPECT_EQ(threeDecimalSecondsText(QString::fromLatin1(c.text)), QString::fromLatin1(c.seconds))
+            << c.text;
     }
     RuleLoggerStoredEntry stored = entry(RuleLoggerEventType::actionStarted);
     EXPECT_EQ(timeOfDayText(stored), QStringLiteral("09:26:53.500"));
