@@ -154,11 +154,15 @@ std::vector<RuleLoggerStoredEntry> readRecentEntries(const LogFileHandle& file, 
 QCoro::Task<void> exportRecentLogs(RuleLogger& logger, QString destination, qint64 maximumEntries,
                                    QString temporaryFolder) {
     QCoro::Task<RuleLogExportSource> prepared = logger.prepareForExport();
-    auto source = std::make_shared<RuleLogExportSource>(co_await prepared);
-    const std::exception_ptr failure =
-        co_await QtConcurrent::run([source, destination, maximumEntries, temporaryFolder] {
+    // Awaited values are named, never temporaries inside a larger expression: GCC 12 destroys
+    // such temporaries twice.
+    RuleLogExportSource ready = co_await prepared;
+    auto source = std::make_shared<RuleLogExportSource>(std::move(ready));
+    QFuture<std::exception_ptr> exported =
+        QtConcurrent::run([source, destination, maximumEntries, temporaryFolder] {
             return exportOnWorker(*source, destination, maximumEntries, temporaryFolder);
         });
+    const std::exception_ptr failure = co_await exported;
     if (failure) {
         std::rethrow_exception(failure);
     }

@@ -219,12 +219,15 @@ TEST_F(RuleLogExportTest, RecordingGoesOnWhileALargeLogIsExported) {
     const auto logger = makeLogger();
     test::TaskProbe<void> exporting(exportRecentLogs(*logger, destination(), 3000, temporaryFolder()));
     for (int i = 0; i < 3; ++i) {
-        RuleLoggerEntry finished;
-        finished.timestamp = QDateTime(QDate(2025, 3, 15), QTime(8, 0), Qt::UTC);
-        finished.executionID = runID(100 + i);
-        finished.type = RuleLoggerEventType::executionFinished;
-        finished.rule = RuleLoggerRuleReference{kRule, QStringLiteral("Evening")};
-        EXPECT_TRUE(runTask(logger->record(finished)).has_value());
+        // Runs of their own from start to end: their records wait for nothing but the logger.
+        RuleLoggerEntry recorded;
+        recorded.timestamp = QDateTime(QDate(2025, 3, 15), QTime(8, 0), Qt::UTC);
+        recorded.executionID = runID(100 + i);
+        recorded.rule = RuleLoggerRuleReference{kRule, QStringLiteral("Evening")};
+        recorded.type = RuleLoggerEventType::executionStarted;
+        EXPECT_FALSE(runTask(logger->record(recorded)).has_value());
+        recorded.type = RuleLoggerEventType::executionFinished;
+        EXPECT_TRUE(runTask(logger->record(recorded)).has_value());
     }
     EXPECT_FALSE(exporting.done()) << "the records waited for the export";
     ASSERT_TRUE(test::detail::spinUntil([&] { return exporting.done(); }, 120s));

@@ -5,6 +5,7 @@
 #include "platform/sim/memory_settings.h"
 #include "shared/localization.h"
 
+#include <QJsonArray>
 #include <QJsonDocument>
 #include <gtest/gtest.h>
 

@@ -4,6 +4,7 @@
 #include "shared/device_id_provider.h"
 #include "shared/recording_telemetry_clients.h"
 
+#include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <gtest/gtest.h>
@@ -183,11 +184,16 @@ TEST_F(ExecutionErrorReporterTest, ARunFailureWithoutErrorOrItemFallsBackToTheTr
     reporter.entryRecorded(failedRun, std::nullopt);
     const QList<HandledErrorEvent> events = delivered();
     ASSERT_EQ(events.size(), 2);
-    const TelemetryProperties diagnostics = events[0].metadata.value(QStringLiteral("diagnostics"));
-    EXPECT_EQ(diagnostics.value("error_message"), TelemetryValue(QStringLiteral("run_failed")));
-    EXPECT_EQ(diagnostics.value("error_domain"), TelemetryValue(QString()));
-    EXPECT_EQ(diagnostics.value("error_code_numeric"), TelemetryValue(qint64(0)));
-    EXPECT_FALSE(diagnostics.contains("error_details"));
+    // (The crash reporter's wrapper adds its own "error_details" to a report without one.)
+    const auto failure = ExecutionErrorReporter::failureReport(failedRun);
+    ASSERT_TRUE(failure);
+    const CrashReportTracker::ContextMap expectedDiagnostics{
+        {"error_message", QStringLiteral("run_failed")},
+        {"error_domain", QString()},
+        {"error_code_numeric", qint64(0)},
+    };
+    EXPECT_EQ(failure->diagnostics, expectedDiagnostics);
+    EXPECT_EQ(failure->message, QStringLiteral("Rule execution failed"));
     EXPECT_EQ(events[0].groupingHash, QStringLiteral("execution:trigger.system.wake:run_failed"));
     EXPECT_EQ(events[0].metadata.value("tags").value("operation"),
               TelemetryValue(QStringLiteral("trigger.system.wake")));
