@@ -16,6 +16,8 @@ packages=(
   # X11 desktop services
   libxcb1-dev libxcb-ewmh-dev libxcb-icccm4-dev libxcb-xtest0-dev libxcb-randr0-dev
   libxcb-xfixes0-dev libxcb-screensaver0-dev libxcb-xinput-dev libxcb-xkb-dev libxkbcommon-x11-dev
+  # Zip archives: the diagnostics export of the execution log
+  libzip-dev
   # Tests and benchmarks
   libgtest-dev libgmock-dev libbenchmark-dev zlib1g-dev
   # The test desktop: a virtual X server, a window manager, a private session bus, X tools

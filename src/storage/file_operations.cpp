@@ -94,10 +94,12 @@ QString temporaryPathFor(const QString& destination) {
 /// Writes and flushes `bytes` into a new temporary file beside `destination`; returns its
 /// path. Removes it again on failure.
 QString writeTemporaryFile(const QString& destination, const QByteArray& bytes,
-                           const std::optional<QDateTime>& modifiedAt) {
+                           const std::optional<QDateTime>& modifiedAt,
+                           FileAccess access = FileAccess::usual) {
     const QString temporary = temporaryPathFor(destination);
     const QByteArray temporaryName = encoded(temporary);
-    FileDescriptor fd(::open(temporaryName.constData(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666));
+    const mode_t mode = access == FileAccess::ownerOnly ? 0600 : 0666;
+    FileDescriptor fd(::open(temporaryName.constData(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, mode));
     if (!fd.isValid()) {
         throw StorageFileError(StorageFileOperation::createTemporaryFile, destination, errno);
     }
@@ -282,8 +284,8 @@ bool isAtomicWriteTemporaryName(const QString& name) {
 }
 
 void writeFileAtomically(const QString& destination, const QByteArray& bytes,
-                         std::optional<QDateTime> modifiedAt) {
-    const QString temporary = writeTemporaryFile(destination, bytes, modifiedAt);
+                         std::optional<QDateTime> modifiedAt, FileAccess access) {
+    const QString temporary = writeTemporaryFile(destination, bytes, modifiedAt, access);
     if (::rename(encoded(temporary).constData(), encoded(destination).constData()) != 0) {
         const int error = errno;
         ::unlink(encoded(temporary).constData());

@@ -12,6 +12,10 @@ namespace mivo {
 // the stage it happened in (StorageFileError). Paths are absolute local paths. They block:
 // call them on a worker thread, never on the main thread.
 
+/// Who may read a file the storage creates: everyone the umask allows, or only its owner
+/// (for files that hold a user's data outside the application's own folder).
+enum class FileAccess { usual, ownerOnly };
+
 struct FileAttributes {
     QDateTime modifiedAt; // UTC
     /// The last change of the entry itself (its contents, name or times); unlike the
@@ -48,9 +52,11 @@ void copyFile(const QString& source, const QString& destination);
 /// loss) finds either the whole old file or the whole new one: a temporary file in the same
 /// folder, flushed to disk, renamed over the destination, and the folder flushed. On failure
 /// the temporary file is removed and the error names the stage. `modifiedAt`, when given,
-/// becomes the new file's modification time. Throws StorageFileError.
+/// becomes the new file's modification time; `access` holds from the file's creation on.
+/// Throws StorageFileError.
 void writeFileAtomically(const QString& destination, const QByteArray& bytes,
-                         std::optional<QDateTime> modifiedAt = std::nullopt);
+                         std::optional<QDateTime> modifiedAt = std::nullopt,
+                         FileAccess access = FileAccess::usual);
 /// Whether `name` is one of the temporary files `writeFileAtomically` and `copyFile` make
 /// (".<name>.<8 hex digits>.tmp").
 bool isAtomicWriteTemporaryName(const QString& name);

@@ -21,9 +21,11 @@ extern "C" const char* __asan_default_options() {
     return tierIs("ui") || tierIs("system") ? "detect_leaks=0" : "";
 }
 
-// Caches that Qt and the libraries below it keep until the process exits.
+// Caches that Qt and the libraries below it keep until the process exits (libcrypto: the
+// random state of each thread that libzip's temporary file names drew from).
 extern "C" const char* __lsan_default_suppressions() {
     return "leak:libfontconfig\n"
+           "leak:libcrypto\n"
            "leak:libdbus-1\n"
            "leak:QtPrivate::QMetaTypeForType\n"
            "leak:libglib-2.0\n";

@@ -178,15 +178,14 @@ bool fileIsMissing(const QString& path) {
 
 } // namespace
 
-std::optional<qint64> scanLogPageBackward(const QString& path, qint64 readableSize,
+std::optional<qint64> scanLogPageBackward(int fd, const QString& path, qint64 readableSize,
                                           std::optional<qint64> cursor, qint64 limit,
                                           const LogLineTaker& take) {
     const qint64 end = cursor ? std::min(*cursor, readableSize) : readableSize;
-    if (limit <= 0 || end <= 0 || fileIsMissing(path)) {
+    if (limit <= 0 || end <= 0) {
         return std::nullopt;
     }
-    LogFileHandle file = LogFileHandle::openForReading(path);
-    BackwardLineScanner scanner(file.get(), end, path);
+    BackwardLineScanner scanner(fd, end, path);
     qint64 collected = 0;
     std::optional<qint64> oldest;
     while (collected < limit) {
@@ -203,6 +202,17 @@ std::optional<qint64> scanLogPageBackward(const QString& path, qint64 readableSi
         return std::nullopt;
     }
     return oldest;
+}
+
+std::optional<qint64> scanLogPageBackward(const QString& path, qint64 readableSize,
+                                          std::optional<qint64> cursor, qint64 limit,
+                                          const LogLineTaker& take) {
+    const qint64 end = cursor ? std::min(*cursor, readableSize) : readableSize;
+    if (limit <= 0 || end <= 0 || fileIsMissing(path)) {
+        return std::nullopt;
+    }
+    LogFileHandle file = LogFileHandle::openForReading(path);
+    return scanLogPageBackward(file.get(), path, readableSize, cursor, limit, take);
 }
 
 std::optional<qint64> scanLogPageForward(const QString& path, qint64 readableSize,

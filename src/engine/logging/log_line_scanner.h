@@ -121,6 +121,10 @@ using LogLineTaker = std::function<bool(const LogLine& line)>;
 std::optional<qint64> scanLogPageBackward(const QString& path, qint64 readableSize,
                                           std::optional<qint64> cursor, qint64 limit,
                                           const LogLineTaker& take);
+/// The same over a file already open (`path` only names it in errors).
+std::optional<qint64> scanLogPageBackward(int fd, const QString& path, qint64 readableSize,
+                                          std::optional<qint64> cursor, qint64 limit,
+                                          const LogLineTaker& take);
 
 /// Reads complete lines forwards from `cursor` (the start of the file without one, or when it
 /// lies beyond the readable size) until `limit` lines were collected or the readable size was

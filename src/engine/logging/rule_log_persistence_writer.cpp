@@ -34,24 +34,47 @@ void RuleLogPersistenceWriter::enqueue(RuleLoggerStoredEntry entry, RuleLogWrite
     m_queue.async([this, entry = std::move(entry), time = std::move(time)] { persist(entry, time); });
 }
 
+void RuleLogPersistenceWriter::runAndWait(const std::function<void()>& work) {
+    QSemaphore done;
+    m_queue.async([&] {
+        work();
+        done.release();
+    });
+    done.acquire();
+}
+
+RuleLogPersistenceSnapshot RuleLogPersistenceWriter::snapshotOnQueue() {
+    if (!m_everOpened) {
+        try {
+            m_file.open();
+            m_everOpened = true;
+        } catch (const StorageFileError&) {
+            // Nothing to read yet; the next entry tries again and reports its failure.
+        }
+    }
+    return RuleLogPersistenceSnapshot{m_file.size(),
+                                      RuleLoggerLoggingHealth{m_successfulWriteCount, m_writeFailureCount,
+                                                              m_lastSuccessfulWriteAt, m_latestWriteFailure}};
+}
+
 RuleLogPersistenceSnapshot RuleLogPersistenceWriter::snapshot() {
     RuleLogPersistenceSnapshot result;
-    QSemaphore taken;
-    m_queue.async([&] {
-        if (!m_everOpened) {
-            try {
-                m_file.open();
-                m_everOpened = true;
-            } catch (const StorageFileError&) {
-                // Nothing to read yet; the next entry tries again and reports its failure.
+    runAndWait([&] { result = snapshotOnQueue(); });
+    return result;
+}
+
+RuleLogReadSnapshot RuleLogPersistenceWriter::snapshotForReading() {
+    RuleLogReadSnapshot result;
+    runAndWait([&] {
+        result.snapshot = snapshotOnQueue();
+        try {
+            result.file = LogFileHandle::openForReading(m_file.path());
+        } catch (const StorageFileError& error) {
+            if (error.errorNumber() != ENOENT) {
+                result.openError = std::current_exception();
             }
         }
-        result.currentFileSize = m_file.size();
-        result.loggingHealth = RuleLoggerLoggingHealth{m_successfulWriteCount, m_writeFailureCount,
-                                                       m_lastSuccessfulWriteAt, m_latestWriteFailure};
-        taken.release();
     });
-    taken.acquire();
     return result;
 }
 

@@ -9,6 +9,8 @@
 #include "shared/serial_queue.h"
 
 #include <QDateTime>
+#include <exception>
+#include <functional>
 #include <optional>
 
 namespace mivo {
@@ -20,6 +22,16 @@ struct RuleLogPersistenceSnapshot {
     /// The bytes of the log file as the writer counts them.
     qint64 currentFileSize = 0;
     RuleLoggerLoggingHealth loggingHealth;
+};
+
+/// A snapshot taken together with the log file opened for reading in the same step: the
+/// handle's file holds exactly the counted bytes, whatever trim replaces the file later.
+struct RuleLogReadSnapshot {
+    RuleLogPersistenceSnapshot snapshot;
+    /// Not open when there is no log file, or when it could not be opened (`openError`, a
+    /// StorageFileError).
+    LogFileHandle file;
+    std::exception_ptr openError;
 };
 
 /// When an entry was handed over, read from the clock on the main thread (the clock is not
@@ -55,8 +67,13 @@ public:
     /// size. Blocks until the writer's queue reaches it: worker threads only, never the main
     /// thread.
     RuleLogPersistenceSnapshot snapshot();
+    /// As `snapshot`, with the log file opened for reading at that moment. Worker threads only.
+    RuleLogReadSnapshot snapshotForReading();
 
 private:
+    /// Runs `work` on the writer's queue after everything handed over before, and waits for it.
+    void runAndWait(const std::function<void()>& work);
+    RuleLogPersistenceSnapshot snapshotOnQueue();
     void persist(const RuleLoggerStoredEntry& entry, const RuleLogWriteTime& time);
     void openIfNeeded(const RuleLogWriteTime& time);
     void reportFailure(const RuleLoggerStoredEntry& entry, const RuleLogWriteTime& time,

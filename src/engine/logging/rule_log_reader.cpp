@@ -2,9 +2,11 @@
 
 #include "engine/logging/log_line_scanner.h"
 #include "model/json/json_coding.h"
+#include "storage/storage_file_error.h"
 
 #include <QLatin1StringView>
 #include <algorithm>
+#include <cerrno>
 #include <limits>
 
 namespace mivo {
@@ -89,28 +91,52 @@ bool matchesRuleLogFilter(const RuleLoggerStoredEntry& entry, const std::optiona
            uuidText(entry.execution.id).contains(trimmed, Qt::CaseInsensitive);
 }
 
-RuleLoggerLogPage readRuleLogPage(const QString& path, qint64 readableSize, qint64 limit,
-                                  std::optional<RuleLoggerLogCursor> cursor,
-                                  const std::optional<QString>& query, const std::optional<QUuid>& run) {
+namespace {
+
+/// A backward page read through `scan` (a scanLogPageBackward over a path or a handle).
+template <typename Scan>
+RuleLoggerLogPage readPageBackward(const Scan& scan, qint64 readableSize, const std::optional<QString>& query,
+                                   const std::optional<QUuid>& run) {
     RuleLoggerLogPage page;
     page.endCursor = RuleLoggerLogCursor{quint64(std::max<qint64>(readableSize, 0))};
     const LineFilter filter(query, run);
     std::vector<RuleLoggerStoredEntry> newestFirst;
-    page.nextCursor =
-        cursorAt(scanLogPageBackward(path, readableSize, offsetOf(cursor), limit, [&](const LogLine& line) {
-            if (!filter.mayMatch(line.bytes)) {
-                return false;
-            }
-            std::optional<RuleLoggerStoredEntry> entry = decodeLine(line.bytes);
-            if (!entry || !matchesRuleLogFilter(*entry, query, run)) {
-                return false;
-            }
-            newestFirst.push_back(std::move(*entry));
-            return true;
-        }));
+    page.nextCursor = cursorAt(scan([&](const LogLine& line) {
+        if (!filter.mayMatch(line.bytes)) {
+            return false;
+        }
+        std::optional<RuleLoggerStoredEntry> entry = decodeLine(line.bytes);
+        if (!entry || !matchesRuleLogFilter(*entry, query, run)) {
+            return false;
+        }
+        newestFirst.push_back(std::move(*entry));
+        return true;
+    }));
     page.entries.assign(std::make_move_iterator(newestFirst.rbegin()),
                         std::make_move_iterator(newestFirst.rend()));
     return page;
+}
+
+} // namespace
+
+RuleLoggerLogPage readRuleLogPage(const QString& path, qint64 readableSize, qint64 limit,
+                                  std::optional<RuleLoggerLogCursor> cursor,
+                                  const std::optional<QString>& query, const std::optional<QUuid>& run) {
+    return readPageBackward(
+        [&](const LogLineTaker& take) {
+            return scanLogPageBackward(path, readableSize, offsetOf(cursor), limit, take);
+        },
+        readableSize, query, run);
+}
+
+RuleLoggerLogPage readRuleLogPage(const LogFileHandle& file, const QString& path, qint64 readableSize,
+                                  qint64 limit, std::optional<RuleLoggerLogCursor> cursor,
+                                  const std::optional<QString>& query, const std::optional<QUuid>& run) {
+    return readPageBackward(
+        [&](const LogLineTaker& take) {
+            return scanLogPageBackward(file.get(), path, readableSize, offsetOf(cursor), limit, take);
+        },
+        readableSize, query, run);
 }
 
 RuleLoggerLogPage readLatestRuleLogPage(const QString& path, qint64 readableSize,
@@ -136,11 +162,29 @@ RuleLoggerLogPage readLatestRuleLogPage(const QString& path, qint64 readableSize
 
 std::vector<RuleLoggerStoredEntry> readRuleLogExecutionEntries(const QString& path, qint64 readableSize,
                                                                const QUuid& run) {
+    if (readableSize <= 0) {
+        return {};
+    }
+    LogFileHandle file;
+    try {
+        file = LogFileHandle::openForReading(path);
+    } catch (const StorageFileError& error) {
+        if (error.errorNumber() == ENOENT) {
+            return {};
+        }
+        throw;
+    }
+    return readRuleLogExecutionEntries(file, path, readableSize, run);
+}
+
+std::vector<RuleLoggerStoredEntry> readRuleLogExecutionEntries(const LogFileHandle& file, const QString& path,
+                                                               qint64 readableSize, const QUuid& run,
+                                                               std::optional<RuleLoggerLogCursor> before) {
     std::vector<RuleLoggerLogPage> pages;
-    std::optional<RuleLoggerLogCursor> cursor;
+    std::optional<RuleLoggerLogCursor> cursor = before;
     do {
         pages.push_back(
-            readRuleLogPage(path, readableSize, kRuleLogExecutionPageSize, cursor, std::nullopt, run));
+            readRuleLogPage(file, path, readableSize, kRuleLogExecutionPageSize, cursor, std::nullopt, run));
         cursor = pages.back().nextCursor;
     } while (cursor);
     std::vector<RuleLoggerStoredEntry> entries;

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "engine/logging/log_line_scanner.h"
 #include "engine/records/rule_logger_stored_entry.h"
 
 #include <QString>
@@ -48,6 +49,11 @@ bool matchesRuleLogFilter(const RuleLoggerStoredEntry& entry, const std::optiona
 RuleLoggerLogPage readRuleLogPage(const QString& path, qint64 readableSize, qint64 limit,
                                   std::optional<RuleLoggerLogCursor> cursor,
                                   const std::optional<QString>& query, const std::optional<QUuid>& run);
+/// The same from a file already open, so that several reads see one file however the log is
+/// replaced meanwhile (`path` only names it in errors).
+RuleLoggerLogPage readRuleLogPage(const LogFileHandle& file, const QString& path, qint64 readableSize,
+                                  qint64 limit, std::optional<RuleLoggerLogCursor> cursor,
+                                  const std::optional<QString>& query, const std::optional<QUuid>& run);
 
 /// Up to `limit` matching entries after `cursor` (from the start without one, or when it lies
 /// beyond the readable end: the file was trimmed meanwhile).
@@ -58,5 +64,10 @@ RuleLoggerLogPage readLatestRuleLogPage(const QString& path, qint64 readableSize
 /// Every entry of `run`, in file order.
 std::vector<RuleLoggerStoredEntry> readRuleLogExecutionEntries(const QString& path, qint64 readableSize,
                                                                const QUuid& run);
+/// Every entry of `run` before `before` (the readable end without one), in file order, from a
+/// file already open.
+std::vector<RuleLoggerStoredEntry>
+readRuleLogExecutionEntries(const LogFileHandle& file, const QString& path, qint64 readableSize,
+                            const QUuid& run, std::optional<RuleLoggerLogCursor> before = std::nullopt);
 
 } // namespace mivo

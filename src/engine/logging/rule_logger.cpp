@@ -75,6 +75,15 @@ QCoro::Task<RuleLogPersistenceSnapshot> RuleLogger::prepareForReading() {
     co_return co_await prepared;
 }
 
+QCoro::Task<RuleLogExportSource> RuleLogger::prepareForExport() {
+    QCoro::Task<RuleLogExportSource> prepared = onQueue<RuleLogExportSource>([this] {
+        RuleLogReadSnapshot read = m_writer.snapshotForReading();
+        adoptReadingView(read.snapshot);
+        return RuleLogExportSource{std::move(read), m_configuration.filePath()};
+    });
+    co_return co_await prepared;
+}
+
 QCoro::Task<std::optional<RuleLoggerLogWriteFailure>> RuleLogger::fetchLastWriteFailure() {
     QCoro::Task<std::optional<RuleLoggerLogWriteFailure>> fetched =
         onQueue<std::optional<RuleLoggerLogWriteFailure>>(
@@ -122,10 +131,14 @@ QCoro::Task<std::vector<RuleLoggerStoredEntry>> RuleLogger::readExecutionEntries
 
 RuleLogPersistenceSnapshot RuleLogger::prepareForReadingOnQueue() {
     RuleLogPersistenceSnapshot snapshot = m_writer.snapshot();
+    adoptReadingView(snapshot);
+    return snapshot;
+}
+
+void RuleLogger::adoptReadingView(const RuleLogPersistenceSnapshot& snapshot) {
     m_filePath = m_configuration.filePath();
     m_currentFileSize = snapshot.currentFileSize;
     m_didPrepareDirectory = true;
-    return snapshot;
 }
 
 void RuleLogger::prepareDirectoryIfNeeded() {

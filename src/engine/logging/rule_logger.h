@@ -1,5 +1,6 @@
 #pragma once
 
+#include "engine/logging/recorded_entry_sink.h"
 #include "engine/logging/rule_execution_tracker.h"
 #include "engine/logging/rule_log_persistence_writer.h"
 #include "engine/logging/rule_log_reader.h"
@@ -22,15 +23,11 @@ namespace mivo {
 class Clock;
 class NotificationHub;
 
-/// Hears of every entry the logger records (the execution analytics, the execution error
-/// reporter). Called on the logger's thread, synchronously, after the entry went to the
-/// writer: an implementation hands its own work elsewhere and returns at once.
-class RecordedEntrySink {
-public:
-    virtual ~RecordedEntrySink() = default;
-    /// `originatingComponentKey`: the trigger's component key of the entry's tracked run.
-    virtual void entryRecorded(const RuleLoggerStoredEntry& entry,
-                               const std::optional<QString>& originatingComponentKey) = 0;
+/// What an export reads: the writer's snapshot with the log file opened at that moment, and
+/// where the log file is.
+struct RuleLogExportSource {
+    RuleLogReadSnapshot read;
+    QString filePath;
 };
 
 /// The one object through which the application reaches the execution log: runs record their
@@ -63,6 +60,10 @@ public:
     /// Lets reads go up to everything written so far: waits until the writer has written every
     /// entry handed to it, and returns its size and health. Never fails.
     QCoro::Task<RuleLogPersistenceSnapshot> prepareForReading();
+    /// As `prepareForReading`, and opens the log file for reading in the same step, for a
+    /// reader that works on its own thread (the diagnostics export). Never fails: an open
+    /// error is handed over in the result.
+    QCoro::Task<RuleLogExportSource> prepareForExport();
     /// The writer's latest failed write since the start, if any.
     QCoro::Task<std::optional<RuleLoggerLogWriteFailure>> fetchLastWriteFailure();
 
@@ -85,6 +86,8 @@ private:
     std::optional<RuleLoggerCompletedExecution> recordOnQueue(const RuleLoggerEntry& entry,
                                                               const RuleLogWriteTime& time);
     RuleLogPersistenceSnapshot prepareForReadingOnQueue();
+    /// Reads go up to the snapshot's size from now on.
+    void adoptReadingView(const RuleLogPersistenceSnapshot& snapshot);
     void prepareDirectoryIfNeeded();
     /// The run's entries from the file, after the writer wrote everything handed to it; none
     /// when they cannot be read.

@@ -131,6 +131,12 @@ RuleLoggerLoggedValue RuleLoggerLoggedValue::redacted(const RuleComponentValue& 
     }
 }
 
+bool RuleLoggerLoggedValue::isRedactionSummary() const {
+    const Object* members = asObject();
+    return members && members->contains(QStringLiteral("type")) &&
+           (members->contains(QStringLiteral("length")) || members->contains(QStringLiteral("count")));
+}
+
 RuleLoggerLoggedValue RuleLoggerLoggedValue::redactedText(const QString& text) {
     qint64 utf8Length = 0;
     bool whitespace = false;

@@ -45,6 +45,9 @@ public:
 
     ValueType type() const noexcept { return static_cast<ValueType>(m_payload.index()); }
     bool isNull() const noexcept { return type() == ValueType::null; }
+    /// Whether this is what `redacted` logs in place of a user's text or collection: an
+    /// object holding "type" and also "length" or "count".
+    bool isRedactionSummary() const;
 
     // The payload of the case, or nullptr for another case.
     const QString* asString() const { return std::get_if<QString>(&m_payload); }
