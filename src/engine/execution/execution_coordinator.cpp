@@ -2,6 +2,24 @@
 
 namespace mivo {
 
+// A coroutine function rather than a capturing coroutine lambda: its arguments live in its own
+// frame, whatever becomes of the function object that started it.
+QCoro::Task<void> ExecutionCoordinator::runAndFinish(std::shared_ptr<RuleExecution> run,
+                                                     std::weak_ptr<State> weakState, Operation operation) {
+    std::exception_ptr error;
+    try {
+        co_await operation(run);
+    } catch (...) {
+        error = std::current_exception();
+    }
+    if (auto state = weakState.lock()) {
+        state->finish(*run);
+    }
+    if (error) {
+        std::rethrow_exception(error);
+    }
+}
+
 ExecutionCoordinator::ExecutionCoordinator(Clock& clock)
     : m_clock(clock)
     , m_state(std::make_shared<State>()) {}
@@ -16,20 +34,7 @@ void ExecutionCoordinator::start(AutomationRule rule, RuleTriggerEvent event, Op
     m_state->activeExecutionsByID.insert(run->id(), run);
     m_state->activeExecutionsByRuleID[ruleID].push_back(run);
     std::weak_ptr<State> weakState = m_state;
-    run->start([run, weakState, operation = std::move(operation)]() -> QCoro::Task<void> {
-        std::exception_ptr error;
-        try {
-            co_await operation(run);
-        } catch (...) {
-            error = std::current_exception();
-        }
-        if (auto state = weakState.lock()) {
-            state->finish(*run);
-        }
-        if (error) {
-            std::rethrow_exception(error);
-        }
-    });
+    run->start([run, weakState, operation = std::move(operation)] { return runAndFinish(run, weakState, operation); });
 }
 
 void ExecutionCoordinator::markStarted(const RuleExecution& run) {

@@ -77,6 +77,9 @@ private:
         void finish(const RuleExecution& run);
     };
 
+    static QCoro::Task<void> runAndFinish(std::shared_ptr<RuleExecution> run, std::weak_ptr<State> weakState,
+                                          Operation operation);
+
     Clock& m_clock;
     /// Shared with the runs' tasks, which hold it weakly to unfile their run at the end.
     std::shared_ptr<State> m_state;

@@ -167,7 +167,9 @@ QCoro::Task<RuleExecutor::ActionEnding> RuleExecutor::executeAction(WalkPointer 
                         RuleLoggerExecutionResult::running());
     }
     walk->recorder->assign(item, RuleExecutionItemStatus::running);
-    co_await walk->reportActivity(RuleExecutionActivityPhase::running(), item, RuleExecutionItemStatus::running);
+    // Named: GCC 12 destroys a temporary made inside a co_await expression twice.
+    const std::optional<RuleExecutionActivityPhase> runningPhase = RuleExecutionActivityPhase::running();
+    co_await walk->reportActivity(runningPhase, item, RuleExecutionItemStatus::running);
 
     std::optional<RuleActionExecutionResult> returned;
     std::exception_ptr error;
@@ -301,7 +303,8 @@ QCoro::Task<void> RuleExecutor::reportItemActivity(WalkPointer walk, const RuleN
                                            m_actionRegistry.catalog(), m_clock.now()),
                         RuleLoggerExecutionResult::item(status));
     }
-    co_await walk->reportActivity(std::move(phase), RuleExecutionItemID{node->id, instance.id}, status);
+    const std::optional<RuleExecutionActivityPhase> reported = std::move(phase);
+    co_await walk->reportActivity(reported, RuleExecutionItemID{node->id, instance.id}, status);
 }
 
 QCoro::Task<bool> RuleExecutor::conditionsMatch(WalkPointer walk, const RuleNode* node, Store store,
@@ -325,7 +328,9 @@ QCoro::Task<bool> RuleExecutor::conditionsMatch(WalkPointer walk, const RuleNode
                             RuleLoggerExecutionResult::item(RuleExecutionItemStatus::running));
         }
         walk->recorder->assign(item, RuleExecutionItemStatus::running);
-        co_await walk->reportActivity(RuleExecutionActivityPhase::running(), item, RuleExecutionItemStatus::running);
+        // Named: GCC 12 destroys a temporary made inside a co_await expression twice.
+        const std::optional<RuleExecutionActivityPhase> runningPhase = RuleExecutionActivityPhase::running();
+        co_await walk->reportActivity(runningPhase, item, RuleExecutionItemStatus::running);
 
         std::optional<RuleConditionEvaluationDetails> details;
         std::exception_ptr handlerError;

@@ -67,6 +67,13 @@ public:
     mutable QList<QUuid> evaluated;
 };
 
+/// A behaviour that ends at once with `outcome`.
+inline ActionBehaviour returning(RuleActionOutcome outcome) {
+    return [outcome](RuleActionContext) -> QCoro::Task<RuleActionExecutionResult> {
+        co_return RuleActionExecutionResult{{}, {}, outcome};
+    };
+}
+
 /// One live status report of a run.
 struct ActivityReport {
     std::optional<RuleExecutionActivityPhase> phase;
@@ -168,15 +175,18 @@ protected:
                                                         -> QCoro::Task<void> {
             record->run = run;
             std::optional<RuleExecutionOutcome> outcome;
+            // Named: GCC 12 destroys a temporary made inside a co_await expression twice.
+            const RuleInterruptionOutcome interruption = [run] { return run->interruptionOutcome(); };
+            const RuleRunActivityReport report = [record](std::optional<RuleExecutionActivityPhase> phase,
+                                                          RuleExecutionItemID item,
+                                                          RuleExecutionItemStatus status) -> QCoro::Task<void> {
+                record->reports.push_back({std::move(phase), item, status});
+                co_return;
+            };
             try {
-                auto result = co_await executor.execute(
-                    run->rule(), run->event(), run->id(), run->actionOutputContext(), initial, passed,
-                    run->cancellation(), [run] { return run->interruptionOutcome(); },
-                    [record](std::optional<RuleExecutionActivityPhase> phase, RuleExecutionItemID item,
-                             RuleExecutionItemStatus status) -> QCoro::Task<void> {
-                        record->reports.push_back({std::move(phase), item, status});
-                        co_return;
-                    });
+                auto result = co_await executor.execute(run->rule(), run->event(), run->id(),
+                                                        run->actionOutputContext(), initial, passed,
+                                                        run->cancellation(), interruption, report);
                 outcome = RuleExecutor::outcomeOf(result.result);
                 record->itemStatuses = result.itemStatuses;
             } catch (const RuleExecutionFailure& failure) {
@@ -217,12 +227,6 @@ protected:
             co_await gate.wait(context.cancellation);
             journal.append(name + QStringLiteral(" finished"));
             co_return RuleActionExecutionResult{{}, {}, RuleActionOutcome::succeeded({QStringLiteral("step_done"), {}})};
-        };
-    }
-
-    static ActionBehaviour returning(RuleActionOutcome outcome) {
-        return [outcome](RuleActionContext) -> QCoro::Task<RuleActionExecutionResult> {
-            co_return RuleActionExecutionResult{{}, {}, outcome};
         };
     }
 

@@ -28,6 +28,13 @@ std::vector<const RuleLoggerStoredEntry*> entriesFor(const std::vector<RuleLogge
     return found;
 }
 
+// Outside the coroutines: GCC 12 cannot keep an initializer list's array in a coroutine frame.
+RuleActionExecutionResult askResult() {
+    return RuleActionExecutionResult{{{kAskOutput, RuleComponentValue::string(QStringLiteral("hello"))}},
+                                     {},
+                                     RuleActionOutcome::succeeded({QStringLiteral("step_done"), {}})};
+}
+
 class RuleExecutorWalkTest : public ExecutionFixture {};
 
 TEST_F(RuleExecutorWalkTest, ChildrenRunAsConcurrentBranchesEachOnItsOwnOutputs) {
@@ -48,9 +55,7 @@ TEST_F(RuleExecutorWalkTest, ChildrenRunAsConcurrentBranchesEachOnItsOwnOutputs)
         journal.append(QStringLiteral("ask started"));
         co_await askGate.wait(context.cancellation);
         journal.append(QStringLiteral("ask finished"));
-        co_return RuleActionExecutionResult{{{kAskOutput, RuleComponentValue::string(QStringLiteral("hello"))}},
-                                            {},
-                                            RuleActionOutcome::succeeded({QStringLiteral("step_done"), {}})};
+        co_return askResult();
     };
     std::optional<RuleComponentValue> seenBelow;
     std::optional<RuleComponentValue> seenBySibling = RuleComponentValue::string(QStringLiteral("unread"));
@@ -124,7 +129,7 @@ const OutcomeCase kOutcomeCases[] = {
          return afterGate(gate, RuleActionOutcome::stopped({QStringLiteral("reason_a"), {}},
                                                            RuleActionOutcome::StopScope::flow));
      },
-     ExecutionFixture::returning(
+     returning(
          RuleActionOutcome::stopped({QStringLiteral("reason_b"), {}}, RuleActionOutcome::StopScope::flow)),
      RuleExecutionOutcome::Case::stopped, "reason_a"},
     {"AFlowFailureBesideAFlowStopEndsStopped",
@@ -132,28 +137,28 @@ const OutcomeCase kOutcomeCases[] = {
          return afterGate(gate, RuleActionOutcome::failed({QStringLiteral("broke"), {}}, errorCoded("flow_broke"),
                                                           RuleActionOutcome::FailureContinuation::stopFlow));
      },
-     ExecutionFixture::returning(
+     returning(
          RuleActionOutcome::stopped({QStringLiteral("reason_b"), {}}, RuleActionOutcome::StopScope::flow)),
      RuleExecutionOutcome::Case::stopped, "reason_b"},
     {"AnExecutionStoppingFailureCancelsTheWaitingSibling",
      [](AsyncEvent gate) {
          return afterGate(gate, RuleActionOutcome::succeeded({QStringLiteral("never"), {}}));
      },
-     ExecutionFixture::returning(RuleActionOutcome::failed({QStringLiteral("broke"), {}}, errorCoded("run_broke"),
+     returning(RuleActionOutcome::failed({QStringLiteral("broke"), {}}, errorCoded("run_broke"),
                                                            RuleActionOutcome::FailureContinuation::stopExecution)),
      RuleExecutionOutcome::Case::failed, "execution_failed", "run_broke", true},
     {"AContinuingFailureCompletesWithErrors",
      [](AsyncEvent gate) {
          return afterGate(gate, RuleActionOutcome::succeeded({QStringLiteral("fine"), {}}));
      },
-     ExecutionFixture::returning(RuleActionOutcome::failed({QStringLiteral("broke"), {}}, std::nullopt,
+     returning(RuleActionOutcome::failed({QStringLiteral("broke"), {}}, std::nullopt,
                                                            RuleActionOutcome::FailureContinuation::continueExecution)),
      RuleExecutionOutcome::Case::completedWithErrors, "completed_with_errors"},
     {"AnExecutionStopEndsStoppedAndCancelsTheSibling",
      [](AsyncEvent gate) {
          return afterGate(gate, RuleActionOutcome::succeeded({QStringLiteral("never"), {}}));
      },
-     ExecutionFixture::returning(
+     returning(
          RuleActionOutcome::stopped({QStringLiteral("reason_b"), {}}, RuleActionOutcome::StopScope::execution)),
      RuleExecutionOutcome::Case::stopped, "reason_b", nullptr, true},
 };

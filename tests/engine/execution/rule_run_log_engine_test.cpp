@@ -44,8 +44,8 @@ Line lineOf(const RuleLoggerStoredEntry& entry) {
 
 class RuleRunLogTest : public ExecutionFixture {
 protected:
-    QCoro::Task<void> record(const RuleExecution& run, RuleLoggerEventType type, std::optional<RuleLoggerItem> item,
-                             RuleLoggerExecutionResult result) {
+    RuleLoggerEntry entryOf(const RuleExecution& run, RuleLoggerEventType type, std::optional<RuleLoggerItem> item,
+                            RuleLoggerExecutionResult result) {
         RuleLoggerEntry entry;
         entry.timestamp = clock.now();
         entry.executionID = run.id();
@@ -53,7 +53,7 @@ protected:
         entry.rule = RuleLoggerRuleReference{run.rule().id, run.rule().title};
         entry.item = std::move(item);
         entry.result = std::move(result);
-        co_await logger.record(std::move(entry));
+        return entry;
     }
 
     FakeRuleEvaluator evaluator;
@@ -75,25 +75,35 @@ TEST_F(RuleRunLogTest, ARunIsLoggedStepByStep) {
     std::shared_ptr<RuleExecution> finished;
     coordinator.start(rule, RuleTriggerEvent{}, [&](std::shared_ptr<RuleExecution> run) -> QCoro::Task<void> {
         const RuleNode& root = run->rule().ruleData;
-        co_await record(*run, RuleLoggerEventType::triggerReceived,
-                        makeRuleLoggerItem(root, root.instances.front(), 1, run->rule(), {}, catalog, clock.now()),
-                        RuleLoggerExecutionResult::item(RuleExecutionItemStatus::succeeded));
-        const auto branches = co_await evaluator.evaluateBranches(
-            run->rule(), run->event(), run->cancellation(), [run] { return run->interruptionOutcome(); },
-            [](RuleExecutionItemID, RuleExecutionItemStatus) -> QCoro::Task<void> { co_return; });
+        // Entries are named before they are awaited: GCC 12 destroys a temporary made inside a
+        // co_await expression twice.
+        const RuleLoggerEntry trigger =
+            entryOf(*run, RuleLoggerEventType::triggerReceived,
+                    makeRuleLoggerItem(root, root.instances.front(), 1, run->rule(), {}, catalog, clock.now()),
+                    RuleLoggerExecutionResult::item(RuleExecutionItemStatus::succeeded));
+        co_await logger.record(trigger);
+        // Named: GCC 12 destroys a temporary made inside a co_await expression twice.
+        const RuleInterruptionOutcome interruption = [run] { return run->interruptionOutcome(); };
+        const RuleEvaluator::ItemStatusReport reportStatus = [](RuleExecutionItemID,
+                                                                RuleExecutionItemStatus) -> QCoro::Task<void> { co_return; };
+        const RuleRunActivityReport reportActivity = [](std::optional<RuleExecutionActivityPhase>, RuleExecutionItemID,
+                                                        RuleExecutionItemStatus) -> QCoro::Task<void> { co_return; };
+        const auto branches = co_await evaluator.evaluateBranches(run->rule(), run->event(), run->cancellation(),
+                                                                  interruption, reportStatus);
         for (const RuleConditionEvaluation& evaluation : branches.conditions) {
-            co_await record(*run, RuleLoggerEventType::conditionEvaluated,
-                            RuleEvaluator::conditionLogItem(evaluation, run->rule(), {}, catalog, clock.now()),
-                            RuleEvaluator::conditionLogResult(evaluation));
+            const RuleLoggerEntry evaluated =
+                entryOf(*run, RuleLoggerEventType::conditionEvaluated,
+                        RuleEvaluator::conditionLogItem(evaluation, run->rule(), {}, catalog, clock.now()),
+                        RuleEvaluator::conditionLogResult(evaluation));
+            co_await logger.record(evaluated);
         }
-        const auto walked = co_await executor.execute(
-            run->rule(), run->event(), run->id(), run->actionOutputContext(), {}, branches.passedConditionNodeIDs,
-            run->cancellation(), [run] { return run->interruptionOutcome(); },
-            [](std::optional<RuleExecutionActivityPhase>, RuleExecutionItemID, RuleExecutionItemStatus)
-                -> QCoro::Task<void> { co_return; });
+        const auto walked = co_await executor.execute(run->rule(), run->event(), run->id(),
+                                                      run->actionOutputContext(), {}, branches.passedConditionNodeIDs,
+                                                      run->cancellation(), interruption, reportActivity);
         const RuleExecutionOutcome outcome = run->complete(RuleExecutor::outcomeOf(walked.result));
-        co_await record(*run, RuleLoggerEventType::executionFinished, std::nullopt,
-                        RuleLoggerExecutionResult::finished(outcome, 0));
+        const RuleLoggerEntry end = entryOf(*run, RuleLoggerEventType::executionFinished, std::nullopt,
+                                            RuleLoggerExecutionResult::finished(outcome, 0));
+        co_await logger.record(end);
         finished = run;
         done = true;
     });
