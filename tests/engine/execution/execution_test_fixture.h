@@ -216,9 +216,12 @@ protected:
         return *m_last;
     }
 
-    std::vector<RuleLoggerStoredEntry> entriesOf(const RunRecord& record) {
-        return runTask(logger.readExecutionEntries(record.run->id()));
+    /// The run's entries as read back from the log file, once everything is written.
+    std::vector<RuleLoggerStoredEntry> entriesOf(const QUuid& executionID) {
+        runTask(logger.prepareForReading());
+        return runTask(logger.readExecutionEntries(executionID));
     }
+    std::vector<RuleLoggerStoredEntry> entriesOf(const RunRecord& record) { return entriesOf(record.run->id()); }
 
     /// A behaviour that waits for `gate`, noting when it starts and ends, and then succeeds.
     ActionBehaviour gated(AsyncEvent gate, QStringList& journal, QString name) {

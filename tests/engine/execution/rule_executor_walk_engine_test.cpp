@@ -236,7 +236,8 @@ TEST_F(RuleExecutorWalkTest, AUserStopDuringADelayStopsTheItemAndTheRun) {
     EXPECT_EQ(record->status(node.id, delay.id), RuleExecutionItemStatus::stopped);
     EXPECT_EQ(record->status(node.id, after.id), std::nullopt);
 
-    const auto entries = entriesFor(entriesOf(*record), delay.id);
+    const auto all = entriesOf(*record);
+    const auto entries = entriesFor(all, delay.id);
     ASSERT_EQ(entries.size(), 3u);
     EXPECT_EQ(entries[1]->execution.type, RuleLoggerEventType::itemStatusChanged);
     EXPECT_EQ(entries[1]->item->details.at(QStringLiteral("itemStatusExplanation")),
@@ -259,19 +260,20 @@ TEST_F(RuleExecutorWalkTest, AHandlerThatReturnedBeforeAStopKeepsItsOwnOutcome) 
     const RuleComponentInstance after = instanceOf(kStepKey);
     const RuleNode node = nodeOf(RuleNodeKind::action, {step, after});
     const AutomationRule rule = ruleOf({node});
-    std::shared_ptr<RunRecord> record;
     (*behaviours)[step.id] = [&](RuleActionContext) -> QCoro::Task<RuleActionExecutionResult> {
         // The stop arrives as the handler returns, after its effect.
-        coordinator.stopRun(rule.id, record->run->id(), stopOutcome("stopped_by_user"));
+        coordinator.stopRun(rule.id, coordinator.activeExecutions(rule.id).front()->id(),
+                            stopOutcome("stopped_by_user"));
         co_return RuleActionExecutionResult{{}, {}, RuleActionOutcome::succeeded({QStringLiteral("typed"), {}})};
     };
-    record = startRun(rule);
+    const auto record = startRun(rule);
     ASSERT_TRUE(spin([&] { return record->done; }));
 
     EXPECT_EQ(reasonCode(*record), QStringLiteral("stopped_by_user"));
     EXPECT_EQ(record->status(node.id, step.id), RuleExecutionItemStatus::succeeded);
     EXPECT_EQ(record->status(node.id, after.id), std::nullopt);
-    const auto entries = entriesFor(entriesOf(*record), step.id);
+    const auto all = entriesOf(*record);
+    const auto entries = entriesFor(all, step.id);
     ASSERT_EQ(entries.size(), 2u);
     EXPECT_EQ(entries[1]->result.finishedResult()->outcome.reason().code, QStringLiteral("typed"));
     EXPECT_EQ(entries[1]->item->details.at(QStringLiteral("handlerOutcome")),
@@ -293,7 +295,8 @@ TEST_F(RuleExecutorWalkTest, DurationsStayTrueWhenTheWallClockIsSetBack) {
     clock.advance(2s);
     ASSERT_TRUE(spin([&] { return record->done; }));
 
-    const auto entries = entriesFor(entriesOf(*record), step.id);
+    const auto all = entriesOf(*record);
+    const auto entries = entriesFor(all, step.id);
     ASSERT_EQ(entries.size(), 2u);
     EXPECT_EQ(entries[1]->result.finishedResult()->durationMs, 2000);
     EXPECT_EQ(entries[1]->item->details.at(QStringLiteral("durationMs")), RuleLoggerLoggedValue::integer(2000));

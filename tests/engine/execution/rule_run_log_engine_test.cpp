@@ -110,7 +110,7 @@ TEST_F(RuleRunLogTest, ARunIsLoggedStepByStep) {
     ASSERT_TRUE(spin([&] { return done; }));
 
     std::vector<Line> lines;
-    for (const auto& entry : runTask(logger.readExecutionEntries(finished->id()))) {
+    for (const auto& entry : entriesOf(finished->id())) {
         lines.push_back(lineOf(entry));
     }
     using T = RuleLoggerEventType;
