@@ -25,7 +25,7 @@ class RuleExecutorConditionsTest : public ExecutionFixture {};
 
 TEST_F(RuleExecutorConditionsTest, NestedConditionNodesShortCircuitAndExplainThemselves) {
     const auto text = [](const char* value) { return RuleComponentValue::string(QString::fromUtf8(value)); };
-    const RuleComponentInstance choiceFails = conditionOn("common.current-day-of-the-week", RuleValueOperator::isAnyOf, text("monday"));
+    const RuleComponentInstance choiceFails = conditionOn("common.power-source", RuleValueOperator::equals, text("battery"));
     const RuleComponentInstance textPasses = conditionOn("common.clipboard-text", RuleValueOperator::contains, text("secret"));
     const RuleComponentInstance neverEvaluated = conditionOn("common.clipboard-text", RuleValueOperator::isEmpty);
     const RuleComponentInstance textFails = conditionOn("common.clipboard-text", RuleValueOperator::equals, text("secret"));
@@ -37,7 +37,7 @@ TEST_F(RuleExecutorConditionsTest, NestedConditionNodesShortCircuitAndExplainThe
     outer.conditionMatchMode = RuleConditionMatchMode::or_;
     const RuleNode first = nodeOf(RuleNodeKind::action, {instanceOf(kStepKey)}, {outer});
     const AutomationRule rule = ruleOf({first});
-    conditions->behaviours[choiceFails.id] = observing(false, text("sunday"));
+    conditions->behaviours[choiceFails.id] = observing(false, text("powerAdapter"));
     conditions->behaviours[textPasses.id] = observing(true, text("my secret"));
     conditions->behaviours[textFails.id] = observing(false, text("other text"));
     // The runtime marks what the run may not reach before the walk starts.
@@ -63,8 +63,8 @@ TEST_F(RuleExecutorConditionsTest, NestedConditionNodesShortCircuitAndExplainThe
 
     // A variable with fixed choices shows its values.
     const RuleLoggerDetails& choice = evaluated[0].item->details;
-    EXPECT_EQ(choice.at(QStringLiteral("expectedValue")), Value::string(QStringLiteral("monday")));
-    EXPECT_EQ(choice.at(QStringLiteral("actualValue")), Value::string(QStringLiteral("sunday")));
+    EXPECT_EQ(choice.at(QStringLiteral("expectedValue")), Value::string(QStringLiteral("battery")));
+    EXPECT_EQ(choice.at(QStringLiteral("actualValue")), Value::string(QStringLiteral("powerAdapter")));
     EXPECT_EQ(choice.at(QStringLiteral("outcome")), Value::string(QStringLiteral("skipped")));
     EXPECT_EQ(choice.at(QStringLiteral("itemStatus")), Value::string(QStringLiteral("skipped")));
     EXPECT_EQ(evaluated[0].item->index, 1);

@@ -30,7 +30,8 @@ std::vector<const RuleLoggerStoredEntry*> entriesFor(const std::vector<RuleLogge
 
 // Outside the coroutines: GCC 12 cannot keep an initializer list's array in a coroutine frame.
 RuleActionExecutionResult askResult() {
-    return RuleActionExecutionResult{{{kAskOutput, RuleComponentValue::string(QStringLiteral("hello"))}},
+    return RuleActionExecutionResult{{{kAskOutput, RuleComponentValue::string(QStringLiteral("hello"))},
+                                      {QStringLiteral("action.ask-for-input.continued"), RuleComponentValue::boolean(true)}},
                                      {},
                                      RuleActionOutcome::succeeded({QStringLiteral("step_done"), {}})};
 }
