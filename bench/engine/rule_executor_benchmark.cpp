@@ -25,7 +25,8 @@ class NoOpHandler final : public RuleActionHandler {
 public:
     RuleComponentKey componentKey() const override { return kNoOpKey; }
     QCoro::Task<RuleActionExecutionResult> execute(RuleActionContext) const override {
-        co_return RuleActionExecutionResult{{}, {}, RuleActionOutcome::succeeded({QStringLiteral("done"), {}})};
+        co_return RuleActionExecutionResult{
+            {}, {}, RuleActionOutcome::succeeded({QStringLiteral("done"), {}})};
     }
 };
 
@@ -75,18 +76,18 @@ void BM_ThousandSequentialNoOpSteps(benchmark::State& state) {
         state.ResumeTiming();
 
         const auto result = runToEnd(executor.execute(
-            rule, RuleTriggerEvent{}, QUuid::createUuid(), std::make_shared<RuleActionOutputStore>(), {}, {}, {},
-            [] { return std::optional<RuleExecutionOutcome>(); },
-            [](std::optional<RuleExecutionActivityPhase>, RuleExecutionItemID, RuleExecutionItemStatus)
-                -> QCoro::Task<void> { co_return; }));
+            rule, RuleTriggerEvent{}, QUuid::createUuid(), std::make_shared<RuleActionOutputStore>(), {}, {},
+            {}, [] { return std::optional<RuleExecutionOutcome>(); },
+            [](std::optional<RuleExecutionActivityPhase>, RuleExecutionItemID,
+               RuleExecutionItemStatus) -> QCoro::Task<void> { co_return; }));
         const RuleLogPersistenceSnapshot flushed = runToEnd(logger.prepareForReading());
         benchmark::DoNotOptimize(flushed);
         if (!result.result.completed || result.itemStatuses.size() != kSteps) {
             state.SkipWithError("the walk did not run every step");
         }
     }
-    state.counters["ms_per_step"] = benchmark::Counter(double(kSteps), benchmark::Counter::kIsIterationInvariantRate |
-                                                                           benchmark::Counter::kInvert);
+    state.counters["ms_per_step"] = benchmark::Counter(
+        double(kSteps), benchmark::Counter::kIsIterationInvariantRate | benchmark::Counter::kInvert);
 }
 BENCHMARK(BM_ThousandSequentialNoOpSteps)->Unit(benchmark::kMillisecond)->Iterations(5)->UseRealTime();
 

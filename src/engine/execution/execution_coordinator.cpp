@@ -34,7 +34,9 @@ void ExecutionCoordinator::start(AutomationRule rule, RuleTriggerEvent event, Op
     m_state->activeExecutionsByID.insert(run->id(), run);
     m_state->activeExecutionsByRuleID[ruleID].push_back(run);
     std::weak_ptr<State> weakState = m_state;
-    run->start([run, weakState, operation = std::move(operation)] { return runAndFinish(run, weakState, operation); });
+    run->start([run, weakState, operation = std::move(operation)] {
+        return runAndFinish(run, weakState, operation);
+    });
 }
 
 void ExecutionCoordinator::markStarted(const RuleExecution& run) {
@@ -91,9 +93,11 @@ void ExecutionCoordinator::cancelRuns(const QSet<QUuid>& ruleIDs, const RuleExec
     }
 }
 
-void ExecutionCoordinator::cancelRunsExcept(const QSet<QUuid>& keptRuleIDs, const RuleExecutionOutcome& reason) {
+void ExecutionCoordinator::cancelRunsExcept(const QSet<QUuid>& keptRuleIDs,
+                                            const RuleExecutionOutcome& reason) {
     QSet<QUuid> cancelled;
-    for (auto it = m_state->activeExecutionsByRuleID.cbegin(); it != m_state->activeExecutionsByRuleID.cend(); ++it) {
+    for (auto it = m_state->activeExecutionsByRuleID.cbegin(); it != m_state->activeExecutionsByRuleID.cend();
+         ++it) {
         if (!keptRuleIDs.contains(it.key())) {
             cancelled.insert(it.key());
         }
@@ -119,7 +123,8 @@ std::shared_ptr<RuleExecution> ExecutionCoordinator::activeExecution(const QUuid
     return m_state->activeExecutionsByID.value(executionID);
 }
 
-std::vector<std::shared_ptr<RuleExecution>> ExecutionCoordinator::activeExecutions(const QUuid& ruleID) const {
+std::vector<std::shared_ptr<RuleExecution>>
+ExecutionCoordinator::activeExecutions(const QUuid& ruleID) const {
     return m_state->activeExecutionsByRuleID.value(ruleID);
 }
 

@@ -62,7 +62,9 @@ public:
     std::shared_ptr<RuleExecution> activeExecution(const QUuid& executionID) const;
     /// The active runs of `ruleID`, in the order they started.
     std::vector<std::shared_ptr<RuleExecution>> activeExecutions(const QUuid& ruleID) const;
-    bool isStarted(const QUuid& executionID) const { return m_state->startedExecutionIDs.contains(executionID); }
+    bool isStarted(const QUuid& executionID) const {
+        return m_state->startedExecutionIDs.contains(executionID);
+    }
     std::optional<QDateTime> lastTriggeredAt(const QUuid& ruleID) const;
 
 private:

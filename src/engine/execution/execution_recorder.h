@@ -14,7 +14,9 @@ public:
     /// A copy of the whole table.
     RuleExecutionItemStatusMap itemStatuses() const { return m_itemStatuses; }
     /// Overwrites the item's status.
-    void assign(const RuleExecutionItemID& item, RuleExecutionItemStatus status) { m_itemStatuses.insert(item, status); }
+    void assign(const RuleExecutionItemID& item, RuleExecutionItemStatus status) {
+        m_itemStatuses.insert(item, status);
+    }
     /// Stores `status` for the item; false, storing nothing, when the item already holds it.
     bool setStatus(RuleExecutionItemStatus status, const QUuid& nodeID, const QUuid& instanceID) {
         const RuleExecutionItemID item{nodeID, instanceID};

@@ -19,12 +19,14 @@ const QString kTriggerNameKey = QStringLiteral("common.trigger-name");
 RuleConditionEvaluationDetails problemDetails(const char* reason, const char* step, const char* status) {
     RuleConditionEvaluationDetails details;
     details.failureReason = QString::fromLatin1(reason);
-    details.resolutionTrace = {Value::object({{QStringLiteral("step"), Value::string(QString::fromLatin1(step))},
-                                              {QStringLiteral("status"), Value::string(QString::fromLatin1(status))}})};
+    details.resolutionTrace = {
+        Value::object({{QStringLiteral("step"), Value::string(QString::fromLatin1(step))},
+                       {QStringLiteral("status"), Value::string(QString::fromLatin1(status))}})};
     return details;
 }
 
-std::optional<RuleVariableDefinition> variableDefinition(const RuleComponentInstance& instance, const RuleNode* root) {
+std::optional<RuleVariableDefinition> variableDefinition(const RuleComponentInstance& instance,
+                                                         const RuleNode* root) {
     const auto reference = variableReferenceFromConditionInstance(instance);
     return reference ? resolveDefinition(*reference, root) : std::nullopt;
 }
@@ -69,11 +71,10 @@ QString conditionVariableTitle(const RuleComponentInstance& instance, const Rule
     return expression ? expression->variable.key : instance.key.rawValue();
 }
 
-RuleConditionEvaluation RuleConditionEvaluation::make(const RuleNode& node, const RuleComponentInstance& instance,
-                                                      qint64 index, const AutomationRule& rule,
-                                                      const RuleConditionEvaluationDetails& details,
-                                                      std::exception_ptr error,
-                                                      std::optional<qint64> durationMilliseconds) {
+RuleConditionEvaluation
+RuleConditionEvaluation::make(const RuleNode& node, const RuleComponentInstance& instance, qint64 index,
+                              const AutomationRule& rule, const RuleConditionEvaluationDetails& details,
+                              std::exception_ptr error, std::optional<qint64> durationMilliseconds) {
     const auto expression = RuleConditionExpression::fromInstance(instance);
     RuleConditionEvaluation made;
     made.nodeID = node.id;
@@ -114,10 +115,12 @@ std::optional<RuleComponentInstance> RuleEvaluator::conditionNode(const RuleCond
     return std::nullopt;
 }
 
-RuleLoggerDetails RuleEvaluator::conditionDetails(const RuleConditionEvaluation& evaluation, const AutomationRule* rule,
+RuleLoggerDetails RuleEvaluator::conditionDetails(const RuleConditionEvaluation& evaluation,
+                                                  const AutomationRule* rule,
                                                   const RuleExecutionItemStatusMap& itemStatuses,
                                                   const RuleComponentCatalog& catalog, const QDateTime& now) {
-    const std::optional<RuleComponentInstance> instance = rule ? conditionNode(evaluation, *rule) : std::nullopt;
+    const std::optional<RuleComponentInstance> instance =
+        rule ? conditionNode(evaluation, *rule) : std::nullopt;
     const RuleNode* root = rule ? &rule->ruleData : nullptr;
     std::optional<RuleVariableDefinition> definition;
     if (instance) {
@@ -159,10 +162,11 @@ RuleLoggerDetails RuleEvaluator::conditionDetails(const RuleConditionEvaluation&
                 boolean ? localizedPhrase(*boolean ? RuleValueOperator::isTrue : RuleValueOperator::isFalse,
                                           context->expression.variable.key, schema)
                         : observedSummary(*evaluation.actualValue, schema, !actualDisclosed);
-            details.emplace(QStringLiteral("actualSummary"),
-                            Value::string(localizedAppStringWithArguments(
-                                QStringLiteral("condition.observed"), QStringLiteral("{subject} was {value}"),
-                                {{QStringLiteral("subject"), context->subject}, {QStringLiteral("value"), valueText}})));
+            details.emplace(
+                QStringLiteral("actualSummary"),
+                Value::string(localizedAppStringWithArguments(
+                    QStringLiteral("condition.observed"), QStringLiteral("{subject} was {value}"),
+                    {{QStringLiteral("subject"), context->subject}, {QStringLiteral("value"), valueText}})));
         }
     }
     if (evaluation.durationMilliseconds) {
@@ -191,7 +195,8 @@ RuleLoggerDetails RuleEvaluator::conditionDetails(const RuleConditionEvaluation&
     return details;
 }
 
-RuleLoggerItem RuleEvaluator::conditionLogItem(const RuleConditionEvaluation& evaluation, const AutomationRule& rule,
+RuleLoggerItem RuleEvaluator::conditionLogItem(const RuleConditionEvaluation& evaluation,
+                                               const AutomationRule& rule,
                                                const RuleExecutionItemStatusMap& itemStatuses,
                                                const RuleComponentCatalog& catalog, const QDateTime& now) {
     RuleLoggerDetails details = conditionDetails(evaluation, &rule, itemStatuses, catalog, now);
@@ -204,7 +209,8 @@ RuleLoggerItem RuleEvaluator::conditionLogItem(const RuleConditionEvaluation& ev
     item.key = evaluation.variableKey;
     item.title = evaluation.variableTitle;
     if (const auto instance = conditionNode(evaluation, rule)) {
-        if (auto summary = summaryText(*instance, &rule.ruleData, catalog, now, true); summary && !summary->isEmpty()) {
+        if (auto summary = summaryText(*instance, &rule.ruleData, catalog, now, true);
+            summary && !summary->isEmpty()) {
             item.summary = std::move(summary);
         }
     }
@@ -213,7 +219,8 @@ RuleLoggerItem RuleEvaluator::conditionLogItem(const RuleConditionEvaluation& ev
     return item;
 }
 
-std::optional<RuleLoggerErrorInfo> RuleEvaluator::evaluateCondition(const RuleConditionEvaluation& evaluation) {
+std::optional<RuleLoggerErrorInfo>
+RuleEvaluator::evaluateCondition(const RuleConditionEvaluation& evaluation) {
     if (!evaluation.error) {
         return std::nullopt;
     }
@@ -247,16 +254,16 @@ RuleLoggerExecutionResult RuleEvaluator::conditionLogResult(const RuleConditionE
     const auto error = evaluateCondition(evaluation);
     const auto outcome =
         error ? RuleExecutionOutcome::failed({QStringLiteral("condition_evaluation_failed"), {}}, error)
-              : RuleExecutionOutcome::succeeded(
-                    {evaluation.passed ? QStringLiteral("condition_passed") : QStringLiteral("condition_not_met"), {}});
+              : RuleExecutionOutcome::succeeded({evaluation.passed ? QStringLiteral("condition_passed")
+                                                                   : QStringLiteral("condition_not_met"),
+                                                 {}});
     return RuleLoggerExecutionResult::finished(outcome, evaluation.durationMilliseconds);
 }
 
-std::optional<RuleLoggerLoggedValue> RuleEvaluator::skippedItems(const RuleConditionEvaluation& evaluation,
-                                                                 const AutomationRule& rule,
-                                                                 const RuleExecutionItemStatusMap& itemStatuses,
-                                                                 const RuleComponentCatalog& catalog,
-                                                                 const QDateTime& now) {
+std::optional<RuleLoggerLoggedValue>
+RuleEvaluator::skippedItems(const RuleConditionEvaluation& evaluation, const AutomationRule& rule,
+                            const RuleExecutionItemStatusMap& itemStatuses,
+                            const RuleComponentCatalog& catalog, const QDateTime& now) {
     const RuleNode* conditionNode = rule.ruleData.findNode(evaluation.nodeID);
     if (!conditionNode || itemStatuses.isEmpty()) {
         return std::nullopt;

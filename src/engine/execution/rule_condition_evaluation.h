@@ -38,8 +38,9 @@ struct RuleConditionEvaluation {
 
     /// The record of `instance` in `node` of `rule` from a handler's `details`, with the error
     /// that ended the evaluation (null for none) and its duration. Never fails.
-    static RuleConditionEvaluation make(const RuleNode& node, const RuleComponentInstance& instance, qint64 index,
-                                        const AutomationRule& rule, const RuleConditionEvaluationDetails& details,
+    static RuleConditionEvaluation make(const RuleNode& node, const RuleComponentInstance& instance,
+                                        qint64 index, const AutomationRule& rule,
+                                        const RuleConditionEvaluationDetails& details,
                                         std::exception_ptr error = nullptr,
                                         std::optional<qint64> durationMilliseconds = std::nullopt);
 };

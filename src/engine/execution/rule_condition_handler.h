@@ -32,7 +32,8 @@ struct RuleConditionEvaluationDetails {
     /// The handler failed with an error: not passed, "condition_handler_failed".
     static RuleConditionEvaluationDetails handlerFailed();
 
-    friend bool operator==(const RuleConditionEvaluationDetails&, const RuleConditionEvaluationDetails&) = default;
+    friend bool operator==(const RuleConditionEvaluationDetails&,
+                           const RuleConditionEvaluationDetails&) = default;
 };
 
 /// The condition instance being checked.

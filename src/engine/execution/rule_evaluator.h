@@ -57,7 +57,8 @@ public:
     /// The details of the evaluation's log entry: the compared values (plain only where the
     /// variable offers fixed choices, else redacted), the explanation of the observed value, the
     /// error and, for a condition that did not pass, the items it left unreached.
-    static RuleLoggerDetails conditionDetails(const RuleConditionEvaluation& evaluation, const AutomationRule* rule,
+    static RuleLoggerDetails conditionDetails(const RuleConditionEvaluation& evaluation,
+                                              const AutomationRule* rule,
                                               const RuleExecutionItemStatusMap& itemStatuses,
                                               const RuleComponentCatalog& catalog, const QDateTime& now);
     /// The error information of a failed evaluation with "operation", "source" and "request".
@@ -67,7 +68,8 @@ public:
     static RuleLoggerExecutionResult conditionLogResult(const RuleConditionEvaluation& evaluation);
     /// The item of the evaluation's "condition_evaluated" entry: the condition titled by its
     /// variable and summarised by its sentence, with `conditionDetails` and its "itemStatus".
-    static RuleLoggerItem conditionLogItem(const RuleConditionEvaluation& evaluation, const AutomationRule& rule,
+    static RuleLoggerItem conditionLogItem(const RuleConditionEvaluation& evaluation,
+                                           const AutomationRule& rule,
                                            const RuleExecutionItemStatusMap& itemStatuses,
                                            const RuleComponentCatalog& catalog, const QDateTime& now);
     /// The not-reached items below a condition that did not pass; none when there are none.

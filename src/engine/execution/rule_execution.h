@@ -40,7 +40,9 @@ public:
     const RuleTriggerEvent& event() const { return m_event; }
     const QDateTime& startedAt() const { return m_startedAt; }
     Clock::Duration continuousStart() const { return m_continuousStart; }
-    const std::shared_ptr<RuleActionOutputStore>& actionOutputContext() const { return m_actionOutputContext; }
+    const std::shared_ptr<RuleActionOutputStore>& actionOutputContext() const {
+        return m_actionOutputContext;
+    }
     /// Fires when a request cancels the run's task; everything the run awaits races it.
     CancellationToken cancellation() const { return m_source->token(); }
 

@@ -81,7 +81,7 @@ using RuleInterruptionOutcome = std::function<std::optional<RuleExecutionOutcome
 
 /// The run's live status sink: a new phase (none with final statuses), the item and its
 /// status. Never fails; may be called from several branches of a run at overlapping times.
-using RuleRunActivityReport = std::function<QCoro::Task<void>(
-    std::optional<RuleExecutionActivityPhase>, RuleExecutionItemID, RuleExecutionItemStatus)>;
+using RuleRunActivityReport = std::function<QCoro::Task<void>(std::optional<RuleExecutionActivityPhase>,
+                                                              RuleExecutionItemID, RuleExecutionItemStatus)>;
 
 } // namespace mivo

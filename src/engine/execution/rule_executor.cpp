@@ -90,8 +90,8 @@ RuleExecutor::execute(AutomationRule rule, RuleTriggerEvent event, std::optional
     co_return ExecutionResult{std::move(result), walk->recorder->itemStatuses()};
 }
 
-QCoro::Task<RuleNodeExecutionResult> RuleExecutor::executeNode(WalkPointer walk, const RuleNode* node, Store store,
-                                                               CancellationToken token) const {
+QCoro::Task<RuleNodeExecutionResult> RuleExecutor::executeNode(WalkPointer walk, const RuleNode* node,
+                                                               Store store, CancellationToken token) const {
     token.throwIfCancelled();
     switch (node->kind) {
     case RuleNodeKind::trigger:
@@ -142,8 +142,10 @@ QCoro::Task<RuleNodeExecutionResult> RuleExecutor::executeNode(WalkPointer walk,
                                       pendingReason ? pendingReason : branches.stoppedReason};
 }
 
-QCoro::Task<RuleNodeExecutionResult> RuleExecutor::executeBranches(WalkPointer walk, std::vector<const RuleNode*> nodes,
-                                                                   Store parentStore, CancellationToken token) const {
+QCoro::Task<RuleNodeExecutionResult> RuleExecutor::executeBranches(WalkPointer walk,
+                                                                   std::vector<const RuleNode*> nodes,
+                                                                   Store parentStore,
+                                                                   CancellationToken token) const {
     auto group = std::make_shared<BranchGroup>(token, nodes.size());
     const auto runChild = [](const RuleExecutor* executor, WalkPointer walk, int index, const RuleNode* node,
                              Store store, std::shared_ptr<BranchGroup> group) -> QCoro::Task<void> {
@@ -213,13 +215,14 @@ QCoro::Task<RuleNodeExecutionResult> RuleExecutor::executeBranches(WalkPointer w
     co_return RuleNodeExecutionResult{completed, completedWithErrors, std::nullopt};
 }
 
-QCoro::Task<RuleBranchExecutionOutcome> RuleExecutor::executeBranch(WalkPointer walk, int index, const RuleNode* node,
-                                                                    Store store, CancellationToken token) const {
+QCoro::Task<RuleBranchExecutionOutcome> RuleExecutor::executeBranch(WalkPointer walk, int index,
+                                                                    const RuleNode* node, Store store,
+                                                                    CancellationToken token) const {
     std::optional<RuleExecutionFailure> failure;
     try {
         const RuleNodeExecutionResult result = co_await executeNode(walk, node, std::move(store), token);
-        co_return RuleBranchExecutionOutcome{index, result.completed, result.completedWithErrors, std::nullopt,
-                                             result.stoppedReason};
+        co_return RuleBranchExecutionOutcome{index, result.completed, result.completedWithErrors,
+                                             std::nullopt, result.stoppedReason};
     } catch (const RuleExecutionFailure& thrown) {
         if (thrown.stopsExecution) {
             throw;
@@ -251,7 +254,8 @@ RuleExecutionOutcome RuleExecutor::outcomeOf(const std::exception_ptr& error,
     } catch (const RuleExecutionFailure& failure) {
         return RuleExecutionOutcome::failed({QStringLiteral("execution_failed"), {}}, failure.error);
     } catch (const CancellationError&) {
-        return interruption ? *interruption : RuleExecutionOutcome::cancelled({QStringLiteral("cancelled"), {}});
+        return interruption ? *interruption
+                            : RuleExecutionOutcome::cancelled({QStringLiteral("cancelled"), {}});
     } catch (...) {
         return RuleExecutionOutcome::failed({QStringLiteral("execution_failed"), {}},
                                             RuleLoggerErrorInfo::make(std::current_exception()));

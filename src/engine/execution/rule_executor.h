@@ -40,8 +40,8 @@ public:
 
     /// The clock dates entries and measures durations; it and the logger must outlive the
     /// executor.
-    RuleExecutor(RuleActionRegistry actionRegistry, RuleConditionRegistry conditionRegistry, RuleLogger& logger,
-                 Clock& clock);
+    RuleExecutor(RuleActionRegistry actionRegistry, RuleConditionRegistry conditionRegistry,
+                 RuleLogger& logger, Clock& clock);
 
     const RuleActionRegistry& actionRegistry() const { return m_actionRegistry; }
     const RuleConditionRegistry& conditionRegistry() const { return m_conditionRegistry; }
@@ -50,7 +50,8 @@ public:
     /// nodes in `passedConditionNodeIDs`, concurrently. Without `executionID` nothing is logged,
     /// while statuses are still recorded and reported. Throws RuleExecutionFailure,
     /// RuleExecutionStopped, RuleExecutionCancelled or CancellationError.
-    QCoro::Task<ExecutionResult> execute(AutomationRule rule, RuleTriggerEvent event, std::optional<QUuid> executionID,
+    QCoro::Task<ExecutionResult> execute(AutomationRule rule, RuleTriggerEvent event,
+                                         std::optional<QUuid> executionID,
                                          std::shared_ptr<RuleActionOutputStore> actionOutputs,
                                          RuleExecutionItemStatusMap initialItemStatuses,
                                          QSet<QUuid> passedConditionNodeIDs, CancellationToken cancellation,
@@ -80,8 +81,8 @@ private:
     QCoro::Task<RuleBranchExecutionOutcome> executeBranch(WalkPointer walk, int index, const RuleNode* node,
                                                           Store store, CancellationToken token) const;
     /// Runs the instance at `position` of the action node.
-    QCoro::Task<ActionEnding> executeAction(WalkPointer walk, const RuleNode* node, size_t position, Store store,
-                                            CancellationToken token) const;
+    QCoro::Task<ActionEnding> executeAction(WalkPointer walk, const RuleNode* node, size_t position,
+                                            Store store, CancellationToken token) const;
     /// The live-status channel handed to one action's handler.
     std::function<QCoro::Task<void>(RuleExecutionActivityPhase)>
     itemActivityReporter(WalkPointer walk, const RuleNode* node, size_t position) const;

@@ -1,9 +1,9 @@
+#include "engine/actions/rule_action_execution_error.h"
 #include "engine/execution/elapsed_milliseconds.h"
 #include "engine/execution/rule_evaluator.h"
 #include "engine/execution/rule_executor.h"
 #include "engine/execution/rule_executor_walk.h"
 #include "engine/execution/rule_log_items.h"
-#include "engine/actions/rule_action_execution_error.h"
 #include "engine/logging/rule_logger.h"
 #include "platform/clock.h"
 #include "platform/rule_coded_error.h"
@@ -37,7 +37,8 @@ HandlerOutcomeEffect effectOf(const RuleActionOutcome& outcome) {
     case RuleActionOutcome::Case::succeeded:
         return {RuleExecutionOutcome::succeeded(outcome.reason()), RuleExecutionItemStatus::succeeded};
     case RuleActionOutcome::Case::failed:
-        return {RuleExecutionOutcome::failed(outcome.reason(), outcome.error()), RuleExecutionItemStatus::failed};
+        return {RuleExecutionOutcome::failed(outcome.reason(), outcome.error()),
+                RuleExecutionItemStatus::failed};
     case RuleActionOutcome::Case::stopped:
         return {RuleExecutionOutcome::stopped(outcome.reason()), RuleExecutionItemStatus::stopped};
     case RuleActionOutcome::Case::cancelled:
@@ -128,7 +129,8 @@ RuleLoggerDetails returnedDetails(qint64 duration, const RuleActionExecutionResu
 }
 
 RuleLoggerDetails activityDetails(const RuleExecutionActivityPhase& phase, RuleExecutionItemStatus status) {
-    RuleLoggerDetails details{{kItemStatus, statusText(status)}, {QStringLiteral("activity"), loggedActivity(phase)}};
+    RuleLoggerDetails details{{kItemStatus, statusText(status)},
+                              {QStringLiteral("activity"), loggedActivity(phase)}};
     if (const auto explanation = explanationOf(phase)) {
         details.emplace(QStringLiteral("itemStatusExplanation"), Value::string(*explanation));
     }
@@ -162,8 +164,7 @@ QCoro::Task<RuleExecutor::ActionEnding> RuleExecutor::executeAction(WalkPointer 
     };
 
     if (walk->executionID) {
-        co_await record(walk, RuleLoggerEventType::actionStarted,
-                        makeItem(startedDetails()),
+        co_await record(walk, RuleLoggerEventType::actionStarted, makeItem(startedDetails()),
                         RuleLoggerExecutionResult::running());
     }
     walk->recorder->assign(item, RuleExecutionItemStatus::running);
@@ -237,11 +238,11 @@ QCoro::Task<RuleExecutor::ActionEnding> RuleExecutor::executeAction(WalkPointer 
     if (end == StepEnd::failed) {
         const RuleLoggerErrorInfo errorInfo = actionErrorInfo(error, instance);
         if (walk->executionID) {
-            co_await record(walk, RuleLoggerEventType::actionFinished,
-                            makeItem(errorDetails(duration, errorInfo)),
-                            RuleLoggerExecutionResult::finished(
-                                RuleExecutionOutcome::failed({QStringLiteral("action_failed"), {}}, errorInfo),
-                                duration));
+            co_await record(
+                walk, RuleLoggerEventType::actionFinished, makeItem(errorDetails(duration, errorInfo)),
+                RuleLoggerExecutionResult::finished(
+                    RuleExecutionOutcome::failed({QStringLiteral("action_failed"), {}}, errorInfo),
+                    duration));
         }
         walk->recorder->assign(item, RuleExecutionItemStatus::failed);
         co_await walk->reportActivity(std::nullopt, item, RuleExecutionItemStatus::failed);
@@ -269,7 +270,8 @@ QCoro::Task<RuleExecutor::ActionEnding> RuleExecutor::executeAction(WalkPointer 
             co_return ActionEnding{ActionEnding::Kind::nextWithErrors, std::nullopt};
         }
         throw RuleExecutionFailure(outcome.error(), walk->recorder->itemStatuses(),
-                                   outcome.continuation() == RuleActionOutcome::FailureContinuation::stopExecution);
+                                   outcome.continuation() ==
+                                       RuleActionOutcome::FailureContinuation::stopExecution);
     case RuleActionOutcome::Case::stopped:
         if (outcome.scope() == RuleActionOutcome::StopScope::action) {
             co_return ActionEnding{ActionEnding::Kind::nextWithStopReason, outcome.reason()};
@@ -299,8 +301,8 @@ QCoro::Task<void> RuleExecutor::reportItemActivity(WalkPointer walk, const RuleN
     if (changed && walk->executionID) {
         co_await record(walk, RuleLoggerEventType::itemStatusChanged,
                         makeRuleLoggerItem(*node, instance, qint64(position) + 1, walk->rule,
-                                           activityDetails(phase, status),
-                                           m_actionRegistry.catalog(), m_clock.now()),
+                                           activityDetails(phase, status), m_actionRegistry.catalog(),
+                                           m_clock.now()),
                         RuleLoggerExecutionResult::item(status));
     }
     const std::optional<RuleExecutionActivityPhase> reported = std::move(phase);
@@ -340,18 +342,15 @@ QCoro::Task<bool> RuleExecutor::conditionsMatch(WalkPointer walk, const RuleNode
             interrupted = token.isCancelled();
         } else if (!interrupted) {
             const auto& handler = m_conditionRegistry.handlers.first();
-            auto expression =
-                handler->conditionExpression(instance, walk->rule, m_conditionRegistry.commonVariableResolver);
+            auto expression = handler->conditionExpression(instance, walk->rule,
+                                                           m_conditionRegistry.commonVariableResolver);
             if (expression && expression->variable.key != instance.key.rawValue()) {
                 expression.reset();
             }
-            RuleConditionContext context{walk->rule,
-                                         RuleConditionRuntime{instance.id},
-                                         std::move(expression),
-                                         walk->event,
-                                         m_conditionRegistry.commonVariableResolver,
-                                         store,
-                                         token};
+            RuleConditionContext context{
+                walk->rule,  RuleConditionRuntime{instance.id},          std::move(expression),
+                walk->event, m_conditionRegistry.commonVariableResolver, store,
+                token};
             try {
                 details = co_await handler->evaluate(std::move(context));
                 interrupted = token.isCancelled();
@@ -367,7 +366,8 @@ QCoro::Task<bool> RuleExecutor::conditionsMatch(WalkPointer walk, const RuleNode
             const RuleExecutionItemStatus status = interruptionStatus(outcome);
             if (walk->executionID) {
                 co_await record(walk, RuleLoggerEventType::itemStatusChanged,
-                                makeRuleLoggerItem(*node, instance, index, walk->rule, interruptionDetails(outcome, status),
+                                makeRuleLoggerItem(*node, instance, index, walk->rule,
+                                                   interruptionDetails(outcome, status),
                                                    m_actionRegistry.catalog(), m_clock.now()),
                                 RuleLoggerExecutionResult::item(status));
             }
@@ -380,8 +380,8 @@ QCoro::Task<bool> RuleExecutor::conditionsMatch(WalkPointer walk, const RuleNode
             walk->recorder->assign(item, RuleExecutionItemStatus::failed);
             co_await walk->reportActivity(std::nullopt, item, RuleExecutionItemStatus::failed);
             const RuleConditionEvaluation evaluation = RuleConditionEvaluation::make(
-                *node, instance, index, walk->rule, RuleConditionEvaluationDetails::handlerFailed(), handlerError,
-                elapsedMilliseconds(startedAt, m_clock.continuousNow()));
+                *node, instance, index, walk->rule, RuleConditionEvaluationDetails::handlerFailed(),
+                handlerError, elapsedMilliseconds(startedAt, m_clock.continuousNow()));
             std::optional<RuleLoggerErrorInfo> errorInfo = RuleEvaluator::evaluateCondition(evaluation);
             if (!errorInfo) {
                 errorInfo = RuleLoggerErrorInfo::make(handlerError);
@@ -412,8 +412,8 @@ QCoro::Task<void> RuleExecutor::logConditionEvaluation(RuleConditionEvaluation e
         co_return;
     }
     co_await record(walk, RuleLoggerEventType::conditionEvaluated,
-                    RuleEvaluator::conditionLogItem(evaluation, walk->rule, itemStatuses, m_actionRegistry.catalog(),
-                                                    m_clock.now()),
+                    RuleEvaluator::conditionLogItem(evaluation, walk->rule, itemStatuses,
+                                                    m_actionRegistry.catalog(), m_clock.now()),
                     RuleEvaluator::conditionLogResult(evaluation));
 }
 

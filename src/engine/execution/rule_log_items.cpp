@@ -61,8 +61,8 @@ std::optional<QString> componentItemSummary(const RuleComponentInstance& instanc
     if (instance.key == kWaitUntilKey) {
         const RuleComponentPresentationDescriptor described =
             RuleWaitUntilConfiguration::descriptionSegments(instance, catalog, now);
-        return nonEmpty(descriptionPlainText(instance, described.kind, described.parameters, described.segments,
-                                             root, catalog, display, true, false));
+        return nonEmpty(descriptionPlainText(instance, described.kind, described.parameters,
+                                             described.segments, root, catalog, display, true, false));
     }
     return nonEmpty(descriptionPlainText(instance, definition->kind, definition->parameters,
                                          summarySegments(*definition), root, catalog, display, true, false));
@@ -93,19 +93,20 @@ RuleLoggerLoggedValue loggedActivity(const RuleExecutionActivityPhase& phase) {
     using Value = RuleLoggerLoggedValue;
     switch (phase.phaseCase()) {
     case RuleExecutionActivityPhase::Case::delaying:
-        return Value::object({{QStringLiteral("phase"), Value::string(QStringLiteral("delaying"))},
-                              {QStringLiteral("duration"), Value::number(phase.delay()->duration)},
-                              {QStringLiteral("unit"),
-                               Value::string(phase.delay()->unit == RuleExecutionDurationUnit::minutes
-                                                 ? QStringLiteral("minutes")
-                                                 : QStringLiteral("seconds"))}});
+        return Value::object(
+            {{QStringLiteral("phase"), Value::string(QStringLiteral("delaying"))},
+             {QStringLiteral("duration"), Value::number(phase.delay()->duration)},
+             {QStringLiteral("unit"), Value::string(phase.delay()->unit == RuleExecutionDurationUnit::minutes
+                                                        ? QStringLiteral("minutes")
+                                                        : QStringLiteral("seconds"))}});
     case RuleExecutionActivityPhase::Case::waitingUntil:
         return Value::object({{QStringLiteral("phase"), Value::string(QStringLiteral("waiting_until"))},
                               {QStringLiteral("condition"), Value::string(phase.wait()->conditionSummary)}});
     case RuleExecutionActivityPhase::Case::running:
         break;
     }
-    static const Value running = Value::object({{QStringLiteral("phase"), Value::string(QStringLiteral("running"))}});
+    static const Value running =
+        Value::object({{QStringLiteral("phase"), Value::string(QStringLiteral("running"))}});
     return running;
 }
 

@@ -76,21 +76,34 @@ INSTANTIATE_TEST_SUITE_P(
     ::testing::Values(
         RankCase{"StopThenStopKeepsTheFirst",
                  {outcome(Case::stopped, "stopped_by_user"), outcome(Case::stopped, "stopped_by_rule")},
-                 std::nullopt, Case::stopped, "stopped_by_user"},
+                 std::nullopt,
+                 Case::stopped,
+                 "stopped_by_user"},
         RankCase{"StopThenCancelIsCancelled",
                  {outcome(Case::stopped, "stopped_by_user"), outcome(Case::cancelled, "rule_removed")},
-                 std::nullopt, Case::cancelled, "rule_removed"},
+                 std::nullopt,
+                 Case::cancelled,
+                 "rule_removed"},
         RankCase{"CancelThenStopStaysCancelled",
                  {outcome(Case::cancelled, "runtime_shutdown"), outcome(Case::stopped, "stopped_by_user")},
-                 outcome(Case::succeeded, "all_steps_completed"), Case::cancelled, "runtime_shutdown"},
+                 outcome(Case::succeeded, "all_steps_completed"),
+                 Case::cancelled,
+                 "runtime_shutdown"},
         RankCase{"StopThenFailedCompletionIsStopped",
                  {outcome(Case::stopped, "stopped_by_user")},
-                 outcome(Case::failed, "execution_failed"), Case::stopped, "stopped_by_user"},
+                 outcome(Case::failed, "execution_failed"),
+                 Case::stopped,
+                 "stopped_by_user"},
         RankCase{"StopThenCancelledCompletionIsCancelled",
                  {outcome(Case::stopped, "stopped_by_user")},
-                 outcome(Case::cancelled, "cancelled"), Case::cancelled, "cancelled"},
-        RankCase{"NoRequestKeepsTheOwnOutcome", {}, outcome(Case::succeeded, "all_steps_completed"),
-                 Case::succeeded, "all_steps_completed"}),
+                 outcome(Case::cancelled, "cancelled"),
+                 Case::cancelled,
+                 "cancelled"},
+        RankCase{"NoRequestKeepsTheOwnOutcome",
+                 {},
+                 outcome(Case::succeeded, "all_steps_completed"),
+                 Case::succeeded,
+                 "all_steps_completed"}),
     [](const auto& info) { return std::string(info.param.name); });
 
 TEST(RuleExecution, IsInertOnceComplete) {
@@ -120,7 +133,8 @@ TEST(ExecutionRecorder, SetStatusReportsOnlyChanges) {
     EXPECT_TRUE(recorder.setStatus(RuleExecutionItemStatus::running, node, instance));
     // A copy taken earlier keeps what it held.
     EXPECT_EQ(before.value(RuleExecutionItemID{node, instance}), RuleExecutionItemStatus::delaying);
-    EXPECT_EQ(recorder.itemStatuses().value(RuleExecutionItemID{node, instance}), RuleExecutionItemStatus::running);
+    EXPECT_EQ(recorder.itemStatuses().value(RuleExecutionItemID{node, instance}),
+              RuleExecutionItemStatus::running);
 }
 
 class ExecutionCoordinatorTest : public ::testing::Test {
@@ -134,14 +148,15 @@ protected:
     std::shared_ptr<RuleExecution> startWaiting(ExecutionCoordinator& coordinator, const AutomationRule& rule,
                                                 RuleTriggerEvent event = {}) {
         std::shared_ptr<RuleExecution> started;
-        coordinator.start(rule, std::move(event), [&, release = release](std::shared_ptr<RuleExecution> run) -> QCoro::Task<void> {
-            started = run;
-            try {
-                co_await release.wait(run->cancellation());
-            } catch (const CancellationError&) {
-            }
-            run->complete(outcome(Case::succeeded, "all_steps_completed"));
-        });
+        coordinator.start(rule, std::move(event),
+                          [&, release = release](std::shared_ptr<RuleExecution> run) -> QCoro::Task<void> {
+                              started = run;
+                              try {
+                                  co_await release.wait(run->cancellation());
+                              } catch (const CancellationError&) {
+                              }
+                              run->complete(outcome(Case::succeeded, "all_steps_completed"));
+                          });
         return started;
     }
 
@@ -166,11 +181,13 @@ TEST_F(ExecutionCoordinatorTest, FilesRunsSideBySideAndForgetsThemWhenTheyEnd) {
     EXPECT_EQ(coordinator.activeExecution(first->id()), nullptr);
     EXPECT_EQ(coordinator.activeExecutions(rule.id).size(), 1u);
 
-    const auto none = coordinator.stopRunsOfRule(QUuid::createUuid(), std::nullopt, outcome(Case::stopped, "stopped_by_rule"));
+    const auto none = coordinator.stopRunsOfRule(QUuid::createUuid(), std::nullopt,
+                                                 outcome(Case::stopped, "stopped_by_rule"));
     EXPECT_EQ(none.count, 0);
     EXPECT_FALSE(none.includesRequester);
 
-    const auto all = coordinator.stopRunsOfRule(rule.id, std::nullopt, outcome(Case::stopped, "stopped_by_rule"));
+    const auto all =
+        coordinator.stopRunsOfRule(rule.id, std::nullopt, outcome(Case::stopped, "stopped_by_rule"));
     EXPECT_EQ(all.count, 1);
     EXPECT_FALSE(all.includesRequester);
     EXPECT_EQ(all.stoppedExecutionIDs, QList<QUuid>{second->id()});

@@ -38,7 +38,8 @@ public:
         if (behaviour) {
             co_return co_await behaviour(std::move(context));
         }
-        co_return RuleActionExecutionResult{{}, {}, RuleActionOutcome::succeeded({QStringLiteral("step_done"), {}})};
+        co_return RuleActionExecutionResult{
+            {}, {}, RuleActionOutcome::succeeded({QStringLiteral("step_done"), {}})};
     }
 
 private:
@@ -49,9 +50,9 @@ private:
 /// Checks conditions by the behaviour set for each instance id; others pass.
 class FakeConditionHandler final : public RuleConditionHandler {
 public:
-    std::optional<RuleConditionExpression> conditionExpression(const RuleComponentInstance& instance,
-                                                               const AutomationRule&,
-                                                               const RuleCommonVariableResolver&) const override {
+    std::optional<RuleConditionExpression>
+    conditionExpression(const RuleComponentInstance& instance, const AutomationRule&,
+                        const RuleCommonVariableResolver&) const override {
         return RuleConditionExpression::fromInstance(instance);
     }
     QCoro::Task<RuleConditionEvaluationDetails> evaluate(RuleConditionContext context) const override {
@@ -95,7 +96,8 @@ struct RunRecord {
     }
 };
 
-inline RuleComponentInstance instanceOf(const RuleComponentKey& key, RuleComponentValue::Dictionary values = {}) {
+inline RuleComponentInstance instanceOf(const RuleComponentKey& key,
+                                        RuleComponentValue::Dictionary values = {}) {
     return RuleComponentInstance{QUuid::createUuid(), key, RuleComponentConfiguration{std::move(values)}};
 }
 
@@ -125,8 +127,9 @@ inline AutomationRule ruleOf(std::vector<RuleNode> children, QString title = QSt
     AutomationRule rule;
     rule.id = QUuid::createUuid();
     rule.title = std::move(title);
-    rule.ruleData = nodeOf(RuleNodeKind::trigger, {instanceOf(RuleComponentKey(QStringLiteral("trigger.system.idle")))},
-                           std::move(children), QStringLiteral("When"));
+    rule.ruleData =
+        nodeOf(RuleNodeKind::trigger, {instanceOf(RuleComponentKey(QStringLiteral("trigger.system.idle")))},
+               std::move(children), QStringLiteral("When"));
     return rule;
 }
 
@@ -136,7 +139,8 @@ class ExecutionFixture : public ::testing::Test {
 protected:
     static QList<RuleComponentDefinition> definitions(const Clock& clock) {
         QList<RuleComponentDefinition> all =
-            RuleComponentCatalog::builtIn(clock, RuleCatalogContext{}, RulePlatformFeatures::all()).definitions();
+            RuleComponentCatalog::builtIn(clock, RuleCatalogContext{}, RulePlatformFeatures::all())
+                .definitions();
         RuleComponentDefinition step;
         step.key = kStepKey;
         step.kind = RuleComponentKind::action;
@@ -157,13 +161,13 @@ protected:
     NotificationHub hub;
     RuleLogger logger{loggerConfiguration(), clock, hub};
     RuleComponentCatalog catalog{definitions(clock), clock};
-    std::shared_ptr<QHash<QUuid, ActionBehaviour>> behaviours = std::make_shared<QHash<QUuid, ActionBehaviour>>();
+    std::shared_ptr<QHash<QUuid, ActionBehaviour>> behaviours =
+        std::make_shared<QHash<QUuid, ActionBehaviour>>();
     std::shared_ptr<FakeConditionHandler> conditions = std::make_shared<FakeConditionHandler>();
-    RuleExecutor executor{
-        RuleActionRegistry({std::make_shared<ScriptedActionHandler>(kStepKey, behaviours),
-                            std::make_shared<ScriptedActionHandler>(kAskKey, behaviours)},
-                           catalog, RuleCommonVariableResolver{}, RuleActionPermissions{}),
-        RuleConditionRegistry{{conditions}, {}}, logger, clock};
+    RuleExecutor executor{RuleActionRegistry({std::make_shared<ScriptedActionHandler>(kStepKey, behaviours),
+                                              std::make_shared<ScriptedActionHandler>(kAskKey, behaviours)},
+                                             catalog, RuleCommonVariableResolver{}, RuleActionPermissions{}),
+                          RuleConditionRegistry{{conditions}, {}}, logger, clock};
     ExecutionCoordinator coordinator{clock};
 
     /// Starts a run of `rule` through the coordinator, playing the runtime: the walk, the
@@ -171,39 +175,42 @@ protected:
     std::shared_ptr<RunRecord> startRun(const AutomationRule& rule, QSet<QUuid> passed = {},
                                         RuleExecutionItemStatusMap initial = {}) {
         auto record = std::make_shared<RunRecord>();
-        coordinator.start(rule, RuleTriggerEvent{}, [this, record, passed, initial](std::shared_ptr<RuleExecution> run)
-                                                        -> QCoro::Task<void> {
-            record->run = run;
-            std::optional<RuleExecutionOutcome> outcome;
-            // Named: GCC 12 destroys a temporary made inside a co_await expression twice.
-            const RuleInterruptionOutcome interruption = [run] { return run->interruptionOutcome(); };
-            const RuleRunActivityReport report = [record](std::optional<RuleExecutionActivityPhase> phase,
-                                                          RuleExecutionItemID item,
-                                                          RuleExecutionItemStatus status) -> QCoro::Task<void> {
-                record->reports.push_back({std::move(phase), item, status});
-                co_return;
-            };
-            try {
-                auto result = co_await executor.execute(run->rule(), run->event(), run->id(),
-                                                        run->actionOutputContext(), initial, passed,
-                                                        run->cancellation(), interruption, report);
-                outcome = RuleExecutor::outcomeOf(result.result);
-                record->itemStatuses = result.itemStatuses;
-            } catch (const RuleExecutionFailure& failure) {
-                record->itemStatuses = failure.itemStatuses;
-                outcome = RuleExecutor::outcomeOf(std::current_exception(), run->interruptionOutcome());
-            } catch (const RuleExecutionStopped& stopped) {
-                record->itemStatuses = stopped.itemStatuses;
-                outcome = RuleExecutor::outcomeOf(std::current_exception(), run->interruptionOutcome());
-            } catch (const RuleExecutionCancelled& cancelled) {
-                record->itemStatuses = cancelled.itemStatuses;
-                outcome = RuleExecutor::outcomeOf(std::current_exception(), run->interruptionOutcome());
-            } catch (...) {
-                outcome = RuleExecutor::outcomeOf(std::current_exception(), run->interruptionOutcome());
-            }
-            record->outcome = run->complete(*outcome);
-            record->done = true;
-        });
+        coordinator.start(
+            rule, RuleTriggerEvent{},
+            [this, record, passed, initial](std::shared_ptr<RuleExecution> run) -> QCoro::Task<void> {
+                record->run = run;
+                std::optional<RuleExecutionOutcome> outcome;
+                // Named: GCC 12 destroys a temporary made inside a co_await expression twice.
+                const RuleInterruptionOutcome interruption = [run] {
+                    return run->interruptionOutcome();
+                };
+                const RuleRunActivityReport report =
+                    [record](std::optional<RuleExecutionActivityPhase> phase, RuleExecutionItemID item,
+                             RuleExecutionItemStatus status) -> QCoro::Task<void> {
+                    record->reports.push_back({std::move(phase), item, status});
+                    co_return;
+                };
+                try {
+                    auto result = co_await executor.execute(run->rule(), run->event(), run->id(),
+                                                            run->actionOutputContext(), initial, passed,
+                                                            run->cancellation(), interruption, report);
+                    outcome = RuleExecutor::outcomeOf(result.result);
+                    record->itemStatuses = result.itemStatuses;
+                } catch (const RuleExecutionFailure& failure) {
+                    record->itemStatuses = failure.itemStatuses;
+                    outcome = RuleExecutor::outcomeOf(std::current_exception(), run->interruptionOutcome());
+                } catch (const RuleExecutionStopped& stopped) {
+                    record->itemStatuses = stopped.itemStatuses;
+                    outcome = RuleExecutor::outcomeOf(std::current_exception(), run->interruptionOutcome());
+                } catch (const RuleExecutionCancelled& cancelled) {
+                    record->itemStatuses = cancelled.itemStatuses;
+                    outcome = RuleExecutor::outcomeOf(std::current_exception(), run->interruptionOutcome());
+                } catch (...) {
+                    outcome = RuleExecutor::outcomeOf(std::current_exception(), run->interruptionOutcome());
+                }
+                record->outcome = run->complete(*outcome);
+                record->done = true;
+            });
         return record;
     }
 
@@ -221,7 +228,9 @@ protected:
         runTask(logger.prepareForReading());
         return runTask(logger.readExecutionEntries(executionID));
     }
-    std::vector<RuleLoggerStoredEntry> entriesOf(const RunRecord& record) { return entriesOf(record.run->id()); }
+    std::vector<RuleLoggerStoredEntry> entriesOf(const RunRecord& record) {
+        return entriesOf(record.run->id());
+    }
 
     /// A behaviour that waits for `gate`, noting when it starts and ends, and then succeeds.
     ActionBehaviour gated(AsyncEvent gate, QStringList& journal, QString name) {
@@ -229,7 +238,8 @@ protected:
             journal.append(name + QStringLiteral(" started"));
             co_await gate.wait(context.cancellation);
             journal.append(name + QStringLiteral(" finished"));
-            co_return RuleActionExecutionResult{{}, {}, RuleActionOutcome::succeeded({QStringLiteral("step_done"), {}})};
+            co_return RuleActionExecutionResult{
+                {}, {}, RuleActionOutcome::succeeded({QStringLiteral("step_done"), {}})};
         };
     }
 

@@ -13,7 +13,8 @@ public:
     QSet<QUuid> passing;
 
     QCoro::Task<BranchesResult> evaluateBranches(AutomationRule rule, RuleTriggerEvent, CancellationToken,
-                                                 RuleInterruptionOutcome, ItemStatusReport report) const override {
+                                                 RuleInterruptionOutcome,
+                                                 ItemStatusReport report) const override {
         BranchesResult result;
         bool hasActions = false;
         for (const RuleNode& branch : rule.ruleData.children) {
@@ -34,8 +35,8 @@ public:
                 details.passed = passing.contains(instance.id);
                 co_await report(item, details.passed ? RuleExecutionItemStatus::succeeded
                                                      : RuleExecutionItemStatus::skipped);
-                result.conditions.push_back(
-                    RuleConditionEvaluation::make(branch, instance, qint64(offset) + 1, rule, details, nullptr, 0));
+                result.conditions.push_back(RuleConditionEvaluation::make(
+                    branch, instance, qint64(offset) + 1, rule, details, nullptr, 0));
                 if (details.passed == any) {
                     passed = any;
                     break;

@@ -1,6 +1,5 @@
-#include "execution_test_fixture.h"
-
 #include "engine/execution/rule_log_items.h"
+#include "execution_test_fixture.h"
 
 #include <gtest/gtest.h>
 
@@ -15,7 +14,9 @@ RuleExecutionOutcome stopOutcome(const char* code) {
     return RuleExecutionOutcome::stopped({QString::fromLatin1(code), {}});
 }
 
-QString reasonCode(const RunRecord& record) { return record.outcome ? record.outcome->reason().code : QString(); }
+QString reasonCode(const RunRecord& record) {
+    return record.outcome ? record.outcome->reason().code : QString();
+}
 
 std::vector<const RuleLoggerStoredEntry*> entriesFor(const std::vector<RuleLoggerStoredEntry>& entries,
                                                      const QUuid& instanceID) {
@@ -30,16 +31,18 @@ std::vector<const RuleLoggerStoredEntry*> entriesFor(const std::vector<RuleLogge
 
 // Outside the coroutines: GCC 12 cannot keep an initializer list's array in a coroutine frame.
 RuleActionExecutionResult askResult() {
-    return RuleActionExecutionResult{{{kAskOutput, RuleComponentValue::string(QStringLiteral("hello"))},
-                                      {QStringLiteral("action.ask-for-input.continued"), RuleComponentValue::boolean(true)}},
-                                     {},
-                                     RuleActionOutcome::succeeded({QStringLiteral("step_done"), {}})};
+    return RuleActionExecutionResult{
+        {{kAskOutput, RuleComponentValue::string(QStringLiteral("hello"))},
+         {QStringLiteral("action.ask-for-input.continued"), RuleComponentValue::boolean(true)}},
+        {},
+        RuleActionOutcome::succeeded({QStringLiteral("step_done"), {}})};
 }
 
 class RuleExecutorWalkTest : public ExecutionFixture {};
 
 TEST_F(RuleExecutorWalkTest, ChildrenRunAsConcurrentBranchesEachOnItsOwnOutputs) {
-    const RuleComponentInstance placeholder = instanceOf(RuleComponentKey(RuleComponentKey::unselectedRawValue()));
+    const RuleComponentInstance placeholder =
+        instanceOf(RuleComponentKey(RuleComponentKey::unselectedRawValue()));
     const RuleComponentInstance ask = *catalog.newInstance(kAskKey);
     const RuleComponentInstance sibling = instanceOf(kStepKey);
     const RuleComponentInstance below = instanceOf(kStepKey);
@@ -47,7 +50,8 @@ TEST_F(RuleExecutorWalkTest, ChildrenRunAsConcurrentBranchesEachOnItsOwnOutputs)
     RuleNode siblingNode = nodeOf(RuleNodeKind::action, {sibling});
     const RuleNode holder = nodeOf(RuleNodeKind::action, {placeholder}, {askNode, siblingNode});
     const AutomationRule rule = ruleOf({holder});
-    const RuleVariableReference produced{RuleVariableReference::Source::action, askNode.id, ask.id, kAskOutput};
+    const RuleVariableReference produced{RuleVariableReference::Source::action, askNode.id, ask.id,
+                                         kAskOutput};
 
     QStringList journal;
     AsyncEvent askGate;
@@ -62,13 +66,15 @@ TEST_F(RuleExecutorWalkTest, ChildrenRunAsConcurrentBranchesEachOnItsOwnOutputs)
     std::optional<RuleComponentValue> seenBySibling = RuleComponentValue::string(QStringLiteral("unread"));
     (*behaviours)[below.id] = [&](RuleActionContext context) -> QCoro::Task<RuleActionExecutionResult> {
         seenBelow = context.actionOutputs->value(produced);
-        co_return RuleActionExecutionResult{{}, {}, RuleActionOutcome::succeeded({QStringLiteral("step_done"), {}})};
+        co_return RuleActionExecutionResult{
+            {}, {}, RuleActionOutcome::succeeded({QStringLiteral("step_done"), {}})};
     };
     (*behaviours)[sibling.id] = [&](RuleActionContext context) -> QCoro::Task<RuleActionExecutionResult> {
         journal.append(QStringLiteral("sibling started"));
         co_await siblingGate.wait(context.cancellation);
         seenBySibling = context.actionOutputs->value(produced);
-        co_return RuleActionExecutionResult{{}, {}, RuleActionOutcome::succeeded({QStringLiteral("step_done"), {}})};
+        co_return RuleActionExecutionResult{
+            {}, {}, RuleActionOutcome::succeeded({QStringLiteral("step_done"), {}})};
     };
 
     const auto record = startRun(rule);
@@ -135,8 +141,9 @@ const OutcomeCase kOutcomeCases[] = {
      RuleExecutionOutcome::Case::stopped, "reason_a"},
     {"AFlowFailureBesideAFlowStopEndsStopped",
      [](AsyncEvent gate) {
-         return afterGate(gate, RuleActionOutcome::failed({QStringLiteral("broke"), {}}, errorCoded("flow_broke"),
-                                                          RuleActionOutcome::FailureContinuation::stopFlow));
+         return afterGate(gate,
+                          RuleActionOutcome::failed({QStringLiteral("broke"), {}}, errorCoded("flow_broke"),
+                                                    RuleActionOutcome::FailureContinuation::stopFlow));
      },
      returning(
          RuleActionOutcome::stopped({QStringLiteral("reason_b"), {}}, RuleActionOutcome::StopScope::flow)),
@@ -146,21 +153,21 @@ const OutcomeCase kOutcomeCases[] = {
          return afterGate(gate, RuleActionOutcome::succeeded({QStringLiteral("never"), {}}));
      },
      returning(RuleActionOutcome::failed({QStringLiteral("broke"), {}}, errorCoded("run_broke"),
-                                                           RuleActionOutcome::FailureContinuation::stopExecution)),
+                                         RuleActionOutcome::FailureContinuation::stopExecution)),
      RuleExecutionOutcome::Case::failed, "execution_failed", "run_broke", true},
     {"AContinuingFailureCompletesWithErrors",
      [](AsyncEvent gate) {
          return afterGate(gate, RuleActionOutcome::succeeded({QStringLiteral("fine"), {}}));
      },
      returning(RuleActionOutcome::failed({QStringLiteral("broke"), {}}, std::nullopt,
-                                                           RuleActionOutcome::FailureContinuation::continueExecution)),
+                                         RuleActionOutcome::FailureContinuation::continueExecution)),
      RuleExecutionOutcome::Case::completedWithErrors, "completed_with_errors"},
     {"AnExecutionStopEndsStoppedAndCancelsTheSibling",
      [](AsyncEvent gate) {
          return afterGate(gate, RuleActionOutcome::succeeded({QStringLiteral("never"), {}}));
      },
-     returning(
-         RuleActionOutcome::stopped({QStringLiteral("reason_b"), {}}, RuleActionOutcome::StopScope::execution)),
+     returning(RuleActionOutcome::stopped({QStringLiteral("reason_b"), {}},
+                                          RuleActionOutcome::StopScope::execution)),
      RuleExecutionOutcome::Case::stopped, "reason_b", nullptr, true},
 };
 
@@ -177,7 +184,9 @@ TEST_P(RuleExecutorOutcomeTest, BranchEndingsCombineInBranchOrder) {
     const auto record = startRun(ruleOf({firstNode, secondNode}));
     // Let the second branch end (and, where it ends the run, cancel the first) before the
     // first one may go on.
-    spin([&] { return record->done || record->status(secondNode.id, second.id) != RuleExecutionItemStatus::running; });
+    spin([&] {
+        return record->done || record->status(secondNode.id, second.id) != RuleExecutionItemStatus::running;
+    });
     gate.set();
     ASSERT_TRUE(spin([&] { return record->done; }));
 
@@ -206,8 +215,9 @@ INSTANTIATE_TEST_SUITE_P(Cases, RuleExecutorOutcomeTest, ::testing::ValuesIn(kOu
 
 TEST_F(RuleExecutorWalkTest, ARootWithoutActionsOrPassedConditionsCompletesAtOnce) {
     const RuleComponentInstance unreached = instanceOf(kStepKey);
-    const RuleNode condition = nodeOf(RuleNodeKind::condition, {conditionOn("common.clipboard-text", RuleValueOperator::isEmpty)},
-                                      {nodeOf(RuleNodeKind::action, {unreached})});
+    const RuleNode condition =
+        nodeOf(RuleNodeKind::condition, {conditionOn("common.clipboard-text", RuleValueOperator::isEmpty)},
+               {nodeOf(RuleNodeKind::action, {unreached})});
     const RunRecord& record = runToEnd(ruleOf({condition}));
     EXPECT_EQ(record.outcome->outcomeCase(), RuleExecutionOutcome::Case::succeeded);
     EXPECT_EQ(reasonCode(record), QStringLiteral("all_steps_completed"));
@@ -220,14 +230,18 @@ TEST_F(RuleExecutorWalkTest, AUserStopDuringADelayStopsTheItemAndTheRun) {
     const RuleComponentInstance after = instanceOf(kStepKey);
     const RuleNode node = nodeOf(RuleNodeKind::action, {delay, after});
     (*behaviours)[delay.id] = [this](RuleActionContext context) -> QCoro::Task<RuleActionExecutionResult> {
-        co_await context.reportActivity(RuleExecutionActivityPhase::delaying(10, RuleExecutionDurationUnit::seconds));
+        co_await context.reportActivity(
+            RuleExecutionActivityPhase::delaying(10, RuleExecutionDurationUnit::seconds));
         co_await clock.sleep(10s, context.cancellation);
-        co_return RuleActionExecutionResult{{}, {}, RuleActionOutcome::succeeded({QStringLiteral("delayed"), {}})};
+        co_return RuleActionExecutionResult{
+            {}, {}, RuleActionOutcome::succeeded({QStringLiteral("delayed"), {}})};
     };
     const AutomationRule rule = ruleOf({node});
     const auto record = startRun(rule);
-    ASSERT_TRUE(spin([&] { return record->status(node.id, delay.id) == RuleExecutionItemStatus::delaying ||
-                                  (record->run && record->reports.size() >= 2); }));
+    ASSERT_TRUE(spin([&] {
+        return record->status(node.id, delay.id) == RuleExecutionItemStatus::delaying ||
+               (record->run && record->reports.size() >= 2);
+    }));
     clock.advance(4s);
     EXPECT_TRUE(coordinator.stopRun(rule.id, record->run->id(), stopOutcome("stopped_by_user")));
     ASSERT_TRUE(spin([&] { return record->done; }));
@@ -265,7 +279,8 @@ TEST_F(RuleExecutorWalkTest, AHandlerThatReturnedBeforeAStopKeepsItsOwnOutcome) 
         // The stop arrives as the handler returns, after its effect.
         coordinator.stopRun(rule.id, coordinator.activeExecutions(rule.id).front()->id(),
                             stopOutcome("stopped_by_user"));
-        co_return RuleActionExecutionResult{{}, {}, RuleActionOutcome::succeeded({QStringLiteral("typed"), {}})};
+        co_return RuleActionExecutionResult{
+            {}, {}, RuleActionOutcome::succeeded({QStringLiteral("typed"), {}})};
     };
     const auto record = startRun(rule);
     ASSERT_TRUE(spin([&] { return record->done; }));
@@ -288,7 +303,8 @@ TEST_F(RuleExecutorWalkTest, DurationsStayTrueWhenTheWallClockIsSetBack) {
     (*behaviours)[step.id] = [&](RuleActionContext context) -> QCoro::Task<RuleActionExecutionResult> {
         sleeping = true;
         co_await clock.sleep(2s, context.cancellation);
-        co_return RuleActionExecutionResult{{}, {}, RuleActionOutcome::succeeded({QStringLiteral("slept"), {}})};
+        co_return RuleActionExecutionResult{
+            {}, {}, RuleActionOutcome::succeeded({QStringLiteral("slept"), {}})};
     };
     const auto record = startRun(ruleOf({node}));
     ASSERT_TRUE(spin([&] { return sleeping; }));
@@ -300,7 +316,8 @@ TEST_F(RuleExecutorWalkTest, DurationsStayTrueWhenTheWallClockIsSetBack) {
     const auto entries = entriesFor(all, step.id);
     ASSERT_EQ(entries.size(), 2u);
     EXPECT_EQ(entries[1]->result.finishedResult()->durationMs, 2000);
-    EXPECT_EQ(entries[1]->item->details.at(QStringLiteral("durationMs")), RuleLoggerLoggedValue::integer(2000));
+    EXPECT_EQ(entries[1]->item->details.at(QStringLiteral("durationMs")),
+              RuleLoggerLoggedValue::integer(2000));
 }
 
 TEST_F(RuleExecutorWalkTest, AStopOfTheRuleFromOneOfItsRunsLeavesThatRunGoing) {
@@ -312,7 +329,8 @@ TEST_F(RuleExecutorWalkTest, AStopOfTheRuleFromOneOfItsRunsLeavesThatRunGoing) {
     const auto other = startRun(rule);
     ASSERT_TRUE(spin([&] { return requester->run && other->run; }));
 
-    const auto result = coordinator.stopRunsOfRule(rule.id, requester->run->id(), stopOutcome("stopped_by_rule"));
+    const auto result =
+        coordinator.stopRunsOfRule(rule.id, requester->run->id(), stopOutcome("stopped_by_rule"));
     EXPECT_EQ(result.count, 2);
     EXPECT_TRUE(result.includesRequester);
     EXPECT_EQ(result.executionIDs, (QList<QUuid>{requester->run->id(), other->run->id()}));

@@ -1,7 +1,6 @@
+#include "engine/execution/rule_log_items.h"
 #include "execution_test_fixture.h"
 #include "fake_rule_evaluator.h"
-
-#include "engine/execution/rule_log_items.h"
 
 #include <gtest/gtest.h>
 
@@ -44,8 +43,8 @@ Line lineOf(const RuleLoggerStoredEntry& entry) {
 
 class RuleRunLogTest : public ExecutionFixture {
 protected:
-    RuleLoggerEntry entryOf(const RuleExecution& run, RuleLoggerEventType type, std::optional<RuleLoggerItem> item,
-                            RuleLoggerExecutionResult result) {
+    RuleLoggerEntry entryOf(const RuleExecution& run, RuleLoggerEventType type,
+                            std::optional<RuleLoggerItem> item, RuleLoggerExecutionResult result) {
         RuleLoggerEntry entry;
         entry.timestamp = clock.now();
         entry.executionID = run.id();
@@ -67,8 +66,9 @@ TEST_F(RuleRunLogTest, ARunIsLoggedStepByStep) {
     const RuleNode conditions = nodeOf(RuleNodeKind::condition, {condition}, {actions});
     const AutomationRule rule = ruleOf({conditions});
     evaluator.passing = {condition.id};
-    (*behaviours)[failing.id] = returning(RuleActionOutcome::failed(
-        {QStringLiteral("step_broke"), {}}, std::nullopt, RuleActionOutcome::FailureContinuation::continueExecution));
+    (*behaviours)[failing.id] =
+        returning(RuleActionOutcome::failed({QStringLiteral("step_broke"), {}}, std::nullopt,
+                                            RuleActionOutcome::FailureContinuation::continueExecution));
 
     // The runtime's part, as the test plays it: trigger, conditions, the walk, the end.
     bool done = false;
@@ -77,19 +77,26 @@ TEST_F(RuleRunLogTest, ARunIsLoggedStepByStep) {
         const RuleNode& root = run->rule().ruleData;
         // Entries are named before they are awaited: GCC 12 destroys a temporary made inside a
         // co_await expression twice.
-        const RuleLoggerEntry trigger =
-            entryOf(*run, RuleLoggerEventType::triggerReceived,
-                    makeRuleLoggerItem(root, root.instances.front(), 1, run->rule(), {}, catalog, clock.now()),
-                    RuleLoggerExecutionResult::item(RuleExecutionItemStatus::succeeded));
+        const RuleLoggerEntry trigger = entryOf(
+            *run, RuleLoggerEventType::triggerReceived,
+            makeRuleLoggerItem(root, root.instances.front(), 1, run->rule(), {}, catalog, clock.now()),
+            RuleLoggerExecutionResult::item(RuleExecutionItemStatus::succeeded));
         co_await logger.record(trigger);
         // Named: GCC 12 destroys a temporary made inside a co_await expression twice.
-        const RuleInterruptionOutcome interruption = [run] { return run->interruptionOutcome(); };
-        const RuleEvaluator::ItemStatusReport reportStatus = [](RuleExecutionItemID,
-                                                                RuleExecutionItemStatus) -> QCoro::Task<void> { co_return; };
-        const RuleRunActivityReport reportActivity = [](std::optional<RuleExecutionActivityPhase>, RuleExecutionItemID,
-                                                        RuleExecutionItemStatus) -> QCoro::Task<void> { co_return; };
-        const auto branches = co_await evaluator.evaluateBranches(run->rule(), run->event(), run->cancellation(),
-                                                                  interruption, reportStatus);
+        const RuleInterruptionOutcome interruption = [run] {
+            return run->interruptionOutcome();
+        };
+        const RuleEvaluator::ItemStatusReport reportStatus =
+            [](RuleExecutionItemID, RuleExecutionItemStatus) -> QCoro::Task<void> {
+            co_return;
+        };
+        const RuleRunActivityReport reportActivity = [](std::optional<RuleExecutionActivityPhase>,
+                                                        RuleExecutionItemID,
+                                                        RuleExecutionItemStatus) -> QCoro::Task<void> {
+            co_return;
+        };
+        const auto branches = co_await evaluator.evaluateBranches(
+            run->rule(), run->event(), run->cancellation(), interruption, reportStatus);
         for (const RuleConditionEvaluation& evaluation : branches.conditions) {
             const RuleLoggerEntry evaluated =
                 entryOf(*run, RuleLoggerEventType::conditionEvaluated,
@@ -97,9 +104,9 @@ TEST_F(RuleRunLogTest, ARunIsLoggedStepByStep) {
                         RuleEvaluator::conditionLogResult(evaluation));
             co_await logger.record(evaluated);
         }
-        const auto walked = co_await executor.execute(run->rule(), run->event(), run->id(),
-                                                      run->actionOutputContext(), {}, branches.passedConditionNodeIDs,
-                                                      run->cancellation(), interruption, reportActivity);
+        const auto walked = co_await executor.execute(
+            run->rule(), run->event(), run->id(), run->actionOutputContext(), {},
+            branches.passedConditionNodeIDs, run->cancellation(), interruption, reportActivity);
         const RuleExecutionOutcome outcome = run->complete(RuleExecutor::outcomeOf(walked.result));
         const RuleLoggerEntry end = entryOf(*run, RuleLoggerEventType::executionFinished, std::nullopt,
                                             RuleLoggerExecutionResult::finished(outcome, 0));
