@@ -5,6 +5,7 @@
 #include "model/catalog/variable_resolution.h"
 #include "model/conditions/condition_summary.h"
 #include "model/conditions/rule_summary.h"
+#include "model/document/rule_enumerations.h"
 #include "model/presentation/condition_phrases.h"
 #include "shared/localization.h"
 
@@ -38,18 +39,6 @@ QString outcomeText(const RuleConditionEvaluation& evaluation) {
         return QStringLiteral("failed");
     }
     return evaluation.passed ? QStringLiteral("succeeded") : QStringLiteral("skipped");
-}
-
-QString kindText(RuleNodeKind kind) {
-    switch (kind) {
-    case RuleNodeKind::trigger:
-        return QStringLiteral("trigger");
-    case RuleNodeKind::condition:
-        return QStringLiteral("condition");
-    case RuleNodeKind::action:
-        break;
-    }
-    return QStringLiteral("action");
 }
 
 } // namespace
@@ -283,7 +272,7 @@ RuleEvaluator::skippedItems(const RuleConditionEvaluation& evaluation, const Aut
             title = componentItemTitle(instance, catalog);
             summary = componentItemSummary(instance, node.kind, &rule.ruleData, catalog, now);
         }
-        Value::Object object{{QStringLiteral("kind"), Value::string(kindText(node.kind))},
+        Value::Object object{{QStringLiteral("kind"), Value::string(storedString(node.kind))},
                              {QStringLiteral("title"), Value::string(title)},
                              {QStringLiteral("nodeID"), uuidText(node.id)},
                              {QStringLiteral("instanceID"), uuidText(instance.id)},

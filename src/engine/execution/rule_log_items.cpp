@@ -4,6 +4,7 @@
 #include "model/catalog/rule_component_catalog.h"
 #include "model/conditions/condition_summary.h"
 #include "model/conditions/wait_until_configuration.h"
+#include "model/definitions/rule_component_kind.h"
 #include "model/definitions/rule_component_support_state.h"
 #include "model/presentation/rule_component_description.h"
 #include "model/presentation/rule_parameter_description.h"
@@ -27,18 +28,6 @@ RuleLoggerItemKind itemKind(RuleNodeKind kind) {
     return RuleLoggerItemKind::action;
 }
 
-RuleComponentKind componentKind(RuleNodeKind kind) {
-    switch (kind) {
-    case RuleNodeKind::trigger:
-        return RuleComponentKind::trigger;
-    case RuleNodeKind::condition:
-        return RuleComponentKind::condition;
-    case RuleNodeKind::action:
-        break;
-    }
-    return RuleComponentKind::action;
-}
-
 std::optional<QString> nonEmpty(std::optional<QString> text) {
     return text && !text->isEmpty() ? text : std::nullopt;
 }
@@ -54,7 +43,7 @@ std::optional<QString> componentItemSummary(const RuleComponentInstance& instanc
                                             const RuleNode* root, const RuleComponentCatalog& catalog,
                                             const QDateTime& now) {
     const RuleComponentDefinition* definition = catalog.definition(instance.key);
-    if (!definition || definition->kind != componentKind(nodeKind)) {
+    if (!definition || definition->kind != ruleComponentKind(nodeKind)) {
         return std::nullopt;
     }
     const RuleValueDisplayContext& display = RuleValueDisplayContext::empty();

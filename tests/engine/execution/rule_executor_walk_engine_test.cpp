@@ -345,5 +345,48 @@ TEST_F(RuleExecutorWalkTest, AStopOfTheRuleFromOneOfItsRunsLeavesThatRunGoing) {
     EXPECT_TRUE(coordinator.activeExecutions(rule.id).empty());
 }
 
+TEST_F(RuleExecutorWalkTest, ActivityReportsLogOnlyRealChanges) {
+    const RuleComponentInstance placeholder =
+        instanceOf(RuleComponentKey(RuleComponentKey::unselectedRawValue()));
+    const RuleComponentInstance waiting = instanceOf(kStepKey);
+    const RuleNode node = nodeOf(RuleNodeKind::action, {placeholder, instanceOf(kStepKey), waiting});
+    (*behaviours)[waiting.id] = [](RuleActionContext context) -> QCoro::Task<RuleActionExecutionResult> {
+        co_await context.reportActivity(RuleExecutionActivityPhase::running());
+        co_await context.reportActivity(
+            RuleExecutionActivityPhase::delaying(90, RuleExecutionDurationUnit::seconds));
+        co_await context.reportActivity(
+            RuleExecutionActivityPhase::delaying(30, RuleExecutionDurationUnit::seconds));
+        co_await context.reportActivity(RuleExecutionActivityPhase::running());
+        co_return RuleActionExecutionResult{
+            {}, {}, RuleActionOutcome::succeeded({QStringLiteral("waited"), {}})};
+    };
+    const RunRecord& record = runToEnd(ruleOf({node}));
+
+    const auto all = entriesOf(record);
+    const auto entries = entriesFor(all, waiting.id);
+    ASSERT_EQ(entries.size(), 4u);
+    EXPECT_EQ(entries[1]->execution.type, RuleLoggerEventType::itemStatusChanged);
+    EXPECT_EQ(entries[1]->item->index, 3);
+    EXPECT_EQ(*entries[1]->result.itemStatus(), RuleExecutionItemStatus::delaying);
+    // A whole duration reads back from the file as an integer.
+    EXPECT_EQ(entries[1]->item->details.at(QStringLiteral("activity")),
+              RuleLoggerLoggedValue::object(
+                  {{QStringLiteral("phase"), RuleLoggerLoggedValue::string(QStringLiteral("delaying"))},
+                   {QStringLiteral("duration"), RuleLoggerLoggedValue::integer(90)},
+                   {QStringLiteral("unit"), RuleLoggerLoggedValue::string(QStringLiteral("seconds"))}}));
+    EXPECT_EQ(entries[1]->item->details.at(QStringLiteral("itemStatusExplanation")),
+              RuleLoggerLoggedValue::string(QStringLiteral("Waiting before continuing.")));
+    EXPECT_EQ(*entries[2]->result.itemStatus(), RuleExecutionItemStatus::running);
+    EXPECT_FALSE(entries[2]->item->details.contains(QStringLiteral("itemStatusExplanation")));
+    // Every report reaches the live display, changed or not: the step's running, four
+    // reports, the final status.
+    std::vector<ActivityReport> forItem;
+    std::copy_if(record.reports.begin(), record.reports.end(), std::back_inserter(forItem),
+                 [&](const ActivityReport& report) { return report.item.instanceID == waiting.id; });
+    ASSERT_EQ(forItem.size(), 6u);
+    EXPECT_EQ(forItem[3].phase, RuleExecutionActivityPhase::delaying(30, RuleExecutionDurationUnit::seconds));
+    EXPECT_EQ(forItem[5].status, RuleExecutionItemStatus::succeeded);
+}
+
 } // namespace
 } // namespace mivo
