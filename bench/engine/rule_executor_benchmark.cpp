@@ -86,7 +86,7 @@ void BM_ThousandSequentialNoOpSteps(benchmark::State& state) {
             state.SkipWithError("the walk did not run every step");
         }
     }
-    state.counters["ms_per_step"] = benchmark::Counter(
+    state.counters["time_per_step"] = benchmark::Counter(
         double(kSteps), benchmark::Counter::kIsIterationInvariantRate | benchmark::Counter::kInvert);
 }
 BENCHMARK(BM_ThousandSequentialNoOpSteps)->Unit(benchmark::kMillisecond)->Iterations(5)->UseRealTime();
