@@ -2,6 +2,7 @@
 // (the time per `record`, and the time until all are on disk), and reading pages of a 50 MB
 // log: the newest page, and a query that matches nothing and so walks the whole file.
 
+#include "bench_event_loop.h"
 #include "engine/logging/rule_logger.h"
 #include "platform/linux/system_clock.h"
 #include "platform/notification_hub.h"
@@ -17,17 +18,7 @@
 namespace mivo {
 namespace {
 
-template <typename T> T runToEnd(QCoro::Task<T> task) {
-    std::optional<T> value;
-    auto wrapper = [](QCoro::Task<T> t, std::optional<T>& out) -> QCoro::Task<void> {
-        out.emplace(co_await t);
-    };
-    QCoro::Task<void> running = wrapper(std::move(task), value);
-    while (!value) {
-        QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
-    }
-    return std::move(*value);
-}
+using bench::runToEnd;
 
 const QUuid kRule = QUuid::fromString(QStringLiteral("{22222222-2222-2222-2222-222222222222}"));
 const QUuid kNode = QUuid::fromString(QStringLiteral("{44444444-4444-4444-4444-444444444444}"));

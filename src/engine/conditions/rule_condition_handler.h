@@ -6,6 +6,7 @@
 #include "engine/triggers/rule_trigger_event.h"
 #include "model/conditions/rule_condition_expression.h"
 #include "model/document/automation_rule.h"
+#include "platform/cancellation_token.h"
 
 #include <QString>
 #include <QUuid>
@@ -35,6 +36,9 @@ struct RuleConditionContext {
     /// The run's outputs so far. The top-level condition phase runs before any action and
     /// passes none, so action outputs have no value there.
     std::shared_ptr<const RuleActionOutputStore> actionOutputs{};
+    /// Fires when the run is stopped or cancelled; a handler that waits ends with
+    /// CancellationError.
+    CancellationToken cancellation{};
 };
 
 /// The steps an evaluation took, in order; every element is an object with at least "step"
@@ -58,6 +62,10 @@ struct RuleConditionEvaluationDetails {
     /// The refusal of a condition-only variable used in a way its query does not answer: the
     /// trace gets {"step": "evaluateConditionOnlyQuery", "status": "invalid"}.
     static RuleConditionEvaluationDetails invalidConditionOnlyQuery(RuleConditionResolutionTrace trace);
+    /// No handler is registered: not passed, "condition_handler_unavailable".
+    static RuleConditionEvaluationDetails handlerUnavailable();
+    /// The handler failed with an error: not passed, "condition_handler_failed".
+    static RuleConditionEvaluationDetails handlerFailed();
 
     friend bool operator==(const RuleConditionEvaluationDetails&,
                            const RuleConditionEvaluationDetails&) = default;
@@ -72,7 +80,8 @@ public:
     /// operand completed from the variable's schema; none when it cannot be built.
     virtual std::optional<RuleConditionExpression> conditionExpression(const RuleComponentInstance& instance,
                                                                        const AutomationRule& rule) const = 0;
-    /// Evaluates one condition. Never throws.
+    /// Evaluates one condition. Never throws, except CancellationError when the context's
+    /// token fires during a wait.
     virtual QCoro::Task<RuleConditionEvaluationDetails> evaluate(RuleConditionContext context) const = 0;
 };
 
