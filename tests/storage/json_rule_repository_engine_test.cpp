@@ -7,7 +7,9 @@
 #include "support/task_helpers.h"
 
 #include <QCoreApplication>
+#include <QElapsedTimer>
 #include <QThread>
+#include <QTimer>
 #include <gtest/gtest.h>
 
 namespace mivo {
@@ -17,6 +19,7 @@ using test::readFile;
 using test::runTask;
 using test::sampleDocument;
 using test::writeFile;
+using namespace std::chrono_literals;
 
 class JSONRuleRepositoryTest : public ::testing::Test {
 protected:
@@ -88,6 +91,27 @@ TEST_F(JSONRuleRepositoryTest, ErrorsReachTheAwaitingTaskAndTheImageCacheNeverFa
     } catch (const RuleCodedError& error) {
         EXPECT_EQ(error.code(), "backup_snapshot_unavailable");
     }
+}
+
+TEST_F(JSONRuleRepositoryTest, TheMainLoopKeepsTurningWhileManyRulesAreSavedAndLoaded) {
+    RuleFile first = test::manyRulesDocument(10'000);
+    RuleFile expected = first;
+    expected.rules.front().title += QStringLiteral(" (edited)");
+    RuleFile second = expected;
+    QElapsedTimer sinceTurn;
+    qint64 longestGap = 0;
+    QTimer heartbeat;
+    heartbeat.setInterval(1);
+    QObject::connect(&heartbeat, &QTimer::timeout,
+                     [&] { longestGap = std::max(longestGap, sinceTurn.restart()); });
+    sinceTurn.start();
+    heartbeat.start();
+    runTask(repository().save(std::move(first)), 300s);
+    runTask(repository().save(std::move(second)), 300s); // the first becomes a backup
+    RuleLoadResult loaded = runTask(repository().load(), 300s);
+    heartbeat.stop();
+    EXPECT_LT(longestGap, 20) << "the main loop stood still for " << longestGap << " ms";
+    EXPECT_EQ(loaded.file, expected);
 }
 
 TEST_F(JSONRuleRepositoryTest, PreparingAtLaunchDropsItsFailure) {

@@ -25,6 +25,11 @@ inline ushort codePointRank(ushort unit) {
     return unit;
 }
 
+/// Written as itself: printable ASCII other than the quote, the backslash and the slash.
+inline bool isPlainAscii(char16_t unit) {
+    return unit >= 0x20 && unit < 0x7F && unit != u'"' && unit != u'\\' && unit != u'/';
+}
+
 void checkNesting(qsizetype nesting) {
     if (nesting > kJsonMaximumNesting) {
         throw RuleCodedError(QStringLiteral("json_too_deep"),
@@ -216,9 +221,8 @@ void JsonTextWriter::escape(char16_t unit) {
 }
 
 void JsonTextWriter::quoted(QLatin1String text) {
-    const bool plain = std::all_of(text.begin(), text.end(), [](char c) {
-        return c >= 0x20 && c < 0x7F && c != '"' && c != '\\' && c != '/';
-    });
+    const bool plain =
+        std::all_of(text.begin(), text.end(), [](char c) { return isPlainAscii(char16_t(uchar(c))); });
     if (!plain) {
         quoted(QString(text));
         return;
@@ -233,6 +237,22 @@ void JsonTextWriter::quoted(QStringView text) {
     const char16_t* units = text.utf16();
     const qsizetype length = text.size();
     for (qsizetype i = 0; i < length; ++i) {
+        // Most text is printable ASCII that needs no escape: copy such runs in one step.
+        qsizetype runEnd = i;
+        while (runEnd < length && isPlainAscii(units[runEnd])) {
+            ++runEnd;
+        }
+        if (runEnd > i) {
+            const std::size_t at = m_out.size();
+            m_out.resize(at + std::size_t(runEnd - i));
+            char* out = m_out.data() + at;
+            for (; i < runEnd; ++i) {
+                *out++ = char(units[i]);
+            }
+            if (i == length) {
+                break;
+            }
+        }
         const char16_t unit = units[i];
         if (unit < 0x80) {
             switch (unit) {
