@@ -41,7 +41,7 @@ void checkNesting(qsizetype nesting) {
 
 JsonTextWriter::JsonTextWriter(JsonLayout layout, qsizetype expectedSize)
     : m_pretty(layout == JsonLayout::Pretty) {
-    m_out.reserve(std::size_t(expectedSize));
+    m_out.reserve(expectedSize);
 }
 
 void JsonTextWriter::beforeValue() {
@@ -121,7 +121,7 @@ void JsonTextWriter::integer(qint64 value) {
     beforeValue();
     char buffer[24];
     const auto result = std::to_chars(buffer, buffer + sizeof buffer, value);
-    m_out.append(buffer, result.ptr);
+    m_out.append(buffer, result.ptr - buffer);
 }
 
 void JsonTextWriter::number(double value) {
@@ -141,7 +141,7 @@ void JsonTextWriter::writeDouble(double value) {
     }
     beforeValue();
     const QByteArray text = shortestDoubleText(value);
-    m_out.append(text.constData(), std::size_t(text.size()));
+    m_out.append(text);
 }
 
 void JsonTextWriter::boolean(bool value) {
@@ -199,8 +199,8 @@ void JsonTextWriter::value(const QJsonValue& value) {
 }
 
 QByteArray JsonTextWriter::take() {
-    QByteArray result(m_out.data(), qsizetype(m_out.size()));
-    m_out.clear();
+    QByteArray result = std::move(m_out);
+    m_out = QByteArray();
     m_open.clear();
     m_afterKey = false;
     return result;
@@ -209,7 +209,7 @@ QByteArray JsonTextWriter::take() {
 void JsonTextWriter::newline(qsizetype nesting) {
     if (m_pretty) {
         m_out += '\n';
-        m_out.append(std::size_t(2 * nesting), ' ');
+        m_out.append(2 * nesting, ' ');
     }
 }
 
@@ -228,7 +228,7 @@ void JsonTextWriter::quoted(QLatin1String text) {
         return;
     }
     m_out += '"';
-    m_out.append(text.data(), std::size_t(text.size()));
+    m_out.append(text.data(), text.size());
     m_out += '"';
 }
 
@@ -243,8 +243,8 @@ void JsonTextWriter::quoted(QStringView text) {
             ++runEnd;
         }
         if (runEnd > i) {
-            const std::size_t at = m_out.size();
-            m_out.resize(at + std::size_t(runEnd - i));
+            const qsizetype at = m_out.size();
+            m_out.resize(at + (runEnd - i));
             char* out = m_out.data() + at;
             for (; i < runEnd; ++i) {
                 *out++ = char(units[i]);
