@@ -131,6 +131,34 @@ QString writeTemporaryFile(const QString& destination, const QByteArray& bytes,
     return temporary;
 }
 
+/// A flushed copy of `source` under a new temporary name beside `destination`, with its
+/// modification time.
+QString temporaryCopyOf(const QString& source, const QString& destination) {
+    const FileAttributes attributes = readFileAttributes(source);
+    return writeTemporaryFile(destination, readWholeFile(source), attributes.modifiedAt);
+}
+
+/// Another name for `source` beside `destination`: a hard link, or a copy where the file
+/// system has none (another file system, no links at all, a link limit).
+QString temporaryLinkTo(const QString& source, const QString& destination) {
+    const QString temporary = temporaryPathFor(destination);
+    if (::link(encoded(source).constData(), encoded(temporary).constData()) == 0) {
+        return temporary;
+    }
+    return temporaryCopyOf(source, destination);
+}
+
+/// Renames the finished `temporary` over `destination` and flushes the folder; removes the
+/// temporary file when the rename fails.
+void renameIntoPlace(const QString& temporary, const QString& destination) {
+    if (::rename(encoded(temporary).constData(), encoded(destination).constData()) != 0) {
+        const int error = errno;
+        ::unlink(encoded(temporary).constData());
+        throw StorageFileError(StorageFileOperation::replace, destination, error);
+    }
+    syncFolderOf(destination);
+}
+
 } // namespace
 
 bool fileExists(const QString& path) {
@@ -264,10 +292,11 @@ void removeEntry(const QString& path) {
     throw StorageFileError(StorageFileOperation::remove, path, error);
 }
 
-void copyFile(const QString& source, const QString& destination) {
-    const FileAttributes attributes = readFileAttributes(source);
-    const QByteArray bytes = readWholeFile(source);
-    const QString temporary = writeTemporaryFile(destination, bytes, attributes.modifiedAt);
+namespace {
+
+/// Moves the finished `temporary` to `destination`, which must not exist yet, and flushes the
+/// folder; removes the temporary file when the move fails.
+void moveIntoPlace(const QString& temporary, const QString& destination) {
     try {
         moveFile(temporary, destination);
     } catch (const StorageFileError& error) {
@@ -275,6 +304,24 @@ void copyFile(const QString& source, const QString& destination) {
         throw StorageFileError(StorageFileOperation::replace, destination, error.errorNumber());
     }
     syncFolderOf(destination);
+}
+
+} // namespace
+
+void copyFile(const QString& source, const QString& destination) {
+    moveIntoPlace(temporaryCopyOf(source, destination), destination);
+}
+
+void copyFileOver(const QString& source, const QString& destination) {
+    renameIntoPlace(temporaryCopyOf(source, destination), destination);
+}
+
+void linkFile(const QString& source, const QString& destination) {
+    moveIntoPlace(temporaryLinkTo(source, destination), destination);
+}
+
+void linkFileOver(const QString& source, const QString& destination) {
+    renameIntoPlace(temporaryLinkTo(source, destination), destination);
 }
 
 bool isAtomicWriteTemporaryName(const QString& name) {
@@ -285,13 +332,7 @@ bool isAtomicWriteTemporaryName(const QString& name) {
 
 void writeFileAtomically(const QString& destination, const QByteArray& bytes,
                          std::optional<QDateTime> modifiedAt, FileAccess access) {
-    const QString temporary = writeTemporaryFile(destination, bytes, modifiedAt, access);
-    if (::rename(encoded(temporary).constData(), encoded(destination).constData()) != 0) {
-        const int error = errno;
-        ::unlink(encoded(temporary).constData());
-        throw StorageFileError(StorageFileOperation::replace, destination, error);
-    }
-    syncFolderOf(destination);
+    renameIntoPlace(writeTemporaryFile(destination, bytes, modifiedAt, access), destination);
 }
 
 void replaceFile(const QString& source, const QString& destination) {

@@ -48,6 +48,14 @@ void removeEntry(const QString& path);
 /// Copies a file to a new name, keeping its modification time; fails when something already
 /// stands at `destination`. The copy appears whole or not at all. Throws StorageFileError.
 void copyFile(const QString& source, const QString& destination);
+/// As copyFile, replacing whatever stands at `destination`.
+void copyFileOver(const QString& source, const QString& destination);
+/// As copyFile and copyFileOver, but the new name is a hard link where the file system allows
+/// one. Only for files that are never written in place (backups: everything here replaces a
+/// file whole), since a write into one name would change the other; never for a file that
+/// others may edit, such as the rules file.
+void linkFile(const QString& source, const QString& destination);
+void linkFileOver(const QString& source, const QString& destination);
 /// Writes `bytes` to `destination` so that a reader (or the next start after a crash or power
 /// loss) finds either the whole old file or the whole new one: a temporary file in the same
 /// folder, flushed to disk, renamed over the destination, and the folder flushed. On failure

@@ -62,8 +62,9 @@ QCoro::Task<RuleLoadResult> JSONRuleRepository::load() {
 }
 
 QCoro::Task<void> JSONRuleRepository::save(RuleFile file) {
-    auto document = std::make_shared<const RuleFile>(std::move(file));
-    Work work = [document](const RuleStorageContext& context, std::vector<HandledStorageError>& handled) {
+    // Owned by the queued work alone, so that a large document is freed on the worker.
+    Work work = [document = std::make_shared<const RuleFile>(std::move(file))](
+                    const RuleStorageContext& context, std::vector<HandledStorageError>& handled) {
         saveRules(context, *document, handled);
     };
     QCoro::Task<void> task = perform(std::move(work));
@@ -82,9 +83,8 @@ QCoro::Task<std::vector<RuleBackupSnapshot>> JSONRuleRepository::listBackups() {
 
 QCoro::Task<RuleFile> JSONRuleRepository::restoreBackup(QString backupID, RuleFile current) {
     auto result = std::make_shared<RuleFile>();
-    auto document = std::make_shared<const RuleFile>(std::move(current));
-    Work work = [result, document, backupID](const RuleStorageContext& context,
-                                             std::vector<HandledStorageError>& handled) {
+    Work work = [result, document = std::make_shared<const RuleFile>(std::move(current)),
+                 backupID](const RuleStorageContext& context, std::vector<HandledStorageError>& handled) {
         *result = restoreRuleBackup(context, backupID, *document, handled);
     };
     QCoro::Task<void> task = perform(std::move(work));

@@ -207,11 +207,6 @@ std::vector<RuleBackupSource> recoveryCandidates(const QString& rulesFile) {
     return candidates;
 }
 
-void copyBackupIntoPlace(const QString& source, const QString& destination) {
-    const FileAttributes attributes = readFileAttributes(source);
-    writeFileAtomically(destination, readWholeFile(source), attributes.modifiedAt);
-}
-
 QDateTime backupModificationDate(const QString& path) {
     try {
         return readFileAttributes(path).modifiedAt;
@@ -226,20 +221,30 @@ void rotateTimedBackups(const QString& rulesFile, const QDateTime& now, const Ru
     const RuleBackupCalendar::Components saved = calendar.components(savedAt);
     const RuleBackupCalendar::Components current = calendar.components(now);
 
+    // The first copy of this content is a real one; the other tiers get further names for it.
+    QString copied;
+    const auto backUp = [&](const QString& destination) {
+        if (!copied.isEmpty() && fileExists(copied)) {
+            linkFileOver(copied, destination);
+        } else {
+            copyFileOver(rulesFile, destination);
+        }
+        copied = destination;
+    };
     const QString minute = timedBackupPath(rulesFile, RuleBackupTier::minutes, calendar, savedAt);
     if (!fileExists(minute)) {
-        copyBackupIntoPlace(rulesFile, minute);
+        backUp(minute);
         pruneBackupTier(rulesFile, RuleBackupTier::minutes);
     }
     if (!sameHour(saved, current)) {
-        copyBackupIntoPlace(rulesFile, timedBackupPath(rulesFile, RuleBackupTier::hourly, calendar, savedAt));
+        backUp(timedBackupPath(rulesFile, RuleBackupTier::hourly, calendar, savedAt));
         pruneBackupTier(rulesFile, RuleBackupTier::hourly);
     }
     if (sameDay(saved, current)) {
         return;
     }
     for (RuleBackupTier tier : {RuleBackupTier::daily, RuleBackupTier::weekly, RuleBackupTier::monthly}) {
-        copyBackupIntoPlace(rulesFile, timedBackupPath(rulesFile, tier, calendar, savedAt));
+        backUp(timedBackupPath(rulesFile, tier, calendar, savedAt));
     }
     for (RuleBackupTier tier : {RuleBackupTier::daily, RuleBackupTier::weekly, RuleBackupTier::monthly}) {
         pruneBackupTier(rulesFile, tier);
@@ -263,7 +268,7 @@ void rotateLatestBackups(const QString& rulesFile) {
     if (fileExists(unnumbered)) {
         removeEntry(unnumbered);
     }
-    copyFile(rulesFile, unnumbered);
+    linkFile(latestBackupPath(rulesFile, 1), unnumbered);
 }
 
 } // namespace mivo

@@ -64,9 +64,6 @@ std::vector<RuleBackupSource> listBackupSources(const QString& rulesFile);
 /// folders cannot be listed). Names are listed whether or not they exist. Never throws.
 std::vector<RuleBackupSource> recoveryCandidates(const QString& rulesFile);
 
-/// Puts a copy of `source` at `destination` (replacing what is there) through a hidden staging
-/// file, keeping the source's modification time.
-void copyBackupIntoPlace(const QString& source, const QString& destination);
 /// The file's modification time; distantPast() when it cannot be read.
 QDateTime backupModificationDate(const QString& path);
 

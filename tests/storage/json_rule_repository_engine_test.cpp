@@ -8,6 +8,8 @@
 
 #include <QCoreApplication>
 #include <QThread>
+#include <QTimer>
+#include <ctime>
 #include <gtest/gtest.h>
 
 namespace mivo {
@@ -17,6 +19,7 @@ using test::readFile;
 using test::runTask;
 using test::sampleDocument;
 using test::writeFile;
+using namespace std::chrono_literals;
 
 class JSONRuleRepositoryTest : public ::testing::Test {
 protected:
@@ -88,6 +91,44 @@ TEST_F(JSONRuleRepositoryTest, ErrorsReachTheAwaitingTaskAndTheImageCacheNeverFa
     } catch (const RuleCodedError& error) {
         EXPECT_EQ(error.code(), "backup_snapshot_unavailable");
     }
+}
+
+#if defined(__SANITIZE_ADDRESS__)
+// The sanitizer's allocator and the kernel's lock on the memory map make an idle main thread
+// spin for a while whenever the worker maps or frees tens of megabytes.
+constexpr double kLongestMainLoopGap = 50;
+#else
+constexpr double kLongestMainLoopGap = 20;
+#endif
+
+TEST_F(JSONRuleRepositoryTest, TheMainLoopKeepsTurningWhileManyRulesAreSavedAndLoaded) {
+    RuleFile first = test::manyRulesDocument(10'000);
+    RuleFile expected = first;
+    expected.rules.front().title += QStringLiteral(" (edited)");
+    RuleFile second = expected;
+    // The main thread's own processor time between two turns of its loop: on a busy test
+    // machine the wall-clock time between turns also counts waits for a free core.
+    const auto threadMilliseconds = [] {
+        timespec now{};
+        clock_gettime(CLOCK_THREAD_CPUTIME_ID, &now);
+        return double(now.tv_sec) * 1e3 + double(now.tv_nsec) / 1e6;
+    };
+    double lastTurn = threadMilliseconds();
+    double longestGap = 0;
+    QTimer heartbeat;
+    heartbeat.setInterval(1);
+    QObject::connect(&heartbeat, &QTimer::timeout, [&] {
+        const double now = threadMilliseconds();
+        longestGap = std::max(longestGap, now - lastTurn);
+        lastTurn = now;
+    });
+    heartbeat.start();
+    runTask(repository().save(std::move(first)), 300s);
+    runTask(repository().save(std::move(second)), 300s); // the first becomes a backup
+    RuleLoadResult loaded = runTask(repository().load(), 300s);
+    heartbeat.stop();
+    EXPECT_LT(longestGap, kLongestMainLoopGap) << "the main loop stood still for " << longestGap << " ms";
+    EXPECT_EQ(loaded.file, expected);
 }
 
 TEST_F(JSONRuleRepositoryTest, PreparingAtLaunchDropsItsFailure) {

@@ -43,4 +43,42 @@ inline RuleFile generatedDocument(qint64 n) {
     return file;
 }
 
+/// `count` rules of a common shape (about 2.4 KB each when written): a hotkey trigger with
+/// its configuration and two or three actions that type a text; a third of them in groups.
+inline RuleFile manyRulesDocument(int count) {
+    RuleFile file;
+    for (int g = 0; g < std::max(1, count / 50); ++g) {
+        file.groups.push_back(group(1'000'000 + g, 100.0 * g));
+    }
+    for (int r = 0; r < count; ++r) {
+        const int base = 10 * r + 10;
+        RuleNode root = trigger(base + 1);
+        root.instances.push_back({uuid(base + 2),
+                                  RuleComponentKey(QStringLiteral("trigger.keyboard.hotkey")),
+                                  {{{QStringLiteral("hotkey"),
+                                     RuleComponentValue::dictionary(
+                                         {{QStringLiteral("keyCode"), RuleComponentValue::integer(r % 120)},
+                                          {QStringLiteral("modifiers"),
+                                           RuleComponentValue::stringList({"command", "shift"})}})}}}});
+        for (int a = 0; a < 2 + r % 2; ++a) {
+            RuleNode step = action(base + 3 + 2 * a);
+            step.instances.push_back({uuid(base + 4 + 2 * a),
+                                      RuleComponentKey(QStringLiteral("action.keyboard.typeText")),
+                                      {{{QStringLiteral("text"),
+                                         RuleComponentValue::string(
+                                             QStringLiteral("Meeting notes for {date}, step %1").arg(a))}}}});
+            root.children.push_back(std::move(step));
+        }
+        AutomationRule added = rule(base, std::move(root));
+        if (r % 3 == 0) {
+            added.metadata.groupID = file.groups[std::size_t(r) % file.groups.size()].id;
+            added.metadata.groupOrder = 100.0 * r;
+        } else {
+            added.metadata.rootOrder = 100.0 * r;
+        }
+        file.rules.push_back(std::move(added));
+    }
+    return file;
+}
+
 } // namespace mivo::test

@@ -25,6 +25,11 @@ inline ushort codePointRank(ushort unit) {
     return unit;
 }
 
+/// Written as itself: printable ASCII other than the quote, the backslash and the slash.
+inline bool isPlainAscii(char16_t unit) {
+    return unit >= 0x20 && unit < 0x7F && unit != u'"' && unit != u'\\' && unit != u'/';
+}
+
 void checkNesting(qsizetype nesting) {
     if (nesting > kJsonMaximumNesting) {
         throw RuleCodedError(QStringLiteral("json_too_deep"),
@@ -36,7 +41,7 @@ void checkNesting(qsizetype nesting) {
 
 JsonTextWriter::JsonTextWriter(JsonLayout layout, qsizetype expectedSize)
     : m_pretty(layout == JsonLayout::Pretty) {
-    m_out.reserve(std::size_t(expectedSize));
+    m_out.reserve(expectedSize);
 }
 
 void JsonTextWriter::beforeValue() {
@@ -116,7 +121,7 @@ void JsonTextWriter::integer(qint64 value) {
     beforeValue();
     char buffer[24];
     const auto result = std::to_chars(buffer, buffer + sizeof buffer, value);
-    m_out.append(buffer, result.ptr);
+    m_out.append(buffer, result.ptr - buffer);
 }
 
 void JsonTextWriter::number(double value) {
@@ -136,7 +141,7 @@ void JsonTextWriter::writeDouble(double value) {
     }
     beforeValue();
     const QByteArray text = shortestDoubleText(value);
-    m_out.append(text.constData(), std::size_t(text.size()));
+    m_out.append(text);
 }
 
 void JsonTextWriter::boolean(bool value) {
@@ -194,8 +199,8 @@ void JsonTextWriter::value(const QJsonValue& value) {
 }
 
 QByteArray JsonTextWriter::take() {
-    QByteArray result(m_out.data(), qsizetype(m_out.size()));
-    m_out.clear();
+    QByteArray result = std::move(m_out);
+    m_out = QByteArray();
     m_open.clear();
     m_afterKey = false;
     return result;
@@ -204,7 +209,7 @@ QByteArray JsonTextWriter::take() {
 void JsonTextWriter::newline(qsizetype nesting) {
     if (m_pretty) {
         m_out += '\n';
-        m_out.append(std::size_t(2 * nesting), ' ');
+        m_out.append(2 * nesting, ' ');
     }
 }
 
@@ -216,15 +221,14 @@ void JsonTextWriter::escape(char16_t unit) {
 }
 
 void JsonTextWriter::quoted(QLatin1String text) {
-    const bool plain = std::all_of(text.begin(), text.end(), [](char c) {
-        return c >= 0x20 && c < 0x7F && c != '"' && c != '\\' && c != '/';
-    });
+    const bool plain =
+        std::all_of(text.begin(), text.end(), [](char c) { return isPlainAscii(char16_t(uchar(c))); });
     if (!plain) {
         quoted(QString(text));
         return;
     }
     m_out += '"';
-    m_out.append(text.data(), std::size_t(text.size()));
+    m_out.append(text.data(), text.size());
     m_out += '"';
 }
 
@@ -233,6 +237,22 @@ void JsonTextWriter::quoted(QStringView text) {
     const char16_t* units = text.utf16();
     const qsizetype length = text.size();
     for (qsizetype i = 0; i < length; ++i) {
+        // Most text is printable ASCII that needs no escape: copy such runs in one step.
+        qsizetype runEnd = i;
+        while (runEnd < length && isPlainAscii(units[runEnd])) {
+            ++runEnd;
+        }
+        if (runEnd > i) {
+            const qsizetype at = m_out.size();
+            m_out.resize(at + (runEnd - i));
+            char* out = m_out.data() + at;
+            for (; i < runEnd; ++i) {
+                *out++ = char(units[i]);
+            }
+            if (i == length) {
+                break;
+            }
+        }
         const char16_t unit = units[i];
         if (unit < 0x80) {
             switch (unit) {

@@ -83,7 +83,9 @@ private:
     bool m_pretty;
     bool m_afterKey = false;
     std::vector<Container> m_open;
-    std::string m_out;
+    // A QByteArray grows with realloc, which moves a large buffer without copying it, and is
+    // handed out as it is.
+    QByteArray m_out;
 };
 
 /// Orders texts by Unicode code point (UTF-16 order differs above the surrogates).
