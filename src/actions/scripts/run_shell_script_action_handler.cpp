@@ -52,6 +52,21 @@ RuleActionExecutionResult failure(const RunSummary& run, RuleLoggerErrorInfo err
                                                                std::move(error), continuation)};
 }
 
+RuleActionExecutionResult success(const RunSummary& run, const QString& output) {
+    return RuleActionExecutionResult{
+        {{kSucceededOutput, RuleComponentValue::boolean(true)},
+         {kResultOutput, RuleComponentValue::string(output)}},
+        logDetailsOf(run),
+        RuleActionOutcome::succeeded({QStringLiteral("shell_script_succeeded"), {}})};
+}
+
+V resolvedSourceDetails(RuleScriptSourceMode mode, qint64 byteCount) {
+    return V::object({
+        {QStringLiteral("mode"), V::string(rawValue(mode))},
+        {QStringLiteral("byteCount"), V::integer(byteCount)},
+    });
+}
+
 } // namespace
 
 RunShellScriptError RunShellScriptError::nonZeroExit(int status, qint64 standardErrorLength) {
@@ -101,10 +116,7 @@ QCoro::Task<RuleActionExecutionResult> RunShellScriptActionHandler::execute(Rule
             std::chrono::duration_cast<Clock::Duration>(std::chrono::duration<double>(configuration.timeout));
         auto running = m_runner->runShellScript(script.text, arguments, timeout, cancellation);
         result = co_await std::move(running);
-        run.scriptSource = V::object({
-            {QStringLiteral("mode"), V::string(rawValue(configuration.source.mode))},
-            {QStringLiteral("byteCount"), V::integer(script.byteCount)},
-        });
+        run.scriptSource = resolvedSourceDetails(configuration.source.mode, script.byteCount);
     } catch (const CancellationError&) {
         throw;
     } catch (const RuleCodedError& error) {
@@ -120,11 +132,7 @@ QCoro::Task<RuleActionExecutionResult> RunShellScriptActionHandler::execute(Rule
             RunShellScriptError::nonZeroExit(result->terminationStatus, result->standardErrorLength());
         co_return failure(run, RuleLoggerErrorInfo::make(error));
     }
-    co_return RuleActionExecutionResult{
-        {{kSucceededOutput, RuleComponentValue::boolean(true)},
-         {kResultOutput, RuleComponentValue::string(result->standardOutput)}},
-        logDetailsOf(run),
-        RuleActionOutcome::succeeded({QStringLiteral("shell_script_succeeded"), {}})};
+    co_return success(run, result->standardOutput);
 }
 
 } // namespace mivo
