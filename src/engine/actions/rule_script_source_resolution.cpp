@@ -111,23 +111,25 @@ QCoro::Task<RuleResolvedScriptSource> resolveScriptSource(RuleScriptSourceConfig
 RuleScriptActionRuntimeConfiguration
 RuleScriptActionRuntimeConfiguration::make(const RuleTypedConfiguration& configuration,
                                            const RuleComponentKey& componentKey) {
-    const auto missing = [&componentKey](const char* id) {
-        return RuleActionExecutionError::missingRequiredParameter(componentKey, QString::fromLatin1(id));
+    // Before a run the values are completed with defaults and typed, so only the timeout's
+    // range is left to fail here; whatever fails is reported against it.
+    const auto unreadable = [&componentKey] {
+        return RuleActionExecutionError::missingRequiredParameter(componentKey, QStringLiteral("timeout"));
     };
     const RuleComponentValue* script = configuration.value(QStringLiteral("script"));
-    if (script == nullptr || !script->asDictionary()) {
-        throw missing("script");
+    if (script == nullptr) {
+        throw unreadable();
     }
     const RuleComponentValue* timeoutValue = configuration.value(QStringLiteral("timeout"));
     const qint64* integer = timeoutValue ? timeoutValue->asInteger() : nullptr;
     const double* number = timeoutValue ? timeoutValue->asNumber() : nullptr;
     const double timeout = integer ? static_cast<double>(*integer) : number ? *number : 0;
     if (!(timeout >= 1 && timeout <= 86400)) {
-        throw missing("timeout");
+        throw unreadable();
     }
     const RuleComponentValue* stops = configuration.value(QStringLiteral("stopsFlowWhenUnsuccessful"));
     if (stops == nullptr || !stops->asBoolean()) {
-        throw missing("stopsFlowWhenUnsuccessful");
+        throw unreadable();
     }
     const RuleComponentValue* inputs = configuration.value(QStringLiteral("inputs"));
     return RuleScriptActionRuntimeConfiguration{RuleScriptSourceConfiguration::fromComponentValue(*script),

@@ -51,9 +51,10 @@ struct RuleScriptActionRuntimeConfiguration {
     double timeout = 0;
     bool stopsFlowWhenUnsuccessful = false;
 
-    /// Read from "script", "inputs" (absent: none), "timeout" (a number or integer from 1 to
-    /// 86400) and "stopsFlowWhenUnsuccessful". A missing or unreadable one throws
-    /// RuleActionExecutionError `missingRequiredParameter` for `componentKey`.
+    /// Read from "script" (any value; anything but a dictionary is an empty text script),
+    /// "inputs" (absent: none), "timeout" (a number or integer from 1 to 86400) and
+    /// "stopsFlowWhenUnsuccessful". A missing or unreadable one throws RuleActionExecutionError
+    /// `missingRequiredParameter` for `componentKey` and "timeout", whichever value is at fault.
     static RuleScriptActionRuntimeConfiguration make(const RuleTypedConfiguration& configuration,
                                                      const RuleComponentKey& componentKey);
 };

@@ -35,6 +35,24 @@ qint64 characterCount(const QString& text) {
     return count;
 }
 
+/// How many bytes at the end of `bytes` begin a UTF-8 sequence that they do not complete; 0
+/// when the end is a whole character (or not UTF-8 at all, which decoding then finds).
+qsizetype incompleteUtf8Tail(const QByteArray& bytes) {
+    const qsizetype size = bytes.size();
+    for (qsizetype tail = 1; tail <= std::min<qsizetype>(3, size); ++tail) {
+        const auto byte = static_cast<unsigned char>(bytes[size - tail]);
+        if ((byte & 0xC0) == 0x80) {
+            continue; // a continuation byte: its lead is further back
+        }
+        const qsizetype length = byte >= 0xF0 && byte <= 0xF4  ? 4
+                                 : byte >= 0xE0 && byte < 0xF0 ? 3
+                                 : byte >= 0xC2 && byte < 0xE0 ? 2
+                                                               : 1;
+        return length > tail ? tail : 0;
+    }
+    return 0;
+}
+
 RuleLoggerLoggedValue errorDetails(const std::optional<RuleLoggerErrorInfo>& error) {
     return error ? error->logDetails() : RuleLoggerLoggedValue::null();
 }
@@ -42,7 +60,13 @@ RuleLoggerLoggedValue errorDetails(const std::optional<RuleLoggerErrorInfo>& err
 } // namespace
 
 RuleProcessOutputText processOutputText(const QByteArray& bytes, qint64 limit, bool trims) {
-    const QByteArray considered = bytes.left(limit + 1);
+    QByteArray considered = bytes.left(limit + 1);
+    const bool truncated = considered.size() > limit;
+    if (truncated) {
+        // The cap may fall inside a character: that character was cut by us, not written
+        // wrongly, so only it is dropped.
+        considered.chop(incompleteUtf8Tail(considered));
+    }
     QStringDecoder decoder(QStringDecoder::Utf8, QStringDecoder::Flag::Stateless);
     QString text = decoder.decode(considered);
     if (decoder.hasError()) {
@@ -51,8 +75,12 @@ RuleProcessOutputText processOutputText(const QByteArray& bytes, qint64 limit, b
     if (trims) {
         text = text.trimmed();
     }
-    return {firstCharacters(text, limit), considered.size() > limit};
+    return {firstCharacters(text, limit), truncated};
 }
+
+qint64 RuleActionProcessResult::standardOutputLength() const { return characterCount(standardOutput); }
+
+qint64 RuleActionProcessResult::standardErrorLength() const { return characterCount(standardError); }
 
 RuleLoggerLoggedValue RuleActionProcessResult::logDetails() const {
     using V = RuleLoggerLoggedValue;
@@ -63,7 +91,7 @@ RuleLoggerLoggedValue RuleActionProcessResult::logDetails() const {
          V::string(terminationStatus == 0 ? QStringLiteral("success") : QStringLiteral("nonzero_exit"))},
         {QStringLiteral("terminationStatus"), V::integer(terminationStatus)},
         {QStringLiteral("terminationReason"), V::string(terminationReason)},
-        {QStringLiteral("stdoutLength"), V::integer(characterCount(standardOutput))},
+        {QStringLiteral("stdoutLength"), V::integer(standardOutputLength())},
         {QStringLiteral("stdoutTruncated"), V::boolean(standardOutputTruncated)},
         {QStringLiteral("stdoutReadError"), errorDetails(standardOutputReadError)},
         {QStringLiteral("stderr"), V::string(standardError)},

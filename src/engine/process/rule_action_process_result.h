@@ -22,17 +22,23 @@ struct RuleActionProcessResult {
     /// "exit" or "uncaughtSignal".
     QString terminationReason;
     /// Standard error as UTF-8 text trimmed of white space at both ends, at most 1024
-    /// characters; empty when the bytes read were not UTF-8.
+    /// characters; empty when the bytes read were not UTF-8 (a character cut by the limit is
+    /// dropped, not counted against them).
     QString standardError;
     /// More than 1024 bytes of standard error were written.
     bool standardErrorTruncated = false;
     std::optional<RuleLoggerErrorInfo> standardErrorReadError;
     /// Standard output as UTF-8 text, untrimmed, at most the limit in characters; empty when
-    /// the bytes read were not UTF-8.
+    /// the bytes read were not UTF-8 (a character cut by the limit is dropped, not counted
+    /// against them).
     QString standardOutput;
     /// More bytes than the limit were written to standard output.
     bool standardOutputTruncated = false;
     std::optional<RuleLoggerErrorInfo> standardOutputReadError;
+
+    /// The length of each captured text in characters (grapheme clusters), as logs give it.
+    qint64 standardOutputLength() const;
+    qint64 standardErrorLength() const;
 
     /// {"api", "processIdentifier", "returned" ("success" | "nonzero_exit"), "terminationStatus",
     /// "terminationReason", "stdoutLength", "stdoutTruncated", "stdoutReadError", "stderr",
@@ -70,7 +76,8 @@ struct RuleProcessOutputText {
 
 /// Turns the first bytes a child wrote (at most `limit` + 1 are looked at) into its text: UTF-8
 /// or nothing, trimmed when `trims`, at most `limit` characters; truncated when more than
-/// `limit` bytes were written.
+/// `limit` bytes were written. When the bytes were cut, a character the cut split is dropped
+/// before decoding, so only bytes the child really wrote wrong make the text empty.
 RuleProcessOutputText processOutputText(const QByteArray& bytes, qint64 limit, bool trims);
 
 } // namespace mivo

@@ -104,9 +104,19 @@ TEST(ProcessOutputText, BoundsDecodingAndTrimming) {
         {"abcd", 3, false, QStringLiteral("abc"), true},
         {"x", 0, false, QString(), true},
         {"\xff\xfe", 10, false, QString(), false},
-        // A character cut by the limit makes the bytes read invalid.
-        {"ab\xc3\xa9", 2, false, QString(), true},
+        // A character cut by the limit is dropped; bad bytes before the cut still void it all.
+        {"ab\xc3\xa9", 2, false, QStringLiteral("ab"), true},
+        {"ab\xc3\xa9", 3, false, QStringLiteral("ab\u00e9"), true},
         {"ab\xc3\xa9", 4, false, QStringLiteral("ab\u00e9"), false},
+        {"a\xe4\xb8\xad\xe4\xb8\xad", 5, false, QStringLiteral("a\u4e2d"), true},
+        {"a\xf0\x9f\x98\x80"
+         "b",
+         2, false, QStringLiteral("a"), true},
+        {"\xff"
+         "ab\xc3\xa9",
+         3, false, QString(), true},
+        {"ab\xc3x", 3, false, QString(), true},
+        {" ab \xc3\xa9", 4, true, QStringLiteral("ab"), true},
     };
     for (const Case& c : cases) {
         const RuleProcessOutputText text = processOutputText(c.bytes, c.limit, c.trims);

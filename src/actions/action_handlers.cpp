@@ -1,0 +1,18 @@
+#include "actions/action_handlers.h"
+
+#include "actions/scripts/run_shell_script_action_handler.h"
+#include "engine/process/rule_action_process_runner.h"
+#include "platform/platform.h"
+
+#include <memory>
+
+namespace mivo {
+
+QList<RuleActionRegistry::Handler> makeActionHandlers(const Platform& platform) {
+    const auto processes = std::make_shared<RuleActionProcessRunner>(*platform.clock, *platform.scripts);
+    return {
+        std::make_shared<RunShellScriptActionHandler>(processes),
+    };
+}
+
+} // namespace mivo
