@@ -16,6 +16,8 @@ packages=(
   libxcb-xfixes0-dev libxcb-screensaver0-dev libxcb-xinput-dev libxcb-xkb-dev libxkbcommon-x11-dev
   # Tests and benchmarks
   libgtest-dev libgmock-dev libbenchmark-dev
+  # Stand-ins for system services (timedated, UPower, NetworkManager) on a private bus
+  python3-dbusmock
   # The test desktop: a virtual X server, a window manager, a private session bus, X tools
   xvfb xauth openbox dbus dbus-x11 x11-utils wmctrl xdotool
   # setxkbmap: keyboard layouts for the input source tests

@@ -64,7 +64,9 @@ PlatformHost::PlatformHost(PlatformBackend backend)
         s.spaces = std::make_unique<SimulatedSpacesController>();
         s.input = std::make_unique<SimulatedInputInjector>();
     } else {
-        s.clock = std::make_unique<SystemClock>();
+        auto clock = std::make_unique<SystemClock>();
+        SystemClock* systemClock = clock.get();
+        s.clock = std::move(clock);
         s.settings = std::make_unique<FileSettings>();
         // Every bus service starts without its bus and comes up when the bus answers.
         auto permissions = std::make_unique<LinuxPermissionProbe>(*s.clock);
@@ -77,6 +79,8 @@ PlatformHost::PlatformHost(PlatformBackend backend)
         s.buses->whenConnected(
             BusConnections::Bus::System, permissions.get(),
             [probe = permissions.get()](QDBusConnection bus) { probe->attachSystemBus(bus); });
+        s.buses->whenConnected(BusConnections::Bus::System, &systemClock->changes(),
+                               [systemClock](QDBusConnection bus) { systemClock->attachSystemBus(bus); });
         s.buses->whenConnected(BusConnections::Bus::Session, appearance.get(),
                                [portal = appearance.get()](QDBusConnection bus) { portal->attachBus(bus); });
         s.buses->whenConnected(
