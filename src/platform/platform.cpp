@@ -1,5 +1,6 @@
 #include "platform/platform.h"
 
+#include "platform/clipboard.h"
 #include "platform/clock.h"
 #include "platform/input_injector.h"
 #include "platform/linux/bus_connections.h"
@@ -10,10 +11,12 @@
 #include "platform/linux/linux_spaces_controller.h"
 #include "platform/linux/portal_appearance.h"
 #include "platform/linux/system_clock.h"
+#include "platform/linux/xcb_clipboard.h"
 #include "platform/linux/xtest_input_injector.h"
 #include "platform/notification_hub.h"
 #include "platform/sim/memory_settings.h"
 #include "platform/sim/simulated_appearance.h"
+#include "platform/sim/simulated_clipboard.h"
 #include "platform/sim/simulated_clock.h"
 #include "platform/sim/simulated_input_injector.h"
 #include "platform/sim/simulated_input_sources.h"
@@ -46,6 +49,7 @@ struct PlatformHost::Services {
     std::unique_ptr<Appearance> appearance;
     std::unique_ptr<SpacesController> spaces;
     std::unique_ptr<InputInjector> input;
+    std::unique_ptr<Clipboard> clipboard;
 };
 
 PlatformHost::PlatformHost(PlatformBackend backend)
@@ -63,6 +67,7 @@ PlatformHost::PlatformHost(PlatformBackend backend)
         s.appearance = std::make_unique<SimulatedAppearance>();
         s.spaces = std::make_unique<SimulatedSpacesController>();
         s.input = std::make_unique<SimulatedInputInjector>();
+        s.clipboard = std::make_unique<SimulatedClipboard>();
     } else {
         auto clock = std::make_unique<SystemClock>();
         SystemClock* systemClock = clock.get();
@@ -92,6 +97,7 @@ PlatformHost::PlatformHost(PlatformBackend backend)
         s.scripts = std::make_unique<LinuxScriptHost>();
         s.spaces = std::make_unique<LinuxSpacesController>();
         s.input = std::make_unique<XTestInputInjector>();
+        s.clipboard = std::make_unique<XcbClipboard>();
     }
     if (!s.buses) {
         // The simulated desktop still runs in a real session, whose bus Qt's tray check uses.
@@ -107,6 +113,7 @@ PlatformHost::PlatformHost(PlatformBackend backend)
     m_platform.appearance = s.appearance.get();
     m_platform.spaces = s.spaces.get();
     m_platform.input = s.input.get();
+    m_platform.clipboard = s.clipboard.get();
 }
 
 PlatformHost::~PlatformHost() = default;

@@ -17,6 +17,7 @@ class ScriptHost;
 class Appearance;
 class SpacesController;
 class InputInjector;
+class Clipboard;
 
 /// The system services, built once by the composition root and handed to code by
 /// constructor injection. Pointers are owned by the PlatformHost that made them.
@@ -31,6 +32,7 @@ struct Platform {
     InputSources* inputSources = nullptr;
     SpacesController* spaces = nullptr;
     InputInjector* input = nullptr;
+    Clipboard* clipboard = nullptr;
 };
 
 enum class PlatformBackend { Linux, Simulated };
