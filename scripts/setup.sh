@@ -20,6 +20,8 @@ packages=(
   python3-dbusmock
   # The test desktop: a virtual X server, a window manager, a private session bus, X tools
   xvfb xauth openbox dbus dbus-x11 x11-utils wmctrl xdotool
+  # xrandr: monitors for the screen tests
+  x11-xserver-utils
   # setxkbmap: keyboard layouts for the input source tests
   x11-xkb-utils
 )

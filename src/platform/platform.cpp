@@ -10,10 +10,12 @@
 #include "platform/linux/linux_script_host.h"
 #include "platform/linux/linux_spaces_controller.h"
 #include "platform/linux/portal_appearance.h"
+#include "platform/linux/randr_screens.h"
 #include "platform/linux/system_clock.h"
 #include "platform/linux/xcb_clipboard.h"
 #include "platform/linux/xtest_input_injector.h"
 #include "platform/notification_hub.h"
+#include "platform/screens.h"
 #include "platform/sim/memory_settings.h"
 #include "platform/sim/simulated_appearance.h"
 #include "platform/sim/simulated_clipboard.h"
@@ -21,6 +23,7 @@
 #include "platform/sim/simulated_input_injector.h"
 #include "platform/sim/simulated_input_sources.h"
 #include "platform/sim/simulated_permission_probe.h"
+#include "platform/sim/simulated_screens.h"
 #include "platform/sim/simulated_script_host.h"
 #include "platform/sim/simulated_spaces_controller.h"
 
@@ -50,6 +53,7 @@ struct PlatformHost::Services {
     std::unique_ptr<SpacesController> spaces;
     std::unique_ptr<InputInjector> input;
     std::unique_ptr<Clipboard> clipboard;
+    std::unique_ptr<Screens> screens;
 };
 
 PlatformHost::PlatformHost(PlatformBackend backend)
@@ -68,6 +72,7 @@ PlatformHost::PlatformHost(PlatformBackend backend)
         s.spaces = std::make_unique<SimulatedSpacesController>();
         s.input = std::make_unique<SimulatedInputInjector>();
         s.clipboard = std::make_unique<SimulatedClipboard>();
+        s.screens = std::make_unique<SimulatedScreens>();
     } else {
         auto clock = std::make_unique<SystemClock>();
         SystemClock* systemClock = clock.get();
@@ -98,6 +103,7 @@ PlatformHost::PlatformHost(PlatformBackend backend)
         s.spaces = std::make_unique<LinuxSpacesController>();
         s.input = std::make_unique<XTestInputInjector>();
         s.clipboard = std::make_unique<XcbClipboard>();
+        s.screens = std::make_unique<RandrScreens>();
     }
     if (!s.buses) {
         // The simulated desktop still runs in a real session, whose bus Qt's tray check uses.
@@ -114,6 +120,7 @@ PlatformHost::PlatformHost(PlatformBackend backend)
     m_platform.spaces = s.spaces.get();
     m_platform.input = s.input.get();
     m_platform.clipboard = s.clipboard.get();
+    m_platform.screens = s.screens.get();
 }
 
 PlatformHost::~PlatformHost() = default;

@@ -18,6 +18,7 @@ class Appearance;
 class SpacesController;
 class InputInjector;
 class Clipboard;
+class Screens;
 
 /// The system services, built once by the composition root and handed to code by
 /// constructor injection. Pointers are owned by the PlatformHost that made them.
@@ -33,6 +34,7 @@ struct Platform {
     SpacesController* spaces = nullptr;
     InputInjector* input = nullptr;
     Clipboard* clipboard = nullptr;
+    Screens* screens = nullptr;
 };
 
 enum class PlatformBackend { Linux, Simulated };

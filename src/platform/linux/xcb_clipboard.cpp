@@ -1,21 +1,18 @@
 #include "platform/linux/xcb_clipboard.h"
 
+#include "platform/linux/xcb_event_thread.h"
+
 #include <QFuture>
 #include <QLoggingCategory>
 #include <QPromise>
 #include <algorithm>
 #include <array>
-#include <atomic>
 #include <chrono>
 #include <cstring>
 #include <deque>
 #include <mutex>
 #include <optional>
-#include <poll.h>
 #include <qcoro/qcorofuture.h>
-#include <sys/eventfd.h>
-#include <thread>
-#include <unistd.h>
 #include <variant>
 #include <vector>
 #include <xcb/xcb.h>
@@ -26,8 +23,6 @@ Q_LOGGING_CATEGORY(lcClipboard, "mivo.platform.clipboard")
 namespace mivo {
 
 namespace {
-
-using SteadyClock = std::chrono::steady_clock;
 
 struct ReadRequest {
     QPromise<ClipboardText> promise;
@@ -48,97 +43,28 @@ enum class TextForm { utf8, utf8Mime, latin1, text, plainMime };
 
 } // namespace
 
-/// Everything that touches the X connection; runs on its own thread.
-class XcbClipboard::Worker {
+/// Everything that touches the X connection; runs on its worker thread.
+class XcbClipboard::Worker final : public XcbEventThread::Handler {
 public:
     explicit Worker(XcbClipboard* owner)
-        : m_owner(owner) {
-        m_wakeFd = ::eventfd(0, EFD_NONBLOCK | EFD_CLOEXEC);
-        m_thread = std::thread([this] { run(); });
-    }
-
-    ~Worker() {
-        m_stopping = true;
-        wake();
-        m_thread.join();
-        if (m_wakeFd >= 0) {
-            ::close(m_wakeFd);
-        }
-    }
+        : m_owner(owner) {}
 
     void submit(Request request) {
         {
             std::lock_guard lock(m_mutex);
             m_queue.push_back(std::move(request));
         }
-        wake();
+        m_thread.wake();
     }
 
 private:
     enum class ReadStep { idle, targets, text, incremental };
 
-    void wake() const {
-        const uint64_t one = 1;
-        [[maybe_unused]] auto written = ::write(m_wakeFd, &one, sizeof one);
-    }
-
-    void run() {
-        const bool connected = connectToDisplay();
-        while (!m_stopping) {
-            takeRequests(connected);
-            if (m_stopping) {
-                break;
-            }
-            pollfd fds[2] = {{m_wakeFd, POLLIN, 0},
-                             {connected ? xcb_get_file_descriptor(m_connection) : -1, POLLIN, 0}};
-            int timeout = -1;
-            if (m_readStep != ReadStep::idle) {
-                const auto left =
-                    std::chrono::duration_cast<std::chrono::milliseconds>(m_deadline - SteadyClock::now());
-                timeout = static_cast<int>(std::max<long long>(0, left.count() + 1));
-            }
-            ::poll(fds, 2, timeout);
-            if (fds[0].revents & POLLIN) {
-                uint64_t count = 0;
-                [[maybe_unused]] auto read = ::read(m_wakeFd, &count, sizeof count);
-            }
-            if (connected) {
-                handleEvents();
-                if (xcb_connection_has_error(m_connection) != 0 && !m_lost) {
-                    qCWarning(lcClipboard) << "Lost the X connection; the clipboard is unavailable";
-                    m_lost = true;
-                }
-            }
-            if (m_readStep != ReadStep::idle && (m_lost || SteadyClock::now() >= m_deadline)) {
-                if (!m_lost) {
-                    qCInfo(lcClipboard) << "The clipboard's owner did not answer in time";
-                }
-                finishRead({ClipboardText::State::unavailable, {}});
-            }
+    void started(xcb_connection_t* connection, xcb_window_t root) override {
+        m_connection = connection;
+        if (connection == nullptr) {
+            return;
         }
-        if (m_readStep != ReadStep::idle) {
-            finishRead({ClipboardText::State::unavailable, {}});
-        }
-        failQueued();
-        if (m_connection != nullptr) {
-            xcb_disconnect(m_connection);
-        }
-    }
-
-    bool connectToDisplay() {
-        int screenNumber = 0;
-        m_connection = xcb_connect(nullptr, &screenNumber);
-        if (xcb_connection_has_error(m_connection) != 0) {
-            qCWarning(lcClipboard) << "No X display; the clipboard is unavailable";
-            m_lost = true;
-            return false;
-        }
-        const xcb_setup_t* setup = xcb_get_setup(m_connection);
-        auto screens = xcb_setup_roots_iterator(setup);
-        for (int i = 0; i < screenNumber && screens.rem > 0; ++i) {
-            xcb_screen_next(&screens);
-        }
-        const xcb_window_t root = screens.data->root;
         m_maxPropertyBytes =
             static_cast<std::size_t>(xcb_get_maximum_request_length(m_connection)) * 4 - 1024;
 
@@ -191,8 +117,30 @@ private:
         } else {
             qCWarning(lcClipboard) << "The X server has no XFixes; clipboard changes go unnoticed";
         }
-        xcb_flush(m_connection);
-        return xcb_connection_has_error(m_connection) == 0;
+    }
+
+    void turn(bool connected) override {
+        if (m_readStep != ReadStep::idle && (!connected || XcbEventThread::Clock::now() >= m_deadline)) {
+            if (connected) {
+                qCInfo(lcClipboard) << "The clipboard's owner did not answer in time";
+            }
+            finishRead({ClipboardText::State::unavailable, {}});
+        }
+        takeRequests(connected);
+    }
+
+    std::optional<XcbEventThread::Clock::time_point> deadline() const override {
+        if (m_readStep == ReadStep::idle) {
+            return std::nullopt;
+        }
+        return m_deadline;
+    }
+
+    void stopping() override {
+        if (m_readStep != ReadStep::idle) {
+            finishRead({ClipboardText::State::unavailable, {}});
+        }
+        failQueued();
     }
 
     void takeRequests(bool connected) {
@@ -209,10 +157,10 @@ private:
                 m_queue.pop_front();
             }
             if (auto* write = std::get_if<WriteRequest>(&*request)) {
-                resolve(write->promise, connected && !m_lost && takeSelection(write->text));
+                resolve(write->promise, connected && takeSelection(write->text));
             } else {
                 m_read = std::move(std::get<ReadRequest>(*request).promise);
-                if (!connected || m_lost) {
+                if (!connected) {
                     finishRead({ClipboardText::State::unavailable, {}});
                 } else if (m_ownedText) {
                     finishRead({ClipboardText::State::text, *m_ownedText});
@@ -253,7 +201,7 @@ private:
         // A fresh property per read: a late answer to a read that timed out cannot be taken for
         // the next one's.
         m_property = m_properties[m_reads++ % m_properties.size()];
-        m_deadline = SteadyClock::now() + Clipboard::kReadLimit;
+        m_deadline = XcbEventThread::Clock::now() + Clipboard::kReadLimit;
         m_readStep = ReadStep::targets;
         m_chunks.clear();
         convert(m_targets);
@@ -275,15 +223,7 @@ private:
         }
     }
 
-    void handleEvents() {
-        while (xcb_generic_event_t* event = xcb_poll_for_event(m_connection)) {
-            handleEvent(event);
-            free(event);
-        }
-        xcb_flush(m_connection);
-    }
-
-    void handleEvent(xcb_generic_event_t* event) {
+    void handleEvent(xcb_generic_event_t* event) override {
         const uint8_t type = event->response_type & 0x7f;
         if (m_xfixesFirstEvent != 0 && type == m_xfixesFirstEvent + XCB_XFIXES_SELECTION_NOTIFY) {
             const auto* notify = reinterpret_cast<xcb_xfixes_selection_notify_event_t*>(event);
@@ -372,7 +312,7 @@ private:
         } else if (property->type == m_incr) {
             // A large text comes in chunks, each announced by a new value of the property.
             m_readStep = ReadStep::incremental;
-            m_deadline = SteadyClock::now() + Clipboard::kReadLimit;
+            m_deadline = XcbEventThread::Clock::now() + Clipboard::kReadLimit;
         } else {
             finishRead({ClipboardText::State::text, decode(property->type, property->data)});
         }
@@ -393,7 +333,7 @@ private:
             return;
         }
         m_chunks += property->data;
-        m_deadline = SteadyClock::now() + Clipboard::kReadLimit;
+        m_deadline = XcbEventThread::Clock::now() + Clipboard::kReadLimit;
     }
 
     std::optional<xcb_atom_t> bestForm(const QByteArray& atomList) const {
@@ -450,14 +390,10 @@ private:
     }
 
     XcbClipboard* m_owner;
-    std::thread m_thread;
-    int m_wakeFd = -1;
-    std::atomic<bool> m_stopping{false};
     std::mutex m_mutex;
     std::deque<Request> m_queue;
 
     xcb_connection_t* m_connection = nullptr;
-    bool m_lost = false;
     xcb_window_t m_window = 0;
     uint8_t m_xfixesFirstEvent = 0;
     std::size_t m_maxPropertyBytes = 0;
@@ -472,11 +408,13 @@ private:
 
     ReadStep m_readStep = ReadStep::idle;
     std::optional<QPromise<ClipboardText>> m_read;
-    SteadyClock::time_point m_deadline;
+    XcbEventThread::Clock::time_point m_deadline;
     xcb_atom_t m_property = XCB_ATOM_NONE;
     xcb_atom_t m_target = XCB_ATOM_NONE;
     quint64 m_reads = 0;
     QByteArray m_chunks;
+    // Last: the thread starts once everything above exists, and stops before any of it goes.
+    XcbEventThread m_thread{*this};
 };
 
 XcbClipboard::XcbClipboard(QObject* parent)
