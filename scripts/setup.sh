@@ -14,10 +14,14 @@ packages=(
   # X11 desktop services
   libxcb1-dev libxcb-ewmh-dev libxcb-icccm4-dev libxcb-xtest0-dev libxcb-randr0-dev
   libxcb-xfixes0-dev libxcb-screensaver0-dev libxcb-xinput-dev libxcb-xkb-dev libxkbcommon-x11-dev
+  # Sound devices, volume and mute (PulseAudio or PipeWire's Pulse server)
+  libpulse-dev
   # Tests and benchmarks
   libgtest-dev libgmock-dev libbenchmark-dev
   # Stand-ins for system services (timedated, UPower, NetworkManager) on a private bus
   python3-dbusmock
+  # A sound server for the audio tests
+  pulseaudio
   # The test desktop: a virtual X server, a window manager, a private session bus, X tools
   xvfb xauth openbox dbus dbus-x11 x11-utils wmctrl xdotool
   # xrandr: monitors for the screen tests

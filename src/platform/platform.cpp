@@ -1,5 +1,6 @@
 #include "platform/platform.h"
 
+#include "platform/audio_system.h"
 #include "platform/clipboard.h"
 #include "platform/clock.h"
 #include "platform/input_injector.h"
@@ -10,6 +11,7 @@
 #include "platform/linux/linux_script_host.h"
 #include "platform/linux/linux_spaces_controller.h"
 #include "platform/linux/portal_appearance.h"
+#include "platform/linux/pulse_audio_system.h"
 #include "platform/linux/randr_screens.h"
 #include "platform/linux/system_clock.h"
 #include "platform/linux/xcb_clipboard.h"
@@ -18,6 +20,7 @@
 #include "platform/screens.h"
 #include "platform/sim/memory_settings.h"
 #include "platform/sim/simulated_appearance.h"
+#include "platform/sim/simulated_audio_system.h"
 #include "platform/sim/simulated_clipboard.h"
 #include "platform/sim/simulated_clock.h"
 #include "platform/sim/simulated_input_injector.h"
@@ -54,6 +57,7 @@ struct PlatformHost::Services {
     std::unique_ptr<InputInjector> input;
     std::unique_ptr<Clipboard> clipboard;
     std::unique_ptr<Screens> screens;
+    std::unique_ptr<AudioSystem> audio;
 };
 
 PlatformHost::PlatformHost(PlatformBackend backend)
@@ -73,6 +77,7 @@ PlatformHost::PlatformHost(PlatformBackend backend)
         s.input = std::make_unique<SimulatedInputInjector>();
         s.clipboard = std::make_unique<SimulatedClipboard>();
         s.screens = std::make_unique<SimulatedScreens>();
+        s.audio = std::make_unique<SimulatedAudioSystem>();
     } else {
         auto clock = std::make_unique<SystemClock>();
         SystemClock* systemClock = clock.get();
@@ -104,6 +109,7 @@ PlatformHost::PlatformHost(PlatformBackend backend)
         s.input = std::make_unique<XTestInputInjector>();
         s.clipboard = std::make_unique<XcbClipboard>();
         s.screens = std::make_unique<RandrScreens>();
+        s.audio = std::make_unique<PulseAudioSystem>();
     }
     if (!s.buses) {
         // The simulated desktop still runs in a real session, whose bus Qt's tray check uses.
@@ -121,6 +127,7 @@ PlatformHost::PlatformHost(PlatformBackend backend)
     m_platform.input = s.input.get();
     m_platform.clipboard = s.clipboard.get();
     m_platform.screens = s.screens.get();
+    m_platform.audio = s.audio.get();
 }
 
 PlatformHost::~PlatformHost() = default;

@@ -19,6 +19,7 @@ class SpacesController;
 class InputInjector;
 class Clipboard;
 class Screens;
+class AudioSystem;
 
 /// The system services, built once by the composition root and handed to code by
 /// constructor injection. Pointers are owned by the PlatformHost that made them.
@@ -35,6 +36,7 @@ struct Platform {
     InputInjector* input = nullptr;
     Clipboard* clipboard = nullptr;
     Screens* screens = nullptr;
+    AudioSystem* audio = nullptr;
 };
 
 enum class PlatformBackend { Linux, Simulated };
