@@ -1,10 +1,9 @@
 #include "platform/linux/system_clock.h"
 
+#include "platform/linux/bus_property_mirror.h"
+
 #include <QDBusError>
 #include <QDBusMessage>
-#include <QDBusPendingCallWatcher>
-#include <QDBusPendingReply>
-#include <QDBusServiceWatcher>
 #include <QFile>
 #include <QFileInfo>
 #include <QLoggingCategory>
@@ -13,6 +12,7 @@
 #include <cerrno>
 #include <climits>
 #include <cstring>
+#include <limits>
 #include <sys/inotify.h>
 #include <sys/timerfd.h>
 #include <time.h>
@@ -228,32 +228,12 @@ TimeZoneBusWatch::TimeZoneBusWatch(QDBusConnection bus, std::function<void()> zo
                        SLOT(onPropertiesChanged(QString, QVariantMap, QStringList)))) {
         qCWarning(lcClock) << "Cannot follow timedated:" << m_bus.lastError().message();
     }
-    m_watcher =
-        new QDBusServiceWatcher(kTimedateService, m_bus, QDBusServiceWatcher::WatchForOwnerChange, this);
-    connect(m_watcher, &QDBusServiceWatcher::serviceOwnerChanged, this,
-            [this](const QString&, const QString&, const QString& newOwner) { m_owner = newOwner; });
-    askOwner();
-}
-
-void TimeZoneBusWatch::askOwner() {
-    auto message = QDBusMessage::createMethodCall(
-        QStringLiteral("org.freedesktop.DBus"), QStringLiteral("/org/freedesktop/DBus"),
-        QStringLiteral("org.freedesktop.DBus"), QStringLiteral("GetNameOwner"));
-    message << kTimedateService;
-    auto* watcher = new QDBusPendingCallWatcher(m_bus.asyncCall(message, 10'000), this);
-    connect(watcher, &QDBusPendingCallWatcher::finished, this, [this](QDBusPendingCallWatcher* call) {
-        call->deleteLater();
-        const QDBusPendingReply<QString> reply = *call;
-        // An owner change seen meanwhile is newer than this answer.
-        if (reply.isValid() && m_owner.isEmpty()) {
-            m_owner = reply.value();
-        }
-    });
+    m_owner = new BusNameOwner(m_bus, kTimedateService, this);
 }
 
 void TimeZoneBusWatch::onPropertiesChanged(const QString& interface, const QVariantMap& changed,
                                            const QStringList& invalidated) {
-    if (!calledFromDBus() || m_owner.isEmpty() || message().service() != m_owner) {
+    if (!calledFromDBus() || !m_owner->sent(message())) {
         return;
     }
     if (interface == kTimedateService &&

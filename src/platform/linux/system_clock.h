@@ -13,11 +13,11 @@
 #include <optional>
 
 class QSocketNotifier;
-class QDBusServiceWatcher;
 
 namespace mivo {
 
 class TimeZoneBusWatch;
+class BusNameOwner;
 
 /// The real clock. Timers run on one timerfd on CLOCK_BOOTTIME, so a sleep that spans a
 /// suspend ends on time by the continuous clock (a 60 s sleep across a 50 s suspend ends
@@ -81,12 +81,9 @@ private slots:
                              const QStringList& invalidated);
 
 private:
-    void askOwner();
-
     QDBusConnection m_bus;
     std::function<void()> m_zoneChanged;
-    QDBusServiceWatcher* m_watcher = nullptr;
-    QString m_owner;
+    BusNameOwner* m_owner = nullptr;
 };
 
 } // namespace mivo
