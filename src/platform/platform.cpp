@@ -7,6 +7,7 @@
 #include "platform/linux/bus_connections.h"
 #include "platform/linux/file_settings.h"
 #include "platform/linux/linux_input_sources.h"
+#include "platform/linux/linux_network_monitor.h"
 #include "platform/linux/linux_permission_probe.h"
 #include "platform/linux/linux_script_host.h"
 #include "platform/linux/linux_spaces_controller.h"
@@ -14,6 +15,7 @@
 #include "platform/linux/pulse_audio_system.h"
 #include "platform/linux/randr_screens.h"
 #include "platform/linux/system_clock.h"
+#include "platform/linux/upower_power_source.h"
 #include "platform/linux/xcb_clipboard.h"
 #include "platform/linux/xtest_input_injector.h"
 #include "platform/notification_hub.h"
@@ -25,7 +27,9 @@
 #include "platform/sim/simulated_clock.h"
 #include "platform/sim/simulated_input_injector.h"
 #include "platform/sim/simulated_input_sources.h"
+#include "platform/sim/simulated_network_monitor.h"
 #include "platform/sim/simulated_permission_probe.h"
+#include "platform/sim/simulated_power_source.h"
 #include "platform/sim/simulated_screens.h"
 #include "platform/sim/simulated_script_host.h"
 #include "platform/sim/simulated_spaces_controller.h"
@@ -58,6 +62,8 @@ struct PlatformHost::Services {
     std::unique_ptr<Clipboard> clipboard;
     std::unique_ptr<Screens> screens;
     std::unique_ptr<AudioSystem> audio;
+    std::unique_ptr<PowerSource> power;
+    std::unique_ptr<NetworkMonitor> network;
 };
 
 PlatformHost::PlatformHost(PlatformBackend backend)
@@ -78,6 +84,8 @@ PlatformHost::PlatformHost(PlatformBackend backend)
         s.clipboard = std::make_unique<SimulatedClipboard>();
         s.screens = std::make_unique<SimulatedScreens>();
         s.audio = std::make_unique<SimulatedAudioSystem>();
+        s.power = std::make_unique<SimulatedPowerSource>();
+        s.network = std::make_unique<SimulatedNetworkMonitor>();
     } else {
         auto clock = std::make_unique<SystemClock>();
         SystemClock* systemClock = clock.get();
@@ -110,6 +118,15 @@ PlatformHost::PlatformHost(PlatformBackend backend)
         s.clipboard = std::make_unique<XcbClipboard>();
         s.screens = std::make_unique<RandrScreens>();
         s.audio = std::make_unique<PulseAudioSystem>();
+        auto power = std::make_unique<UPowerPowerSource>();
+        s.buses->whenConnected(BusConnections::Bus::System, power.get(),
+                               [source = power.get()](QDBusConnection bus) { source->attachSystemBus(bus); });
+        s.power = std::move(power);
+        auto network = std::make_unique<LinuxNetworkMonitor>();
+        s.buses->whenConnected(
+            BusConnections::Bus::System, network.get(),
+            [monitor = network.get()](QDBusConnection bus) { monitor->attachSystemBus(bus); });
+        s.network = std::move(network);
     }
     if (!s.buses) {
         // The simulated desktop still runs in a real session, whose bus Qt's tray check uses.
@@ -128,6 +145,8 @@ PlatformHost::PlatformHost(PlatformBackend backend)
     m_platform.clipboard = s.clipboard.get();
     m_platform.screens = s.screens.get();
     m_platform.audio = s.audio.get();
+    m_platform.power = s.power.get();
+    m_platform.network = s.network.get();
 }
 
 PlatformHost::~PlatformHost() = default;

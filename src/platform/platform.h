@@ -20,6 +20,8 @@ class InputInjector;
 class Clipboard;
 class Screens;
 class AudioSystem;
+class PowerSource;
+class NetworkMonitor;
 
 /// The system services, built once by the composition root and handed to code by
 /// constructor injection. Pointers are owned by the PlatformHost that made them.
@@ -37,6 +39,8 @@ struct Platform {
     Clipboard* clipboard = nullptr;
     Screens* screens = nullptr;
     AudioSystem* audio = nullptr;
+    PowerSource* power = nullptr;
+    NetworkMonitor* network = nullptr;
 };
 
 enum class PlatformBackend { Linux, Simulated };
