@@ -3,9 +3,14 @@
 #include "platform/notification_hub.h"
 #include "platform/platform.h"
 #include "platform/sim/memory_settings.h"
+#include "platform/sim/simulated_audio_system.h"
+#include "platform/sim/simulated_clipboard.h"
 #include "platform/sim/simulated_appearance.h"
 #include "platform/sim/simulated_clock.h"
+#include "platform/sim/simulated_network_monitor.h"
 #include "platform/sim/simulated_permission_probe.h"
+#include "platform/sim/simulated_power_source.h"
+#include "platform/sim/simulated_screens.h"
 #include "platform/sim/simulated_script_host.h"
 
 #include <QCoreApplication>
@@ -26,12 +31,22 @@ struct SimulatedPlatform {
     SimulatedPermissionProbe probe;
     SimulatedScriptHost scripts{clock};
     SimulatedAppearance appearance;
+    SimulatedClipboard clipboard;
+    SimulatedScreens screens;
+    SimulatedAudioSystem audio;
+    SimulatedPowerSource power;
+    SimulatedNetworkMonitor network;
     Platform platform{.clock = &clock,
                       .settings = &settings,
                       .notifications = &hub,
                       .permissions = &probe,
                       .scripts = &scripts,
-                      .appearance = &appearance};
+                      .appearance = &appearance,
+                      .clipboard = &clipboard,
+                      .screens = &screens,
+                      .audio = &audio,
+                      .power = &power,
+                      .network = &network};
 };
 
 /// Counts the notifications of one name and checks that each arrives on the main thread.
