@@ -47,7 +47,4 @@ signals:
     void changed();
 };
 
-/// How a clipboard read reads in logs.
-QString clipboardTextStateName(ClipboardText::State state);
-
 } // namespace mivo
