@@ -43,6 +43,10 @@ public:
         // Its own runtime folder, so that nothing finds or disturbs a server of the session.
         environment.insert(QStringLiteral("XDG_RUNTIME_DIR"), m_folder.path());
         environment.insert(QStringLiteral("HOME"), m_folder.path());
+        // Off the session bus: a server there takes a bus name that a second one cannot.
+        environment.remove(QStringLiteral("DBUS_SESSION_BUS_ADDRESS"));
+        // Without a bus it would start one of its own through the display.
+        environment.remove(QStringLiteral("DISPLAY"));
         m_server.setProcessEnvironment(environment);
         m_server.setProcessChannelMode(QProcess::MergedChannels);
         m_server.start(QStringLiteral("pulseaudio"), arguments);

@@ -15,7 +15,8 @@ namespace mivo {
 
 namespace {
 
-constexpr pa_usec_t kReconnectDelay = 1'000'000;
+constexpr pa_usec_t kFirstRetryDelay = 1'000'000;
+constexpr pa_usec_t kLongestRetryDelay = 60'000'000;
 
 double volumeScalar(const pa_cvolume& volume) {
     return std::clamp(static_cast<double>(pa_cvolume_max(&volume)) / PA_VOLUME_NORM, 0.0, 1.0);
@@ -59,12 +60,14 @@ public:
         : m_owner(owner)
         , m_loop(pa_threaded_mainloop_new()) {
         m_api = pa_threaded_mainloop_get_api(m_loop);
-        pa_threaded_mainloop_lock(m_loop);
-        connect();
-        pa_threaded_mainloop_unlock(m_loop);
         if (pa_threaded_mainloop_start(m_loop) < 0) {
             qCWarning(lcAudio) << "Cannot start the sound server connection's thread";
+            return;
         }
+        // The first connection is made on libpulse's thread too: nothing of it on ours.
+        pa_threaded_mainloop_lock(m_loop);
+        scheduleReconnect(0);
+        pa_threaded_mainloop_unlock(m_loop);
     }
 
     ~Connection() {
@@ -91,11 +94,13 @@ public:
             pending->operation =
                 start(m_context, m_defaultSink, m_defaultSinkVolume, &PendingWrite::onSuccess, pending);
         }
-        if (pending->operation != nullptr) {
+        // Once unlocked, a started write may finish and free `pending` at any moment.
+        const bool started = pending->operation != nullptr;
+        if (started) {
             pa_operation_set_state_callback(pending->operation, &PendingWrite::onState, pending);
         }
         pa_threaded_mainloop_unlock(m_loop);
-        if (pending->operation == nullptr) {
+        if (!started) {
             pending->promise.addResult(false);
             pending->promise.finish();
             delete pending;
@@ -117,12 +122,13 @@ private:
     void connect() {
         m_context = pa_context_new(m_api, "Mivo");
         pa_context_set_state_callback(m_context, &Connection::onContextState, this);
-        // Never spawn a server of our own; wait for one that is not there yet.
-        if (pa_context_connect(m_context, nullptr,
-                               static_cast<pa_context_flags_t>(PA_CONTEXT_NOAUTOSPAWN | PA_CONTEXT_NOFAIL),
-                               nullptr) < 0) {
-            qCWarning(lcAudio) << "Cannot reach a sound server:" << pa_strerror(pa_context_errno(m_context));
-            scheduleReconnect();
+        // Never spawn a server of our own. Not PA_CONTEXT_NOFAIL either: to wait for a server,
+        // libpulse then connects to the session and system buses synchronously, which hangs its
+        // thread (and every write behind its lock) on a bus that does not answer. Retries back
+        // off instead.
+        if (pa_context_connect(m_context, nullptr, PA_CONTEXT_NOAUTOSPAWN, nullptr) < 0) {
+            qCDebug(lcAudio) << "Cannot reach a sound server:" << pa_strerror(pa_context_errno(m_context));
+            scheduleReconnect(nextRetryDelay());
         }
     }
 
@@ -140,12 +146,20 @@ private:
         m_refreshAgain = false;
     }
 
-    void scheduleReconnect() {
+    void scheduleReconnect(pa_usec_t delay) {
         if (m_closing || m_retry != nullptr) {
             return;
         }
-        m_retry =
-            pa_context_rttime_new(m_context, pa_rtclock_now() + kReconnectDelay, &Connection::onRetry, this);
+        timeval when{};
+        pa_timeval_add(pa_gettimeofday(&when), delay);
+        m_retry = m_api->time_new(m_api, &when, &Connection::onRetry, this);
+    }
+
+    /// 1 s after a failure, doubling up to a minute while no server answers.
+    pa_usec_t nextRetryDelay() {
+        const pa_usec_t delay = m_retryDelay;
+        m_retryDelay = std::min(m_retryDelay * 2, kLongestRetryDelay);
+        return delay;
     }
 
     static void onRetry(pa_mainloop_api* api, pa_time_event* event, const struct timeval*, void* userdata) {
@@ -161,6 +175,7 @@ private:
         switch (pa_context_get_state(context)) {
         case PA_CONTEXT_READY:
             qCInfo(lcAudio) << "Connected to the sound server";
+            self->m_retryDelay = kFirstRetryDelay;
             pa_context_set_subscribe_callback(context, &Connection::onServerEvent, self);
             pa_operation_unref(pa_context_subscribe(
                 context,
@@ -171,9 +186,9 @@ private:
             break;
         case PA_CONTEXT_FAILED:
         case PA_CONTEXT_TERMINATED:
-            qCInfo(lcAudio) << "Lost the sound server; waiting for one";
+            qCDebug(lcAudio) << "No sound server; trying again later";
             self->post(std::nullopt);
-            self->scheduleReconnect();
+            self->scheduleReconnect(self->nextRetryDelay());
             break;
         default:
             break;
@@ -289,6 +304,7 @@ private:
     pa_context* m_context = nullptr;
     pa_time_event* m_retry = nullptr;
     bool m_closing = false;
+    pa_usec_t m_retryDelay = kFirstRetryDelay;
     quint64 m_generation = 0;
     bool m_refreshing = false;
     bool m_refreshAgain = false;

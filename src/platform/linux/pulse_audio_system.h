@@ -9,8 +9,8 @@ namespace mivo {
 /// The PulseAudio protocol's view of sound (PulseAudio itself, or PipeWire's Pulse server):
 /// the default sink and source, their volume and mute, and the sinks. Runs libpulse's own
 /// threaded loop; its change subscription keeps the state current, which reaches the main
-/// thread by queued calls. Never starts a server; without one it waits for one to appear, and
-/// connects again when its server goes.
+/// thread by queued calls. Never starts a server; without one (or when it goes) it tries
+/// again after 1 s, backing off to once a minute.
 class PulseAudioSystem final : public AudioSystem {
     Q_OBJECT
 public:
