@@ -18,10 +18,18 @@ packages=(
   libxcb-xfixes0-dev libxcb-screensaver0-dev libxcb-xinput-dev libxcb-xkb-dev libxkbcommon-x11-dev
   # Zip archives: the diagnostics export of the execution log
   libzip-dev
+  # Sound devices, volume and mute (PulseAudio or PipeWire's Pulse server)
+  libpulse-dev
   # Tests and benchmarks
   libgtest-dev libgmock-dev libbenchmark-dev zlib1g-dev
+  # Stand-ins for system services (timedated, UPower, NetworkManager) on a private bus
+  python3-dbusmock
+  # A sound server for the audio tests
+  pulseaudio
   # The test desktop: a virtual X server, a window manager, a private session bus, X tools
   xvfb xauth openbox dbus dbus-x11 x11-utils wmctrl xdotool
+  # xrandr: monitors for the screen tests
+  x11-xserver-utils
   # A real client window for the window and application tests
   xterm
   # setxkbmap: keyboard layouts for the input source tests

@@ -4,6 +4,7 @@
 
 #include <QDateTime>
 #include <QObject>
+#include <QTimeZone>
 #include <chrono>
 #include <functional>
 #include <qcoro/qcorotask.h>
@@ -33,6 +34,17 @@ private:
     quint64 m_id = 0;
 };
 
+/// What a clock announces besides its timers. Signals come on the main thread.
+class ClockChanges final : public QObject {
+    Q_OBJECT
+signals:
+    /// Someone set the wall clock (by hand, or a time service stepped it): wall times read
+    /// before no longer follow from the continuous clock.
+    void wallClockSet();
+    /// The local time zone changed; `Clock::timeZone()` already gives the new one.
+    void timeZoneChanged();
+};
+
 /// Every behaviour that depends on time reads it here: the wall clock, the continuous clock
 /// (which keeps counting while the machine sleeps), timers and cancellable sleeps.
 ///
@@ -50,6 +62,12 @@ public:
     /// Time since an arbitrary origin that counts through suspend (CLOCK_BOOTTIME).
     virtual Duration continuousNow() const = 0;
 
+    /// The user's local time zone as of now.
+    virtual QTimeZone timeZone() const = 0;
+
+    /// Wall clock set and time zone changes.
+    ClockChanges& changes() { return m_changes; }
+
     /// Calls `callback` once `delay` of continuous time has passed (repeatedly when `repeating`,
     /// every `delay`). A delay of zero or less fires on the next turn of the clock.
     [[nodiscard]] ClockTimer startTimer(Duration delay, std::function<void()> callback,
@@ -66,6 +84,9 @@ protected:
     virtual quint64 schedule(Duration deadline, Duration interval, std::function<void()> callback) = 0;
     virtual void cancel(quint64 id) = 0;
     virtual bool isScheduled(quint64 id) const = 0;
+
+private:
+    ClockChanges m_changes;
 };
 
 } // namespace mivo

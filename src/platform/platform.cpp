@@ -1,26 +1,39 @@
 #include "platform/platform.h"
 
+#include "platform/audio_system.h"
+#include "platform/clipboard.h"
 #include "platform/clock.h"
 #include "platform/input_injector.h"
 #include "platform/linux/bus_connections.h"
 #include "platform/linux/file_settings.h"
 #include "platform/linux/linux_input_sources.h"
+#include "platform/linux/linux_network_monitor.h"
 #include "platform/linux/linux_permission_probe.h"
 #include "platform/linux/linux_script_host.h"
 #include "platform/linux/linux_spaces_controller.h"
 #include "platform/linux/portal_appearance.h"
+#include "platform/linux/pulse_audio_system.h"
+#include "platform/linux/randr_screens.h"
 #include "platform/linux/system_clock.h"
 #include "platform/linux/x11_desktop.h"
 #include "platform/linux/x11_window_system.h"
 #include "platform/linux/x11_workspace.h"
+#include "platform/linux/upower_power_source.h"
+#include "platform/linux/xcb_clipboard.h"
 #include "platform/linux/xtest_input_injector.h"
 #include "platform/notification_hub.h"
+#include "platform/screens.h"
 #include "platform/sim/memory_settings.h"
 #include "platform/sim/simulated_appearance.h"
+#include "platform/sim/simulated_audio_system.h"
+#include "platform/sim/simulated_clipboard.h"
 #include "platform/sim/simulated_clock.h"
 #include "platform/sim/simulated_input_injector.h"
 #include "platform/sim/simulated_input_sources.h"
+#include "platform/sim/simulated_network_monitor.h"
 #include "platform/sim/simulated_permission_probe.h"
+#include "platform/sim/simulated_power_source.h"
+#include "platform/sim/simulated_screens.h"
 #include "platform/sim/simulated_script_host.h"
 #include "platform/sim/simulated_spaces_controller.h"
 #include "platform/sim/simulated_window_system.h"
@@ -55,6 +68,11 @@ struct PlatformHost::Services {
     std::unique_ptr<X11Desktop> desktop;
     std::unique_ptr<Workspace> workspace;
     std::unique_ptr<WindowSystem> windows;
+    std::unique_ptr<Clipboard> clipboard;
+    std::unique_ptr<Screens> screens;
+    std::unique_ptr<AudioSystem> audio;
+    std::unique_ptr<PowerSource> power;
+    std::unique_ptr<NetworkMonitor> network;
 };
 
 PlatformHost::PlatformHost(PlatformBackend backend)
@@ -74,8 +92,15 @@ PlatformHost::PlatformHost(PlatformBackend backend)
         s.input = std::make_unique<SimulatedInputInjector>();
         s.workspace = std::make_unique<SimulatedWorkspace>(*s.clock);
         s.windows = std::make_unique<SimulatedWindowSystem>();
+        s.clipboard = std::make_unique<SimulatedClipboard>();
+        s.screens = std::make_unique<SimulatedScreens>();
+        s.audio = std::make_unique<SimulatedAudioSystem>();
+        s.power = std::make_unique<SimulatedPowerSource>();
+        s.network = std::make_unique<SimulatedNetworkMonitor>();
     } else {
-        s.clock = std::make_unique<SystemClock>();
+        auto clock = std::make_unique<SystemClock>();
+        SystemClock* systemClock = clock.get();
+        s.clock = std::move(clock);
         s.settings = std::make_unique<FileSettings>();
         // Every bus service starts without its bus and comes up when the bus answers.
         auto permissions = std::make_unique<LinuxPermissionProbe>(*s.clock);
@@ -88,6 +113,8 @@ PlatformHost::PlatformHost(PlatformBackend backend)
         s.buses->whenConnected(
             BusConnections::Bus::System, permissions.get(),
             [probe = permissions.get()](QDBusConnection bus) { probe->attachSystemBus(bus); });
+        s.buses->whenConnected(BusConnections::Bus::System, &systemClock->changes(),
+                               [systemClock](QDBusConnection bus) { systemClock->attachSystemBus(bus); });
         s.buses->whenConnected(BusConnections::Bus::Session, appearance.get(),
                                [portal = appearance.get()](QDBusConnection bus) { portal->attachBus(bus); });
         s.buses->whenConnected(
@@ -102,6 +129,18 @@ PlatformHost::PlatformHost(PlatformBackend backend)
         s.desktop = std::make_unique<X11Desktop>();
         s.workspace = std::make_unique<X11Workspace>(*s.desktop, *s.clock);
         s.windows = std::make_unique<X11WindowSystem>(*s.desktop);
+        s.clipboard = std::make_unique<XcbClipboard>();
+        s.screens = std::make_unique<RandrScreens>();
+        s.audio = std::make_unique<PulseAudioSystem>();
+        auto power = std::make_unique<UPowerPowerSource>();
+        s.buses->whenConnected(BusConnections::Bus::System, power.get(),
+                               [source = power.get()](QDBusConnection bus) { source->attachSystemBus(bus); });
+        s.power = std::move(power);
+        auto network = std::make_unique<LinuxNetworkMonitor>();
+        s.buses->whenConnected(
+            BusConnections::Bus::System, network.get(),
+            [monitor = network.get()](QDBusConnection bus) { monitor->attachSystemBus(bus); });
+        s.network = std::move(network);
     }
     if (!s.buses) {
         // The simulated desktop still runs in a real session, whose bus Qt's tray check uses.
@@ -119,6 +158,11 @@ PlatformHost::PlatformHost(PlatformBackend backend)
     m_platform.input = s.input.get();
     m_platform.workspace = s.workspace.get();
     m_platform.windows = s.windows.get();
+    m_platform.clipboard = s.clipboard.get();
+    m_platform.screens = s.screens.get();
+    m_platform.audio = s.audio.get();
+    m_platform.power = s.power.get();
+    m_platform.network = s.network.get();
 }
 
 PlatformHost::~PlatformHost() = default;

@@ -19,6 +19,11 @@ class SpacesController;
 class InputInjector;
 class Workspace;
 class WindowSystem;
+class Clipboard;
+class Screens;
+class AudioSystem;
+class PowerSource;
+class NetworkMonitor;
 
 /// The system services, built once by the composition root and handed to code by
 /// constructor injection. Pointers are owned by the PlatformHost that made them.
@@ -35,6 +40,11 @@ struct Platform {
     InputInjector* input = nullptr;
     Workspace* workspace = nullptr;
     WindowSystem* windows = nullptr;
+    Clipboard* clipboard = nullptr;
+    Screens* screens = nullptr;
+    AudioSystem* audio = nullptr;
+    PowerSource* power = nullptr;
+    NetworkMonitor* network = nullptr;
 };
 
 enum class PlatformBackend { Linux, Simulated };

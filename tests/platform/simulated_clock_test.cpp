@@ -155,3 +155,25 @@ TEST(BoundedWait, AwaitWithinThrowsTimeout) {
     EXPECT_TRUE(probe.threw<mivo::TimeoutError>());
     clock.advance(10s); // let the abandoned operation finish
 }
+
+TEST(SimulatedClock, AnnouncesWallClockSetsAndZoneChanges) {
+    SimulatedClock clock;
+    int wallSets = 0;
+    int zoneChanges = 0;
+    QObject::connect(&clock.changes(), &mivo::ClockChanges::wallClockSet, [&] { ++wallSets; });
+    QObject::connect(&clock.changes(), &mivo::ClockChanges::timeZoneChanged, [&] { ++zoneChanges; });
+
+    clock.advance(10s);
+    EXPECT_EQ(wallSets, 0) << "time passing is no clock set";
+    clock.setWallTime(QDateTime(QDate(2030, 5, 1), QTime(12, 0), Qt::UTC));
+    EXPECT_EQ(wallSets, 1);
+    EXPECT_EQ(clock.now(), QDateTime(QDate(2030, 5, 1), QTime(12, 0), Qt::UTC));
+
+    EXPECT_EQ(clock.timeZone(), QTimeZone::utc());
+    const QTimeZone santiago("America/Santiago");
+    clock.setTimeZone(santiago);
+    EXPECT_EQ(zoneChanges, 1);
+    EXPECT_EQ(clock.timeZone(), santiago);
+    clock.setTimeZone(santiago);
+    EXPECT_EQ(zoneChanges, 1) << "setting the same zone again is no change";
+}

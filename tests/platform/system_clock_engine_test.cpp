@@ -3,9 +3,12 @@
 #include "support/task_helpers.h"
 
 #include <QElapsedTimer>
+#include <QFile>
+#include <QTemporaryDir>
 #include <QTimer>
 #include <gtest/gtest.h>
 #include <optional>
+#include <stdio.h>
 
 using namespace std::chrono_literals;
 using mivo::SystemClock;
@@ -58,4 +61,33 @@ TEST(SystemClock, ContinuousClockCountsLikeBoottime) {
     ::clock_gettime(CLOCK_BOOTTIME, &ts);
     const auto boottime = std::chrono::seconds(ts.tv_sec) + std::chrono::nanoseconds(ts.tv_nsec);
     EXPECT_LT(std::chrono::abs(clock.continuousNow() - boottime), 1s);
+}
+
+TEST(SystemClock, ReplacingTheZoneLinkAnnouncesAZoneChange) {
+    QTemporaryDir folder;
+    ASSERT_TRUE(folder.isValid());
+    const QString link = folder.filePath(QStringLiteral("localtime"));
+    ASSERT_TRUE(QFile::link(QStringLiteral("/usr/share/zoneinfo/UTC"), link));
+    SystemClock clock(link);
+    int changes = 0;
+    QObject::connect(&clock.changes(), &mivo::ClockChanges::timeZoneChanged, [&] { ++changes; });
+    QFile unrelated(folder.filePath(QStringLiteral("unrelated")));
+    ASSERT_TRUE(unrelated.open(QIODevice::WriteOnly));
+    unrelated.close();
+    mivo::test::detail::spinUntil([] { return false; }, 200ms);
+    EXPECT_EQ(changes, 0) << "another file in the folder is no zone change";
+
+    // How timedatectl and tzdata replace it: a new link renamed over the old one.
+    const QString next = folder.filePath(QStringLiteral(".localtime.new"));
+    ASSERT_TRUE(QFile::link(QStringLiteral("/usr/share/zoneinfo/Europe/Berlin"), next));
+    ASSERT_EQ(::rename(QFile::encodeName(next).constData(), QFile::encodeName(link).constData()), 0);
+    mivo::test::detail::spinUntil([&] { return changes > 0; }, 5s);
+    EXPECT_GE(changes, 1);
+
+    // Removed and made again (ln -sf) counts too.
+    const int before = changes;
+    ASSERT_TRUE(QFile::remove(link));
+    ASSERT_TRUE(QFile::link(QStringLiteral("/usr/share/zoneinfo/Asia/Tokyo"), link));
+    mivo::test::detail::spinUntil([&] { return changes > before; }, 5s);
+    EXPECT_GT(changes, before);
 }

@@ -24,6 +24,15 @@ void SimulatedClock::advance(Duration delta) {
 void SimulatedClock::setWallTime(const QDateTime& wall) {
     m_wallAtZero =
         wall.toUTC().addMSecs(-std::chrono::duration_cast<std::chrono::milliseconds>(m_continuous).count());
+    emit changes().wallClockSet();
+}
+
+void SimulatedClock::setTimeZone(const QTimeZone& zone) {
+    if (zone == m_zone) {
+        return;
+    }
+    m_zone = zone;
+    emit changes().timeZoneChanged();
 }
 
 void SimulatedClock::suspend(Duration delta) {

@@ -15,13 +15,18 @@ public:
 
     QDateTime now() const override;
     Duration continuousNow() const override { return m_continuous; }
+    /// UTC until a test sets another zone.
+    QTimeZone timeZone() const override { return m_zone; }
 
     /// Moves both clocks forward by `delta`, firing due timers on the way.
     void advance(Duration delta);
     /// Fires the timers due now (those scheduled with a zero delay) without moving time.
     void runDue() { advance(Duration::zero()); }
-    /// Jumps the wall clock alone (a user changing the time), without firing timers.
+    /// Jumps the wall clock alone (a user changing the time), without firing timers, and
+    /// announces it (`wallClockSet`).
     void setWallTime(const QDateTime& wall);
+    /// Changes the local time zone and announces it (`timeZoneChanged`) when it differs.
+    void setTimeZone(const QTimeZone& zone);
     /// The machine sleeps for `delta`: the wall and continuous clocks move, timers fire late.
     void suspend(Duration delta);
 
@@ -35,6 +40,7 @@ protected:
 
 private:
     QDateTime m_wallAtZero;
+    QTimeZone m_zone = QTimeZone::utc();
     Duration m_continuous{0};
     TimerQueue m_timers;
 };

@@ -1,0 +1,445 @@
+#include "platform/linux/xcb_clipboard.h"
+
+#include "platform/linux/xcb_event_thread.h"
+
+#include <QFuture>
+#include <QLoggingCategory>
+#include <QPromise>
+#include <algorithm>
+#include <array>
+#include <chrono>
+#include <cstring>
+#include <deque>
+#include <mutex>
+#include <optional>
+#include <qcoro/qcorofuture.h>
+#include <variant>
+#include <vector>
+#include <xcb/xcb.h>
+#include <xcb/xfixes.h>
+
+Q_LOGGING_CATEGORY(lcClipboard, "mivo.platform.clipboard")
+
+namespace mivo {
+
+namespace {
+
+struct ReadRequest {
+    QPromise<ClipboardText> promise;
+};
+struct WriteRequest {
+    QString text;
+    QPromise<bool> promise;
+};
+using Request = std::variant<ReadRequest, WriteRequest>;
+
+template <typename T> void resolve(QPromise<T>& promise, T value) {
+    promise.addResult(std::move(value));
+    promise.finish();
+}
+
+/// The text forms, most wanted first.
+enum class TextForm { utf8, utf8Mime, latin1, text, plainMime };
+
+} // namespace
+
+/// Everything that touches the X connection; runs on its worker thread.
+class XcbClipboard::Worker final : public XcbEventThread::Handler {
+public:
+    explicit Worker(XcbClipboard* owner)
+        : m_owner(owner) {}
+
+    void submit(Request request) {
+        {
+            std::lock_guard lock(m_mutex);
+            m_queue.push_back(std::move(request));
+        }
+        m_thread.wake();
+    }
+
+private:
+    enum class ReadStep { idle, targets, text, incremental };
+
+    void started(xcb_connection_t* connection, xcb_window_t root) override {
+        m_connection = connection;
+        if (connection == nullptr) {
+            return;
+        }
+        m_maxPropertyBytes =
+            static_cast<std::size_t>(xcb_get_maximum_request_length(m_connection)) * 4 - 1024;
+
+        const char* names[] = {"CLIPBOARD",
+                               "TARGETS",
+                               "UTF8_STRING",
+                               "text/plain;charset=utf-8",
+                               "STRING",
+                               "TEXT",
+                               "text/plain",
+                               "INCR",
+                               "ATOM",
+                               "MIVO_CLIPBOARD_0",
+                               "MIVO_CLIPBOARD_1",
+                               "MIVO_CLIPBOARD_2",
+                               "MIVO_CLIPBOARD_3"};
+        std::vector<xcb_intern_atom_cookie_t> cookies;
+        for (const char* name : names) {
+            cookies.push_back(
+                xcb_intern_atom(m_connection, 0, static_cast<uint16_t>(std::strlen(name)), name));
+        }
+        std::vector<xcb_atom_t> atoms;
+        for (auto cookie : cookies) {
+            auto* reply = xcb_intern_atom_reply(m_connection, cookie, nullptr);
+            atoms.push_back(reply != nullptr ? reply->atom : xcb_atom_t{XCB_ATOM_NONE});
+            free(reply);
+        }
+        m_clipboard = atoms[0];
+        m_targets = atoms[1];
+        m_forms = {atoms[2], atoms[3], atoms[4], atoms[5], atoms[6]};
+        m_incr = atoms[7];
+        m_atomType = atoms[8];
+        m_properties = {atoms[9], atoms[10], atoms[11], atoms[12]};
+
+        m_window = xcb_generate_id(m_connection);
+        const uint32_t events = XCB_EVENT_MASK_PROPERTY_CHANGE;
+        xcb_create_window(m_connection, XCB_COPY_FROM_PARENT, m_window, root, -10, -10, 1, 1, 0,
+                          XCB_WINDOW_CLASS_INPUT_ONLY, XCB_COPY_FROM_PARENT, XCB_CW_EVENT_MASK, &events);
+
+        const auto* xfixes = xcb_get_extension_data(m_connection, &xcb_xfixes_id);
+        if (xfixes != nullptr && xfixes->present) {
+            m_xfixesFirstEvent = xfixes->first_event;
+            auto* version = xcb_xfixes_query_version_reply(
+                m_connection, xcb_xfixes_query_version(m_connection, 1, 0), nullptr);
+            free(version);
+            xcb_xfixes_select_selection_input(m_connection, m_window, m_clipboard,
+                                              XCB_XFIXES_SELECTION_EVENT_MASK_SET_SELECTION_OWNER |
+                                                  XCB_XFIXES_SELECTION_EVENT_MASK_SELECTION_WINDOW_DESTROY |
+                                                  XCB_XFIXES_SELECTION_EVENT_MASK_SELECTION_CLIENT_CLOSE);
+        } else {
+            qCWarning(lcClipboard) << "The X server has no XFixes; clipboard changes go unnoticed";
+        }
+    }
+
+    void turn(bool connected) override {
+        if (m_readStep != ReadStep::idle && (!connected || XcbEventThread::Clock::now() >= m_deadline)) {
+            if (connected) {
+                qCInfo(lcClipboard) << "The clipboard's owner did not answer in time";
+            }
+            finishRead({ClipboardText::State::unavailable, {}});
+        }
+        takeRequests(connected);
+    }
+
+    std::optional<XcbEventThread::Clock::time_point> deadline() const override {
+        if (m_readStep == ReadStep::idle) {
+            return std::nullopt;
+        }
+        return m_deadline;
+    }
+
+    void stopping() override {
+        if (m_readStep != ReadStep::idle) {
+            finishRead({ClipboardText::State::unavailable, {}});
+        }
+        failQueued();
+    }
+
+    void takeRequests(bool connected) {
+        for (;;) {
+            std::optional<Request> request;
+            {
+                std::lock_guard lock(m_mutex);
+                // Reads go one at a time; a write waits behind a read under way, so that the
+                // order of the caller's calls holds.
+                if (m_queue.empty() || m_readStep != ReadStep::idle) {
+                    return;
+                }
+                request = std::move(m_queue.front());
+                m_queue.pop_front();
+            }
+            if (auto* write = std::get_if<WriteRequest>(&*request)) {
+                resolve(write->promise, connected && takeSelection(write->text));
+            } else {
+                m_read = std::move(std::get<ReadRequest>(*request).promise);
+                if (!connected) {
+                    finishRead({ClipboardText::State::unavailable, {}});
+                } else if (m_ownedText) {
+                    finishRead({ClipboardText::State::text, *m_ownedText});
+                } else {
+                    startRead();
+                }
+            }
+        }
+    }
+
+    void failQueued() {
+        std::lock_guard lock(m_mutex);
+        for (auto& request : m_queue) {
+            if (auto* write = std::get_if<WriteRequest>(&request)) {
+                resolve(write->promise, false);
+            } else {
+                resolve(std::get<ReadRequest>(request).promise,
+                        ClipboardText{ClipboardText::State::unavailable, {}});
+            }
+        }
+        m_queue.clear();
+    }
+
+    bool takeSelection(const QString& text) {
+        m_ownedText = text;
+        xcb_set_selection_owner(m_connection, m_window, m_clipboard, XCB_CURRENT_TIME);
+        auto* owner = xcb_get_selection_owner_reply(
+            m_connection, xcb_get_selection_owner(m_connection, m_clipboard), nullptr);
+        const bool owned = owner != nullptr && owner->owner == m_window;
+        free(owner);
+        if (!owned) {
+            m_ownedText.reset();
+        }
+        return owned;
+    }
+
+    void startRead() {
+        // A fresh property per read: a late answer to a read that timed out cannot be taken for
+        // the next one's.
+        m_property = m_properties[m_reads++ % m_properties.size()];
+        m_deadline = XcbEventThread::Clock::now() + Clipboard::kReadLimit;
+        m_readStep = ReadStep::targets;
+        m_chunks.clear();
+        convert(m_targets);
+    }
+
+    void convert(xcb_atom_t target) {
+        m_target = target;
+        xcb_delete_property(m_connection, m_window, m_property);
+        xcb_convert_selection(m_connection, m_window, m_clipboard, target, m_property, XCB_CURRENT_TIME);
+        xcb_flush(m_connection);
+    }
+
+    void finishRead(ClipboardText result) {
+        m_readStep = ReadStep::idle;
+        m_chunks.clear();
+        if (m_read) {
+            resolve(*m_read, std::move(result));
+            m_read.reset();
+        }
+    }
+
+    void handleEvent(xcb_generic_event_t* event) override {
+        const uint8_t type = event->response_type & 0x7f;
+        if (m_xfixesFirstEvent != 0 && type == m_xfixesFirstEvent + XCB_XFIXES_SELECTION_NOTIFY) {
+            const auto* notify = reinterpret_cast<xcb_xfixes_selection_notify_event_t*>(event);
+            if (notify->owner != m_window) {
+                m_ownedText.reset();
+            }
+            QMetaObject::invokeMethod(
+                m_owner, [owner = m_owner] { emit owner->changed(); }, Qt::QueuedConnection);
+            return;
+        }
+        switch (type) {
+        case XCB_SELECTION_NOTIFY:
+            onSelectionNotify(reinterpret_cast<xcb_selection_notify_event_t*>(event));
+            break;
+        case XCB_PROPERTY_NOTIFY:
+            onPropertyNotify(reinterpret_cast<xcb_property_notify_event_t*>(event));
+            break;
+        case XCB_SELECTION_REQUEST:
+            answerRequest(reinterpret_cast<xcb_selection_request_event_t*>(event));
+            break;
+        case XCB_SELECTION_CLEAR:
+            m_ownedText.reset();
+            break;
+        default:
+            break;
+        }
+    }
+
+    struct Property {
+        xcb_atom_t type = XCB_ATOM_NONE;
+        QByteArray data;
+    };
+
+    std::optional<Property> takeProperty() {
+        // The whole value in one reply (the length counts 32-bit units); reading deletes it, which
+        // also tells an incremental sender to go on.
+        auto* reply = xcb_get_property_reply(
+            m_connection,
+            xcb_get_property(m_connection, 1, m_window, m_property, XCB_GET_PROPERTY_TYPE_ANY, 0, 0x1fffffff),
+            nullptr);
+        if (reply == nullptr) {
+            return std::nullopt;
+        }
+        Property property;
+        property.type = reply->type;
+        property.data = QByteArray(static_cast<const char*>(xcb_get_property_value(reply)),
+                                   xcb_get_property_value_length(reply));
+        free(reply);
+        return property;
+    }
+
+    void onSelectionNotify(const xcb_selection_notify_event_t* notify) {
+        if (m_readStep != ReadStep::targets && m_readStep != ReadStep::text) {
+            return;
+        }
+        if (notify->requestor != m_window || notify->selection != m_clipboard || notify->target != m_target) {
+            return;
+        }
+        if (notify->property != XCB_ATOM_NONE && notify->property != m_property) {
+            return;
+        }
+        if (m_readStep == ReadStep::targets) {
+            std::optional<xcb_atom_t> form;
+            if (notify->property == XCB_ATOM_NONE) {
+                // No owner answers with no property at once; an owner that does not know
+                // TARGETS may still give text.
+                form = m_forms[static_cast<int>(TextForm::utf8)];
+            } else if (auto property = takeProperty(); property && property->type == m_atomType) {
+                form = bestForm(property->data);
+            }
+            if (!form) {
+                finishRead({ClipboardText::State::empty, {}});
+                return;
+            }
+            m_readStep = ReadStep::text;
+            convert(*form);
+            return;
+        }
+        if (notify->property == XCB_ATOM_NONE) {
+            finishRead({ClipboardText::State::empty, {}});
+            return;
+        }
+        auto property = takeProperty();
+        if (!property) {
+            finishRead({ClipboardText::State::unavailable, {}});
+        } else if (property->type == m_incr) {
+            // A large text comes in chunks, each announced by a new value of the property.
+            m_readStep = ReadStep::incremental;
+            m_deadline = XcbEventThread::Clock::now() + Clipboard::kReadLimit;
+        } else {
+            finishRead({ClipboardText::State::text, decode(property->type, property->data)});
+        }
+    }
+
+    void onPropertyNotify(const xcb_property_notify_event_t* notify) {
+        if (m_readStep != ReadStep::incremental || notify->window != m_window || notify->atom != m_property ||
+            notify->state != XCB_PROPERTY_NEW_VALUE) {
+            return;
+        }
+        auto property = takeProperty();
+        if (!property) {
+            finishRead({ClipboardText::State::unavailable, {}});
+            return;
+        }
+        if (property->data.isEmpty()) {
+            finishRead({ClipboardText::State::text, decode(property->type, m_chunks)});
+            return;
+        }
+        m_chunks += property->data;
+        m_deadline = XcbEventThread::Clock::now() + Clipboard::kReadLimit;
+    }
+
+    std::optional<xcb_atom_t> bestForm(const QByteArray& atomList) const {
+        std::vector<xcb_atom_t> offered(static_cast<std::size_t>(atomList.size()) / sizeof(xcb_atom_t));
+        std::memcpy(offered.data(), atomList.constData(), offered.size() * sizeof(xcb_atom_t));
+        for (xcb_atom_t form : m_forms) {
+            if (std::find(offered.begin(), offered.end(), form) != offered.end()) {
+                return form;
+            }
+        }
+        return std::nullopt;
+    }
+
+    QString decode(xcb_atom_t type, const QByteArray& data) const {
+        if (type == m_forms[static_cast<int>(TextForm::latin1)]) {
+            return QString::fromLatin1(data);
+        }
+        return QString::fromUtf8(data);
+    }
+
+    void answerRequest(const xcb_selection_request_event_t* request) {
+        xcb_selection_notify_event_t reply{};
+        reply.response_type = XCB_SELECTION_NOTIFY;
+        reply.time = request->time;
+        reply.requestor = request->requestor;
+        reply.selection = request->selection;
+        reply.target = request->target;
+        reply.property = XCB_ATOM_NONE;
+        // Old clients give no property: the target names it then.
+        const xcb_atom_t property = request->property != XCB_ATOM_NONE ? request->property : request->target;
+        if (request->selection == m_clipboard && m_ownedText && request->owner == m_window) {
+            if (request->target == m_targets) {
+                std::vector<xcb_atom_t> targets{m_targets};
+                targets.insert(targets.end(), m_forms.begin(), m_forms.end());
+                xcb_change_property(m_connection, XCB_PROP_MODE_REPLACE, request->requestor, property,
+                                    m_atomType, 32, static_cast<uint32_t>(targets.size()), targets.data());
+                reply.property = property;
+            } else if (std::find(m_forms.begin(), m_forms.end(), request->target) != m_forms.end()) {
+                const bool latin1 = request->target == m_forms[static_cast<int>(TextForm::latin1)];
+                const QByteArray data = latin1 ? m_ownedText->toLatin1() : m_ownedText->toUtf8();
+                const xcb_atom_t type = latin1 ? request->target : m_forms[static_cast<int>(TextForm::utf8)];
+                if (static_cast<std::size_t>(data.size()) <= m_maxPropertyBytes) {
+                    xcb_change_property(m_connection, XCB_PROP_MODE_REPLACE, request->requestor, property,
+                                        type, 8, static_cast<uint32_t>(data.size()), data.constData());
+                    reply.property = property;
+                } else {
+                    qCWarning(lcClipboard)
+                        << "Clipboard text too large to hand over:" << data.size() << "bytes";
+                }
+            }
+        }
+        xcb_send_event(m_connection, 0, request->requestor, XCB_EVENT_MASK_NO_EVENT,
+                       reinterpret_cast<const char*>(&reply));
+    }
+
+    XcbClipboard* m_owner;
+    std::mutex m_mutex;
+    std::deque<Request> m_queue;
+
+    xcb_connection_t* m_connection = nullptr;
+    xcb_window_t m_window = 0;
+    uint8_t m_xfixesFirstEvent = 0;
+    std::size_t m_maxPropertyBytes = 0;
+    xcb_atom_t m_clipboard = XCB_ATOM_NONE;
+    xcb_atom_t m_targets = XCB_ATOM_NONE;
+    xcb_atom_t m_incr = XCB_ATOM_NONE;
+    xcb_atom_t m_atomType = XCB_ATOM_NONE;
+    std::array<xcb_atom_t, 5> m_forms{};
+    std::array<xcb_atom_t, 4> m_properties{};
+
+    std::optional<QString> m_ownedText;
+
+    ReadStep m_readStep = ReadStep::idle;
+    std::optional<QPromise<ClipboardText>> m_read;
+    XcbEventThread::Clock::time_point m_deadline;
+    xcb_atom_t m_property = XCB_ATOM_NONE;
+    xcb_atom_t m_target = XCB_ATOM_NONE;
+    quint64 m_reads = 0;
+    QByteArray m_chunks;
+    // Last: the thread starts once everything above exists, and stops before any of it goes.
+    XcbEventThread m_thread{*this};
+};
+
+XcbClipboard::XcbClipboard(QObject* parent)
+    : Clipboard(parent)
+    , m_worker(std::make_unique<Worker>(this)) {}
+
+XcbClipboard::~XcbClipboard() = default;
+
+QCoro::Task<ClipboardText> XcbClipboard::readText() {
+    QPromise<ClipboardText> promise;
+    QFuture<ClipboardText> future = promise.future();
+    promise.start();
+    m_worker->submit(ReadRequest{std::move(promise)});
+    co_await future;
+    co_return future.resultCount() > 0 ? future.result()
+                                       : ClipboardText{ClipboardText::State::unavailable, {}};
+}
+
+QCoro::Task<bool> XcbClipboard::writeText(QString text) {
+    QPromise<bool> promise;
+    QFuture<bool> future = promise.future();
+    promise.start();
+    m_worker->submit(WriteRequest{std::move(text), std::move(promise)});
+    co_await future;
+    co_return future.resultCount() > 0 && future.result();
+}
+
+} // namespace mivo

@@ -1,0 +1,86 @@
+#pragma once
+
+// A private bus that stands in for the system bus, and python3-dbusmock templates on it.
+
+#include <QDBusConnection>
+#include <QDBusConnectionInterface>
+#include <QElapsedTimer>
+#include <QProcess>
+#include <QProcessEnvironment>
+#include <QString>
+#include <QThread>
+#include <gtest/gtest.h>
+#include <list>
+#include <memory>
+
+namespace mivo::test {
+
+class PrivateSystemBus {
+public:
+    PrivateSystemBus() {
+        m_daemon.setProgram(QStringLiteral("dbus-daemon"));
+        m_daemon.setArguments(
+            {QStringLiteral("--session"), QStringLiteral("--nofork"), QStringLiteral("--print-address=1")});
+        m_daemon.start();
+        if (!m_daemon.waitForStarted(5000) || !m_daemon.waitForReadyRead(5000)) {
+            return;
+        }
+        m_address = QString::fromUtf8(m_daemon.readLine()).trimmed();
+        static int connections = 0;
+        m_connectionName = QStringLiteral("mivo-test-system-bus-%1").arg(++connections);
+        m_bus = std::make_unique<QDBusConnection>(QDBusConnection::connectToBus(m_address, m_connectionName));
+    }
+    ~PrivateSystemBus() {
+        for (auto& mock : m_mocks) {
+            mock.kill();
+            mock.waitForFinished(3000);
+        }
+        m_bus.reset();
+        QDBusConnection::disconnectFromBus(m_connectionName);
+        m_daemon.kill();
+        m_daemon.waitForFinished(3000);
+    }
+    PrivateSystemBus(const PrivateSystemBus&) = delete;
+    PrivateSystemBus& operator=(const PrivateSystemBus&) = delete;
+
+    bool isConnected() const { return m_bus && m_bus->isConnected(); }
+    QDBusConnection bus() const { return *m_bus; }
+
+    /// Starts dbusmock's `name` template on the bus with `parameters` (a JSON object text) and
+    /// waits until it owns `service`. Test code only: the wait blocks.
+    bool startTemplate(const QString& name, const QString& service, const QString& parameters = {}) {
+        auto& mock = m_mocks.emplace_back();
+        auto environment = QProcessEnvironment::systemEnvironment();
+        environment.insert(QStringLiteral("DBUS_SYSTEM_BUS_ADDRESS"), m_address);
+        mock.setProcessEnvironment(environment);
+        mock.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+        QStringList arguments{QStringLiteral("-m"), QStringLiteral("dbusmock"), QStringLiteral("--system"),
+                              QStringLiteral("--template"), name};
+        if (!parameters.isEmpty()) {
+            arguments << QStringLiteral("--parameters") << parameters;
+        }
+        // The distribution's interpreter holds python3-dbusmock, whatever else is on the path.
+        mock.start(QStringLiteral("/usr/bin/python3"), arguments);
+        if (!mock.waitForStarted(5000)) {
+            return false;
+        }
+        QElapsedTimer waited;
+        waited.start();
+        while (waited.elapsed() < 10'000) {
+            if (m_bus->interface()->isServiceRegistered(service)) {
+                return true;
+            }
+            QThread::msleep(50);
+        }
+        return false;
+    }
+
+private:
+    QProcess m_daemon;
+    QString m_address;
+    QString m_connectionName;
+    std::unique_ptr<QDBusConnection> m_bus;
+    std::list<QProcess> m_mocks;
+};
+
+} // namespace mivo::test

@@ -1,0 +1,110 @@
+#include "platform/linux/xcb_clipboard.h"
+#include "support/task_helpers.h"
+
+#include <QElapsedTimer>
+#include <QProcess>
+#include <QTimer>
+#include <gtest/gtest.h>
+#include <memory>
+
+using namespace std::chrono_literals;
+
+namespace mivo {
+namespace {
+
+/// Another program that owns the clipboard until the test ends.
+class ClipboardOwner {
+public:
+    explicit ClipboardOwner(const QStringList& arguments) {
+        m_process.start(QStringLiteral(MIVO_CLIPBOARD_OWNER), arguments);
+        m_owned = m_process.waitForReadyRead(5000) && m_process.readLine().trimmed() == "owned";
+    }
+    ~ClipboardOwner() {
+        m_process.kill();
+        m_process.waitForFinished(3000);
+    }
+    bool owned() const { return m_owned; }
+
+private:
+    QProcess m_process;
+    bool m_owned = false;
+};
+
+/// Runs `task` while measuring the longest time the main loop went without a turn.
+template <typename T> T runMeasuringStalls(QCoro::Task<T> task, std::chrono::milliseconds* longestStall) {
+    QElapsedTimer sinceTurn;
+    sinceTurn.start();
+    qint64 longest = 0;
+    QTimer ticker;
+    ticker.setInterval(5);
+    QObject::connect(&ticker, &QTimer::timeout, [&] { longest = std::max(longest, sinceTurn.restart()); });
+    ticker.start();
+    T result = test::runTask(std::move(task));
+    *longestStall = std::chrono::milliseconds(longest);
+    return result;
+}
+
+TEST(XcbClipboardSystem, ReadsTextAnotherProgramOwnsAndSeesTheChange) {
+    XcbClipboard clipboard;
+    int changes = 0;
+    QObject::connect(&clipboard, &Clipboard::changed, [&] { ++changes; });
+    // The worker connects on its own thread; give it the first turn.
+    test::detail::spinUntil([] { return false; }, 200ms);
+
+    ClipboardOwner owner({QStringLiteral("serve"), QStringLiteral("Grüße from elsewhere")});
+    ASSERT_TRUE(owner.owned());
+    test::detail::spinUntil([&] { return changes > 0; }, 5s);
+    EXPECT_GE(changes, 1);
+
+    const ClipboardText read = test::runTask(clipboard.readText());
+    EXPECT_EQ(read, (ClipboardText{ClipboardText::State::text, QStringLiteral("Grüße from elsewhere")}));
+}
+
+TEST(XcbClipboardSystem, WrittenTextIsServedToOtherReadersAndAnnounced) {
+    XcbClipboard writer;
+    XcbClipboard reader;
+    int changes = 0;
+    QObject::connect(&reader, &Clipboard::changed, [&] { ++changes; });
+    test::detail::spinUntil([] { return false; }, 200ms);
+
+    ASSERT_TRUE(test::runTask(writer.writeText(QStringLiteral("copied by Mivo ✓"))));
+    test::detail::spinUntil([&] { return changes > 0; }, 5s);
+    EXPECT_GE(changes, 1);
+    // The reader is another connection: this goes through the selection request the writer answers.
+    EXPECT_EQ(test::runTask(reader.readText()),
+              (ClipboardText{ClipboardText::State::text, QStringLiteral("copied by Mivo ✓")}));
+    EXPECT_EQ(test::runTask(writer.readText()).text, QStringLiteral("copied by Mivo ✓"));
+
+    // Someone else copying ends the writer's ownership.
+    ClipboardOwner owner({QStringLiteral("serve"), QStringLiteral("theirs")});
+    ASSERT_TRUE(owner.owned());
+    test::detail::spinUntil([] { return false; }, 200ms);
+    EXPECT_EQ(test::runTask(writer.readText()).text, QStringLiteral("theirs"));
+}
+
+TEST(XcbClipboardSystem, AnOwnerThatNeverAnswersGivesUnavailableWithoutStallingTheLoop) {
+    XcbClipboard clipboard;
+    ClipboardOwner owner({QStringLiteral("silent")});
+    ASSERT_TRUE(owner.owned());
+
+    QElapsedTimer elapsed;
+    elapsed.start();
+    std::chrono::milliseconds stall{};
+    const ClipboardText read = runMeasuringStalls(clipboard.readText(), &stall);
+    EXPECT_EQ(read.state, ClipboardText::State::unavailable);
+    EXPECT_LT(elapsed.elapsed(), 1500);
+    EXPECT_LT(stall, 50ms);
+}
+
+TEST(XcbClipboardSystem, NoOwnerReadsAsEmpty) {
+    XcbClipboard clipboard;
+    {
+        // An owner that leaves takes the clipboard's content with it.
+        ClipboardOwner owner({QStringLiteral("serve"), QStringLiteral("gone soon")});
+        ASSERT_TRUE(owner.owned());
+    }
+    EXPECT_EQ(test::runTask(clipboard.readText()).state, ClipboardText::State::empty);
+}
+
+} // namespace
+} // namespace mivo
