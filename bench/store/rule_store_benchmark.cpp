@@ -11,15 +11,7 @@
 #include "model/catalog/common_variable_definitions.h"
 #include "model/catalog/rule_component_catalog.h"
 #include "model/conditions/rule_condition_expression.h"
-#include "platform/notification_hub.h"
-#include "platform/platform.h"
-#include "platform/sim/memory_settings.h"
-#include "platform/sim/simulated_appearance.h"
-#include "platform/sim/simulated_clock.h"
-#include "platform/sim/simulated_permission_probe.h"
-#include "platform/sim/simulated_script_host.h"
-#include "platform/sim/simulated_window_system.h"
-#include "platform/sim/simulated_workspace.h"
+#include "platform/sim/simulated_platform.h"
 #include "shared/crash_report_tracker.h"
 #include "shared/error_reporter.h"
 #include "shared/rule_shortcut_catalog_snapshot.h"
@@ -39,23 +31,7 @@ QUuid ruleScopedID(quint32 rule, quint32 part) {
 }
 
 /// The simulated services the coordinators need.
-struct Services {
-    SimulatedClock clock;
-    MemorySettings settings;
-    NotificationHub hub;
-    SimulatedPermissionProbe probe;
-    SimulatedScriptHost scripts{clock};
-    SimulatedAppearance appearance;
-    SimulatedWorkspace workspace{clock};
-    SimulatedWindowSystem windowSystem;
-    Platform platform{.clock = &clock,
-                      .settings = &settings,
-                      .notifications = &hub,
-                      .permissions = &probe,
-                      .scripts = &scripts,
-                      .appearance = &appearance,
-                      .workspace = &workspace,
-                      .windows = &windowSystem};
+struct Services : SimulatedPlatform {
     SystemPermissions permissions{platform};
     RuleShortcutCatalog shortcuts{scripts, clock, hub};
     RuleComponentCatalog catalog = RuleComponentCatalog::forPlatform(platform);
