@@ -12,9 +12,15 @@ using Status = RuleExecutionItemStatus;
 using Report = std::pair<QUuid, Status>;
 using Reports = std::vector<Report>;
 
+RuleConditionEvaluationDetails detailsOf(bool passed) {
+    RuleConditionEvaluationDetails details;
+    details.passed = passed;
+    return details;
+}
+
 ConditionBehaviour passing(bool passed) {
     return [passed](RuleConditionContext) -> QCoro::Task<RuleConditionEvaluationDetails> {
-        co_return RuleConditionEvaluationDetails{.passed = passed};
+        co_return detailsOf(passed);
     };
 }
 
@@ -22,7 +28,7 @@ ConditionBehaviour passing(bool passed) {
 QCoro::Task<RuleConditionEvaluationDetails> waitForCancellation(RuleConditionContext context) {
     const AsyncEvent never;
     co_await never.wait(context.cancellation);
-    co_return RuleConditionEvaluationDetails{.passed = true};
+    co_return detailsOf(true);
 }
 
 QCoro::Task<void> appendReport(std::shared_ptr<Reports> reports, RuleExecutionItemID item, Status status) {
@@ -213,7 +219,7 @@ TEST_F(RuleConditionBranchEvaluatorTest, RecordsFollowBranchOrderNotFinishingOrd
     handler->behaviours[slow.id] =
         [secondEnded](RuleConditionContext) -> QCoro::Task<RuleConditionEvaluationDetails> {
         co_await secondEnded.wait();
-        co_return RuleConditionEvaluationDetails{.passed = true};
+        co_return detailsOf(true);
     };
     auto task = start(ruleOf({branchOf({slow}), branchOf({fast})}));
     QTimer::singleShot(0, [secondEnded]() mutable { secondEnded.set(); });
