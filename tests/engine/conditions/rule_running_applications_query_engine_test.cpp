@@ -1,3 +1,4 @@
+#include "condition_trace_steps.h"
 #include "engine/conditions/rule_running_applications_query.h"
 #include "engine/conditions/rule_variable_condition_handler.h"
 #include "model/catalog/common_variable_definitions.h"
@@ -13,18 +14,10 @@ namespace {
 using namespace Qt::StringLiterals;
 using test::runTask;
 using Value = RuleComponentValue;
-using Step = std::pair<QString, QString>;
+using Step = test::TraceStep;
+using test::traceSteps;
 
 const QString kRunning = u"common.running-applications"_s;
-
-std::vector<Step> steps(const RuleConditionResolutionTrace& trace) {
-    std::vector<Step> found;
-    for (const RuleLoggerLoggedValue& entry : trace) {
-        const auto& object = *entry.asObject();
-        found.emplace_back(*object.at(u"step"_s).asString(), *object.at(u"status"_s).asString());
-    }
-    return found;
-}
 
 RunningApplication running(qint64 pid, std::optional<QString> bundle, std::optional<QString> path,
                            std::optional<QString> name) {
@@ -101,7 +94,7 @@ TEST_F(RuleRunningApplicationsQueryTest, CountsEveryMatchingInstance) {
                                      {u"resolveVariableDefinition"_s, u"resolved"_s},
                                      {u"checkRequiredPermissions"_s, u"not_required"_s},
                                      {u"evaluateApplicationRunningState"_s, u"evaluated"_s}};
-    EXPECT_EQ(steps(details.resolutionTrace), expected);
+    EXPECT_EQ(traceSteps(details.resolutionTrace), expected);
     EXPECT_EQ(lastEntry(details).at(u"matchingProcessCount"_s), RuleLoggerLoggedValue::integer(2));
     EXPECT_EQ(lastEntry(details).at(u"passed"_s), RuleLoggerLoggedValue::boolean(true));
 }
@@ -173,7 +166,7 @@ TEST_F(RuleRunningApplicationsQueryTest, UsesItCannotAnswerAreRefused) {
         EXPECT_EQ(details.failureReason, u"invalid_condition_only_query"_s) << c.what;
         const std::vector<Step> expected{{u"checkRequiredPermissions"_s, u"not_required"_s},
                                          {u"evaluateConditionOnlyQuery"_s, u"invalid"_s}};
-        EXPECT_EQ(steps(details.resolutionTrace), expected) << c.what;
+        EXPECT_EQ(traceSteps(details.resolutionTrace), expected) << c.what;
     }
 }
 
