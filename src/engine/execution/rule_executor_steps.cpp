@@ -1,4 +1,5 @@
 #include "engine/actions/rule_action_execution_error.h"
+#include "engine/conditions/rule_condition_instance_evaluation.h"
 #include "engine/execution/elapsed_milliseconds.h"
 #include "engine/execution/rule_evaluator.h"
 #include "engine/execution/rule_executor.h"
@@ -334,31 +335,13 @@ QCoro::Task<bool> RuleExecutor::conditionsMatch(WalkPointer walk, const RuleNode
         const std::optional<RuleExecutionActivityPhase> runningPhase = RuleExecutionActivityPhase::running();
         co_await walk->reportActivity(runningPhase, item, RuleExecutionItemStatus::running);
 
-        std::optional<RuleConditionEvaluationDetails> details;
-        std::exception_ptr handlerError;
-        bool interrupted = token.isCancelled();
-        if (!interrupted && m_conditionRegistry.handlers.empty()) {
-            details = RuleConditionEvaluationDetails::handlerUnavailable();
-            interrupted = token.isCancelled();
-        } else if (!interrupted) {
-            const auto& handler = m_conditionRegistry.handlers.front();
-            auto expression = handler->conditionExpression(instance, walk->rule);
-            if (expression && expression->variable.key != instance.key.rawValue()) {
-                expression.reset();
-            }
-            RuleConditionContext context{
-                walk->rule,  RuleConditionRuntime{instance.id},          std::move(expression),
-                walk->event, m_conditionRegistry.commonVariableResolver, store,
-                token};
-            try {
-                details = co_await handler->evaluate(std::move(context));
-                interrupted = token.isCancelled();
-            } catch (const CancellationError&) {
-                interrupted = true;
-            } catch (...) {
-                handlerError = std::current_exception();
-            }
-        }
+        // Made outside the co_await: GCC 12 and temporaries inside one, as above.
+        auto pending =
+            evaluateConditionInstance(m_conditionRegistry, instance, walk->rule, walk->event, store, token);
+        const RuleConditionInstanceOutcome evaluated = co_await std::move(pending);
+        const std::exception_ptr& handlerError = evaluated.error;
+        const std::optional<RuleConditionEvaluationDetails>& details = evaluated.details;
+        const bool interrupted = evaluated.interrupted;
 
         if (interrupted) {
             const RuleExecutionOutcome outcome = walk->interruption();

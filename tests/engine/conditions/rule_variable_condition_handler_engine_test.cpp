@@ -1,3 +1,4 @@
+#include "condition_trace_steps.h"
 #include "engine/conditions/rule_variable_condition_handler.h"
 #include "engine/triggers/rule_trigger_subscription_key.h"
 #include "model/catalog/action_output_variables.h"
@@ -124,16 +125,8 @@ struct ConditionRuleFixture {
     }
 };
 
-using Step = std::pair<QString, QString>;
-
-std::vector<Step> steps(const RuleConditionResolutionTrace& trace) {
-    std::vector<Step> found;
-    for (const RuleLoggerLoggedValue& entry : trace) {
-        const auto& object = *entry.asObject();
-        found.emplace_back(*object.at(u"step"_s).asString(), *object.at(u"status"_s).asString());
-    }
-    return found;
-}
+using Step = test::TraceStep;
+using test::traceSteps;
 
 const RuleLoggerLoggedValue::Object& entry(const RuleConditionEvaluationDetails& details, std::size_t index) {
     return *details.resolutionTrace.at(index).asObject();
@@ -234,7 +227,7 @@ TEST_F(RuleVariableConditionHandlerTest, EachFailureEndsTheTraceAtItsStep) {
             fixture.evaluate(c.expression, c.event, nullptr, clipboard);
         EXPECT_FALSE(details.passed) << c.what;
         EXPECT_EQ(details.failureReason, c.reason) << c.what;
-        EXPECT_EQ(steps(details.resolutionTrace), c.trace) << c.what;
+        EXPECT_EQ(traceSteps(details.resolutionTrace), c.trace) << c.what;
         EXPECT_EQ(details.producerNodeID, c.expression ? c.expression->variable.producerNodeID : std::nullopt)
             << c.what;
     }
@@ -275,7 +268,7 @@ TEST_F(RuleVariableConditionHandlerTest, APassingConditionCarriesValueProducerAn
     EXPECT_EQ(details.producerKey, RuleComponentKey(u"trigger.system.idle"_s));
     const std::vector<Step> expected{
         kParsed, kDefined, kNoPermissions, kValue, {u"evaluateTypedComparison"_s, u"evaluated"_s}};
-    EXPECT_EQ(steps(details.resolutionTrace), expected);
+    EXPECT_EQ(traceSteps(details.resolutionTrace), expected);
     const auto& last = entry(details, 4);
     EXPECT_EQ(*last.at(u"operator"_s).asString(), u"greaterThan"_s);
     EXPECT_EQ(last.at(u"passed"_s), RuleLoggerLoggedValue::boolean(true));
@@ -345,7 +338,7 @@ TEST_F(RuleVariableConditionHandlerTest, ValuesAndOperandsAreCheckedAgainstTheDe
         EXPECT_EQ(details.failureReason, c.reason) << c.what;
         EXPECT_EQ(details.actualValue, c.value) << c.what;
         ASSERT_FALSE(details.resolutionTrace.empty()) << c.what;
-        EXPECT_EQ(steps(details.resolutionTrace).back(), c.last) << c.what;
+        EXPECT_EQ(traceSteps(details.resolutionTrace).back(), c.last) << c.what;
         const auto& last = *details.resolutionTrace.back().asObject();
         const QString detailKey = c.last == typed ? u"operator"_s : u"actualValueType"_s;
         EXPECT_EQ(*last.at(detailKey).asString(), c.lastDetail) << c.what;
@@ -367,7 +360,7 @@ TEST_F(RuleVariableConditionHandlerTest, ARunawayPatternIsNotMetAndSaysSo) {
                                      kValue,
                                      {u"evaluateRegularExpression"_s, u"regex_match_limit_reached"_s},
                                      {u"evaluateTypedComparison"_s, u"evaluated"_s}};
-    EXPECT_EQ(steps(details.resolutionTrace), expected);
+    EXPECT_EQ(traceSteps(details.resolutionTrace), expected);
     EXPECT_EQ(entry(details, 5).at(u"passed"_s), RuleLoggerLoggedValue::boolean(false));
 }
 
@@ -416,7 +409,7 @@ public:
     QString variableKey() const override { return u"common.running-applications"_s; }
     QCoro::Task<RuleConditionEvaluationDetails> evaluate(RuleConditionExpression, RuleVariableDefinition,
                                                          RuleConditionResolutionTrace trace) const override {
-        receivedTrace = steps(trace);
+        receivedTrace = traceSteps(trace);
         RuleConditionEvaluationDetails details;
         details.passed = true;
         details.resolutionTrace = std::move(trace);
@@ -432,7 +425,7 @@ TEST_F(RuleVariableConditionHandlerTest, ConditionOnlyVariablesGoToTheirQuery) {
     EXPECT_EQ(refused.producerNodeID, std::nullopt);
     const std::vector<Step> expected{
         kParsed, kDefined, kNoPermissions, {u"evaluateConditionOnlyQuery"_s, u"invalid"_s}};
-    EXPECT_EQ(steps(refused.resolutionTrace), expected);
+    EXPECT_EQ(traceSteps(refused.resolutionTrace), expected);
 
     auto query = std::make_shared<RecordingQuery>();
     fixture.queries.push_back(query);
