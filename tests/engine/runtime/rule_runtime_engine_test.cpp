@@ -55,7 +55,8 @@ protected:
         return RuleComponentCatalog(all, clock);
     }
 
-    void makeRuntime(std::deque<Answer> layoutAnswers = {}, std::deque<Answer> appearanceAnswers = {}) {
+    void makeRuntime(std::deque<Answer> layoutAnswers = {}, std::deque<Answer> appearanceAnswers = {},
+                     std::function<QCoro::Task<void>()> firstPermissionRefresh = {}) {
         runtime.reset();
         layout =
             std::make_shared<SimulatedTriggerProvider>(QString::fromLatin1(kLayout), clock, layoutAnswers);
@@ -64,9 +65,9 @@ protected:
         registry = std::make_unique<RuleTriggerRegistry>(
             std::vector<std::shared_ptr<RuleTriggerProvider>>{layout, appearance},
             std::vector<Clock::Duration>{}, clock);
-        runtime = std::make_shared<RuleRuntime>(
-            RuleRuntime::Dependencies{*registry, evaluator, fullExecutor, RuleDraftValidator(fullCatalog, {}),
-                                      logger, queue, confirmations, presenter, clock});
+        runtime = std::make_shared<RuleRuntime>(RuleRuntime::Dependencies{
+            *registry, evaluator, fullExecutor, RuleDraftValidator(fullCatalog, {}), logger, queue,
+            confirmations, presenter, clock, std::move(firstPermissionRefresh)});
     }
 
     void SetUp() override { makeRuntime(); }
@@ -299,6 +300,28 @@ TEST_F(RuleRuntimeTest, ArmingStatusesTellWhyARuleDoesNotListen) {
     EXPECT_NE(statuses[bothFail.id].lastErrorCode, QStringLiteral("observer_failed"));
     EXPECT_FALSE(statuses[bothFail.id].isListening);
     EXPECT_EQ(statuses[noProvider.id].lastErrorCode, QStringLiteral("provider_not_registered"));
+}
+
+TEST_F(RuleRuntimeTest, TheFirstReloadWaitsForThePermissionRefreshAtMostTwoSeconds) {
+    AsyncEvent refreshed;
+    int refreshes = 0;
+    makeRuntime({}, {}, [&]() -> QCoro::Task<void> {
+        ++refreshes;
+        co_await refreshed.wait();
+    });
+    const AutomationRule rule =
+        ruleWith({trigger(kLayout)}, {nodeOf(RuleNodeKind::action, {instanceOf(kStepKey)})});
+    TaskProbe<bool> first(runtime->reload({rule}));
+    clock.advance(1999ms);
+    EXPECT_FALSE(first.done());
+    EXPECT_TRUE(layout->calls.empty());
+    clock.advance(1ms);
+    ASSERT_TRUE(spin([&] { return first.done(); }));
+    EXPECT_TRUE(first.value());
+    EXPECT_TRUE(runtime->statuses().value(rule.id).isListening);
+    EXPECT_TRUE(reload({rule}));
+    EXPECT_EQ(refreshes, 1);
+    refreshed.set();
 }
 
 TEST_F(RuleRuntimeTest, AnActionWithoutHandlerFailsTheRun) {
