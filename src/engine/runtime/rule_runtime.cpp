@@ -1,0 +1,761 @@
+#include "engine/runtime/rule_runtime.h"
+
+#include "engine/confirmation/rule_execution_confirmation_presenter.h"
+#include "engine/confirmation/rule_execution_notification_coordinator.h"
+#include "engine/execution/elapsed_milliseconds.h"
+#include "engine/execution/rule_log_items.h"
+#include "engine/logging/rule_logger.h"
+#include "engine/status/rule_execution_status_update_queue.h"
+#include "model/configurations/rule_raw_values.h"
+#include "platform/bounded_wait.h"
+#include "platform/cancellation_token.h"
+#include "shared/localization.h"
+
+#include <algorithm>
+
+namespace mivo {
+
+namespace {
+
+using namespace std::chrono_literals;
+
+RuleExecutionOutcome cancelledWith(const char* code) {
+    return RuleExecutionOutcome::cancelled(RuleLoggerReason{QString::fromLatin1(code), {}});
+}
+
+/// Every configured instance of the tree in walk order (a node before its children), with its
+/// node and its place in the node from 1.
+template <typename Visit> void forEachConfiguredInstance(const RuleNode& node, const Visit& visit) {
+    for (size_t position = 0; position < node.instances.size(); ++position) {
+        if (!node.instances[position].key.isUnselected()) {
+            visit(node, node.instances[position], qint64(position) + 1);
+        }
+    }
+    for (const RuleNode& child : node.children) {
+        forEachConfiguredInstance(child, visit);
+    }
+}
+
+} // namespace
+
+/// One run as the runtime carries it from its opening to its end.
+struct RuleRuntime::Run {
+    std::shared_ptr<RuleExecution> execution;
+    RuleExecutionItemStatusMap itemStatuses;
+    bool statusPublished = false;
+
+    const AutomationRule& rule() const { return execution->rule(); }
+    RuleLoggerRuleReference reference() const { return {rule().id, rule().title}; }
+};
+
+RuleRuntime::RuleRuntime(Dependencies dependencies)
+    : m_triggerRegistry(dependencies.triggerRegistry)
+    , m_evaluator(dependencies.evaluator)
+    , m_executor(dependencies.executor)
+    , m_validator(std::move(dependencies.validator))
+    , m_logger(dependencies.logger)
+    , m_statusQueue(dependencies.statusQueue)
+    , m_confirmations(dependencies.confirmations)
+    , m_presenter(dependencies.presenter)
+    , m_clock(dependencies.clock)
+    , m_firstPermissionRefresh(std::move(dependencies.firstPermissionRefresh))
+    , m_executionCoordinator(dependencies.clock) {
+    const std::weak_ptr<RuleStoreRuntime> weak = weakReference();
+    m_subscriptionCoordinator = std::make_unique<SubscriptionCoordinator>(
+        m_triggerRegistry,
+        [weak](RuleTriggerEvent event) -> QCoro::Task<void> {
+            if (const auto runtime = weak.lock()) {
+                co_await static_cast<RuleRuntime*>(runtime.get())->handleTriggerEvent(std::move(event));
+            }
+        },
+        [weak](RuleComponentKey key,
+               std::optional<RuleTriggerReconcileFailure> failure) -> QCoro::Task<void> {
+            if (const auto runtime = weak.lock()) {
+                co_await static_cast<RuleRuntime*>(runtime.get())
+                    ->providerStreamEnded(std::move(key), std::move(failure));
+            }
+        });
+}
+
+RuleRuntime::~RuleRuntime() = default;
+
+// MARK: - Rule lists
+
+bool RuleRuntime::hasSameExecutionSnapshot(const AutomationRule& a, const AutomationRule& b) {
+    return a.id == b.id && a.startBehavior == b.startBehavior &&
+           a.notificationBehavior == b.notificationBehavior && a.ruleData == b.ruleData;
+}
+
+bool RuleRuntime::isRuleCurrent(const AutomationRule& rule) const {
+    const auto found = std::find_if(m_rules.begin(), m_rules.end(),
+                                    [&](const AutomationRule& held) { return held.id == rule.id; });
+    return found != m_rules.end() && hasSameExecutionSnapshot(*found, rule);
+}
+
+std::vector<AutomationRule> RuleRuntime::enabledRules() const {
+    std::vector<AutomationRule> enabled;
+    std::copy_if(m_rules.begin(), m_rules.end(), std::back_inserter(enabled),
+                 [](const AutomationRule& rule) { return rule.isEnabled; });
+    return enabled;
+}
+
+QSet<QUuid> RuleRuntime::cancelExecutionsForChangedRules(const std::vector<AutomationRule>& rules) {
+    QHash<QUuid, const AutomationRule*> oldByID;
+    QHash<QUuid, const AutomationRule*> newByID;
+    for (const AutomationRule& rule : m_rules) {
+        oldByID.insert(rule.id, &rule);
+    }
+    for (const AutomationRule& rule : rules) {
+        newByID.insert(rule.id, &rule);
+    }
+    QSet<QUuid> allIDs;
+    for (auto it = oldByID.cbegin(); it != oldByID.cend(); ++it) {
+        allIDs.insert(it.key());
+    }
+    for (auto it = newByID.cbegin(); it != newByID.cend(); ++it) {
+        allIDs.insert(it.key());
+    }
+    QSet<QUuid> changed;
+    QSet<QUuid> executionChanged;
+    QSet<QUuid> kept;
+    for (const QUuid& id : allIDs) {
+        const AutomationRule* before = oldByID.value(id);
+        const AutomationRule* after = newByID.value(id);
+        if (!before || !after) {
+            changed.insert(id);
+            executionChanged.insert(id);
+            continue;
+        }
+        if (!(*before == *after)) {
+            changed.insert(id);
+        }
+        if (!hasSameExecutionSnapshot(*before, *after)) {
+            executionChanged.insert(id);
+        }
+    }
+    for (auto it = newByID.cbegin(); it != newByID.cend(); ++it) {
+        kept.insert(it.key());
+    }
+    m_executionSnapshotChangedRuleIDs = executionChanged;
+    // A removed rule's runs end with "rule_removed": only the rules that stay get the change
+    // request, while every changed rule, removed ones included, has its statuses cleared.
+    m_executionCoordinator.cancelRuns(executionChanged & kept, cancelledWith("rule_configuration_changed"));
+    m_rules = rules;
+    m_executionCoordinator.cancelRunsExcept(kept, cancelledWith("rule_removed"));
+    for (auto it = m_statusesByRuleID.begin(); it != m_statusesByRuleID.end();) {
+        it = kept.contains(it.key()) ? std::next(it) : m_statusesByRuleID.erase(it);
+    }
+    return changed;
+}
+
+RuleValidationResult RuleRuntime::validate(const AutomationRule& rule,
+                                           const QSet<QUuid>& knownRuleIDs) const {
+    return m_validator.validate(rule, knownRuleIDs);
+}
+
+QCoro::Task<void> RuleRuntime::awaitFirstPermissionRefresh() {
+    if (m_didAwaitPermissions || !m_firstPermissionRefresh) {
+        m_didAwaitPermissions = true;
+        co_return;
+    }
+    m_didAwaitPermissions = true;
+    auto refresh = m_firstPermissionRefresh();
+    co_await awaitBounded<void>(std::move(refresh), m_clock, Clock::Duration(2s));
+}
+
+QCoro::Task<bool> RuleRuntime::reload(std::vector<AutomationRule> rules) {
+    if (m_isStopping) {
+        co_return false;
+    }
+    co_await awaitFirstPermissionRefresh();
+    if (m_isStopping) {
+        co_return false;
+    }
+    if (!m_subscriptionCoordinator->isStopping()) {
+        m_subscriptionCoordinator->attachProviderStreams();
+    }
+    cancelExecutionsForChangedRules(rules);
+    const std::vector<AutomationRule> enabled = enabledRules();
+    QSet<QUuid> knownRuleIDs;
+    for (const AutomationRule& rule : m_rules) {
+        knownRuleIDs.insert(rule.id);
+    }
+    QHash<QUuid, RuleValidationResult> issuesByRuleID;
+    std::vector<AutomationRule> valid;
+    for (const AutomationRule& rule : enabled) {
+        RuleValidationResult result = validate(rule, knownRuleIDs);
+        if (result.isValid()) {
+            valid.push_back(rule);
+        }
+        issuesByRuleID.insert(rule.id, std::move(result));
+    }
+    m_triggerIndex = RuleTriggerIndex::build(valid, m_validator.catalog());
+    // Queued behind every earlier status update, so a clear never overtakes one.
+    m_statusQueue.enqueueClearStatuses(m_executionSnapshotChangedRuleIDs);
+    RuleTriggerReconcileResult result;
+    try {
+        result = co_await m_subscriptionCoordinator->reconcile(m_triggerIndex.allSubscriptionKeys());
+    } catch (const CancellationError&) {
+        co_return false;
+    } catch (...) {
+        co_return false;
+    }
+    rebuildStatuses(enabled, issuesByRuleID, result.activeComponentKeys, result.failures);
+    co_return true;
+}
+
+void RuleRuntime::rebuildStatuses(const std::vector<AutomationRule>& enabled,
+                                  const QHash<QUuid, RuleValidationResult>& issuesByRuleID,
+                                  const QSet<RuleComponentKey>& activeComponentKeys,
+                                  const QList<RuleTriggerReconcileFailure>& failures) {
+    QSet<QUuid> knownRuleIDs;
+    for (const AutomationRule& rule : m_rules) {
+        knownRuleIDs.insert(rule.id);
+    }
+    QHash<QUuid, RuleRuntimeStatus> statuses;
+    for (const AutomationRule& rule : enabled) {
+        const auto found = issuesByRuleID.constFind(rule.id);
+        const bool isValid =
+            found != issuesByRuleID.cend() ? found->isValid() : validate(rule, knownRuleIDs).isValid();
+        const RuleTriggerSubscriptionKeySet ruleKeys = m_triggerIndex.subscriptionKeys(rule.id);
+        QSet<RuleComponentKey> ruleComponents;
+        for (const RuleTriggerSubscriptionKey& key : ruleKeys) {
+            ruleComponents.insert(key.componentKey);
+        }
+        RuleRuntimeStatus status = m_statusesByRuleID.value(rule.id, RuleRuntimeStatus{rule.id});
+        status.isListening = ruleComponents.intersects(activeComponentKeys);
+        status.lastErrorCode.reset();
+        if (!isValid) {
+            status.lastErrorCode = QStringLiteral("rule_invalid");
+        } else {
+            QList<RuleTriggerReconcileFailure> own;
+            for (const RuleTriggerReconcileFailure& failure : failures) {
+                if (ruleComponents.contains(failure.componentKey())) {
+                    own.append(failure);
+                }
+            }
+            std::stable_sort(own.begin(), own.end(), [](const auto& a, const auto& b) {
+                if (a.componentKey().rawValue() != b.componentKey().rawValue()) {
+                    return a.componentKey().rawValue() < b.componentKey().rawValue();
+                }
+                return a.code() < b.code();
+            });
+            if (!own.isEmpty()) {
+                status.lastErrorCode = own.first().code();
+            }
+        }
+        statuses.insert(rule.id, status);
+    }
+    m_statusesByRuleID = std::move(statuses);
+}
+
+QCoro::Task<void> RuleRuntime::applyChangedRules(std::vector<AutomationRule> rules,
+                                                 QHash<QUuid, bool> validity) {
+    if (m_isStopping) {
+        co_return;
+    }
+    const QSet<QUuid> changed = cancelExecutionsForChangedRules(rules);
+    QList<QUuid> ids;
+    QSet<QUuid> idSet;
+    for (const AutomationRule& rule : m_rules) {
+        ids.append(rule.id);
+        idSet.insert(rule.id);
+    }
+    for (const QUuid& id : changed) {
+        std::optional<AutomationRule> rule;
+        for (const AutomationRule& candidate : m_rules) {
+            if (candidate.id == id) {
+                rule = candidate;
+            }
+        }
+        bool isValid = false;
+        if (validity.contains(id)) {
+            isValid = validity.value(id);
+        } else if (rule) {
+            isValid = validate(*rule, idSet).isValid();
+        }
+        m_triggerIndex.update(rule, id, isValid, ids, m_validator.catalog());
+    }
+    m_statusQueue.enqueueClearStatuses(m_executionSnapshotChangedRuleIDs);
+}
+
+QCoro::Task<void> RuleRuntime::notifyInitialLoadCompleted() {
+    co_await m_triggerRegistry.completeInitialLoad();
+}
+
+QCoro::Task<RuleStopResult> RuleRuntime::stopRule(QUuid ruleID, std::optional<QUuid> askingExecutionID) {
+    const auto result = m_executionCoordinator.stopRunsOfRule(
+        ruleID, askingExecutionID,
+        RuleExecutionOutcome::stopped(RuleLoggerReason{QStringLiteral("stopped_by_rule"), {}}));
+    co_return RuleStopResult{int(result.count), result.includesRequester};
+}
+
+void RuleRuntime::applyClearStatuses(QSet<QUuid> ruleIDs) { m_statusQueue.enqueueClearStatuses(ruleIDs); }
+
+QCoro::Task<void> RuleRuntime::providerStreamEnded(RuleComponentKey componentKey,
+                                                   std::optional<RuleTriggerReconcileFailure> failure) {
+    if (m_isStopping) {
+        co_return;
+    }
+    for (auto it = m_statusesByRuleID.begin(); it != m_statusesByRuleID.end(); ++it) {
+        const RuleTriggerSubscriptionKeySet keys = m_triggerIndex.subscriptionKeys(it.key());
+        const bool listensThere =
+            std::any_of(keys.begin(), keys.end(), [&](const RuleTriggerSubscriptionKey& key) {
+                return key.componentKey == componentKey;
+            });
+        if (listensThere) {
+            it->isListening = false;
+            if (failure) {
+                it->lastErrorCode = failure->code();
+            }
+        }
+    }
+}
+
+QCoro::Task<void> RuleRuntime::shutdown() {
+    if (m_isStopping) {
+        co_return;
+    }
+    m_isStopping = true;
+    m_executionCoordinator.cancelAll(cancelledWith("runtime_shutdown"));
+    // Cancelled runs record their ends before the providers go (bounded: a run that ignores
+    // its cancellation cannot hold up quitting).
+    const Clock::Duration deadline = m_clock.continuousNow() + Clock::Duration(2s);
+    while (m_openRuns > 0 && m_clock.continuousNow() < deadline) {
+        co_await m_clock.sleep(Clock::Duration(10ms));
+    }
+    co_await m_subscriptionCoordinator->stop();
+    co_await m_triggerRegistry.shutdown();
+    m_rules.clear();
+    m_triggerIndex = RuleTriggerIndex{};
+    m_statusesByRuleID.clear();
+    co_await m_logger.prepareForReading();
+}
+
+// MARK: - Runs
+
+QCoro::Task<void> RuleRuntime::handleTriggerEvent(RuleTriggerEvent event) {
+    const QList<AutomationRule> rules = m_triggerIndex.rules(event);
+    const std::weak_ptr<RuleStoreRuntime> weak = weakReference();
+    for (const AutomationRule& rule : rules) {
+        m_executionCoordinator.start(rule, event,
+                                     [weak](std::shared_ptr<RuleExecution> execution) -> QCoro::Task<void> {
+                                         if (const auto runtime = weak.lock()) {
+                                             auto* self = static_cast<RuleRuntime*>(runtime.get());
+                                             ++self->m_openRuns;
+                                             co_await self->runExecution(std::move(execution));
+                                             if (const auto still = weak.lock()) {
+                                                 --static_cast<RuleRuntime*>(still.get())->m_openRuns;
+                                             }
+                                         }
+                                     });
+    }
+    co_return;
+}
+
+RuleLoggerDetails RuleRuntime::triggerEventLogPayload(const RuleTriggerEvent& event) {
+    using Value = RuleLoggerLoggedValue;
+    RuleLoggerDetails payload;
+    payload.insert_or_assign(QStringLiteral("operation"),
+                             Value::string(QStringLiteral("handleTriggerEvent")));
+    payload.insert_or_assign(
+        QStringLiteral("source"),
+        Value::object({{QStringLiteral("provider"), Value::string(event.componentKey.rawValue())}}));
+    const QString subscriptionComponent = event.subscriptionKey.componentKey.rawValue();
+    payload.insert_or_assign(
+        QStringLiteral("callback"),
+        Value::object({{QStringLiteral("status"), Value::string(QStringLiteral("received"))},
+                       {QStringLiteral("timestamp"),
+                        Value::number(double(event.timestamp.toMSecsSinceEpoch()) / 1000.0)},
+                       {QStringLiteral("componentKey"), Value::string(event.componentKey.rawValue())},
+                       {QStringLiteral("subscriptionComponentKey"), Value::string(subscriptionComponent)},
+                       {QStringLiteral("subscriptionMatchesEventComponent"),
+                        Value::boolean(subscriptionComponent == event.componentKey.rawValue())}}));
+    // The map keeps its names in ascending order.
+    Value::Array keyValues;
+    for (const auto& [key, value] : event.payload.values) {
+        keyValues.push_back(Value::string(key));
+    }
+    payload.insert_or_assign(QStringLiteral("payloadKeys"), Value::array(std::move(keyValues)));
+    // Payload names carry the trigger's prefix: the application's name and identifier are
+    // found under it.
+    const QString prefix = event.componentKey.rawValue() + QLatin1Char('.');
+    for (const char* name : {"appName", "bundleID"}) {
+        const auto found = event.payload.values.find(prefix + QLatin1String(name));
+        if (found != event.payload.values.end() && found->second.asString()) {
+            payload.insert_or_assign(QString::fromLatin1(name), Value::string(*found->second.asString()));
+        }
+    }
+    for (const auto& [key, value] : event.diagnosticDetails) {
+        payload.try_emplace(key, value);
+    }
+    return payload;
+}
+
+RuleExecutionItemStatusMap RuleRuntime::initialItemStatuses(const AutomationRule& rule,
+                                                            const RuleTriggerEvent& event) const {
+    RuleExecutionItemStatusMap statuses;
+    forEachConfiguredInstance(
+        rule.ruleData, [&](const RuleNode& node, const RuleComponentInstance& instance, qint64) {
+            const bool fired =
+                node.kind == RuleNodeKind::trigger && event.isFiredBy(instance, m_validator.catalog());
+            statuses.insert(RuleExecutionItemID{node.id, instance.id},
+                            fired ? RuleExecutionItemStatus::succeeded : RuleExecutionItemStatus::notReached);
+        });
+    return statuses;
+}
+
+RuleLoggerItem RuleRuntime::triggerLogItem(const RuleTriggerEvent& event, const AutomationRule& rule,
+                                           RuleLoggerDetails details) const {
+    details.insert_or_assign(QStringLiteral("itemStatus"),
+                             RuleLoggerLoggedValue::string(QStringLiteral("succeeded")));
+    const RuleNode& root = rule.ruleData;
+    for (size_t position = 0; position < root.instances.size(); ++position) {
+        if (event.isFiredBy(root.instances[position], m_validator.catalog())) {
+            RuleLoggerItem item =
+                makeRuleLoggerItem(root, root.instances[position], qint64(position) + 1, rule,
+                                   std::move(details), m_validator.catalog(), m_clock.now());
+            item.key = event.componentKey.rawValue();
+            return item;
+        }
+    }
+    RuleLoggerItem item;
+    item.kind = RuleLoggerItemKind::trigger;
+    item.nodeID = root.id;
+    item.nodeTitle = root.title;
+    item.key = event.componentKey.rawValue();
+    item.title = componentItemTitle(RuleComponentInstance{{}, event.componentKey, {}}, m_validator.catalog());
+    item.details = std::move(details);
+    return item;
+}
+
+QCoro::Task<void> RuleRuntime::record(const Run& run, RuleLoggerEventType type,
+                                      std::optional<RuleLoggerItem> item, RuleLoggerExecutionResult result) {
+    RuleLoggerEntry entry{m_clock.now(),   run.execution->id(), type,
+                          run.reference(), std::move(item),     std::move(result)};
+    co_await m_logger.record(std::move(entry));
+}
+
+QCoro::Task<void> RuleRuntime::recordItemStatus(std::shared_ptr<Run> run, RuleExecutionItemID item,
+                                                RuleExecutionItemStatus status) {
+    const RuleNode* node = run->rule().ruleData.findNode(item.nodeID);
+    if (node) {
+        for (size_t position = 0; position < node->instances.size(); ++position) {
+            const RuleComponentInstance& instance = node->instances[position];
+            if (instance.id != item.instanceID || instance.key.isUnselected()) {
+                continue;
+            }
+            RuleLoggerDetails details;
+            details.insert_or_assign(QStringLiteral("itemStatus"),
+                                     RuleLoggerLoggedValue::string(rawValue(status)));
+            if (status == RuleExecutionItemStatus::running) {
+                details.insert_or_assign(QStringLiteral("activity"),
+                                         loggedActivity(RuleExecutionActivityPhase::running()));
+            } else if (status == RuleExecutionItemStatus::stopped ||
+                       status == RuleExecutionItemStatus::cancelled) {
+                const auto interruption = run->execution->interruptionOutcome();
+                const QString text = interruption
+                                         ? RuleLoggerReason::localizedText(interruption->reason().code)
+                                     : status == RuleExecutionItemStatus::stopped
+                                         ? QStringLiteral("The stop reason is unavailable.")
+                                         : RuleLoggerReason::localizedText(QStringLiteral("cancelled"));
+                if (!text.isEmpty()) {
+                    details.insert_or_assign(QStringLiteral("itemStatusExplanation"),
+                                             RuleLoggerLoggedValue::string(text));
+                }
+            }
+            const RuleLoggerItem logItem =
+                makeRuleLoggerItem(*node, instance, qint64(position) + 1, run->rule(), std::move(details),
+                                   m_validator.catalog(), m_clock.now());
+            co_await record(*run, RuleLoggerEventType::itemStatusChanged, logItem,
+                            RuleLoggerExecutionResult::item(status));
+            break;
+        }
+    }
+    if (run->statusPublished) {
+        const std::optional<RuleExecutionActivityPhase> phase =
+            status == RuleExecutionItemStatus::running ? std::optional(RuleExecutionActivityPhase::running())
+                                                       : std::nullopt;
+        m_statusQueue.enqueueItemStatus(run->rule().id, run->execution->id(), phase, item, status);
+    }
+}
+
+QCoro::Task<void> RuleRuntime::runExecution(std::shared_ptr<RuleExecution> execution) {
+    auto run = std::make_shared<Run>();
+    run->execution = execution;
+    const Clock::Duration start = execution->continuousStart();
+    run->itemStatuses = initialItemStatuses(execution->rule(), execution->event());
+    RuleLoggerDetails payload = triggerEventLogPayload(execution->event());
+    co_await record(*run, RuleLoggerEventType::executionStarted, std::nullopt,
+                    RuleLoggerExecutionResult::running());
+    if (!m_isStopping && isRuleCurrent(execution->rule())) {
+        m_statusQueue.enqueueBeginExecution(execution->rule().id, execution->id(), execution->startedAt(),
+                                            run->itemStatuses);
+        run->statusPublished = true;
+    }
+    const qint64 openedMs = elapsedMilliseconds(start, m_clock.continuousNow());
+    payload.insert_or_assign(QStringLiteral("durationMs"), RuleLoggerLoggedValue::integer(openedMs));
+    const RuleLoggerItem triggerItem = triggerLogItem(execution->event(), execution->rule(), payload);
+    co_await record(*run, RuleLoggerEventType::triggerReceived, triggerItem,
+                    RuleLoggerExecutionResult::finished(RuleExecutionOutcome::succeeded(RuleLoggerReason{
+                                                            QStringLiteral("trigger_received"), {}}),
+                                                        openedMs));
+
+    if (auto interruption = execution->interruptionOutcome()) {
+        co_await recordExecutionEnd(run, *interruption);
+        co_return;
+    }
+    const RuleInterruptionOutcome probe = [execution] {
+        return execution->interruptionOutcome();
+    };
+    const RuleEvaluator::ItemStatusReport report =
+        [this, run](RuleExecutionItemID item, RuleExecutionItemStatus status) -> QCoro::Task<void> {
+        co_await recordItemStatus(run, item, status);
+    };
+    const RuleEvaluator::BranchesResult evaluated = co_await m_evaluator.evaluateBranches(
+        execution->rule(), execution->event(), execution->cancellation(), probe, report);
+    if (auto interruption = execution->interruptionOutcome()) {
+        co_await recordExecutionEnd(run, *interruption);
+        co_return;
+    }
+    if (!isRuleCurrent(execution->rule())) {
+        co_await recordExecutionEnd(run, cancelledWith("cancelled"));
+        co_return;
+    }
+    for (const RuleConditionEvaluation& evaluation : evaluated.conditions) {
+        const RuleExecutionItemStatus status = evaluation.error    ? RuleExecutionItemStatus::failed
+                                               : evaluation.passed ? RuleExecutionItemStatus::succeeded
+                                                                   : RuleExecutionItemStatus::skipped;
+        const RuleExecutionItemID item{evaluation.nodeID, evaluation.instanceID};
+        run->itemStatuses.insert(item, status);
+        const RuleLoggerItem logItem = RuleEvaluator::conditionLogItem(
+            evaluation, execution->rule(), run->itemStatuses, m_validator.catalog(), m_clock.now());
+        co_await record(*run, RuleLoggerEventType::conditionEvaluated, logItem,
+                        RuleEvaluator::conditionLogResult(evaluation));
+        if (!m_isStopping && isRuleCurrent(execution->rule())) {
+            m_statusQueue.enqueueItemStatus(execution->rule().id, execution->id(), std::nullopt, item,
+                                            status);
+        }
+    }
+    if (!isRuleCurrent(execution->rule())) {
+        co_await recordExecutionEnd(run, cancelledWith("cancelled"));
+        co_return;
+    }
+    if (auto interruption = execution->interruptionOutcome()) {
+        co_await recordExecutionEnd(run, *interruption);
+        co_return;
+    }
+    const auto failedEvaluation =
+        std::find_if(evaluated.conditions.begin(), evaluated.conditions.end(),
+                     [](const RuleConditionEvaluation& e) { return e.error.has_value(); });
+    if (!evaluated.shouldRun) {
+        const RuleExecutionOutcome outcome =
+            failedEvaluation != evaluated.conditions.end()
+                ? RuleExecutionOutcome::failed(
+                      RuleLoggerReason{QStringLiteral("condition_evaluation_failed"), {}},
+                      failedEvaluation->error)
+                : RuleExecutionOutcome::succeeded(RuleLoggerReason{QStringLiteral("condition_not_met"), {}});
+        co_await recordExecutionEnd(run, outcome);
+        co_return;
+    }
+    std::optional<RuleLoggerErrorInfo> initialFailure;
+    if (failedEvaluation != evaluated.conditions.end()) {
+        initialFailure = RuleEvaluator::evaluateCondition(*failedEvaluation);
+    }
+    co_await executeActions(run, evaluated.passedConditionNodeIDs, std::move(initialFailure));
+}
+
+QCoro::Task<void> RuleRuntime::executeActions(std::shared_ptr<Run> run, QSet<QUuid> passedConditionNodeIDs,
+                                              std::optional<RuleLoggerErrorInfo> initialFailure) {
+    const std::shared_ptr<RuleExecution> execution = run->execution;
+    m_executionCoordinator.markStarted(*execution);
+    const bool publishes = !m_isStopping && isRuleCurrent(execution->rule());
+    // The run's own copy of the rule decides: an edit after the event changes nothing here.
+    const bool runsAutomatically = execution->rule().startBehavior == RuleStartBehavior::runAutomatically;
+    const bool showsNotifications =
+        execution->rule().notificationBehavior == RuleNotificationBehavior::showNotifications;
+    const RuleExecutionItemStatusMap initialStatuses = run->itemStatuses;
+    const CancellationToken token = execution->cancellation();
+
+    // A cancelled run ends with its stored request and the statuses it had.
+    const auto cancelledOutcome = [execution] {
+        return execution->interruptionOutcome().value_or(cancelledWith("cancelled"));
+    };
+    if (token.isCancelled()) {
+        co_await finishExecution(run, cancelledOutcome(), runsAutomatically, showsNotifications);
+        co_return;
+    }
+    if (!runsAutomatically) {
+        std::optional<RuleConfirmationOutcome> answer;
+        std::exception_ptr failure;
+        try {
+            answer = co_await m_confirmations.requestConfirmation(execution->rule(), execution->id(), token);
+        } catch (...) {
+            failure = std::current_exception();
+        }
+        if (token.isCancelled()) {
+            co_await finishExecution(run, cancelledOutcome(), false, showsNotifications);
+            co_return;
+        }
+        if (failure) {
+            // The card could not be shown: the run fails rather than pass for declined.
+            const RuleLoggerErrorInfo error = RuleLoggerErrorInfo::make(failure);
+            co_await finishExecution(
+                run,
+                RuleExecutionOutcome::failed(RuleLoggerReason{QStringLiteral("execution_failed"), {}}, error),
+                false, showsNotifications);
+            co_return;
+        }
+        if (*answer != RuleConfirmationOutcome::confirmed) {
+            const char* code = *answer == RuleConfirmationOutcome::cancelled ? "confirmation_cancelled"
+                                                                             : "confirmation_timed_out";
+            co_await finishExecution(
+                run, RuleExecutionOutcome::stopped(RuleLoggerReason{QString::fromLatin1(code), {}}), false,
+                false);
+            co_return;
+        }
+    } else if (showsNotifications) {
+        m_presenter.showStatus(execution->id(), execution->rule().id,
+                               localizedAppString(QStringLiteral("rule.execution-status.started"),
+                                                  QStringLiteral("Rule Started"), AppStringTable::AppUI),
+                               execution->rule().title);
+    }
+
+    const RuleInterruptionOutcome probe = [execution] {
+        return execution->interruptionOutcome();
+    };
+    auto& queue = m_statusQueue;
+    const QUuid ruleID = execution->rule().id;
+    const QUuid executionID = execution->id();
+    const RuleRunActivityReport report = [&queue, publishes, ruleID,
+                                          executionID](std::optional<RuleExecutionActivityPhase> phase,
+                                                       RuleExecutionItemID item,
+                                                       RuleExecutionItemStatus status) -> QCoro::Task<void> {
+        if (publishes) {
+            queue.enqueueItemStatus(ruleID, executionID, phase, item, status);
+        }
+        co_return;
+    };
+    std::optional<RuleExecutionOutcome> outcome;
+    try {
+        auto result = co_await m_executor.execute(execution->rule(), execution->event(), executionID,
+                                                  execution->actionOutputContext(), initialStatuses,
+                                                  passedConditionNodeIDs, token, probe, report);
+        run->itemStatuses = result.itemStatuses;
+        outcome = RuleExecutor::outcomeOf(result.result);
+        if (initialFailure && !result.result.stoppedReason) {
+            outcome = RuleExecutionOutcome::failed(RuleLoggerReason{QStringLiteral("execution_failed"), {}},
+                                                   initialFailure);
+        }
+    } catch (const RuleExecutionFailure& failure) {
+        run->itemStatuses = failure.itemStatuses;
+        outcome = RuleExecutor::outcomeOf(std::current_exception(), execution->interruptionOutcome());
+    } catch (const RuleExecutionStopped& stopped) {
+        run->itemStatuses = stopped.itemStatuses;
+        outcome = RuleExecutor::outcomeOf(std::current_exception(), execution->interruptionOutcome());
+    } catch (const RuleExecutionCancelled& cancelled) {
+        run->itemStatuses = cancelled.itemStatuses;
+        outcome = RuleExecutor::outcomeOf(std::current_exception(), execution->interruptionOutcome());
+    } catch (...) {
+        outcome = RuleExecutor::outcomeOf(std::current_exception(), execution->interruptionOutcome());
+    }
+    co_await finishExecution(run, *outcome, true, showsNotifications);
+}
+
+QString RuleRuntime::resultCardTitle(const RuleExecutionOutcome& outcome) {
+    switch (outcome.outcomeCase()) {
+    case RuleExecutionOutcome::Case::succeeded:
+        return localizedAppString(QStringLiteral("rule.execution-status.completed"),
+                                  QStringLiteral("Rule Completed"), AppStringTable::AppUI);
+    case RuleExecutionOutcome::Case::completedWithErrors:
+        return localizedAppString(QStringLiteral("rule.execution-status.completed-with-errors"),
+                                  QStringLiteral("Rule Completed with Errors"), AppStringTable::AppUI);
+    case RuleExecutionOutcome::Case::failed:
+        return localizedAppString(QStringLiteral("rule.execution-status.failed"),
+                                  QStringLiteral("Rule Failed"), AppStringTable::AppUI);
+    case RuleExecutionOutcome::Case::stopped:
+        return localizedAppString(QStringLiteral("rule.execution-status.stopped"),
+                                  QStringLiteral("Rule Stopped"), AppStringTable::AppUI);
+    case RuleExecutionOutcome::Case::cancelled:
+        return localizedAppString(QStringLiteral("rule.execution-status.cancelled"),
+                                  QStringLiteral("Rule Cancelled"), AppStringTable::AppUI);
+    }
+    return {};
+}
+
+QCoro::Task<void> RuleRuntime::finishExecution(std::shared_ptr<Run> run, RuleExecutionOutcome outcome,
+                                               bool passedStartGate, bool showsNotifications) {
+    const RuleExecutionOutcome final = run->execution->complete(outcome);
+    const auto status = m_statusesByRuleID.find(run->rule().id);
+    if (status != m_statusesByRuleID.end()) {
+        status->lastErrorCode.reset();
+        if (final.outcomeCase() == RuleExecutionOutcome::Case::failed && final.error() &&
+            final.error()->stableCode) {
+            status->lastErrorCode = final.error()->stableCode;
+        }
+    }
+    co_await recordEnd(run, final);
+    if (passedStartGate && showsNotifications) {
+        m_presenter.showStatus(run->execution->id(), run->rule().id, resultCardTitle(final),
+                               run->rule().title);
+    }
+}
+
+QCoro::Task<void> RuleRuntime::recordExecutionEnd(std::shared_ptr<Run> run, RuleExecutionOutcome outcome) {
+    const RuleExecutionOutcome final = run->execution->complete(outcome);
+    co_await recordEnd(run, final);
+}
+
+QCoro::Task<std::optional<RuleLoggerCompletedExecution>> RuleRuntime::recordEnd(std::shared_ptr<Run> run,
+                                                                                RuleExecutionOutcome final) {
+    co_await recordNotReachedItems(run);
+    const QDateTime now = m_clock.now();
+    const qint64 durationMs = elapsedMilliseconds(run->execution->continuousStart(), m_clock.continuousNow());
+    RuleLoggerEntry entry{now,
+                          run->execution->id(),
+                          RuleLoggerEventType::executionFinished,
+                          run->reference(),
+                          std::nullopt,
+                          RuleLoggerExecutionResult::finished(final, durationMs)};
+    auto completed = co_await m_logger.record(std::move(entry));
+    if (!m_isStopping && isRuleCurrent(run->rule()) && completed) {
+        m_statusQueue.enqueueCompletedExecution(*completed, run->itemStatuses);
+    } else {
+        m_statusQueue.enqueueEndedExecution(run->rule().id, run->execution->id());
+    }
+    co_return completed;
+}
+
+QCoro::Task<void> RuleRuntime::recordNotReachedItems(std::shared_ptr<Run> run) {
+    struct Collected {
+        const RuleNode* node;
+        const RuleComponentInstance* instance;
+        qint64 index;
+    };
+    std::vector<Collected> collected;
+    forEachConfiguredInstance(
+        run->rule().ruleData, [&](const RuleNode& node, const RuleComponentInstance& instance, qint64 index) {
+            const auto found = run->itemStatuses.constFind(RuleExecutionItemID{node.id, instance.id});
+            if (found != run->itemStatuses.cend() && *found == RuleExecutionItemStatus::notReached) {
+                collected.push_back({&node, &instance, index});
+            }
+        });
+    for (const Collected& item : collected) {
+        const QString explanation =
+            item.node->kind == RuleNodeKind::trigger     ? QStringLiteral("Trigger did not fire.")
+            : item.node->kind == RuleNodeKind::condition ? QStringLiteral("Condition was not evaluated.")
+                                                         : QStringLiteral("Action was not executed.");
+        RuleLoggerDetails details;
+        details.insert_or_assign(QStringLiteral("itemStatus"),
+                                 RuleLoggerLoggedValue::string(QStringLiteral("not_reached")));
+        details.insert_or_assign(QStringLiteral("itemStatusExplanation"),
+                                 RuleLoggerLoggedValue::string(explanation));
+        const RuleLoggerItem logItem =
+            makeRuleLoggerItem(*item.node, *item.instance, item.index, run->rule(), std::move(details),
+                               m_validator.catalog(), m_clock.now());
+        co_await record(*run, RuleLoggerEventType::itemStatusChanged, logItem,
+                        RuleLoggerExecutionResult::item(RuleExecutionItemStatus::notReached));
+    }
+}
+
+} // namespace mivo

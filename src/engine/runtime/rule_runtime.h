@@ -1,0 +1,162 @@
+#pragma once
+
+#include "engine/execution/execution_coordinator.h"
+#include "engine/execution/rule_evaluator.h"
+#include "engine/execution/rule_executor.h"
+#include "engine/records/rule_logger_completed_execution.h"
+#include "engine/triggers/rule_trigger_index.h"
+#include "engine/triggers/rule_trigger_registry.h"
+#include "engine/triggers/subscription_coordinator.h"
+#include "model/validation/rule_draft_validator.h"
+#include "store/rule_store_runtime.h"
+
+#include <QDateTime>
+#include <QHash>
+#include <memory>
+#include <optional>
+
+namespace mivo {
+
+class RuleExecutionConfirmationPresenter;
+class RuleExecutionNotificationCoordinator;
+class RuleExecutionStatusUpdateQueue;
+class RuleLogger;
+
+/// What the runtime keeps of one enabled rule: whether it listens and why not.
+struct RuleRuntimeStatus {
+    QUuid ruleID{};
+    bool isListening = false;
+    bool isRunning = false;
+    std::optional<QDateTime> lastTriggeredAt{};
+    /// The stable code of the last arming, provider or run failure.
+    std::optional<QString> lastErrorCode{};
+
+    friend bool operator==(const RuleRuntimeStatus&, const RuleRuntimeStatus&) = default;
+};
+
+/// Keeps every enabled rule armed and runs it: takes each new rule list from the store,
+/// cancels the runs the change invalidates, validates the enabled rules, rebuilds the trigger
+/// index and has the providers subscribed; then turns every trigger event into one run per
+/// listening rule, from its opening entries through its conditions and actions to its end.
+///
+/// Main thread. The runtime holds no lock: every await is a point where another of its
+/// operations may run, so `isStopping` and whether a run's rule is still current are read
+/// again after each one.
+class RuleRuntime final : public RuleStoreRuntime {
+public:
+    /// What the runtime drives; each must outlive it.
+    struct Dependencies {
+        RuleTriggerRegistry& triggerRegistry;
+        const RuleEvaluator& evaluator;
+        const RuleExecutor& executor;
+        RuleDraftValidator validator;
+        RuleLogger& logger;
+        RuleExecutionStatusUpdateQueue& statusQueue;
+        /// Asks before running the rules that say so.
+        RuleExecutionNotificationCoordinator& confirmations;
+        /// Shows the start and result cards.
+        RuleExecutionConfirmationPresenter& presenter;
+        Clock& clock;
+        /// Awaited once, before the first rules are armed (at most 2 s), so that the first
+        /// validation reads settled permissions; none when there is nothing to wait for.
+        std::function<QCoro::Task<void>()> firstPermissionRefresh{};
+    };
+
+    explicit RuleRuntime(Dependencies dependencies);
+    ~RuleRuntime() override;
+    RuleRuntime(const RuleRuntime&) = delete;
+    RuleRuntime& operator=(const RuleRuntime&) = delete;
+
+    QCoro::Task<bool> reload(std::vector<AutomationRule> rules) override;
+    QCoro::Task<void> applyChangedRules(std::vector<AutomationRule> rules,
+                                        QHash<QUuid, bool> validity) override;
+    QCoro::Task<void> shutdown() override;
+    bool isStopping() const override { return m_isStopping; }
+    std::vector<AutomationRule> currentRules() const override { return m_rules; }
+    QCoro::Task<void> notifyInitialLoadCompleted() override;
+    QCoro::Task<RuleStopResult> stopRule(QUuid ruleID, std::optional<QUuid> askingExecutionID) override;
+    void applyClearStatuses(QSet<QUuid> ruleIDs) override;
+
+    /// Starts one run of every rule that listens to `event`.
+    QCoro::Task<void> handleTriggerEvent(RuleTriggerEvent event);
+
+    const QHash<QUuid, RuleRuntimeStatus>& statuses() const { return m_statusesByRuleID; }
+    const RuleTriggerIndex& triggerIndex() const { return m_triggerIndex; }
+    ExecutionCoordinator& executionCoordinator() { return m_executionCoordinator; }
+    /// The rules found changed in what a run executes at the last comparison of rule lists.
+    const QSet<QUuid>& executionSnapshotChangedRuleIDs() const { return m_executionSnapshotChangedRuleIDs; }
+
+    /// Whether the runtime still holds `rule` with the same behaviours and tree (its title,
+    /// enabled state and metadata aside).
+    bool isRuleCurrent(const AutomationRule& rule) const;
+    /// Whether two versions of a rule run the same way.
+    static bool hasSameExecutionSnapshot(const AutomationRule& a, const AutomationRule& b);
+
+private:
+    struct Run;
+
+    /// Compares the held rules with `rules`, cancels the runs of rules whose execution
+    /// changed, takes `rules` and drops the statuses of rules gone. Returns every rule id that
+    /// differs in any field or exists on one side only.
+    QSet<QUuid> cancelExecutionsForChangedRules(const std::vector<AutomationRule>& rules);
+    std::vector<AutomationRule> enabledRules() const;
+    RuleValidationResult validate(const AutomationRule& rule, const QSet<QUuid>& knownRuleIDs) const;
+    void rebuildStatuses(const std::vector<AutomationRule>& enabled,
+                         const QHash<QUuid, RuleValidationResult>& issuesByRuleID,
+                         const QSet<RuleComponentKey>& activeComponentKeys,
+                         const QList<RuleTriggerReconcileFailure>& failures);
+    QCoro::Task<void> awaitFirstPermissionRefresh();
+    QCoro::Task<void> providerStreamEnded(RuleComponentKey componentKey,
+                                          std::optional<RuleTriggerReconcileFailure> failure);
+
+    QCoro::Task<void> runExecution(std::shared_ptr<RuleExecution> execution);
+    QCoro::Task<void> executeActions(std::shared_ptr<Run> run, QSet<QUuid> passedConditionNodeIDs,
+                                     std::optional<RuleLoggerErrorInfo> initialFailure);
+    QCoro::Task<void> finishExecution(std::shared_ptr<Run> run, RuleExecutionOutcome outcome,
+                                      bool passedStartGate, bool showsNotifications);
+    /// The title of the result card of a run that ended with `outcome`.
+    static QString resultCardTitle(const RuleExecutionOutcome& outcome);
+    QCoro::Task<void> recordExecutionEnd(std::shared_ptr<Run> run, RuleExecutionOutcome outcome);
+    QCoro::Task<std::optional<RuleLoggerCompletedExecution>> recordEnd(std::shared_ptr<Run> run,
+                                                                       RuleExecutionOutcome final);
+    QCoro::Task<void> recordNotReachedItems(std::shared_ptr<Run> run);
+    QCoro::Task<void> recordItemStatus(std::shared_ptr<Run> run, RuleExecutionItemID item,
+                                       RuleExecutionItemStatus status);
+    QCoro::Task<void> record(const Run& run, RuleLoggerEventType type, std::optional<RuleLoggerItem> item,
+                             RuleLoggerExecutionResult result);
+
+    /// The statuses every run starts with: every configured item not reached, the trigger
+    /// instance that fired `event` succeeded.
+    RuleExecutionItemStatusMap initialItemStatuses(const AutomationRule& rule,
+                                                   const RuleTriggerEvent& event) const;
+    /// The trigger's item of the "trigger_received" entry.
+    RuleLoggerItem triggerLogItem(const RuleTriggerEvent& event, const AutomationRule& rule,
+                                  RuleLoggerDetails details) const;
+    /// What the "trigger_received" entry logs of the event: its source and keys, never its values.
+    static RuleLoggerDetails triggerEventLogPayload(const RuleTriggerEvent& event);
+
+    RuleTriggerRegistry& m_triggerRegistry;
+    const RuleEvaluator& m_evaluator;
+    const RuleExecutor& m_executor;
+    RuleDraftValidator m_validator;
+    RuleLogger& m_logger;
+    RuleExecutionStatusUpdateQueue& m_statusQueue;
+    RuleExecutionNotificationCoordinator& m_confirmations;
+    RuleExecutionConfirmationPresenter& m_presenter;
+    Clock& m_clock;
+    std::function<QCoro::Task<void>()> m_firstPermissionRefresh;
+    bool m_didAwaitPermissions = false;
+    /// Runs whose operation has begun and not yet returned.
+    int m_openRuns = 0;
+
+    ExecutionCoordinator m_executionCoordinator;
+    std::vector<AutomationRule> m_rules;
+    RuleTriggerIndex m_triggerIndex;
+    QHash<QUuid, RuleRuntimeStatus> m_statusesByRuleID;
+    bool m_isStopping = false;
+    QSet<QUuid> m_executionSnapshotChangedRuleIDs;
+    /// Last: its reading tasks reach the runtime through the weak reference only.
+    std::unique_ptr<SubscriptionCoordinator> m_subscriptionCoordinator;
+};
+
+} // namespace mivo

@@ -1,0 +1,435 @@
+#include "engine/confirmation/rule_execution_confirmation_presenter.h"
+#include "engine/confirmation/rule_execution_notification_coordinator.h"
+#include "engine/execution/execution_test_fixture.h"
+#include "engine/execution/fake_rule_evaluator.h"
+#include "engine/runtime/rule_runtime.h"
+#include "engine/status/rule_execution_status_store.h"
+#include "engine/status/rule_execution_status_update_queue.h"
+#include "engine/triggers/simulated_trigger_provider.h"
+
+#include <gtest/gtest.h>
+
+namespace mivo::test {
+namespace {
+
+using Answer = SimulatedTriggerProvider::Answer;
+
+const char* const kLayout = "trigger.system.display-layout-changed";
+const char* const kAppearance = "trigger.system.appearance-changed";
+const RuleComponentKey kUnhandledKey{QStringLiteral("action.test.unhandled")};
+
+/// Records every card; answers a confirmation only when the test presses a button.
+class FakePresenter final : public RuleExecutionConfirmationPresenter {
+public:
+    bool hasAvailableScreen() const override { return hasScreen; }
+    bool showConfirmation(RuleExecutionConfirmationCard card) override {
+        if (!hasScreen) {
+            return false;
+        }
+        confirmations.push_back(std::move(card));
+        return true;
+    }
+    bool showStatus(const QUuid&, const QUuid&, const QString& title, const QString&) override {
+        statusTitles.append(title);
+        return hasScreen;
+    }
+    void dismiss(const QUuid&) override {}
+
+    bool hasScreen = true;
+    std::vector<RuleExecutionConfirmationCard> confirmations;
+    QStringList statusTitles;
+};
+
+/// The runtime over simulated providers for two triggers, the fake condition evaluator, the
+/// real executor with scripted handlers and the real logger on a temporary folder.
+class RuleRuntimeTest : public ExecutionFixture {
+protected:
+    RuleComponentCatalog validationCatalog() {
+        QList<RuleComponentDefinition> all = definitions(clock);
+        RuleComponentDefinition unhandled;
+        unhandled.key = kUnhandledKey;
+        unhandled.kind = RuleComponentKind::action;
+        unhandled.category = RuleComponentCategory{QStringLiteral("Test")};
+        unhandled.title = QStringLiteral("Unhandled step");
+        all.append(unhandled);
+        return RuleComponentCatalog(all, clock);
+    }
+
+    void makeRuntime(std::deque<Answer> layoutAnswers = {}, std::deque<Answer> appearanceAnswers = {},
+                     std::function<QCoro::Task<void>()> firstPermissionRefresh = {}) {
+        runtime.reset();
+        layout =
+            std::make_shared<SimulatedTriggerProvider>(QString::fromLatin1(kLayout), clock, layoutAnswers);
+        appearance = std::make_shared<SimulatedTriggerProvider>(QString::fromLatin1(kAppearance), clock,
+                                                                appearanceAnswers);
+        registry = std::make_unique<RuleTriggerRegistry>(
+            std::vector<std::shared_ptr<RuleTriggerProvider>>{layout, appearance},
+            std::vector<Clock::Duration>{}, clock);
+        runtime = std::make_shared<RuleRuntime>(RuleRuntime::Dependencies{
+            *registry, evaluator, fullExecutor, RuleDraftValidator(fullCatalog, {}), logger, queue,
+            confirmations, presenter, clock, std::move(firstPermissionRefresh)});
+    }
+
+    void SetUp() override { makeRuntime(); }
+    void TearDown() override {
+        if (runtime && !runtime->isStopping()) {
+            shutdown();
+        }
+    }
+
+    static RuleComponentInstance trigger(const char* key) {
+        return instanceOf(RuleComponentKey(QString::fromLatin1(key)));
+    }
+
+    static AutomationRule ruleWith(std::vector<RuleComponentInstance> triggers,
+                                   std::vector<RuleNode> children, QString title = QStringLiteral("Rule")) {
+        AutomationRule rule = ruleOf(std::move(children), std::move(title));
+        rule.ruleData.instances = std::move(triggers);
+        return rule;
+    }
+
+    /// A rule on the layout trigger whose one step waits for `gate`.
+    AutomationRule gatedRule(AsyncEvent gate) {
+        RuleComponentInstance step = instanceOf(kStepKey);
+        behaviours->insert(step.id, gated(gate, journal, QStringLiteral("step")));
+        return ruleWith({trigger(kLayout)}, {nodeOf(RuleNodeKind::action, {step})});
+    }
+
+    bool reload(const std::vector<AutomationRule>& rules) { return runTask(runtime->reload(rules)); }
+
+    RuleTriggerSubscriptionKey keyOf(const AutomationRule& rule, size_t position = 0) {
+        return *RuleTriggerIndex::subscriptionKey(rule.ruleData.instances[position], catalog);
+    }
+
+    /// Fires the layout trigger and waits for the rule's run to begin (or to have ended
+    /// already); gives the run's identifier.
+    QUuid fire(const AutomationRule& rule) {
+        EXPECT_TRUE(runtime->statuses().value(rule.id).isListening)
+            << runtime->statuses().value(rule.id).lastErrorCode.value_or(QString()).toStdString();
+        const std::optional<QUuid> before =
+            store.snapshot(rule.id) ? std::optional(store.snapshot(rule.id)->executionID) : std::nullopt;
+        EXPECT_TRUE(layout->yield(keyOf(rule)));
+        QUuid id;
+        EXPECT_TRUE(spin([&] {
+            const auto runs = runtime->executionCoordinator().activeExecutions(rule.id);
+            if (!runs.empty()) {
+                id = runs.front()->id();
+            } else if (store.snapshot(rule.id) && store.snapshot(rule.id)->executionID != before) {
+                id = store.snapshot(rule.id)->executionID;
+            }
+            return !id.isNull();
+        }));
+        return id;
+    }
+    /// The active run `id`.
+    std::shared_ptr<RuleExecution> active(const QUuid& id) {
+        return runtime->executionCoordinator().activeExecution(id);
+    }
+
+    bool waitForEnd(const QUuid& id) {
+        return spin([&] { return !runtime->executionCoordinator().activeExecution(id); });
+    }
+
+    std::optional<RuleExecutionOutcome> finalOutcome(const QUuid& executionID) {
+        const auto entries = entriesOf(executionID);
+        if (entries.empty() || entries.back().execution.type != RuleLoggerEventType::executionFinished) {
+            return std::nullopt;
+        }
+        return entries.back().result.finishedResult()->outcome;
+    }
+
+    void shutdown() {
+        TaskProbe<void> probe(runtime->shutdown());
+        EXPECT_TRUE(spin([&] {
+            clock.advance(10ms);
+            return probe.done();
+        }));
+    }
+
+    QStringList journal;
+    FakeRuleEvaluator evaluator;
+    /// Knows a test action that no handler serves.
+    RuleComponentCatalog fullCatalog{validationCatalog()};
+    RuleExecutor fullExecutor{
+        RuleActionRegistry({std::make_shared<ScriptedActionHandler>(kStepKey, behaviours)}, fullCatalog,
+                           RuleCommonVariableResolver{}, RuleActionPermissions{}),
+        RuleConditionRegistry{{conditions}, {}}, logger, clock};
+    FakePresenter presenter;
+    RuleExecutionNotificationCoordinator confirmations{clock, presenter};
+    RuleExecutionStatusStore store;
+    RuleExecutionStatusUpdateQueue queue{store, hub};
+    std::shared_ptr<SimulatedTriggerProvider> layout;
+    std::shared_ptr<SimulatedTriggerProvider> appearance;
+    std::unique_ptr<RuleTriggerRegistry> registry;
+    std::shared_ptr<RuleRuntime> runtime;
+};
+
+TEST_F(RuleRuntimeTest, AProviderEventRunsARuleAndLogsEveryItemInOrder) {
+    RuleComponentInstance passing = conditionOn("common.clipboard-text", RuleValueOperator::equals,
+                                                RuleComponentValue::string(QStringLiteral("a")));
+    RuleComponentInstance failing = conditionOn("common.clipboard-text", RuleValueOperator::equals,
+                                                RuleComponentValue::string(QStringLiteral("b")));
+    evaluator.passing = {passing.id};
+    RuleComponentInstance step = instanceOf(kStepKey);
+    RuleComponentInstance unreached = instanceOf(kStepKey);
+    AutomationRule rule =
+        ruleWith({trigger(kLayout), trigger(kAppearance)},
+                 {nodeOf(RuleNodeKind::condition, {passing}, {nodeOf(RuleNodeKind::action, {step})}),
+                  nodeOf(RuleNodeKind::condition, {failing}, {nodeOf(RuleNodeKind::action, {unreached})})});
+    ASSERT_TRUE(reload({rule}));
+
+    const auto run = fire(rule);
+    ASSERT_TRUE(waitForEnd(run));
+    const auto entries = entriesOf(run);
+    ASSERT_GE(entries.size(), 6u);
+    EXPECT_EQ(entries[0].execution.type, RuleLoggerEventType::executionStarted);
+    EXPECT_EQ(entries[1].execution.type, RuleLoggerEventType::triggerReceived);
+    EXPECT_EQ(entries[1].item->instanceID, rule.ruleData.instances[0].id);
+
+    std::vector<RuleLoggerEventType> phases;
+    for (const auto& entry : entries) {
+        if (phases.empty() || phases.back() != entry.execution.type) {
+            phases.push_back(entry.execution.type);
+        }
+    }
+    // Condition entries come before the first action's, and no condition entry after it.
+    const auto firstCondition =
+        std::find(phases.begin(), phases.end(), RuleLoggerEventType::conditionEvaluated);
+    const auto firstAction = std::find(phases.begin(), phases.end(), RuleLoggerEventType::actionStarted);
+    ASSERT_NE(firstCondition, phases.end());
+    ASSERT_NE(firstAction, phases.end());
+    EXPECT_LT(firstCondition, firstAction);
+    EXPECT_EQ(std::find(firstAction, phases.end(), RuleLoggerEventType::conditionEvaluated), phases.end());
+
+    // The not-reached items in tree order, right before the end.
+    const auto& last = entries.back();
+    ASSERT_EQ(last.execution.type, RuleLoggerEventType::executionFinished);
+    EXPECT_EQ(last.result.finishedResult()->outcome.reason().code, QStringLiteral("all_steps_completed"));
+    const auto& notFired = entries[entries.size() - 3];
+    const auto& notRun = entries[entries.size() - 2];
+    EXPECT_EQ(notFired.item->instanceID, rule.ruleData.instances[1].id);
+    EXPECT_EQ(notFired.item->details.at(QStringLiteral("itemStatusExplanation")).toJson(),
+              QJsonValue(QStringLiteral("Trigger did not fire.")));
+    EXPECT_EQ(notRun.item->instanceID, unreached.id);
+    EXPECT_EQ(notRun.item->details.at(QStringLiteral("itemStatusExplanation")).toJson(),
+              QJsonValue(QStringLiteral("Action was not executed.")));
+}
+
+TEST_F(RuleRuntimeTest, ReloadingTheSameRulesCancelsAndResubscribesNothing) {
+    AsyncEvent gate;
+    const AutomationRule rule = gatedRule(gate);
+    ASSERT_TRUE(reload({rule}));
+    const auto run = fire(rule);
+    const auto subscriptions = layout->subscriptionsHeld;
+    const auto statuses = runtime->statuses();
+
+    ASSERT_TRUE(reload({rule}));
+    EXPECT_TRUE(runtime->executionSnapshotChangedRuleIDs().isEmpty());
+    EXPECT_EQ(layout->subscriptionsHeld, subscriptions);
+    EXPECT_EQ(runtime->statuses(), statuses);
+    EXPECT_FALSE(active(run)->interruptionOutcome());
+    gate.set();
+    ASSERT_TRUE(waitForEnd(run));
+    EXPECT_EQ(finalOutcome(run)->outcomeCase(), RuleExecutionOutcome::Case::succeeded);
+}
+
+TEST_F(RuleRuntimeTest, ChangesToARunningRuleEndItsRunsOnlyWhenWhatRunsChanged) {
+    struct Case {
+        const char* name;
+        std::function<std::vector<AutomationRule>(AutomationRule)> change;
+        std::optional<const char*> reason;
+    };
+    const std::vector<Case> cases{
+        {"rename",
+         [](AutomationRule r) {
+             r.title = QStringLiteral("Renamed");
+             return std::vector{r};
+         },
+         std::nullopt},
+        {"edit",
+         [](AutomationRule r) {
+             r.ruleData.children[0].title = QStringLiteral("Edited");
+             return std::vector{r};
+         },
+         "rule_configuration_changed"},
+        {"delete", [](AutomationRule) { return std::vector<AutomationRule>{}; }, "rule_removed"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        AsyncEvent gate;
+        const AutomationRule rule = gatedRule(gate);
+        ASSERT_TRUE(reload({rule}));
+        const auto run = fire(rule);
+        ASSERT_TRUE(spin([&] { return store.executionStatus(rule.id, run).has_value(); }));
+
+        ASSERT_TRUE(reload(c.change(rule)));
+        if (c.reason) {
+            ASSERT_TRUE(waitForEnd(run));
+            const auto outcome = finalOutcome(run);
+            ASSERT_TRUE(outcome);
+            EXPECT_EQ(outcome->outcomeCase(), RuleExecutionOutcome::Case::cancelled);
+            EXPECT_EQ(outcome->reason().code, QString::fromLatin1(*c.reason));
+            EXPECT_TRUE(
+                spin([&] { return !store.snapshot(rule.id) && !store.executionStatus(rule.id, run); }));
+        } else {
+            EXPECT_FALSE(active(run)->interruptionOutcome());
+            gate.set();
+            ASSERT_TRUE(waitForEnd(run));
+            EXPECT_EQ(finalOutcome(run)->outcomeCase(), RuleExecutionOutcome::Case::succeeded);
+        }
+        gate.set();
+        ASSERT_TRUE(reload({}));
+    }
+}
+
+TEST_F(RuleRuntimeTest, ArmingStatusesTellWhyARuleDoesNotListen) {
+    makeRuntime({Answer::throwOwnFailure}, {Answer::throwOtherError});
+    const AutomationRule noAction = ruleWith({trigger(kLayout)}, {});
+    const AutomationRule bothFail = ruleWith({trigger(kLayout), trigger(kAppearance)},
+                                             {nodeOf(RuleNodeKind::action, {instanceOf(kStepKey)})});
+    const AutomationRule noProvider =
+        ruleWith({trigger("trigger.system.wake")}, {nodeOf(RuleNodeKind::action, {instanceOf(kStepKey)})});
+    ASSERT_TRUE(reload({noAction, bothFail, noProvider}));
+
+    const auto& statuses = runtime->statuses();
+    EXPECT_FALSE(runtime->triggerIndex().rulesByID.contains(noAction.id));
+    EXPECT_FALSE(statuses[noAction.id].isListening);
+    EXPECT_EQ(statuses[noAction.id].lastErrorCode, QStringLiteral("rule_invalid"));
+    // "...appearance-changed" sorts before "...display-layout-changed".
+    ASSERT_TRUE(statuses[bothFail.id].lastErrorCode);
+    EXPECT_NE(statuses[bothFail.id].lastErrorCode, QStringLiteral("observer_failed"));
+    EXPECT_FALSE(statuses[bothFail.id].isListening);
+    EXPECT_EQ(statuses[noProvider.id].lastErrorCode, QStringLiteral("provider_not_registered"));
+}
+
+TEST_F(RuleRuntimeTest, TheFirstReloadWaitsForThePermissionRefreshAtMostTwoSeconds) {
+    AsyncEvent refreshed;
+    int refreshes = 0;
+    makeRuntime({}, {}, [&]() -> QCoro::Task<void> {
+        ++refreshes;
+        co_await refreshed.wait();
+    });
+    const AutomationRule rule =
+        ruleWith({trigger(kLayout)}, {nodeOf(RuleNodeKind::action, {instanceOf(kStepKey)})});
+    TaskProbe<bool> first(runtime->reload({rule}));
+    clock.advance(1999ms);
+    EXPECT_FALSE(first.done());
+    EXPECT_TRUE(layout->calls.empty());
+    clock.advance(1ms);
+    ASSERT_TRUE(spin([&] { return first.done(); }));
+    EXPECT_TRUE(first.value());
+    EXPECT_TRUE(runtime->statuses().value(rule.id).isListening);
+    EXPECT_TRUE(reload({rule}));
+    EXPECT_EQ(refreshes, 1);
+    refreshed.set();
+}
+
+TEST_F(RuleRuntimeTest, AnActionWithoutHandlerFailsTheRun) {
+    const AutomationRule rule =
+        ruleWith({trigger(kLayout)}, {nodeOf(RuleNodeKind::action, {instanceOf(kUnhandledKey)})});
+    ASSERT_TRUE(reload({rule}));
+    const auto run = fire(rule);
+    ASSERT_TRUE(waitForEnd(run));
+    const auto outcome = finalOutcome(run);
+    ASSERT_TRUE(outcome);
+    EXPECT_EQ(outcome->outcomeCase(), RuleExecutionOutcome::Case::failed);
+    ASSERT_TRUE(outcome->error());
+    EXPECT_EQ(outcome->error()->stableCode, QStringLiteral("action_handler_unavailable"));
+    EXPECT_EQ(runtime->statuses()[rule.id].lastErrorCode, QStringLiteral("action_handler_unavailable"));
+}
+
+TEST_F(RuleRuntimeTest, TheStartGateDecidesWhetherActionsRunAndWhichCardsShow) {
+    struct Case {
+        const char* name;
+        RuleStartBehavior start;
+        RuleNotificationBehavior notifications;
+        bool hasScreen;
+        bool pressRun;
+        RuleExecutionOutcome::Case outcome;
+        const char* reason;
+        QStringList cards;
+    };
+    const std::vector<Case> cases{
+        {"asks, user runs",
+         RuleStartBehavior::askBeforeRunning,
+         RuleNotificationBehavior::showNotifications,
+         true,
+         true,
+         RuleExecutionOutcome::Case::succeeded,
+         "all_steps_completed",
+         {QStringLiteral("Rule Completed")}},
+        {"asks, no screen",
+         RuleStartBehavior::askBeforeRunning,
+         RuleNotificationBehavior::showNotifications,
+         false,
+         false,
+         RuleExecutionOutcome::Case::failed,
+         "execution_failed",
+         {}},
+        {"silent",
+         RuleStartBehavior::runAutomatically,
+         RuleNotificationBehavior::staySilent,
+         true,
+         false,
+         RuleExecutionOutcome::Case::succeeded,
+         "all_steps_completed",
+         {}},
+        {"automatic, notifies",
+         RuleStartBehavior::runAutomatically,
+         RuleNotificationBehavior::showNotifications,
+         true,
+         false,
+         RuleExecutionOutcome::Case::succeeded,
+         "all_steps_completed",
+         {QStringLiteral("Rule Started"), QStringLiteral("Rule Completed")}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        presenter.hasScreen = c.hasScreen;
+        presenter.statusTitles.clear();
+        presenter.confirmations.clear();
+        RuleComponentInstance step = instanceOf(kStepKey);
+        bool stepRan = false;
+        behaviours->insert(step.id, [&stepRan](RuleActionContext) -> QCoro::Task<RuleActionExecutionResult> {
+            stepRan = true;
+            co_return RuleActionExecutionResult{
+                {}, {}, RuleActionOutcome::succeeded({QStringLiteral("step_done"), {}})};
+        });
+        AutomationRule rule = ruleWith({trigger(kLayout)}, {nodeOf(RuleNodeKind::action, {step})});
+        rule.startBehavior = c.start;
+        rule.notificationBehavior = c.notifications;
+        ASSERT_TRUE(reload({rule}));
+        const auto run = fire(rule);
+        if (c.pressRun) {
+            ASSERT_TRUE(spin([&] { return !presenter.confirmations.empty(); }));
+            EXPECT_FALSE(stepRan);
+            presenter.confirmations.front().run();
+        }
+        ASSERT_TRUE(waitForEnd(run));
+        const auto outcome = finalOutcome(run);
+        ASSERT_TRUE(outcome);
+        EXPECT_EQ(outcome->outcomeCase(), c.outcome);
+        EXPECT_EQ(outcome->reason().code, QString::fromLatin1(c.reason));
+        EXPECT_EQ(stepRan, c.outcome == RuleExecutionOutcome::Case::succeeded);
+        EXPECT_EQ(presenter.statusTitles, c.cards);
+    }
+}
+
+TEST_F(RuleRuntimeTest, ShutdownEndsRunsAndProvidersBeforeItReturns) {
+    AsyncEvent gate;
+    const AutomationRule rule = gatedRule(gate);
+    ASSERT_TRUE(reload({rule}));
+    const auto run = fire(rule);
+
+    shutdown();
+    const auto outcome = finalOutcome(run);
+    ASSERT_TRUE(outcome);
+    EXPECT_EQ(outcome->reason().code, QStringLiteral("runtime_shutdown"));
+    EXPECT_EQ(layout->shutdownCount, 1);
+    EXPECT_EQ(appearance->shutdownCount, 1);
+    EXPECT_TRUE(runtime->triggerIndex().ruleIDsBySubscriptionKey.isEmpty());
+    EXPECT_FALSE(runTask(runtime->reload({rule})));
+}
+
+} // namespace
+} // namespace mivo::test
