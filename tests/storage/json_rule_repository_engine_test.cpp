@@ -95,8 +95,10 @@ TEST_F(JSONRuleRepositoryTest, ErrorsReachTheAwaitingTaskAndTheImageCacheNeverFa
 
 #if defined(__SANITIZE_ADDRESS__)
 // The sanitizer's allocator and the kernel's lock on the memory map make an idle main thread
-// spin for a while whenever the worker maps or frees tens of megabytes.
-constexpr double kLongestMainLoopGap = 50;
+// spin for a while whenever the worker maps or frees tens of megabytes, the longer the busier
+// the machine (up to about 100 ms beside a full parallel test run). Freeing the document on
+// the main thread stalls it for twice that.
+constexpr double kLongestMainLoopGap = 150;
 #else
 constexpr double kLongestMainLoopGap = 20;
 #endif
