@@ -1,9 +1,9 @@
 #pragma once
 
 #include "engine/actions/rule_action_registry.h"
+#include "engine/conditions/rule_condition_handler.h"
 #include "engine/execution/execution_recorder.h"
 #include "engine/execution/rule_condition_evaluation.h"
-#include "engine/conditions/rule_condition_handler.h"
 #include "engine/execution/rule_execution_records.h"
 #include "engine/records/rule_logger_event_type.h"
 #include "engine/records/rule_logger_execution_result.h"

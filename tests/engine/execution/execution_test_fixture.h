@@ -1,8 +1,8 @@
 #pragma once
 
 #include "engine/actions/rule_action_registry.h"
-#include "engine/execution/execution_coordinator.h"
 #include "engine/conditions/rule_condition_handler.h"
+#include "engine/execution/execution_coordinator.h"
 #include "engine/execution/rule_executor.h"
 #include "engine/logging/rule_logger.h"
 #include "model/catalog/rule_component_catalog.h"
@@ -50,8 +50,8 @@ private:
 /// Checks conditions by the behaviour set for each instance id; others pass.
 class FakeConditionHandler final : public RuleConditionHandler {
 public:
-    std::optional<RuleConditionExpression>
-    conditionExpression(const RuleComponentInstance& instance, const AutomationRule&) const override {
+    std::optional<RuleConditionExpression> conditionExpression(const RuleComponentInstance& instance,
+                                                               const AutomationRule&) const override {
         return RuleConditionExpression::fromInstance(instance);
     }
     QCoro::Task<RuleConditionEvaluationDetails> evaluate(RuleConditionContext context) const override {
