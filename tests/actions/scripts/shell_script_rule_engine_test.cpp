@@ -7,6 +7,7 @@
 #include "platform/sim/simulated_clock.h"
 #include "platform/sim/simulated_script_host.h"
 #include "shell_script_test_support.h"
+#include "support/rule_node_builder.h"
 #include "support/task_helpers.h"
 
 #include <QTemporaryDir>
@@ -97,22 +98,14 @@ protected:
     }
 
     AutomationRule rule() const {
-        const auto node = [](QUuid id, RuleNodeKind kind, RuleComponentInstance instance,
-                             std::vector<RuleNode> children) {
-            RuleNode made;
-            made.id = id;
-            made.kind = kind;
-            made.instances = {std::move(instance)};
-            made.children = std::move(children);
-            return made;
-        };
+        const auto& node = test::ruleNode;
         AutomationRule made;
         made.id = QUuid::createUuid();
         made.title = QStringLiteral("Scripts");
         made.ruleData =
             node(QUuid::createUuid(), RuleNodeKind::trigger,
-                 *catalog.newInstance(RuleComponentKey(QStringLiteral("trigger.system.idle"))),
-                 {node(aNode, RuleNodeKind::action, a, {node(bNode, RuleNodeKind::action, b, {})})});
+                 {*catalog.newInstance(RuleComponentKey(QStringLiteral("trigger.system.idle")))},
+                 {node(aNode, RuleNodeKind::action, {a}, {node(bNode, RuleNodeKind::action, {b}, {})})});
         return made;
     }
 

@@ -7,6 +7,7 @@
 #include "model/schema/rule_value_schema.h"
 #include "model/scope/rule_variable_scope.h"
 #include "platform/sim/simulated_clock.h"
+#include "support/rule_node_builder.h"
 
 #include <QUuid>
 
@@ -91,15 +92,7 @@ struct ActionRuleFixture {
     }
 
     AutomationRule makeRule() const {
-        const auto node = [](QUuid id, RuleNodeKind kind, std::vector<RuleComponentInstance> instances,
-                             std::vector<RuleNode> children) {
-            RuleNode made;
-            made.id = id;
-            made.kind = kind;
-            made.instances = std::move(instances);
-            made.children = std::move(children);
-            return made;
-        };
+        const auto& node = test::ruleNode;
         AutomationRule made;
         made.id = QUuid::createUuid();
         made.ruleData = node(triggerNodeID, RuleNodeKind::trigger, {firstTrigger, secondTrigger},

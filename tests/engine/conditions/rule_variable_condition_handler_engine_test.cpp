@@ -3,6 +3,7 @@
 #include "engine/triggers/rule_trigger_subscription_key.h"
 #include "model/catalog/action_output_variables.h"
 #include "platform/sim/simulated_clock.h"
+#include "support/rule_node_builder.h"
 #include "support/task_helpers.h"
 
 #include <QLocale>
@@ -64,15 +65,7 @@ struct ConditionRuleFixture {
     /// The rule with `condition` (its id replaced by `conditionID`) in the condition node.
     AutomationRule rule(RuleComponentInstance condition) const {
         condition.id = conditionID;
-        const auto node = [](QUuid id, RuleNodeKind kind, std::vector<RuleComponentInstance> instances,
-                             std::vector<RuleNode> children) {
-            RuleNode made;
-            made.id = id;
-            made.kind = kind;
-            made.instances = std::move(instances);
-            made.children = std::move(children);
-            return made;
-        };
+        const auto& node = test::ruleNode;
         AutomationRule made;
         made.id = QUuid::createUuid();
         made.ruleData = node(triggerNodeID, RuleNodeKind::trigger, {firstTrigger, secondTrigger},
