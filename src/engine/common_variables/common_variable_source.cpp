@@ -5,8 +5,10 @@
 #include "platform/network_monitor.h"
 #include "platform/power_source.h"
 #include "platform/screens.h"
+#include "platform/workspace.h"
 #include "storage/rule_backup_calendar.h"
 
+#include <algorithm>
 #include <cmath>
 #include <memory>
 #include <unicode/dtfmtsym.h>
@@ -24,6 +26,37 @@ QString fromIcu(const icu::UnicodeString& text) {
 
 /// A level of 0 to 1 as a whole percentage, halves away from zero.
 qint64 percent(double level) { return std::lround(level * 100.0); }
+
+/// The frontmost application's keys: its reference (name, identifier and path, each trimmed
+/// and left out when empty), its name and its identifier ("" when unknown).
+std::optional<RuleComponentValue> frontmostApplicationValue(const QString& key, const Workspace* workspace) {
+    if (workspace == nullptr) {
+        return std::nullopt;
+    }
+    const std::optional<qint64> process = workspace->frontmostProcessIdentifier();
+    if (!process) {
+        return std::nullopt;
+    }
+    const QList<RunningApplication> applications = workspace->runningApplications();
+    const auto found =
+        std::find_if(applications.begin(), applications.end(),
+                     [&](const RunningApplication& a) { return a.processIdentifier == *process; });
+    if (found == applications.end()) {
+        return std::nullopt;
+    }
+    const auto trimmed = [](const std::optional<QString>& text) {
+        const QString value = text.value_or(QString()).trimmed();
+        return value.isEmpty() ? std::nullopt : std::optional(value);
+    };
+    if (key == u"common.frontmost-app-name") {
+        return RuleComponentValue::string(found->localizedName.value_or(QString()));
+    }
+    if (key == u"common.frontmost-bundle-id") {
+        return RuleComponentValue::string(found->bundleIdentifier.value_or(QString()));
+    }
+    return RuleComponentValue::application(RuleApplicationReference{
+        trimmed(found->localizedName), trimmed(found->bundleIdentifier), trimmed(found->bundlePath)});
+}
 
 std::optional<RuleComponentValue> audioValue(const QString& key, const AudioSystem* audio) {
     const std::optional<AudioState> state = audio != nullptr ? audio->state() : std::nullopt;
@@ -186,6 +219,10 @@ std::optional<RuleComponentValue> PlatformCommonVariableSource::value(const QStr
     if (key == u"common.battery-level" || key == u"common.power-source" ||
         key == u"common.battery-is-charging" || key == u"common.low-power-mode") {
         return powerValue(key, m_platform.power);
+    }
+    if (key == u"common.frontmost-application" || key == u"common.frontmost-app-name" ||
+        key == u"common.frontmost-bundle-id") {
+        return frontmostApplicationValue(key, m_platform.workspace);
     }
     if (key == u"common.connected-display-count") {
         const auto screens = m_platform.screens != nullptr ? m_platform.screens->screens() : std::nullopt;

@@ -34,8 +34,9 @@ public:
 RuleComponentValue::Dictionary commonDateTimeValues(const QDateTime& moment, const QTimeZone& zone,
                                                     const QString& localeName);
 
-/// Reads the platform's services: the clock and calendar, the network, audio, power and
-/// screens. Keys of the workspace, windows and clipboard are not among them.
+/// Reads the platform's services: the clock and calendar, the network, audio, power, screens
+/// and the workspace's frontmost application. Keys of windows and the clipboard are not among
+/// them; the running applications are a condition query, never a value.
 class PlatformCommonVariableSource final : public CommonVariableSource {
 public:
     /// `localeName` empty: the locale of the environment (LC_ALL, LC_TIME, LANG).

@@ -4,6 +4,7 @@
 #include "platform/sim/simulated_network_monitor.h"
 #include "platform/sim/simulated_power_source.h"
 #include "platform/sim/simulated_screens.h"
+#include "platform/sim/simulated_workspace.h"
 
 #include <functional>
 #include <gtest/gtest.h>
@@ -17,8 +18,13 @@ struct SimulatedSystem {
     SimulatedPowerSource power;
     SimulatedNetworkMonitor network;
     SimulatedScreens screens;
-    Platform platform{
-        .clock = &clock, .screens = &screens, .audio = &audio, .power = &power, .network = &network};
+    SimulatedWorkspace workspace{clock};
+    Platform platform{.clock = &clock,
+                      .workspace = &workspace,
+                      .screens = &screens,
+                      .audio = &audio,
+                      .power = &power,
+                      .network = &network};
 };
 
 std::optional<RuleComponentValue> none() { return std::nullopt; }
@@ -45,6 +51,20 @@ TEST(PlatformCommonVariableSource, SystemKeysFromTheSimulatedServices) {
         };
     };
     const auto nothing = [](SimulatedSystem&) {
+    };
+    const auto frontmost = [](RunningApplication application) {
+        return [application](SimulatedSystem& s) {
+            s.workspace.addApplication({41, QStringLiteral("org.other"), {}, QStringLiteral("Other")});
+            s.workspace.addApplication(application);
+            s.workspace.setFrontmost(application.processIdentifier);
+        };
+    };
+    const RunningApplication editor{42, QStringLiteral(" org.example.Editor\n"),
+                                    QStringLiteral("/usr/share/applications/org.example.Editor.desktop"),
+                                    QStringLiteral("Editor")};
+    const RunningApplication unnamed{43, {}, QStringLiteral("/usr/bin/tool"), QStringLiteral("  ")};
+    const auto application = [](RuleApplicationReference reference) {
+        return std::optional(RuleComponentValue::application(std::move(reference)));
     };
     const auto noInput = [](SimulatedSystem& s) {
         s.audio.setState(AudioState{endpoint("Speakers", 0.4), {}, {}});
@@ -98,6 +118,18 @@ TEST(PlatformCommonVariableSource, SystemKeysFromTheSimulatedServices) {
          "common.connected-display-count", integer(0)},
         {"displays unknown", [](SimulatedSystem& s) { s.screens.setUnknown(); },
          "common.connected-display-count", none()},
+        {"frontmost name", frontmost(editor), "common.frontmost-app-name", text("Editor")},
+        {"frontmost identifier as it stands", frontmost(editor), "common.frontmost-bundle-id",
+         text(" org.example.Editor\n")},
+        {"frontmost reference trimmed", frontmost(editor), "common.frontmost-application",
+         application({QStringLiteral("Editor"), QStringLiteral("org.example.Editor"),
+                      QStringLiteral("/usr/share/applications/org.example.Editor.desktop")})},
+        {"blank name left out of the reference", frontmost(unnamed), "common.frontmost-application",
+         application({{}, {}, QStringLiteral("/usr/bin/tool")})},
+        {"unknown identifier gives empty text", frontmost(unnamed), "common.frontmost-bundle-id", text("")},
+        {"no frontmost application", nothing, "common.frontmost-app-name", none()},
+        {"frontmost process not listed", [](SimulatedSystem& s) { s.workspace.setFrontmost(7); },
+         "common.frontmost-application", none()},
         {"time zone", [](SimulatedSystem& s) { s.clock.setTimeZone(QTimeZone("Europe/Berlin")); },
          "common.current-time-zone", text("Europe/Berlin")},
     };
