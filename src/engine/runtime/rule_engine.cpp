@@ -12,7 +12,8 @@
 
 namespace mivo {
 
-RuleEngine::RuleEngine(Inputs inputs) : m_controlCenter(inputs.controlCenter) {
+RuleEngine::RuleEngine(Inputs inputs)
+    : m_controlCenter(inputs.controlCenter) {
     Clock& clock = *inputs.platform.clock;
     RuleSystemPermissionCache& cache = inputs.permissions.cache();
 
@@ -31,21 +32,20 @@ RuleEngine::RuleEngine(Inputs inputs) : m_controlCenter(inputs.controlCenter) {
     m_triggerRegistry = std::make_unique<RuleTriggerRegistry>(
         std::move(inputs.triggerProviders), RuleTriggerRegistry::standardRetryDelays(), clock);
     m_evaluator = std::make_unique<RuleConditionBranchEvaluator>(conditions, clock);
-    m_executor = std::make_unique<RuleExecutor>(
-        RuleActionRegistry(inputs.actionHandlers, inputs.catalog, resolver,
-                           RuleActionPermissions::of(inputs.permissions)),
-        conditions, inputs.logger, clock);
+    m_executor =
+        std::make_unique<RuleExecutor>(RuleActionRegistry(inputs.actionHandlers, inputs.catalog, resolver,
+                                                          RuleActionPermissions::of(inputs.permissions)),
+                                       conditions, inputs.logger, clock);
     m_runtime = std::make_shared<RuleRuntime>(RuleRuntime::Dependencies{
         *m_triggerRegistry, *m_evaluator, *m_executor,
         RuleDraftValidator(inputs.catalog, firstUnsatisfiedPermission(cache)), inputs.logger,
-        inputs.statusQueue, inputs.confirmations, inputs.presenter, clock,
-        [&cache]() { return cache.refreshAll(); }});
+        inputs.statusQueue, inputs.confirmations, inputs.presenter, clock, [&cache]() {
+            return cache.refreshAll();
+        }});
     m_controlCenter.setRuntime(m_runtime.get());
 }
 
-RuleEngine::~RuleEngine() {
-    m_controlCenter.setRuntime(nullptr);
-}
+RuleEngine::~RuleEngine() { m_controlCenter.setRuntime(nullptr); }
 
 std::unique_ptr<RuleEngine> makeRuleEngine(RuleEngine::Inputs inputs) {
     return std::make_unique<RuleEngine>(std::move(inputs));
