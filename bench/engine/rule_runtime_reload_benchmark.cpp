@@ -3,6 +3,7 @@
 // reload from the call until every provider holds its keys, and the incremental path for one
 // edited rule among the 500.
 
+#include "bench_definitions.h"
 #include "bench_event_loop.h"
 #include "engine/confirmation/rule_execution_confirmation_presenter.h"
 #include "engine/confirmation/rule_execution_notification_coordinator.h"
@@ -63,19 +64,10 @@ RuleComponentCatalog benchCatalog(const Clock& clock) {
     QList<RuleComponentDefinition> all =
         RuleComponentCatalog::builtIn(clock, RuleCatalogContext{}, RulePlatformFeatures::all()).definitions();
     for (int n = 0; n < kTriggers; ++n) {
-        RuleComponentDefinition trigger;
-        trigger.key = triggerKey(n);
-        trigger.kind = RuleComponentKind::trigger;
-        trigger.category = RuleComponentCategory{QStringLiteral("Bench")};
-        trigger.title = QStringLiteral("Bench trigger %1").arg(n);
-        all.append(trigger);
+        all.append(bench::benchDefinition(triggerKey(n), RuleComponentKind::trigger,
+                                          QStringLiteral("Bench trigger %1").arg(n)));
     }
-    RuleComponentDefinition noOp;
-    noOp.key = kNoOpKey;
-    noOp.kind = RuleComponentKind::action;
-    noOp.category = RuleComponentCategory{QStringLiteral("Bench")};
-    noOp.title = QStringLiteral("Do nothing");
-    all.append(noOp);
+    all.append(bench::benchDefinition(kNoOpKey, RuleComponentKind::action, QStringLiteral("Do nothing")));
     return RuleComponentCatalog(all, clock);
 }
 
