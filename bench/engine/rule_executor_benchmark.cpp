@@ -2,6 +2,7 @@
 // with the real logger writing every step to a file in a temporary folder: the time per step,
 // including the wait until every entry is on disk.
 
+#include "bench_definitions.h"
 #include "bench_event_loop.h"
 #include "engine/actions/rule_action_registry.h"
 #include "engine/execution/rule_executor.h"
@@ -33,12 +34,7 @@ public:
 QList<RuleComponentDefinition> definitions(const Clock& clock) {
     QList<RuleComponentDefinition> all =
         RuleComponentCatalog::builtIn(clock, RuleCatalogContext{}, RulePlatformFeatures::all()).definitions();
-    RuleComponentDefinition noOp;
-    noOp.key = kNoOpKey;
-    noOp.kind = RuleComponentKind::action;
-    noOp.category = RuleComponentCategory{QStringLiteral("Bench")};
-    noOp.title = QStringLiteral("Do nothing");
-    all.append(noOp);
+    all.append(bench::benchDefinition(kNoOpKey, RuleComponentKind::action, QStringLiteral("Do nothing")));
     return all;
 }
 
