@@ -526,6 +526,54 @@ TEST_F(RuleRuntimeTest, ShutdownEndsRunsAndProvidersBeforeItReturns) {
     EXPECT_EQ(layout->shutdownCount, 1);
 }
 
+TEST_F(RuleRuntimeTest, ShutdownWaitsAtMostTwoSecondsForARunThatIgnoresItsCancellation) {
+    AsyncEvent gate;
+    RuleComponentInstance stubborn = instanceOf(kStepKey);
+    behaviours->insert(stubborn.id, [gate](RuleActionContext) -> QCoro::Task<RuleActionExecutionResult> {
+        co_await gate.wait();
+        co_return RuleActionExecutionResult{
+            {}, {}, RuleActionOutcome::succeeded({QStringLiteral("step_done"), {}})};
+    });
+    const AutomationRule rule = ruleWith({trigger(kLayout)}, {nodeOf(RuleNodeKind::action, {stubborn})});
+    ASSERT_TRUE(reload({rule}));
+    const auto run = fire(rule);
+    ASSERT_TRUE(
+        spin([&] { return showsLive(rule, run, itemOf(rule, 0), RuleExecutionItemStatus::running); }));
+
+    TaskProbe<void> probe(runtime->shutdown());
+    const auto settle = [] {
+        detail::spinUntil([] { return false; }, 50ms);
+    };
+    settle();
+    clock.advance(1999ms);
+    settle();
+    EXPECT_FALSE(probe.done());
+    clock.advance(1ms);
+    ASSERT_TRUE(spin([&] { return probe.done(); }));
+    EXPECT_EQ(layout->shutdownCount, 1);
+    // The run still ends with the shutdown's request once its step returns.
+    gate.set();
+    ASSERT_TRUE(waitForEnd(run));
+    EXPECT_EQ(finalOutcome(run)->reason().code, QStringLiteral("runtime_shutdown"));
+}
+
+TEST_F(RuleRuntimeTest, ARunLastsWhatTheContinuousClockSaysWhenTheWallClockGoesBack) {
+    AsyncEvent gate;
+    const AutomationRule rule = gatedRule(gate);
+    ASSERT_TRUE(reload({rule}));
+    const auto run = fire(rule);
+    ASSERT_TRUE(
+        spin([&] { return showsLive(rule, run, itemOf(rule, 0), RuleExecutionItemStatus::running); }));
+    clock.advance(1500ms);
+    clock.setWallTime(clock.now().addSecs(-3600));
+    gate.set();
+    ASSERT_TRUE(waitForEnd(run));
+    const auto entries = entriesOf(run);
+    ASSERT_FALSE(entries.empty());
+    ASSERT_TRUE(entries.back().result.finishedResult());
+    EXPECT_EQ(entries.back().result.finishedResult()->durationMs, 1500);
+}
+
 TEST_F(RuleRuntimeTest, TheUserStopsOneRunOfTheRuleAndItsRunningStepShowsStopped) {
     AsyncEvent gate;
     const AutomationRule rule = gatedRule(gate);
