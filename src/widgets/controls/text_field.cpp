@@ -1,5 +1,6 @@
 #include "widgets/controls/text_field.h"
 
+#include "widgets/controls/glass_surface.h"
 #include "widgets/theme/app_theme_root.h"
 #include "widgets/theme/symbols.h"
 #include "widgets/theme/system_font.h"
@@ -13,11 +14,6 @@
 namespace mivo {
 
 namespace {
-
-QColor withOpacity(QColor color, qreal opacity) {
-    color.setAlphaF(float(color.alphaF() * opacity));
-    return color;
-}
 
 QPainterPath fieldShape(const QRectF& rect) {
     QPainterPath path;

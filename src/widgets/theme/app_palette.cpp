@@ -12,11 +12,7 @@ QColor white() { return QColor(255, 255, 255); }
 QColor black() { return QColor(0, 0, 0); }
 QColor clear() { return QColor(0, 0, 0, 0); }
 
-/// "× a": the colour with its opacity multiplied by `a`.
-QColor times(QColor color, qreal opacity) {
-    color.setAlphaF(float(color.alphaF() * opacity));
-    return color;
-}
+QColor times(const QColor& color, qreal opacity) { return withOpacity(color, opacity); }
 
 /// blend(c, p % target): the linear mix of the components, c × (1 − p) + target × p.
 QColor blend(const QColor& color, qreal fraction, const QColor& target) {
@@ -300,6 +296,11 @@ AppPalette makeDark() {
 }
 
 } // namespace
+
+QColor withOpacity(QColor color, qreal opacity) {
+    color.setAlphaF(float(color.alphaF() * opacity));
+    return color;
+}
 
 QColor AppPalette::label() const { return labelOf(scheme); }
 

@@ -181,6 +181,9 @@ struct AppPalette {
     static AppPalette make(AppTheme theme, const ThemeManager* manager);
 };
 
+/// "colour × a": `color` with its opacity multiplied by `opacity`.
+QColor withOpacity(QColor color, qreal opacity);
+
 /// The palette of a view that no window root configured: `make(System)` with the shared theme
 /// manager at the first call, kept for the life of the process.
 const AppPalette& defaultAppPalette();
