@@ -137,7 +137,9 @@ void AutomationPushButton::finishSetUp() {
     } else if (m_geometry.fillsWidth) {
         policy.setHorizontalPolicy(QSizePolicy::Expanding);
     } else {
-        policy.setHorizontalPolicy(titleWraps() ? QSizePolicy::Preferred : QSizePolicy::Fixed);
+        // As wide as the content, narrower when the container is: the title then wraps or is
+        // cut short.
+        policy.setHorizontalPolicy(QSizePolicy::Maximum);
     }
     if (m_geometry.height) {
         setFixedHeight(qCeil(*m_geometry.height + 2));
