@@ -209,30 +209,23 @@ AppToastView::AppToastView(Clock& clock, AppToastConfiguration configuration, QW
     , m_configuration(std::move(configuration)) {
     setMinimumWidth(qCeil(AppToastLayout::minimumWidth));
     setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Fixed);
-    rebuild();
+    rebuild(false);
 }
 
 void AppToastView::setConfiguration(AppToastConfiguration configuration) {
-    const bool sameToast = configuration.id == m_configuration.id;
+    // The same toast (same id) keeps its countdown running whatever else changed.
+    const bool sameCountdown = configuration.id == m_configuration.id && configuration.duration == m_configuration.duration;
     m_configuration = std::move(configuration);
-    if (sameToast && m_countdown && m_configuration.duration == m_countdown->fill().duration) {
-        // The same toast with a new message keeps its countdown running.
-        AppToastProgressBar* countdown = m_countdown;
-        countdown->setParent(nullptr);
-        m_countdown = nullptr;
-        rebuild();
-        delete m_countdown;
-        m_countdown = countdown;
-        layout()->addWidget(countdown);
-        return;
-    }
-    rebuild();
+    rebuild(sameCountdown);
 }
 
-void AppToastView::rebuild() {
+void AppToastView::rebuild(bool keepCountdown) {
+    AppToastProgressBar* kept = keepCountdown ? m_countdown : nullptr;
     delete layout();
     for (QWidget* child : findChildren<QWidget*>(Qt::FindDirectChildrenOnly)) {
-        delete child;
+        if (child != kept) {
+            delete child;
+        }
     }
     m_actionLink = nullptr;
     m_closeButton = nullptr;
@@ -271,9 +264,22 @@ void AppToastView::rebuild() {
         fill.duration = m_configuration.duration;
         fill.height = AppToastLayout::barHeight;
         fill.horizontalInset = AppToastLayout::barInset;
-        m_countdown = new AppToastProgressBar(m_clock, m_configuration.id.toString(QUuid::WithoutBraces), fill, this);
+        m_countdown = kept ? kept
+                           : new AppToastProgressBar(m_clock, m_configuration.id.toString(QUuid::WithoutBraces),
+                                                     fill, this);
         stack->addWidget(m_countdown);
     }
+    if (isVisible()) {
+        // On screen now, not at the next turn of the event loop: the countdown starts here.
+        for (QWidget* child : findChildren<QWidget*>(Qt::FindDirectChildrenOnly)) {
+            child->show();
+        }
+    }
+}
+
+QSize AppToastView::sizeHint() const {
+    const QSize content = QWidget::sizeHint();
+    return {qMax(content.width(), qCeil(AppToastLayout::minimumWidth)), content.height()};
 }
 
 QString AppToastView::displayedMessage() const {

@@ -117,11 +117,13 @@ public:
     /// The message as drawn: one line, cut short when it does not fit.
     QString displayedMessage() const;
 
+    QSize sizeHint() const override;
+
 protected:
     void paintEvent(QPaintEvent* event) override;
 
 private:
-    void rebuild();
+    void rebuild(bool keepCountdown);
 
     Clock& m_clock;
     AppToastConfiguration m_configuration;
