@@ -2,6 +2,7 @@
 
 #include "widgets/controls/automation_link_button.h"
 #include "widgets/controls/control_support.h"
+#include "widgets/theme/system_font.h"
 #include "widgets/theme/app_theme_root.h"
 #include "widgets/theme/symbols.h"
 
@@ -27,7 +28,7 @@ public:
         setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Fixed);
     }
 
-    QFont messageFont() const { return systemFont(AppToastLayout::messageSize, QFont::Medium, this); }
+    QFont messageFont() const { return systemFont(AppToastLayout::messageSize, QFont::Medium); }
 
     QString displayed() const {
         return QFontMetricsF(messageFont()).elidedText(m_text, Qt::ElideRight, width());

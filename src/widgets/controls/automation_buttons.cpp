@@ -1,6 +1,7 @@
 #include "widgets/controls/automation_buttons.h"
 
 #include "widgets/controls/control_support.h"
+#include "widgets/theme/system_font.h"
 #include "widgets/theme/app_theme_root.h"
 #include "widgets/theme/symbols.h"
 
@@ -154,7 +155,7 @@ void AutomationPushButton::finishSetUp() {
 }
 
 QFont AutomationPushButton::titleFont() const {
-    return systemFont(fontSize(), titleWeight(), this);
+    return systemFont(fontSize(), titleWeight());
 }
 
 QSizeF AutomationPushButton::titleSize(std::optional<qreal> labelWidth) const {

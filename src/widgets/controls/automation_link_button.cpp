@@ -1,6 +1,7 @@
 #include "widgets/controls/automation_link_button.h"
 
 #include "widgets/controls/control_support.h"
+#include "widgets/theme/system_font.h"
 #include "widgets/theme/app_theme_root.h"
 #include "widgets/theme/symbols.h"
 
@@ -36,7 +37,7 @@ AutomationLinkButton::AutomationLinkButton(AutomationLinkButtonConfiguration con
 }
 
 QFont AutomationLinkButton::titleFont() const {
-    return systemFont(m_configuration.fontSize, m_configuration.fontWeight, this);
+    return systemFont(m_configuration.fontSize, m_configuration.fontWeight);
 }
 
 QSize AutomationLinkButton::sizeHint() const {

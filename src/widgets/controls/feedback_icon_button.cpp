@@ -2,6 +2,7 @@
 
 #include "widgets/controls/automation_icon_button.h"
 #include "widgets/controls/control_support.h"
+#include "widgets/theme/system_font.h"
 #include "widgets/theme/app_theme_root.h"
 #include "widgets/theme/symbols.h"
 
@@ -57,7 +58,7 @@ QSize FeedbackIconButton::sizeHint() const {
     if (m_iconButton) {
         return m_iconButton->sizeHint();
     }
-    const QFontMetricsF metrics(systemFont(FeedbackIconButtonStyle::titleSize, QFont::Normal, this));
+    const QFontMetricsF metrics(systemFont(FeedbackIconButtonStyle::titleSize, QFont::Normal));
     const qreal width = metrics.horizontalAdvance(*m_configuration.title) + FeedbackIconButtonStyle::spacing +
                         m_configuration.iconSize;
     return {qCeil(width), qCeil(m_configuration.buttonSize)};
@@ -70,7 +71,7 @@ void FeedbackIconButton::paintEvent(QPaintEvent*) {
     const QColor color = FeedbackIconButtonStyle::color(appPaletteOf(this), m_hovering);
     QPainter painter(this);
     painter.setRenderHint(QPainter::Antialiasing);
-    const QFont font = systemFont(FeedbackIconButtonStyle::titleSize, QFont::Normal, this);
+    const QFont font = systemFont(FeedbackIconButtonStyle::titleSize, QFont::Normal);
     const qreal titleWidth = QFontMetricsF(font).horizontalAdvance(*m_configuration.title);
     const QRectF frame(rect());
     painter.setFont(font);

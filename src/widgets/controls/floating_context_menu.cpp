@@ -2,6 +2,7 @@
 
 #include "widgets/controls/automation_link_button.h"
 #include "widgets/controls/control_support.h"
+#include "widgets/theme/system_font.h"
 #include "widgets/theme/app_theme_root.h"
 #include "widgets/theme/symbols.h"
 
@@ -110,8 +111,7 @@ public:
         : QWidget(menu)
         , m_title(item.title)
         , m_wraps(item.customMaximumWidth.has_value()) {
-        m_font = sizedFont(menuFont(), item.customFontSize.value_or(FloatingContextMenuRowLayout::informationalFontSize),
-                           menu);
+        m_font = systemFont(item.customFontSize.value_or(FloatingContextMenuRowLayout::informationalFontSize));
         const QFontMetricsF metrics(m_font);
         QSizeF text;
         if (const auto wrapWidth = FloatingContextMenuRowLayout::informationalWrapWidth(item.customMaximumWidth)) {

@@ -1,6 +1,7 @@
 #include "widgets/controls/floating_overlay_secondary_button.h"
 
 #include "widgets/controls/control_support.h"
+#include "widgets/theme/system_font.h"
 #include "widgets/theme/app_theme_root.h"
 
 #include <QFontMetricsF>
@@ -38,7 +39,7 @@ FloatingOverlaySecondaryButton::FloatingOverlaySecondaryButton(QString title, st
 
 QSize FloatingOverlaySecondaryButton::sizeHint() const {
     using Style = FloatingOverlaySecondaryButtonStyle;
-    const QFontMetricsF metrics(systemFont(Style::fontSize, QFont::Medium, this));
+    const QFontMetricsF metrics(systemFont(Style::fontSize, QFont::Medium));
     return {qCeil(metrics.horizontalAdvance(m_title) + 2 * Style::horizontalPadding), qCeil(Style::height)};
 }
 
@@ -55,7 +56,7 @@ void FloatingOverlaySecondaryButton::paintEvent(QPaintEvent*) {
     painter.setPen(QPen(Style::border(palette), Style::borderWidth));
     painter.drawRoundedRect(frame.adjusted(inset, inset, -inset, -inset), Style::cornerRadius - inset,
                             Style::cornerRadius - inset);
-    painter.setFont(systemFont(Style::fontSize, QFont::Medium, this));
+    painter.setFont(systemFont(Style::fontSize, QFont::Medium));
     painter.setPen(Style::text(palette));
     painter.drawText(frame, Qt::AlignCenter | Qt::TextSingleLine, m_title);
 }

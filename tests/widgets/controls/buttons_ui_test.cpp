@@ -1,7 +1,7 @@
 #include "themed_window.h"
 #include "widgets/controls/automation_buttons.h"
 #include "widgets/controls/automation_icon_button.h"
-#include "widgets/controls/control_support.h"
+#include "widgets/theme/system_font.h"
 #include "widgets/controls/feedback_icon_button.h"
 #include "widgets/controls/floating_overlay_secondary_button.h"
 
@@ -124,7 +124,7 @@ TEST(AutomationButtonsUiTest, EmptySecondaryTitleIsSymbolOnly) {
 TEST(AutomationButtonsUiTest, PointSizeIsPixelHeight) {
     QWidget widget;
     ASSERT_EQ(widget.logicalDpiY(), 96);
-    EXPECT_EQ(QFontInfo(systemFont(13, QFont::Normal, &widget)).pixelSize(), 13);
+    EXPECT_EQ(QFontInfo(systemFont(13)).pixelSize(), 13);
     AutomationPrimaryButton button(primary("Run"));
     EXPECT_EQ(QFontInfo(button.titleFont()).pixelSize(), 13);
 }
