@@ -2,6 +2,7 @@
 
 #include "widgets/controls/automation_link_button.h"
 #include "widgets/controls/control_support.h"
+#include "widgets/controls/glass_surface.h"
 #include "widgets/theme/system_font.h"
 #include "widgets/theme/app_theme_root.h"
 #include "widgets/theme/symbols.h"
@@ -94,6 +95,26 @@ protected:
 private:
     std::function<void()> m_onClose;
     bool m_pressed = false;
+};
+
+/// The toast's edge over its glass: black at 0.15, 0.8 wide, inside the outline.
+class ToastBorder final : public QWidget {
+public:
+    explicit ToastBorder(QWidget* parent)
+        : QWidget(parent) {
+        setAttribute(Qt::WA_TransparentForMouseEvents);
+    }
+
+protected:
+    void paintEvent(QPaintEvent*) override {
+        QPainter painter(this);
+        painter.setRenderHint(QPainter::Antialiasing);
+        constexpr qreal width = 0.8;
+        const GlassShape shape{QRectF(rect()), AppToastLayout::cornerRadius};
+        painter.setPen(QPen(withOpacity(Qt::black, 0.15), width));
+        painter.setBrush(Qt::NoBrush);
+        painter.drawPath(shape.path(width / 2));
+    }
 };
 
 } // namespace
@@ -207,7 +228,9 @@ void AppToastProgressBar::paintEvent(QPaintEvent*) {
 AppToastView::AppToastView(Clock& clock, AppToastConfiguration configuration, QWidget* parent)
     : QWidget(parent)
     , m_clock(clock)
-    , m_configuration(std::move(configuration)) {
+    , m_configuration(std::move(configuration))
+    , m_surface(new FloatingGlassSurface(AppToastLayout::cornerRadius, this))
+    , m_border(new ToastBorder(this)) {
     setMinimumWidth(qCeil(AppToastLayout::minimumWidth));
     setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Fixed);
     rebuild(false);
@@ -222,24 +245,19 @@ void AppToastView::setConfiguration(AppToastConfiguration configuration) {
 
 void AppToastView::rebuild(bool keepCountdown) {
     AppToastProgressBar* kept = keepCountdown ? m_countdown : nullptr;
-    delete layout();
-    for (QWidget* child : findChildren<QWidget*>(Qt::FindDirectChildrenOnly)) {
-        if (child != kept) {
-            delete child;
-        }
-    }
     m_actionLink = nullptr;
     m_closeButton = nullptr;
     m_countdown = nullptr;
 
-    auto* stack = new QVBoxLayout(this);
+    auto* content = new QWidget;
+    auto* stack = new QVBoxLayout(content);
     stack->setContentsMargins(0, 0, 0, 0);
     stack->setSpacing(0);
     auto* row = new QHBoxLayout;
     row->setContentsMargins(qRound(AppToastLayout::horizontalPadding), qRound(AppToastLayout::verticalPadding),
                             qRound(AppToastLayout::horizontalPadding), qRound(AppToastLayout::verticalPadding));
     row->setSpacing(qRound(AppToastLayout::spacing));
-    m_message = new ToastMessage(m_configuration.message, this);
+    m_message = new ToastMessage(m_configuration.message, content);
     row->addWidget(m_message);
     // The flexible space of at least 6 points, with the row's spacing on either side of it
     // (only before it when no control follows). Qt adds no spacing next to a spacer item.
@@ -252,11 +270,11 @@ void AppToastView::rebuild(bool keepCountdown) {
         link.title = *m_configuration.actionTitle;
         link.action = m_configuration.action;
         link.fontSize = 12;
-        m_actionLink = new AutomationLinkButton(std::move(link), this);
+        m_actionLink = new AutomationLinkButton(std::move(link), content);
         row->addWidget(m_actionLink);
     }
     if (m_configuration.showsCloseButton()) {
-        m_closeButton = new ToastCloseButton(m_configuration.onClose, this);
+        m_closeButton = new ToastCloseButton(m_configuration.onClose, content);
         row->addWidget(m_closeButton);
     }
     stack->addLayout(row);
@@ -265,40 +283,47 @@ void AppToastView::rebuild(bool keepCountdown) {
         fill.duration = m_configuration.duration;
         fill.height = AppToastLayout::barHeight;
         fill.horizontalInset = AppToastLayout::barInset;
+        if (kept) {
+            kept->setParent(content);
+        }
         m_countdown = kept ? kept
                            : new AppToastProgressBar(m_clock, m_configuration.id.toString(QUuid::WithoutBraces),
-                                                     fill, this);
+                                                     fill, content);
         stack->addWidget(m_countdown);
     }
+    m_surface->setContent(content);
     if (isVisible()) {
         // On screen now, not at the next turn of the event loop: the countdown starts here.
-        for (QWidget* child : findChildren<QWidget*>(Qt::FindDirectChildrenOnly)) {
+        for (QWidget* child : content->findChildren<QWidget*>(Qt::FindDirectChildrenOnly)) {
             child->show();
         }
     }
+    m_border->raise();
+    updateGeometry();
+    layoutSurface();
 }
 
 QSize AppToastView::sizeHint() const {
-    const QSize content = QWidget::sizeHint();
+    const QSize content = m_surface->sizeHint();
     return {qMax(content.width(), qCeil(AppToastLayout::minimumWidth)), content.height()};
+}
+
+void AppToastView::resizeEvent(QResizeEvent*) {
+    layoutSurface();
+}
+
+void AppToastView::layoutSurface() {
+    m_surface->setGeometry(rect());
+    m_border->setGeometry(rect());
 }
 
 QString AppToastView::displayedMessage() const {
     return static_cast<ToastMessage*>(m_message)->displayed();
 }
 
-void AppToastView::paintEvent(QPaintEvent*) {
-    const AppPalette& palette = appPaletteOf(this);
-    QPainter painter(this);
-    painter.setRenderHint(QPainter::Antialiasing);
-    const QRectF frame(rect());
-    const qreal radius = AppToastLayout::cornerRadius;
-    QPainterPath shape;
-    shape.addRoundedRect(frame, radius, radius);
-    painter.fillPath(shape, withOpacity(palette.cardBackground, 0.9));
-    const qreal inset = 0.4;
-    painter.setPen(QPen(withOpacity(Qt::black, 0.15), 0.8));
-    painter.drawRoundedRect(frame.adjusted(inset, inset, -inset, -inset), radius - inset, radius - inset);
+void AppToastView::paintShadows(QPainter& painter, const QRectF& rect) {
+    FloatingGlassSurface::paintShadows(painter, rect, AppToastLayout::cornerRadius);
+    paintSoftShadow(painter, GlassShape{rect, AppToastLayout::cornerRadius}, {withOpacity(Qt::black, 0.16), 5, 1});
 }
 
 } // namespace mivo

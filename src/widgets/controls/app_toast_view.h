@@ -3,6 +3,7 @@
 #include "platform/clock.h"
 
 #include <QColor>
+#include <QPainter>
 #include <QString>
 #include <QUuid>
 #include <QWidget>
@@ -15,6 +16,7 @@ namespace mivo {
 
 struct AppPalette;
 class AutomationLinkButton;
+class FloatingGlassSurface;
 
 /// One toast: a one-line message, optionally an action link, a close button and a countdown.
 /// The callbacks take no part in equality.
@@ -117,16 +119,23 @@ public:
     /// The message as drawn: one line, cut short when it does not fit.
     QString displayedMessage() const;
 
+    /// The toast's shadows around `rect` (in the painter's coordinates): they fall outside the
+    /// toast, so its host paints them.
+    static void paintShadows(QPainter& painter, const QRectF& rect);
+
     QSize sizeHint() const override;
 
 protected:
-    void paintEvent(QPaintEvent* event) override;
+    void resizeEvent(QResizeEvent* event) override;
 
 private:
     void rebuild(bool keepCountdown);
+    void layoutSurface();
 
     Clock& m_clock;
     AppToastConfiguration m_configuration;
+    FloatingGlassSurface* m_surface;
+    QWidget* m_border;
     QWidget* m_message = nullptr;
     AutomationLinkButton* m_actionLink = nullptr;
     QWidget* m_closeButton = nullptr;
