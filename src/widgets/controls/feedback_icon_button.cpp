@@ -2,6 +2,7 @@
 
 #include "widgets/controls/automation_icon_button.h"
 #include "widgets/controls/control_support.h"
+#include "widgets/controls/instant_tooltip.h"
 #include "widgets/theme/system_font.h"
 #include "widgets/theme/app_theme_root.h"
 #include "widgets/theme/symbols.h"
@@ -18,8 +19,8 @@ QColor FeedbackIconButtonStyle::color(const AppPalette& palette, bool hovering) 
     return hovering ? withOpacity(palette.label(), 0.74) : palette.secondaryText;
 }
 
-FeedbackIconButton::FeedbackIconButton(FeedbackIconButtonConfiguration configuration, SupportEmailLink link,
-                                       QWidget* parent)
+FeedbackIconButton::FeedbackIconButton(Clock& clock, FeedbackIconButtonConfiguration configuration,
+                                       SupportEmailLink link, QWidget* parent)
     : QWidget(parent)
     , m_configuration(std::move(configuration))
     , m_link(std::move(link)) {
@@ -40,6 +41,12 @@ FeedbackIconButton::FeedbackIconButton(FeedbackIconButtonConfiguration configura
     } else {
         setAttribute(Qt::WA_Hover);
     }
+    InstantTooltipConfiguration tooltip;
+    tooltip.content.text = m_configuration.tooltipText;
+    tooltip.placement = InstantTooltipPlacement::Top;
+    tooltip.isEnabled = m_configuration.isTooltipEnabled;
+    QWidget& host = m_iconButton ? static_cast<QWidget&>(*m_iconButton) : *this;
+    m_tooltip = new InstantTooltipAnchor(host, clock, std::move(tooltip));
 }
 
 void FeedbackIconButton::click() {

@@ -11,6 +11,8 @@ namespace mivo {
 
 struct AppPalette;
 class AutomationIconButton;
+class Clock;
+class InstantTooltipAnchor;
 
 /// The support e-mail link and what opens it (the desktop's mail program, through the
 /// workspace).
@@ -49,13 +51,16 @@ struct FeedbackIconButtonStyle {
 class FeedbackIconButton final : public QWidget {
     Q_OBJECT
 public:
-    FeedbackIconButton(FeedbackIconButtonConfiguration configuration, SupportEmailLink link,
+    /// The tooltip's delays run on `clock`, which must outlive the button.
+    FeedbackIconButton(Clock& clock, FeedbackIconButtonConfiguration configuration, SupportEmailLink link,
                        QWidget* parent = nullptr);
 
     const FeedbackIconButtonConfiguration& configuration() const { return m_configuration; }
     bool isHovering() const { return m_hovering; }
     /// The round button of the symbol-only form, null in the titled form.
     AutomationIconButton* iconButton() const { return m_iconButton; }
+    /// The instant tooltip over the button (the round button in the symbol-only form).
+    InstantTooltipAnchor* tooltip() const { return m_tooltip; }
 
     /// What a click does: `onClick`, then the support link.
     void click();
@@ -73,6 +78,7 @@ private:
     FeedbackIconButtonConfiguration m_configuration;
     SupportEmailLink m_link;
     AutomationIconButton* m_iconButton = nullptr;
+    InstantTooltipAnchor* m_tooltip = nullptr;
     bool m_hovering = false;
     bool m_pressed = false;
 };

@@ -1,9 +1,11 @@
+#include "platform/sim/simulated_clock.h"
 #include "themed_window.h"
 #include "widgets/controls/automation_buttons.h"
 #include "widgets/controls/automation_icon_button.h"
 #include "widgets/theme/system_font.h"
 #include "widgets/controls/feedback_icon_button.h"
 #include "widgets/controls/floating_overlay_secondary_button.h"
+#include "widgets/controls/instant_tooltip.h"
 
 #include <QApplication>
 #include <QFontInfo>
@@ -148,6 +150,7 @@ TEST(OverlayButtonsUiTest, SecondaryButtonEasesItsHoverBothWays) {
 
 TEST(OverlayButtonsUiTest, FeedbackButtonOpensTheSupportLinkAfterItsCallback) {
     const QUrl support(QStringLiteral("mailto:support@example.test"));
+    SimulatedClock clock;
     for (const bool titled : {false, true}) {
         SCOPED_TRACE(titled);
         ThemedWindow window;
@@ -159,7 +162,7 @@ TEST(OverlayButtonsUiTest, FeedbackButtonOpensTheSupportLinkAfterItsCallback) {
             configuration.onClick = [&] { calls << "onClick"; };
         }
         auto* button = new FeedbackIconButton(
-            configuration, {support, [&](const QUrl& url) { calls << url.toString(); }}, window.root.get());
+            clock, configuration, {support, [&](const QUrl& url) { calls << url.toString(); }}, window.root.get());
         button->resize(button->sizeHint());
         window.root->show();
         QWidget* target = button->iconButton() ? static_cast<QWidget*>(button->iconButton()) : button;
@@ -171,6 +174,25 @@ TEST(OverlayButtonsUiTest, FeedbackButtonOpensTheSupportLinkAfterItsCallback) {
         if (!titled) {
             EXPECT_TRUE(button->iconButton()->toolTip().isEmpty());
         }
+    }
+}
+
+TEST(OverlayButtonsUiTest, FeedbackTooltipFollowsItsSwitch) {
+    SimulatedClock clock;
+    for (const bool enabled : {true, false}) {
+        SCOPED_TRACE(enabled);
+        ThemedWindow window;
+        FeedbackIconButtonConfiguration configuration;
+        configuration.tooltipText = "Send feedback";
+        configuration.isTooltipEnabled = enabled;
+        auto* button = new FeedbackIconButton(clock, configuration, {}, window.root.get());
+        button->resize(button->sizeHint());
+        window.root->show();
+        QWidget* host = button->iconButton();
+        QTest::mouseMove(host, QPoint(3, 3));
+        QTest::mouseMove(host, QPoint(12, 12));
+        EXPECT_EQ(button->tooltip()->controller().isTooltipVisible(), enabled);
+        EXPECT_TRUE(host->toolTip().isEmpty());
     }
 }
 
