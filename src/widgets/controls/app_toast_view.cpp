@@ -3,9 +3,9 @@
 #include "widgets/controls/automation_link_button.h"
 #include "widgets/controls/control_support.h"
 #include "widgets/controls/glass_surface.h"
-#include "widgets/theme/system_font.h"
 #include "widgets/theme/app_theme_root.h"
 #include "widgets/theme/symbols.h"
+#include "widgets/theme/system_font.h"
 
 #include <QFontMetricsF>
 #include <QHBoxLayout>
@@ -205,15 +205,17 @@ void AppToastProgressBar::scheduleRepaint() {
         m_repaint.stop();
         return;
     }
-    const auto step = std::chrono::duration_cast<Clock::Duration>(std::chrono::duration<double>(*m_fill.duration / pixels));
-    m_repaint = m_clock.startTimer(qMax<Clock::Duration>(step, milliseconds(16)),
-                                   [this] {
-                                       update();
-                                       if (progress() <= 0) {
-                                           m_repaint.stop();
-                                       }
-                                   },
-                                   true);
+    const auto step =
+        std::chrono::duration_cast<Clock::Duration>(std::chrono::duration<double>(*m_fill.duration / pixels));
+    m_repaint = m_clock.startTimer(
+        qMax<Clock::Duration>(step, milliseconds(16)),
+        [this] {
+            update();
+            if (progress() <= 0) {
+                m_repaint.stop();
+            }
+        },
+        true);
 }
 
 void AppToastProgressBar::paintEvent(QPaintEvent*) {
@@ -238,7 +240,8 @@ AppToastView::AppToastView(Clock& clock, AppToastConfiguration configuration, QW
 
 void AppToastView::setConfiguration(AppToastConfiguration configuration) {
     // The same toast (same id) keeps its countdown running whatever else changed.
-    const bool sameCountdown = configuration.id == m_configuration.id && configuration.duration == m_configuration.duration;
+    const bool sameCountdown =
+        configuration.id == m_configuration.id && configuration.duration == m_configuration.duration;
     m_configuration = std::move(configuration);
     rebuild(sameCountdown);
 }
@@ -254,16 +257,17 @@ void AppToastView::rebuild(bool keepCountdown) {
     stack->setContentsMargins(0, 0, 0, 0);
     stack->setSpacing(0);
     auto* row = new QHBoxLayout;
-    row->setContentsMargins(qRound(AppToastLayout::horizontalPadding), qRound(AppToastLayout::verticalPadding),
-                            qRound(AppToastLayout::horizontalPadding), qRound(AppToastLayout::verticalPadding));
+    row->setContentsMargins(
+        qRound(AppToastLayout::horizontalPadding), qRound(AppToastLayout::verticalPadding),
+        qRound(AppToastLayout::horizontalPadding), qRound(AppToastLayout::verticalPadding));
     row->setSpacing(qRound(AppToastLayout::spacing));
     m_message = new ToastMessage(m_configuration.message, content);
     row->addWidget(m_message);
     // The flexible space of at least 6 points, with the row's spacing on either side of it
     // (only before it when no control follows). Qt adds no spacing next to a spacer item.
     const bool controlsFollow = m_configuration.showsActionLink() || m_configuration.showsCloseButton();
-    const qreal gap = AppToastLayout::spacing + AppToastLayout::minimumGap +
-                      (controlsFollow ? AppToastLayout::spacing : 0);
+    const qreal gap =
+        AppToastLayout::spacing + AppToastLayout::minimumGap + (controlsFollow ? AppToastLayout::spacing : 0);
     row->addSpacerItem(new QSpacerItem(qRound(gap), 0, QSizePolicy::Expanding, QSizePolicy::Minimum));
     if (m_configuration.showsActionLink()) {
         AutomationLinkButtonConfiguration link;
@@ -287,8 +291,8 @@ void AppToastView::rebuild(bool keepCountdown) {
             kept->setParent(content);
         }
         m_countdown = kept ? kept
-                           : new AppToastProgressBar(m_clock, m_configuration.id.toString(QUuid::WithoutBraces),
-                                                     fill, content);
+                           : new AppToastProgressBar(
+                                 m_clock, m_configuration.id.toString(QUuid::WithoutBraces), fill, content);
         stack->addWidget(m_countdown);
     }
     m_surface->setContent(content);
@@ -308,22 +312,19 @@ QSize AppToastView::sizeHint() const {
     return {qMax(content.width(), qCeil(AppToastLayout::minimumWidth)), content.height()};
 }
 
-void AppToastView::resizeEvent(QResizeEvent*) {
-    layoutSurface();
-}
+void AppToastView::resizeEvent(QResizeEvent*) { layoutSurface(); }
 
 void AppToastView::layoutSurface() {
     m_surface->setGeometry(rect());
     m_border->setGeometry(rect());
 }
 
-QString AppToastView::displayedMessage() const {
-    return static_cast<ToastMessage*>(m_message)->displayed();
-}
+QString AppToastView::displayedMessage() const { return static_cast<ToastMessage*>(m_message)->displayed(); }
 
 void AppToastView::paintShadows(QPainter& painter, const QRectF& rect) {
     FloatingGlassSurface::paintShadows(painter, rect, AppToastLayout::cornerRadius);
-    paintSoftShadow(painter, GlassShape{rect, AppToastLayout::cornerRadius}, {withOpacity(Qt::black, 0.16), 5, 1});
+    paintSoftShadow(painter, GlassShape{rect, AppToastLayout::cornerRadius},
+                    {withOpacity(Qt::black, 0.16), 5, 1});
 }
 
 } // namespace mivo

@@ -10,8 +10,6 @@
 #include <functional>
 #include <optional>
 
-
-
 namespace mivo {
 
 struct AppPalette;
@@ -78,7 +76,8 @@ struct AppToastProgressBarFill {
 class AppToastProgressBar final : public QWidget {
     Q_OBJECT
 public:
-    AppToastProgressBar(Clock& clock, QString resetKey, AppToastProgressBarFill fill, QWidget* parent = nullptr);
+    AppToastProgressBar(Clock& clock, QString resetKey, AppToastProgressBarFill fill,
+                        QWidget* parent = nullptr);
 
     /// A new key starts the countdown again from full; the same key leaves it running.
     void setResetKey(const QString& resetKey);

@@ -1,9 +1,9 @@
 #include "widgets/controls/automation_buttons.h"
 
 #include "widgets/controls/control_support.h"
-#include "widgets/theme/system_font.h"
 #include "widgets/theme/app_theme_root.h"
 #include "widgets/theme/symbols.h"
+#include "widgets/theme/system_font.h"
 
 #include <QEnterEvent>
 #include <QFontMetricsF>
@@ -20,13 +20,9 @@ namespace {
 // Room a wrapping title may take when no width limits it.
 constexpr qreal unlimitedWidth = 1e6;
 
-QColor white(qreal opacity) {
-    return withOpacity(Qt::white, opacity);
-}
+QColor white(qreal opacity) { return withOpacity(Qt::white, opacity); }
 
-QColor black(qreal opacity) {
-    return withOpacity(Qt::black, opacity);
-}
+QColor black(qreal opacity) { return withOpacity(Qt::black, opacity); }
 
 } // namespace
 
@@ -96,7 +92,8 @@ AutomationButtonLabelLayout::secondary(const AutomationSecondaryButtonConfigurat
     if (!layout.hasTitle) {
         layout.symbolSize = iconSize;
         layout.symbolWeight = configuration.iconWeight;
-    } else if (configuration.iconPlacement == AutomationSecondaryButtonConfiguration::IconPlacement::trailing) {
+    } else if (configuration.iconPlacement ==
+               AutomationSecondaryButtonConfiguration::IconPlacement::trailing) {
         layout.symbolSize = iconSize;
         layout.symbolWeight = configuration.iconWeight;
         layout.symbolTrails = true;
@@ -120,8 +117,9 @@ QSizeF AutomationButtonLabelLayout::size(QSizeF title) const {
     return {*symbolSize + spacing + title.width(), qMax(*symbolSize, title.height())};
 }
 
-AutomationPushButton::AutomationPushButton(AutomationButtonGeometry geometry, AutomationButtonLabelLayout label,
-                                           std::function<void()> action, QWidget* parent)
+AutomationPushButton::AutomationPushButton(AutomationButtonGeometry geometry,
+                                           AutomationButtonLabelLayout label, std::function<void()> action,
+                                           QWidget* parent)
     : QWidget(parent)
     , m_geometry(geometry)
     , m_label(label)
@@ -154,9 +152,7 @@ void AutomationPushButton::finishSetUp() {
     }
 }
 
-QFont AutomationPushButton::titleFont() const {
-    return systemFont(fontSize(), titleWeight());
-}
+QFont AutomationPushButton::titleFont() const { return systemFont(fontSize(), titleWeight()); }
 
 QSizeF AutomationPushButton::titleSize(std::optional<qreal> labelWidth) const {
     if (!m_label.hasTitle) {
@@ -166,8 +162,8 @@ QSizeF AutomationPushButton::titleSize(std::optional<qreal> labelWidth) const {
     if (!titleWraps()) {
         return {metrics.horizontalAdvance(title()), metrics.height()};
     }
-    const QRectF bounds = metrics.boundingRect(QRectF(0, 0, labelWidth.value_or(unlimitedWidth), unlimitedWidth),
-                                               Qt::TextWordWrap, title());
+    const QRectF bounds = metrics.boundingRect(
+        QRectF(0, 0, labelWidth.value_or(unlimitedWidth), unlimitedWidth), Qt::TextWordWrap, title());
     return {bounds.width(), qMax(bounds.height(), metrics.height())};
 }
 
@@ -187,7 +183,8 @@ QSize AutomationPushButton::sizeHint() const {
 
 QSize AutomationPushButton::minimumSizeHint() const {
     if (titleWraps() || m_geometry.width) {
-        return {qCeil(m_geometry.width.value_or(2 * m_geometry.horizontalPadding + fontSize())), sizeHint().height()};
+        return {qCeil(m_geometry.width.value_or(2 * m_geometry.horizontalPadding + fontSize())),
+                sizeHint().height()};
     }
     // A primary title is cut short rather than widening its container.
     return {qCeil(2 * m_geometry.horizontalPadding + m_label.size({}).width()), sizeHint().height()};
@@ -265,7 +262,8 @@ void AutomationPushButton::paintEvent(QPaintEvent*) {
     if (m_label.symbolSize) {
         const qreal side = *m_label.symbolSize;
         const qreal symbolX = m_label.symbolTrails ? label.right() - side : label.left();
-        paintSymbol(painter, QRectF(symbolX, label.center().y() - side / 2, side, side), symbolName(), foreground);
+        paintSymbol(painter, QRectF(symbolX, label.center().y() - side / 2, side, side), symbolName(),
+                    foreground);
         if (m_label.symbolTrails) {
             titleRect.setRight(label.right() - side - m_label.spacing);
         } else {
@@ -275,7 +273,8 @@ void AutomationPushButton::paintEvent(QPaintEvent*) {
     if (m_label.hasTitle) {
         painter.setFont(titleFont());
         painter.setPen(foreground);
-        const int flags = titleWraps() ? Qt::AlignCenter | Qt::TextWordWrap : Qt::AlignCenter | Qt::TextSingleLine;
+        const int flags =
+            titleWraps() ? Qt::AlignCenter | Qt::TextWordWrap : Qt::AlignCenter | Qt::TextSingleLine;
         painter.drawText(titleRect, flags, displayedTitle());
     }
 }
@@ -315,7 +314,8 @@ void AutomationPushButton::mouseReleaseEvent(QMouseEvent* event) {
     }
 }
 
-AutomationPrimaryButton::AutomationPrimaryButton(AutomationPrimaryButtonConfiguration configuration, QWidget* parent)
+AutomationPrimaryButton::AutomationPrimaryButton(AutomationPrimaryButtonConfiguration configuration,
+                                                 QWidget* parent)
     : AutomationPushButton(configuration.geometry, AutomationButtonLabelLayout::primary(configuration),
                            configuration.action, parent)
     , m_configuration(std::move(configuration)) {

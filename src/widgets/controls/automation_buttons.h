@@ -123,7 +123,8 @@ protected:
     void mousePressEvent(QMouseEvent* event) override;
     void mouseReleaseEvent(QMouseEvent* event) override;
 
-    virtual AutomationButtonChrome chrome(const AppButtonPalette& palette, bool pressed, bool hovering) const = 0;
+    virtual AutomationButtonChrome chrome(const AppButtonPalette& palette, bool pressed,
+                                          bool hovering) const = 0;
     virtual QString title() const = 0;
     virtual QString symbolName() const = 0;
     virtual qreal fontSize() const = 0;
@@ -149,10 +150,12 @@ private:
 class AutomationPrimaryButton final : public AutomationPushButton {
     Q_OBJECT
 public:
-    explicit AutomationPrimaryButton(AutomationPrimaryButtonConfiguration configuration, QWidget* parent = nullptr);
+    explicit AutomationPrimaryButton(AutomationPrimaryButtonConfiguration configuration,
+                                     QWidget* parent = nullptr);
 
 protected:
-    AutomationButtonChrome chrome(const AppButtonPalette& palette, bool pressed, bool hovering) const override;
+    AutomationButtonChrome chrome(const AppButtonPalette& palette, bool pressed,
+                                  bool hovering) const override;
     QString title() const override { return m_configuration.title; }
     QString symbolName() const override { return m_configuration.systemName.value_or(QString()); }
     qreal fontSize() const override { return m_configuration.fontSize; }
@@ -170,7 +173,8 @@ public:
                                        QWidget* parent = nullptr);
 
 protected:
-    AutomationButtonChrome chrome(const AppButtonPalette& palette, bool pressed, bool hovering) const override;
+    AutomationButtonChrome chrome(const AppButtonPalette& palette, bool pressed,
+                                  bool hovering) const override;
     QString title() const override { return m_configuration.title.value_or(QString()); }
     QString symbolName() const override { return m_configuration.systemName; }
     qreal fontSize() const override { return m_configuration.fontSize; }

@@ -94,8 +94,7 @@ private:
 class AutomationIconButton : public QWidget {
     Q_OBJECT
 public:
-    explicit AutomationIconButton(AutomationIconButtonConfiguration configuration,
-                                  QWidget* parent = nullptr);
+    explicit AutomationIconButton(AutomationIconButtonConfiguration configuration, QWidget* parent = nullptr);
 
     void setConfiguration(AutomationIconButtonConfiguration configuration);
     const AutomationIconButtonState& state() const { return m_state; }

@@ -39,7 +39,8 @@ void AutomationIncompleteIndicator::paintEvent(QPaintEvent*) {
     QPainter painter(this);
     painter.setRenderHint(QPainter::Antialiasing);
     painter.setBrush(Qt::NoBrush);
-    painter.setPen(QPen(withOpacity(colour, m_configuration.trackOpacity), width, Qt::SolidLine, Qt::RoundCap));
+    painter.setPen(
+        QPen(withOpacity(colour, m_configuration.trackOpacity), width, Qt::SolidLine, Qt::RoundCap));
     painter.drawEllipse(ring);
 
     // A trimmed circle runs clockwise from the leading point of its horizontal diameter; Qt's
@@ -47,7 +48,8 @@ void AutomationIncompleteIndicator::paintEvent(QPaintEvent*) {
     painter.translate(ring.center());
     painter.rotate(m_configuration.rotationDegrees);
     painter.translate(-ring.center());
-    painter.setPen(QPen(withOpacity(colour, m_configuration.progressOpacity), width, Qt::SolidLine, Qt::RoundCap));
+    painter.setPen(
+        QPen(withOpacity(colour, m_configuration.progressOpacity), width, Qt::SolidLine, Qt::RoundCap));
     const qreal start = m_configuration.arcStart();
     const qreal span = qMax(0.0, m_configuration.arcEnd() - start);
     painter.drawArc(ring, qRound(-start * 360 * 16), qRound(-span * 360 * 16));

@@ -1,9 +1,9 @@
 #include "widgets/controls/automation_link_button.h"
 
 #include "widgets/controls/control_support.h"
-#include "widgets/theme/system_font.h"
 #include "widgets/theme/app_theme_root.h"
 #include "widgets/theme/symbols.h"
+#include "widgets/theme/system_font.h"
 
 #include <QEnterEvent>
 #include <QFontMetricsF>
@@ -48,9 +48,7 @@ QSize AutomationLinkButton::sizeHint() const {
     return {qCeil(width), qCeil(qMax(metrics.height(), m_configuration.fontSize))};
 }
 
-QSize AutomationLinkButton::minimumSizeHint() const {
-    return sizeHint();
-}
+QSize AutomationLinkButton::minimumSizeHint() const { return sizeHint(); }
 
 void AutomationLinkButton::paintEvent(QPaintEvent*) {
     const AppPalette& palette = appPaletteOf(this);

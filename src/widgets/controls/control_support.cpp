@@ -1,6 +1,5 @@
 #include "widgets/controls/control_support.h"
 
-
 namespace mivo {
 
 QColor withOpacity(QColor color, qreal opacity) {

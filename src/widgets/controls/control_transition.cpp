@@ -37,7 +37,9 @@ void ControlTransition::setOn(bool on) {
 QColor mixColors(const QColor& from, const QColor& to, qreal fraction) {
     const QColor a = from.toRgb();
     const QColor b = to.toRgb();
-    const auto mix = [fraction](float x, float y) { return x + (y - x) * float(fraction); };
+    const auto mix = [fraction](float x, float y) {
+        return x + (y - x) * float(fraction);
+    };
     return QColor::fromRgbF(mix(a.redF(), b.redF()), mix(a.greenF(), b.greenF()), mix(a.blueF(), b.blueF()),
                             mix(a.alphaF(), b.alphaF()));
 }

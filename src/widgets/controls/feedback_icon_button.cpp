@@ -3,9 +3,9 @@
 #include "widgets/controls/automation_icon_button.h"
 #include "widgets/controls/control_support.h"
 #include "widgets/controls/instant_tooltip.h"
-#include "widgets/theme/system_font.h"
 #include "widgets/theme/app_theme_root.h"
 #include "widgets/theme/symbols.h"
+#include "widgets/theme/system_font.h"
 
 #include <QFontMetricsF>
 #include <QMouseEvent>
@@ -29,7 +29,9 @@ FeedbackIconButton::FeedbackIconButton(Clock& clock, FeedbackIconButtonConfigura
         AutomationIconButtonConfiguration icon;
         icon.systemName = FeedbackIconButtonStyle::symbolName;
         icon.help = m_configuration.tooltipText;
-        icon.action = [this] { click(); };
+        icon.action = [this] {
+            click();
+        };
         icon.iconSize = m_configuration.iconSize;
         icon.buttonSize = m_configuration.buttonSize;
         // The instant tooltip shows instead of the system one.
@@ -83,8 +85,8 @@ void FeedbackIconButton::paintEvent(QPaintEvent*) {
     const QRectF frame(rect());
     painter.setFont(font);
     painter.setPen(color);
-    painter.drawText(QRectF(0, 0, titleWidth, frame.height()), Qt::AlignLeft | Qt::AlignVCenter | Qt::TextSingleLine,
-                     *m_configuration.title);
+    painter.drawText(QRectF(0, 0, titleWidth, frame.height()),
+                     Qt::AlignLeft | Qt::AlignVCenter | Qt::TextSingleLine, *m_configuration.title);
     const qreal side = m_configuration.iconSize;
     const QRectF symbol(titleWidth + FeedbackIconButtonStyle::spacing,
                         (frame.height() - side) / 2 + FeedbackIconButtonStyle::symbolDrop, side, side);

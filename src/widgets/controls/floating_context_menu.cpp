@@ -2,9 +2,9 @@
 
 #include "widgets/controls/automation_link_button.h"
 #include "widgets/controls/control_support.h"
-#include "widgets/theme/system_font.h"
 #include "widgets/theme/app_theme_root.h"
 #include "widgets/theme/symbols.h"
+#include "widgets/theme/system_font.h"
 
 #include <QApplication>
 #include <QContextMenuEvent>
@@ -29,13 +29,9 @@ constexpr const char* symbolProperty = "mivoMenuSymbol";
 constexpr qreal unlimitedHeight = 1e6;
 
 /// A menu title as written: QAction would take "&" for a mnemonic marker.
-QString menuTitle(QString title) {
-    return title.replace(QLatin1Char('&'), QStringLiteral("&&"));
-}
+QString menuTitle(QString title) { return title.replace(QLatin1Char('&'), QStringLiteral("&&")); }
 
-QFont menuFont() {
-    return QApplication::font("QMenu");
-}
+QFont menuFont() { return QApplication::font("QMenu"); }
 
 std::optional<QIcon> symbolIcon(const QString& name, const QColor& color) {
     if (!symbolIconPath(name)) {
@@ -98,7 +94,8 @@ QMenu* newMenu(QWidget* parent) {
 /// Every open menu that shows `action`, and the menus it was opened from.
 void closeMenusHolding(QAction* action) {
     for (QObject* object : action->associatedObjects()) {
-        for (auto* menu = qobject_cast<QMenu*>(object); menu; menu = qobject_cast<QMenu*>(menu->parentWidget())) {
+        for (auto* menu = qobject_cast<QMenu*>(object); menu;
+             menu = qobject_cast<QMenu*>(menu->parentWidget())) {
             menu->close();
         }
     }
@@ -111,11 +108,14 @@ public:
         : QWidget(menu)
         , m_title(item.title)
         , m_wraps(item.customMaximumWidth.has_value()) {
-        m_font = systemFont(item.customFontSize.value_or(FloatingContextMenuRowLayout::informationalFontSize));
+        m_font =
+            systemFont(item.customFontSize.value_or(FloatingContextMenuRowLayout::informationalFontSize));
         const QFontMetricsF metrics(m_font);
         QSizeF text;
-        if (const auto wrapWidth = FloatingContextMenuRowLayout::informationalWrapWidth(item.customMaximumWidth)) {
-            text = metrics.boundingRect(QRectF(0, 0, *wrapWidth, unlimitedHeight), Qt::TextWordWrap, m_title).size();
+        if (const auto wrapWidth =
+                FloatingContextMenuRowLayout::informationalWrapWidth(item.customMaximumWidth)) {
+            text = metrics.boundingRect(QRectF(0, 0, *wrapWidth, unlimitedHeight), Qt::TextWordWrap, m_title)
+                       .size();
         } else {
             text = metrics.size(Qt::TextSingleLine, m_title);
         }
@@ -172,7 +172,8 @@ protected:
         }
         painter.setFont(m_font);
         painter.setPen(color);
-        const QString shown = QFontMetricsF(m_font).elidedText(m_title, Qt::ElideRight, m_layout.label.width());
+        const QString shown =
+            QFontMetricsF(m_font).elidedText(m_title, Qt::ElideRight, m_layout.label.width());
         painter.drawText(m_layout.label, Qt::AlignLeft | Qt::AlignVCenter | Qt::TextSingleLine, shown);
     }
 
@@ -188,7 +189,8 @@ class LinkRow final : public QWidget {
 public:
     LinkRow(const FloatingContextMenuItem& item, QAction* menuItem, QWidget* menu)
         : QWidget(menu) {
-        const FloatingContextMenuRowLayout layout = FloatingContextMenuRowLayout::link(*item.customMaximumWidth);
+        const FloatingContextMenuRowLayout layout =
+            FloatingContextMenuRowLayout::link(*item.customMaximumWidth);
         setFixedSize(qCeil(layout.container.width()), qCeil(layout.container.height()));
         AutomationLinkButtonConfiguration link;
         link.title = item.title;
@@ -208,14 +210,16 @@ public:
 
 } // namespace
 
-QMenu* FloatingContextMenuMenuController::makeMenu(const QList<FloatingContextMenuItem>& items, QWidget* parent) {
+QMenu* FloatingContextMenuMenuController::makeMenu(const QList<FloatingContextMenuItem>& items,
+                                                   QWidget* parent) {
     m_items = items;
     m_menuItemIDs.clear();
     QMenu* menu = newMenu(parent);
     for (const FloatingContextMenuItem& item : items) {
         menu->addAction(makeMenuItem(item, menu));
     }
-    connect(menu, &QMenu::hovered, this, [this, menu](QAction* action) { menuWillHighlightItem(menu, action); });
+    connect(menu, &QMenu::hovered, this,
+            [this, menu](QAction* action) { menuWillHighlightItem(menu, action); });
     connect(menu, &QMenu::aboutToHide, this, [this, menu] { menuDidClose(menu); });
     // Leaving the menu clears its highlight without a signal (unless a submenu stays open).
     menu->installEventFilter(this);
@@ -230,7 +234,8 @@ QAction* FloatingContextMenuMenuController::makeMenuItem(const FloatingContextMe
         return separator;
     }
     QAction* menuItem = nullptr;
-    const bool linkView = item.role == Role::link && item.action && item.customMaximumWidth && item.customFontSize;
+    const bool linkView =
+        item.role == Role::link && item.action && item.customMaximumWidth && item.customFontSize;
     if (item.role == Role::unavailable || item.role == Role::informational || linkView) {
         auto* widgetAction = new QWidgetAction(menu);
         if (item.role == Role::unavailable) {
@@ -245,7 +250,8 @@ QAction* FloatingContextMenuMenuController::makeMenuItem(const FloatingContextMe
         menuItem = new QAction(menu);
     }
     menuItem->setText(menuTitle(item.title));
-    menuItem->setEnabled(item.isEnabled && item.role != Role::unavailable && item.role != Role::informational);
+    menuItem->setEnabled(item.isEnabled && item.role != Role::unavailable &&
+                         item.role != Role::informational);
     menuItem->setCheckable(item.isSelected);
     menuItem->setChecked(item.isSelected);
     if (item.action && item.role != Role::link) {
@@ -284,9 +290,7 @@ void FloatingContextMenuMenuController::menuWillHighlightItem(QMenu* menu, QActi
     retint(menu, highlighted);
 }
 
-void FloatingContextMenuMenuController::menuDidClose(QMenu* menu) {
-    retint(menu, nullptr);
-}
+void FloatingContextMenuMenuController::menuDidClose(QMenu* menu) { retint(menu, nullptr); }
 
 void FloatingContextMenuMenuController::retint(QMenu* menu, QAction* highlighted) {
     for (QAction* action : menu->actions()) {
@@ -295,8 +299,9 @@ void FloatingContextMenuMenuController::retint(QMenu* menu, QAction* highlighted
             continue;
         }
         // Only the top-level items follow the highlight.
-        const auto item = std::find_if(m_items.cbegin(), m_items.cend(),
-                                       [&](const FloatingContextMenuItem& candidate) { return candidate.id == *id; });
+        const auto item =
+            std::find_if(m_items.cbegin(), m_items.cend(),
+                         [&](const FloatingContextMenuItem& candidate) { return candidate.id == *id; });
         if (item != m_items.cend() && item->role == FloatingContextMenuItem::Role::destructive) {
             tintMenuItem(action, action == highlighted ? QColor(Qt::white) : destructiveMenuColor);
         }
@@ -356,9 +361,7 @@ void FloatingContextMenuButton::setConfiguration(FloatingContextMenuButtonConfig
     update();
 }
 
-QPointF FloatingContextMenuButton::menuLocation(QSizeF bounds) {
-    return {bounds.width() - 6, -2};
-}
+QPointF FloatingContextMenuButton::menuLocation(QSizeF bounds) { return {bounds.width() - 6, -2}; }
 
 QMenu* FloatingContextMenuButton::showMenu() {
     QMenu* menu = m_controller.makeMenu(m_configuration.items, this);
@@ -384,9 +387,7 @@ void FloatingContextMenuButton::paintEvent(QPaintEvent*) {
                 m_configuration.symbolName, m_configuration.foregroundColor);
 }
 
-void FloatingContextMenuButton::mousePressEvent(QMouseEvent*) {
-    showMenu();
-}
+void FloatingContextMenuButton::mousePressEvent(QMouseEvent*) { showMenu(); }
 
 FloatingContextMenuRegion::FloatingContextMenuRegion(QWidget& target, QList<FloatingContextMenuItem> items,
                                                      std::function<void()> onOpen)

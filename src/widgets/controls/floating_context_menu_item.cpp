@@ -35,7 +35,8 @@ FloatingContextMenuRowLayout FloatingContextMenuRowLayout::informational(QSizeF 
     return layout;
 }
 
-FloatingContextMenuRowLayout FloatingContextMenuRowLayout::unavailable(QSizeF text, std::optional<qreal> maximumWidth,
+FloatingContextMenuRowLayout FloatingContextMenuRowLayout::unavailable(QSizeF text,
+                                                                       std::optional<qreal> maximumWidth,
                                                                        bool isSelected, bool hasSymbol) {
     FloatingContextMenuRowLayout layout;
     const qreal width = maximumWidth.value_or(text.width() + unavailableLabelX + unavailableTrailing);

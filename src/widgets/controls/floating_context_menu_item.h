@@ -68,8 +68,8 @@ struct FloatingContextMenuRowLayout {
     /// a whole point) at the wrap width with one.
     static FloatingContextMenuRowLayout informational(QSizeF text, std::optional<qreal> maximumWidth);
     /// `text`: the fitted single line.
-    static FloatingContextMenuRowLayout unavailable(QSizeF text, std::optional<qreal> maximumWidth, bool isSelected,
-                                                    bool hasSymbol);
+    static FloatingContextMenuRowLayout unavailable(QSizeF text, std::optional<qreal> maximumWidth,
+                                                    bool isSelected, bool hasSymbol);
     static FloatingContextMenuRowLayout link(qreal maximumWidth);
 };
 

@@ -1,8 +1,8 @@
 #include "widgets/controls/floating_overlay_secondary_button.h"
 
 #include "widgets/controls/control_support.h"
-#include "widgets/theme/system_font.h"
 #include "widgets/theme/app_theme_root.h"
+#include "widgets/theme/system_font.h"
 
 #include <QFontMetricsF>
 #include <QMouseEvent>
@@ -51,7 +51,8 @@ void FloatingOverlaySecondaryButton::paintEvent(QPaintEvent*) {
     const QRectF frame(rect());
     QPainterPath shape;
     shape.addRoundedRect(frame, Style::cornerRadius, Style::cornerRadius);
-    painter.fillPath(shape, mixColors(Style::fill(palette, false), Style::fill(palette, true), m_hover.value()));
+    painter.fillPath(shape,
+                     mixColors(Style::fill(palette, false), Style::fill(palette, true), m_hover.value()));
     const qreal inset = Style::borderWidth / 2;
     painter.setPen(QPen(Style::border(palette), Style::borderWidth));
     painter.drawRoundedRect(frame.adjusted(inset, inset, -inset, -inset), Style::cornerRadius - inset,

@@ -50,9 +50,7 @@ std::optional<bool> NativeMenuHoverTracker::pointerMoved(QPointF point, QSizeF b
     return std::nullopt;
 }
 
-std::optional<bool> NativeMenuHoverTracker::pointerExited() {
-    return report(false);
-}
+std::optional<bool> NativeMenuHoverTracker::pointerExited() { return report(false); }
 
 QPointF nativeMenuLocation(NativeMenuPresentationAnchor anchor, std::optional<QPointF> click, QSizeF bounds) {
     if (anchor == NativeMenuPresentationAnchor::cursor) {

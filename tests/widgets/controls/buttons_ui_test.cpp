@@ -2,10 +2,10 @@
 #include "themed_window.h"
 #include "widgets/controls/automation_buttons.h"
 #include "widgets/controls/automation_icon_button.h"
-#include "widgets/theme/system_font.h"
 #include "widgets/controls/feedback_icon_button.h"
 #include "widgets/controls/floating_overlay_secondary_button.h"
 #include "widgets/controls/instant_tooltip.h"
+#include "widgets/theme/system_font.h"
 
 #include <QApplication>
 #include <QFontInfo>
@@ -25,7 +25,9 @@ TEST(AutomationIconButtonUiTest, DisabledButtonIgnoresPointerAndClicks) {
     int runs = 0;
     AutomationIconButtonConfiguration configuration;
     configuration.systemName = "trash";
-    configuration.action = [&] { ++runs; };
+    configuration.action = [&] {
+        ++runs;
+    };
     configuration.isEnabled = false;
     auto* button = new AutomationIconButton(configuration, window.root.get());
     window.root->resize(100, 100);
@@ -99,8 +101,8 @@ TEST(AutomationButtonsUiTest, FixedHeightAndFullWidth) {
 TEST(AutomationButtonsUiTest, LongPrimaryTitleIsCutShortOnOneLine) {
     ThemedWindow window;
     auto* layout = new QHBoxLayout(window.root.get());
-    auto* button = new AutomationPrimaryButton(primary("Run this rule now and every time the trigger fires again"),
-                                               window.root.get());
+    auto* button = new AutomationPrimaryButton(
+        primary("Run this rule now and every time the trigger fires again"), window.root.get());
     layout->addWidget(button);
     window.root->resize(160, 60);
     window.root->show();
@@ -134,7 +136,8 @@ TEST(AutomationButtonsUiTest, PointSizeIsPixelHeight) {
 TEST(OverlayButtonsUiTest, SecondaryButtonEasesItsHoverBothWays) {
     ThemedWindow window;
     int runs = 0;
-    auto* button = new FloatingOverlaySecondaryButton("Cancel", [&] { ++runs; }, window.root.get());
+    auto* button = new FloatingOverlaySecondaryButton(
+        "Cancel", [&] { ++runs; }, window.root.get());
     window.root->show();
     EXPECT_EQ(button->height(), 24);
     QEnterEvent enter(QPointF(5, 5), QPointF(5, 5), QPointF(5, 5));
@@ -159,10 +162,16 @@ TEST(OverlayButtonsUiTest, FeedbackButtonOpensTheSupportLinkAfterItsCallback) {
         configuration.tooltipText = "Send feedback";
         if (titled) {
             configuration.title = "Feedback";
-            configuration.onClick = [&] { calls << "onClick"; };
+            configuration.onClick = [&] {
+                calls << "onClick";
+            };
         }
-        auto* button = new FeedbackIconButton(
-            clock, configuration, {support, [&](const QUrl& url) { calls << url.toString(); }}, window.root.get());
+        auto* button = new FeedbackIconButton(clock, configuration,
+                                              {support,
+                                               [&](const QUrl& url) {
+                                                   calls << url.toString();
+                                               }},
+                                              window.root.get());
         button->resize(button->sizeHint());
         window.root->show();
         QWidget* target = button->iconButton() ? static_cast<QWidget*>(button->iconButton()) : button;

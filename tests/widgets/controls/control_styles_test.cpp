@@ -38,7 +38,8 @@ TEST(AutomationIconButtonStyleTest, SymbolColourTakesTheFirstThatApplies) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        AutomationIconButtonStyle style{c.active, c.hovering, c.override_, c.disabled, grey, blue, Qt::yellow};
+        AutomationIconButtonStyle style{c.active, c.hovering, c.override_, c.disabled,
+                                        grey,     blue,       Qt::yellow};
         EXPECT_EQ(style.symbolColor(c.pressed, label), c.expected);
     }
 }
@@ -69,7 +70,9 @@ TEST(AutomationIconButtonStateTest, DisabledButtonNeverHoversNorRunsItsAction) {
     int runs = 0;
     AutomationIconButtonConfiguration configuration;
     configuration.systemName = "xmark";
-    configuration.action = [&] { ++runs; };
+    configuration.action = [&] {
+        ++runs;
+    };
     configuration.isEnabled = false;
     configuration.disabledForeground = green;
     AutomationIconButtonState state(configuration);
@@ -214,7 +217,8 @@ TEST(AutomationButtonLabelLayoutTest, SymbolPlacementAndSizes) {
     secondary.fontSize = 12;
     secondary.iconSize = 15;
     secondary.iconWeight = QFont::Bold;
-    for (const std::optional<QString>& title : {std::optional<QString>(), std::optional<QString>(QString())}) {
+    for (const std::optional<QString>& title :
+         {std::optional<QString>(), std::optional<QString>(QString())}) {
         secondary.title = title;
         const auto layout = AutomationButtonLabelLayout::secondary(secondary);
         EXPECT_FALSE(layout.hasTitle);
@@ -237,7 +241,8 @@ TEST(AutomationButtonLabelLayoutTest, SymbolPlacementAndSizes) {
 TEST(OverlayButtonStylesTest, SecondaryFillAndFeedbackColours) {
     for (const AppPalette* palette : {&AppPalette::light(), &AppPalette::dark()}) {
         const QColor primary = palette->scheme == AppTheme::Dark ? Qt::white : Qt::black;
-        EXPECT_EQ(FloatingOverlaySecondaryButtonStyle::fill(*palette, true), withOpacity(palette->activeForeground, 0.14));
+        EXPECT_EQ(FloatingOverlaySecondaryButtonStyle::fill(*palette, true),
+                  withOpacity(palette->activeForeground, 0.14));
         EXPECT_EQ(FloatingOverlaySecondaryButtonStyle::fill(*palette, false), withOpacity(primary, 0.06));
         EXPECT_EQ(FloatingOverlaySecondaryButtonStyle::border(*palette), withOpacity(primary, 0.1));
         EXPECT_EQ(FeedbackIconButtonStyle::color(*palette, false), palette->secondaryText);

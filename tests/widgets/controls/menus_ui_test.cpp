@@ -33,7 +33,9 @@ struct MenuTest : ::testing::Test {
     ThemedWindow window;
     FloatingContextMenuMenuController controller;
 
-    QMenu* build(const QList<FloatingContextMenuItem>& items) { return controller.makeMenu(items, window.root.get()); }
+    QMenu* build(const QList<FloatingContextMenuItem>& items) {
+        return controller.makeMenu(items, window.root.get());
+    }
 };
 
 TEST_F(MenuTest, TitlesAsWrittenActionsAndSeparators) {
@@ -67,7 +69,8 @@ TEST_F(MenuTest, DestructiveItemsFollowTheTopLevelHighlight) {
     FloatingContextMenuItem nested = item("Delete Group", Role::destructive);
     FloatingContextMenuItem more = item("More");
     more.submenuItems = QList<FloatingContextMenuItem>{nested};
-    QMenu* menu = build({item("Delete", Role::destructive), item("Remove", Role::destructive), item("Edit"), more});
+    QMenu* menu =
+        build({item("Delete", Role::destructive), item("Remove", Role::destructive), item("Edit"), more});
     const QList<QAction*> actions = menu->actions();
     QAction* inner = actions[3]->menu()->actions()[0];
     const QColor white(Qt::white);
@@ -94,7 +97,8 @@ TEST_F(MenuTest, DestructiveItemsFollowTheTopLevelHighlight) {
 
 TEST_F(MenuTest, InformationalRows) {
     FloatingContextMenuItem wrapped =
-        item("This rule runs only while Mivo is open and the trigger below stays available to it", Role::informational);
+        item("This rule runs only while Mivo is open and the trigger below stays available to it",
+             Role::informational);
     wrapped.customMaximumWidth = 200;
     FloatingContextMenuItem line = item("Read only", Role::informational);
     QMenu* menu = build({wrapped, line});
@@ -105,7 +109,8 @@ TEST_F(MenuTest, InformationalRows) {
     EXPECT_EQ(wrappedRow->width(), 200);
     // Wrapped within 175 points: the row is as high as the text at that width, plus 2.
     const QFontMetricsF metrics(systemFont(11));
-    const qreal wrappedHeight = metrics.boundingRect(QRectF(0, 0, 175, 1e6), Qt::TextWordWrap, wrapped.title).height();
+    const qreal wrappedHeight =
+        metrics.boundingRect(QRectF(0, 0, 175, 1e6), Qt::TextWordWrap, wrapped.title).height();
     EXPECT_GT(wrappedHeight, 2 * metrics.height());
     EXPECT_EQ(wrappedRow->height(), qCeil(wrappedHeight) + 2);
 

@@ -53,9 +53,11 @@ TEST_P(ScreenshotTest, Toast) {
     AppToastConfiguration configuration;
     configuration.message = "Rule “Morning routine” deleted";
     configuration.actionTitle = "Undo";
-    configuration.action = [] {};
+    configuration.action = [] {
+    };
     configuration.isClosable = true;
-    configuration.onClose = [] {};
+    configuration.onClose = [] {
+    };
     configuration.duration = 4;
     host->toast = new AppToastView(clock, configuration, host);
     host->toast->setGeometry(40, 30, 360, host->toast->sizeHint().height());
@@ -112,7 +114,8 @@ TEST_P(ScreenshotTest, Menu) {
     FloatingContextMenuItem link;
     link.title = "Learn more";
     link.role = FloatingContextMenuItem::Role::link;
-    link.action = [] {};
+    link.action = [] {
+    };
     link.customMaximumWidth = 220;
     link.customFontSize = 12;
     FloatingContextMenuItem remove;
@@ -125,7 +128,8 @@ TEST_P(ScreenshotTest, Menu) {
     const auto& separator = FloatingContextMenuItem::sharedSeparator();
     window.root->show();
     QMenu* menu = controller.makeMenu(
-        {enabled, duplicate, separator, note, unavailable, link, separator, remove, removeAll}, window.root.get());
+        {enabled, duplicate, separator, note, unavailable, link, separator, remove, removeAll},
+        window.root.get());
     menu->popup(QPoint(20, 20));
     menu->setActiveAction(menu->actions()[7]);
     QApplication::processEvents();

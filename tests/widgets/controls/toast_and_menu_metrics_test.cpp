@@ -23,14 +23,17 @@ TEST(AppToastConfigurationTest, WhatShowsAndEquality) {
     EXPECT_FALSE(half.showsActionLink());
     EXPECT_FALSE(half.showsCloseButton());
     half.actionTitle.reset();
-    half.action = [] {};
+    half.action = [] {
+    };
     EXPECT_FALSE(half.showsActionLink());
 
     // Callbacks take no part in equality; every other field does.
     AppToastConfiguration a = plain;
     AppToastConfiguration b = plain;
-    b.action = [] {};
-    b.onClose = [] {};
+    b.action = [] {
+    };
+    b.onClose = [] {
+    };
     EXPECT_EQ(a, b);
     b.duration = 4;
     EXPECT_NE(a, b);
@@ -102,7 +105,7 @@ TEST(NativeMenuHoverTrackerTest, TrailingRegion) {
         bool hovering;
     };
     const Case cases[] = {
-        {21, 78, false}, {21, 79, true},  {500, 0, true},   {500, 99.5, true},
+        {21, 78, false},  {21, 79, true},    {500, 0, true},  {500, 99.5, true},
         {0, 99.9, false}, {-5, 99.9, false}, {0, 100, false}, {100, 100, false},
     };
     for (const Case& c : cases) {
@@ -130,8 +133,10 @@ TEST(NativeMenuHoverTrackerTest, ReportsOnlyChanges) {
 
 TEST(NativeMenuLocationTest, ByAnchor) {
     const QSizeF bounds(120, 24);
-    EXPECT_EQ(nativeMenuLocation(NativeMenuPresentationAnchor::controlLeading, QPointF(50, 10), bounds), QPointF(0, 0));
-    EXPECT_EQ(nativeMenuLocation(NativeMenuPresentationAnchor::cursor, QPointF(50, 10), bounds), QPointF(50, 10));
+    EXPECT_EQ(nativeMenuLocation(NativeMenuPresentationAnchor::controlLeading, QPointF(50, 10), bounds),
+              QPointF(0, 0));
+    EXPECT_EQ(nativeMenuLocation(NativeMenuPresentationAnchor::cursor, QPointF(50, 10), bounds),
+              QPointF(50, 10));
     EXPECT_EQ(nativeMenuLocation(NativeMenuPresentationAnchor::cursor, std::nullopt, bounds), QPointF(60, 0));
 }
 

@@ -49,8 +49,12 @@ TEST_F(AppToastViewTest, ShowsOnlyWhatIsComplete) {
     int undone = 0;
     int closed = 0;
     AppToastConfiguration full = incomplete;
-    full.action = [&] { ++undone; };
-    full.onClose = [&] { ++closed; };
+    full.action = [&] {
+        ++undone;
+    };
+    full.onClose = [&] {
+        ++closed;
+    };
     full.duration = 4;
     AppToastView* complete = show(full);
     ASSERT_TRUE(complete->actionLink());
@@ -65,7 +69,8 @@ TEST_F(AppToastViewTest, ShowsOnlyWhatIsComplete) {
 
 TEST_F(AppToastViewTest, LongMessageStaysOnOneLine) {
     AppToastConfiguration configuration;
-    configuration.message = QString("A rule could not run because its trigger is no longer available ").repeated(3);
+    configuration.message =
+        QString("A rule could not run because its trigger is no longer available ").repeated(3);
     AppToastView* toast = show(configuration, 300);
     EXPECT_EQ(toast->height(), toast->sizeHint().height());
     EXPECT_TRUE(toast->displayedMessage().endsWith(QChar(0x2026)));
