@@ -5,13 +5,10 @@
 #include "widgets/theme/symbols.h"
 #include "widgets/theme/system_font.h"
 
-#include <QEnterEvent>
 #include <QFontMetricsF>
 #include <QGraphicsDropShadowEffect>
-#include <QMouseEvent>
 #include <QPainter>
 #include <QPainterPath>
-#include <QPointer>
 
 namespace mivo {
 
@@ -120,14 +117,12 @@ QSizeF AutomationButtonLabelLayout::size(QSizeF title) const {
 AutomationPushButton::AutomationPushButton(AutomationButtonGeometry geometry,
                                            AutomationButtonLabelLayout label, std::function<void()> action,
                                            QWidget* parent)
-    : QWidget(parent)
+    : ControlButton(parent)
     , m_geometry(geometry)
     , m_label(label)
     , m_action(std::move(action))
     , m_hover(this, hoverTransitionDuration)
-    , m_press(this, pressTransitionDuration) {
-    setAttribute(Qt::WA_Hover);
-}
+    , m_press(this, pressTransitionDuration) {}
 
 void AutomationPushButton::finishSetUp() {
     QSizePolicy policy(QSizePolicy::Preferred, QSizePolicy::Fixed);
@@ -214,7 +209,7 @@ QRectF AutomationPushButton::labelRect() const {
 
 void AutomationPushButton::paintEvent(QPaintEvent*) {
     const AppButtonPalette& buttons = appPaletteOf(this).buttons;
-    const AutomationButtonChrome pressed = chrome(buttons, true, m_hovering);
+    const AutomationButtonChrome pressed = chrome(buttons, true, isHovering());
     const qreal p = m_press.value();
     const qreal h = m_hover.value();
     const AutomationButtonChrome atRest = chrome(buttons, false, false);
@@ -225,7 +220,7 @@ void AutomationPushButton::paintEvent(QPaintEvent*) {
     };
 
     if (auto* shadow = qobject_cast<QGraphicsDropShadowEffect*>(graphicsEffect())) {
-        const AppShadowStyle style = (m_hovering ? hovered : atRest).shadow.value_or(AppShadowStyle{});
+        const AppShadowStyle style = (isHovering() ? hovered : atRest).shadow.value_or(AppShadowStyle{});
         shadow->setColor(style.color);
         shadow->setBlurRadius(style.radius * 2);
         shadow->setOffset(0, style.y);
@@ -279,36 +274,16 @@ void AutomationPushButton::paintEvent(QPaintEvent*) {
     }
 }
 
-void AutomationPushButton::enterEvent(QEnterEvent*) {
-    m_hovering = true;
-    m_hover.setOn(true);
+bool AutomationPushButton::hits(QPointF point) const {
+    return roundedRectHits(point, m_geometry.cornerRadius);
 }
 
-void AutomationPushButton::leaveEvent(QEvent*) {
-    m_hovering = false;
-    m_hover.setOn(false);
-}
+void AutomationPushButton::hoverChanged(bool hovering) { m_hover.setOn(hovering); }
 
-void AutomationPushButton::mousePressEvent(QMouseEvent* event) {
-    if (event->button() != Qt::LeftButton) {
-        event->ignore();
-        return;
-    }
-    m_pressed = true;
-    m_press.setOn(true);
-}
+void AutomationPushButton::pressChanged(bool pressed) { m_press.setOn(pressed); }
 
-void AutomationPushButton::mouseReleaseEvent(QMouseEvent* event) {
-    if (event->button() != Qt::LeftButton || !m_pressed) {
-        event->ignore();
-        return;
-    }
-    m_pressed = false;
-    m_press.setOn(false);
-    QPainterPath shape;
-    shape.addRoundedRect(QRectF(rect()), m_geometry.cornerRadius, m_geometry.cornerRadius);
-    if (shape.contains(event->position()) && m_action) {
-        // The action may remove this button; nothing of it is touched afterwards.
+void AutomationPushButton::activate() {
+    if (m_action) {
         const auto action = m_action;
         action();
     }

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "widgets/controls/control_button.h"
 #include "widgets/controls/control_transition.h"
 #include "widgets/theme/app_palette.h"
 
@@ -96,12 +97,9 @@ struct AutomationButtonLabelLayout {
 };
 
 /// Shared behaviour of the two push buttons: hover and press tracking, the frame and painting.
-class AutomationPushButton : public QWidget {
+class AutomationPushButton : public ControlButton {
     Q_OBJECT
 public:
-    bool isHovering() const { return m_hovering; }
-    bool isPressed() const { return m_pressed; }
-
     QSize sizeHint() const override;
     QSize minimumSizeHint() const override;
     bool hasHeightForWidth() const override;
@@ -118,10 +116,10 @@ protected:
                          std::function<void()> action, QWidget* parent);
 
     void paintEvent(QPaintEvent* event) override;
-    void enterEvent(QEnterEvent* event) override;
-    void leaveEvent(QEvent* event) override;
-    void mousePressEvent(QMouseEvent* event) override;
-    void mouseReleaseEvent(QMouseEvent* event) override;
+    bool hits(QPointF point) const override;
+    void hoverChanged(bool hovering) override;
+    void pressChanged(bool pressed) override;
+    void activate() override;
 
     virtual AutomationButtonChrome chrome(const AppButtonPalette& palette, bool pressed,
                                           bool hovering) const = 0;
@@ -141,8 +139,6 @@ private:
     AutomationButtonGeometry m_geometry;
     AutomationButtonLabelLayout m_label;
     std::function<void()> m_action;
-    bool m_hovering = false;
-    bool m_pressed = false;
     ControlTransition m_hover;
     ControlTransition m_press;
 };

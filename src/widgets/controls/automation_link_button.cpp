@@ -5,11 +5,8 @@
 #include "widgets/theme/symbols.h"
 #include "widgets/theme/system_font.h"
 
-#include <QEnterEvent>
 #include <QFontMetricsF>
-#include <QMouseEvent>
 #include <QPainter>
-#include <QPointer>
 #include <QStyle>
 
 namespace mivo {
@@ -26,11 +23,10 @@ qreal AutomationLinkButtonLayout::contentWidth(bool hasSymbol, qreal fontSize, q
 }
 
 AutomationLinkButton::AutomationLinkButton(AutomationLinkButtonConfiguration configuration, QWidget* parent)
-    : QWidget(parent)
+    : ControlButton(parent)
     , m_configuration(std::move(configuration))
     , m_hover(this, hoverTransitionDuration)
     , m_press(this, pressTransitionDuration) {
-    setAttribute(Qt::WA_Hover);
     setCursor(Qt::PointingHandCursor);
     setSizePolicy(m_configuration.expandsToFillWidth ? QSizePolicy::Expanding : QSizePolicy::Fixed,
                   QSizePolicy::Fixed);
@@ -78,34 +74,12 @@ void AutomationLinkButton::paintEvent(QPaintEvent*) {
                      Qt::AlignLeft | Qt::AlignVCenter | Qt::TextSingleLine, m_configuration.title);
 }
 
-void AutomationLinkButton::enterEvent(QEnterEvent*) {
-    m_hovering = true;
-    m_hover.setOn(true);
-}
+void AutomationLinkButton::hoverChanged(bool hovering) { m_hover.setOn(hovering); }
 
-void AutomationLinkButton::leaveEvent(QEvent*) {
-    m_hovering = false;
-    m_hover.setOn(false);
-}
+void AutomationLinkButton::pressChanged(bool pressed) { m_press.setOn(pressed); }
 
-void AutomationLinkButton::mousePressEvent(QMouseEvent* event) {
-    if (event->button() != Qt::LeftButton) {
-        event->ignore();
-        return;
-    }
-    m_pressed = true;
-    m_press.setOn(true);
-}
-
-void AutomationLinkButton::mouseReleaseEvent(QMouseEvent* event) {
-    if (event->button() != Qt::LeftButton || !m_pressed) {
-        event->ignore();
-        return;
-    }
-    m_pressed = false;
-    m_press.setOn(false);
-    if (rect().contains(event->position().toPoint()) && m_configuration.action) {
-        // The action may remove this link; nothing of it is touched afterwards.
+void AutomationLinkButton::activate() {
+    if (m_configuration.action) {
         const auto action = m_configuration.action;
         action();
     }

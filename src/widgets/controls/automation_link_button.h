@@ -1,5 +1,6 @@
 #pragma once
 
+#include "widgets/controls/control_button.h"
 #include "widgets/controls/control_transition.h"
 
 #include <QColor>
@@ -48,30 +49,26 @@ struct AutomationLinkButtonLayout {
     static qreal contentWidth(bool hasSymbol, qreal fontSize, qreal titleWidth);
 };
 
-class AutomationLinkButton : public QWidget {
+class AutomationLinkButton final : public ControlButton {
     Q_OBJECT
 public:
     explicit AutomationLinkButton(AutomationLinkButtonConfiguration configuration, QWidget* parent = nullptr);
 
     const AutomationLinkButtonConfiguration& configuration() const { return m_configuration; }
-    bool isHovering() const { return m_hovering; }
 
     QSize sizeHint() const override;
     QSize minimumSizeHint() const override;
 
 protected:
     void paintEvent(QPaintEvent* event) override;
-    void enterEvent(QEnterEvent* event) override;
-    void leaveEvent(QEvent* event) override;
-    void mousePressEvent(QMouseEvent* event) override;
-    void mouseReleaseEvent(QMouseEvent* event) override;
+    void hoverChanged(bool hovering) override;
+    void pressChanged(bool pressed) override;
+    void activate() override;
 
 private:
     QFont titleFont() const;
 
     AutomationLinkButtonConfiguration m_configuration;
-    bool m_hovering = false;
-    bool m_pressed = false;
     ControlTransition m_hover;
     ControlTransition m_press;
 };

@@ -8,9 +8,7 @@
 #include "widgets/theme/system_font.h"
 
 #include <QFontMetricsF>
-#include <QMouseEvent>
 #include <QPainter>
-#include <QPointer>
 #include <QVBoxLayout>
 
 namespace mivo {
@@ -21,7 +19,7 @@ QColor FeedbackIconButtonStyle::color(const AppPalette& palette, bool hovering) 
 
 FeedbackIconButton::FeedbackIconButton(Clock& clock, FeedbackIconButtonConfiguration configuration,
                                        SupportEmailLink link, QWidget* parent)
-    : QWidget(parent)
+    : ControlButton(parent)
     , m_configuration(std::move(configuration))
     , m_link(std::move(link)) {
     setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
@@ -40,8 +38,6 @@ FeedbackIconButton::FeedbackIconButton(Clock& clock, FeedbackIconButtonConfigura
         auto* layout = new QVBoxLayout(this);
         layout->setContentsMargins(0, 0, 0, 0);
         layout->addWidget(m_iconButton);
-    } else {
-        setAttribute(Qt::WA_Hover);
     }
     InstantTooltipConfiguration tooltip;
     tooltip.content.text = m_configuration.tooltipText;
@@ -77,7 +73,7 @@ void FeedbackIconButton::paintEvent(QPaintEvent*) {
     if (m_iconButton) {
         return;
     }
-    const QColor color = FeedbackIconButtonStyle::color(appPaletteOf(this), m_hovering);
+    const QColor color = FeedbackIconButtonStyle::color(appPaletteOf(this), isHovering());
     QPainter painter(this);
     painter.setRenderHint(QPainter::Antialiasing);
     const QFont font = systemFont(FeedbackIconButtonStyle::titleSize, QFont::Normal);
@@ -91,31 +87,6 @@ void FeedbackIconButton::paintEvent(QPaintEvent*) {
     const QRectF symbol(titleWidth + FeedbackIconButtonStyle::spacing,
                         (frame.height() - side) / 2 + FeedbackIconButtonStyle::symbolDrop, side, side);
     paintSymbol(painter, symbol, FeedbackIconButtonStyle::symbolName, color);
-}
-
-void FeedbackIconButton::enterEvent(QEnterEvent*) {
-    m_hovering = true;
-    update();
-}
-
-void FeedbackIconButton::leaveEvent(QEvent*) {
-    m_hovering = false;
-    update();
-}
-
-void FeedbackIconButton::mousePressEvent(QMouseEvent* event) {
-    m_pressed = !m_iconButton && event->button() == Qt::LeftButton;
-    event->setAccepted(m_pressed);
-}
-
-void FeedbackIconButton::mouseReleaseEvent(QMouseEvent* event) {
-    if (!std::exchange(m_pressed, false) || event->button() != Qt::LeftButton) {
-        event->ignore();
-        return;
-    }
-    if (rect().contains(event->position().toPoint())) {
-        click();
-    }
 }
 
 } // namespace mivo

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "widgets/controls/control_button.h"
+
 #include <QColor>
 #include <QString>
 #include <QUrl>
@@ -48,7 +50,7 @@ struct FeedbackIconButtonStyle {
 
 /// The feedback button: a speech-bubble symbol, optionally titled, that runs its owner's
 /// callback and then opens a new message to the support address.
-class FeedbackIconButton final : public QWidget {
+class FeedbackIconButton final : public ControlButton {
     Q_OBJECT
 public:
     /// The tooltip's delays run on `clock`, which must outlive the button.
@@ -56,7 +58,6 @@ public:
                        QWidget* parent = nullptr);
 
     const FeedbackIconButtonConfiguration& configuration() const { return m_configuration; }
-    bool isHovering() const { return m_hovering; }
     /// The round button of the symbol-only form, null in the titled form.
     AutomationIconButton* iconButton() const { return m_iconButton; }
     /// The instant tooltip over the button (the round button in the symbol-only form).
@@ -69,18 +70,13 @@ public:
 
 protected:
     void paintEvent(QPaintEvent* event) override;
-    void enterEvent(QEnterEvent* event) override;
-    void leaveEvent(QEvent* event) override;
-    void mousePressEvent(QMouseEvent* event) override;
-    void mouseReleaseEvent(QMouseEvent* event) override;
+    void activate() override { click(); }
 
 private:
     FeedbackIconButtonConfiguration m_configuration;
     SupportEmailLink m_link;
     AutomationIconButton* m_iconButton = nullptr;
     InstantTooltipAnchor* m_tooltip = nullptr;
-    bool m_hovering = false;
-    bool m_pressed = false;
 };
 
 } // namespace mivo

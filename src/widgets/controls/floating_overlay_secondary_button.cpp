@@ -5,7 +5,6 @@
 #include "widgets/theme/system_font.h"
 
 #include <QFontMetricsF>
-#include <QMouseEvent>
 #include <QPainter>
 #include <QPainterPath>
 
@@ -29,11 +28,10 @@ QColor FloatingOverlaySecondaryButtonStyle::text(const AppPalette& palette) {
 
 FloatingOverlaySecondaryButton::FloatingOverlaySecondaryButton(QString title, std::function<void()> action,
                                                                QWidget* parent)
-    : QWidget(parent)
+    : ControlButton(parent)
     , m_title(std::move(title))
     , m_action(std::move(action))
     , m_hover(this, hoverTransitionDuration) {
-    setAttribute(Qt::WA_Hover);
     setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
 }
 
@@ -62,30 +60,14 @@ void FloatingOverlaySecondaryButton::paintEvent(QPaintEvent*) {
     painter.drawText(frame, Qt::AlignCenter | Qt::TextSingleLine, m_title);
 }
 
-void FloatingOverlaySecondaryButton::enterEvent(QEnterEvent*) {
-    m_hovering = true;
-    m_hover.setOn(true);
+bool FloatingOverlaySecondaryButton::hits(QPointF point) const {
+    return roundedRectHits(point, FloatingOverlaySecondaryButtonStyle::cornerRadius);
 }
 
-void FloatingOverlaySecondaryButton::leaveEvent(QEvent*) {
-    m_hovering = false;
-    m_hover.setOn(false);
-}
+void FloatingOverlaySecondaryButton::hoverChanged(bool hovering) { m_hover.setOn(hovering); }
 
-void FloatingOverlaySecondaryButton::mousePressEvent(QMouseEvent* event) {
-    m_pressed = event->button() == Qt::LeftButton;
-    event->setAccepted(m_pressed);
-}
-
-void FloatingOverlaySecondaryButton::mouseReleaseEvent(QMouseEvent* event) {
-    if (event->button() != Qt::LeftButton || !std::exchange(m_pressed, false)) {
-        event->ignore();
-        return;
-    }
-    QPainterPath shape;
-    shape.addRoundedRect(QRectF(rect()), FloatingOverlaySecondaryButtonStyle::cornerRadius,
-                         FloatingOverlaySecondaryButtonStyle::cornerRadius);
-    if (shape.contains(event->position()) && m_action) {
+void FloatingOverlaySecondaryButton::activate() {
+    if (m_action) {
         const auto action = m_action;
         action();
     }

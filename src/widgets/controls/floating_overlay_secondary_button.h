@@ -1,5 +1,6 @@
 #pragma once
 
+#include "widgets/controls/control_button.h"
 #include "widgets/controls/control_transition.h"
 
 #include <QColor>
@@ -29,28 +30,24 @@ struct FloatingOverlaySecondaryButtonStyle {
 /// Black in light, white in dark: the colour of the scheme's primary text.
 QColor schemePrimary(const AppPalette& palette);
 
-class FloatingOverlaySecondaryButton final : public QWidget {
+class FloatingOverlaySecondaryButton final : public ControlButton {
     Q_OBJECT
 public:
     FloatingOverlaySecondaryButton(QString title, std::function<void()> action, QWidget* parent = nullptr);
 
-    bool isHovering() const { return m_hovering; }
     const ControlTransition& hoverTransition() const { return m_hover; }
 
     QSize sizeHint() const override;
 
 protected:
     void paintEvent(QPaintEvent* event) override;
-    void enterEvent(QEnterEvent* event) override;
-    void leaveEvent(QEvent* event) override;
-    void mousePressEvent(QMouseEvent* event) override;
-    void mouseReleaseEvent(QMouseEvent* event) override;
+    bool hits(QPointF point) const override;
+    void hoverChanged(bool hovering) override;
+    void activate() override;
 
 private:
     QString m_title;
     std::function<void()> m_action;
-    bool m_hovering = false;
-    bool m_pressed = false;
     ControlTransition m_hover;
 };
 
