@@ -3,12 +3,13 @@
 #include "platform/clock.h"
 
 #include <QColor>
-#include <QPainter>
 #include <QString>
 #include <QUuid>
 #include <QWidget>
 #include <functional>
 #include <optional>
+
+class QPainter;
 
 namespace mivo {
 
