@@ -19,6 +19,14 @@ QColor gray(int value, qreal opacity) {
     return color;
 }
 
+/// The size a content widget asks for: its hint within its minimum and maximum sizes.
+QSize contentSize(const QWidget* content) {
+    if (!content) {
+        return QSize(0, 0);
+    }
+    return content->sizeHint().expandedTo(content->minimumSize()).boundedTo(content->maximumSize());
+}
+
 /// Strokes `shape` inside its border: a line of `width` whose outer edge lies `inset` inside.
 void strokeInside(QPainter& painter, const GlassShape& shape, qreal inset, qreal width, const QBrush& brush) {
     painter.setBrush(Qt::NoBrush);
@@ -114,8 +122,7 @@ QRectF FloatingOverlayPanelSurface::cardRect() const {
 }
 
 QSize FloatingOverlayPanelSurface::sizeHint() const {
-    const QSize content = m_content ? m_content->sizeHint() : QSize(0, 0);
-    return content + QSize(2 * margin, 2 * margin);
+    return contentSize(m_content) + QSize(2 * margin, 2 * margin);
 }
 
 void FloatingOverlayPanelSurface::paintEvent(QPaintEvent*) {
@@ -156,7 +163,7 @@ void FloatingGlassSurface::setContent(QWidget* content) {
     updateGeometry();
 }
 
-QSize FloatingGlassSurface::sizeHint() const { return m_content ? m_content->sizeHint() : QSize(0, 0); }
+QSize FloatingGlassSurface::sizeHint() const { return contentSize(m_content); }
 
 void FloatingGlassSurface::paintShadows(QPainter& painter, const QRectF& rect, qreal cornerRadius) {
     painter.setRenderHint(QPainter::Antialiasing);
