@@ -5,12 +5,12 @@
 #include "widgets/controls/feedback_icon_button.h"
 #include "widgets/controls/floating_context_menu.h"
 #include "widgets/controls/floating_overlay_secondary_button.h"
+#include "widgets/widget_screenshots.h"
 
 #include <QApplication>
 #include <QHBoxLayout>
 #include <QPainter>
 #include <gtest/gtest.h>
-#include <iostream>
 
 namespace mivo {
 namespace {
@@ -33,10 +33,8 @@ protected:
 };
 
 QImage save(QWidget& widget, const QString& name) {
-    const QImage image = widget.grab().toImage();
-    const QString path = test::screenshotPath(name);
-    EXPECT_TRUE(image.save(path)) << path.toStdString();
-    std::cout << "screenshot: " << path.toStdString() << std::endl;
+    const QImage image(test::saveWidgetScreenshot(widget, name));
+    EXPECT_FALSE(image.isNull()) << name.toStdString();
     return image;
 }
 

@@ -3,8 +3,6 @@
 #include "platform/sim/memory_settings.h"
 #include "widgets/theme/app_theme_root.h"
 
-#include <QDir>
-#include <QImage>
 #include <QString>
 #include <QWidget>
 #include <memory>
@@ -23,12 +21,5 @@ struct ThemedWindow {
     MemorySettings settings;
     std::unique_ptr<QWidget> root;
 };
-
-/// Where screenshots go: test-output/controls under the test's working folder.
-inline QString screenshotPath(const QString& name) {
-    const QString folder = QDir::current().filePath(QStringLiteral("test-output/controls"));
-    QDir().mkpath(folder);
-    return QDir(folder).filePath(name + QStringLiteral(".png"));
-}
 
 } // namespace mivo::test
