@@ -101,9 +101,9 @@ QCoro::Task<AutomationRule> downloadImportedRule(QNetworkAccessManager& network,
         if (!status.isValid()) {
             return;
         }
-        if (isRedirectStatus(status.toInt()) &&
-            raw->attribute(QNetworkRequest::RedirectionTargetAttribute).isValid() && !raw->isFinished()) {
-            // A redirect on its way: redirected() decides it.
+        if (isRedirectStatus(status.toInt()) && raw->hasRawHeader("Location") && !raw->isFinished()) {
+            // A redirect on its way (its target is not set yet): redirected() decides it. One
+            // that is not followed finishes the reply and is judged then.
             return;
         }
         state->headersChecked = true;

@@ -38,14 +38,16 @@ void FakeReply::respond() {
     }
     if (response.redirectTo) {
         const QUrl target = url().resolved(*response.redirectTo);
+        // As the HTTP backend does: the headers first, the redirection target only with
+        // redirected().
         setAttribute(QNetworkRequest::HttpStatusCodeAttribute,
                      response.status == 200 ? 302 : response.status);
-        setAttribute(QNetworkRequest::RedirectionTargetAttribute, *response.redirectTo);
         setRawHeader("Location", response.redirectTo->toEncoded());
         emit metaDataChanged();
         if (m_done) {
             return;
         }
+        setAttribute(QNetworkRequest::RedirectionTargetAttribute, *response.redirectTo);
         connect(
             this, &QNetworkReply::redirectAllowed, this,
             [this, target] {
