@@ -189,6 +189,8 @@ QCoro::Task<AutomationRule> downloadImportedRule(QNetworkAccessManager& network,
         return decoded;
     });
     DecodedRule decoded = co_await decoding;
+    // The caller may have gone while the worker decoded.
+    token.throwIfCancelled();
     if (decoded.error) {
         std::rethrow_exception(decoded.error);
     }

@@ -156,7 +156,7 @@ TEST_F(ImportFlow, CancellingDropsTheRuleAndGoesOn) {
     EXPECT_EQ(events(), (QStringList{"Rule Import - Cancelled", "Rule Import - Cancelled"}));
 }
 
-TEST_F(ImportFlow, ConfirmingBeforeTheStoreIsAttachedWaitsForIt) {
+TEST_F(ImportFlow, ConfirmingBeforeTheStoreIsAttachedChangesNothing) {
     // A link that arrives while launching is downloaded and checked at once.
     serve(QStringLiteral("a.mivo"), galleryRule(100));
     open({link(QStringLiteral("a.mivo"))});
