@@ -1,0 +1,193 @@
+#include "store/rule_import_coordinator.h"
+
+#include "model/document/rule_file.h"
+#include "model/json/json_coding.h"
+#include "shared/analytics_tracker.h"
+#include "store/rule_import_checks.h"
+#include "store/rule_import_download.h"
+#include "store/rule_import_presentation.h"
+#include "store/rule_persistence_coordinator.h"
+#include "store/rule_store.h"
+
+#include <QLoggingCategory>
+#include <QNetworkAccessManager>
+
+namespace mivo {
+
+namespace {
+
+Q_LOGGING_CATEGORY(lcImport, "mivo.store.import")
+
+const QString kFailurePrefix = QStringLiteral("Could not import this rule. ");
+
+struct DeleteLater {
+    void operator()(QObject* object) const { object->deleteLater(); }
+};
+
+} // namespace
+
+RuleImportCoordinator::RuleImportCoordinator(const RuleComponentCatalog& catalog, AnalyticsTracker& analytics,
+                                             Clock& clock, RuleImportGallery gallery,
+                                             NetworkFactory makeNetwork, QObject* parent)
+    : QObject(parent)
+    , m_catalog(catalog)
+    , m_analytics(analytics)
+    , m_clock(clock)
+    , m_gallery(std::move(gallery))
+    , m_makeNetwork(std::move(makeNetwork)) {
+    if (!m_makeNetwork) {
+        m_makeNetwork = [] {
+            return std::make_unique<QNetworkAccessManager>();
+        };
+    }
+}
+
+RuleImportCoordinator::~RuleImportCoordinator() { m_lifetime.cancel(); }
+
+void RuleImportCoordinator::clearImportError() {
+    if (m_importError) {
+        m_importError.reset();
+        emit changed();
+    }
+}
+
+void RuleImportCoordinator::setPresentation(RuleImportPresentation* presentation) {
+    m_presentation = presentation;
+    if (!m_presentation) {
+        return;
+    }
+    if (m_importError) {
+        m_presentation->showImportError(*m_importError);
+    }
+    if (m_pendingRule) {
+        m_presentation->showPendingImport(*m_pendingRule);
+    }
+}
+
+void RuleImportCoordinator::openLinks(const QStringList& links) {
+    for (const QString& link : links) {
+        m_queuedURLs.push_back(link);
+        emit changed();
+        processQueuedURLs();
+    }
+}
+
+void RuleImportCoordinator::attachStore(RuleStore& store) {
+    m_store = &store;
+    processQueuedURLs();
+}
+
+void RuleImportCoordinator::processQueuedURLs() {
+    if (m_state != State::idle || m_queuedURLs.empty()) {
+        return;
+    }
+    QString link = std::move(m_queuedURLs.front());
+    m_queuedURLs.pop_front();
+    m_state = State::processing;
+    emit changed();
+    [[maybe_unused]] auto running = importLink(std::move(link));
+}
+
+QCoro::Task<void> RuleImportCoordinator::importLink(QString link) {
+    const QPointer<RuleImportCoordinator> self(this);
+    const CancellationToken token = m_lifetime.token();
+    std::optional<AutomationRule> imported;
+    QString failure;
+    try {
+        if (RuleStore* store = m_store.data()) {
+            // Rules imported before the stored ones are in would be replaced by them.
+            co_await store->performInitialLoad();
+            token.throwIfCancelled();
+        }
+        const QUrl address = m_gallery.downloadURL(link);
+        const std::unique_ptr<QNetworkAccessManager, DeleteLater> network(m_makeNetwork().release());
+        QCoro::Task<AutomationRule> download =
+            downloadImportedRule(*network, address, m_gallery, m_clock, token);
+        AutomationRule rule = co_await download;
+        validateImportedRule(rule);
+        imported = std::move(rule);
+    } catch (const CancellationError&) {
+        // The coordinator is gone.
+        co_return;
+    } catch (...) {
+        failure = kFailurePrefix + errorDescription(std::current_exception());
+    }
+    if (!self) {
+        co_return;
+    }
+    finishImport(std::move(imported), failure);
+}
+
+void RuleImportCoordinator::finishImport(std::optional<AutomationRule> rule, const QString& failure) {
+    if (rule) {
+        m_pendingRule = std::move(rule);
+        m_state = State::waitingForUser;
+        emit changed();
+        if (m_presentation) {
+            m_presentation->showPendingImport(*m_pendingRule);
+        }
+        return;
+    }
+    qCInfo(lcImport) << "import failed:" << failure;
+    m_importError = failure;
+    m_state = State::idle;
+    m_analytics.track(AnalyticsEvent::ruleImportFailed);
+    emit changed();
+    if (m_presentation) {
+        m_presentation->showImportError(failure);
+    }
+    processQueuedURLs();
+}
+
+void RuleImportCoordinator::validateImportedRule(const AutomationRule& rule) const {
+    RuleFile::validateRule(rule);
+    validateImportedNode(rule.ruleData, rule.ruleData, m_catalog);
+}
+
+void RuleImportCoordinator::confirmPendingImport() {
+    if (!m_pendingRule || !m_store || m_confirmationWaiting) {
+        return;
+    }
+    if (m_store->loadState() == RuleStore::LoadState::loading) {
+        m_confirmationWaiting = true;
+        [[maybe_unused]] auto running = confirmAfterInitialLoad();
+        return;
+    }
+    addPendingRuleToStore();
+}
+
+QCoro::Task<void> RuleImportCoordinator::confirmAfterInitialLoad() {
+    const QPointer<RuleImportCoordinator> self(this);
+    RuleStore* store = m_store.data();
+    co_await store->performInitialLoad();
+    if (!self) {
+        co_return;
+    }
+    m_confirmationWaiting = false;
+    if (m_pendingRule && m_store) {
+        addPendingRuleToStore();
+    }
+}
+
+void RuleImportCoordinator::addPendingRuleToStore() {
+    const QUuid ruleID = m_store->importRule(*m_pendingRule);
+    m_pendingRule.reset();
+    m_state = State::idle;
+    m_analytics.track(AnalyticsEvent::ruleImportSucceeded,
+                      TelemetryProperties{{QStringLiteral("rule_id"), uuidText(ruleID)}});
+    emit changed();
+    processQueuedURLs();
+}
+
+void RuleImportCoordinator::cancelPendingImport() {
+    if (!m_pendingRule) {
+        return;
+    }
+    m_pendingRule.reset();
+    m_state = State::idle;
+    m_analytics.track(AnalyticsEvent::ruleImportCancelled);
+    emit changed();
+    processQueuedURLs();
+}
+
+} // namespace mivo
