@@ -1,12 +1,10 @@
 #pragma once
 
-#include <QColor>
+#include "widgets/theme/app_palette.h"
+
 #include <chrono>
 
 namespace mivo {
-
-/// `color` with its opacity multiplied by `opacity`.
-QColor withOpacity(QColor color, qreal opacity);
 
 /// How long the hover and press looks take to change (ease-out).
 inline constexpr std::chrono::milliseconds hoverTransitionDuration{120};
