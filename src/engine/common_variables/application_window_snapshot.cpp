@@ -4,6 +4,15 @@
 
 namespace mivo {
 
+std::optional<RunningApplication> runningApplication(const Workspace& workspace, qint64 processIdentifier) {
+    for (const RunningApplication& application : workspace.runningApplications()) {
+        if (application.processIdentifier == processIdentifier) {
+            return application;
+        }
+    }
+    return std::nullopt;
+}
+
 RuleComponentValue::Dictionary applicationPayloadValues(const RunningApplication& application) {
     const auto trimmed = [](const std::optional<QString>& text) {
         const QString value = text.value_or(QString()).trimmed();
@@ -69,12 +78,9 @@ ApplicationWindowSnapshot::focusedWindow(const WindowSystem* windows, const Work
     if (window == all.end() || window->processIdentifier <= 0) {
         return std::nullopt;
     }
-    const QList<RunningApplication> applications = workspace->runningApplications();
-    const auto application =
-        std::find_if(applications.begin(), applications.end(), [&](const RunningApplication& a) {
-            return a.processIdentifier == window->processIdentifier;
-        });
-    if (application == applications.end()) {
+    const std::optional<RunningApplication> application =
+        runningApplication(*workspace, window->processIdentifier);
+    if (!application) {
         return std::nullopt;
     }
     return of(*window, *application);

@@ -9,6 +9,9 @@
 
 namespace mivo {
 
+/// The application of `processIdentifier` among the workspace's running applications.
+std::optional<RunningApplication> runningApplication(const Workspace& workspace, qint64 processIdentifier);
+
 /// What rules read of a running application: "application" (its reference: name, identifier
 /// and path, each trimmed and left out when empty), "appName" and "bundleID" ("" when
 /// unknown) and "processID".

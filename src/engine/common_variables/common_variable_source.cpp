@@ -37,11 +37,8 @@ std::optional<RuleComponentValue> frontmostApplicationValue(const QString& key, 
     if (!process) {
         return std::nullopt;
     }
-    const QList<RunningApplication> applications = workspace->runningApplications();
-    const auto found =
-        std::find_if(applications.begin(), applications.end(),
-                     [&](const RunningApplication& a) { return a.processIdentifier == *process; });
-    if (found == applications.end()) {
+    const std::optional<RunningApplication> found = runningApplication(*workspace, *process);
+    if (!found) {
         return std::nullopt;
     }
     const RuleComponentValue::Dictionary payload = applicationPayloadValues(*found);

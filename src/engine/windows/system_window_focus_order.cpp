@@ -155,18 +155,13 @@ void SystemWindowFocusOrder::recordWindowFocus(qint64 processIdentifier, const Q
 }
 
 bool SystemWindowFocusOrder::isRunning(qint64 processIdentifier) const {
-    const QList<RunningApplication> applications = m_workspace.runningApplications();
-    return std::any_of(applications.begin(), applications.end(),
-                       [&](const RunningApplication& a) { return a.processIdentifier == processIdentifier; });
+    return runningApplication(m_workspace, processIdentifier).has_value();
 }
 
 std::optional<ApplicationWindowSnapshot>
 SystemWindowFocusOrder::focusedWindowOf(qint64 processIdentifier) const {
-    const QList<RunningApplication> applications = m_workspace.runningApplications();
-    const auto application =
-        std::find_if(applications.begin(), applications.end(),
-                     [&](const RunningApplication& a) { return a.processIdentifier == processIdentifier; });
-    if (application == applications.end()) {
+    const std::optional<RunningApplication> application = runningApplication(m_workspace, processIdentifier);
+    if (!application) {
         return std::nullopt;
     }
     // The active window when it is the application's, else its front-most window.

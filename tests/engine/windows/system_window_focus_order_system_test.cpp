@@ -53,10 +53,10 @@ struct FocusOrderOnX11 : ::testing::Test {
         for (const quint64 id : windows) {
             for (const DesktopWindow& window : windowSystem.windows()) {
                 if (window.id == id) {
-                    list.append(
-                        {window.processIdentifier,
-                         ApplicationWindowSnapshot::of(
-                             window, RunningApplication{.processIdentifier = window.processIdentifier})});
+                    list.append({window.processIdentifier,
+                                 ApplicationWindowSnapshot::of(
+                                     window, runningApplication(workspace, window.processIdentifier)
+                                                 .value_or(RunningApplication()))});
                 }
             }
         }
