@@ -1,5 +1,7 @@
 #include "engine/common_variables/common_variable_observation_center.h"
 #include "engine/common_variables/live_common_variables.h"
+#include "engine/triggers/rule_trigger_event.h"
+#include "model/catalog/rule_component_catalog.h"
 #include "platform/sim/simulated_platform.h"
 #include "support/task_helpers.h"
 
@@ -272,6 +274,17 @@ TEST(LiveCommonVariables, TheWindowFocusedBeforeIsRemembered) {
 namespace mivo {
 namespace {
 
+TEST(LiveCommonVariables, AFamilyWithoutItsServiceCannotStart) {
+    SimulatedPlatform simulated;
+    Platform withoutAudio = simulated.platform;
+    withoutAudio.audio = nullptr;
+    LiveCommonVariables live(withoutAudio, QStringLiteral("en_US"));
+    auto observation = live.observationCenter().observe(QStringLiteral("common.output-volume"));
+    test::runTask(observation->started());
+    EXPECT_EQ(waiting(*observation), unavailable("common_variable_observer_unavailable"));
+    EXPECT_EQ(waiting(*observation), kNothing);
+}
+
 TEST(LiveCommonVariables, TheInstalledHookServesResolversWithoutAProviderWhileItLives) {
     SimulatedPlatform simulated;
     const RuleCommonVariableResolver plain;
@@ -282,6 +295,33 @@ TEST(LiveCommonVariables, TheInstalledHookServesResolversWithoutAProviderWhileIt
         EXPECT_EQ(plain.value(key, nullptr, simulated.clock.now()), RuleComponentValue::integer(1));
     }
     EXPECT_EQ(plain.value(key, nullptr, simulated.clock.now()), std::nullopt);
+}
+
+} // namespace
+} // namespace mivo
+
+namespace mivo {
+namespace {
+
+TEST(LiveCommonVariables, APinnedSnapshotHidesLiveValuesButNotTheTriggersName) {
+    SimulatedPlatform simulated;
+    LiveCommonVariables live(simulated.platform, QStringLiteral("en_US"));
+    RuleCommonVariableResolver resolver =
+        live.resolver(RuleComponentCatalog::forPlatform(simulated.platform));
+    resolver.fixedSnapshot = RuleComponentValue::Dictionary{
+        {QStringLiteral("common.output-volume"), RuleComponentValue::integer(7)}};
+    const RuleComponentKey trigger(QStringLiteral("trigger.input.clipboard-changed"));
+    const RuleTriggerEvent event = RuleTriggerEvent::make(
+        trigger, RuleTriggerSubscriptionKey{trigger, QString()}, simulated.clock.now(), {});
+    const QDateTime now = simulated.clock.now();
+    EXPECT_EQ(resolver.value(QStringLiteral("common.output-volume"), &event, now),
+              RuleComponentValue::integer(7));
+    EXPECT_EQ(resolver.value(QStringLiteral("common.connected-display-count"), &event, now), std::nullopt);
+    const auto name = resolver.value(QStringLiteral("common.trigger-name"), &event, now);
+    ASSERT_TRUE(name.has_value());
+    ASSERT_NE(name->asString(), nullptr);
+    EXPECT_FALSE(name->asString()->isEmpty());
+    EXPECT_EQ(resolver.value(QStringLiteral("common.trigger-name"), nullptr, now), std::nullopt);
 }
 
 } // namespace
