@@ -226,6 +226,7 @@ QCoro::Task<void> CommonVariableObservationCenter::registerSubscription(QUuid to
         m_active[family] = FamilyState::starting;
         const bool ok = co_await startObserving(family);
         if (!*alive) {
+            started->set();
             co_return;
         }
         if (!ok) {
@@ -240,6 +241,7 @@ QCoro::Task<void> CommonVariableObservationCenter::registerSubscription(QUuid to
         if (!isWanted(family)) {
             co_await stopObserving(family);
             if (!*alive) {
+                started->set();
                 co_return;
             }
         }
@@ -324,11 +326,13 @@ QCoro::Task<bool> CommonVariableObservationCenter::startObserving(CommonVariable
             },
             Qt::QueuedConnection);
     };
-    const std::optional<QUuid> token = co_await m_sources.subscribe(family, std::move(handler));
+    // The sources outlive the centre, which may go while the start is under way.
+    CommonVariableChangeSources& sources = m_sources;
+    const std::optional<QUuid> token = co_await sources.subscribe(family, std::move(handler));
     if (!*alive) {
-        // The centre went while the start was under way: the token is not kept anywhere.
+        // Nobody keeps the token now: release it at once.
         if (token) {
-            [[maybe_unused]] auto running = m_sources.unsubscribe(family, *token);
+            [[maybe_unused]] auto running = sources.unsubscribe(family, *token);
         }
         co_return false;
     }

@@ -168,6 +168,19 @@ TEST(CommonVariableObservationCenter, ACancelDuringTheStartReleasesTheObservatio
     EXPECT_FALSE(f.center.isActive(Family::clipboard));
 }
 
+TEST(CommonVariableObservationCenter, ACentreGoneDuringAStartReleasesWhatTheStartGave) {
+    SimulatedClock clock;
+    FakeChangeSources sources;
+    sources.gate = std::make_shared<AsyncEvent>();
+    auto center = std::make_unique<CommonVariableObservationCenter>(clock, sources);
+    auto observation = center->observe(QStringLiteral("common.wifi-network-name"));
+    center.reset();
+    EXPECT_EQ(waiting(*observation), kEnded);
+    sources.gate->set();
+    EXPECT_TRUE(sources.handlers.empty());
+    test::runTask(observation->started());
+}
+
 TEST(CommonVariableObservationCenter, AnObserverArrivingDuringTheStartSharesIt) {
     Fixture f;
     f.sources.gate = std::make_shared<AsyncEvent>();
