@@ -15,6 +15,7 @@
 #include "engine/status/rule_execution_status_update_queue.h"
 #include "model/conditions/rule_condition_expression.h"
 #include "platform/sim/simulated_platform.h"
+#include "shared/error_reporter.h"
 #include "shared/system_permissions.h"
 
 #include <QTemporaryDir>
@@ -58,6 +59,14 @@ public:
     bool showConfirmation(RuleExecutionConfirmationCard) override { return false; }
     bool showStatus(const QUuid&, const QUuid&, const QString&, const QString&) override { return false; }
     void dismiss(const QUuid&) override {}
+};
+
+/// Takes no report: the providers accept every set.
+class NoCrashReports final : public CrashReportClient {
+public:
+    void start(const CrashReportConfiguration&) override {}
+    void setUser(const QString&) override {}
+    void notify(const HandledError&, const std::function<bool(HandledErrorEvent&)>&) override {}
 };
 
 RuleComponentCatalog benchCatalog(const Clock& clock) {
@@ -128,6 +137,8 @@ struct Engine {
     RuleExecutionNotificationCoordinator confirmations{sim.clock, presenter};
     RuleExecutionStatusStore store;
     RuleExecutionStatusUpdateQueue queue{store, sim.hub};
+    CrashReportTracker tracker{std::make_unique<NoCrashReports>()};
+    ErrorReporter errors{tracker};
     std::vector<std::shared_ptr<AcceptingProvider>> providers;
     std::unique_ptr<RuleEngine> engine;
 
@@ -146,7 +157,8 @@ struct Engine {
                                  logger,
                                  queue,
                                  confirmations,
-                                 presenter});
+                                 presenter,
+                                 errors});
     }
     ~Engine() {
         runToEnd([](RuleRuntime& runtime) -> QCoro::Task<bool> {

@@ -68,8 +68,16 @@ HandledErrorIdentity HandledErrorIdentity::of(const std::exception_ptr& error) {
 
 ErrorReporter::Report handledErrorReport(const std::exception_ptr& error, const QString& scope,
                                          const QString& operation, std::source_location location) {
-    const HandledErrorIdentity identity = HandledErrorIdentity::of(error);
-    const QString errorCode = identity.domain + u'.' + QString::number(identity.code);
+    return handledErrorReport(HandledErrorIdentity::of(error), scope, operation,
+                              HandledErrorCodeForm::domainAndNumber, location);
+}
+
+ErrorReporter::Report handledErrorReport(const HandledErrorIdentity& identity, const QString& scope,
+                                         const QString& operation, HandledErrorCodeForm form,
+                                         std::source_location location) {
+    const QString errorCode = form == HandledErrorCodeForm::codedErrorCode
+                                  ? identity.message
+                                  : identity.domain + u'.' + QString::number(identity.code);
     auto report = ErrorReporter::Report::at(location);
     report.message = QStringLiteral("Handled app error");
     report.tags = {{QStringLiteral("error_scope"), scope},

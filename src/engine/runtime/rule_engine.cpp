@@ -39,7 +39,7 @@ RuleEngine::RuleEngine(Inputs inputs)
     m_runtime = std::make_shared<RuleRuntime>(RuleRuntime::Dependencies{
         *m_triggerRegistry, *m_evaluator, *m_executor,
         RuleDraftValidator(inputs.catalog, firstUnsatisfiedPermission(cache)), inputs.logger,
-        inputs.statusQueue, inputs.confirmations, inputs.presenter, clock, [&cache]() {
+        inputs.statusQueue, inputs.confirmations, inputs.presenter, clock, inputs.errors, [&cache]() {
             return cache.refreshAll();
         }});
     m_controlCenter.setRuntime(m_runtime.get());

@@ -9,6 +9,7 @@
 
 namespace mivo {
 
+class ErrorReporter;
 class RuleConditionBranchEvaluator;
 class RuleControlCenter;
 class RuleExecutionConfirmationPresenter;
@@ -41,6 +42,8 @@ public:
         RuleExecutionStatusUpdateQueue& statusQueue;
         RuleExecutionNotificationCoordinator& confirmations;
         RuleExecutionConfirmationPresenter& presenter;
+        /// Takes the runtime's reports of failed trigger subscriptions.
+        const ErrorReporter& errors;
     };
 
     explicit RuleEngine(Inputs inputs);

@@ -9,7 +9,9 @@
 #include "model/configurations/rule_raw_values.h"
 #include "platform/bounded_wait.h"
 #include "platform/cancellation_token.h"
+#include "shared/error_reporter.h"
 #include "shared/localization.h"
+#include "store/handled_error_report.h"
 
 #include <algorithm>
 
@@ -58,6 +60,7 @@ RuleRuntime::RuleRuntime(Dependencies dependencies)
     , m_confirmations(dependencies.confirmations)
     , m_presenter(dependencies.presenter)
     , m_clock(dependencies.clock)
+    , m_errors(dependencies.errors)
     , m_firstPermissionRefresh(std::move(dependencies.firstPermissionRefresh))
     , m_executionCoordinator(dependencies.clock) {
     const std::weak_ptr<RuleStoreRuntime> weak = weakReference();
@@ -198,7 +201,13 @@ QCoro::Task<bool> RuleRuntime::reload(std::vector<AutomationRule> rules) {
     } catch (const CancellationError&) {
         co_return false;
     } catch (...) {
+        // The statuses keep what the last complete reload gave them; the caller tries again.
+        reportSubscriptionFailure(std::current_exception(), QStringLiteral("reconcile"), std::nullopt);
         co_return false;
+    }
+    for (const RuleTriggerReconcileFailure& failure : result.failures) {
+        reportSubscriptionFailure(std::make_exception_ptr(failure), QStringLiteral("reconcile"),
+                                  failure.componentKey());
     }
     rebuildStatuses(enabled, issuesByRuleID, result.activeComponentKeys, result.failures);
     co_return true;
@@ -287,48 +296,99 @@ QCoro::Task<RuleStopResult> RuleRuntime::stopRule(QUuid ruleID, std::optional<QU
     const auto result = m_executionCoordinator.stopRunsOfRule(
         ruleID, askingExecutionID,
         RuleExecutionOutcome::stopped(RuleLoggerReason{QStringLiteral("stopped_by_rule"), {}}));
+    // Queued behind the runs' earlier updates, so the stopping display is not overwritten.
+    for (const QUuid& executionID : result.stoppedExecutionIDs) {
+        m_statusQueue.enqueueMarkExecutionStopping(ruleID, executionID);
+    }
     co_return RuleStopResult{int(result.count), result.includesRequester};
+}
+
+QCoro::Task<void> RuleRuntime::stopExecution(QUuid ruleID, QUuid executionID) {
+    const bool stopped = m_executionCoordinator.stopRun(
+        ruleID, executionID,
+        RuleExecutionOutcome::stopped(RuleLoggerReason{QStringLiteral("stopped_by_user"), {}}));
+    if (stopped) {
+        m_statusQueue.enqueueMarkExecutionStopping(ruleID, executionID);
+    }
+    co_return;
 }
 
 void RuleRuntime::applyClearStatuses(QSet<QUuid> ruleIDs) { m_statusQueue.enqueueClearStatuses(ruleIDs); }
 
+void RuleRuntime::reportSubscriptionFailure(const std::exception_ptr& error, const QString& operation,
+                                            const std::optional<RuleComponentKey>& componentKey,
+                                            std::source_location location) const {
+    HandledErrorIdentity identity = HandledErrorIdentity::of(error);
+    try {
+        std::rethrow_exception(error);
+    } catch (const RuleTriggerReconcileFailure& failure) {
+        if (const auto& underlying = failure.underlyingError()) {
+            identity.underlying = HandledErrorIdentity::Underlying{
+                underlying->type, underlying->domain.value_or(underlying->type),
+                underlying->code.value_or(0)};
+        }
+    } catch (...) {
+    }
+    ErrorReporter::Report report =
+        handledErrorReport(identity, QStringLiteral("trigger_subscription"), operation,
+                           HandledErrorCodeForm::codedErrorCode, location);
+    if (componentKey) {
+        report.tags.insert(QStringLiteral("component_key"), componentKey->rawValue());
+    }
+    m_errors.report(report);
+}
+
 QCoro::Task<void> RuleRuntime::providerStreamEnded(RuleComponentKey componentKey,
                                                    std::optional<RuleTriggerReconcileFailure> failure) {
-    if (m_isStopping) {
+    if (m_isStopping || !failure) {
         co_return;
     }
-    for (auto it = m_statusesByRuleID.begin(); it != m_statusesByRuleID.end(); ++it) {
-        const RuleTriggerSubscriptionKeySet keys = m_triggerIndex.subscriptionKeys(it.key());
+    reportSubscriptionFailure(std::make_exception_ptr(*failure), QStringLiteral("provider_stream_ended"),
+                              componentKey);
+    // The coordinator dropped the ended provider from its active components before calling.
+    const QSet<RuleComponentKey>& activeKeys = m_subscriptionCoordinator->activeKeys();
+    for (const AutomationRule& rule : enabledRules()) {
+        const RuleTriggerSubscriptionKeySet keys = m_triggerIndex.subscriptionKeys(rule.id);
         const bool listensThere =
             std::any_of(keys.begin(), keys.end(), [&](const RuleTriggerSubscriptionKey& key) {
                 return key.componentKey == componentKey;
             });
-        if (listensThere) {
-            it->isListening = false;
-            if (failure) {
-                it->lastErrorCode = failure->code();
-            }
+        if (!listensThere) {
+            continue;
         }
+        RuleRuntimeStatus status = m_statusesByRuleID.value(rule.id, RuleRuntimeStatus{rule.id});
+        status.isListening =
+            std::any_of(keys.begin(), keys.end(), [&](const RuleTriggerSubscriptionKey& key) {
+                return activeKeys.contains(key.componentKey);
+            });
+        status.lastErrorCode = failure->code();
+        m_statusesByRuleID.insert(rule.id, status);
     }
+}
+
+QCoro::Task<void> RuleRuntime::stop() {
+    m_isStopping = true;
+    m_rules.clear();
+    m_triggerIndex = RuleTriggerIndex{};
+    m_statusesByRuleID.clear();
+    m_executionCoordinator.cancelAll(cancelledWith("runtime_shutdown"));
+    // Behind every update the runs queued before, so nothing shows up again after the reset.
+    m_statusQueue.enqueueReset();
+    co_await m_subscriptionCoordinator->stop();
 }
 
 QCoro::Task<void> RuleRuntime::shutdown() {
     if (m_isStopping) {
         co_return;
     }
-    m_isStopping = true;
-    m_executionCoordinator.cancelAll(cancelledWith("runtime_shutdown"));
+    co_await stop();
     // Cancelled runs record their ends before the providers go (bounded: a run that ignores
     // its cancellation cannot hold up quitting).
-    const Clock::Duration deadline = m_clock.continuousNow() + Clock::Duration(2s);
-    while (m_openRuns > 0 && m_clock.continuousNow() < deadline) {
-        co_await m_clock.sleep(Clock::Duration(10ms));
+    if (m_openRuns > 0) {
+        co_await awaitBounded<void>(m_openRunsEnded.wait(), m_clock, Clock::Duration(2s));
     }
     co_await m_subscriptionCoordinator->stop();
     co_await m_triggerRegistry.shutdown();
-    m_rules.clear();
-    m_triggerIndex = RuleTriggerIndex{};
-    m_statusesByRuleID.clear();
     co_await m_logger.prepareForReading();
 }
 
@@ -345,7 +405,10 @@ QCoro::Task<void> RuleRuntime::handleTriggerEvent(RuleTriggerEvent event) {
                                              ++self->m_openRuns;
                                              co_await self->runExecution(std::move(execution));
                                              if (const auto still = weak.lock()) {
-                                                 --static_cast<RuleRuntime*>(still.get())->m_openRuns;
+                                                 auto* runtime = static_cast<RuleRuntime*>(still.get());
+                                                 if (--runtime->m_openRuns == 0 && runtime->m_isStopping) {
+                                                     runtime->m_openRunsEnded.set();
+                                                 }
                                              }
                                          }
                                      });
@@ -502,7 +565,7 @@ QCoro::Task<void> RuleRuntime::runExecution(std::shared_ptr<RuleExecution> execu
                                                         openedMs));
 
     if (auto interruption = execution->interruptionOutcome()) {
-        co_await recordExecutionEnd(run, *interruption);
+        co_await recordInterruptedEnd(run, *interruption);
         co_return;
     }
     const RuleInterruptionOutcome probe = [execution] {
@@ -515,7 +578,7 @@ QCoro::Task<void> RuleRuntime::runExecution(std::shared_ptr<RuleExecution> execu
     const RuleEvaluator::BranchesResult evaluated = co_await m_evaluator.evaluateBranches(
         execution->rule(), execution->event(), execution->cancellation(), probe, report);
     if (auto interruption = execution->interruptionOutcome()) {
-        co_await recordExecutionEnd(run, *interruption);
+        co_await recordInterruptedEnd(run, *interruption);
         co_return;
     }
     if (!isRuleCurrent(execution->rule())) {
@@ -542,7 +605,7 @@ QCoro::Task<void> RuleRuntime::runExecution(std::shared_ptr<RuleExecution> execu
         co_return;
     }
     if (auto interruption = execution->interruptionOutcome()) {
-        co_await recordExecutionEnd(run, *interruption);
+        co_await recordInterruptedEnd(run, *interruption);
         co_return;
     }
     const auto failedEvaluation =
@@ -581,8 +644,16 @@ QCoro::Task<void> RuleRuntime::executeActions(std::shared_ptr<Run> run, QSet<QUu
     const auto cancelledOutcome = [execution] {
         return execution->interruptionOutcome().value_or(cancelledWith("cancelled"));
     };
+    // A cancelled run ends with the statuses its live activity shows (a stop marks the items
+    // that were running), else the ones it came with.
+    const auto endCancelled = [this, run, execution, cancelledOutcome, initialStatuses,
+                               showsNotifications](bool passedStartGate) -> QCoro::Task<void> {
+        run->itemStatuses =
+            co_await currentItemStatuses(execution->rule().id, execution->id(), initialStatuses);
+        co_await finishExecution(run, cancelledOutcome(), passedStartGate, showsNotifications);
+    };
     if (token.isCancelled()) {
-        co_await finishExecution(run, cancelledOutcome(), runsAutomatically, showsNotifications);
+        co_await endCancelled(runsAutomatically);
         co_return;
     }
     if (!runsAutomatically) {
@@ -594,7 +665,7 @@ QCoro::Task<void> RuleRuntime::executeActions(std::shared_ptr<Run> run, QSet<QUu
             failure = std::current_exception();
         }
         if (token.isCancelled()) {
-            co_await finishExecution(run, cancelledOutcome(), false, showsNotifications);
+            co_await endCancelled(false);
             co_return;
         }
         if (failure) {
@@ -637,10 +708,12 @@ QCoro::Task<void> RuleRuntime::executeActions(std::shared_ptr<Run> run, QSet<QUu
         co_return;
     };
     std::optional<RuleExecutionOutcome> outcome;
+    bool taskCancelled = false;
     try {
         auto result = co_await m_executor.execute(execution->rule(), execution->event(), executionID,
                                                   execution->actionOutputContext(), initialStatuses,
                                                   passedConditionNodeIDs, token, probe, report);
+        token.throwIfCancelled();
         run->itemStatuses = result.itemStatuses;
         outcome = RuleExecutor::outcomeOf(result.result);
         if (initialFailure && !result.result.stoppedReason) {
@@ -656,8 +729,15 @@ QCoro::Task<void> RuleRuntime::executeActions(std::shared_ptr<Run> run, QSet<QUu
     } catch (const RuleExecutionCancelled& cancelled) {
         run->itemStatuses = cancelled.itemStatuses;
         outcome = RuleExecutor::outcomeOf(std::current_exception(), execution->interruptionOutcome());
+    } catch (const CancellationError&) {
+        taskCancelled = true;
     } catch (...) {
+        // Whatever else the walk threw fails the run with the statuses it came with.
         outcome = RuleExecutor::outcomeOf(std::current_exception(), execution->interruptionOutcome());
+    }
+    if (taskCancelled) {
+        co_await endCancelled(true);
+        co_return;
     }
     co_await finishExecution(run, *outcome, true, showsNotifications);
 }
@@ -699,6 +779,18 @@ QCoro::Task<void> RuleRuntime::finishExecution(std::shared_ptr<Run> run, RuleExe
         m_presenter.showStatus(run->execution->id(), run->rule().id, resultCardTitle(final),
                                run->rule().title);
     }
+}
+
+QCoro::Task<RuleExecutionItemStatusMap>
+RuleRuntime::currentItemStatuses(QUuid ruleID, QUuid executionID, RuleExecutionItemStatusMap fallback) {
+    auto shown = co_await m_statusQueue.itemStatusesAfterPendingUpdates(ruleID, executionID);
+    co_return shown ? std::move(*shown) : std::move(fallback);
+}
+
+QCoro::Task<void> RuleRuntime::recordInterruptedEnd(std::shared_ptr<Run> run,
+                                                    RuleExecutionOutcome interruption) {
+    run->itemStatuses = co_await currentItemStatuses(run->rule().id, run->execution->id(), run->itemStatuses);
+    co_await recordExecutionEnd(run, std::move(interruption));
 }
 
 QCoro::Task<void> RuleRuntime::recordExecutionEnd(std::shared_ptr<Run> run, RuleExecutionOutcome outcome) {

@@ -8,15 +8,18 @@
 #include "engine/triggers/rule_trigger_registry.h"
 #include "engine/triggers/subscription_coordinator.h"
 #include "model/validation/rule_draft_validator.h"
+#include "platform/async_event.h"
 #include "store/rule_store_runtime.h"
 
 #include <QDateTime>
 #include <QHash>
 #include <memory>
 #include <optional>
+#include <source_location>
 
 namespace mivo {
 
+class ErrorReporter;
 class RuleExecutionConfirmationPresenter;
 class RuleExecutionNotificationCoordinator;
 class RuleExecutionStatusUpdateQueue;
@@ -57,6 +60,8 @@ public:
         /// Shows the start and result cards.
         RuleExecutionConfirmationPresenter& presenter;
         Clock& clock;
+        /// Takes the reports of failed subscriptions and ended provider streams.
+        const ErrorReporter& errors;
         /// Awaited once, before the first rules are armed (at most 2 s), so that the first
         /// validation reads settled permissions; none when there is nothing to wait for.
         std::function<QCoro::Task<void>()> firstPermissionRefresh{};
@@ -77,6 +82,11 @@ public:
     QCoro::Task<RuleStopResult> stopRule(QUuid ruleID, std::optional<QUuid> askingExecutionID) override;
     void applyClearStatuses(QSet<QUuid> ruleIDs) override;
 
+    /// The user's stop of one run: the run ends "stopped_by_user" and its live activity shows
+    /// its running items stopped at once. Nothing happens when `executionID` is not an active
+    /// run of `ruleID`.
+    QCoro::Task<void> stopExecution(QUuid ruleID, QUuid executionID);
+
     /// Starts one run of every rule that listens to `event`.
     QCoro::Task<void> handleTriggerEvent(RuleTriggerEvent event);
 
@@ -91,6 +101,9 @@ public:
     bool isRuleCurrent(const AutomationRule& rule) const;
     /// Whether two versions of a rule run the same way.
     static bool hasSameExecutionSnapshot(const AutomationRule& a, const AutomationRule& b);
+    /// What the "trigger_received" entry logs of the event: its source and keys, never its
+    /// values, except the application's name and identifier.
+    static RuleLoggerDetails triggerEventLogPayload(const RuleTriggerEvent& event);
 
 private:
     struct Run;
@@ -106,6 +119,13 @@ private:
                          const QSet<RuleComponentKey>& activeComponentKeys,
                          const QList<RuleTriggerReconcileFailure>& failures);
     QCoro::Task<void> awaitFirstPermissionRefresh();
+    /// Ends the runtime's own state at once: no rules, no index, no statuses, every run
+    /// cancelled, the live statuses reset, every provider handed an empty set.
+    QCoro::Task<void> stop();
+    /// Reports a subscription failure of `operation` ("reconcile", "provider_stream_ended").
+    void reportSubscriptionFailure(const std::exception_ptr& error, const QString& operation,
+                                   const std::optional<RuleComponentKey>& componentKey,
+                                   std::source_location location = std::source_location::current()) const;
     QCoro::Task<void> providerStreamEnded(RuleComponentKey componentKey,
                                           std::optional<RuleTriggerReconcileFailure> failure);
 
@@ -122,6 +142,12 @@ private:
     QCoro::Task<void> recordNotReachedItems(std::shared_ptr<Run> run);
     QCoro::Task<void> recordItemStatus(std::shared_ptr<Run> run, RuleExecutionItemID item,
                                        RuleExecutionItemStatus status);
+    /// The statuses the live store shows for the run once the queued updates have been
+    /// applied (a stop marks its running items there), else `fallback`.
+    QCoro::Task<RuleExecutionItemStatusMap> currentItemStatuses(QUuid ruleID, QUuid executionID,
+                                                                RuleExecutionItemStatusMap fallback);
+    /// Ends a run interrupted in its condition phase with the stored request.
+    QCoro::Task<void> recordInterruptedEnd(std::shared_ptr<Run> run, RuleExecutionOutcome interruption);
     QCoro::Task<void> record(const Run& run, RuleLoggerEventType type, std::optional<RuleLoggerItem> item,
                              RuleLoggerExecutionResult result);
 
@@ -132,9 +158,6 @@ private:
     /// The trigger's item of the "trigger_received" entry.
     RuleLoggerItem triggerLogItem(const RuleTriggerEvent& event, const AutomationRule& rule,
                                   RuleLoggerDetails details) const;
-    /// What the "trigger_received" entry logs of the event: its source and keys, never its values.
-    static RuleLoggerDetails triggerEventLogPayload(const RuleTriggerEvent& event);
-
     RuleTriggerRegistry& m_triggerRegistry;
     const RuleEvaluator& m_evaluator;
     const RuleExecutor& m_executor;
@@ -144,10 +167,13 @@ private:
     RuleExecutionNotificationCoordinator& m_confirmations;
     RuleExecutionConfirmationPresenter& m_presenter;
     Clock& m_clock;
+    const ErrorReporter& m_errors;
     std::function<QCoro::Task<void>()> m_firstPermissionRefresh;
     bool m_didAwaitPermissions = false;
     /// Runs whose operation has begun and not yet returned.
     int m_openRuns = 0;
+    /// Set when the last open run returns during shutdown.
+    AsyncEvent m_openRunsEnded;
 
     ExecutionCoordinator m_executionCoordinator;
     std::vector<AutomationRule> m_rules;

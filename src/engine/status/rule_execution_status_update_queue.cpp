@@ -2,6 +2,7 @@
 
 #include "engine/records/rule_logger_notifications.h"
 #include "engine/status/rule_execution_status_store.h"
+#include "platform/async_event.h"
 #include "platform/notification_hub.h"
 
 #include <QMutexLocker>
@@ -84,6 +85,33 @@ void RuleExecutionStatusUpdateQueue::enqueueClearStatuses(const QSet<QUuid>& rul
 
 void RuleExecutionStatusUpdateQueue::enqueueLiveEntry(const RuleLoggerStoredEntry& entry) {
     enqueue([store = &m_store, entry] { store->applyLiveEntry(entry); });
+}
+
+void RuleExecutionStatusUpdateQueue::enqueueMarkExecutionStopping(const QUuid& ruleID,
+                                                                  const QUuid& executionID) {
+    enqueue([store = &m_store, ruleID, executionID] { store->markExecutionStopping(ruleID, executionID); });
+}
+
+void RuleExecutionStatusUpdateQueue::enqueueReset() {
+    enqueue([store = &m_store] { store->reset(); });
+}
+
+QCoro::Task<std::optional<RuleExecutionItemStatusMap>>
+RuleExecutionStatusUpdateQueue::itemStatusesAfterPendingUpdates(QUuid ruleID, QUuid executionID) {
+    struct Answer {
+        AsyncEvent read;
+        std::optional<RuleExecutionItemStatusMap> itemStatuses;
+    };
+    const auto answer = std::make_shared<Answer>();
+    // Read in turn: the updates enqueued before this one have been applied when it runs.
+    enqueue([store = &m_store, ruleID, executionID, answer] {
+        if (const auto activity = store->activity(ruleID, executionID)) {
+            answer->itemStatuses = activity->itemStatuses;
+        }
+        answer->read.set();
+    });
+    co_await answer->read.wait();
+    co_return answer->itemStatuses;
 }
 
 } // namespace mivo

@@ -9,6 +9,8 @@
 #include <QObject>
 #include <QSet>
 #include <functional>
+#include <optional>
+#include <qcoro/qcorotask.h>
 #include <vector>
 
 namespace mivo {
@@ -47,6 +49,13 @@ public:
     void enqueueEndedExecution(const QUuid& ruleID, const QUuid& executionID);
     void enqueueClearStatuses(const QSet<QUuid>& ruleIDs);
     void enqueueLiveEntry(const RuleLoggerStoredEntry& entry);
+    void enqueueMarkExecutionStopping(const QUuid& ruleID, const QUuid& executionID);
+    void enqueueReset();
+
+    /// The item statuses the store shows for the run once every update enqueued before has
+    /// been applied; none when it shows no such run. Main thread.
+    QCoro::Task<std::optional<RuleExecutionItemStatusMap>> itemStatusesAfterPendingUpdates(QUuid ruleID,
+                                                                                           QUuid executionID);
 
 private:
     void drain();

@@ -8,6 +8,8 @@
 #include "engine/status/rule_execution_status_update_queue.h"
 #include "engine/triggers/simulated_trigger_provider.h"
 #include "platform/sim/simulated_platform.h"
+#include "shared/error_reporter.h"
+#include "shared/recording_telemetry_clients.h"
 #include "shared/system_permissions.h"
 
 #include <gtest/gtest.h>
@@ -62,6 +64,9 @@ protected:
     RuleExecutionNotificationCoordinator confirmations{clock, presenter};
     RuleExecutionStatusStore store;
     RuleExecutionStatusUpdateQueue queue{store, hub};
+    CrashReportTracker tracker{
+        std::make_unique<RecordingCrashReportClient>(std::make_shared<RecordedCrashReports>())};
+    ErrorReporter errors{tracker};
     std::shared_ptr<SimulatedTriggerProvider> layout =
         std::make_shared<SimulatedTriggerProvider>(QString::fromLatin1(kLayout), clock);
     std::unique_ptr<RuleEngine> engine = makeRuleEngine({platform,
@@ -73,7 +78,8 @@ protected:
                                                          logger,
                                                          queue,
                                                          confirmations,
-                                                         presenter});
+                                                         presenter,
+                                                         errors});
 };
 
 TEST_F(RuleEngineTest, KeysWithoutHandlerOrProviderFailWithTheirCodes) {

@@ -6,7 +6,12 @@
 #include "engine/status/rule_execution_status_store.h"
 #include "engine/status/rule_execution_status_update_queue.h"
 #include "engine/triggers/simulated_trigger_provider.h"
+#include "platform/sim/memory_settings.h"
+#include "shared/device_id_provider.h"
+#include "shared/error_reporter.h"
+#include "shared/recording_telemetry_clients.h"
 
+#include <QJsonArray>
 #include <gtest/gtest.h>
 
 namespace mivo::test {
@@ -40,6 +45,35 @@ public:
     QStringList statusTitles;
 };
 
+/// The fake condition evaluator; while `gate` is set up, every condition it starts waits for it
+/// after being reported running.
+class PausingEvaluator final : public RuleEvaluator {
+public:
+    QCoro::Task<BranchesResult> evaluateBranches(AutomationRule rule, RuleTriggerEvent event,
+                                                 CancellationToken cancellation,
+                                                 RuleInterruptionOutcome interruption,
+                                                 ItemStatusReport report) const override {
+        inner.passing = passing;
+        const std::optional<AsyncEvent> pause = gate;
+        // Named rather than temporaries in the awaited call: GCC 12 destroys those twice.
+        ItemStatusReport paused = [report, pause](RuleExecutionItemID item,
+                                                  RuleExecutionItemStatus status) -> QCoro::Task<void> {
+            co_await report(item, status);
+            if (pause && status == RuleExecutionItemStatus::running) {
+                co_await pause->wait();
+            }
+        };
+        auto evaluation = inner.evaluateBranches(rule, event, cancellation, interruption, paused);
+        co_return co_await evaluation;
+    }
+
+    QSet<QUuid> passing;
+    std::optional<AsyncEvent> gate;
+
+private:
+    mutable FakeRuleEvaluator inner;
+};
+
 /// The runtime over simulated providers for two triggers, the fake condition evaluator, the
 /// real executor with scripted handlers and the real logger on a temporary folder.
 class RuleRuntimeTest : public ExecutionFixture {
@@ -67,10 +101,13 @@ protected:
             std::vector<Clock::Duration>{}, clock);
         runtime = std::make_shared<RuleRuntime>(RuleRuntime::Dependencies{
             *registry, evaluator, fullExecutor, RuleDraftValidator(fullCatalog, {}), logger, queue,
-            confirmations, presenter, clock, std::move(firstPermissionRefresh)});
+            confirmations, presenter, clock, errors, std::move(firstPermissionRefresh)});
     }
 
-    void SetUp() override { makeRuntime(); }
+    void SetUp() override {
+        tracker.configure(QStringLiteral("1.0"), QStringLiteral("1"), ids);
+        makeRuntime();
+    }
     void TearDown() override {
         if (runtime && !runtime->isStopping()) {
             shutdown();
@@ -146,8 +183,48 @@ protected:
         }));
     }
 
+    /// The item of the first instance of the root's child at `child`.
+    static RuleExecutionItemID itemOf(const AutomationRule& rule, size_t child) {
+        return {rule.ruleData.children[child].id, rule.ruleData.children[child].instances[0].id};
+    }
+    /// Whether the live activity of the run shows `item` with `status`.
+    bool showsLive(const AutomationRule& rule, const QUuid& run, const RuleExecutionItemID& item,
+                   RuleExecutionItemStatus status) {
+        const auto activity = store.activity(rule.id, run);
+        return activity && activity->itemStatuses.value(item) == status;
+    }
+    /// The statuses the store keeps of the rule's last run, once that run is `run`.
+    std::optional<RuleExecutionItemStatusMap> lastRunStatuses(const AutomationRule& rule, const QUuid& run) {
+        std::optional<RuleExecutionItemStatusMap> statuses;
+        spin([&] {
+            const auto snapshot = store.snapshot(rule.id);
+            if (snapshot && snapshot->executionID == run) {
+                statuses = snapshot->itemStatuses;
+            }
+            return statuses.has_value();
+        });
+        return statuses;
+    }
+    /// The not-reached entries of the run, by instance.
+    std::vector<QUuid> notReachedInstances(const QUuid& run) {
+        std::vector<QUuid> instances;
+        for (const auto& entry : entriesOf(run)) {
+            if (entry.execution.type == RuleLoggerEventType::itemStatusChanged && entry.item &&
+                entry.result.itemStatus() &&
+                *entry.result.itemStatus() == RuleExecutionItemStatus::notReached) {
+                instances.push_back(*entry.item->instanceID);
+            }
+        }
+        return instances;
+    }
+    QList<HandledErrorEvent> reports() {
+        tracker.deliveryQueue().waitUntilIdle();
+        const QMutexLocker lock(&recordedReports->mutex);
+        return recordedReports->events;
+    }
+
     QStringList journal;
-    FakeRuleEvaluator evaluator;
+    PausingEvaluator evaluator;
     /// Knows a test action that no handler serves.
     RuleComponentCatalog fullCatalog{validationCatalog()};
     RuleExecutor fullExecutor{
@@ -158,6 +235,13 @@ protected:
     RuleExecutionNotificationCoordinator confirmations{clock, presenter};
     RuleExecutionStatusStore store;
     RuleExecutionStatusUpdateQueue queue{store, hub};
+    MemorySettings settings;
+    DeviceIDProvider ids{settings, QStringLiteral("/nonexistent/machine-id")};
+    std::shared_ptr<RecordedCrashReports> recordedReports = std::make_shared<RecordedCrashReports>();
+    CrashReportTracker tracker{std::make_unique<RecordingCrashReportClient>(recordedReports)};
+    ErrorReporter errors{tracker, [] {
+                             return false;
+                         }};
     std::shared_ptr<SimulatedTriggerProvider> layout;
     std::shared_ptr<SimulatedTriggerProvider> appearance;
     std::unique_ptr<RuleTriggerRegistry> registry;
@@ -296,8 +380,7 @@ TEST_F(RuleRuntimeTest, ArmingStatusesTellWhyARuleDoesNotListen) {
     EXPECT_FALSE(statuses[noAction.id].isListening);
     EXPECT_EQ(statuses[noAction.id].lastErrorCode, QStringLiteral("rule_invalid"));
     // "...appearance-changed" sorts before "...display-layout-changed".
-    ASSERT_TRUE(statuses[bothFail.id].lastErrorCode);
-    EXPECT_NE(statuses[bothFail.id].lastErrorCode, QStringLiteral("observer_failed"));
+    EXPECT_EQ(statuses[bothFail.id].lastErrorCode, QStringLiteral("provider_reconcile_failed"));
     EXPECT_FALSE(statuses[bothFail.id].isListening);
     EXPECT_EQ(statuses[noProvider.id].lastErrorCode, QStringLiteral("provider_not_registered"));
 }
@@ -421,14 +504,252 @@ TEST_F(RuleRuntimeTest, ShutdownEndsRunsAndProvidersBeforeItReturns) {
     ASSERT_TRUE(reload({rule}));
     const auto run = fire(rule);
 
+    ASSERT_TRUE(spin([&] { return store.activity(rule.id, run).has_value(); }));
+
     shutdown();
     const auto outcome = finalOutcome(run);
     ASSERT_TRUE(outcome);
     EXPECT_EQ(outcome->reason().code, QStringLiteral("runtime_shutdown"));
+    // Every provider is handed an empty set before it is shut down, once.
+    ASSERT_FALSE(layout->calls.empty());
+    EXPECT_TRUE(layout->calls.back().subscriptions.isEmpty());
+    EXPECT_TRUE(layout->subscriptionsHeld.isEmpty());
     EXPECT_EQ(layout->shutdownCount, 1);
     EXPECT_EQ(appearance->shutdownCount, 1);
     EXPECT_TRUE(runtime->triggerIndex().ruleIDsBySubscriptionKey.isEmpty());
+    EXPECT_TRUE(runtime->statuses().isEmpty());
+    EXPECT_TRUE(runtime->currentRules().empty());
+    // The run left no last-run snapshot and no live activity.
+    EXPECT_TRUE(spin([&] { return !store.activity(rule.id, run) && !store.snapshot(rule.id); }));
     EXPECT_FALSE(runTask(runtime->reload({rule})));
+    runTask(runtime->shutdown());
+    EXPECT_EQ(layout->shutdownCount, 1);
+}
+
+TEST_F(RuleRuntimeTest, ShutdownWaitsAtMostTwoSecondsForARunThatIgnoresItsCancellation) {
+    AsyncEvent gate;
+    RuleComponentInstance stubborn = instanceOf(kStepKey);
+    behaviours->insert(stubborn.id, [gate](RuleActionContext) -> QCoro::Task<RuleActionExecutionResult> {
+        co_await gate.wait();
+        co_return RuleActionExecutionResult{
+            {}, {}, RuleActionOutcome::succeeded({QStringLiteral("step_done"), {}})};
+    });
+    const AutomationRule rule = ruleWith({trigger(kLayout)}, {nodeOf(RuleNodeKind::action, {stubborn})});
+    ASSERT_TRUE(reload({rule}));
+    const auto run = fire(rule);
+    ASSERT_TRUE(
+        spin([&] { return showsLive(rule, run, itemOf(rule, 0), RuleExecutionItemStatus::running); }));
+
+    TaskProbe<void> probe(runtime->shutdown());
+    const auto settle = [] {
+        detail::spinUntil([] { return false; }, 50ms);
+    };
+    settle();
+    clock.advance(1999ms);
+    settle();
+    EXPECT_FALSE(probe.done());
+    clock.advance(1ms);
+    ASSERT_TRUE(spin([&] { return probe.done(); }));
+    EXPECT_EQ(layout->shutdownCount, 1);
+    // The run still ends with the shutdown's request once its step returns.
+    gate.set();
+    ASSERT_TRUE(waitForEnd(run));
+    EXPECT_EQ(finalOutcome(run)->reason().code, QStringLiteral("runtime_shutdown"));
+}
+
+TEST_F(RuleRuntimeTest, ARunLastsWhatTheContinuousClockSaysWhenTheWallClockGoesBack) {
+    AsyncEvent gate;
+    const AutomationRule rule = gatedRule(gate);
+    ASSERT_TRUE(reload({rule}));
+    const auto run = fire(rule);
+    ASSERT_TRUE(
+        spin([&] { return showsLive(rule, run, itemOf(rule, 0), RuleExecutionItemStatus::running); }));
+    clock.advance(1500ms);
+    clock.setWallTime(clock.now().addSecs(-3600));
+    gate.set();
+    ASSERT_TRUE(waitForEnd(run));
+    const auto entries = entriesOf(run);
+    ASSERT_FALSE(entries.empty());
+    ASSERT_TRUE(entries.back().result.finishedResult());
+    EXPECT_EQ(entries.back().result.finishedResult()->durationMs, 1500);
+}
+
+TEST_F(RuleRuntimeTest, TheUserStopsOneRunOfTheRuleAndItsRunningStepShowsStopped) {
+    AsyncEvent gate;
+    const AutomationRule rule = gatedRule(gate);
+    ASSERT_TRUE(reload({rule}));
+    const auto run = fire(rule);
+    const RuleExecutionItemID step = itemOf(rule, 0);
+    ASSERT_TRUE(spin([&] { return showsLive(rule, run, step, RuleExecutionItemStatus::running); }));
+
+    // A request that names another rule, or no active run, changes nothing.
+    runTask(runtime->stopExecution(QUuid::createUuid(), run));
+    runTask(runtime->stopExecution(rule.id, QUuid::createUuid()));
+    EXPECT_FALSE(active(run)->interruptionOutcome());
+
+    runTask(runtime->stopExecution(rule.id, run));
+    runTask(runtime->stopExecution(rule.id, run));
+    ASSERT_TRUE(waitForEnd(run));
+    const auto outcome = finalOutcome(run);
+    ASSERT_TRUE(outcome);
+    EXPECT_EQ(outcome->outcomeCase(), RuleExecutionOutcome::Case::stopped);
+    EXPECT_EQ(outcome->reason().code, QStringLiteral("stopped_by_user"));
+    const auto statuses = lastRunStatuses(rule, run);
+    ASSERT_TRUE(statuses);
+    EXPECT_EQ(statuses->value(step), RuleExecutionItemStatus::stopped);
+    EXPECT_TRUE(notReachedInstances(run).empty());
+}
+
+TEST_F(RuleRuntimeTest, AStopDuringTheConditionsEndsTheRunWithTheStatusesShownLive) {
+    struct Case {
+        const char* name;
+        std::function<QCoro::Task<void>(const QUuid& ruleID, const QUuid& run)> stop;
+        const char* reason;
+    };
+    const std::vector<Case> cases{
+        {"by the user",
+         [this](const QUuid& ruleID, const QUuid& run) { return runtime->stopExecution(ruleID, run); },
+         "stopped_by_user"},
+        {"by a rule",
+         [this](const QUuid& ruleID, const QUuid&) -> QCoro::Task<void> {
+             co_await runtime->stopRule(ruleID, std::nullopt);
+         },
+         "stopped_by_rule"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        AsyncEvent gate;
+        evaluator.gate = gate;
+        RuleComponentInstance condition = conditionOn("common.clipboard-text", RuleValueOperator::equals,
+                                                      RuleComponentValue::string(QStringLiteral("a")));
+        evaluator.passing = {condition.id};
+        RuleComponentInstance step = instanceOf(kStepKey);
+        const AutomationRule rule =
+            ruleWith({trigger(kLayout)},
+                     {nodeOf(RuleNodeKind::condition, {condition}, {nodeOf(RuleNodeKind::action, {step})})});
+        ASSERT_TRUE(reload({rule}));
+        const auto run = fire(rule);
+        const RuleExecutionItemID conditionItem = itemOf(rule, 0);
+        ASSERT_TRUE(
+            spin([&] { return showsLive(rule, run, conditionItem, RuleExecutionItemStatus::running); }));
+
+        runTask(c.stop(rule.id, run));
+        ASSERT_TRUE(
+            spin([&] { return showsLive(rule, run, conditionItem, RuleExecutionItemStatus::stopped); }));
+        gate.set();
+        ASSERT_TRUE(waitForEnd(run));
+
+        const auto outcome = finalOutcome(run);
+        ASSERT_TRUE(outcome);
+        EXPECT_EQ(outcome->reason().code, QString::fromLatin1(c.reason));
+        // The condition the stop interrupted is not reported as never evaluated; the step is.
+        EXPECT_EQ(notReachedInstances(run), std::vector<QUuid>{step.id});
+        const auto statuses = lastRunStatuses(rule, run);
+        ASSERT_TRUE(statuses);
+        EXPECT_EQ(statuses->value(conditionItem), RuleExecutionItemStatus::stopped);
+    }
+}
+
+TEST_F(RuleRuntimeTest, ARuleControlStopEndsEveryOtherRunOfTheRuleAndSparesTheAskingOne) {
+    AsyncEvent gate;
+    const AutomationRule rule = gatedRule(gate);
+    ASSERT_TRUE(reload({rule}));
+    const auto first = fire(rule);
+    ASSERT_TRUE(layout->yield(keyOf(rule)));
+    ASSERT_TRUE(spin([&] { return runtime->executionCoordinator().activeExecutions(rule.id).size() == 2; }));
+    const auto asking = runtime->executionCoordinator().activeExecutions(rule.id)[1]->id();
+    ASSERT_NE(asking, first);
+    const RuleExecutionItemID step = itemOf(rule, 0);
+    ASSERT_TRUE(spin([&] { return showsLive(rule, first, step, RuleExecutionItemStatus::running); }));
+
+    EXPECT_EQ(runTask(runtime->stopRule(QUuid::createUuid(), asking)), (RuleStopResult{0, false}));
+    EXPECT_EQ(runTask(runtime->stopRule(rule.id, asking)), (RuleStopResult{2, true}));
+    ASSERT_TRUE(waitForEnd(first));
+    EXPECT_EQ(finalOutcome(first)->reason().code, QStringLiteral("stopped_by_rule"));
+    const auto statuses = lastRunStatuses(rule, first);
+    ASSERT_TRUE(statuses);
+    EXPECT_EQ(statuses->value(step), RuleExecutionItemStatus::stopped);
+
+    ASSERT_TRUE(active(asking));
+    EXPECT_FALSE(active(asking)->interruptionOutcome());
+    gate.set();
+    ASSERT_TRUE(waitForEnd(asking));
+    EXPECT_EQ(finalOutcome(asking)->reason().code, QStringLiteral("all_steps_completed"));
+}
+
+TEST_F(RuleRuntimeTest, SubscriptionFailuresAreReportedAsHandledErrors) {
+    makeRuntime({Answer::throwOwnFailure});
+    const AutomationRule onLayout =
+        ruleWith({trigger(kLayout)}, {nodeOf(RuleNodeKind::action, {instanceOf(kStepKey)})});
+    ASSERT_TRUE(reload({onLayout}));
+    QList<HandledErrorEvent> events = reports();
+    ASSERT_EQ(events.size(), 1);
+    const auto tags = [](const HandledErrorEvent& event) {
+        return event.metadata.value(QStringLiteral("tags"));
+    };
+    EXPECT_EQ(events[0].error.localizedDescription, QStringLiteral("Handled app error"));
+    EXPECT_EQ(events[0].groupingHash, QStringLiteral("trigger_subscription:reconcile:observer_failed"));
+    const TelemetryProperties expected{{"error_scope", QStringLiteral("trigger_subscription")},
+                                       {"operation", QStringLiteral("reconcile")},
+                                       {"error_code", QStringLiteral("observer_failed")},
+                                       {"error_type", QStringLiteral("mivo::RuleTriggerReconcileFailure")},
+                                       {"component_key", QString::fromLatin1(kLayout)}};
+    EXPECT_EQ(tags(events[0]), expected);
+    EXPECT_EQ(events[0].metadata.value(QStringLiteral("diagnostics")).value(QStringLiteral("error_message")),
+              TelemetryValue(QStringLiteral("observer_failed")));
+
+    // A broken stream: every rule listening through it shows the code; a rule that also
+    // listens through an active provider still listens.
+    const AutomationRule onBoth = ruleWith({trigger(kLayout), trigger(kAppearance)},
+                                           {nodeOf(RuleNodeKind::action, {instanceOf(kStepKey)})});
+    ASSERT_TRUE(reload({onLayout, onBoth}));
+    ASSERT_TRUE(runtime->statuses().value(onLayout.id).isListening);
+    layout->endStream();
+    ASSERT_TRUE(spin([&] {
+        return runtime->statuses().value(onLayout.id).lastErrorCode ==
+               QStringLiteral("provider_stream_ended");
+    }));
+    EXPECT_FALSE(runtime->statuses().value(onLayout.id).isListening);
+    EXPECT_EQ(runtime->statuses().value(onBoth.id).lastErrorCode, QStringLiteral("provider_stream_ended"));
+    EXPECT_TRUE(runtime->statuses().value(onBoth.id).isListening);
+    events = reports();
+    ASSERT_EQ(events.size(), 2);
+    EXPECT_EQ(events[1].groupingHash,
+              QStringLiteral("trigger_subscription:provider_stream_ended:provider_stream_ended"));
+    EXPECT_EQ(tags(events[1]).value(QStringLiteral("component_key")),
+              TelemetryValue(QString::fromLatin1(kLayout)));
+}
+
+TEST_F(RuleRuntimeTest, TheTriggerEntryNamesTheApplicationFromThePrefixedPayloadKeys) {
+    const AutomationRule rule =
+        ruleWith({trigger(kLayout)}, {nodeOf(RuleNodeKind::action, {instanceOf(kStepKey)})});
+    ASSERT_TRUE(reload({rule}));
+    const RuleComponentKey component{QString::fromLatin1(kLayout)};
+    ASSERT_TRUE(layout->eventStream()->yield(RuleTriggerEvent::make(
+        component, keyOf(rule), clock.now(),
+        {{QStringLiteral("appName"), RuleComponentValue::string(QStringLiteral("Files"))},
+         {QStringLiteral("bundleID"), RuleComponentValue::integer(7)},
+         {QStringLiteral("path"), RuleComponentValue::string(QStringLiteral("/home/a"))}})));
+    std::optional<QUuid> run;
+    ASSERT_TRUE(spin([&] {
+        if (const auto snapshot = store.snapshot(rule.id)) {
+            run = snapshot->executionID;
+        }
+        return run.has_value();
+    }));
+    const auto entries = entriesOf(*run);
+    ASSERT_GE(entries.size(), 2u);
+    ASSERT_EQ(entries[1].execution.type, RuleLoggerEventType::triggerReceived);
+    const RuleLoggerDetails& details = entries[1].item->details;
+    ASSERT_TRUE(details.contains(QStringLiteral("appName")));
+    EXPECT_EQ(details.at(QStringLiteral("appName")).toJson(), QJsonValue(QStringLiteral("Files")));
+    // Only a text is copied, and no other value.
+    EXPECT_FALSE(details.contains(QStringLiteral("bundleID")));
+    EXPECT_FALSE(details.contains(QStringLiteral("path")));
+    const QString prefix = QString::fromLatin1(kLayout) + QLatin1Char('.');
+    EXPECT_EQ(details.at(QStringLiteral("payloadKeys")).toJson(),
+              QJsonValue(QJsonArray{prefix + QStringLiteral("appName"), prefix + QStringLiteral("bundleID"),
+                                    prefix + QStringLiteral("path")}));
 }
 
 } // namespace

@@ -1,0 +1,58 @@
+#include "widgets/controls/automation_incomplete_indicator.h"
+
+#include "widgets/controls/control_support.h"
+#include "widgets/theme/app_theme_root.h"
+#include "widgets/theme/symbols.h"
+
+#include <QPainter>
+#include <QPainterPath>
+
+namespace mivo {
+
+qreal AutomationIncompleteIndicatorConfiguration::strokeWidth() const {
+    return lineWidth.value_or(qMax(size * 0.12, 1.25));
+}
+
+qreal AutomationIncompleteIndicatorConfiguration::arcEnd() const {
+    return qMin(startTrim + qBound(0.18, progress, 0.84), 0.98);
+}
+
+AutomationIncompleteIndicator::AutomationIncompleteIndicator(
+    AutomationIncompleteIndicatorConfiguration configuration, QWidget* parent)
+    : QWidget(parent)
+    , m_configuration(configuration) {
+    const int side = qCeil(configuration.size);
+    setFixedSize(side, side);
+}
+
+QSize AutomationIncompleteIndicator::sizeHint() const {
+    const int side = qCeil(m_configuration.size);
+    return {side, side};
+}
+
+void AutomationIncompleteIndicator::paintEvent(QPaintEvent*) {
+    const QColor colour = appPaletteOf(this).incompleteForeground;
+    const qreal width = m_configuration.strokeWidth();
+    const qreal size = m_configuration.size;
+    const QRectF ring = QRectF(0, 0, size, size);
+
+    QPainter painter(this);
+    painter.setRenderHint(QPainter::Antialiasing);
+    painter.setBrush(Qt::NoBrush);
+    painter.setPen(
+        QPen(withOpacity(colour, m_configuration.trackOpacity), width, Qt::SolidLine, Qt::RoundCap));
+    painter.drawEllipse(ring);
+
+    // A trimmed circle runs clockwise from the leading point of its horizontal diameter; Qt's
+    // angles run counter-clockwise from the same point, in sixteenths of a degree.
+    painter.translate(ring.center());
+    painter.rotate(m_configuration.rotationDegrees);
+    painter.translate(-ring.center());
+    painter.setPen(
+        QPen(withOpacity(colour, m_configuration.progressOpacity), width, Qt::SolidLine, Qt::RoundCap));
+    const qreal start = m_configuration.arcStart();
+    const qreal span = qMax(0.0, m_configuration.arcEnd() - start);
+    painter.drawArc(ring, qRound(-start * 360 * 16), qRound(-span * 360 * 16));
+}
+
+} // namespace mivo

@@ -1,0 +1,43 @@
+#pragma once
+
+#include <QWidget>
+#include <optional>
+
+namespace mivo {
+
+/// A static ring that marks something as incomplete: a faint full track and a brighter arc.
+struct AutomationIncompleteIndicatorConfiguration {
+    /// Side of the square frame and diameter of the ring.
+    qreal size = 12;
+    /// Stroke width; none is the larger of `size` × 0.12 and 1.25.
+    std::optional<qreal> lineWidth;
+    /// Length of the arc as a fraction of the circle, limited to 0.18 … 0.84.
+    qreal progress = 0.5;
+    /// Start of the arc as a fraction of the circle.
+    qreal startTrim = 0;
+    qreal rotationDegrees = 0;
+    qreal progressOpacity = 1;
+    qreal trackOpacity = 0.25;
+
+    qreal strokeWidth() const;
+    /// Where the arc starts and ends, as fractions of the circle (the end never past 0.98).
+    qreal arcStart() const { return startTrim; }
+    qreal arcEnd() const;
+};
+
+class AutomationIncompleteIndicator : public QWidget {
+    Q_OBJECT
+public:
+    explicit AutomationIncompleteIndicator(AutomationIncompleteIndicatorConfiguration configuration,
+                                           QWidget* parent = nullptr);
+
+    QSize sizeHint() const override;
+
+protected:
+    void paintEvent(QPaintEvent* event) override;
+
+private:
+    AutomationIncompleteIndicatorConfiguration m_configuration;
+};
+
+} // namespace mivo

@@ -1,0 +1,79 @@
+#include "widgets/theme/symbols.h"
+
+#include <QHash>
+#include <QImage>
+#include <QPainter>
+#include <QSvgRenderer>
+#include <memory>
+
+namespace mivo {
+
+namespace {
+
+struct SymbolIcon {
+    const char* name;
+    const char* file;
+};
+
+// The one table of symbol names and the icons drawn for them in resources/icons. The icons are
+// black strokes on clear; they are tinted when painted.
+constexpr SymbolIcon symbolIcons[] = {
+    {"bell.slash", "bell.slash.svg"},
+    {"checkmark", "checkmark.svg"},
+    {"chevron.down", "chevron.down.svg"},
+    {"chevron.right", "chevron.right.svg"},
+    {"exclamationmark.bubble", "exclamationmark.bubble.svg"},
+    {"info.circle", "info.circle.svg"},
+    {"macwindow", "macwindow.svg"},
+    {"magnifyingglass", "magnifyingglass.svg"},
+    {"play.square", "play.square.svg"},
+    {"trash", "trash.svg"},
+    {"xmark", "xmark.svg"},
+    {"xmark.circle", "xmark.circle.svg"},
+};
+
+QSvgRenderer* rendererFor(const QString& path) {
+    static QHash<QString, std::shared_ptr<QSvgRenderer>> renderers;
+    auto found = renderers.find(path);
+    if (found == renderers.end()) {
+        found = renderers.insert(path, std::make_shared<QSvgRenderer>(path));
+    }
+    return found.value()->isValid() ? found.value().get() : nullptr;
+}
+
+} // namespace
+
+std::optional<QString> symbolIconPath(QStringView name) {
+    for (const SymbolIcon& icon : symbolIcons) {
+        if (name == QLatin1String(icon.name)) {
+            return QStringLiteral(":/icons/") + QLatin1String(icon.file);
+        }
+    }
+    return std::nullopt;
+}
+
+void paintSymbol(QPainter& painter, const QRectF& rect, QStringView name, const QColor& color) {
+    std::optional<QString> path = symbolIconPath(name);
+    if (!path || rect.isEmpty() || color.alpha() == 0) {
+        return;
+    }
+    QSvgRenderer* renderer = rendererFor(*path);
+    if (!renderer) {
+        return;
+    }
+    // Drawn into an image of the device's pixels, then every drawn pixel takes the tint.
+    const qreal ratio = painter.device() ? painter.device()->devicePixelRatioF() : 1.0;
+    QImage image((rect.size() * ratio).toSize().expandedTo(QSize(1, 1)), QImage::Format_ARGB32_Premultiplied);
+    image.setDevicePixelRatio(ratio);
+    image.fill(Qt::transparent);
+    {
+        QPainter imagePainter(&image);
+        imagePainter.setRenderHint(QPainter::Antialiasing);
+        renderer->render(&imagePainter, QRectF(QPointF(0, 0), rect.size()));
+        imagePainter.setCompositionMode(QPainter::CompositionMode_SourceIn);
+        imagePainter.fillRect(QRectF(QPointF(0, 0), rect.size()), color);
+    }
+    painter.drawImage(rect.topLeft(), image);
+}
+
+} // namespace mivo

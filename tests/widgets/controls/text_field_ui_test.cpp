@@ -1,0 +1,72 @@
+#include "widgets/controls/text_field.h"
+
+#include <QHBoxLayout>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QSignalSpy>
+#include <QTest>
+#include <gtest/gtest.h>
+
+namespace mivo {
+namespace {
+
+struct TextFieldUiTest : ::testing::Test {
+    QWidget window;
+    QHBoxLayout* layout = new QHBoxLayout(&window);
+    int submitted = 0;
+    AutomationTextField* field = new AutomationTextField({.placeholder = "Search",
+                                                          .leadingSystemName = "magnifyingglass",
+                                                          .showsClearButton = true,
+                                                          .onSubmit = [this] {
+                                                              ++submitted;
+                                                          }});
+    QPushButton* button = new QPushButton("Elsewhere");
+
+    void SetUp() override {
+        layout->addWidget(field);
+        layout->addWidget(button);
+        window.resize(400, 60);
+        window.show();
+        window.activateWindow();
+        ASSERT_TRUE(QTest::qWaitForWindowActive(&window));
+    }
+};
+
+TEST_F(TextFieldUiTest, IsThirtyOneHighAndTakesTheOfferedWidth) {
+    EXPECT_EQ(field->height(), 31);
+    EXPECT_GT(field->width(), 200);
+    AutomationTextField fixed({.width = 120});
+    EXPECT_EQ(fixed.sizeHint(), QSize(120, 31));
+}
+
+TEST_F(TextFieldUiTest, APressOutsideEndsEditingAndStillReachesWhatItHit) {
+    QSignalSpy clicked(button, &QPushButton::clicked);
+    QTest::mouseClick(field, Qt::LeftButton, {}, QPoint(15, 15)); // the leading icon
+    ASSERT_TRUE(field->isFocused());
+    EXPECT_TRUE(field->lineEdit()->hasFocus());
+    EXPECT_TRUE(field->focusDismissMonitor().isActive());
+    QTest::keyClicks(field->lineEdit(), "abc");
+    QTest::keyClick(field->lineEdit(), Qt::Key_Return);
+    EXPECT_EQ(submitted, 1);
+
+    QTest::mouseClick(button, Qt::LeftButton);
+    EXPECT_EQ(clicked.count(), 1);
+    EXPECT_FALSE(field->lineEdit()->hasFocus());
+    QCoreApplication::processEvents();
+    EXPECT_FALSE(field->isFocused());
+    EXPECT_FALSE(field->focusDismissMonitor().isActive());
+    EXPECT_EQ(field->text(), "abc");
+}
+
+TEST_F(TextFieldUiTest, ClearButtonEmptiesTheTextAndKeepsTheFocus) {
+    field->setFocused(true);
+    field->setText("query");
+    const QRectF clear = *TextFieldLayout::make(field->width(), true, true, true, false).clearButton;
+    QTest::mouseClick(field, Qt::LeftButton, {}, clear.center().toPoint());
+    EXPECT_EQ(field->text(), "");
+    EXPECT_TRUE(field->isFocused());
+    EXPECT_TRUE(field->focusDismissMonitor().isActive());
+}
+
+} // namespace
+} // namespace mivo
