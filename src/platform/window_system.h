@@ -2,6 +2,7 @@
 
 #include <QList>
 #include <QObject>
+#include <QRect>
 #include <QString>
 #include <optional>
 
@@ -14,6 +15,10 @@ struct DesktopWindow {
     /// The process that owns the window, 0 when unknown.
     qint64 processIdentifier = 0;
     QString title;
+    /// The window's own area (without the window manager's frame) in desktop pixels.
+    QRect frame;
+    /// Minimized (iconified, hidden by the window manager).
+    bool minimized = false;
 
     friend bool operator==(const DesktopWindow&, const DesktopWindow&) = default;
 };
@@ -33,7 +38,8 @@ public:
     virtual std::optional<quint64> activeWindow() const = 0;
 
 signals:
-    /// A window appeared, closed, moved in the stacking order or changed its title.
+    /// A window appeared, closed, moved in the stacking order, changed its title, moved,
+    /// was resized, minimized or restored.
     void windowsChanged();
     /// Another window (or none) is active.
     void activeWindowChanged();

@@ -1,5 +1,6 @@
 #include "engine/common_variables/common_variable_source.h"
 
+#include "engine/common_variables/clipboard_text_mirror.h"
 #include "platform/audio_system.h"
 #include "platform/clock.h"
 #include "platform/network_monitor.h"
@@ -27,8 +28,7 @@ QString fromIcu(const icu::UnicodeString& text) {
 /// A level of 0 to 1 as a whole percentage, halves away from zero.
 qint64 percent(double level) { return std::lround(level * 100.0); }
 
-/// The frontmost application's keys: its reference (name, identifier and path, each trimmed
-/// and left out when empty), its name and its identifier ("" when unknown).
+/// The frontmost application's keys, from its payload.
 std::optional<RuleComponentValue> frontmostApplicationValue(const QString& key, const Workspace* workspace) {
     if (workspace == nullptr) {
         return std::nullopt;
@@ -37,26 +37,30 @@ std::optional<RuleComponentValue> frontmostApplicationValue(const QString& key, 
     if (!process) {
         return std::nullopt;
     }
-    const QList<RunningApplication> applications = workspace->runningApplications();
-    const auto found =
-        std::find_if(applications.begin(), applications.end(),
-                     [&](const RunningApplication& a) { return a.processIdentifier == *process; });
-    if (found == applications.end()) {
+    const std::optional<RunningApplication> found = runningApplication(*workspace, *process);
+    if (!found) {
         return std::nullopt;
     }
-    const auto trimmed = [](const std::optional<QString>& text) {
-        const QString value = text.value_or(QString()).trimmed();
-        return value.isEmpty() ? std::nullopt : std::optional(value);
-    };
-    if (key == u"common.frontmost-app-name") {
-        return RuleComponentValue::string(found->localizedName.value_or(QString()));
-    }
-    if (key == u"common.frontmost-bundle-id") {
-        return RuleComponentValue::string(found->bundleIdentifier.value_or(QString()));
-    }
-    return RuleComponentValue::application(RuleApplicationReference{
-        trimmed(found->localizedName), trimmed(found->bundleIdentifier), trimmed(found->bundlePath)});
+    const RuleComponentValue::Dictionary payload = applicationPayloadValues(*found);
+    const QString entry = key == u"common.frontmost-app-name"    ? QStringLiteral("appName")
+                          : key == u"common.frontmost-bundle-id" ? QStringLiteral("bundleID")
+                                                                 : QStringLiteral("application");
+    const auto value = payload.find(entry);
+    return value == payload.end() ? std::nullopt : std::optional(value->second);
 }
+
+bool isWindowKey(const QString& key, const QString& prefix) {
+    if (!key.startsWith(prefix)) {
+        return false;
+    }
+    const QStringView rest = QStringView(key).mid(prefix.size());
+    return rest.isEmpty() || rest == u"-title" || rest == u"-x" || rest == u"-y" || rest == u"-width" ||
+           rest == u"-height";
+}
+
+const QString kFocusedWindowPrefix = QStringLiteral("common.focused-window");
+const QString kPreviousWindowPrefix = QStringLiteral("common.previously-focused-window");
+const QString kClipboardKey = QStringLiteral("common.clipboard-text");
 
 std::optional<RuleComponentValue> audioValue(const QString& key, const AudioSystem* audio) {
     const std::optional<AudioState> state = audio != nullptr ? audio->state() : std::nullopt;
@@ -109,6 +113,31 @@ std::optional<RuleComponentValue> networkValue(const QString& key, const Network
 }
 
 } // namespace
+
+std::optional<QDateTime> localStartOfDay(const QDateTime& moment, const QTimeZone& zone, int daysAhead) {
+    UErrorCode status = U_ZERO_ERROR;
+    // Takes ownership of the zone. One calendar per call: ICU calendars are not thread-safe.
+    icu::GregorianCalendar calendar(
+        icu::TimeZone::createTimeZone(icu::UnicodeString::fromUTF8(zone.id().toStdString())), status);
+    if (U_FAILURE(status)) {
+        return std::nullopt;
+    }
+    calendar.setTime(UDate(moment.toMSecsSinceEpoch()), status);
+    calendar.setSkippedWallTimeOption(UCAL_WALLTIME_NEXT_VALID);
+    calendar.setRepeatedWallTimeOption(UCAL_WALLTIME_FIRST);
+    if (daysAhead != 0) {
+        calendar.add(UCAL_DATE, daysAhead, status);
+    }
+    calendar.set(UCAL_HOUR_OF_DAY, 0);
+    calendar.set(UCAL_MINUTE, 0);
+    calendar.set(UCAL_SECOND, 0);
+    calendar.set(UCAL_MILLISECOND, 0);
+    const UDate start = calendar.getTime(status);
+    if (U_FAILURE(status)) {
+        return std::nullopt;
+    }
+    return QDateTime::fromMSecsSinceEpoch(qint64(start), Qt::UTC);
+}
 
 RuleComponentValue::Dictionary commonDateTimeValues(const QDateTime& moment, const QTimeZone& zone,
                                                     const QString& localeName) {
@@ -168,25 +197,50 @@ RuleComponentValue::Dictionary commonDateTimeValues(const QDateTime& moment, con
         values.emplace(QStringLiteral("common.current-week-number"), RuleComponentValue::integer(*week));
     }
 
-    // The start of the day; where midnight does not exist (a zone that springs forward at
-    // midnight), the first time that does.
-    calendar.setSkippedWallTimeOption(UCAL_WALLTIME_NEXT_VALID);
-    calendar.set(UCAL_HOUR_OF_DAY, 0);
-    calendar.set(UCAL_MINUTE, 0);
-    calendar.set(UCAL_SECOND, 0);
-    calendar.set(UCAL_MILLISECOND, 0);
-    UErrorCode dayStatus = U_ZERO_ERROR;
-    const UDate startOfDay = calendar.getTime(dayStatus);
-    if (U_SUCCESS(dayStatus)) {
-        values.emplace(QStringLiteral("common.current-date"),
-                       RuleComponentValue::date(QDateTime::fromMSecsSinceEpoch(qint64(startOfDay), Qt::UTC)));
+    if (const std::optional<QDateTime> startOfDay = localStartOfDay(moment, zone)) {
+        values.emplace(QStringLiteral("common.current-date"), RuleComponentValue::date(*startOfDay));
     }
     return values;
 }
 
-PlatformCommonVariableSource::PlatformCommonVariableSource(const Platform& platform, QString localeName)
+std::optional<RuleComponentValue> commonWindowValue(const QString& key, const QString& prefix,
+                                                    const ApplicationWindowSnapshot& window) {
+    const QStringView rest = QStringView(key).mid(prefix.size());
+    if (rest.isEmpty()) {
+        return window.payloadValues();
+    }
+    if (rest == u"-title") {
+        return RuleComponentValue::string(window.windowTitle);
+    }
+    if (rest == u"-x") {
+        return RuleComponentValue::number(window.frame.x);
+    }
+    if (rest == u"-y") {
+        return RuleComponentValue::number(window.frame.y);
+    }
+    if (rest == u"-width") {
+        return RuleComponentValue::number(window.frame.width);
+    }
+    if (rest == u"-height") {
+        return RuleComponentValue::number(window.frame.height);
+    }
+    return std::nullopt;
+}
+
+PlatformCommonVariableSource::PlatformCommonVariableSource(const Platform& platform, QString localeName,
+                                                           const FocusedWindowHistoryStore* history,
+                                                           ClipboardTextMirror* clipboard)
     : m_platform(platform)
-    , m_localeName(localeName.isEmpty() ? RuleBackupCalendar::system().localeName() : std::move(localeName)) {
+    , m_localeName(localeName.isEmpty() ? RuleBackupCalendar::system().localeName() : std::move(localeName))
+    , m_history(history)
+    , m_clipboard(clipboard) {}
+
+QCoro::Task<std::optional<RuleComponentValue>> PlatformCommonVariableSource::read(QString key,
+                                                                                  QDateTime moment) const {
+    if (key == kClipboardKey && m_clipboard != nullptr) {
+        co_return RuleComponentValue::string(co_await m_clipboard->currentText());
+    }
+    co_return value(key, moment);
 }
 
 std::optional<RuleComponentValue> PlatformCommonVariableSource::value(const QString& key,
@@ -223,6 +277,19 @@ std::optional<RuleComponentValue> PlatformCommonVariableSource::value(const QStr
     if (key == u"common.frontmost-application" || key == u"common.frontmost-app-name" ||
         key == u"common.frontmost-bundle-id") {
         return frontmostApplicationValue(key, m_platform.workspace);
+    }
+    if (isWindowKey(key, kFocusedWindowPrefix)) {
+        const auto window =
+            ApplicationWindowSnapshot::focusedWindow(m_platform.windows, m_platform.workspace);
+        return window ? commonWindowValue(key, kFocusedWindowPrefix, *window) : std::nullopt;
+    }
+    if (isWindowKey(key, kPreviousWindowPrefix)) {
+        const auto window = m_history != nullptr ? m_history->previousSnapshot() : std::nullopt;
+        return window ? commonWindowValue(key, kPreviousWindowPrefix, *window) : std::nullopt;
+    }
+    if (key == kClipboardKey) {
+        return m_clipboard != nullptr ? std::optional(RuleComponentValue::string(m_clipboard->text()))
+                                      : std::nullopt;
     }
     if (key == u"common.connected-display-count") {
         const auto screens = m_platform.screens != nullptr ? m_platform.screens->screens() : std::nullopt;

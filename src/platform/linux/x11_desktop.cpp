@@ -45,6 +45,7 @@ enum Atom {
     wmWindowTypeDialog,
     wmState,
     wmStateSkipTaskbar,
+    wmStateHidden,
     atomCount
 };
 
@@ -60,7 +61,8 @@ constexpr std::array<const char*, atomCount> kAtomNames = {"_NET_CLIENT_LIST",
                                                            "_NET_WM_WINDOW_TYPE_NORMAL",
                                                            "_NET_WM_WINDOW_TYPE_DIALOG",
                                                            "_NET_WM_STATE",
-                                                           "_NET_WM_STATE_SKIP_TASKBAR"};
+                                                           "_NET_WM_STATE_SKIP_TASKBAR",
+                                                           "_NET_WM_STATE_HIDDEN"};
 
 QList<quint32> cardinals(const PropertyReply& reply) {
     QList<quint32> values;
@@ -174,6 +176,7 @@ private:
             bool stacking = false;
             bool active = false;
             QSet<quint32> changed;
+            QSet<quint32> moved;
             bool any = false;
             while (xcb_generic_event_t* event = xcb_poll_for_event(m_connection)) {
                 any = true;
@@ -185,6 +188,13 @@ private:
                         active = active || notify->atom == m_atoms[activeWindow];
                     } else if (m_windows.contains(notify->window) && isWindowAtom(notify->atom)) {
                         changed.insert(notify->window);
+                    }
+                } else if ((event->response_type & 0x7f) == XCB_CONFIGURE_NOTIFY) {
+                    // Real ones (relative to the frame) and the window manager's synthetic ones
+                    // (relative to the root) alike: the place is read anew.
+                    const auto* notify = reinterpret_cast<const xcb_configure_notify_event_t*>(event);
+                    if (m_windows.contains(notify->window)) {
+                        moved.insert(notify->window);
                     }
                 }
                 std::free(event);
@@ -198,6 +208,8 @@ private:
                 m_clients.clear();
                 m_stacking.clear();
                 m_windows.clear();
+                m_frames.clear();
+                m_minimized.clear();
                 m_processes.clear();
                 m_active = 0;
                 publish();
@@ -219,6 +231,11 @@ private:
             if (!changed.isEmpty()) {
                 readWindows(QList<quint32>(changed.begin(), changed.end()));
             }
+            moved.removeIf(
+                [&](quint32 window) { return !m_windows.contains(window) || changed.contains(window); });
+            if (!moved.isEmpty()) {
+                readFrames(QList<quint32>(moved.begin(), moved.end()));
+            }
             publish();
         }
     }
@@ -239,6 +256,8 @@ private:
         const QList<quint32> clients = cardinals(rootProperty(clientList, XCB_ATOM_WINDOW));
         const QSet<quint32> present(clients.begin(), clients.end());
         m_windows.removeIf([&](const auto& entry) { return !present.contains(entry.key()); });
+        m_frames.removeIf([&](const auto& entry) { return !present.contains(entry.key()); });
+        m_minimized.removeIf([&](const auto& entry) { return !present.contains(entry.key()); });
         QList<quint32> added;
         for (const quint32 window : clients) {
             if (!m_windows.contains(window)) {
@@ -247,7 +266,7 @@ private:
         }
         m_clients = clients;
         // Watch before reading, so that no change falls between the two.
-        const uint32_t mask = XCB_EVENT_MASK_PROPERTY_CHANGE;
+        const uint32_t mask = XCB_EVENT_MASK_PROPERTY_CHANGE | XCB_EVENT_MASK_STRUCTURE_NOTIFY;
         for (const quint32 window : added) {
             xcb_change_window_attributes(m_connection, window, XCB_CW_EVENT_MASK, &mask);
         }
@@ -326,6 +345,28 @@ private:
                 m_processes.insert(window.processIdentifier, readProcessDetails(window.processIdentifier));
             }
             m_windows.insert(window.id, window);
+            m_minimized[window.id] = states.contains(m_atoms[wmStateHidden]);
+        }
+        readFrames(windows);
+    }
+
+    /// Reads the size and the place on the root window of `windows`, requests pipelined.
+    void readFrames(const QList<quint32>& windows) {
+        QList<std::pair<xcb_get_geometry_cookie_t, xcb_translate_coordinates_cookie_t>> cookies;
+        cookies.reserve(windows.size());
+        for (const quint32 window : windows) {
+            cookies.append({xcb_get_geometry(m_connection, window),
+                            xcb_translate_coordinates(m_connection, window, m_root, 0, 0)});
+        }
+        for (qsizetype index = 0; index < windows.size(); ++index) {
+            const XcbReply<xcb_get_geometry_reply_t> geometry(
+                xcb_get_geometry_reply(m_connection, cookies[index].first, nullptr));
+            const XcbReply<xcb_translate_coordinates_reply_t> place(
+                xcb_translate_coordinates_reply(m_connection, cookies[index].second, nullptr));
+            if (geometry && place) {
+                m_frames[windows[index]] =
+                    QRect(place->dst_x, place->dst_y, geometry->width, geometry->height);
+            }
         }
     }
 
@@ -352,7 +393,8 @@ private:
         }
         for (const quint32 id : std::as_const(order)) {
             const ClientWindow& window = m_windows[id];
-            state.windows.append({window.id, window.processIdentifier, window.title});
+            state.windows.append({window.id, window.processIdentifier, window.title, m_frames.value(id),
+                                  m_minimized.value(id)});
             if (window.processIdentifier <= 0) {
                 continue;
             }
@@ -394,6 +436,8 @@ private:
     QList<quint32> m_stacking;
     quint32 m_active = XCB_WINDOW_NONE;
     QHash<quint32, ClientWindow> m_windows;
+    QHash<quint32, QRect> m_frames;
+    QHash<quint32, bool> m_minimized;
     QHash<qint64, ProcessDetails> m_processes;
     DesktopEntryIndex m_index;
     std::optional<X11DesktopState> m_published;

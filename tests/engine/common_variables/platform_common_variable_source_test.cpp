@@ -4,6 +4,7 @@
 #include "platform/sim/simulated_network_monitor.h"
 #include "platform/sim/simulated_power_source.h"
 #include "platform/sim/simulated_screens.h"
+#include "platform/sim/simulated_window_system.h"
 #include "platform/sim/simulated_workspace.h"
 
 #include <functional>
@@ -19,8 +20,11 @@ struct SimulatedSystem {
     SimulatedNetworkMonitor network;
     SimulatedScreens screens;
     SimulatedWorkspace workspace{clock};
+    SimulatedWindowSystem windows;
+    FocusedWindowHistoryStore history;
     Platform platform{.clock = &clock,
                       .workspace = &workspace,
+                      .windows = &windows,
                       .screens = &screens,
                       .audio = &audio,
                       .power = &power,
@@ -69,7 +73,61 @@ TEST(PlatformCommonVariableSource, SystemKeysFromTheSimulatedServices) {
     const auto noInput = [](SimulatedSystem& s) {
         s.audio.setState(AudioState{endpoint("Speakers", 0.4), {}, {}});
     };
+    const auto focused = [editor](SimulatedSystem& s) {
+        s.workspace.addApplication(editor);
+        s.workspace.setFrontmost(editor.processIdentifier);
+        s.windows.setWindows({{7, 42, QStringLiteral("Notes"), QRect(10, 20, 640, 480), false}});
+        s.windows.setActiveWindow(7);
+    };
+    const auto previous = [editor](SimulatedSystem& s) {
+        s.history.setPreviousSnapshot(ApplicationWindowSnapshot{QStringLiteral("Editor"),
+                                                                QStringLiteral("org.example.Editor"),
+                                                                {},
+                                                                42,
+                                                                QStringLiteral("Old"),
+                                                                QStringLiteral("9"),
+                                                                {1, 2, 3, 4},
+                                                                true});
+    };
+    const auto number = [](double value) {
+        return std::optional(RuleComponentValue::number(value));
+    };
+    RuleComponentValue::Dictionary focusedPayload{
+        {QStringLiteral("application"),
+         RuleComponentValue::application(
+             {QStringLiteral("Editor"), QStringLiteral("org.example.Editor"),
+              QStringLiteral("/usr/share/applications/org.example.Editor.desktop")})},
+        {QStringLiteral("appName"), RuleComponentValue::string(QStringLiteral("Editor"))},
+        {QStringLiteral("bundleID"), RuleComponentValue::string(QStringLiteral(" org.example.Editor\n"))},
+        {QStringLiteral("processID"), RuleComponentValue::integer(42)},
+        {QStringLiteral("windowTitle"), RuleComponentValue::string(QStringLiteral("Notes"))},
+        {QStringLiteral("windowID"), RuleComponentValue::string(QStringLiteral("7"))},
+        {QStringLiteral("windowX"), RuleComponentValue::number(10)},
+        {QStringLiteral("windowY"), RuleComponentValue::number(20)},
+        {QStringLiteral("windowWidth"), RuleComponentValue::number(640)},
+        {QStringLiteral("windowHeight"), RuleComponentValue::number(480)},
+        {QStringLiteral("isMinimized"), RuleComponentValue::boolean(false)},
+    };
     const Case cases[] = {
+        {"focused window", focused, "common.focused-window", RuleComponentValue::dictionary(focusedPayload)},
+        {"focused window title", focused, "common.focused-window-title", text("Notes")},
+        {"focused window x", focused, "common.focused-window-x", number(10)},
+        {"focused window y", focused, "common.focused-window-y", number(20)},
+        {"focused window width", focused, "common.focused-window-width", number(640)},
+        {"focused window height", focused, "common.focused-window-height", number(480)},
+        {"no active window", nothing, "common.focused-window-title", none()},
+        {"active window of no application",
+         [](SimulatedSystem& s) {
+             s.windows.setWindows({{7, 99, QStringLiteral("Stray"), {}, false}});
+             s.windows.setActiveWindow(7);
+         },
+         "common.focused-window", none()},
+        {"previous window without a frontmost application", previous,
+         "common.previously-focused-window-title", text("Old")},
+        {"previous window height", previous, "common.previously-focused-window-height", number(4)},
+        {"no previous window", focused, "common.previously-focused-window-x", none()},
+        {"no clipboard mirror", nothing, "common.clipboard-text", none()},
+        {"unknown window key", focused, "common.focused-window-depth", none()},
         {"unknown key", nothing, "common.no-such-thing", none()},
         {"running applications are not a system key", nothing, "common.running-applications", none()},
         {"volume 0.125", output(0.125), "common.output-volume", integer(13)},
@@ -136,7 +194,7 @@ TEST(PlatformCommonVariableSource, SystemKeysFromTheSimulatedServices) {
     for (const Case& c : cases) {
         SimulatedSystem system;
         c.arrange(system);
-        const PlatformCommonVariableSource source(system.platform, QStringLiteral("en_US"));
+        const PlatformCommonVariableSource source(system.platform, QStringLiteral("en_US"), &system.history);
         EXPECT_EQ(source.value(QString::fromUtf8(c.key), system.clock.now()), c.expected) << c.what;
     }
 }

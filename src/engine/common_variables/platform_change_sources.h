@@ -1,0 +1,41 @@
+#pragma once
+
+#include "engine/common_variables/common_variable_observation_center.h"
+#include "platform/platform.h"
+
+#include <QHash>
+#include <QMetaObject>
+#include <QObject>
+
+namespace mivo {
+
+class FocusedWindowMonitor;
+class WorkspaceApplicationMonitor;
+
+/// The observation centre's monitor families on the platform: application activations from
+/// the workspace monitor, the focused window's changes from its monitor, and the change
+/// signals of the network, power, screens, audio and clipboard services. A family whose
+/// service the platform lacks cannot start. Main thread.
+class PlatformCommonVariableChangeSources final : public QObject, public CommonVariableChangeSources {
+    Q_OBJECT
+
+public:
+    /// Everything given must outlive this object.
+    PlatformCommonVariableChangeSources(const Platform& platform, WorkspaceApplicationMonitor& applications,
+                                        FocusedWindowMonitor& focusedWindow, QObject* parent = nullptr);
+    ~PlatformCommonVariableChangeSources() override;
+
+    QCoro::Task<std::optional<QUuid>> subscribe(CommonVariableFamily family, Handler handler) override;
+    QCoro::Task<void> unsubscribe(CommonVariableFamily family, QUuid token) override;
+
+private:
+    std::optional<QMetaObject::Connection> connectService(CommonVariableFamily family,
+                                                          const Handler& handler);
+
+    Platform m_platform;
+    WorkspaceApplicationMonitor& m_applications;
+    FocusedWindowMonitor& m_focusedWindow;
+    QHash<QUuid, QMetaObject::Connection> m_connections;
+};
+
+} // namespace mivo

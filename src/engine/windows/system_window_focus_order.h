@@ -1,0 +1,131 @@
+#pragma once
+
+#include "engine/common_variables/application_window_snapshot.h"
+#include "platform/clock.h"
+
+#include <QHash>
+#include <QList>
+#include <QMetaObject>
+#include <QObject>
+#include <QSet>
+#include <QUuid>
+#include <optional>
+
+namespace mivo {
+
+class FocusedWindowMonitor;
+class WorkspaceApplicationMonitor;
+
+/// One entry of the window switcher: an application, with one of its windows or without.
+struct WindowSwitcherItem {
+    qint64 processIdentifier = 0;
+    std::optional<ApplicationWindowSnapshot> window;
+
+    friend bool operator==(const WindowSwitcherItem&, const WindowSwitcherItem&) = default;
+};
+
+/// Remembers the order in which the user focused windows and applications, so that the window
+/// switcher lists the most recent first. It learns from the workspace's activations, launches
+/// and terminations, from the window manager's focus reports (the active window, through the
+/// focused-window monitor), from windows appearing and closing, from the stacking order
+/// (which seeds the windows it has not seen focused) and from the switcher's own activations.
+///
+/// Recency is a counter raised for every recorded focus and stored for the window and for its
+/// application; larger is more recent. Right after an application comes forward (0.5 s), only
+/// the first focus report for one of its windows counts; when none came within 0.12 s, the
+/// application's focused window is recorded. Main thread.
+class SystemWindowFocusOrder final : public QObject {
+    Q_OBJECT
+
+public:
+    static constexpr std::chrono::milliseconds kActivationWindow{500};
+    static constexpr std::chrono::milliseconds kActivationCheckDelay{120};
+
+    /// Everything given must outlive the focus order.
+    SystemWindowFocusOrder(Clock& clock, const WindowSystem& windows, const Workspace& workspace,
+                           WorkspaceApplicationMonitor& applications, FocusedWindowMonitor& focusedWindow,
+                           QObject* parent = nullptr);
+    ~SystemWindowFocusOrder() override;
+
+    /// Subscribes to every source, seeds the order from the stacking order and records the
+    /// focused window. A second call does nothing.
+    void start();
+    /// Drops the subscriptions and the transient states; what was learned stays.
+    void stop();
+    bool isStarted() const { return m_started; }
+
+    /// `items`, most recently focused first; items never focused keep their order after the
+    /// others. Forgets everything `items` does not hold.
+    QList<WindowSwitcherItem> sortByFocus(const QList<WindowSwitcherItem>& items);
+    /// The switcher is about to activate `item`: until `recordActivation`, focus reports for
+    /// other windows of its application do not count.
+    void setSelectionIntent(const WindowSwitcherItem& item);
+    /// The switcher activated `item`: it becomes the most recent.
+    void recordActivation(const WindowSwitcherItem& item);
+
+    /// The recency of a window (its id as decimal text) or of an application; none when not
+    /// known.
+    std::optional<quint64> windowRecency(qint64 processIdentifier, const QString& windowIdentifier) const;
+    std::optional<quint64> applicationRecency(qint64 processIdentifier) const;
+
+private:
+    struct WindowIdentity {
+        qint64 processIdentifier = 0;
+        QString windowIdentifier;
+        friend bool operator==(const WindowIdentity&, const WindowIdentity&) = default;
+        friend size_t qHash(const WindowIdentity& identity, size_t seed = 0) {
+            return qHashMulti(seed, identity.processIdentifier, identity.windowIdentifier);
+        }
+    };
+    struct ActivationState {
+        qint64 processIdentifier = 0;
+        Clock::Duration expiresAt{};
+        bool recordedWindow = false;
+    };
+    struct SelectionIntent {
+        qint64 processIdentifier = 0;
+        std::optional<WindowIdentity> window;
+    };
+
+    void applicationActivated(const RunningApplication& application);
+    void applicationTerminated(const RunningApplication& application);
+    void checkActivatedApplication(qint64 processIdentifier);
+    void recordFocusedWindowSnapshot(const ApplicationWindowSnapshot& snapshot);
+    void recordWindowFocus(qint64 processIdentifier, const QString& windowIdentifier);
+    void handleWindowFocused(quint64 window);
+    void handleWindowDestroyed(quint64 window);
+    void windowsChanged();
+    void flushPendingFocus();
+    void scheduleRefresh();
+    void performRefresh();
+    void refreshWindowOwnership(bool seeding);
+    void registerItemWindows(const QList<WindowSwitcherItem>& items);
+    quint64 recencyRank(const WindowSwitcherItem& item) const;
+    bool isRunning(qint64 processIdentifier) const;
+    std::optional<ApplicationWindowSnapshot> focusedWindowOf(qint64 processIdentifier) const;
+
+    Clock& m_clock;
+    const WindowSystem& m_windows;
+    const Workspace& m_workspace;
+    WorkspaceApplicationMonitor& m_applications;
+    FocusedWindowMonitor& m_focusedWindow;
+
+    QList<QUuid> m_workspaceTokens;
+    std::optional<QUuid> m_focusedWindowToken;
+    QMetaObject::Connection m_windowsConnection;
+    bool m_started = false;
+    bool m_refreshPending = false;
+    quint64 m_sequence = 0;
+    QHash<WindowIdentity, quint64> m_windowRecency;
+    QHash<qint64, quint64> m_applicationRecency;
+    QHash<quint64, qint64> m_windowOwners;
+    QSet<quint64> m_seededWindows;
+    QList<quint64> m_pendingFocusedWindows;
+    /// The windows as last seen, to tell which appeared or closed.
+    QSet<quint64> m_knownWindows;
+    std::optional<ActivationState> m_activation;
+    std::optional<SelectionIntent> m_intent;
+    ClockTimer m_activationCheck;
+};
+
+} // namespace mivo
