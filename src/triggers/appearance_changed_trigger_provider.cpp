@@ -21,9 +21,9 @@ QString AppearanceChangedTriggerProvider::currentAppearance() const {
 QCoro::Task<TriggerObservation> AppearanceChangedTriggerProvider::startObserving() {
     m_lastAppearance = currentAppearance();
     // The watch lives in the provider and ends before it, so `this` stays valid in the slot.
-    co_return TriggerObservation::connection(QObject::connect(&m_appearance, &Appearance::darkAppearanceChanged,
-                                                              &m_appearance,
-                                                              [this](bool) { handleAppearanceChange(); }));
+    co_return TriggerObservation::connection(
+        QObject::connect(&m_appearance, &Appearance::darkAppearanceChanged, &m_appearance,
+                         [this](bool) { handleAppearanceChange(); }));
 }
 
 void AppearanceChangedTriggerProvider::handleAppearanceChange() {

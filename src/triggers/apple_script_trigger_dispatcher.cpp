@@ -11,7 +11,8 @@ void holdTrigger(std::deque<AppleScriptTriggerInvocation>& list, AppleScriptTrig
     }
 }
 
-void AppleScriptTriggerDispatcher::registerProvider(const std::shared_ptr<AppleScriptTriggerProvider>& provider) {
+void AppleScriptTriggerDispatcher::registerProvider(
+    const std::shared_ptr<AppleScriptTriggerProvider>& provider) {
     if (!provider || provider->isShutDown()) {
         return;
     }

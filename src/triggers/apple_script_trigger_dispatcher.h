@@ -24,7 +24,8 @@ struct AppleScriptTriggerInvocation {
     /// The calling process, when known; logged with the trigger.
     std::optional<qint64> callerProcessID;
 
-    friend bool operator==(const AppleScriptTriggerInvocation&, const AppleScriptTriggerInvocation&) = default;
+    friend bool operator==(const AppleScriptTriggerInvocation&,
+                           const AppleScriptTriggerInvocation&) = default;
 };
 
 /// Routes script commands to the provider of their trigger key. One object, made by the

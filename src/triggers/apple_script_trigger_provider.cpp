@@ -5,16 +5,17 @@
 namespace mivo {
 
 std::shared_ptr<AppleScriptTriggerProvider>
-AppleScriptTriggerProvider::make(RuleComponentKey componentKey, std::shared_ptr<AppleScriptTriggerDispatcher> dispatcher,
+AppleScriptTriggerProvider::make(RuleComponentKey componentKey,
+                                 std::shared_ptr<AppleScriptTriggerDispatcher> dispatcher,
                                  const Clock& clock) {
     auto provider = std::make_shared<AppleScriptTriggerProvider>(std::move(componentKey), dispatcher, clock);
     dispatcher->registerProvider(provider);
     return provider;
 }
 
-AppleScriptTriggerProvider::AppleScriptTriggerProvider(RuleComponentKey componentKey,
-                                                       std::shared_ptr<AppleScriptTriggerDispatcher> dispatcher,
-                                                       const Clock& clock)
+AppleScriptTriggerProvider::AppleScriptTriggerProvider(
+    RuleComponentKey componentKey, std::shared_ptr<AppleScriptTriggerDispatcher> dispatcher,
+    const Clock& clock)
     : TriggerProviderSkeleton(std::move(componentKey), clock)
     , m_dispatcher(std::move(dispatcher)) {}
 
@@ -57,14 +58,16 @@ void AppleScriptTriggerProvider::deliver(const AppleScriptTriggerInvocation& inv
     // The script's entries first, qualified, then the two fixed entries over them: a script key
     // that qualifies to "parameter" or "payload" loses to the command's own.
     RuleComponentValue::Dictionary payload = qualifyPayloadKeys(invocation.payload, componentKey());
-    payload.insert_or_assign(prefix + QStringLiteral("parameter"), RuleComponentValue::string(invocation.parameter));
-    payload.insert_or_assign(prefix + QStringLiteral("payload"), RuleComponentValue::dictionary(invocation.payload));
+    payload.insert_or_assign(prefix + QStringLiteral("parameter"),
+                             RuleComponentValue::string(invocation.parameter));
+    payload.insert_or_assign(prefix + QStringLiteral("payload"),
+                             RuleComponentValue::dictionary(invocation.payload));
     RuleLoggerDetails details;
     if (invocation.callerProcessID) {
         details.insert_or_assign(
             QStringLiteral("caller"),
-            RuleLoggerLoggedValue::object(
-                {{QStringLiteral("processID"), RuleLoggerLoggedValue::integer(*invocation.callerProcessID)}}));
+            RuleLoggerLoggedValue::object({{QStringLiteral("processID"),
+                                            RuleLoggerLoggedValue::integer(*invocation.callerProcessID)}}));
     }
     // One moment for every event of the invocation.
     emitOccurrence(payload, details, {}, clock().now());

@@ -17,12 +17,12 @@ namespace mivo {
 class AppleScriptTriggerProvider final : public TriggerProviderSkeleton {
 public:
     /// Makes the provider and registers it with `dispatcher`, which it keeps.
-    static std::shared_ptr<AppleScriptTriggerProvider> make(RuleComponentKey componentKey,
-                                                            std::shared_ptr<AppleScriptTriggerDispatcher> dispatcher,
-                                                            const Clock& clock);
+    static std::shared_ptr<AppleScriptTriggerProvider>
+    make(RuleComponentKey componentKey, std::shared_ptr<AppleScriptTriggerDispatcher> dispatcher,
+         const Clock& clock);
 
-    AppleScriptTriggerProvider(RuleComponentKey componentKey, std::shared_ptr<AppleScriptTriggerDispatcher> dispatcher,
-                               const Clock& clock);
+    AppleScriptTriggerProvider(RuleComponentKey componentKey,
+                               std::shared_ptr<AppleScriptTriggerDispatcher> dispatcher, const Clock& clock);
 
     QCoro::Task<void> update(RuleTriggerSubscriptionKeySet subscriptions) override;
     /// Drops what it holds, leaves the dispatcher (later commands are held there) and

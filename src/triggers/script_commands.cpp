@@ -91,10 +91,10 @@ RuleComponentValue scriptCommandValue(const QJsonValue& value) {
 }
 
 AppleScriptTriggerInvocation scriptTriggerInvocation(const ScriptCommand& command) {
-    return AppleScriptTriggerInvocation{
-        scriptTriggerKey(command.kind), command.parameter,
-        command.payload.isObject() ? dictionaryOf(command.payload.toObject()) : RuleComponentValue::Dictionary{},
-        command.callerProcessID};
+    return AppleScriptTriggerInvocation{scriptTriggerKey(command.kind), command.parameter,
+                                        command.payload.isObject() ? dictionaryOf(command.payload.toObject())
+                                                                   : RuleComponentValue::Dictionary{},
+                                        command.callerProcessID};
 }
 
 ScriptCommandListener::CommandHandler

@@ -24,6 +24,7 @@ AppleScriptTriggerInvocation scriptTriggerInvocation(const ScriptCommand& comman
 /// The listener's handler for script commands: each accepted command is dispatched on a later
 /// turn of the main loop (the caller is answered first and never waits for a rule), in the
 /// order received. Commands after the dispatcher is gone are dropped.
-ScriptCommandListener::CommandHandler scriptCommandHandler(const std::shared_ptr<AppleScriptTriggerDispatcher>& dispatcher);
+ScriptCommandListener::CommandHandler
+scriptCommandHandler(const std::shared_ptr<AppleScriptTriggerDispatcher>& dispatcher);
 
 } // namespace mivo

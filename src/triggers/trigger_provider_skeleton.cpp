@@ -68,10 +68,10 @@ QCoro::Task<void> TriggerProviderSkeleton::shutdown() {
     co_return;
 }
 
-void TriggerProviderSkeleton::emitOccurrence(const RuleComponentValue::Dictionary& payload,
-                                             const RuleLoggerDetails& details,
-                                             const std::function<bool(const RuleTriggerSubscriptionKey&)>& matches,
-                                             const std::optional<QDateTime>& timestamp) {
+void TriggerProviderSkeleton::emitOccurrence(
+    const RuleComponentValue::Dictionary& payload, const RuleLoggerDetails& details,
+    const std::function<bool(const RuleTriggerSubscriptionKey&)>& matches,
+    const std::optional<QDateTime>& timestamp) {
     // Built before any is yielded: a reader resumes inline from `yield` and may hand this
     // provider a new set before the loop would be done with the old one.
     std::vector<RuleTriggerEvent> events;
@@ -79,8 +79,8 @@ void TriggerProviderSkeleton::emitOccurrence(const RuleComponentValue::Dictionar
         if (matches && !matches(key)) {
             continue;
         }
-        events.push_back(RuleTriggerEvent::make(m_componentKey, key, timestamp.value_or(m_clock.now()), payload,
-                                                details));
+        events.push_back(
+            RuleTriggerEvent::make(m_componentKey, key, timestamp.value_or(m_clock.now()), payload, details));
     }
     const auto stream = m_stream;
     for (RuleTriggerEvent& event : events) {

@@ -13,7 +13,9 @@ namespace mivo {
 
 class Clock;
 
-/// A running watch of the platform: ends when destroyed (or reset). Move only.
+/// A running watch of the platform: ends when destroyed (or reset). Move only. A provider's
+/// watch may end as the provider is destroyed, after the provider's own members: the stop
+/// function touches only what it holds itself.
 class TriggerObservation final {
 public:
     TriggerObservation() = default;

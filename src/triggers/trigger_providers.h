@@ -15,6 +15,7 @@ struct Platform;
 /// fire. Providers keep the platform's services, which must outlive them; the script
 /// providers register with `scriptCommands`, the dispatcher the listener's handler feeds.
 std::vector<std::shared_ptr<RuleTriggerProvider>>
-makeTriggerProviders(const Platform& platform, const std::shared_ptr<AppleScriptTriggerDispatcher>& scriptCommands);
+makeTriggerProviders(const Platform& platform,
+                     const std::shared_ptr<AppleScriptTriggerDispatcher>& scriptCommands);
 
 } // namespace mivo
