@@ -29,7 +29,8 @@ public:
     RuleComponentKey componentKey() const override { return kStepKey; }
     QCoro::Task<RuleActionExecutionResult> execute(RuleActionContext context) const override {
         runs->push_back(Run{context.rule.id, context.event});
-        co_return RuleActionExecutionResult{{}, {}, RuleActionOutcome::succeeded({QStringLiteral("step_done"), {}})};
+        co_return RuleActionExecutionResult{
+            {}, {}, RuleActionOutcome::succeeded({QStringLiteral("step_done"), {}})};
     }
 
     std::shared_ptr<std::vector<Run>> runs = std::make_shared<std::vector<Run>>();
@@ -94,7 +95,8 @@ protected:
         for (const auto& run : runs) {
             ids.append(run.ruleID);
         }
-        std::sort(ids.begin(), ids.end(), [](const QUuid& a, const QUuid& b) { return a.toString() < b.toString(); });
+        std::sort(ids.begin(), ids.end(),
+                  [](const QUuid& a, const QUuid& b) { return a.toString() < b.toString(); });
         return ids;
     }
 
@@ -106,7 +108,8 @@ protected:
     RuleExecutionNotificationCoordinator confirmations{clock, presenter};
     RuleExecutionStatusStore store;
     RuleExecutionStatusUpdateQueue queue{store, hub};
-    std::shared_ptr<AppleScriptTriggerDispatcher> dispatcher = std::make_shared<AppleScriptTriggerDispatcher>();
+    std::shared_ptr<AppleScriptTriggerDispatcher> dispatcher =
+        std::make_shared<AppleScriptTriggerDispatcher>();
     std::shared_ptr<RecordingActionHandler> recorder = std::make_shared<RecordingActionHandler>();
     std::unique_ptr<RuleEngine> engine = makeRuleEngine({platform,
                                                          {recorder},

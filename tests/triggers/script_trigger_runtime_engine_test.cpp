@@ -14,8 +14,10 @@ protected:
 
 TEST_F(ScriptTriggerRuntimeTest, AParameterNamingARuleRunsOnlyThatRule) {
     reload({first, second, disabled});
-    const QString named = QStringLiteral("  ") + first.id.toString(QUuid::WithoutBraces).toLower() + QStringLiteral("\n ");
-    ASSERT_FALSE(sim.scriptCommands.send(QStringLiteral("shell"), named, QStringLiteral("{\"a\": 2.5}"), 321));
+    const QString named =
+        QStringLiteral("  ") + first.id.toString(QUuid::WithoutBraces).toLower() + QStringLiteral("\n ");
+    ASSERT_FALSE(
+        sim.scriptCommands.send(QStringLiteral("shell"), named, QStringLiteral("{\"a\": 2.5}"), 321));
 
     const auto runs = runsAfter(1);
     ASSERT_EQ(runs.size(), 1u);
@@ -23,8 +25,9 @@ TEST_F(ScriptTriggerRuntimeTest, AParameterNamingARuleRunsOnlyThatRule) {
     const auto& values = runs[0].event.payload.values;
     EXPECT_EQ(values.at(QStringLiteral("trigger.script.shell.parameter")), RuleComponentValue::string(named));
     EXPECT_EQ(values.at(QStringLiteral("trigger.script.shell.a")), RuleComponentValue::number(2.5));
-    EXPECT_EQ(runs[0].event.diagnosticDetails.at(QStringLiteral("caller")),
-              RuleLoggerLoggedValue::object({{QStringLiteral("processID"), RuleLoggerLoggedValue::integer(321)}}));
+    EXPECT_EQ(
+        runs[0].event.diagnosticDetails.at(QStringLiteral("caller")),
+        RuleLoggerLoggedValue::object({{QStringLiteral("processID"), RuleLoggerLoggedValue::integer(321)}}));
 }
 
 TEST_F(ScriptTriggerRuntimeTest, AParameterThatIsNoIdRunsEveryEnabledRule) {
@@ -40,11 +43,15 @@ TEST_F(ScriptTriggerRuntimeTest, AParameterThatIsNoIdRunsEveryEnabledRule) {
 TEST_F(ScriptTriggerRuntimeTest, NamedRulesThatDoNotListenDoNotRun) {
     reload({first, second, disabled});
     // The disabled rule by id, then a python command naming a shell rule.
-    ASSERT_FALSE(sim.scriptCommands.send(QStringLiteral("shell"), disabled.id.toString(QUuid::WithoutBraces)));
+    ASSERT_FALSE(
+        sim.scriptCommands.send(QStringLiteral("shell"), disabled.id.toString(QUuid::WithoutBraces)));
     ASSERT_FALSE(sim.scriptCommands.send(QStringLiteral("python"), first.id.toString(QUuid::WithoutBraces)));
     const auto runs = runsAfter(0);
     for (const auto& run : runs) {
-        ADD_FAILURE() << "ran " << (run.ruleID == disabled.id ? "disabled" : run.ruleID == first.id ? "first" : "other")
+        ADD_FAILURE() << "ran "
+                      << (run.ruleID == disabled.id ? "disabled"
+                          : run.ruleID == first.id  ? "first"
+                                                    : "other")
                       << " on " << run.event.componentKey.rawValue().toStdString();
     }
 }
