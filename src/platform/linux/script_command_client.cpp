@@ -11,8 +11,12 @@ namespace mivo {
 
 namespace {
 
-/// The session bus, when one answers within `timeout`. QtDBus's own handshake has no limit,
-/// so the bus is checked first where its address can be.
+const QString kClientConnection = QStringLiteral("mivo-script-command-client");
+
+/// A connection of its own to the session bus, when one answers within `timeout`. QtDBus's own
+/// handshake has no limit, so the bus is checked first where its address can be. Closed by
+/// the caller before the process ends: QtDBus's thread must not handle messages while the
+/// application object goes away.
 std::optional<QDBusConnection> answeringSessionBus(std::chrono::milliseconds timeout) {
     const QByteArray address = qgetenv("DBUS_SESSION_BUS_ADDRESS");
     if (address.isEmpty()) {
@@ -21,8 +25,9 @@ std::optional<QDBusConnection> answeringSessionBus(std::chrono::milliseconds tim
     if (const auto answers = busAnswers(address, timeout); answers && !*answers) {
         return std::nullopt;
     }
-    QDBusConnection bus = QDBusConnection::sessionBus();
+    QDBusConnection bus = QDBusConnection::connectToBus(QDBusConnection::SessionBus, kClientConnection);
     if (!bus.isConnected()) {
+        QDBusConnection::disconnectFromBus(kClientConnection);
         return std::nullopt;
     }
     return bus;
@@ -40,6 +45,8 @@ std::optional<QDBusMessage> callRunningMivo(const QString& method, const QVarian
     call.setArguments(arguments);
     call.setAutoStartService(false);
     QDBusMessage reply = bus->call(call, QDBus::Block, int(timeout.count()));
+    bus.reset();
+    QDBusConnection::disconnectFromBus(kClientConnection);
     if (reply.type() == QDBusMessage::ErrorMessage &&
         reply.errorName() != script_command_bus::kRefusedError &&
         reply.errorName() != script_command_bus::kAccessDeniedError) {
