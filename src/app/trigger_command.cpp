@@ -22,6 +22,13 @@ std::optional<int> runTriggerCommand(int argc, char* argv[]) {
     if (argc < 2 || std::strcmp(argv[1], "trigger") != 0) {
         return std::nullopt;
     }
+    // Callers read one line on standard error: Qt's own chatter (QtDBus warns at times while
+    // a connection closes) stays out of it; what goes wrong is said by `fail`.
+    qInstallMessageHandler([](QtMsgType type, const QMessageLogContext&, const QString& message) {
+        if (type == QtCriticalMsg || type == QtFatalMsg) {
+            std::fprintf(stderr, "mivo trigger: %s\n", message.toLocal8Bit().constData());
+        }
+    });
     // The bus client needs an application object; no window and no event loop turn.
     QCoreApplication application(argc, argv);
     QCommandLineParser parser;
