@@ -54,7 +54,7 @@ protected:
 
 TEST_F(ScriptCommandSystemTest, TheVerbStartsTheNamedRuleWithItsPayloadAndCaller) {
     claim();
-    reload({first, second});
+    arm({first, second});
     const auto result = trigger(
         {QStringLiteral("--kind"), QStringLiteral("shell"), QStringLiteral("--payload"),
          QStringLiteral(R"({"a": 2.5, "b": 3.0, "c": [1, "x"]})"), first.id.toString(QUuid::WithoutBraces)});
@@ -75,7 +75,7 @@ TEST_F(ScriptCommandSystemTest, TheVerbStartsTheNamedRuleWithItsPayloadAndCaller
 
 TEST_F(ScriptCommandSystemTest, PayloadsPastTheBoundsAreRefusedAndRunNothing) {
     claim();
-    reload({first, second});
+    arm({first, second});
     QString deep = QStringLiteral("1");
     for (int level = 0; level < 9; ++level) {
         deep = QStringLiteral("{\"a\":%1}").arg(deep);

@@ -1,15 +1,6 @@
 #pragma once
 
-#include "engine/confirmation/rule_execution_confirmation_presenter.h"
-#include "engine/confirmation/rule_execution_notification_coordinator.h"
-#include "engine/control/rule_control_center.h"
-#include "engine/execution/execution_test_fixture.h"
-#include "engine/runtime/rule_engine.h"
-#include "engine/runtime/rule_runtime.h"
-#include "engine/status/rule_execution_status_store.h"
-#include "engine/status/rule_execution_status_update_queue.h"
-#include "platform/sim/simulated_platform.h"
-#include "shared/system_permissions.h"
+#include "engine/runtime/rule_engine_fixture.h"
 #include "triggers/apple_script_trigger_dispatcher.h"
 #include "triggers/script_commands.h"
 #include "triggers/trigger_providers.h"
@@ -36,31 +27,12 @@ public:
     std::shared_ptr<std::vector<Run>> runs = std::make_shared<std::vector<Run>>();
 };
 
-class SilentPresenter final : public RuleExecutionConfirmationPresenter {
-public:
-    bool hasAvailableScreen() const override { return false; }
-    bool showConfirmation(RuleExecutionConfirmationCard) override { return false; }
-    bool showStatus(const QUuid&, const QUuid&, const QString&, const QString&) override { return false; }
-    void dismiss(const QUuid&) override {}
-};
-
 /// The assembled engine with the application's trigger providers on the simulated desktop and
 /// one recording action; script commands reach it through `dispatcher`.
-class ScriptTriggerEngineFixture : public ExecutionFixture {
+class ScriptTriggerEngineFixture : public RuleEngineFixture {
 protected:
-    Platform platformOnFixtureClock() {
-        Platform platform = sim.platform;
-        platform.clock = &clock;
-        platform.notifications = &hub;
-        return platform;
-    }
-
-    void TearDown() override {
-        TaskProbe<void> probe(engine->runtime().shutdown());
-        EXPECT_TRUE(spin([&] {
-            clock.advance(10ms);
-            return probe.done();
-        }));
+    ScriptTriggerEngineFixture() {
+        engine = makeEngine({recorder}, makeTriggerProviders(platform, dispatcher));
     }
 
     static AutomationRule shellRule(const QString& title, bool enabled = true) {
@@ -70,14 +42,7 @@ protected:
         return rule;
     }
 
-    void reload(const std::vector<AutomationRule>& rules) {
-        TaskProbe<bool> probe(engine->runtime().reload(rules));
-        ASSERT_TRUE(spin([&] {
-            clock.advance(10ms);
-            return probe.done();
-        }));
-        ASSERT_TRUE(probe.value());
-    }
+    void arm(const std::vector<AutomationRule>& rules) { ASSERT_TRUE(reload(rules)); }
 
     /// Runs the loop (time moving on) until `count` runs were recorded, then a little longer
     /// so that a run too many would show.
@@ -100,27 +65,9 @@ protected:
         return ids;
     }
 
-    SimulatedPlatform sim;
-    Platform platform{platformOnFixtureClock()};
-    SystemPermissions permissions{platform};
-    RuleControlCenter controlCenter;
-    SilentPresenter presenter;
-    RuleExecutionNotificationCoordinator confirmations{clock, presenter};
-    RuleExecutionStatusStore store;
-    RuleExecutionStatusUpdateQueue queue{store, hub};
     std::shared_ptr<AppleScriptTriggerDispatcher> dispatcher =
         std::make_shared<AppleScriptTriggerDispatcher>();
     std::shared_ptr<RecordingActionHandler> recorder = std::make_shared<RecordingActionHandler>();
-    std::unique_ptr<RuleEngine> engine = makeRuleEngine({platform,
-                                                         {recorder},
-                                                         makeTriggerProviders(platform, dispatcher),
-                                                         catalog,
-                                                         permissions,
-                                                         controlCenter,
-                                                         logger,
-                                                         queue,
-                                                         confirmations,
-                                                         presenter});
 };
 
 } // namespace mivo::test

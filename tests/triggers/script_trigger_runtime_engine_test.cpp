@@ -13,7 +13,7 @@ protected:
 };
 
 TEST_F(ScriptTriggerRuntimeTest, AParameterNamingARuleRunsOnlyThatRule) {
-    reload({first, second, disabled});
+    arm({first, second, disabled});
     const QString named =
         QStringLiteral("  ") + first.id.toString(QUuid::WithoutBraces).toLower() + QStringLiteral("\n ");
     ASSERT_FALSE(
@@ -31,7 +31,7 @@ TEST_F(ScriptTriggerRuntimeTest, AParameterNamingARuleRunsOnlyThatRule) {
 }
 
 TEST_F(ScriptTriggerRuntimeTest, AParameterThatIsNoIdRunsEveryEnabledRule) {
-    reload({first, second, disabled});
+    arm({first, second, disabled});
     for (const QString& parameter : {QString(), QStringLiteral("not an id")}) {
         ASSERT_FALSE(sim.scriptCommands.send(QStringLiteral("shell"), parameter));
         const auto runs = runsAfter(2);
@@ -41,7 +41,7 @@ TEST_F(ScriptTriggerRuntimeTest, AParameterThatIsNoIdRunsEveryEnabledRule) {
 }
 
 TEST_F(ScriptTriggerRuntimeTest, NamedRulesThatDoNotListenDoNotRun) {
-    reload({first, second, disabled});
+    arm({first, second, disabled});
     // The disabled rule by id, then a python command naming a shell rule.
     ASSERT_FALSE(
         sim.scriptCommands.send(QStringLiteral("shell"), disabled.id.toString(QUuid::WithoutBraces)));
