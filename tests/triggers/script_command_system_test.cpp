@@ -2,6 +2,7 @@
 #include "triggers/script_trigger_engine_fixture.h"
 
 #include <QDBusConnection>
+#include <QDBusConnectionInterface>
 #include <QProcess>
 
 namespace mivo::test {
@@ -97,6 +98,18 @@ TEST_F(ScriptCommandSystemTest, WithoutAListenerTheVerbExitsWithOne) {
     EXPECT_TRUE(result.standardError.contains(QStringLiteral("not running")))
         << result.standardError.toStdString();
     EXPECT_FALSE(sendOpenUrls({}, 5000ms));
+}
+
+TEST_F(ScriptCommandSystemTest, AClaimPastItsBoundIsAbandoned) {
+    TaskProbe<ScriptCommandListener::NameClaim> claiming(listener.claimName(2s));
+    clock.advance(2s);
+    ASSERT_TRUE(claiming.done());
+    EXPECT_EQ(claiming.value(), ScriptCommandListener::NameClaim::unavailable);
+    // The bus coming up afterwards does not take the name behind the caller's back.
+    listener.attachBus(QDBusConnection::sessionBus());
+    detail::spinUntil([] { return false; }, 300ms);
+    EXPECT_FALSE(
+        QDBusConnection::sessionBus().interface()->isServiceRegistered(QStringLiteral("app.mivo.Mivo")));
 }
 
 TEST_F(ScriptCommandSystemTest, OpenUrlsHandsTheLinksOnWithinTheLimits) {

@@ -53,11 +53,14 @@ void DBusScriptCommandListener::attachBus(QDBusConnection bus) {
 
 QCoro::Task<ScriptCommandListener::NameClaim>
 DBusScriptCommandListener::claimName(std::chrono::milliseconds bound) {
+    // A claim past its bound must not go on to take the name behind the caller's back.
+    CancellationSource abandon;
     // Named: GCC 12 destroys temporaries made inside a co_await expression twice.
-    auto claiming = requestName(bound);
+    auto claiming = requestName(bound, abandon.token());
     const std::optional<Clock::Duration> limit = bound;
     auto result = co_await awaitBounded<NameClaim>(std::move(claiming), m_clock, limit);
     if (result.end != WaitEnd::Completed) {
+        abandon.cancel();
         qCWarning(lcScriptCommandBus) << "The session bus did not answer the claim of"
                                       << script_command_bus::kService << "within" << bound.count() << "ms";
         co_return NameClaim::unavailable;
@@ -66,11 +69,11 @@ DBusScriptCommandListener::claimName(std::chrono::milliseconds bound) {
 }
 
 QCoro::Task<ScriptCommandListener::NameClaim>
-DBusScriptCommandListener::requestName(std::chrono::milliseconds bound) {
+DBusScriptCommandListener::requestName(std::chrono::milliseconds bound, CancellationToken abandoned) {
     auto alive = m_alive;
     const auto deadline = m_clock.continuousNow() + bound;
-    auto attached = m_attached.wait();
-    co_await attached;
+    auto attached = m_attached.wait(abandoned);
+    co_await attached; // throws once the claim is abandoned
     if (!*alive) {
         co_return NameClaim::unavailable;
     }
@@ -101,6 +104,15 @@ DBusScriptCommandListener::requestName(std::chrono::milliseconds bound) {
         co_return NameClaim::unavailable;
     }
     const uint answer = reply.arguments().constFirst().toUInt();
+    if (abandoned.isCancelled()) {
+        if (answer == kPrimaryOwner) {
+            auto release = QDBusMessage::createMethodCall(kBusService, kBusPath, kBusInterface,
+                                                          QStringLiteral("ReleaseName"));
+            release << script_command_bus::kService;
+            m_bus->asyncCall(release);
+        }
+        co_return NameClaim::unavailable;
+    }
     if (answer == kPrimaryOwner || answer == kAlreadyOwner) {
         qCInfo(lcScriptCommandBus) << "Listening for script commands as" << script_command_bus::kService;
         co_return NameClaim::obtained;

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "platform/async_event.h"
+#include "platform/cancellation_token.h"
 #include "platform/script_command_listener.h"
 
 #include <QDBusConnection>
@@ -42,7 +43,7 @@ private:
         std::optional<qint64> processID;
     };
 
-    QCoro::Task<NameClaim> requestName(std::chrono::milliseconds bound);
+    QCoro::Task<NameClaim> requestName(std::chrono::milliseconds bound, CancellationToken abandoned);
     QCoro::Task<Caller> identify(QString sender);
     QCoro::Task<void> answerTrigger(QDBusMessage call, QString kind, QString parameter, QString payload);
     QCoro::Task<void> answerOpenUrls(QDBusMessage call, QStringList urls);
