@@ -26,6 +26,8 @@ packages=(
   libgtest-dev libgmock-dev libbenchmark-dev zlib1g-dev
   # Stand-ins for system services (timedated, UPower, NetworkManager) on a private bus
   python3-dbusmock
+  # A second program calling Mivo's own bus service in the script-command tests
+  python3-dbus
   # A sound server for the audio tests
   pulseaudio
   # The test desktop: a virtual X server, a window manager, a private session bus, X tools

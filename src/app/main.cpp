@@ -1,4 +1,5 @@
 #include "app/application.h"
+#include "app/trigger_command.h"
 #include "platform/bus_start.h"
 #include "platform/display_check.h"
 #include "platform/termination_signals.h"
@@ -9,6 +10,11 @@
 int main(int argc, char* argv[]) {
     // Before anything slow: a SIGTERM during start-up must still end through the quit path.
     mivo::installTerminationSignalHandlers();
+
+    // `mivo trigger ...` talks to the running instance and needs no display.
+    if (const auto exitCode = mivo::runTriggerCommand(argc, argv)) {
+        return *exitCode;
+    }
 
     // Qt aborts without a display; say what is wrong instead.
     if (const auto problem = mivo::x11DisplayProblem()) {

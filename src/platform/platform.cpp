@@ -5,6 +5,7 @@
 #include "platform/clock.h"
 #include "platform/input_injector.h"
 #include "platform/linux/bus_connections.h"
+#include "platform/linux/dbus_script_command_listener.h"
 #include "platform/linux/file_settings.h"
 #include "platform/linux/linux_input_sources.h"
 #include "platform/linux/linux_network_monitor.h"
@@ -73,6 +74,7 @@ struct PlatformHost::Services {
     std::unique_ptr<AudioSystem> audio;
     std::unique_ptr<PowerSource> power;
     std::unique_ptr<NetworkMonitor> network;
+    std::unique_ptr<ScriptCommandListener> scriptCommands;
 };
 
 PlatformHost::PlatformHost(PlatformBackend backend)
@@ -146,6 +148,12 @@ PlatformHost::PlatformHost(PlatformBackend backend)
         // The simulated desktop still runs in a real session, whose bus Qt's tray check uses.
         s.buses = std::make_unique<BusConnections>(*s.clock);
     }
+    // A session service, not a desktop one: the simulated desktop takes commands on the bus too.
+    auto scriptCommands = std::make_unique<DBusScriptCommandListener>(*s.clock);
+    s.buses->whenConnected(
+        BusConnections::Bus::Session, scriptCommands.get(),
+        [listener = scriptCommands.get()](QDBusConnection bus) { listener->attachBus(bus); });
+    s.scriptCommands = std::move(scriptCommands);
     s.notifications = std::make_unique<NotificationHub>();
     m_platform.clock = s.clock.get();
     m_platform.settings = s.settings.get();
@@ -163,6 +171,7 @@ PlatformHost::PlatformHost(PlatformBackend backend)
     m_platform.audio = s.audio.get();
     m_platform.power = s.power.get();
     m_platform.network = s.network.get();
+    m_platform.scriptCommands = s.scriptCommands.get();
 }
 
 PlatformHost::~PlatformHost() = default;

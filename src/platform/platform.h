@@ -24,6 +24,7 @@ class Screens;
 class AudioSystem;
 class PowerSource;
 class NetworkMonitor;
+class ScriptCommandListener;
 
 /// The system services, built once by the composition root and handed to code by
 /// constructor injection. Pointers are owned by the PlatformHost that made them.
@@ -45,6 +46,9 @@ struct Platform {
     AudioSystem* audio = nullptr;
     PowerSource* power = nullptr;
     NetworkMonitor* network = nullptr;
+    /// Script commands and link hand-overs from other programs; the name is claimed by the
+    /// composition.
+    ScriptCommandListener* scriptCommands = nullptr;
 };
 
 enum class PlatformBackend { Linux, Simulated };

@@ -11,6 +11,7 @@
 #include "platform/sim/simulated_permission_probe.h"
 #include "platform/sim/simulated_power_source.h"
 #include "platform/sim/simulated_screens.h"
+#include "platform/sim/simulated_script_command_listener.h"
 #include "platform/sim/simulated_script_host.h"
 #include "platform/sim/simulated_window_system.h"
 #include "platform/sim/simulated_workspace.h"
@@ -33,6 +34,7 @@ struct SimulatedPlatform {
     SimulatedAudioSystem audio;
     SimulatedPowerSource power;
     SimulatedNetworkMonitor network;
+    SimulatedScriptCommandListener scriptCommands;
     Platform platform{.clock = &clock,
                       .settings = &settings,
                       .notifications = &hub,
@@ -45,7 +47,8 @@ struct SimulatedPlatform {
                       .screens = &screens,
                       .audio = &audio,
                       .power = &power,
-                      .network = &network};
+                      .network = &network,
+                      .scriptCommands = &scriptCommands};
 };
 
 } // namespace mivo

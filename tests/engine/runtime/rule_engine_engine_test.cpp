@@ -1,16 +1,5 @@
-#include "engine/confirmation/rule_execution_confirmation_presenter.h"
-#include "engine/confirmation/rule_execution_notification_coordinator.h"
-#include "engine/control/rule_control_center.h"
-#include "engine/execution/execution_test_fixture.h"
-#include "engine/runtime/rule_engine.h"
-#include "engine/runtime/rule_runtime.h"
-#include "engine/status/rule_execution_status_store.h"
-#include "engine/status/rule_execution_status_update_queue.h"
+#include "engine/runtime/rule_engine_fixture.h"
 #include "engine/triggers/simulated_trigger_provider.h"
-#include "platform/sim/simulated_platform.h"
-#include "shared/error_reporter.h"
-#include "shared/recording_telemetry_clients.h"
-#include "shared/system_permissions.h"
 
 #include <gtest/gtest.h>
 
@@ -20,32 +9,10 @@ namespace {
 const char* const kLayout = "trigger.system.display-layout-changed";
 const char* const kAppearance = "trigger.system.appearance-changed";
 
-class SilentPresenter final : public RuleExecutionConfirmationPresenter {
-public:
-    bool hasAvailableScreen() const override { return false; }
-    bool showConfirmation(RuleExecutionConfirmationCard) override { return false; }
-    bool showStatus(const QUuid&, const QUuid&, const QString&, const QString&) override { return false; }
-    void dismiss(const QUuid&) override {}
-};
-
-/// The assembled engine with no action handlers and one simulated provider, on the fixture's
-/// clock and logger and the simulated desktop's permissions and workspace.
-class RuleEngineTest : public ExecutionFixture {
+/// The assembled engine with no action handlers and one simulated provider.
+class RuleEngineTest : public RuleEngineFixture {
 protected:
-    Platform platformOnFixtureClock() {
-        Platform platform = sim.platform;
-        platform.clock = &clock;
-        platform.notifications = &hub;
-        return platform;
-    }
-
-    void TearDown() override {
-        TaskProbe<void> probe(engine->runtime().shutdown());
-        EXPECT_TRUE(spin([&] {
-            clock.advance(10ms);
-            return probe.done();
-        }));
-    }
+    void SetUp() override { engine = makeEngine({}, {layout}); }
 
     static RuleComponentInstance trigger(const char* key) {
         return instanceOf(RuleComponentKey(QString::fromLatin1(key)));
@@ -56,40 +23,14 @@ protected:
         return rule;
     }
 
-    SimulatedPlatform sim;
-    Platform platform{platformOnFixtureClock()};
-    SystemPermissions permissions{platform};
-    RuleControlCenter controlCenter;
-    SilentPresenter presenter;
-    RuleExecutionNotificationCoordinator confirmations{clock, presenter};
-    RuleExecutionStatusStore store;
-    RuleExecutionStatusUpdateQueue queue{store, hub};
-    CrashReportTracker tracker{
-        std::make_unique<RecordingCrashReportClient>(std::make_shared<RecordedCrashReports>())};
-    ErrorReporter errors{tracker};
     std::shared_ptr<SimulatedTriggerProvider> layout =
         std::make_shared<SimulatedTriggerProvider>(QString::fromLatin1(kLayout), clock);
-    std::unique_ptr<RuleEngine> engine = makeRuleEngine({platform,
-                                                         {},
-                                                         {layout},
-                                                         catalog,
-                                                         permissions,
-                                                         controlCenter,
-                                                         logger,
-                                                         queue,
-                                                         confirmations,
-                                                         presenter,
-                                                         errors});
 };
 
 TEST_F(RuleEngineTest, KeysWithoutHandlerOrProviderFailWithTheirCodes) {
     const AutomationRule handled = ruleOn(kLayout);
     const AutomationRule unprovided = ruleOn(kAppearance);
-    TaskProbe<bool> reload(engine->runtime().reload({handled, unprovided}));
-    ASSERT_TRUE(spin([&] {
-        clock.advance(10ms);
-        return reload.done();
-    }));
+    reload({handled, unprovided});
 
     const auto statuses = engine->runtime().statuses();
     EXPECT_FALSE(statuses[unprovided.id].isListening);

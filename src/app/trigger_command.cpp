@@ -1,0 +1,69 @@
+#include "app/trigger_command.h"
+
+#include "platform/script_command_listener.h"
+
+#include <QCommandLineParser>
+#include <QCoreApplication>
+#include <cstdio>
+#include <cstring>
+
+namespace mivo {
+
+namespace {
+
+int fail(const QString& message) {
+    std::fprintf(stderr, "mivo trigger: %s\n", message.toLocal8Bit().constData());
+    return 1;
+}
+
+} // namespace
+
+std::optional<int> runTriggerCommand(int argc, char* argv[]) {
+    if (argc < 2 || std::strcmp(argv[1], "trigger") != 0) {
+        return std::nullopt;
+    }
+    // Callers read one line on standard error: Qt's own chatter (QtDBus warns at times while
+    // a connection closes) stays out of it; what goes wrong is said by `fail`.
+    qInstallMessageHandler([](QtMsgType type, const QMessageLogContext&, const QString& message) {
+        if (type == QtCriticalMsg || type == QtFatalMsg) {
+            std::fprintf(stderr, "mivo trigger: %s\n", message.toLocal8Bit().constData());
+        }
+    });
+    // The bus client needs an application object; no window and no event loop turn.
+    QCoreApplication application(argc, argv);
+    QCommandLineParser parser;
+    parser.setApplicationDescription(
+        QStringLiteral("Starts the rules whose script trigger matches the kind."));
+    const QCommandLineOption kindOption(
+        QStringLiteral("kind"), QStringLiteral("shell, python or apple-script."), QStringLiteral("kind"));
+    const QCommandLineOption payloadOption(
+        QStringLiteral("payload"), QStringLiteral("A JSON object for the rule."), QStringLiteral("json"));
+    parser.addOption(kindOption);
+    parser.addOption(payloadOption);
+    parser.addPositionalArgument(QStringLiteral("trigger"), QStringLiteral("The verb."));
+    parser.addPositionalArgument(QStringLiteral("parameter"), QStringLiteral("A rule's id, or any text."),
+                                 QStringLiteral("[parameter]"));
+    if (!parser.parse(QCoreApplication::arguments())) {
+        return fail(parser.errorText());
+    }
+    const QStringList positional = parser.positionalArguments();
+    if (positional.size() > 2) {
+        return fail(QStringLiteral("Give at most one parameter."));
+    }
+    if (!parser.isSet(kindOption)) {
+        return fail(QStringLiteral("Give --kind shell, python or apple-script."));
+    }
+    const auto kind = scriptCommandKindFromName(parser.value(kindOption));
+    if (!kind) {
+        return fail(QStringLiteral("Unknown kind “%1”; use shell, python or apple-script.")
+                        .arg(parser.value(kindOption)));
+    }
+    const QString parameter = positional.size() == 2 ? positional.at(1) : QString();
+    const auto result = sendScriptCommand(*kind, parameter, parser.value(payloadOption));
+    if (result.status != ScriptCommandSendResult::Status::delivered) {
+        return fail(result.message);
+    }
+    return 0;
+}
+
+} // namespace mivo

@@ -1,0 +1,222 @@
+#include "platform/linux/dbus_script_command_listener.h"
+
+#include "platform/bounded_wait.h"
+#include "platform/clock.h"
+#include "platform/linux/script_command_bus.h"
+
+#include <QDBusError>
+#include <QDBusPendingCall>
+#include <QLoggingCategory>
+#include <qcoro/qcorodbus.h>
+#include <unistd.h>
+
+Q_LOGGING_CATEGORY(lcScriptCommandBus, "mivo.platform.script-commands")
+
+namespace mivo {
+
+namespace {
+
+const QString kBusService = QStringLiteral("org.freedesktop.DBus");
+const QString kBusPath = QStringLiteral("/org/freedesktop/DBus");
+const QString kBusInterface = QStringLiteral("org.freedesktop.DBus");
+/// A question to the bus daemon about a caller; it answers at once unless it is stuck.
+constexpr int kCallerQuestionTimeoutMs = 10'000;
+/// RequestName's flag: fail rather than wait in the queue behind the owner.
+constexpr uint kDoNotQueue = 0x4;
+constexpr uint kPrimaryOwner = 1;
+constexpr uint kAlreadyOwner = 4;
+
+QString callerText(const std::optional<qint64>& processID) {
+    return processID ? QStringLiteral("process %1").arg(*processID) : QStringLiteral("an unknown process");
+}
+
+} // namespace
+
+DBusScriptCommandListener::DBusScriptCommandListener(Clock& clock, QObject* parent)
+    : ScriptCommandListener(parent)
+    , m_clock(clock) {}
+
+DBusScriptCommandListener::~DBusScriptCommandListener() {
+    *m_alive = false;
+    if (m_bus && m_exported) {
+        m_bus->unregisterObject(script_command_bus::kPath);
+    }
+}
+
+void DBusScriptCommandListener::attachBus(QDBusConnection bus) {
+    if (m_bus || !bus.isConnected()) {
+        return;
+    }
+    m_bus = std::move(bus);
+    m_attached.set();
+}
+
+QCoro::Task<ScriptCommandListener::NameClaim>
+DBusScriptCommandListener::claimName(std::chrono::milliseconds bound) {
+    // A claim past its bound must not go on to take the name behind the caller's back.
+    CancellationSource abandon;
+    // Named: GCC 12 destroys temporaries made inside a co_await expression twice.
+    auto claiming = requestName(bound, abandon.token());
+    const std::optional<Clock::Duration> limit = bound;
+    auto result = co_await awaitBounded<NameClaim>(std::move(claiming), m_clock, limit);
+    if (result.end != WaitEnd::Completed) {
+        abandon.cancel();
+        qCWarning(lcScriptCommandBus) << "The session bus did not answer the claim of"
+                                      << script_command_bus::kService << "within" << bound.count() << "ms";
+        co_return NameClaim::unavailable;
+    }
+    co_return *result.value;
+}
+
+QCoro::Task<ScriptCommandListener::NameClaim>
+DBusScriptCommandListener::requestName(std::chrono::milliseconds bound, CancellationToken abandoned) {
+    auto alive = m_alive;
+    const auto deadline = m_clock.continuousNow() + bound;
+    auto attached = m_attached.wait(abandoned);
+    co_await attached; // throws once the claim is abandoned
+    if (!*alive) {
+        co_return NameClaim::unavailable;
+    }
+    if (!m_exported) {
+        // Exported before the name is ours, so that the first call after the claim finds it.
+        m_exported = m_bus->registerObject(script_command_bus::kPath, script_command_bus::kInterface, this,
+                                           QDBusConnection::ExportScriptableSlots);
+        if (!m_exported) {
+            qCWarning(lcScriptCommandBus)
+                << "Cannot export the script-command object:" << m_bus->lastError().message();
+            co_return NameClaim::unavailable;
+        }
+    }
+    auto request =
+        QDBusMessage::createMethodCall(kBusService, kBusPath, kBusInterface, QStringLiteral("RequestName"));
+    request << script_command_bus::kService << kDoNotQueue;
+    const auto remaining =
+        std::chrono::duration_cast<std::chrono::milliseconds>(deadline - m_clock.continuousNow());
+    const QDBusPendingCall call = m_bus->asyncCall(request, std::max<int>(1, int(remaining.count())));
+    auto finished = qCoro(call).waitForFinished();
+    const QDBusMessage reply = co_await finished;
+    if (!*alive) {
+        co_return NameClaim::unavailable;
+    }
+    if (reply.type() != QDBusMessage::ReplyMessage || reply.arguments().isEmpty()) {
+        qCWarning(lcScriptCommandBus) << "Cannot claim" << script_command_bus::kService
+                                      << "on the session bus:" << reply.errorMessage();
+        co_return NameClaim::unavailable;
+    }
+    const uint answer = reply.arguments().constFirst().toUInt();
+    if (abandoned.isCancelled()) {
+        if (answer == kPrimaryOwner) {
+            auto release = QDBusMessage::createMethodCall(kBusService, kBusPath, kBusInterface,
+                                                          QStringLiteral("ReleaseName"));
+            release << script_command_bus::kService;
+            m_bus->asyncCall(release);
+        }
+        co_return NameClaim::unavailable;
+    }
+    if (answer == kPrimaryOwner || answer == kAlreadyOwner) {
+        qCInfo(lcScriptCommandBus) << "Listening for script commands as" << script_command_bus::kService;
+        co_return NameClaim::obtained;
+    }
+    qCInfo(lcScriptCommandBus) << script_command_bus::kService << "is held by another process";
+    co_return NameClaim::heldElsewhere;
+}
+
+void DBusScriptCommandListener::Trigger(const QString& kind, const QString& parameter,
+                                        const QString& payload) {
+    if (!calledFromDBus()) {
+        return;
+    }
+    setDelayedReply(true);
+    // Runs on by itself; the call is answered when the caller is known.
+    [[maybe_unused]] auto answering = answerTrigger(message(), kind, parameter, payload);
+}
+
+void DBusScriptCommandListener::OpenUrls(const QStringList& urls) {
+    if (!calledFromDBus()) {
+        return;
+    }
+    setDelayedReply(true);
+    [[maybe_unused]] auto answering = answerOpenUrls(message(), urls);
+}
+
+QCoro::Task<DBusScriptCommandListener::Caller> DBusScriptCommandListener::identify(QString sender) {
+    auto alive = m_alive;
+    auto userQuestion = QDBusMessage::createMethodCall(kBusService, kBusPath, kBusInterface,
+                                                       QStringLiteral("GetConnectionUnixUser"));
+    userQuestion << sender;
+    auto processQuestion = QDBusMessage::createMethodCall(kBusService, kBusPath, kBusInterface,
+                                                          QStringLiteral("GetConnectionUnixProcessID"));
+    processQuestion << sender;
+    // Both asked at once; the daemon answers in order.
+    const QDBusPendingCall userCall = m_bus->asyncCall(userQuestion, kCallerQuestionTimeoutMs);
+    const QDBusPendingCall processCall = m_bus->asyncCall(processQuestion, kCallerQuestionTimeoutMs);
+    auto userFinished = qCoro(userCall).waitForFinished();
+    const QDBusMessage userReply = co_await userFinished;
+    auto processFinished = qCoro(processCall).waitForFinished();
+    const QDBusMessage processReply = co_await processFinished;
+    Caller caller;
+    if (!*alive) {
+        co_return caller;
+    }
+    if (userReply.type() == QDBusMessage::ReplyMessage && !userReply.arguments().isEmpty()) {
+        caller.userID = userReply.arguments().constFirst().toUInt();
+    }
+    if (processReply.type() == QDBusMessage::ReplyMessage && !processReply.arguments().isEmpty()) {
+        caller.processID = qint64(processReply.arguments().constFirst().toUInt());
+    }
+    co_return caller;
+}
+
+bool DBusScriptCommandListener::admit(const QDBusMessage& call, const Caller& caller) {
+    if (caller.userID && *caller.userID == ::getuid()) {
+        return true;
+    }
+    qCWarning(lcScriptCommandBus).noquote()
+        << "Refused a" << call.member() << "call from" << callerText(caller.processID) << "of"
+        << (caller.userID ? QStringLiteral("user %1").arg(*caller.userID)
+                          : QStringLiteral("an unknown user"));
+    m_bus->send(call.createErrorReply(script_command_bus::kAccessDeniedError,
+                                      QStringLiteral("Only the user running Mivo may call it.")));
+    return false;
+}
+
+QCoro::Task<void> DBusScriptCommandListener::answerTrigger(QDBusMessage call, QString kind, QString parameter,
+                                                           QString payload) {
+    auto alive = m_alive;
+    auto identifying = identify(call.service());
+    const Caller caller = co_await identifying;
+    if (!*alive || !admit(call, caller)) {
+        co_return;
+    }
+    auto reading = readScriptCommand(kind, parameter, payload);
+    if (!reading.command) {
+        qCWarning(lcScriptCommandBus).noquote()
+            << "Refused a script command from" << callerText(caller.processID) + ":" << reading.refusal;
+        m_bus->send(call.createErrorReply(script_command_bus::kRefusedError, reading.refusal));
+        co_return;
+    }
+    reading.command->callerProcessID = caller.processID;
+    qCDebug(lcScriptCommandBus).noquote()
+        << "Accepted a script command of kind" << kind << "from" << callerText(caller.processID);
+    m_bus->send(call.createReply());
+    deliverCommand(std::move(*reading.command));
+}
+
+QCoro::Task<void> DBusScriptCommandListener::answerOpenUrls(QDBusMessage call, QStringList urls) {
+    auto alive = m_alive;
+    auto identifying = identify(call.service());
+    const Caller caller = co_await identifying;
+    if (!*alive || !admit(call, caller)) {
+        co_return;
+    }
+    if (const auto refusal = openUrlsRefusal(urls)) {
+        qCWarning(lcScriptCommandBus).noquote()
+            << "Refused links from" << callerText(caller.processID) + ":" << *refusal;
+        m_bus->send(call.createErrorReply(script_command_bus::kRefusedError, *refusal));
+        co_return;
+    }
+    m_bus->send(call.createReply());
+    deliverOpenUrls(std::move(urls));
+}
+
+} // namespace mivo

@@ -1,0 +1,80 @@
+#include "platform/linux/bus_probe.h"
+#include "platform/linux/script_command_bus.h"
+#include "platform/script_command_listener.h"
+
+#include <QDBusConnection>
+#include <QDBusError>
+#include <QDBusMessage>
+#include <QtGlobal>
+
+namespace mivo {
+
+namespace {
+
+const QString kClientConnection = QStringLiteral("mivo-script-command-client");
+
+/// A connection of its own to the session bus, when one answers within `timeout`. QtDBus's own
+/// handshake has no limit, so the bus is checked first where its address can be. Closed by
+/// the caller before the process ends: QtDBus's thread must not handle messages while the
+/// application object goes away.
+std::optional<QDBusConnection> answeringSessionBus(std::chrono::milliseconds timeout) {
+    const QByteArray address = qgetenv("DBUS_SESSION_BUS_ADDRESS");
+    if (address.isEmpty()) {
+        return std::nullopt;
+    }
+    if (const auto answers = busAnswers(address, timeout); answers && !*answers) {
+        return std::nullopt;
+    }
+    QDBusConnection bus = QDBusConnection::connectToBus(QDBusConnection::SessionBus, kClientConnection);
+    if (!bus.isConnected()) {
+        QDBusConnection::disconnectFromBus(kClientConnection);
+        return std::nullopt;
+    }
+    return bus;
+}
+
+/// Calls `method` on the running Mivo; its answer, or nothing when no Mivo answered.
+std::optional<QDBusMessage> callRunningMivo(const QString& method, const QVariantList& arguments,
+                                            std::chrono::milliseconds timeout) {
+    auto bus = answeringSessionBus(timeout);
+    if (!bus) {
+        return std::nullopt;
+    }
+    auto call = QDBusMessage::createMethodCall(script_command_bus::kService, script_command_bus::kPath,
+                                               script_command_bus::kInterface, method);
+    call.setArguments(arguments);
+    call.setAutoStartService(false);
+    QDBusMessage reply = bus->call(call, QDBus::Block, int(timeout.count()));
+    bus.reset();
+    QDBusConnection::disconnectFromBus(kClientConnection);
+    if (reply.type() == QDBusMessage::ErrorMessage &&
+        reply.errorName() != script_command_bus::kRefusedError &&
+        reply.errorName() != script_command_bus::kAccessDeniedError) {
+        // No owner, no object, or no answer in time: no Mivo that takes calls.
+        return std::nullopt;
+    }
+    return reply;
+}
+
+} // namespace
+
+ScriptCommandSendResult sendScriptCommand(ScriptCommandKind kind, const QString& parameter,
+                                          const QString& payloadText, std::chrono::milliseconds timeout) {
+    const auto reply = callRunningMivo(script_command_bus::kTriggerMethod,
+                                       {scriptCommandKindName(kind), parameter, payloadText}, timeout);
+    if (!reply) {
+        return {ScriptCommandSendResult::Status::notRunning,
+                QStringLiteral("Mivo is not running on the session bus.")};
+    }
+    if (reply->type() == QDBusMessage::ErrorMessage) {
+        return {ScriptCommandSendResult::Status::refused, reply->errorMessage()};
+    }
+    return {ScriptCommandSendResult::Status::delivered, {}};
+}
+
+bool sendOpenUrls(const QStringList& urls, std::chrono::milliseconds timeout) {
+    const auto reply = callRunningMivo(script_command_bus::kOpenUrlsMethod, {urls}, timeout);
+    return reply.has_value();
+}
+
+} // namespace mivo

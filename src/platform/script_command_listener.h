@@ -1,0 +1,133 @@
+#pragma once
+
+#include <QJsonValue>
+#include <QObject>
+#include <QString>
+#include <QStringList>
+#include <chrono>
+#include <functional>
+#include <optional>
+#include <qcoro/qcorotask.h>
+
+namespace mivo {
+
+/// The kinds of script command; `scriptCommandKindName` gives what callers pass for each.
+enum class ScriptCommandKind { appleScript, python, shell };
+
+/// "apple-script", "python" or "shell".
+QString scriptCommandKindName(ScriptCommandKind kind);
+/// The kind a caller's name means; nothing for any other text (names are exact).
+std::optional<ScriptCommandKind> scriptCommandKindFromName(const QString& name);
+
+/// What other programs may hand over, checked before anything is accepted.
+struct ScriptCommandLimits {
+    /// The payload's JSON text, in UTF-8 bytes.
+    static constexpr qsizetype maxPayloadBytes = 64 * 1024;
+    /// Nested arrays and objects, the outermost counting as one.
+    static constexpr int maxPayloadDepth = 8;
+    static constexpr qsizetype maxOpenUrls = 16;
+    /// Each link, in UTF-8 bytes.
+    static constexpr qsizetype maxUrlBytes = 8 * 1024;
+};
+
+/// A payload text read against the limits: `value` when accepted (undefined for an empty
+/// text: no payload), else `refusal`, one English sentence for the caller.
+struct ScriptCommandPayloadReading {
+    std::optional<QJsonValue> value;
+    QString refusal;
+};
+ScriptCommandPayloadReading readScriptCommandPayload(const QString& text);
+
+/// Why a list of links is refused, or nothing when it may be opened.
+std::optional<QString> openUrlsRefusal(const QStringList& urls);
+
+/// One accepted script command.
+struct ScriptCommand {
+    ScriptCommandKind kind = ScriptCommandKind::shell;
+    /// The caller's parameter as given (usually a rule's id); empty when none.
+    QString parameter;
+    /// The parsed payload, within the limits; undefined when none was given. Any JSON value:
+    /// what a payload that is no object means is the receiver's to decide.
+    QJsonValue payload;
+    /// The calling process, as the bus names it; nothing when the bus did not tell.
+    std::optional<qint64> callerProcessID;
+};
+
+/// A call read against the rules: `command` when accepted (its caller not yet set), else
+/// `refusal`, one English sentence for the caller.
+struct ScriptCommandReading {
+    std::optional<ScriptCommand> command;
+    QString refusal;
+};
+ScriptCommandReading readScriptCommand(const QString& kindName, const QString& parameter,
+                                       const QString& payloadText);
+
+/// Receives script commands and link hand-overs from other programs of the same user, as the
+/// owner of the well-known name "app.mivo.Mivo" on the user's session bus. Calls from another
+/// user, payloads past `ScriptCommandLimits`, payloads that are no JSON, unknown kinds and
+/// link lists past the limits are refused; the caller learns that and nothing is handed on.
+///
+/// The composition sets both handlers, then claims the name. Main thread only; handlers are
+/// called on it, after the call was answered.
+class ScriptCommandListener : public QObject {
+    Q_OBJECT
+public:
+    using CommandHandler = std::function<void(ScriptCommand)>;
+    /// An empty list asks to open the main window.
+    using OpenUrlsHandler = std::function<void(QStringList)>;
+
+    enum class NameClaim {
+        /// This process owns the name now.
+        obtained,
+        /// Another process holds it (a running Mivo).
+        heldElsewhere,
+        /// No session bus, or it did not answer within the bound.
+        unavailable,
+    };
+
+    using QObject::QObject;
+
+    void setCommandHandler(CommandHandler handler) { m_commandHandler = std::move(handler); }
+    void setOpenUrlsHandler(OpenUrlsHandler handler) { m_openUrlsHandler = std::move(handler); }
+
+    /// Claims the name without queueing for it and says how that went. Never blocks the
+    /// calling thread; waits for the bus and its answer for at most `bound`.
+    virtual QCoro::Task<NameClaim> claimName(std::chrono::milliseconds bound = std::chrono::seconds(10)) = 0;
+
+protected:
+    /// Hands an accepted call on; dropped (with a log line) while no handler is set.
+    void deliverCommand(ScriptCommand command);
+    void deliverOpenUrls(QStringList urls);
+
+private:
+    CommandHandler m_commandHandler;
+    OpenUrlsHandler m_openUrlsHandler;
+};
+
+/// What a short-lived process got back from a running Mivo.
+struct ScriptCommandSendResult {
+    enum class Status {
+        /// The command was accepted.
+        delivered,
+        /// No Mivo answered on the session bus (or there is none).
+        notRunning,
+        /// Mivo refused the command; `message` says why.
+        refused,
+    };
+    Status status = Status::notRunning;
+    /// One English sentence for everything but `delivered`.
+    QString message;
+};
+
+/// Sends one script command to the running Mivo on the session bus and waits for its answer
+/// for at most `timeout`. Blocking: for short-lived processes without an event loop window
+/// (the command-line verb). Needs a QCoreApplication.
+ScriptCommandSendResult sendScriptCommand(ScriptCommandKind kind, const QString& parameter,
+                                          const QString& payloadText,
+                                          std::chrono::milliseconds timeout = std::chrono::seconds(10));
+
+/// Hands links (none: open the main window) to the running Mivo; whether one answered (it
+/// refuses a list past the limits). Blocking, like `sendScriptCommand`.
+bool sendOpenUrls(const QStringList& urls, std::chrono::milliseconds timeout = std::chrono::seconds(10));
+
+} // namespace mivo

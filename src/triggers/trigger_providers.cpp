@@ -1,0 +1,25 @@
+#include "triggers/trigger_providers.h"
+
+#include "platform/platform.h"
+#include "triggers/appearance_changed_trigger_provider.h"
+#include "triggers/apple_script_trigger_provider.h"
+#include "triggers/script_commands.h"
+
+namespace mivo {
+
+std::vector<std::shared_ptr<RuleTriggerProvider>>
+makeTriggerProviders(const Platform& platform,
+                     const std::shared_ptr<AppleScriptTriggerDispatcher>& scriptCommands) {
+    const Clock& clock = *platform.clock;
+    std::vector<std::shared_ptr<RuleTriggerProvider>> providers;
+    providers.push_back(std::make_shared<AppearanceChangedTriggerProvider>(*platform.appearance, clock));
+    // The AppleScript trigger is armed only where the platform runs AppleScript; its provider
+    // exists everywhere, so such a command is routed like the others and finds no rule.
+    for (const auto kind :
+         {ScriptCommandKind::appleScript, ScriptCommandKind::python, ScriptCommandKind::shell}) {
+        providers.push_back(AppleScriptTriggerProvider::make(scriptTriggerKey(kind), scriptCommands, clock));
+    }
+    return providers;
+}
+
+} // namespace mivo

@@ -1,0 +1,146 @@
+#include "platform/linux/dbus_script_command_listener.h"
+#include "triggers/script_trigger_engine_fixture.h"
+
+#include <QDBusConnection>
+#include <QDBusConnectionInterface>
+#include <QProcess>
+
+namespace mivo::test {
+namespace {
+
+/// The engine with the real listener on the test's private session bus; `mivo trigger` runs as
+/// a child process.
+class ScriptCommandSystemTest : public ScriptTriggerEngineFixture {
+protected:
+    struct VerbResult {
+        int exitCode = -1;
+        QString standardError;
+        qint64 pid = 0;
+    };
+
+    void SetUp() override {
+        if (!QDBusConnection::sessionBus().isConnected()) {
+            GTEST_SKIP() << "no session bus";
+        }
+        listener.setCommandHandler(scriptCommandHandler(dispatcher));
+    }
+
+    void claim() {
+        listener.attachBus(QDBusConnection::sessionBus());
+        ASSERT_EQ(runTask(listener.claimName()), ScriptCommandListener::NameClaim::obtained);
+    }
+
+    /// Runs the verb while this process's loop answers it and the engine's time moves on.
+    VerbResult trigger(const QStringList& arguments) {
+        QProcess process;
+        process.start(QStringLiteral(MIVO_BINARY), QStringList{QStringLiteral("trigger")} + arguments);
+        VerbResult result;
+        EXPECT_TRUE(process.waitForStarted(5000));
+        result.pid = process.processId();
+        EXPECT_TRUE(detail::spinUntil(
+            [&] {
+                clock.advance(1ms);
+                return process.state() == QProcess::NotRunning;
+            },
+            15000ms));
+        result.exitCode = process.exitStatus() == QProcess::NormalExit ? process.exitCode() : -1;
+        result.standardError = QString::fromUtf8(process.readAllStandardError());
+        return result;
+    }
+
+    DBusScriptCommandListener listener{clock};
+    AutomationRule first = shellRule(QStringLiteral("First"));
+    AutomationRule second = shellRule(QStringLiteral("Second"));
+};
+
+TEST_F(ScriptCommandSystemTest, TheVerbStartsTheNamedRuleWithItsPayloadAndCaller) {
+    claim();
+    arm({first, second});
+    const auto result = trigger(
+        {QStringLiteral("--kind"), QStringLiteral("shell"), QStringLiteral("--payload"),
+         QStringLiteral(R"({"a": 2.5, "b": 3.0, "c": [1, "x"]})"), first.id.toString(QUuid::WithoutBraces)});
+    ASSERT_EQ(result.exitCode, 0) << result.standardError.toStdString();
+
+    const auto runs = runsAfter(1);
+    ASSERT_EQ(runs.size(), 1u);
+    EXPECT_EQ(runs[0].ruleID, first.id);
+    const auto& values = runs[0].event.payload.values;
+    EXPECT_EQ(values.at(QStringLiteral("trigger.script.shell.a")), RuleComponentValue::number(2.5));
+    EXPECT_EQ(values.at(QStringLiteral("trigger.script.shell.b")), RuleComponentValue::integer(3));
+    EXPECT_EQ(values.at(QStringLiteral("trigger.script.shell.c")),
+              RuleComponentValue::stringList({QStringLiteral("1"), QStringLiteral("x")}));
+    EXPECT_EQ(runs[0].event.diagnosticDetails.at(QStringLiteral("caller")),
+              RuleLoggerLoggedValue::object(
+                  {{QStringLiteral("processID"), RuleLoggerLoggedValue::integer(result.pid)}}));
+}
+
+TEST_F(ScriptCommandSystemTest, PayloadsPastTheBoundsAreRefusedAndRunNothing) {
+    claim();
+    arm({first, second});
+    QString deep = QStringLiteral("1");
+    for (int level = 0; level < 9; ++level) {
+        deep = QStringLiteral("{\"a\":%1}").arg(deep);
+    }
+    const QString large = QStringLiteral("{\"a\":\"%1\"}").arg(QString(70 * 1024, u'x'));
+    for (const QString& payload : {deep, large, QStringLiteral("{\"a\":")}) {
+        const auto result =
+            trigger({QStringLiteral("--kind"), QStringLiteral("shell"), QStringLiteral("--payload"), payload,
+                     first.id.toString(QUuid::WithoutBraces)});
+        EXPECT_EQ(result.exitCode, 1);
+        EXPECT_EQ(result.standardError.count(u'\n'), 1) << result.standardError.toStdString();
+    }
+    EXPECT_TRUE(runsAfter(0).empty());
+}
+
+TEST_F(ScriptCommandSystemTest, WithoutAListenerTheVerbExitsWithOne) {
+    const auto result = trigger({QStringLiteral("--kind"), QStringLiteral("python"), QStringLiteral("x")});
+    EXPECT_EQ(result.exitCode, 1);
+    EXPECT_TRUE(result.standardError.contains(QStringLiteral("not running")))
+        << result.standardError.toStdString();
+    EXPECT_FALSE(sendOpenUrls({}, 5000ms));
+}
+
+TEST_F(ScriptCommandSystemTest, AClaimPastItsBoundIsAbandoned) {
+    TaskProbe<ScriptCommandListener::NameClaim> claiming(listener.claimName(2s));
+    clock.advance(2s);
+    ASSERT_TRUE(claiming.done());
+    EXPECT_EQ(claiming.value(), ScriptCommandListener::NameClaim::unavailable);
+    // The bus coming up afterwards does not take the name behind the caller's back.
+    listener.attachBus(QDBusConnection::sessionBus());
+    detail::spinUntil([] { return false; }, 300ms);
+    EXPECT_FALSE(
+        QDBusConnection::sessionBus().interface()->isServiceRegistered(QStringLiteral("app.mivo.Mivo")));
+}
+
+TEST_F(ScriptCommandSystemTest, OpenUrlsHandsTheLinksOnWithinTheLimits) {
+    QList<QStringList> received;
+    listener.setOpenUrlsHandler([&](QStringList urls) { received.append(urls); });
+    claim();
+    // Another process calls, as a second start would (the system Python has the bus module).
+    const auto call = [&](int count) {
+        QProcess process;
+        process.start(
+            QStringLiteral("/usr/bin/python3"),
+            {QStringLiteral("-c"),
+             QStringLiteral("import dbus, sys\n"
+                            "bus = dbus.SessionBus()\n"
+                            "mivo = bus.get_object('app.mivo.Mivo', '/app/mivo/Mivo')\n"
+                            "urls = dbus.Array(['mivo://open/x'] * int(sys.argv[1]), signature='s')\n"
+                            "try:\n"
+                            "    mivo.OpenUrls(urls, dbus_interface='app.mivo.Mivo')\n"
+                            "except dbus.DBusException as e:\n"
+                            "    print(e.get_dbus_name())\n"),
+             QString::number(count)});
+        EXPECT_TRUE(detail::spinUntil([&] { return process.state() == QProcess::NotRunning; }, 15000ms));
+        EXPECT_EQ(process.exitCode(), 0) << process.readAllStandardError().toStdString();
+        return QString::fromUtf8(process.readAllStandardOutput()).trimmed();
+    };
+    EXPECT_EQ(call(2), QString());
+    EXPECT_EQ(call(0), QString());
+    EXPECT_EQ(call(17), QStringLiteral("app.mivo.Mivo.Error.Refused"));
+    const QString link = QStringLiteral("mivo://open/x");
+    EXPECT_EQ(received, (QList<QStringList>{{link, link}, {}}));
+}
+
+} // namespace
+} // namespace mivo::test
