@@ -12,7 +12,6 @@
 
 namespace mivo {
 
-
 /// What one run card shows. A status card counts 3 seconds without buttons; the confirmation
 /// card counts 60 with Run and Cancel.
 struct RuleExecutionConfirmationNotificationPresentation {

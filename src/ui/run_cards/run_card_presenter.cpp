@@ -159,8 +159,9 @@ RunCardPresenter::Presentation& RunCardPresenter::present(const QUuid& cardID, c
             if (!shown) {
                 return;
             }
-            const double progress = std::min(1.0, double((m_services.clock.continuousNow() - started).count()) /
-                                                      double(appearingDuration.count()));
+            const double progress =
+                std::min(1.0, double((m_services.clock.continuousNow() - started).count()) /
+                                  double(appearingDuration.count()));
             const double eased = 1 - std::pow(1 - progress, 3);
             shown->window->setWindowOpacity(appearingOpacity + (1 - appearingOpacity) * eased);
             if (slide != 0) {
