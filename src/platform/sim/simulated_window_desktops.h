@@ -6,11 +6,11 @@
 
 namespace mivo {
 
-/// Records the windows it was asked to put on every desktop.
+/// Records the windows it was asked to prepare.
 class SimulatedWindowDesktops final : public WindowDesktops {
 public:
-    void showOnAllDesktops(quint64 window) override { m_windows.append(window); }
-    const QList<quint64>& windowsOnAllDesktops() const { return m_windows; }
+    void prepareFloatingWindow(quint64 window) override { m_windows.append(window); }
+    const QList<quint64>& preparedWindows() const { return m_windows; }
 
 private:
     QList<quint64> m_windows;

@@ -149,7 +149,7 @@ RunCardPresenter::Presentation& RunCardPresenter::present(const QUuid& cardID, c
     window->setGeometry(placed.translated(slide, 0));
     window->setWindowOpacity(appearingOpacity);
     // The desktop goes on the native window before it is mapped.
-    m_services.desktops.showOnAllDesktops(quint64(window->winId()));
+    m_services.desktops.prepareFloatingWindow(quint64(window->winId()));
     window->show();
     const Clock::Duration started = m_services.clock.continuousNow();
     presentation->appearing = m_services.clock.startTimer(

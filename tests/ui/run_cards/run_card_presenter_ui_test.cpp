@@ -79,8 +79,8 @@ TEST_F(RunCardFixture, StatusCardsStackAndAFreedPlaceGoesToTheNextCard) {
     EXPECT_EQ(presenter.window(first)->size(), QSize(424, 145));
 
     // Each window went on every desktop before it was shown, and takes no focus.
-    ASSERT_EQ(desktops.windowsOnAllDesktops().size(), 3);
-    EXPECT_EQ(desktops.windowsOnAllDesktops()[0], quint64(presenter.window(first)->winId()));
+    ASSERT_EQ(desktops.preparedWindows().size(), 3);
+    EXPECT_EQ(desktops.preparedWindows()[0], quint64(presenter.window(first)->winId()));
     const Qt::WindowFlags flags = presenter.window(first)->windowFlags();
     EXPECT_TRUE(flags.testFlags(Qt::Tool | Qt::FramelessWindowHint | Qt::WindowStaysOnTopHint |
                                 Qt::WindowDoesNotAcceptFocus));

@@ -60,7 +60,8 @@ private:
 
 bool waitFor(const std::function<bool()>& done) { return test::detail::spinUntil(done, 5000ms); }
 
-TEST(RunCardWindowSystemTest, AStatusCardIsOnEveryDesktopAboveAtItsPlaceAndLeavesTheFocusAlone) {
+TEST(RunCardWindowSystemTest,
+     AStatusCardIsOnEveryDesktopAboveOutOfTheTaskBarAtItsPlaceAndLeavesTheFocusAlone) {
     test::XtermClient xterm(QStringLiteral("run-card-focus"));
     ASSERT_TRUE(xterm.started());
     ASSERT_TRUE(waitFor([] { return test::activeWindowOnDisplay().value_or(0) != 0; }));
@@ -82,13 +83,16 @@ TEST(RunCardWindowSystemTest, AStatusCardIsOnEveryDesktopAboveAtItsPlaceAndLeave
     Display display;
     const auto id = xcb_window_t(window->winId());
     EXPECT_EQ(display.cardinals(id, "_NET_WM_DESKTOP", XCB_ATOM_CARDINAL), QList<quint32>{0xFFFFFFFF});
-    EXPECT_TRUE(
-        display.cardinals(id, "_NET_WM_STATE", XCB_ATOM_ATOM).contains(display.atom("_NET_WM_STATE_ABOVE")));
     const QPoint expected =
         run_card_placement::cardOrigin(*frame, run_card_placement::cardHeightWithoutButtons, 0) -
         QPoint(FloatingOverlayPanelSurface::margin, FloatingOverlayPanelSurface::margin);
     EXPECT_EQ(display.rootPosition(id), expected);
     EXPECT_EQ(test::activeWindowOnDisplay(), focused);
+    const QList<quint32> states = display.cardinals(id, "_NET_WM_STATE", XCB_ATOM_ATOM);
+    for (const char* state :
+         {"_NET_WM_STATE_ABOVE", "_NET_WM_STATE_SKIP_TASKBAR", "_NET_WM_STATE_SKIP_PAGER"}) {
+        EXPECT_TRUE(states.contains(display.atom(state))) << state;
+    }
 }
 
 } // namespace
