@@ -109,14 +109,8 @@ RuleExecutionConfirmationNotificationView::RuleExecutionConfirmationNotification
     m_message->setText(m_presentation.message);
     m_message->setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Preferred);
     messageRow->addWidget(m_message, 0);
-    AutomationLinkButtonConfiguration link;
-    link.title = appUIString("rule.execution-confirmation.open-rule", "Open Rule");
-    link.action = std::move(openRule);
-    link.fontSize = 12;
-    link.foregroundColor = appPaletteOf(parent).primaryText;
-    link.hoverColor = link.foregroundColor;
-    m_openRule = new AutomationLinkButton(std::move(link), top);
-    messageRow->addWidget(m_openRule, 0);
+    m_messageRow = messageRow;
+    m_openRuleAction = std::move(openRule);
     messageRow->addStretch(1);
     texts->addLayout(messageRow);
     topRow->addLayout(texts, 1);
@@ -199,6 +193,24 @@ void RuleExecutionConfirmationNotificationView::placeProgressLine() {
 
 void RuleExecutionConfirmationNotificationView::applyColours() {
     const AppPalette& palette = appPaletteOf(this);
+    // The link reads in the primary text colour, at rest and hovered; it takes its colours when
+    // made, so a new scheme gets a new link in the same place.
+    if (!m_openRule || m_openRule->configuration().foregroundColor != palette.primaryText) {
+        AutomationLinkButtonConfiguration link;
+        link.title = appUIString("rule.execution-confirmation.open-rule", "Open Rule");
+        link.action = m_openRuleAction;
+        link.fontSize = 12;
+        link.foregroundColor = palette.primaryText;
+        link.hoverColor = palette.primaryText;
+        auto* made = new AutomationLinkButton(std::move(link), m_message->parentWidget());
+        if (m_openRule) {
+            delete m_messageRow->replaceWidget(m_openRule, made);
+            m_openRule->deleteLater();
+        } else {
+            m_messageRow->insertWidget(1, made);
+        }
+        m_openRule = made;
+    }
     setTextColour(m_title, palette.primaryText);
     setTextColour(m_message, palette.secondaryText);
     if (m_countdown) {

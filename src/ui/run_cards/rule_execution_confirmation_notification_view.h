@@ -2,7 +2,9 @@
 
 #include "platform/clock.h"
 #include "widgets/controls/app_toast_view.h"
+#include "widgets/controls/automation_link_button.h"
 
+#include <QHBoxLayout>
 #include <QLabel>
 #include <QPointer>
 #include <QString>
@@ -46,7 +48,7 @@ public:
     QString countdownText() const;
     /// The progress line, null while none is shown.
     AppToastProgressBar* progressLine() const { return m_progress; }
-    QWidget* openRuleLink() const { return m_openRule; }
+    AutomationLinkButton* openRuleLink() const { return m_openRule; }
     QWidget* runButton() const { return m_run; }
     QWidget* cancelButton() const { return m_cancel; }
 
@@ -66,7 +68,9 @@ private:
     QLabel* m_title = nullptr;
     QLabel* m_message = nullptr;
     QLabel* m_countdown = nullptr;
-    QWidget* m_openRule = nullptr;
+    QPointer<AutomationLinkButton> m_openRule;
+    QHBoxLayout* m_messageRow = nullptr;
+    std::function<void()> m_openRuleAction;
     QWidget* m_run = nullptr;
     QWidget* m_cancel = nullptr;
     QPointer<AppToastProgressBar> m_progress;

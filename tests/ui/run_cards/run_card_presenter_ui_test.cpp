@@ -244,6 +244,19 @@ TEST_F(RunCardFixture, TheStoredThemeWinsOverALightSystem) {
         const QUuid shown = status();
         const AppTheme expected = QByteArray(stored) == "dark" ? AppTheme::Dark : AppTheme::Light;
         EXPECT_EQ(appPaletteOf(presenter.view(shown)).scheme, expected) << stored;
+        EXPECT_EQ(presenter.view(shown)->openRuleLink()->configuration().foregroundColor,
+                  appPaletteOf(presenter.view(shown)).primaryText);
         presenter.dismiss(shown);
     }
+
+    // A card that is up follows a change of the stored theme, its link too.
+    settings.setValue(QStringLiteral("appTheme"), QStringLiteral("light"));
+    const QUuid shown = status();
+    settings.setValue(QStringLiteral("appTheme"), QStringLiteral("dark"));
+    runQueuedCalls();
+    const AppPalette& palette = appPaletteOf(presenter.view(shown));
+    EXPECT_EQ(palette.scheme, AppTheme::Dark);
+    QTest::mouseClick(presenter.view(shown)->openRuleLink(), Qt::LeftButton);
+    EXPECT_EQ(presenter.view(shown)->openRuleLink()->configuration().foregroundColor, palette.primaryText);
+    EXPECT_EQ(openedRules, QList<QUuid>{rule});
 }
