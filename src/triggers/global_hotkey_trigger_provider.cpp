@@ -39,7 +39,8 @@ QCoro::Task<void> HotkeyTriggerProvider::update(RuleTriggerSubscriptionKeySet su
         const std::optional<QString> text = subscriptionKey.hotkeyParameter(QStringLiteral("key"));
         const std::optional<RuleHotkey> hotkey = text ? RuleHotkey::fromText(*text, true) : std::nullopt;
         if (!hotkey) {
-            fail(QStringLiteral("hotkey_subscription_invalid"), QStringLiteral("The global hotkey configuration is invalid."));
+            fail(QStringLiteral("hotkey_subscription_invalid"),
+                 QStringLiteral("The global hotkey configuration is invalid."));
         }
         (isReservedShortcut(*hotkey) ? reserved : ordinary).emplace(subscriptionKey, *hotkey);
     }
@@ -68,13 +69,15 @@ QCoro::Task<void> HotkeyTriggerProvider::update(RuleTriggerSubscriptionKeySet su
         auto registering = registerHotKey(subscriptionKey, hotkey);
         const bool registered = co_await registering;
         if (!registered) {
-            fail(QStringLiteral("hotkey_registration_failed"), QStringLiteral("The global hotkey could not be registered."));
+            fail(QStringLiteral("hotkey_registration_failed"),
+                 QStringLiteral("The global hotkey could not be registered."));
         }
     }
 
-    ReservedHotkeyTriggerMonitor::Callback callback = [this](const RuleTriggerSubscriptionKey& subscriptionKey) {
-        handleReservedHotkey(subscriptionKey);
-    };
+    ReservedHotkeyTriggerMonitor::Callback callback =
+        [this](const RuleTriggerSubscriptionKey& subscriptionKey) {
+            handleReservedHotkey(subscriptionKey);
+        };
     auto monitoring = m_monitor.update(reserved, std::move(callback));
     const bool monitored = co_await monitoring;
     if (!monitored) {
@@ -116,7 +119,9 @@ QCoro::Task<bool> HotkeyTriggerProvider::registerHotKey(RuleTriggerSubscriptionK
     // Taken before the system is asked: a refused attempt uses its identifier up.
     const quint32 identifier = m_nextHotKeyIdentifier++;
     const HotkeyCombination combination{static_cast<quint16>(hotkey.keyCode), hotkey.modifiers.rawValue()};
-    std::function<void()> onPress = [this, identifier] { handleHotKeyPressed(identifier); };
+    std::function<void()> onPress = [this, identifier] {
+        handleHotKeyPressed(identifier);
+    };
     auto registering = m_hotkeys.registerHotkey(combination, HotkeyRepeat::once, std::move(onPress));
     HotkeyRegistration grab = co_await registering;
     if (!grab.isActive() || m_registrationsBySubscriptionKey.contains(subscriptionKey)) {
@@ -157,7 +162,8 @@ void HotkeyTriggerProvider::handleHotKeyPressed(quint32 identifier) {
         return;
     }
     const RuleTriggerSubscriptionKey subscriptionKey = found->second;
-    if (m_activeSubscriptions.contains(subscriptionKey) && m_registrationsBySubscriptionKey.contains(subscriptionKey)) {
+    if (m_activeSubscriptions.contains(subscriptionKey) &&
+        m_registrationsBySubscriptionKey.contains(subscriptionKey)) {
         emitEvent(subscriptionKey, QStringLiteral("carbonRegistration"), false);
     }
 }
@@ -169,8 +175,8 @@ void HotkeyTriggerProvider::handleReservedHotkey(const RuleTriggerSubscriptionKe
     }
 }
 
-void HotkeyTriggerProvider::emitEvent(const RuleTriggerSubscriptionKey& subscriptionKey, const QString& source,
-                                      bool consumed) {
+void HotkeyTriggerProvider::emitEvent(const RuleTriggerSubscriptionKey& subscriptionKey,
+                                      const QString& source, bool consumed) {
     RuleLoggerDetails details{
         {QStringLiteral("hotkeySource"), RuleLoggerLoggedValue::string(source)},
         {QStringLiteral("systemShortcutConsumed"), RuleLoggerLoggedValue::boolean(consumed)},

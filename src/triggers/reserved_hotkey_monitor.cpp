@@ -40,7 +40,9 @@ QCoro::Task<bool> ReservedHotkeyTriggerMonitor::update(Hotkeys hotkeys, Callback
         if (held) {
             continue;
         }
-        std::function<void()> onPress = [this, combination] { handlePress(combination); };
+        std::function<void()> onPress = [this, combination] {
+            handlePress(combination);
+        };
         auto registering = m_hotkeys.registerHotkey(combination, HotkeyRepeat::every, std::move(onPress));
         HotkeyRegistration registration = co_await registering;
         if (generation != m_generation) {

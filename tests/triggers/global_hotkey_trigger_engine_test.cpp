@@ -27,9 +27,9 @@ constexpr HotkeyCombination kSuperAltTabPress{48, KeyModifier::command | KeyModi
 class HotkeyTriggerProviderTest : public ::testing::Test {
 protected:
     RuleTriggerSubscriptionKey hotkeyKey(const QString& text) const {
-        RuleComponentInstance instance{QUuid::createUuid(), HotkeyTriggerProvider::key(),
-                                       RuleComponentConfiguration{{{QStringLiteral("key"),
-                                                                    RuleComponentValue::string(text)}}}};
+        RuleComponentInstance instance{
+            QUuid::createUuid(), HotkeyTriggerProvider::key(),
+            RuleComponentConfiguration{{{QStringLiteral("key"), RuleComponentValue::string(text)}}}};
         return RuleTriggerSubscriptionKey::make(instance, catalog);
     }
 
@@ -74,7 +74,8 @@ protected:
     std::vector<RuleTriggerEvent> events() { return takeEvents(*provider.eventStream()); }
 
     SimulatedClock clock;
-    RuleComponentCatalog catalog = RuleComponentCatalog::builtIn(clock, RuleCatalogContext{}, RulePlatformFeatures::all());
+    RuleComponentCatalog catalog =
+        RuleComponentCatalog::builtIn(clock, RuleCatalogContext{}, RulePlatformFeatures::all());
     SimulatedHotkeyCenter hotkeys;
     HotkeyTriggerProvider provider{hotkeys, clock};
 };
@@ -87,18 +88,25 @@ TEST_F(HotkeyTriggerProviderTest, FailuresLeaveNothingArmedWhateverWasArmedBefor
         QString code;
         QString message;
     } cases[] = {
-        {"a key without primary modifier", {}, {kSuperAltH, kCtrlAltK, kShiftOnly},
-         QStringLiteral("hotkey_subscription_invalid"), QStringLiteral("The global hotkey configuration is invalid.")},
+        {"a key without primary modifier",
+         {},
+         {kSuperAltH, kCtrlAltK, kShiftOnly},
+         QStringLiteral("hotkey_subscription_invalid"),
+         QStringLiteral("The global hotkey configuration is invalid.")},
         {"a combination another client holds",
          [](SimulatedHotkeyCenter& center) { center.holdForOtherClient(kCtrlAltKPress); },
-         {kSuperAltH, kCtrlAltK}, QStringLiteral("hotkey_registration_failed"),
+         {kSuperAltH, kCtrlAltK},
+         QStringLiteral("hotkey_registration_failed"),
          QStringLiteral("The global hotkey could not be registered.")},
         {"a reserved shortcut the window manager holds",
          [](SimulatedHotkeyCenter& center) { center.holdForOtherClient(kSuperTabPress); },
-         {kSuperAltH, kSuperTab}, QStringLiteral("reserved_hotkey_monitor_start_failed"),
+         {kSuperAltH, kSuperTab},
+         QStringLiteral("reserved_hotkey_monitor_start_failed"),
          QStringLiteral("The reserved global hotkey monitor could not be started.")},
-        {"no global hotkeys on this desktop", [](SimulatedHotkeyCenter& center) { center.setSupported(false); },
-         {kSuperAltH}, QStringLiteral("hotkey_event_handler_install_failed"),
+        {"no global hotkeys on this desktop",
+         [](SimulatedHotkeyCenter& center) { center.setSupported(false); },
+         {kSuperAltH},
+         QStringLiteral("hotkey_event_handler_install_failed"),
          QStringLiteral("The global hotkey event handler could not be installed.")},
     };
     for (const bool armedBefore : {false, true}) {
@@ -139,7 +147,8 @@ TEST_F(HotkeyTriggerProviderTest, FailuresLeaveNothingArmedWhateverWasArmedBefor
                 EXPECT_GE(registration.hotKeyID, nextBefore);
             }
             if (c.code == u"hotkey_registration_failed") {
-                EXPECT_GE(fresh.nextHotKeyIdentifier(), nextBefore + 3) << "a refused attempt uses its identifier up";
+                EXPECT_GE(fresh.nextHotKeyIdentifier(), nextBefore + 3)
+                    << "a refused attempt uses its identifier up";
             }
         }
     }
@@ -189,7 +198,8 @@ TEST_F(HotkeyTriggerProviderTest, APressYieldsOneEventForItsOwnKeyOnceWhileHeld)
     EXPECT_EQ(yielded[0].componentKey, HotkeyTriggerProvider::key());
     EXPECT_TRUE(yielded[0].payload.values.empty());
     const auto& details = yielded[0].diagnosticDetails;
-    EXPECT_EQ(details.at(QStringLiteral("hotkeySource")), RuleLoggerLoggedValue::string(QStringLiteral("carbonRegistration")));
+    EXPECT_EQ(details.at(QStringLiteral("hotkeySource")),
+              RuleLoggerLoggedValue::string(QStringLiteral("carbonRegistration")));
     EXPECT_EQ(details.at(QStringLiteral("systemShortcutConsumed")), RuleLoggerLoggedValue::boolean(false));
     EXPECT_TRUE(details.contains(QStringLiteral("event")));
 

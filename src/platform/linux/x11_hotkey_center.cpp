@@ -106,14 +106,15 @@ private:
         // setxkbmap and a desktop's layout settings replace the keymap with these events.
         const uint16_t events = XCB_XKB_EVENT_TYPE_NEW_KEYBOARD_NOTIFY | XCB_XKB_EVENT_TYPE_MAP_NOTIFY;
         const uint16_t parts = XCB_XKB_MAP_PART_KEY_SYMS | XCB_XKB_MAP_PART_MODIFIER_MAP;
-        xcb_xkb_select_events(m_connection, XCB_XKB_ID_USE_CORE_KBD, events, 0, events, parts, parts, nullptr);
+        xcb_xkb_select_events(m_connection, XCB_XKB_ID_USE_CORE_KBD, events, 0, events, parts, parts,
+                              nullptr);
     }
 
     /// Num Lock's modifier from the current modifier map (none when no modifier carries it).
     void readLockMasks() {
         m_numLockMask = 0;
-        const XcbReply<xcb_get_modifier_mapping_reply_t> mapping(xcb_get_modifier_mapping_reply(
-            m_connection, xcb_get_modifier_mapping(m_connection), nullptr));
+        const XcbReply<xcb_get_modifier_mapping_reply_t> mapping(
+            xcb_get_modifier_mapping_reply(m_connection, xcb_get_modifier_mapping(m_connection), nullptr));
         std::unique_ptr<xcb_keycode_t, XcbFree<xcb_keycode_t>> numLock(
             xcb_key_symbols_get_keycode(m_symbols, kNumLockKeysym));
         if (!mapping || !numLock) {
@@ -137,7 +138,8 @@ private:
         const uint8_t type = event->response_type & 0x7f;
         if (type == XCB_KEY_PRESS) {
             const auto* press = reinterpret_cast<const xcb_key_press_event_t*>(event);
-            const auto found = m_pressKeys.constFind(pressKey(press->detail, press->state & kHotkeyModifiers));
+            const auto found =
+                m_pressKeys.constFind(pressKey(press->detail, press->state & kHotkeyModifiers));
             if (found == m_pressKeys.cend()) {
                 return;
             }
@@ -146,14 +148,15 @@ private:
             m_heldKeys.insert(press->detail);
             const HotkeyCombination combination = *found;
             QMetaObject::invokeMethod(
-                m_owner, [owner = m_owner, combination, isRepeat] { owner->deliverPress(combination, isRepeat); },
+                m_owner,
+                [owner = m_owner, combination, isRepeat] { owner->deliverPress(combination, isRepeat); },
                 Qt::QueuedConnection);
         } else if (type == XCB_KEY_RELEASE) {
             m_heldKeys.remove(reinterpret_cast<const xcb_key_release_event_t*>(event)->detail);
         } else if (type == XCB_MAPPING_NOTIFY) {
-            m_keymapChanged = reinterpret_cast<const xcb_mapping_notify_event_t*>(event)->request !=
-                                  XCB_MAPPING_POINTER ||
-                              m_keymapChanged;
+            m_keymapChanged =
+                reinterpret_cast<const xcb_mapping_notify_event_t*>(event)->request != XCB_MAPPING_POINTER ||
+                m_keymapChanged;
         } else if (m_xkbFirstEvent != 0 && type == m_xkbFirstEvent) {
             m_keymapChanged = true;
         }
@@ -245,12 +248,13 @@ private:
         for (const xcb_keycode_t keyCode : keyCodesOf(combination)) {
             for (const uint16_t variant : variants) {
                 grabs.push_back({keyCode, uint16_t(modifiers | variant)});
-                cookies.push_back(xcb_grab_key_checked(m_connection, 1, m_root, grabs.back().modifiers, keyCode,
-                                                       XCB_GRAB_MODE_ASYNC, XCB_GRAB_MODE_ASYNC));
+                cookies.push_back(xcb_grab_key_checked(m_connection, 1, m_root, grabs.back().modifiers,
+                                                       keyCode, XCB_GRAB_MODE_ASYNC, XCB_GRAB_MODE_ASYNC));
             }
         }
         if (grabs.empty()) {
-            qCInfo(lcHotkeys) << "Key code" << combination.keyCode << "is not on the keyboard: hotkey refused";
+            qCInfo(lcHotkeys) << "Key code" << combination.keyCode
+                              << "is not on the keyboard: hotkey refused";
             return false;
         }
         std::vector<KeyGrab> granted;
