@@ -121,6 +121,23 @@ TEST_F(GlobalHotkeySystemTest, APressedHotkeyRunsItsRuleOnce) {
     EXPECT_TRUE(runsAfter(0).empty());
 }
 
+TEST_F(GlobalHotkeySystemTest, AKeymapChangeKeepsTheHotkeyArmed) {
+    const AutomationRule rule = hotkeyRule(kSuperAltH);
+    arm({rule});
+    ASSERT_TRUE(statusOf(rule).isListening);
+    // Writing H's key anew announces a keymap change: every grab is given back and taken again.
+    QProcess xmodmap;
+    xmodmap.start(
+        QStringLiteral("sh"),
+        {QStringLiteral("-c"), QStringLiteral("code=$(xmodmap -pke | awk '$4 == \"h\" {print $2; exit}') && "
+                                              "xmodmap -e \"keycode $code = h H\"")});
+    ASSERT_TRUE(xmodmap.waitForFinished(10000));
+    ASSERT_EQ(xmodmap.exitCode(), 0) << xmodmap.readAllStandardError().toStdString();
+    EXPECT_TRUE(runsAfter(0).empty());
+    press(QStringLiteral("super+alt+h"));
+    EXPECT_EQ(runsAfter(1).size(), 1u);
+}
+
 TEST_F(GlobalHotkeySystemTest, AHeldHotkeyFiresOnceAndAHeldReservedOneWithEveryRepeat) {
     const AutomationRule ordinary = hotkeyRule(kSuperAltH);
     const AutomationRule reserved = hotkeyRule(kSuperTab);

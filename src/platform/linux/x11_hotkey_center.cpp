@@ -300,6 +300,7 @@ private:
     /// another modifier.
     void grabAllAnew() {
         const QList<HotkeyCombination> combinations = m_grabs.keys();
+        qCDebug(lcHotkeys) << "The keymap changed: grabbing" << combinations.size() << "hotkeys anew";
         for (const HotkeyCombination& combination : combinations) {
             release(combination);
         }
