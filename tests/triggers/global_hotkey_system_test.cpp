@@ -121,21 +121,28 @@ TEST_F(GlobalHotkeySystemTest, APressedHotkeyRunsItsRuleOnce) {
     EXPECT_TRUE(runsAfter(0).empty());
 }
 
-TEST_F(GlobalHotkeySystemTest, AKeymapChangeKeepsTheHotkeyArmed) {
+TEST_F(GlobalHotkeySystemTest, AHotkeyFollowsItsKeyToAnotherKeyCode) {
     const AutomationRule rule = hotkeyRule(kSuperAltH);
     arm({rule});
     ASSERT_TRUE(statusOf(rule).isListening);
-    // Writing H's key anew announces a keymap change: every grab is given back and taken again.
-    QProcess xmodmap;
-    xmodmap.start(
-        QStringLiteral("sh"),
-        {QStringLiteral("-c"), QStringLiteral("code=$(xmodmap -pke | awk '$4 == \"h\" {print $2; exit}') && "
-                                              "xmodmap -e \"keycode $code = h H\"")});
-    ASSERT_TRUE(xmodmap.waitForFinished(10000));
-    ASSERT_EQ(xmodmap.exitCode(), 0) << xmodmap.readAllStandardError().toStdString();
+    const auto xmodmap = [](const QString& script) {
+        QProcess shell;
+        shell.start(QStringLiteral("sh"), {QStringLiteral("-c"), script});
+        EXPECT_TRUE(shell.waitForFinished(10000));
+        EXPECT_EQ(shell.exitCode(), 0) << shell.readAllStandardError().toStdString();
+        return QString::fromUtf8(shell.readAllStandardOutput()).trimmed();
+    };
+    // H moves to the last key code without symbols; xdotool then presses that one.
+    const QString original = xmodmap(QStringLiteral("xmodmap -pke | awk '$4 == \"h\" {print $2; exit}'"));
+    const QString spare =
+        xmodmap(QStringLiteral("xmodmap -pke | awk 'NF == 3 {code = $2} END {print code}'"));
+    ASSERT_FALSE(original.isEmpty());
+    ASSERT_FALSE(spare.isEmpty());
+    xmodmap(QStringLiteral("xmodmap -e 'keycode %1 =' -e 'keycode %2 = h H'").arg(original, spare));
     EXPECT_TRUE(runsAfter(0).empty());
     press(QStringLiteral("super+alt+h"));
     EXPECT_EQ(runsAfter(1).size(), 1u);
+    xmodmap(QStringLiteral("xmodmap -e 'keycode %1 =' -e 'keycode %2 = h H'").arg(spare, original));
 }
 
 TEST_F(GlobalHotkeySystemTest, AHeldHotkeyFiresOnceAndAHeldReservedOneWithEveryRepeat) {

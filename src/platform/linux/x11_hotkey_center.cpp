@@ -297,23 +297,33 @@ private:
     }
 
     /// After a keymap change the same keys may sit on other key codes, and Num Lock on
-    /// another modifier.
+    /// another modifier. Only combinations whose grabs would differ are taken anew: typing
+    /// through XTest changes the keymap with every character.
     void grabAllAnew() {
-        const QList<HotkeyCombination> combinations = m_grabs.keys();
-        qCDebug(lcHotkeys) << "The keymap changed: grabbing" << combinations.size() << "hotkeys anew";
-        for (const HotkeyCombination& combination : combinations) {
-            release(combination);
-        }
         xcb_key_symbols_free(m_symbols);
         m_symbols = xcb_key_symbols_alloc(m_connection);
+        const uint16_t previousNumLockMask = m_numLockMask;
         readLockMasks();
-        m_heldKeys.clear();
+        const QList<HotkeyCombination> combinations = m_grabs.keys();
+        int changed = 0;
         for (const HotkeyCombination& combination : combinations) {
+            QSet<xcb_keycode_t> held;
+            for (const KeyGrab& keyGrab : m_grabs.value(combination)) {
+                held.insert(keyGrab.keyCode);
+            }
+            const std::vector<xcb_keycode_t> now = keyCodesOf(combination);
+            if (m_numLockMask == previousNumLockMask && held == QSet<xcb_keycode_t>(now.begin(), now.end())) {
+                continue;
+            }
+            ++changed;
+            release(combination);
             if (!grab(combination)) {
                 qCWarning(lcHotkeys) << "After a keymap change key code" << combination.keyCode
                                      << "could not be grabbed again; its hotkeys stay silent";
             }
         }
+        qCDebug(lcHotkeys) << "The keymap changed:" << changed << "of" << combinations.size()
+                           << "hotkeys grabbed anew";
     }
 
     X11HotkeyCenter* const m_owner;
