@@ -18,6 +18,7 @@ packages=(
   libxcb-xfixes0-dev libxcb-screensaver0-dev libxcb-xinput-dev libxcb-xkb-dev libxkbcommon-x11-dev
   # TLS for downloads (Qt's TLS backend loads libssl); certificates for the import test's server
   openssl
+  libxcb-keysyms1-dev
   # Zip archives: the diagnostics export of the execution log
   libzip-dev
   # Sound devices, volume and mute (PulseAudio or PipeWire's Pulse server)

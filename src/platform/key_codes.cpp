@@ -2,6 +2,7 @@
 
 #include <QHash>
 #include <algorithm>
+#include <utility>
 
 namespace mivo {
 
@@ -15,6 +16,14 @@ constexpr quint16 kMod4Mask = 0x40; // Super
 
 // Keysyms outside the Latin-1 range that only serve as aliases (keysymdef.h).
 constexpr quint32 kIsoLeftTab = 0xfe20;
+
+// What the keypad's digit and decimal keys report with Num Lock off (keysymdef.h): the same
+// keys, so the same stored codes (KP_Insert is KP_0, KP_End KP_1 and so on; KP_Delete is the
+// decimal key).
+constexpr std::pair<quint32, quint16> kKeypadNavigationAliases[] = {
+    {0xff9e, 82}, {0xff9c, 83}, {0xff99, 84}, {0xff9b, 85}, {0xff96, 86}, {0xff9d, 87},
+    {0xff98, 88}, {0xff95, 89}, {0xff97, 91}, {0xff9a, 92}, {0xff9f, 65},
+};
 
 struct Tables {
     std::vector<KeyCodes::Entry> entries;
@@ -159,6 +168,9 @@ const Tables& tables() {
             t.byKeysym.insert(upper, t.byKeysym.value(upper + 0x20));
         }
         t.byKeysym.insert(kIsoLeftTab, 48);
+        for (const auto& [keysym, code] : kKeypadNavigationAliases) {
+            t.byKeysym.insert(keysym, code);
+        }
         return t;
     }();
     return instance;

@@ -49,7 +49,8 @@ public:
 
     static std::optional<quint32> keysym(quint16 keyCode);
     /// The key code of a keysym. Upper-case letters and Shift+Tab's ISO_Left_Tab also map to
-    /// their key, since X reports them for the same key with Shift held.
+    /// their key, since X reports them for the same key with Shift held; so do the keypad's
+    /// KP_End, KP_Down and the like, which its digit keys report with Num Lock off.
     static std::optional<quint16> keyCode(quint32 keysym);
     static std::optional<QString> display(quint16 keyCode);
 

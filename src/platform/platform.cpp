@@ -3,6 +3,7 @@
 #include "platform/audio_system.h"
 #include "platform/clipboard.h"
 #include "platform/clock.h"
+#include "platform/hotkey_center.h"
 #include "platform/input_injector.h"
 #include "platform/linux/bus_connections.h"
 #include "platform/linux/dbus_script_command_listener.h"
@@ -18,6 +19,7 @@
 #include "platform/linux/system_clock.h"
 #include "platform/linux/upower_power_source.h"
 #include "platform/linux/x11_desktop.h"
+#include "platform/linux/x11_hotkey_center.h"
 #include "platform/linux/x11_window_system.h"
 #include "platform/linux/x11_workspace.h"
 #include "platform/linux/xcb_clipboard.h"
@@ -29,6 +31,7 @@
 #include "platform/sim/simulated_audio_system.h"
 #include "platform/sim/simulated_clipboard.h"
 #include "platform/sim/simulated_clock.h"
+#include "platform/sim/simulated_hotkey_center.h"
 #include "platform/sim/simulated_input_injector.h"
 #include "platform/sim/simulated_input_sources.h"
 #include "platform/sim/simulated_network_monitor.h"
@@ -75,6 +78,7 @@ struct PlatformHost::Services {
     std::unique_ptr<PowerSource> power;
     std::unique_ptr<NetworkMonitor> network;
     std::unique_ptr<ScriptCommandListener> scriptCommands;
+    std::unique_ptr<HotkeyCenter> hotkeys;
 };
 
 PlatformHost::PlatformHost(PlatformBackend backend)
@@ -99,6 +103,7 @@ PlatformHost::PlatformHost(PlatformBackend backend)
         s.audio = std::make_unique<SimulatedAudioSystem>();
         s.power = std::make_unique<SimulatedPowerSource>();
         s.network = std::make_unique<SimulatedNetworkMonitor>();
+        s.hotkeys = std::make_unique<SimulatedHotkeyCenter>();
     } else {
         auto clock = std::make_unique<SystemClock>();
         SystemClock* systemClock = clock.get();
@@ -143,6 +148,7 @@ PlatformHost::PlatformHost(PlatformBackend backend)
             BusConnections::Bus::System, network.get(),
             [monitor = network.get()](QDBusConnection bus) { monitor->attachSystemBus(bus); });
         s.network = std::move(network);
+        s.hotkeys = std::make_unique<X11HotkeyCenter>();
     }
     if (!s.buses) {
         // The simulated desktop still runs in a real session, whose bus Qt's tray check uses.
@@ -172,6 +178,7 @@ PlatformHost::PlatformHost(PlatformBackend backend)
     m_platform.power = s.power.get();
     m_platform.network = s.network.get();
     m_platform.scriptCommands = s.scriptCommands.get();
+    m_platform.hotkeys = s.hotkeys.get();
 }
 
 PlatformHost::~PlatformHost() = default;

@@ -25,6 +25,7 @@ class AudioSystem;
 class PowerSource;
 class NetworkMonitor;
 class ScriptCommandListener;
+class HotkeyCenter;
 
 /// The system services, built once by the composition root and handed to code by
 /// constructor injection. Pointers are owned by the PlatformHost that made them.
@@ -49,6 +50,7 @@ struct Platform {
     /// Script commands and link hand-overs from other programs; the name is claimed by the
     /// composition.
     ScriptCommandListener* scriptCommands = nullptr;
+    HotkeyCenter* hotkeys = nullptr;
 };
 
 enum class PlatformBackend { Linux, Simulated };

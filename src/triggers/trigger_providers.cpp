@@ -3,6 +3,7 @@
 #include "platform/platform.h"
 #include "triggers/appearance_changed_trigger_provider.h"
 #include "triggers/apple_script_trigger_provider.h"
+#include "triggers/global_hotkey_trigger_provider.h"
 #include "triggers/script_commands.h"
 
 namespace mivo {
@@ -19,6 +20,7 @@ makeTriggerProviders(const Platform& platform,
          {ScriptCommandKind::appleScript, ScriptCommandKind::python, ScriptCommandKind::shell}) {
         providers.push_back(AppleScriptTriggerProvider::make(scriptTriggerKey(kind), scriptCommands, clock));
     }
+    providers.push_back(std::make_shared<HotkeyTriggerProvider>(*platform.hotkeys, clock));
     return providers;
 }
 

@@ -7,6 +7,7 @@
 #include "platform/sim/simulated_audio_system.h"
 #include "platform/sim/simulated_clipboard.h"
 #include "platform/sim/simulated_clock.h"
+#include "platform/sim/simulated_hotkey_center.h"
 #include "platform/sim/simulated_network_monitor.h"
 #include "platform/sim/simulated_permission_probe.h"
 #include "platform/sim/simulated_power_source.h"
@@ -35,6 +36,7 @@ struct SimulatedPlatform {
     SimulatedPowerSource power;
     SimulatedNetworkMonitor network;
     SimulatedScriptCommandListener scriptCommands;
+    SimulatedHotkeyCenter hotkeys;
     Platform platform{.clock = &clock,
                       .settings = &settings,
                       .notifications = &hub,
@@ -48,7 +50,8 @@ struct SimulatedPlatform {
                       .audio = &audio,
                       .power = &power,
                       .network = &network,
-                      .scriptCommands = &scriptCommands};
+                      .scriptCommands = &scriptCommands,
+                      .hotkeys = &hotkeys};
 };
 
 } // namespace mivo

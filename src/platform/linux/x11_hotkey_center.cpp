@@ -1,0 +1,371 @@
+#include "platform/linux/x11_hotkey_center.h"
+
+#include "platform/key_codes.h"
+#include "platform/linux/xcb_event_thread.h"
+#include "platform/linux/xcb_reply.h"
+
+#include <QHash>
+#include <QLoggingCategory>
+#include <QPromise>
+#include <QSet>
+#include <deque>
+#include <mutex>
+#include <optional>
+#include <vector>
+#include <xcb/xcb.h>
+#include <xcb/xcb_keysyms.h>
+// The XKB protocol header names a field "explicit", a C++ keyword.
+#define explicit xkb_explicit
+#include <xcb/xkb.h>
+#undef explicit
+
+Q_LOGGING_CATEGORY(lcHotkeys, "mivo.platform.hotkeys")
+
+namespace mivo {
+
+namespace {
+
+constexpr quint32 kNumLockKeysym = 0xff7f;
+// The modifiers a hotkey is made of; the rest of an event's state (locks, AltGr) is ignored
+// when a press is matched, since the grab decided already.
+constexpr uint16_t kHotkeyModifiers =
+    XCB_MOD_MASK_SHIFT | XCB_MOD_MASK_CONTROL | XCB_MOD_MASK_1 | XCB_MOD_MASK_4;
+
+struct Request {
+    bool isGrab = true;
+    HotkeyCombination combination;
+    QPromise<bool> promise; // grabs only
+};
+
+/// One passive grab: a key code with the full modifier mask (a lock variant included).
+struct KeyGrab {
+    xcb_keycode_t keyCode;
+    uint16_t modifiers;
+};
+
+quint32 pressKey(xcb_keycode_t keyCode, uint16_t modifiers) { return (quint32(keyCode) << 16) | modifiers; }
+
+} // namespace
+
+/// Everything that touches the X connection; runs on its worker thread.
+class X11HotkeyCenter::Worker final : public XcbEventThread::Handler {
+public:
+    Worker(X11HotkeyCenter* owner, std::shared_ptr<std::atomic<bool>> noDisplay)
+        : m_owner(owner)
+        , m_noDisplay(std::move(noDisplay)) {}
+
+    ~Worker() override {
+        m_thread.reset(); // joins before the members it uses go
+    }
+
+    void start() { m_thread = std::make_unique<XcbEventThread>(*this); }
+
+    void submit(Request request) {
+        {
+            std::lock_guard lock(m_mutex);
+            m_queue.push_back(std::move(request));
+        }
+        m_thread->wake();
+    }
+
+private:
+    void started(xcb_connection_t* connection, xcb_window_t root) override {
+        m_connection = connection;
+        m_root = root;
+        if (connection == nullptr) {
+            m_noDisplay->store(true);
+            return;
+        }
+        m_symbols = xcb_key_symbols_alloc(connection);
+        setUpXkb();
+        readLockMasks();
+    }
+
+    void setUpXkb() {
+        const auto* xkb = xcb_get_extension_data(m_connection, &xcb_xkb_id);
+        if (xkb == nullptr || !xkb->present) {
+            qCWarning(lcHotkeys) << "The X server has no XKB: a held hotkey fires with every auto-repeat";
+            return;
+        }
+        const XcbReply<xcb_xkb_use_extension_reply_t> version(
+            xcb_xkb_use_extension_reply(m_connection, xcb_xkb_use_extension(m_connection, 1, 0), nullptr));
+        if (!version || !version->supported) {
+            qCWarning(lcHotkeys) << "XKB 1.0 is not supported: a held hotkey fires with every auto-repeat";
+            return;
+        }
+        m_xkbFirstEvent = xkb->first_event;
+        const XcbReply<xcb_xkb_per_client_flags_reply_t> flags(xcb_xkb_per_client_flags_reply(
+            m_connection,
+            xcb_xkb_per_client_flags(m_connection, XCB_XKB_ID_USE_CORE_KBD,
+                                     XCB_XKB_PER_CLIENT_FLAG_DETECTABLE_AUTO_REPEAT,
+                                     XCB_XKB_PER_CLIENT_FLAG_DETECTABLE_AUTO_REPEAT, 0, 0, 0),
+            nullptr));
+        if (!flags || (flags->value & XCB_XKB_PER_CLIENT_FLAG_DETECTABLE_AUTO_REPEAT) == 0) {
+            qCWarning(lcHotkeys) << "No detectable auto-repeat: a held hotkey fires with every auto-repeat";
+        }
+        // setxkbmap and a desktop's layout settings replace the keymap with these events.
+        const uint16_t events = XCB_XKB_EVENT_TYPE_NEW_KEYBOARD_NOTIFY | XCB_XKB_EVENT_TYPE_MAP_NOTIFY;
+        const uint16_t parts = XCB_XKB_MAP_PART_KEY_SYMS | XCB_XKB_MAP_PART_MODIFIER_MAP;
+        xcb_xkb_select_events(m_connection, XCB_XKB_ID_USE_CORE_KBD, events, 0, events, parts, parts,
+                              nullptr);
+    }
+
+    /// Num Lock's modifier from the current modifier map (none when no modifier carries it).
+    void readLockMasks() {
+        m_numLockMask = 0;
+        const XcbReply<xcb_get_modifier_mapping_reply_t> mapping(
+            xcb_get_modifier_mapping_reply(m_connection, xcb_get_modifier_mapping(m_connection), nullptr));
+        std::unique_ptr<xcb_keycode_t, XcbFree<xcb_keycode_t>> numLock(
+            xcb_key_symbols_get_keycode(m_symbols, kNumLockKeysym));
+        if (!mapping || !numLock) {
+            return;
+        }
+        const xcb_keycode_t* codes = xcb_get_modifier_mapping_keycodes(mapping.get());
+        const int perModifier = mapping->keycodes_per_modifier;
+        for (int modifier = 0; modifier < 8; ++modifier) {
+            for (int i = 0; i < perModifier; ++i) {
+                const xcb_keycode_t code = codes[modifier * perModifier + i];
+                for (const xcb_keycode_t* n = numLock.get(); code != 0 && *n != XCB_NO_SYMBOL; ++n) {
+                    if (*n == code) {
+                        m_numLockMask = uint16_t(1u << modifier);
+                    }
+                }
+            }
+        }
+    }
+
+    void handleEvent(xcb_generic_event_t* event) override {
+        const uint8_t type = event->response_type & 0x7f;
+        if (type == XCB_KEY_PRESS) {
+            const auto* press = reinterpret_cast<const xcb_key_press_event_t*>(event);
+            const auto found =
+                m_pressKeys.constFind(pressKey(press->detail, press->state & kHotkeyModifiers));
+            if (found == m_pressKeys.cend()) {
+                return;
+            }
+            // With detectable auto-repeat the repeats come without a key-up in between.
+            const bool isRepeat = m_heldKeys.contains(press->detail);
+            m_heldKeys.insert(press->detail);
+            const HotkeyCombination combination = *found;
+            QMetaObject::invokeMethod(
+                m_owner,
+                [owner = m_owner, combination, isRepeat] { owner->deliverPress(combination, isRepeat); },
+                Qt::QueuedConnection);
+        } else if (type == XCB_KEY_RELEASE) {
+            m_heldKeys.remove(reinterpret_cast<const xcb_key_release_event_t*>(event)->detail);
+        } else if (type == XCB_MAPPING_NOTIFY) {
+            m_keymapChanged =
+                reinterpret_cast<const xcb_mapping_notify_event_t*>(event)->request != XCB_MAPPING_POINTER ||
+                m_keymapChanged;
+        } else if (m_xkbFirstEvent != 0 && type == m_xkbFirstEvent) {
+            m_keymapChanged = true;
+        }
+    }
+
+    void turn(bool connected) override {
+        for (;;) {
+            if (connected && m_keymapChanged) {
+                m_keymapChanged = false;
+                grabAllAnew();
+            }
+            takeRequests(connected);
+            // The round trips above may have queued events the poll would not wake up for.
+            bool handled = false;
+            while (connected) {
+                xcb_generic_event_t* event = xcb_poll_for_queued_event(m_connection);
+                if (event == nullptr) {
+                    break;
+                }
+                handleEvent(event);
+                std::free(event);
+                handled = true;
+            }
+            if (!handled || !m_keymapChanged) {
+                return;
+            }
+        }
+    }
+
+    void stopping() override {
+        std::lock_guard lock(m_mutex);
+        for (Request& request : m_queue) {
+            if (request.isGrab) {
+                request.promise.addResult(false);
+                request.promise.finish();
+            }
+        }
+        m_queue.clear();
+        if (m_symbols != nullptr) {
+            xcb_key_symbols_free(m_symbols);
+        }
+    }
+
+    void takeRequests(bool connected) {
+        for (;;) {
+            std::optional<Request> request;
+            {
+                std::lock_guard lock(m_mutex);
+                if (m_queue.empty()) {
+                    return;
+                }
+                request = std::move(m_queue.front());
+                m_queue.pop_front();
+            }
+            if (request->isGrab) {
+                request->promise.start();
+                request->promise.addResult(connected && grab(request->combination));
+                request->promise.finish();
+            } else if (connected) {
+                release(request->combination);
+            }
+        }
+    }
+
+    std::vector<xcb_keycode_t> keyCodesOf(HotkeyCombination combination) const {
+        std::vector<xcb_keycode_t> keyCodes;
+        const std::optional<quint32> keysym = KeyCodes::keysym(combination.keyCode);
+        if (!keysym) {
+            return keyCodes;
+        }
+        std::unique_ptr<xcb_keycode_t, XcbFree<xcb_keycode_t>> codes(
+            xcb_key_symbols_get_keycode(m_symbols, *keysym));
+        for (const xcb_keycode_t* code = codes.get(); code != nullptr && *code != XCB_NO_SYMBOL; ++code) {
+            keyCodes.push_back(*code);
+        }
+        return keyCodes;
+    }
+
+    /// Grabs every key code and lock variant of `combination`; all or nothing.
+    bool grab(HotkeyCombination combination) {
+        const uint16_t modifiers = KeyCodes::xModifierMask(combination.modifiers);
+        std::vector<uint16_t> variants{0, XCB_MOD_MASK_LOCK};
+        if (m_numLockMask != 0) {
+            variants.push_back(m_numLockMask);
+            variants.push_back(m_numLockMask | XCB_MOD_MASK_LOCK);
+        }
+        std::vector<KeyGrab> grabs;
+        std::vector<xcb_void_cookie_t> cookies;
+        for (const xcb_keycode_t keyCode : keyCodesOf(combination)) {
+            for (const uint16_t variant : variants) {
+                grabs.push_back({keyCode, uint16_t(modifiers | variant)});
+                cookies.push_back(xcb_grab_key_checked(m_connection, 1, m_root, grabs.back().modifiers,
+                                                       keyCode, XCB_GRAB_MODE_ASYNC, XCB_GRAB_MODE_ASYNC));
+            }
+        }
+        if (grabs.empty()) {
+            qCInfo(lcHotkeys) << "Key code" << combination.keyCode
+                              << "is not on the keyboard: hotkey refused";
+            return false;
+        }
+        std::vector<KeyGrab> granted;
+        for (std::size_t i = 0; i < cookies.size(); ++i) {
+            const XcbReply<xcb_generic_error_t> error(xcb_request_check(m_connection, cookies[i]));
+            if (!error) {
+                granted.push_back(grabs[i]);
+            }
+        }
+        if (granted.size() < grabs.size()) {
+            qCInfo(lcHotkeys) << "Another client holds key code" << combination.keyCode << "with modifiers"
+                              << combination.modifiers << ": hotkey refused";
+            ungrab(granted);
+            return false;
+        }
+        for (const KeyGrab& keyGrab : granted) {
+            m_pressKeys.insert(pressKey(keyGrab.keyCode, keyGrab.modifiers & kHotkeyModifiers), combination);
+        }
+        m_grabs.insert(combination, std::move(granted));
+        return true;
+    }
+
+    void ungrab(const std::vector<KeyGrab>& grabs) {
+        for (const KeyGrab& keyGrab : grabs) {
+            xcb_ungrab_key(m_connection, keyGrab.keyCode, m_root, keyGrab.modifiers);
+        }
+        xcb_flush(m_connection);
+    }
+
+    void release(HotkeyCombination combination) {
+        const auto found = m_grabs.find(combination);
+        if (found == m_grabs.end()) {
+            return;
+        }
+        for (const KeyGrab& keyGrab : *found) {
+            m_pressKeys.remove(pressKey(keyGrab.keyCode, keyGrab.modifiers & kHotkeyModifiers));
+        }
+        ungrab(*found);
+        m_grabs.erase(found);
+    }
+
+    /// After a keymap change the same keys may sit on other key codes, and Num Lock on
+    /// another modifier. Only combinations whose grabs would differ are taken anew: typing
+    /// through XTest changes the keymap with every character.
+    void grabAllAnew() {
+        xcb_key_symbols_free(m_symbols);
+        m_symbols = xcb_key_symbols_alloc(m_connection);
+        const uint16_t previousNumLockMask = m_numLockMask;
+        readLockMasks();
+        const QList<HotkeyCombination> combinations = m_grabs.keys();
+        int changed = 0;
+        for (const HotkeyCombination& combination : combinations) {
+            QSet<xcb_keycode_t> held;
+            for (const KeyGrab& keyGrab : m_grabs.value(combination)) {
+                held.insert(keyGrab.keyCode);
+            }
+            const std::vector<xcb_keycode_t> now = keyCodesOf(combination);
+            if (m_numLockMask == previousNumLockMask && held == QSet<xcb_keycode_t>(now.begin(), now.end())) {
+                continue;
+            }
+            ++changed;
+            release(combination);
+            if (!grab(combination)) {
+                qCWarning(lcHotkeys) << "After a keymap change key code" << combination.keyCode
+                                     << "could not be grabbed again; its hotkeys stay silent";
+            }
+        }
+        qCDebug(lcHotkeys) << "The keymap changed:" << changed << "of" << combinations.size()
+                           << "hotkeys grabbed anew";
+    }
+
+    X11HotkeyCenter* const m_owner;
+    const std::shared_ptr<std::atomic<bool>> m_noDisplay;
+    std::mutex m_mutex;
+    std::deque<Request> m_queue;
+
+    // Worker thread only.
+    xcb_connection_t* m_connection = nullptr;
+    xcb_window_t m_root = 0;
+    xcb_key_symbols_t* m_symbols = nullptr;
+    uint8_t m_xkbFirstEvent = 0;
+    uint16_t m_numLockMask = 0;
+    bool m_keymapChanged = false;
+    QHash<HotkeyCombination, std::vector<KeyGrab>> m_grabs;
+    QHash<quint32, HotkeyCombination> m_pressKeys;
+    QSet<xcb_keycode_t> m_heldKeys;
+
+    std::unique_ptr<XcbEventThread> m_thread;
+};
+
+X11HotkeyCenter::X11HotkeyCenter(QObject* parent)
+    : QObject(parent)
+    , m_worker(std::make_unique<Worker>(this, m_noDisplay)) {
+    m_worker->start();
+}
+
+X11HotkeyCenter::~X11HotkeyCenter() = default;
+
+QFuture<bool> X11HotkeyCenter::grab(HotkeyCombination combination) {
+    Request request;
+    request.combination = combination;
+    QFuture<bool> future = request.promise.future();
+    m_worker->submit(std::move(request));
+    return future;
+}
+
+void X11HotkeyCenter::release(HotkeyCombination combination) {
+    Request request;
+    request.isGrab = false;
+    request.combination = combination;
+    m_worker->submit(std::move(request));
+}
+
+} // namespace mivo

@@ -1,0 +1,188 @@
+#include "triggers/global_hotkey_trigger_provider.h"
+
+#include "engine/triggers/rule_trigger_reconcile_failure.h"
+#include "platform/clock.h"
+
+#include <vector>
+
+namespace mivo {
+
+namespace {
+
+constexpr quint32 kTabKeyCode = 48;
+
+} // namespace
+
+HotkeyTriggerProvider::HotkeyTriggerProvider(HotkeyCenter& hotkeys, const Clock& clock)
+    : m_hotkeys(hotkeys)
+    , m_clock(clock)
+    , m_monitor(hotkeys) {}
+
+HotkeyTriggerProvider::~HotkeyTriggerProvider() = default;
+
+const RuleComponentKey& HotkeyTriggerProvider::key() {
+    static const RuleComponentKey key(QStringLiteral("trigger.input.hot-key-pressed"));
+    return key;
+}
+
+bool HotkeyTriggerProvider::isReservedShortcut(const RuleHotkey& hotkey) {
+    return hotkey.keyCode == kTabKeyCode &&
+           hotkey.modifiers - RuleHotkey::Modifiers{RuleHotkey::Modifiers::shift} ==
+               RuleHotkey::Modifiers{RuleHotkey::Modifiers::command};
+}
+
+QCoro::Task<void> HotkeyTriggerProvider::update(RuleTriggerSubscriptionKeySet subscriptions) {
+    // Read the hotkeys: every key must carry one with a primary modifier.
+    ReservedHotkeyTriggerMonitor::Hotkeys reserved;
+    ReservedHotkeyTriggerMonitor::Hotkeys ordinary;
+    for (const RuleTriggerSubscriptionKey& subscriptionKey : subscriptions) {
+        const std::optional<QString> text = subscriptionKey.hotkeyParameter(QStringLiteral("key"));
+        const std::optional<RuleHotkey> hotkey = text ? RuleHotkey::fromText(*text, true) : std::nullopt;
+        if (!hotkey) {
+            fail(QStringLiteral("hotkey_subscription_invalid"),
+                 QStringLiteral("The global hotkey configuration is invalid."));
+        }
+        (isReservedShortcut(*hotkey) ? reserved : ordinary).emplace(subscriptionKey, *hotkey);
+    }
+
+    // Drop registrations no longer wanted; a changed combination always comes under another key.
+    std::vector<RuleTriggerSubscriptionKey> stale;
+    for (const auto& [subscriptionKey, registration] : m_registrationsBySubscriptionKey) {
+        if (!ordinary.contains(subscriptionKey)) {
+            stale.push_back(subscriptionKey);
+        }
+    }
+    for (const RuleTriggerSubscriptionKey& subscriptionKey : stale) {
+        unregister(subscriptionKey);
+    }
+    if (ordinary.empty()) {
+        removeEventHandlerIfUnused();
+    } else if (!installEventHandlerIfNeeded()) {
+        fail(QStringLiteral("hotkey_event_handler_install_failed"),
+             QStringLiteral("The global hotkey event handler could not be installed."));
+    }
+
+    for (const auto& [subscriptionKey, hotkey] : ordinary) {
+        if (m_registrationsBySubscriptionKey.contains(subscriptionKey)) {
+            continue;
+        }
+        auto registering = registerHotKey(subscriptionKey, hotkey);
+        const bool registered = co_await registering;
+        if (!registered) {
+            fail(QStringLiteral("hotkey_registration_failed"),
+                 QStringLiteral("The global hotkey could not be registered."));
+        }
+    }
+
+    ReservedHotkeyTriggerMonitor::Callback callback =
+        [this](const RuleTriggerSubscriptionKey& subscriptionKey) {
+            handleReservedHotkey(subscriptionKey);
+        };
+    auto monitoring = m_monitor.update(reserved, std::move(callback));
+    const bool monitored = co_await monitoring;
+    if (!monitored) {
+        fail(QStringLiteral("reserved_hotkey_monitor_start_failed"),
+             QStringLiteral("The reserved global hotkey monitor could not be started."));
+    }
+    m_activeSubscriptions = std::move(subscriptions);
+    m_interceptedHotkeysBySubscriptionKey = std::move(reserved);
+}
+
+QCoro::Task<void> HotkeyTriggerProvider::shutdown() {
+    m_activeSubscriptions.clear();
+    m_registrationsBySubscriptionKey.clear();
+    m_subscriptionKeysByHotKeyIdentifier.clear();
+    removeEventHandlerIfUnused();
+    m_interceptedHotkeysBySubscriptionKey.clear();
+    m_monitor.stop();
+    m_stream->finish();
+    co_return;
+}
+
+bool HotkeyTriggerProvider::installEventHandlerIfNeeded() {
+    // Presses arrive through each registration's call; what can fail is the desktop itself.
+    m_eventHandlerInstalled = m_eventHandlerInstalled || m_hotkeys.isSupported();
+    return m_eventHandlerInstalled;
+}
+
+void HotkeyTriggerProvider::removeEventHandlerIfUnused() {
+    if (m_registrationsBySubscriptionKey.empty()) {
+        m_eventHandlerInstalled = false;
+    }
+}
+
+QCoro::Task<bool> HotkeyTriggerProvider::registerHotKey(RuleTriggerSubscriptionKey subscriptionKey,
+                                                        RuleHotkey hotkey) {
+    if (m_registrationsBySubscriptionKey.contains(subscriptionKey)) {
+        co_return false;
+    }
+    // Taken before the system is asked: a refused attempt uses its identifier up.
+    const quint32 identifier = m_nextHotKeyIdentifier++;
+    const HotkeyCombination combination{static_cast<quint16>(hotkey.keyCode), hotkey.modifiers.rawValue()};
+    std::function<void()> onPress = [this, identifier] {
+        handleHotKeyPressed(identifier);
+    };
+    auto registering = m_hotkeys.registerHotkey(combination, HotkeyRepeat::once, std::move(onPress));
+    HotkeyRegistration grab = co_await registering;
+    if (!grab.isActive() || m_registrationsBySubscriptionKey.contains(subscriptionKey)) {
+        co_return false;
+    }
+    m_subscriptionKeysByHotKeyIdentifier.emplace(identifier, subscriptionKey);
+    m_registrationsBySubscriptionKey.emplace(
+        subscriptionKey, Registration{subscriptionKey, std::move(hotkey), identifier, std::move(grab)});
+    co_return true;
+}
+
+void HotkeyTriggerProvider::unregister(const RuleTriggerSubscriptionKey& subscriptionKey) {
+    const auto found = m_registrationsBySubscriptionKey.find(subscriptionKey);
+    if (found == m_registrationsBySubscriptionKey.end()) {
+        return;
+    }
+    m_subscriptionKeysByHotKeyIdentifier.erase(found->second.hotKeyID);
+    m_registrationsBySubscriptionKey.erase(found); // gives the combination back
+}
+
+void HotkeyTriggerProvider::removeAllRegistrations() {
+    m_activeSubscriptions.clear();
+    m_interceptedHotkeysBySubscriptionKey.clear();
+    m_registrationsBySubscriptionKey.clear();
+    m_subscriptionKeysByHotKeyIdentifier.clear();
+    removeEventHandlerIfUnused();
+    m_monitor.stop();
+}
+
+void HotkeyTriggerProvider::fail(const QString& code, const QString& message) {
+    removeAllRegistrations();
+    throw RuleTriggerReconcileFailure(key(), code, message);
+}
+
+void HotkeyTriggerProvider::handleHotKeyPressed(quint32 identifier) {
+    const auto found = m_subscriptionKeysByHotKeyIdentifier.find(identifier);
+    if (found == m_subscriptionKeysByHotKeyIdentifier.end()) {
+        return;
+    }
+    const RuleTriggerSubscriptionKey subscriptionKey = found->second;
+    if (m_activeSubscriptions.contains(subscriptionKey) &&
+        m_registrationsBySubscriptionKey.contains(subscriptionKey)) {
+        emitEvent(subscriptionKey, QStringLiteral("carbonRegistration"), false);
+    }
+}
+
+void HotkeyTriggerProvider::handleReservedHotkey(const RuleTriggerSubscriptionKey& subscriptionKey) {
+    if (m_activeSubscriptions.contains(subscriptionKey) &&
+        m_interceptedHotkeysBySubscriptionKey.contains(subscriptionKey)) {
+        emitEvent(subscriptionKey, QStringLiteral("accessibilityEventTap"), true);
+    }
+}
+
+void HotkeyTriggerProvider::emitEvent(const RuleTriggerSubscriptionKey& subscriptionKey,
+                                      const QString& source, bool consumed) {
+    RuleLoggerDetails details{
+        {QStringLiteral("hotkeySource"), RuleLoggerLoggedValue::string(source)},
+        {QStringLiteral("systemShortcutConsumed"), RuleLoggerLoggedValue::boolean(consumed)},
+    };
+    const auto stream = m_stream;
+    stream->yield(RuleTriggerEvent::make(key(), subscriptionKey, m_clock.now(), {}, std::move(details)));
+}
+
+} // namespace mivo
