@@ -50,6 +50,20 @@ void XcbEventThread::run() {
         if (m_stopping) {
             break;
         }
+        // A round trip in turn() reads whatever events came before its reply into xcb's queue,
+        // and then the socket has nothing left to wake poll() for them.
+        if (connected) {
+            bool handledQueued = false;
+            while (xcb_generic_event_t* event = xcb_poll_for_queued_event(connection)) {
+                m_handler.handleEvent(event);
+                free(event);
+                handledQueued = true;
+            }
+            if (handledQueued) {
+                xcb_flush(connection);
+                continue;
+            }
+        }
         int timeout = -1;
         if (auto deadline = m_handler.deadline()) {
             const auto left = std::chrono::ceil<std::chrono::milliseconds>(*deadline - Clock::now());
