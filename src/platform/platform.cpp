@@ -20,6 +20,7 @@
 #include "platform/linux/x11_window_system.h"
 #include "platform/linux/x11_workspace.h"
 #include "platform/linux/xcb_clipboard.h"
+#include "platform/linux/xdg_launch_at_login.h"
 #include "platform/linux/xtest_input_injector.h"
 #include "platform/notification_hub.h"
 #include "platform/screens.h"
@@ -30,6 +31,7 @@
 #include "platform/sim/simulated_clock.h"
 #include "platform/sim/simulated_input_injector.h"
 #include "platform/sim/simulated_input_sources.h"
+#include "platform/sim/simulated_launch_at_login.h"
 #include "platform/sim/simulated_network_monitor.h"
 #include "platform/sim/simulated_permission_probe.h"
 #include "platform/sim/simulated_power_source.h"
@@ -73,6 +75,7 @@ struct PlatformHost::Services {
     std::unique_ptr<AudioSystem> audio;
     std::unique_ptr<PowerSource> power;
     std::unique_ptr<NetworkMonitor> network;
+    std::unique_ptr<LaunchAtLogin> launchAtLogin;
 };
 
 PlatformHost::PlatformHost(PlatformBackend backend)
@@ -97,6 +100,7 @@ PlatformHost::PlatformHost(PlatformBackend backend)
         s.audio = std::make_unique<SimulatedAudioSystem>();
         s.power = std::make_unique<SimulatedPowerSource>();
         s.network = std::make_unique<SimulatedNetworkMonitor>();
+        s.launchAtLogin = std::make_unique<SimulatedLaunchAtLogin>();
     } else {
         auto clock = std::make_unique<SystemClock>();
         SystemClock* systemClock = clock.get();
@@ -141,6 +145,7 @@ PlatformHost::PlatformHost(PlatformBackend backend)
             BusConnections::Bus::System, network.get(),
             [monitor = network.get()](QDBusConnection bus) { monitor->attachSystemBus(bus); });
         s.network = std::move(network);
+        s.launchAtLogin = std::make_unique<XdgLaunchAtLogin>();
     }
     if (!s.buses) {
         // The simulated desktop still runs in a real session, whose bus Qt's tray check uses.
@@ -163,6 +168,7 @@ PlatformHost::PlatformHost(PlatformBackend backend)
     m_platform.audio = s.audio.get();
     m_platform.power = s.power.get();
     m_platform.network = s.network.get();
+    m_platform.launchAtLogin = s.launchAtLogin.get();
 }
 
 PlatformHost::~PlatformHost() = default;

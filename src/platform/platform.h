@@ -24,6 +24,7 @@ class Screens;
 class AudioSystem;
 class PowerSource;
 class NetworkMonitor;
+class LaunchAtLogin;
 
 /// The system services, built once by the composition root and handed to code by
 /// constructor injection. Pointers are owned by the PlatformHost that made them.
@@ -45,6 +46,7 @@ struct Platform {
     AudioSystem* audio = nullptr;
     PowerSource* power = nullptr;
     NetworkMonitor* network = nullptr;
+    LaunchAtLogin* launchAtLogin = nullptr;
 };
 
 enum class PlatformBackend { Linux, Simulated };

@@ -7,6 +7,7 @@
 #include "platform/sim/simulated_audio_system.h"
 #include "platform/sim/simulated_clipboard.h"
 #include "platform/sim/simulated_clock.h"
+#include "platform/sim/simulated_launch_at_login.h"
 #include "platform/sim/simulated_network_monitor.h"
 #include "platform/sim/simulated_permission_probe.h"
 #include "platform/sim/simulated_power_source.h"
@@ -33,6 +34,7 @@ struct SimulatedPlatform {
     SimulatedAudioSystem audio;
     SimulatedPowerSource power;
     SimulatedNetworkMonitor network;
+    SimulatedLaunchAtLogin launchAtLogin;
     Platform platform{.clock = &clock,
                       .settings = &settings,
                       .notifications = &hub,
@@ -45,7 +47,8 @@ struct SimulatedPlatform {
                       .screens = &screens,
                       .audio = &audio,
                       .power = &power,
-                      .network = &network};
+                      .network = &network,
+                      .launchAtLogin = &launchAtLogin};
 };
 
 } // namespace mivo
