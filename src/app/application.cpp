@@ -155,6 +155,8 @@ void Application::start() {
     QApplication::setQuitOnLastWindowClosed(false);
     QApplication::setWindowIcon(applicationIcon());
 
+    // Before any window is built: Qt's own users of the bus ask it synchronously.
+    keepQtFromUnansweredSessionBus();
     m_mainWindow = std::make_unique<MainWindow>();
     connect(m_mainWindow.get(), &MainWindow::shown, this, [this] {
         m_lifecycle->noteMainWindowShown();
@@ -169,7 +171,6 @@ void Application::start() {
 
     m_delegate->didFinishLaunching();
 
-    keepQtFromUnansweredSessionBus();
     openMainWindow();
     connect(m_platform->platform().settings, &Settings::changed, this, [this](const QString& key) {
         if (key == kShowsMenuBarIconKey) {

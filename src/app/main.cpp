@@ -58,6 +58,9 @@ int main(int argc, char* argv[]) {
     // The buses are checked while Qt starts, so that nothing on this thread waits for them.
     mivo::startBusChecks();
 
+    // The menu stays in the window: a global menu bar would ask the session bus synchronously
+    // while the window is built.
+    QCoreApplication::setAttribute(Qt::AA_DontUseNativeMenuBar);
     int exitCode = 0;
     {
         QApplication app(argc, argv);

@@ -1,6 +1,7 @@
 #include "app_process_support.h"
 
 #include <QDir>
+#include <QFile>
 #include <QThread>
 
 namespace mivo::test {
@@ -37,6 +38,7 @@ QProcessEnvironment applicationEnvironment(const QString& home, const QString& p
     env.insert("XDG_CACHE_HOME", QDir(home).filePath("cache"));
     // The instance lock lives here: each test's Mivo is the only one of its own user.
     QDir(home).mkpath("runtime");
+    QFile::setPermissions(QDir(home).filePath("runtime"), QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
     env.insert("XDG_RUNTIME_DIR", QDir(home).filePath("runtime"));
     return env;
 }

@@ -56,7 +56,7 @@ TEST_F(AppShell, SigtermAfterArmingSavesAndLeavesTheRulesFileAsItWas) {
     ASSERT_TRUE(waitForOutput(app, output, "Armed ")) << output.toStdString();
     app.terminate();
     ASSERT_TRUE(app.waitForFinished(15000));
-    output += QString::fromUtf8(app.readAll());
+    output += QString::fromUtf8(app.readAllStandardError()) + QString::fromUtf8(app.readAllStandardOutput());
     EXPECT_EQ(app.exitStatus(), QProcess::NormalExit);
     EXPECT_EQ(app.exitCode(), 0) << output.toStdString();
     EXPECT_TRUE(output.contains("Quit with exit code 0")) << output.toStdString();

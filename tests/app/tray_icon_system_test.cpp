@@ -61,12 +61,14 @@ protected:
         for (const char* name : {"XDG_DATA_HOME", "XDG_CONFIG_HOME", "XDG_CACHE_HOME"}) {
             qputenv(name, QDir(home.path()).filePath(QString::fromLatin1(name)).toUtf8());
         }
-        thread.start();
-        watcher.moveToThread(&thread);
         bus = QDBusConnection::connectToBus(QDBusConnection::SessionBus, QStringLiteral("watcher-stand-in"));
-        ASSERT_TRUE(bus.registerObject(QStringLiteral("/StatusNotifierWatcher"), &watcher,
+        // Registered first, then moved with what the registration made: calls reach it on its
+        // own thread.
+        ASSERT_TRUE(bus.registerObject(QStringLiteral("/StatusNotifierWatcher"), watcher,
                                        QDBusConnection::ExportAllSlots | QDBusConnection::ExportAllSignals |
                                            QDBusConnection::ExportAllProperties));
+        thread.start();
+        watcher->moveToThread(&thread);
         ASSERT_TRUE(bus.registerService(QStringLiteral("org.kde.StatusNotifierWatcher")));
     }
 
@@ -77,6 +79,13 @@ protected:
             bus.unregisterObject(QStringLiteral("/StatusNotifierWatcher"));
         }
         QDBusConnection::disconnectFromBus(QStringLiteral("watcher-stand-in"));
+        // Destroyed on the thread it lives on.
+        if (thread.isRunning()) {
+            QMetaObject::invokeMethod(
+                watcher, [stale = watcher] { delete stale; }, Qt::BlockingQueuedConnection);
+        } else {
+            delete watcher;
+        }
         thread.quit();
         thread.wait();
     }
@@ -85,7 +94,7 @@ protected:
 
     QTemporaryDir home;
     QThread thread;
-    StatusNotifierWatcherStandIn watcher;
+    StatusNotifierWatcherStandIn* watcher = new StatusNotifierWatcherStandIn;
     QDBusConnection bus{QString()};
     std::unique_ptr<Application> application;
 };
@@ -93,9 +102,9 @@ protected:
 TEST_F(TrayIcon, RegistersLeavesTheBusWhenSwitchedOffAndComesBack) {
     application = std::make_unique<Application>(PlatformBackend::Simulated, QStringList{"mivo"});
     application->start();
-    ASSERT_TRUE(detail::spinUntil([&] { return !watcher.items().isEmpty(); }, 20000ms))
+    ASSERT_TRUE(detail::spinUntil([&] { return !watcher->items().isEmpty(); }, 20000ms))
         << "the tray icon never registered with the watcher";
-    const QString item = watcher.items().constFirst();
+    const QString item = watcher->items().constFirst();
     EXPECT_TRUE(hasOwner(item)) << item.toStdString();
 
     Settings& settings = *application->platform().settings;
@@ -103,9 +112,9 @@ TEST_F(TrayIcon, RegistersLeavesTheBusWhenSwitchedOffAndComesBack) {
     EXPECT_TRUE(detail::spinUntil([&] { return !hasOwner(item); }, 10000ms)) << "the item stayed on the bus";
 
     settings.setValue(Application::kShowsMenuBarIconKey, true);
-    ASSERT_TRUE(detail::spinUntil([&] { return watcher.items().size() == 2; }, 10000ms))
+    ASSERT_TRUE(detail::spinUntil([&] { return watcher->items().size() == 2; }, 10000ms))
         << "the item did not come back";
-    EXPECT_TRUE(hasOwner(watcher.items().constLast()));
+    EXPECT_TRUE(hasOwner(watcher->items().constLast()));
 
     // Closing the window leaves Mivo running, with its icon.
     application->mainWindow()->close();
@@ -113,7 +122,7 @@ TEST_F(TrayIcon, RegistersLeavesTheBusWhenSwitchedOffAndComesBack) {
     EXPECT_FALSE(application->mainWindow()->isVisible());
     EXPECT_FALSE(QApplication::quitOnLastWindowClosed());
     EXPECT_FALSE(application->delegate().isTerminatingAfterShutdown());
-    EXPECT_TRUE(hasOwner(watcher.items().constLast()));
+    EXPECT_TRUE(hasOwner(watcher->items().constLast()));
 }
 
 } // namespace
