@@ -145,8 +145,9 @@ QString AppDelegate::recoveryMessage(const RuleRecoveryReport& report) {
     if (report.method == RuleRecoveryReport::Method::restoredFromBackup) {
         return localizedAppStringWithArguments(
             QStringLiteral("app.rules-file.restored-from-backup"),
-            QStringLiteral("Your rules file was damaged. Mivo restored your rules from the backup “{backup}” and "
-                           "kept the damaged file as “{quarantine}”."),
+            QStringLiteral(
+                "Your rules file was damaged. Mivo restored your rules from the backup “{backup}” and "
+                "kept the damaged file as “{quarantine}”."),
             {{QStringLiteral("backup"), report.backupFileName},
              {QStringLiteral("quarantine"), report.quarantineFileName}},
             AppStringTable::AppUI);
@@ -164,10 +165,9 @@ QString AppDelegate::recoveryMessage(const RuleRecoveryReport& report) {
         }
     }
     if (!titles.isEmpty()) {
-        message += localizedAppStringWithArguments(QStringLiteral("app.rules-file.left-out"),
-                                                   QStringLiteral(" Left out: {titles}."),
-                                                   {{QStringLiteral("titles"), titles.join(QStringLiteral(", "))}},
-                                                   AppStringTable::AppUI);
+        message += localizedAppStringWithArguments(
+            QStringLiteral("app.rules-file.left-out"), QStringLiteral(" Left out: {titles}."),
+            {{QStringLiteral("titles"), titles.join(QStringLiteral(", "))}}, AppStringTable::AppUI);
     }
     return message;
 }

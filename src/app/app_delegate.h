@@ -44,7 +44,8 @@ public:
     struct Hooks {
         /// Shows the failed final save and completes with the user's choice; throws
         /// CancellationError when `token` fires (a newer quit took over).
-        std::function<QCoro::Task<FinalSaveChoice>(QString message, CancellationToken token)> askAfterFailedSave;
+        std::function<QCoro::Task<FinalSaveChoice>(QString message, CancellationToken token)>
+            askAfterFailedSave;
         /// Tells the user something about the rules file, as plain text.
         std::function<void(QString message)> inform;
         /// Writes a line to standard error.

@@ -68,15 +68,18 @@ Application::Application(PlatformBackend backend, QStringList arguments)
     installLocalizationSettings(platform.settings);
 
     const StorageLocations locations = StorageLocations::standard();
-    const WallTime now = [&clock] { return clock.now(); };
+    const WallTime now = [&clock] {
+        return clock.now();
+    };
     m_telemetryOptIn = std::make_unique<TelemetryOptIn>(settings);
     m_deviceIDs = std::make_unique<DeviceIDProvider>(settings);
     m_crashReports = std::make_unique<CrashReportTracker>(std::make_unique<LocalCrashReportClient>(
-        QDir(locations.applicationFolder).filePath(QStringLiteral("handled-errors.jsonl")), m_telemetryOptIn->flag(),
-        now));
+        QDir(locations.applicationFolder).filePath(QStringLiteral("handled-errors.jsonl")),
+        m_telemetryOptIn->flag(), now));
     m_analytics = std::make_unique<AnalyticsTracker>(
-        std::make_unique<LocalAnalyticsClient>(QDir(locations.applicationFolder).filePath(QStringLiteral("analytics.jsonl")),
-                                               m_telemetryOptIn->flag(), now),
+        std::make_unique<LocalAnalyticsClient>(
+            QDir(locations.applicationFolder).filePath(QStringLiteral("analytics.jsonl")),
+            m_telemetryOptIn->flag(), now),
         clock);
     m_errors = std::make_unique<ErrorReporter>(*m_crashReports);
     m_executionAnalytics = std::make_unique<ExecutionAnalytics>(*m_analytics);
@@ -101,20 +104,29 @@ Application::Application(PlatformBackend backend, QStringList arguments)
     m_presenter = std::make_unique<NoScreenPresenter>();
     m_composition = std::make_unique<RuleStoreComposition>(RuleStoreComposition::Inputs{
         platform, *m_repository, *m_errors, *m_logger, *m_presenter, applicationTriggerProviders(platform),
-        [](int armed) { qCInfo(lcApp).noquote() << QStringLiteral("Armed %1 rules").arg(armed); }});
+        [](int armed) {
+            qCInfo(lcApp).noquote() << QStringLiteral("Armed %1 rules").arg(armed);
+        }});
 
     AppDelegate::Hooks hooks;
     hooks.askAfterFailedSave = [this](QString message, CancellationToken token) {
         return askAfterFailedSave(std::move(message), std::move(token));
     };
-    hooks.inform = [this](QString message) { inform(message); };
-    hooks.printError = [](QString message) { std::fprintf(stderr, "%s\n", message.toUtf8().constData()); };
-    hooks.exit = [](int code) { QCoreApplication::exit(code); };
-    m_delegate = std::make_unique<AppDelegate>(
-        m_composition->store(),
-        AppDelegate::Telemetry{*m_analytics, *m_crashReports, *m_deviceIDs, QCoreApplication::applicationVersion(),
-                               QCoreApplication::applicationVersion()},
-        std::move(hooks));
+    hooks.inform = [this](QString message) {
+        inform(message);
+    };
+    hooks.printError = [](QString message) {
+        std::fprintf(stderr, "%s\n", message.toUtf8().constData());
+    };
+    hooks.exit = [](int code) {
+        QCoreApplication::exit(code);
+    };
+    m_delegate =
+        std::make_unique<AppDelegate>(m_composition->store(),
+                                      AppDelegate::Telemetry{*m_analytics, *m_crashReports, *m_deviceIDs,
+                                                             QCoreApplication::applicationVersion(),
+                                                             QCoreApplication::applicationVersion()},
+                                      std::move(hooks));
 
     AppWindowLifecycleCoordinator::PolicySink recordPolicy;
     if (backend == PlatformBackend::Simulated) {
@@ -259,21 +271,22 @@ QCoro::Task<AppDelegate::FinalSaveChoice> Application::askAfterFailedSave(QStrin
     QPointer<QMessageBox> box = new QMessageBox(QMessageBox::Warning, QStringLiteral("Mivo"), message);
     box->setAttribute(Qt::WA_DeleteOnClose);
     box->setTextFormat(Qt::PlainText);
-    QPushButton* tryAgain = box->addButton(
-        localizedAppString(QStringLiteral("app.final-save.try-again"), QStringLiteral("Try Again"),
-                           AppStringTable::AppUI),
-        QMessageBox::AcceptRole);
-    box->addButton(localizedAppString(QStringLiteral("app.final-save.quit-anyway"), QStringLiteral("Quit Anyway"),
-                                      AppStringTable::AppUI),
+    QPushButton* tryAgain =
+        box->addButton(localizedAppString(QStringLiteral("app.final-save.try-again"),
+                                          QStringLiteral("Try Again"), AppStringTable::AppUI),
+                       QMessageBox::AcceptRole);
+    box->addButton(localizedAppString(QStringLiteral("app.final-save.quit-anyway"),
+                                      QStringLiteral("Quit Anyway"), AppStringTable::AppUI),
                    QMessageBox::DestructiveRole);
     box->setDefaultButton(tryAgain);
     auto choice = std::make_shared<AppDelegate::FinalSaveChoice>(AppDelegate::FinalSaveChoice::quitAnyway);
     AsyncEvent answered;
-    QObject::connect(box, &QMessageBox::buttonClicked, box, [choice, tryAgain, answered](QAbstractButton* button) mutable {
-        *choice = button == tryAgain ? AppDelegate::FinalSaveChoice::tryAgain
-                                     : AppDelegate::FinalSaveChoice::quitAnyway;
-        answered.set();
-    });
+    QObject::connect(box, &QMessageBox::buttonClicked, box,
+                     [choice, tryAgain, answered](QAbstractButton* button) mutable {
+                         *choice = button == tryAgain ? AppDelegate::FinalSaveChoice::tryAgain
+                                                      : AppDelegate::FinalSaveChoice::quitAnyway;
+                         answered.set();
+                     });
     // Closing the box without a button quits anyway.
     QObject::connect(box, &QObject::destroyed, [answered]() mutable { answered.set(); });
     box->open();

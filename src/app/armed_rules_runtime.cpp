@@ -25,7 +25,8 @@ QCoro::Task<void> ArmedRulesRuntime::notifyInitialLoadCompleted() {
     }
 }
 
-QCoro::Task<RuleStopResult> ArmedRulesRuntime::stopRule(QUuid ruleID, std::optional<QUuid> askingExecutionID) {
+QCoro::Task<RuleStopResult> ArmedRulesRuntime::stopRule(QUuid ruleID,
+                                                        std::optional<QUuid> askingExecutionID) {
     return m_runtime.stopRule(ruleID, askingExecutionID);
 }
 

@@ -15,13 +15,16 @@ public:
     ArmedRulesRuntime(RuleRuntime& runtime, std::function<void(int armedRules)> armed);
 
     QCoro::Task<bool> reload(std::vector<AutomationRule> rules) override;
-    QCoro::Task<void> applyChangedRules(std::vector<AutomationRule> rules, QHash<QUuid, bool> validity) override;
+    QCoro::Task<void> applyChangedRules(std::vector<AutomationRule> rules,
+                                        QHash<QUuid, bool> validity) override;
     QCoro::Task<void> shutdown() override;
     bool isStopping() const override { return m_runtime.isStopping(); }
     std::vector<AutomationRule> currentRules() const override { return m_runtime.currentRules(); }
     QCoro::Task<void> notifyInitialLoadCompleted() override;
     QCoro::Task<RuleStopResult> stopRule(QUuid ruleID, std::optional<QUuid> askingExecutionID) override;
-    void applyClearStatuses(QSet<QUuid> ruleIDs) override { m_runtime.applyClearStatuses(std::move(ruleIDs)); }
+    void applyClearStatuses(QSet<QUuid> ruleIDs) override {
+        m_runtime.applyClearStatuses(std::move(ruleIDs));
+    }
 
     /// The enabled rules that listen to their trigger now.
     int listeningRuleCount() const;

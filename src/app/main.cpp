@@ -35,7 +35,8 @@ int main(int argc, char* argv[]) {
     QString lockError;
     const QString lockPath =
         mivo::InstanceLock::standardPath(mivo::StorageLocations::standard().applicationFolder);
-    const std::unique_ptr<mivo::InstanceLock> lock = mivo::InstanceLock::tryAcquire(lockPath, lockResult, lockError);
+    const std::unique_ptr<mivo::InstanceLock> lock =
+        mivo::InstanceLock::tryAcquire(lockPath, lockResult, lockError);
     if (lockResult == mivo::InstanceLock::Result::heldElsewhere) {
         QCoreApplication handover(argc, argv);
         if (mivo::handOverToRunningInstance(linkArguments(argc, argv)) == mivo::InstanceHandover::noAnswer) {

@@ -156,7 +156,8 @@ template <typename Visit> bool walkPlaceholders(const QString& text, Visit visit
 } // namespace
 
 AppLanguage appLanguageIn(const Settings& settings) {
-    return settings.stringValue(kLanguageKey) == u"zh-Hans" ? AppLanguage::SimplifiedChinese : AppLanguage::English;
+    return settings.stringValue(kLanguageKey) == u"zh-Hans" ? AppLanguage::SimplifiedChinese
+                                                            : AppLanguage::English;
 }
 
 QString appLanguageRawValue(AppLanguage language) {

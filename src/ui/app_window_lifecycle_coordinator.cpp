@@ -34,8 +34,9 @@ void AppWindowLifecycleCoordinator::setContentWindowCount(int count) {
 }
 
 ActivationPolicy AppWindowLifecycleCoordinator::activationPolicy() const {
-    return m_isMainWindowVisible || m_isLogWindowVisible || m_contentWindowCount > 0 ? ActivationPolicy::regular
-                                                                                      : ActivationPolicy::accessory;
+    return m_isMainWindowVisible || m_isLogWindowVisible || m_contentWindowCount > 0
+               ? ActivationPolicy::regular
+               : ActivationPolicy::accessory;
 }
 
 void AppWindowLifecycleCoordinator::applyPolicy() {

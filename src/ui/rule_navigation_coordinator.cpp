@@ -4,8 +4,8 @@
 
 namespace mivo {
 
-RuleNavigationCoordinator::RuleNavigationCoordinator(AppWindowLifecycleCoordinator& lifecycle, Action activate,
-                                                     QObject* parent)
+RuleNavigationCoordinator::RuleNavigationCoordinator(AppWindowLifecycleCoordinator& lifecycle,
+                                                     Action activate, QObject* parent)
     : QObject(parent)
     , m_lifecycle(lifecycle)
     , m_activate(std::move(activate)) {}

@@ -38,11 +38,18 @@ protected:
         hooks.askAfterFailedSave = [this](QString message, CancellationToken token) {
             return ask(std::move(message), std::move(token));
         };
-        hooks.inform = [this](QString message) { informed.push_back(message); };
-        hooks.printError = [this](QString message) { printed.push_back(message); };
-        hooks.exit = [this](int code) { exits.push_back(code); };
+        hooks.inform = [this](QString message) {
+            informed.push_back(message);
+        };
+        hooks.printError = [this](QString message) {
+            printed.push_back(message);
+        };
+        hooks.exit = [this](int code) {
+            exits.push_back(code);
+        };
         delegate = std::make_unique<AppDelegate>(
-            harness.store(), AppDelegate::Telemetry{analytics, crashReports, deviceIDs, QStringLiteral("1.2"), {}},
+            harness.store(),
+            AppDelegate::Telemetry{analytics, crashReports, deviceIDs, QStringLiteral("1.2"), {}},
             std::move(hooks));
         delegate->didFinishLaunching();
         settle();
@@ -94,7 +101,8 @@ protected:
     MemoryRuleRepository repository;
     std::shared_ptr<RecordedAnalytics> recorded = std::make_shared<RecordedAnalytics>();
     AnalyticsTracker analytics{std::make_unique<RecordingAnalyticsClient>(recorded), harness.sim.clock};
-    CrashReportTracker crashReports{std::make_unique<RecordingCrashReportClient>(std::make_shared<RecordedCrashReports>())};
+    CrashReportTracker crashReports{
+        std::make_unique<RecordingCrashReportClient>(std::make_shared<RecordedCrashReports>())};
     MemorySettings deviceSettings;
     DeviceIDProvider deviceIDs{deviceSettings, QStringLiteral("/nonexistent/machine-id")};
     std::unique_ptr<AppDelegate> delegate;
@@ -157,7 +165,8 @@ TEST_F(AppDelegateTest, ASecondQuitSupersedesTheFirstAndTheProcessEndsOnce) {
 
 TEST_F(AppDelegateTest, AFailedFinalSaveAsksAndTryAgainSavesAgain) {
     launch();
-    repository.saveError = std::make_exception_ptr(RuleCodedError(QStringLiteral("disk_full"), QStringLiteral("The disk is full.")));
+    repository.saveError = std::make_exception_ptr(
+        RuleCodedError(QStringLiteral("disk_full"), QStringLiteral("The disk is full.")));
     EXPECT_EQ(delegate->applicationShouldTerminate(Source::request), Reply::later);
     settle();
     ASSERT_EQ(questions, QStringList{"Mivo could not save your latest changes: The disk is full."});
@@ -174,7 +183,8 @@ TEST_F(AppDelegateTest, AFailedFinalSaveAsksAndTryAgainSavesAgain) {
 
 TEST_F(AppDelegateTest, QuitAnywayEndsWithoutTheSave) {
     launch();
-    repository.saveError = std::make_exception_ptr(RuleCodedError(QStringLiteral("disk_full"), QStringLiteral("The disk is full.")));
+    repository.saveError = std::make_exception_ptr(
+        RuleCodedError(QStringLiteral("disk_full"), QStringLiteral("The disk is full.")));
     delegate->applicationShouldTerminate(Source::request);
     settle();
     ASSERT_EQ(questions.size(), 1);
@@ -186,7 +196,8 @@ TEST_F(AppDelegateTest, QuitAnywayEndsWithoutTheSave) {
 
 TEST_F(AppDelegateTest, ASignalQuitWithAFailedSavePrintsItAndExitsWithOne) {
     launch();
-    repository.saveError = std::make_exception_ptr(RuleCodedError(QStringLiteral("disk_full"), QStringLiteral("The disk is full.")));
+    repository.saveError = std::make_exception_ptr(
+        RuleCodedError(QStringLiteral("disk_full"), QStringLiteral("The disk is full.")));
     delegate->applicationShouldTerminate(Source::signal);
     ASSERT_TRUE(exited());
     EXPECT_TRUE(questions.isEmpty());
@@ -195,10 +206,11 @@ TEST_F(AppDelegateTest, ASignalQuitWithAFailedSavePrintsItAndExitsWithOne) {
 }
 
 TEST_F(AppDelegateTest, AfterAFailedLoadTheRefusedSaveIsNoFailure) {
-    repository.loadError =
-        std::make_exception_ptr(RuleCodedError(QStringLiteral("invalid_rule_file"), QStringLiteral("Invalid rules file.")));
+    repository.loadError = std::make_exception_ptr(
+        RuleCodedError(QStringLiteral("invalid_rule_file"), QStringLiteral("Invalid rules file.")));
     launch();
-    EXPECT_EQ(informed, QStringList{"Mivo could not read your rules file: Invalid rules file. Changes are not saved."});
+    EXPECT_EQ(informed,
+              QStringList{"Mivo could not read your rules file: Invalid rules file. Changes are not saved."});
     delegate->applicationShouldTerminate(Source::signal);
     ASSERT_TRUE(exited());
     EXPECT_EQ(exits, std::vector<int>{0});
@@ -215,13 +227,15 @@ TEST_F(AppDelegateTest, EachRecoveryIsToldAndACleanLoadTellsNothing) {
     repaired.method = RuleRecoveryReport::Method::repaired;
     repaired.quarantineFileName = QStringLiteral("rules.damaged-2.json");
     RuleRecoveryReport repairedWithLosses = repaired;
-    repairedWithLosses.droppedRules = {{uuid(1), QStringLiteral("Morning")}, {uuid(2), QStringLiteral("Night")}};
+    repairedWithLosses.droppedRules = {{uuid(1), QStringLiteral("Morning")},
+                                       {uuid(2), QStringLiteral("Night")}};
     repairedWithLosses.droppedGroups = {{uuid(3), QStringLiteral("Work")}};
 
     const std::vector<std::pair<std::optional<RuleRecoveryReport>, QStringList>> cases = {
         {std::nullopt, {}},
         {restored,
-         {"Your rules file was damaged. Mivo restored your rules from the backup “rules-latest.json” and kept the "
+         {"Your rules file was damaged. Mivo restored your rules from the backup “rules-latest.json” and "
+          "kept the "
           "damaged file as “rules.damaged-1.json”."}},
         {repaired,
          {"Your rules file was damaged. Mivo kept the rules it could read and saved the damaged file as "

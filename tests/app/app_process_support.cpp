@@ -38,7 +38,8 @@ QProcessEnvironment applicationEnvironment(const QString& home, const QString& p
     env.insert("XDG_CACHE_HOME", QDir(home).filePath("cache"));
     // The instance lock lives here: each test's Mivo is the only one of its own user.
     QDir(home).mkpath("runtime");
-    QFile::setPermissions(QDir(home).filePath("runtime"), QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+    QFile::setPermissions(QDir(home).filePath("runtime"),
+                          QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
     env.insert("XDG_RUNTIME_DIR", QDir(home).filePath("runtime"));
     return env;
 }

@@ -38,7 +38,8 @@ TEST(InstanceLock, TheRuntimeFolderIsPreferredOverTheDataFolder) {
     EXPECT_EQ(InstanceLock::standardPath(QStringLiteral("/data/Mivo")),
               QDir(runtime.path()).filePath(QStringLiteral("Mivo/instance.lock")));
     qputenv("XDG_RUNTIME_DIR", "relative/folder");
-    EXPECT_EQ(InstanceLock::standardPath(QStringLiteral("/data/Mivo")), QStringLiteral("/data/Mivo/instance.lock"));
+    EXPECT_EQ(InstanceLock::standardPath(QStringLiteral("/data/Mivo")),
+              QStringLiteral("/data/Mivo/instance.lock"));
     qputenv("XDG_RUNTIME_DIR", saved);
 }
 

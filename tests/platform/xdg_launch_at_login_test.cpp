@@ -41,10 +41,12 @@ TEST_F(XdgLaunchAtLoginTest, RegisteringWritesAnEntryThatStartsThisProgramAtLogi
 
     QFile file(launch.entryPath());
     ASSERT_TRUE(file.open(QIODevice::ReadOnly));
-    const auto entry = parseDesktopEntry(file.readAll(), QStringLiteral("app.mivo.Mivo"), launch.entryPath(), {});
+    const auto entry =
+        parseDesktopEntry(file.readAll(), QStringLiteral("app.mivo.Mivo"), launch.entryPath(), {});
     ASSERT_TRUE(entry);
     // The Exec line reads back as the exact path and the autostart option.
-    EXPECT_EQ(desktopExecArguments(*entry).arguments, (QStringList{executable, QStringLiteral("--autostart")}));
+    EXPECT_EQ(desktopExecArguments(*entry).arguments,
+              (QStringList{executable, QStringLiteral("--autostart")}));
 
     runTask(launch.unregisterItem());
     EXPECT_EQ(launch.status(), Status::notRegistered);

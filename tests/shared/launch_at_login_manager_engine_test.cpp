@@ -25,18 +25,22 @@ protected:
 };
 
 TEST_F(LaunchAtLoginManagerTest, EachServiceStatusHasItsState) {
-    const State approval{false, true,
-                         QStringLiteral("Allow Mivo in System Settings > General > Login Items to finish enabling "
-                                        "Launch at Login.")};
+    const State approval{
+        false, true,
+        QStringLiteral("Allow Mivo in System Settings > General > Login Items to finish enabling "
+                       "Launch at Login.")};
     const std::vector<std::pair<Status, State>> cases = {
         {Status::notRegistered, State{}},
         {Status::enabled, State{true, false, std::nullopt}},
         {Status::requiresApproval, approval},
-        {Status::notFound, State{false, false, QStringLiteral("Mivo could not be registered as a Login Item.")}},
-        {static_cast<Status>(42), State{false, false, QStringLiteral("Launch at Login status is unavailable.")}},
+        {Status::notFound,
+         State{false, false, QStringLiteral("Mivo could not be registered as a Login Item.")}},
+        {static_cast<Status>(42),
+         State{false, false, QStringLiteral("Launch at Login status is unavailable.")}},
     };
     for (const auto& [status, state] : cases) {
-        EXPECT_EQ(LaunchAtLoginManager::stateFor(status), state) << launchAtLoginStatusName(status).toStdString();
+        EXPECT_EQ(LaunchAtLoginManager::stateFor(status), state)
+            << launchAtLoginStatusName(status).toStdString();
     }
 }
 

@@ -19,7 +19,8 @@ TEST(AppLanguageManager, OnlyZhHansSelectsSimplifiedChinese) {
         if (stored) {
             settings.setValue(QStringLiteral("appLanguage"), *stored);
         }
-        EXPECT_EQ(AppLanguageManager(settings).currentLanguage(), expected) << stored.value_or("none").toStdString();
+        EXPECT_EQ(AppLanguageManager(settings).currentLanguage(), expected)
+            << stored.value_or("none").toStdString();
     }
 }
 
@@ -36,7 +37,8 @@ TEST(AppLanguageManager, WritingTheLanguageChangesOnlyThePublishedValue) {
 
 TEST(AppLanguageManager, RawValuesNameTheTwoLanguages) {
     EXPECT_EQ(AppLanguageManager::languageFromRawValue(QStringLiteral("en")), AppLanguage::English);
-    EXPECT_EQ(AppLanguageManager::languageFromRawValue(QStringLiteral("zh-Hans")), AppLanguage::SimplifiedChinese);
+    EXPECT_EQ(AppLanguageManager::languageFromRawValue(QStringLiteral("zh-Hans")),
+              AppLanguage::SimplifiedChinese);
     EXPECT_EQ(AppLanguageManager::languageFromRawValue(QStringLiteral("de")), std::nullopt);
 }
 

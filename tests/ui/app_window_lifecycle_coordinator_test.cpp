@@ -9,7 +9,9 @@ namespace {
 class AppWindowLifecycleCoordinatorTest : public ::testing::Test {
 protected:
     std::vector<ActivationPolicy> applied;
-    AppWindowLifecycleCoordinator coordinator{[this](ActivationPolicy policy) { applied.push_back(policy); }};
+    AppWindowLifecycleCoordinator coordinator{[this](ActivationPolicy policy) {
+        applied.push_back(policy);
+    }};
 };
 
 constexpr auto regular = ActivationPolicy::regular;

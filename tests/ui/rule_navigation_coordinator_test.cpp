@@ -13,7 +13,9 @@ protected:
     AppWindowLifecycleCoordinator lifecycle;
     int activations = 0;
     int opens = 0;
-    RuleNavigationCoordinator navigation{lifecycle, [this] { ++activations; }};
+    RuleNavigationCoordinator navigation{lifecycle, [this] {
+                                             ++activations;
+                                         }};
 };
 
 TEST_F(RuleNavigationCoordinatorTest, TheLaterRequestWinsAndTheWindowOpensEachTime) {

@@ -22,8 +22,8 @@ RuleCodedError launchAtLoginError(const QString& message) {
 /// An Exec argument quoted by the desktop entry rules where it needs it, then escaped as a
 /// string value ("\\" for "\").
 QString execArgument(const QString& argument) {
-    static const QString plain = QStringLiteral(
-        "abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZ0123456789/._+-,:@");
+    static const QString plain =
+        QStringLiteral("abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZ0123456789/._+-,:@");
     bool needsQuotes = argument.isEmpty();
     for (const QChar c : argument) {
         needsQuotes = needsQuotes || !plain.contains(c);
@@ -54,8 +54,8 @@ XdgLaunchAtLogin::XdgLaunchAtLogin()
 XdgLaunchAtLogin::XdgLaunchAtLogin(Options options)
     : m_options(std::move(options)) {
     if (m_options.autostartFolder.isEmpty()) {
-        m_options.autostartFolder =
-            QStandardPaths::writableLocation(QStandardPaths::GenericConfigLocation) + QStringLiteral("/autostart");
+        m_options.autostartFolder = QStandardPaths::writableLocation(QStandardPaths::GenericConfigLocation) +
+                                    QStringLiteral("/autostart");
     }
 }
 
@@ -81,8 +81,7 @@ LaunchAtLogin::Status XdgLaunchAtLogin::status() const {
         return Status::notFound;
     }
     const QString program = exec.arguments.constFirst();
-    const QString found =
-        QDir::isAbsolutePath(program) ? program : QStandardPaths::findExecutable(program);
+    const QString found = QDir::isAbsolutePath(program) ? program : QStandardPaths::findExecutable(program);
     const QFileInfo info(found);
     return !found.isEmpty() && info.isFile() && info.isExecutable() ? Status::enabled : Status::notFound;
 }
@@ -110,7 +109,8 @@ QCoro::Task<void> XdgLaunchAtLogin::registerItem() {
     }
     QSaveFile file(entryPath());
     if (!file.open(QIODevice::WriteOnly) || file.write(content) != content.size() || !file.commit()) {
-        throw launchAtLoginError(QStringLiteral("The login entry could not be written: %1").arg(file.errorString()));
+        throw launchAtLoginError(
+            QStringLiteral("The login entry could not be written: %1").arg(file.errorString()));
     }
     co_return;
 }
@@ -118,7 +118,8 @@ QCoro::Task<void> XdgLaunchAtLogin::registerItem() {
 QCoro::Task<void> XdgLaunchAtLogin::unregisterItem() {
     QFile file(entryPath());
     if (file.exists() && !file.remove()) {
-        throw launchAtLoginError(QStringLiteral("The login entry could not be removed: %1").arg(file.errorString()));
+        throw launchAtLoginError(
+            QStringLiteral("The login entry could not be removed: %1").arg(file.errorString()));
     }
     co_return;
 }
