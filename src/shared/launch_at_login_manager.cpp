@@ -8,22 +8,6 @@
 
 namespace mivo {
 
-namespace {
-
-QString errorSentence(const std::exception_ptr& error) {
-    try {
-        std::rethrow_exception(error);
-    } catch (const RuleCodedError& coded) {
-        return coded.message();
-    } catch (const std::exception& other) {
-        return QString::fromUtf8(other.what());
-    } catch (...) {
-        return QStringLiteral("Unknown error.");
-    }
-}
-
-} // namespace
-
 LaunchAtLoginManager::LaunchAtLoginManager(LaunchAtLogin& service, NotificationHub& hub, QObject* parent)
     : QObject(parent)
     , m_service(service)
@@ -82,7 +66,7 @@ QCoro::Task<void> LaunchAtLoginManager::setEnabled(bool enabled) {
             co_await service.unregisterItem();
         }
     } catch (...) {
-        failure = errorSentence(std::current_exception());
+        failure = errorDescription(std::current_exception());
     }
     if (self) {
         finishChange(std::move(failure));

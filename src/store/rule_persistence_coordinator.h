@@ -122,7 +122,4 @@ private:
     std::shared_ptr<bool> m_alive = std::make_shared<bool>(true);
 };
 
-/// The one sentence a failure shows as: a coded error's message, else what the error says.
-QString errorDescription(const std::exception_ptr& error);
-
 } // namespace mivo
