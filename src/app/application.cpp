@@ -25,6 +25,7 @@
 #include "store/rule_store.h"
 #include "ui/app_language_manager.h"
 #include "ui/app_window_lifecycle_coordinator.h"
+#include "ui/execution_log_window.h"
 #include "ui/rule_navigation_coordinator.h"
 
 #include <QApplication>
@@ -52,6 +53,18 @@ public:
     bool showConfirmation(RuleExecutionConfirmationCard) override { return false; }
     bool showStatus(const QUuid&, const QUuid&, const QString&, const QString&) override { return false; }
     void dismiss(const QUuid&) override {}
+};
+
+/// The log window until the log viewer scopes it: every request opens it.
+class LogWindowHost final : public ExecutionLogWindow {
+public:
+    explicit LogWindowHost(std::function<void()> open)
+        : m_open(std::move(open)) {}
+    void open() override { m_open(); }
+    void openExecution(const QUuid&) override { m_open(); }
+
+private:
+    std::function<void()> m_open;
 };
 
 QIcon applicationIcon() { return QIcon(QStringLiteral(":/icons/app.mivo.Mivo.svg")); }
@@ -142,12 +155,14 @@ Application::Application(PlatformBackend backend, QStringList arguments)
         }
     });
     m_language = std::make_unique<AppLanguageManager>(settings);
+    m_logWindowHost = std::make_unique<LogWindowHost>([this] { openLogWindow(); });
 }
 
 Application::~Application() {
     delete m_trayIcon;
     m_trayIcon = nullptr;
     m_logWindow.reset();
+    m_logWindowHost.reset();
     m_mainWindow.reset();
     m_delegate.reset();
     m_composition.reset();

@@ -18,6 +18,7 @@ class AppWindowLifecycleCoordinator;
 class CrashReportTracker;
 class DeviceIDProvider;
 class ErrorReporter;
+class ExecutionLogWindow;
 class ExecutionAnalytics;
 class ExecutionErrorReporter;
 class JSONRuleRepository;
@@ -57,6 +58,8 @@ public:
 
     /// Opens the execution-log window, or brings it forward.
     void openLogWindow();
+    /// The log window as the rest of the interface reaches it.
+    ExecutionLogWindow& logWindow() { return *m_logWindowHost; }
     const Platform& platform() const { return m_platform->platform(); }
 
 private:
@@ -85,6 +88,7 @@ private:
     std::unique_ptr<AppLanguageManager> m_language;
     std::unique_ptr<MainWindow> m_mainWindow;
     std::unique_ptr<LogWindow> m_logWindow;
+    std::unique_ptr<ExecutionLogWindow> m_logWindowHost;
     std::unique_ptr<QMenu> m_trayMenu;
     QSystemTrayIcon* m_trayIcon = nullptr;
     bool m_sessionBusAnswered = false;

@@ -36,7 +36,8 @@ protected:
         AutomationRule made;
         made.id = QUuid::createUuid();
         made.title = QString::fromLatin1(trigger);
-        RuleComponentInstance action = *catalog.newInstance(RuleComponentKey(QStringLiteral("action.run-shell-script")));
+        RuleComponentInstance action =
+            *catalog.newInstance(RuleComponentKey(QStringLiteral("action.run-shell-script")));
         action.configuration.values.insert_or_assign(QStringLiteral("script"), textScript(script));
         made.ruleData = ruleNode(QUuid::createUuid(), RuleNodeKind::trigger,
                                  {*catalog.newInstance(RuleComponentKey(QString::fromLatin1(trigger)))},

@@ -7,6 +7,8 @@
 #include <QDBusConnection>
 #include <QDBusConnectionInterface>
 #include <QDBusMessage>
+#include <QJsonDocument>
+#include <QJsonObject>
 #include <QMutex>
 #include <QTemporaryDir>
 #include <QThread>
@@ -52,7 +54,8 @@ private:
 
 namespace {
 
-class TrayIcon : public ::testing::Test {
+/// Mivo built in this process on the simulated desktop, with a tray host on the session bus.
+class InProcessApplication : public ::testing::Test {
 protected:
     void SetUp() override {
         if (qEnvironmentVariableIsEmpty("DISPLAY") || !QDBusConnection::sessionBus().isConnected()) {
@@ -99,7 +102,7 @@ protected:
     std::unique_ptr<Application> application;
 };
 
-TEST_F(TrayIcon, RegistersLeavesTheBusWhenSwitchedOffAndComesBack) {
+TEST_F(InProcessApplication, TheTrayIconRegistersLeavesTheBusWhenSwitchedOffAndComesBack) {
     application = std::make_unique<Application>(PlatformBackend::Simulated, QStringList{"mivo"});
     application->start();
     ASSERT_TRUE(detail::spinUntil([&] { return !watcher->items().isEmpty(); }, 20000ms))
@@ -125,7 +128,37 @@ TEST_F(TrayIcon, RegistersLeavesTheBusWhenSwitchedOffAndComesBack) {
     EXPECT_TRUE(hasOwner(watcher->items().constLast()));
 }
 
+TEST_F(InProcessApplication, TheMainWindowTracksBeingShownAndClosed) {
+    application = std::make_unique<Application>(PlatformBackend::Simulated, QStringList{"mivo"});
+    application->platform().settings->setValue(QStringLiteral("telemetryOptIn"), true);
+    application->start();
+    ASSERT_TRUE(detail::spinUntil([&] { return application->mainWindow()->isVisible(); }, 10000ms));
+    application->mainWindow()->close();
+    application->openMainWindow();
+
+    QFile analytics(QDir(home.path()).filePath("XDG_DATA_HOME/Mivo/analytics.jsonl"));
+    QStringList events;
+    ASSERT_TRUE(detail::spinUntil(
+        [&] {
+            events.clear();
+            if (analytics.open(QIODevice::ReadOnly)) {
+                for (const QByteArray& line : analytics.readAll().split('\n')) {
+                    const QString event = QJsonDocument::fromJson(line).object().value("event").toString();
+                    if (event.startsWith("App - ")) {
+                        events.append(event);
+                    }
+                }
+                analytics.close();
+            }
+            return events.size() >= 4;
+        },
+        10000ms))
+        << events.join(", ").toStdString();
+    EXPECT_EQ(events, (QStringList{"App - Launched", "App - Main Window Shown", "App - Main Window Closed",
+                                   "App - Main Window Shown"}));
+}
+
 } // namespace
 } // namespace mivo::test
 
-#include "tray_icon_system_test.moc"
+#include "in_process_application_system_test.moc"
