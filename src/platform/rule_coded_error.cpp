@@ -14,16 +14,4 @@ CancellationError::CancellationError()
 TimeoutError::TimeoutError()
     : RuleCodedError(QStringLiteral("timed_out"), QStringLiteral("The operation timed out.")) {}
 
-QString errorDescription(const std::exception_ptr& error) {
-    try {
-        std::rethrow_exception(error);
-    } catch (const RuleCodedError& coded) {
-        return coded.message();
-    } catch (const std::exception& other) {
-        return QString::fromLocal8Bit(other.what());
-    } catch (...) {
-        return QStringLiteral("An unknown error occurred.");
-    }
-}
-
 } // namespace mivo

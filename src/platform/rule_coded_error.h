@@ -32,9 +32,6 @@ public:
     CancellationError();
 };
 
-/// The one sentence a failure shows as: a coded error's message, else what the error says.
-QString errorDescription(const std::exception_ptr& error);
-
 /// Ends a bounded wait whose time ran out.
 class TimeoutError final : public RuleCodedError {
 public:

@@ -2,6 +2,7 @@
 
 #include "platform/cancellation_token.h"
 #include "platform/clock.h"
+#include "platform/error_description.h"
 #include "platform/rule_coded_error.h"
 #include "storage/rule_repository.h"
 
