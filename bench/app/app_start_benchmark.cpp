@@ -14,6 +14,7 @@
 #include "storage/rule_file_coding.h"
 
 #include <QCoreApplication>
+#include <QDateTime>
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
@@ -36,6 +37,8 @@ QByteArray rulesFile() {
         AutomationRule rule;
         rule.id = QUuid::createUuid();
         rule.title = QStringLiteral("Rule %1").arg(index);
+        rule.metadata.createdAt = QDateTime(QDate(2026, 1, 1), QTime(9, 0), Qt::UTC);
+        rule.metadata.updatedAt = rule.metadata.createdAt;
         RuleNode action;
         action.id = QUuid::createUuid();
         action.kind = RuleNodeKind::action;

@@ -5,6 +5,7 @@
 #include "storage/rule_file_coding.h"
 #include "support/rule_node_builder.h"
 
+#include <QDateTime>
 #include <QDir>
 #include <QFile>
 #include <QJsonDocument>
@@ -36,6 +37,8 @@ protected:
         AutomationRule made;
         made.id = QUuid::createUuid();
         made.title = QString::fromLatin1(trigger);
+        made.metadata.createdAt = QDateTime(QDate(2026, 1, 1), QTime(9, 0), Qt::UTC);
+        made.metadata.updatedAt = made.metadata.createdAt;
         RuleComponentInstance action =
             *catalog.newInstance(RuleComponentKey(QStringLiteral("action.run-shell-script")));
         action.configuration.values.insert_or_assign(QStringLiteral("script"), textScript(script));
