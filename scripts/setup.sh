@@ -23,6 +23,8 @@ packages=(
   libzip-dev
   # Sound devices, volume and mute (PulseAudio or PipeWire's Pulse server)
   libpulse-dev
+  # The desktop entry and "mivo:" links: xdg-mime, update-desktop-database
+  xdg-utils desktop-file-utils
   # Tests and benchmarks
   libgtest-dev libgmock-dev libbenchmark-dev zlib1g-dev
   # Stand-ins for system services (timedated, UPower, NetworkManager) on a private bus

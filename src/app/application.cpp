@@ -1,72 +1,326 @@
 #include "app/application.h"
 
 #include "app/main_window.h"
+#include "app/rule_store_composition.h"
+#include "engine/confirmation/rule_execution_confirmation_presenter.h"
+#include "engine/logging/rule_logger.h"
+#include "engine/reporting/execution_analytics.h"
+#include "engine/reporting/execution_error_reporter.h"
+#include "platform/async_event.h"
 #include "platform/bus_start.h"
+#include "platform/clock.h"
 #include "platform/notification_hub.h"
-#include "platform/termination_signals.h"
+#include "platform/settings.h"
+#include "shared/analytics_tracker.h"
+#include "shared/app_notification_names.h"
+#include "shared/application_launch_context.h"
+#include "shared/crash_report_tracker.h"
+#include "shared/device_id_provider.h"
+#include "shared/error_reporter.h"
+#include "shared/local_telemetry.h"
 #include "shared/localization.h"
+#include "storage/json_rule_repository.h"
+#include "storage/rule_backup_calendar.h"
+#include "storage/storage_locations.h"
+#include "store/rule_store.h"
+#include "ui/app_language_manager.h"
+#include "ui/app_window_lifecycle_coordinator.h"
+#include "ui/execution_log_window.h"
+#include "ui/rule_navigation_coordinator.h"
 
 #include <QApplication>
+#include <QDir>
 #include <QLoggingCategory>
 #include <QMenu>
+#include <QMessageBox>
+#include <QPointer>
+#include <QPushButton>
 #include <QSystemTrayIcon>
+#include <QTimer>
+#include <cstdio>
 
 Q_LOGGING_CATEGORY(lcApp, "mivo.app")
 
 namespace mivo {
 
-Application::Application(PlatformBackend backend)
-    : m_platform(std::make_unique<PlatformHost>(backend)) {
+namespace {
+
+/// Cards need a screen of their own, which arrives with the card views; until then a rule
+/// that asks before running is refused at once instead of waiting for an answer no one sees.
+class NoScreenPresenter final : public RuleExecutionConfirmationPresenter {
+public:
+    bool hasAvailableScreen() const override { return false; }
+    bool showConfirmation(RuleExecutionConfirmationCard) override { return false; }
+    bool showStatus(const QUuid&, const QUuid&, const QString&, const QString&) override { return false; }
+    void dismiss(const QUuid&) override {}
+};
+
+/// The log window until the log viewer scopes it: every request opens it.
+class LogWindowHost final : public ExecutionLogWindow {
+public:
+    explicit LogWindowHost(std::function<void()> open)
+        : m_open(std::move(open)) {}
+    void open() override { m_open(); }
+    void openExecution(const QUuid&) override { m_open(); }
+
+private:
+    std::function<void()> m_open;
+};
+
+QIcon applicationIcon() { return QIcon(QStringLiteral(":/icons/app.mivo.Mivo.svg")); }
+
+} // namespace
+
+Application::Application(PlatformBackend backend, QStringList arguments)
+    : m_arguments(std::move(arguments))
+    , m_platform(std::make_unique<PlatformHost>(backend)) {
     qCInfo(lcApp) << "Starting on the" << platformBackendName(backend) << "platform";
-    installLocalizationSettings(m_platform->platform().settings);
+    const Platform& platform = m_platform->platform();
+    Settings& settings = *platform.settings;
+    Clock& clock = *platform.clock;
+    installLocalizationSettings(platform.settings);
+
+    const StorageLocations locations = StorageLocations::standard();
+    const WallTime now = [&clock] {
+        return clock.now();
+    };
+    m_telemetryOptIn = std::make_unique<TelemetryOptIn>(settings);
+    m_deviceIDs = std::make_unique<DeviceIDProvider>(settings);
+    m_crashReports = std::make_unique<CrashReportTracker>(std::make_unique<LocalCrashReportClient>(
+        QDir(locations.applicationFolder).filePath(QStringLiteral("handled-errors.jsonl")),
+        m_telemetryOptIn->flag(), now));
+    m_analytics = std::make_unique<AnalyticsTracker>(
+        std::make_unique<LocalAnalyticsClient>(
+            QDir(locations.applicationFolder).filePath(QStringLiteral("analytics.jsonl")),
+            m_telemetryOptIn->flag(), now),
+        clock);
+    m_errors = std::make_unique<ErrorReporter>(*m_crashReports);
+    m_executionAnalytics = std::make_unique<ExecutionAnalytics>(*m_analytics);
+    m_executionErrors = std::make_unique<ExecutionErrorReporter>(*m_errors);
+
+    const ErrorReporter& errors = *m_errors;
+    m_repository = std::make_unique<JSONRuleRepository>(
+        locations, clock, RuleBackupCalendar::system(), [&errors](const HandledStorageError& handled) {
+            ErrorReporter::Report report = ErrorReporter::Report::at();
+            report.message = QStringLiteral("Handled storage error");
+            report.tags = {{QStringLiteral("error_scope"), QStringLiteral("persistence")},
+                           {QStringLiteral("operation"), handled.code}};
+            for (auto count = handled.counts.cbegin(); count != handled.counts.cend(); ++count) {
+                report.diagnostics.insert(count.key(), TelemetryValue(count.value()));
+            }
+            report.fingerprint = {QStringLiteral("persistence"), handled.code};
+            errors.report(report);
+        });
+    m_logger = std::make_unique<RuleLogger>(RuleLoggerConfiguration::standard(locations), clock,
+                                            *platform.notifications, m_executionAnalytics.get(),
+                                            m_executionErrors.get());
+    m_presenter = std::make_unique<NoScreenPresenter>();
+    m_composition = std::make_unique<RuleStoreComposition>(RuleStoreComposition::Inputs{
+        platform, *m_repository, *m_errors, *m_logger, *m_presenter, applicationTriggerProviders(platform),
+        [](int armed) {
+            qCInfo(lcApp).noquote() << QStringLiteral("Armed %1 rules").arg(armed);
+        }});
+
+    AppDelegate::Hooks hooks;
+    hooks.askAfterFailedSave = [this](QString message, CancellationToken token) {
+        return askAfterFailedSave(std::move(message), std::move(token));
+    };
+    hooks.inform = [this](QString message) {
+        inform(message);
+    };
+    hooks.printError = [](QString message) {
+        std::fprintf(stderr, "%s\n", message.toUtf8().constData());
+    };
+    hooks.exit = [](int code) {
+        QCoreApplication::exit(code);
+    };
+    m_delegate =
+        std::make_unique<AppDelegate>(m_composition->store(),
+                                      AppDelegate::Telemetry{*m_analytics, *m_crashReports, *m_deviceIDs,
+                                                             QCoreApplication::applicationVersion(),
+                                                             QCoreApplication::applicationVersion()},
+                                      std::move(hooks));
+
+    AppWindowLifecycleCoordinator::PolicySink recordPolicy;
+    if (backend == PlatformBackend::Simulated) {
+        // Linux has no activation policy; the simulated desktop keeps a record of it.
+        recordPolicy = [](ActivationPolicy policy) {
+            qCDebug(lcApp) << "Activation policy" << activationPolicyName(policy);
+        };
+    }
+    m_lifecycle = std::make_unique<AppWindowLifecycleCoordinator>(std::move(recordPolicy));
+    m_navigation = std::make_unique<RuleNavigationCoordinator>(*m_lifecycle, [this] {
+        if (m_mainWindow) {
+            activate(m_mainWindow.get());
+        }
+    });
+    m_language = std::make_unique<AppLanguageManager>(settings);
+    m_logWindowHost = std::make_unique<LogWindowHost>([this] { openLogWindow(); });
 }
 
-Application::~Application() { installLocalizationSettings(nullptr); }
+Application::~Application() {
+    delete m_trayIcon;
+    m_trayIcon = nullptr;
+    m_logWindow.reset();
+    m_logWindowHost.reset();
+    m_mainWindow.reset();
+    m_delegate.reset();
+    m_composition.reset();
+    m_logger.reset();
+    m_repository.reset();
+    installLocalizationSettings(nullptr);
+}
 
 void Application::start() {
-    quitOnTerminationSignals([this] { quit(); });
+    // Will finish launching: why this process started, and the folders the rules live in.
+    ApplicationLaunchContext::shared().recordLaunchReason(detectLaunchReason(m_arguments));
+    // Queued first on the repository's own worker, ahead of the initial load; a failure is
+    // left for the load to report.
+    [[maybe_unused]] auto preparing = m_repository->prepareStorage();
 
-    m_mainWindow = std::make_unique<MainWindow>();
-    // Without a tray, closing the window is the way out; a tray found later takes that over.
-    QApplication::setQuitOnLastWindowClosed(true);
+    // The rules keep running with every window closed; a second start opens the window again.
+    QApplication::setQuitOnLastWindowClosed(false);
+    QApplication::setWindowIcon(applicationIcon());
+
+    // Before any window is built: Qt's own users of the bus ask it synchronously.
     keepQtFromUnansweredSessionBus();
-    showMainWindow();
-    // Qt asks the session bus synchronously whether a tray exists: only once the bus answers,
-    // and after the window is up.
+    m_mainWindow = std::make_unique<MainWindow>();
+    connect(m_mainWindow.get(), &MainWindow::shown, this, [this] {
+        m_lifecycle->noteMainWindowShown();
+        m_analytics->track(AnalyticsEvent::appMainWindowShown);
+    });
+    connect(m_mainWindow.get(), &MainWindow::closed, this, [this] {
+        m_lifecycle->noteMainWindowClosed();
+        m_analytics->track(AnalyticsEvent::appMainWindowClosed);
+    });
+    connect(m_mainWindow.get(), &MainWindow::quitRequested, this, &Application::quit);
+    m_navigation->setOpenMainWindow([this] { m_mainWindow->show(); });
+
+    m_delegate->didFinishLaunching();
+
+    openMainWindow();
+    connect(m_platform->platform().settings, &Settings::changed, this, [this](const QString& key) {
+        if (key == kShowsMenuBarIconKey) {
+            updateTrayIcon();
+        }
+    });
+    // Qt asks the session bus synchronously about the tray: only once the bus answers, and
+    // after the window is up.
     m_platform->whenSessionBusAnswers(this, [this] {
         QMetaObject::invokeMethod(
-            this, [this] { addTrayIconIfAvailable(); }, Qt::QueuedConnection);
+            this,
+            [this] {
+                m_sessionBusAnswered = true;
+                updateTrayIcon();
+            },
+            Qt::QueuedConnection);
     });
 }
 
-void Application::addTrayIconIfAvailable() {
-    if (m_trayIcon || !QSystemTrayIcon::isSystemTrayAvailable()) {
+void Application::updateTrayIcon() {
+    const bool wanted =
+        m_sessionBusAnswered && m_platform->platform().settings->boolValue(kShowsMenuBarIconKey, true);
+    if (!wanted) {
+        if (m_trayIcon) {
+            qCInfo(lcApp) << "Tray icon hidden";
+            delete m_trayIcon;
+            m_trayIcon = nullptr;
+        }
         return;
     }
-    QApplication::setQuitOnLastWindowClosed(false);
-    m_trayMenu = std::make_unique<QMenu>();
-    m_trayMenu->addAction(QStringLiteral("Open Mivo"), this, [this] { showMainWindow(); });
-    m_trayMenu->addAction(QStringLiteral("Settings…"), this, [this] {
-        showMainWindow();
-        m_platform->platform().notifications->post(QStringLiteral("openAppSettingsRequested"));
-    });
-    m_trayMenu->addSeparator();
-    m_trayMenu->addAction(QStringLiteral("Quit Mivo"), this, [this] { quit(); });
-    m_trayIcon = new QSystemTrayIcon(QApplication::windowIcon(), this);
+    if (m_trayIcon) {
+        return;
+    }
+    if (!m_trayMenu) {
+        m_trayMenu = std::make_unique<QMenu>();
+        m_trayMenu->addAction(QStringLiteral("Open Mivo"), this, [this] { openMainWindow(); });
+        m_trayMenu->addAction(QStringLiteral("Settings…"), this, [this] { openSettings(); });
+        m_trayMenu->addSeparator();
+        QAction* quitAction = m_trayMenu->addAction(QStringLiteral("Quit Mivo"), this, [this] { quit(); });
+        quitAction->setShortcut(QKeySequence::Quit);
+    }
+    m_trayIcon = new QSystemTrayIcon(applicationIcon(), this);
     m_trayIcon->setToolTip(QStringLiteral("Mivo"));
     m_trayIcon->setContextMenu(m_trayMenu.get());
     m_trayIcon->show();
+    qCInfo(lcApp) << "Tray icon shown";
 }
 
-void Application::showMainWindow() {
-    m_mainWindow->show();
-    m_mainWindow->raise();
-    m_mainWindow->activateWindow();
+void Application::openMainWindow() {
+    m_lifecycle->noteMainWindowShown();
+    activate(m_mainWindow.get());
 }
 
-void Application::quit() {
-    qCInfo(lcApp) << "Quitting";
-    QCoreApplication::quit();
+void Application::openSettings() {
+    openMainWindow();
+    QTimer::singleShot(0, this, [this] {
+        m_platform->platform().notifications->post(AppNotificationNames::openAppSettingsRequested);
+    });
+}
+
+void Application::openLogWindow() {
+    if (!m_logWindow) {
+        m_logWindow = std::make_unique<LogWindow>();
+        connect(m_logWindow.get(), &LogWindow::shown, this, [this] { m_lifecycle->noteLogWindowShown(); });
+        connect(m_logWindow.get(), &LogWindow::closed, this, [this] { m_lifecycle->noteLogWindowClosed(); });
+    }
+    activate(m_logWindow.get());
+}
+
+void Application::activate(QWidget* window) {
+    window->show();
+    window->raise();
+    window->activateWindow();
+}
+
+void Application::quit() { requestTermination(AppDelegate::QuitSource::request); }
+
+void Application::requestTermination(AppDelegate::QuitSource source) {
+    if (m_delegate->applicationShouldTerminate(source) == AppDelegate::TerminateReply::now) {
+        QCoreApplication::exit(0);
+    }
+}
+
+QCoro::Task<AppDelegate::FinalSaveChoice> Application::askAfterFailedSave(QString message,
+                                                                          CancellationToken token) {
+    QPointer<QMessageBox> box = new QMessageBox(QMessageBox::Warning, QStringLiteral("Mivo"), message);
+    box->setAttribute(Qt::WA_DeleteOnClose);
+    box->setTextFormat(Qt::PlainText);
+    QPushButton* tryAgain =
+        box->addButton(localizedAppString(QStringLiteral("app.final-save.try-again"),
+                                          QStringLiteral("Try Again"), AppStringTable::AppUI),
+                       QMessageBox::AcceptRole);
+    box->addButton(localizedAppString(QStringLiteral("app.final-save.quit-anyway"),
+                                      QStringLiteral("Quit Anyway"), AppStringTable::AppUI),
+                   QMessageBox::DestructiveRole);
+    box->setDefaultButton(tryAgain);
+    auto choice = std::make_shared<AppDelegate::FinalSaveChoice>(AppDelegate::FinalSaveChoice::quitAnyway);
+    AsyncEvent answered;
+    QObject::connect(box, &QMessageBox::buttonClicked, box,
+                     [choice, tryAgain, answered](QAbstractButton* button) mutable {
+                         *choice = button == tryAgain ? AppDelegate::FinalSaveChoice::tryAgain
+                                                      : AppDelegate::FinalSaveChoice::quitAnyway;
+                         answered.set();
+                     });
+    // Closing the box without a button quits anyway.
+    QObject::connect(box, &QObject::destroyed, [answered]() mutable { answered.set(); });
+    box->open();
+    try {
+        co_await answered.wait(token);
+    } catch (const CancellationError&) {
+        if (box) {
+            box->close();
+        }
+        throw;
+    }
+    co_return *choice;
+}
+
+void Application::inform(const QString& message) {
+    auto* box = new QMessageBox(QMessageBox::Warning, QStringLiteral("Mivo"), message);
+    box->setAttribute(Qt::WA_DeleteOnClose);
+    box->setTextFormat(Qt::PlainText);
+    box->open();
 }
 
 } // namespace mivo

@@ -1,42 +1,97 @@
 #pragma once
 
+#include "app/app_delegate.h"
 #include "platform/platform.h"
 
 #include <QObject>
+#include <QStringList>
 #include <memory>
 
-class QSystemTrayIcon;
 class QMenu;
+class QSystemTrayIcon;
 
 namespace mivo {
 
+class AnalyticsTracker;
+class AppLanguageManager;
+class AppWindowLifecycleCoordinator;
+class CrashReportTracker;
+class DeviceIDProvider;
+class ErrorReporter;
+class ExecutionLogWindow;
+class ExecutionAnalytics;
+class ExecutionErrorReporter;
+class JSONRuleRepository;
+class LogWindow;
 class MainWindow;
+class RuleExecutionConfirmationPresenter;
+class RuleLogger;
+class RuleNavigationCoordinator;
+class RuleStoreComposition;
+class TelemetryOptIn;
 
-/// The composition root: owns the platform and the windows, and decides how the process ends.
+/// The composition root: owns the platform, the telemetry clients, the rules repository on
+/// $XDG_DATA_HOME/Mivo/Rules/rules.json, the logger, the engine and the store, the windows
+/// ("main" and "execution-logs") and the tray icon, shown while "showsMenuBarIcon" is on.
 ///
-/// With a system tray the tray icon keeps the application reachable, so closing the main
-/// window only hides it; without one (openbox, a default GNOME) closing the window quits. The
-/// tray is looked for once the session bus answers, after the window is shown.
+/// Closing the last window never quits: the rules keep running. Every quit ("Quit Mivo",
+/// SIGTERM, SIGINT) goes through the delegate's deferred termination, which waits for the
+/// initial load and the final save, and ends the event loop.
 class Application final : public QObject {
     Q_OBJECT
 public:
-    explicit Application(PlatformBackend backend);
+    static inline const QString kShowsMenuBarIconKey = QStringLiteral("showsMenuBarIcon");
+
+    Application(PlatformBackend backend, QStringList arguments);
     ~Application() override;
 
     void start();
-    /// Ends the process cleanly; "Quit Mivo", SIGTERM and SIGINT all come here.
+    /// A quit request from the interface.
     void quit();
+    /// Every quit comes here: the delegate's deferred termination, or the exit once it is done.
+    void requestTermination(AppDelegate::QuitSource source);
+    /// Opens the main window, or brings it forward, and activates the application.
+    void openMainWindow();
 
     MainWindow* mainWindow() const { return m_mainWindow.get(); }
+    AppDelegate& delegate() { return *m_delegate; }
+
+    /// Opens the execution-log window, or brings it forward.
+    void openLogWindow();
+    /// The log window as the rest of the interface reaches it.
+    ExecutionLogWindow& logWindow() { return *m_logWindowHost; }
+    const Platform& platform() const { return m_platform->platform(); }
 
 private:
-    void showMainWindow();
-    void addTrayIconIfAvailable();
+    void openSettings();
+    void updateTrayIcon();
+    void activate(QWidget* window);
+    QCoro::Task<AppDelegate::FinalSaveChoice> askAfterFailedSave(QString message, CancellationToken token);
+    void inform(const QString& message);
 
+    QStringList m_arguments;
     std::unique_ptr<PlatformHost> m_platform;
+    std::unique_ptr<TelemetryOptIn> m_telemetryOptIn;
+    std::unique_ptr<DeviceIDProvider> m_deviceIDs;
+    std::unique_ptr<CrashReportTracker> m_crashReports;
+    std::unique_ptr<AnalyticsTracker> m_analytics;
+    std::unique_ptr<ErrorReporter> m_errors;
+    std::unique_ptr<ExecutionAnalytics> m_executionAnalytics;
+    std::unique_ptr<ExecutionErrorReporter> m_executionErrors;
+    std::unique_ptr<JSONRuleRepository> m_repository;
+    std::unique_ptr<RuleLogger> m_logger;
+    std::unique_ptr<RuleExecutionConfirmationPresenter> m_presenter;
+    std::unique_ptr<RuleStoreComposition> m_composition;
+    std::unique_ptr<AppDelegate> m_delegate;
+    std::unique_ptr<AppWindowLifecycleCoordinator> m_lifecycle;
+    std::unique_ptr<RuleNavigationCoordinator> m_navigation;
+    std::unique_ptr<AppLanguageManager> m_language;
     std::unique_ptr<MainWindow> m_mainWindow;
+    std::unique_ptr<LogWindow> m_logWindow;
+    std::unique_ptr<ExecutionLogWindow> m_logWindowHost;
     std::unique_ptr<QMenu> m_trayMenu;
     QSystemTrayIcon* m_trayIcon = nullptr;
+    bool m_sessionBusAnswered = false;
 };
 
 } // namespace mivo

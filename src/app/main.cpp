@@ -1,11 +1,31 @@
 #include "app/application.h"
+#include "app/instance_handover.h"
 #include "app/trigger_command.h"
 #include "platform/bus_start.h"
 #include "platform/display_check.h"
+#include "platform/instance_lock.h"
 #include "platform/termination_signals.h"
+#include "storage/storage_locations.h"
 
 #include <QApplication>
+#include <QCoreApplication>
 #include <cstdio>
+
+namespace {
+
+/// The links a start was given: every argument that is not an option.
+QStringList linkArguments(int argc, char* argv[]) {
+    QStringList links;
+    for (int index = 1; index < argc; ++index) {
+        const QString argument = QString::fromLocal8Bit(argv[index]);
+        if (!argument.startsWith(u'-')) {
+            links.append(argument);
+        }
+    }
+    return links;
+}
+
+} // namespace
 
 int main(int argc, char* argv[]) {
     // Before anything slow: a SIGTERM during start-up must still end through the quit path.
@@ -14,6 +34,26 @@ int main(int argc, char* argv[]) {
     // `mivo trigger ...` talks to the running instance and needs no display.
     if (const auto exitCode = mivo::runTriggerCommand(argc, argv)) {
         return *exitCode;
+    }
+
+    // Before anything touches the rules file: one Mivo per user.
+    mivo::InstanceLock::Result lockResult = mivo::InstanceLock::Result::failed;
+    QString lockError;
+    const QString lockPath =
+        mivo::InstanceLock::standardPath(mivo::StorageLocations::standard().applicationFolder);
+    const std::unique_ptr<mivo::InstanceLock> lock =
+        mivo::InstanceLock::tryAcquire(lockPath, lockResult, lockError);
+    if (lockResult == mivo::InstanceLock::Result::heldElsewhere) {
+        QCoreApplication handover(argc, argv);
+        if (mivo::handOverToRunningInstance(linkArguments(argc, argv)) == mivo::InstanceHandover::noAnswer) {
+            std::printf("Mivo is already running.\n");
+        }
+        return 0;
+    }
+    if (!lock) {
+        std::fprintf(stderr, "Mivo could not take its instance lock %s: %s\n", lockPath.toUtf8().constData(),
+                     lockError.toUtf8().constData());
+        return 1;
     }
 
     // Qt aborts without a display; say what is wrong instead.
@@ -25,6 +65,9 @@ int main(int argc, char* argv[]) {
     // The buses are checked while Qt starts, so that nothing on this thread waits for them.
     mivo::startBusChecks();
 
+    // The menu stays in the window: a global menu bar would ask the session bus synchronously
+    // while the window is built.
+    QCoreApplication::setAttribute(Qt::AA_DontUseNativeMenuBar);
     int exitCode = 0;
     {
         QApplication app(argc, argv);
@@ -33,7 +76,9 @@ int main(int argc, char* argv[]) {
         QApplication::setApplicationVersion(QStringLiteral(MIVO_VERSION));
         QApplication::setDesktopFileName(QStringLiteral("app.mivo.Mivo"));
 
-        mivo::Application application(mivo::platformBackendFromEnvironment());
+        mivo::Application application(mivo::platformBackendFromEnvironment(), QApplication::arguments());
+        mivo::quitOnTerminationSignals(
+            [&application] { application.requestTermination(mivo::AppDelegate::QuitSource::signal); });
         application.start();
         exitCode = QApplication::exec();
     }

@@ -1,5 +1,9 @@
 #include "app/main_window.h"
 
+#include <QCloseEvent>
+#include <QMenuBar>
+#include <QShowEvent>
+
 namespace mivo {
 
 MainWindow::MainWindow(QWidget* parent)
@@ -7,6 +11,46 @@ MainWindow::MainWindow(QWidget* parent)
     setWindowTitle(QStringLiteral("Mivo"));
     setObjectName(QStringLiteral("main"));
     resize(1100, 720);
+    QMenu* menu = menuBar()->addMenu(QStringLiteral("Mivo"));
+    QAction* quit = menu->addAction(QStringLiteral("Quit Mivo"));
+    quit->setShortcut(QKeySequence::Quit);
+    quit->setShortcutContext(Qt::ApplicationShortcut);
+    connect(quit, &QAction::triggered, this, &MainWindow::quitRequested);
+}
+
+void MainWindow::showEvent(QShowEvent* event) {
+    QMainWindow::showEvent(event);
+    if (!event->spontaneous()) {
+        emit shown();
+    }
+}
+
+void MainWindow::closeEvent(QCloseEvent* event) {
+    QMainWindow::closeEvent(event);
+    if (event->isAccepted()) {
+        emit closed();
+    }
+}
+
+LogWindow::LogWindow(QWidget* parent)
+    : QWidget(parent, Qt::Window) {
+    setWindowTitle(QStringLiteral("Mivo Execution Logs"));
+    setObjectName(QStringLiteral("execution-logs"));
+    resize(760, 600);
+}
+
+void LogWindow::showEvent(QShowEvent* event) {
+    QWidget::showEvent(event);
+    if (!event->spontaneous()) {
+        emit shown();
+    }
+}
+
+void LogWindow::closeEvent(QCloseEvent* event) {
+    QWidget::closeEvent(event);
+    if (event->isAccepted()) {
+        emit closed();
+    }
 }
 
 } // namespace mivo

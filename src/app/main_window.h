@@ -4,11 +4,39 @@
 
 namespace mivo {
 
-/// The main window. For now it holds nothing but its title.
+/// The main window ("main", titled "Mivo"). Closing it only hides it: the rules keep running
+/// and Mivo stays reachable through a second start or the tray. Its menu holds "Quit Mivo".
 class MainWindow final : public QMainWindow {
     Q_OBJECT
 public:
     explicit MainWindow(QWidget* parent = nullptr);
+
+signals:
+    /// The window came on screen.
+    void shown();
+    /// The user closed the window.
+    void closed();
+    void quitRequested();
+
+protected:
+    void showEvent(QShowEvent* event) override;
+    void closeEvent(QCloseEvent* event) override;
+};
+
+/// The execution-log window ("execution-logs", titled "Mivo Execution Logs"): for now an empty
+/// window whose lifecycle the rest of the application follows.
+class LogWindow final : public QWidget {
+    Q_OBJECT
+public:
+    explicit LogWindow(QWidget* parent = nullptr);
+
+signals:
+    void shown();
+    void closed();
+
+protected:
+    void showEvent(QShowEvent* event) override;
+    void closeEvent(QCloseEvent* event) override;
 };
 
 } // namespace mivo

@@ -23,6 +23,7 @@
 #include "platform/linux/x11_window_system.h"
 #include "platform/linux/x11_workspace.h"
 #include "platform/linux/xcb_clipboard.h"
+#include "platform/linux/xdg_launch_at_login.h"
 #include "platform/linux/xtest_input_injector.h"
 #include "platform/notification_hub.h"
 #include "platform/screens.h"
@@ -34,6 +35,7 @@
 #include "platform/sim/simulated_hotkey_center.h"
 #include "platform/sim/simulated_input_injector.h"
 #include "platform/sim/simulated_input_sources.h"
+#include "platform/sim/simulated_launch_at_login.h"
 #include "platform/sim/simulated_network_monitor.h"
 #include "platform/sim/simulated_permission_probe.h"
 #include "platform/sim/simulated_power_source.h"
@@ -79,6 +81,7 @@ struct PlatformHost::Services {
     std::unique_ptr<NetworkMonitor> network;
     std::unique_ptr<ScriptCommandListener> scriptCommands;
     std::unique_ptr<HotkeyCenter> hotkeys;
+    std::unique_ptr<LaunchAtLogin> launchAtLogin;
 };
 
 PlatformHost::PlatformHost(PlatformBackend backend)
@@ -104,6 +107,7 @@ PlatformHost::PlatformHost(PlatformBackend backend)
         s.power = std::make_unique<SimulatedPowerSource>();
         s.network = std::make_unique<SimulatedNetworkMonitor>();
         s.hotkeys = std::make_unique<SimulatedHotkeyCenter>();
+        s.launchAtLogin = std::make_unique<SimulatedLaunchAtLogin>();
     } else {
         auto clock = std::make_unique<SystemClock>();
         SystemClock* systemClock = clock.get();
@@ -149,6 +153,7 @@ PlatformHost::PlatformHost(PlatformBackend backend)
             [monitor = network.get()](QDBusConnection bus) { monitor->attachSystemBus(bus); });
         s.network = std::move(network);
         s.hotkeys = std::make_unique<X11HotkeyCenter>();
+        s.launchAtLogin = std::make_unique<XdgLaunchAtLogin>();
     }
     if (!s.buses) {
         // The simulated desktop still runs in a real session, whose bus Qt's tray check uses.
@@ -179,6 +184,7 @@ PlatformHost::PlatformHost(PlatformBackend backend)
     m_platform.network = s.network.get();
     m_platform.scriptCommands = s.scriptCommands.get();
     m_platform.hotkeys = s.hotkeys.get();
+    m_platform.launchAtLogin = s.launchAtLogin.get();
 }
 
 PlatformHost::~PlatformHost() = default;

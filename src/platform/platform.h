@@ -26,6 +26,7 @@ class PowerSource;
 class NetworkMonitor;
 class ScriptCommandListener;
 class HotkeyCenter;
+class LaunchAtLogin;
 
 /// The system services, built once by the composition root and handed to code by
 /// constructor injection. Pointers are owned by the PlatformHost that made them.
@@ -51,6 +52,7 @@ struct Platform {
     /// composition.
     ScriptCommandListener* scriptCommands = nullptr;
     HotkeyCenter* hotkeys = nullptr;
+    LaunchAtLogin* launchAtLogin = nullptr;
 };
 
 enum class PlatformBackend { Linux, Simulated };

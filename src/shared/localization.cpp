@@ -28,10 +28,7 @@ QPointer<Settings> g_settings;
 QMetaObject::Connection g_connection;
 
 AppLanguage languageFromSetting(const Settings* settings) {
-    if (settings && settings->stringValue(kLanguageKey) == u"zh-Hans") {
-        return AppLanguage::SimplifiedChinese;
-    }
-    return AppLanguage::English;
+    return settings ? appLanguageIn(*settings) : AppLanguage::English;
 }
 
 // Tables are immutable resources: each is read once, on first use, and kept.
@@ -157,6 +154,11 @@ template <typename Visit> bool walkPlaceholders(const QString& text, Visit visit
 }
 
 } // namespace
+
+AppLanguage appLanguageIn(const Settings& settings) {
+    return settings.stringValue(kLanguageKey) == u"zh-Hans" ? AppLanguage::SimplifiedChinese
+                                                            : AppLanguage::English;
+}
 
 QString appLanguageRawValue(AppLanguage language) {
     return language == AppLanguage::SimplifiedChinese ? QStringLiteral("zh-Hans") : QStringLiteral("en");

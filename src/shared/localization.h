@@ -12,6 +12,9 @@ class Settings;
 enum class AppLanguage { English, SimplifiedChinese };
 
 QString appLanguageRawValue(AppLanguage language);
+/// The language the user default "appLanguage" names: exactly "zh-Hans" is Simplified Chinese,
+/// anything else English.
+AppLanguage appLanguageIn(const Settings& settings);
 
 /// The four string tables. `RuleCopy` is the default.
 enum class AppStringTable { RuleCopy, AppUI, PermissionCopy, ExecutionLogs };

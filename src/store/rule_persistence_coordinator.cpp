@@ -17,18 +17,6 @@ RulePersistenceCoordinatorError RulePersistenceCoordinatorError::restoreInProgre
             QStringLiteral("Rules cannot be saved while a Rule backup is being restored.")};
 }
 
-QString errorDescription(const std::exception_ptr& error) {
-    try {
-        std::rethrow_exception(error);
-    } catch (const RuleCodedError& coded) {
-        return coded.message();
-    } catch (const std::exception& other) {
-        return QString::fromLocal8Bit(other.what());
-    } catch (...) {
-        return QStringLiteral("An unknown error occurred.");
-    }
-}
-
 namespace {
 
 bool isCancellation(const std::exception_ptr& error) {

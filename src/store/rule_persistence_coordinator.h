@@ -2,6 +2,7 @@
 
 #include "platform/cancellation_token.h"
 #include "platform/clock.h"
+#include "platform/error_description.h"
 #include "platform/rule_coded_error.h"
 #include "storage/rule_repository.h"
 
@@ -121,8 +122,5 @@ private:
     std::unique_ptr<CancellationSource> m_clearSavedStatus;
     std::shared_ptr<bool> m_alive = std::make_shared<bool>(true);
 };
-
-/// The one sentence a failure shows as: a coded error's message, else what the error says.
-QString errorDescription(const std::exception_ptr& error);
 
 } // namespace mivo

@@ -42,21 +42,21 @@ TEST_P(AppLifecycle, SigtermQuitsCleanly) {
     EXPECT_EQ(app.exitCode(), 0);
 }
 
-TEST_P(AppLifecycle, ClosingTheWindowWithoutATrayQuits) {
-    // The test display runs openbox, which has no system tray.
+TEST_P(AppLifecycle, ClosingTheWindowLeavesMivoRunning) {
+    // The test display runs openbox, which has no system tray: the rules keep running anyway.
     // The window manager may not have taken the window yet: ask again until it goes.
-    bool finished = false;
-    for (int attempt = 0; attempt < 30 && !finished; ++attempt) {
+    bool closed = false;
+    for (int attempt = 0; attempt < 30 && !closed; ++attempt) {
         const QString window = runProgram("xdotool", {"search", "--all", "--onlyvisible", "--pid",
                                                       QString::number(app.processId()), "--name", "^Mivo$"})
                                    .split('\n')
                                    .first();
         runProgram("wmctrl", {"-i", "-c", window.trimmed()});
-        finished = app.waitForFinished(500);
+        closed = waitFor([this] { return !mainWindowIsViewable(app.processId()); }, 500);
     }
-    ASSERT_TRUE(finished) << "the application stayed running with no way to reach it";
-    EXPECT_EQ(app.exitStatus(), QProcess::NormalExit);
-    EXPECT_EQ(app.exitCode(), 0);
+    ASSERT_TRUE(closed) << "the main window did not close";
+    EXPECT_FALSE(app.waitForFinished(1500)) << "closing the last window quit the application";
+    EXPECT_EQ(app.state(), QProcess::Running);
 }
 
 INSTANTIATE_TEST_SUITE_P(Backends, AppLifecycle, ::testing::Values("linux", "simulated"));

@@ -1,6 +1,7 @@
 #include "app_process_support.h"
 
 #include <QDir>
+#include <QFile>
 #include <QThread>
 
 namespace mivo::test {
@@ -35,7 +36,27 @@ QProcessEnvironment applicationEnvironment(const QString& home, const QString& p
     env.insert("XDG_CONFIG_HOME", QDir(home).filePath("config"));
     env.insert("XDG_DATA_HOME", QDir(home).filePath("data"));
     env.insert("XDG_CACHE_HOME", QDir(home).filePath("cache"));
+    // The instance lock lives here: each test's Mivo is the only one of its own user.
+    QDir(home).mkpath("runtime");
+    QFile::setPermissions(QDir(home).filePath("runtime"),
+                          QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+    env.insert("XDG_RUNTIME_DIR", QDir(home).filePath("runtime"));
     return env;
+}
+
+bool waitForOutput(QProcess& process, QString& collected, const QString& text, int timeoutMs) {
+    for (int waited = 0; waited < timeoutMs; waited += 100) {
+        process.waitForReadyRead(100);
+        collected += QString::fromUtf8(process.readAllStandardError());
+        collected += QString::fromUtf8(process.readAllStandardOutput());
+        if (collected.contains(text)) {
+            return true;
+        }
+        if (process.state() == QProcess::NotRunning) {
+            break;
+        }
+    }
+    return collected.contains(text);
 }
 
 } // namespace mivo::test

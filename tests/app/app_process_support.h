@@ -17,4 +17,8 @@ bool mainWindowIsViewable(qint64 pid);
 /// The environment the application under test starts with: its folders in `home`.
 QProcessEnvironment applicationEnvironment(const QString& home, const QString& platform);
 
+/// Reads the process's output into `collected` until it holds `text`, the process ends or
+/// `timeoutMs` pass; gives whether it holds the text.
+bool waitForOutput(QProcess& process, QString& collected, const QString& text, int timeoutMs = 20000);
+
 } // namespace mivo::test

@@ -8,6 +8,7 @@
 #include "platform/sim/simulated_clipboard.h"
 #include "platform/sim/simulated_clock.h"
 #include "platform/sim/simulated_hotkey_center.h"
+#include "platform/sim/simulated_launch_at_login.h"
 #include "platform/sim/simulated_network_monitor.h"
 #include "platform/sim/simulated_permission_probe.h"
 #include "platform/sim/simulated_power_source.h"
@@ -37,6 +38,7 @@ struct SimulatedPlatform {
     SimulatedNetworkMonitor network;
     SimulatedScriptCommandListener scriptCommands;
     SimulatedHotkeyCenter hotkeys;
+    SimulatedLaunchAtLogin launchAtLogin;
     Platform platform{.clock = &clock,
                       .settings = &settings,
                       .notifications = &hub,
@@ -51,7 +53,8 @@ struct SimulatedPlatform {
                       .power = &power,
                       .network = &network,
                       .scriptCommands = &scriptCommands,
-                      .hotkeys = &hotkeys};
+                      .hotkeys = &hotkeys,
+                      .launchAtLogin = &launchAtLogin};
 };
 
 } // namespace mivo

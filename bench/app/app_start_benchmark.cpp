@@ -1,0 +1,184 @@
+// The built `mivo` (release) started as a user starts it, on the real backends, with its window,
+// in a throwaway home holding 500 rules (a shell-script trigger and a Run Shell Script action
+// each). Needs an X display (xvfb-run) and a session bus (dbus-run-session).
+//
+// BM_ExecToArmed: from exec to the "Armed N rules" line (the first reload after the initial
+// load has reconciled every provider); SIGTERM and the final save after each start are not
+// timed. Median of 10.
+// BM_IdleAfterArming: once armed and settled (2 s), 30 s untouched: the CPU time the process
+// used (utime + stime from /proc/<pid>/stat, in clock ticks) and its voluntary context
+// switches (/proc/<pid>/status) in that span.
+
+#include "model/catalog/rule_component_catalog.h"
+#include "platform/sim/simulated_platform.h"
+#include "storage/rule_file_coding.h"
+
+#include <QCoreApplication>
+#include <QDateTime>
+#include <QDir>
+#include <QElapsedTimer>
+#include <QFile>
+#include <QProcess>
+#include <QTemporaryDir>
+#include <QThread>
+#include <benchmark/benchmark.h>
+
+namespace mivo {
+namespace {
+
+constexpr int kRuleCount = 500;
+
+QByteArray rulesFile() {
+    SimulatedPlatform sim;
+    const RuleComponentCatalog catalog = RuleComponentCatalog::forPlatform(sim.platform);
+    RuleFile file;
+    file.schemaVersion = RuleFile::kSupportedSchemaVersion;
+    for (int index = 0; index < kRuleCount; ++index) {
+        AutomationRule rule;
+        rule.id = QUuid::createUuid();
+        rule.title = QStringLiteral("Rule %1").arg(index);
+        rule.metadata.createdAt = QDateTime(QDate(2026, 1, 1), QTime(9, 0), Qt::UTC);
+        rule.metadata.updatedAt = rule.metadata.createdAt;
+        RuleNode action;
+        action.id = QUuid::createUuid();
+        action.kind = RuleNodeKind::action;
+        action.instances = {
+            *catalog.newInstance(RuleComponentKey(QStringLiteral("action.run-shell-script")))};
+        rule.ruleData.id = QUuid::createUuid();
+        rule.ruleData.kind = RuleNodeKind::trigger;
+        rule.ruleData.instances = {
+            *catalog.newInstance(RuleComponentKey(QStringLiteral("trigger.script.shell")))};
+        rule.ruleData.children = {action};
+        file.rules.push_back(rule);
+    }
+    return encodeRuleFile(file);
+}
+
+/// A home with the rules file, and the environment that points Mivo at it.
+struct Home {
+    QTemporaryDir folder;
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+
+    explicit Home(const QByteArray& rules) {
+        const QDir root(folder.path());
+        root.mkpath(QStringLiteral("data/Mivo/Rules"));
+        root.mkpath(QStringLiteral("runtime"));
+        QFile::setPermissions(root.filePath(QStringLiteral("runtime")),
+                              QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+        QFile file(root.filePath(QStringLiteral("data/Mivo/Rules/rules.json")));
+        file.open(QIODevice::WriteOnly);
+        file.write(rules);
+        environment.insert(QStringLiteral("XDG_DATA_HOME"), root.filePath(QStringLiteral("data")));
+        environment.insert(QStringLiteral("XDG_CONFIG_HOME"), root.filePath(QStringLiteral("config")));
+        environment.insert(QStringLiteral("XDG_CACHE_HOME"), root.filePath(QStringLiteral("cache")));
+        environment.insert(QStringLiteral("XDG_RUNTIME_DIR"), root.filePath(QStringLiteral("runtime")));
+        environment.remove(QStringLiteral("MIVO_PLATFORM"));
+    }
+};
+
+/// Starts Mivo and waits for its "Armed" line; false when it did not come within 60 s.
+bool startUntilArmed(QProcess& process, const Home& home) {
+    process.setProcessEnvironment(home.environment);
+    process.setProcessChannelMode(QProcess::MergedChannels);
+    process.start(QStringLiteral(MIVO_BINARY), {});
+    QByteArray output;
+    QElapsedTimer waited;
+    waited.start();
+    while (waited.elapsed() < 60000 && process.state() != QProcess::NotRunning) {
+        process.waitForReadyRead(5);
+        output += process.readAll();
+        if (output.contains("Armed ")) {
+            return true;
+        }
+    }
+    return false;
+}
+
+void stop(QProcess& process) {
+    process.terminate();
+    if (!process.waitForFinished(30000)) {
+        process.kill();
+        process.waitForFinished();
+    }
+}
+
+struct ProcessTimes {
+    qint64 cpuTicks = 0;
+    qint64 voluntarySwitches = 0;
+};
+
+ProcessTimes processTimes(qint64 pid) {
+    ProcessTimes times;
+    QFile stat(QStringLiteral("/proc/%1/stat").arg(pid));
+    if (stat.open(QIODevice::ReadOnly)) {
+        const QByteArray text = stat.readAll();
+        // The fields after the command name, which may hold spaces, start after the last ")".
+        const QList<QByteArray> fields = text.mid(text.lastIndexOf(')') + 2).split(' ');
+        // utime and stime are fields 14 and 15; the list starts at field 3.
+        times.cpuTicks = fields.value(11).toLongLong() + fields.value(12).toLongLong();
+    }
+    QFile status(QStringLiteral("/proc/%1/status").arg(pid));
+    if (status.open(QIODevice::ReadOnly)) {
+        for (const QByteArray& line : status.readAll().split('\n')) {
+            if (line.startsWith("voluntary_ctxt_switches:")) {
+                times.voluntarySwitches = line.mid(line.indexOf(':') + 1).trimmed().toLongLong();
+            }
+        }
+    }
+    return times;
+}
+
+void BM_ExecToArmed(benchmark::State& state) {
+    const QByteArray rules = rulesFile();
+    for (auto _ : state) {
+        Home home(rules);
+        QProcess process;
+        QElapsedTimer timer;
+        timer.start();
+        if (!startUntilArmed(process, home)) {
+            state.SkipWithError("Mivo did not report its armed rules");
+            stop(process);
+            break;
+        }
+        state.SetIterationTime(double(timer.nsecsElapsed()) / 1e9);
+        stop(process);
+    }
+}
+BENCHMARK(BM_ExecToArmed)
+    ->UseManualTime()
+    ->Iterations(1)
+    ->Repetitions(10)
+    ->ReportAggregatesOnly(true)
+    ->Unit(benchmark::kMillisecond);
+
+void BM_IdleAfterArming(benchmark::State& state) {
+    const QByteArray rules = rulesFile();
+    for (auto _ : state) {
+        Home home(rules);
+        QProcess process;
+        if (!startUntilArmed(process, home)) {
+            state.SkipWithError("Mivo did not report its armed rules");
+            stop(process);
+            break;
+        }
+        QThread::sleep(2);
+        const ProcessTimes before = processTimes(process.processId());
+        QThread::sleep(30);
+        const ProcessTimes after = processTimes(process.processId());
+        state.counters["cpu_ticks"] = double(after.cpuTicks - before.cpuTicks);
+        state.counters["voluntary_switches"] = double(after.voluntarySwitches - before.voluntarySwitches);
+        stop(process);
+    }
+}
+BENCHMARK(BM_IdleAfterArming)->Iterations(1)->Unit(benchmark::kSecond);
+
+} // namespace
+} // namespace mivo
+
+int main(int argc, char** argv) {
+    QCoreApplication app(argc, argv);
+    benchmark::Initialize(&argc, argv);
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+    return 0;
+}

@@ -1,0 +1,37 @@
+#pragma once
+
+#include "engine/runtime/rule_runtime.h"
+
+#include <functional>
+
+namespace mivo {
+
+/// The runtime as the store's coordinator sees it, passed through unchanged, except that the
+/// end of the initial load is announced with the number of rules then listening: the first
+/// reload after the load has reconciled every provider by the time the coordinator tells the
+/// providers that loading is over.
+class ArmedRulesRuntime final : public RuleStoreRuntime {
+public:
+    ArmedRulesRuntime(RuleRuntime& runtime, std::function<void(int armedRules)> armed);
+
+    QCoro::Task<bool> reload(std::vector<AutomationRule> rules) override;
+    QCoro::Task<void> applyChangedRules(std::vector<AutomationRule> rules,
+                                        QHash<QUuid, bool> validity) override;
+    QCoro::Task<void> shutdown() override;
+    bool isStopping() const override { return m_runtime.isStopping(); }
+    std::vector<AutomationRule> currentRules() const override { return m_runtime.currentRules(); }
+    QCoro::Task<void> notifyInitialLoadCompleted() override;
+    QCoro::Task<RuleStopResult> stopRule(QUuid ruleID, std::optional<QUuid> askingExecutionID) override;
+    void applyClearStatuses(QSet<QUuid> ruleIDs) override {
+        m_runtime.applyClearStatuses(std::move(ruleIDs));
+    }
+
+    /// The enabled rules that listen to their trigger now.
+    int listeningRuleCount() const;
+
+private:
+    RuleRuntime& m_runtime;
+    std::function<void(int)> m_armed;
+};
+
+} // namespace mivo

@@ -1,0 +1,61 @@
+#include "platform/instance_lock.h"
+
+#include <QDir>
+#include <QFileInfo>
+#include <cerrno>
+#include <cstring>
+#include <fcntl.h>
+#include <sys/file.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace mivo {
+
+QString InstanceLock::standardPath(const QString& fallbackFolder) {
+    const QString runtime = qEnvironmentVariable("XDG_RUNTIME_DIR");
+    if (!runtime.isEmpty() && QDir::isAbsolutePath(runtime) && QFileInfo(runtime).isDir()) {
+        return QDir(runtime).filePath(QStringLiteral("Mivo/instance.lock"));
+    }
+    return QDir(fallbackFolder).filePath(QStringLiteral("instance.lock"));
+}
+
+std::unique_ptr<InstanceLock> InstanceLock::tryAcquire(const QString& path, Result& result, QString& error) {
+    const QString folder = QFileInfo(path).absolutePath();
+    if (!QDir().mkpath(folder)) {
+        result = Result::failed;
+        error = QStringLiteral("could not create %1").arg(folder);
+        return nullptr;
+    }
+    const QByteArray native = QFile::encodeName(path);
+    const int descriptor = ::open(native.constData(), O_RDWR | O_CREAT | O_CLOEXEC, 0600);
+    if (descriptor < 0) {
+        result = Result::failed;
+        error = QString::fromLocal8Bit(std::strerror(errno));
+        return nullptr;
+    }
+    int status = 0;
+    do {
+        status = ::flock(descriptor, LOCK_EX | LOCK_NB);
+    } while (status != 0 && errno == EINTR);
+    if (status != 0) {
+        const int code = errno;
+        ::close(descriptor);
+        if (code == EWOULDBLOCK) {
+            result = Result::heldElsewhere;
+            return nullptr;
+        }
+        result = Result::failed;
+        error = QString::fromLocal8Bit(std::strerror(code));
+        return nullptr;
+    }
+    result = Result::acquired;
+    return std::unique_ptr<InstanceLock>(new InstanceLock(descriptor, path));
+}
+
+InstanceLock::InstanceLock(int descriptor, QString path)
+    : m_descriptor(descriptor)
+    , m_path(std::move(path)) {}
+
+InstanceLock::~InstanceLock() { ::close(m_descriptor); }
+
+} // namespace mivo

@@ -1,0 +1,121 @@
+#include "actions/scripts/shell_script_test_support.h"
+#include "app_process_support.h"
+#include "model/catalog/rule_component_catalog.h"
+#include "platform/sim/simulated_platform.h"
+#include "storage/rule_file_coding.h"
+#include "support/rule_node_builder.h"
+
+#include <QDateTime>
+#include <QDir>
+#include <QFile>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QTemporaryDir>
+#include <gtest/gtest.h>
+
+namespace mivo::test {
+namespace {
+
+/// The built `mivo` on the real backends arms stored rules and runs one from a script
+/// command. Needs the script-command listener (`mivo trigger`) and the application's trigger
+/// providers, which join with the trigger layer: enabled then.
+class AppEndToEnd : public ::testing::Test {
+protected:
+    void SetUp() override {
+        if (qEnvironmentVariableIsEmpty("DISPLAY")) {
+            GTEST_SKIP() << "needs an X display (the test command provides one)";
+        }
+    }
+    void TearDown() override {
+        if (app.state() != QProcess::NotRunning) {
+            app.kill();
+            app.waitForFinished(5000);
+        }
+    }
+
+    AutomationRule rule(const char* trigger, const QString& script) {
+        AutomationRule made;
+        made.id = QUuid::createUuid();
+        made.title = QString::fromLatin1(trigger);
+        made.metadata.createdAt = QDateTime(QDate(2026, 1, 1), QTime(9, 0), Qt::UTC);
+        made.metadata.updatedAt = made.metadata.createdAt;
+        RuleComponentInstance action =
+            *catalog.newInstance(RuleComponentKey(QStringLiteral("action.run-shell-script")));
+        action.configuration.values.insert_or_assign(QStringLiteral("script"), textScript(script));
+        made.ruleData = ruleNode(QUuid::createUuid(), RuleNodeKind::trigger,
+                                 {*catalog.newInstance(RuleComponentKey(QString::fromLatin1(trigger)))},
+                                 {ruleNode(QUuid::createUuid(), RuleNodeKind::action, {action})});
+        return made;
+    }
+
+    /// The run entries of `ruleID` in the execution log, by event type.
+    QStringList loggedEvents(const QUuid& ruleID) const {
+        QFile log(QDir(home.path()).filePath("data/Mivo/Logs/logs.jsonl"));
+        QStringList events;
+        if (!log.open(QIODevice::ReadOnly)) {
+            return events;
+        }
+        for (const QByteArray& line : log.readAll().split('\n')) {
+            const QJsonObject entry = QJsonDocument::fromJson(line).object();
+            if (QUuid::fromString(entry["rule"].toObject()["id"].toString()) == ruleID) {
+                events.append(entry["execution"].toObject()["type"].toString());
+            }
+        }
+        return events;
+    }
+
+    SimulatedPlatform sim;
+    RuleComponentCatalog catalog = RuleComponentCatalog::forPlatform(sim.platform);
+    QTemporaryDir home;
+    QProcess app;
+    QString output;
+};
+
+TEST_F(AppEndToEnd, DISABLED_ArmsTheStoredRulesAndRunsOneFromAScriptCommand) {
+    const AutomationRule first = rule("trigger.script.shell", QStringLiteral("true"));
+    const AutomationRule second = rule("trigger.script.shell", QStringLiteral("true"));
+    const AutomationRule appearance = rule("trigger.system.appearance-changed", QStringLiteral("true"));
+    RuleFile file;
+    file.schemaVersion = RuleFile::kSupportedSchemaVersion;
+    file.rules = {first, second, appearance};
+    const QString rules = QDir(home.path()).filePath("data/Mivo/Rules/rules.json");
+    ASSERT_TRUE(QDir().mkpath(QFileInfo(rules).absolutePath()));
+    QFile out(rules);
+    ASSERT_TRUE(out.open(QIODevice::WriteOnly));
+    const QByteArray bytes = encodeRuleFile(file);
+    out.write(bytes);
+    out.close();
+
+    const QProcessEnvironment env = applicationEnvironment(home.path(), "linux");
+    app.setProcessEnvironment(env);
+    app.start(MIVO_BINARY, {});
+    ASSERT_TRUE(waitForOutput(app, output, "Armed 3 rules")) << output.toStdString();
+
+    QProcess trigger;
+    trigger.setProcessEnvironment(env);
+    trigger.start(MIVO_BINARY, {"trigger", "--kind", "shell", first.id.toString(QUuid::WithoutBraces)});
+    ASSERT_TRUE(trigger.waitForFinished(15000));
+    EXPECT_EQ(trigger.exitCode(), 0);
+    ASSERT_TRUE(waitFor([&] { return loggedEvents(first.id).contains("execution_finished"); }));
+    const QStringList events = loggedEvents(first.id);
+    EXPECT_TRUE(events.contains("execution_started"));
+    EXPECT_TRUE(events.contains("trigger_received"));
+    EXPECT_TRUE(loggedEvents(second.id).isEmpty());
+
+    QProcess again;
+    again.setProcessEnvironment(env);
+    again.start(MIVO_BINARY, {});
+    ASSERT_TRUE(again.waitForFinished(15000));
+    EXPECT_EQ(again.exitCode(), 0);
+    EXPECT_EQ(app.state(), QProcess::Running);
+
+    app.terminate();
+    ASSERT_TRUE(app.waitForFinished(15000));
+    EXPECT_EQ(app.exitCode(), 0);
+    QFile in(rules);
+    ASSERT_TRUE(in.open(QIODevice::ReadOnly));
+    EXPECT_EQ(in.readAll(), bytes);
+}
+
+} // namespace
+} // namespace mivo::test
