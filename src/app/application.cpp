@@ -2,14 +2,17 @@
 
 #include "app/main_window.h"
 #include "app/rule_store_composition.h"
+#include "engine/common_variables/live_common_variables.h"
 #include "engine/confirmation/rule_execution_confirmation_presenter.h"
 #include "engine/logging/rule_logger.h"
 #include "engine/reporting/execution_analytics.h"
 #include "engine/reporting/execution_error_reporter.h"
+#include "engine/windows/system_window_focus_order.h"
 #include "platform/async_event.h"
 #include "platform/bus_start.h"
 #include "platform/clock.h"
 #include "platform/notification_hub.h"
+#include "platform/script_command_listener.h"
 #include "platform/settings.h"
 #include "shared/analytics_tracker.h"
 #include "shared/app_notification_names.h"
@@ -22,11 +25,18 @@
 #include "storage/json_rule_repository.h"
 #include "storage/rule_backup_calendar.h"
 #include "storage/storage_locations.h"
+#include "store/rule_import_coordinator.h"
+#include "store/rule_import_presentation.h"
 #include "store/rule_store.h"
+#include "triggers/apple_script_trigger_dispatcher.h"
+#include "triggers/script_commands.h"
+#include "triggers/trigger_providers.h"
 #include "ui/app_language_manager.h"
 #include "ui/app_window_lifecycle_coordinator.h"
 #include "ui/execution_log_window.h"
 #include "ui/rule_navigation_coordinator.h"
+#include "ui/run_cards/run_card_presenter.h"
+#include "widgets/theme/theme_manager.h"
 
 #include <QApplication>
 #include <QDir>
@@ -45,15 +55,73 @@ namespace mivo {
 
 namespace {
 
-/// Cards need a screen of their own, which arrives with the card views; until then a rule
-/// that asks before running is refused at once instead of waiting for an answer no one sees.
-class NoScreenPresenter final : public RuleExecutionConfirmationPresenter {
+/// Imports as plain message boxes until the main window shows them in its own content.
+class MessageBoxImportPresentation final : public RuleImportPresentation {
 public:
-    bool hasAvailableScreen() const override { return false; }
-    bool showConfirmation(RuleExecutionConfirmationCard) override { return false; }
-    bool showStatus(const QUuid&, const QUuid&, const QString&, const QString&) override { return false; }
-    void dismiss(const QUuid&) override {}
+    explicit MessageBoxImportPresentation(RuleImportCoordinator& imports)
+        : m_imports(imports) {}
+
+    void showPendingImport(const AutomationRule& rule) override {
+        auto* box = new QMessageBox(QMessageBox::Question, QStringLiteral("Mivo"), rule.title);
+        box->setAttribute(Qt::WA_DeleteOnClose);
+        box->setTextFormat(Qt::PlainText);
+        QPushButton* add = box->addButton(QStringLiteral("Add Rule"), QMessageBox::AcceptRole);
+        box->addButton(QStringLiteral("Cancel"), QMessageBox::RejectRole);
+        box->setDefaultButton(add);
+        RuleImportCoordinator* imports = &m_imports;
+        auto answered = std::make_shared<bool>(false);
+        QObject::connect(box, &QMessageBox::buttonClicked, box,
+                         [imports, add, answered](QAbstractButton* button) {
+                             *answered = true;
+                             if (button == add) {
+                                 imports->confirmPendingImport();
+                             } else {
+                                 imports->cancelPendingImport();
+                             }
+                         });
+        // Any other way of closing the box cancels.
+        QObject::connect(box, &QObject::destroyed, imports, [imports, answered] {
+            if (!*answered) {
+                imports->cancelPendingImport();
+            }
+        });
+        box->open();
+    }
+
+    void showImportError(const QString& message) override {
+        delete m_errorBox;
+        m_errorBox = new QMessageBox(QMessageBox::Warning, QStringLiteral("Mivo"), message);
+        m_errorBox->setAttribute(Qt::WA_DeleteOnClose);
+        m_errorBox->setTextFormat(Qt::PlainText);
+        RuleImportCoordinator* imports = &m_imports;
+        QObject::connect(m_errorBox, &QMessageBox::finished, imports,
+                         [imports] { imports->clearImportError(); });
+        m_errorBox->open();
+    }
+
+private:
+    RuleImportCoordinator& m_imports;
+    QPointer<QMessageBox> m_errorBox;
 };
+
+/// The arguments of a start that are links: whatever is not an option (nor the program).
+QStringList linkArguments(const QStringList& arguments) {
+    QStringList links;
+    for (qsizetype index = 1; index < arguments.size(); ++index) {
+        if (!arguments[index].startsWith(u'-')) {
+            links.append(arguments[index]);
+        }
+    }
+    return links;
+}
+
+QCoro::Task<void> claimScriptCommandName(ScriptCommandListener& listener) {
+    const ScriptCommandListener::NameClaim claim = co_await listener.claimName();
+    if (claim != ScriptCommandListener::NameClaim::obtained) {
+        qCWarning(lcApp) << "Script commands and link hand-overs are unavailable: the session bus name"
+                         << "app.mivo.Mivo was not obtained";
+    }
+}
 
 /// The log window until the log viewer scopes it: every request opens it.
 class LogWindowHost final : public ExecutionLogWindow {
@@ -114,10 +182,26 @@ Application::Application(PlatformBackend backend, QStringList arguments)
     m_logger = std::make_unique<RuleLogger>(RuleLoggerConfiguration::standard(locations), clock,
                                             *platform.notifications, m_executionAnalytics.get(),
                                             m_executionErrors.get());
-    m_presenter = std::make_unique<NoScreenPresenter>();
+    // Script commands are taken from the start: the dispatcher holds them until the providers
+    // register, and the engine below arms the rules.
+    m_scriptCommands = std::make_shared<AppleScriptTriggerDispatcher>();
+    platform.scriptCommands->setCommandHandler(scriptCommandHandler(m_scriptCommands));
+    platform.scriptCommands->setOpenUrlsHandler([this](QStringList links) { openLinks(links); });
+    [[maybe_unused]] auto claiming = claimScriptCommandName(*platform.scriptCommands);
+
+    m_commonVariables = std::make_unique<LiveCommonVariables>(platform);
+    m_commonVariables->installLiveValueProvider();
+    m_themeManager = std::make_unique<ThemeManager>(*platform.appearance, settings, *platform.notifications);
+    m_presenter = std::make_unique<RunCardPresenter>(
+        RunCardPresenter::Services{clock, settings, m_themeManager.get(), *platform.windowDesktops},
+        [this](const QUuid& ruleID) {
+            if (m_navigation) {
+                m_navigation->openRule(ruleID);
+            }
+        });
     m_composition = std::make_unique<RuleStoreComposition>(RuleStoreComposition::Inputs{
-        platform, *m_repository, *m_errors, *m_logger, *m_presenter, applicationTriggerProviders(platform),
-        [](int armed) {
+        platform, *m_repository, *m_errors, *m_logger, *m_presenter,
+        makeTriggerProviders(platform, m_scriptCommands), [](int armed) {
             qCInfo(lcApp).noquote() << QStringLiteral("Armed %1 rules").arg(armed);
         }});
 
@@ -155,6 +239,12 @@ Application::Application(PlatformBackend backend, QStringList arguments)
         }
     });
     m_language = std::make_unique<AppLanguageManager>(settings);
+    m_focusOrder = std::make_unique<SystemWindowFocusOrder>(clock, *platform.windows, *platform.workspace,
+                                                            m_commonVariables->applicationMonitor(),
+                                                            m_commonVariables->focusedWindowMonitor());
+    m_imports = std::make_unique<RuleImportCoordinator>(m_composition->catalog(), *m_analytics, clock);
+    m_importPresentation = std::make_unique<MessageBoxImportPresentation>(*m_imports);
+    m_imports->setPresentation(m_importPresentation.get());
     m_logWindowHost = std::make_unique<LogWindowHost>([this] { openLogWindow(); });
 }
 
@@ -164,8 +254,14 @@ Application::~Application() {
     m_logWindow.reset();
     m_logWindowHost.reset();
     m_mainWindow.reset();
+    m_imports.reset();
+    m_importPresentation.reset();
+    m_focusOrder.reset();
     m_delegate.reset();
     m_composition.reset();
+    m_presenter.reset();
+    m_themeManager.reset();
+    m_commonVariables.reset();
     m_logger.reset();
     m_repository.reset();
     installLocalizationSettings(nullptr);
@@ -197,6 +293,10 @@ void Application::start() {
     m_navigation->setOpenMainWindow([this] { m_mainWindow->show(); });
 
     m_delegate->didFinishLaunching();
+    // Links wait for the initial load the delegate has just started.
+    m_imports->attachStore(m_composition->store());
+    m_focusOrder->start();
+    m_imports->openLinks(linkArguments(m_arguments));
 
     openMainWindow();
     connect(m_platform->platform().settings, &Settings::changed, this, [this](const QString& key) {
@@ -314,6 +414,12 @@ QCoro::Task<AppDelegate::FinalSaveChoice> Application::askAfterFailedSave(QStrin
         throw;
     }
     co_return *choice;
+}
+
+void Application::openLinks(const QStringList& links) {
+    // A second start brings the window forward, with or without links.
+    openMainWindow();
+    m_imports->openLinks(links);
 }
 
 void Application::inform(const QString& message) {

@@ -13,6 +13,12 @@ class QSystemTrayIcon;
 namespace mivo {
 
 class AnalyticsTracker;
+class AppleScriptTriggerDispatcher;
+class LiveCommonVariables;
+class RuleImportCoordinator;
+class RuleImportPresentation;
+class SystemWindowFocusOrder;
+class ThemeManager;
 class AppLanguageManager;
 class AppWindowLifecycleCoordinator;
 class CrashReportTracker;
@@ -68,6 +74,7 @@ private:
     void activate(QWidget* window);
     QCoro::Task<AppDelegate::FinalSaveChoice> askAfterFailedSave(QString message, CancellationToken token);
     void inform(const QString& message);
+    void openLinks(const QStringList& links);
 
     QStringList m_arguments;
     std::unique_ptr<PlatformHost> m_platform;
@@ -80,9 +87,15 @@ private:
     std::unique_ptr<ExecutionErrorReporter> m_executionErrors;
     std::unique_ptr<JSONRuleRepository> m_repository;
     std::unique_ptr<RuleLogger> m_logger;
+    std::shared_ptr<AppleScriptTriggerDispatcher> m_scriptCommands;
+    std::unique_ptr<LiveCommonVariables> m_commonVariables;
+    std::unique_ptr<ThemeManager> m_themeManager;
     std::unique_ptr<RuleExecutionConfirmationPresenter> m_presenter;
     std::unique_ptr<RuleStoreComposition> m_composition;
     std::unique_ptr<AppDelegate> m_delegate;
+    std::unique_ptr<SystemWindowFocusOrder> m_focusOrder;
+    std::unique_ptr<RuleImportCoordinator> m_imports;
+    std::unique_ptr<RuleImportPresentation> m_importPresentation;
     std::unique_ptr<AppWindowLifecycleCoordinator> m_lifecycle;
     std::unique_ptr<RuleNavigationCoordinator> m_navigation;
     std::unique_ptr<AppLanguageManager> m_language;

@@ -15,12 +15,6 @@
 
 namespace mivo {
 
-std::vector<std::shared_ptr<RuleTriggerProvider>> applicationTriggerProviders(const Platform& platform) {
-    // The providers join with the trigger layer's own list; until it lands no rule arms.
-    Q_UNUSED(platform);
-    return {};
-}
-
 RuleStoreComposition::RuleStoreComposition(Inputs inputs)
     : m_permissions(std::make_unique<SystemPermissions>(inputs.platform))
     , m_shortcuts(std::make_unique<RuleShortcutCatalog>(*inputs.platform.scripts, *inputs.platform.clock,
@@ -36,7 +30,7 @@ RuleStoreComposition::RuleStoreComposition(Inputs inputs)
     m_confirmations = std::make_unique<RuleExecutionNotificationCoordinator>(clock, inputs.presenter);
     m_engine = makeRuleEngine({platform, makeActionHandlers(platform), std::move(inputs.triggerProviders),
                                m_catalog, *m_permissions, *m_controlCenter, inputs.logger, *m_statusQueue,
-                               *m_confirmations, inputs.presenter});
+                               *m_confirmations, inputs.presenter, inputs.errors});
     m_storeRuntime = std::make_unique<ArmedRulesRuntime>(m_engine->runtime(), std::move(inputs.armed));
 
     RuleSystemPermissionCache& cache = m_permissions->cache();

@@ -25,9 +25,6 @@ class RuleStore;
 class SystemPermissions;
 struct Platform;
 
-/// Every trigger provider the application arms rules with.
-std::vector<std::shared_ptr<RuleTriggerProvider>> applicationTriggerProviders(const Platform& platform);
-
 /// The one place where the rule engine and the rule store are put together: the rule-control
 /// centre, the engine around it, the store's four coordinators with their timing constants and
 /// the store, then the control centre tied to the store and the runtime (weakly: the store owns

@@ -20,6 +20,7 @@
 #include "platform/linux/upower_power_source.h"
 #include "platform/linux/x11_desktop.h"
 #include "platform/linux/x11_hotkey_center.h"
+#include "platform/linux/x11_window_desktops.h"
 #include "platform/linux/x11_window_system.h"
 #include "platform/linux/x11_workspace.h"
 #include "platform/linux/xcb_clipboard.h"
@@ -42,6 +43,7 @@
 #include "platform/sim/simulated_screens.h"
 #include "platform/sim/simulated_script_host.h"
 #include "platform/sim/simulated_spaces_controller.h"
+#include "platform/sim/simulated_window_desktops.h"
 #include "platform/sim/simulated_window_system.h"
 #include "platform/sim/simulated_workspace.h"
 
@@ -82,6 +84,7 @@ struct PlatformHost::Services {
     std::unique_ptr<ScriptCommandListener> scriptCommands;
     std::unique_ptr<HotkeyCenter> hotkeys;
     std::unique_ptr<LaunchAtLogin> launchAtLogin;
+    std::unique_ptr<WindowDesktops> windowDesktops;
 };
 
 PlatformHost::PlatformHost(PlatformBackend backend)
@@ -108,6 +111,7 @@ PlatformHost::PlatformHost(PlatformBackend backend)
         s.network = std::make_unique<SimulatedNetworkMonitor>();
         s.hotkeys = std::make_unique<SimulatedHotkeyCenter>();
         s.launchAtLogin = std::make_unique<SimulatedLaunchAtLogin>();
+        s.windowDesktops = std::make_unique<SimulatedWindowDesktops>();
     } else {
         auto clock = std::make_unique<SystemClock>();
         SystemClock* systemClock = clock.get();
@@ -154,6 +158,7 @@ PlatformHost::PlatformHost(PlatformBackend backend)
         s.network = std::move(network);
         s.hotkeys = std::make_unique<X11HotkeyCenter>();
         s.launchAtLogin = std::make_unique<XdgLaunchAtLogin>();
+        s.windowDesktops = std::make_unique<X11WindowDesktops>();
     }
     if (!s.buses) {
         // The simulated desktop still runs in a real session, whose bus Qt's tray check uses.
@@ -185,6 +190,7 @@ PlatformHost::PlatformHost(PlatformBackend backend)
     m_platform.scriptCommands = s.scriptCommands.get();
     m_platform.hotkeys = s.hotkeys.get();
     m_platform.launchAtLogin = s.launchAtLogin.get();
+    m_platform.windowDesktops = s.windowDesktops.get();
 }
 
 PlatformHost::~PlatformHost() = default;

@@ -27,6 +27,7 @@ class NetworkMonitor;
 class ScriptCommandListener;
 class HotkeyCenter;
 class LaunchAtLogin;
+class WindowDesktops;
 
 /// The system services, built once by the composition root and handed to code by
 /// constructor injection. Pointers are owned by the PlatformHost that made them.
@@ -53,6 +54,8 @@ struct Platform {
     ScriptCommandListener* scriptCommands = nullptr;
     HotkeyCenter* hotkeys = nullptr;
     LaunchAtLogin* launchAtLogin = nullptr;
+    /// How the window manager places our floating windows (cards, toasts).
+    WindowDesktops* windowDesktops = nullptr;
 };
 
 enum class PlatformBackend { Linux, Simulated };

@@ -51,16 +51,7 @@ class GlobalHotkeySystemTest : public ScriptTriggerEngineFixture {
 protected:
     GlobalHotkeySystemTest() {
         platform.hotkeys = hotkeys.get();
-        engine = makeRuleEngine({platform,
-                                 {recorder},
-                                 makeTriggerProviders(platform, dispatcher),
-                                 catalog,
-                                 permissions,
-                                 controlCenter,
-                                 logger,
-                                 queue,
-                                 confirmations,
-                                 presenter});
+        engine = makeEngine({recorder}, makeTriggerProviders(platform, dispatcher));
     }
 
     void TearDown() override {

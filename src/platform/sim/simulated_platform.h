@@ -15,6 +15,7 @@
 #include "platform/sim/simulated_screens.h"
 #include "platform/sim/simulated_script_command_listener.h"
 #include "platform/sim/simulated_script_host.h"
+#include "platform/sim/simulated_window_desktops.h"
 #include "platform/sim/simulated_window_system.h"
 #include "platform/sim/simulated_workspace.h"
 
@@ -39,6 +40,7 @@ struct SimulatedPlatform {
     SimulatedScriptCommandListener scriptCommands;
     SimulatedHotkeyCenter hotkeys;
     SimulatedLaunchAtLogin launchAtLogin;
+    SimulatedWindowDesktops windowDesktops;
     Platform platform{.clock = &clock,
                       .settings = &settings,
                       .notifications = &hub,
@@ -54,7 +56,8 @@ struct SimulatedPlatform {
                       .network = &network,
                       .scriptCommands = &scriptCommands,
                       .hotkeys = &hotkeys,
-                      .launchAtLogin = &launchAtLogin};
+                      .launchAtLogin = &launchAtLogin,
+                      .windowDesktops = &windowDesktops};
 };
 
 } // namespace mivo
