@@ -216,6 +216,15 @@ void BM_DecodeRules(benchmark::State& state) {
     }
 }
 
+// The same decoding through QJsonDocument's object tree, the way the rules file was read before
+// it had a reader of its own.
+void BM_DecodeRulesThroughQtTree(benchmark::State& state) {
+    const QByteArray bytes = encodeRuleFile(realisticDocument(int(state.range(0)), 0, Shape(state.range(1))));
+    for (auto _ : state) {
+        benchmark::DoNotOptimize(RuleFile::fromJsonDocument(bytes));
+    }
+}
+
 // Arguments: the rule count, then the shape (0 full, 1 compact).
 void shapes(benchmark::internal::Benchmark* benchmark) {
     benchmark->ArgNames({"rules", "compact"});
@@ -232,6 +241,7 @@ BENCHMARK(BM_SaveRules)->Apply(shapes);
 BENCHMARK(BM_SaveRulesNewMinute)->Apply(shapes);
 BENCHMARK(BM_EncodeRules)->Apply(shapes);
 BENCHMARK(BM_DecodeRules)->Apply(shapes);
+BENCHMARK(BM_DecodeRulesThroughQtTree)->Apply(shapes);
 
 } // namespace
 } // namespace mivo
