@@ -72,6 +72,21 @@ Utf8Character decodeUtf8(const char* at, const char* end) {
     return {code, 4};
 }
 
+// ASCII text without escapes against a key.
+inline bool asciiEquals(const char* text, quint32 size, QStringView wanted) {
+    // Most keys of an object differ in length from the one looked for.
+    if (qsizetype(size) != wanted.size()) {
+        return false;
+    }
+    const char16_t* const units = wanted.utf16();
+    for (quint32 i = 0; i < size; ++i) {
+        if (char16_t(static_cast<unsigned char>(text[i])) != units[i]) {
+            return false;
+        }
+    }
+    return true;
+}
+
 } // namespace
 
 /// Reads the text into nodes; stops at the first thing QJsonDocument refuses.
@@ -478,20 +493,10 @@ QString ParsedJson::text(Span span) const {
 }
 
 bool ParsedJson::textEquals(Span span, QStringView wanted) const {
-    if (span.form != ascii) {
-        return text(span) == wanted;
+    if (span.form == ascii) {
+        return asciiEquals(m_text.constData() + span.offset, span.size, wanted);
     }
-    if (qsizetype(span.size) != wanted.size()) {
-        return false;
-    }
-    const char* const at = m_text.constData() + span.offset;
-    const char16_t* const units = wanted.utf16();
-    for (quint32 i = 0; i < span.size; ++i) {
-        if (char16_t(static_cast<unsigned char>(at[i])) != units[i]) {
-            return false;
-        }
-    }
-    return true;
+    return text(span) == wanted;
 }
 
 int ParsedJson::compareKeys(Span left, Span right) const {
@@ -613,12 +618,13 @@ JsonRef JsonObjectRef::value(QStringView key) const {
     }
     const std::vector<ParsedJson::Node>& nodes = m_json->m_nodes;
     const quint32 end = nodes[m_index].next;
+    const char* const text = m_json->m_text.constData();
     // The last of duplicate keys wins.
     JsonRef found;
     for (quint32 at = m_index + 1; at < end; at = nodes[at].next) {
-        // Most keys differ in length from the one looked for.
-        if ((nodes[at].keySize == key.size() || nodes[at].keyForm != ParsedJson::ascii) &&
-            m_json->textEquals(nodes[at].key(), key)) {
+        const ParsedJson::Node& member = nodes[at];
+        if (member.keyForm == ParsedJson::ascii ? asciiEquals(text + member.keyOffset, member.keySize, key)
+                                                : m_json->textEquals(member.key(), key)) {
             found = JsonRef(m_json, at);
         }
     }
