@@ -32,6 +32,22 @@ template <typename Json> QString integerOutcome(const Json& value) {
     }
 }
 
+// The same value of one ParsedJson, judged without descending into containers.
+bool sameNode(const JsonRef& left, const JsonRef& right) {
+    if (left.type() != right.type()) {
+        return false;
+    }
+    switch (left.type()) {
+    case QJsonValue::Array:
+        return left.toArray().size() == right.toArray().size();
+    case QJsonValue::Object:
+        return left.toObject().members().size() == right.toObject().members().size();
+    default:
+        return left.toString() == right.toString() && left.toDouble() == right.toDouble() &&
+               left.toBool() == right.toBool() && left.toInteger() == right.toInteger();
+    }
+}
+
 void expectSameValue(const QJsonValue& expected, const JsonRef& actual, const QString& path) {
     ASSERT_EQ(actual.type(), expected.type()) << path.toStdString();
     switch (expected.type()) {
@@ -61,10 +77,17 @@ void expectSameValue(const QJsonValue& expected, const JsonRef& actual, const QS
         ASSERT_EQ(qsizetype(members.size()), object.size()) << path.toStdString();
         qsizetype i = 0;
         for (auto it = object.constBegin(); it != object.constEnd(); ++it, ++i) {
-            EXPECT_EQ(members[size_t(i)].first, it.key()) << path.toStdString();
-            expectSameValue(it.value(), members[size_t(i)].second, path + QLatin1Char('.') + it.key());
-            // Looked up by key, the same member (the last of duplicates).
-            expectSameValue(object.value(it.key()), ours.value(it.key()), path + QLatin1Char('.') + it.key());
+            const QString key = it.key();
+            const JsonRef member = members[size_t(i)].second;
+            EXPECT_EQ(members[size_t(i)].first, key) << path.toStdString();
+            expectSameValue(it.value(), member, path + QLatin1Char('.') + key);
+            // Looked up by key, the member kept (the last of duplicates). QJsonObject's own
+            // lookup misses some keys past U+FFFF in objects that mix escaped and plain keys;
+            // the document readers look up ASCII keys only.
+            EXPECT_TRUE(sameNode(ours.value(key), member)) << path.toStdString();
+            if (std::all_of(key.cbegin(), key.cend(), [](QChar c) { return c.unicode() < 0x80; })) {
+                EXPECT_EQ(object.value(key), it.value()) << path.toStdString();
+            }
         }
         EXPECT_TRUE(ours.value(QStringLiteral("no such key")).isUndefined());
         break;
@@ -77,7 +100,7 @@ void expectSameValue(const QJsonValue& expected, const JsonRef& actual, const QS
 
 // Same acceptance, and the same values when accepted.
 void expectLikeQt(const QByteArray& text) {
-    SCOPED_TRACE(text.left(200).toStdString());
+    SCOPED_TRACE(text.left(300).toPercentEncoding("{}[]:,\"\\ ").toStdString());
     const std::optional<QJsonValue> expected = qtRoot(text);
     const std::optional<ParsedJson> actual = ParsedJson::parse(text);
     ASSERT_EQ(actual.has_value(), expected.has_value());
