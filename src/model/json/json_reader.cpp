@@ -202,24 +202,16 @@ private:
                 m_nodes[member].keySize = key.size;
                 m_nodes[member].keyForm = key.form;
                 ++members;
-                skipSpace();
-                if (m_at == m_end) {
+                bool closed = false;
+                if (!separator('}', closed)) {
                     return false;
                 }
-                if (*m_at == '}') {
-                    ++m_at;
+                if (closed) {
                     break;
                 }
-                if (*m_at != ',') {
-                    return false;
-                }
-                ++m_at;
-                skipSpace();
             }
         }
-        m_nodes[index].size = members;
-        m_nodes[index].next = quint32(m_nodes.size());
-        return true;
+        return close(index, members);
     }
 
     bool parseArray(int nesting) {
@@ -238,23 +230,41 @@ private:
                     return false;
                 }
                 ++elements;
-                skipSpace();
-                if (m_at == m_end) {
+                bool closed = false;
+                if (!separator(']', closed)) {
                     return false;
                 }
-                if (*m_at == ']') {
-                    ++m_at;
+                if (closed) {
                     break;
                 }
-                if (*m_at != ',') {
-                    return false;
-                }
-                ++m_at;
-                skipSpace();
             }
         }
-        m_nodes[index].size = elements;
-        m_nodes[index].next = quint32(m_nodes.size());
+        return close(index, elements);
+    }
+
+    // What follows an element or a member: the closing bracket (`closed`), or a comma and the
+    // space after it; false for anything else.
+    bool separator(char bracket, bool& closed) {
+        skipSpace();
+        if (m_at == m_end) {
+            return false;
+        }
+        if (*m_at == bracket) {
+            ++m_at;
+            closed = true;
+            return true;
+        }
+        if (*m_at != ',') {
+            return false;
+        }
+        ++m_at;
+        skipSpace();
+        return true;
+    }
+
+    bool close(quint32 container, quint32 count) {
+        m_nodes[container].size = count;
+        m_nodes[container].next = quint32(m_nodes.size());
         return true;
     }
 
