@@ -5,6 +5,7 @@
 // decodes and checks the whole file; a save checks and encodes the document, checks the file
 // on disk when needed, rotates the backups and replaces the file atomically.
 
+#include "model/json/json_reader.h"
 #include "storage/file_operations.h"
 #include "storage/rule_backups.h"
 #include "storage/rule_file_coding.h"
@@ -216,6 +217,23 @@ void BM_DecodeRules(benchmark::State& state) {
     }
 }
 
+// The reader's pass over the text alone, without building the document.
+void BM_ParseRulesText(benchmark::State& state) {
+    const QByteArray bytes = encodeRuleFile(realisticDocument(int(state.range(0)), 0, Shape(state.range(1))));
+    for (auto _ : state) {
+        benchmark::DoNotOptimize(ParsedJson::parse(bytes));
+    }
+}
+
+// The same decoding through QJsonDocument's object tree, the way the rules file was read before
+// it had a reader of its own.
+void BM_DecodeRulesThroughQtTree(benchmark::State& state) {
+    const QByteArray bytes = encodeRuleFile(realisticDocument(int(state.range(0)), 0, Shape(state.range(1))));
+    for (auto _ : state) {
+        benchmark::DoNotOptimize(RuleFile::fromJsonDocument(bytes));
+    }
+}
+
 // Arguments: the rule count, then the shape (0 full, 1 compact).
 void shapes(benchmark::internal::Benchmark* benchmark) {
     benchmark->ArgNames({"rules", "compact"});
@@ -232,6 +250,8 @@ BENCHMARK(BM_SaveRules)->Apply(shapes);
 BENCHMARK(BM_SaveRulesNewMinute)->Apply(shapes);
 BENCHMARK(BM_EncodeRules)->Apply(shapes);
 BENCHMARK(BM_DecodeRules)->Apply(shapes);
+BENCHMARK(BM_DecodeRulesThroughQtTree)->Apply(shapes);
+BENCHMARK(BM_ParseRulesText)->Apply(shapes);
 
 } // namespace
 } // namespace mivo

@@ -241,7 +241,8 @@ QJsonObject RuleComponentDefinition::toJson() const {
 RuleComponentDefinition RuleComponentDefinition::fromJson(const QJsonValue& json) {
     const JsonObjectReader reader(json);
     RuleComponentDefinition definition;
-    definition.key = reader.read(QStringLiteral("key"), RuleComponentKey::fromJson);
+    definition.key = reader.read(QStringLiteral("key"),
+                                 [](const QJsonValue& member) { return RuleComponentKey::fromJson(member); });
     definition.kind = reader.read(QStringLiteral("kind"), ruleComponentKindFromJson);
     definition.category = reader.read(QStringLiteral("category"), RuleComponentCategory::fromJson);
     definition.pickerGroup = reader.readOptional(QStringLiteral("pickerGroup"), stringFromJson);
@@ -268,7 +269,10 @@ RuleComponentDefinition RuleComponentDefinition::fromJson(const QJsonValue& json
                           })
             .value_or(QList<RuleParameterDefinition>{});
     definition.defaultConfiguration =
-        reader.readOptional(QStringLiteral("defaultConfiguration"), RuleComponentConfiguration::fromJson)
+        reader
+            .readOptional(
+                QStringLiteral("defaultConfiguration"),
+                [](const QJsonValue& member) { return RuleComponentConfiguration::fromJson(member); })
             .value_or(RuleComponentConfiguration{});
     definition.requiredPermissions =
         reader.readOptional(QStringLiteral("requiredPermissions"), permissionsFromJson)

@@ -27,8 +27,10 @@ QJsonObject RuleMetadata::toJson() const {
     return object;
 }
 
-RuleMetadata RuleMetadata::fromJson(const QJsonValue& json) {
-    const JsonObjectReader reader(json);
+namespace {
+
+template <typename Json> RuleMetadata decodeMetadata(const Json& json) {
+    const BasicJsonObjectReader<Json> reader(json);
     RuleMetadata metadata;
     metadata.createdAt = reader.read(QStringLiteral("createdAt"), dateTimeFromJson);
     metadata.updatedAt = reader.read(QStringLiteral("updatedAt"), dateTimeFromJson);
@@ -37,6 +39,12 @@ RuleMetadata RuleMetadata::fromJson(const QJsonValue& json) {
     metadata.groupOrder = reader.readOptional(QStringLiteral("groupOrder"), numberFromJson);
     return metadata;
 }
+
+} // namespace
+
+RuleMetadata RuleMetadata::fromJson(const QJsonValue& json) { return decodeMetadata(json); }
+
+RuleMetadata RuleMetadata::fromJson(const JsonRef& json) { return decodeMetadata(json); }
 
 QJsonObject AutomationRule::toJson() const {
     return QJsonObject{
@@ -50,8 +58,10 @@ QJsonObject AutomationRule::toJson() const {
     };
 }
 
-AutomationRule AutomationRule::fromJson(const QJsonValue& json, const RuleInstanceCompletion& complete) {
-    const JsonObjectReader reader(json);
+namespace {
+
+template <typename Json> AutomationRule decodeRule(const Json& json, const RuleInstanceCompletion& complete) {
+    const BasicJsonObjectReader<Json> reader(json);
     AutomationRule rule;
     rule.id = reader.read(QStringLiteral("id"), uuidFromJson);
     rule.title = reader.read(QStringLiteral("title"), stringFromJson);
@@ -60,11 +70,21 @@ AutomationRule AutomationRule::fromJson(const QJsonValue& json, const RuleInstan
         reader.read(QStringLiteral("startBehavior"), storedEnumReader(ruleStartBehaviorFromStoredString));
     rule.notificationBehavior = reader.read(QStringLiteral("notificationBehavior"),
                                             storedEnumReader(ruleNotificationBehaviorFromStoredString));
-    rule.ruleData = reader.read(QStringLiteral("ruleData"), [&](const QJsonValue& member) {
-        return RuleNode::fromJson(member, complete);
-    });
-    rule.metadata = reader.read(QStringLiteral("metadata"), RuleMetadata::fromJson);
+    rule.ruleData = reader.read(QStringLiteral("ruleData"),
+                                [&](const auto& member) { return RuleNode::fromJson(member, complete); });
+    rule.metadata = reader.read(QStringLiteral("metadata"),
+                                [](const auto& member) { return RuleMetadata::fromJson(member); });
     return rule;
+}
+
+} // namespace
+
+AutomationRule AutomationRule::fromJson(const QJsonValue& json, const RuleInstanceCompletion& complete) {
+    return decodeRule(json, complete);
+}
+
+AutomationRule AutomationRule::fromJson(const JsonRef& json, const RuleInstanceCompletion& complete) {
+    return decodeRule(json, complete);
 }
 
 } // namespace mivo

@@ -10,6 +10,8 @@
 
 namespace mivo {
 
+class JsonRef;
+
 class Clock;
 
 /// The clock's time as documents keep it: UTC, whole seconds. Timestamps set from the clock go
@@ -35,6 +37,7 @@ struct RuleMetadata {
     QJsonObject toJson() const;
     /// Throws RuleDecodingError.
     static RuleMetadata fromJson(const QJsonValue& json);
+    static RuleMetadata fromJson(const JsonRef& json);
 
     friend bool operator==(const RuleMetadata&, const RuleMetadata&) = default;
 };
@@ -57,6 +60,7 @@ struct AutomationRule {
     QJsonObject toJson() const;
     /// All seven members are required. Throws RuleDecodingError.
     static AutomationRule fromJson(const QJsonValue& json, const RuleInstanceCompletion& complete = {});
+    static AutomationRule fromJson(const JsonRef& json, const RuleInstanceCompletion& complete = {});
 
     friend bool operator==(const AutomationRule&, const AutomationRule&) = default;
 };

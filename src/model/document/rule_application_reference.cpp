@@ -31,13 +31,25 @@ QJsonObject RuleApplicationReference::toJson() const {
     return object;
 }
 
-RuleApplicationReference RuleApplicationReference::fromJson(const QJsonValue& value) {
-    const JsonObjectReader reader(value);
+namespace {
+
+template <typename Json> RuleApplicationReference decodeApplicationReference(const Json& value) {
+    const BasicJsonObjectReader<Json> reader(value);
     RuleApplicationReference reference;
     reference.name = reader.readOptional(QStringLiteral("name"), stringFromJson);
     reference.bundleIdentifier = reader.readOptional(QStringLiteral("bundleIdentifier"), stringFromJson);
     reference.path = reader.readOptional(QStringLiteral("path"), stringFromJson);
     return reference;
+}
+
+} // namespace
+
+RuleApplicationReference RuleApplicationReference::fromJson(const QJsonValue& value) {
+    return decodeApplicationReference(value);
+}
+
+RuleApplicationReference RuleApplicationReference::fromJson(const JsonRef& value) {
+    return decodeApplicationReference(value);
 }
 
 } // namespace mivo

@@ -7,6 +7,8 @@
 
 namespace mivo {
 
+class JsonRef;
+
 /// An application as a value names it: its display name, its bundle identifier (on Linux the
 /// desktop-file id, "org.gnome.Terminal") and its path (the .desktop file, or the executable of
 /// an application without one). Any of the three may be absent.
@@ -26,6 +28,7 @@ struct RuleApplicationReference {
     QJsonObject toJson() const;
     /// Missing or null members give absent fields. Throws RuleDecodingError.
     static RuleApplicationReference fromJson(const QJsonValue& value);
+    static RuleApplicationReference fromJson(const JsonRef& value);
 
     friend bool operator==(const RuleApplicationReference&, const RuleApplicationReference&) = default;
 };

@@ -12,19 +12,29 @@ QJsonObject RuleComponentConfiguration::toJson() const {
     return QJsonObject{{QStringLiteral("values"), entries}};
 }
 
-RuleComponentConfiguration RuleComponentConfiguration::fromJson(const QJsonValue& json) {
-    const JsonObjectReader reader(json);
+namespace {
+
+template <typename Json> RuleComponentConfiguration decodeConfiguration(const Json& json) {
+    const BasicJsonObjectReader<Json> reader(json);
     RuleComponentConfiguration configuration;
-    configuration.values = reader.read(QStringLiteral("values"), [](const QJsonValue& member) {
-        const QJsonObject object = objectFromJson(member);
+    configuration.values = reader.read(QStringLiteral("values"), [](const auto& member) {
         RuleComponentValue::Dictionary values;
-        for (auto it = object.constBegin(); it != object.constEnd(); ++it) {
-            values.emplace(it.key(),
-                           readAtKey(it.key(), [&] { return RuleComponentValue::fromJson(it.value()); }));
-        }
+        forEachMember(objectFromJson(member), [&](const QString& key, const auto& value) {
+            values.emplace(key, readAtKey(key, [&] { return RuleComponentValue::fromJson(value); }));
+        });
         return values;
     });
     return configuration;
+}
+
+} // namespace
+
+RuleComponentConfiguration RuleComponentConfiguration::fromJson(const QJsonValue& json) {
+    return decodeConfiguration(json);
+}
+
+RuleComponentConfiguration RuleComponentConfiguration::fromJson(const JsonRef& json) {
+    return decodeConfiguration(json);
 }
 
 QJsonObject RuleComponentInstance::toJson() const {
@@ -35,18 +45,34 @@ QJsonObject RuleComponentInstance::toJson() const {
     };
 }
 
-RuleComponentInstance RuleComponentInstance::fromJson(const QJsonValue& json,
-                                                      const RuleInstanceCompletion& complete) {
-    const JsonObjectReader reader(json);
+namespace {
+
+template <typename Json>
+RuleComponentInstance decodeInstance(const Json& json, const RuleInstanceCompletion& complete) {
+    const BasicJsonObjectReader<Json> reader(json);
     RuleComponentInstance instance;
     instance.id = reader.read(QStringLiteral("id"), uuidFromJson);
-    instance.key = reader.read(QStringLiteral("key"), RuleComponentKey::fromJson);
-    instance.configuration =
-        reader.read(QStringLiteral("configuration"), RuleComponentConfiguration::fromJson);
+    instance.key = reader.read(QStringLiteral("key"),
+                               [](const auto& member) { return RuleComponentKey::fromJson(member); });
+    instance.configuration = reader.read(QStringLiteral("configuration"), [](const auto& member) {
+        return RuleComponentConfiguration::fromJson(member);
+    });
     if (complete) {
         complete(instance);
     }
     return instance;
+}
+
+} // namespace
+
+RuleComponentInstance RuleComponentInstance::fromJson(const QJsonValue& json,
+                                                      const RuleInstanceCompletion& complete) {
+    return decodeInstance(json, complete);
+}
+
+RuleComponentInstance RuleComponentInstance::fromJson(const JsonRef& json,
+                                                      const RuleInstanceCompletion& complete) {
+    return decodeInstance(json, complete);
 }
 
 } // namespace mivo

@@ -9,6 +9,8 @@
 
 namespace mivo {
 
+class JsonRef;
+
 /// The settings of one configured component: parameter id -> value. Entries for parameters
 /// the component does not declare stay and are read, written and compared like any other.
 struct RuleComponentConfiguration {
@@ -18,6 +20,7 @@ struct RuleComponentConfiguration {
     QJsonObject toJson() const;
     /// Requires "values"; other members are ignored. Throws RuleDecodingError.
     static RuleComponentConfiguration fromJson(const QJsonValue& json);
+    static RuleComponentConfiguration fromJson(const JsonRef& json);
 
     friend bool operator==(const RuleComponentConfiguration&, const RuleComponentConfiguration&) = default;
 };
@@ -42,6 +45,7 @@ struct RuleComponentInstance {
     /// handed to `complete`. Throws RuleDecodingError.
     static RuleComponentInstance fromJson(const QJsonValue& json,
                                           const RuleInstanceCompletion& complete = {});
+    static RuleComponentInstance fromJson(const JsonRef& json, const RuleInstanceCompletion& complete = {});
 
     friend bool operator==(const RuleComponentInstance&, const RuleComponentInstance&) = default;
 };

@@ -45,4 +45,8 @@ RuleComponentKey RuleComponentKey::fromJson(const QJsonValue& value) {
     return RuleComponentKey(currentKey(stringFromJson(value)));
 }
 
+RuleComponentKey RuleComponentKey::fromJson(const JsonRef& value) {
+    return RuleComponentKey(currentKey(stringFromJson(value)));
+}
+
 } // namespace mivo

@@ -7,6 +7,8 @@
 
 namespace mivo {
 
+class JsonRef;
+
 /// The dotted key that names a trigger, an action or a variable ("trigger.system.wake",
 /// "action.control.delay", "common.clipboard-text", "action.write-to-file.file"). Keys
 /// compare and hash as their texts. Built from text, a key holds that text unaltered; only
@@ -31,6 +33,7 @@ public:
     QJsonValue toJson() const { return m_rawValue; }
     /// A JSON string, passed through currentKey. Throws RuleDecodingError.
     static RuleComponentKey fromJson(const QJsonValue& value);
+    static RuleComponentKey fromJson(const JsonRef& value);
 
     friend bool operator==(const RuleComponentKey&, const RuleComponentKey&) = default;
 

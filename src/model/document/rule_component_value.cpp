@@ -59,6 +59,10 @@ QString RuleComponentValue::typeName(ValueType type) {
     Q_UNREACHABLE();
 }
 
+RuleComponentValue RuleComponentValue::fromJson(const QJsonValue& json) { return decode(json, 1); }
+
+RuleComponentValue RuleComponentValue::fromJson(const JsonRef& json) { return decode(json, 1); }
+
 const RuleApplicationReference* RuleComponentValue::asApplication() const {
     return std::get_if<static_cast<std::size_t>(ValueType::application)>(&m_payload);
 }
@@ -259,14 +263,12 @@ QJsonObject RuleComponentValue::toJson() const {
     return object;
 }
 
-RuleComponentValue RuleComponentValue::fromJson(const QJsonValue& json) { return fromJson(json, 1); }
-
-RuleComponentValue RuleComponentValue::fromJson(const QJsonValue& json, int level) {
+template <typename Json> RuleComponentValue RuleComponentValue::decode(const Json& json, int level) {
     if (level > kRuleMaximumValueLevels) {
         throw RuleDecodingError(
             QString(), QStringLiteral("values nest more than %1 levels").arg(kRuleMaximumValueLevels));
     }
-    const JsonObjectReader reader(json);
+    const BasicJsonObjectReader<Json> reader(json);
     const QString tag = reader.read(QStringLiteral("type"), stringFromJson);
     const ValueType* found = std::find_if(std::begin(kAllValueTypes), std::end(kAllValueTypes),
                                           [&](ValueType type) { return typeName(type) == tag; });
@@ -278,14 +280,15 @@ RuleComponentValue RuleComponentValue::fromJson(const QJsonValue& json, int leve
     case ValueType::null:
         return null();
     case ValueType::application:
-        return application(reader.read(valueKey, RuleApplicationReference::fromJson));
+        return application(reader.read(
+            valueKey, [](const auto& member) { return RuleApplicationReference::fromJson(member); }));
     case ValueType::array:
-        return reader.read(valueKey, [&](const QJsonValue& member) {
-            const QJsonArray elements = arrayFromJson(member);
+        return reader.read(valueKey, [&](const auto& member) {
+            const auto elements = arrayFromJson(member);
             Array values;
             values.reserve(elements.size());
             for (qsizetype i = 0; i < elements.size(); ++i) {
-                values.push_back(readAtIndex(i, [&] { return fromJson(elements.at(i), level + 1); }));
+                values.push_back(readAtIndex(i, [&] { return decode(elements.at(i), level + 1); }));
             }
             return array(std::move(values));
         });
@@ -298,8 +301,8 @@ RuleComponentValue RuleComponentValue::fromJson(const QJsonValue& json, int leve
     case ValueType::string:
         return string(reader.read(valueKey, stringFromJson));
     case ValueType::stringList:
-        return reader.read(valueKey, [](const QJsonValue& member) {
-            const QJsonArray elements = arrayFromJson(member);
+        return reader.read(valueKey, [](const auto& member) {
+            const auto elements = arrayFromJson(member);
             QStringList texts;
             texts.reserve(elements.size());
             for (qsizetype i = 0; i < elements.size(); ++i) {
@@ -312,13 +315,11 @@ RuleComponentValue RuleComponentValue::fromJson(const QJsonValue& json, int leve
     case ValueType::time:
         return time(reader.read(valueKey, dateTimeFromJson));
     case ValueType::dictionary:
-        return reader.read(valueKey, [&](const QJsonValue& member) {
-            const QJsonObject object = objectFromJson(member);
+        return reader.read(valueKey, [&](const auto& member) {
             Dictionary entries;
-            for (auto it = object.constBegin(); it != object.constEnd(); ++it) {
-                entries.emplace(it.key(),
-                                readAtKey(it.key(), [&] { return fromJson(it.value(), level + 1); }));
-            }
+            forEachMember(objectFromJson(member), [&](const QString& key, const auto& entry) {
+                entries.emplace(key, readAtKey(key, [&] { return decode(entry, level + 1); }));
+            });
             return dictionary(std::move(entries));
         });
     }

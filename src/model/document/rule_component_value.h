@@ -14,6 +14,8 @@
 
 namespace mivo {
 
+class JsonRef;
+
 /// One configured value: the settings of triggers, conditions and actions, parameter defaults,
 /// condition operands and the values the runtime compares. A plain value; copies are
 /// independent.
@@ -100,6 +102,7 @@ public:
     /// The tag decides the case. Throws RuleDecodingError for a missing or unknown tag, a
     /// missing or malformed payload, or nesting beyond kRuleMaximumValueLevels.
     static RuleComponentValue fromJson(const QJsonValue& json);
+    static RuleComponentValue fromJson(const JsonRef& json);
 
     /// Different cases are never equal (integer 1 is not number 1.0, a date is not a time).
     friend bool operator==(const RuleComponentValue& left, const RuleComponentValue& right);
@@ -114,7 +117,7 @@ private:
         return value;
     }
 
-    static RuleComponentValue fromJson(const QJsonValue& json, int level);
+    template <typename Json> static RuleComponentValue decode(const Json& json, int level);
 
     Payload m_payload{std::in_place_index<static_cast<std::size_t>(ValueType::null)>};
     int m_depth = 1;

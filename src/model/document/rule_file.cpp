@@ -3,6 +3,7 @@
 #include "model/document/rule_document_limits.h"
 #include "model/document/rule_repository_error.h"
 #include "model/json/json_coding.h"
+#include "model/json/json_reader.h"
 #include "model/json/json_writer.h"
 
 #include <QJsonArray>
@@ -12,6 +13,10 @@
 namespace mivo {
 
 namespace {
+
+RuleRepositoryError notAnObject() {
+    return RuleRepositoryError::invalidRuleFile(QStringLiteral("The data is not a JSON object."));
+}
 
 QJsonObject parseObject(const QByteArray& bytes) {
     QJsonParseError error;
@@ -23,7 +28,7 @@ QJsonObject parseObject(const QByteArray& bytes) {
                 .arg(error.offset));
     }
     if (!document.isObject()) {
-        throw RuleRepositoryError::invalidRuleFile(QStringLiteral("The data is not a JSON object."));
+        throw notAnObject();
     }
     return document.object();
 }
@@ -39,9 +44,9 @@ template <typename Read> auto decoded(Read&& read) -> decltype(read()) {
     }
 }
 
-template <typename Element, typename Read>
-std::vector<Element> readArray(const QJsonValue& value, Read&& read) {
-    const QJsonArray elements = arrayFromJson(value);
+template <typename Element, typename Json, typename Read>
+std::vector<Element> readArray(const Json& value, Read&& read) {
+    const auto elements = arrayFromJson(value);
     std::vector<Element> result;
     result.reserve(elements.size());
     for (qsizetype i = 0; i < elements.size(); ++i) {
@@ -61,26 +66,41 @@ bool isAllowedChild(RuleNodeKind parent, RuleNodeKind child) {
     return allowedChildKinds(parent).contains(child);
 }
 
-qint64 schemaVersionOf(const QJsonObject& object) {
-    return decoded(
-        [&] { return JsonObjectReader(object).read(QStringLiteral("schemaVersion"), integerFromJson); });
+template <typename Json> qint64 schemaVersionOf(const Json& root) {
+    return decoded([&] {
+        return BasicJsonObjectReader<Json>(root).read(QStringLiteral("schemaVersion"), integerFromJson);
+    });
 }
 
-RuleFile fileFromObject(const QJsonObject& object, const RuleInstanceCompletion& complete) {
+template <typename Json> RuleFile fileFrom(const Json& root, const RuleInstanceCompletion& complete) {
     return decoded([&] {
-        const JsonObjectReader reader(object);
+        const BasicJsonObjectReader<Json> reader(root);
         RuleFile file;
         file.schemaVersion = reader.read(QStringLiteral("schemaVersion"), integerFromJson);
-        file.rules = reader.read(QStringLiteral("rules"), [&](const QJsonValue& member) {
-            return readArray<AutomationRule>(member, [&](const QJsonValue& element) {
-                return AutomationRule::fromJson(element, complete);
-            });
+        file.rules = reader.read(QStringLiteral("rules"), [&](const auto& member) {
+            return readArray<AutomationRule>(
+                member, [&](const auto& element) { return AutomationRule::fromJson(element, complete); });
         });
-        file.groups = reader.read(QStringLiteral("groups"), [](const QJsonValue& member) {
-            return readArray<RuleGroup>(member, RuleGroup::fromJson);
+        file.groups = reader.read(QStringLiteral("groups"), [](const auto& member) {
+            return readArray<RuleGroup>(member,
+                                        [](const auto& element) { return RuleGroup::fromJson(element); });
         });
         return file;
     });
+}
+
+// Reads the text once into nodes and hands `read` its top-level object. A text the reader
+// refuses goes to QJsonDocument, so that the parse error and its offset are reported in its
+// words; were the two ever to disagree on a text, it is still read as QJsonDocument reads it.
+template <typename Read> auto withRootObject(const QByteArray& bytes, Read&& read) {
+    if (const std::optional<ParsedJson> json = ParsedJson::parse(bytes)) {
+        const JsonRef root = json->root();
+        if (!root.isObject()) {
+            throw notAnObject();
+        }
+        return read(root);
+    }
+    return read(QJsonValue(parseObject(bytes)));
 }
 
 // The document written straight into text, members in code-point order: the same bytes as
@@ -328,7 +348,7 @@ QJsonObject fileObject(const RuleFile& file) {
 } // namespace
 
 RuleFileHeader RuleFileHeader::fromJson(const QByteArray& bytes) {
-    return {schemaVersionOf(parseObject(bytes))};
+    return {withRootObject(bytes, [](const auto& root) { return schemaVersionOf(root); })};
 }
 
 QByteArray RuleFile::toJson() const {
@@ -341,15 +361,20 @@ QByteArray RuleFile::toJson() const {
 }
 
 RuleFile RuleFile::fromJson(const QByteArray& bytes, const RuleInstanceCompletion& complete) {
-    return fileFromObject(parseObject(bytes), complete);
+    return withRootObject(bytes, [&](const auto& root) { return fileFrom(root, complete); });
 }
 
 RuleFile RuleFile::fromSupportedJson(const QByteArray& bytes, const RuleInstanceCompletion& complete) {
-    const QJsonObject object = parseObject(bytes);
-    if (const qint64 version = schemaVersionOf(object); version != kSupportedSchemaVersion) {
-        throw RuleRepositoryError::unsupportedSchemaVersion(version);
-    }
-    return fileFromObject(object, complete);
+    return withRootObject(bytes, [&](const auto& root) {
+        if (const qint64 version = schemaVersionOf(root); version != kSupportedSchemaVersion) {
+            throw RuleRepositoryError::unsupportedSchemaVersion(version);
+        }
+        return fileFrom(root, complete);
+    });
+}
+
+RuleFile RuleFile::fromJsonDocument(const QByteArray& bytes, const RuleInstanceCompletion& complete) {
+    return fileFrom(QJsonValue(parseObject(bytes)), complete);
 }
 
 void RuleFile::validate(qint64 schemaVersion, const std::vector<AutomationRule>& rules,

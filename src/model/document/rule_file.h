@@ -41,6 +41,9 @@ struct RuleFile {
     /// a document of another version fails as unsupportedSchemaVersion even when the rest
     /// would not decode; then as fromJson.
     static RuleFile fromSupportedJson(const QByteArray& bytes, const RuleInstanceCompletion& complete = {});
+    /// As fromJson, through QJsonDocument's object tree: slower, with the same result. The tests
+    /// hold the rules file's own reader to it.
+    static RuleFile fromJsonDocument(const QByteArray& bytes, const RuleInstanceCompletion& complete = {});
 
     /// The checks JSON cannot express, first failure wins: the schema version
     /// (unsupportedSchemaVersion), then unique group ids, then for each rule: unique rule id,

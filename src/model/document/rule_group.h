@@ -7,6 +7,8 @@
 
 namespace mivo {
 
+class JsonRef;
+
 class Clock;
 
 /// Bookkeeping of a group. Unlike a rule's orders, `rootOrder` is always present.
@@ -22,6 +24,7 @@ struct RuleGroupMetadata {
     QJsonObject toJson() const;
     /// All three members are required. Throws RuleDecodingError.
     static RuleGroupMetadata fromJson(const QJsonValue& json);
+    static RuleGroupMetadata fromJson(const JsonRef& json);
 
     friend bool operator==(const RuleGroupMetadata&, const RuleGroupMetadata&) = default;
 };
@@ -36,6 +39,7 @@ struct RuleGroup {
     QJsonObject toJson() const;
     /// All three members are required. Throws RuleDecodingError.
     static RuleGroup fromJson(const QJsonValue& json);
+    static RuleGroup fromJson(const JsonRef& json);
 
     friend bool operator==(const RuleGroup&, const RuleGroup&) = default;
 };

@@ -38,18 +38,19 @@ QJsonObject nodeToJson(const RuleNode& node, int level) {
     return object;
 }
 
-RuleNode nodeFromJson(const QJsonValue& json, const RuleInstanceCompletion& complete, int level) {
+template <typename Json>
+RuleNode nodeFromJson(const Json& json, const RuleInstanceCompletion& complete, int level) {
     if (level > kRuleMaximumNodeLevels) {
         throw RuleDecodingError(QString(),
                                 QStringLiteral("nodes nest more than %1 levels").arg(kRuleMaximumNodeLevels));
     }
-    const JsonObjectReader reader(json);
+    const BasicJsonObjectReader<Json> reader(json);
     RuleNode node;
     node.kind = reader.read(QStringLiteral("kind"), storedEnumReader(ruleNodeKindFromStoredString));
     node.id = reader.read(QStringLiteral("id"), uuidFromJson);
     node.title = reader.read(QStringLiteral("title"), stringFromJson);
-    node.instances = reader.read(QStringLiteral("instances"), [&](const QJsonValue& member) {
-        const QJsonArray elements = arrayFromJson(member);
+    node.instances = reader.read(QStringLiteral("instances"), [&](const auto& member) {
+        const auto elements = arrayFromJson(member);
         std::vector<RuleComponentInstance> instances;
         instances.reserve(elements.size());
         for (qsizetype i = 0; i < elements.size(); ++i) {
@@ -60,8 +61,8 @@ RuleNode nodeFromJson(const QJsonValue& json, const RuleInstanceCompletion& comp
     });
     node.children = reader
                         .readOptional(QStringLiteral("children"),
-                                      [&](const QJsonValue& member) {
-                                          const QJsonArray elements = arrayFromJson(member);
+                                      [&](const auto& member) {
+                                          const auto elements = arrayFromJson(member);
                                           std::vector<RuleNode> children;
                                           children.reserve(elements.size());
                                           for (qsizetype i = 0; i < elements.size(); ++i) {
@@ -101,6 +102,10 @@ template <typename Node, typename Visit> Node* walk(Node& root, Visit&& visit) {
 QJsonObject RuleNode::toJson() const { return nodeToJson(*this, 1); }
 
 RuleNode RuleNode::fromJson(const QJsonValue& json, const RuleInstanceCompletion& complete) {
+    return nodeFromJson(json, complete, 1);
+}
+
+RuleNode RuleNode::fromJson(const JsonRef& json, const RuleInstanceCompletion& complete) {
     return nodeFromJson(json, complete, 1);
 }
 

@@ -11,6 +11,8 @@
 
 namespace mivo {
 
+class JsonRef;
+
 /// One node of a rule's tree. A node owns its children by value; there are no parent links,
 /// so a node is reached by walking down from the root.
 struct RuleNode {
@@ -31,6 +33,7 @@ struct RuleNode {
     /// Reads "kind", "id", "title", "instances", "children", "conditionMatchMode" in this
     /// order. Throws RuleDecodingError, also for a tree deeper than kRuleMaximumNodeLevels.
     static RuleNode fromJson(const QJsonValue& json, const RuleInstanceCompletion& complete = {});
+    static RuleNode fromJson(const JsonRef& json, const RuleInstanceCompletion& complete = {});
 
     /// Whether this node or any node below it has the identifier / the kind.
     bool containsNode(const QUuid& nodeID) const;

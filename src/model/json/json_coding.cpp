@@ -11,8 +11,8 @@ namespace {
 
 RuleDecodingError failure(const QString& problem) { return RuleDecodingError(QString(), problem); }
 
-QString kindName(const QJsonValue& value) {
-    switch (value.type()) {
+QString kindName(QJsonValue::Type type) {
+    switch (type) {
     case QJsonValue::Null:
         return QStringLiteral("null");
     case QJsonValue::Bool:
@@ -31,8 +31,9 @@ QString kindName(const QJsonValue& value) {
     return QStringLiteral("nothing");
 }
 
-RuleDecodingError wrongKind(const char* expected, const QJsonValue& found) {
-    return failure(QStringLiteral("expected %1, found %2").arg(QLatin1String(expected), kindName(found)));
+template <typename Json> RuleDecodingError wrongKind(const char* expected, const Json& found) {
+    return failure(
+        QStringLiteral("expected %1, found %2").arg(QLatin1String(expected), kindName(found.type())));
 }
 
 RuleDecodingError invalidDateTime() { return failure(QStringLiteral("expected an ISO 8601 date-time")); }
@@ -72,73 +73,59 @@ std::optional<QDateTime> plainDateTime(const QString& text) {
 // 2^63 as a double: the first value past the signed 64-bit range.
 constexpr double kTwoToThe63 = 9223372036854775808.0;
 
-} // namespace
-
-RuleDecodingError::RuleDecodingError(const QString& path, const QString& problem)
-    : RuleCodedError(QStringLiteral("decoding_failed"),
-                     (path.isEmpty() ? problem : path + QStringLiteral(": ") + problem) + QLatin1Char('.'))
-    , m_path(path)
-    , m_problem(problem) {}
-
-RuleDecodingError RuleDecodingError::inside(const QString& key) const {
-    if (m_path.isEmpty() || m_path.startsWith(QLatin1Char('['))) {
-        return RuleDecodingError(key + m_path, m_problem);
-    }
-    return RuleDecodingError(key + QLatin1Char('.') + m_path, m_problem);
-}
-
-RuleDecodingError RuleDecodingError::insideElement(qsizetype index) const {
-    const QString segment = QStringLiteral("[%1]").arg(index);
-    if (m_path.isEmpty() || m_path.startsWith(QLatin1Char('['))) {
-        return RuleDecodingError(segment + m_path, m_problem);
-    }
-    return RuleDecodingError(segment + QLatin1Char('.') + m_path, m_problem);
-}
-
-QJsonObject objectFromJson(const QJsonValue& value) {
+template <typename Json> auto readObject(const Json& value) {
     if (!value.isObject()) {
         throw wrongKind("an object", value);
     }
     return value.toObject();
 }
 
-QJsonArray arrayFromJson(const QJsonValue& value) {
+template <typename Json> auto readArray(const Json& value) {
     if (!value.isArray()) {
         throw wrongKind("an array", value);
     }
     return value.toArray();
 }
 
-QString stringFromJson(const QJsonValue& value) {
+template <typename Json> QString readString(const Json& value) {
     if (!value.isString()) {
         throw wrongKind("a string", value);
     }
     return value.toString();
 }
 
-bool boolFromJson(const QJsonValue& value) {
+template <typename Json> bool readBool(const Json& value) {
     if (!value.isBool()) {
         throw wrongKind("a boolean", value);
     }
     return value.toBool();
 }
 
-double numberFromJson(const QJsonValue& value) {
+template <typename Json> double readNumber(const Json& value) {
     if (!value.isDouble()) {
         throw wrongKind("a number", value);
     }
     return value.toDouble();
 }
 
-qint64 integerFromJson(const QJsonValue& value) {
-    if (!value.isDouble()) {
-        throw wrongKind("an integer", value);
-    }
-    // QJsonDocument keeps a whole number that fits in 64 bits as an integer, exactly;
-    // whatever stayed a double is either fractional or out of range.
+// QJsonDocument keeps a whole number that fits in 64 bits as an integer, exactly; whatever
+// stayed a double is either fractional or out of range.
+std::optional<qint64> exactInteger(const QJsonValue& value) {
     const QCborValue cbor = QCborValue::fromJsonValue(value);
     if (cbor.isInteger()) {
         return cbor.toInteger();
+    }
+    return std::nullopt;
+}
+
+std::optional<qint64> exactInteger(const JsonRef& value) { return value.toInteger(); }
+
+template <typename Json> qint64 readInteger(const Json& value) {
+    if (!value.isDouble()) {
+        throw wrongKind("an integer", value);
+    }
+    if (const std::optional<qint64> exact = exactInteger(value)) {
+        return *exact;
     }
     const double d = value.toDouble();
     if (std::isfinite(d) && d == std::trunc(d) && d >= -kTwoToThe63 && d < kTwoToThe63) {
@@ -147,31 +134,15 @@ qint64 integerFromJson(const QJsonValue& value) {
     throw failure(QStringLiteral("expected a whole number within the 64-bit range"));
 }
 
-std::optional<QUuid> uuidFromText(const QString& text) {
-    if (text.size() != 36) {
-        return std::nullopt;
-    }
-    for (qsizetype i = 0; i < 36; ++i) {
-        const char16_t unit = text.at(i).unicode();
-        const bool dash = i == 8 || i == 13 || i == 18 || i == 23;
-        const bool hex = (unit >= u'0' && unit <= u'9') || (unit >= u'a' && unit <= u'f') ||
-                         (unit >= u'A' && unit <= u'F');
-        if (dash ? unit != u'-' : !hex) {
-            return std::nullopt;
-        }
-    }
-    return QUuid::fromString(text);
-}
-
-QUuid uuidFromJson(const QJsonValue& value) {
-    if (auto id = uuidFromText(stringFromJson(value))) {
+template <typename Json> QUuid readUuid(const Json& value) {
+    if (auto id = uuidFromText(readString(value))) {
         return *id;
     }
     throw failure(QStringLiteral("expected a UUID"));
 }
 
-QDateTime dateTimeFromJson(const QJsonValue& value) {
-    const QString text = stringFromJson(value);
+template <typename Json> QDateTime readDateTime(const Json& value) {
+    const QString text = readString(value);
     if (const std::optional<QDateTime> plain = plainDateTime(text)) {
         return *plain;
     }
@@ -214,6 +185,69 @@ QDateTime dateTimeFromJson(const QJsonValue& value) {
     }
     return result;
 }
+
+} // namespace
+
+RuleDecodingError::RuleDecodingError(const QString& path, const QString& problem)
+    : RuleCodedError(QStringLiteral("decoding_failed"),
+                     (path.isEmpty() ? problem : path + QStringLiteral(": ") + problem) + QLatin1Char('.'))
+    , m_path(path)
+    , m_problem(problem) {}
+
+RuleDecodingError RuleDecodingError::inside(const QString& key) const {
+    if (m_path.isEmpty() || m_path.startsWith(QLatin1Char('['))) {
+        return RuleDecodingError(key + m_path, m_problem);
+    }
+    return RuleDecodingError(key + QLatin1Char('.') + m_path, m_problem);
+}
+
+RuleDecodingError RuleDecodingError::insideElement(qsizetype index) const {
+    const QString segment = QStringLiteral("[%1]").arg(index);
+    if (m_path.isEmpty() || m_path.startsWith(QLatin1Char('['))) {
+        return RuleDecodingError(segment + m_path, m_problem);
+    }
+    return RuleDecodingError(segment + QLatin1Char('.') + m_path, m_problem);
+}
+
+std::optional<QUuid> uuidFromText(const QString& text) {
+    if (text.size() != 36) {
+        return std::nullopt;
+    }
+    for (qsizetype i = 0; i < 36; ++i) {
+        const char16_t unit = text.at(i).unicode();
+        const bool dash = i == 8 || i == 13 || i == 18 || i == 23;
+        const bool hex = (unit >= u'0' && unit <= u'9') || (unit >= u'a' && unit <= u'f') ||
+                         (unit >= u'A' && unit <= u'F');
+        if (dash ? unit != u'-' : !hex) {
+            return std::nullopt;
+        }
+    }
+    return QUuid::fromString(text);
+}
+
+QJsonObject ObjectFromJson::operator()(const QJsonValue& value) const { return readObject(value); }
+JsonObjectRef ObjectFromJson::operator()(const JsonRef& value) const { return readObject(value); }
+
+QJsonArray ArrayFromJson::operator()(const QJsonValue& value) const { return readArray(value); }
+JsonArrayRef ArrayFromJson::operator()(const JsonRef& value) const { return readArray(value); }
+
+QString StringFromJson::operator()(const QJsonValue& value) const { return readString(value); }
+QString StringFromJson::operator()(const JsonRef& value) const { return readString(value); }
+
+bool BoolFromJson::operator()(const QJsonValue& value) const { return readBool(value); }
+bool BoolFromJson::operator()(const JsonRef& value) const { return readBool(value); }
+
+double NumberFromJson::operator()(const QJsonValue& value) const { return readNumber(value); }
+double NumberFromJson::operator()(const JsonRef& value) const { return readNumber(value); }
+
+qint64 IntegerFromJson::operator()(const QJsonValue& value) const { return readInteger(value); }
+qint64 IntegerFromJson::operator()(const JsonRef& value) const { return readInteger(value); }
+
+QUuid UuidFromJson::operator()(const QJsonValue& value) const { return readUuid(value); }
+QUuid UuidFromJson::operator()(const JsonRef& value) const { return readUuid(value); }
+
+QDateTime DateTimeFromJson::operator()(const QJsonValue& value) const { return readDateTime(value); }
+QDateTime DateTimeFromJson::operator()(const JsonRef& value) const { return readDateTime(value); }
 
 QString uuidText(const QUuid& id) {
     static const char hex[] = "0123456789ABCDEF";
@@ -268,30 +302,6 @@ QString dateTimeText(const QDateTime& dateTime) {
     digits(17, time.second(), 2);
     text[19] = 'Z';
     return QString::fromLatin1(text, sizeof text);
-}
-
-JsonObjectReader::JsonObjectReader(const QJsonValue& value)
-    : m_object(objectFromJson(value)) {}
-
-bool JsonObjectReader::has(const QString& key) const { return optional(key).has_value(); }
-
-QJsonValue JsonObjectReader::required(const QString& key) const {
-    const QJsonValue member = m_object.value(key);
-    if (member.isUndefined()) {
-        throw RuleDecodingError(key, QStringLiteral("missing"));
-    }
-    if (member.isNull()) {
-        throw RuleDecodingError(key, QStringLiteral("expected a value, found null"));
-    }
-    return member;
-}
-
-std::optional<QJsonValue> JsonObjectReader::optional(const QString& key) const {
-    const QJsonValue member = m_object.value(key);
-    if (member.isUndefined() || member.isNull()) {
-        return std::nullopt;
-    }
-    return member;
 }
 
 } // namespace mivo

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "model/json/json_reader.h"
 #include "platform/rule_coded_error.h"
 
 #include <QDateTime>
@@ -48,26 +49,66 @@ template <typename Read> auto readAtIndex(qsizetype index, Read&& read) -> declt
     }
 }
 
-// Readers of single JSON values; each throws RuleDecodingError with an empty path.
-QJsonObject objectFromJson(const QJsonValue& value);
-QJsonArray arrayFromJson(const QJsonValue& value);
-QString stringFromJson(const QJsonValue& value);
-bool boolFromJson(const QJsonValue& value);
+// Readers of single JSON values, of QJsonDocument's values and of a ParsedJson's alike; each
+// throws RuleDecodingError with an empty path. They are function objects, so that a reader can be
+// handed to JsonObjectReader::read by name for either kind of value.
+inline constexpr struct ObjectFromJson {
+    QJsonObject operator()(const QJsonValue& value) const;
+    JsonObjectRef operator()(const JsonRef& value) const;
+} objectFromJson{};
+inline constexpr struct ArrayFromJson {
+    QJsonArray operator()(const QJsonValue& value) const;
+    JsonArrayRef operator()(const JsonRef& value) const;
+} arrayFromJson{};
+inline constexpr struct StringFromJson {
+    QString operator()(const QJsonValue& value) const;
+    QString operator()(const JsonRef& value) const;
+} stringFromJson{};
+inline constexpr struct BoolFromJson {
+    bool operator()(const QJsonValue& value) const;
+    bool operator()(const JsonRef& value) const;
+} boolFromJson{};
 /// Any JSON number.
-double numberFromJson(const QJsonValue& value);
+inline constexpr struct NumberFromJson {
+    double operator()(const QJsonValue& value) const;
+    double operator()(const JsonRef& value) const;
+} numberFromJson{};
 /// A whole JSON number within the signed 64-bit range, read exactly.
-qint64 integerFromJson(const QJsonValue& value);
+inline constexpr struct IntegerFromJson {
+    qint64 operator()(const QJsonValue& value) const;
+    qint64 operator()(const JsonRef& value) const;
+} integerFromJson{};
 /// 36 characters, 8-4-4-4-12 hexadecimal digits in either case.
-QUuid uuidFromJson(const QJsonValue& value);
-/// The same form from a text, without trimming; none for anything else (braces included).
-std::optional<QUuid> uuidFromText(const QString& text);
+inline constexpr struct UuidFromJson {
+    QUuid operator()(const QJsonValue& value) const;
+    QUuid operator()(const JsonRef& value) const;
+} uuidFromJson{};
 /// An ISO 8601 internet date-time ("2024-01-02T03:04:05Z"); fractional seconds and offsets
 /// ("2024-01-02T03:04:05.678+02:00") are accepted. The result is in UTC, with milliseconds.
-QDateTime dateTimeFromJson(const QJsonValue& value);
+inline constexpr struct DateTimeFromJson {
+    QDateTime operator()(const QJsonValue& value) const;
+    QDateTime operator()(const JsonRef& value) const;
+} dateTimeFromJson{};
+
+/// The same form from a text, without trimming; none for anything else (braces included).
+std::optional<QUuid> uuidFromText(const QString& text);
+
+/// Calls `visit(key, value)` for each member of the object, in the object's own order.
+template <typename Visit> void forEachMember(const QJsonObject& object, Visit&& visit) {
+    for (auto it = object.constBegin(); it != object.constEnd(); ++it) {
+        visit(it.key(), QJsonValue(it.value()));
+    }
+}
+
+template <typename Visit> void forEachMember(const JsonObjectRef& object, Visit&& visit) {
+    for (const auto& [key, value] : object.members()) {
+        visit(key, value);
+    }
+}
 
 /// A reader of an enumeration stored as one of its strings, for JsonObjectReader::read.
 template <typename Enum> auto storedEnumReader(std::optional<Enum> (*convert)(const QString&)) {
-    return [convert](const QJsonValue& value) {
+    return [convert](const auto& value) {
         const QString text = stringFromJson(value);
         if (const std::optional<Enum> result = convert(text)) {
             return *result;
@@ -85,39 +126,60 @@ QString dateTimeText(const QDateTime& dateTime);
 /// A date-time with its fraction of a second dropped, in UTC: what the rules file keeps.
 QDateTime wholeSeconds(const QDateTime& dateTime);
 
-/// The members of one JSON object, read with the key path kept on failure. A member that is
-/// missing or null is absent.
-class JsonObjectReader final {
+/// The members of one JSON object (a QJsonValue's or a ParsedJson's), read with the key path
+/// kept on failure. A member that is missing or null is absent.
+template <typename Json> class BasicJsonObjectReader final {
 public:
+    using Object = decltype(objectFromJson(std::declval<const Json&>()));
+
     /// Throws RuleDecodingError when `value` is not an object.
-    explicit JsonObjectReader(const QJsonValue& value);
+    explicit BasicJsonObjectReader(const Json& value)
+        : m_object(objectFromJson(value)) {}
 
-    bool has(const QString& key) const;
+    bool has(const QString& key) const { return optional(key).has_value(); }
+
     /// Throws RuleDecodingError naming `key` when it is absent.
-    QJsonValue required(const QString& key) const;
-    std::optional<QJsonValue> optional(const QString& key) const;
+    Json required(const QString& key) const {
+        Json member = m_object.value(key);
+        if (member.isUndefined()) {
+            throw RuleDecodingError(key, QStringLiteral("missing"));
+        }
+        if (member.isNull()) {
+            throw RuleDecodingError(key, QStringLiteral("expected a value, found null"));
+        }
+        return member;
+    }
 
-    /// Reads a required member with `read` (a function of the member's QJsonValue).
-    template <typename Read>
-    auto read(const QString& key, Read&& read) const -> decltype(read(QJsonValue())) {
-        const QJsonValue member = required(key);
+    std::optional<Json> optional(const QString& key) const {
+        Json member = m_object.value(key);
+        if (member.isUndefined() || member.isNull()) {
+            return std::nullopt;
+        }
+        return member;
+    }
+
+    /// Reads a required member with `read` (a function of the member's value).
+    template <typename Read> auto read(const QString& key, Read&& read) const -> decltype(read(Json())) {
+        const Json member = required(key);
         return readAtKey(key, [&] { return read(member); });
     }
 
     /// Reads a member that may be absent or null.
     template <typename Read>
-    auto readOptional(const QString& key, Read&& read) const -> std::optional<decltype(read(QJsonValue()))> {
-        const std::optional<QJsonValue> member = optional(key);
+    auto readOptional(const QString& key, Read&& read) const -> std::optional<decltype(read(Json()))> {
+        const std::optional<Json> member = optional(key);
         if (!member) {
             return std::nullopt;
         }
         return readAtKey(key, [&] { return read(*member); });
     }
 
-    const QJsonObject& object() const noexcept { return m_object; }
+    const Object& object() const noexcept { return m_object; }
 
 private:
-    QJsonObject m_object;
+    Object m_object;
 };
+
+using JsonObjectReader = BasicJsonObjectReader<QJsonValue>;
 
 } // namespace mivo

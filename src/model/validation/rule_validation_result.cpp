@@ -51,7 +51,9 @@ RuleValidationIssue RuleValidationIssue::fromJson(const QJsonValue& json) {
     RuleValidationIssue issue;
     issue.id = reader.read(QStringLiteral("id"), uuidFromJson);
     issue.severity = reader.read(QStringLiteral("severity"), storedEnumReader(validationSeverityFromStored));
-    issue.componentKey = reader.readOptional(QStringLiteral("componentKey"), RuleComponentKey::fromJson);
+    issue.componentKey = reader.readOptional(QStringLiteral("componentKey"), [](const QJsonValue& member) {
+        return RuleComponentKey::fromJson(member);
+    });
     issue.nodeID = reader.readOptional(QStringLiteral("nodeID"), uuidFromJson);
     issue.message = reader.read(QStringLiteral("message"), stringFromJson);
     return issue;

@@ -1,0 +1,680 @@
+#include "model/json/json_reader.h"
+
+#include <QtGlobal>
+#include <algorithm>
+#include <limits>
+
+namespace mivo {
+
+namespace {
+
+// QJsonDocument's parser refuses more nested containers than this.
+constexpr int kMaximumNesting = 1024;
+
+bool isSpace(char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\r'; }
+bool isDigit(char c) { return c >= '0' && c <= '9'; }
+
+int hexValue(char c) {
+    if (c >= '0' && c <= '9') {
+        return c - '0';
+    }
+    if (c >= 'a' && c <= 'f') {
+        return c - 'a' + 10;
+    }
+    if (c >= 'A' && c <= 'F') {
+        return c - 'A' + 10;
+    }
+    return -1;
+}
+
+// One well-formed UTF-8 sequence of a character at or above U+0080 (no overlong forms, no
+// surrogates, nothing past U+10FFFF): its code point and length; length 0 for anything else.
+struct Utf8Character {
+    char32_t codePoint;
+    int length;
+};
+
+Utf8Character decodeUtf8(const char* at, const char* end) {
+    const auto byte = [&](int i) {
+        return static_cast<unsigned char>(at[i]);
+    };
+    const auto continuation = [&](int i) {
+        return at + i < end && (byte(i) & 0xC0) == 0x80;
+    };
+    const unsigned char lead = byte(0);
+    if (lead < 0xC2 || lead > 0xF4) {
+        return {0, 0};
+    }
+    if (lead < 0xE0) {
+        if (!continuation(1)) {
+            return {0, 0};
+        }
+        return {char32_t(lead & 0x1F) << 6 | (byte(1) & 0x3F), 2};
+    }
+    if (lead < 0xF0) {
+        if (!continuation(1) || !continuation(2)) {
+            return {0, 0};
+        }
+        const char32_t code = char32_t(lead & 0x0F) << 12 | char32_t(byte(1) & 0x3F) << 6 | (byte(2) & 0x3F);
+        if (code < 0x800 || (code >= 0xD800 && code <= 0xDFFF)) {
+            return {0, 0};
+        }
+        return {code, 3};
+    }
+    if (!continuation(1) || !continuation(2) || !continuation(3)) {
+        return {0, 0};
+    }
+    const char32_t code = char32_t(lead & 0x07) << 18 | char32_t(byte(1) & 0x3F) << 12 |
+                          char32_t(byte(2) & 0x3F) << 6 | (byte(3) & 0x3F);
+    if (code < 0x10000 || code > 0x10FFFF) {
+        return {0, 0};
+    }
+    return {code, 4};
+}
+
+// ASCII text without escapes against a key.
+inline bool asciiEquals(const char* text, quint32 size, QStringView wanted) {
+    // Most keys of an object differ in length from the one looked for.
+    if (qsizetype(size) != wanted.size()) {
+        return false;
+    }
+    const char16_t* const units = wanted.utf16();
+    for (quint32 i = 0; i < size; ++i) {
+        if (char16_t(static_cast<unsigned char>(text[i])) != units[i]) {
+            return false;
+        }
+    }
+    return true;
+}
+
+} // namespace
+
+/// Reads the text into nodes; stops at the first thing QJsonDocument refuses.
+class JsonParser final {
+public:
+    JsonParser(const QByteArray& text, std::vector<ParsedJson::Node>& nodes,
+               std::vector<ParsedJson::Number>& numbers)
+        : m_begin(text.constData())
+        , m_at(text.constData())
+        , m_end(text.constData() + text.size())
+        , m_nodes(nodes)
+        , m_numbers(numbers) {}
+
+    bool parseDocument() {
+        if (m_end - m_at >= 3 && static_cast<unsigned char>(m_at[0]) == 0xEF &&
+            static_cast<unsigned char>(m_at[1]) == 0xBB && static_cast<unsigned char>(m_at[2]) == 0xBF) {
+            m_at += 3;
+        }
+        skipSpace();
+        if (m_at == m_end || (*m_at != '{' && *m_at != '[')) {
+            return false;
+        }
+        if (!parseValue(0)) {
+            return false;
+        }
+        skipSpace();
+        return m_at == m_end;
+    }
+
+private:
+    using Node = ParsedJson::Node;
+    using Kind = ParsedJson::Kind;
+    using Span = ParsedJson::Span;
+
+    void skipSpace() {
+        while (m_at < m_end && isSpace(*m_at)) {
+            ++m_at;
+        }
+    }
+
+    quint32 add(Kind kind) {
+        const auto index = quint32(m_nodes.size());
+        m_nodes.push_back({kind, ParsedJson::ascii, ParsedJson::ascii, 0, index + 1, 0, 0, 0});
+        return index;
+    }
+
+    void addNumber(Kind kind, ParsedJson::Number number) {
+        m_nodes[add(kind)].offset = quint32(m_numbers.size());
+        m_numbers.push_back(number);
+    }
+
+    bool literal(const char* rest, Kind kind) {
+        const qsizetype length = qsizetype(std::char_traits<char>::length(rest));
+        if (m_end - m_at < length || std::char_traits<char>::compare(m_at, rest, size_t(length)) != 0) {
+            return false;
+        }
+        m_at += length;
+        add(kind);
+        return true;
+    }
+
+    bool parseValue(int nesting) {
+        switch (*m_at) {
+        case '{':
+            return parseObject(nesting + 1);
+        case '[':
+            return parseArray(nesting + 1);
+        case '"':
+            return parseString();
+        case 'n':
+            return literal("null", Kind::null);
+        case 't':
+            return literal("true", Kind::boolTrue);
+        case 'f':
+            return literal("false", Kind::boolFalse);
+        case ',':
+        case ']':
+        case '}':
+        case ':':
+            return false;
+        default:
+            return parseNumber();
+        }
+    }
+
+    bool parseObject(int nesting) {
+        if (nesting > kMaximumNesting) {
+            return false;
+        }
+        const quint32 index = add(Kind::object);
+        ++m_at;
+        skipSpace();
+        quint32 members = 0;
+        if (m_at < m_end && *m_at == '}') {
+            ++m_at;
+        } else {
+            for (;;) {
+                Span key;
+                if (m_at == m_end || *m_at != '"' || !scanString(key)) {
+                    return false;
+                }
+                skipSpace();
+                if (m_at == m_end || *m_at != ':') {
+                    return false;
+                }
+                ++m_at;
+                skipSpace();
+                const auto member = quint32(m_nodes.size());
+                if (m_at == m_end || !parseValue(nesting)) {
+                    return false;
+                }
+                m_nodes[member].keyOffset = key.offset;
+                m_nodes[member].keySize = key.size;
+                m_nodes[member].keyForm = key.form;
+                ++members;
+                bool closed = false;
+                if (!separator('}', closed)) {
+                    return false;
+                }
+                if (closed) {
+                    break;
+                }
+            }
+        }
+        return close(index, members);
+    }
+
+    bool parseArray(int nesting) {
+        if (nesting > kMaximumNesting) {
+            return false;
+        }
+        const quint32 index = add(Kind::array);
+        ++m_at;
+        skipSpace();
+        quint32 elements = 0;
+        if (m_at < m_end && *m_at == ']') {
+            ++m_at;
+        } else {
+            for (;;) {
+                if (m_at == m_end || !parseValue(nesting)) {
+                    return false;
+                }
+                ++elements;
+                bool closed = false;
+                if (!separator(']', closed)) {
+                    return false;
+                }
+                if (closed) {
+                    break;
+                }
+            }
+        }
+        return close(index, elements);
+    }
+
+    // What follows an element or a member: the closing bracket (`closed`), or a comma and the
+    // space after it; false for anything else.
+    bool separator(char bracket, bool& closed) {
+        skipSpace();
+        if (m_at == m_end) {
+            return false;
+        }
+        if (*m_at == bracket) {
+            ++m_at;
+            closed = true;
+            return true;
+        }
+        if (*m_at != ',') {
+            return false;
+        }
+        ++m_at;
+        skipSpace();
+        return true;
+    }
+
+    bool close(quint32 container, quint32 count) {
+        m_nodes[container].size = count;
+        m_nodes[container].next = quint32(m_nodes.size());
+        return true;
+    }
+
+    // Any byte other than the quote and the backslash stands for itself (control characters
+    // included); an escape takes the next byte whatever it is, or four hexadecimal digits after
+    // "u".
+    bool parseString() {
+        Span span;
+        if (!scanString(span)) {
+            return false;
+        }
+        const quint32 index = add(Kind::string);
+        m_nodes[index].form = span.form;
+        m_nodes[index].size = span.size;
+        m_nodes[index].offset = span.offset;
+        return true;
+    }
+
+    bool scanString(Span& span) {
+        const char* const start = ++m_at;
+        ParsedJson::StringForm form = ParsedJson::ascii;
+        for (;;) {
+            // The common run: ASCII without escapes.
+            while (m_at < m_end && *m_at != '"' && *m_at != '\\' && static_cast<signed char>(*m_at) >= 0) {
+                ++m_at;
+            }
+            if (m_at == m_end) {
+                return false;
+            }
+            if (*m_at == '"') {
+                break;
+            }
+            if (*m_at == '\\') {
+                form = ParsedJson::escaped;
+                if (m_end - m_at < 2) {
+                    return false;
+                }
+                if (m_at[1] == 'u') {
+                    if (m_end - m_at < 6) {
+                        return false;
+                    }
+                    for (int i = 2; i < 6; ++i) {
+                        if (hexValue(m_at[i]) < 0) {
+                            return false;
+                        }
+                    }
+                    m_at += 6;
+                } else {
+                    m_at += 2;
+                }
+                continue;
+            }
+            const Utf8Character character = decodeUtf8(m_at, m_end);
+            if (character.length == 0) {
+                return false;
+            }
+            if (form == ParsedJson::ascii) {
+                form = ParsedJson::utf8;
+            }
+            m_at += character.length;
+        }
+        const qsizetype length = m_at - start;
+        ++m_at;
+        // QJsonDocument also refuses a string that ends the text.
+        if (m_at == m_end) {
+            return false;
+        }
+        span = {quint32(start - m_begin), quint32(length), form};
+        return true;
+    }
+
+    // The number forms of QJsonDocument: what its scan takes ("-", then "0" or any run of
+    // digits, then "." and digits, then "e", a sign and digits, each part possibly empty) is
+    // converted by QByteArray as it does; an integer needs no fraction digit other than 0 and
+    // no exponent.
+    bool parseNumber() {
+        const char* const start = m_at;
+        bool isInteger = true;
+        bool plain = true;
+        if (m_at < m_end && *m_at == '-') {
+            ++m_at;
+        }
+        const char* const digits = m_at;
+        if (m_at < m_end && *m_at == '0') {
+            ++m_at;
+        } else {
+            while (m_at < m_end && isDigit(*m_at)) {
+                ++m_at;
+            }
+        }
+        const qsizetype digitCount = m_at - digits;
+        if (m_at < m_end && *m_at == '.') {
+            plain = false;
+            ++m_at;
+            while (m_at < m_end && isDigit(*m_at)) {
+                isInteger = isInteger && *m_at == '0';
+                ++m_at;
+            }
+        }
+        if (m_at < m_end && (*m_at == 'e' || *m_at == 'E')) {
+            plain = false;
+            isInteger = false;
+            ++m_at;
+            if (m_at < m_end && (*m_at == '-' || *m_at == '+')) {
+                ++m_at;
+            }
+            while (m_at < m_end && isDigit(*m_at)) {
+                ++m_at;
+            }
+        }
+        if (m_at == m_end) {
+            return false;
+        }
+        if (plain && digitCount > 0 && digitCount <= 18) {
+            qint64 value = 0;
+            for (const char* d = digits; d < m_at; ++d) {
+                value = value * 10 + (*d - '0');
+            }
+            ParsedJson::Number number;
+            number.integer = digits == start ? value : -value;
+            addNumber(Kind::integer, number);
+            return true;
+        }
+        const QByteArray number = QByteArray::fromRawData(start, m_at - start);
+        if (isInteger) {
+            bool ok = false;
+            const qlonglong value = number.toLongLong(&ok);
+            if (ok) {
+                ParsedJson::Number integer;
+                integer.integer = value;
+                addNumber(Kind::integer, integer);
+                return true;
+            }
+        }
+        bool ok = false;
+        const double value = number.toDouble(&ok);
+        if (!ok) {
+            return false;
+        }
+        ParsedJson::Number real;
+        real.number = value;
+        addNumber(Kind::number, real);
+        return true;
+    }
+
+    const char* const m_begin;
+    const char* m_at;
+    const char* const m_end;
+    std::vector<ParsedJson::Node>& m_nodes;
+    std::vector<ParsedJson::Number>& m_numbers;
+};
+
+std::optional<ParsedJson> ParsedJson::parse(const QByteArray& text) {
+    if (quint64(text.size()) >= std::numeric_limits<quint32>::max()) {
+        return std::nullopt;
+    }
+    ParsedJson json;
+    json.m_text = text;
+    // Rules files hold about one node per 30 bytes; a little more is reserved, so that the nodes
+    // are rarely copied while growing.
+    json.m_nodes.reserve(size_t(text.size() / 24 + 16));
+    JsonParser parser(json.m_text, json.m_nodes, json.m_numbers);
+    if (!parser.parseDocument()) {
+        return std::nullopt;
+    }
+    return json;
+}
+
+JsonRef ParsedJson::root() const { return JsonRef(this, 0); }
+
+QString ParsedJson::text(Span span) const {
+    const char* const at = m_text.constData() + span.offset;
+    switch (span.form) {
+    case ascii:
+        return QString::fromLatin1(at, span.size);
+    case utf8:
+        return QString::fromUtf8(at, span.size);
+    case escaped:
+        break;
+    }
+    QString result(span.size, Qt::Uninitialized);
+    char16_t* out = reinterpret_cast<char16_t*>(result.data());
+    char16_t* const first = out;
+    const char* const end = at + span.size;
+    for (const char* p = at; p < end;) {
+        const auto byte = static_cast<unsigned char>(*p);
+        if (byte == '\\') {
+            const auto escaped = static_cast<unsigned char>(p[1]);
+            p += 2;
+            switch (escaped) {
+            case 'b':
+                *out++ = 0x08;
+                break;
+            case 'f':
+                *out++ = 0x0C;
+                break;
+            case 'n':
+                *out++ = 0x0A;
+                break;
+            case 'r':
+                *out++ = 0x0D;
+                break;
+            case 't':
+                *out++ = 0x09;
+                break;
+            case 'u': {
+                char16_t unit = 0;
+                for (int i = 0; i < 4; ++i) {
+                    unit = char16_t(unit << 4 | hexValue(p[i]));
+                }
+                p += 4;
+                *out++ = unit;
+                break;
+            }
+            default:
+                // Quote, backslash, slash and any other byte: the character itself.
+                *out++ = escaped;
+                break;
+            }
+        } else if (byte < 0x80) {
+            *out++ = byte;
+            ++p;
+        } else {
+            const Utf8Character character = decodeUtf8(p, end);
+            if (character.codePoint >= 0x10000) {
+                *out++ = QChar::highSurrogate(character.codePoint);
+                *out++ = QChar::lowSurrogate(character.codePoint);
+            } else {
+                *out++ = char16_t(character.codePoint);
+            }
+            p += character.length;
+        }
+    }
+    result.truncate(out - first);
+    return result;
+}
+
+bool ParsedJson::textEquals(Span span, QStringView wanted) const {
+    if (span.form == ascii) {
+        return asciiEquals(m_text.constData() + span.offset, span.size, wanted);
+    }
+    return text(span) == wanted;
+}
+
+int ParsedJson::compareKeys(Span left, Span right) const {
+    // QJsonDocument keeps a key with escapes as UTF-16 and any other as UTF-8, and compares
+    // two UTF-16 keys by code unit but any other pair by code point.
+    const QString a = text(left);
+    const QString b = text(right);
+    if (left.form == escaped && right.form == escaped) {
+        return QStringView(a).compare(QStringView(b));
+    }
+    const char16_t* x = QStringView(a).utf16();
+    const char16_t* y = QStringView(b).utf16();
+    const char16_t* const xEnd = x + a.size();
+    const char16_t* const yEnd = y + b.size();
+    while (x < xEnd && y < yEnd) {
+        const char32_t cx = QChar::isHighSurrogate(*x) && x + 1 < xEnd && QChar::isLowSurrogate(x[1])
+                                ? QChar::surrogateToUcs4(x[0], x[1])
+                                : char32_t(*x);
+        const char32_t cy = QChar::isHighSurrogate(*y) && y + 1 < yEnd && QChar::isLowSurrogate(y[1])
+                                ? QChar::surrogateToUcs4(y[0], y[1])
+                                : char32_t(*y);
+        if (cx != cy) {
+            return cx < cy ? -1 : 1;
+        }
+        x += cx >= 0x10000 ? 2 : 1;
+        y += cy >= 0x10000 ? 2 : 1;
+    }
+    if (x < xEnd) {
+        return 1;
+    }
+    return y < yEnd ? -1 : 0;
+}
+
+QJsonValue::Type JsonRef::type() const {
+    if (!m_json) {
+        return QJsonValue::Undefined;
+    }
+    switch (node().kind) {
+    case ParsedJson::Kind::null:
+        return QJsonValue::Null;
+    case ParsedJson::Kind::boolFalse:
+    case ParsedJson::Kind::boolTrue:
+        return QJsonValue::Bool;
+    case ParsedJson::Kind::integer:
+    case ParsedJson::Kind::number:
+        return QJsonValue::Double;
+    case ParsedJson::Kind::string:
+        return QJsonValue::String;
+    case ParsedJson::Kind::array:
+        return QJsonValue::Array;
+    case ParsedJson::Kind::object:
+        return QJsonValue::Object;
+    }
+    return QJsonValue::Undefined;
+}
+
+bool JsonRef::toBool() const { return m_json && node().kind == ParsedJson::Kind::boolTrue; }
+
+double JsonRef::toDouble() const {
+    if (!m_json) {
+        return 0;
+    }
+    switch (node().kind) {
+    case ParsedJson::Kind::integer:
+        return double(m_json->m_numbers[node().offset].integer);
+    case ParsedJson::Kind::number:
+        return m_json->m_numbers[node().offset].number;
+    default:
+        return 0;
+    }
+}
+
+std::optional<qint64> JsonRef::toInteger() const {
+    if (m_json && node().kind == ParsedJson::Kind::integer) {
+        return m_json->m_numbers[node().offset].integer;
+    }
+    return std::nullopt;
+}
+
+QString JsonRef::toString() const {
+    if (!m_json || node().kind != ParsedJson::Kind::string) {
+        return QString();
+    }
+    return m_json->text(node().string());
+}
+
+JsonArrayRef JsonRef::toArray() const {
+    if (!m_json || node().kind != ParsedJson::Kind::array) {
+        return JsonArrayRef();
+    }
+    return JsonArrayRef(m_json, m_index);
+}
+
+JsonObjectRef JsonRef::toObject() const {
+    if (!m_json || node().kind != ParsedJson::Kind::object) {
+        return JsonObjectRef();
+    }
+    return JsonObjectRef(m_json, m_index);
+}
+
+JsonRef JsonArrayRef::at(qsizetype i) const {
+    if (i < 0 || i >= size()) {
+        return JsonRef();
+    }
+    if (i < m_cursor) {
+        m_cursor = 0;
+        m_cursorNode = m_index + 1;
+    }
+    while (m_cursor < i) {
+        m_cursorNode = m_json->m_nodes[m_cursorNode].next;
+        ++m_cursor;
+    }
+    return JsonRef(m_json, m_cursorNode);
+}
+
+JsonRef JsonObjectRef::value(QStringView key) const {
+    if (!m_json) {
+        return JsonRef();
+    }
+    const std::vector<ParsedJson::Node>& nodes = m_json->m_nodes;
+    const quint32 end = nodes[m_index].next;
+    const char* const text = m_json->m_text.constData();
+    // The last of duplicate keys wins.
+    JsonRef found;
+    for (quint32 at = m_index + 1; at < end; at = nodes[at].next) {
+        const ParsedJson::Node& member = nodes[at];
+        if (member.keyForm == ParsedJson::ascii ? asciiEquals(text + member.keyOffset, member.keySize, key)
+                                                : m_json->textEquals(member.key(), key)) {
+            found = JsonRef(m_json, at);
+        }
+    }
+    return found;
+}
+
+std::vector<quint32> JsonObjectRef::keptMembers() const {
+    std::vector<quint32> keys;
+    if (!m_json) {
+        return keys;
+    }
+    const std::vector<ParsedJson::Node>& nodes = m_json->m_nodes;
+    const quint32 end = nodes[m_index].next;
+    keys.reserve(nodes[m_index].size);
+    for (quint32 at = m_index + 1; at < end; at = nodes[at].next) {
+        keys.push_back(at);
+    }
+    const auto compare = [&](quint32 left, quint32 right) {
+        return m_json->compareKeys(nodes[left].key(), nodes[right].key());
+    };
+    std::stable_sort(keys.begin(), keys.end(),
+                     [&](quint32 left, quint32 right) { return compare(left, right) < 0; });
+    // Of equal keys, now next to each other in text order, the last is kept.
+    std::vector<quint32> kept;
+    kept.reserve(keys.size());
+    for (size_t i = 0; i < keys.size(); ++i) {
+        if (i + 1 < keys.size() && compare(keys[i], keys[i + 1]) == 0) {
+            continue;
+        }
+        kept.push_back(keys[i]);
+    }
+    return kept;
+}
+
+std::vector<std::pair<QString, JsonRef>> JsonObjectRef::members() const {
+    std::vector<std::pair<QString, JsonRef>> result;
+    for (const quint32 member : keptMembers()) {
+        result.emplace_back(m_json->text(m_json->m_nodes[member].key()), JsonRef(m_json, member));
+    }
+    return result;
+}
+
+} // namespace mivo

@@ -1,0 +1,164 @@
+#pragma once
+
+#include <QByteArray>
+#include <QJsonValue>
+#include <QString>
+#include <QStringView>
+#include <optional>
+#include <utility>
+#include <vector>
+
+namespace mivo {
+
+class JsonRef;
+
+/// A JSON text read in one pass into a flat list of nodes that point back into the text; strings
+/// and numbers are decoded only when asked for. It accepts exactly the texts that
+/// QJsonDocument::fromJson accepts with an object or array at the top (a UTF-8 byte order mark,
+/// raw control characters in strings, unpaired surrogates written as \u escapes, unknown escapes
+/// taken as the character itself, numbers such as "1." or ".5", integers past 64 bits as
+/// doubles, at most 1024 nested containers) and gives the same values: of duplicate keys the
+/// same one wins, and members are visited in the same order.
+class ParsedJson final {
+public:
+    /// None for a text QJsonDocument refuses; ask it for the error and its offset.
+    static std::optional<ParsedJson> parse(const QByteArray& text);
+
+    JsonRef root() const;
+
+private:
+    friend class JsonRef;
+    friend class JsonArrayRef;
+    friend class JsonObjectRef;
+    friend class JsonParser;
+
+    enum class Kind : quint8 { null, boolFalse, boolTrue, integer, number, string, array, object };
+    enum StringForm : quint8 { ascii, utf8, escaped };
+
+    // A text in m_text: where it starts (after the quote), its length in bytes and its form.
+    struct Span {
+        quint32 offset;
+        quint32 size;
+        StringForm form;
+    };
+
+    // One value; a member of an object carries its key. Nodes are small because a rules file
+    // holds about one for every 30 bytes.
+    struct Node {
+        Kind kind;
+        StringForm form;
+        StringForm keyForm;
+        // A string's length in bytes, or a container's count of elements or members.
+        quint32 size;
+        // The node after this one and everything inside it.
+        quint32 next;
+        // A string's offset in m_text, or a number's index in m_numbers.
+        quint32 offset;
+        quint32 keyOffset;
+        quint32 keySize;
+
+        Span string() const { return {offset, size, form}; }
+        Span key() const { return {keyOffset, keySize, keyForm}; }
+    };
+
+    union Number {
+        qint64 integer;
+        double number;
+    };
+
+    QString text(Span span) const;
+    bool textEquals(Span span, QStringView wanted) const;
+    // Negative, zero or positive as QJsonDocument orders two keys of one object.
+    int compareKeys(Span left, Span right) const;
+
+    QByteArray m_text;
+    std::vector<Node> m_nodes;
+    std::vector<Number> m_numbers;
+};
+
+class JsonArrayRef;
+class JsonObjectRef;
+
+/// One value of a ParsedJson, with the reading functions of QJsonValue; a missing member is
+/// Undefined. Valid while its ParsedJson lives.
+class JsonRef {
+public:
+    JsonRef() = default;
+
+    QJsonValue::Type type() const;
+    bool isNull() const { return type() == QJsonValue::Null; }
+    bool isUndefined() const { return m_json == nullptr; }
+    bool isBool() const { return type() == QJsonValue::Bool; }
+    bool isDouble() const { return type() == QJsonValue::Double; }
+    bool isString() const { return type() == QJsonValue::String; }
+    bool isArray() const { return type() == QJsonValue::Array; }
+    bool isObject() const { return type() == QJsonValue::Object; }
+
+    bool toBool() const;
+    double toDouble() const;
+    /// A number QJsonDocument keeps as an integer (a whole number written without a fraction
+    /// or exponent that fits in 64 bits); none for any other value.
+    std::optional<qint64> toInteger() const;
+    QString toString() const;
+    JsonArrayRef toArray() const;
+    JsonObjectRef toObject() const;
+
+private:
+    friend class ParsedJson;
+    friend class JsonArrayRef;
+    friend class JsonObjectRef;
+
+    JsonRef(const ParsedJson* json, quint32 index)
+        : m_json(json)
+        , m_index(index) {}
+    const ParsedJson::Node& node() const { return m_json->m_nodes[m_index]; }
+
+    const ParsedJson* m_json = nullptr;
+    quint32 m_index = 0;
+};
+
+/// The elements of an array. Reading them in order costs one step each.
+class JsonArrayRef {
+public:
+    JsonArrayRef() = default;
+
+    qsizetype size() const { return m_json ? m_json->m_nodes[m_index].size : 0; }
+    JsonRef at(qsizetype i) const;
+
+private:
+    friend class JsonRef;
+
+    JsonArrayRef(const ParsedJson* json, quint32 index)
+        : m_json(json)
+        , m_index(index)
+        , m_cursorNode(index + 1) {}
+
+    const ParsedJson* m_json = nullptr;
+    quint32 m_index = 0;
+    mutable qsizetype m_cursor = 0;
+    mutable quint32 m_cursorNode = 0;
+};
+
+/// The members of an object.
+class JsonObjectRef {
+public:
+    JsonObjectRef() = default;
+
+    /// The member of that key (of duplicates, the one QJsonDocument keeps); Undefined if none.
+    JsonRef value(QStringView key) const;
+    /// Every member once, duplicates dropped, in QJsonDocument's order.
+    std::vector<std::pair<QString, JsonRef>> members() const;
+
+private:
+    friend class JsonRef;
+
+    JsonObjectRef(const ParsedJson* json, quint32 index)
+        : m_json(json)
+        , m_index(index) {}
+    std::vector<quint32> keptMembers() const;
+
+    const ParsedJson* m_json = nullptr;
+    quint32 m_index = 0;
+};
+
+} // namespace mivo

@@ -1,0 +1,447 @@
+// The rules file's JSON reader against QJsonDocument: the same texts accepted and refused, and
+// the same values read from what both accept.
+
+#include "model/json/json_coding.h"
+#include "model/json/json_reader.h"
+
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <gtest/gtest.h>
+#include <random>
+
+using namespace mivo;
+
+namespace {
+
+std::optional<QJsonValue> qtRoot(const QByteArray& text) {
+    QJsonParseError error;
+    const QJsonDocument document = QJsonDocument::fromJson(text, &error);
+    if (error.error != QJsonParseError::NoError) {
+        return std::nullopt;
+    }
+    return document.isObject() ? QJsonValue(document.object()) : QJsonValue(document.array());
+}
+
+// The outcome of integerFromJson: the integer, or the failure's text.
+template <typename Json> QString integerOutcome(const Json& value) {
+    try {
+        return QString::number(integerFromJson(value));
+    } catch (const RuleDecodingError& error) {
+        return error.message();
+    }
+}
+
+// The same value of one ParsedJson, judged without descending into containers.
+bool sameNode(const JsonRef& left, const JsonRef& right) {
+    if (left.type() != right.type()) {
+        return false;
+    }
+    switch (left.type()) {
+    case QJsonValue::Array:
+        return left.toArray().size() == right.toArray().size();
+    case QJsonValue::Object:
+        return left.toObject().members().size() == right.toObject().members().size();
+    default:
+        return left.toString() == right.toString() && left.toDouble() == right.toDouble() &&
+               left.toBool() == right.toBool() && left.toInteger() == right.toInteger();
+    }
+}
+
+void expectSameValue(const QJsonValue& expected, const JsonRef& actual, const QString& path) {
+    ASSERT_EQ(actual.type(), expected.type()) << path.toStdString();
+    switch (expected.type()) {
+    case QJsonValue::Bool:
+        EXPECT_EQ(actual.toBool(), expected.toBool()) << path.toStdString();
+        break;
+    case QJsonValue::Double:
+        EXPECT_EQ(actual.toDouble(), expected.toDouble()) << path.toStdString();
+        EXPECT_EQ(integerOutcome(actual), integerOutcome(expected)) << path.toStdString();
+        break;
+    case QJsonValue::String:
+        EXPECT_EQ(actual.toString(), expected.toString()) << path.toStdString();
+        break;
+    case QJsonValue::Array: {
+        const QJsonArray elements = expected.toArray();
+        const JsonArrayRef ours = actual.toArray();
+        ASSERT_EQ(ours.size(), elements.size()) << path.toStdString();
+        for (qsizetype i = 0; i < elements.size(); ++i) {
+            expectSameValue(elements.at(i), ours.at(i), path + QStringLiteral("[%1]").arg(i));
+        }
+        break;
+    }
+    case QJsonValue::Object: {
+        const QJsonObject object = expected.toObject();
+        const JsonObjectRef ours = actual.toObject();
+        const std::vector<std::pair<QString, JsonRef>> members = ours.members();
+        ASSERT_EQ(qsizetype(members.size()), object.size()) << path.toStdString();
+        qsizetype i = 0;
+        for (auto it = object.constBegin(); it != object.constEnd(); ++it, ++i) {
+            const QString key = it.key();
+            const JsonRef member = members[size_t(i)].second;
+            EXPECT_EQ(members[size_t(i)].first, key) << path.toStdString();
+            expectSameValue(it.value(), member, path + QLatin1Char('.') + key);
+            // Looked up by key, the member kept (the last of duplicates). QJsonObject's own
+            // lookup misses some keys past U+FFFF in objects that mix escaped and plain keys;
+            // the document readers look up ASCII keys only.
+            EXPECT_TRUE(sameNode(ours.value(key), member)) << path.toStdString();
+            if (std::all_of(key.cbegin(), key.cend(), [](QChar c) { return c.unicode() < 0x80; })) {
+                EXPECT_EQ(object.value(key), it.value()) << path.toStdString();
+            }
+        }
+        EXPECT_TRUE(ours.value(QStringLiteral("no such key")).isUndefined());
+        break;
+    }
+    case QJsonValue::Null:
+    case QJsonValue::Undefined:
+        break;
+    }
+}
+
+// Same acceptance, and the same values when accepted.
+void expectLikeQt(const QByteArray& text) {
+    SCOPED_TRACE(text.left(300).toPercentEncoding("{}[]:,\"\\ ").toStdString());
+    const std::optional<QJsonValue> expected = qtRoot(text);
+    const std::optional<ParsedJson> actual = ParsedJson::parse(text);
+    ASSERT_EQ(actual.has_value(), expected.has_value());
+    if (expected) {
+        expectSameValue(*expected, actual->root(), QStringLiteral("$"));
+    }
+}
+
+TEST(JsonReaderTest, AcceptsAndReadsWhatQJsonDocumentDoes) {
+    const QByteArray cases[] = {
+        // Structure.
+        "{}",
+        "[]",
+        " \t\r\n{ } \n",
+        "{\"a\":1,}",
+        "[1,]",
+        "[,1]",
+        "{\"a\" 1}",
+        "{\"a\":}",
+        "{1:2}",
+        "{\"a\":1 \"b\":2}",
+        "[1 2]",
+        "[",
+        "{",
+        "]",
+        "[]]",
+        "[] x",
+        QByteArray("[]\0", 3),
+        "\"text\"",
+        "1",
+        "null",
+        "",
+        "  ",
+        "[null, true, false]",
+        "[nul]",
+        "[tru]",
+        "[True]",
+        "[nullx]",
+        "[truefalse]",
+        // A byte order mark is skipped at the start only.
+        "\xEF\xBB\xBF{}",
+        "\xEF\xBB\xBF[1]",
+        "\xEF\xBB\xBF",
+        " \xEF\xBB\xBF{}",
+        "{}\xEF\xBB\xBF",
+        // Strings: escapes, raw control characters, unpaired surrogates, unknown escapes.
+        R"(["a\"b\\c\/d\b\f\n\r\t"])",
+        R"(["\u0041\u00e9\u4e2d\ud83d\ude00"])",
+        R"(["\ud800"])",
+        R"(["\udc00x\ud800"])",
+        R"(["\ude00\ud83d"])",
+        R"(["\u00g0"])",
+        R"(["\u12"])",
+        R"(["\u"])",
+        R"(["\q\'\a\0"])",
+        "[\"\\\xC3\"]",
+        "[\"\\\xC3"
+        "a\"]",
+        "[\"a\x01\x1f\tb\"]",
+        QByteArray("[\"a\0b\"]", 7),
+        "[\"abc",
+        "[\"abc\\\"]",
+        "[\"\\",
+        "{\"\\u0061\":1,\"a\":2}",
+        // UTF-8: valid, overlong, surrogates, past U+10FFFF, truncated, noncharacters.
+        "[\"\xC3\xA9\xE4\xB8\xAD\xF0\x9F\x98\x80\"]",
+        "[\"\xC0\xAF\"]",
+        "[\"\xE0\x80\xAF\"]",
+        "[\"\xED\xA0\x80\"]",
+        "[\"\xF4\x90\x80\x80\"]",
+        "[\"\xF5\x80\x80\x80\"]",
+        "[\"\xC3\"]",
+        "[\"\xE4\xB8\"]",
+        "[\"\x80\"]",
+        "[\"\xEF\xBF\xBE\xEF\xBF\xBF\xEF\xB7\x90\"]",
+        "[\xC3\xA9]",
+        "[0, -0, 1, -1, 10, 123456789012345678, 1234567890123456789, 9223372036854775807]",
+        "{\"a\":1",
+        "[1",
+        // Objects: duplicates (the last wins) and the order of keys.
+        R"({"a":1,"a":2})",
+        R"({"b":{"x":1},"a":[],"b":3})",
+        R"({"a":1,"b":2,"a":null})",
+        "{\"\xF0\x9F\x98\x80\":1,\"\xEF\xBF\xBD\":2,\"\\ud83d\\ude00\":3}",
+        "{\"\\ud83d\\ude01\":1,\"\\uffff\":2}",
+        "{\"\xF0\x9F\x98\x81\":1,\"\\uffff\":2}",
+        "{\"\\u00e9\":1,\"\xC3\xA9\":2}",
+        "{\"b\":1,\"B\":2,\"\":3,\"a\":4,\"aa\":5,\"\\u0000\":6}",
+    };
+    for (const QByteArray& text : cases) {
+        expectLikeQt(text);
+    }
+    // Each number form alone, and as an object's member.
+    const char* const numbers[] = {
+        "0",
+        "-0",
+        "1",
+        "-1",
+        "10",
+        "123456789012345678",
+        "1234567890123456789",
+        "9223372036854775807",
+        "-9223372036854775808",
+        "9223372036854775808",
+        "-9223372036854775809",
+        "18446744073709551616",
+        "12345678901234567890123",
+        "9007199254740993",
+        "9007199254740993.0",
+        "1.0",
+        "1.000",
+        "1.5",
+        "1.",
+        ".5",
+        "-.5",
+        "-",
+        "+1",
+        "01",
+        "-01",
+        "00",
+        "1e5",
+        "1E+5",
+        "1e-5",
+        "1.5e3",
+        "2e0",
+        "1e",
+        "1e+",
+        ".e1",
+        ".",
+        "e1",
+        "1e400",
+        "-1e400",
+        "1e-400",
+        "0e0",
+        "0.0000001",
+        "1.7976931348623157e308",
+        "4.9e-324",
+        "0x10",
+        "Infinity",
+        "NaN",
+        "-Infinity",
+        "1_0",
+        "1.2.3",
+        "--1",
+        "1-2",
+        "-0.0",
+        "-0e5",
+        "1.5E",
+    };
+    for (const char* number : numbers) {
+        expectLikeQt(QByteArray("[") + number + "]");
+        expectLikeQt(QByteArray("{\"n\": ") + number + " }");
+    }
+}
+
+TEST(JsonReaderTest, NestingLimitIsQJsonDocuments) {
+    for (const int depth : {1023, 1024, 1025, 3000}) {
+        expectLikeQt(QByteArray(depth, '[') + QByteArray(depth, ']'));
+        QByteArray objects;
+        for (int i = 0; i < depth; ++i) {
+            objects += "{\"a\":";
+        }
+        expectLikeQt(objects + "1" + QByteArray(depth, '}'));
+    }
+}
+
+// Random texts built from the tricky pieces above, and the same texts damaged byte by byte.
+class RandomJson {
+public:
+    explicit RandomJson(unsigned seed)
+        : m_random(seed) {}
+
+    QByteArray document() {
+        QByteArray text;
+        if (pick(20) == 0) {
+            text += "\xEF\xBB\xBF";
+        }
+        space(text);
+        container(text, 0);
+        space(text);
+        return text;
+    }
+
+    QByteArray damaged(QByteArray text) {
+        const int edits = 1 + pick(3);
+        for (int e = 0; e < edits && !text.isEmpty(); ++e) {
+            const auto at = qsizetype(pick(int(text.size())));
+            static const char bytes[] = "{}[]\",:\\u0123456789.eE+-tfn \x01\x7f\xC3\xA9\xED\xF0\x80";
+            switch (pick(4)) {
+            case 0:
+                text.remove(at, 1 + pick(3));
+                break;
+            case 1:
+                text.insert(at, bytes[pick(sizeof bytes - 1)]);
+                break;
+            case 2:
+                text[at] = bytes[pick(sizeof bytes - 1)];
+                break;
+            default:
+                text.truncate(at);
+                break;
+            }
+        }
+        return text;
+    }
+
+private:
+    int pick(int bound) { return std::uniform_int_distribution<int>(0, bound - 1)(m_random); }
+
+    void space(QByteArray& text) {
+        static const char* const spaces[] = {"", "", "", " ", "\n  ", "\t", "\r\n"};
+        text += spaces[pick(std::size(spaces))];
+    }
+
+    void string(QByteArray& text) {
+        static const char* const pieces[] = {
+            "a",
+            "key",
+            "value",
+            "\\\"",
+            "\\\\",
+            "\\/",
+            "\\n",
+            "\\t",
+            "\\b",
+            "\\u0041",
+            "\\u00E9",
+            "\\ud83d",
+            "\\ude00",
+            "\\ud83d\\ude00",
+            "\\uFFFF",
+            "\\q",
+            "\x01",
+            "\t",
+            "\xC3\xA9",
+            "\xE4\xB8\xAD",
+            "\xF0\x9F\x98\x80",
+            "\xEF\xBF\xBD",
+            "\xEF\xBF\xBE",
+            "/",
+            " ",
+            "\\u0000",
+        };
+        text += '"';
+        for (int i = pick(5); i > 0; --i) {
+            text += pieces[pick(std::size(pieces))];
+        }
+        text += '"';
+    }
+
+    void scalar(QByteArray& text) {
+        static const char* const numbers[] = {
+            "0",
+            "-0",
+            "1",
+            "-17",
+            "1.",
+            ".5",
+            "-.5",
+            "1.0",
+            "1.5",
+            "2.50",
+            "1e5",
+            "1E-3",
+            "1e+2",
+            "1e400",
+            "1e-400",
+            "123456789012345678",
+            "9223372036854775807",
+            "9223372036854775808",
+            "-9223372036854775809",
+            "12345678901234567890123",
+            "9007199254740993",
+        };
+        switch (pick(6)) {
+        case 0:
+            text += numbers[pick(std::size(numbers))];
+            break;
+        case 1:
+            text += pick(2) ? "true" : "false";
+            break;
+        case 2:
+            text += "null";
+            break;
+        default:
+            string(text);
+            break;
+        }
+    }
+
+    void value(QByteArray& text, int nesting) {
+        if (nesting < 5 && pick(3) == 0) {
+            container(text, nesting + 1);
+        } else {
+            scalar(text);
+        }
+    }
+
+    void container(QByteArray& text, int nesting) {
+        const bool object = pick(2) == 0;
+        text += object ? '{' : '[';
+        const int count = pick(5);
+        for (int i = 0; i < count; ++i) {
+            if (i > 0) {
+                text += ',';
+            }
+            space(text);
+            if (object) {
+                // Few distinct keys, so that duplicates are common.
+                if (pick(3) == 0) {
+                    string(text);
+                } else {
+                    static const char* const keys[] = {"\"a\"", "\"b\"", "\"\\u0061\"", "\"\xC3\xA9\"",
+                                                       "\"\\u00e9\""};
+                    text += keys[pick(std::size(keys))];
+                }
+                space(text);
+                text += ':';
+                space(text);
+            }
+            value(text, nesting);
+            space(text);
+        }
+        text += object ? '}' : ']';
+    }
+
+    std::mt19937 m_random;
+};
+
+TEST(JsonReaderTest, RandomAndDamagedTextsReadAsQJsonDocumentReadsThem) {
+    RandomJson random(41);
+    for (int i = 0; i < 3000; ++i) {
+        const QByteArray text = random.document();
+        expectLikeQt(text);
+        for (int d = 0; d < 3; ++d) {
+            expectLikeQt(random.damaged(text));
+        }
+        if (HasFatalFailure() || HasFailure()) {
+            return;
+        }
+    }
+}
+
+} // namespace
