@@ -182,12 +182,11 @@ Application::Application(PlatformBackend backend, QStringList arguments)
     m_logger = std::make_unique<RuleLogger>(RuleLoggerConfiguration::standard(locations), clock,
                                             *platform.notifications, m_executionAnalytics.get(),
                                             m_executionErrors.get());
-    // Script commands are taken from the start: the dispatcher holds them until the providers
-    // register, and the engine below arms the rules.
+    // Script commands are taken from the start (the name is claimed once the session bus
+    // answers): the dispatcher holds them until the providers register.
     m_scriptCommands = std::make_shared<AppleScriptTriggerDispatcher>();
     platform.scriptCommands->setCommandHandler(scriptCommandHandler(m_scriptCommands));
     platform.scriptCommands->setOpenUrlsHandler([this](QStringList links) { openLinks(links); });
-    [[maybe_unused]] auto claiming = claimScriptCommandName(*platform.scriptCommands);
 
     m_commonVariables = std::make_unique<LiveCommonVariables>(platform);
     m_commonVariables->installLiveValueProvider();
@@ -311,6 +310,10 @@ void Application::start() {
             this,
             [this] {
                 m_sessionBusAnswered = true;
+                // Nothing can reach the listener before the name is ours; commands that come
+                // before the engine has armed the rules wait at the dispatcher.
+                [[maybe_unused]] auto claiming =
+                    claimScriptCommandName(*m_platform->platform().scriptCommands);
                 updateTrayIcon();
             },
             Qt::QueuedConnection);

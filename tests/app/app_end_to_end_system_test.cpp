@@ -17,8 +17,7 @@ namespace mivo::test {
 namespace {
 
 /// The built `mivo` on the real backends arms stored rules and runs one from a script
-/// command. Needs the script-command listener (`mivo trigger`) and the application's trigger
-/// providers, which join with the trigger layer: enabled then.
+/// command (`mivo trigger`).
 class AppEndToEnd : public ::testing::Test {
 protected:
     void SetUp() override {
@@ -71,7 +70,7 @@ protected:
     QString output;
 };
 
-TEST_F(AppEndToEnd, DISABLED_ArmsTheStoredRulesAndRunsOneFromAScriptCommand) {
+TEST_F(AppEndToEnd, ArmsTheStoredRulesAndRunsOneFromAScriptCommand) {
     const AutomationRule first = rule("trigger.script.shell", QStringLiteral("true"));
     const AutomationRule second = rule("trigger.script.shell", QStringLiteral("true"));
     const AutomationRule appearance = rule("trigger.system.appearance-changed", QStringLiteral("true"));

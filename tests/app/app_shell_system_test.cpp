@@ -5,6 +5,7 @@
 #include <QDir>
 #include <QFile>
 #include <QTemporaryDir>
+#include <csignal>
 #include <gtest/gtest.h>
 
 namespace mivo::test {
@@ -68,14 +69,26 @@ TEST_F(AppShell, SigtermAfterArmingSavesAndLeavesTheRulesFileAsItWas) {
 
 TEST_F(AppShell, ASecondStartExitsAndTheFirstStaysTheOnlyOne) {
     start(app);
+    ASSERT_TRUE(waitForOutput(app, output, "Listening for script commands")) << output.toStdString();
     ASSERT_TRUE(waitFor([this] { return mainWindowIsViewable(app.processId()); }))
         << "the main window titled \"Mivo\" never appeared";
 
+    // The running Mivo takes the hand-over.
     start(second);
     ASSERT_TRUE(second.waitForFinished(15000));
     EXPECT_EQ(second.exitStatus(), QProcess::NormalExit);
     EXPECT_EQ(second.exitCode(), 0);
-    EXPECT_TRUE(QString::fromUtf8(second.readAllStandardOutput()).contains("Mivo is already running."));
+    EXPECT_FALSE(QString::fromUtf8(second.readAllStandardOutput()).contains("Mivo is already running."));
+
+    // A running Mivo that does not answer: the second start says so and still leaves.
+    ::kill(static_cast<pid_t>(app.processId()), SIGSTOP);
+    QProcess third;
+    start(third);
+    const bool thirdFinished = third.waitForFinished(15000);
+    ::kill(static_cast<pid_t>(app.processId()), SIGCONT);
+    ASSERT_TRUE(thirdFinished);
+    EXPECT_EQ(third.exitCode(), 0);
+    EXPECT_TRUE(QString::fromUtf8(third.readAllStandardOutput()).contains("Mivo is already running."));
 
     EXPECT_EQ(app.state(), QProcess::Running);
     EXPECT_TRUE(mainWindowIsViewable(app.processId()));
