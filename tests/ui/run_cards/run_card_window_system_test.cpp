@@ -9,6 +9,7 @@
 
 #include <QByteArray>
 #include <QList>
+#include <QProcess>
 #include <QTest>
 #include <gtest/gtest.h>
 #include <xcb/xcb.h>
@@ -64,7 +65,13 @@ TEST(RunCardWindowSystemTest,
      AStatusCardIsOnEveryDesktopAboveOutOfTheTaskBarAtItsPlaceAndLeavesTheFocusAlone) {
     test::XtermClient xterm(QStringLiteral("run-card-focus"));
     ASSERT_TRUE(xterm.started());
-    ASSERT_TRUE(waitFor([] { return test::activeWindowOnDisplay().value_or(0) != 0; }));
+    // Until openbox has focused the xterm itself, the active window may still be another one.
+    ASSERT_TRUE(waitFor([] {
+        QProcess name;
+        name.start(QStringLiteral("xdotool"),
+                   {QStringLiteral("getactivewindow"), QStringLiteral("getwindowname")});
+        return name.waitForFinished(2000) && name.readAllStandardOutput().trimmed() == "run-card-focus";
+    })) << "the xterm never became the active window";
     const quint32 focused = *test::activeWindowOnDisplay();
 
     SimulatedClock clock;
