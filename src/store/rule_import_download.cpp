@@ -1,12 +1,10 @@
 #include "store/rule_import_download.h"
 
-#include "model/document/rule_repository_error.h"
-#include "model/json/json_coding.h"
+#include "model/document/rule_file.h"
 #include "platform/async_event.h"
 #include "platform/clock.h"
 #include "store/rule_import_error.h"
 
-#include <QJsonDocument>
 #include <QNetworkAccessManager>
 #include <QNetworkReply>
 #include <QNetworkRequest>
@@ -49,25 +47,7 @@ struct DecodedRule {
 
 } // namespace
 
-AutomationRule decodeImportedRule(const QByteArray& bytes) {
-    QJsonParseError parseError;
-    const QJsonDocument document = QJsonDocument::fromJson(bytes, &parseError);
-    if (parseError.error != QJsonParseError::NoError) {
-        throw RuleRepositoryError::invalidRuleFile(
-            QStringLiteral("The data is not valid JSON (%1 at offset %2).")
-                .arg(parseError.errorString())
-                .arg(parseError.offset));
-    }
-    if (!document.isObject()) {
-        throw RuleRepositoryError::invalidRuleFile(QStringLiteral("The data is not a JSON object."));
-    }
-    try {
-        return AutomationRule::fromJson(document.object());
-    } catch (const RuleCodedError& error) {
-        // RuleDecodingError names the key path; a value factory's refusal is malformed input too.
-        throw RuleRepositoryError::invalidRuleFile(error.message());
-    }
-}
+AutomationRule decodeImportedRule(const QByteArray& bytes) { return RuleFile::ruleFromJson(bytes); }
 
 QCoro::Task<AutomationRule> downloadImportedRule(QNetworkAccessManager& network, QUrl url,
                                                  RuleImportGallery gallery, Clock& clock,

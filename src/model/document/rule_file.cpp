@@ -373,6 +373,11 @@ RuleFile RuleFile::fromSupportedJson(const QByteArray& bytes, const RuleInstance
     });
 }
 
+AutomationRule RuleFile::ruleFromJson(const QByteArray& bytes) {
+    return withRootObject(
+        bytes, [](const auto& root) { return decoded([&] { return AutomationRule::fromJson(root); }); });
+}
+
 RuleFile RuleFile::fromJsonDocument(const QByteArray& bytes, const RuleInstanceCompletion& complete) {
     return fileFrom(QJsonValue(parseObject(bytes)), complete);
 }

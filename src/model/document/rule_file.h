@@ -41,6 +41,9 @@ struct RuleFile {
     /// a document of another version fails as unsupportedSchemaVersion even when the rest
     /// would not decode; then as fromJson.
     static RuleFile fromSupportedJson(const QByteArray& bytes, const RuleInstanceCompletion& complete = {});
+    /// One rule on its own (an imported rule's text), read like a rule of the file: the same
+    /// reader, limits and RuleRepositoryError (invalidRuleFile) for malformed input.
+    static AutomationRule ruleFromJson(const QByteArray& bytes);
     /// As fromJson, through QJsonDocument's object tree: slower, with the same result. The tests
     /// hold the rules file's own reader to it.
     static RuleFile fromJsonDocument(const QByteArray& bytes, const RuleInstanceCompletion& complete = {});
