@@ -1,7 +1,7 @@
 #include "shared/launch_at_login_manager.h"
 
-#include "platform/notification_hub.h"
 #include "platform/error_description.h"
+#include "platform/notification_hub.h"
 #include "shared/app_notification_names.h"
 
 #include <QPointer>
