@@ -1,5 +1,6 @@
 #include "app/application.h"
 
+#include "app/instance_handover.h"
 #include "app/main_window.h"
 #include "app/rule_store_composition.h"
 #include "engine/common_variables/live_common_variables.h"
@@ -103,17 +104,6 @@ private:
     RuleImportCoordinator& m_imports;
     QPointer<QMessageBox> m_errorBox;
 };
-
-/// The arguments of a start that are links: whatever is not an option (nor the program).
-QStringList linkArguments(const QStringList& arguments) {
-    QStringList links;
-    for (qsizetype index = 1; index < arguments.size(); ++index) {
-        if (!arguments[index].startsWith(u'-')) {
-            links.append(arguments[index]);
-        }
-    }
-    return links;
-}
 
 QCoro::Task<void> claimScriptCommandName(ScriptCommandListener& listener) {
     const ScriptCommandListener::NameClaim claim = co_await listener.claimName();

@@ -4,6 +4,16 @@
 
 namespace mivo {
 
+QStringList linkArguments(const QStringList& arguments) {
+    QStringList links;
+    for (qsizetype index = 1; index < arguments.size(); ++index) {
+        if (!arguments[index].startsWith(u'-')) {
+            links.append(arguments[index]);
+        }
+    }
+    return links;
+}
+
 InstanceHandover handOverToRunningInstance(const QStringList& links) {
     // The running Mivo's script-command listener owns the bus name and takes the links.
     constexpr std::chrono::seconds kAnswerBound{5};

@@ -12,6 +12,9 @@ enum class InstanceHandover {
     noAnswer,
 };
 
+/// The links among a start's arguments: whatever is neither the program nor an option.
+QStringList linkArguments(const QStringList& arguments);
+
 /// Hands a second start's links (at most 16, of 8 KiB each) to the Mivo that holds the
 /// instance lock, through its `OpenUrls` bus method. Runs in a process that starts no
 /// application of its own.

@@ -11,22 +11,6 @@
 #include <QCoreApplication>
 #include <cstdio>
 
-namespace {
-
-/// The links a start was given: every argument that is not an option.
-QStringList linkArguments(int argc, char* argv[]) {
-    QStringList links;
-    for (int index = 1; index < argc; ++index) {
-        const QString argument = QString::fromLocal8Bit(argv[index]);
-        if (!argument.startsWith(u'-')) {
-            links.append(argument);
-        }
-    }
-    return links;
-}
-
-} // namespace
-
 int main(int argc, char* argv[]) {
     // Before anything slow: a SIGTERM during start-up must still end through the quit path.
     mivo::installTerminationSignalHandlers();
@@ -45,7 +29,8 @@ int main(int argc, char* argv[]) {
         mivo::InstanceLock::tryAcquire(lockPath, lockResult, lockError);
     if (lockResult == mivo::InstanceLock::Result::heldElsewhere) {
         QCoreApplication handover(argc, argv);
-        if (mivo::handOverToRunningInstance(linkArguments(argc, argv)) == mivo::InstanceHandover::noAnswer) {
+        if (mivo::handOverToRunningInstance(mivo::linkArguments(handover.arguments())) ==
+            mivo::InstanceHandover::noAnswer) {
             std::printf("Mivo is already running.\n");
         }
         return 0;
