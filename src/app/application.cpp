@@ -190,7 +190,7 @@ Application::Application(PlatformBackend backend, QStringList arguments)
         });
     m_composition = std::make_unique<RuleStoreComposition>(RuleStoreComposition::Inputs{
         platform, *m_repository, *m_errors, *m_logger, *m_presenter,
-        makeTriggerProviders(platform, m_scriptCommands), [](int armed) {
+        makeTriggerProviders({platform, m_scriptCommands, *m_commonVariables}), [](int armed) {
             qCInfo(lcApp).noquote() << QStringLiteral("Armed %1 rules").arg(armed);
         }});
 

@@ -8,9 +8,9 @@
 
 namespace mivo {
 
-std::vector<std::shared_ptr<RuleTriggerProvider>>
-makeTriggerProviders(const Platform& platform,
-                     const std::shared_ptr<AppleScriptTriggerDispatcher>& scriptCommands) {
+std::vector<std::shared_ptr<RuleTriggerProvider>> makeTriggerProviders(const TriggerProviderInputs& inputs) {
+    const Platform& platform = inputs.platform;
+    const auto& scriptCommands = inputs.scriptCommands;
     const Clock& clock = *platform.clock;
     std::vector<std::shared_ptr<RuleTriggerProvider>> providers;
     providers.push_back(std::make_shared<AppearanceChangedTriggerProvider>(*platform.appearance, clock));

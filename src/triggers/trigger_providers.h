@@ -8,14 +8,23 @@
 namespace mivo {
 
 class AppleScriptTriggerDispatcher;
+class LiveCommonVariables;
 struct Platform;
+
+/// What the trigger providers are made from. Everything referenced must outlive them.
+struct TriggerProviderInputs {
+    const Platform& platform;
+    /// The dispatcher the script-command listener's handler feeds; the script providers
+    /// register with it.
+    std::shared_ptr<AppleScriptTriggerDispatcher> scriptCommands;
+    /// The monitors the common variables run on (applications, the focused window and the
+    /// like): providers watching the same source share them, so one change is seen once.
+    LiveCommonVariables& commonVariables;
+};
 
 /// Every trigger provider of the application, each once, in the order the engine assembly
 /// hands them to the trigger registry: the one place that names the trigger kinds that can
-/// fire. Providers keep the platform's services, which must outlive them; the script
-/// providers register with `scriptCommands`, the dispatcher the listener's handler feeds.
-std::vector<std::shared_ptr<RuleTriggerProvider>>
-makeTriggerProviders(const Platform& platform,
-                     const std::shared_ptr<AppleScriptTriggerDispatcher>& scriptCommands);
+/// fire.
+std::vector<std::shared_ptr<RuleTriggerProvider>> makeTriggerProviders(const TriggerProviderInputs& inputs);
 
 } // namespace mivo

@@ -51,7 +51,7 @@ class GlobalHotkeySystemTest : public ScriptTriggerEngineFixture {
 protected:
     GlobalHotkeySystemTest() {
         platform.hotkeys = hotkeys.get();
-        engine = makeEngine({recorder}, makeTriggerProviders(platform, dispatcher));
+        engine = makeEngine({recorder}, makeTriggerProviders({platform, dispatcher, *commonVariables}));
     }
 
     void TearDown() override {

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "engine/common_variables/live_common_variables.h"
 #include "engine/runtime/rule_engine_fixture.h"
 #include "triggers/apple_script_trigger_dispatcher.h"
 #include "triggers/script_commands.h"
@@ -32,8 +33,11 @@ public:
 class ScriptTriggerEngineFixture : public RuleEngineFixture {
 protected:
     ScriptTriggerEngineFixture() {
-        engine = makeEngine({recorder}, makeTriggerProviders(platform, dispatcher));
+        engine = makeEngine({recorder}, makeTriggerProviders({platform, dispatcher, *commonVariables}));
     }
+
+    // The providers hold the shared monitors: the engine goes first.
+    ~ScriptTriggerEngineFixture() override { engine.reset(); }
 
     static AutomationRule shellRule(const QString& title, bool enabled = true) {
         AutomationRule rule = ruleOf({nodeOf(RuleNodeKind::action, {instanceOf(kStepKey)})}, title);
@@ -67,6 +71,7 @@ protected:
 
     std::shared_ptr<AppleScriptTriggerDispatcher> dispatcher =
         std::make_shared<AppleScriptTriggerDispatcher>();
+    std::unique_ptr<LiveCommonVariables> commonVariables = std::make_unique<LiveCommonVariables>(platform);
     std::shared_ptr<RecordingActionHandler> recorder = std::make_shared<RecordingActionHandler>();
 };
 
