@@ -4,6 +4,8 @@
 #include "triggers/appearance_changed_trigger_provider.h"
 #include "triggers/apple_script_trigger_provider.h"
 #include "triggers/global_hotkey_trigger_provider.h"
+#include "triggers/schedule_date_time_trigger_provider.h"
+#include "triggers/schedule_interval_trigger_provider.h"
 #include "triggers/script_commands.h"
 
 namespace mivo {
@@ -21,6 +23,8 @@ std::vector<std::shared_ptr<RuleTriggerProvider>> makeTriggerProviders(const Tri
         providers.push_back(AppleScriptTriggerProvider::make(scriptTriggerKey(kind), scriptCommands, clock));
     }
     providers.push_back(std::make_shared<HotkeyTriggerProvider>(*platform.hotkeys, clock));
+    providers.push_back(std::make_shared<ScheduleDateTimeTriggerProvider>(*platform.clock));
+    providers.push_back(std::make_shared<ScheduleIntervalTriggerProvider>(*platform.clock));
     return providers;
 }
 
