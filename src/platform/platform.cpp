@@ -13,6 +13,7 @@
 #include "platform/linux/linux_permission_probe.h"
 #include "platform/linux/linux_script_host.h"
 #include "platform/linux/linux_spaces_controller.h"
+#include "platform/linux/logind_session_events.h"
 #include "platform/linux/portal_appearance.h"
 #include "platform/linux/pulse_audio_system.h"
 #include "platform/linux/randr_screens.h"
@@ -42,6 +43,7 @@
 #include "platform/sim/simulated_power_source.h"
 #include "platform/sim/simulated_screens.h"
 #include "platform/sim/simulated_script_host.h"
+#include "platform/sim/simulated_session_events.h"
 #include "platform/sim/simulated_spaces_controller.h"
 #include "platform/sim/simulated_window_desktops.h"
 #include "platform/sim/simulated_window_system.h"
@@ -85,6 +87,7 @@ struct PlatformHost::Services {
     std::unique_ptr<HotkeyCenter> hotkeys;
     std::unique_ptr<LaunchAtLogin> launchAtLogin;
     std::unique_ptr<WindowDesktops> windowDesktops;
+    std::unique_ptr<SessionEvents> sessionEvents;
 };
 
 PlatformHost::PlatformHost(PlatformBackend backend)
@@ -112,6 +115,7 @@ PlatformHost::PlatformHost(PlatformBackend backend)
         s.hotkeys = std::make_unique<SimulatedHotkeyCenter>();
         s.launchAtLogin = std::make_unique<SimulatedLaunchAtLogin>();
         s.windowDesktops = std::make_unique<SimulatedWindowDesktops>();
+        s.sessionEvents = std::make_unique<SimulatedSessionEvents>();
     } else {
         auto clock = std::make_unique<SystemClock>();
         SystemClock* systemClock = clock.get();
@@ -159,6 +163,15 @@ PlatformHost::PlatformHost(PlatformBackend backend)
         s.hotkeys = std::make_unique<X11HotkeyCenter>();
         s.launchAtLogin = std::make_unique<XdgLaunchAtLogin>();
         s.windowDesktops = std::make_unique<X11WindowDesktops>();
+        // Sleep and lock from logind on the system bus, lock also from a screen locker.
+        auto sessionEvents = std::make_unique<LogindSessionEvents>(*s.clock);
+        s.buses->whenConnected(
+            BusConnections::Bus::System, sessionEvents.get(),
+            [events = sessionEvents.get()](QDBusConnection bus) { events->attachSystemBus(bus); });
+        s.buses->whenConnected(
+            BusConnections::Bus::Session, sessionEvents.get(),
+            [events = sessionEvents.get()](QDBusConnection bus) { events->attachSessionBus(bus); });
+        s.sessionEvents = std::move(sessionEvents);
     }
     if (!s.buses) {
         // The simulated desktop still runs in a real session, whose bus Qt's tray check uses.
@@ -191,6 +204,7 @@ PlatformHost::PlatformHost(PlatformBackend backend)
     m_platform.hotkeys = s.hotkeys.get();
     m_platform.launchAtLogin = s.launchAtLogin.get();
     m_platform.windowDesktops = s.windowDesktops.get();
+    m_platform.sessionEvents = s.sessionEvents.get();
 }
 
 PlatformHost::~PlatformHost() = default;
