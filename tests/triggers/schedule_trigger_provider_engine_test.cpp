@@ -1,3 +1,4 @@
+#include "model/catalog/rule_component_catalog.h"
 #include "platform/sim/simulated_clock.h"
 #include "triggers/schedule_date_time_trigger_provider.h"
 #include "triggers/schedule_interval_trigger_provider.h"
@@ -231,6 +232,36 @@ TEST_F(ScheduleProviderTest, IntervalWithAnEndDateEndsAfterItsLastMoment) {
     ASSERT_EQ(events.size(), 3u);
     EXPECT_EQ(wallOf(events[2].timestamp), "2026-05-04 18:00:00.000");
     EXPECT_EQ(interval.stateCount(), 0u);
+}
+
+TEST_F(ScheduleProviderTest, KeysTheCatalogMakesReadBack) {
+    const RuleComponentCatalog catalog =
+        RuleComponentCatalog::builtIn(clock, RuleCatalogContext{}, RulePlatformFeatures::all());
+    const auto keyOfInstance = [&](const RuleComponentKey& component, RuleComponentValue::Dictionary values) {
+        return RuleTriggerSubscriptionKey::make(
+            RuleComponentInstance{QUuid::createUuid(), component,
+                                  RuleComponentConfiguration{std::move(values)}},
+            catalog);
+    };
+    const auto weekly =
+        DateTimeConfiguration::parse(keyOfInstance(ScheduleDateTimeTriggerProvider::key(),
+                                                   {{QStringLiteral("scheduleFrequency"), text("weekly")},
+                                                    {QStringLiteral("weeklyWeekdays"), text("2,6")},
+                                                    {QStringLiteral("weeklyTime"), text("18:30")}}),
+                                     ScheduleCalendar(clock.timeZone()));
+    ASSERT_TRUE(weekly);
+    EXPECT_EQ(weekly->mode, u"weekly");
+    EXPECT_EQ(weekly->weeklyWeekdays, (std::set<qint64>{2, 6}));
+    EXPECT_EQ(weekly->weeklyTime, (TimeOfDay{18, 30, 0}));
+
+    // The catalog's defaults: every 5 minutes, all day.
+    const auto every =
+        IntervalConfiguration::parse(keyOfInstance(ScheduleIntervalTriggerProvider::key(), {}));
+    ASSERT_TRUE(every);
+    EXPECT_EQ(every->interval, 300);
+    EXPECT_EQ(every->intervalUnit, u"minutes");
+    EXPECT_EQ(every->startTime, (TimeOfDay{0, 0, 0}));
+    EXPECT_EQ(every->endTime, (TimeOfDay{24, 0, 0}));
 }
 
 } // namespace
