@@ -29,6 +29,7 @@
 #include "platform/linux/xtest_input_injector.h"
 #include "platform/notification_hub.h"
 #include "platform/screens.h"
+#include "platform/session_events.h"
 #include "platform/sim/memory_settings.h"
 #include "platform/sim/simulated_appearance.h"
 #include "platform/sim/simulated_audio_system.h"
@@ -184,6 +185,7 @@ PlatformHost::PlatformHost(PlatformBackend backend)
         [listener = scriptCommands.get()](QDBusConnection bus) { listener->attachBus(bus); });
     s.scriptCommands = std::move(scriptCommands);
     s.notifications = std::make_unique<NotificationHub>();
+    s.sessionEvents->postScreenLockNotifications(*s.notifications);
     m_platform.clock = s.clock.get();
     m_platform.settings = s.settings.get();
     m_platform.notifications = s.notifications.get();

@@ -1,5 +1,7 @@
 #include "platform/session_events.h"
 
+#include "platform/notification_hub.h"
+
 #include <pwd.h>
 #include <unistd.h>
 #include <utility>
@@ -41,6 +43,11 @@ void SessionEvents::removeHold() {
     if (m_holds > 0 && --m_holds == 0) {
         sleepDelayWantedChanged(false);
     }
+}
+
+void SessionEvents::postScreenLockNotifications(NotificationHub& hub) {
+    connect(this, &SessionEvents::locked, &hub, [&hub] { hub.post(screenIsLockedNotification); });
+    connect(this, &SessionEvents::unlocked, &hub, [&hub] { hub.post(screenIsUnlockedNotification); });
 }
 
 QString currentUserLoginName() {

@@ -6,6 +6,7 @@
 
 namespace mivo {
 
+class NotificationHub;
 class SessionEvents;
 
 /// Keeps the system waiting before it sleeps while alive (see `SessionEvents::holdSleepDelay`).
@@ -42,6 +43,13 @@ public:
     /// so that what `willSleep` starts gets going first. The wait ends once the `willSleep`
     /// handlers have run, and is asked for again after waking.
     [[nodiscard]] SleepDelayHold holdSleepDelay() { return SleepDelayHold(this); }
+    /// Posts `screenIsLockedNotification` and `screenIsUnlockedNotification` on `hub` for every
+    /// lock and unlock, for observers that go by name, for as long as both live.
+    void postScreenLockNotifications(NotificationHub& hub);
+
+    /// The names the screen lock and unlock are posted under, as the system's own.
+    static inline const QString screenIsLockedNotification = QStringLiteral("com.apple.screenIsLocked");
+    static inline const QString screenIsUnlockedNotification = QStringLiteral("com.apple.screenIsUnlocked");
     int sleepDelayHoldCount() const { return m_holds; }
 
 signals:
