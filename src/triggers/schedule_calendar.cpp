@@ -11,10 +11,16 @@ namespace {
 
 std::unique_ptr<icu::Calendar> makeCalendar(const QTimeZone& zone) {
     const QByteArray id = zone.isValid() ? zone.id() : QByteArray("UTC");
-    // Takes ownership of the zone; an id ICU does not know gives its "Etc/Unknown", which is UTC.
     icu::TimeZone* icuZone = icu::TimeZone::createTimeZone(icu::UnicodeString::fromUTF8(id.toStdString()));
+    if (*icuZone == icu::TimeZone::getUnknown()) {
+        // An id ICU does not know (a POSIX rule in TZ, say): the host's zone, which the clock
+        // keeps as ICU's default, rather than ICU's stand-in, UTC.
+        delete icuZone;
+        icuZone = icu::TimeZone::createDefault();
+    }
     UErrorCode status = U_ZERO_ERROR;
-    // Gregorian whatever calendar the locale prefers: the configured days are Gregorian ones.
+    // Takes ownership of the zone. Gregorian whatever calendar the locale prefers: the
+    // configured days are Gregorian ones.
     auto calendar = std::make_unique<icu::GregorianCalendar>(icuZone, icu::Locale::getRoot(), status);
     if (U_FAILURE(status)) {
         status = U_ZERO_ERROR;
