@@ -144,23 +144,35 @@ TEST_F(SessionTriggersSystemTest, UnlockRuleRunsWithTheUserNameWhenTheLockedHint
               RuleComponentValue::string(currentUserLoginName()));
 }
 
-TEST(ScheduleRealClockSystemTest, OnceDateTwoSecondsAheadFiresOnceOnTheRealClock) {
-    SystemClock clock;
-    ScheduleDateTimeTriggerProvider provider(clock);
-    const QDateTime due = clock.now().addSecs(2);
-    const auto key = scheduleKey(ScheduleDateTimeTriggerProvider::key().rawValue(),
-                                 {{QStringLiteral("onceDate"), RuleComponentValue::date(due)}});
-    runTask(provider.update({key}));
-    auto& stream = *provider.eventStream();
-    ASSERT_TRUE(detail::spinUntil([&] { return stream.pendingCount() > 0; }, 5000ms));
-    EXPECT_GE(clock.now(), due);
-    detail::spinUntil([] { return false; }, 500ms);
-    const auto events = takeEvents(stream);
-    ASSERT_EQ(events.size(), 1u);
-    EXPECT_EQ(events[0].payload.values.at(QStringLiteral("trigger.schedule.date-time.scheduledDateTime")),
+/// The assembled engine with the date-and-time schedule on the real clock.
+class ScheduleRealClockSystemTest : public ScriptTriggerEngineFixture {
+protected:
+    ScheduleRealClockSystemTest() {
+        engine.reset();
+        engine = makeEngine({recorder}, {std::make_shared<ScheduleDateTimeTriggerProvider>(realClock)});
+    }
+
+    SystemClock realClock;
+};
+
+TEST_F(ScheduleRealClockSystemTest, OnceDateTwoSecondsAheadRunsItsRuleOnce) {
+    // Whole seconds, as the date picker stores them.
+    const QDateTime due =
+        QDateTime::fromSecsSinceEpoch(realClock.now().toSecsSinceEpoch() + 3, QTimeZone::utc());
+    AutomationRule rule = shellRule(QStringLiteral("At a moment"));
+    rule.ruleData.instances = {instanceOf(ScheduleDateTimeTriggerProvider::key(),
+                                          {{QStringLiteral("scheduleFrequency"), text("once")},
+                                           {QStringLiteral("onceDate"), RuleComponentValue::date(due)}})};
+    arm({rule});
+    const auto runs = runsAfter(1);
+    EXPECT_GE(realClock.now(), due);
+    ASSERT_EQ(runs.size(), 1u);
+    EXPECT_EQ(runs[0].ruleID, rule.id);
+    EXPECT_EQ(runs[0].event.payload.values.at(QStringLiteral("trigger.schedule.date-time.scheduledDateTime")),
               RuleComponentValue::date(due));
-    EXPECT_EQ(events[0].timestamp, due);
-    EXPECT_EQ(provider.stateCount(), 0u);
+    // Nothing more: a once schedule ends with its run.
+    detail::spinUntil([] { return false; }, 1500ms);
+    EXPECT_TRUE(recorder->runs->empty());
 }
 
 } // namespace
