@@ -72,21 +72,7 @@ std::optional<QDateTime> firstGridMomentFrom(const QDateTime& candidate, const Q
 
 } // namespace
 
-std::optional<ScheduleFrequency> ScheduleFrequency::named(const QString& name) {
-    static const std::array<std::pair<const char16_t*, NextFireDate>, 5> frequencies{{
-        {u"once", nextOnceFireDate},
-        {u"daily", nextDailyFireDate},
-        {u"weekly", nextWeeklyFireDate},
-        {u"monthly", nextMonthlyFireDate},
-        {u"yearly", nextYearlyFireDate},
-    }};
-    for (const auto& [frequencyName, next] : frequencies) {
-        if (name == QStringView(frequencyName)) {
-            return ScheduleFrequency{name, next};
-        }
-    }
-    return std::nullopt;
-}
+namespace {
 
 std::optional<QDateTime> nextOnceFireDate(const DateTimeConfiguration& configuration,
                                           const QDateTime& reference, const QDateTime&,
@@ -176,6 +162,24 @@ std::optional<QDateTime> nextYearlyFireDate(const DateTimeConfiguration& configu
         }
     }
     return result;
+}
+
+} // namespace
+
+std::optional<ScheduleFrequency> ScheduleFrequency::named(const QString& name) {
+    static const std::array<std::pair<const char16_t*, NextFireDate>, 5> frequencies{{
+        {u"once", nextOnceFireDate},
+        {u"daily", nextDailyFireDate},
+        {u"weekly", nextWeeklyFireDate},
+        {u"monthly", nextMonthlyFireDate},
+        {u"yearly", nextYearlyFireDate},
+    }};
+    for (const auto& [frequencyName, next] : frequencies) {
+        if (name == QStringView(frequencyName)) {
+            return ScheduleFrequency{name, next};
+        }
+    }
+    return std::nullopt;
 }
 
 std::optional<QDateTime> nextDateTimeFireDate(const DateTimeConfiguration& configuration,

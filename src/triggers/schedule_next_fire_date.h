@@ -21,27 +21,11 @@ struct ScheduleFrequency {
     static std::optional<ScheduleFrequency> named(const QString& name);
 };
 
-// The first moment strictly after `reference` that the configuration names, or none. `now`
-// stands in for an empty set of weekdays, days or dates (the current one). A day the month lacks
-// (31 April, 29 February in a common year) gives the start of the next day; a skipped time of
-// day the first moment after the gap; a repeated one its first occurrence.
-std::optional<QDateTime> nextOnceFireDate(const DateTimeConfiguration& configuration,
-                                          const QDateTime& reference, const QDateTime& now,
-                                          const ScheduleCalendar& calendar);
-std::optional<QDateTime> nextDailyFireDate(const DateTimeConfiguration& configuration,
-                                           const QDateTime& reference, const QDateTime& now,
-                                           const ScheduleCalendar& calendar);
-std::optional<QDateTime> nextWeeklyFireDate(const DateTimeConfiguration& configuration,
-                                            const QDateTime& reference, const QDateTime& now,
-                                            const ScheduleCalendar& calendar);
-std::optional<QDateTime> nextMonthlyFireDate(const DateTimeConfiguration& configuration,
-                                             const QDateTime& reference, const QDateTime& now,
-                                             const ScheduleCalendar& calendar);
-std::optional<QDateTime> nextYearlyFireDate(const DateTimeConfiguration& configuration,
-                                            const QDateTime& reference, const QDateTime& now,
-                                            const ScheduleCalendar& calendar);
-
-/// The configuration's frequency's next moment after `reference`; none for an unknown mode.
+/// The first moment strictly after `reference` that the configuration's frequency names; none
+/// for an unknown mode or when no moment is left. `now` stands in for an empty set of weekdays,
+/// days or dates (the current one). A day the month lacks (31 April, 29 February in a common
+/// year) gives the start of the next day; a skipped time of day the first moment after the gap;
+/// a repeated one its first occurrence.
 std::optional<QDateTime> nextDateTimeFireDate(const DateTimeConfiguration& configuration,
                                               const QDateTime& reference, const QDateTime& now,
                                               const ScheduleCalendar& calendar);
