@@ -13,6 +13,7 @@
 #include "platform/linux/linux_permission_probe.h"
 #include "platform/linux/linux_script_host.h"
 #include "platform/linux/linux_spaces_controller.h"
+#include "platform/linux/logind_session_events.h"
 #include "platform/linux/portal_appearance.h"
 #include "platform/linux/pulse_audio_system.h"
 #include "platform/linux/randr_screens.h"
@@ -28,6 +29,7 @@
 #include "platform/linux/xtest_input_injector.h"
 #include "platform/notification_hub.h"
 #include "platform/screens.h"
+#include "platform/session_events.h"
 #include "platform/sim/memory_settings.h"
 #include "platform/sim/simulated_appearance.h"
 #include "platform/sim/simulated_audio_system.h"
@@ -42,6 +44,7 @@
 #include "platform/sim/simulated_power_source.h"
 #include "platform/sim/simulated_screens.h"
 #include "platform/sim/simulated_script_host.h"
+#include "platform/sim/simulated_session_events.h"
 #include "platform/sim/simulated_spaces_controller.h"
 #include "platform/sim/simulated_window_desktops.h"
 #include "platform/sim/simulated_window_system.h"
@@ -85,6 +88,7 @@ struct PlatformHost::Services {
     std::unique_ptr<HotkeyCenter> hotkeys;
     std::unique_ptr<LaunchAtLogin> launchAtLogin;
     std::unique_ptr<WindowDesktops> windowDesktops;
+    std::unique_ptr<SessionEvents> sessionEvents;
 };
 
 PlatformHost::PlatformHost(PlatformBackend backend)
@@ -112,6 +116,7 @@ PlatformHost::PlatformHost(PlatformBackend backend)
         s.hotkeys = std::make_unique<SimulatedHotkeyCenter>();
         s.launchAtLogin = std::make_unique<SimulatedLaunchAtLogin>();
         s.windowDesktops = std::make_unique<SimulatedWindowDesktops>();
+        s.sessionEvents = std::make_unique<SimulatedSessionEvents>();
     } else {
         auto clock = std::make_unique<SystemClock>();
         SystemClock* systemClock = clock.get();
@@ -159,6 +164,15 @@ PlatformHost::PlatformHost(PlatformBackend backend)
         s.hotkeys = std::make_unique<X11HotkeyCenter>();
         s.launchAtLogin = std::make_unique<XdgLaunchAtLogin>();
         s.windowDesktops = std::make_unique<X11WindowDesktops>();
+        // Sleep and lock from logind on the system bus, lock also from a screen locker.
+        auto sessionEvents = std::make_unique<LogindSessionEvents>(*s.clock);
+        s.buses->whenConnected(
+            BusConnections::Bus::System, sessionEvents.get(),
+            [events = sessionEvents.get()](QDBusConnection bus) { events->attachSystemBus(bus); });
+        s.buses->whenConnected(
+            BusConnections::Bus::Session, sessionEvents.get(),
+            [events = sessionEvents.get()](QDBusConnection bus) { events->attachSessionBus(bus); });
+        s.sessionEvents = std::move(sessionEvents);
     }
     if (!s.buses) {
         // The simulated desktop still runs in a real session, whose bus Qt's tray check uses.
@@ -171,6 +185,7 @@ PlatformHost::PlatformHost(PlatformBackend backend)
         [listener = scriptCommands.get()](QDBusConnection bus) { listener->attachBus(bus); });
     s.scriptCommands = std::move(scriptCommands);
     s.notifications = std::make_unique<NotificationHub>();
+    s.sessionEvents->postScreenLockNotifications(*s.notifications);
     m_platform.clock = s.clock.get();
     m_platform.settings = s.settings.get();
     m_platform.notifications = s.notifications.get();
@@ -191,6 +206,7 @@ PlatformHost::PlatformHost(PlatformBackend backend)
     m_platform.hotkeys = s.hotkeys.get();
     m_platform.launchAtLogin = s.launchAtLogin.get();
     m_platform.windowDesktops = s.windowDesktops.get();
+    m_platform.sessionEvents = s.sessionEvents.get();
 }
 
 PlatformHost::~PlatformHost() = default;

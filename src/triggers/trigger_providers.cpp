@@ -1,10 +1,15 @@
 #include "triggers/trigger_providers.h"
 
 #include "platform/platform.h"
+#include "shared/application_launch_context.h"
 #include "triggers/appearance_changed_trigger_provider.h"
 #include "triggers/apple_script_trigger_provider.h"
 #include "triggers/global_hotkey_trigger_provider.h"
+#include "triggers/login_trigger_provider.h"
+#include "triggers/schedule_date_time_trigger_provider.h"
+#include "triggers/schedule_interval_trigger_provider.h"
 #include "triggers/script_commands.h"
+#include "triggers/system_lifecycle_trigger_provider.h"
 
 namespace mivo {
 
@@ -21,6 +26,15 @@ std::vector<std::shared_ptr<RuleTriggerProvider>> makeTriggerProviders(const Tri
         providers.push_back(AppleScriptTriggerProvider::make(scriptTriggerKey(kind), scriptCommands, clock));
     }
     providers.push_back(std::make_shared<HotkeyTriggerProvider>(*platform.hotkeys, clock));
+    providers.push_back(std::make_shared<ScheduleDateTimeTriggerProvider>(*platform.clock));
+    providers.push_back(std::make_shared<ScheduleIntervalTriggerProvider>(*platform.clock));
+    providers.push_back(std::make_shared<LoginTriggerProvider>(ApplicationLaunchContext::shared(), clock));
+    using LifecycleEvent = SystemLifecycleTriggerProvider::EventType;
+    for (const auto event :
+         {LifecycleEvent::sleep, LifecycleEvent::wake, LifecycleEvent::lock, LifecycleEvent::unlock}) {
+        providers.push_back(
+            std::make_shared<SystemLifecycleTriggerProvider>(event, *platform.sessionEvents, clock));
+    }
     return providers;
 }
 

@@ -15,6 +15,7 @@
 #include "platform/sim/simulated_screens.h"
 #include "platform/sim/simulated_script_command_listener.h"
 #include "platform/sim/simulated_script_host.h"
+#include "platform/sim/simulated_session_events.h"
 #include "platform/sim/simulated_window_desktops.h"
 #include "platform/sim/simulated_window_system.h"
 #include "platform/sim/simulated_workspace.h"
@@ -41,6 +42,8 @@ struct SimulatedPlatform {
     SimulatedHotkeyCenter hotkeys;
     SimulatedLaunchAtLogin launchAtLogin;
     SimulatedWindowDesktops windowDesktops;
+    // Sleep, wake, lock and unlock.
+    SimulatedSessionEvents sessionEvents;
     Platform platform{.clock = &clock,
                       .settings = &settings,
                       .notifications = &hub,
@@ -57,7 +60,8 @@ struct SimulatedPlatform {
                       .scriptCommands = &scriptCommands,
                       .hotkeys = &hotkeys,
                       .launchAtLogin = &launchAtLogin,
-                      .windowDesktops = &windowDesktops};
+                      .windowDesktops = &windowDesktops,
+                      .sessionEvents = &sessionEvents};
 };
 
 } // namespace mivo
