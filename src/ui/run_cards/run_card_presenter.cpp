@@ -43,7 +43,12 @@ RunCardPresenter::RunCardPresenter(Services services, OpenRule openRule, Visible
     , m_openRule(std::move(openRule))
     , m_visibleFrame(std::move(visibleFrame)) {}
 
-RunCardPresenter::~RunCardPresenter() = default;
+RunCardPresenter::~RunCardPresenter() {
+    m_presentations.clear();
+    for (const QPointer<QWidget>& window : std::as_const(m_windows)) {
+        delete window.data();
+    }
+}
 
 std::optional<QRect> RunCardPresenter::applicationVisibleFrame() {
     std::optional<QRect> focused;
@@ -112,6 +117,8 @@ RunCardPresenter::Presentation& RunCardPresenter::present(const QUuid& cardID, c
 
     auto* window = new FloatingOverlayPanelSurface(cardCornerRadius);
     presentation->window.reset(window);
+    m_windows.removeIf([](const QPointer<QWidget>& made) { return made.isNull(); });
+    m_windows.append(window);
     makeFloatingToolWindow(*window, title);
     new AppThemeRoot(*window, m_services.themeManager, m_services.settings);
     presentation->view = makeView(window);

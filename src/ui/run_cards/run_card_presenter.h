@@ -71,6 +71,9 @@ private:
     OpenRule m_openRule;
     VisibleFrameSource m_visibleFrame;
     QHash<QUuid, std::shared_ptr<Presentation>> m_presentations;
+    /// Every window made, also those closed and waiting for their deferred deletion: their views
+    /// hold timers of the clock, so none may outlive the presenter.
+    QList<QPointer<QWidget>> m_windows;
 };
 
 } // namespace mivo

@@ -41,7 +41,12 @@ ActionStatusToastPresenter::ActionStatusToastPresenter(Services services, Visibl
     : m_services(services)
     , m_visibleFrame(std::move(visibleFrame)) {}
 
-ActionStatusToastPresenter::~ActionStatusToastPresenter() = default;
+ActionStatusToastPresenter::~ActionStatusToastPresenter() {
+    m_presentations.clear();
+    for (const QPointer<QWidget>& window : std::as_const(m_windows)) {
+        delete window.data();
+    }
+}
 
 void ActionStatusToastPresenter::show(ActionStatusToastEntry entry) {
     if (const auto shown = m_presentations.value(entry.id)) {
@@ -63,6 +68,8 @@ void ActionStatusToastPresenter::show(ActionStatusToastEntry entry) {
 
     auto* window = new FloatingOverlayPanelSurface(toastCornerRadius);
     presentation->window.reset(window);
+    m_windows.removeIf([](const QPointer<QWidget>& made) { return made.isNull(); });
+    m_windows.append(window);
     makeFloatingToolWindow(*window, QStringLiteral("Mivo"));
     new AppThemeRoot(*window, m_services.themeManager, m_services.settings);
     const QUuid id = entry.id;

@@ -5,6 +5,7 @@
 #include "ui/toasts/action_status_toast_views.h"
 
 #include <QHash>
+#include <QPointer>
 #include <QRect>
 #include <functional>
 #include <memory>
@@ -62,6 +63,9 @@ private:
     Services m_services;
     VisibleFrameSource m_visibleFrame;
     QHash<QUuid, std::shared_ptr<Presentation>> m_presentations;
+    /// Every window made, also those closed and waiting for their deferred deletion: their views
+    /// hold timers of the clock, so none may outlive the presenter.
+    QList<QPointer<QWidget>> m_windows;
 };
 
 } // namespace mivo

@@ -518,13 +518,7 @@ ActionStatusDownloadToastView::ActionStatusDownloadToastView(Clock& clock, QUuid
     column->addWidget(fixedRow(this, status));
     column->addStretch(1);
 
-    AppToastProgressBarFill fill;
-    fill.height = 1;
-    fill.horizontalInset = 28;
-    fill.duration =
-        m_content.autoDismiss ? std::optional<double>(m_content.autoDismiss->duration) : std::nullopt;
-    m_countdown = new AppToastProgressBar(
-        clock, m_content.autoDismiss ? m_content.autoDismiss->id.toString() : QString(), fill, this);
+    makeCountdown();
     followPalette(this, [this] { applyPalette(); });
     refresh();
 }
@@ -535,14 +529,7 @@ void ActionStatusDownloadToastView::setContent(ActionStatusDownloadContent conte
         (content.autoDismiss && content.autoDismiss->duration != m_content.autoDismiss->duration);
     m_content = std::move(content);
     if (countdownChanged) {
-        delete m_countdown;
-        AppToastProgressBarFill fill;
-        fill.height = 1;
-        fill.horizontalInset = 28;
-        fill.duration =
-            m_content.autoDismiss ? std::optional<double>(m_content.autoDismiss->duration) : std::nullopt;
-        m_countdown = new AppToastProgressBar(
-            m_clock, m_content.autoDismiss ? m_content.autoDismiss->id.toString() : QString(), fill, this);
+        makeCountdown();
     } else if (m_content.autoDismiss) {
         m_countdown->setResetKey(m_content.autoDismiss->id.toString());
     }
@@ -597,7 +584,21 @@ void ActionStatusDownloadToastView::refresh() {
     m_countdown->raise();
 }
 
-void ActionStatusDownloadToastView::resizeEvent(QResizeEvent*) {
+void ActionStatusDownloadToastView::makeCountdown() {
+    delete m_countdown;
+    AppToastProgressBarFill fill;
+    fill.height = 1;
+    fill.horizontalInset = 28;
+    fill.duration =
+        m_content.autoDismiss ? std::optional<double>(m_content.autoDismiss->duration) : std::nullopt;
+    m_countdown = new AppToastProgressBar(
+        m_clock, m_content.autoDismiss ? m_content.autoDismiss->id.toString() : QString(), fill, this);
+    placeCountdown();
+}
+
+void ActionStatusDownloadToastView::resizeEvent(QResizeEvent*) { placeCountdown(); }
+
+void ActionStatusDownloadToastView::placeCountdown() {
     m_countdown->setGeometry(0, height() - m_countdown->height(), width(), m_countdown->height());
 }
 

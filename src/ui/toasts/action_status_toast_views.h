@@ -109,6 +109,10 @@ protected:
 private:
     void refresh();
     void applyPalette();
+    /// A countdown bar for the content's countdown (a new duration needs a new bar).
+    void makeCountdown();
+    /// The countdown bar lies over the toast's bottom edge.
+    void placeCountdown();
 
     Clock& m_clock;
     QUuid m_id;

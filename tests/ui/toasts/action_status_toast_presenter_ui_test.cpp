@@ -140,6 +140,12 @@ TEST_F(ToastFixture, UpdatesApplyOnlyToTheirOwnKindOfRunningToast) {
     EXPECT_EQ(view->trailingButton()->state().configuration().systemName, u"stop.fill");
     presenter.updateSpeechText(running, QStringLiteral("ignored"));
     EXPECT_NE(downloadView(running), nullptr);
+    // Its result brings a countdown bar along the toast's bottom edge.
+    EXPECT_TRUE(view->countdown()->isHidden());
+    presenter.show({running, downloadContent(ActionStatusDownloadSucceeded{}, 3.5)});
+    EXPECT_FALSE(view->countdown()->isHidden());
+    EXPECT_EQ(view->countdown()->geometry(), QRect(0, 63, 360, 1));
+    presenter.dismiss(running);
 
     // The start toast of a start-and-result download goes after 3.5 s and never shows progress,
     // while the download goes on.
@@ -149,11 +155,14 @@ TEST_F(ToastFixture, UpdatesApplyOnlyToTheirOwnKindOfRunningToast) {
     presenter.show({started, start});
     presenter.updateDownloadProgress(started, 10, 20, 1, std::nullopt);
     EXPECT_EQ(downloadView(started)->phaseSymbol(), u"clock");
+    const ActionStatusToastEntry above = speech();
+    presenter.show(above);
     clock.advance(3500ms);
     EXPECT_EQ(presenter.window(started), nullptr);
     // The result comes back in the lowest free row.
     presenter.show({started, downloadContent(ActionStatusDownloadSucceeded{}, 3.5)});
-    EXPECT_EQ(presenter.stackIndex(started), 1);
+    EXPECT_EQ(presenter.stackIndex(started), 0);
+    EXPECT_EQ(presenter.stackIndex(above.id), 1);
     presenter.updateDownloadProgress(started, 10, 20, 1, std::nullopt);
     EXPECT_EQ(downloadView(started)->statusText(), u"Download completed");
 
