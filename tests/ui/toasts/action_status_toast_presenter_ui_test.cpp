@@ -8,6 +8,7 @@
 #include "widgets/controls/automation_icon_button.h"
 #include "widgets/controls/automation_link_button.h"
 #include "widgets/controls/glass_surface.h"
+#include "widgets/theme/app_theme_root.h"
 
 #include <QApplication>
 #include <QFile>
@@ -266,4 +267,15 @@ TEST_F(ToastFixture, ResultLinksRevealTheFileOpenItsFolderOrTheLog) {
     downloadView(withRun)->resultLink()->configuration().action();
     EXPECT_EQ(shownExecutions, QList<QUuid>{*failure.executionID});
     runQueuedCalls();
+}
+
+TEST_F(ToastFixture, AToastFollowsTheStoredTheme) {
+    const ActionStatusToastEntry entry = speech();
+    presenter.show(entry);
+    ActionStatusSpeechToastView* view = presenter.view(entry.id)->speechView();
+    EXPECT_EQ(appPaletteOf(view).scheme, AppTheme::Light);
+    settings.setValue(QString::fromLatin1(appThemeSettingKey), QStringLiteral("dark"));
+    EXPECT_EQ(appPaletteOf(view).scheme, AppTheme::Dark);
+    EXPECT_EQ(view->stopButton()->state().configuration().foregroundOverride,
+              AppPalette::dark().dangerForeground);
 }
