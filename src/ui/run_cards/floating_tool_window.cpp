@@ -38,4 +38,20 @@ void moveWindowByDraggingBackground(QWidget& background) {
     background.installEventFilter(new BackgroundDrag(&background));
 }
 
+void closeFloatingWindow(QWidget* window) {
+    window->hide();
+    window->deleteLater();
+}
+
+FloatingWindowKeeper::~FloatingWindowKeeper() {
+    for (const QPointer<QWidget>& window : std::as_const(m_windows)) {
+        delete window.data();
+    }
+}
+
+void FloatingWindowKeeper::keep(QWidget* window) {
+    m_windows.removeIf([](const QPointer<QWidget>& kept) { return kept.isNull(); });
+    m_windows.append(window);
+}
+
 } // namespace mivo

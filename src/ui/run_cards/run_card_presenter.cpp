@@ -26,12 +26,7 @@ constexpr Clock::Duration animationStep = 16ms;
 } // namespace
 
 struct RunCardPresenter::Presentation {
-    std::unique_ptr<FloatingOverlayPanelSurface, void (*)(FloatingOverlayPanelSurface*)> window{
-        nullptr, [](FloatingOverlayPanelSurface* window) {
-            window->hide();
-            // A card may go from inside one of its own buttons.
-            window->deleteLater();
-        }};
+    FloatingWindowHandle<FloatingOverlayPanelSurface> window;
     RuleExecutionConfirmationNotificationView* view = nullptr;
     int stackIndex = 0;
     ClockTimer closeTimer;
@@ -43,12 +38,7 @@ RunCardPresenter::RunCardPresenter(Services services, OpenRule openRule, Visible
     , m_openRule(std::move(openRule))
     , m_visibleFrame(std::move(visibleFrame)) {}
 
-RunCardPresenter::~RunCardPresenter() {
-    m_presentations.clear();
-    for (const QPointer<QWidget>& window : std::as_const(m_windows)) {
-        delete window.data();
-    }
-}
+RunCardPresenter::~RunCardPresenter() = default;
 
 std::optional<QRect> RunCardPresenter::applicationVisibleFrame() {
     std::optional<QRect> focused;
@@ -117,8 +107,7 @@ RunCardPresenter::Presentation& RunCardPresenter::present(const QUuid& cardID, c
 
     auto* window = new FloatingOverlayPanelSurface(cardCornerRadius);
     presentation->window.reset(window);
-    m_windows.removeIf([](const QPointer<QWidget>& made) { return made.isNull(); });
-    m_windows.append(window);
+    m_windows.keep(window);
     makeFloatingToolWindow(*window, title);
     new AppThemeRoot(*window, m_services.themeManager, m_services.settings);
     presentation->view = makeView(window);

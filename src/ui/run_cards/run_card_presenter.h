@@ -2,6 +2,7 @@
 
 #include "engine/confirmation/rule_execution_confirmation_presenter.h"
 #include "platform/clock.h"
+#include "ui/run_cards/floating_tool_window.h"
 
 #include <QHash>
 #include <QPointer>
@@ -70,10 +71,8 @@ private:
     Services m_services;
     OpenRule m_openRule;
     VisibleFrameSource m_visibleFrame;
+    FloatingWindowKeeper m_windows;
     QHash<QUuid, std::shared_ptr<Presentation>> m_presentations;
-    /// Every window made, also those closed and waiting for their deferred deletion: their views
-    /// hold timers of the clock, so none may outlive the presenter.
-    QList<QPointer<QWidget>> m_windows;
 };
 
 } // namespace mivo

@@ -26,12 +26,7 @@ QSize panelSize(const ActionStatusToastContent& content) {
 } // namespace
 
 struct ActionStatusToastPresenter::Presentation {
-    std::unique_ptr<FloatingOverlayPanelSurface, void (*)(FloatingOverlayPanelSurface*)> window{
-        nullptr, [](FloatingOverlayPanelSurface* window) {
-            window->hide();
-            // A toast may go from inside one of its own buttons.
-            window->deleteLater();
-        }};
+    FloatingWindowHandle<FloatingOverlayPanelSurface> window;
     ActionStatusToastRootView* view = nullptr;
     int stackIndex = 0;
     ClockTimer autoDismiss;
@@ -41,12 +36,7 @@ ActionStatusToastPresenter::ActionStatusToastPresenter(Services services, Visibl
     : m_services(services)
     , m_visibleFrame(std::move(visibleFrame)) {}
 
-ActionStatusToastPresenter::~ActionStatusToastPresenter() {
-    m_presentations.clear();
-    for (const QPointer<QWidget>& window : std::as_const(m_windows)) {
-        delete window.data();
-    }
-}
+ActionStatusToastPresenter::~ActionStatusToastPresenter() = default;
 
 void ActionStatusToastPresenter::show(ActionStatusToastEntry entry) {
     if (const auto shown = m_presentations.value(entry.id)) {
@@ -68,8 +58,7 @@ void ActionStatusToastPresenter::show(ActionStatusToastEntry entry) {
 
     auto* window = new FloatingOverlayPanelSurface(toastCornerRadius);
     presentation->window.reset(window);
-    m_windows.removeIf([](const QPointer<QWidget>& made) { return made.isNull(); });
-    m_windows.append(window);
+    m_windows.keep(window);
     makeFloatingToolWindow(*window, QStringLiteral("Mivo"));
     new AppThemeRoot(*window, m_services.themeManager, m_services.settings);
     const QUuid id = entry.id;

@@ -2,10 +2,10 @@
 
 #include "actions/feedback/action_status_toasts.h"
 #include "platform/clock.h"
+#include "ui/run_cards/floating_tool_window.h"
 #include "ui/toasts/action_status_toast_views.h"
 
 #include <QHash>
-#include <QPointer>
 #include <QRect>
 #include <functional>
 #include <memory>
@@ -62,10 +62,8 @@ private:
 
     Services m_services;
     VisibleFrameSource m_visibleFrame;
+    FloatingWindowKeeper m_windows;
     QHash<QUuid, std::shared_ptr<Presentation>> m_presentations;
-    /// Every window made, also those closed and waiting for their deferred deletion: their views
-    /// hold timers of the clock, so none may outlive the presenter.
-    QList<QPointer<QWidget>> m_windows;
 };
 
 } // namespace mivo

@@ -2,6 +2,7 @@
 #include "support/task_helpers.h"
 #include "ui/app_window_lifecycle_coordinator.h"
 #include "ui/content_panels/rule_content_panel_presenter.h"
+#include "ui/ui_test_support.h"
 #include "widgets/theme/app_theme_root.h"
 
 #include <QApplication>
@@ -36,15 +37,9 @@ struct ContentPanelFixture : ::testing::Test {
         for (QWidget* panel : presenter.panels()) {
             panel->close();
         }
-        QApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        test::runQueuedCalls();
     }
 
-    static void runQueuedCalls() {
-        for (int i = 0; i < 3; ++i) {
-            QApplication::processEvents();
-        }
-        QApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
-    }
     bool waitForPanels(int count) {
         return test::detail::spinUntil([&] { return presenter.panels().size() == count; }, 5000ms);
     }
@@ -86,7 +81,7 @@ TEST_F(ContentPanelFixture, PanelsCascadeFromTheNewestOpenOneAndAreCounted) {
     EXPECT_EQ(unavailableMessage(second), u"Content unavailable");
 
     second->close();
-    runQueuedCalls();
+    test::runQueuedCalls();
     presenter.show(RuleContentPanelText{QStringLiteral("third")}, false);
     ASSERT_TRUE(waitForPanels(2));
     EXPECT_EQ(presenter.panels().at(1)->geometry().topLeft(), QPoint(394, 246));
@@ -94,7 +89,7 @@ TEST_F(ContentPanelFixture, PanelsCascadeFromTheNewestOpenOneAndAreCounted) {
     for (QWidget* panel : presenter.panels()) {
         panel->close();
     }
-    runQueuedCalls();
+    test::runQueuedCalls();
     EXPECT_EQ(counts, (QList<int>{1, 2, 1, 2, 1, 0}));
     EXPECT_EQ(lifecycle.activationPolicy(), ActivationPolicy::accessory);
 }

@@ -80,14 +80,23 @@ std::optional<quint32> focusedXterm(test::XtermClient& xterm, const QString& tit
     return test::activeWindowOnDisplay();
 }
 
-/// A floating window of ours on every desktop, above the others and off the task bar.
-void expectFloatingWindowStates(Display& display, xcb_window_t id) {
+/// Once `window` is on screen: it is on every desktop, above the others, off the task bar, its
+/// visible card at `visibleOrigin`, and the focus is still where it was.
+void expectFloatingWindowAt(FloatingOverlayPanelSurface* window, QPoint visibleOrigin,
+                            std::optional<quint32> focused) {
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(window));
+    QTest::qWait(300);
+    Display display;
+    const auto id = xcb_window_t(window->winId());
     EXPECT_EQ(display.cardinals(id, "_NET_WM_DESKTOP", XCB_ATOM_CARDINAL), QList<quint32>{0xFFFFFFFF});
     const QList<quint32> states = display.cardinals(id, "_NET_WM_STATE", XCB_ATOM_ATOM);
     for (const char* state :
          {"_NET_WM_STATE_ABOVE", "_NET_WM_STATE_SKIP_TASKBAR", "_NET_WM_STATE_SKIP_PAGER"}) {
         EXPECT_TRUE(states.contains(display.atom(state))) << state;
     }
+    const int margin = FloatingOverlayPanelSurface::margin;
+    EXPECT_EQ(display.rootPosition(id), visibleOrigin - QPoint(margin, margin));
+    EXPECT_EQ(test::activeWindowOnDisplay(), focused);
 }
 
 TEST(RunCardWindowSystemTest,
@@ -105,18 +114,9 @@ TEST(RunCardWindowSystemTest,
     const QUuid card = QUuid::createUuid();
     ASSERT_TRUE(presenter.showStatus(card, QUuid::createUuid(), QStringLiteral("Rule Started"),
                                      QStringLiteral("Backup")));
-    FloatingOverlayPanelSurface* window = presenter.window(card);
-    ASSERT_TRUE(QTest::qWaitForWindowExposed(window));
-    QTest::qWait(300);
-
-    Display display;
-    const auto id = xcb_window_t(window->winId());
-    expectFloatingWindowStates(display, id);
-    const QPoint expected =
-        run_card_placement::cardOrigin(*frame, run_card_placement::cardHeightWithoutButtons, 0) -
-        QPoint(FloatingOverlayPanelSurface::margin, FloatingOverlayPanelSurface::margin);
-    EXPECT_EQ(display.rootPosition(id), expected);
-    EXPECT_EQ(test::activeWindowOnDisplay(), focused);
+    expectFloatingWindowAt(
+        presenter.window(card),
+        run_card_placement::cardOrigin(*frame, run_card_placement::cardHeightWithoutButtons, 0), focused);
 }
 
 TEST(RunCardWindowSystemTest, AToastIsOnEveryDesktopAboveAtItsRowAndLeavesTheFocusAlone) {
@@ -134,18 +134,10 @@ TEST(RunCardWindowSystemTest, AToastIsOnEveryDesktopAboveAtItsRowAndLeavesTheFoc
     const ActionStatusToastEntry entry{QUuid::createUuid(),
                                        ActionStatusSpeechContent{QStringLiteral("Hello"), {}}};
     presenter.show(entry);
-    FloatingOverlayPanelSurface* window = presenter.window(entry.id);
-    ASSERT_TRUE(QTest::qWaitForWindowExposed(window));
-    QTest::qWait(300);
-
-    Display display;
-    const auto id = xcb_window_t(window->winId());
-    expectFloatingWindowStates(display, id);
-    const QPoint expected =
-        action_status_toast_model::toastOrigin(*frame, action_status_toast_model::speechToastSize, 0) -
-        QPoint(FloatingOverlayPanelSurface::margin, FloatingOverlayPanelSurface::margin);
-    EXPECT_EQ(display.rootPosition(id), expected);
-    EXPECT_EQ(test::activeWindowOnDisplay(), focused);
+    expectFloatingWindowAt(
+        presenter.window(entry.id),
+        action_status_toast_model::toastOrigin(*frame, action_status_toast_model::speechToastSize, 0),
+        focused);
 }
 
 } // namespace

@@ -4,6 +4,7 @@
 #include "platform/sim/simulated_workspace.h"
 #include "support/task_helpers.h"
 #include "ui/toasts/action_status_toast_presenter.h"
+#include "ui/ui_test_support.h"
 #include "widgets/controls/app_toast_view.h"
 #include "widgets/controls/automation_icon_button.h"
 #include "widgets/controls/automation_link_button.h"
@@ -20,13 +21,6 @@ using namespace mivo;
 using namespace std::chrono_literals;
 
 namespace {
-
-void runQueuedCalls() {
-    for (int i = 0; i < 3; ++i) {
-        QApplication::processEvents();
-    }
-    QApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
-}
 
 struct ToastFixture : ::testing::Test {
     SimulatedClock clock;
@@ -82,7 +76,7 @@ TEST_F(ToastFixture, ToastsTakeRowsAndAFreedRowGoesToTheNextOneWhileTheOthersSta
     EXPECT_TRUE(presenter.window(first.id)->windowFlags().testFlag(Qt::WindowDoesNotAcceptFocus));
 
     presenter.dismiss(first.id);
-    runQueuedCalls();
+    test::runQueuedCalls();
     EXPECT_EQ(presenter.window(first.id), nullptr);
     const ActionStatusToastEntry third{QUuid::createUuid(), downloadContent(ActionStatusDownloadStarted{})};
     presenter.show(third);
@@ -266,7 +260,7 @@ TEST_F(ToastFixture, ResultLinksRevealTheFileOpenItsFolderOrTheLog) {
     EXPECT_EQ(downloadView(withRun)->resultLink()->configuration().title, u"View Logs");
     downloadView(withRun)->resultLink()->configuration().action();
     EXPECT_EQ(shownExecutions, QList<QUuid>{*failure.executionID});
-    runQueuedCalls();
+    test::runQueuedCalls();
 }
 
 TEST_F(ToastFixture, AToastFollowsTheStoredTheme) {
