@@ -8,7 +8,8 @@
 
 namespace mivo {
 
-QList<RuleActionRegistry::Handler> makeActionHandlers(const Platform& platform) {
+QList<RuleActionRegistry::Handler> makeActionHandlers(const Platform& platform,
+                                                      [[maybe_unused]] const ActionFeedbackViews& views) {
     const auto processes = std::make_shared<RuleActionProcessRunner>(*platform.clock, *platform.scripts);
     return {
         std::make_shared<RunShellScriptActionHandler>(processes),

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "actions/feedback/action_feedback_views.h"
 #include "engine/actions/rule_action_registry.h"
 
 #include <QList>
@@ -10,7 +11,8 @@ struct Platform;
 
 /// Every action handler of the application, each once, ready for the RuleActionRegistry: the
 /// one place that names the action kinds the engine can run. Handlers keep the platform's
-/// services, which must outlive them.
-QList<RuleActionRegistry::Handler> makeActionHandlers(const Platform& platform);
+/// services and the feedback views, which must outlive them.
+QList<RuleActionRegistry::Handler> makeActionHandlers(const Platform& platform,
+                                                      const ActionFeedbackViews& views = {});
 
 } // namespace mivo

@@ -37,9 +37,11 @@
 #include "triggers/trigger_providers.h"
 #include "ui/app_language_manager.h"
 #include "ui/app_window_lifecycle_coordinator.h"
+#include "ui/content_panels/rule_content_panel_presenter.h"
 #include "ui/execution_log_window.h"
 #include "ui/rule_navigation_coordinator.h"
 #include "ui/run_cards/run_card_presenter.h"
+#include "ui/toasts/action_status_toast_presenter.h"
 #include "widgets/theme/theme_manager.h"
 
 #include <QApplication>
@@ -191,11 +193,32 @@ Application::Application(PlatformBackend backend, QStringList arguments)
                 m_navigation->openRule(ruleID);
             }
         });
+    m_toasts = std::make_unique<ActionStatusToastPresenter>(
+        ActionStatusToastPresenter::Services{clock, settings, m_themeManager.get(), *platform.windowDesktops,
+                                             platform.workspace,
+                                             [this](const QUuid& executionID) {
+                                                 if (m_logWindowHost) {
+                                                     m_logWindowHost->openExecution(executionID);
+                                                 }
+                                             }},
+        RunCardPresenter::applicationVisibleFrame);
+    m_contentPanels = std::make_unique<RuleContentPanelPresenter>(
+        RuleContentPanelPresenter::Services{settings, m_themeManager.get(),
+                                            [this](int count) {
+                                                if (m_lifecycle) {
+                                                    m_lifecycle->setContentWindowCount(count);
+                                                }
+                                            }},
+        RunCardPresenter::applicationVisibleFrame);
     m_composition = std::make_unique<RuleStoreComposition>(RuleStoreComposition::Inputs{
-        platform, *m_repository, *m_errors, *m_logger, *m_presenter,
-        makeTriggerProviders({platform, m_scriptCommands, *m_commonVariables}), [](int armed) {
-            qCInfo(lcApp).noquote() << QStringLiteral("Armed %1 rules").arg(armed);
-        }});
+        platform,
+        *m_repository,
+        *m_errors,
+        *m_logger,
+        *m_presenter,
+        makeTriggerProviders({platform, m_scriptCommands, *m_commonVariables}),
+        [](int armed) { qCInfo(lcApp).noquote() << QStringLiteral("Armed %1 rules").arg(armed); },
+        {m_toasts.get(), m_contentPanels.get()}});
 
     AppDelegate::Hooks hooks;
     hooks.askAfterFailedSave = [this](QString message, CancellationToken token) {
@@ -257,6 +280,8 @@ Application::~Application() {
     m_focusOrder.reset();
     m_delegate.reset();
     m_composition.reset();
+    m_contentPanels.reset();
+    m_toasts.reset();
     m_presenter.reset();
     m_themeManager.reset();
     m_commonVariables.reset();

@@ -32,6 +32,8 @@ class JSONRuleRepository;
 class LogWindow;
 class MainWindow;
 class RuleExecutionConfirmationPresenter;
+class ActionStatusToastPresenter;
+class RuleContentPanelPresenter;
 class RuleLogger;
 class RuleNavigationCoordinator;
 class RuleStoreComposition;
@@ -92,6 +94,9 @@ private:
     std::unique_ptr<LiveCommonVariables> m_commonVariables;
     std::unique_ptr<ThemeManager> m_themeManager;
     std::unique_ptr<RuleExecutionConfirmationPresenter> m_presenter;
+    /// The actions' status toasts and content panels.
+    std::unique_ptr<ActionStatusToastPresenter> m_toasts;
+    std::unique_ptr<RuleContentPanelPresenter> m_contentPanels;
     std::unique_ptr<RuleStoreComposition> m_composition;
     std::unique_ptr<AppDelegate> m_delegate;
     std::unique_ptr<SystemWindowFocusOrder> m_focusOrder;

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "actions/feedback/action_feedback_views.h"
 #include "engine/triggers/rule_trigger_provider.h"
 #include "model/catalog/rule_component_catalog.h"
 
@@ -43,6 +44,8 @@ public:
         std::vector<std::shared_ptr<RuleTriggerProvider>> triggerProviders;
         /// Told once with the number of listening rules, when the initial load has armed them.
         std::function<void(int armedRules)> armed;
+        /// The toasts and content panels the actions show.
+        ActionFeedbackViews actionViews = {};
     };
 
     explicit RuleStoreComposition(Inputs inputs);

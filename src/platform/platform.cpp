@@ -147,7 +147,12 @@ PlatformHost::PlatformHost(PlatformBackend backend)
         s.spaces = std::make_unique<LinuxSpacesController>();
         s.input = std::make_unique<XTestInputInjector>();
         s.desktop = std::make_unique<X11Desktop>();
-        s.workspace = std::make_unique<X11Workspace>(*s.desktop, *s.clock);
+        auto workspace = std::make_unique<X11Workspace>(*s.desktop, *s.clock);
+        // Reveal and open-folder requests go to the file manager over the session bus.
+        s.buses->whenConnected(
+            BusConnections::Bus::Session, workspace.get(),
+            [files = workspace.get()](QDBusConnection bus) { files->attachSessionBus(bus); });
+        s.workspace = std::move(workspace);
         s.windows = std::make_unique<X11WindowSystem>(*s.desktop);
         s.clipboard = std::make_unique<XcbClipboard>();
         s.screens = std::make_unique<RandrScreens>();

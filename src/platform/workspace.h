@@ -91,6 +91,14 @@ public:
     /// called, so callers bound the wait.
     virtual void openApplication(const QString& path, WorkspaceOpenCompletion completion) = 0;
 
+    /// Shows the file manager with the item at the absolute `path` selected. Returns at once;
+    /// when no file manager answers, or it answers with an error, the item's folder is opened
+    /// with the desktop's default opener instead.
+    virtual void revealItem(const QString& path) = 0;
+    /// Opens the folder at the absolute `path` in the file manager, or with the desktop's
+    /// default opener when no file manager answers. Returns at once.
+    virtual void openFolder(const QString& path) = 0;
+
 signals:
     /// The list of running applications changed (one started, ended or changed its windows).
     void runningApplicationsChanged();

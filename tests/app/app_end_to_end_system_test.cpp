@@ -7,6 +7,7 @@
 
 #include <QDateTime>
 #include <QDir>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QJsonArray>
 #include <QJsonDocument>
@@ -213,6 +214,42 @@ TEST_F(AppEndToEnd, ArmsTheStoredRulesAndRunsOneFromAScriptCommand) {
     QFile in(rules);
     ASSERT_TRUE(in.open(QIODevice::ReadOnly));
     EXPECT_EQ(in.readAll(), bytes);
+}
+
+TEST_F(AppEndToEnd, ARuleThatShowsNotificationsShowsItsStartAndOutcomeCards) {
+    AutomationRule noisy = rule("trigger.script.shell", QStringLiteral("sleep 2"));
+    noisy.notificationBehavior = RuleNotificationBehavior::showNotifications;
+    RuleFile file;
+    file.schemaVersion = RuleFile::kSupportedSchemaVersion;
+    file.rules = {noisy};
+    const QString rules = QDir(home.path()).filePath("data/Mivo/Rules/rules.json");
+    ASSERT_TRUE(QDir().mkpath(QFileInfo(rules).absolutePath()));
+    QFile out(rules);
+    ASSERT_TRUE(out.open(QIODevice::WriteOnly));
+    out.write(encodeRuleFile(file));
+    out.close();
+
+    const QProcessEnvironment env = applicationEnvironment(home.path(), "linux");
+    app.setProcessEnvironment(env);
+    app.start(MIVO_BINARY, {});
+    ASSERT_TRUE(waitForOutput(app, output, "Armed 1 rules")) << output.toStdString();
+    const qint64 pid = app.processId();
+
+    QProcess trigger;
+    trigger.setProcessEnvironment(env);
+    trigger.start(MIVO_BINARY, {"trigger", "--kind", "shell", noisy.id.toString(QUuid::WithoutBraces)});
+    ASSERT_TRUE(trigger.waitForFinished(15000));
+    EXPECT_EQ(trigger.exitCode(), 0);
+    ASSERT_TRUE(waitFor([&] { return windowIsViewable(pid, "Rule Started"); }, 10000));
+    ASSERT_TRUE(waitFor([&] { return windowIsViewable(pid, "Rule Completed"); }, 10000));
+    QElapsedTimer shown;
+    shown.start();
+    EXPECT_FALSE(windowIsViewable(pid, "Rule Started")) << "the outcome card replaces the start card";
+    ASSERT_TRUE(waitFor([&] { return !windowIsViewable(pid, "Rule Completed"); }, 10000));
+    // It closes 3 s after it was shown. Each look runs xdotool, which on a loaded machine can
+    // take a second: the card may be seen that much late, and its going too.
+    EXPECT_GE(shown.elapsed(), 1500);
+    EXPECT_LE(shown.elapsed(), 6000);
 }
 
 } // namespace

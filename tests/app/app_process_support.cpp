@@ -2,6 +2,7 @@
 
 #include <QDir>
 #include <QFile>
+#include <QRegularExpression>
 #include <QThread>
 
 namespace mivo::test {
@@ -23,9 +24,11 @@ bool waitFor(const std::function<bool()>& condition, int timeoutMs) {
     return condition();
 }
 
-bool mainWindowIsViewable(qint64 pid) {
+bool mainWindowIsViewable(qint64 pid) { return windowIsViewable(pid, QStringLiteral("Mivo")); }
+
+bool windowIsViewable(qint64 pid, const QString& title) {
     return !runProgram("xdotool", {"search", "--all", "--onlyvisible", "--pid", QString::number(pid),
-                                   "--name", "^Mivo$"})
+                                   "--name", u'^' + QRegularExpression::escape(title) + u'$'})
                 .trimmed()
                 .isEmpty();
 }

@@ -14,6 +14,8 @@ bool waitFor(const std::function<bool()>& condition, int timeoutMs = 20000);
 /// Whether the process shows our own window: titled "Mivo", mapped, and owned by `pid` (an
 /// earlier test's window may still be on the display for a moment).
 bool mainWindowIsViewable(qint64 pid);
+/// Whether the process shows a mapped window whose whole title is `title`.
+bool windowIsViewable(qint64 pid, const QString& title);
 /// The environment the application under test starts with: its folders in `home`.
 QProcessEnvironment applicationEnvironment(const QString& home, const QString& platform);
 

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "platform/clock.h"
+#include "platform/linux/freedesktop_file_manager.h"
 #include "platform/linux/x11_desktop.h"
 #include "platform/workspace.h"
 
@@ -12,7 +13,8 @@ namespace mivo {
 /// .desktop files. Activation asks the window manager for the application's frontmost window
 /// through _NET_ACTIVE_WINDOW; opening runs the .desktop file's Exec line (or the executable
 /// itself) in a session and process group of its own, and answers once a window of the
-/// application shows, or with an error once that has not happened within 30 s.
+/// application shows, or with an error once that has not happened within 30 s. Reveal and
+/// open-folder requests go to the file manager over FileManager1 once the session bus is attached.
 class X11Workspace final : public Workspace {
     Q_OBJECT
 
@@ -29,6 +31,11 @@ public:
     ActivationReply requestActivation(ActivationStep step, qint64 processIdentifier) override;
     QString openCallName() const override { return QStringLiteral("Exec"); }
     void openApplication(const QString& path, WorkspaceOpenCompletion completion) override;
+    void revealItem(const QString& path) override { m_fileManager.showItem(path); }
+    void openFolder(const QString& path) override { m_fileManager.showFolder(path); }
+
+    /// The bus for the file manager requests (until then they go to the default opener).
+    void attachSessionBus(QDBusConnection bus) { m_fileManager.attachBus(std::move(bus)); }
 
 private:
     struct PendingOpen;
@@ -40,6 +47,7 @@ private:
     X11Desktop& m_desktop;
     Clock& m_clock;
     std::list<std::shared_ptr<PendingOpen>> m_pending;
+    FreedesktopFileManager m_fileManager;
 };
 
 } // namespace mivo

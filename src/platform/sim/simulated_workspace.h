@@ -27,6 +27,12 @@ public:
     ActivationReply requestActivation(ActivationStep step, qint64 processIdentifier) override;
     QString openCallName() const override { return QStringLiteral("NSWorkspace.openApplication"); }
     void openApplication(const QString& path, WorkspaceOpenCompletion completion) override;
+    void revealItem(const QString& path) override {
+        m_fileManagerRequests.append({FileManagerRequest::Kind::reveal, path});
+    }
+    void openFolder(const QString& path) override {
+        m_fileManagerRequests.append({FileManagerRequest::Kind::openFolder, path});
+    }
 
     /// Adds the application at the end of the list, or replaces the one of the same process.
     void addApplication(const RunningApplication& application);
@@ -55,6 +61,15 @@ public:
     const QList<Request>& requests() const { return m_requests; }
     const QStringList& openedPaths() const { return m_openedPaths; }
 
+    /// One reveal or open-folder request, as made.
+    struct FileManagerRequest {
+        enum class Kind { reveal, openFolder };
+        Kind kind;
+        QString path;
+        friend bool operator==(const FileManagerRequest&, const FileManagerRequest&) = default;
+    };
+    const QList<FileManagerRequest>& fileManagerRequests() const { return m_fileManagerRequests; }
+
 private:
     void comeForward(qint64 processIdentifier);
 
@@ -73,6 +88,7 @@ private:
     OpenAnswer m_openAnswer{std::nullopt, std::nullopt, true};
     QList<Request> m_requests;
     QStringList m_openedPaths;
+    QList<FileManagerRequest> m_fileManagerRequests;
     std::list<ClockTimer> m_timers;
 };
 

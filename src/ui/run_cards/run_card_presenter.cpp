@@ -1,15 +1,14 @@
 #include "ui/run_cards/run_card_presenter.h"
 
 #include "platform/window_desktops.h"
+#include "ui/run_cards/floating_tool_window.h"
 #include "ui/run_cards/rule_execution_confirmation_notification_view.h"
 #include "ui/run_cards/run_card_placement.h"
 #include "widgets/controls/glass_surface.h"
 #include "widgets/theme/app_theme_root.h"
 
 #include <QApplication>
-#include <QMouseEvent>
 #include <QScreen>
-#include <QWindow>
 #include <chrono>
 #include <cmath>
 
@@ -24,32 +23,10 @@ constexpr qreal appearingOpacity = 0.92;
 constexpr Clock::Duration appearingDuration = 280ms;
 constexpr Clock::Duration animationStep = 16ms;
 
-/// Moves the card's window when its background is dragged.
-class BackgroundDrag final : public QObject {
-public:
-    using QObject::QObject;
-
-protected:
-    bool eventFilter(QObject* watched, QEvent* event) override {
-        if (event->type() == QEvent::MouseButtonPress &&
-            static_cast<QMouseEvent*>(event)->button() == Qt::LeftButton) {
-            if (QWindow* window = static_cast<QWidget*>(watched)->window()->windowHandle()) {
-                return window->startSystemMove();
-            }
-        }
-        return false;
-    }
-};
-
 } // namespace
 
 struct RunCardPresenter::Presentation {
-    std::unique_ptr<FloatingOverlayPanelSurface, void (*)(FloatingOverlayPanelSurface*)> window{
-        nullptr, [](FloatingOverlayPanelSurface* window) {
-            window->hide();
-            // A card may go from inside one of its own buttons.
-            window->deleteLater();
-        }};
+    FloatingWindowHandle<FloatingOverlayPanelSurface> window;
     RuleExecutionConfirmationNotificationView* view = nullptr;
     int stackIndex = 0;
     ClockTimer closeTimer;
@@ -130,13 +107,11 @@ RunCardPresenter::Presentation& RunCardPresenter::present(const QUuid& cardID, c
 
     auto* window = new FloatingOverlayPanelSurface(cardCornerRadius);
     presentation->window.reset(window);
-    window->setWindowFlags(Qt::Tool | Qt::FramelessWindowHint | Qt::WindowStaysOnTopHint |
-                           Qt::WindowDoesNotAcceptFocus | Qt::NoDropShadowWindowHint);
-    window->setAttribute(Qt::WA_ShowWithoutActivating);
-    window->setWindowTitle(title);
+    m_windows.keep(window);
+    makeFloatingToolWindow(*window, title);
     new AppThemeRoot(*window, m_services.themeManager, m_services.settings);
     presentation->view = makeView(window);
-    presentation->view->installEventFilter(new BackgroundDrag(window));
+    moveWindowByDraggingBackground(*presentation->view);
     window->setContent(presentation->view);
 
     const int margin = FloatingOverlayPanelSurface::margin;

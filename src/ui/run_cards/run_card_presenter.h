@@ -2,6 +2,7 @@
 
 #include "engine/confirmation/rule_execution_confirmation_presenter.h"
 #include "platform/clock.h"
+#include "ui/run_cards/floating_tool_window.h"
 
 #include <QHash>
 #include <QPointer>
@@ -70,6 +71,7 @@ private:
     Services m_services;
     OpenRule m_openRule;
     VisibleFrameSource m_visibleFrame;
+    FloatingWindowKeeper m_windows;
     QHash<QUuid, std::shared_ptr<Presentation>> m_presentations;
 };
 

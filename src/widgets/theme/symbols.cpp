@@ -18,16 +18,24 @@ struct SymbolIcon {
 // The one table of symbol names and the icons drawn for them in resources/icons. The icons are
 // black strokes on clear; they are tinted when painted.
 constexpr SymbolIcon symbolIcons[] = {
+    {"arrow.down.circle", "arrow.down.circle.svg"},
+    {"bell.badge", "bell.badge.svg"},
     {"bell.slash", "bell.slash.svg"},
     {"checkmark", "checkmark.svg"},
+    {"checkmark.circle", "checkmark.circle.svg"},
     {"chevron.down", "chevron.down.svg"},
     {"chevron.right", "chevron.right.svg"},
+    {"clock", "clock.svg"},
     {"exclamationmark.bubble", "exclamationmark.bubble.svg"},
+    {"exclamationmark.triangle", "exclamationmark.triangle.svg"},
     {"info.circle", "info.circle.svg"},
     {"macwindow", "macwindow.svg"},
     {"magnifyingglass", "magnifyingglass.svg"},
     {"play.square", "play.square.svg"},
+    {"questionmark.app", "questionmark.app.svg"},
+    {"stop.fill", "stop.fill.svg"},
     {"trash", "trash.svg"},
+    {"waveform", "waveform.svg"},
     {"xmark", "xmark.svg"},
     {"xmark.circle", "xmark.circle.svg"},
 };

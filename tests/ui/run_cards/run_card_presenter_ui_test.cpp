@@ -8,6 +8,7 @@
 #include "support/task_helpers.h"
 #include "ui/run_cards/rule_execution_confirmation_notification_view.h"
 #include "ui/run_cards/run_card_presenter.h"
+#include "ui/ui_test_support.h"
 #include "widgets/controls/app_toast_view.h"
 #include "widgets/controls/glass_surface.h"
 #include "widgets/theme/app_theme_root.h"
@@ -20,14 +21,6 @@ using namespace mivo;
 using namespace std::chrono_literals;
 
 namespace {
-
-void runQueuedCalls() {
-    for (int i = 0; i < 3; ++i) {
-        QApplication::processEvents();
-    }
-    // Closed cards' windows go with the next turn of the loop.
-    QApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
-}
 
 struct RunCardFixture : ::testing::Test {
     SimulatedClock clock;
@@ -104,7 +97,7 @@ TEST_F(RunCardFixture, TheResultCardReplacesTheStartCardAndClosesThreeSecondsLat
     clock.advance(2s);
     QPointer<FloatingOverlayPanelSurface> startWindow = presenter.window(run);
     status(QStringLiteral("Rule Failed"), run);
-    runQueuedCalls();
+    test::runQueuedCalls();
     EXPECT_TRUE(startWindow.isNull());
     EXPECT_EQ(presenter.window(run)->windowTitle(), "Rule Failed");
     EXPECT_EQ(presenter.stackIndex(run), 0);
@@ -142,7 +135,7 @@ TEST_F(RunCardFixture, ASecondConfirmationIsRefusedAndNothingShowsWithoutAScreen
     EXPECT_EQ(presenter.window(run), window);
     presenter.dismiss(run);
     presenter.dismiss(run);
-    runQueuedCalls();
+    test::runQueuedCalls();
     EXPECT_TRUE(window.isNull());
 
     frame.reset();
@@ -156,7 +149,7 @@ TEST_F(RunCardFixture, ASecondConfirmationIsRefusedAndNothingShowsWithoutAScreen
     backup.id = rule;
     backup.title = QStringLiteral("Backup");
     test::TaskProbe<RuleConfirmationOutcome> asking(coordinator.requestConfirmation(backup, run, {}));
-    runQueuedCalls();
+    test::runQueuedCalls();
     ASSERT_TRUE(asking.done());
     EXPECT_TRUE(asking.threw<RuleExecutionNotificationError>());
 }
@@ -187,7 +180,7 @@ TEST_F(RunCardFixture, OpenRuleOpensTheRuleAndLeavesTheCardUp) {
     ASSERT_TRUE(presenter.showConfirmation(confirmation(run)));
     clock.advance(46s);
     QTest::mouseClick(presenter.view(run)->openRuleLink(), Qt::LeftButton);
-    runQueuedCalls();
+    test::runQueuedCalls();
     EXPECT_EQ(openedRules, QList<QUuid>{rule});
     ASSERT_NE(presenter.window(run), nullptr);
     EXPECT_EQ(presenter.view(run)->countdownText(), "Auto-cancel in 14s");
@@ -213,7 +206,7 @@ TEST_F(RunCardFixture, TheCoordinatorsCardRunsOnceAndReadsItsTitle) {
     if (button) {
         QTest::mouseClick(button, Qt::LeftButton);
     }
-    runQueuedCalls();
+    test::runQueuedCalls();
     ASSERT_TRUE(asking.done());
     EXPECT_EQ(asking.value(), RuleConfirmationOutcome::confirmed);
     EXPECT_EQ(presenter.window(run), nullptr);
@@ -253,7 +246,7 @@ TEST_F(RunCardFixture, TheStoredThemeWinsOverALightSystem) {
     settings.setValue(QStringLiteral("appTheme"), QStringLiteral("light"));
     const QUuid shown = status();
     settings.setValue(QStringLiteral("appTheme"), QStringLiteral("dark"));
-    runQueuedCalls();
+    test::runQueuedCalls();
     const AppPalette& palette = appPaletteOf(presenter.view(shown));
     EXPECT_EQ(palette.scheme, AppTheme::Dark);
     QTest::mouseClick(presenter.view(shown)->openRuleLink(), Qt::LeftButton);

@@ -5,6 +5,8 @@
 #include "support/xterm_client.h"
 #include "ui/run_cards/run_card_placement.h"
 #include "ui/run_cards/run_card_presenter.h"
+#include "ui/toasts/action_status_toast_model.h"
+#include "ui/toasts/action_status_toast_presenter.h"
 #include "widgets/controls/glass_surface.h"
 
 #include <QByteArray>
@@ -61,18 +63,47 @@ private:
 
 bool waitFor(const std::function<bool()>& done) { return test::detail::spinUntil(done, 5000ms); }
 
+/// Starts an xterm titled `title` and waits until openbox has focused it; gives its window.
+std::optional<quint32> focusedXterm(test::XtermClient& xterm, const QString& title) {
+    if (!xterm.started()) {
+        return std::nullopt;
+    }
+    // Until openbox has focused the xterm itself, the active window may still be another one.
+    if (!waitFor([&] {
+            QProcess name;
+            name.start(QStringLiteral("xdotool"),
+                       {QStringLiteral("getactivewindow"), QStringLiteral("getwindowname")});
+            return name.waitForFinished(2000) && name.readAllStandardOutput().trimmed() == title.toUtf8();
+        })) {
+        return std::nullopt;
+    }
+    return test::activeWindowOnDisplay();
+}
+
+/// Once `window` is on screen: it is on every desktop, above the others, off the task bar, its
+/// visible card at `visibleOrigin`, and the focus is still where it was.
+void expectFloatingWindowAt(FloatingOverlayPanelSurface* window, QPoint visibleOrigin,
+                            std::optional<quint32> focused) {
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(window));
+    QTest::qWait(300);
+    Display display;
+    const auto id = xcb_window_t(window->winId());
+    EXPECT_EQ(display.cardinals(id, "_NET_WM_DESKTOP", XCB_ATOM_CARDINAL), QList<quint32>{0xFFFFFFFF});
+    const QList<quint32> states = display.cardinals(id, "_NET_WM_STATE", XCB_ATOM_ATOM);
+    for (const char* state :
+         {"_NET_WM_STATE_ABOVE", "_NET_WM_STATE_SKIP_TASKBAR", "_NET_WM_STATE_SKIP_PAGER"}) {
+        EXPECT_TRUE(states.contains(display.atom(state))) << state;
+    }
+    const int margin = FloatingOverlayPanelSurface::margin;
+    EXPECT_EQ(display.rootPosition(id), visibleOrigin - QPoint(margin, margin));
+    EXPECT_EQ(test::activeWindowOnDisplay(), focused);
+}
+
 TEST(RunCardWindowSystemTest,
      AStatusCardIsOnEveryDesktopAboveOutOfTheTaskBarAtItsPlaceAndLeavesTheFocusAlone) {
     test::XtermClient xterm(QStringLiteral("run-card-focus"));
-    ASSERT_TRUE(xterm.started());
-    // Until openbox has focused the xterm itself, the active window may still be another one.
-    ASSERT_TRUE(waitFor([] {
-        QProcess name;
-        name.start(QStringLiteral("xdotool"),
-                   {QStringLiteral("getactivewindow"), QStringLiteral("getwindowname")});
-        return name.waitForFinished(2000) && name.readAllStandardOutput().trimmed() == "run-card-focus";
-    })) << "the xterm never became the active window";
-    const quint32 focused = *test::activeWindowOnDisplay();
+    const std::optional<quint32> focused = focusedXterm(xterm, QStringLiteral("run-card-focus"));
+    ASSERT_TRUE(focused) << "the xterm never became the active window";
 
     SimulatedClock clock;
     MemorySettings settings;
@@ -83,23 +114,30 @@ TEST(RunCardWindowSystemTest,
     const QUuid card = QUuid::createUuid();
     ASSERT_TRUE(presenter.showStatus(card, QUuid::createUuid(), QStringLiteral("Rule Started"),
                                      QStringLiteral("Backup")));
-    FloatingOverlayPanelSurface* window = presenter.window(card);
-    ASSERT_TRUE(QTest::qWaitForWindowExposed(window));
-    QTest::qWait(300);
+    expectFloatingWindowAt(
+        presenter.window(card),
+        run_card_placement::cardOrigin(*frame, run_card_placement::cardHeightWithoutButtons, 0), focused);
+}
 
-    Display display;
-    const auto id = xcb_window_t(window->winId());
-    EXPECT_EQ(display.cardinals(id, "_NET_WM_DESKTOP", XCB_ATOM_CARDINAL), QList<quint32>{0xFFFFFFFF});
-    const QPoint expected =
-        run_card_placement::cardOrigin(*frame, run_card_placement::cardHeightWithoutButtons, 0) -
-        QPoint(FloatingOverlayPanelSurface::margin, FloatingOverlayPanelSurface::margin);
-    EXPECT_EQ(display.rootPosition(id), expected);
-    EXPECT_EQ(test::activeWindowOnDisplay(), focused);
-    const QList<quint32> states = display.cardinals(id, "_NET_WM_STATE", XCB_ATOM_ATOM);
-    for (const char* state :
-         {"_NET_WM_STATE_ABOVE", "_NET_WM_STATE_SKIP_TASKBAR", "_NET_WM_STATE_SKIP_PAGER"}) {
-        EXPECT_TRUE(states.contains(display.atom(state))) << state;
-    }
+TEST(RunCardWindowSystemTest, AToastIsOnEveryDesktopAboveAtItsRowAndLeavesTheFocusAlone) {
+    test::XtermClient xterm(QStringLiteral("toast-focus"));
+    const std::optional<quint32> focused = focusedXterm(xterm, QStringLiteral("toast-focus"));
+    ASSERT_TRUE(focused) << "the xterm never became the active window";
+
+    SimulatedClock clock;
+    MemorySettings settings;
+    X11WindowDesktops desktops;
+    ActionStatusToastPresenter presenter({clock, settings, nullptr, desktops, nullptr, {}},
+                                         RunCardPresenter::applicationVisibleFrame);
+    const std::optional<QRect> frame = RunCardPresenter::applicationVisibleFrame();
+    ASSERT_TRUE(frame);
+    const ActionStatusToastEntry entry{QUuid::createUuid(),
+                                       ActionStatusSpeechContent{QStringLiteral("Hello"), {}}};
+    presenter.show(entry);
+    expectFloatingWindowAt(
+        presenter.window(entry.id),
+        action_status_toast_model::toastOrigin(*frame, action_status_toast_model::speechToastSize, 0),
+        focused);
 }
 
 } // namespace

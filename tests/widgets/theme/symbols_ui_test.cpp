@@ -19,7 +19,9 @@ QImage painted(QStringView name, const QColor& tint) {
 
 TEST(SymbolsTest, EveryNamedIconIsAValidSvgInTheResources) {
     for (const char* name : {"xmark", "xmark.circle", "checkmark", "trash", "play.square", "bell.slash",
-                             "exclamationmark.bubble", "magnifyingglass", "info.circle", "macwindow"}) {
+                             "exclamationmark.bubble", "magnifyingglass", "info.circle", "macwindow",
+                             "questionmark.app", "bell.badge", "stop.fill", "waveform", "clock",
+                             "arrow.down.circle", "checkmark.circle", "exclamationmark.triangle"}) {
         std::optional<QString> path = symbolIconPath(QString::fromLatin1(name));
         ASSERT_TRUE(path) << name;
         EXPECT_TRUE(QSvgRenderer(*path).isValid()) << name;

@@ -1,0 +1,16 @@
+#pragma once
+
+namespace mivo {
+
+class ActionStatusToasts;
+class RuleContentPanels;
+
+/// The views through which actions show what they do: the status toasts (download, speech)
+/// and the content panels (show content). Made by the interface and handed to the action
+/// handlers by the composition; a null view is one the application does not show.
+struct ActionFeedbackViews {
+    ActionStatusToasts* toasts = nullptr;
+    RuleContentPanels* contentPanels = nullptr;
+};
+
+} // namespace mivo

@@ -1,0 +1,40 @@
+#pragma once
+
+#include <QDBusConnection>
+#include <QObject>
+#include <QUrl>
+#include <functional>
+#include <optional>
+
+namespace mivo {
+
+/// Reveal and open-folder requests to the desktop's file manager through
+/// org.freedesktop.FileManager1 (ShowItems, ShowFolders) on the session bus, made without
+/// waiting. When no file manager answers (no bus yet, no owner, a timeout) or it answers with an
+/// error, the folder goes to `fallback` instead: the desktop's default opener (xdg-open).
+class FreedesktopFileManager final : public QObject {
+    Q_OBJECT
+public:
+    using Fallback = std::function<void(const QUrl& folder)>;
+
+    explicit FreedesktopFileManager(Fallback fallback = openWithDefaultOpener, QObject* parent = nullptr);
+
+    /// Starts sending requests on `bus` (once; a later call is ignored).
+    void attachBus(QDBusConnection bus);
+
+    /// Shows the item at the absolute `path` selected; the fallback opens its folder.
+    void showItem(const QString& path);
+    /// Opens the folder at the absolute `path`.
+    void showFolder(const QString& path);
+
+    /// QDesktopServices::openUrl: the desktop's default opener.
+    static void openWithDefaultOpener(const QUrl& folder);
+
+private:
+    void request(const QString& method, const QUrl& item, const QUrl& folderOnFailure);
+
+    Fallback m_fallback;
+    std::optional<QDBusConnection> m_bus;
+};
+
+} // namespace mivo
