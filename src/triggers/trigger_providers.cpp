@@ -1,10 +1,14 @@
 #include "triggers/trigger_providers.h"
 
+#include "engine/common_variables/live_common_variables.h"
 #include "platform/platform.h"
 #include "triggers/appearance_changed_trigger_provider.h"
 #include "triggers/apple_script_trigger_provider.h"
+#include "triggers/focused_window_trigger_provider.h"
+#include "triggers/frontmost_application_changed_trigger_provider.h"
 #include "triggers/global_hotkey_trigger_provider.h"
 #include "triggers/script_commands.h"
+#include "triggers/workspace_application_trigger_provider.h"
 
 namespace mivo {
 
@@ -21,6 +25,17 @@ std::vector<std::shared_ptr<RuleTriggerProvider>> makeTriggerProviders(const Tri
         providers.push_back(AppleScriptTriggerProvider::make(scriptTriggerKey(kind), scriptCommands, clock));
     }
     providers.push_back(std::make_shared<HotkeyTriggerProvider>(*platform.hotkeys, clock));
+    // Applications and the focused window, on the monitors the common variables share.
+    WorkspaceApplicationMonitor& applications = inputs.commonVariables.applicationMonitor();
+    for (auto& provider : WorkspaceApplicationTriggerProvider::makeAll(applications, clock)) {
+        providers.push_back(std::move(provider));
+    }
+    providers.push_back(std::make_shared<FrontmostApplicationChangedTriggerProvider>(*platform.workspace,
+                                                                                     applications, clock));
+    for (auto& provider :
+         FocusedWindowTriggerProvider::makeAll(inputs.commonVariables.focusedWindowMonitor(), clock)) {
+        providers.push_back(std::move(provider));
+    }
     return providers;
 }
 
