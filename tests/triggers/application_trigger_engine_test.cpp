@@ -6,6 +6,7 @@
 #include "platform/sim/simulated_workspace.h"
 #include "triggers/focused_window_trigger_provider.h"
 #include "triggers/frontmost_application_changed_trigger_provider.h"
+#include "triggers/script_trigger_engine_fixture.h"
 #include "triggers/trigger_test_support.h"
 #include "triggers/workspace_application_trigger_provider.h"
 
@@ -197,6 +198,41 @@ TEST_F(ApplicationTriggers, FocusedWindowProvidersCarryTheirPayloads) {
               RuleComponentValue::string(u"Two"_qs));
     EXPECT_TRUE(taken(1).empty());
     EXPECT_TRUE(taken(2).empty());
+}
+
+} // namespace
+} // namespace mivo::test
+
+namespace mivo::test {
+namespace {
+
+class ApplicationTriggerRuntime : public ScriptTriggerEngineFixture {
+protected:
+    AutomationRule ruleFor(const char* trigger, RuleComponentValue::Dictionary values = {}) {
+        AutomationRule rule = ruleOf({nodeOf(RuleNodeKind::action, {instanceOf(kStepKey)})});
+        rule.ruleData.instances = {
+            instanceOf(RuleComponentKey(QString::fromLatin1(trigger)), std::move(values))};
+        return rule;
+    }
+};
+
+TEST_F(ApplicationTriggerRuntime, TheEngineArmsApplicationAndFocusRulesOnTheSharedMonitors) {
+    sim.workspace.addApplication({1, u"org.example.A"_qs, {}, u"A"_qs});
+    sim.windowSystem.setState({{11, 1, u"One"_qs, QRect(0, 0, 10, 10)}}, 11);
+    sim.workspace.setFrontmost(1);
+    const AutomationRule launch =
+        ruleFor("trigger.application-window.app-launch",
+                {{u"application"_qs, RuleComponentValue::application({u"b"_qs, {}, {}})}});
+    const AutomationRule focus = ruleFor("trigger.application-window.focused-window-changed");
+    arm({launch, focus});
+
+    sim.workspace.addApplication({2, u"org.example.B"_qs, {}, u"B"_qs});
+    sim.windowSystem.setState(
+        {{21, 2, u"Two"_qs, QRect(0, 0, 10, 10)}, {11, 1, u"One"_qs, QRect(0, 0, 10, 10)}}, 21);
+    sim.workspace.setFrontmost(2);
+    const auto runs = runsAfter(2);
+    EXPECT_EQ(ruleIDsOf(runs), ruleIDsOf({{launch.id, {}}, {focus.id, {}}}));
+    EXPECT_EQ(commonVariables->focusedWindowHistory().previousSnapshot()->windowTitle, u"One"_qs);
 }
 
 } // namespace

@@ -74,8 +74,13 @@ void FocusedWindowMonitor::startMonitoring() {
     m_activeConnection = connect(m_windows, &WindowSystem::activeWindowChanged, this,
                                  &FocusedWindowMonitor::activeWindowChanged);
     m_workspaceToken = m_applications.subscribe(
-        WorkspaceApplicationEvent::didActivate,
-        [this](const RunningApplication& application) { observeApplication(application); });
+        WorkspaceApplicationEvent::didActivate, [this](const RunningApplication& application) {
+            // Activations arrive a turn late: one overtaken by another application coming
+            // forward meanwhile would take the focus back to a window that no longer has it.
+            if (m_workspace->frontmostProcessIdentifier() == application.processIdentifier) {
+                observeApplication(application);
+            }
+        });
 }
 
 void FocusedWindowMonitor::stopMonitoring() {
