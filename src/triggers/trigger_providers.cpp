@@ -1,15 +1,19 @@
 #include "triggers/trigger_providers.h"
 
+#include "engine/common_variables/live_common_variables.h"
 #include "platform/platform.h"
 #include "shared/application_launch_context.h"
 #include "triggers/appearance_changed_trigger_provider.h"
 #include "triggers/apple_script_trigger_provider.h"
+#include "triggers/focused_window_trigger_provider.h"
+#include "triggers/frontmost_application_changed_trigger_provider.h"
 #include "triggers/global_hotkey_trigger_provider.h"
 #include "triggers/login_trigger_provider.h"
 #include "triggers/schedule_date_time_trigger_provider.h"
 #include "triggers/schedule_interval_trigger_provider.h"
 #include "triggers/script_commands.h"
 #include "triggers/system_lifecycle_trigger_provider.h"
+#include "triggers/workspace_application_trigger_provider.h"
 
 namespace mivo {
 
@@ -34,6 +38,17 @@ std::vector<std::shared_ptr<RuleTriggerProvider>> makeTriggerProviders(const Tri
          {LifecycleEvent::sleep, LifecycleEvent::wake, LifecycleEvent::lock, LifecycleEvent::unlock}) {
         providers.push_back(
             std::make_shared<SystemLifecycleTriggerProvider>(event, *platform.sessionEvents, clock));
+    }
+    // Applications and the focused window, on the monitors the common variables share.
+    WorkspaceApplicationMonitor& applications = inputs.commonVariables.applicationMonitor();
+    for (auto& provider : WorkspaceApplicationTriggerProvider::makeAll(applications, clock)) {
+        providers.push_back(std::move(provider));
+    }
+    providers.push_back(std::make_shared<FrontmostApplicationChangedTriggerProvider>(*platform.workspace,
+                                                                                     applications, clock));
+    for (auto& provider :
+         FocusedWindowTriggerProvider::makeAll(inputs.commonVariables.focusedWindowMonitor(), clock)) {
+        providers.push_back(std::move(provider));
     }
     return providers;
 }

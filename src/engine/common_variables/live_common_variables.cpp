@@ -5,7 +5,7 @@ namespace mivo {
 LiveCommonVariables::LiveCommonVariables(const Platform& platform, QString localeName, QObject* parent)
     : QObject(parent)
     , m_applications(*platform.workspace)
-    , m_focusedWindow(platform.windows, platform.workspace, m_history)
+    , m_focusedWindow(platform.windows, platform.workspace, m_applications, m_history, platform.permissions)
     , m_clipboard(platform.clipboard)
     , m_source(platform, std::move(localeName), &m_history, &m_clipboard)
     , m_changeSources(platform, m_applications, m_focusedWindow)

@@ -49,6 +49,7 @@ WorkspaceApplicationMonitor::~WorkspaceApplicationMonitor() = default;
 QUuid WorkspaceApplicationMonitor::subscribe(WorkspaceApplicationEvent event, Handler handler) {
     const QUuid token = QUuid::createUuid();
     m_subscriptions.insert(token, Subscription{event, std::move(handler)});
+    m_order.append(token);
     startObserving(event);
     return token;
 }
@@ -60,6 +61,7 @@ void WorkspaceApplicationMonitor::removeSubscription(const QUuid& token) {
     }
     const WorkspaceApplicationEvent event = found->event;
     m_subscriptions.erase(found);
+    m_order.removeOne(token);
     for (const Subscription& subscription : std::as_const(m_subscriptions)) {
         if (subscription.event == event) {
             return;
@@ -154,8 +156,8 @@ void WorkspaceApplicationMonitor::post(WorkspaceApplicationEvent event,
 void WorkspaceApplicationMonitor::deliver(WorkspaceApplicationEvent event,
                                           const RunningApplication& application) {
     // Handlers may subscribe or leave while they run: call those of this moment, each only
-    // while it is still subscribed.
-    const QList<QUuid> tokens = m_subscriptions.keys();
+    // while it is still subscribed, in the order they subscribed.
+    const QList<QUuid> tokens = m_order;
     for (const QUuid& token : tokens) {
         const auto found = m_subscriptions.constFind(token);
         if (found == m_subscriptions.constEnd() || found->event != event) {

@@ -20,7 +20,8 @@ enum class WorkspaceApplicationEvent { didLaunch, didTerminate, didActivate, did
 /// on the workspace per kind of event: the first subscriber of a kind starts watching it, the
 /// last one to leave stops it. Events that happen while a kind is not watched are never
 /// delivered. Handlers run one event-loop turn after the workspace reported the change, each
-/// event in its own turn, to the subscribers of that moment. Main thread.
+/// event in its own turn, to the subscribers of that moment in the order they subscribed.
+/// Main thread.
 class WorkspaceApplicationMonitor final : public QObject {
     Q_OBJECT
 
@@ -53,6 +54,8 @@ private:
 
     Workspace& m_workspace;
     QHash<QUuid, Subscription> m_subscriptions;
+    /// The tokens in the order they subscribed: the order handlers are called in.
+    QList<QUuid> m_order;
     std::map<WorkspaceApplicationEvent, std::unique_ptr<Observer>> m_observers;
 };
 

@@ -161,27 +161,7 @@ bool SystemWindowFocusOrder::isRunning(qint64 processIdentifier) const {
 std::optional<ApplicationWindowSnapshot>
 SystemWindowFocusOrder::focusedWindowOf(qint64 processIdentifier) const {
     const std::optional<RunningApplication> application = runningApplication(m_workspace, processIdentifier);
-    if (!application) {
-        return std::nullopt;
-    }
-    // The active window when it is the application's, else its front-most window.
-    const QList<DesktopWindow> windows = m_windows.windows();
-    const std::optional<quint64> active = m_windows.activeWindow();
-    const DesktopWindow* chosen = nullptr;
-    for (const DesktopWindow& window : windows) {
-        if (window.processIdentifier != processIdentifier) {
-            continue;
-        }
-        if (active && window.id == *active) {
-            chosen = &window;
-            break;
-        }
-        if (chosen == nullptr) {
-            chosen = &window;
-        }
-    }
-    return chosen != nullptr ? std::optional(ApplicationWindowSnapshot::of(*chosen, *application))
-                             : std::nullopt;
+    return application ? ApplicationWindowSnapshot::focusedWindow(m_windows, *application) : std::nullopt;
 }
 
 void SystemWindowFocusOrder::applicationActivated(const RunningApplication& application) {

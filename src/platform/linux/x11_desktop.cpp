@@ -7,6 +7,7 @@
 #include <QFileInfo>
 #include <QFileSystemWatcher>
 #include <QLoggingCategory>
+#include <QMargins>
 #include <QSet>
 #include <QSocketNotifier>
 #include <QSysInfo>
@@ -46,6 +47,7 @@ enum Atom {
     wmState,
     wmStateSkipTaskbar,
     wmStateHidden,
+    frameExtents,
     atomCount
 };
 
@@ -62,7 +64,8 @@ constexpr std::array<const char*, atomCount> kAtomNames = {"_NET_CLIENT_LIST",
                                                            "_NET_WM_WINDOW_TYPE_DIALOG",
                                                            "_NET_WM_STATE",
                                                            "_NET_WM_STATE_SKIP_TASKBAR",
-                                                           "_NET_WM_STATE_HIDDEN"};
+                                                           "_NET_WM_STATE_HIDDEN",
+                                                           "_NET_FRAME_EXTENTS"};
 
 QList<quint32> cardinals(const PropertyReply& reply) {
     QList<quint32> values;
@@ -210,6 +213,7 @@ private:
                 m_windows.clear();
                 m_frames.clear();
                 m_minimized.clear();
+                m_extents.clear();
                 m_processes.clear();
                 m_active = 0;
                 publish();
@@ -243,7 +247,8 @@ private:
     bool isWindowAtom(xcb_atom_t atom) const {
         return atom == XCB_ATOM_WM_NAME || atom == XCB_ATOM_WM_CLASS || atom == m_atoms[wmName] ||
                atom == m_atoms[wmPid] || atom == m_atoms[gtkApplicationID] ||
-               atom == m_atoms[kdeDesktopFile] || atom == m_atoms[wmWindowType] || atom == m_atoms[wmState];
+               atom == m_atoms[kdeDesktopFile] || atom == m_atoms[wmWindowType] || atom == m_atoms[wmState] ||
+               atom == m_atoms[frameExtents];
     }
 
     PropertyReply rootProperty(Atom atom, xcb_atom_t type) {
@@ -258,6 +263,7 @@ private:
         m_windows.removeIf([&](const auto& entry) { return !present.contains(entry.key()); });
         m_frames.removeIf([&](const auto& entry) { return !present.contains(entry.key()); });
         m_minimized.removeIf([&](const auto& entry) { return !present.contains(entry.key()); });
+        m_extents.removeIf([&](const auto& entry) { return !present.contains(entry.key()); });
         QList<quint32> added;
         for (const quint32 window : clients) {
             if (!m_windows.contains(window)) {
@@ -288,7 +294,8 @@ private:
     /// Reads the properties of `windows`, all requests sent before the first reply is awaited.
     void readWindows(const QList<quint32>& windows) {
         struct Cookies {
-            xcb_get_property_cookie_t pid, netName, name, windowClass, gtkID, kdeFile, type, state, machine;
+            xcb_get_property_cookie_t pid, netName, name, windowClass, gtkID, kdeFile, type, state, machine,
+                extents;
         };
         const auto get = [this](quint32 window, xcb_atom_t atom, xcb_atom_t type, uint32_t length) {
             return xcb_get_property(m_connection, 0, window, atom, type, 0, length);
@@ -304,7 +311,8 @@ private:
                             get(window, m_atoms[kdeDesktopFile], m_atoms[utf8String], kTextLength),
                             get(window, m_atoms[wmWindowType], XCB_ATOM_ATOM, 64),
                             get(window, m_atoms[wmState], XCB_ATOM_ATOM, 64),
-                            get(window, XCB_ATOM_WM_CLIENT_MACHINE, XCB_ATOM_STRING, kTextLength)});
+                            get(window, XCB_ATOM_WM_CLIENT_MACHINE, XCB_ATOM_STRING, kTextLength),
+                            get(window, m_atoms[frameExtents], XCB_ATOM_CARDINAL, 4)});
         }
         const auto reply = [this](xcb_get_property_cookie_t cookie) {
             return PropertyReply(xcb_get_property_reply(m_connection, cookie, nullptr));
@@ -322,6 +330,8 @@ private:
             const QList<quint32> types = cardinals(reply(c.type));
             const QList<quint32> states = cardinals(reply(c.state));
             const QString machine = QString::fromLatin1(bytes(reply(c.machine)));
+            // Left, right, top, bottom: what the window manager's frame adds on each side.
+            const QList<quint32> extents = cardinals(reply(c.extents));
 
             // A process identifier is only meaningful on this machine.
             const bool local = machine.isEmpty() || shortHostName(machine) == shortHostName(m_hostName);
@@ -346,6 +356,9 @@ private:
             }
             m_windows.insert(window.id, window);
             m_minimized[window.id] = states.contains(m_atoms[wmStateHidden]);
+            m_extents[window.id] = extents.size() == 4 ? QMargins(int(extents[0]), int(extents[2]),
+                                                                  int(extents[1]), int(extents[3]))
+                                                       : QMargins();
         }
         readFrames(windows);
     }
@@ -364,8 +377,10 @@ private:
             const XcbReply<xcb_translate_coordinates_reply_t> place(
                 xcb_translate_coordinates_reply(m_connection, cookies[index].second, nullptr));
             if (geometry && place) {
+                // The outer rectangle: the client area widened by the window manager's frame.
                 m_frames[windows[index]] =
-                    QRect(place->dst_x, place->dst_y, geometry->width, geometry->height);
+                    QRect(place->dst_x, place->dst_y, geometry->width, geometry->height)
+                        .marginsAdded(m_extents.value(windows[index]));
             }
         }
     }
@@ -394,7 +409,7 @@ private:
         for (const quint32 id : std::as_const(order)) {
             const ClientWindow& window = m_windows[id];
             state.windows.append({window.id, window.processIdentifier, window.title, m_frames.value(id),
-                                  m_minimized.value(id)});
+                                  m_minimized.value(id), window.listed});
             if (window.processIdentifier <= 0) {
                 continue;
             }
@@ -438,6 +453,7 @@ private:
     QHash<quint32, ClientWindow> m_windows;
     QHash<quint32, QRect> m_frames;
     QHash<quint32, bool> m_minimized;
+    QHash<quint32, QMargins> m_extents;
     QHash<qint64, ProcessDetails> m_processes;
     DesktopEntryIndex m_index;
     std::optional<X11DesktopState> m_published;

@@ -29,7 +29,7 @@ struct Fixture {
     SimulatedWindowSystem windows;
     WorkspaceApplicationMonitor applications{workspace};
     FocusedWindowHistoryStore history;
-    FocusedWindowMonitor focusedWindow{&windows, &workspace, history};
+    FocusedWindowMonitor focusedWindow{&windows, &workspace, applications, history};
     SystemWindowFocusOrder order{clock, windows, workspace, applications, focusedWindow};
 
     /// The windows, front to back, and their applications.

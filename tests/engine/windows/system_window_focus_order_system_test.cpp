@@ -24,7 +24,7 @@ struct FocusOrderOnX11 : ::testing::Test {
     X11WindowSystem windowSystem{desktop};
     WorkspaceApplicationMonitor applications{workspace};
     FocusedWindowHistoryStore history;
-    FocusedWindowMonitor focusedWindow{&windowSystem, &workspace, history};
+    FocusedWindowMonitor focusedWindow{&windowSystem, &workspace, applications, history};
     SystemWindowFocusOrder order{clock, windowSystem, workspace, applications, focusedWindow};
 
     static bool waitFor(const std::function<bool()>& done, std::chrono::milliseconds limit = 15s) {

@@ -1,0 +1,65 @@
+#include "triggers/focused_window_trigger_provider.h"
+
+namespace mivo {
+
+FocusedWindowTriggerProvider::FocusedWindowTriggerProvider(EventType type, FocusedWindowMonitor& monitor,
+                                                           const Clock& clock)
+    : TriggerProviderSkeleton(key(type), clock)
+    , m_type(type)
+    , m_monitor(monitor) {}
+
+const RuleComponentKey& FocusedWindowTriggerProvider::key(EventType type) {
+    static const RuleComponentKey focus(QStringLiteral("trigger.application-window.focused-window-changed"));
+    static const RuleComponentKey frame(
+        QStringLiteral("trigger.application-window.focused-window-moved-or-resized"));
+    static const RuleComponentKey title(
+        QStringLiteral("trigger.application-window.focused-window-title-changed"));
+    switch (type) {
+    case EventType::focusChanged:
+        return focus;
+    case EventType::frameChanged:
+        return frame;
+    case EventType::titleChanged:
+        break;
+    }
+    return title;
+}
+
+std::vector<std::shared_ptr<RuleTriggerProvider>>
+FocusedWindowTriggerProvider::makeAll(FocusedWindowMonitor& monitor, const Clock& clock) {
+    std::vector<std::shared_ptr<RuleTriggerProvider>> providers;
+    for (const EventType type : {EventType::focusChanged, EventType::frameChanged, EventType::titleChanged}) {
+        providers.push_back(std::make_shared<FocusedWindowTriggerProvider>(type, monitor, clock));
+    }
+    return providers;
+}
+
+QCoro::Task<TriggerObservation> FocusedWindowTriggerProvider::startObserving() {
+    const QUuid token = m_monitor.subscribe(
+        {m_type}, [this](const FocusedWindowMonitor::Event& event) { emitChange(event); });
+    co_return TriggerObservation([monitor = &m_monitor, token] { monitor->unsubscribe(token); });
+}
+
+void FocusedWindowTriggerProvider::emitChange(const FocusedWindowMonitor::Event& event) {
+    if (event.type != m_type || !event.current) {
+        return;
+    }
+    const ApplicationWindowSnapshot& current = *event.current;
+    switch (m_type) {
+    case EventType::focusChanged:
+        emitOccurrence(current.payloadWithFrame());
+        return;
+    case EventType::frameChanged:
+        emitOccurrence(windowFrameChangePayload(current, event.previousFrame));
+        return;
+    case EventType::titleChanged: {
+        RuleComponentValue::Dictionary payload = current.payload();
+        payload.insert_or_assign(QStringLiteral("previousWindowTitle"),
+                                 RuleComponentValue::string(event.previousTitle));
+        emitOccurrence(payload);
+        return;
+    }
+    }
+}
+
+} // namespace mivo
