@@ -36,7 +36,8 @@ struct LargeLog {
                 RuleLoggerEntry made;
                 made.timestamp = start.addSecs(run).addMSecs(step * 7);
                 made.executionID = id;
-                made.type = step == 1 ? RuleLoggerEventType::executionStarted : RuleLoggerEventType::actionFinished;
+                made.type =
+                    step == 1 ? RuleLoggerEventType::executionStarted : RuleLoggerEventType::actionFinished;
                 made.rule = RuleLoggerRuleReference{kRule, QStringLiteral("Open the project notes")};
                 RuleLoggerItem item;
                 item.key = QStringLiteral("action.control.delay");

@@ -24,6 +24,29 @@ bool abandoned(const QPointer<ExecutionLogsViewModel>& self, const CancellationT
     return token.isCancelled() || !self;
 }
 
+enum class ReadDirection { older, newer };
+
+/// Lets the reader see everything written so far, then reads up to a page before (`older`)
+/// or after (`newer`) the cursor. None when the read failed; the failure is logged as `what`.
+QCoro::Task<std::optional<RuleLoggerLogPage>> readPrepared(ExecutionLogReader& reader,
+                                                           ReadDirection direction,
+                                                           std::optional<RuleLoggerLogCursor> cursor,
+                                                           std::optional<QString> query, const char* what) {
+    try {
+        QCoro::Task<RuleLogPersistenceSnapshot> preparing = reader.prepareForReading();
+        co_await preparing;
+        QCoro::Task<RuleLoggerLogPage> reading =
+            direction == ReadDirection::older
+                ? reader.readPage(ExecutionLogsViewModel::kPageSize, cursor, query)
+                : reader.readLatestPage(cursor, ExecutionLogsViewModel::kPageSize, query);
+        co_return co_await reading;
+    } catch (const CancellationError&) {
+    } catch (const std::exception& error) {
+        qCWarning(lcExecutionLogs) << what << error.what();
+    }
+    co_return std::nullopt;
+}
+
 } // namespace
 
 ExecutionLogsViewModel::ExecutionLogsViewModel(ExecutionLogScope scope, ExecutionLogReader& reader,
@@ -114,23 +137,10 @@ QCoro::Task<void> ExecutionLogsViewModel::loadInitialPage(QPointer<ExecutionLogs
                                                           std::optional<QString> query) {
     const CancellationToken token = session->cancellation.token();
     ExecutionLogReader& reader = self->m_reader;
-    std::optional<RuleLoggerLogPage> page;
-    try {
-        QCoro::Task<RuleLogPersistenceSnapshot> preparing = reader.prepareForReading();
-        co_await preparing;
-        if (abandoned(self, token)) {
-            co_return;
-        }
-        QCoro::Task<RuleLoggerLogPage> reading = reader.readPage(kPageSize, std::nullopt, query);
-        page = co_await reading;
-    } catch (const CancellationError&) {
-        co_return;
-    } catch (const std::exception& error) {
-        if (abandoned(self, token)) {
-            co_return;
-        }
-        qCWarning(lcExecutionLogs) << "The newest log page could not be read:" << error.what();
-    }
+    QCoro::Task<std::optional<RuleLoggerLogPage>> reading =
+        readPrepared(reader, ReadDirection::older, std::nullopt, std::move(query),
+                     "The newest log page could not be read:");
+    const std::optional<RuleLoggerLogPage> page = co_await reading;
     if (abandoned(self, token)) {
         co_return;
     }
@@ -224,26 +234,14 @@ QCoro::Task<void> ExecutionLogsViewModel::refreshPass(QPointer<ExecutionLogsView
     std::optional<RuleLoggerLogCursor> cursor = self->m_latestLogCursor;
     bool found = false;
     while (true) {
-        RuleLoggerLogPage page;
-        try {
-            QCoro::Task<RuleLogPersistenceSnapshot> preparing = reader.prepareForReading();
-            co_await preparing;
-            if (abandoned(self, token)) {
-                co_return;
-            }
-            QCoro::Task<RuleLoggerLogPage> reading =
-                reader.readLatestPage(cursor, kPageSize, self->m_searchQuery);
-            page = co_await reading;
-        } catch (const std::exception& error) {
-            // What earlier reads of this pass merged stays.
-            if (!abandoned(self, token)) {
-                qCWarning(lcExecutionLogs) << "New log entries could not be read:" << error.what();
-            }
+        QCoro::Task<std::optional<RuleLoggerLogPage>> reading = readPrepared(
+            reader, ReadDirection::newer, cursor, self->m_searchQuery, "New log entries could not be read:");
+        const std::optional<RuleLoggerLogPage> read = co_await reading;
+        // A failed read ends the pass; what its earlier reads merged stays.
+        if (abandoned(self, token) || !read) {
             co_return;
         }
-        if (abandoned(self, token)) {
-            co_return;
-        }
+        const RuleLoggerLogPage& page = *read;
         ExecutionLogsViewModel& model = *self;
         const RuleLoggerLogCursor next = page.nextIncrementalCursor.value_or(page.endCursor);
         model.m_latestLogCursor = next;
@@ -278,30 +276,21 @@ QCoro::Task<void> ExecutionLogsViewModel::loadOlder() {
     m_isFollowingLatest = false;
     m_isLoading = true;
     emit changed();
-    RuleLoggerLogPage page;
-    try {
-        QCoro::Task<RuleLogPersistenceSnapshot> preparing = m_reader.prepareForReading();
-        co_await preparing;
-        if (abandoned(self, token)) {
-            co_return;
-        }
-        QCoro::Task<RuleLoggerLogPage> reading = m_reader.readPage(kPageSize, m_nextCursor, m_searchQuery);
-        page = co_await reading;
-    } catch (const std::exception& error) {
-        if (!abandoned(self, token)) {
-            qCWarning(lcExecutionLogs) << "An older log page could not be read:" << error.what();
-            m_hasMore = false;
-            m_isLoading = false;
-            emit changed();
-        }
-        co_return;
-    }
+    QCoro::Task<std::optional<RuleLoggerLogPage>> reading = readPrepared(
+        m_reader, ReadDirection::older, m_nextCursor, m_searchQuery, "An older log page could not be read:");
+    const std::optional<RuleLoggerLogPage> page = co_await reading;
     if (abandoned(self, token)) {
         co_return;
     }
-    merge(page.entries);
-    m_nextCursor = page.nextCursor;
-    m_hasMore = page.nextCursor.has_value();
+    if (!page) {
+        m_hasMore = false;
+        m_isLoading = false;
+        emit changed();
+        co_return;
+    }
+    merge(page->entries);
+    m_nextCursor = page->nextCursor;
+    m_hasMore = page->nextCursor.has_value();
     m_isLoading = false;
     emit changed();
 }
@@ -314,30 +303,21 @@ QCoro::Task<void> ExecutionLogsViewModel::loadNewer() {
     const CancellationToken token = m_session ? m_session->cancellation.token() : CancellationToken();
     m_isLoading = true;
     emit changed();
-    RuleLoggerLogPage page;
-    try {
-        QCoro::Task<RuleLogPersistenceSnapshot> preparing = m_reader.prepareForReading();
-        co_await preparing;
-        if (abandoned(self, token)) {
-            co_return;
-        }
-        QCoro::Task<RuleLoggerLogPage> reading =
-            m_reader.readLatestPage(m_visibleLogCursor, kPageSize, m_searchQuery);
-        page = co_await reading;
-    } catch (const std::exception& error) {
-        if (!abandoned(self, token)) {
-            qCWarning(lcExecutionLogs) << "Newer log entries could not be read:" << error.what();
-            m_isLoading = false;
-            emit changed();
-        }
-        co_return;
-    }
+    QCoro::Task<std::optional<RuleLoggerLogPage>> reading =
+        readPrepared(m_reader, ReadDirection::newer, m_visibleLogCursor, m_searchQuery,
+                     "Newer log entries could not be read:");
+    const std::optional<RuleLoggerLogPage> page = co_await reading;
     if (abandoned(self, token)) {
         co_return;
     }
-    merge(page.entries);
-    m_visibleLogCursor = page.nextIncrementalCursor.value_or(page.endCursor);
-    m_hasNewLogs = page.nextIncrementalCursor.has_value() ||
+    if (!page) {
+        m_isLoading = false;
+        emit changed();
+        co_return;
+    }
+    merge(page->entries);
+    m_visibleLogCursor = page->nextIncrementalCursor.value_or(page->endCursor);
+    m_hasNewLogs = page->nextIncrementalCursor.has_value() ||
                    (m_latestLogCursor.has_value() && m_latestLogCursor != m_visibleLogCursor);
     m_isFollowingLatest = !m_hasNewLogs;
     m_isLoading = false;

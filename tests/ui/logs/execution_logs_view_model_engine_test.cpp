@@ -56,6 +56,9 @@ public:
         ++pageReads;
         const qint64 size = m_readableSize;
         co_await waitIfHeld();
+        if (failsReads) {
+            throw std::runtime_error("the log cannot be read");
+        }
         co_return readRuleLogPage(m_path, size, limit, before, query, std::nullopt);
     }
     QCoro::Task<RuleLoggerLogPage> readLatestPage(std::optional<RuleLoggerLogCursor> after, qint64 limit,
@@ -63,6 +66,9 @@ public:
         ++latestReads;
         const qint64 size = m_readableSize;
         co_await waitIfHeld();
+        if (failsReads) {
+            throw std::runtime_error("the log cannot be read");
+        }
         co_return readLatestRuleLogPage(m_path, size, after, limit, query);
     }
     QCoro::Task<std::optional<RuleLoggerLogWriteFailure>> lastWriteFailure() override {
@@ -78,6 +84,7 @@ public:
 
     int pageReads = 0;
     int latestReads = 0;
+    bool failsReads = false;
     std::optional<RuleLoggerLogWriteFailure> writeFailure;
 
 private:
@@ -315,6 +322,29 @@ TEST_F(ExecutionLogsViewModelTest, StopAbandonsThePendingRefreshAndAFailedWriteI
     m_clock.advance(1s);
     EXPECT_EQ(m_reader.latestReads, 0);
     EXPECT_EQ(model->executions().size(), 2);
+}
+
+TEST_F(ExecutionLogsViewModelTest, FailedReadsKeepWhatIsShown) {
+    appendRuns(1, 200);
+    m_reader.failsReads = true;
+    auto model = makeModel();
+    model->reload();
+    EXPECT_TRUE(model->didLoadInitialPage());
+    EXPECT_FALSE(model->isLoading());
+    EXPECT_TRUE(model->executions().isEmpty());
+    EXPECT_FALSE(model->hasMore());
+
+    m_reader.failsReads = false;
+    model->setSearchQuery(QStringLiteral("Rule"));
+    ASSERT_TRUE(model->hasMore());
+    m_reader.failsReads = true;
+    runTask(model->loadOlder());
+    EXPECT_FALSE(model->hasMore());
+    EXPECT_FALSE(model->isLoading());
+    EXPECT_EQ(model->executions().size(), 160);
+    runTask(model->loadNewer());
+    EXPECT_FALSE(model->isLoading());
+    EXPECT_EQ(model->executions().size(), 160);
 }
 
 TEST_F(ExecutionLogsViewModelTest, AModelDestroyedWhileReadingIsLeftAlone) {
