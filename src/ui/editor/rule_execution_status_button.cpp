@@ -37,7 +37,14 @@ RuleExecutionStatusButton::RuleExecutionStatusButton(const QUuid& ruleID, Servic
                                          QStringLiteral("Execution Logs"), AppStringTable::ExecutionLogs));
     m_tooltip = new InstantTooltipAnchor(*this, m_services.clock, InstantTooltipConfiguration{});
     connect(&m_services.statusStore, &RuleExecutionStatusStore::changed, this,
-            &RuleExecutionStatusButton::refresh);
+            [this](RuleExecutionStatusStore::Field field) {
+                // Live entries arrive with every step of a run and hover changes come from this
+                // button: neither changes what it shows.
+                if (field != RuleExecutionStatusStore::Field::liveEntries &&
+                    field != RuleExecutionStatusStore::Field::hoveredRuleID) {
+                    refresh();
+                }
+            });
     refresh();
 }
 
