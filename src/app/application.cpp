@@ -1,6 +1,7 @@
 #include "app/application.h"
 
 #include "app/instance_handover.h"
+#include "app/launch_steps.h"
 #include "app/main_window.h"
 #include "app/rule_store_composition.h"
 #include "engine/common_variables/live_common_variables.h"
@@ -15,6 +16,8 @@
 #include "platform/notification_hub.h"
 #include "platform/script_command_listener.h"
 #include "platform/settings.h"
+#include "platform/sim/simulated_updater.h"
+#include "platform/updater.h"
 #include "shared/analytics_tracker.h"
 #include "shared/app_notification_names.h"
 #include "shared/application_launch_context.h"
@@ -224,6 +227,12 @@ Application::Application(PlatformBackend backend, QStringList arguments)
     m_importPresentation = std::make_unique<MessageBoxImportPresentation>(*m_imports);
     m_imports->setPresentation(m_importPresentation.get());
     m_logWindowCoordinator = std::make_unique<ExecutionLogWindowCoordinator>(*m_lifecycle);
+    // Linux installs are updated by the distribution's packages.
+    if (backend == PlatformBackend::Simulated) {
+        m_updater = std::make_unique<SimulatedUpdater>();
+    } else {
+        m_updater = std::make_unique<UnsupportedUpdater>();
+    }
 }
 
 Application::~Application() {
@@ -247,6 +256,7 @@ Application::~Application() {
 
 void Application::start() {
     // Will finish launching: why this process started, and the folders the rules live in.
+    switchOffTextSubstitutions(*m_platform->platform().settings);
     ApplicationLaunchContext::shared().recordLaunchReason(detectLaunchReason(m_arguments));
     // Queued first on the repository's own worker, ahead of the initial load; a failure is
     // left for the load to report.
@@ -276,6 +286,7 @@ void Application::start() {
     // Links wait for the initial load the delegate has just started.
     m_imports->attachStore(m_composition->store());
     m_focusOrder->start();
+    startSoftwareUpdater(*m_updater);
     m_imports->openLinks(linkArguments(m_arguments));
 
     openMainWindow();

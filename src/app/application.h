@@ -15,6 +15,7 @@ namespace mivo {
 class AnalyticsTracker;
 class AppleScriptTriggerDispatcher;
 class LiveCommonVariables;
+class Updater;
 class RuleImportCoordinator;
 class RuleImportPresentation;
 class SystemWindowFocusOrder;
@@ -97,6 +98,7 @@ private:
     std::unique_ptr<RuleStoreComposition> m_composition;
     std::unique_ptr<AppDelegate> m_delegate;
     std::unique_ptr<SystemWindowFocusOrder> m_focusOrder;
+    std::unique_ptr<Updater> m_updater;
     std::unique_ptr<RuleImportCoordinator> m_imports;
     std::unique_ptr<RuleImportPresentation> m_importPresentation;
     std::unique_ptr<AppWindowLifecycleCoordinator> m_lifecycle;

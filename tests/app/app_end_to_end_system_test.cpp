@@ -8,13 +8,38 @@
 #include <QDateTime>
 #include <QDir>
 #include <QFile>
+#include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QTemporaryDir>
+#include <QThread>
 #include <gtest/gtest.h>
 
 namespace mivo::test {
+
 namespace {
+
+/// The texts of every array named `name` anywhere in `value`.
+QStringList namesUnder(const QJsonValue& value, const char* name) {
+    QStringList found;
+    if (value.isObject()) {
+        const QJsonObject object = value.toObject();
+        for (auto it = object.begin(); it != object.end(); ++it) {
+            if (it.key() == QLatin1String(name) && it.value().isArray()) {
+                for (const QJsonValue& item : it.value().toArray()) {
+                    found.append(item.toString());
+                }
+            } else {
+                found += namesUnder(it.value(), name);
+            }
+        }
+    } else if (value.isArray()) {
+        for (const QJsonValue& item : value.toArray()) {
+            found += namesUnder(item, name);
+        }
+    }
+    return found;
+}
 
 /// The built `mivo` on the real backends arms stored rules and runs one from a script
 /// command (`mivo trigger`).
@@ -47,20 +72,58 @@ protected:
         return made;
     }
 
-    /// The run entries of `ruleID` in the execution log, by event type.
-    QStringList loggedEvents(const QUuid& ruleID) const {
-        QFile log(QDir(home.path()).filePath("data/Mivo/Logs/logs.jsonl"));
-        QStringList events;
-        if (!log.open(QIODevice::ReadOnly)) {
-            return events;
-        }
-        for (const QByteArray& line : log.readAll().split('\n')) {
-            const QJsonObject entry = QJsonDocument::fromJson(line).object();
-            if (QUuid::fromString(entry["rule"].toObject()["id"].toString()) == ruleID) {
-                events.append(entry["execution"].toObject()["type"].toString());
+    /// The lines of a JSON Lines file under the test's home, each read as an object.
+    QList<QJsonObject> jsonLines(const char* path) const {
+        QFile file(QDir(home.path()).filePath(QString::fromLatin1(path)));
+        QList<QJsonObject> lines;
+        if (file.open(QIODevice::ReadOnly)) {
+            for (const QByteArray& line : file.readAll().split('\n')) {
+                lines.append(QJsonDocument::fromJson(line).object());
             }
         }
+        return lines;
+    }
+
+    /// The run entries of `ruleID` in the execution log.
+    QList<QJsonObject> loggedEntries(const QUuid& ruleID) const {
+        QList<QJsonObject> entries;
+        for (const QJsonObject& entry : jsonLines("data/Mivo/Logs/logs.jsonl")) {
+            if (QUuid::fromString(entry["rule"].toObject()["id"].toString()) == ruleID) {
+                entries.append(entry);
+            }
+        }
+        return entries;
+    }
+
+    /// The run entries of `ruleID` in the execution log, by event type.
+    QStringList loggedEvents(const QUuid& ruleID) const {
+        QStringList events;
+        for (const QJsonObject& entry : loggedEntries(ruleID)) {
+            events.append(entry["execution"].toObject()["type"].toString());
+        }
         return events;
+    }
+
+    /// The events tracked in the analytics file.
+    QStringList trackedEvents() const {
+        QStringList events;
+        for (const QJsonObject& line : jsonLines("data/Mivo/analytics.jsonl")) {
+            events.append(line["event"].toString());
+        }
+        return events;
+    }
+
+    /// Runs `mivo` with `arguments` beside the running one; its exit code.
+    int runSecondStart(const QProcessEnvironment& env, const QStringList& arguments) {
+        QProcess second;
+        second.setProcessEnvironment(env);
+        second.start(MIVO_BINARY, arguments);
+        if (!second.waitForFinished(15000)) {
+            second.kill();
+            second.waitForFinished();
+            return -1;
+        }
+        return second.exitCode();
     }
 
     SimulatedPlatform sim;
@@ -85,6 +148,27 @@ TEST_F(AppEndToEnd, ArmsTheStoredRulesAndRunsOneFromAScriptCommand) {
     out.write(bytes);
     out.close();
 
+    // Telemetry on, so the import's outcome is written down.
+    ASSERT_TRUE(QDir().mkpath(QDir(home.path()).filePath("config/Mivo")));
+    QFile settings(QDir(home.path()).filePath("config/Mivo/Mivo.conf"));
+    ASSERT_TRUE(settings.open(QIODevice::WriteOnly));
+    settings.write("[General]\ntelemetryOptIn=true\n");
+    settings.close();
+
+    // The desktop portal's settings, light until told otherwise.
+    QProcess portal;
+    portal.start(QStringLiteral("/usr/bin/python3"),
+                 {QStringLiteral(MIVO_TEST_SOURCE_DIR "/portal_stand_in.py")});
+    QString portalOutput;
+    ASSERT_TRUE(waitForOutput(portal, portalOutput, "ready")) << portalOutput.toStdString();
+    const auto stopPortal = qScopeGuard([&] {
+        portal.closeWriteChannel();
+        if (!portal.waitForFinished(5000)) {
+            portal.kill();
+            portal.waitForFinished();
+        }
+    });
+
     const QProcessEnvironment env = applicationEnvironment(home.path(), "linux");
     app.setProcessEnvironment(env);
     app.start(MIVO_BINARY, {});
@@ -101,11 +185,26 @@ TEST_F(AppEndToEnd, ArmsTheStoredRulesAndRunsOneFromAScriptCommand) {
     EXPECT_TRUE(events.contains("trigger_received"));
     EXPECT_TRUE(loggedEvents(second.id).isEmpty());
 
-    QProcess again;
-    again.setProcessEnvironment(env);
-    again.start(MIVO_BINARY, {});
-    ASSERT_TRUE(again.waitForFinished(15000));
-    EXPECT_EQ(again.exitCode(), 0);
+    // The desktop turns dark: the appearance rule runs once, with the appearance in its payload.
+    portal.write("dark\n");
+    portal.waitForBytesWritten(5000);
+    ASSERT_TRUE(waitFor([&] { return loggedEvents(appearance.id).contains("execution_finished"); }))
+        << output.toStdString();
+    QThread::msleep(500);
+    EXPECT_EQ(loggedEvents(appearance.id).count("execution_started"), 1);
+    QStringList payloadKeys;
+    for (const QJsonObject& entry : loggedEntries(appearance.id)) {
+        payloadKeys += namesUnder(entry, "payloadKeys");
+    }
+    EXPECT_TRUE(payloadKeys.contains("trigger.system.appearance-changed.appearance"))
+        << payloadKeys.join(", ").toStdString();
+
+    // An import link handed over by a second start is refused, and that is tracked.
+    EXPECT_EQ(runSecondStart(env, {"mivo://import/?url=https://x.test/rule-gallery/rules/a.mivo"}), 0);
+    EXPECT_TRUE(waitFor([&] { return trackedEvents().contains("Rule Import - Failed"); }))
+        << trackedEvents().join(", ").toStdString();
+
+    EXPECT_EQ(runSecondStart(env, {}), 0);
     EXPECT_EQ(app.state(), QProcess::Running);
 
     app.terminate();

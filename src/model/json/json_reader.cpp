@@ -2,6 +2,7 @@
 
 #include <QtGlobal>
 #include <algorithm>
+#include <cstring>
 #include <limits>
 
 namespace mivo {
@@ -73,6 +74,28 @@ Utf8Character decodeUtf8(const char* at, const char* end) {
 }
 
 // ASCII text without escapes against a key.
+// Two ASCII texts in code-point order.
+inline int compareAscii(const char* left, quint32 leftSize, const char* right, quint32 rightSize) {
+    const int common = std::memcmp(left, right, std::min(leftSize, rightSize));
+    if (common != 0) {
+        return common;
+    }
+    return leftSize < rightSize ? -1 : (leftSize > rightSize ? 1 : 0);
+}
+
+// An ASCII text against any text, by UTF-16 code unit (for ASCII the same as by code point).
+inline int compareAscii(const char* text, quint32 size, QStringView wanted) {
+    const char16_t* const units = wanted.utf16();
+    const qsizetype common = std::min(qsizetype(size), wanted.size());
+    for (qsizetype i = 0; i < common; ++i) {
+        const char16_t unit = static_cast<unsigned char>(text[i]);
+        if (unit != units[i]) {
+            return unit < units[i] ? -1 : 1;
+        }
+    }
+    return qsizetype(size) < wanted.size() ? -1 : (qsizetype(size) > wanted.size() ? 1 : 0);
+}
+
 inline bool asciiEquals(const char* text, quint32 size, QStringView wanted) {
     // Most keys of an object differ in length from the one looked for.
     if (qsizetype(size) != wanted.size()) {
@@ -129,7 +152,7 @@ private:
 
     quint32 add(Kind kind) {
         const auto index = quint32(m_nodes.size());
-        m_nodes.push_back({kind, ParsedJson::ascii, ParsedJson::ascii, 0, index + 1, 0, 0, 0});
+        m_nodes.push_back({kind, ParsedJson::ascii, ParsedJson::ascii, false, 0, index + 1, 0, 0, 0});
         return index;
     }
 
@@ -180,6 +203,8 @@ private:
         ++m_at;
         skipSpace();
         quint32 members = 0;
+        bool sorted = true;
+        Span previous{0, 0, ParsedJson::ascii};
         if (m_at < m_end && *m_at == '}') {
             ++m_at;
         } else {
@@ -187,6 +212,12 @@ private:
                 Span key;
                 if (m_at == m_end || *m_at != '"' || !scanString(key)) {
                     return false;
+                }
+                if (sorted) {
+                    sorted = key.form == ParsedJson::ascii &&
+                             (members == 0 || compareAscii(m_begin + previous.offset, previous.size,
+                                                           m_begin + key.offset, key.size) < 0);
+                    previous = key;
                 }
                 skipSpace();
                 if (m_at == m_end || *m_at != ':') {
@@ -211,6 +242,7 @@ private:
                 }
             }
         }
+        m_nodes[index].sortedKeys = sorted;
         return close(index, members);
     }
 
@@ -629,6 +661,18 @@ JsonRef JsonObjectRef::value(QStringView key) const {
     const std::vector<ParsedJson::Node>& nodes = m_json->m_nodes;
     const quint32 end = nodes[m_index].next;
     const char* const text = m_json->m_text.constData();
+    if (nodes[m_index].sortedKeys) {
+        for (quint32 at = m_index + 1; at < end; at = nodes[at].next) {
+            const int order = compareAscii(text + nodes[at].keyOffset, nodes[at].keySize, key);
+            if (order == 0) {
+                return JsonRef(m_json, at);
+            }
+            if (order > 0) {
+                break;
+            }
+        }
+        return JsonRef();
+    }
     // The last of duplicate keys wins.
     JsonRef found;
     for (quint32 at = m_index + 1; at < end; at = nodes[at].next) {
@@ -651,6 +695,9 @@ std::vector<quint32> JsonObjectRef::keptMembers() const {
     keys.reserve(nodes[m_index].size);
     for (quint32 at = m_index + 1; at < end; at = nodes[at].next) {
         keys.push_back(at);
+    }
+    if (nodes[m_index].sortedKeys) {
+        return keys;
     }
     const auto compare = [&](quint32 left, quint32 right) {
         return m_json->compareKeys(nodes[left].key(), nodes[right].key());

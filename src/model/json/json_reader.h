@@ -48,6 +48,10 @@ private:
         Kind kind;
         StringForm form;
         StringForm keyForm;
+        // An object whose keys are all ASCII and strictly ascending, as Mivo writes them: a
+        // lookup can stop at the first key not below the one wanted, and the members are
+        // already in QJsonDocument's order.
+        bool sortedKeys;
         // A string's length in bytes, or a container's count of elements or members.
         quint32 size;
         // The node after this one and everything inside it.

@@ -89,7 +89,15 @@ void expectSameValue(const QJsonValue& expected, const JsonRef& actual, const QS
                 EXPECT_EQ(object.value(key), it.value()) << path.toStdString();
             }
         }
-        EXPECT_TRUE(ours.value(QStringLiteral("no such key")).isUndefined());
+        // Keys that sort before, between and after the present ones, and a non-ASCII one.
+        for (const QString probe :
+             {QStringLiteral("no such key"), QStringLiteral(""), QStringLiteral("0"), QStringLiteral("ab"),
+              QStringLiteral("zzzz"), QStringLiteral("a\u00e9")}) {
+            if (!object.contains(probe)) {
+                EXPECT_TRUE(ours.value(probe).isUndefined())
+                    << path.toStdString() << " " << probe.toStdString();
+            }
+        }
         break;
     }
     case QJsonValue::Null:
@@ -189,6 +197,11 @@ TEST(JsonReaderTest, AcceptsAndReadsWhatQJsonDocumentDoes) {
         "{\"\xF0\x9F\x98\x81\":1,\"\\uffff\":2}",
         "{\"\\u00e9\":1,\"\xC3\xA9\":2}",
         "{\"b\":1,\"B\":2,\"\":3,\"a\":4,\"aa\":5,\"\\u0000\":6}",
+        // Keys in ascending order, as Mivo writes them, and nearly so.
+        R"({"":0,"B":1,"a":2,"aa":3,"ac":4,"b":5})",
+        R"({"a":1,"aa":2,"aa":3,"b":4})",
+        R"({"a":1,"c":2,"b":3})",
+        "{\"a\":1,\"a\\u00e9\":2,\"b\":3}",
     };
     for (const QByteArray& text : cases) {
         expectLikeQt(text);
