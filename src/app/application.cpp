@@ -39,6 +39,8 @@
 #include "ui/app_window_lifecycle_coordinator.h"
 #include "ui/content_panels/rule_content_panel_presenter.h"
 #include "ui/execution_log_window.h"
+#include "ui/logs/execution_log_window_coordinator.h"
+#include "ui/logs/execution_logs_window.h"
 #include "ui/rule_navigation_coordinator.h"
 #include "ui/run_cards/run_card_presenter.h"
 #include "ui/toasts/action_status_toast_presenter.h"
@@ -117,18 +119,6 @@ QCoro::Task<void> claimScriptCommandName(ScriptCommandListener& listener) {
                          << "app.mivo.Mivo was not obtained";
     }
 }
-
-/// The log window until the log viewer scopes it: every request opens it.
-class LogWindowHost final : public ExecutionLogWindow {
-public:
-    explicit LogWindowHost(std::function<void()> open)
-        : m_open(std::move(open)) {}
-    void open() override { m_open(); }
-    void openExecution(const QUuid&) override { m_open(); }
-
-private:
-    std::function<void()> m_open;
-};
 
 QIcon applicationIcon() { return QIcon(QStringLiteral(":/icons/app.mivo.Mivo.svg")); }
 
@@ -260,7 +250,7 @@ Application::Application(PlatformBackend backend, QStringList arguments)
     m_imports = std::make_unique<RuleImportCoordinator>(m_composition->catalog(), *m_analytics, clock);
     m_importPresentation = std::make_unique<MessageBoxImportPresentation>(*m_imports);
     m_imports->setPresentation(m_importPresentation.get());
-    m_logWindowHost = std::make_unique<LogWindowHost>([this] { openLogWindow(); });
+    m_logWindowCoordinator = std::make_unique<ExecutionLogWindowCoordinator>(*m_lifecycle);
     // Linux installs are updated by the distribution's packages.
     if (backend == PlatformBackend::Simulated) {
         m_updater = std::make_unique<SimulatedUpdater>();
@@ -273,7 +263,7 @@ Application::~Application() {
     delete m_trayIcon;
     m_trayIcon = nullptr;
     m_logWindow.reset();
-    m_logWindowHost.reset();
+    m_logWindowCoordinator.reset();
     m_mainWindow.reset();
     m_imports.reset();
     m_importPresentation.reset();
@@ -306,6 +296,8 @@ void Application::start() {
     keepQtFromUnansweredSessionBus();
     m_mainWindow = std::make_unique<MainWindow>();
     connect(m_mainWindow.get(), &MainWindow::shown, this, [this] {
+        // Requests for the log window made before the main window showed wait until now.
+        m_logWindowCoordinator->setOpenWindow([this] { showLogWindow(); });
         m_lifecycle->noteMainWindowShown();
         m_analytics->track(AnalyticsEvent::appMainWindowShown);
     });
@@ -388,13 +380,19 @@ void Application::openSettings() {
 }
 
 void Application::openLogWindow() {
+    m_logWindowCoordinator->open();
+    showLogWindow();
+}
+
+void Application::showLogWindow() {
     if (!m_logWindow) {
-        m_logWindow = std::make_unique<LogWindow>();
-        connect(m_logWindow.get(), &LogWindow::shown, this, [this] { m_lifecycle->noteLogWindowShown(); });
-        connect(m_logWindow.get(), &LogWindow::closed, this, [this] { m_lifecycle->noteLogWindowClosed(); });
+        m_logWindow = std::make_unique<ExecutionLogsWindow>(*m_logWindowCoordinator, m_themeManager.get(),
+                                                            *m_platform->platform().settings);
     }
     activate(m_logWindow.get());
 }
+
+ExecutionLogWindow& Application::logWindow() { return *m_logWindowCoordinator; }
 
 void Application::activate(QWidget* window) {
     window->show();

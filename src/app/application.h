@@ -26,10 +26,11 @@ class CrashReportTracker;
 class DeviceIDProvider;
 class ErrorReporter;
 class ExecutionLogWindow;
+class ExecutionLogWindowCoordinator;
+class ExecutionLogsWindow;
 class ExecutionAnalytics;
 class ExecutionErrorReporter;
 class JSONRuleRepository;
-class LogWindow;
 class MainWindow;
 class RuleExecutionConfirmationPresenter;
 class ActionStatusToastPresenter;
@@ -68,11 +69,13 @@ public:
     /// Opens the execution-log window, or brings it forward.
     void openLogWindow();
     /// The log window as the rest of the interface reaches it.
-    ExecutionLogWindow& logWindow() { return *m_logWindowHost; }
+    ExecutionLogWindow& logWindow();
     const Platform& platform() const { return m_platform->platform(); }
 
 private:
     void openSettings();
+    /// Creates the log window on first use and shows it in front: the open-window action.
+    void showLogWindow();
     void updateTrayIcon();
     void activate(QWidget* window);
     QCoro::Task<AppDelegate::FinalSaveChoice> askAfterFailedSave(QString message, CancellationToken token);
@@ -107,8 +110,8 @@ private:
     std::unique_ptr<RuleNavigationCoordinator> m_navigation;
     std::unique_ptr<AppLanguageManager> m_language;
     std::unique_ptr<MainWindow> m_mainWindow;
-    std::unique_ptr<LogWindow> m_logWindow;
-    std::unique_ptr<ExecutionLogWindow> m_logWindowHost;
+    std::unique_ptr<ExecutionLogWindowCoordinator> m_logWindowCoordinator;
+    std::unique_ptr<ExecutionLogsWindow> m_logWindow;
     std::unique_ptr<QMenu> m_trayMenu;
     QSystemTrayIcon* m_trayIcon = nullptr;
     bool m_sessionBusAnswered = false;

@@ -32,25 +32,4 @@ void MainWindow::closeEvent(QCloseEvent* event) {
     }
 }
 
-LogWindow::LogWindow(QWidget* parent)
-    : QWidget(parent, Qt::Window) {
-    setWindowTitle(QStringLiteral("Mivo Execution Logs"));
-    setObjectName(QStringLiteral("execution-logs"));
-    resize(760, 600);
-}
-
-void LogWindow::showEvent(QShowEvent* event) {
-    QWidget::showEvent(event);
-    if (!event->spontaneous()) {
-        emit shown();
-    }
-}
-
-void LogWindow::closeEvent(QCloseEvent* event) {
-    QWidget::closeEvent(event);
-    if (event->isAccepted()) {
-        emit closed();
-    }
-}
-
 } // namespace mivo

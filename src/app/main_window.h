@@ -23,20 +23,4 @@ protected:
     void closeEvent(QCloseEvent* event) override;
 };
 
-/// The execution-log window ("execution-logs", titled "Mivo Execution Logs"): for now an empty
-/// window whose lifecycle the rest of the application follows.
-class LogWindow final : public QWidget {
-    Q_OBJECT
-public:
-    explicit LogWindow(QWidget* parent = nullptr);
-
-signals:
-    void shown();
-    void closed();
-
-protected:
-    void showEvent(QShowEvent* event) override;
-    void closeEvent(QCloseEvent* event) override;
-};
-
 } // namespace mivo

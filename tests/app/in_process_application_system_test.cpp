@@ -2,6 +2,7 @@
 #include "app/main_window.h"
 #include "platform/settings.h"
 #include "support/task_helpers.h"
+#include "ui/execution_log_window.h"
 
 #include <QApplication>
 #include <QDBusConnection>
@@ -12,6 +13,7 @@
 #include <QMutex>
 #include <QTemporaryDir>
 #include <QThread>
+#include <QUuid>
 #include <gtest/gtest.h>
 
 namespace mivo::test {
@@ -156,6 +158,31 @@ TEST_F(InProcessApplication, TheMainWindowTracksBeingShownAndClosed) {
         << events.join(", ").toStdString();
     EXPECT_EQ(events, (QStringList{"App - Launched", "App - Main Window Shown", "App - Main Window Closed",
                                    "App - Main Window Shown"}));
+}
+
+TEST_F(InProcessApplication, TheLogWindowOpensOnARunAndAgainAfterItClosed) {
+    application = std::make_unique<Application>(PlatformBackend::Simulated, QStringList{"mivo"});
+    application->start();
+    ASSERT_TRUE(detail::spinUntil([&] { return application->mainWindow()->isVisible(); }, 10000ms));
+    const auto logWindow = [] {
+        for (QWidget* widget : QApplication::topLevelWidgets()) {
+            if (widget->objectName() == QStringLiteral("execution-logs")) {
+                return widget;
+            }
+        }
+        return static_cast<QWidget*>(nullptr);
+    };
+    EXPECT_EQ(logWindow(), nullptr);
+    application->logWindow().openExecution(QUuid::createUuid());
+    ASSERT_NE(logWindow(), nullptr);
+    EXPECT_TRUE(logWindow()->isVisible());
+    EXPECT_EQ(logWindow()->windowTitle(), "Mivo Execution Logs");
+
+    logWindow()->close();
+    QCoreApplication::processEvents();
+    EXPECT_FALSE(logWindow()->isVisible());
+    application->openLogWindow();
+    EXPECT_TRUE(logWindow()->isVisible());
 }
 
 } // namespace

@@ -1,0 +1,179 @@
+#include "ui/editor/rule_execution_status_button.h"
+
+#include "engine/status/rule_execution_status_store.h"
+#include "shared/analytics_tracker.h"
+#include "shared/localization.h"
+#include "ui/logs/execution_log_window_coordinator.h"
+#include "widgets/controls/instant_tooltip.h"
+#include "widgets/theme/app_theme_root.h"
+#include "widgets/theme/symbols.h"
+#include "widgets/theme/system_font.h"
+
+#include <QEnterEvent>
+#include <QFontMetricsF>
+#include <QMouseEvent>
+#include <QPainter>
+
+namespace mivo {
+
+namespace {
+
+constexpr qreal kSpacing = 4;
+constexpr qreal kSymbolSize = 15;
+
+QFont textFont() { return systemFont(12, QFont::Medium); }
+
+QString uuidText(const QUuid& id) { return id.toString(QUuid::WithoutBraces).toUpper(); }
+
+} // namespace
+
+RuleExecutionStatusButton::RuleExecutionStatusButton(const QUuid& ruleID, Services services, QWidget* parent)
+    : QWidget(parent)
+    , m_ruleID(ruleID)
+    , m_services(std::move(services)) {
+    setAttribute(Qt::WA_Hover);
+    setCursor(Qt::PointingHandCursor);
+    setAccessibleName(localizedAppString(QStringLiteral("execution-logs.title"),
+                                         QStringLiteral("Execution Logs"), AppStringTable::ExecutionLogs));
+    m_tooltip = new InstantTooltipAnchor(*this, m_services.clock, InstantTooltipConfiguration{});
+    connect(&m_services.statusStore, &RuleExecutionStatusStore::changed, this,
+            [this](RuleExecutionStatusStore::Field field) {
+                // Live entries arrive with every step of a run and hover changes come from this
+                // button: neither changes what it shows.
+                if (field != RuleExecutionStatusStore::Field::liveEntries &&
+                    field != RuleExecutionStatusStore::Field::hoveredRuleID) {
+                    refresh();
+                }
+            });
+    refresh();
+}
+
+RuleExecutionStatusButton::~RuleExecutionStatusButton() {
+    m_services.statusStore.setHovered(m_ruleID, false);
+}
+
+void RuleExecutionStatusButton::setInspectionAvailable(bool available) {
+    if (available != m_isInspectionAvailable) {
+        m_isInspectionAvailable = available;
+        refresh();
+    }
+}
+
+void RuleExecutionStatusButton::refresh() {
+    const RuleExecutionStatusStore& store = m_services.statusStore;
+    m_content = ruleExecutionStatusButtonContent(m_ruleID, store.status(m_ruleID), m_isInspectionAvailable,
+                                                 store.inspection());
+    InstantTooltipConfiguration tooltip;
+    tooltip.placement = InstantTooltipPlacement::Top;
+    tooltip.isEnabled = m_content.has_value();
+    if (m_content) {
+        tooltip.content.text = m_content->tooltipText();
+    }
+    m_tooltip->setConfiguration(std::move(tooltip));
+    setVisible(m_content.has_value());
+    updateGeometry();
+    update();
+}
+
+QString RuleExecutionStatusButton::text() const {
+    return m_content && m_content->showsText ? m_content->presentation.text : QString();
+}
+
+QSize RuleExecutionStatusButton::sizeHint() const {
+    if (!m_content) {
+        return QSize(0, 0);
+    }
+    const QFontMetricsF metrics(textFont());
+    const QString line = text();
+    const qreal width =
+        line.isEmpty() ? kSymbolSize : metrics.horizontalAdvance(line) + kSpacing + kSymbolSize;
+    return QSizeF(width, std::max(metrics.height(), kSymbolSize)).toSize() + QSize(1, 0);
+}
+
+QSize RuleExecutionStatusButton::minimumSizeHint() const {
+    return m_content ? QSize(int(kSymbolSize), int(kSymbolSize)) : QSize(0, 0);
+}
+
+void RuleExecutionStatusButton::paintEvent(QPaintEvent*) {
+    if (!m_content) {
+        return;
+    }
+    const AppPalette& palette = appPaletteOf(this);
+    QPainter painter(this);
+    painter.setRenderHint(QPainter::Antialiasing);
+    const QRectF area = rect();
+    const QRectF symbol(area.right() - kSymbolSize, area.center().y() - kSymbolSize / 2, kSymbolSize,
+                        kSymbolSize);
+    const QString line = text();
+    if (!line.isEmpty()) {
+        const QFont font = textFont();
+        painter.setFont(font);
+        painter.setPen(palette.tertiaryText);
+        const QRectF textRect(area.left(), area.top(),
+                              std::max<qreal>(0, symbol.left() - kSpacing - area.left()), area.height());
+        const QString elided = QFontMetricsF(font).elidedText(line, Qt::ElideRight, textRect.width());
+        painter.drawText(textRect, Qt::AlignLeft | Qt::AlignVCenter | Qt::TextSingleLine, elided);
+    }
+    paintSymbol(painter, symbol, m_content->symbolName(),
+                executionStatusColor(m_content->presentation.key, palette));
+}
+
+void RuleExecutionStatusButton::mousePressEvent(QMouseEvent* event) {
+    m_pressed = event->button() == Qt::LeftButton && m_content.has_value();
+    event->setAccepted(m_pressed);
+}
+
+void RuleExecutionStatusButton::mouseReleaseEvent(QMouseEvent* event) {
+    const bool clicked =
+        m_pressed && event->button() == Qt::LeftButton && rect().contains(event->position().toPoint());
+    m_pressed = false;
+    if (clicked) {
+        click();
+    }
+}
+
+void RuleExecutionStatusButton::click() {
+    if (!m_content) {
+        return;
+    }
+    const QUuid executionID = m_content->executionID;
+    TelemetryProperties properties{{QStringLiteral("rule_id"), TelemetryValue(uuidText(m_ruleID))},
+                                   {QStringLiteral("execution_id"), TelemetryValue(uuidText(executionID))}};
+    if (m_isInspectionAvailable) {
+        TelemetryProperties inspect = properties;
+        inspect.insert(QStringLiteral("entry_point"), TelemetryValue(QStringLiteral("status_button")));
+        m_services.analytics.track(AnalyticsEvent::canvasClickInspectMode, inspect);
+        m_services.statusStore.inspectLatestExecution(m_ruleID);
+    }
+    properties.insert(QStringLiteral("source"), TelemetryValue(QStringLiteral("status_button")));
+    m_services.analytics.track(AnalyticsEvent::canvasClickExecutionLogs, properties);
+    m_services.logWindow.setScope(ExecutionLogScope::execution(executionID));
+    m_services.logWindow.open();
+    if (m_services.openWindow) {
+        m_services.openWindow();
+    }
+}
+
+void RuleExecutionStatusButton::enterEvent(QEnterEvent* event) {
+    QWidget::enterEvent(event);
+    m_services.statusStore.setHovered(m_ruleID, true);
+}
+
+void RuleExecutionStatusButton::leaveEvent(QEvent* event) {
+    QWidget::leaveEvent(event);
+    m_services.statusStore.setHovered(m_ruleID, false);
+}
+
+void RuleExecutionStatusButton::hideEvent(QHideEvent* event) {
+    QWidget::hideEvent(event);
+    m_services.statusStore.setHovered(m_ruleID, false);
+}
+
+void RuleExecutionStatusButton::changeEvent(QEvent* event) {
+    QWidget::changeEvent(event);
+    if (event->type() == QEvent::PaletteChange) {
+        update();
+    }
+}
+
+} // namespace mivo

@@ -1,0 +1,73 @@
+#pragma once
+
+#include "ui/editor/rule_execution_status_button_model.h"
+
+#include <QUuid>
+#include <QWidget>
+#include <functional>
+#include <optional>
+
+namespace mivo {
+
+class AnalyticsTracker;
+class Clock;
+class ExecutionLogWindowCoordinator;
+class InstantTooltipAnchor;
+class RuleExecutionStatusStore;
+
+/// The editor header's status line: what the rule's current or last run is doing or how it
+/// ended, as a short text and a coloured symbol, with an instant tooltip of the run's details.
+/// A click inspects the run (when the rule can be inspected) and opens the log window on it;
+/// hovering marks the rule as hovered in the status store. Hidden while the rule has no run to
+/// report. Painted from the palette; redrawn on every change of the status store.
+///
+/// Main thread. The services must outlive the button.
+class RuleExecutionStatusButton final : public QWidget {
+    Q_OBJECT
+public:
+    struct Services {
+        RuleExecutionStatusStore& statusStore;
+        ExecutionLogWindowCoordinator& logWindow;
+        AnalyticsTracker& analytics;
+        Clock& clock;
+        /// Creates the log window when it is not open ("execution-logs").
+        std::function<void()> openWindow;
+    };
+
+    RuleExecutionStatusButton(const QUuid& ruleID, Services services, QWidget* parent = nullptr);
+    ~RuleExecutionStatusButton() override;
+
+    /// Whether a click also inspects the run: the rule's validation found no error.
+    void setInspectionAvailable(bool available);
+    const std::optional<RuleExecutionStatusButtonContent>& content() const { return m_content; }
+    InstantTooltipAnchor* tooltip() const { return m_tooltip; }
+
+    /// What a click does: inspect (when available), then open the log window on the run.
+    void click();
+
+    QSize sizeHint() const override;
+    QSize minimumSizeHint() const override;
+
+protected:
+    void paintEvent(QPaintEvent* event) override;
+    void mousePressEvent(QMouseEvent* event) override;
+    void mouseReleaseEvent(QMouseEvent* event) override;
+    void enterEvent(QEnterEvent* event) override;
+    void leaveEvent(QEvent* event) override;
+    void hideEvent(QHideEvent* event) override;
+    void changeEvent(QEvent* event) override;
+
+private:
+    void refresh();
+    QString text() const;
+
+    QUuid m_ruleID;
+    Services m_services;
+    bool m_isInspectionAvailable = false;
+    bool m_pressed = false;
+    std::optional<RuleExecutionStatusButtonContent> m_content;
+    /// Owned by the button (a child object).
+    InstantTooltipAnchor* m_tooltip = nullptr;
+};
+
+} // namespace mivo

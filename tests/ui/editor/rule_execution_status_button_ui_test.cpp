@@ -1,0 +1,213 @@
+#include "engine/status/rule_execution_status_store.h"
+#include "model/qt_printers.h"
+#include "model/schema/value_formatting.h"
+#include "platform/sim/memory_settings.h"
+#include "platform/sim/simulated_clock.h"
+#include "shared/analytics_tracker.h"
+#include "shared/device_id_provider.h"
+#include "shared/recording_telemetry_clients.h"
+#include "ui/app_window_lifecycle_coordinator.h"
+#include "ui/editor/rule_execution_status_button.h"
+#include "ui/logs/execution_log_window_coordinator.h"
+#include "widgets/controls/instant_tooltip.h"
+
+#include <QApplication>
+#include <QTemporaryDir>
+#include <QTest>
+#include <gtest/gtest.h>
+
+namespace mivo {
+namespace {
+
+const QUuid kRule = QUuid::fromString(QStringLiteral("{AAAAAAAA-1111-4111-8111-111111111111}"));
+const QUuid kRun = QUuid::fromString(QStringLiteral("{BBBBBBBB-1111-4111-8111-111111111111}"));
+const QDateTime kStarted(QDate(2025, 3, 14), QTime(9, 26, 50), Qt::UTC);
+const QDateTime kCompleted(QDate(2025, 3, 14), QTime(9, 26, 53), Qt::UTC);
+
+QString timeText(const QDateTime& instant) {
+    return formatDateValue(instant, RuleValueDisplay::dateTimePicker);
+}
+
+class RuleExecutionStatusButtonTest : public ::testing::Test {
+protected:
+    RuleExecutionStatusButtonTest() {
+        tracker.configure(false, QStringLiteral("1"), QStringLiteral("1"), ids);
+        host.resize(400, 40);
+        host.show();
+    }
+
+    std::unique_ptr<RuleExecutionStatusButton> makeButton(bool inspectionAvailable = false) {
+        auto button = std::make_unique<RuleExecutionStatusButton>(
+            kRule,
+            RuleExecutionStatusButton::Services{store, logWindow, tracker, clock,
+                                                [this] {
+                                                    ++openWindowCalls;
+                                                    order.append(QStringLiteral("open window"));
+                                                }},
+            &host);
+        button->setInspectionAvailable(inspectionAvailable);
+        button->adjustSize();
+        return button;
+    }
+    void complete(RuleExecutionOutcome outcome, std::optional<qint64> durationMs,
+                  RuleLoggerPersistenceStatus persistence = RuleLoggerPersistenceStatus::complete) {
+        store.storeCompletedExecution(
+            RuleLoggerCompletedExecution{kRule,
+                                         kRun,
+                                         kStarted,
+                                         kCompleted,
+                                         RuleLoggerExecutionResult::finished(std::move(outcome), durationMs),
+                                         {},
+                                         persistence},
+            {});
+    }
+    QStringList events() {
+        tracker.deliveryQueue().waitUntilIdle();
+        QMutexLocker lock(&record->mutex);
+        QStringList names;
+        for (const auto& [name, properties] : record->events) {
+            names.append(name);
+        }
+        return names;
+    }
+
+    QTemporaryDir dir;
+    MemorySettings settings;
+    SimulatedClock clock;
+    DeviceIDProvider ids{settings, dir.filePath(QStringLiteral("machine-id"))};
+    std::shared_ptr<test::RecordedAnalytics> record = std::make_shared<test::RecordedAnalytics>();
+    AnalyticsTracker tracker{std::make_unique<test::RecordingAnalyticsClient>(record), clock};
+    RuleExecutionStatusStore store;
+    AppWindowLifecycleCoordinator lifecycle;
+    ExecutionLogWindowCoordinator logWindow{lifecycle};
+    QWidget host;
+    int openWindowCalls = 0;
+    QStringList order;
+};
+
+const RuleLoggerReason kReason{QStringLiteral("all_steps_completed"), {}};
+
+TEST_F(RuleExecutionStatusButtonTest, ARuleThatNeverRanShowsNothingAndTakesNoClick) {
+    auto button = makeButton(true);
+    EXPECT_FALSE(button->isVisible());
+    EXPECT_FALSE(button->content());
+    EXPECT_EQ(button->sizeHint(), QSize(0, 0));
+    button->click();
+    EXPECT_EQ(openWindowCalls, 0);
+    EXPECT_FALSE(store.inspection());
+    EXPECT_TRUE(events().isEmpty());
+}
+
+TEST_F(RuleExecutionStatusButtonTest, ARunningDelayShowsItsTextAndRepeatsItInTheTooltip) {
+    auto button = makeButton();
+    store.beginExecution(kRule, kRun, kStarted, {});
+    store.updateItemStatus(
+        kRule, kRun, RuleExecutionActivityPhase::delaying(1.5, RuleExecutionDurationUnit::minutes),
+        RuleExecutionItemID{QUuid::createUuid(), QUuid::createUuid()}, RuleExecutionItemStatus::delaying);
+    ASSERT_TRUE(button->content());
+    EXPECT_TRUE(button->isVisible());
+    EXPECT_EQ(button->content()->presentation.text, "Delaying for 1.5 minutes");
+    EXPECT_EQ(button->content()->symbolName(), "clock");
+    EXPECT_EQ(button->content()->tooltipLines,
+              (QStringList{"Status: Delaying", "Started at " + timeText(kStarted), "Delaying for 1.5 minutes",
+                           "Click to view logs"}));
+    EXPECT_GT(button->sizeHint().width(), 40);
+}
+
+TEST_F(RuleExecutionStatusButtonTest, TheStatusLineCarriesTheDurationOfASucceededRunOnly) {
+    auto button = makeButton();
+    struct Row {
+        RuleExecutionOutcome outcome;
+        std::optional<qint64> duration;
+        QString statusLine;
+    };
+    const std::vector<Row> rows = {
+        {RuleExecutionOutcome::succeeded(kReason), 0, "Status: Succeeded · 0 ms"},
+        {RuleExecutionOutcome::succeeded(kReason), -4, "Status: Succeeded · 0 ms"},
+        {RuleExecutionOutcome::succeeded(kReason), std::nullopt, "Status: Succeeded"},
+        {RuleExecutionOutcome::completedWithErrors(kReason), 250, "Status: Completed with errors · 250 ms"},
+        {RuleExecutionOutcome::failed(kReason), 250, "Status: Failed"},
+    };
+    for (const Row& row : rows) {
+        store.reset();
+        complete(row.outcome, row.duration);
+        ASSERT_TRUE(button->content());
+        EXPECT_EQ(button->content()->tooltipLines,
+                  (QStringList{row.statusLine, "Started at " + timeText(kStarted),
+                               "Last executed: " + timeText(kCompleted), "Click to view logs"}));
+    }
+    EXPECT_EQ(button->content()->presentation.text, "Failed at " + timeText(kCompleted));
+    EXPECT_EQ(button->content()->symbolName(), "xmark.circle");
+}
+
+TEST_F(RuleExecutionStatusButtonTest, APartlySavedLogLeadsTheTooltip) {
+    auto button = makeButton();
+    complete(RuleExecutionOutcome::succeeded(kReason), 5, RuleLoggerPersistenceStatus::incomplete);
+    ASSERT_TRUE(button->content());
+    EXPECT_EQ(button->content()->tooltipLines.first(), "Some log entries could not be saved.");
+    EXPECT_EQ(button->content()->tooltipLines.size(), 5);
+}
+
+TEST_F(RuleExecutionStatusButtonTest, WithoutInspectionAClickOnlyOpensTheLogsOnTheRun) {
+    auto button = makeButton(false);
+    complete(RuleExecutionOutcome::succeeded(kReason), 5);
+    button->adjustSize();
+    QTest::mouseClick(button.get(), Qt::LeftButton, {}, button->rect().center());
+    EXPECT_EQ(events(), QStringList{"Canvas - Click Execution Logs"});
+    {
+        QMutexLocker lock(&record->mutex);
+        const TelemetryProperties& properties = record->events.first().second;
+        EXPECT_EQ(std::get<QString>(properties.value("source")), "status_button");
+        EXPECT_EQ(std::get<QString>(properties.value("rule_id")), "AAAAAAAA-1111-4111-8111-111111111111");
+        EXPECT_EQ(std::get<QString>(properties.value("execution_id")),
+                  "BBBBBBBB-1111-4111-8111-111111111111");
+    }
+    EXPECT_FALSE(store.inspection());
+    EXPECT_EQ(logWindow.scope(), ExecutionLogScope::execution(kRun));
+    EXPECT_TRUE(logWindow.isOpenRequestPending());
+    EXPECT_EQ(openWindowCalls, 1);
+}
+
+TEST_F(RuleExecutionStatusButtonTest, WithInspectionAClickInspectsFirstAndThenOpensTheLogs) {
+    auto button = makeButton(true);
+    complete(RuleExecutionOutcome::succeeded(kReason), 5);
+    ASSERT_TRUE(button->content()->showsText);
+    QObject::connect(&store, &RuleExecutionStatusStore::changed, [&](RuleExecutionStatusStore::Field field) {
+        if (field == RuleExecutionStatusStore::Field::inspection) {
+            order.append(QStringLiteral("inspect"));
+        }
+    });
+    QObject::connect(&logWindow, &ExecutionLogWindowCoordinator::scopeChanged,
+                     [&] { order.append(QStringLiteral("scope")); });
+    button->click();
+    EXPECT_EQ(events(), (QStringList{"Canvas - Click Inspect Mode", "Canvas - Click Execution Logs"}));
+    {
+        QMutexLocker lock(&record->mutex);
+        EXPECT_EQ(std::get<QString>(record->events.first().second.value("entry_point")), "status_button");
+    }
+    EXPECT_EQ(order, (QStringList{"inspect", "scope", "open window"}));
+    ASSERT_TRUE(store.inspection());
+    EXPECT_EQ(store.inspection()->executionID, kRun);
+    // While this rule is inspected the symbol stands alone.
+    EXPECT_FALSE(button->content()->showsText);
+    EXPECT_EQ(button->sizeHint().width(), 16);
+}
+
+TEST_F(RuleExecutionStatusButtonTest, HoverMarksTheRuleAndGoingAwayClearsIt) {
+    auto button = makeButton();
+    complete(RuleExecutionOutcome::succeeded(kReason), 5);
+    QEnterEvent enter(QPointF(2, 2), QPointF(2, 2), QPointF(2, 2));
+    QApplication::sendEvent(button.get(), &enter);
+    EXPECT_EQ(store.hoveredRuleID(), kRule);
+    QEvent leave(QEvent::Leave);
+    QApplication::sendEvent(button.get(), &leave);
+    EXPECT_EQ(store.hoveredRuleID(), std::nullopt);
+
+    QApplication::sendEvent(button.get(), &enter);
+    EXPECT_EQ(store.hoveredRuleID(), kRule);
+    button.reset();
+    EXPECT_EQ(store.hoveredRuleID(), std::nullopt);
+}
+
+} // namespace
+} // namespace mivo

@@ -1,0 +1,154 @@
+#include "platform/notification_hub.h"
+#include "platform/sim/memory_settings.h"
+#include "platform/sim/simulated_clock.h"
+#include "ui/app_window_lifecycle_coordinator.h"
+#include "ui/logs/execution_log_reader.h"
+#include "ui/logs/execution_log_window_coordinator.h"
+#include "ui/logs/execution_logs_view_model.h"
+#include "ui/logs/execution_logs_window.h"
+
+#include <QApplication>
+#include <gtest/gtest.h>
+
+namespace mivo {
+namespace {
+
+const QUuid kRunA = QUuid::fromString(QStringLiteral("{0A000000-1111-4111-8111-111111111111}"));
+const QUuid kRunB = QUuid::fromString(QStringLiteral("{0B000000-1111-4111-8111-111111111111}"));
+
+/// An empty log that counts its first-page reads.
+class EmptyLogReader final : public ExecutionLogReader {
+public:
+    QCoro::Task<RuleLogPersistenceSnapshot> prepareForReading() override {
+        co_return RuleLogPersistenceSnapshot{};
+    }
+    QCoro::Task<RuleLoggerLogPage> readPage(qint64, std::optional<RuleLoggerLogCursor>,
+                                            std::optional<QString>) override {
+        ++pageReads;
+        co_return RuleLoggerLogPage{};
+    }
+    QCoro::Task<RuleLoggerLogPage> readLatestPage(std::optional<RuleLoggerLogCursor>, qint64,
+                                                  std::optional<QString>) override {
+        co_return RuleLoggerLogPage{};
+    }
+    QCoro::Task<std::optional<RuleLoggerLogWriteFailure>> lastWriteFailure() override {
+        co_return std::nullopt;
+    }
+
+    int pageReads = 0;
+};
+
+class ExecutionLogWindowCoordinatorTest : public ::testing::Test {
+protected:
+    ExecutionLogWindowCoordinatorTest() {
+        coordinator.setOpenWindow([this] {
+            ++openActions;
+            showWindow();
+        });
+    }
+    /// What the application's open-window action does: one window, made on first use.
+    void showWindow() {
+        if (!window) {
+            window = std::make_unique<ExecutionLogsWindow>(coordinator, nullptr, settings);
+        }
+        window->show();
+    }
+
+    std::vector<ActivationPolicy> policies;
+    AppWindowLifecycleCoordinator lifecycle{[this](ActivationPolicy policy) {
+        policies.push_back(policy);
+    }};
+    ExecutionLogWindowCoordinator coordinator{lifecycle};
+    MemorySettings settings;
+    std::unique_ptr<ExecutionLogsWindow> window;
+    int openActions = 0;
+};
+
+TEST_F(ExecutionLogWindowCoordinatorTest, AWindowNobodyAskedForIsClosed) {
+    showWindow();
+    EXPECT_FALSE(coordinator.isOpen());
+    EXPECT_EQ(coordinator.window(), nullptr);
+    QApplication::processEvents();
+    EXPECT_FALSE(window->isVisible());
+    EXPECT_TRUE(policies.empty());
+}
+
+TEST_F(ExecutionLogWindowCoordinatorTest, OpeningShowsTheWindowOnceAndFrontsItLater) {
+    coordinator.open();
+    EXPECT_EQ(openActions, 1);
+    EXPECT_TRUE(coordinator.isOpen());
+    EXPECT_FALSE(coordinator.isOpenRequestPending());
+    EXPECT_EQ(coordinator.window(), window.get());
+    EXPECT_EQ(window->windowTitle(), "Mivo Execution Logs");
+    EXPECT_EQ(window->size(), QSize(760, 600));
+    EXPECT_EQ(window->minimumSize(), QSize(680, 460));
+    EXPECT_TRUE(lifecycle.isLogWindowVisible());
+
+    coordinator.openExecution(kRunA);
+    EXPECT_EQ(openActions, 1);
+    EXPECT_EQ(coordinator.scope(), ExecutionLogScope::execution(kRunA));
+    EXPECT_TRUE(window->isVisible());
+}
+
+TEST_F(ExecutionLogWindowCoordinatorTest, ARequestBeforeTheMainWindowWaitsForTheNextWindow) {
+    ExecutionLogWindowCoordinator early(lifecycle);
+    early.openExecution(kRunA);
+    early.openExecution(kRunB);
+    EXPECT_TRUE(early.isOpenRequestPending());
+    EXPECT_FALSE(early.isOpen());
+
+    ExecutionLogsWindow next(early, nullptr, settings);
+    next.show();
+    EXPECT_TRUE(early.isOpen());
+    EXPECT_FALSE(early.isOpenRequestPending());
+    EXPECT_EQ(early.scope(), ExecutionLogScope::execution(kRunB));
+    next.close();
+    EXPECT_FALSE(early.isOpen());
+    // The scope outlives the window.
+    EXPECT_EQ(early.scope(), ExecutionLogScope::execution(kRunB));
+}
+
+TEST_F(ExecutionLogWindowCoordinatorTest, ClosingTheWindowGivesTheAccessoryPolicyOnlyWithNothingElseShown) {
+    coordinator.open();
+    policies.clear();
+    window->close();
+    EXPECT_FALSE(coordinator.isOpen());
+    EXPECT_FALSE(lifecycle.isLogWindowVisible());
+    EXPECT_EQ(policies, (std::vector{ActivationPolicy::accessory}));
+
+    lifecycle.noteMainWindowShown();
+    coordinator.open();
+    EXPECT_EQ(openActions, 2);
+    EXPECT_TRUE(coordinator.isOpen());
+    policies.clear();
+    window->close();
+    EXPECT_EQ(policies, (std::vector{ActivationPolicy::regular}));
+
+    // A closing of a window that is not the registered one changes nothing.
+    coordinator.handleWindowClose(window.get());
+    EXPECT_EQ(policies.size(), 1u);
+}
+
+TEST_F(ExecutionLogWindowCoordinatorTest, TheScopeReachesTheModelAndTheSameRunDoesNotReload) {
+    SimulatedClock clock;
+    NotificationHub hub;
+    EmptyLogReader reader;
+    ExecutionLogsViewModel model(coordinator.scope(), reader, clock, hub);
+    QObject::connect(&coordinator, &ExecutionLogWindowCoordinator::scopeChanged, &model,
+                     [&] { model.setScope(coordinator.scope()); });
+    model.reload();
+    EXPECT_EQ(model.searchQuery(), std::nullopt);
+
+    coordinator.openExecution(kRunA);
+    EXPECT_EQ(model.searchQuery(), QStringLiteral("0A000000-1111-4111-8111-111111111111"));
+    EXPECT_EQ(reader.pageReads, 2);
+    coordinator.openExecution(kRunA);
+    EXPECT_EQ(reader.pageReads, 2);
+
+    coordinator.setScope(ExecutionLogScope::all());
+    EXPECT_EQ(model.searchQuery(), std::nullopt);
+    EXPECT_EQ(reader.pageReads, 3);
+}
+
+} // namespace
+} // namespace mivo
