@@ -187,8 +187,8 @@ Application::Application(PlatformBackend backend, QStringList arguments)
         ActionStatusToastPresenter::Services{clock, settings, m_themeManager.get(), *platform.windowDesktops,
                                              platform.workspace,
                                              [this](const QUuid& executionID) {
-                                                 if (m_logWindowHost) {
-                                                     m_logWindowHost->openExecution(executionID);
+                                                 if (m_logWindowCoordinator) {
+                                                     m_logWindowCoordinator->openExecution(executionID);
                                                  }
                                              }},
         RunCardPresenter::applicationVisibleFrame);
