@@ -23,7 +23,13 @@ public:
 };
 
 UiEnvironmentScope* scopeOf(const QWidget& widget) {
-    return widget.findChild<UiEnvironmentScope*>(QString(), Qt::FindDirectChildrenOnly);
+    // A plain QObject subclass without meta-object of its own: found by its C++ type.
+    for (QObject* child : widget.children()) {
+        if (auto* scope = dynamic_cast<UiEnvironmentScope*>(child)) {
+            return scope;
+        }
+    }
+    return nullptr;
 }
 
 } // namespace

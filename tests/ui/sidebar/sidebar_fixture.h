@@ -43,6 +43,8 @@ inline RuleGroup sidebarGroup(int n, QString title, double rootOrder) {
 struct SidebarRecorder {
     QStringList calls;
     QList<std::pair<AnalyticsEvent, TelemetryProperties>> events;
+    /// Runs after every recorded event, while the sidebar is still inside the action.
+    std::function<void()> afterEvent;
 
     static QString id(const QUuid& id) { return uuidText(id); }
     static QString id(const std::optional<QUuid>& id) { return id ? uuidText(*id) : QStringLiteral("none"); }
@@ -110,6 +112,9 @@ struct SidebarRecorder {
             }
             calls << parts.join(u' ');
             events.append({event, p});
+            if (afterEvent) {
+                afterEvent();
+            }
         };
     }
 };
