@@ -97,28 +97,13 @@ std::optional<QString> AutomationsSidebarModel::invalidMessage(const QUuid& rule
 }
 
 void AutomationsSidebarModel::rebuild() {
+    RuleNavigationOrdering::Structure sorted = RuleNavigationOrdering::structure(m_rules, m_groups);
     m_rootItems.clear();
-    m_rulesByGroup.clear();
-    for (const AutomationRule& rule : m_rules) {
-        if (rule.metadata.groupID) {
-            m_rulesByGroup[*rule.metadata.groupID].push_back(&rule);
-        } else {
-            m_rootItems.push_back(SidebarListItem::rule(rule));
-        }
+    m_rootItems.reserve(sorted.rootItems.size());
+    for (const RuleNavigationOrdering::RootItem& item : sorted.rootItems) {
+        m_rootItems.emplace_back(item);
     }
-    for (const RuleGroup& group : m_groups) {
-        m_rootItems.push_back(SidebarListItem::group(group));
-    }
-    std::stable_sort(m_rootItems.begin(), m_rootItems.end(),
-                     [](const SidebarListItem& a, const SidebarListItem& b) {
-                         return RuleNavigationOrdering::rootItemPrecedes(a.rootItem(), b.rootItem());
-                     });
-    for (auto& members : m_rulesByGroup) {
-        std::stable_sort(members.begin(), members.end(),
-                         [](const AutomationRule* a, const AutomationRule* b) {
-                             return RuleNavigationOrdering::groupRulePrecedes(*a, *b);
-                         });
-    }
+    m_rulesByGroup = std::move(sorted.rulesByGroup);
 
     const bool rulesMode = m_contentMode == MainContentMode::rules;
     const AutomationRule* selected = m_selectedRuleID ? findRule(*m_selectedRuleID) : nullptr;
@@ -334,11 +319,10 @@ void AutomationsSidebarModel::trackRuleMove(const QUuid& ruleID, const std::opti
     track(AnalyticsEvent::sidebarMoveRule, std::move(properties));
 }
 
-QList<FloatingContextMenuItem> AutomationsSidebarModel::ruleContextMenuItems(const QUuid& ruleID) const {
+QList<FloatingContextMenuItem> AutomationsSidebarModel::ruleContextMenuItems(const QUuid& ruleID) {
     const AutomationRule* rule = findRule(ruleID);
     const bool enabled = rule ? rule->isEnabled : true;
-    auto* self = const_cast<AutomationsSidebarModel*>(this);
-    QPointer<AutomationsSidebarModel> guard(self);
+    QPointer<AutomationsSidebarModel> guard(this);
     auto bound = [guard](auto call) {
         return [guard, call] {
             if (guard) {
@@ -365,9 +349,9 @@ QList<FloatingContextMenuItem> AutomationsSidebarModel::ruleContextMenuItems(con
     };
 }
 
-QList<FloatingContextMenuItem> AutomationsSidebarModel::addToGroupMenuItems(const QUuid& ruleID) const {
+QList<FloatingContextMenuItem> AutomationsSidebarModel::addToGroupMenuItems(const QUuid& ruleID) {
     const std::optional<QUuid> ownGroup = currentGroupOf(ruleID);
-    QPointer<AutomationsSidebarModel> guard(const_cast<AutomationsSidebarModel*>(this));
+    QPointer<AutomationsSidebarModel> guard(this);
     QList<Item> items;
     for (const SidebarListItem& entry : m_rootItems) {
         const RuleGroup* group = entry.asGroup();
@@ -442,8 +426,8 @@ void AutomationsSidebarModel::groupContextMenuOpened(const QUuid& groupID) {
     trackGroup(AnalyticsEvent::sidebarOpenGroupContextMenu, groupID);
 }
 
-QList<FloatingContextMenuItem> AutomationsSidebarModel::groupContextMenuItems(const QUuid& groupID) const {
-    QPointer<AutomationsSidebarModel> guard(const_cast<AutomationsSidebarModel*>(this));
+QList<FloatingContextMenuItem> AutomationsSidebarModel::groupContextMenuItems(const QUuid& groupID) {
+    QPointer<AutomationsSidebarModel> guard(this);
     auto bound = [guard](auto call) {
         return [guard, call] {
             if (guard) {

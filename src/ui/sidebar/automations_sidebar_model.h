@@ -165,9 +165,9 @@ public:
                        const std::optional<QUuid>& toGroupID);
 
     /// The rule row's context menu, its actions bound to this model.
-    QList<FloatingContextMenuItem> ruleContextMenuItems(const QUuid& ruleID) const;
+    QList<FloatingContextMenuItem> ruleContextMenuItems(const QUuid& ruleID);
     /// The "Add to Group" submenu: every other group in root-list order, or "No Groups".
-    QList<FloatingContextMenuItem> addToGroupMenuItems(const QUuid& ruleID) const;
+    QList<FloatingContextMenuItem> addToGroupMenuItems(const QUuid& ruleID);
 
     // Group row actions.
     void toggleGroupExpanded(const QUuid& groupID);
@@ -177,7 +177,7 @@ public:
     void deleteGroup(const QUuid& groupID);
     void setGroupRulesEnabled(const QUuid& groupID, bool enabled);
     void groupContextMenuOpened(const QUuid& groupID);
-    QList<FloatingContextMenuItem> groupContextMenuItems(const QUuid& groupID) const;
+    QList<FloatingContextMenuItem> groupContextMenuItems(const QUuid& groupID);
 
     // Header and footer.
     void clickAddRule();

@@ -15,6 +15,8 @@ class SidebarListItem final {
 public:
     static SidebarListItem rule(const AutomationRule& rule) { return SidebarListItem(RootItem::rule(rule)); }
     static SidebarListItem group(const RuleGroup& group) { return SidebarListItem(RootItem::group(group)); }
+    explicit SidebarListItem(RuleNavigationOrdering::RootItem item)
+        : m_item(item) {}
 
     const AutomationRule* asRule() const { return m_item.asRule(); }
     const RuleGroup* asGroup() const { return m_item.asGroup(); }
@@ -27,8 +29,6 @@ public:
 
 private:
     using RootItem = RuleNavigationOrdering::RootItem;
-    explicit SidebarListItem(RootItem item)
-        : m_item(item) {}
     RootItem m_item;
 };
 

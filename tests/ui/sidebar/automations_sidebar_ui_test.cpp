@@ -118,6 +118,21 @@ TEST_F(SidebarPane, ClicksSelectRulesAndToggleGroups) {
                                            "event Sidebar - Click Collapse Group group_id=" + id(9)}));
 }
 
+TEST_F(SidebarPane, ReordersSlideByIdentifierAndRetitlesDoNot) {
+    model->setRules({sidebarRule(1, "a", std::nullopt, 1), sidebarRule(2, "b", std::nullopt, 2)});
+    QTest::qWait(400);
+    EXPECT_FALSE(list().isAnimating());
+    model->setRules({sidebarRule(1, "renamed", std::nullopt, 1), sidebarRule(2, "b", std::nullopt, 2)});
+    EXPECT_FALSE(list().isAnimating());
+
+    // Both rows move: each slides from where it stood to its new place, then rests there.
+    model->setRules({sidebarRule(1, "renamed", std::nullopt, 3), sidebarRule(2, "b", std::nullopt, 2)});
+    EXPECT_TRUE(list().isAnimating());
+    EXPECT_EQ(model->rowIndex(sidebarID(2)), 0);
+    QTest::qWait(400);
+    EXPECT_FALSE(list().isAnimating());
+}
+
 TEST_F(SidebarPane, RenameCommitsTrimmedAndCancelsBlankOrEscape) {
     model->setRules({sidebarRule(1, "Old"), sidebarRule(2, "Other", std::nullopt, 1)});
     beginRenaming(1);
