@@ -125,6 +125,12 @@ void AutomationsSidebar::resizeEvent(QResizeEvent* event) {
 
 bool AutomationsSidebar::event(QEvent* event) {
     if (event->type() == UiEnvironment::changeEventType()) {
+        // The tip's texts take their colours when made: make it again in the new colours.
+        const bool shown = m_helpTip->isShown();
+        m_helpTip->deleteLater();
+        m_helpTip = new SidebarHelpTip(m_sidebar, this);
+        m_helpTip->setShown(shown, false);
+        updateHelpTip(false);
         update();
     }
     if (event->type() == QEvent::LayoutRequest || event->type() == QEvent::Show) {

@@ -287,6 +287,10 @@ bool AutomationsSidebarListView::viewportEvent(QEvent* event) {
     if (event->type() == QEvent::Leave) {
         setHoveredRow(-1);
     }
+    if (event->type() == UiEnvironment::changeEventType()) {
+        syncRenameField();
+        viewport()->update();
+    }
     return QAbstractScrollArea::viewportEvent(event);
 }
 

@@ -149,17 +149,29 @@ void SidebarFooter::followContentMode() {
     }
     const bool first = !m_showsSettings.has_value();
     m_showsSettings = showsSettings;
-    const AppPalette palette = UiEnvironment::of(this).palette();
-    AutomationIconButtonConfiguration settings = m_settings->state().configuration();
-    settings.isActive = showsSettings;
-    settings.activeForeground = palette.label();
-    settings.activeBackground = palette.sidebar.iconActiveBackground;
-    m_settings->setConfiguration(std::move(settings));
+    applySettingsLook();
     // The feedback tooltip shows only beside the rules.
     if (!first || showsSettings) {
         UiEnvironment::set(*m_feedback,
                            UiEnvironment::of(this).withInstantTooltipPresentationEnabled(!showsSettings));
     }
+}
+
+void SidebarFooter::applySettingsLook() {
+    const AppPalette palette = UiEnvironment::of(this).palette();
+    AutomationIconButtonConfiguration settings = m_settings->state().configuration();
+    settings.isActive = m_showsSettings.value_or(false);
+    settings.activeForeground = palette.label();
+    settings.activeBackground = palette.sidebar.iconActiveBackground;
+    m_settings->setConfiguration(std::move(settings));
+}
+
+bool SidebarFooter::event(QEvent* event) {
+    if (event->type() == UiEnvironment::changeEventType()) {
+        applySettingsLook();
+        update();
+    }
+    return QWidget::event(event);
 }
 
 void SidebarFooter::paintEvent(QPaintEvent*) {

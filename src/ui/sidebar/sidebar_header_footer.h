@@ -55,10 +55,12 @@ public:
     FeedbackIconButton* feedbackButton() const { return m_feedback; }
 
 protected:
+    bool event(QEvent* event) override;
     void paintEvent(QPaintEvent* event) override;
 
 private:
     void followContentMode();
+    void applySettingsLook();
 
     AutomationsSidebarModel& m_sidebar;
     AutomationIconButton* m_settings;

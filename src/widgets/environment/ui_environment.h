@@ -13,9 +13,11 @@ namespace mivo {
 /// different value copies its parent's with one key changed and sets the copy on itself.
 ///
 /// A widget reads the value of its nearest ancestor (itself included) that has one; without any
-/// it gets the palette of its theme root and every key at its default. A change is announced to
-/// the subtree after it happened (a `UiEnvironment::changeEventType()` event to every widget of
-/// the subtree); setting the first value announces nothing, so views never react on first show.
+/// it gets the palette of its theme root and every key at its default. A subtree keeps only the
+/// keys it set differently from its parent: when an ancestor's value changes later, the other
+/// keys follow it. A change is announced to the subtree after it happened (a
+/// `UiEnvironment::changeEventType()` event to every widget of the subtree); setting the first
+/// value announces nothing, so views never react on first show.
 ///
 /// Main thread only.
 class UiEnvironment final {
@@ -36,6 +38,10 @@ public:
     /// Gives `subtree` its own value. When the subtree already had one and it differs, every
     /// widget of the subtree then receives a change event.
     static void set(QWidget& subtree, UiEnvironment environment);
+
+    /// Keeps `root`'s palette in step with its theme root (`AppThemeRoot`, found from `root`):
+    /// sets it now and after every palette change.
+    static void followThemeRoot(QWidget& root);
 
     /// The type of the change event.
     static QEvent::Type changeEventType();

@@ -8,6 +8,7 @@
 #include "widgets/controls/feedback_icon_button.h"
 #include "widgets/controls/floating_context_menu.h"
 #include "widgets/controls/instant_tooltip.h"
+#include "widgets/environment/ui_environment.h"
 
 #include <QContextMenuEvent>
 #include <QLabel>
@@ -281,6 +282,18 @@ TEST_F(SidebarPane, HeaderAndFooterButtons) {
     model->setContentMode(MainContentMode::rules);
     EXPECT_FALSE(settingsButton->state().configuration().isActive);
     EXPECT_TRUE(InstantTooltipAnchor::presentationEnabled(pane->footer().feedbackButton()));
+}
+
+TEST_F(SidebarPane, FollowsAnEnvironmentChange) {
+    model->setRules({sidebarRule(1, "a")});
+    settle();
+    ASSERT_TRUE(pane->helpTip().isShown());
+    UiEnvironment::set(*root, UiEnvironment::of(root.get()));
+    UiEnvironment::set(*root, UiEnvironment::of(root.get()).withPalette(AppPalette::dark()));
+    settle();
+    EXPECT_EQ(pane->footer().settingsButton()->state().configuration().activeBackground,
+              AppPalette::dark().sidebar.iconActiveBackground);
+    EXPECT_TRUE(pane->helpTip().isShown());
 }
 
 TEST(SidebarDarkPane, SectionTitleKeepsItsGrey) {

@@ -63,6 +63,28 @@ TEST(UiEnvironmentTest, ChangesReachTheSubtreeAfterTheyHappenNeverOnFirstSet) {
     EXPECT_EQ(seen, false);
 }
 
+TEST(UiEnvironmentTest, InnerOverridesSurviveAnOuterChangeAndTheRestFollows) {
+    test::ThemedWindow window;
+    auto* outer = new QWidget(window.root.get());
+    auto* inner = new Listener(outer);
+    UiEnvironment::set(*outer, UiEnvironment::of(outer));
+    UiEnvironment::set(*inner, UiEnvironment::of(inner).withInstantTooltipPresentationEnabled(false));
+
+    UiEnvironment::set(*outer, UiEnvironment::of(outer).withPalette(AppPalette::dark()));
+    EXPECT_EQ(UiEnvironment::of(inner).palette(), AppPalette::dark());
+    EXPECT_FALSE(UiEnvironment::of(inner).instantTooltipPresentationEnabled());
+    EXPECT_EQ(inner->changes, 1);
+}
+
+TEST(UiEnvironmentTest, FollowsItsThemeRoot) {
+    test::ThemedWindow window;
+    UiEnvironment::followThemeRoot(*window.root);
+    EXPECT_EQ(UiEnvironment::of(window.root.get()).palette(), AppPalette::light());
+    window.settings.setValue(QStringLiteral("appTheme"), QStringLiteral("dark"));
+    QCoreApplication::processEvents();
+    EXPECT_EQ(UiEnvironment::of(window.root.get()).palette(), AppPalette::dark());
+}
+
 TEST(RuleFlowEaseOutTest, OneSharedCurveThroughItsControlPoints) {
     const QEasingCurve& curve = ruleFlowEaseOut();
     EXPECT_EQ(&curve, &ruleFlowEaseOut());
