@@ -86,7 +86,16 @@ std::vector<const AutomationRule*> AutomationsSidebarModel::rulesOfGroup(const Q
     return m_rulesByGroup.value(groupID);
 }
 
-int AutomationsSidebarModel::rowIndex(const QUuid& id) const { return m_rowIndexByID.value(id, -1); }
+int AutomationsSidebarModel::rowIndex(const QUuid& id) const {
+    // Built on the first look-up after a rebuild: most rebuilds are never asked.
+    if (m_rowIndexByID.isEmpty() && !m_rows.empty()) {
+        m_rowIndexByID.reserve(qsizetype(m_rows.size()));
+        for (int index = 0; index < int(m_rows.size()); ++index) {
+            m_rowIndexByID.insert(m_rows[size_t(index)].id, index);
+        }
+    }
+    return m_rowIndexByID.value(id, -1);
+}
 
 std::optional<QString> AutomationsSidebarModel::invalidMessage(const QUuid& ruleID) const {
     const auto found = m_validationResults.find(ruleID);
@@ -156,10 +165,6 @@ void AutomationsSidebarModel::rebuild() {
         }
     }
     m_rowIndexByID.clear();
-    m_rowIndexByID.reserve(qsizetype(m_rows.size()));
-    for (int index = 0; index < int(m_rows.size()); ++index) {
-        m_rowIndexByID.insert(m_rows[size_t(index)].id, index);
-    }
     emit rowsChanged();
     emit helpTipChanged();
 }

@@ -228,7 +228,7 @@ private:
     std::vector<SidebarListItem> m_rootItems;
     QHash<QUuid, std::vector<const AutomationRule*>> m_rulesByGroup;
     std::vector<SidebarRow> m_rows;
-    QHash<QUuid, int> m_rowIndexByID;
+    mutable QHash<QUuid, int> m_rowIndexByID;
 };
 
 } // namespace mivo
