@@ -7,6 +7,7 @@
 #include <QFontMetricsF>
 #include <QPainter>
 #include <QPainterPath>
+#include <functional>
 
 namespace mivo {
 namespace {
@@ -137,25 +138,25 @@ void paintSidebarRow(QPainter& painter, const SidebarRow& row, const QRectF& row
 
 namespace {
 
-QPixmap previewCanvas(const AppPalette& palette, qreal devicePixelRatio, QPainterPath& shape) {
-    const QSizeF size(sidebarDragPreviewWidth, Metrics::rowHeight);
-    QPixmap pixmap((size * devicePixelRatio).toSize());
+/// A drag preview: the rounded card filled with the window background at 0.96, what `content`
+/// draws inside the content insets, and a 1-point line inside the card's edge in `border`.
+QPixmap dragPreview(const AppPalette& palette, qreal devicePixelRatio, const QMarginsF& rowContentInsets,
+                    const QColor& border, const std::function<void(QPainter&, const QRectF&)>& content) {
+    const QRectF card(0, 0, sidebarDragPreviewWidth, Metrics::rowHeight);
+    QPixmap pixmap((card.size() * devicePixelRatio).toSize());
     pixmap.setDevicePixelRatio(devicePixelRatio);
     pixmap.fill(Qt::transparent);
-    shape.addRoundedRect(QRectF(QPointF(0, 0), size), Metrics::rowCornerRadius, Metrics::rowCornerRadius);
     QPainter painter(&pixmap);
     painter.setRenderHint(QPainter::Antialiasing);
-    // The window background of the scheme, nearly opaque.
+    QPainterPath shape;
+    shape.addRoundedRect(card, Metrics::rowCornerRadius, Metrics::rowCornerRadius);
     painter.fillPath(shape, withOpacity(palette.editorBackground, 0.96));
-    return pixmap;
-}
-
-void strokeInside(QPainter& painter, const QColor& color) {
-    const QRectF inner =
-        QRectF(0, 0, sidebarDragPreviewWidth, Metrics::rowHeight).adjusted(0.5, 0.5, -0.5, -0.5);
-    painter.setPen(QPen(color, 1));
+    content(painter, card.marginsRemoved(rowContentInsets));
+    painter.setPen(QPen(border, 1));
     painter.setBrush(Qt::NoBrush);
-    painter.drawRoundedRect(inner, Metrics::rowCornerRadius - 0.5, Metrics::rowCornerRadius - 0.5);
+    painter.drawRoundedRect(card.adjusted(0.5, 0.5, -0.5, -0.5), Metrics::rowCornerRadius - 0.5,
+                            Metrics::rowCornerRadius - 0.5);
+    return pixmap;
 }
 
 } // namespace
@@ -163,51 +164,43 @@ void strokeInside(QPainter& painter, const QColor& color) {
 QPixmap ruleSidebarDragPreview(const QString& title, bool isRuleEnabled, bool hasInvalidMessage,
                                const QMarginsF& rowContentInsets, const AppPalette& palette,
                                qreal devicePixelRatio) {
-    QPainterPath shape;
-    QPixmap pixmap = previewCanvas(palette, devicePixelRatio, shape);
-    QPainter painter(&pixmap);
-    painter.setRenderHint(QPainter::Antialiasing);
-    const QRectF content =
-        QRectF(0, 0, sidebarDragPreviewWidth, Metrics::rowHeight).marginsRemoved(rowContentInsets);
-    // Trailing: a clear 22-point square, and before it the mark of an incomplete rule.
-    qreal titleRight = content.right() - 22 - SidebarRowLayout::spacing;
-    if (hasInvalidMessage) {
-        const QRectF frame(titleRight - SidebarRowLayout::indicatorWidth, content.center().y() - 11,
-                           SidebarRowLayout::indicatorWidth, 22);
-        const AutomationIncompleteIndicatorConfiguration indicator = sidebarIncompleteIndicator();
-        paintAutomationIncompleteIndicator(painter,
-                                           frame.center() - QPointF(indicator.size / 2, indicator.size / 2),
-                                           indicator, palette.incompleteForeground);
-        titleRight = frame.left() - SidebarRowLayout::spacing;
-    }
-    const QColor color = isRuleEnabled ? QColor(17, 17, 17) : withOpacity(palette.secondaryText, 0.85);
-    drawElidedLine(
-        painter,
-        QRectF(content.left(), content.top(), qMax(0.0, titleRight - content.left()), content.height()),
-        title, systemFont(13), color);
-    strokeInside(painter, withOpacity(palette.divider, 0.55));
-    return pixmap;
+    const auto draw = [&](QPainter& painter, const QRectF& content) {
+        // Trailing: a clear 22-point square, and before it the mark of an incomplete rule.
+        qreal titleRight = content.right() - 22 - SidebarRowLayout::spacing;
+        if (hasInvalidMessage) {
+            const QRectF frame(titleRight - SidebarRowLayout::indicatorWidth, content.center().y() - 11,
+                               SidebarRowLayout::indicatorWidth, 22);
+            const AutomationIncompleteIndicatorConfiguration indicator = sidebarIncompleteIndicator();
+            paintAutomationIncompleteIndicator(
+                painter, frame.center() - QPointF(indicator.size / 2, indicator.size / 2), indicator,
+                palette.incompleteForeground);
+            titleRight = frame.left() - SidebarRowLayout::spacing;
+        }
+        // An enabled rule's title is a fixed near-black in both schemes.
+        const QColor color = isRuleEnabled ? QColor(17, 17, 17) : withOpacity(palette.secondaryText, 0.85);
+        drawElidedLine(
+            painter,
+            QRectF(content.left(), content.top(), qMax(0.0, titleRight - content.left()), content.height()),
+            title, systemFont(13), color);
+    };
+    return dragPreview(palette, devicePixelRatio, rowContentInsets, withOpacity(palette.divider, 0.55), draw);
 }
 
 QPixmap groupSidebarDragPreview(const QString& title, const QMarginsF& rowContentInsets,
                                 const AppPalette& palette, qreal devicePixelRatio) {
-    QPainterPath shape;
-    QPixmap pixmap = previewCanvas(palette, devicePixelRatio, shape);
-    QPainter painter(&pixmap);
-    painter.setRenderHint(QPainter::Antialiasing);
-    const QRectF content =
-        QRectF(0, 0, sidebarDragPreviewWidth, Metrics::rowHeight).marginsRemoved(rowContentInsets);
-    const QColor label = palette.label();
-    const qreal symbol = 11.5;
-    paintSymbol(painter, QRectF(content.left(), content.center().y() - symbol / 2, symbol, symbol), u"folder",
-                withOpacity(label, 0.82));
-    const qreal titleLeft = content.left() + symbol + 7;
-    const qreal titleRight = content.right() - 22 - 7;
-    drawElidedLine(painter,
-                   QRectF(titleLeft, content.top(), qMax(0.0, titleRight - titleLeft), content.height()),
-                   title, systemFont(13), label);
-    strokeInside(painter, QColor(0, 0, 0, qRound(255 * 0.08)));
-    return pixmap;
+    const auto draw = [&](QPainter& painter, const QRectF& content) {
+        const QColor label = palette.label();
+        const qreal symbol = 11.5;
+        paintSymbol(painter, QRectF(content.left(), content.center().y() - symbol / 2, symbol, symbol),
+                    u"folder", withOpacity(label, 0.82));
+        const qreal titleLeft = content.left() + symbol + 7;
+        const qreal titleRight = content.right() - 22 - 7;
+        drawElidedLine(painter,
+                       QRectF(titleLeft, content.top(), qMax(0.0, titleRight - titleLeft), content.height()),
+                       title, systemFont(13), label);
+    };
+    return dragPreview(palette, devicePixelRatio, rowContentInsets, QColor(0, 0, 0, qRound(255 * 0.08)),
+                       draw);
 }
 
 } // namespace mivo
