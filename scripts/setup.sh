@@ -41,6 +41,8 @@ packages=(
   xterm
   # setxkbmap: keyboard layouts for the input source tests
   x11-xkb-utils
+  # The font the interface tests draw with (DejaVu Sans)
+  fonts-dejavu-core
 )
 
 missing=()

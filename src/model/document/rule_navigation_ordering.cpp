@@ -50,35 +50,40 @@ bool RuleNavigationOrdering::groupRulePrecedes(const AutomationRule& a, const Au
     return uuidText(a.id) < uuidText(b.id);
 }
 
-std::vector<AutomationRule> RuleNavigationOrdering::orderedRules(const std::vector<AutomationRule>& rules,
-                                                                 const std::vector<RuleGroup>& groups) {
-    std::vector<RootItem> rootItems;
-    QHash<QUuid, std::vector<const AutomationRule*>> rulesByGroup;
+RuleNavigationOrdering::Structure RuleNavigationOrdering::structure(const std::vector<AutomationRule>& rules,
+                                                                    const std::vector<RuleGroup>& groups) {
+    Structure made;
     for (const AutomationRule& rule : rules) {
         if (rule.metadata.groupID) {
-            rulesByGroup[*rule.metadata.groupID].push_back(&rule);
+            made.rulesByGroup[*rule.metadata.groupID].push_back(&rule);
         } else {
-            rootItems.push_back(RootItem::rule(rule));
+            made.rootItems.push_back(RootItem::rule(rule));
         }
     }
     for (const RuleGroup& group : groups) {
-        rootItems.push_back(RootItem::group(group));
+        made.rootItems.push_back(RootItem::group(group));
     }
-    std::stable_sort(rootItems.begin(), rootItems.end(), rootItemPrecedes);
+    std::stable_sort(made.rootItems.begin(), made.rootItems.end(), rootItemPrecedes);
+    for (auto& members : made.rulesByGroup) {
+        std::stable_sort(
+            members.begin(), members.end(),
+            [](const AutomationRule* a, const AutomationRule* b) { return groupRulePrecedes(*a, *b); });
+    }
+    return made;
+}
 
+std::vector<AutomationRule> RuleNavigationOrdering::orderedRules(const std::vector<AutomationRule>& rules,
+                                                                 const std::vector<RuleGroup>& groups) {
+    Structure sorted = structure(rules, groups);
     std::vector<AutomationRule> ordered;
     ordered.reserve(rules.size());
-    for (const RootItem& item : rootItems) {
+    for (const RootItem& item : sorted.rootItems) {
         if (const AutomationRule* rule = item.asRule()) {
             ordered.push_back(*rule);
             continue;
         }
         // Taken, so a group listed twice still gives each rule once.
-        std::vector<const AutomationRule*> members = rulesByGroup.take(item.id());
-        std::stable_sort(
-            members.begin(), members.end(),
-            [](const AutomationRule* a, const AutomationRule* b) { return groupRulePrecedes(*a, *b); });
-        for (const AutomationRule* member : members) {
+        for (const AutomationRule* member : sorted.rulesByGroup.take(item.id())) {
             ordered.push_back(*member);
         }
     }

@@ -3,6 +3,7 @@
 #include "model/document/automation_rule.h"
 #include "model/document/rule_group.h"
 
+#include <QHash>
 #include <variant>
 #include <vector>
 
@@ -33,6 +34,15 @@ public:
             : m_item(item) {}
         std::variant<const AutomationRule*, const RuleGroup*> m_item;
     };
+
+    /// The top level sorted, and each group's rules sorted, by group id. Refers to `rules` and
+    /// `groups`, which must outlive it.
+    struct Structure {
+        std::vector<RootItem> rootItems;
+        QHash<QUuid, std::vector<const AutomationRule*>> rulesByGroup;
+    };
+    static Structure structure(const std::vector<AutomationRule>& rules,
+                               const std::vector<RuleGroup>& groups);
 
     /// Every rule reachable from the sidebar's top level, in navigation order. A rule that
     /// names a group not in `groups` is left out.

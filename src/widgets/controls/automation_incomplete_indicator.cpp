@@ -30,29 +30,36 @@ QSize AutomationIncompleteIndicator::sizeHint() const {
     return {side, side};
 }
 
-void AutomationIncompleteIndicator::paintEvent(QPaintEvent*) {
-    const QColor colour = appPaletteOf(this).incompleteForeground;
-    const qreal width = m_configuration.strokeWidth();
-    const qreal size = m_configuration.size;
-    const QRectF ring = QRectF(0, 0, size, size);
+void paintAutomationIncompleteIndicator(QPainter& painter, QPointF origin,
+                                        const AutomationIncompleteIndicatorConfiguration& configuration,
+                                        const QColor& colour) {
+    const qreal width = configuration.strokeWidth();
+    const qreal size = configuration.size;
+    const QRectF ring = QRectF(origin, QSizeF(size, size));
 
-    QPainter painter(this);
+    painter.save();
     painter.setRenderHint(QPainter::Antialiasing);
     painter.setBrush(Qt::NoBrush);
-    painter.setPen(
-        QPen(withOpacity(colour, m_configuration.trackOpacity), width, Qt::SolidLine, Qt::RoundCap));
+    painter.setPen(QPen(withOpacity(colour, configuration.trackOpacity), width, Qt::SolidLine, Qt::RoundCap));
     painter.drawEllipse(ring);
 
     // A trimmed circle runs clockwise from the leading point of its horizontal diameter; Qt's
     // angles run counter-clockwise from the same point, in sixteenths of a degree.
     painter.translate(ring.center());
-    painter.rotate(m_configuration.rotationDegrees);
+    painter.rotate(configuration.rotationDegrees);
     painter.translate(-ring.center());
     painter.setPen(
-        QPen(withOpacity(colour, m_configuration.progressOpacity), width, Qt::SolidLine, Qt::RoundCap));
-    const qreal start = m_configuration.arcStart();
-    const qreal span = qMax(0.0, m_configuration.arcEnd() - start);
+        QPen(withOpacity(colour, configuration.progressOpacity), width, Qt::SolidLine, Qt::RoundCap));
+    const qreal start = configuration.arcStart();
+    const qreal span = qMax(0.0, configuration.arcEnd() - start);
     painter.drawArc(ring, qRound(-start * 360 * 16), qRound(-span * 360 * 16));
+    painter.restore();
+}
+
+void AutomationIncompleteIndicator::paintEvent(QPaintEvent*) {
+    QPainter painter(this);
+    paintAutomationIncompleteIndicator(painter, QPointF(0, 0), m_configuration,
+                                       appPaletteOf(this).incompleteForeground);
 }
 
 } // namespace mivo

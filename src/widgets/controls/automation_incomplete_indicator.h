@@ -3,6 +3,8 @@
 #include <QWidget>
 #include <optional>
 
+class QPainter;
+
 namespace mivo {
 
 /// A static ring that marks something as incomplete: a faint full track and a brighter arc.
@@ -24,6 +26,12 @@ struct AutomationIncompleteIndicatorConfiguration {
     qreal arcStart() const { return startTrim; }
     qreal arcEnd() const;
 };
+
+/// Draws the ring of `configuration` into the `size` square at `origin` in `colour` (the
+/// palette's incomplete foreground); for painted lists that have no widget per mark.
+void paintAutomationIncompleteIndicator(QPainter& painter, QPointF origin,
+                                        const AutomationIncompleteIndicatorConfiguration& configuration,
+                                        const QColor& colour);
 
 class AutomationIncompleteIndicator : public QWidget {
     Q_OBJECT

@@ -1,0 +1,390 @@
+#include "ui/sidebar/automations_sidebar_list_view.h"
+
+#include "ui/sidebar/sidebar_rename_field.h"
+#include "ui/sidebar/sidebar_row_painter.h"
+#include "widgets/controls/floating_context_menu.h"
+#include "widgets/controls/instant_tooltip.h"
+#include "widgets/controls/thin_scroller.h"
+#include "widgets/environment/app_ui_text.h"
+#include "widgets/environment/rule_flow_animation.h"
+#include "widgets/environment/ui_environment.h"
+#include "widgets/theme/system_font.h"
+
+#include <QContextMenuEvent>
+#include <QHelpEvent>
+#include <QMenu>
+#include <QMouseEvent>
+#include <QPainter>
+#include <QScrollBar>
+#include <QToolTip>
+#include <algorithm>
+
+namespace mivo {
+namespace {
+
+using Metrics = AutomationsSidebarMetrics;
+
+constexpr qreal appearingScale = 0.98;
+
+} // namespace
+
+SidebarListLayout SidebarListLayout::make(const std::vector<SidebarRow>& rows) {
+    SidebarListLayout layout;
+    layout.slotTops.reserve(rows.size());
+    qreal y = Metrics::insertionZoneHeight;
+    for (size_t i = 0; i < rows.size(); ++i) {
+        layout.slotTops.push_back(y);
+        y += slotHeight;
+        // The insertion zone after a root entry (a group's entry ends after its last shown rule).
+        if (i + 1 == rows.size() || rows[i + 1].rootIndex != rows[i].rootIndex) {
+            y += Metrics::insertionZoneHeight;
+        }
+    }
+    layout.contentHeight = y + Metrics::listBottomPadding;
+    return layout;
+}
+
+QRectF SidebarListLayout::rowRect(qreal slotTop, qreal width) {
+    const qreal left = Metrics::contentHorizontalPadding + Metrics::rowInsets.left();
+    const qreal right = width - Metrics::contentHorizontalPadding - Metrics::rowInsets.right();
+    return QRectF(left, slotTop + Metrics::rowInsets.top(), qMax(0.0, right - left), Metrics::rowHeight);
+}
+
+int SidebarListLayout::firstRowBelow(qreal y) const {
+    const auto found = std::upper_bound(slotTops.begin(), slotTops.end(), y - slotHeight);
+    return int(found - slotTops.begin());
+}
+
+AutomationsSidebarListView::AutomationsSidebarListView(AutomationsSidebarModel& sidebar, Clock& clock,
+                                                       QWidget* parent)
+    : QAbstractScrollArea(parent)
+    , m_sidebar(sidebar)
+    , m_listModel(sidebar) {
+    setFrameShape(QFrame::NoFrame);
+    // Clicks on rows must not take the focus from an open rename field; the list has no keyboard
+    // use of its own.
+    setFocusPolicy(Qt::NoFocus);
+    viewport()->setMouseTracking(true);
+    viewport()->setAutoFillBackground(false);
+    setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    verticalScrollBar()->setSingleStep(40);
+    m_renameField = new SidebarRenameField(viewport());
+    connect(m_renameField, &SidebarRenameField::committed, this,
+            [this](const QUuid& id, const QString& title) {
+                if (m_sidebar.renamingRuleID() == id) {
+                    m_sidebar.commitRuleRename(id, title);
+                } else if (m_sidebar.renamingGroupID() == id) {
+                    m_sidebar.commitGroupRename(id, title);
+                }
+            });
+    connect(m_renameField, &SidebarRenameField::cancelled, this, [this](const QUuid& id) {
+        if (m_sidebar.renamingRuleID() == id) {
+            m_sidebar.cancelRuleRename();
+        } else if (m_sidebar.renamingGroupID() == id) {
+            m_sidebar.cancelGroupRename();
+        }
+    });
+    InstantTooltipConfiguration tooltip;
+    tooltip.isEnabled = false;
+    tooltip.placement = InstantTooltipPlacement::CursorBottom;
+    m_tooltip = new InstantTooltipAnchor(*viewport(), clock, tooltip);
+    m_scroller = new ThinScrollerInstaller(*this);
+
+    m_animation.setStartValue(0.0);
+    m_animation.setEndValue(1.0);
+    m_animation.setDuration(int(ruleFlowEaseOutDuration.count()));
+    m_animation.setEasingCurve(ruleFlowEaseOut());
+    connect(&m_animation, &QVariantAnimation::valueChanged, viewport(), qOverload<>(&QWidget::update));
+    connect(&m_animation, &QVariantAnimation::finished, this, [this] {
+        m_startOffsets.clear();
+        m_appearing.clear();
+        viewport()->update();
+    });
+
+    connect(&m_listModel, &QAbstractItemModel::modelReset, this, &AutomationsSidebarListView::relayout);
+    connect(&m_listModel, &QAbstractItemModel::dataChanged, this, [this] {
+        syncRenameField();
+        configureTooltip();
+        viewport()->update();
+    });
+    m_layout = SidebarListLayout::make(m_listModel.sidebarRows());
+    for (int i = 0; i < int(m_listModel.sidebarRows().size()); ++i) {
+        m_previousIDs.insert(m_listModel.sidebarRow(i).id, i);
+    }
+    updateScrollRange();
+    syncRenameField();
+}
+
+AutomationsSidebarListView::~AutomationsSidebarListView() = default;
+
+QSize AutomationsSidebarListView::sizeHint() const { return {260, 400}; }
+
+QRectF AutomationsSidebarListView::rowRect(int row) const {
+    if (row < 0 || row >= int(m_layout.slotTops.size())) {
+        return {};
+    }
+    return SidebarListLayout::rowRect(m_layout.slotTops[size_t(row)] - verticalScrollBar()->value(),
+                                      viewport()->width());
+}
+
+int AutomationsSidebarListView::rowAt(QPointF point) const {
+    const qreal y = point.y() + verticalScrollBar()->value();
+    const int row = m_layout.firstRowBelow(y);
+    if (row >= int(m_layout.slotTops.size()) || !rowRect(row).contains(point)) {
+        return -1;
+    }
+    return row;
+}
+
+void AutomationsSidebarListView::relayout() {
+    // Where each row was drawn before, so it can slide from there.
+    QHash<QUuid, qreal> previousTops;
+    const bool hadRows = !m_layout.slotTops.empty();
+    {
+        const qreal progress = isAnimating() ? m_animation.currentValue().toReal() : 1.0;
+        // The old rows are gone from the model; their identifiers went with the previous layout.
+        for (auto it = m_previousIDs.cbegin(); it != m_previousIDs.cend(); ++it) {
+            const qreal offset = m_startOffsets.value(it.key(), 0) * (1 - progress);
+            previousTops.insert(it.key(), m_layout.slotTops[size_t(it.value())] + offset);
+        }
+    }
+    m_layout = SidebarListLayout::make(m_listModel.sidebarRows());
+    m_startOffsets.clear();
+    m_appearing.clear();
+    m_previousIDs.clear();
+    const auto& rows = m_listModel.sidebarRows();
+    for (int i = 0; i < int(rows.size()); ++i) {
+        const QUuid& id = rows[size_t(i)].id;
+        m_previousIDs.insert(id, i);
+        const auto found = previousTops.constFind(id);
+        if (found == previousTops.cend()) {
+            if (hadRows) {
+                m_appearing.insert(id);
+            }
+        } else if (const qreal offset = *found - m_layout.slotTops[size_t(i)]; qAbs(offset) > 0.01) {
+            m_startOffsets.insert(id, offset);
+        }
+    }
+    m_animation.stop();
+    if (!m_startOffsets.isEmpty() || !m_appearing.isEmpty()) {
+        m_animation.start();
+    }
+    m_hoveredRow = -1;
+    m_pressedRow = -1;
+    updateScrollRange();
+    syncRenameField();
+    configureTooltip();
+    viewport()->update();
+}
+
+void AutomationsSidebarListView::updateScrollRange() {
+    const int visible = viewport()->height();
+    QScrollBar* bar = verticalScrollBar();
+    bar->setPageStep(visible);
+    bar->setRange(0, qMax(0, qCeil(m_layout.contentHeight) - visible));
+    m_scroller->refresh();
+    reportListBottom();
+}
+
+void AutomationsSidebarListView::reportListBottom() {
+    m_sidebar.setListBottomMaxY(m_layout.contentHeight - verticalScrollBar()->value());
+}
+
+void AutomationsSidebarListView::resizeEvent(QResizeEvent* event) {
+    QAbstractScrollArea::resizeEvent(event);
+    updateScrollRange();
+    placeRenameField();
+}
+
+void AutomationsSidebarListView::scrollContentsBy(int, int) {
+    reportListBottom();
+    placeRenameField();
+    setHoveredRow(-1);
+    viewport()->update();
+}
+
+void AutomationsSidebarListView::syncRenameField() {
+    const std::optional<QUuid> renaming =
+        m_sidebar.renamingRuleID() ? m_sidebar.renamingRuleID() : m_sidebar.renamingGroupID();
+    const int row = renaming ? m_sidebar.rowIndex(*renaming) : -1;
+    if (row < 0 || row >= int(m_listModel.sidebarRows().size()) ||
+        m_listModel.sidebarRow(row).id != *renaming) {
+        if (m_renameField->isEditing()) {
+            m_renameField->end();
+        }
+        return;
+    }
+    const SidebarRow& shown = m_listModel.sidebarRow(row);
+    const AppPalette palette = UiEnvironment::of(this).palette();
+    m_renameField->setTextColor(
+        shown.kind == SidebarRow::Kind::rule
+            ? sidebarRuleTitleColor(palette.sidebar, shown.isActive, shown.isRuleEnabled)
+            : palette.label());
+    // Only the start of a rename sets the text; later title changes leave the typing alone.
+    if (m_renameField->rowID() != shown.id) {
+        m_renameField->begin(shown.id, shown.title);
+    }
+    placeRenameField();
+}
+
+void AutomationsSidebarListView::placeRenameField() {
+    if (!m_renameField->isEditing()) {
+        return;
+    }
+    const int row = m_sidebar.rowIndex(*m_renameField->rowID());
+    if (row < 0) {
+        return;
+    }
+    const SidebarRowLayout layout = SidebarRowLayout::make(m_listModel.sidebarRow(row), rowRect(row));
+    m_renameField->setGeometry(SidebarRowLayout::renameFieldRect(layout.title).toRect());
+}
+
+void AutomationsSidebarListView::setHoveredRow(int row) {
+    if (row == m_hoveredRow) {
+        return;
+    }
+    m_hoveredRow = row;
+    configureTooltip();
+    viewport()->update();
+}
+
+void AutomationsSidebarListView::configureTooltip() {
+    InstantTooltipConfiguration configuration;
+    configuration.placement = InstantTooltipPlacement::CursorBottom;
+    configuration.isEnabled = false;
+    if (m_hoveredRow >= 0 && m_hoveredRow < int(m_listModel.sidebarRows().size())) {
+        const SidebarRow& row = m_listModel.sidebarRow(m_hoveredRow);
+        const SidebarRowLayout layout = SidebarRowLayout::make(row, rowRect(m_hoveredRow));
+        if (row.kind == SidebarRow::Kind::rule && layout.indicatorFrame && row.invalidMessage) {
+            configuration.isEnabled = true;
+            configuration.content.text = *row.invalidMessage;
+            configuration.activationFrames = QList<QRectF>{*layout.indicatorFrame};
+            QPointer<AutomationsSidebarModel> sidebar(&m_sidebar);
+            configuration.onPresented = [sidebar, id = row.id] {
+                if (sidebar) {
+                    sidebar->markIncompleteTooltipPresented(id);
+                }
+            };
+        }
+    }
+    m_tooltip->setConfiguration(std::move(configuration));
+}
+
+bool AutomationsSidebarListView::viewportEvent(QEvent* event) {
+    if (event->type() == QEvent::ToolTip) {
+        // The title as the help tag, so a cut-off title can be read whole.
+        auto* help = static_cast<QHelpEvent*>(event);
+        const int row = rowAt(help->pos());
+        if (row >= 0 && !m_listModel.sidebarRow(row).isRenaming) {
+            QToolTip::showText(help->globalPos(), m_listModel.sidebarRow(row).title, viewport(),
+                               rowRect(row).toRect());
+        } else {
+            QToolTip::hideText();
+            event->ignore();
+        }
+        return true;
+    }
+    if (event->type() == QEvent::Leave) {
+        setHoveredRow(-1);
+    }
+    if (event->type() == UiEnvironment::changeEventType()) {
+        syncRenameField();
+        viewport()->update();
+    }
+    return QAbstractScrollArea::viewportEvent(event);
+}
+
+void AutomationsSidebarListView::mouseMoveEvent(QMouseEvent* event) {
+    setHoveredRow(rowAt(event->position()));
+    QAbstractScrollArea::mouseMoveEvent(event);
+}
+
+void AutomationsSidebarListView::mousePressEvent(QMouseEvent* event) {
+    m_pressedRow = event->button() == Qt::LeftButton ? rowAt(event->position()) : -1;
+    event->accept();
+}
+
+void AutomationsSidebarListView::mouseReleaseEvent(QMouseEvent* event) {
+    const int pressed = std::exchange(m_pressedRow, -1);
+    if (event->button() != Qt::LeftButton || pressed < 0 || rowAt(event->position()) != pressed) {
+        return;
+    }
+    const SidebarRow row = m_listModel.sidebarRow(pressed);
+    if (row.isRenaming) {
+        return;
+    }
+    if (row.kind == SidebarRow::Kind::rule) {
+        m_sidebar.selectRule(row.id);
+    } else {
+        m_sidebar.toggleGroupExpanded(row.id);
+    }
+}
+
+void AutomationsSidebarListView::contextMenuEvent(QContextMenuEvent* event) {
+    const int index = rowAt(event->pos());
+    if (index < 0) {
+        return;
+    }
+    const SidebarRow row = m_listModel.sidebarRow(index);
+    QList<FloatingContextMenuItem> items;
+    if (row.kind == SidebarRow::Kind::rule) {
+        m_sidebar.ruleContextMenuOpened(row.id);
+        items = m_sidebar.ruleContextMenuItems(row.id);
+    } else {
+        m_sidebar.groupContextMenuOpened(row.id);
+        items = m_sidebar.groupContextMenuItems(row.id);
+    }
+    auto* controller = new FloatingContextMenuMenuController(this);
+    QMenu* menu = controller->makeMenu(items, viewport());
+    menu->setAttribute(Qt::WA_DeleteOnClose);
+    connect(menu, &QObject::destroyed, controller, &QObject::deleteLater);
+    m_openMenu = menu;
+    menu->popup(event->globalPos());
+    event->accept();
+}
+
+void AutomationsSidebarListView::paintEvent(QPaintEvent* event) {
+    const AppPalette palette = UiEnvironment::of(this).palette();
+    QPainter painter(viewport());
+    const qreal scroll = verticalScrollBar()->value();
+    const qreal width = viewport()->width();
+    if (m_sidebar.showsPlaceholder()) {
+        painter.setFont(systemFont(13));
+        painter.setPen(withOpacity(palette.secondaryText, 0.6));
+        const QRectF line(0, AutomationsSidebarModel::placeholderTopPadding(viewport()->height()), width, 20);
+        painter.drawText(line, Qt::AlignHCenter | Qt::AlignTop, appUIText(QStringLiteral("No Rules yet")));
+    }
+    const auto& rows = m_listModel.sidebarRows();
+    if (rows.empty()) {
+        return;
+    }
+    const qreal progress = isAnimating() ? m_animation.currentValue().toReal() : 1.0;
+    const QRectF exposed = QRectF(event->rect());
+    // Rows sliding in from outside the viewport are few; look a screen further each way for them.
+    const qreal reach = m_startOffsets.isEmpty() ? 0 : viewport()->height();
+    int first = m_layout.firstRowBelow(scroll + exposed.top() - reach);
+    for (int i = first; i < int(rows.size()); ++i) {
+        const qreal slotTop = m_layout.slotTops[size_t(i)];
+        if (slotTop - scroll > exposed.bottom() + reach) {
+            break;
+        }
+        const SidebarRow& row = rows[size_t(i)];
+        const qreal offset = m_startOffsets.value(row.id, 0) * (1 - progress);
+        const QRectF rect = SidebarListLayout::rowRect(slotTop - scroll + offset, width);
+        if (!rect.intersects(exposed)) {
+            continue;
+        }
+        painter.save();
+        if (m_appearing.contains(row.id)) {
+            const qreal scale = appearingScale + (1 - appearingScale) * progress;
+            painter.setOpacity(progress);
+            painter.translate(rect.center().x(), rect.top());
+            painter.scale(scale, scale);
+            painter.translate(-rect.center().x(), -rect.top());
+        }
+        paintSidebarRow(painter, row, rect, i == m_hoveredRow, palette);
+        painter.restore();
+    }
+}
+
+} // namespace mivo

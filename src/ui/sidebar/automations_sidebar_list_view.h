@@ -1,0 +1,100 @@
+#pragma once
+
+#include "ui/sidebar/automations_sidebar_list_model.h"
+
+#include <QAbstractScrollArea>
+#include <QHash>
+#include <QMenu>
+#include <QPointer>
+#include <QVariantAnimation>
+#include <vector>
+
+namespace mivo {
+
+class Clock;
+class InstantTooltipAnchor;
+class SidebarRenameField;
+class ThinScrollerInstaller;
+
+/// Where the rows of the list stand, in content coordinates (y down): a 1-point insertion zone
+/// before the first root entry and after every root entry, every row in a slot of its 32
+/// points plus the row insets, and 12 points below the last zone.
+struct SidebarListLayout {
+    /// Top of each row's slot (the slot includes the row insets).
+    std::vector<qreal> slotTops;
+    qreal contentHeight = 0;
+
+    static constexpr qreal slotHeight = 34;
+
+    static SidebarListLayout make(const std::vector<SidebarRow>& rows);
+    /// The row's painted rectangle at `width` (the list's padding and the row insets removed).
+    static QRectF rowRect(qreal slotTop, qreal width);
+    /// The first row whose slot reaches below `y`.
+    int firstRowBelow(qreal y) const;
+};
+
+/// The sidebar's list: one painted view over the shown rows that draws only the rows in its
+/// viewport, with the thin scroller. Clicks select rules and expand or collapse groups, a
+/// secondary click opens the row's menu at the pointer, the incomplete mark opens its instant
+/// tooltip, and the rename field (its only child widget) sits over the row being renamed.
+/// Reorders slide each row from its old place to its new one; rows that appear fade in from a
+/// 0.98 scale at their top, both with the application's curve.
+class AutomationsSidebarListView final : public QAbstractScrollArea {
+    Q_OBJECT
+public:
+    /// The tooltip's delays run on `clock`; both must outlive the view.
+    AutomationsSidebarListView(AutomationsSidebarModel& sidebar, Clock& clock, QWidget* parent = nullptr);
+    ~AutomationsSidebarListView() override;
+
+    AutomationsSidebarListModel& listModel() { return m_listModel; }
+    const SidebarListLayout& layout() const { return m_layout; }
+    /// The row's rectangle in the viewport's coordinates, where it rests.
+    QRectF rowRect(int row) const;
+    /// The row under a viewport point, or -1.
+    int rowAt(QPointF point) const;
+    SidebarRenameField& renameField() const { return *m_renameField; }
+    InstantTooltipAnchor& incompleteTooltip() const { return *m_tooltip; }
+    /// The row menu currently open, if any.
+    QMenu* openMenu() const { return m_openMenu; }
+    bool isAnimating() const { return m_animation.state() == QAbstractAnimation::Running; }
+
+    QSize sizeHint() const override;
+
+protected:
+    void paintEvent(QPaintEvent* event) override;
+    void resizeEvent(QResizeEvent* event) override;
+    void scrollContentsBy(int dx, int dy) override;
+    bool viewportEvent(QEvent* event) override;
+    void mousePressEvent(QMouseEvent* event) override;
+    void mouseReleaseEvent(QMouseEvent* event) override;
+    void mouseMoveEvent(QMouseEvent* event) override;
+    void contextMenuEvent(QContextMenuEvent* event) override;
+
+private:
+    void relayout();
+    void updateScrollRange();
+    void reportListBottom();
+    void syncRenameField();
+    void placeRenameField();
+    void setHoveredRow(int row);
+    void configureTooltip();
+
+    AutomationsSidebarModel& m_sidebar;
+    AutomationsSidebarListModel m_listModel;
+    SidebarListLayout m_layout;
+    SidebarRenameField* m_renameField;
+    InstantTooltipAnchor* m_tooltip;
+    ThinScrollerInstaller* m_scroller;
+    QPointer<QMenu> m_openMenu;
+    int m_hoveredRow = -1;
+    int m_pressedRow = -1;
+
+    // The running structure animation: where each row came from, and which rows are new.
+    QVariantAnimation m_animation;
+    QHash<QUuid, qreal> m_startOffsets;
+    QSet<QUuid> m_appearing;
+    /// The row index of every identifier in the current layout.
+    QHash<QUuid, int> m_previousIDs;
+};
+
+} // namespace mivo

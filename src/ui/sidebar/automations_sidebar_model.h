@@ -1,0 +1,234 @@
+#pragma once
+
+#include "model/validation/rule_validation_result.h"
+#include "shared/analytics_event.h"
+#include "shared/telemetry_value.h"
+#include "ui/main_content_mode.h"
+#include "ui/sidebar/sidebar_list_item.h"
+#include "widgets/controls/floating_context_menu_item.h"
+
+#include <QHash>
+#include <QObject>
+#include <QPointer>
+#include <QSet>
+#include <QUuid>
+#include <functional>
+#include <map>
+#include <optional>
+#include <vector>
+
+namespace mivo {
+
+class AnalyticsTracker;
+class Settings;
+
+/// Every change the sidebar asks for leaves through one of these; the workspace turns them into
+/// rule-store operations. An unset callback is skipped.
+struct AutomationsSidebarCallbacks {
+    std::function<void(const QUuid& ruleID)> onSelect;
+    std::function<void(const QUuid& ruleID)> onDuplicate;
+    std::function<void(const QUuid& ruleID, const QString& title)> onRename;
+    std::function<void(const QUuid& ruleID, bool enabled)> onSetRuleEnabled;
+    std::function<void(const QUuid& groupID, const QString& title)> onRenameGroup;
+    std::function<void(const QUuid& ruleID)> onDelete;
+    std::function<void(const QUuid& groupID)> onDeleteGroup;
+    std::function<void(const QUuid& groupID, bool enabled)> onSetGroupRulesEnabled;
+    /// Rule id → new root order, group id → new root order, commit.
+    std::function<void(const QHash<QUuid, double>& ruleOrders, const QHash<QUuid, double>& groupOrders,
+                       bool commit)>
+        onReorderRootItems;
+    /// Rule, the root item it lands next to, place after it, commit.
+    std::function<void(const QUuid& ruleID, const std::optional<QUuid>& anchor, bool placeAfter, bool commit)>
+        onMoveRuleToRoot;
+    /// Rule, group, the rule it lands next to (none: the group's end), insert after it, commit.
+    std::function<void(const QUuid& ruleID, const QUuid& groupID, const std::optional<QUuid>& anchor,
+                       bool insertAfter, bool commit)>
+        onMoveRuleToGroup;
+    std::function<void()> onCommitPendingRuleStructureChanges;
+    std::function<void()> onAdd;
+    std::function<void()> onAddGroup;
+    std::function<void()> onOpenSettings;
+};
+
+/// Where the sidebar's usage events go: `AnalyticsTracker::track` without delay in the app.
+using SidebarEventSink = std::function<void(AnalyticsEvent, std::optional<TelemetryProperties>)>;
+SidebarEventSink sidebarEventsTo(AnalyticsTracker& tracker);
+
+/// One row the list shows: a root rule, a group, or a rule of an expanded group.
+struct SidebarRow {
+    enum class Kind { rule, group };
+
+    Kind kind = Kind::rule;
+    QUuid id;
+    /// For a rule row inside a group: that group.
+    std::optional<QUuid> groupID;
+    /// The position of the root entry this row belongs to.
+    int rootIndex = 0;
+    /// A rule's shown title (trimmed, "Rule" when blank); a group's title as stored.
+    QString title;
+    bool isRuleEnabled = true;
+    std::optional<QString> invalidMessage;
+    bool isActive = false;
+    int ruleCount = 0;
+    bool isExpanded = false;
+    bool isRenaming = false;
+    bool isDropTarget = false;
+    bool isDragging = false;
+    QMarginsF contentInsets;
+    /// "automation.rule-row." or "automation.group-row." followed by the title.
+    QString accessibilityIdentifier;
+
+    bool operator==(const SidebarRow&) const = default;
+};
+
+/// The rules sidebar apart from any widget: the root list, the rows shown, which are active,
+/// the incomplete markers, the placeholder and help tip, the rename state, and what every row,
+/// header and footer action does (its state change, usage event and callback, in that order).
+///
+/// Inputs arrive from the workspace through the setters; `expandedGroupIDs` is a binding the
+/// sidebar also writes (announced by `expandedGroupIDsChanged`). Every change that alters the
+/// shown rows ends in `rowsChanged`. Main thread only; `settings` must outlive it.
+class AutomationsSidebarModel final : public QObject {
+    Q_OBJECT
+public:
+    static inline const QString incompleteRuleMessage =
+        QStringLiteral("This rule won\u2019t run until its incomplete items are fixed.");
+    static inline const QString dismissesHelpTipKey = QStringLiteral("dismissesSidebarHelpTip");
+
+    AutomationsSidebarModel(AutomationsSidebarCallbacks callbacks, SidebarEventSink events,
+                            Settings& settings, QObject* parent = nullptr);
+
+    // Inputs.
+    void setRules(std::vector<AutomationRule> rules);
+    void setGroups(std::vector<RuleGroup> groups);
+    void setExpandedGroupIDs(QSet<QUuid> ids);
+    void setSelectedRuleID(std::optional<QUuid> id);
+    void setContentMode(MainContentMode mode);
+    void setValidationResults(std::map<QUuid, RuleValidationResult> results);
+
+    const std::vector<AutomationRule>& rules() const { return m_rules; }
+    const std::vector<RuleGroup>& groups() const { return m_groups; }
+    const QSet<QUuid>& expandedGroupIDs() const { return m_expandedGroupIDs; }
+    std::optional<QUuid> selectedRuleID() const { return m_selectedRuleID; }
+    MainContentMode contentMode() const { return m_contentMode; }
+
+    // Derived values.
+    /// Root rules and groups by root order (absent counts as 0), then by identifier text.
+    const std::vector<SidebarListItem>& rootListItems() const { return m_rootItems; }
+    /// The rules of a group in their group order.
+    std::vector<const AutomationRule*> rulesOfGroup(const QUuid& groupID) const;
+    /// The rows the list shows, top to bottom.
+    const std::vector<SidebarRow>& rows() const { return m_rows; }
+    /// The row showing this rule or group, or -1.
+    int rowIndex(const QUuid& id) const;
+    std::optional<QString> invalidMessage(const QUuid& ruleID) const;
+    bool isDraggingAnyItem() const { return m_draggingRuleID || m_draggingGroupID; }
+
+    // The empty list and the help tip.
+    bool showsPlaceholder() const { return m_rootItems.empty(); }
+    /// Distance of "No Rules yet" from the viewport's top.
+    static qreal placeholderTopPadding(qreal viewportHeight) { return 0.28 * viewportHeight; }
+    bool showsHelpTip(qreal viewportHeight) const;
+    /// The list's bottom edge in the viewport, as the list last reported it.
+    void setListBottomMaxY(qreal y);
+    qreal listBottomMaxY() const { return m_listBottomMaxY; }
+    bool dismissesHelpTip() const;
+    /// "Got it".
+    void dismissHelpTip();
+
+    // Rename state: at most one row at a time.
+    std::optional<QUuid> renamingRuleID() const { return m_renamingRuleID; }
+    std::optional<QUuid> renamingGroupID() const { return m_renamingGroupID; }
+
+    // Drag state; written by drag and drop.
+    std::optional<QUuid> draggingRuleID() const { return m_draggingRuleID; }
+    std::optional<QUuid> draggingGroupID() const { return m_draggingGroupID; }
+    std::optional<QUuid> highlightedGroupID() const { return m_highlightedGroupID; }
+
+    // Rule row actions.
+    void selectRule(const QUuid& ruleID);
+    void duplicateRule(const QUuid& ruleID);
+    /// `wasEnabled`: the enablement the row showed when it was built.
+    void toggleRuleEnabled(const QUuid& ruleID, bool wasEnabled);
+    void beginRuleRename(const QUuid& ruleID);
+    /// `title` is the trimmed, non-empty text of the rename field, passed on unchanged.
+    void commitRuleRename(const QUuid& ruleID, const QString& title);
+    void cancelRuleRename();
+    void deleteRule(const QUuid& ruleID);
+    void ruleContextMenuOpened(const QUuid& ruleID);
+    /// The row's incomplete tooltip was shown: reported once per rule for the model's life.
+    void markIncompleteTooltipPresented(const QUuid& ruleID);
+    /// Moves the rule to the end of the group, committed at once, and reports the move.
+    void addRuleToGroup(const QUuid& ruleID, const QUuid& groupID);
+    /// "Sidebar - Move Rule" from one place to another (none: the root list).
+    void trackRuleMove(const QUuid& ruleID, const std::optional<QUuid>& fromGroupID,
+                       const std::optional<QUuid>& toGroupID);
+
+    /// The rule row's context menu, its actions bound to this model.
+    QList<FloatingContextMenuItem> ruleContextMenuItems(const QUuid& ruleID);
+    /// The "Add to Group" submenu: every other group in root-list order, or "No Groups".
+    QList<FloatingContextMenuItem> addToGroupMenuItems(const QUuid& ruleID);
+
+    // Group row actions.
+    void toggleGroupExpanded(const QUuid& groupID);
+    void beginGroupRename(const QUuid& groupID);
+    void commitGroupRename(const QUuid& groupID, const QString& title);
+    void cancelGroupRename();
+    void deleteGroup(const QUuid& groupID);
+    void setGroupRulesEnabled(const QUuid& groupID, bool enabled);
+    void groupContextMenuOpened(const QUuid& groupID);
+    QList<FloatingContextMenuItem> groupContextMenuItems(const QUuid& groupID);
+
+    // Header and footer.
+    void clickAddRule();
+    void clickAddGroup();
+    void clickSettings();
+    /// Reports the click; the caller then opens the gallery page.
+    void clickRuleGallery();
+    /// Reports the click; the feedback button then opens the mail.
+    void clickFeedback();
+
+signals:
+    void rowsChanged();
+    void expandedGroupIDsChanged(const QSet<QUuid>& ids);
+    void helpTipChanged();
+
+private:
+    void rebuild();
+    void track(AnalyticsEvent event, std::optional<TelemetryProperties> properties = std::nullopt) const;
+    void trackRule(AnalyticsEvent event, const QUuid& ruleID) const;
+    void trackGroup(AnalyticsEvent event, const QUuid& groupID) const;
+    const AutomationRule* findRule(const QUuid& ruleID) const;
+    std::optional<QUuid> currentGroupOf(const QUuid& ruleID) const;
+    /// Sets the rename state and rebuilds when it changed.
+    void setRenaming(std::optional<QUuid> ruleID, std::optional<QUuid> groupID);
+
+    AutomationsSidebarCallbacks m_callbacks;
+    SidebarEventSink m_events;
+    Settings& m_settings;
+
+    std::vector<AutomationRule> m_rules;
+    std::vector<RuleGroup> m_groups;
+    QSet<QUuid> m_expandedGroupIDs;
+    std::optional<QUuid> m_selectedRuleID;
+    MainContentMode m_contentMode = MainContentMode::rules;
+    std::map<QUuid, RuleValidationResult> m_validationResults;
+
+    std::optional<QUuid> m_draggingRuleID;
+    std::optional<QUuid> m_draggingGroupID;
+    std::optional<QUuid> m_draggingRuleOriginGroupID;
+    bool m_hasPendingRuleStructureChange = false;
+    std::optional<QUuid> m_renamingRuleID;
+    std::optional<QUuid> m_renamingGroupID;
+    std::optional<QUuid> m_highlightedGroupID;
+    std::optional<int> m_highlightedRootInsertionIndex;
+    qreal m_listBottomMaxY = 0;
+    QSet<QUuid> m_trackedIncompleteTooltipRuleIDs;
+
+    std::vector<SidebarListItem> m_rootItems;
+    QHash<QUuid, std::vector<const AutomationRule*>> m_rulesByGroup;
+    std::vector<SidebarRow> m_rows;
+    mutable QHash<QUuid, int> m_rowIndexByID;
+};
+
+} // namespace mivo
