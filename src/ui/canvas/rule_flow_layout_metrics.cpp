@@ -158,14 +158,19 @@ struct LayoutBuilder {
     RuleFlowNodeMeasurementCache::Pass& pass;
     const Lengths& l;
 
+    QByteArray digest;
+
     const RuleFlowLayout::NodeLayout& visit(const RuleNode& node) {
         RuleFlowLayout::NodeLayout layout;
         const QList<RuleNodeKind> options = RuleFlowLayoutMetrics::childOptions(node.kind);
         QList<SlotGeometry> children;
         children.reserve(qsizetype(node.children.size()));
+        QList<QByteArray> childDigests;
+        childDigests.reserve(qsizetype(node.children.size()));
         qreal tallest = 0;
         for (const RuleNode& child : node.children) {
-            const RuleFlowLayout::NodeLayout& placed = visit(child);
+            const RuleFlowLayout::NodeLayout placed = visit(child);
+            childDigests.append(digest);
             children.append({placed.slotWidth, placed.centre});
             const qreal band = RuleFlowLayoutMetrics::hasIncomingConnector(child.kind, options)
                                    ? RuleFlowLayoutMetrics::addControlHeight * l.s
@@ -174,7 +179,8 @@ struct LayoutBuilder {
         }
         const RowPlacement row = placeRow(children, l);
         const SlotGeometry slot = slotOf(row, l);
-        layout.cardHeight = pass.measurement(node).nodeHeight * l.s;
+        digest = RuleFlowNodeMeasurementCache::treeDigest(node, childDigests);
+        layout.cardHeight = pass.measurement(node, digest).nodeHeight * l.s;
         layout.slotWidth = slot.slotWidth;
         layout.centre = slot.centre;
         layout.childCentres = row.centres;

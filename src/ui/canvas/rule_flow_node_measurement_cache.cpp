@@ -1,6 +1,8 @@
 #include "ui/canvas/rule_flow_node_measurement_cache.h"
 
 #include "model/document/rule_change_signature.h"
+#include "model/document/rule_enumerations.h"
+#include "model/json/json_coding.h"
 
 #include <QCryptographicHash>
 #include <algorithm>
@@ -33,8 +35,7 @@ RuleFlowNodeMeasurementCache::workingContext(const RuleValueDisplayContext& give
     return working;
 }
 
-QString RuleFlowNodeMeasurementCache::tailText(const RuleNode* rootNode,
-                                               const RuleValueDisplayContext& working) {
+QString RuleFlowNodeMeasurementCache::contextText(const RuleValueDisplayContext& working) {
     QStringList screens;
     QStringList screenIDs = working.screenTitlesByIdentifier.keys();
     std::sort(screenIDs.begin(), screenIDs.end());
@@ -50,14 +51,19 @@ QString RuleFlowNodeMeasurementCache::tailText(const RuleNode* rootNode,
     for (const auto& [id, title] : rules) {
         ruleTexts.append(id + QLatin1Char(':') + title);
     }
-    return QStringList{QStringLiteral("root:") + (rootNode ? mivo::signature(*rootNode) : QString()),
-                       QStringLiteral("screens:") + screens.join(QLatin1Char('|')),
+    return QStringList{QStringLiteral("screens:") + screens.join(QLatin1Char('|')),
                        QStringLiteral("rules:") + ruleTexts.join(QLatin1Char('|')),
                        QStringLiteral("currentRule:") +
                            (working.currentRuleID
                                 ? working.currentRuleID->toString(QUuid::WithoutBraces).toUpper()
                                 : QString())}
         .join(QLatin1Char('|'));
+}
+
+QString RuleFlowNodeMeasurementCache::tailText(const RuleNode* rootNode,
+                                               const RuleValueDisplayContext& working) {
+    return QStringLiteral("root:") + (rootNode ? mivo::signature(*rootNode) : QString()) + QLatin1Char('|') +
+           contextText(working);
 }
 
 QString RuleFlowNodeMeasurementCache::signature(const RuleNode& node, const RuleNode* rootNode,
@@ -71,8 +77,38 @@ QByteArray RuleFlowNodeMeasurementCache::digest(const QString& text) {
                                     QCryptographicHash::Sha256);
 }
 
-QByteArray RuleFlowNodeMeasurementCache::key(const QString& nodeSignature, const QByteArray& tailDigest) {
-    return QCryptographicHash::hash(digest(nodeSignature) + tailDigest, QCryptographicHash::Sha256);
+QByteArray RuleFlowNodeMeasurementCache::treeDigest(const RuleNode& node,
+                                                    const QList<QByteArray>& childDigests) {
+    QCryptographicHash hash(QCryptographicHash::Sha256);
+    const auto field = [&hash](const QString& text) {
+        const QByteArray bytes = text.toUtf8();
+        const qint64 length = bytes.size();
+        hash.addData(QByteArrayView(reinterpret_cast<const char*>(&length), sizeof(length)));
+        hash.addData(bytes);
+    };
+    field(uuidText(node.id));
+    field(storedString(node.kind));
+    field(node.title);
+    field(storedString(node.conditionMatchMode));
+    field(instancesSignature(node.instances));
+    field(QString::number(childDigests.size()));
+    for (const QByteArray& child : childDigests) {
+        hash.addData(child);
+    }
+    return hash.result();
+}
+
+QByteArray RuleFlowNodeMeasurementCache::treeDigest(const RuleNode& node) {
+    QList<QByteArray> children;
+    children.reserve(qsizetype(node.children.size()));
+    for (const RuleNode& child : node.children) {
+        children.append(treeDigest(child));
+    }
+    return treeDigest(node, children);
+}
+
+QByteArray RuleFlowNodeMeasurementCache::key(const QByteArray& nodeDigest, const QByteArray& tailDigest) {
+    return QCryptographicHash::hash(nodeDigest + tailDigest, QCryptographicHash::Sha256);
 }
 
 RuleFlowNodeMeasurementCache::Measurement
@@ -90,7 +126,12 @@ RuleFlowNodeMeasurementCache::Pass::Pass(RuleFlowNodeMeasurementCache& cache, co
 
 RuleFlowNodeMeasurementCache::Measurement
 RuleFlowNodeMeasurementCache::Pass::measurement(const RuleNode& node) {
-    return m_cache.lookUp(key(mivo::signature(node), m_tailDigest), node, m_rootNode, m_context);
+    return measurement(node, treeDigest(node));
+}
+
+RuleFlowNodeMeasurementCache::Measurement
+RuleFlowNodeMeasurementCache::Pass::measurement(const RuleNode& node, const QByteArray& nodeDigest) {
+    return m_cache.lookUp(key(nodeDigest, m_tailDigest), node, m_rootNode, m_context);
 }
 
 RuleFlowNodeMeasurementCache::Measurement

@@ -69,12 +69,19 @@ public:
     /// Text measurements done so far; for tests and benchmarks.
     int measureCount() const { return m_measureCount; }
 
+    /// A digest of everything the node's signature holds: its own fields and, through their
+    /// digests, its children's. Built bottom-up, a pass hashes each node once.
+    static QByteArray treeDigest(const RuleNode& node, const QList<QByteArray>& childDigests);
+    static QByteArray treeDigest(const RuleNode& node);
+
     /// Keys of one layout pass: the parts that do not depend on the node are built once.
     class Pass {
     public:
         Pass(RuleFlowNodeMeasurementCache& cache, const RuleNode* rootNode,
              const RuleValueDisplayContext& context);
         Measurement measurement(const RuleNode& node);
+        /// With the node's tree digest already at hand (`treeDigest`).
+        Measurement measurement(const RuleNode& node, const QByteArray& nodeDigest);
 
     private:
         RuleFlowNodeMeasurementCache& m_cache;
@@ -86,8 +93,11 @@ public:
 private:
     RuleValueDisplayContext workingContext(const RuleValueDisplayContext& given) const;
     static QString tailText(const RuleNode* rootNode, const RuleValueDisplayContext& working);
+    static QString contextText(const RuleValueDisplayContext& working);
+
+private:
     static QByteArray digest(const QString& text);
-    static QByteArray key(const QString& nodeSignature, const QByteArray& tailDigest);
+    static QByteArray key(const QByteArray& nodeDigest, const QByteArray& tailDigest);
     Measurement lookUp(const QByteArray& key, const RuleNode& node, const RuleNode* rootNode,
                        const RuleValueDisplayContext& working);
     void recordInsertion(const QByteArray& key);

@@ -108,6 +108,9 @@ TEST_F(CanvasMeasurementCache, KeepsEveryNodeOfALargeRuleItWasTold) {
     const RuleFlowLayout again(root, {}, 1, cache);
     EXPECT_EQ(cache.measureCount(), measured);
     EXPECT_EQ(again.contentSize(), told.contentSize());
+    // A card asking on its own finds what the pass stored.
+    cache.measurement(root.children[1].children[2], &root, {});
+    EXPECT_EQ(cache.measureCount(), measured);
 
     cache.setRuleNodeCount(10);
     EXPECT_EQ(cache.entryLimit(), 512);
