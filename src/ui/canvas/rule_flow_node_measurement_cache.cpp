@@ -1,0 +1,201 @@
+#include "ui/canvas/rule_flow_node_measurement_cache.h"
+
+#include "model/document/rule_change_signature.h"
+#include "model/document/rule_enumerations.h"
+#include "model/json/json_coding.h"
+
+#include <QCryptographicHash>
+#include <algorithm>
+
+namespace mivo {
+
+RuleFlowNodeMeasurementCache& RuleFlowNodeMeasurementCache::shared() {
+    static RuleFlowNodeMeasurementCache cache;
+    return cache;
+}
+
+RuleFlowNodeMeasurementCache::RuleFlowNodeMeasurementCache(Presenter presenter, ScreenTitles screenTitles)
+    : m_presenter(std::move(presenter))
+    , m_screenTitles(std::move(screenTitles)) {}
+
+void RuleFlowNodeMeasurementCache::setPresenter(Presenter presenter) { m_presenter = std::move(presenter); }
+
+void RuleFlowNodeMeasurementCache::setScreenTitles(ScreenTitles screenTitles) {
+    m_screenTitles = std::move(screenTitles);
+}
+
+RuleValueDisplayContext
+RuleFlowNodeMeasurementCache::workingContext(const RuleValueDisplayContext& given) const {
+    RuleValueDisplayContext working;
+    if (m_screenTitles) {
+        working.screenTitlesByIdentifier = m_screenTitles();
+    }
+    working.ruleTitlesByID = given.ruleTitlesByID;
+    working.currentRuleID = given.currentRuleID;
+    return working;
+}
+
+QString RuleFlowNodeMeasurementCache::contextText(const RuleValueDisplayContext& working) {
+    QStringList screens;
+    QStringList screenIDs = working.screenTitlesByIdentifier.keys();
+    std::sort(screenIDs.begin(), screenIDs.end());
+    for (const QString& id : screenIDs) {
+        screens.append(id + QLatin1Char(':') + working.screenTitlesByIdentifier.value(id));
+    }
+    QList<std::pair<QString, QString>> rules;
+    for (auto it = working.ruleTitlesByID.cbegin(); it != working.ruleTitlesByID.cend(); ++it) {
+        rules.append({it.key().toString(QUuid::WithoutBraces).toUpper(), it.value()});
+    }
+    std::sort(rules.begin(), rules.end(), [](const auto& a, const auto& b) { return a.first < b.first; });
+    QStringList ruleTexts;
+    for (const auto& [id, title] : rules) {
+        ruleTexts.append(id + QLatin1Char(':') + title);
+    }
+    return QStringList{QStringLiteral("screens:") + screens.join(QLatin1Char('|')),
+                       QStringLiteral("rules:") + ruleTexts.join(QLatin1Char('|')),
+                       QStringLiteral("currentRule:") +
+                           (working.currentRuleID
+                                ? working.currentRuleID->toString(QUuid::WithoutBraces).toUpper()
+                                : QString())}
+        .join(QLatin1Char('|'));
+}
+
+QString RuleFlowNodeMeasurementCache::tailText(const RuleNode* rootNode,
+                                               const RuleValueDisplayContext& working) {
+    return QStringLiteral("root:") + (rootNode ? mivo::signature(*rootNode) : QString()) + QLatin1Char('|') +
+           contextText(working);
+}
+
+QString RuleFlowNodeMeasurementCache::signature(const RuleNode& node, const RuleNode* rootNode,
+                                                const RuleValueDisplayContext& displayContext) const {
+    return mivo::signature(node) + QLatin1Char('|') + tailText(rootNode, workingContext(displayContext));
+}
+
+QByteArray RuleFlowNodeMeasurementCache::digest(const QString& text) {
+    return QCryptographicHash::hash(QByteArrayView(reinterpret_cast<const char*>(text.constData()),
+                                                   text.size() * qsizetype(sizeof(QChar))),
+                                    QCryptographicHash::Sha256);
+}
+
+QByteArray RuleFlowNodeMeasurementCache::treeDigest(const RuleNode& node,
+                                                    const QList<QByteArray>& childDigests) {
+    QCryptographicHash hash(QCryptographicHash::Sha256);
+    const auto field = [&hash](const QString& text) {
+        const QByteArray bytes = text.toUtf8();
+        const qint64 length = bytes.size();
+        hash.addData(QByteArrayView(reinterpret_cast<const char*>(&length), sizeof(length)));
+        hash.addData(bytes);
+    };
+    field(uuidText(node.id));
+    field(storedString(node.kind));
+    field(node.title);
+    field(storedString(node.conditionMatchMode));
+    field(instancesSignature(node.instances));
+    field(QString::number(childDigests.size()));
+    for (const QByteArray& child : childDigests) {
+        hash.addData(child);
+    }
+    return hash.result();
+}
+
+QByteArray RuleFlowNodeMeasurementCache::treeDigest(const RuleNode& node) {
+    QList<QByteArray> children;
+    children.reserve(qsizetype(node.children.size()));
+    for (const RuleNode& child : node.children) {
+        children.append(treeDigest(child));
+    }
+    return treeDigest(node, children);
+}
+
+QByteArray RuleFlowNodeMeasurementCache::key(const QByteArray& nodeDigest, const QByteArray& tailDigest) {
+    return QCryptographicHash::hash(nodeDigest + tailDigest, QCryptographicHash::Sha256);
+}
+
+RuleFlowNodeMeasurementCache::Measurement
+RuleFlowNodeMeasurementCache::measurement(const RuleNode& node, const RuleNode* rootNode,
+                                          const RuleValueDisplayContext& displayContext) {
+    return Pass(*this, rootNode, displayContext).measurement(node);
+}
+
+RuleFlowNodeMeasurementCache::Pass::Pass(RuleFlowNodeMeasurementCache& cache, const RuleNode* rootNode,
+                                         const RuleValueDisplayContext& context)
+    : m_cache(cache)
+    , m_rootNode(rootNode)
+    , m_context(cache.workingContext(context))
+    , m_tailDigest(digest(tailText(rootNode, m_context))) {}
+
+RuleFlowNodeMeasurementCache::Measurement
+RuleFlowNodeMeasurementCache::Pass::measurement(const RuleNode& node) {
+    return measurement(node, treeDigest(node));
+}
+
+RuleFlowNodeMeasurementCache::Measurement
+RuleFlowNodeMeasurementCache::Pass::measurement(const RuleNode& node, const QByteArray& nodeDigest) {
+    return m_cache.lookUp(key(nodeDigest, m_tailDigest), node, m_rootNode, m_context);
+}
+
+RuleFlowNodeMeasurementCache::Measurement
+RuleFlowNodeMeasurementCache::lookUp(const QByteArray& key, const RuleNode& node, const RuleNode* rootNode,
+                                     const RuleValueDisplayContext& working) {
+    if (const auto found = m_measurements.constFind(key); found != m_measurements.constEnd()) {
+        return *found;
+    }
+    Measurement measurement;
+    if (m_presenter) {
+        measurement.previewPresentations = m_presenter(node, rootNode, working);
+    }
+    measurement.nodeHeight = RuleFlowTextMetrics::measuredHeight(node, measurement.previewPresentations);
+    ++m_measureCount;
+    if (m_measurements.size() >= entryLimit()) {
+        const auto batch = std::min<std::size_t>(evictionBatchSize, m_insertionOrder.size());
+        for (std::size_t i = 0; i < batch; ++i) {
+            m_measurements.remove(m_insertionOrder.front());
+            m_insertionOrder.pop_front();
+        }
+    }
+    m_measurements.insert(key, measurement);
+    recordInsertion(key);
+    return measurement;
+}
+
+void RuleFlowNodeMeasurementCache::recordInsertion(const QByteArray& key) {
+    const auto found = std::find(m_insertionOrder.rbegin(), m_insertionOrder.rend(), key);
+    if (found != m_insertionOrder.rend()) {
+        m_insertionOrder.erase(std::next(found).base());
+    }
+    m_insertionOrder.push_back(key);
+}
+
+void RuleFlowNodeMeasurementCache::setRuleNodeCount(int nodeCount) {
+    m_ruleNodeCount = std::max(0, nodeCount);
+}
+
+int RuleFlowNodeMeasurementCache::entryLimit() const {
+    return std::max(maxEntryCount, m_ruleNodeCount + evictionBatchSize);
+}
+
+QString RuleFlowNodeMeasurementCache::validationSignature(const std::vector<RuleValidationIssue>& issues) {
+    QStringList texts;
+    texts.reserve(qsizetype(issues.size()));
+    for (const RuleValidationIssue& issue : issues) {
+        texts.append(QStringList{
+            issue.severity == RuleValidationSeverity::error ? QStringLiteral("error")
+                                                            : QStringLiteral("warning"),
+            issue.componentKey ? issue.componentKey->rawValue() : QString(),
+            issue.nodeID ? issue.nodeID->toString(QUuid::WithoutBraces).toUpper() : QString(), issue.message}
+                         .join(QLatin1Char(':')));
+    }
+    return texts.join(QLatin1Char('|'));
+}
+
+void RuleFlowNodeMeasurementCache::updateValidationSignature(const std::vector<RuleValidationIssue>& issues) {
+    QString next = validationSignature(issues);
+    if (next == m_validationSignature) {
+        return;
+    }
+    m_validationSignature = std::move(next);
+    m_measurements.clear();
+    m_insertionOrder.clear();
+}
+
+} // namespace mivo

@@ -1,0 +1,116 @@
+#pragma once
+
+#include "model/document/rule_node.h"
+#include "model/schema/value_formatting.h"
+#include "model/validation/rule_validation_result.h"
+#include "ui/canvas/rule_flow_text_metrics.h"
+
+#include <QByteArray>
+#include <QHash>
+#include <QList>
+#include <QString>
+#include <deque>
+#include <functional>
+
+// The one store of card heights and preview presentations. A node is measured once per state of
+// everything its card shows: its subtree, the rule's root node, the connected screens' titles,
+// the rules' titles and the current rule; a redraw then lays no text out. The editor empties it
+// whenever the rule's validation issues change. Main thread.
+
+namespace mivo {
+
+class RuleFlowNodeMeasurementCache final {
+public:
+    struct Measurement {
+        /// The card height at scale 1.
+        qreal nodeHeight = 0;
+        /// One entry per component instance, by instance id: what the card draws.
+        RuleFlowPreviewPresentations previewPresentations;
+    };
+
+    /// Builds a node's preview presentations for the rule under `rootNode` (none outside a rule).
+    using Presenter = std::function<RuleFlowPreviewPresentations(
+        const RuleNode& node, const RuleNode* rootNode, const RuleValueDisplayContext& context)>;
+    /// The titles of the screens connected now, by screen identifier.
+    using ScreenTitles = std::function<QHash<QString, QString>()>;
+
+    static constexpr int maxEntryCount = 512;
+    static constexpr int evictionBatchSize = 128;
+
+    /// The application's cache. It presents nothing and sees no screens until it is given a
+    /// presenter and a screen source.
+    static RuleFlowNodeMeasurementCache& shared();
+
+    RuleFlowNodeMeasurementCache(Presenter presenter = {}, ScreenTitles screenTitles = {});
+
+    void setPresenter(Presenter presenter);
+    void setScreenTitles(ScreenTitles screenTitles);
+
+    /// The stored measurement of `node`, measured and stored first on a miss.
+    Measurement measurement(const RuleNode& node, const RuleNode* rootNode,
+                            const RuleValueDisplayContext& displayContext);
+    /// The measurement key, as text: the node's signature, "root:", "screens:", "rules:" and
+    /// "currentRule:" parts joined with "|". Screens are the ones connected now; the context's
+    /// own screen titles are never used.
+    QString signature(const RuleNode& node, const RuleNode* rootNode,
+                      const RuleValueDisplayContext& displayContext) const;
+
+    /// Empties the cache when the issues differ from the last ones given.
+    void updateValidationSignature(const std::vector<RuleValidationIssue>& issues);
+    /// "severity:componentKey:nodeID:message" per issue, joined with "|".
+    static QString validationSignature(const std::vector<RuleValidationIssue>& issues);
+
+    /// Tells the cache how many nodes the shown rule has, so that it keeps every one of them:
+    /// the limit is then max(512, nodeCount + 128).
+    void setRuleNodeCount(int nodeCount);
+    int entryLimit() const;
+
+    int count() const { return int(m_measurements.size()); }
+    /// Text measurements done so far; for tests and benchmarks.
+    int measureCount() const { return m_measureCount; }
+
+    /// A digest of everything the node's signature holds: its own fields and, through their
+    /// digests, its children's. Built bottom-up, a pass hashes each node once.
+    static QByteArray treeDigest(const RuleNode& node, const QList<QByteArray>& childDigests);
+    static QByteArray treeDigest(const RuleNode& node);
+
+    /// Keys of one layout pass: the parts that do not depend on the node are built once.
+    class Pass {
+    public:
+        Pass(RuleFlowNodeMeasurementCache& cache, const RuleNode* rootNode,
+             const RuleValueDisplayContext& context);
+        Measurement measurement(const RuleNode& node);
+        /// With the node's tree digest already at hand (`treeDigest`).
+        Measurement measurement(const RuleNode& node, const QByteArray& nodeDigest);
+
+    private:
+        RuleFlowNodeMeasurementCache& m_cache;
+        const RuleNode* m_rootNode;
+        RuleValueDisplayContext m_context;
+        QByteArray m_tailDigest;
+    };
+
+private:
+    RuleValueDisplayContext workingContext(const RuleValueDisplayContext& given) const;
+    static QString tailText(const RuleNode* rootNode, const RuleValueDisplayContext& working);
+    static QString contextText(const RuleValueDisplayContext& working);
+
+private:
+    static QByteArray digest(const QString& text);
+    static QByteArray key(const QByteArray& nodeDigest, const QByteArray& tailDigest);
+    Measurement lookUp(const QByteArray& key, const RuleNode& node, const RuleNode* rootNode,
+                       const RuleValueDisplayContext& working);
+    void recordInsertion(const QByteArray& key);
+
+    Presenter m_presenter;
+    ScreenTitles m_screenTitles;
+    // Keys are digests of the key text: a rule's root signature is part of every key, and
+    // storing it once per node would grow with the square of the rule's size.
+    QHash<QByteArray, Measurement> m_measurements;
+    std::deque<QByteArray> m_insertionOrder;
+    QString m_validationSignature;
+    int m_ruleNodeCount = 0;
+    int m_measureCount = 0;
+};
+
+} // namespace mivo
