@@ -48,6 +48,7 @@
 #include <QPushButton>
 #include <QSystemTrayIcon>
 #include <QTimer>
+#include <QWidget>
 #include <cstdio>
 
 Q_LOGGING_CATEGORY(lcApp, "mivo.app")
@@ -125,6 +126,14 @@ private:
     std::function<void()> m_open;
 };
 
+/// Whether one of Mivo's own windows is active with an editable text input in focus.
+bool isEditingOwnTextView() {
+    QWidget* focus = QApplication::activeWindow() != nullptr ? QApplication::focusWidget() : nullptr;
+    return focus != nullptr && focus->testAttribute(Qt::WA_InputMethodEnabled) &&
+           focus->inputMethodQuery(Qt::ImEnabled).toBool() &&
+           !focus->inputMethodQuery(Qt::ImReadOnly).toBool();
+}
+
 QIcon applicationIcon() { return QIcon(QStringLiteral(":/icons/app.mivo.Mivo.svg")); }
 
 } // namespace
@@ -190,7 +199,8 @@ Application::Application(PlatformBackend backend, QStringList arguments)
         });
     m_composition = std::make_unique<RuleStoreComposition>(RuleStoreComposition::Inputs{
         platform, *m_repository, *m_errors, *m_logger, *m_presenter,
-        makeTriggerProviders({platform, m_scriptCommands, *m_commonVariables}), [](int armed) {
+        makeTriggerProviders({platform, m_scriptCommands, *m_commonVariables, &isEditingOwnTextView}),
+        [](int armed) {
             qCInfo(lcApp).noquote() << QStringLiteral("Armed %1 rules").arg(armed);
         }});
 

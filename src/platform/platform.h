@@ -28,6 +28,7 @@ class ScriptCommandListener;
 class HotkeyCenter;
 class LaunchAtLogin;
 class WindowDesktops;
+class KeyboardMonitor;
 
 /// The system services, built once by the composition root and handed to code by
 /// constructor injection. Pointers are owned by the PlatformHost that made them.
@@ -56,6 +57,8 @@ struct Platform {
     LaunchAtLogin* launchAtLogin = nullptr;
     /// How the window manager places our floating windows (cards, toasts).
     WindowDesktops* windowDesktops = nullptr;
+    /// Every key and pointer press of the session, watched without taking it (typed strings).
+    KeyboardMonitor* keyboardMonitor = nullptr;
 };
 
 enum class PlatformBackend { Linux, Simulated };

@@ -1,10 +1,12 @@
 #include "triggers/trigger_providers.h"
 
+#include "engine/common_variables/live_common_variables.h"
 #include "platform/platform.h"
 #include "triggers/appearance_changed_trigger_provider.h"
 #include "triggers/apple_script_trigger_provider.h"
 #include "triggers/global_hotkey_trigger_provider.h"
 #include "triggers/script_commands.h"
+#include "triggers/typed_string_trigger_provider.h"
 
 namespace mivo {
 
@@ -21,6 +23,9 @@ std::vector<std::shared_ptr<RuleTriggerProvider>> makeTriggerProviders(const Tri
         providers.push_back(AppleScriptTriggerProvider::make(scriptTriggerKey(kind), scriptCommands, clock));
     }
     providers.push_back(std::make_shared<HotkeyTriggerProvider>(*platform.hotkeys, clock));
+    providers.push_back(std::make_shared<TypedStringTriggerProvider>(
+        platform.keyboardMonitor, platform.input, inputs.commonVariables.focusedWindowMonitor(),
+        inputs.isEditingOwnTextView, clock));
     return providers;
 }
 
