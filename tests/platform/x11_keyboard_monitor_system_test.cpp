@@ -31,10 +31,14 @@ protected:
         KeyboardMonitor::PointerHandler onPointer = [this](int button) {
             buttons.push_back(button);
         };
-        ASSERT_TRUE(test::runTask(monitor.start(std::move(onKey), std::move(onPointer)), std::chrono::milliseconds(10000)));
+        ASSERT_TRUE(test::runTask(monitor.start(std::move(onKey), std::move(onPointer)),
+                                  std::chrono::milliseconds(10000)));
     }
 
-    void TearDown() override { qunsetenv("LC_ALL"); }
+    void TearDown() override {
+        qunsetenv("LC_ALL");
+        QProcess::execute(QStringLiteral("setxkbmap"), {QStringLiteral("us")});
+    }
 
     /// Waits until `count` presses arrived (and a little longer, so that one too many shows).
     std::vector<ObservedKeyPress> pressesAfter(std::size_t count) {
@@ -57,8 +61,8 @@ TEST_F(X11KeyboardMonitorTest, ReportsKeysWithTheirCharactersAndModifiers) {
     EXPECT_EQ(seen[1], (ObservedKeyPress{11, KeyModifier::shift, false, QStringLiteral("B"), true}));
 
     // Alt types nothing; Ctrl and Super are reported with the key; arrows are function keys.
-    xdotool({QStringLiteral("key"), QStringLiteral("alt+c"), QStringLiteral("ctrl+c"), QStringLiteral("super+x"),
-             QStringLiteral("Left"), QStringLiteral("Escape")});
+    xdotool({QStringLiteral("key"), QStringLiteral("alt+c"), QStringLiteral("ctrl+c"),
+             QStringLiteral("super+x"), QStringLiteral("Left"), QStringLiteral("Escape")});
     std::vector<ObservedKeyPress> keys = pressesAfter(8);
     // The modifier keys themselves have no stored key code.
     std::erase_if(keys, [](const ObservedKeyPress& press) { return !press.keyCode; });
@@ -74,7 +78,17 @@ TEST_F(X11KeyboardMonitorTest, ReportsKeysWithTheirCharactersAndModifiers) {
     EXPECT_FALSE(keys[4].isFunctionKey);
 }
 
+void setLayout(const QStringList& arguments) {
+    QProcess process;
+    process.start(QStringLiteral("setxkbmap"), arguments);
+    ASSERT_TRUE(process.waitForFinished(10000));
+    ASSERT_EQ(process.exitCode(), 0) << process.readAllStandardError().toStdString();
+}
+
 TEST_F(X11KeyboardMonitorTest, DeadKeysComposeAndClicksAreReported) {
+    // A layout with dead keys of its own, taken up while watching.
+    setLayout({QStringLiteral("us"), QStringLiteral("-variant"), QStringLiteral("intl")});
+    test::detail::spinUntil([] { return false; }, std::chrono::milliseconds(300));
     xdotool({QStringLiteral("key"), QStringLiteral("dead_acute"), QStringLiteral("e")});
     std::vector<ObservedKeyPress> seen = pressesAfter(2);
     QString typed;
