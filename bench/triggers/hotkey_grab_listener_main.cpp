@@ -3,6 +3,7 @@
 // once the grab is held; exits on SIGTERM.
 
 #include <cstdio>
+#include <cstdlib>
 #include <ctime>
 #include <xcb/xcb.h>
 #include <xcb/xcb_keysyms.h>
@@ -23,10 +24,13 @@ int main(int argc, char** argv) {
         return 1;
     }
     const xcb_keycode_t f12 = codes[0];
-    for (const uint16_t lock : {0, XCB_MOD_MASK_LOCK, XCB_MOD_MASK_2, XCB_MOD_MASK_2 | XCB_MOD_MASK_LOCK}) {
+    std::free(codes);
+    // Num Lock is Mod2 here; the grab holds with and without the locks.
+    const uint16_t locks[] = {0, XCB_MOD_MASK_LOCK, XCB_MOD_MASK_2, XCB_MOD_MASK_2 | XCB_MOD_MASK_LOCK};
+    for (const uint16_t lock : locks) {
         xcb_generic_error_t* error = xcb_request_check(
-            connection, xcb_grab_key_checked(connection, 1, root, XCB_MOD_MASK_4 | lock, f12, XCB_GRAB_MODE_ASYNC,
-                                             XCB_GRAB_MODE_ASYNC));
+            connection, xcb_grab_key_checked(connection, 1, root, XCB_MOD_MASK_4 | lock, f12,
+                                             XCB_GRAB_MODE_ASYNC, XCB_GRAB_MODE_ASYNC));
         if (error != nullptr) {
             std::fprintf(stderr, "Super+F12 is held by another client\n");
             return 1;
@@ -43,7 +47,7 @@ int main(int argc, char** argv) {
                 std::fclose(stamp);
             }
         }
-        free(event);
+        std::free(event);
     }
     xcb_key_symbols_free(symbols);
     xcb_disconnect(connection);

@@ -85,7 +85,9 @@ public:
     }
     ~Keyboard() { xcb_disconnect(m_connection); }
 
-    bool isUsable() const { return xcb_connection_has_error(m_connection) == 0 && m_super != 0 && m_f12 != 0; }
+    bool isUsable() const {
+        return xcb_connection_has_error(m_connection) == 0 && m_super != 0 && m_f12 != 0;
+    }
 
     void pressSuperF12() {
         xcb_test_fake_input(m_connection, XCB_KEY_PRESS, m_super, XCB_CURRENT_TIME, XCB_NONE, 0, 0, 0);
@@ -145,12 +147,14 @@ QByteArray mivoRules() {
     RuleNode action;
     action.id = QUuid::createUuid();
     action.kind = RuleNodeKind::action;
-    RuleComponentInstance run = *catalog.newInstance(RuleComponentKey(QStringLiteral("action.run-shell-script")));
+    RuleComponentInstance run =
+        *catalog.newInstance(RuleComponentKey(QStringLiteral("action.run-shell-script")));
     RuleScriptSourceConfiguration script;
     script.text = kCommand;
     run.configuration.values[QStringLiteral("script")] = script.componentValue();
     action.instances = {run};
-    RuleComponentInstance hotkey = *catalog.newInstance(RuleComponentKey(QStringLiteral("trigger.input.hot-key-pressed")));
+    RuleComponentInstance hotkey =
+        *catalog.newInstance(RuleComponentKey(QStringLiteral("trigger.input.hot-key-pressed")));
     hotkey.configuration.values[QStringLiteral("key")] =
         RuleComponentValue::string(QStringLiteral("keycode:111;modifiers:command;display:F12"));
     rule.ruleData.id = QUuid::createUuid();
@@ -226,7 +230,11 @@ void BM_HotkeyLatency(benchmark::State& state) {
 
     std::vector<Tool> tools{
         {QStringLiteral("floor"), QStringLiteral(GRAB_LISTENER), {stamp}, base, {}},
-        {QStringLiteral("sxhkd"), QStringLiteral("sxhkd"), {QStringLiteral("-c"), sxhkdConfig}, sxhkdEnvironment, {}},
+        {QStringLiteral("sxhkd"),
+         QStringLiteral("sxhkd"),
+         {QStringLiteral("-c"), sxhkdConfig},
+         sxhkdEnvironment,
+         {}},
         {QStringLiteral("mivo"), QStringLiteral(MIVO_BINARY), {}, mivoEnvironment, {}},
     };
     std::vector<qint64> alone;

@@ -1,4 +1,5 @@
 #include "engine/common_variables/focused_window_monitor.h"
+#include "engine/triggers/typed_string_test_keys.h"
 #include "platform/key_codes.h"
 #include "platform/sim/simulated_platform.h"
 #include "support/task_helpers.h"
@@ -20,20 +21,6 @@ constexpr quint16 kLeftArrow = 123;
 constexpr quint16 kC = 8;
 constexpr quint16 kX = 7;
 
-RuleTriggerSubscriptionKey keyFor(const QString& target, TypedStringMatchCase matchCase) {
-    return RuleTriggerSubscriptionKey{Support::componentKey(),
-                                      Support::subscriptionSignature(target, matchCase)};
-}
-
-Support::Subscriptions subscriptionsOf(const std::vector<std::pair<QString, TypedStringMatchCase>>& targets) {
-    Support::Subscriptions subscriptions;
-    for (const auto& [target, matchCase] : targets) {
-        const RuleTriggerSubscriptionKey key = keyFor(target, matchCase);
-        subscriptions.emplace(key, *Support::decodeSubscription(key.signature));
-    }
-    return subscriptions;
-}
-
 class TypedStringKeyboardMonitorTest : public ::testing::Test {
 protected:
     TypedStringKeyboardMonitorTest() {
@@ -44,9 +31,10 @@ protected:
     }
 
     bool start(const std::vector<std::pair<QString, TypedStringMatchCase>>& targets) {
-        return runTask(monitor.start(subscriptionsOf(targets), [this](const Support::InputEvent& event) {
-            fired.push_back(std::get<Support::Trigger>(event));
-        }));
+        return runTask(
+            monitor.start(typedStringSubscriptions(targets), [this](const Support::InputEvent& event) {
+                fired.push_back(std::get<Support::Trigger>(event));
+            }));
     }
 
     /// The targets of every trigger so far, in order, "+" between those of one trigger.
@@ -79,9 +67,10 @@ TEST_F(TypedStringKeyboardMonitorTest, ACompletedTargetIsErasedThenFires) {
     EXPECT_TRUE(fired.empty());
     sim.keyboardMonitor.type(QStringLiteral("c"));
     ASSERT_EQ(fired.size(), 1u);
-    EXPECT_EQ(fired[0], (Support::Trigger{{{keyFor(QStringLiteral("abc"), exact), QStringLiteral("abc")}},
-                                          QStringLiteral("abc"),
-                                          QString()}));
+    EXPECT_EQ(fired[0],
+              (Support::Trigger{{{typedStringKey(QStringLiteral("abc"), exact), QStringLiteral("abc")}},
+                                QStringLiteral("abc"),
+                                QString()}));
     // The completing key reached the window too: three BackSpaces.
     EXPECT_EQ(sim.input.pressedKeys(), (QList<quint16>{kBackSpace, kBackSpace, kBackSpace}));
     EXPECT_EQ(monitor.recentTypedBuffer(), QString());
@@ -101,7 +90,7 @@ TEST_F(TypedStringKeyboardMonitorTest, TheBufferKeepsTheLongestTargetsLength) {
     ASSERT_TRUE(start({{QStringLiteral("vwxyz"), exact}, {QStringLiteral("ab"), exact}}));
     sim.keyboardMonitor.type(QStringLiteral("0123456789"));
     EXPECT_EQ(monitor.recentTypedBuffer(), QStringLiteral("56789"));
-    monitor.updateSubscriptions(subscriptionsOf({{QStringLiteral("abc"), exact}}));
+    monitor.updateSubscriptions(typedStringSubscriptions({{QStringLiteral("abc"), exact}}));
     EXPECT_EQ(monitor.recentTypedBuffer(), QStringLiteral("789"));
     monitor.updateSubscriptions({});
     sim.keyboardMonitor.type(QStringLiteral("ab"));

@@ -1,5 +1,6 @@
 #include "platform/linux/x11_keyboard_monitor.h"
 #include "platform/linux/xtest_input_injector.h"
+#include "support/process_lines.h"
 #include "triggers/script_trigger_engine_fixture.h"
 #include "triggers/typed_string_trigger_provider.h"
 
@@ -8,26 +9,6 @@
 
 namespace mivo::test {
 namespace {
-
-/// Reads the helper's lines until one satisfies `wanted`; the last "text" line goes to `last`.
-bool waitForLine(QProcess& process, const std::function<bool(const QString&)>& wanted,
-                 QString* last = nullptr) {
-    for (int attempt = 0; attempt < 100; ++attempt) {
-        while (process.canReadLine()) {
-            const QString line = QString::fromUtf8(process.readLine()).chopped(1);
-            if (last != nullptr && line.startsWith(u"text ")) {
-                *last = line.mid(5);
-            }
-            if (wanted(line)) {
-                return true;
-            }
-        }
-        if (!process.waitForReadyRead(100) && process.state() == QProcess::NotRunning) {
-            return false;
-        }
-    }
-    return false;
-}
 
 /// The engine on the X11 keyboard monitor and the XTest injector; keys come from xdotool,
 /// through the X server like a keyboard's, into a real focused line edit.
@@ -57,16 +38,6 @@ protected:
                        {{QStringLiteral("strings"), RuleComponentValue::string(target)},
                         {QStringLiteral("matchCase"), RuleComponentValue::string(QStringLiteral("exact"))}})};
         return rule;
-    }
-
-    void arm(const std::vector<AutomationRule>& rules) {
-        TaskProbe<bool> probe(engine->runtime().reload(rules));
-        ASSERT_TRUE(detail::spinUntil(
-            [&] {
-                clock.advance(1ms);
-                return probe.done();
-            },
-            10000ms));
     }
 
     static void xdotool(const QStringList& arguments) {

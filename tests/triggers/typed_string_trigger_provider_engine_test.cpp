@@ -1,5 +1,6 @@
 #include "engine/common_variables/focused_window_monitor.h"
 #include "engine/triggers/rule_trigger_reconcile_failure.h"
+#include "engine/triggers/typed_string_test_keys.h"
 #include "platform/sim/simulated_platform.h"
 #include "triggers/script_trigger_engine_fixture.h"
 #include "triggers/trigger_test_support.h"
@@ -12,11 +13,6 @@ namespace {
 
 using Support = TypedStringTriggerSupport;
 using enum TypedStringMatchCase;
-
-RuleTriggerSubscriptionKey keyFor(const QString& target, TypedStringMatchCase matchCase) {
-    return RuleTriggerSubscriptionKey{Support::componentKey(),
-                                      Support::subscriptionSignature(target, matchCase)};
-}
 
 class TypedStringTriggerProviderTest : public ::testing::Test {
 protected:
@@ -45,7 +41,7 @@ protected:
 };
 
 TEST_F(TypedStringTriggerProviderTest, OneUndecodableKeyDisarmsEverything) {
-    const RuleTriggerSubscriptionKey abc = keyFor(QStringLiteral("abc"), exact);
+    const RuleTriggerSubscriptionKey abc = typedStringKey(QStringLiteral("abc"), exact);
     const RuleTriggerSubscriptionKey bad{Support::componentKey(),
                                          QStringLiteral("target:YWJj&match-case:Exact")};
     for (const bool armedBefore : {false, true}) {
@@ -67,7 +63,7 @@ TEST_F(TypedStringTriggerProviderTest, OneUndecodableKeyDisarmsEverything) {
 
 TEST_F(TypedStringTriggerProviderTest, ARefusedKeyboardWatchFailsTheUpdate) {
     sim.keyboardMonitor.setStartRefused(true);
-    const auto failure = failedUpdate({keyFor(QStringLiteral("abc"), exact)});
+    const auto failure = failedUpdate({typedStringKey(QStringLiteral("abc"), exact)});
     ASSERT_TRUE(failure);
     EXPECT_EQ(failure->code(), QStringLiteral("typed_string_monitor_start_failed"));
     EXPECT_EQ(failure->message(), QStringLiteral("The typed string keyboard monitor could not be started."));
@@ -75,8 +71,8 @@ TEST_F(TypedStringTriggerProviderTest, ARefusedKeyboardWatchFailsTheUpdate) {
 }
 
 TEST_F(TypedStringTriggerProviderTest, EachMatchOfATriggerYieldsItsOwnEvent) {
-    const RuleTriggerSubscriptionKey exactKey = keyFor(QStringLiteral("Hi"), exact);
-    const RuleTriggerSubscriptionKey ignoreKey = keyFor(QStringLiteral("Hi"), ignore);
+    const RuleTriggerSubscriptionKey exactKey = typedStringKey(QStringLiteral("Hi"), exact);
+    const RuleTriggerSubscriptionKey ignoreKey = typedStringKey(QStringLiteral("Hi"), ignore);
     runTask(provider.update({exactKey, ignoreKey}));
     provider.emitInputEvent(
         Support::Trigger{{{exactKey, QStringLiteral("Hi")}, {ignoreKey, QStringLiteral("Hi")}},
@@ -103,17 +99,18 @@ TEST_F(TypedStringTriggerProviderTest, EachMatchOfATriggerYieldsItsOwnEvent) {
 }
 
 TEST_F(TypedStringTriggerProviderTest, TheWatchFollowsTheKeySet) {
-    runTask(provider.update({keyFor(QStringLiteral("abc"), exact)}));
+    runTask(provider.update({typedStringKey(QStringLiteral("abc"), exact)}));
     EXPECT_EQ(sim.keyboardMonitor.startCount(), 1);
     sim.keyboardMonitor.type(QStringLiteral("xyab"));
     // A changed set retunes the running watch.
-    runTask(provider.update({keyFor(QStringLiteral("abcd"), exact), keyFor(QStringLiteral("b"), exact)}));
+    runTask(provider.update(
+        {typedStringKey(QStringLiteral("abcd"), exact), typedStringKey(QStringLiteral("b"), exact)}));
     EXPECT_EQ(sim.keyboardMonitor.startCount(), 1);
     EXPECT_EQ(provider.monitor().maximumTargetLength(), 4);
     sim.keyboardMonitor.type(QStringLiteral("cd"));
     const auto yielded = events();
     ASSERT_EQ(yielded.size(), 1u);
-    EXPECT_EQ(yielded[0].subscriptionKey, keyFor(QStringLiteral("abcd"), exact));
+    EXPECT_EQ(yielded[0].subscriptionKey, typedStringKey(QStringLiteral("abcd"), exact));
     EXPECT_EQ(yielded[0].payload.values.at(QStringLiteral("trigger.input.text-typed.typedString")),
               RuleComponentValue::string(QStringLiteral("abcd")));
 
@@ -122,7 +119,7 @@ TEST_F(TypedStringTriggerProviderTest, TheWatchFollowsTheKeySet) {
     expectIdle();
     EXPECT_EQ(provider.monitor().recentTypedBuffer(), QString());
 
-    runTask(provider.update({keyFor(QStringLiteral("abc"), exact)}));
+    runTask(provider.update({typedStringKey(QStringLiteral("abc"), exact)}));
     runTask(provider.shutdown());
     EXPECT_FALSE(sim.keyboardMonitor.isRunning());
     EXPECT_TRUE(provider.eventStream()->isFinished());

@@ -51,28 +51,48 @@ bool setKeysym(xcb_connection_t* connection, xcb_keycode_t keycode, quint8 perKe
     return error == nullptr;
 }
 
-void typeOnDisplay(const QList<quint32>& keysyms) {
+/// A connection of its own with XTest, and the display's whole keyboard mapping.
+struct Display {
+    Connection connection;
+    std::unique_ptr<xcb_get_keyboard_mapping_reply_t, decltype(&free)> mapping{nullptr, &free};
+    int first = 0;
+    int count = 0;
+    quint8 perKeycode = 0;
+    const xcb_keysym_t* symbols = nullptr;
+};
+
+Display openDisplay() {
+    Display display;
     int screen = 0;
-    Connection connection(xcb_connect(nullptr, &screen));
-    if (xcb_connection_has_error(connection.get())) {
+    display.connection.reset(xcb_connect(nullptr, &screen));
+    xcb_connection_t* c = display.connection.get();
+    if (xcb_connection_has_error(c)) {
         throw InputInjectionError(InputInjectionError::Case::unavailable);
     }
-    xcb_connection_t* c = connection.get();
     const auto* xtest = xcb_get_extension_data(c, &xcb_test_id);
     if (xtest == nullptr || !xtest->present) {
         throw InputInjectionError(InputInjectionError::Case::unavailable);
     }
     const xcb_setup_t* setup = xcb_get_setup(c);
-    const int first = setup->min_keycode;
-    const int count = setup->max_keycode - setup->min_keycode + 1;
-    std::unique_ptr<xcb_get_keyboard_mapping_reply_t, decltype(&free)> mapping(
-        xcb_get_keyboard_mapping_reply(c, xcb_get_keyboard_mapping(c, setup->min_keycode, count), nullptr),
-        &free);
-    if (!mapping || mapping->keysyms_per_keycode == 0) {
+    display.first = setup->min_keycode;
+    display.count = setup->max_keycode - setup->min_keycode + 1;
+    display.mapping.reset(xcb_get_keyboard_mapping_reply(
+        c, xcb_get_keyboard_mapping(c, setup->min_keycode, display.count), nullptr));
+    if (!display.mapping || display.mapping->keysyms_per_keycode == 0) {
         throw InputInjectionError(InputInjectionError::Case::failed);
     }
-    const quint8 perKeycode = mapping->keysyms_per_keycode;
-    const xcb_keysym_t* symbols = xcb_get_keyboard_mapping_keysyms(mapping.get());
+    display.perKeycode = display.mapping->keysyms_per_keycode;
+    display.symbols = xcb_get_keyboard_mapping_keysyms(display.mapping.get());
+    return display;
+}
+
+void typeOnDisplay(const QList<quint32>& keysyms) {
+    const Display display = openDisplay();
+    xcb_connection_t* c = display.connection.get();
+    const int first = display.first;
+    const int count = display.count;
+    const quint8 perKeycode = display.perKeycode;
+    const xcb_keysym_t* symbols = display.symbols;
     std::vector<xcb_keycode_t> spare;
     for (int index = 0; index < count; ++index) {
         const xcb_keysym_t* row = symbols + static_cast<ptrdiff_t>(index) * perKeycode;
@@ -132,32 +152,14 @@ void typeOnDisplay(const QList<quint32>& keysyms) {
 
 /// Presses the key that carries `keysym` in the current mapping, without a modifier of its own.
 void pressOnDisplay(quint32 keysym, int times) {
-    int screen = 0;
-    Connection connection(xcb_connect(nullptr, &screen));
-    if (xcb_connection_has_error(connection.get())) {
-        throw InputInjectionError(InputInjectionError::Case::unavailable);
-    }
-    xcb_connection_t* c = connection.get();
-    const auto* xtest = xcb_get_extension_data(c, &xcb_test_id);
-    if (xtest == nullptr || !xtest->present) {
-        throw InputInjectionError(InputInjectionError::Case::unavailable);
-    }
-    const xcb_setup_t* setup = xcb_get_setup(c);
-    const int count = setup->max_keycode - setup->min_keycode + 1;
-    std::unique_ptr<xcb_get_keyboard_mapping_reply_t, decltype(&free)> mapping(
-        xcb_get_keyboard_mapping_reply(c, xcb_get_keyboard_mapping(c, setup->min_keycode, count), nullptr),
-        &free);
-    if (!mapping || mapping->keysyms_per_keycode == 0) {
-        throw InputInjectionError(InputInjectionError::Case::failed);
-    }
-    const quint8 perKeycode = mapping->keysyms_per_keycode;
-    const xcb_keysym_t* symbols = xcb_get_keyboard_mapping_keysyms(mapping.get());
+    const Display display = openDisplay();
+    xcb_connection_t* c = display.connection.get();
     // The key's own level first: a key that has the keysym only with Shift would need Shift.
     std::optional<xcb_keycode_t> keycode;
-    for (int level = 0; level < perKeycode && !keycode; ++level) {
-        for (int index = 0; index < count; ++index) {
-            if (symbols[static_cast<ptrdiff_t>(index) * perKeycode + level] == keysym) {
-                keycode = static_cast<xcb_keycode_t>(setup->min_keycode + index);
+    for (int level = 0; level < display.perKeycode && !keycode; ++level) {
+        for (int index = 0; index < display.count; ++index) {
+            if (display.symbols[static_cast<ptrdiff_t>(index) * display.perKeycode + level] == keysym) {
+                keycode = static_cast<xcb_keycode_t>(display.first + index);
                 break;
             }
         }

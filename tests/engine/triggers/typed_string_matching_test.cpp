@@ -1,25 +1,15 @@
-#include "engine/triggers/typed_string_trigger_support.h"
+
+#include "engine/triggers/typed_string_test_keys.h"
 
 #include <gtest/gtest.h>
 
 namespace mivo {
 namespace {
 
+using test::typedStringKey;
+using test::typedStringSubscriptions;
+
 using Support = TypedStringTriggerSupport;
-
-RuleTriggerSubscriptionKey keyFor(const QString& target, TypedStringMatchCase matchCase) {
-    return RuleTriggerSubscriptionKey{Support::componentKey(),
-                                      Support::subscriptionSignature(target, matchCase)};
-}
-
-Support::Subscriptions subscriptionsOf(const std::vector<std::pair<QString, TypedStringMatchCase>>& targets) {
-    Support::Subscriptions subscriptions;
-    for (const auto& [target, matchCase] : targets) {
-        const RuleTriggerSubscriptionKey key = keyFor(target, matchCase);
-        subscriptions.emplace(key, *Support::decodeSubscription(key.signature));
-    }
-    return subscriptions;
-}
 
 TEST(TypedStringMatching, TheSignatureOfATargetIsItsBase64AndMode) {
     const QString signature =
@@ -55,7 +45,7 @@ TEST(TypedStringMatching, OnlyTheLongestTargetsTheTypedTextEndsWithMatch) {
         SCOPED_TRACE(c.typed);
         QStringList matched;
         for (const Support::Match& match :
-             Support::longestMatches(QString::fromUtf8(c.typed), subscriptionsOf(c.targets))) {
+             Support::longestMatches(QString::fromUtf8(c.typed), typedStringSubscriptions(c.targets))) {
             const auto decoded = Support::decodeSubscription(match.subscriptionKey.signature);
             ASSERT_TRUE(decoded);
             EXPECT_EQ(match.targetString, decoded->targetString);
