@@ -1,6 +1,8 @@
 // The built `mivo` (release) started as a user starts it, on the real backends, with its window,
 // in a throwaway home holding 500 rules (a shell-script trigger and a Run Shell Script action
-// each). Needs an X display (xvfb-run) and a session bus (dbus-run-session).
+// each; with the argument 1, a hotkey trigger of a combination of its own in place of the
+// shell-script trigger, so 500 key grabs). Needs an X display (xvfb-run) and a session bus
+// (dbus-run-session).
 //
 // BM_ExecToArmed: from exec to the "Armed N rules" line (the first reload after the initial
 // load has reconciled every provider); SIGTERM and the final save after each start are not
@@ -28,7 +30,35 @@ namespace {
 
 constexpr int kRuleCount = 500;
 
-QByteArray rulesFile() {
+/// The hotkey text of the `index`th of 528 combinations of two modifiers or more (one of them
+/// primary) with a key of the US keyboard.
+QString hotkeyText(int index) {
+    static const QList<int> keys = [] {
+        QList<int> codes;
+        for (int code = 0; code <= 50; ++code) {
+            if (code != 10 && code != 36 && code != 48) { // not on a US keyboard; Return; Tab
+                codes.append(code);
+            }
+        }
+        return codes;
+    }();
+    static const QStringList modifiers = {"command,option",
+                                          "command,control",
+                                          "command,shift",
+                                          "option,control",
+                                          "option,shift",
+                                          "control,shift",
+                                          "command,option,control",
+                                          "command,option,shift",
+                                          "command,control,shift",
+                                          "option,control,shift",
+                                          "command,option,control,shift"};
+    return QStringLiteral("keycode:%1;modifiers:%2;display:K")
+        .arg(keys[index % keys.size()])
+        .arg(modifiers[index / keys.size()]);
+}
+
+QByteArray rulesFile(bool hotkeys) {
     SimulatedPlatform sim;
     const RuleComponentCatalog catalog = RuleComponentCatalog::forPlatform(sim.platform);
     RuleFile file;
@@ -46,8 +76,14 @@ QByteArray rulesFile() {
             *catalog.newInstance(RuleComponentKey(QStringLiteral("action.run-shell-script")))};
         rule.ruleData.id = QUuid::createUuid();
         rule.ruleData.kind = RuleNodeKind::trigger;
-        rule.ruleData.instances = {
-            *catalog.newInstance(RuleComponentKey(QStringLiteral("trigger.script.shell")))};
+        RuleComponentInstance trigger =
+            *catalog.newInstance(RuleComponentKey(hotkeys ? QStringLiteral("trigger.input.hot-key-pressed")
+                                                          : QStringLiteral("trigger.script.shell")));
+        if (hotkeys) {
+            trigger.configuration.values[QStringLiteral("key")] =
+                RuleComponentValue::string(hotkeyText(index));
+        }
+        rule.ruleData.instances = {trigger};
         rule.ruleData.children = {action};
         file.rules.push_back(rule);
     }
@@ -129,7 +165,7 @@ ProcessTimes processTimes(qint64 pid) {
 }
 
 void BM_ExecToArmed(benchmark::State& state) {
-    const QByteArray rules = rulesFile();
+    const QByteArray rules = rulesFile(state.range(0) == 1);
     for (auto _ : state) {
         Home home(rules);
         QProcess process;
@@ -145,6 +181,8 @@ void BM_ExecToArmed(benchmark::State& state) {
     }
 }
 BENCHMARK(BM_ExecToArmed)
+    ->Arg(0)
+    ->Arg(1)
     ->UseManualTime()
     ->Iterations(1)
     ->Repetitions(10)
@@ -152,7 +190,7 @@ BENCHMARK(BM_ExecToArmed)
     ->Unit(benchmark::kMillisecond);
 
 void BM_IdleAfterArming(benchmark::State& state) {
-    const QByteArray rules = rulesFile();
+    const QByteArray rules = rulesFile(state.range(0) == 1);
     for (auto _ : state) {
         Home home(rules);
         QProcess process;
@@ -170,7 +208,7 @@ void BM_IdleAfterArming(benchmark::State& state) {
         stop(process);
     }
 }
-BENCHMARK(BM_IdleAfterArming)->Iterations(1)->Unit(benchmark::kSecond);
+BENCHMARK(BM_IdleAfterArming)->Arg(0)->Arg(1)->Iterations(1)->Unit(benchmark::kSecond);
 
 } // namespace
 } // namespace mivo
