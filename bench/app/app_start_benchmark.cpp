@@ -11,6 +11,7 @@
 // used (utime + stime from /proc/<pid>/stat, in clock ticks) and its voluntary context
 // switches (/proc/<pid>/status) in that span.
 
+#include "mivo_home.h"
 #include "model/catalog/rule_component_catalog.h"
 #include "platform/sim/simulated_platform.h"
 #include "storage/rule_file_coding.h"
@@ -90,30 +91,8 @@ QByteArray rulesFile(bool hotkeys) {
     return encodeRuleFile(file);
 }
 
-/// A home with the rules file, and the environment that points Mivo at it.
-struct Home {
-    QTemporaryDir folder;
-    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
-
-    explicit Home(const QByteArray& rules) {
-        const QDir root(folder.path());
-        root.mkpath(QStringLiteral("data/Mivo/Rules"));
-        root.mkpath(QStringLiteral("runtime"));
-        QFile::setPermissions(root.filePath(QStringLiteral("runtime")),
-                              QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
-        QFile file(root.filePath(QStringLiteral("data/Mivo/Rules/rules.json")));
-        file.open(QIODevice::WriteOnly);
-        file.write(rules);
-        environment.insert(QStringLiteral("XDG_DATA_HOME"), root.filePath(QStringLiteral("data")));
-        environment.insert(QStringLiteral("XDG_CONFIG_HOME"), root.filePath(QStringLiteral("config")));
-        environment.insert(QStringLiteral("XDG_CACHE_HOME"), root.filePath(QStringLiteral("cache")));
-        environment.insert(QStringLiteral("XDG_RUNTIME_DIR"), root.filePath(QStringLiteral("runtime")));
-        environment.remove(QStringLiteral("MIVO_PLATFORM"));
-    }
-};
-
 /// Starts Mivo and waits for its "Armed" line; false when it did not come within 60 s.
-bool startUntilArmed(QProcess& process, const Home& home) {
+bool startUntilArmed(QProcess& process, const bench::MivoHome& home) {
     process.setProcessEnvironment(home.environment);
     process.setProcessChannelMode(QProcess::MergedChannels);
     process.start(QStringLiteral(MIVO_BINARY), {});
@@ -128,14 +107,6 @@ bool startUntilArmed(QProcess& process, const Home& home) {
         }
     }
     return false;
-}
-
-void stop(QProcess& process) {
-    process.terminate();
-    if (!process.waitForFinished(30000)) {
-        process.kill();
-        process.waitForFinished();
-    }
 }
 
 struct ProcessTimes {
@@ -167,17 +138,17 @@ ProcessTimes processTimes(qint64 pid) {
 void BM_ExecToArmed(benchmark::State& state) {
     const QByteArray rules = rulesFile(state.range(0) == 1);
     for (auto _ : state) {
-        Home home(rules);
+        bench::MivoHome home(rules);
         QProcess process;
         QElapsedTimer timer;
         timer.start();
         if (!startUntilArmed(process, home)) {
             state.SkipWithError("Mivo did not report its armed rules");
-            stop(process);
+            bench::stopProcess(process);
             break;
         }
         state.SetIterationTime(double(timer.nsecsElapsed()) / 1e9);
-        stop(process);
+        bench::stopProcess(process);
     }
 }
 BENCHMARK(BM_ExecToArmed)
@@ -192,11 +163,11 @@ BENCHMARK(BM_ExecToArmed)
 void BM_IdleAfterArming(benchmark::State& state) {
     const QByteArray rules = rulesFile(state.range(0) == 1);
     for (auto _ : state) {
-        Home home(rules);
+        bench::MivoHome home(rules);
         QProcess process;
         if (!startUntilArmed(process, home)) {
             state.SkipWithError("Mivo did not report its armed rules");
-            stop(process);
+            bench::stopProcess(process);
             break;
         }
         QThread::sleep(2);
@@ -205,7 +176,7 @@ void BM_IdleAfterArming(benchmark::State& state) {
         const ProcessTimes after = processTimes(process.processId());
         state.counters["cpu_ticks"] = double(after.cpuTicks - before.cpuTicks);
         state.counters["voluntary_switches"] = double(after.voluntarySwitches - before.voluntarySwitches);
-        stop(process);
+        bench::stopProcess(process);
     }
 }
 BENCHMARK(BM_IdleAfterArming)->Arg(0)->Arg(1)->Iterations(1)->Unit(benchmark::kSecond);

@@ -11,6 +11,7 @@
 // Reported in microseconds: median and p95 per tool and for the command alone, and each
 // tool's own overhead = median - floor median - command median.
 
+#include "../app/mivo_home.h"
 #include "model/catalog/rule_component_catalog.h"
 #include "model/configurations/rule_script_source_configuration.h"
 #include "platform/sim/simulated_platform.h"
@@ -174,14 +175,6 @@ struct Tool {
     std::vector<qint64> latencies;
 };
 
-void stopProcess(QProcess& process) {
-    process.terminate();
-    if (!process.waitForFinished(30000)) {
-        process.kill();
-        process.waitForFinished();
-    }
-}
-
 double percentile(std::vector<qint64> values, double fraction) {
     if (values.empty()) {
         return 0;
@@ -205,20 +198,10 @@ void BM_HotkeyLatency(benchmark::State& state) {
     base.remove(QStringLiteral("MIVO_PLATFORM"));
 
     // Mivo's throwaway home.
+    const bench::MivoHome home(mivoRules());
+    QProcessEnvironment mivoEnvironment = home.environment;
+    mivoEnvironment.insert(QStringLiteral("STAMP"), stamp);
     const QDir root(folder.path());
-    root.mkpath(QStringLiteral("data/Mivo/Rules"));
-    root.mkpath(QStringLiteral("runtime"));
-    QFile::setPermissions(root.filePath(QStringLiteral("runtime")),
-                          QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
-    QFile rules(root.filePath(QStringLiteral("data/Mivo/Rules/rules.json")));
-    rules.open(QIODevice::WriteOnly);
-    rules.write(mivoRules());
-    rules.close();
-    QProcessEnvironment mivoEnvironment = base;
-    mivoEnvironment.insert(QStringLiteral("XDG_DATA_HOME"), root.filePath(QStringLiteral("data")));
-    mivoEnvironment.insert(QStringLiteral("XDG_CONFIG_HOME"), root.filePath(QStringLiteral("config")));
-    mivoEnvironment.insert(QStringLiteral("XDG_CACHE_HOME"), root.filePath(QStringLiteral("cache")));
-    mivoEnvironment.insert(QStringLiteral("XDG_RUNTIME_DIR"), root.filePath(QStringLiteral("runtime")));
 
     const QString sxhkdConfig = root.filePath(QStringLiteral("sxhkdrc"));
     QFile config(sxhkdConfig);
@@ -265,14 +248,14 @@ void BM_HotkeyLatency(benchmark::State& state) {
                 process.setProcessChannelMode(QProcess::MergedChannels);
                 process.start(tool.program, tool.arguments);
                 if (!process.waitForStarted(10000) || !keyboard.waitUntilHeld(true)) {
-                    state.SkipWithError(qPrintable(tool.name + u" did not take Super+F12"));
+                    state.SkipWithError(qPrintable(tool.name + QStringLiteral(" did not take Super+F12")));
                     return;
                 }
                 for (int press = 0; press < kWarmUpPresses + kPressesPerRound; ++press) {
                     const std::optional<qint64> latency = measurePress();
                     if (!latency) {
-                        state.SkipWithError(qPrintable(tool.name + u" wrote no stamp"));
-                        stopProcess(process);
+                        state.SkipWithError(qPrintable(tool.name + QStringLiteral(" wrote no stamp")));
+                        bench::stopProcess(process);
                         return;
                     }
                     if (press >= kWarmUpPresses) {
@@ -282,7 +265,7 @@ void BM_HotkeyLatency(benchmark::State& state) {
                         }
                     }
                 }
-                stopProcess(process);
+                bench::stopProcess(process);
                 keyboard.waitUntilHeld(false);
             }
         }
