@@ -245,7 +245,9 @@ void BM_HotkeyLatency(benchmark::State& state) {
             for (Tool& tool : tools) {
                 QProcess process;
                 process.setProcessEnvironment(tool.environment);
+                // What a tool says goes to its own file, to read when it fails.
                 process.setProcessChannelMode(QProcess::MergedChannels);
+                process.setStandardOutputFile(root.filePath(tool.name + QStringLiteral(".log")));
                 process.start(tool.program, tool.arguments);
                 if (!process.waitForStarted(10000) || !keyboard.waitUntilHeld(true)) {
                     state.SkipWithError(qPrintable(tool.name + QStringLiteral(" did not take Super+F12")));
@@ -254,7 +256,9 @@ void BM_HotkeyLatency(benchmark::State& state) {
                 for (int press = 0; press < kWarmUpPresses + kPressesPerRound; ++press) {
                     const std::optional<qint64> latency = measurePress();
                     if (!latency) {
-                        state.SkipWithError(qPrintable(tool.name + QStringLiteral(" wrote no stamp")));
+                        folder.setAutoRemove(false);
+                        state.SkipWithError(qPrintable(tool.name + QStringLiteral(" wrote no stamp; see ") +
+                                                       root.filePath(tool.name + QStringLiteral(".log"))));
                         bench::stopProcess(process);
                         return;
                     }
