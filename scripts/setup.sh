@@ -35,6 +35,8 @@ packages=(
   pulseaudio
   # The test desktop: a virtual X server, a window manager, a private session bus, X tools
   xvfb xauth openbox dbus dbus-x11 x11-utils wmctrl xdotool
+  # The hotkey latency benchmark compares with this hotkey daemon
+  sxhkd
   # xrandr: monitors for the screen tests
   x11-xserver-utils
   # A real client window for the window and application tests

@@ -1,6 +1,8 @@
 // The built `mivo` (release) started as a user starts it, on the real backends, with its window,
 // in a throwaway home holding 500 rules (a shell-script trigger and a Run Shell Script action
-// each). Needs an X display (xvfb-run) and a session bus (dbus-run-session).
+// each; with the argument 1, a hotkey trigger of a combination of its own in place of the
+// shell-script trigger, so 500 key grabs). Needs an X display (xvfb-run) and a session bus
+// (dbus-run-session).
 //
 // BM_ExecToArmed: from exec to the "Armed N rules" line (the first reload after the initial
 // load has reconciled every provider); SIGTERM and the final save after each start are not
@@ -9,6 +11,7 @@
 // used (utime + stime from /proc/<pid>/stat, in clock ticks) and its voluntary context
 // switches (/proc/<pid>/status) in that span.
 
+#include "mivo_home.h"
 #include "model/catalog/rule_component_catalog.h"
 #include "platform/sim/simulated_platform.h"
 #include "storage/rule_file_coding.h"
@@ -28,7 +31,35 @@ namespace {
 
 constexpr int kRuleCount = 500;
 
-QByteArray rulesFile() {
+/// The hotkey text of the `index`th of 528 combinations of two modifiers or more (one of them
+/// primary) with a key of the US keyboard.
+QString hotkeyText(int index) {
+    static const QList<int> keys = [] {
+        QList<int> codes;
+        for (int code = 0; code <= 50; ++code) {
+            if (code != 10 && code != 36 && code != 48) { // not on a US keyboard; Return; Tab
+                codes.append(code);
+            }
+        }
+        return codes;
+    }();
+    static const QStringList modifiers = {"command,option",
+                                          "command,control",
+                                          "command,shift",
+                                          "option,control",
+                                          "option,shift",
+                                          "control,shift",
+                                          "command,option,control",
+                                          "command,option,shift",
+                                          "command,control,shift",
+                                          "option,control,shift",
+                                          "command,option,control,shift"};
+    return QStringLiteral("keycode:%1;modifiers:%2;display:K")
+        .arg(keys[index % keys.size()])
+        .arg(modifiers[index / keys.size()]);
+}
+
+QByteArray rulesFile(bool hotkeys) {
     SimulatedPlatform sim;
     const RuleComponentCatalog catalog = RuleComponentCatalog::forPlatform(sim.platform);
     RuleFile file;
@@ -46,38 +77,22 @@ QByteArray rulesFile() {
             *catalog.newInstance(RuleComponentKey(QStringLiteral("action.run-shell-script")))};
         rule.ruleData.id = QUuid::createUuid();
         rule.ruleData.kind = RuleNodeKind::trigger;
-        rule.ruleData.instances = {
-            *catalog.newInstance(RuleComponentKey(QStringLiteral("trigger.script.shell")))};
+        RuleComponentInstance trigger =
+            *catalog.newInstance(RuleComponentKey(hotkeys ? QStringLiteral("trigger.input.hot-key-pressed")
+                                                          : QStringLiteral("trigger.script.shell")));
+        if (hotkeys) {
+            trigger.configuration.values[QStringLiteral("key")] =
+                RuleComponentValue::string(hotkeyText(index));
+        }
+        rule.ruleData.instances = {trigger};
         rule.ruleData.children = {action};
         file.rules.push_back(rule);
     }
     return encodeRuleFile(file);
 }
 
-/// A home with the rules file, and the environment that points Mivo at it.
-struct Home {
-    QTemporaryDir folder;
-    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
-
-    explicit Home(const QByteArray& rules) {
-        const QDir root(folder.path());
-        root.mkpath(QStringLiteral("data/Mivo/Rules"));
-        root.mkpath(QStringLiteral("runtime"));
-        QFile::setPermissions(root.filePath(QStringLiteral("runtime")),
-                              QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
-        QFile file(root.filePath(QStringLiteral("data/Mivo/Rules/rules.json")));
-        file.open(QIODevice::WriteOnly);
-        file.write(rules);
-        environment.insert(QStringLiteral("XDG_DATA_HOME"), root.filePath(QStringLiteral("data")));
-        environment.insert(QStringLiteral("XDG_CONFIG_HOME"), root.filePath(QStringLiteral("config")));
-        environment.insert(QStringLiteral("XDG_CACHE_HOME"), root.filePath(QStringLiteral("cache")));
-        environment.insert(QStringLiteral("XDG_RUNTIME_DIR"), root.filePath(QStringLiteral("runtime")));
-        environment.remove(QStringLiteral("MIVO_PLATFORM"));
-    }
-};
-
 /// Starts Mivo and waits for its "Armed" line; false when it did not come within 60 s.
-bool startUntilArmed(QProcess& process, const Home& home) {
+bool startUntilArmed(QProcess& process, const bench::MivoHome& home) {
     process.setProcessEnvironment(home.environment);
     process.setProcessChannelMode(QProcess::MergedChannels);
     process.start(QStringLiteral(MIVO_BINARY), {});
@@ -92,14 +107,6 @@ bool startUntilArmed(QProcess& process, const Home& home) {
         }
     }
     return false;
-}
-
-void stop(QProcess& process) {
-    process.terminate();
-    if (!process.waitForFinished(30000)) {
-        process.kill();
-        process.waitForFinished();
-    }
 }
 
 struct ProcessTimes {
@@ -129,22 +136,24 @@ ProcessTimes processTimes(qint64 pid) {
 }
 
 void BM_ExecToArmed(benchmark::State& state) {
-    const QByteArray rules = rulesFile();
+    const QByteArray rules = rulesFile(state.range(0) == 1);
     for (auto _ : state) {
-        Home home(rules);
+        bench::MivoHome home(rules);
         QProcess process;
         QElapsedTimer timer;
         timer.start();
         if (!startUntilArmed(process, home)) {
             state.SkipWithError("Mivo did not report its armed rules");
-            stop(process);
+            bench::stopProcess(process);
             break;
         }
         state.SetIterationTime(double(timer.nsecsElapsed()) / 1e9);
-        stop(process);
+        bench::stopProcess(process);
     }
 }
 BENCHMARK(BM_ExecToArmed)
+    ->Arg(0)
+    ->Arg(1)
     ->UseManualTime()
     ->Iterations(1)
     ->Repetitions(10)
@@ -152,13 +161,13 @@ BENCHMARK(BM_ExecToArmed)
     ->Unit(benchmark::kMillisecond);
 
 void BM_IdleAfterArming(benchmark::State& state) {
-    const QByteArray rules = rulesFile();
+    const QByteArray rules = rulesFile(state.range(0) == 1);
     for (auto _ : state) {
-        Home home(rules);
+        bench::MivoHome home(rules);
         QProcess process;
         if (!startUntilArmed(process, home)) {
             state.SkipWithError("Mivo did not report its armed rules");
-            stop(process);
+            bench::stopProcess(process);
             break;
         }
         QThread::sleep(2);
@@ -167,10 +176,10 @@ void BM_IdleAfterArming(benchmark::State& state) {
         const ProcessTimes after = processTimes(process.processId());
         state.counters["cpu_ticks"] = double(after.cpuTicks - before.cpuTicks);
         state.counters["voluntary_switches"] = double(after.voluntarySwitches - before.voluntarySwitches);
-        stop(process);
+        bench::stopProcess(process);
     }
 }
-BENCHMARK(BM_IdleAfterArming)->Iterations(1)->Unit(benchmark::kSecond);
+BENCHMARK(BM_IdleAfterArming)->Arg(0)->Arg(1)->Iterations(1)->Unit(benchmark::kSecond);
 
 } // namespace
 } // namespace mivo

@@ -55,6 +55,7 @@
 #include <QPushButton>
 #include <QSystemTrayIcon>
 #include <QTimer>
+#include <QWidget>
 #include <cstdio>
 
 Q_LOGGING_CATEGORY(lcApp, "mivo.app")
@@ -118,6 +119,14 @@ QCoro::Task<void> claimScriptCommandName(ScriptCommandListener& listener) {
         qCWarning(lcApp) << "Script commands and link hand-overs are unavailable: the session bus name"
                          << "app.mivo.Mivo was not obtained";
     }
+}
+
+/// Whether one of Mivo's own windows is active with an editable text input in focus.
+bool isEditingOwnTextView() {
+    QWidget* focus = QApplication::activeWindow() != nullptr ? QApplication::focusWidget() : nullptr;
+    return focus != nullptr && focus->testAttribute(Qt::WA_InputMethodEnabled) &&
+           focus->inputMethodQuery(Qt::ImEnabled).toBool() &&
+           !focus->inputMethodQuery(Qt::ImReadOnly).toBool();
 }
 
 QIcon applicationIcon() { return QIcon(QStringLiteral(":/icons/app.mivo.Mivo.svg")); }
@@ -206,7 +215,7 @@ Application::Application(PlatformBackend backend, QStringList arguments)
         *m_errors,
         *m_logger,
         *m_presenter,
-        makeTriggerProviders({platform, m_scriptCommands, *m_commonVariables}),
+        makeTriggerProviders({platform, m_scriptCommands, *m_commonVariables, &isEditingOwnTextView}),
         [](int armed) { qCInfo(lcApp).noquote() << QStringLiteral("Armed %1 rules").arg(armed); },
         {m_toasts.get(), m_contentPanels.get()}});
 

@@ -33,6 +33,11 @@ public:
     /// keyboard layout), in order; line feeds and tabs as Return and Tab. Completes when the
     /// last key was sent. An empty text sends nothing. Throws InputInjectionError.
     virtual QCoro::Task<void> typeText(QString text) = 0;
+
+    /// Presses and releases the key of a stored key code (`KeyCodes`) `times` times, adding no
+    /// modifier of its own. Completes when the last release was sent; nothing for `times` below
+    /// 1. Throws InputInjectionError (`unavailable` also for a key the keyboard lacks).
+    virtual QCoro::Task<void> pressKey(quint16 keyCode, int times) = 0;
 };
 
 } // namespace mivo

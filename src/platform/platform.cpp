@@ -5,6 +5,7 @@
 #include "platform/clock.h"
 #include "platform/hotkey_center.h"
 #include "platform/input_injector.h"
+#include "platform/keyboard_monitor.h"
 #include "platform/linux/bus_connections.h"
 #include "platform/linux/dbus_script_command_listener.h"
 #include "platform/linux/file_settings.h"
@@ -21,6 +22,7 @@
 #include "platform/linux/upower_power_source.h"
 #include "platform/linux/x11_desktop.h"
 #include "platform/linux/x11_hotkey_center.h"
+#include "platform/linux/x11_keyboard_monitor.h"
 #include "platform/linux/x11_window_desktops.h"
 #include "platform/linux/x11_window_system.h"
 #include "platform/linux/x11_workspace.h"
@@ -38,6 +40,7 @@
 #include "platform/sim/simulated_hotkey_center.h"
 #include "platform/sim/simulated_input_injector.h"
 #include "platform/sim/simulated_input_sources.h"
+#include "platform/sim/simulated_keyboard_monitor.h"
 #include "platform/sim/simulated_launch_at_login.h"
 #include "platform/sim/simulated_network_monitor.h"
 #include "platform/sim/simulated_permission_probe.h"
@@ -89,6 +92,7 @@ struct PlatformHost::Services {
     std::unique_ptr<LaunchAtLogin> launchAtLogin;
     std::unique_ptr<WindowDesktops> windowDesktops;
     std::unique_ptr<SessionEvents> sessionEvents;
+    std::unique_ptr<KeyboardMonitor> keyboardMonitor;
 };
 
 PlatformHost::PlatformHost(PlatformBackend backend)
@@ -117,6 +121,7 @@ PlatformHost::PlatformHost(PlatformBackend backend)
         s.launchAtLogin = std::make_unique<SimulatedLaunchAtLogin>();
         s.windowDesktops = std::make_unique<SimulatedWindowDesktops>();
         s.sessionEvents = std::make_unique<SimulatedSessionEvents>();
+        s.keyboardMonitor = std::make_unique<SimulatedKeyboardMonitor>();
     } else {
         auto clock = std::make_unique<SystemClock>();
         SystemClock* systemClock = clock.get();
@@ -178,6 +183,7 @@ PlatformHost::PlatformHost(PlatformBackend backend)
             BusConnections::Bus::Session, sessionEvents.get(),
             [events = sessionEvents.get()](QDBusConnection bus) { events->attachSessionBus(bus); });
         s.sessionEvents = std::move(sessionEvents);
+        s.keyboardMonitor = std::make_unique<X11KeyboardMonitor>();
     }
     if (!s.buses) {
         // The simulated desktop still runs in a real session, whose bus Qt's tray check uses.
@@ -212,6 +218,7 @@ PlatformHost::PlatformHost(PlatformBackend backend)
     m_platform.launchAtLogin = s.launchAtLogin.get();
     m_platform.windowDesktops = s.windowDesktops.get();
     m_platform.sessionEvents = s.sessionEvents.get();
+    m_platform.keyboardMonitor = s.keyboardMonitor.get();
 }
 
 PlatformHost::~PlatformHost() = default;

@@ -29,6 +29,7 @@ class HotkeyCenter;
 class LaunchAtLogin;
 class WindowDesktops;
 class SessionEvents;
+class KeyboardMonitor;
 
 /// The system services, built once by the composition root and handed to code by
 /// constructor injection. Pointers are owned by the PlatformHost that made them.
@@ -59,6 +60,8 @@ struct Platform {
     WindowDesktops* windowDesktops = nullptr;
     /// Sleep, wake, lock and unlock of the user's session.
     SessionEvents* sessionEvents = nullptr;
+    /// Every key and pointer press of the session, watched without taking it (typed strings).
+    KeyboardMonitor* keyboardMonitor = nullptr;
 };
 
 enum class PlatformBackend { Linux, Simulated };

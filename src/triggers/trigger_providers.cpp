@@ -13,6 +13,7 @@
 #include "triggers/schedule_interval_trigger_provider.h"
 #include "triggers/script_commands.h"
 #include "triggers/system_lifecycle_trigger_provider.h"
+#include "triggers/typed_string_trigger_provider.h"
 #include "triggers/workspace_application_trigger_provider.h"
 
 namespace mivo {
@@ -50,6 +51,9 @@ std::vector<std::shared_ptr<RuleTriggerProvider>> makeTriggerProviders(const Tri
          FocusedWindowTriggerProvider::makeAll(inputs.commonVariables.focusedWindowMonitor(), clock)) {
         providers.push_back(std::move(provider));
     }
+    providers.push_back(std::make_shared<TypedStringTriggerProvider>(
+        platform.keyboardMonitor, platform.input, inputs.commonVariables.focusedWindowMonitor(),
+        inputs.isEditingOwnTextView, clock));
     return providers;
 }
 

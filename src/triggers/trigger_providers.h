@@ -2,6 +2,7 @@
 
 #include "engine/triggers/rule_trigger_provider.h"
 
+#include <functional>
 #include <memory>
 #include <vector>
 
@@ -20,6 +21,9 @@ struct TriggerProviderInputs {
     /// The monitors the common variables run on (applications, the focused window and the
     /// like): providers watching the same source share them, so one change is seen once.
     LiveCommonVariables& commonVariables;
+    /// Whether one of this program's editable text fields has the keyboard focus: typing
+    /// there never completes a typed-string target. Empty means never.
+    std::function<bool()> isEditingOwnTextView = {};
 };
 
 /// Every trigger provider of the application, each once, in the order the engine assembly

@@ -1,4 +1,5 @@
 #include "platform/linux/xtest_input_injector.h"
+#include "support/process_lines.h"
 #include "support/task_helpers.h"
 
 #include <QProcess>
@@ -28,25 +29,7 @@ std::vector<xcb_keysym_t> keyboardMapping() {
     return symbols;
 }
 
-/// Reads the helper's lines until one satisfies `wanted` (true) or it stays silent too long.
-bool waitForLine(QProcess& process, const std::function<bool(const QString&)>& wanted,
-                 QString* last = nullptr) {
-    for (int attempt = 0; attempt < 100; ++attempt) {
-        while (process.canReadLine()) {
-            const QString line = QString::fromUtf8(process.readLine()).chopped(1);
-            if (last != nullptr && line.startsWith(u"text ")) {
-                *last = line.mid(5);
-            }
-            if (wanted(line)) {
-                return true;
-            }
-        }
-        if (!process.waitForReadyRead(100) && process.state() == QProcess::NotRunning) {
-            return false;
-        }
-    }
-    return false;
-}
+using test::waitForLine;
 
 TEST(XTestInputInjector, TypesUnicodeTextIntoTheFocusedFieldAndRestoresTheMapping) {
     const std::vector<xcb_keysym_t> before = keyboardMapping();

@@ -4,6 +4,8 @@
 
 #include <QByteArray>
 #include <QStringDecoder>
+#include <QTextBoundaryFinder>
+#include <algorithm>
 
 namespace mivo {
 
@@ -59,6 +61,107 @@ TypedStringTriggerSupport::decodeSubscription(const QString& signature) {
         return Subscription{text, text.toLower(), MatchCase::ignore};
     }
     return std::nullopt;
+}
+
+namespace {
+
+/// The start of every character of `text`, and its end.
+std::vector<qsizetype> characterBoundaries(QStringView text) {
+    std::vector<qsizetype> boundaries{0};
+    if (text.isEmpty()) {
+        return boundaries;
+    }
+    QTextBoundaryFinder finder(QTextBoundaryFinder::Grapheme, text.data(), text.size());
+    for (qsizetype next = finder.toNextBoundary(); next > 0; next = finder.toNextBoundary()) {
+        boundaries.push_back(next);
+    }
+    return boundaries;
+}
+
+bool endsWithWholeCharacters(const QString& text, const QString& suffix) {
+    if (suffix.isEmpty() || !text.endsWith(suffix)) {
+        return false;
+    }
+    const std::vector<qsizetype> boundaries = characterBoundaries(text);
+    return std::binary_search(boundaries.begin(), boundaries.end(), text.size() - suffix.size());
+}
+
+} // namespace
+
+std::vector<TypedStringTriggerSupport::Match>
+TypedStringTriggerSupport::longestMatches(const QString& typed, const Subscriptions& subscriptions) {
+    std::vector<Match> candidates;
+    if (typed.isEmpty()) {
+        return candidates;
+    }
+    // Canonically equivalent texts have one composed form.
+    const QString composed = typed.normalized(QString::NormalizationForm_C);
+    const QString lowered = typed.toLower().normalized(QString::NormalizationForm_C);
+    qsizetype longest = 0;
+    std::vector<qsizetype> lengths;
+    for (const auto& [key, subscription] : subscriptions) {
+        const QString& buffer = subscription.matchCase == MatchCase::ignore ? lowered : composed;
+        if (endsWithWholeCharacters(buffer,
+                                    subscription.normalizedTarget.normalized(QString::NormalizationForm_C))) {
+            candidates.push_back(Match{key, subscription.targetString});
+            lengths.push_back(characterCount(subscription.targetString));
+            longest = std::max(longest, lengths.back());
+        }
+    }
+    std::vector<Match> matches;
+    for (std::size_t index = 0; index < candidates.size(); ++index) {
+        if (lengths[index] == longest) {
+            matches.push_back(std::move(candidates[index]));
+        }
+    }
+    return matches;
+}
+
+RuleComponentValue::Dictionary TypedStringTriggerSupport::payload(const QString& targetString,
+                                                                  const QString& recentTypedText) {
+    return {{QStringLiteral("typedString"), RuleComponentValue::string(recentTypedText)},
+            {QStringLiteral("matchedString"), RuleComponentValue::string(targetString)}};
+}
+
+bool TypedStringTriggerSupport::isTypedCharacter(QStringView character) {
+    for (const char32_t point : character.toUcs4()) {
+        const QChar::Category category = QChar::category(point);
+        if (category != QChar::Other_Control && category != QChar::Other_Format) {
+            return true;
+        }
+    }
+    return false;
+}
+
+QStringList TypedStringTriggerSupport::characters(QStringView text) {
+    const std::vector<qsizetype> boundaries = characterBoundaries(text);
+    QStringList result;
+    for (std::size_t index = 1; index < boundaries.size(); ++index) {
+        result.append(text.mid(boundaries[index - 1], boundaries[index] - boundaries[index - 1]).toString());
+    }
+    return result;
+}
+
+qsizetype TypedStringTriggerSupport::characterCount(QStringView text) {
+    return static_cast<qsizetype>(characterBoundaries(text).size()) - 1;
+}
+
+QString TypedStringTriggerSupport::lastCharacters(const QString& text, qsizetype count) {
+    const std::vector<qsizetype> boundaries = characterBoundaries(text);
+    const auto available = static_cast<qsizetype>(boundaries.size()) - 1;
+    if (available <= count) {
+        return text;
+    }
+    return count <= 0 ? QString() : text.mid(boundaries[static_cast<std::size_t>(available - count)]);
+}
+
+QString TypedStringTriggerSupport::droppingLastCharacters(const QString& text, qsizetype count) {
+    const std::vector<qsizetype> boundaries = characterBoundaries(text);
+    const auto available = static_cast<qsizetype>(boundaries.size()) - 1;
+    if (count >= available) {
+        return QString();
+    }
+    return count <= 0 ? text : text.left(boundaries[static_cast<std::size_t>(available - count)]);
 }
 
 } // namespace mivo

@@ -3,13 +3,12 @@
 #include "platform/key_codes.h"
 #include "platform/linux/xcb_event_thread.h"
 #include "platform/linux/xcb_reply.h"
+#include "platform/linux/xcb_request_queue.h"
 
 #include <QHash>
 #include <QLoggingCategory>
 #include <QPromise>
 #include <QSet>
-#include <deque>
-#include <mutex>
 #include <optional>
 #include <vector>
 #include <xcb/xcb.h>
@@ -61,10 +60,7 @@ public:
     void start() { m_thread = std::make_unique<XcbEventThread>(*this); }
 
     void submit(Request request) {
-        {
-            std::lock_guard lock(m_mutex);
-            m_queue.push_back(std::move(request));
-        }
+        m_requests.push(std::move(request));
         m_thread->wake();
     }
 
@@ -187,30 +183,19 @@ private:
     }
 
     void stopping() override {
-        std::lock_guard lock(m_mutex);
-        for (Request& request : m_queue) {
-            if (request.isGrab) {
-                request.promise.addResult(false);
-                request.promise.finish();
+        while (std::optional<Request> request = m_requests.take()) {
+            if (request->isGrab) {
+                request->promise.addResult(false);
+                request->promise.finish();
             }
         }
-        m_queue.clear();
         if (m_symbols != nullptr) {
             xcb_key_symbols_free(m_symbols);
         }
     }
 
     void takeRequests(bool connected) {
-        for (;;) {
-            std::optional<Request> request;
-            {
-                std::lock_guard lock(m_mutex);
-                if (m_queue.empty()) {
-                    return;
-                }
-                request = std::move(m_queue.front());
-                m_queue.pop_front();
-            }
+        while (std::optional<Request> request = m_requests.take()) {
             if (request->isGrab) {
                 request->promise.start();
                 request->promise.addResult(connected && grab(request->combination));
@@ -328,8 +313,7 @@ private:
 
     X11HotkeyCenter* const m_owner;
     const std::shared_ptr<std::atomic<bool>> m_noDisplay;
-    std::mutex m_mutex;
-    std::deque<Request> m_queue;
+    XcbRequestQueue<Request> m_requests;
 
     // Worker thread only.
     xcb_connection_t* m_connection = nullptr;

@@ -1,5 +1,7 @@
 #include "platform/linux/xtest_input_injector.h"
 
+#include "platform/key_codes.h"
+
 #include <QMutex>
 #include <QMutexLocker>
 #include <QtConcurrent/QtConcurrent>
@@ -49,28 +51,48 @@ bool setKeysym(xcb_connection_t* connection, xcb_keycode_t keycode, quint8 perKe
     return error == nullptr;
 }
 
-void typeOnDisplay(const QList<quint32>& keysyms) {
+/// A connection of its own with XTest, and the display's whole keyboard mapping.
+struct Display {
+    Connection connection;
+    std::unique_ptr<xcb_get_keyboard_mapping_reply_t, decltype(&free)> mapping{nullptr, &free};
+    int first = 0;
+    int count = 0;
+    quint8 perKeycode = 0;
+    const xcb_keysym_t* symbols = nullptr;
+};
+
+Display openDisplay() {
+    Display display;
     int screen = 0;
-    Connection connection(xcb_connect(nullptr, &screen));
-    if (xcb_connection_has_error(connection.get())) {
+    display.connection.reset(xcb_connect(nullptr, &screen));
+    xcb_connection_t* c = display.connection.get();
+    if (xcb_connection_has_error(c)) {
         throw InputInjectionError(InputInjectionError::Case::unavailable);
     }
-    xcb_connection_t* c = connection.get();
     const auto* xtest = xcb_get_extension_data(c, &xcb_test_id);
     if (xtest == nullptr || !xtest->present) {
         throw InputInjectionError(InputInjectionError::Case::unavailable);
     }
     const xcb_setup_t* setup = xcb_get_setup(c);
-    const int first = setup->min_keycode;
-    const int count = setup->max_keycode - setup->min_keycode + 1;
-    std::unique_ptr<xcb_get_keyboard_mapping_reply_t, decltype(&free)> mapping(
-        xcb_get_keyboard_mapping_reply(c, xcb_get_keyboard_mapping(c, setup->min_keycode, count), nullptr),
-        &free);
-    if (!mapping || mapping->keysyms_per_keycode == 0) {
+    display.first = setup->min_keycode;
+    display.count = setup->max_keycode - setup->min_keycode + 1;
+    display.mapping.reset(xcb_get_keyboard_mapping_reply(
+        c, xcb_get_keyboard_mapping(c, setup->min_keycode, display.count), nullptr));
+    if (!display.mapping || display.mapping->keysyms_per_keycode == 0) {
         throw InputInjectionError(InputInjectionError::Case::failed);
     }
-    const quint8 perKeycode = mapping->keysyms_per_keycode;
-    const xcb_keysym_t* symbols = xcb_get_keyboard_mapping_keysyms(mapping.get());
+    display.perKeycode = display.mapping->keysyms_per_keycode;
+    display.symbols = xcb_get_keyboard_mapping_keysyms(display.mapping.get());
+    return display;
+}
+
+void typeOnDisplay(const QList<quint32>& keysyms) {
+    const Display display = openDisplay();
+    xcb_connection_t* c = display.connection.get();
+    const int first = display.first;
+    const int count = display.count;
+    const quint8 perKeycode = display.perKeycode;
+    const xcb_keysym_t* symbols = display.symbols;
     std::vector<xcb_keycode_t> spare;
     for (int index = 0; index < count; ++index) {
         const xcb_keysym_t* row = symbols + static_cast<ptrdiff_t>(index) * perKeycode;
@@ -128,6 +150,42 @@ void typeOnDisplay(const QList<quint32>& keysyms) {
     }
 }
 
+/// Presses the key that carries `keysym` in the current mapping, without a modifier of its own.
+void pressOnDisplay(quint32 keysym, int times) {
+    const Display display = openDisplay();
+    xcb_connection_t* c = display.connection.get();
+    // The key's own level first: a key that has the keysym only with Shift would need Shift.
+    std::optional<xcb_keycode_t> keycode;
+    for (int level = 0; level < display.perKeycode && !keycode; ++level) {
+        for (int index = 0; index < display.count; ++index) {
+            if (display.symbols[static_cast<ptrdiff_t>(index) * display.perKeycode + level] == keysym) {
+                keycode = static_cast<xcb_keycode_t>(display.first + index);
+                break;
+            }
+        }
+    }
+    if (!keycode) {
+        throw InputInjectionError(InputInjectionError::Case::unavailable);
+    }
+    for (int press = 0; press < times; ++press) {
+        xcb_test_fake_input(c, XCB_KEY_PRESS, *keycode, XCB_CURRENT_TIME, XCB_NONE, 0, 0, 0);
+        xcb_test_fake_input(c, XCB_KEY_RELEASE, *keycode, XCB_CURRENT_TIME, XCB_NONE, 0, 0, 0);
+    }
+    if (!sync(c)) {
+        throw InputInjectionError(InputInjectionError::Case::failed);
+    }
+}
+
+std::optional<InputInjectionError::Case> pressSerially(quint32 keysym, int times) {
+    QMutexLocker lock(&typingMutex());
+    try {
+        pressOnDisplay(keysym, times);
+    } catch (const InputInjectionError& error) {
+        return error.kind();
+    }
+    return std::nullopt;
+}
+
 /// One typing at a time: the mapping is shared by the whole display. The failure comes back as
 /// a value, since exceptions do not cross the future.
 std::optional<InputInjectionError::Case> typeSerially(const QList<quint32>& keysyms) {
@@ -141,6 +199,22 @@ std::optional<InputInjectionError::Case> typeSerially(const QList<quint32>& keys
 }
 
 } // namespace
+
+QCoro::Task<void> XTestInputInjector::pressKey(quint16 keyCode, int times) {
+    if (times < 1) {
+        co_return;
+    }
+    const std::optional<quint32> keysym = KeyCodes::keysym(keyCode);
+    if (!keysym) {
+        throw InputInjectionError(InputInjectionError::Case::unavailable);
+    }
+    // After any typing still under way: its spare keys would otherwise change under these.
+    const std::optional<InputInjectionError::Case> failure =
+        co_await QtConcurrent::run(&pressSerially, *keysym, times);
+    if (failure) {
+        throw InputInjectionError(*failure);
+    }
+}
 
 QList<quint32> XTestInputInjector::keysymsForText(const QString& text) {
     QList<quint32> keysyms;

@@ -13,6 +13,8 @@ namespace mivo {
 class XTestInputInjector final : public InputInjector {
 public:
     QCoro::Task<void> typeText(QString text) override;
+    /// Through the key code that carries the key's keysym now; the mapping is left alone.
+    QCoro::Task<void> pressKey(quint16 keyCode, int times) override;
 
     /// The keysyms that type `text`: Latin-1 characters as themselves, others as Unicode
     /// keysyms, line feeds (and lone carriage returns) as Return, tabs as Tab. Other control

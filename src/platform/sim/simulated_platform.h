@@ -8,6 +8,8 @@
 #include "platform/sim/simulated_clipboard.h"
 #include "platform/sim/simulated_clock.h"
 #include "platform/sim/simulated_hotkey_center.h"
+#include "platform/sim/simulated_input_injector.h"
+#include "platform/sim/simulated_keyboard_monitor.h"
 #include "platform/sim/simulated_launch_at_login.h"
 #include "platform/sim/simulated_network_monitor.h"
 #include "platform/sim/simulated_permission_probe.h"
@@ -44,12 +46,16 @@ struct SimulatedPlatform {
     SimulatedWindowDesktops windowDesktops;
     // Sleep, wake, lock and unlock.
     SimulatedSessionEvents sessionEvents;
+    // Typed strings: the keyboard watched and the BackSpaces posted.
+    SimulatedKeyboardMonitor keyboardMonitor;
+    SimulatedInputInjector input;
     Platform platform{.clock = &clock,
                       .settings = &settings,
                       .notifications = &hub,
                       .permissions = &probe,
                       .scripts = &scripts,
                       .appearance = &appearance,
+                      .input = &input,
                       .workspace = &workspace,
                       .windows = &windowSystem,
                       .clipboard = &clipboard,
@@ -61,7 +67,8 @@ struct SimulatedPlatform {
                       .hotkeys = &hotkeys,
                       .launchAtLogin = &launchAtLogin,
                       .windowDesktops = &windowDesktops,
-                      .sessionEvents = &sessionEvents};
+                      .sessionEvents = &sessionEvents,
+                      .keyboardMonitor = &keyboardMonitor};
 };
 
 } // namespace mivo

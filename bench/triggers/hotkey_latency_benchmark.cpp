@@ -1,0 +1,302 @@
+// Hotkey latency on one X display (xvfb-run with openbox, under dbus-run-session; sxhkd
+// installed): from an XTEST press of Super+F12 to the first stamp its command writes.
+//
+// Three tools hold Super+F12 in turn, in interleaved rounds (10 presses each per round, after
+// 3 unmeasured ones): a bare key grab that writes the time itself (the floor); sxhkd
+// (SXHKD_SHELL=/bin/sh) running `date +%s%N >> stamp`; and Mivo (the built release `mivo` in a
+// throwaway home) with one hotkey rule whose Run Shell Script action runs the same command.
+// Every press goes through one persistent XTEST connection and waits for its stamp; each is
+// followed by the command run alone (`sh -c`), the cost of the command itself.
+//
+// Reported in microseconds: median and p95 per tool and for the command alone, and each
+// tool's own overhead = median - floor median - command median.
+
+#include "../app/mivo_home.h"
+#include "model/catalog/rule_component_catalog.h"
+#include "model/configurations/rule_script_source_configuration.h"
+#include "platform/sim/simulated_platform.h"
+#include "storage/rule_file_coding.h"
+
+#include <QCoreApplication>
+#include <QDir>
+#include <QElapsedTimer>
+#include <QFile>
+#include <QFileInfo>
+#include <QProcess>
+#include <QTemporaryDir>
+#include <QThread>
+#include <algorithm>
+#include <benchmark/benchmark.h>
+#include <ctime>
+#include <functional>
+#include <optional>
+#include <sys/stat.h>
+#include <vector>
+#include <xcb/xcb.h>
+#include <xcb/xcb_keysyms.h>
+#include <xcb/xtest.h>
+
+namespace mivo {
+namespace {
+
+constexpr int kRounds = 10;
+constexpr int kPressesPerRound = 10;
+constexpr int kWarmUpPresses = 3;
+const QString kCommand = QStringLiteral("date +%s%N >> \"$STAMP\"");
+
+qint64 wallNanoseconds() {
+    timespec now{};
+    clock_gettime(CLOCK_REALTIME, &now);
+    return qint64(now.tv_sec) * 1000000000 + now.tv_nsec;
+}
+
+/// The last stamp written after `size` bytes; none when nothing came within 5 s.
+std::optional<qint64> awaitStamp(const QString& path, qint64 size) {
+    const QByteArray name = QFile::encodeName(path);
+    QElapsedTimer waited;
+    waited.start();
+    struct stat info {};
+    while (waited.elapsed() < 5000) {
+        if (::stat(name.constData(), &info) == 0 && info.st_size > size) {
+            QFile file(path);
+            file.open(QIODevice::ReadOnly);
+            file.seek(size);
+            const QByteArray added = file.readAll();
+            if (added.endsWith('\n')) {
+                return added.trimmed().split('\n').constFirst().toLongLong();
+            }
+        }
+        QThread::usleep(50);
+    }
+    return std::nullopt;
+}
+
+qint64 fileSize(const QString& path) { return QFileInfo(path).size(); }
+
+/// One XTEST connection for every press, and a second one that asks whether Super+F12 is held.
+class Keyboard {
+public:
+    Keyboard() {
+        m_connection = xcb_connect(nullptr, nullptr);
+        m_root = xcb_setup_roots_iterator(xcb_get_setup(m_connection)).data->root;
+        xcb_key_symbols_t* symbols = xcb_key_symbols_alloc(m_connection);
+        m_super = first(xcb_key_symbols_get_keycode(symbols, 0xffeb));
+        m_f12 = first(xcb_key_symbols_get_keycode(symbols, 0xffc9));
+        xcb_key_symbols_free(symbols);
+    }
+    ~Keyboard() { xcb_disconnect(m_connection); }
+
+    bool isUsable() const {
+        return xcb_connection_has_error(m_connection) == 0 && m_super != 0 && m_f12 != 0;
+    }
+
+    void pressSuperF12() {
+        xcb_test_fake_input(m_connection, XCB_KEY_PRESS, m_super, XCB_CURRENT_TIME, XCB_NONE, 0, 0, 0);
+        xcb_test_fake_input(m_connection, XCB_KEY_PRESS, m_f12, XCB_CURRENT_TIME, XCB_NONE, 0, 0, 0);
+        xcb_test_fake_input(m_connection, XCB_KEY_RELEASE, m_f12, XCB_CURRENT_TIME, XCB_NONE, 0, 0, 0);
+        xcb_test_fake_input(m_connection, XCB_KEY_RELEASE, m_super, XCB_CURRENT_TIME, XCB_NONE, 0, 0, 0);
+        xcb_flush(m_connection);
+    }
+
+    /// Whether another client holds Super+F12: our own grab of it is refused.
+    bool isHeldElsewhere() {
+        xcb_generic_error_t* error = xcb_request_check(
+            m_connection, xcb_grab_key_checked(m_connection, 1, m_root, XCB_MOD_MASK_4, m_f12,
+                                               XCB_GRAB_MODE_ASYNC, XCB_GRAB_MODE_ASYNC));
+        if (error == nullptr) {
+            xcb_ungrab_key(m_connection, m_f12, m_root, XCB_MOD_MASK_4);
+            xcb_flush(m_connection);
+        }
+        free(error);
+        return error != nullptr;
+    }
+
+    bool waitUntilHeld(bool held) {
+        for (int attempt = 0; attempt < 3000; ++attempt) {
+            if (isHeldElsewhere() == held) {
+                return true;
+            }
+            QThread::msleep(5);
+        }
+        return false;
+    }
+
+private:
+    static xcb_keycode_t first(xcb_keycode_t* codes) {
+        const xcb_keycode_t code = codes != nullptr ? codes[0] : 0;
+        free(codes);
+        return code;
+    }
+
+    xcb_connection_t* m_connection = nullptr;
+    xcb_window_t m_root = 0;
+    xcb_keycode_t m_super = 0;
+    xcb_keycode_t m_f12 = 0;
+};
+
+/// The rules file of Mivo's home: one Super+F12 rule running the command.
+QByteArray mivoRules() {
+    SimulatedPlatform sim;
+    const RuleComponentCatalog catalog = RuleComponentCatalog::forPlatform(sim.platform);
+    RuleFile file;
+    file.schemaVersion = RuleFile::kSupportedSchemaVersion;
+    AutomationRule rule;
+    rule.id = QUuid::createUuid();
+    rule.title = QStringLiteral("Stamp");
+    rule.metadata.createdAt = QDateTime(QDate(2026, 1, 1), QTime(9, 0), Qt::UTC);
+    rule.metadata.updatedAt = rule.metadata.createdAt;
+    RuleNode action;
+    action.id = QUuid::createUuid();
+    action.kind = RuleNodeKind::action;
+    RuleComponentInstance run =
+        *catalog.newInstance(RuleComponentKey(QStringLiteral("action.run-shell-script")));
+    RuleScriptSourceConfiguration script;
+    script.text = kCommand;
+    run.configuration.values[QStringLiteral("script")] = script.componentValue();
+    action.instances = {run};
+    RuleComponentInstance hotkey =
+        *catalog.newInstance(RuleComponentKey(QStringLiteral("trigger.input.hot-key-pressed")));
+    hotkey.configuration.values[QStringLiteral("key")] =
+        RuleComponentValue::string(QStringLiteral("keycode:111;modifiers:command;display:F12"));
+    rule.ruleData.id = QUuid::createUuid();
+    rule.ruleData.kind = RuleNodeKind::trigger;
+    rule.ruleData.instances = {hotkey};
+    rule.ruleData.children = {action};
+    file.rules.push_back(rule);
+    return encodeRuleFile(file);
+}
+
+/// One tool that holds Super+F12 while it runs.
+struct Tool {
+    QString name;
+    QString program;
+    QStringList arguments;
+    QProcessEnvironment environment;
+    std::vector<qint64> latencies;
+};
+
+double percentile(std::vector<qint64> values, double fraction) {
+    if (values.empty()) {
+        return 0;
+    }
+    std::sort(values.begin(), values.end());
+    const auto index = static_cast<std::size_t>(fraction * double(values.size() - 1) + 0.5);
+    return double(values[index]) / 1000.0;
+}
+
+void BM_HotkeyLatency(benchmark::State& state) {
+    Keyboard keyboard;
+    if (!keyboard.isUsable()) {
+        state.SkipWithError("no X display with Super and F12");
+        return;
+    }
+    QTemporaryDir folder;
+    const QString stamp = QDir(folder.path()).filePath(QStringLiteral("stamp"));
+    QFile(stamp).open(QIODevice::WriteOnly);
+    QProcessEnvironment base = QProcessEnvironment::systemEnvironment();
+    base.insert(QStringLiteral("STAMP"), stamp);
+    base.remove(QStringLiteral("MIVO_PLATFORM"));
+
+    // Mivo's throwaway home.
+    const bench::MivoHome home(mivoRules());
+    QProcessEnvironment mivoEnvironment = home.environment;
+    mivoEnvironment.insert(QStringLiteral("STAMP"), stamp);
+    const QDir root(folder.path());
+
+    const QString sxhkdConfig = root.filePath(QStringLiteral("sxhkdrc"));
+    QFile config(sxhkdConfig);
+    config.open(QIODevice::WriteOnly);
+    config.write("super + F12\n\t" + kCommand.toUtf8() + "\n");
+    config.close();
+    QProcessEnvironment sxhkdEnvironment = base;
+    sxhkdEnvironment.insert(QStringLiteral("SXHKD_SHELL"), QStringLiteral("/bin/sh"));
+
+    std::vector<Tool> tools{
+        {QStringLiteral("floor"), QStringLiteral(GRAB_LISTENER), {stamp}, base, {}},
+        {QStringLiteral("sxhkd"),
+         QStringLiteral("sxhkd"),
+         {QStringLiteral("-c"), sxhkdConfig},
+         sxhkdEnvironment,
+         {}},
+        {QStringLiteral("mivo"), QStringLiteral(MIVO_BINARY), {}, mivoEnvironment, {}},
+    };
+    std::vector<qint64> alone;
+
+    const auto measurePress = [&]() -> std::optional<qint64> {
+        const qint64 size = fileSize(stamp);
+        const qint64 start = wallNanoseconds();
+        keyboard.pressSuperF12();
+        const std::optional<qint64> written = awaitStamp(stamp, size);
+        return written ? std::optional(*written - start) : std::nullopt;
+    };
+    const auto measureAlone = [&]() -> std::optional<qint64> {
+        const qint64 size = fileSize(stamp);
+        QProcess shell;
+        shell.setProcessEnvironment(base);
+        const qint64 start = wallNanoseconds();
+        shell.start(QStringLiteral("/bin/sh"), {QStringLiteral("-c"), kCommand});
+        const std::optional<qint64> written = awaitStamp(stamp, size);
+        shell.waitForFinished();
+        return written ? std::optional(*written - start) : std::nullopt;
+    };
+
+    for (auto _ : state) {
+        for (int round = 0; round < kRounds; ++round) {
+            for (Tool& tool : tools) {
+                QProcess process;
+                process.setProcessEnvironment(tool.environment);
+                // What a tool says goes to its own file, to read when it fails.
+                process.setProcessChannelMode(QProcess::MergedChannels);
+                process.setStandardOutputFile(root.filePath(tool.name + QStringLiteral(".log")));
+                process.start(tool.program, tool.arguments);
+                if (!process.waitForStarted(10000) || !keyboard.waitUntilHeld(true)) {
+                    state.SkipWithError(qPrintable(tool.name + QStringLiteral(" did not take Super+F12")));
+                    return;
+                }
+                for (int press = 0; press < kWarmUpPresses + kPressesPerRound; ++press) {
+                    const std::optional<qint64> latency = measurePress();
+                    if (!latency) {
+                        folder.setAutoRemove(false);
+                        state.SkipWithError(qPrintable(tool.name + QStringLiteral(" wrote no stamp; see ") +
+                                                       root.filePath(tool.name + QStringLiteral(".log"))));
+                        bench::stopProcess(process);
+                        return;
+                    }
+                    if (press >= kWarmUpPresses) {
+                        tool.latencies.push_back(*latency);
+                        if (const std::optional<qint64> command = measureAlone()) {
+                            alone.push_back(*command);
+                        }
+                    }
+                }
+                bench::stopProcess(process);
+                keyboard.waitUntilHeld(false);
+            }
+        }
+    }
+    const double floor = percentile(tools[0].latencies, 0.5);
+    const double command = percentile(alone, 0.5);
+    state.counters["command_median_us"] = command;
+    state.counters["command_p95_us"] = percentile(alone, 0.95);
+    for (const Tool& tool : tools) {
+        const std::string name = tool.name.toStdString();
+        const double median = percentile(tool.latencies, 0.5);
+        state.counters[name + "_median_us"] = median;
+        state.counters[name + "_p95_us"] = percentile(tool.latencies, 0.95);
+        if (&tool != &tools[0]) {
+            state.counters[name + "_overhead_us"] = median - floor - command;
+        }
+    }
+}
+BENCHMARK(BM_HotkeyLatency)->Iterations(1)->Unit(benchmark::kMillisecond);
+
+} // namespace
+} // namespace mivo
+
+int main(int argc, char** argv) {
+    QCoreApplication app(argc, argv);
+    benchmark::Initialize(&argc, argv);
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+    return 0;
+}
