@@ -1,8 +1,10 @@
 #include "triggers/trigger_providers.h"
 
+#include "engine/common_variables/live_common_variables.h"
 #include "platform/platform.h"
 #include "triggers/appearance_changed_trigger_provider.h"
 #include "triggers/apple_script_trigger_provider.h"
+#include "triggers/battery_trigger_provider.h"
 #include "triggers/global_hotkey_trigger_provider.h"
 #include "triggers/script_commands.h"
 
@@ -21,6 +23,14 @@ std::vector<std::shared_ptr<RuleTriggerProvider>> makeTriggerProviders(const Tri
         providers.push_back(AppleScriptTriggerProvider::make(scriptTriggerKey(kind), scriptCommands, clock));
     }
     providers.push_back(std::make_shared<HotkeyTriggerProvider>(*platform.hotkeys, clock));
+    // Devices and power.
+    for (const auto type : {BatteryTriggerProvider::EventType::powerSourceChanged,
+                            BatteryTriggerProvider::EventType::chargingStateChanged,
+                            BatteryTriggerProvider::EventType::batteryLevelChanged,
+                            BatteryTriggerProvider::EventType::lowPowerModeChanged}) {
+        providers.push_back(
+            std::make_shared<BatteryTriggerProvider>(type, inputs.commonVariables.batteryMonitor(), clock));
+    }
     return providers;
 }
 
