@@ -4,6 +4,7 @@
 #include "platform/platform.h"
 #include "triggers/appearance_changed_trigger_provider.h"
 #include "triggers/apple_script_trigger_provider.h"
+#include "triggers/audio_device_changed_trigger_provider.h"
 #include "triggers/battery_trigger_provider.h"
 #include "triggers/global_hotkey_trigger_provider.h"
 #include "triggers/script_commands.h"
@@ -24,6 +25,10 @@ std::vector<std::shared_ptr<RuleTriggerProvider>> makeTriggerProviders(const Tri
     }
     providers.push_back(std::make_shared<HotkeyTriggerProvider>(*platform.hotkeys, clock));
     // Devices and power.
+    for (const auto kind : {AudioDeviceChangedTriggerProvider::DeviceKind::output,
+                            AudioDeviceChangedTriggerProvider::DeviceKind::input}) {
+        providers.push_back(std::make_shared<AudioDeviceChangedTriggerProvider>(kind, platform.audio, clock));
+    }
     for (const auto type : {BatteryTriggerProvider::EventType::powerSourceChanged,
                             BatteryTriggerProvider::EventType::chargingStateChanged,
                             BatteryTriggerProvider::EventType::batteryLevelChanged,
