@@ -1,10 +1,12 @@
 #include "platform/platform.h"
 
 #include "platform/audio_system.h"
+#include "platform/bluetooth_center.h"
 #include "platform/clipboard.h"
 #include "platform/clock.h"
 #include "platform/hotkey_center.h"
 #include "platform/input_injector.h"
+#include "platform/linux/bluez_bluetooth_center.h"
 #include "platform/linux/bus_connections.h"
 #include "platform/linux/dbus_script_command_listener.h"
 #include "platform/linux/file_settings.h"
@@ -31,6 +33,7 @@
 #include "platform/sim/memory_settings.h"
 #include "platform/sim/simulated_appearance.h"
 #include "platform/sim/simulated_audio_system.h"
+#include "platform/sim/simulated_bluetooth_center.h"
 #include "platform/sim/simulated_clipboard.h"
 #include "platform/sim/simulated_clock.h"
 #include "platform/sim/simulated_hotkey_center.h"
@@ -85,6 +88,7 @@ struct PlatformHost::Services {
     std::unique_ptr<HotkeyCenter> hotkeys;
     std::unique_ptr<LaunchAtLogin> launchAtLogin;
     std::unique_ptr<WindowDesktops> windowDesktops;
+    std::unique_ptr<BluetoothCenter> bluetooth;
 };
 
 PlatformHost::PlatformHost(PlatformBackend backend)
@@ -112,6 +116,7 @@ PlatformHost::PlatformHost(PlatformBackend backend)
         s.hotkeys = std::make_unique<SimulatedHotkeyCenter>();
         s.launchAtLogin = std::make_unique<SimulatedLaunchAtLogin>();
         s.windowDesktops = std::make_unique<SimulatedWindowDesktops>();
+        s.bluetooth = std::make_unique<SimulatedBluetoothCenter>();
     } else {
         auto clock = std::make_unique<SystemClock>();
         SystemClock* systemClock = clock.get();
@@ -159,6 +164,12 @@ PlatformHost::PlatformHost(PlatformBackend backend)
         s.hotkeys = std::make_unique<X11HotkeyCenter>();
         s.launchAtLogin = std::make_unique<XdgLaunchAtLogin>();
         s.windowDesktops = std::make_unique<X11WindowDesktops>();
+        // BlueZ, on the system bus.
+        auto bluetooth = std::make_unique<BluezBluetoothCenter>();
+        s.buses->whenConnected(
+            BusConnections::Bus::System, bluetooth.get(),
+            [center = bluetooth.get()](QDBusConnection bus) { center->attachSystemBus(bus); });
+        s.bluetooth = std::move(bluetooth);
     }
     if (!s.buses) {
         // The simulated desktop still runs in a real session, whose bus Qt's tray check uses.
@@ -191,6 +202,7 @@ PlatformHost::PlatformHost(PlatformBackend backend)
     m_platform.hotkeys = s.hotkeys.get();
     m_platform.launchAtLogin = s.launchAtLogin.get();
     m_platform.windowDesktops = s.windowDesktops.get();
+    m_platform.bluetooth = s.bluetooth.get();
 }
 
 PlatformHost::~PlatformHost() = default;

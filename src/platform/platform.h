@@ -28,6 +28,7 @@ class ScriptCommandListener;
 class HotkeyCenter;
 class LaunchAtLogin;
 class WindowDesktops;
+class BluetoothCenter;
 
 /// The system services, built once by the composition root and handed to code by
 /// constructor injection. Pointers are owned by the PlatformHost that made them.
@@ -56,6 +57,8 @@ struct Platform {
     LaunchAtLogin* launchAtLogin = nullptr;
     /// How the window manager places our floating windows (cards, toasts).
     WindowDesktops* windowDesktops = nullptr;
+    /// Bluetooth devices and their connections.
+    BluetoothCenter* bluetooth = nullptr;
 };
 
 enum class PlatformBackend { Linux, Simulated };

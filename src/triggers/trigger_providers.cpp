@@ -6,6 +6,7 @@
 #include "triggers/apple_script_trigger_provider.h"
 #include "triggers/audio_device_changed_trigger_provider.h"
 #include "triggers/battery_trigger_provider.h"
+#include "triggers/bluetooth_device_trigger_provider.h"
 #include "triggers/global_hotkey_trigger_provider.h"
 #include "triggers/script_commands.h"
 
@@ -35,6 +36,11 @@ std::vector<std::shared_ptr<RuleTriggerProvider>> makeTriggerProviders(const Tri
                             BatteryTriggerProvider::EventType::lowPowerModeChanged}) {
         providers.push_back(
             std::make_shared<BatteryTriggerProvider>(type, inputs.commonVariables.batteryMonitor(), clock));
+    }
+    const auto bluetooth = std::make_shared<BluetoothDeviceMonitor>(platform.bluetooth);
+    for (const auto type : {BluetoothDeviceTriggerProvider::EventType::connected,
+                            BluetoothDeviceTriggerProvider::EventType::disconnected}) {
+        providers.push_back(std::make_shared<BluetoothDeviceTriggerProvider>(type, bluetooth, clock));
     }
     return providers;
 }

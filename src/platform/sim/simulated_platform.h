@@ -5,6 +5,7 @@
 #include "platform/sim/memory_settings.h"
 #include "platform/sim/simulated_appearance.h"
 #include "platform/sim/simulated_audio_system.h"
+#include "platform/sim/simulated_bluetooth_center.h"
 #include "platform/sim/simulated_clipboard.h"
 #include "platform/sim/simulated_clock.h"
 #include "platform/sim/simulated_hotkey_center.h"
@@ -41,6 +42,7 @@ struct SimulatedPlatform {
     SimulatedHotkeyCenter hotkeys;
     SimulatedLaunchAtLogin launchAtLogin;
     SimulatedWindowDesktops windowDesktops;
+    SimulatedBluetoothCenter bluetooth; // Bluetooth devices
     Platform platform{.clock = &clock,
                       .settings = &settings,
                       .notifications = &hub,
@@ -57,7 +59,8 @@ struct SimulatedPlatform {
                       .scriptCommands = &scriptCommands,
                       .hotkeys = &hotkeys,
                       .launchAtLogin = &launchAtLogin,
-                      .windowDesktops = &windowDesktops};
+                      .windowDesktops = &windowDesktops,
+                      .bluetooth = &bluetooth};
 };
 
 } // namespace mivo
