@@ -19,6 +19,7 @@
 #include "platform/linux/pulse_audio_system.h"
 #include "platform/linux/randr_screens.h"
 #include "platform/linux/system_clock.h"
+#include "platform/linux/udev_usb_monitor.h"
 #include "platform/linux/upower_power_source.h"
 #include "platform/linux/x11_desktop.h"
 #include "platform/linux/x11_hotkey_center.h"
@@ -46,6 +47,7 @@
 #include "platform/sim/simulated_screens.h"
 #include "platform/sim/simulated_script_host.h"
 #include "platform/sim/simulated_spaces_controller.h"
+#include "platform/sim/simulated_usb_monitor.h"
 #include "platform/sim/simulated_window_desktops.h"
 #include "platform/sim/simulated_window_system.h"
 #include "platform/sim/simulated_workspace.h"
@@ -89,6 +91,7 @@ struct PlatformHost::Services {
     std::unique_ptr<LaunchAtLogin> launchAtLogin;
     std::unique_ptr<WindowDesktops> windowDesktops;
     std::unique_ptr<BluetoothCenter> bluetooth;
+    std::unique_ptr<UsbMonitor> usb;
 };
 
 PlatformHost::PlatformHost(PlatformBackend backend)
@@ -117,6 +120,7 @@ PlatformHost::PlatformHost(PlatformBackend backend)
         s.launchAtLogin = std::make_unique<SimulatedLaunchAtLogin>();
         s.windowDesktops = std::make_unique<SimulatedWindowDesktops>();
         s.bluetooth = std::make_unique<SimulatedBluetoothCenter>();
+        s.usb = std::make_unique<SimulatedUsbMonitor>();
     } else {
         auto clock = std::make_unique<SystemClock>();
         SystemClock* systemClock = clock.get();
@@ -170,6 +174,7 @@ PlatformHost::PlatformHost(PlatformBackend backend)
             BusConnections::Bus::System, bluetooth.get(),
             [center = bluetooth.get()](QDBusConnection bus) { center->attachSystemBus(bus); });
         s.bluetooth = std::move(bluetooth);
+        s.usb = std::make_unique<UdevUsbMonitor>();
     }
     if (!s.buses) {
         // The simulated desktop still runs in a real session, whose bus Qt's tray check uses.
@@ -203,6 +208,7 @@ PlatformHost::PlatformHost(PlatformBackend backend)
     m_platform.launchAtLogin = s.launchAtLogin.get();
     m_platform.windowDesktops = s.windowDesktops.get();
     m_platform.bluetooth = s.bluetooth.get();
+    m_platform.usb = s.usb.get();
 }
 
 PlatformHost::~PlatformHost() = default;

@@ -29,6 +29,7 @@ class HotkeyCenter;
 class LaunchAtLogin;
 class WindowDesktops;
 class BluetoothCenter;
+class UsbMonitor;
 
 /// The system services, built once by the composition root and handed to code by
 /// constructor injection. Pointers are owned by the PlatformHost that made them.
@@ -59,6 +60,8 @@ struct Platform {
     WindowDesktops* windowDesktops = nullptr;
     /// Bluetooth devices and their connections.
     BluetoothCenter* bluetooth = nullptr;
+    /// USB devices plugged in and out.
+    UsbMonitor* usb = nullptr;
 };
 
 enum class PlatformBackend { Linux, Simulated };

@@ -9,6 +9,7 @@
 #include "triggers/bluetooth_device_trigger_provider.h"
 #include "triggers/global_hotkey_trigger_provider.h"
 #include "triggers/script_commands.h"
+#include "triggers/usb_device_trigger_provider.h"
 
 namespace mivo {
 
@@ -41,6 +42,11 @@ std::vector<std::shared_ptr<RuleTriggerProvider>> makeTriggerProviders(const Tri
     for (const auto type : {BluetoothDeviceTriggerProvider::EventType::connected,
                             BluetoothDeviceTriggerProvider::EventType::disconnected}) {
         providers.push_back(std::make_shared<BluetoothDeviceTriggerProvider>(type, bluetooth, clock));
+    }
+    const auto usb = std::make_shared<UsbDeviceMonitor>(platform.usb);
+    for (const auto type : {UsbDeviceTriggerProvider::EventType::connected,
+                            UsbDeviceTriggerProvider::EventType::disconnected}) {
+        providers.push_back(std::make_shared<UsbDeviceTriggerProvider>(type, usb, clock));
     }
     return providers;
 }

@@ -16,6 +16,7 @@
 #include "platform/sim/simulated_screens.h"
 #include "platform/sim/simulated_script_command_listener.h"
 #include "platform/sim/simulated_script_host.h"
+#include "platform/sim/simulated_usb_monitor.h"
 #include "platform/sim/simulated_window_desktops.h"
 #include "platform/sim/simulated_window_system.h"
 #include "platform/sim/simulated_workspace.h"
@@ -43,6 +44,7 @@ struct SimulatedPlatform {
     SimulatedLaunchAtLogin launchAtLogin;
     SimulatedWindowDesktops windowDesktops;
     SimulatedBluetoothCenter bluetooth; // Bluetooth devices
+    SimulatedUsbMonitor usb;            // USB devices
     Platform platform{.clock = &clock,
                       .settings = &settings,
                       .notifications = &hub,
@@ -60,7 +62,8 @@ struct SimulatedPlatform {
                       .hotkeys = &hotkeys,
                       .launchAtLogin = &launchAtLogin,
                       .windowDesktops = &windowDesktops,
-                      .bluetooth = &bluetooth};
+                      .bluetooth = &bluetooth,
+                      .usb = &usb};
 };
 
 } // namespace mivo
