@@ -20,6 +20,7 @@
 #include "platform/linux/randr_screens.h"
 #include "platform/linux/system_clock.h"
 #include "platform/linux/udev_usb_monitor.h"
+#include "platform/linux/udisks_volume_monitor.h"
 #include "platform/linux/upower_power_source.h"
 #include "platform/linux/x11_desktop.h"
 #include "platform/linux/x11_hotkey_center.h"
@@ -48,6 +49,7 @@
 #include "platform/sim/simulated_script_host.h"
 #include "platform/sim/simulated_spaces_controller.h"
 #include "platform/sim/simulated_usb_monitor.h"
+#include "platform/sim/simulated_volume_monitor.h"
 #include "platform/sim/simulated_window_desktops.h"
 #include "platform/sim/simulated_window_system.h"
 #include "platform/sim/simulated_workspace.h"
@@ -92,6 +94,7 @@ struct PlatformHost::Services {
     std::unique_ptr<WindowDesktops> windowDesktops;
     std::unique_ptr<BluetoothCenter> bluetooth;
     std::unique_ptr<UsbMonitor> usb;
+    std::unique_ptr<VolumeMonitor> volumes;
 };
 
 PlatformHost::PlatformHost(PlatformBackend backend)
@@ -121,6 +124,7 @@ PlatformHost::PlatformHost(PlatformBackend backend)
         s.windowDesktops = std::make_unique<SimulatedWindowDesktops>();
         s.bluetooth = std::make_unique<SimulatedBluetoothCenter>();
         s.usb = std::make_unique<SimulatedUsbMonitor>();
+        s.volumes = std::make_unique<SimulatedVolumeMonitor>();
     } else {
         auto clock = std::make_unique<SystemClock>();
         SystemClock* systemClock = clock.get();
@@ -175,6 +179,12 @@ PlatformHost::PlatformHost(PlatformBackend backend)
             [center = bluetooth.get()](QDBusConnection bus) { center->attachSystemBus(bus); });
         s.bluetooth = std::move(bluetooth);
         s.usb = std::make_unique<UdevUsbMonitor>();
+        // UDisks2, on the system bus.
+        auto volumes = std::make_unique<UDisksVolumeMonitor>();
+        s.buses->whenConnected(
+            BusConnections::Bus::System, volumes.get(),
+            [monitor = volumes.get()](QDBusConnection bus) { monitor->attachSystemBus(bus); });
+        s.volumes = std::move(volumes);
     }
     if (!s.buses) {
         // The simulated desktop still runs in a real session, whose bus Qt's tray check uses.
@@ -209,6 +219,7 @@ PlatformHost::PlatformHost(PlatformBackend backend)
     m_platform.windowDesktops = s.windowDesktops.get();
     m_platform.bluetooth = s.bluetooth.get();
     m_platform.usb = s.usb.get();
+    m_platform.volumes = s.volumes.get();
 }
 
 PlatformHost::~PlatformHost() = default;

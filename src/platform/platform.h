@@ -30,6 +30,7 @@ class LaunchAtLogin;
 class WindowDesktops;
 class BluetoothCenter;
 class UsbMonitor;
+class VolumeMonitor;
 
 /// The system services, built once by the composition root and handed to code by
 /// constructor injection. Pointers are owned by the PlatformHost that made them.
@@ -62,6 +63,8 @@ struct Platform {
     BluetoothCenter* bluetooth = nullptr;
     /// USB devices plugged in and out.
     UsbMonitor* usb = nullptr;
+    /// Volumes mounted and unmounted.
+    VolumeMonitor* volumes = nullptr;
 };
 
 enum class PlatformBackend { Linux, Simulated };

@@ -10,6 +10,7 @@
 #include "triggers/global_hotkey_trigger_provider.h"
 #include "triggers/script_commands.h"
 #include "triggers/usb_device_trigger_provider.h"
+#include "triggers/volume_trigger_provider.h"
 
 namespace mivo {
 
@@ -47,6 +48,10 @@ std::vector<std::shared_ptr<RuleTriggerProvider>> makeTriggerProviders(const Tri
     for (const auto type : {UsbDeviceTriggerProvider::EventType::connected,
                             UsbDeviceTriggerProvider::EventType::disconnected}) {
         providers.push_back(std::make_shared<UsbDeviceTriggerProvider>(type, usb, clock));
+    }
+    for (const auto type :
+         {VolumeTriggerProvider::EventType::mounted, VolumeTriggerProvider::EventType::unmounted}) {
+        providers.push_back(std::make_shared<VolumeTriggerProvider>(type, platform.volumes, clock));
     }
     return providers;
 }

@@ -17,6 +17,7 @@
 #include "platform/sim/simulated_script_command_listener.h"
 #include "platform/sim/simulated_script_host.h"
 #include "platform/sim/simulated_usb_monitor.h"
+#include "platform/sim/simulated_volume_monitor.h"
 #include "platform/sim/simulated_window_desktops.h"
 #include "platform/sim/simulated_window_system.h"
 #include "platform/sim/simulated_workspace.h"
@@ -45,6 +46,7 @@ struct SimulatedPlatform {
     SimulatedWindowDesktops windowDesktops;
     SimulatedBluetoothCenter bluetooth; // Bluetooth devices
     SimulatedUsbMonitor usb;            // USB devices
+    SimulatedVolumeMonitor volumes;     // volume mounts
     Platform platform{.clock = &clock,
                       .settings = &settings,
                       .notifications = &hub,
@@ -63,7 +65,8 @@ struct SimulatedPlatform {
                       .launchAtLogin = &launchAtLogin,
                       .windowDesktops = &windowDesktops,
                       .bluetooth = &bluetooth,
-                      .usb = &usb};
+                      .usb = &usb,
+                      .volumes = &volumes};
 };
 
 } // namespace mivo
