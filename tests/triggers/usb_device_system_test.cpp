@@ -1,11 +1,14 @@
 // GLib's headers name struct members "signals", which Qt defines away: they go first.
+// clang-format off
+#include <umockdev.h>
+// clang-format on
+
 #include "platform/linux/udev_usb_monitor.h"
 #include "triggers/script_trigger_engine_fixture.h"
 
 #include <QCoreApplication>
 #include <QProcess>
 #include <QStandardPaths>
-#include <umockdev.h>
 
 namespace mivo::test {
 namespace {
