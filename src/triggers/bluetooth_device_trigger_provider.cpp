@@ -35,14 +35,15 @@ BluetoothDeviceMonitor::BluetoothDeviceMonitor(BluetoothCenter* center)
     : m_center(center) {}
 
 BluetoothDeviceMonitor::~BluetoothDeviceMonitor() {
+    *m_alive = false;
     m_subscriptions.clear();
     stopMonitoring();
 }
 
 QCoro::Task<std::optional<QUuid>> BluetoothDeviceMonitor::subscribe(std::set<EventType> events,
                                                                     Handler handler) {
-    const QUuid token = QUuid::createUuid();
-    m_subscriptions.emplace(token, Subscription{std::move(events), std::move(handler)});
+    const QUuid token = m_subscriptions.add(std::move(events), std::move(handler));
+    const auto alive = m_alive;
     bool started = true;
     if (m_state == State::idle) {
         auto starting = startMonitoring();
@@ -53,8 +54,8 @@ QCoro::Task<std::optional<QUuid>> BluetoothDeviceMonitor::subscribe(std::set<Eve
         co_await ended.wait();
         started = m_started;
     }
-    if (!m_subscriptions.contains(token)) {
-        co_return std::nullopt; // given back meanwhile
+    if (!*alive || !m_subscriptions.contains(token)) {
+        co_return std::nullopt; // gone or given back meanwhile
     }
     if (!started) {
         unsubscribe(token);
@@ -64,7 +65,7 @@ QCoro::Task<std::optional<QUuid>> BluetoothDeviceMonitor::subscribe(std::set<Eve
 }
 
 void BluetoothDeviceMonitor::unsubscribe(const QUuid& token) {
-    if (m_subscriptions.erase(token) > 0 && m_subscriptions.empty()) {
+    if (m_subscriptions.remove(token) && m_subscriptions.empty()) {
         stopMonitoring();
     }
 }
@@ -76,8 +77,13 @@ QCoro::Task<bool> BluetoothDeviceMonitor::startMonitoring() {
     m_state = State::starting;
     m_startEnded.emplace();
     AsyncEvent ended = *m_startEnded;
+    const auto alive = m_alive;
     auto starting = m_center->start();
     const bool started = co_await starting;
+    if (!*alive) {
+        ended.set();
+        co_return false;
+    }
     // A stop while starting set the state back to idle; the center's start is then undone.
     const bool wanted = m_state == State::starting;
     m_started = started && wanted;
@@ -142,20 +148,7 @@ void BluetoothDeviceMonitor::handleDisconnect(const BluetoothDevice& device) {
 }
 
 void BluetoothDeviceMonitor::dispatch(EventType type, const BluetoothDeviceSnapshot& snapshot) {
-    const Event event{type, snapshot};
-    std::vector<QUuid> tokens;
-    for (const auto& [token, subscription] : m_subscriptions) {
-        if (subscription.events.contains(type)) {
-            tokens.push_back(token);
-        }
-    }
-    // A handler may give its subscription back: call only those still registered.
-    for (const QUuid& token : tokens) {
-        if (const auto found = m_subscriptions.find(token); found != m_subscriptions.end()) {
-            const Handler handler = found->second.handler;
-            handler(event);
-        }
-    }
+    m_subscriptions.dispatch(type, Event{type, snapshot});
 }
 
 BluetoothDeviceTriggerProvider::BluetoothDeviceTriggerProvider(

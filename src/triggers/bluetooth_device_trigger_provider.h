@@ -2,6 +2,7 @@
 
 #include "platform/async_event.h"
 #include "platform/bluetooth_center.h"
+#include "triggers/device_event_subscriptions.h"
 #include "triggers/trigger_provider_skeleton.h"
 
 #include <QUuid>
@@ -58,10 +59,6 @@ public:
 
 private:
     enum class State { idle, starting, monitoring };
-    struct Subscription {
-        std::set<EventType> events;
-        Handler handler;
-    };
 
     QCoro::Task<bool> startMonitoring();
     void stopMonitoring();
@@ -71,12 +68,13 @@ private:
 
     BluetoothCenter* m_center;
     State m_state = State::idle;
-    std::map<QUuid, Subscription> m_subscriptions;
+    DeviceEventSubscriptions<EventType, Event> m_subscriptions;
     std::set<QString> m_connectedAddresses;
     std::vector<QMetaObject::Connection> m_connections;
     /// Set when the start under way has ended; its outcome in `m_started`.
     std::optional<AsyncEvent> m_startEnded;
     bool m_started = false;
+    std::shared_ptr<bool> m_alive = std::make_shared<bool>(true);
 };
 
 /// "trigger.system.bluetooth-device-connected" and "…-disconnected": every key of the instance

@@ -77,8 +77,7 @@ UsbDeviceMonitor::~UsbDeviceMonitor() {
 }
 
 QCoro::Task<std::optional<QUuid>> UsbDeviceMonitor::subscribe(std::set<EventType> events, Handler handler) {
-    const QUuid token = QUuid::createUuid();
-    m_subscriptions.emplace(token, Subscription{std::move(events), std::move(handler)});
+    const QUuid token = m_subscriptions.add(std::move(events), std::move(handler));
     if (m_state == State::idle) {
         const auto alive = m_alive;
         auto starting = start();
@@ -95,7 +94,7 @@ QCoro::Task<std::optional<QUuid>> UsbDeviceMonitor::subscribe(std::set<EventType
 }
 
 void UsbDeviceMonitor::unsubscribe(const QUuid& token) {
-    if (m_subscriptions.erase(token) > 0 && m_subscriptions.empty()) {
+    if (m_subscriptions.remove(token) && m_subscriptions.empty()) {
         stop();
     }
 }
@@ -169,21 +168,7 @@ void UsbDeviceMonitor::handleRemoved(const UsbDevice& device) {
     }
 }
 
-void UsbDeviceMonitor::dispatch(const Event& event) {
-    std::vector<QUuid> tokens;
-    for (const auto& [token, subscription] : m_subscriptions) {
-        if (subscription.events.contains(event.type)) {
-            tokens.push_back(token);
-        }
-    }
-    // A handler may give its subscription back: call only those still registered.
-    for (const QUuid& token : tokens) {
-        if (const auto found = m_subscriptions.find(token); found != m_subscriptions.end()) {
-            const Handler handler = found->second.handler;
-            handler(event);
-        }
-    }
-}
+void UsbDeviceMonitor::dispatch(const Event& event) { m_subscriptions.dispatch(event.type, event); }
 
 UsbDeviceTriggerProvider::UsbDeviceTriggerProvider(EventType eventType,
                                                    std::shared_ptr<UsbDeviceMonitor> monitor,

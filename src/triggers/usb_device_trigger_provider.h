@@ -1,6 +1,7 @@
 #pragma once
 
 #include "platform/usb_monitor.h"
+#include "triggers/device_event_subscriptions.h"
 #include "triggers/trigger_provider_skeleton.h"
 
 #include <QSet>
@@ -64,10 +65,6 @@ public:
 
 private:
     enum class State { idle, starting, watching };
-    struct Subscription {
-        std::set<EventType> events;
-        Handler handler;
-    };
 
     QCoro::Task<bool> start();
     void stop();
@@ -77,7 +74,7 @@ private:
 
     UsbMonitor* m_usb;
     State m_state = State::idle;
-    std::map<QUuid, Subscription> m_subscriptions;
+    DeviceEventSubscriptions<EventType, Event> m_subscriptions;
     std::map<quint64, UsbDeviceSnapshot> m_known;
     std::vector<QMetaObject::Connection> m_connections;
     std::shared_ptr<bool> m_alive = std::make_shared<bool>(true);
