@@ -23,6 +23,8 @@ packages=(
   libzip-dev
   # Sound devices, volume and mute (PulseAudio or PipeWire's Pulse server)
   libpulse-dev
+  # USB devices plugged in and out
+  libudev-dev
   # The desktop entry and "mivo:" links: xdg-mime, update-desktop-database
   xdg-utils desktop-file-utils
   # Tests and benchmarks
@@ -33,6 +35,8 @@ packages=(
   python3-dbus
   # A sound server for the audio tests
   pulseaudio
+  # Simulated USB devices for the USB trigger tests
+  umockdev libumockdev-dev
   # The test desktop: a virtual X server, a window manager, a private session bus, X tools
   xvfb xauth openbox dbus dbus-x11 x11-utils wmctrl xdotool
   # The hotkey latency benchmark compares with this hotkey daemon

@@ -14,6 +14,8 @@ struct AudioDevice {
     QString uid;
     /// The name shown to the user.
     QString name;
+    /// The sound server's number for the device while it exists (a sink's or source's index).
+    quint32 index = 0;
 
     friend bool operator==(const AudioDevice&, const AudioDevice&) = default;
 };

@@ -1,11 +1,13 @@
 #include "platform/platform.h"
 
 #include "platform/audio_system.h"
+#include "platform/bluetooth_center.h"
 #include "platform/clipboard.h"
 #include "platform/clock.h"
 #include "platform/hotkey_center.h"
 #include "platform/input_injector.h"
 #include "platform/keyboard_monitor.h"
+#include "platform/linux/bluez_bluetooth_center.h"
 #include "platform/linux/bus_connections.h"
 #include "platform/linux/dbus_script_command_listener.h"
 #include "platform/linux/file_settings.h"
@@ -19,6 +21,8 @@
 #include "platform/linux/pulse_audio_system.h"
 #include "platform/linux/randr_screens.h"
 #include "platform/linux/system_clock.h"
+#include "platform/linux/udev_usb_monitor.h"
+#include "platform/linux/udisks_volume_monitor.h"
 #include "platform/linux/upower_power_source.h"
 #include "platform/linux/x11_desktop.h"
 #include "platform/linux/x11_hotkey_center.h"
@@ -35,6 +39,7 @@
 #include "platform/sim/memory_settings.h"
 #include "platform/sim/simulated_appearance.h"
 #include "platform/sim/simulated_audio_system.h"
+#include "platform/sim/simulated_bluetooth_center.h"
 #include "platform/sim/simulated_clipboard.h"
 #include "platform/sim/simulated_clock.h"
 #include "platform/sim/simulated_hotkey_center.h"
@@ -49,6 +54,8 @@
 #include "platform/sim/simulated_script_host.h"
 #include "platform/sim/simulated_session_events.h"
 #include "platform/sim/simulated_spaces_controller.h"
+#include "platform/sim/simulated_usb_monitor.h"
+#include "platform/sim/simulated_volume_monitor.h"
 #include "platform/sim/simulated_window_desktops.h"
 #include "platform/sim/simulated_window_system.h"
 #include "platform/sim/simulated_workspace.h"
@@ -93,6 +100,9 @@ struct PlatformHost::Services {
     std::unique_ptr<WindowDesktops> windowDesktops;
     std::unique_ptr<SessionEvents> sessionEvents;
     std::unique_ptr<KeyboardMonitor> keyboardMonitor;
+    std::unique_ptr<BluetoothCenter> bluetooth;
+    std::unique_ptr<UsbMonitor> usb;
+    std::unique_ptr<VolumeMonitor> volumes;
 };
 
 PlatformHost::PlatformHost(PlatformBackend backend)
@@ -122,6 +132,9 @@ PlatformHost::PlatformHost(PlatformBackend backend)
         s.windowDesktops = std::make_unique<SimulatedWindowDesktops>();
         s.sessionEvents = std::make_unique<SimulatedSessionEvents>();
         s.keyboardMonitor = std::make_unique<SimulatedKeyboardMonitor>();
+        s.bluetooth = std::make_unique<SimulatedBluetoothCenter>();
+        s.usb = std::make_unique<SimulatedUsbMonitor>();
+        s.volumes = std::make_unique<SimulatedVolumeMonitor>();
     } else {
         auto clock = std::make_unique<SystemClock>();
         SystemClock* systemClock = clock.get();
@@ -184,6 +197,19 @@ PlatformHost::PlatformHost(PlatformBackend backend)
             [events = sessionEvents.get()](QDBusConnection bus) { events->attachSessionBus(bus); });
         s.sessionEvents = std::move(sessionEvents);
         s.keyboardMonitor = std::make_unique<X11KeyboardMonitor>();
+        // BlueZ, on the system bus.
+        auto bluetooth = std::make_unique<BluezBluetoothCenter>();
+        s.buses->whenConnected(
+            BusConnections::Bus::System, bluetooth.get(),
+            [center = bluetooth.get()](QDBusConnection bus) { center->attachSystemBus(bus); });
+        s.bluetooth = std::move(bluetooth);
+        s.usb = std::make_unique<UdevUsbMonitor>();
+        // UDisks2, on the system bus.
+        auto volumes = std::make_unique<UDisksVolumeMonitor>();
+        s.buses->whenConnected(
+            BusConnections::Bus::System, volumes.get(),
+            [monitor = volumes.get()](QDBusConnection bus) { monitor->attachSystemBus(bus); });
+        s.volumes = std::move(volumes);
     }
     if (!s.buses) {
         // The simulated desktop still runs in a real session, whose bus Qt's tray check uses.
@@ -219,6 +245,9 @@ PlatformHost::PlatformHost(PlatformBackend backend)
     m_platform.windowDesktops = s.windowDesktops.get();
     m_platform.sessionEvents = s.sessionEvents.get();
     m_platform.keyboardMonitor = s.keyboardMonitor.get();
+    m_platform.bluetooth = s.bluetooth.get();
+    m_platform.usb = s.usb.get();
+    m_platform.volumes = s.volumes.get();
 }
 
 PlatformHost::~PlatformHost() = default;

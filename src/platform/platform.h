@@ -30,6 +30,9 @@ class LaunchAtLogin;
 class WindowDesktops;
 class SessionEvents;
 class KeyboardMonitor;
+class BluetoothCenter;
+class UsbMonitor;
+class VolumeMonitor;
 
 /// The system services, built once by the composition root and handed to code by
 /// constructor injection. Pointers are owned by the PlatformHost that made them.
@@ -62,6 +65,12 @@ struct Platform {
     SessionEvents* sessionEvents = nullptr;
     /// Every key and pointer press of the session, watched without taking it (typed strings).
     KeyboardMonitor* keyboardMonitor = nullptr;
+    /// Bluetooth devices and their connections.
+    BluetoothCenter* bluetooth = nullptr;
+    /// USB devices plugged in and out.
+    UsbMonitor* usb = nullptr;
+    /// Volumes mounted and unmounted.
+    VolumeMonitor* volumes = nullptr;
 };
 
 enum class PlatformBackend { Linux, Simulated };

@@ -14,4 +14,27 @@ const char* powerSourceName(PowerState::Source source) {
     return "unknown";
 }
 
+std::optional<double> batteryPercentage(std::optional<double> current, std::optional<double> maximum) {
+    if (!current || !maximum || !(*maximum > 0)) {
+        return std::nullopt;
+    }
+    return *current * 100.0 / *maximum;
+}
+
+void PowerSource::announce(const PowerState& previous, const PowerState& next) {
+    PowerState supplyOnly = next;
+    supplyOnly.lowPowerMode = previous.lowPowerMode;
+    const bool supply = supplyOnly != previous;
+    const bool lowPower = next.lowPowerMode != previous.lowPowerMode;
+    if (supply) {
+        emit powerSupplyChanged();
+    }
+    if (lowPower) {
+        emit lowPowerModeChanged();
+    }
+    if (supply || lowPower) {
+        emit changed();
+    }
+}
+
 } // namespace mivo

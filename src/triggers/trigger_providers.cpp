@@ -5,6 +5,9 @@
 #include "shared/application_launch_context.h"
 #include "triggers/appearance_changed_trigger_provider.h"
 #include "triggers/apple_script_trigger_provider.h"
+#include "triggers/audio_device_changed_trigger_provider.h"
+#include "triggers/battery_trigger_provider.h"
+#include "triggers/bluetooth_device_trigger_provider.h"
 #include "triggers/focused_window_trigger_provider.h"
 #include "triggers/frontmost_application_changed_trigger_provider.h"
 #include "triggers/global_hotkey_trigger_provider.h"
@@ -14,6 +17,8 @@
 #include "triggers/script_commands.h"
 #include "triggers/system_lifecycle_trigger_provider.h"
 #include "triggers/typed_string_trigger_provider.h"
+#include "triggers/usb_device_trigger_provider.h"
+#include "triggers/volume_trigger_provider.h"
 #include "triggers/workspace_application_trigger_provider.h"
 
 namespace mivo {
@@ -54,6 +59,32 @@ std::vector<std::shared_ptr<RuleTriggerProvider>> makeTriggerProviders(const Tri
     providers.push_back(std::make_shared<TypedStringTriggerProvider>(
         platform.keyboardMonitor, platform.input, inputs.commonVariables.focusedWindowMonitor(),
         inputs.isEditingOwnTextView, clock));
+    // Devices and power.
+    for (const auto kind : {AudioDeviceChangedTriggerProvider::DeviceKind::output,
+                            AudioDeviceChangedTriggerProvider::DeviceKind::input}) {
+        providers.push_back(std::make_shared<AudioDeviceChangedTriggerProvider>(kind, platform.audio, clock));
+    }
+    for (const auto type : {BatteryTriggerProvider::EventType::powerSourceChanged,
+                            BatteryTriggerProvider::EventType::chargingStateChanged,
+                            BatteryTriggerProvider::EventType::batteryLevelChanged,
+                            BatteryTriggerProvider::EventType::lowPowerModeChanged}) {
+        providers.push_back(
+            std::make_shared<BatteryTriggerProvider>(type, inputs.commonVariables.batteryMonitor(), clock));
+    }
+    const auto bluetooth = std::make_shared<BluetoothDeviceMonitor>(platform.bluetooth);
+    for (const auto type : {BluetoothDeviceTriggerProvider::EventType::connected,
+                            BluetoothDeviceTriggerProvider::EventType::disconnected}) {
+        providers.push_back(std::make_shared<BluetoothDeviceTriggerProvider>(type, bluetooth, clock));
+    }
+    const auto usb = std::make_shared<UsbDeviceMonitor>(platform.usb);
+    for (const auto type : {UsbDeviceTriggerProvider::EventType::connected,
+                            UsbDeviceTriggerProvider::EventType::disconnected}) {
+        providers.push_back(std::make_shared<UsbDeviceTriggerProvider>(type, usb, clock));
+    }
+    for (const auto type :
+         {VolumeTriggerProvider::EventType::mounted, VolumeTriggerProvider::EventType::unmounted}) {
+        providers.push_back(std::make_shared<VolumeTriggerProvider>(type, platform.volumes, clock));
+    }
     return providers;
 }
 

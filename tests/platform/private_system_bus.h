@@ -49,18 +49,24 @@ public:
     /// Starts dbusmock's `name` template on the bus with `parameters` (a JSON object text) and
     /// waits until it owns `service`. Test code only: the wait blocks.
     bool startTemplate(const QString& name, const QString& service, const QString& parameters = {}) {
+        QStringList arguments{QStringLiteral("--template"), name};
+        if (!parameters.isEmpty()) {
+            arguments << QStringLiteral("--parameters") << parameters;
+        }
+        return startMock(arguments, service);
+    }
+
+    /// Starts dbusmock with `arguments` (after "--system") and waits until it owns `service`.
+    bool startMock(const QStringList& arguments, const QString& service) {
         auto& mock = m_mocks.emplace_back();
         auto environment = QProcessEnvironment::systemEnvironment();
         environment.insert(QStringLiteral("DBUS_SYSTEM_BUS_ADDRESS"), m_address);
         mock.setProcessEnvironment(environment);
         mock.setProcessChannelMode(QProcess::ForwardedErrorChannel);
-        QStringList arguments{QStringLiteral("-m"), QStringLiteral("dbusmock"), QStringLiteral("--system"),
-                              QStringLiteral("--template"), name};
-        if (!parameters.isEmpty()) {
-            arguments << QStringLiteral("--parameters") << parameters;
-        }
         // The distribution's interpreter holds python3-dbusmock, whatever else is on the path.
-        mock.start(QStringLiteral("/usr/bin/python3"), arguments);
+        mock.start(QStringLiteral("/usr/bin/python3"),
+                   QStringList{QStringLiteral("-m"), QStringLiteral("dbusmock"), QStringLiteral("--system")} +
+                       arguments);
         if (!mock.waitForStarted(5000)) {
             return false;
         }
@@ -74,6 +80,9 @@ public:
         }
         return false;
     }
+
+    /// The bus's address, for programs that talk to it.
+    const QString& address() const { return m_address; }
 
 private:
     QProcess m_daemon;

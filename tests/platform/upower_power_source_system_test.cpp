@@ -32,13 +32,14 @@ TEST(UPowerPowerSourceSystem, BatteryChargingAndPowerSaverComeFromTheServices) {
     power.attachSystemBus(system.bus());
     test::detail::spinUntil([&] { return power.state().source == PowerState::Source::battery; }, 5s);
     EXPECT_EQ(power.state(), (PowerState{PowerState::Source::battery, std::nullopt, false, false}))
-        << "no battery in the display device yet";
+        << "no battery yet";
+    EXPECT_TRUE(test::runTask(power.reachPowerSupply()));
 
-    // A battery at 42 %, charging (UPower's type 2 and state 1).
-    const QDBusMessage setup = call(
-        system, QStringLiteral("org.freedesktop.UPower"), QStringLiteral("/org/freedesktop/UPower"),
-        QStringLiteral("org.freedesktop.DBus.Mock"), QStringLiteral("SetupDisplayDevice"),
-        {2u, 1u, 42.0, 40.0, 100.0, 5.0, qlonglong(0), qlonglong(3600), true, QStringLiteral("battery"), 1u});
+    // A battery at 42 of 100, charging, added while followed.
+    const QDBusMessage setup = call(system, QStringLiteral("org.freedesktop.UPower"),
+                                    QStringLiteral("/org/freedesktop/UPower"), QStringLiteral("org.freedesktop.DBus.Mock"),
+                                    QStringLiteral("AddChargingBattery"),
+                                    {QStringLiteral("mock_BAT"), QStringLiteral("Battery"), 42.0, qlonglong(3600)});
     ASSERT_EQ(setup.type(), QDBusMessage::ReplyMessage) << setup.errorMessage().toStdString();
     test::detail::spinUntil(
         [&] { return power.state().batteryPercentage == 42.0 && power.state().batteryCharging; }, 5s);
@@ -62,7 +63,7 @@ TEST(UPowerPowerSourceSystem, WithoutTheServicesTheSourceIsUnknown) {
     ASSERT_TRUE(system.isConnected());
     UPowerPowerSource power;
     power.attachSystemBus(system.bus());
-    test::detail::spinUntil([] { return false; }, 300ms);
+    EXPECT_FALSE(test::runTask(power.reachPowerSupply())) << "nobody answers for UPower";
     EXPECT_EQ(power.state(), PowerState{});
 }
 

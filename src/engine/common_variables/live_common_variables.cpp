@@ -7,8 +7,9 @@ LiveCommonVariables::LiveCommonVariables(const Platform& platform, QString local
     , m_applications(*platform.workspace)
     , m_focusedWindow(platform.windows, platform.workspace, m_applications, m_history, platform.permissions)
     , m_clipboard(platform.clipboard)
+    , m_battery(platform.power)
     , m_source(platform, std::move(localeName), &m_history, &m_clipboard)
-    , m_changeSources(platform, m_applications, m_focusedWindow)
+    , m_changeSources(platform, m_applications, m_focusedWindow, m_battery)
     , m_center(*platform.clock, m_changeSources) {
     // The history is written only while the focus is followed.
     m_historyToken = m_focusedWindow.subscribe({FocusedWindowMonitor::EventType::focusChanged},

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "engine/actions/rule_common_variable_resolver.h"
+#include "engine/common_variables/battery_power_monitor.h"
 #include "engine/common_variables/clipboard_text_mirror.h"
 #include "engine/common_variables/common_variable_observation_center.h"
 #include "engine/common_variables/common_variable_source.h"
@@ -40,6 +41,7 @@ public:
     CommonVariableObservationCenter& observationCenter() { return m_center; }
     WorkspaceApplicationMonitor& applicationMonitor() { return m_applications; }
     FocusedWindowMonitor& focusedWindowMonitor() { return m_focusedWindow; }
+    BatteryPowerMonitor& batteryMonitor() { return m_battery; }
     const FocusedWindowHistoryStore& focusedWindowHistory() const { return m_history; }
 
 private:
@@ -47,6 +49,7 @@ private:
     WorkspaceApplicationMonitor m_applications;
     FocusedWindowMonitor m_focusedWindow;
     ClipboardTextMirror m_clipboard;
+    BatteryPowerMonitor m_battery;
     PlatformCommonVariableSource m_source;
     PlatformCommonVariableChangeSources m_changeSources;
     CommonVariableObservationCenter m_center;

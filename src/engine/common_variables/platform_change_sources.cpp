@@ -1,22 +1,23 @@
 #include "engine/common_variables/platform_change_sources.h"
 
+#include "engine/common_variables/battery_power_monitor.h"
 #include "engine/common_variables/focused_window_monitor.h"
 #include "engine/common_variables/workspace_application_monitor.h"
 #include "platform/audio_system.h"
 #include "platform/clipboard.h"
 #include "platform/network_monitor.h"
-#include "platform/power_source.h"
 #include "platform/screens.h"
 
 namespace mivo {
 
 PlatformCommonVariableChangeSources::PlatformCommonVariableChangeSources(
     const Platform& platform, WorkspaceApplicationMonitor& applications, FocusedWindowMonitor& focusedWindow,
-    QObject* parent)
+    BatteryPowerMonitor& battery, QObject* parent)
     : QObject(parent)
     , m_platform(platform)
     , m_applications(applications)
-    , m_focusedWindow(focusedWindow) {}
+    , m_focusedWindow(focusedWindow)
+    , m_battery(battery) {}
 
 PlatformCommonVariableChangeSources::~PlatformCommonVariableChangeSources() {
     for (const QMetaObject::Connection& connection : std::as_const(m_connections)) {
@@ -35,8 +36,6 @@ PlatformCommonVariableChangeSources::connectService(CommonVariableFamily family,
     switch (family) {
     case CommonVariableFamily::network:
         return follow(m_platform.network, &NetworkMonitor::changed);
-    case CommonVariableFamily::battery:
-        return follow(m_platform.power, &PowerSource::changed);
     case CommonVariableFamily::display:
         return follow(m_platform.screens, &Screens::changed);
     case CommonVariableFamily::audio:
@@ -59,6 +58,14 @@ QCoro::Task<std::optional<QUuid>> PlatformCommonVariableChangeSources::subscribe
         co_return m_focusedWindow.subscribe({Type::focusChanged, Type::titleChanged, Type::frameChanged},
                                             [handler](const FocusedWindowMonitor::Event&) { handler(); });
     }
+    if (family == CommonVariableFamily::battery) {
+        using Type = BatteryPowerMonitor::EventType;
+        std::set<Type> types{Type::powerStateChanged, Type::lowPowerModeChanged};
+        // Named: GCC 12 mishandles temporaries made inside a co_await expression.
+        auto subscribing = m_battery.subscribe(std::move(types),
+                                               [handler](const BatteryPowerMonitor::Event&) { handler(); });
+        co_return co_await subscribing;
+    }
     const std::optional<QMetaObject::Connection> connection = connectService(family, handler);
     if (!connection) {
         co_return std::nullopt;
@@ -73,6 +80,8 @@ QCoro::Task<void> PlatformCommonVariableChangeSources::unsubscribe(CommonVariabl
         m_applications.removeSubscription(token);
     } else if (family == CommonVariableFamily::focusedWindow) {
         m_focusedWindow.unsubscribe(token);
+    } else if (family == CommonVariableFamily::battery) {
+        m_battery.unsubscribe(token);
     } else if (const auto connection = m_connections.take(token)) {
         disconnect(connection);
     }

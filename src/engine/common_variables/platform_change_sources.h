@@ -9,11 +9,13 @@
 
 namespace mivo {
 
+class BatteryPowerMonitor;
 class FocusedWindowMonitor;
 class WorkspaceApplicationMonitor;
 
 /// The observation centre's monitor families on the platform: application activations from
-/// the workspace monitor, the focused window's changes from its monitor, and the change
+/// the workspace monitor, the focused window's changes from its monitor, the power state from
+/// the battery monitor, and the change
 /// signals of the network, power, screens, audio and clipboard services. A family whose
 /// service the platform lacks cannot start. Main thread.
 class PlatformCommonVariableChangeSources final : public QObject, public CommonVariableChangeSources {
@@ -22,7 +24,8 @@ class PlatformCommonVariableChangeSources final : public QObject, public CommonV
 public:
     /// Everything given must outlive this object.
     PlatformCommonVariableChangeSources(const Platform& platform, WorkspaceApplicationMonitor& applications,
-                                        FocusedWindowMonitor& focusedWindow, QObject* parent = nullptr);
+                                        FocusedWindowMonitor& focusedWindow, BatteryPowerMonitor& battery,
+                                        QObject* parent = nullptr);
     ~PlatformCommonVariableChangeSources() override;
 
     QCoro::Task<std::optional<QUuid>> subscribe(CommonVariableFamily family, Handler handler) override;
@@ -35,6 +38,7 @@ private:
     Platform m_platform;
     WorkspaceApplicationMonitor& m_applications;
     FocusedWindowMonitor& m_focusedWindow;
+    BatteryPowerMonitor& m_battery;
     QHash<QUuid, QMetaObject::Connection> m_connections;
 };
 

@@ -251,7 +251,8 @@ private:
             }
             return;
         }
-        const AudioDevice device{QString::fromUtf8(info->name), QString::fromUtf8(info->description)};
+        const AudioDevice device{QString::fromUtf8(info->name), QString::fromUtf8(info->description),
+                                 info->index};
         refresh->state.outputDevices.append(device);
         if (refresh->defaultSink == info->name) {
             refresh->state.output = AudioEndpoint{device, volumeScalar(info->volume), info->mute != 0};
@@ -269,10 +270,10 @@ private:
         }
         // A sink's monitor records what plays; it is no microphone.
         if (info->monitor_of_sink == PA_INVALID_INDEX) {
-            refresh->state.input =
-                AudioEndpoint{{QString::fromUtf8(info->name), QString::fromUtf8(info->description)},
-                              volumeScalar(info->volume),
-                              info->mute != 0};
+            refresh->state.input = AudioEndpoint{
+                {QString::fromUtf8(info->name), QString::fromUtf8(info->description), info->index},
+                volumeScalar(info->volume),
+                info->mute != 0};
         }
     }
 

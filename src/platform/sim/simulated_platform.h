@@ -5,6 +5,7 @@
 #include "platform/sim/memory_settings.h"
 #include "platform/sim/simulated_appearance.h"
 #include "platform/sim/simulated_audio_system.h"
+#include "platform/sim/simulated_bluetooth_center.h"
 #include "platform/sim/simulated_clipboard.h"
 #include "platform/sim/simulated_clock.h"
 #include "platform/sim/simulated_hotkey_center.h"
@@ -18,6 +19,8 @@
 #include "platform/sim/simulated_script_command_listener.h"
 #include "platform/sim/simulated_script_host.h"
 #include "platform/sim/simulated_session_events.h"
+#include "platform/sim/simulated_usb_monitor.h"
+#include "platform/sim/simulated_volume_monitor.h"
 #include "platform/sim/simulated_window_desktops.h"
 #include "platform/sim/simulated_window_system.h"
 #include "platform/sim/simulated_workspace.h"
@@ -49,6 +52,9 @@ struct SimulatedPlatform {
     // Typed strings: the keyboard watched and the BackSpaces posted.
     SimulatedKeyboardMonitor keyboardMonitor;
     SimulatedInputInjector input;
+    SimulatedBluetoothCenter bluetooth; // Bluetooth devices
+    SimulatedUsbMonitor usb;            // USB devices
+    SimulatedVolumeMonitor volumes;     // volume mounts
     Platform platform{.clock = &clock,
                       .settings = &settings,
                       .notifications = &hub,
@@ -68,7 +74,10 @@ struct SimulatedPlatform {
                       .launchAtLogin = &launchAtLogin,
                       .windowDesktops = &windowDesktops,
                       .sessionEvents = &sessionEvents,
-                      .keyboardMonitor = &keyboardMonitor};
+                      .keyboardMonitor = &keyboardMonitor,
+                      .bluetooth = &bluetooth,
+                      .usb = &usb,
+                      .volumes = &volumes};
 };
 
 } // namespace mivo

@@ -1,6 +1,9 @@
 #pragma once
 
+#include "platform/async_event.h"
 #include "platform/power_source.h"
+
+#include <optional>
 
 namespace mivo {
 
@@ -11,18 +14,35 @@ public:
     using PowerSource::PowerSource;
 
     PowerState state() const override { return m_state; }
-
-    /// Sets the state and announces it when it differs.
-    void setState(const PowerState& state) {
-        if (state == m_state) {
-            return;
+    QCoro::Task<bool> reachPowerSupply() override {
+        if (m_pendingAnswer) {
+            const AsyncEvent answer = *m_pendingAnswer;
+            co_await answer.wait();
         }
-        m_state = state;
-        emit changed();
+        co_return m_reachable;
+    }
+
+    /// Sets the state and announces what changed.
+    void setState(const PowerState& state) {
+        const PowerState previous = std::exchange(m_state, state);
+        announce(previous, m_state);
+    }
+    /// Sets the state without announcing it, as a change that no notice reports.
+    void setStateSilently(const PowerState& state) { m_state = state; }
+    /// While false the power supply service cannot be reached.
+    void setReachable(bool reachable) { m_reachable = reachable; }
+    /// Holds the answers to `reachPowerSupply` until `answer`.
+    void holdAnswers() { m_pendingAnswer.emplace(); }
+    void answer() {
+        if (auto pending = std::exchange(m_pendingAnswer, std::nullopt)) {
+            pending->set();
+        }
     }
 
 private:
     PowerState m_state{PowerState::Source::powerAdapter, 100.0, true, false};
+    bool m_reachable = true;
+    std::optional<AsyncEvent> m_pendingAnswer;
 };
 
 } // namespace mivo
