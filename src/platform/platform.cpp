@@ -3,11 +3,14 @@
 #include "platform/audio_system.h"
 #include "platform/clipboard.h"
 #include "platform/clock.h"
+#include "platform/folder_watcher.h"
 #include "platform/hotkey_center.h"
+#include "platform/idle_time.h"
 #include "platform/input_injector.h"
 #include "platform/linux/bus_connections.h"
 #include "platform/linux/dbus_script_command_listener.h"
 #include "platform/linux/file_settings.h"
+#include "platform/linux/inotify_folder_watcher.h"
 #include "platform/linux/linux_input_sources.h"
 #include "platform/linux/linux_network_monitor.h"
 #include "platform/linux/linux_permission_probe.h"
@@ -25,6 +28,7 @@
 #include "platform/linux/x11_workspace.h"
 #include "platform/linux/xcb_clipboard.h"
 #include "platform/linux/xdg_launch_at_login.h"
+#include "platform/linux/xscreensaver_idle_time.h"
 #include "platform/linux/xtest_input_injector.h"
 #include "platform/notification_hub.h"
 #include "platform/screens.h"
@@ -33,7 +37,9 @@
 #include "platform/sim/simulated_audio_system.h"
 #include "platform/sim/simulated_clipboard.h"
 #include "platform/sim/simulated_clock.h"
+#include "platform/sim/simulated_folder_watcher.h"
 #include "platform/sim/simulated_hotkey_center.h"
+#include "platform/sim/simulated_idle_time.h"
 #include "platform/sim/simulated_input_injector.h"
 #include "platform/sim/simulated_input_sources.h"
 #include "platform/sim/simulated_launch_at_login.h"
@@ -85,6 +91,9 @@ struct PlatformHost::Services {
     std::unique_ptr<HotkeyCenter> hotkeys;
     std::unique_ptr<LaunchAtLogin> launchAtLogin;
     std::unique_ptr<WindowDesktops> windowDesktops;
+    // Folders and idle time.
+    std::unique_ptr<FolderWatcher> folders;
+    std::unique_ptr<IdleTime> idle;
 };
 
 PlatformHost::PlatformHost(PlatformBackend backend)
@@ -112,6 +121,8 @@ PlatformHost::PlatformHost(PlatformBackend backend)
         s.hotkeys = std::make_unique<SimulatedHotkeyCenter>();
         s.launchAtLogin = std::make_unique<SimulatedLaunchAtLogin>();
         s.windowDesktops = std::make_unique<SimulatedWindowDesktops>();
+        s.folders = std::make_unique<SimulatedFolderWatcher>();
+        s.idle = std::make_unique<SimulatedIdleTime>(*s.clock);
     } else {
         auto clock = std::make_unique<SystemClock>();
         SystemClock* systemClock = clock.get();
@@ -159,6 +170,8 @@ PlatformHost::PlatformHost(PlatformBackend backend)
         s.hotkeys = std::make_unique<X11HotkeyCenter>();
         s.launchAtLogin = std::make_unique<XdgLaunchAtLogin>();
         s.windowDesktops = std::make_unique<X11WindowDesktops>();
+        s.folders = std::make_unique<InotifyFolderWatcher>(*s.clock);
+        s.idle = std::make_unique<XScreenSaverIdleTime>();
     }
     if (!s.buses) {
         // The simulated desktop still runs in a real session, whose bus Qt's tray check uses.
@@ -191,6 +204,8 @@ PlatformHost::PlatformHost(PlatformBackend backend)
     m_platform.hotkeys = s.hotkeys.get();
     m_platform.launchAtLogin = s.launchAtLogin.get();
     m_platform.windowDesktops = s.windowDesktops.get();
+    m_platform.folders = s.folders.get();
+    m_platform.idle = s.idle.get();
 }
 
 PlatformHost::~PlatformHost() = default;

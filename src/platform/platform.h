@@ -28,6 +28,8 @@ class ScriptCommandListener;
 class HotkeyCenter;
 class LaunchAtLogin;
 class WindowDesktops;
+class FolderWatcher;
+class IdleTime;
 
 /// The system services, built once by the composition root and handed to code by
 /// constructor injection. Pointers are owned by the PlatformHost that made them.
@@ -56,6 +58,10 @@ struct Platform {
     LaunchAtLogin* launchAtLogin = nullptr;
     /// How the window manager places our floating windows (cards, toasts).
     WindowDesktops* windowDesktops = nullptr;
+    /// Items added, removed or renamed in folders, and folder listings.
+    FolderWatcher* folders = nullptr;
+    /// How long the user has given no input.
+    IdleTime* idle = nullptr;
 };
 
 enum class PlatformBackend { Linux, Simulated };

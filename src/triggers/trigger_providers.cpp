@@ -3,7 +3,9 @@
 #include "platform/platform.h"
 #include "triggers/appearance_changed_trigger_provider.h"
 #include "triggers/apple_script_trigger_provider.h"
+#include "triggers/folder_contents_changed_trigger_provider.h"
 #include "triggers/global_hotkey_trigger_provider.h"
+#include "triggers/idle_trigger_provider.h"
 #include "triggers/script_commands.h"
 
 namespace mivo {
@@ -21,6 +23,10 @@ std::vector<std::shared_ptr<RuleTriggerProvider>> makeTriggerProviders(const Tri
         providers.push_back(AppleScriptTriggerProvider::make(scriptTriggerKey(kind), scriptCommands, clock));
     }
     providers.push_back(std::make_shared<HotkeyTriggerProvider>(*platform.hotkeys, clock));
+    // Folders, idle time.
+    providers.push_back(
+        std::make_shared<FolderContentsChangedTriggerProvider>(*platform.folders, *platform.clock));
+    providers.push_back(std::make_shared<IdleTriggerProvider>(*platform.idle, *platform.clock));
     return providers;
 }
 

@@ -7,7 +7,9 @@
 #include "platform/sim/simulated_audio_system.h"
 #include "platform/sim/simulated_clipboard.h"
 #include "platform/sim/simulated_clock.h"
+#include "platform/sim/simulated_folder_watcher.h"
 #include "platform/sim/simulated_hotkey_center.h"
+#include "platform/sim/simulated_idle_time.h"
 #include "platform/sim/simulated_launch_at_login.h"
 #include "platform/sim/simulated_network_monitor.h"
 #include "platform/sim/simulated_permission_probe.h"
@@ -41,6 +43,9 @@ struct SimulatedPlatform {
     SimulatedHotkeyCenter hotkeys;
     SimulatedLaunchAtLogin launchAtLogin;
     SimulatedWindowDesktops windowDesktops;
+    // Folders and idle time.
+    SimulatedFolderWatcher folders;
+    SimulatedIdleTime idle{clock};
     Platform platform{.clock = &clock,
                       .settings = &settings,
                       .notifications = &hub,
@@ -57,7 +62,9 @@ struct SimulatedPlatform {
                       .scriptCommands = &scriptCommands,
                       .hotkeys = &hotkeys,
                       .launchAtLogin = &launchAtLogin,
-                      .windowDesktops = &windowDesktops};
+                      .windowDesktops = &windowDesktops,
+                      .folders = &folders,
+                      .idle = &idle};
 };
 
 } // namespace mivo
