@@ -3,6 +3,8 @@
 #include "platform/platform.h"
 #include "triggers/appearance_changed_trigger_provider.h"
 #include "triggers/apple_script_trigger_provider.h"
+#include "triggers/clipboard_changed_trigger_provider.h"
+#include "triggers/display_layout_changed_trigger_provider.h"
 #include "triggers/folder_contents_changed_trigger_provider.h"
 #include "triggers/global_hotkey_trigger_provider.h"
 #include "triggers/idle_trigger_provider.h"
@@ -23,10 +25,13 @@ std::vector<std::shared_ptr<RuleTriggerProvider>> makeTriggerProviders(const Tri
         providers.push_back(AppleScriptTriggerProvider::make(scriptTriggerKey(kind), scriptCommands, clock));
     }
     providers.push_back(std::make_shared<HotkeyTriggerProvider>(*platform.hotkeys, clock));
-    // Folders, idle time.
+    // Folders, idle time, the clipboard and the display layout.
     providers.push_back(
         std::make_shared<FolderContentsChangedTriggerProvider>(*platform.folders, *platform.clock));
     providers.push_back(std::make_shared<IdleTriggerProvider>(*platform.idle, *platform.clock));
+    providers.push_back(std::make_shared<ClipboardChangedTriggerProvider>(*platform.clipboard, clock));
+    providers.push_back(
+        std::make_shared<DisplayLayoutChangedTriggerProvider>(*platform.screens, *platform.clock));
     return providers;
 }
 
