@@ -1,5 +1,6 @@
 #include "triggers/trigger_providers.h"
 
+#include "engine/common_variables/live_common_variables.h"
 #include "platform/platform.h"
 #include "triggers/appearance_changed_trigger_provider.h"
 #include "triggers/apple_script_trigger_provider.h"
@@ -8,6 +9,7 @@
 #include "triggers/folder_contents_changed_trigger_provider.h"
 #include "triggers/global_hotkey_trigger_provider.h"
 #include "triggers/idle_trigger_provider.h"
+#include "triggers/network_connection_trigger_provider.h"
 #include "triggers/script_commands.h"
 
 namespace mivo {
@@ -25,7 +27,7 @@ std::vector<std::shared_ptr<RuleTriggerProvider>> makeTriggerProviders(const Tri
         providers.push_back(AppleScriptTriggerProvider::make(scriptTriggerKey(kind), scriptCommands, clock));
     }
     providers.push_back(std::make_shared<HotkeyTriggerProvider>(*platform.hotkeys, clock));
-    // Folders, idle time, the clipboard and the display layout.
+    // Folders, idle time, the clipboard, the display layout and the network.
     providers.push_back(
         std::make_shared<FolderContentsChangedTriggerProvider>(*platform.folders, *platform.clock));
     providers.push_back(std::make_shared<IdleTriggerProvider>(*platform.idle, *platform.clock));
