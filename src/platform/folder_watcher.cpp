@@ -20,6 +20,24 @@ struct DirCloser {
 
 } // namespace
 
+namespace {
+
+QString identifierOf(const struct stat& status) {
+    return QStringLiteral("%1:%2")
+        .arg(static_cast<qulonglong>(status.st_dev))
+        .arg(static_cast<qulonglong>(status.st_ino));
+}
+
+} // namespace
+
+std::optional<QString> fileIdentifier(const QString& path) {
+    struct stat status {};
+    if (::stat(QFile::encodeName(path).constData(), &status) != 0) {
+        return std::nullopt;
+    }
+    return identifierOf(status);
+}
+
 std::optional<QList<FolderEntry>> listFolderEntries(const QString& path) {
     const QByteArray encoded = QFile::encodeName(path);
     const int fd = ::open(encoded.constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
@@ -60,9 +78,7 @@ std::optional<QList<FolderEntry>> listFolderEntries(const QString& path) {
         if (!isDirectory) {
             item.size = static_cast<qint64>(status.st_size);
         }
-        item.resourceIdentifier = QStringLiteral("%1:%2")
-                                      .arg(static_cast<qulonglong>(status.st_dev))
-                                      .arg(static_cast<qulonglong>(status.st_ino));
+        item.resourceIdentifier = identifierOf(status);
         entries.append(std::move(item));
     }
     return entries;

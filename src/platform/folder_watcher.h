@@ -28,6 +28,13 @@ struct FolderEntry {
 class FolderWatch {
 public:
     virtual ~FolderWatch() = default;
+
+    /// How often the folder went away (deleted or moved) since the watch started: a folder at
+    /// the path afterwards is another one, even where the file system gave it the old inode.
+    quint64 departures() const { return m_departures; }
+
+protected:
+    quint64 m_departures = 0;
 };
 
 /// Watches folders for items added, removed or renamed in them, and lists them. Main thread.
@@ -44,6 +51,9 @@ public:
     /// are left out. Never blocks the main thread.
     virtual QCoro::Task<std::optional<QList<FolderEntry>>> list(QString path) = 0;
 };
+
+/// "device:inode" of the item at `path` (links followed); none when there is none.
+std::optional<QString> fileIdentifier(const QString& path);
 
 /// Lists `path` now, blocking: what `FolderWatcher::list` gives. Any thread.
 std::optional<QList<FolderEntry>> listFolderEntries(const QString& path);

@@ -15,6 +15,9 @@ struct FolderContentsChangedTriggerProvider::Watcher {
     std::unique_ptr<FolderWatch> watch;
     /// None until the first listing that succeeded.
     std::optional<Support::Snapshot> snapshot;
+    /// The folder's own identifier when `snapshot` was taken.
+    std::optional<QString> folderIdentifier;
+    quint64 departures = 0;
     ClockTimer debounce;
     bool refreshing = false;
     bool refreshAgain = false;
@@ -97,6 +100,7 @@ QCoro::Task<void> FolderContentsChangedTriggerProvider::update(RuleTriggerSubscr
         // The baseline; a refresh that comes first waits for it.
         watcher->refreshing = true;
         const auto alive = m_alive;
+        const std::optional<QString> identifier = fileIdentifier(path);
         auto listing = m_folders.list(path);
         const auto entries = co_await listing;
         if (!*alive) {
@@ -108,6 +112,8 @@ QCoro::Task<void> FolderContentsChangedTriggerProvider::update(RuleTriggerSubscr
         }
         if (entries) {
             watcher->snapshot = Support::snapshotOf(path, *entries);
+            watcher->folderIdentifier = identifier;
+            watcher->departures = watcher->watch->departures();
         }
         if (std::exchange(watcher->refreshAgain, false)) {
             [[maybe_unused]] auto running = handleFolderChange(watcher);
@@ -156,6 +162,7 @@ QCoro::Task<void> FolderContentsChangedTriggerProvider::handleFolderChange(std::
     }
     watcher->refreshing = true;
     const auto alive = m_alive;
+    const std::optional<QString> identifier = fileIdentifier(path);
     auto listing = m_folders.list(path);
     const auto entries = co_await listing;
     watcher->refreshing = false;
@@ -168,10 +175,23 @@ QCoro::Task<void> FolderContentsChangedTriggerProvider::handleFolderChange(std::
         Support::Snapshot current = Support::snapshotOf(path, *entries);
         if (!watcher->snapshot) {
             watcher->snapshot = std::move(current);
+            watcher->folderIdentifier = identifier;
+            watcher->departures = watcher->watch->departures();
         } else {
+            Support::Snapshot previous = std::move(*watcher->snapshot);
+            const quint64 departures = watcher->watch->departures();
+            if (identifier != watcher->folderIdentifier || departures != watcher->departures) {
+                // Another folder now stands at the path: nothing in it was renamed from the
+                // old one's items, whatever inode numbers the file system gave out again.
+                for (auto& [itemPath, item] : previous) {
+                    item.resourceIdentifier.reset();
+                }
+            }
             const QDateTime now = clock().now();
-            const auto events = Support::changeEvents(path, *watcher->snapshot, current, now);
+            const auto events = Support::changeEvents(path, previous, current, now);
             watcher->snapshot = std::move(current);
+            watcher->folderIdentifier = identifier;
+            watcher->departures = departures;
             for (const Support::Event& event : events) {
                 emitOccurrence(
                     Support::payload(event), {},

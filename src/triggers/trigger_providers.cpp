@@ -34,6 +34,11 @@ std::vector<std::shared_ptr<RuleTriggerProvider>> makeTriggerProviders(const Tri
     providers.push_back(std::make_shared<ClipboardChangedTriggerProvider>(*platform.clipboard, clock));
     providers.push_back(
         std::make_shared<DisplayLayoutChangedTriggerProvider>(*platform.screens, *platform.clock));
+    for (const auto type : {NetworkConnectionTriggerProvider::EventType::connected,
+                            NetworkConnectionTriggerProvider::EventType::disconnected}) {
+        providers.push_back(std::make_shared<NetworkConnectionTriggerProvider>(
+            inputs.commonVariables.networkConnectionMonitor(), type, clock));
+    }
     return providers;
 }
 

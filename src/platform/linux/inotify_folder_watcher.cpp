@@ -57,23 +57,22 @@ public:
             const QString name = QFile::decodeName(event.len > 0 ? event.name : "");
             if ((event.mask & (IN_CREATE | IN_MOVED_TO)) != 0 && (event.mask & IN_ISDIR) != 0 &&
                 name == m_name) {
-                const int folder = m_owner->addWatch(m_path, this);
-                if (folder >= 0) {
-                    m_owner->dropWatch(std::exchange(m_descriptor, folder), this);
-                    m_onParent = false;
-                    announce();
-                }
+                returnToFolder();
             }
             return;
         }
         announce();
         if ((event.mask & (IN_DELETE_SELF | IN_MOVE_SELF | IN_IGNORED)) != 0) {
             // The folder went: wait on its parent for the name to come back.
+            ++m_departures;
             m_owner->dropWatch(std::exchange(m_descriptor, -1), this);
             m_descriptor = m_owner->addWatch(m_parent, this);
             m_onParent = m_descriptor >= 0;
             if (!m_onParent) {
                 qCInfo(lcFolders) << "A watched folder and its parent went; watching stops:" << m_path;
+            } else if (QFileInfo(m_path).isDir()) {
+                // It came back before the parent was watched.
+                returnToFolder();
             }
         }
     }
@@ -81,6 +80,15 @@ public:
     int descriptor() const { return m_descriptor; }
 
 private:
+    void returnToFolder() {
+        const int folder = m_owner->addWatch(m_path, this);
+        if (folder >= 0) {
+            m_owner->dropWatch(std::exchange(m_descriptor, folder), this);
+            m_onParent = false;
+            announce();
+        }
+    }
+
     // The first event at once, then at most one call per latency window.
     void announce() {
         if (m_latency.isActive()) {

@@ -16,7 +16,9 @@
 #include <linux/netlink.h>
 #include <linux/rtnetlink.h>
 #include <net/if.h>
+#include <net/if_arp.h>
 #include <netinet/in.h>
+#include <netpacket/packet.h>
 #include <sys/socket.h>
 #include <unistd.h>
 
@@ -79,17 +81,11 @@ bool isWireGuard(const char* name) {
     return uevent.open(QIODevice::ReadOnly) && uevent.read(4096).contains("DEVTYPE=wireguard");
 }
 
-QString kernelInterfaceType(const char* name) {
-    const QString base = QStringLiteral("/sys/class/net/%1/").arg(QString::fromUtf8(name));
-    if (QFile::exists(base + QStringLiteral("wireless"))) {
+QString kernelInterfaceType(const char* name, int hardwareType) {
+    if (QFile::exists(QStringLiteral("/sys/class/net/%1/wireless").arg(QString::fromUtf8(name)))) {
         return QStringLiteral("wifi");
     }
-    QFile type(base + QStringLiteral("type"));
-    // ARPHRD_ETHER.
-    if (type.open(QIODevice::ReadOnly) && type.read(16).trimmed() == "1") {
-        return QStringLiteral("ethernet");
-    }
-    return QStringLiteral("other");
+    return hardwareType == ARPHRD_ETHER ? QStringLiteral("ethernet") : QStringLiteral("other");
 }
 
 bool isPath(const QString& path) { return !path.isEmpty() && path != u"/"; }
@@ -175,6 +171,15 @@ void LinuxNetworkMonitor::readInterfaces() {
         update();
         return;
     }
+    // The link-layer entries name each interface's hardware type (sysfs may show another
+    // network namespace).
+    QHash<QString, int> hardwareTypes;
+    for (ifaddrs* entry = list; entry != nullptr; entry = entry->ifa_next) {
+        if (entry->ifa_addr != nullptr && entry->ifa_addr->sa_family == AF_PACKET) {
+            hardwareTypes.insert(QString::fromUtf8(entry->ifa_name),
+                                 reinterpret_cast<const sockaddr_ll*>(entry->ifa_addr)->sll_hatype);
+        }
+    }
     QList<InterfaceAddresses> interfaces;
     for (ifaddrs* entry = list; entry != nullptr; entry = entry->ifa_next) {
         if (entry->ifa_addr == nullptr || (entry->ifa_flags & IFF_UP) == 0) {
@@ -194,7 +199,8 @@ void LinuxNetworkMonitor::readInterfaces() {
         auto it = std::find_if(interfaces.begin(), interfaces.end(),
                                [&](const InterfaceAddresses& known) { return known.name == name; });
         if (it == interfaces.end()) {
-            interfaces.append({name, 0, isWireGuard(entry->ifa_name), kernelInterfaceType(entry->ifa_name)});
+            interfaces.append({name, 0, isWireGuard(entry->ifa_name),
+                               kernelInterfaceType(entry->ifa_name, hardwareTypes.value(name, -1))});
             it = interfaces.end() - 1;
         }
         ++it->addressCount;
