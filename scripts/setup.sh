@@ -43,6 +43,8 @@ packages=(
   sxhkd
   # xrandr: monitors for the screen tests
   x11-xserver-utils
+  # The clipboard trigger's test copies with xclip; the network one makes veth pairs with ip
+  xclip iproute2
   # A real client window for the window and application tests
   xterm
   # setxkbmap: keyboard layouts for the input source tests

@@ -2,7 +2,9 @@
 
 #include <QObject>
 #include <QString>
+#include <QStringList>
 #include <chrono>
+#include <optional>
 #include <qcoro/qcorotask.h>
 
 namespace mivo {
@@ -23,6 +25,21 @@ struct ClipboardText {
     friend bool operator==(const ClipboardText&, const ClipboardText&) = default;
 };
 
+/// Everything the clipboard offered at one read: its text, its links and its image.
+struct ClipboardContents {
+    /// The plain text, untrimmed; none without a text form.
+    std::optional<QString> text;
+    /// The "text/uri-list" entries (comments and blank lines left out), in their order.
+    QStringList uris;
+    /// Some image type is offered.
+    bool hasImage = false;
+    /// The first of TIFF, PNG and JPEG that gave data, with "tiff", "png" or "jpeg".
+    QByteArray imageData;
+    QString imageExtension;
+
+    friend bool operator==(const ClipboardContents&, const ClipboardContents&) = default;
+};
+
 /// The desktop's clipboard (the selection that copy and paste use). Lives on the main thread;
 /// reads and writes complete there but never block it: a read waits at most
 /// `kReadLimit` for the clipboard's owner.
@@ -30,11 +47,17 @@ class Clipboard : public QObject {
     Q_OBJECT
 public:
     static constexpr std::chrono::milliseconds kReadLimit{1000};
+    static constexpr qsizetype kContentLimit = 64 * 1024 * 1024;
 
     using QObject::QObject;
 
     /// The clipboard's plain text as of now.
     virtual QCoro::Task<ClipboardText> readText() = 0;
+
+    /// The clipboard's text, links and image as of now; none when it could not be read (no
+    /// display, or the owner did not answer in time). Each form is bounded by `kReadLimit`
+    /// and `kContentLimit` bytes.
+    virtual QCoro::Task<std::optional<ClipboardContents>> readContents() = 0;
 
     /// Puts `text` on the clipboard, where it stays until someone else copies. False when the
     /// clipboard could not be taken (no display).

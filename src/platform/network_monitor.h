@@ -1,7 +1,10 @@
 #pragma once
 
+#include <QList>
 #include <QObject>
 #include <QString>
+#include <QStringList>
+#include <QVariant>
 #include <optional>
 
 namespace mivo {
@@ -19,6 +22,26 @@ struct NetworkState {
     friend bool operator==(const NetworkState&, const NetworkState&) = default;
 };
 
+/// One connected network interface: one with an address beyond the link.
+struct NetworkInterfaceSnapshot {
+    /// As the system names it ("wlan0"); never empty.
+    QString interfaceName;
+    /// "wifi", "ethernet" or "other".
+    QString interfaceType;
+    /// The name of the connection configured on it; empty when none names it.
+    QString serviceName;
+    /// Wi-Fi only: the network name and the access point's address; never empty.
+    std::optional<QString> ssid;
+    std::optional<QString> bssid;
+
+    friend bool operator==(const NetworkInterfaceSnapshot&, const NetworkInterfaceSnapshot&) = default;
+};
+
+/// A network name or hardware address as the system gives it: a text trimmed; bytes as UTF-8
+/// without surrounding control characters and white space, else six bytes as "xx:xx:xx:xx:xx:xx"
+/// in lower case (all zeros count as none). None for anything else or what is left empty.
+std::optional<QString> networkTextValue(const QVariant& value);
+
 /// The network state, kept current from the system's events. Main thread.
 class NetworkMonitor : public QObject {
     Q_OBJECT
@@ -27,8 +50,17 @@ public:
 
     virtual NetworkState state() const = 0;
 
+    /// The connected interfaces, sorted by name; none when they cannot be read now (the read
+    /// failed, or the system's answer is still on its way), which is not the same as none
+    /// connected.
+    virtual std::optional<QList<NetworkInterfaceSnapshot>> interfaceSnapshots() const = 0;
+
+    /// The names of the connected interfaces, in ascending order; empty when unknown.
+    QStringList connectedInterfaceNames() const;
+
 signals:
-    /// The state changed; `state()` gives the new one. Main thread.
+    /// The state or the interfaces changed; `state()` and `interfaceSnapshots()` give the new
+    /// ones. Main thread.
     void changed();
 };
 

@@ -4,13 +4,16 @@
 #include "platform/bluetooth_center.h"
 #include "platform/clipboard.h"
 #include "platform/clock.h"
+#include "platform/folder_watcher.h"
 #include "platform/hotkey_center.h"
+#include "platform/idle_time.h"
 #include "platform/input_injector.h"
 #include "platform/keyboard_monitor.h"
 #include "platform/linux/bluez_bluetooth_center.h"
 #include "platform/linux/bus_connections.h"
 #include "platform/linux/dbus_script_command_listener.h"
 #include "platform/linux/file_settings.h"
+#include "platform/linux/inotify_folder_watcher.h"
 #include "platform/linux/linux_input_sources.h"
 #include "platform/linux/linux_network_monitor.h"
 #include "platform/linux/linux_permission_probe.h"
@@ -32,6 +35,7 @@
 #include "platform/linux/x11_workspace.h"
 #include "platform/linux/xcb_clipboard.h"
 #include "platform/linux/xdg_launch_at_login.h"
+#include "platform/linux/xscreensaver_idle_time.h"
 #include "platform/linux/xtest_input_injector.h"
 #include "platform/notification_hub.h"
 #include "platform/screens.h"
@@ -42,7 +46,9 @@
 #include "platform/sim/simulated_bluetooth_center.h"
 #include "platform/sim/simulated_clipboard.h"
 #include "platform/sim/simulated_clock.h"
+#include "platform/sim/simulated_folder_watcher.h"
 #include "platform/sim/simulated_hotkey_center.h"
+#include "platform/sim/simulated_idle_time.h"
 #include "platform/sim/simulated_input_injector.h"
 #include "platform/sim/simulated_input_sources.h"
 #include "platform/sim/simulated_keyboard_monitor.h"
@@ -103,6 +109,9 @@ struct PlatformHost::Services {
     std::unique_ptr<BluetoothCenter> bluetooth;
     std::unique_ptr<UsbMonitor> usb;
     std::unique_ptr<VolumeMonitor> volumes;
+    // Folders and idle time.
+    std::unique_ptr<FolderWatcher> folders;
+    std::unique_ptr<IdleTime> idle;
 };
 
 PlatformHost::PlatformHost(PlatformBackend backend)
@@ -135,6 +144,8 @@ PlatformHost::PlatformHost(PlatformBackend backend)
         s.bluetooth = std::make_unique<SimulatedBluetoothCenter>();
         s.usb = std::make_unique<SimulatedUsbMonitor>();
         s.volumes = std::make_unique<SimulatedVolumeMonitor>();
+        s.folders = std::make_unique<SimulatedFolderWatcher>();
+        s.idle = std::make_unique<SimulatedIdleTime>(*s.clock);
     } else {
         auto clock = std::make_unique<SystemClock>();
         SystemClock* systemClock = clock.get();
@@ -210,6 +221,8 @@ PlatformHost::PlatformHost(PlatformBackend backend)
             BusConnections::Bus::System, volumes.get(),
             [monitor = volumes.get()](QDBusConnection bus) { monitor->attachSystemBus(bus); });
         s.volumes = std::move(volumes);
+        s.folders = std::make_unique<InotifyFolderWatcher>(*s.clock);
+        s.idle = std::make_unique<XScreenSaverIdleTime>();
     }
     if (!s.buses) {
         // The simulated desktop still runs in a real session, whose bus Qt's tray check uses.
@@ -248,6 +261,8 @@ PlatformHost::PlatformHost(PlatformBackend backend)
     m_platform.bluetooth = s.bluetooth.get();
     m_platform.usb = s.usb.get();
     m_platform.volumes = s.volumes.get();
+    m_platform.folders = s.folders.get();
+    m_platform.idle = s.idle.get();
 }
 
 PlatformHost::~PlatformHost() = default;

@@ -33,6 +33,8 @@ class KeyboardMonitor;
 class BluetoothCenter;
 class UsbMonitor;
 class VolumeMonitor;
+class FolderWatcher;
+class IdleTime;
 
 /// The system services, built once by the composition root and handed to code by
 /// constructor injection. Pointers are owned by the PlatformHost that made them.
@@ -71,6 +73,10 @@ struct Platform {
     UsbMonitor* usb = nullptr;
     /// Volumes mounted and unmounted.
     VolumeMonitor* volumes = nullptr;
+    /// Items added, removed or renamed in folders, and folder listings.
+    FolderWatcher* folders = nullptr;
+    /// How long the user has given no input.
+    IdleTime* idle = nullptr;
 };
 
 enum class PlatformBackend { Linux, Simulated };

@@ -8,10 +8,15 @@
 #include "triggers/audio_device_changed_trigger_provider.h"
 #include "triggers/battery_trigger_provider.h"
 #include "triggers/bluetooth_device_trigger_provider.h"
+#include "triggers/clipboard_changed_trigger_provider.h"
+#include "triggers/display_layout_changed_trigger_provider.h"
 #include "triggers/focused_window_trigger_provider.h"
+#include "triggers/folder_contents_changed_trigger_provider.h"
 #include "triggers/frontmost_application_changed_trigger_provider.h"
 #include "triggers/global_hotkey_trigger_provider.h"
+#include "triggers/idle_trigger_provider.h"
 #include "triggers/login_trigger_provider.h"
+#include "triggers/network_connection_trigger_provider.h"
 #include "triggers/schedule_date_time_trigger_provider.h"
 #include "triggers/schedule_interval_trigger_provider.h"
 #include "triggers/script_commands.h"
@@ -84,6 +89,18 @@ std::vector<std::shared_ptr<RuleTriggerProvider>> makeTriggerProviders(const Tri
     for (const auto type :
          {VolumeTriggerProvider::EventType::mounted, VolumeTriggerProvider::EventType::unmounted}) {
         providers.push_back(std::make_shared<VolumeTriggerProvider>(type, platform.volumes, clock));
+    }
+    // Folders, idle time, the clipboard, the display layout and the network.
+    providers.push_back(
+        std::make_shared<FolderContentsChangedTriggerProvider>(*platform.folders, *platform.clock));
+    providers.push_back(std::make_shared<IdleTriggerProvider>(*platform.idle, *platform.clock));
+    providers.push_back(std::make_shared<ClipboardChangedTriggerProvider>(*platform.clipboard, clock));
+    providers.push_back(
+        std::make_shared<DisplayLayoutChangedTriggerProvider>(*platform.screens, *platform.clock));
+    for (const auto type : {NetworkConnectionTriggerProvider::EventType::connected,
+                            NetworkConnectionTriggerProvider::EventType::disconnected}) {
+        providers.push_back(std::make_shared<NetworkConnectionTriggerProvider>(
+            inputs.commonVariables.networkConnectionMonitor(), type, clock));
     }
     return providers;
 }

@@ -10,7 +10,8 @@ LiveCommonVariables::LiveCommonVariables(const Platform& platform, QString local
     , m_battery(platform.power)
     , m_source(platform, std::move(localeName), &m_history, &m_clipboard)
     , m_changeSources(platform, m_applications, m_focusedWindow, m_battery)
-    , m_center(*platform.clock, m_changeSources) {
+    , m_center(*platform.clock, m_changeSources)
+    , m_networkConnections(platform.network, *platform.clock) {
     // The history is written only while the focus is followed.
     m_historyToken = m_focusedWindow.subscribe({FocusedWindowMonitor::EventType::focusChanged},
                                                [](const FocusedWindowMonitor::Event&) {});

@@ -6,6 +6,7 @@
 #include "engine/common_variables/common_variable_observation_center.h"
 #include "engine/common_variables/common_variable_source.h"
 #include "engine/common_variables/focused_window_monitor.h"
+#include "engine/common_variables/network_connection_monitor.h"
 #include "engine/common_variables/platform_change_sources.h"
 #include "engine/common_variables/workspace_application_monitor.h"
 
@@ -43,6 +44,8 @@ public:
     FocusedWindowMonitor& focusedWindowMonitor() { return m_focusedWindow; }
     BatteryPowerMonitor& batteryMonitor() { return m_battery; }
     const FocusedWindowHistoryStore& focusedWindowHistory() const { return m_history; }
+    /// The network's connections and disconnections, for the network triggers.
+    NetworkConnectionMonitor& networkConnectionMonitor() { return m_networkConnections; }
 
 private:
     FocusedWindowHistoryStore m_history;
@@ -53,6 +56,7 @@ private:
     PlatformCommonVariableSource m_source;
     PlatformCommonVariableChangeSources m_changeSources;
     CommonVariableObservationCenter m_center;
+    NetworkConnectionMonitor m_networkConnections;
     QUuid m_historyToken;
     bool m_installed = false;
 };

@@ -5,6 +5,9 @@
 
 #include <QDir>
 #include <QFileInfo>
+#include <QHash>
+#include <QSet>
+#include <algorithm>
 
 namespace mivo {
 
@@ -13,6 +16,19 @@ namespace {
 constexpr QChar kUnitSeparator(0x1F);
 
 bool hasParentComponent(const QString& path) { return path.split(u'/').contains(QStringLiteral("..")); }
+
+// Plain ascending order of code points after canonical composition (UTF-16 order differs
+// past U+FFFF).
+bool pathLess(const QString& a, const QString& b) {
+    const QList<uint> left = a.normalized(QString::NormalizationForm_C).toUcs4();
+    const QList<uint> right = b.normalized(QString::NormalizationForm_C).toUcs4();
+    return std::lexicographical_compare(left.begin(), left.end(), right.begin(), right.end());
+}
+
+QString extensionOf(const QString& name) {
+    const qsizetype dot = name.lastIndexOf(u'.');
+    return dot <= 0 ? QString() : name.mid(dot + 1);
+}
 
 } // namespace
 
@@ -99,6 +115,107 @@ FolderContentsChangedTriggerSupport::decodeSubscription(const RuleTriggerSubscri
         return std::nullopt;
     }
     return Subscription{key, folder, *filter};
+}
+
+FolderContentsChangedTriggerSupport::Snapshot
+FolderContentsChangedTriggerSupport::snapshotOf(const QString& folderPath,
+                                                const QList<FolderEntry>& listing) {
+    Snapshot snapshot;
+    const QString prefix = folderPath.endsWith(u'/') ? folderPath : folderPath + u'/';
+    for (const FolderEntry& entry : listing) {
+        if (entry.name.isEmpty() || entry.name.startsWith(u'.')) {
+            continue;
+        }
+        ItemSnapshot item;
+        item.name = entry.name;
+        item.path = prefix + entry.name;
+        item.kind = entry.isDirectory ? QStringLiteral("folder") : QStringLiteral("file");
+        item.fileExtension = extensionOf(entry.name);
+        item.modificationTime = entry.modificationTime;
+        item.fileSize = entry.size;
+        if (!entry.resourceIdentifier.isEmpty()) {
+            item.resourceIdentifier = entry.resourceIdentifier;
+        }
+        snapshot.insert_or_assign(item.path, std::move(item));
+    }
+    return snapshot;
+}
+
+std::vector<FolderContentsChangedTriggerSupport::Event>
+FolderContentsChangedTriggerSupport::changeEvents(const QString& folderPath, const Snapshot& previous,
+                                                  const Snapshot& current, const QDateTime& eventTime) {
+    QStringList removed;
+    for (const auto& [path, item] : previous) {
+        if (!current.contains(path)) {
+            removed.append(path);
+        }
+    }
+    QStringList added;
+    for (const auto& [path, item] : current) {
+        if (!previous.contains(path)) {
+            added.append(path);
+        }
+    }
+    std::sort(removed.begin(), removed.end(), pathLess);
+    std::sort(added.begin(), added.end(), pathLess);
+
+    QHash<QString, const ItemSnapshot*> removedByIdentifier;
+    for (const QString& path : removed) {
+        const ItemSnapshot& item = previous.at(path);
+        if (item.resourceIdentifier) {
+            removedByIdentifier.insert(*item.resourceIdentifier, &item);
+        }
+    }
+    const auto count = static_cast<qint64>(current.size());
+    const auto eventOf = [&](const QString& change, const ItemSnapshot& item, const ItemSnapshot& before) {
+        return Event{folderPath,
+                     count,
+                     change,
+                     item.name,
+                     item.path,
+                     item.kind,
+                     item.fileExtension,
+                     before.name,
+                     before.path,
+                     before.fileExtension,
+                     eventTime};
+    };
+    std::vector<Event> renames;
+    std::vector<Event> additions;
+    QSet<QString> matched;
+    for (const QString& path : added) {
+        const ItemSnapshot& item = current.at(path);
+        const ItemSnapshot* before =
+            item.resourceIdentifier ? removedByIdentifier.value(*item.resourceIdentifier) : nullptr;
+        if (before != nullptr) {
+            renames.push_back(eventOf(QStringLiteral("renamed"), item, *before));
+            matched.insert(before->path);
+        } else {
+            additions.push_back(eventOf(QStringLiteral("added"), item, item));
+        }
+    }
+    std::vector<Event> events = std::move(renames);
+    events.insert(events.end(), additions.begin(), additions.end());
+    for (const QString& path : removed) {
+        if (!matched.contains(path)) {
+            const ItemSnapshot& item = previous.at(path);
+            events.push_back(eventOf(QStringLiteral("removed"), item, item));
+        }
+    }
+    return events;
+}
+
+RuleComponentValue::Dictionary FolderContentsChangedTriggerSupport::payload(const Event& event) {
+    return {
+        {QStringLiteral("folderPath"), RuleComponentValue::string(event.folderPath)},
+        {QStringLiteral("fileCount"), RuleComponentValue::integer(event.fileCount)},
+        {QStringLiteral("change"), RuleComponentValue::string(event.change)},
+        {QStringLiteral("name"), RuleComponentValue::string(event.name)},
+        {QStringLiteral("previousName"), RuleComponentValue::string(event.previousName)},
+        {QStringLiteral("path"), RuleComponentValue::string(event.path)},
+        {QStringLiteral("previousPath"), RuleComponentValue::string(event.previousPath)},
+        {QStringLiteral("kind"), RuleComponentValue::string(event.kind)},
+    };
 }
 
 } // namespace mivo

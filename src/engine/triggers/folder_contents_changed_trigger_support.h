@@ -2,9 +2,13 @@
 
 #include "engine/triggers/rule_trigger_subscription_key.h"
 #include "model/document/rule_component_value.h"
+#include "platform/folder_watcher.h"
 
+#include <QDateTime>
 #include <QString>
+#include <map>
 #include <optional>
+#include <vector>
 
 namespace mivo {
 
@@ -26,6 +30,45 @@ struct FolderContentsChangedTriggerSupport {
         friend bool operator==(const Subscription&, const Subscription&) = default;
     };
 
+    /// One direct item of a watched folder.
+    struct ItemSnapshot {
+        QString name;
+        /// Absolute and normalised.
+        QString path;
+        /// "folder" or "file".
+        QString kind;
+        /// Without the dot; empty when there is none.
+        QString fileExtension;
+        std::optional<double> modificationTime;
+        std::optional<qint64> fileSize;
+        std::optional<QString> resourceIdentifier;
+
+        friend bool operator==(const ItemSnapshot&, const ItemSnapshot&) = default;
+    };
+
+    /// The items of one folder by path.
+    using Snapshot = std::map<QString, ItemSnapshot>;
+
+    /// One change found between two snapshots of a folder.
+    struct Event {
+        QString folderPath;
+        /// Items in the newer snapshot.
+        qint64 fileCount = 0;
+        /// "added", "removed" or "renamed".
+        QString change;
+        QString name;
+        QString path;
+        QString kind;
+        QString fileExtension;
+        /// Before a rename; otherwise the same as `name`, `path` and `fileExtension`.
+        QString previousName;
+        QString previousPath;
+        QString previousFileExtension;
+        QDateTime eventTime;
+
+        friend bool operator==(const Event&, const Event&) = default;
+    };
+
     /// "trigger.input.folder-contents-changed".
     static const RuleComponentKey& componentKey();
 
@@ -45,6 +88,17 @@ struct FolderContentsChangedTriggerSupport {
 
     /// The subscription of a key of this trigger, or none when it is not a valid one.
     static std::optional<Subscription> decodeSubscription(const RuleTriggerSubscriptionKey& key);
+
+    /// The snapshot of folder `folderPath` (normalised) from its listing.
+    static Snapshot snapshotOf(const QString& folderPath, const QList<FolderEntry>& listing);
+
+    /// Renames (same resource identifier under a new path), then additions, then removals, each
+    /// in ascending path order; an item whose path stays yields nothing, whatever changed in it.
+    static std::vector<Event> changeEvents(const QString& folderPath, const Snapshot& previous,
+                                           const Snapshot& current, const QDateTime& eventTime);
+
+    /// "folderPath", "fileCount", "change", "name", "previousName", "path", "previousPath", "kind".
+    static RuleComponentValue::Dictionary payload(const Event& event);
 };
 
 } // namespace mivo

@@ -16,7 +16,9 @@
 #include <linux/netlink.h>
 #include <linux/rtnetlink.h>
 #include <net/if.h>
+#include <net/if_arp.h>
 #include <netinet/in.h>
+#include <netpacket/packet.h>
 #include <sys/socket.h>
 #include <unistd.h>
 
@@ -29,6 +31,13 @@ namespace {
 const QString kService = QStringLiteral("org.freedesktop.NetworkManager");
 const QString kActiveInterface = QStringLiteral("org.freedesktop.NetworkManager.Connection.Active");
 const QString kAccessPointInterface = QStringLiteral("org.freedesktop.NetworkManager.AccessPoint");
+const QString kDeviceInterface = QStringLiteral("org.freedesktop.NetworkManager.Device");
+const QString kWirelessInterface = QStringLiteral("org.freedesktop.NetworkManager.Device.Wireless");
+// NM_DEVICE_TYPE_ETHERNET, NM_DEVICE_TYPE_WIFI.
+constexpr uint kEthernetDevice = 1;
+constexpr uint kWifiDevice = 2;
+// NM_DEVICE_STATE_ACTIVATED.
+constexpr uint kDeviceActivated = 100;
 // NetworkManager's NM_STATE_CONNECTED_LOCAL and above: some connection has an address.
 constexpr uint kConnectedLocal = 50;
 // NM_ACTIVE_CONNECTION_STATE_ACTIVATED.
@@ -72,6 +81,15 @@ bool isWireGuard(const char* name) {
     return uevent.open(QIODevice::ReadOnly) && uevent.read(4096).contains("DEVTYPE=wireguard");
 }
 
+QString kernelInterfaceType(const char* name, int hardwareType) {
+    if (QFile::exists(QStringLiteral("/sys/class/net/%1/wireless").arg(QString::fromUtf8(name)))) {
+        return QStringLiteral("wifi");
+    }
+    return hardwareType == ARPHRD_ETHER ? QStringLiteral("ethernet") : QStringLiteral("other");
+}
+
+bool isPath(const QString& path) { return !path.isEmpty() && path != u"/"; }
+
 } // namespace
 
 LinuxNetworkMonitor::LinuxNetworkMonitor(QObject* parent)
@@ -113,7 +131,7 @@ void LinuxNetworkMonitor::attachSystemBus(QDBusConnection bus) {
     m_manager = new BusPropertyMirror(*m_bus, *m_networkManager,
                                       QStringLiteral("/org/freedesktop/NetworkManager"), kService, this);
     connect(m_manager, &BusPropertyMirror::changed, this, [this] {
-        followActiveConnections();
+        followObjects();
         update();
     });
 }
@@ -130,11 +148,37 @@ NetworkState LinuxNetworkMonitor::stateFromInterfaces(const QList<InterfaceAddre
     return state;
 }
 
+QList<NetworkInterfaceSnapshot>
+LinuxNetworkMonitor::snapshotsFromInterfaces(const QList<InterfaceAddresses>& interfaces) {
+    QList<NetworkInterfaceSnapshot> snapshots;
+    for (const InterfaceAddresses& interface : interfaces) {
+        if (interface.name != u"lo" && interface.addressCount > 0) {
+            snapshots.append(
+                {interface.name, interface.interfaceType, QString(), std::nullopt, std::nullopt});
+        }
+    }
+    std::sort(snapshots.begin(), snapshots.end(),
+              [](const auto& a, const auto& b) { return a.interfaceName < b.interfaceName; });
+    return snapshots;
+}
+
 void LinuxNetworkMonitor::readInterfaces() {
     ifaddrs* list = nullptr;
     if (::getifaddrs(&list) != 0) {
         qCWarning(lcNetwork) << "Cannot list the network interfaces:" << strerror(errno);
+        // A failed read is no empty one: the interfaces are unknown until the next read.
+        m_kernelSnapshots.reset();
+        update();
         return;
+    }
+    // The link-layer entries name each interface's hardware type (sysfs may show another
+    // network namespace).
+    QHash<QString, int> hardwareTypes;
+    for (ifaddrs* entry = list; entry != nullptr; entry = entry->ifa_next) {
+        if (entry->ifa_addr != nullptr && entry->ifa_addr->sa_family == AF_PACKET) {
+            hardwareTypes.insert(QString::fromUtf8(entry->ifa_name),
+                                 reinterpret_cast<const sockaddr_ll*>(entry->ifa_addr)->sll_hatype);
+        }
     }
     QList<InterfaceAddresses> interfaces;
     for (ifaddrs* entry = list; entry != nullptr; entry = entry->ifa_next) {
@@ -155,65 +199,133 @@ void LinuxNetworkMonitor::readInterfaces() {
         auto it = std::find_if(interfaces.begin(), interfaces.end(),
                                [&](const InterfaceAddresses& known) { return known.name == name; });
         if (it == interfaces.end()) {
-            interfaces.append({name, 0, isWireGuard(entry->ifa_name)});
+            interfaces.append({name, 0, isWireGuard(entry->ifa_name),
+                               kernelInterfaceType(entry->ifa_name, hardwareTypes.value(name, -1))});
             it = interfaces.end() - 1;
         }
         ++it->addressCount;
     }
     ::freeifaddrs(list);
     m_kernelState = stateFromInterfaces(interfaces);
+    m_kernelSnapshots = snapshotsFromInterfaces(interfaces);
     update();
 }
 
-void LinuxNetworkMonitor::followActiveConnections() {
-    const QList<QString> paths = m_manager->isReady()
-                                     ? objectPaths(m_manager->value(QStringLiteral("ActiveConnections")))
-                                     : QList<QString>();
-    const QSet<QString> wanted(paths.begin(), paths.end());
-    for (auto it = m_activeConnections.begin(); it != m_activeConnections.end();) {
+void LinuxNetworkMonitor::syncMirrors(QHash<QString, BusPropertyMirror*>& mirrors,
+                                      const QSet<QString>& wanted, const QString& interface) {
+    for (auto it = mirrors.begin(); it != mirrors.end();) {
         if (!wanted.contains(it.key())) {
             it.value()->deleteLater();
-            it = m_activeConnections.erase(it);
+            it = mirrors.erase(it);
         } else {
             ++it;
         }
     }
-    for (const QString& path : paths) {
-        if (!m_activeConnections.contains(path)) {
-            auto* mirror = new BusPropertyMirror(*m_bus, *m_networkManager, path, kActiveInterface, this);
+    for (const QString& path : wanted) {
+        if (!mirrors.contains(path)) {
+            auto* mirror = new BusPropertyMirror(*m_bus, *m_networkManager, path, interface, this);
             connect(mirror, &BusPropertyMirror::changed, this, [this] {
-                followActiveConnections();
+                followObjects();
                 update();
             });
-            m_activeConnections.insert(path, mirror);
+            mirrors.insert(path, mirror);
         }
     }
-    // The access points that active Wi-Fi connections use.
+}
+
+void LinuxNetworkMonitor::followObjects() {
+    const bool ready = m_manager->isReady();
+    const QList<QString> devicePaths =
+        ready ? objectPaths(m_manager->value(QStringLiteral("Devices"))) : QList<QString>();
+    syncMirrors(m_devices, QSet<QString>(devicePaths.begin(), devicePaths.end()), kDeviceInterface);
+
+    QSet<QString> wireless;
+    QSet<QString> activeConnections;
+    if (ready) {
+        for (const QString& path : objectPaths(m_manager->value(QStringLiteral("ActiveConnections")))) {
+            activeConnections.insert(path);
+        }
+    }
+    for (auto it = m_devices.cbegin(); it != m_devices.cend(); ++it) {
+        if (it.value()->value(QStringLiteral("DeviceType")).toUInt() == kWifiDevice) {
+            wireless.insert(it.key());
+        }
+        const QString active = objectPath(it.value()->value(QStringLiteral("ActiveConnection")));
+        if (isPath(active)) {
+            activeConnections.insert(active);
+        }
+    }
+    syncMirrors(m_wirelessDevices, wireless, kWirelessInterface);
+    syncMirrors(m_activeConnections, activeConnections, kActiveInterface);
+
+    // The access points that active Wi-Fi connections and Wi-Fi devices use.
     QSet<QString> accessPoints;
     for (BusPropertyMirror* connection : std::as_const(m_activeConnections)) {
         if (connection->value(QStringLiteral("Type")).toString() == u"802-11-wireless") {
             const QString path = objectPath(connection->value(QStringLiteral("SpecificObject")));
-            if (!path.isEmpty() && path != u"/") {
+            if (isPath(path)) {
                 accessPoints.insert(path);
             }
         }
     }
-    for (auto it = m_accessPoints.begin(); it != m_accessPoints.end();) {
-        if (!accessPoints.contains(it.key())) {
-            it.value()->deleteLater();
-            it = m_accessPoints.erase(it);
-        } else {
-            ++it;
+    for (BusPropertyMirror* device : std::as_const(m_wirelessDevices)) {
+        const QString path = objectPath(device->value(QStringLiteral("ActiveAccessPoint")));
+        if (isPath(path)) {
+            accessPoints.insert(path);
         }
     }
-    for (const QString& path : std::as_const(accessPoints)) {
-        if (!m_accessPoints.contains(path)) {
-            auto* mirror =
-                new BusPropertyMirror(*m_bus, *m_networkManager, path, kAccessPointInterface, this);
-            connect(mirror, &BusPropertyMirror::changed, this, &LinuxNetworkMonitor::update);
-            m_accessPoints.insert(path, mirror);
-        }
+    syncMirrors(m_accessPoints, accessPoints, kAccessPointInterface);
+}
+
+std::optional<QList<NetworkInterfaceSnapshot>> LinuxNetworkMonitor::snapshotsFromNetworkManager() const {
+    if (!m_manager->isReady()) {
+        return std::nullopt;
     }
+    QList<NetworkInterfaceSnapshot> snapshots;
+    for (const QString& path : objectPaths(m_manager->value(QStringLiteral("Devices")))) {
+        const BusPropertyMirror* device = m_devices.value(path);
+        // Still being read: the interfaces are not known yet.
+        if (device == nullptr || !device->isReady()) {
+            return std::nullopt;
+        }
+        const QString name = device->value(QStringLiteral("Interface")).toString();
+        if (device->value(QStringLiteral("State")).toUInt() != kDeviceActivated || name.isEmpty()) {
+            continue;
+        }
+        NetworkInterfaceSnapshot snapshot;
+        snapshot.interfaceName = name;
+        const uint type = device->value(QStringLiteral("DeviceType")).toUInt();
+        snapshot.interfaceType = type == kWifiDevice       ? QStringLiteral("wifi")
+                                 : type == kEthernetDevice ? QStringLiteral("ethernet")
+                                                           : QStringLiteral("other");
+        const QString activePath = objectPath(device->value(QStringLiteral("ActiveConnection")));
+        if (isPath(activePath)) {
+            const BusPropertyMirror* active = m_activeConnections.value(activePath);
+            if (active == nullptr || !active->isReady()) {
+                return std::nullopt;
+            }
+            snapshot.serviceName = networkTextValue(active->value(QStringLiteral("Id"))).value_or(QString());
+        }
+        if (type == kWifiDevice) {
+            const BusPropertyMirror* wireless = m_wirelessDevices.value(path);
+            if (wireless == nullptr || !wireless->isReady()) {
+                return std::nullopt;
+            }
+            const QString apPath = objectPath(wireless->value(QStringLiteral("ActiveAccessPoint")));
+            if (isPath(apPath)) {
+                const BusPropertyMirror* accessPoint = m_accessPoints.value(apPath);
+                if (accessPoint == nullptr || !accessPoint->isReady()) {
+                    return std::nullopt;
+                }
+                snapshot.ssid = networkTextValue(bytes(accessPoint->value(QStringLiteral("Ssid"))));
+                snapshot.bssid = networkTextValue(accessPoint->value(QStringLiteral("HwAddress")));
+            }
+        }
+        snapshots.append(snapshot);
+    }
+    std::sort(snapshots.begin(), snapshots.end(),
+              [](const auto& a, const auto& b) { return a.interfaceName < b.interfaceName; });
+    return snapshots;
 }
 
 std::optional<NetworkState> LinuxNetworkMonitor::stateFromNetworkManager() const {
@@ -251,10 +363,14 @@ std::optional<NetworkState> LinuxNetworkMonitor::stateFromNetworkManager() const
 
 void LinuxNetworkMonitor::update() {
     const NetworkState state = stateFromNetworkManager().value_or(m_kernelState);
-    if (state == m_state) {
+    // NetworkManager answers while it owns its name, the kernel otherwise.
+    const bool managed = m_networkManager != nullptr && !m_networkManager->owner().isEmpty();
+    auto snapshots = managed ? snapshotsFromNetworkManager() : m_kernelSnapshots;
+    if (state == m_state && snapshots == m_snapshots) {
         return;
     }
     m_state = state;
+    m_snapshots = std::move(snapshots);
     qCDebug(lcNetwork) << "Network connected" << state.connected << "VPN" << state.vpnActive;
     emit changed();
 }

@@ -31,7 +31,13 @@ struct WriteRequest {
     QString text;
     QPromise<bool> promise;
 };
-using Request = std::variant<ReadRequest, WriteRequest>;
+/// The bytes of one target as the owner gives them; "TARGETS" gives the offered target
+/// names, one a line. None when the owner offers no such form or does not answer.
+struct RawReadRequest {
+    QByteArray target;
+    QPromise<std::optional<QByteArray>> promise;
+};
+using Request = std::variant<ReadRequest, WriteRequest, RawReadRequest>;
 
 template <typename T> void resolve(QPromise<T>& promise, T value) {
     promise.addResult(std::move(value));
@@ -58,7 +64,7 @@ public:
     }
 
 private:
-    enum class ReadStep { idle, targets, text, incremental };
+    enum class ReadStep { idle, targets, text, raw, incremental };
 
     void started(xcb_connection_t* connection, xcb_window_t root) override {
         m_connection = connection;
@@ -124,7 +130,7 @@ private:
             if (connected) {
                 qCInfo(lcClipboard) << "The clipboard's owner did not answer in time";
             }
-            finishRead({ClipboardText::State::unavailable, {}});
+            failRead();
         }
         takeRequests(connected);
     }
@@ -138,7 +144,7 @@ private:
 
     void stopping() override {
         if (m_readStep != ReadStep::idle) {
-            finishRead({ClipboardText::State::unavailable, {}});
+            failRead();
         }
         failQueued();
     }
@@ -158,6 +164,16 @@ private:
             }
             if (auto* write = std::get_if<WriteRequest>(&*request)) {
                 resolve(write->promise, connected && takeSelection(write->text));
+            } else if (auto* raw = std::get_if<RawReadRequest>(&*request)) {
+                m_rawRead = std::move(raw->promise);
+                if (!connected) {
+                    finishRawRead(std::nullopt);
+                } else if (m_ownedText) {
+                    finishRawRead(raw->target == "TARGETS" ? ownedTargetNames()
+                                                           : std::optional<QByteArray>());
+                } else {
+                    startRead(ReadStep::raw, internAtom(raw->target));
+                }
             } else {
                 m_read = std::move(std::get<ReadRequest>(*request).promise);
                 if (!connected) {
@@ -165,7 +181,7 @@ private:
                 } else if (m_ownedText) {
                     finishRead({ClipboardText::State::text, *m_ownedText});
                 } else {
-                    startRead();
+                    startRead(ReadStep::targets, m_targets);
                 }
             }
         }
@@ -176,6 +192,8 @@ private:
         for (auto& request : m_queue) {
             if (auto* write = std::get_if<WriteRequest>(&request)) {
                 resolve(write->promise, false);
+            } else if (auto* raw = std::get_if<RawReadRequest>(&request)) {
+                resolve(raw->promise, std::optional<QByteArray>());
             } else {
                 resolve(std::get<ReadRequest>(request).promise,
                         ClipboardText{ClipboardText::State::unavailable, {}});
@@ -197,14 +215,64 @@ private:
         return owned;
     }
 
-    void startRead() {
+    void startRead(ReadStep step, xcb_atom_t target) {
         // A fresh property per read: a late answer to a read that timed out cannot be taken for
         // the next one's.
         m_property = m_properties[m_reads++ % m_properties.size()];
         m_deadline = XcbEventThread::Clock::now() + Clipboard::kReadLimit;
-        m_readStep = ReadStep::targets;
+        m_readStep = step;
+        m_rawIsTargets = target == m_targets;
         m_chunks.clear();
-        convert(m_targets);
+        convert(target);
+    }
+
+    xcb_atom_t internAtom(const QByteArray& name) const {
+        auto* reply = xcb_intern_atom_reply(
+            m_connection,
+            xcb_intern_atom(m_connection, 0, static_cast<uint16_t>(name.size()), name.constData()), nullptr);
+        const xcb_atom_t atom = reply != nullptr ? reply->atom : xcb_atom_t{XCB_ATOM_NONE};
+        free(reply);
+        return atom;
+    }
+
+    QByteArray atomNames(const QByteArray& atomList) const {
+        std::vector<xcb_atom_t> atoms(static_cast<std::size_t>(atomList.size()) / sizeof(xcb_atom_t));
+        std::memcpy(atoms.data(), atomList.constData(), atoms.size() * sizeof(xcb_atom_t));
+        std::vector<xcb_get_atom_name_cookie_t> cookies;
+        for (xcb_atom_t atom : atoms) {
+            cookies.push_back(xcb_get_atom_name(m_connection, atom));
+        }
+        QByteArrayList names;
+        for (auto cookie : cookies) {
+            if (auto* reply = xcb_get_atom_name_reply(m_connection, cookie, nullptr)) {
+                names.append(QByteArray(xcb_get_atom_name_name(reply), xcb_get_atom_name_name_length(reply)));
+                free(reply);
+            }
+        }
+        return names.join('\n');
+    }
+
+    QByteArray ownedTargetNames() const {
+        return QByteArrayList{"TARGETS", "UTF8_STRING", "text/plain;charset=utf-8",
+                              "STRING",  "TEXT",        "text/plain"}
+            .join('\n');
+    }
+
+    void failRead() {
+        if (m_readStep == ReadStep::raw || (m_readStep == ReadStep::incremental && m_rawRead)) {
+            finishRawRead(std::nullopt);
+        } else {
+            finishRead({ClipboardText::State::unavailable, {}});
+        }
+    }
+
+    void finishRawRead(std::optional<QByteArray> result) {
+        m_readStep = ReadStep::idle;
+        m_chunks.clear();
+        if (m_rawRead) {
+            resolve(*m_rawRead, std::move(result));
+            m_rawRead.reset();
+        }
     }
 
     void convert(xcb_atom_t target) {
@@ -276,7 +344,7 @@ private:
     }
 
     void onSelectionNotify(const xcb_selection_notify_event_t* notify) {
-        if (m_readStep != ReadStep::targets && m_readStep != ReadStep::text) {
+        if (m_readStep != ReadStep::targets && m_readStep != ReadStep::text && m_readStep != ReadStep::raw) {
             return;
         }
         if (notify->requestor != m_window || notify->selection != m_clipboard || notify->target != m_target) {
@@ -302,6 +370,20 @@ private:
             convert(*form);
             return;
         }
+        if (m_readStep == ReadStep::raw) {
+            auto property = notify->property == XCB_ATOM_NONE ? std::nullopt : takeProperty();
+            if (!property) {
+                finishRawRead(std::nullopt);
+            } else if (property->type == m_incr) {
+                m_readStep = ReadStep::incremental;
+                m_deadline = XcbEventThread::Clock::now() + Clipboard::kReadLimit;
+            } else if (m_rawIsTargets) {
+                finishRawRead(property->type == m_atomType ? atomNames(property->data) : QByteArray());
+            } else {
+                finishRawRead(std::move(property->data));
+            }
+            return;
+        }
         if (notify->property == XCB_ATOM_NONE) {
             finishRead({ClipboardText::State::empty, {}});
             return;
@@ -325,11 +407,21 @@ private:
         }
         auto property = takeProperty();
         if (!property) {
-            finishRead({ClipboardText::State::unavailable, {}});
+            failRead();
             return;
         }
         if (property->data.isEmpty()) {
-            finishRead({ClipboardText::State::text, decode(property->type, m_chunks)});
+            if (m_rawRead) {
+                finishRawRead(std::move(m_chunks));
+            } else {
+                finishRead({ClipboardText::State::text, decode(property->type, m_chunks)});
+            }
+            return;
+        }
+        if (m_chunks.size() + property->data.size() > Clipboard::kContentLimit) {
+            qCInfo(lcClipboard) << "Clipboard content past" << Clipboard::kContentLimit
+                                << "bytes left unread";
+            failRead();
             return;
         }
         m_chunks += property->data;
@@ -408,6 +500,8 @@ private:
 
     ReadStep m_readStep = ReadStep::idle;
     std::optional<QPromise<ClipboardText>> m_read;
+    std::optional<QPromise<std::optional<QByteArray>>> m_rawRead;
+    bool m_rawIsTargets = false;
     XcbEventThread::Clock::time_point m_deadline;
     xcb_atom_t m_property = XCB_ATOM_NONE;
     xcb_atom_t m_target = XCB_ATOM_NONE;
@@ -431,6 +525,68 @@ QCoro::Task<ClipboardText> XcbClipboard::readText() {
     co_await future;
     co_return future.resultCount() > 0 ? future.result()
                                        : ClipboardText{ClipboardText::State::unavailable, {}};
+}
+
+QCoro::Task<std::optional<QByteArray>> XcbClipboard::readTarget(QByteArray target) {
+    QPromise<std::optional<QByteArray>> promise;
+    QFuture<std::optional<QByteArray>> future = promise.future();
+    promise.start();
+    m_worker->submit(RawReadRequest{std::move(target), std::move(promise)});
+    co_await future;
+    co_return future.resultCount() > 0 ? future.result() : std::nullopt;
+}
+
+QCoro::Task<std::optional<ClipboardContents>> XcbClipboard::readContents() {
+    auto targetsRead = readTarget("TARGETS");
+    const std::optional<QByteArray> targets = co_await targetsRead;
+    if (!targets) {
+        // An owner that knows no TARGETS may still give text.
+        auto textRead = readText();
+        const ClipboardText text = co_await textRead;
+        if (text.state == ClipboardText::State::unavailable) {
+            co_return std::nullopt;
+        }
+        ClipboardContents contents;
+        if (text.state == ClipboardText::State::text) {
+            contents.text = text.text;
+        }
+        co_return contents;
+    }
+    const QByteArrayList offered = targets->split('\n');
+    ClipboardContents contents;
+    contents.hasImage = std::any_of(offered.begin(), offered.end(),
+                                    [](const QByteArray& name) { return name.startsWith("image/"); });
+    const std::array<std::pair<QByteArray, QString>, 3> images{{{"image/tiff", QStringLiteral("tiff")},
+                                                                {"image/png", QStringLiteral("png")},
+                                                                {"image/jpeg", QStringLiteral("jpeg")}}};
+    for (const auto& [type, extension] : images) {
+        if (!offered.contains(type)) {
+            continue;
+        }
+        auto imageRead = readTarget(type);
+        const std::optional<QByteArray> data = co_await imageRead;
+        if (data && !data->isEmpty()) {
+            contents.imageData = *data;
+            contents.imageExtension = extension;
+            break;
+        }
+    }
+    if (offered.contains("text/uri-list")) {
+        auto urisRead = readTarget("text/uri-list");
+        const std::optional<QByteArray> uris = co_await urisRead;
+        for (const QByteArray& line : uris.value_or(QByteArray()).split('\n')) {
+            const QByteArray entry = line.trimmed();
+            if (!entry.isEmpty() && !entry.startsWith('#')) {
+                contents.uris.append(QString::fromUtf8(entry));
+            }
+        }
+    }
+    auto textRead = readText();
+    const ClipboardText text = co_await textRead;
+    if (text.state == ClipboardText::State::text) {
+        contents.text = text.text;
+    }
+    co_return contents;
 }
 
 QCoro::Task<bool> XcbClipboard::writeText(QString text) {

@@ -18,8 +18,11 @@ public:
 
     QCoro::Task<ClipboardText> readText() override;
     QCoro::Task<bool> writeText(QString text) override;
+    QCoro::Task<std::optional<ClipboardContents>> readContents() override;
 
 private:
+    QCoro::Task<std::optional<QByteArray>> readTarget(QByteArray target);
+
     class Worker;
     std::unique_ptr<Worker> m_worker;
 };

@@ -6,10 +6,22 @@ QCoro::Task<ClipboardText> SimulatedClipboard::readText() {
     if (m_unavailable) {
         co_return ClipboardText{ClipboardText::State::unavailable, {}};
     }
-    if (!m_text) {
+    if (!m_contents.text) {
         co_return ClipboardText{ClipboardText::State::empty, {}};
     }
-    co_return ClipboardText{ClipboardText::State::text, *m_text};
+    co_return ClipboardText{ClipboardText::State::text, *m_contents.text};
+}
+
+QCoro::Task<std::optional<ClipboardContents>> SimulatedClipboard::readContents() {
+    if (m_unavailable) {
+        co_return std::nullopt;
+    }
+    co_return m_contents;
+}
+
+void SimulatedClipboard::copyContents(const ClipboardContents& contents) {
+    m_contents = contents;
+    emit changed();
 }
 
 QCoro::Task<bool> SimulatedClipboard::writeText(QString text) {
@@ -22,12 +34,13 @@ QCoro::Task<bool> SimulatedClipboard::writeText(QString text) {
 }
 
 void SimulatedClipboard::copy(const QString& text) {
-    m_text = text;
+    m_contents = ClipboardContents{};
+    m_contents.text = text;
     emit changed();
 }
 
 void SimulatedClipboard::clear() {
-    m_text.reset();
+    m_contents = ClipboardContents{};
     emit changed();
 }
 

@@ -15,9 +15,12 @@ public:
 
     QCoro::Task<ClipboardText> readText() override;
     QCoro::Task<bool> writeText(QString text) override;
+    QCoro::Task<std::optional<ClipboardContents>> readContents() override;
 
     /// Another program copies `text`; announces the change.
     void copy(const QString& text);
+    /// Another program copies all of `contents`; announces the change.
+    void copyContents(const ClipboardContents& contents);
     /// Another program takes the clipboard with no text form; announces the change.
     void clear();
     /// While set, reads give `unavailable`.
@@ -27,7 +30,7 @@ public:
     int writeCount() const { return m_writes; }
 
 private:
-    std::optional<QString> m_text;
+    ClipboardContents m_contents;
     bool m_unavailable = false;
     bool m_refusesWrites = false;
     int m_writes = 0;

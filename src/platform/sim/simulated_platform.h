@@ -8,7 +8,9 @@
 #include "platform/sim/simulated_bluetooth_center.h"
 #include "platform/sim/simulated_clipboard.h"
 #include "platform/sim/simulated_clock.h"
+#include "platform/sim/simulated_folder_watcher.h"
 #include "platform/sim/simulated_hotkey_center.h"
+#include "platform/sim/simulated_idle_time.h"
 #include "platform/sim/simulated_input_injector.h"
 #include "platform/sim/simulated_keyboard_monitor.h"
 #include "platform/sim/simulated_launch_at_login.h"
@@ -55,6 +57,9 @@ struct SimulatedPlatform {
     SimulatedBluetoothCenter bluetooth; // Bluetooth devices
     SimulatedUsbMonitor usb;            // USB devices
     SimulatedVolumeMonitor volumes;     // volume mounts
+    // Folders and idle time.
+    SimulatedFolderWatcher folders;
+    SimulatedIdleTime idle{clock};
     Platform platform{.clock = &clock,
                       .settings = &settings,
                       .notifications = &hub,
@@ -77,7 +82,9 @@ struct SimulatedPlatform {
                       .keyboardMonitor = &keyboardMonitor,
                       .bluetooth = &bluetooth,
                       .usb = &usb,
-                      .volumes = &volumes};
+                      .volumes = &volumes,
+                      .folders = &folders,
+                      .idle = &idle};
 };
 
 } // namespace mivo

@@ -1,0 +1,74 @@
+#include "platform/sim/simulated_folder_watcher.h"
+
+namespace mivo {
+
+class SimulatedFolderWatcher::Watch final : public FolderWatch {
+public:
+    Watch(SimulatedFolderWatcher& owner, QString path, std::function<void()> activity)
+        : m_owner(&owner)
+        , m_path(std::move(path))
+        , m_activity(std::move(activity)) {
+        m_owner->m_watches.insert(m_path, this);
+    }
+    ~Watch() override {
+        if (m_owner != nullptr) {
+            m_owner->m_watches.remove(m_path, this);
+        }
+    }
+
+    void detach() { m_owner = nullptr; }
+    void fire() const { m_activity(); }
+
+private:
+    SimulatedFolderWatcher* m_owner;
+    QString m_path;
+    std::function<void()> m_activity;
+};
+
+SimulatedFolderWatcher::~SimulatedFolderWatcher() {
+    for (Watch* watch : std::as_const(m_watches)) {
+        watch->detach();
+    }
+}
+
+std::unique_ptr<FolderWatch> SimulatedFolderWatcher::watch(const QString& path,
+                                                           std::function<void()> activity) {
+    if (m_refusesWatches) {
+        return nullptr;
+    }
+    return std::make_unique<Watch>(*this, path, std::move(activity));
+}
+
+QCoro::Task<std::optional<QList<FolderEntry>>> SimulatedFolderWatcher::list(QString path) {
+    ++m_listings;
+    if (m_failingListings.contains(path)) {
+        co_return std::nullopt;
+    }
+    co_return listFolderEntries(path);
+}
+
+void SimulatedFolderWatcher::notify(const QString& path) {
+    // A handler may end watches: call a copy.
+    const QList<Watch*> watches = m_watches.values(path);
+    for (Watch* watch : watches) {
+        if (m_watches.contains(path, watch)) {
+            watch->fire();
+        }
+    }
+}
+
+void SimulatedFolderWatcher::setListingFails(const QString& path, bool fails) {
+    if (fails) {
+        m_failingListings.insert(path);
+    } else {
+        m_failingListings.remove(path);
+    }
+}
+
+QStringList SimulatedFolderWatcher::watchedPaths() const {
+    QStringList paths = m_watches.keys();
+    paths.sort();
+    return paths;
+}
+
+} // namespace mivo

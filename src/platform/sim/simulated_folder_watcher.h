@@ -1,0 +1,40 @@
+#pragma once
+
+#include "platform/folder_watcher.h"
+
+#include <QMultiHash>
+#include <QSet>
+
+namespace mivo {
+
+/// Lists real folders at once (on the calling thread) and watches nothing by itself: tests
+/// announce activity with `notify`, make listings of a folder fail (`setListingFails`, as a
+/// folder that exists but cannot be read) and watches refuse to start.
+class SimulatedFolderWatcher final : public FolderWatcher {
+public:
+    SimulatedFolderWatcher() = default;
+    ~SimulatedFolderWatcher() override;
+
+    std::unique_ptr<FolderWatch> watch(const QString& path, std::function<void()> activity) override;
+    QCoro::Task<std::optional<QList<FolderEntry>>> list(QString path) override;
+
+    /// Calls the activity handler of every watch of `path`.
+    void notify(const QString& path);
+    void setListingFails(const QString& path, bool fails);
+    void setRefusesWatches(bool refuses) { m_refusesWatches = refuses; }
+
+    /// The paths with a running watch, once per watch.
+    QStringList watchedPaths() const;
+    int listingCount() const { return m_listings; }
+
+private:
+    class Watch;
+    friend class Watch;
+
+    QMultiHash<QString, Watch*> m_watches;
+    QSet<QString> m_failingListings;
+    bool m_refusesWatches = false;
+    int m_listings = 0;
+};
+
+} // namespace mivo

@@ -1,0 +1,212 @@
+#include "triggers/folder_contents_changed_trigger_provider.h"
+
+#include "engine/triggers/rule_trigger_reconcile_failure.h"
+#include "platform/folder_watcher.h"
+
+#include <QFileInfo>
+#include <QPointer>
+
+namespace mivo {
+
+using Support = FolderContentsChangedTriggerSupport;
+
+struct FolderContentsChangedTriggerProvider::Watcher {
+    QString folderPath;
+    std::unique_ptr<FolderWatch> watch;
+    /// None until the first listing that succeeded.
+    std::optional<Support::Snapshot> snapshot;
+    /// The folder's own identifier when `snapshot` was taken.
+    std::optional<QString> folderIdentifier;
+    quint64 departures = 0;
+    ClockTimer debounce;
+    bool refreshing = false;
+    bool refreshAgain = false;
+    bool stopped = false;
+};
+
+namespace {
+
+bool isDirectory(const QString& path) {
+    const QFileInfo info(path);
+    return info.exists() && info.isDir();
+}
+
+} // namespace
+
+FolderContentsChangedTriggerProvider::FolderContentsChangedTriggerProvider(FolderWatcher& folders,
+                                                                           Clock& clock)
+    : TriggerProviderSkeleton(Support::componentKey(), clock)
+    , m_folders(folders)
+    , m_clock(clock) {}
+
+FolderContentsChangedTriggerProvider::~FolderContentsChangedTriggerProvider() {
+    *m_alive = false;
+    stopAllWatchers();
+}
+
+void FolderContentsChangedTriggerProvider::fail(const QString& code, const QString& message) {
+    throw RuleTriggerReconcileFailure(componentKey(), code, message);
+}
+
+QCoro::Task<void> FolderContentsChangedTriggerProvider::update(RuleTriggerSubscriptionKeySet subscriptions) {
+    QSet<QString> wanted;
+    for (const RuleTriggerSubscriptionKey& key : subscriptions) {
+        const auto subscription = Support::decodeSubscription(key);
+        if (!subscription) {
+            co_await TriggerProviderSkeleton::update({});
+            stopAllWatchers();
+            fail(QStringLiteral("folder_subscription_invalid"),
+                 QStringLiteral("The folder change trigger configuration is invalid."));
+        }
+        wanted.insert(subscription->folderPath);
+    }
+    co_await TriggerProviderSkeleton::update(std::move(subscriptions));
+    if (isShutDown()) {
+        co_return;
+    }
+    for (auto it = m_watchers.begin(); it != m_watchers.end();) {
+        if (!wanted.contains(it.key())) {
+            it.value()->stopped = true;
+            it = m_watchers.erase(it);
+        } else {
+            ++it;
+        }
+    }
+    for (const QString& path : std::as_const(wanted)) {
+        if (m_watchers.contains(path)) {
+            continue;
+        }
+        if (!isDirectory(path)) {
+            stopAllWatchers();
+            co_await TriggerProviderSkeleton::update({});
+            fail(QStringLiteral("folder_watcher_unavailable"),
+                 QStringLiteral("A watched folder is unavailable."));
+        }
+        auto watcher = std::make_shared<Watcher>();
+        watcher->folderPath = path;
+        const std::weak_ptr<Watcher> weak = watcher;
+        watcher->watch = m_folders.watch(path, [this, weak] {
+            if (auto watcher = weak.lock(); watcher && !watcher->stopped) {
+                scheduleRefresh(watcher);
+            }
+        });
+        if (!watcher->watch) {
+            stopAllWatchers();
+            co_await TriggerProviderSkeleton::update({});
+            fail(QStringLiteral("folder_watcher_start_failed"),
+                 QStringLiteral("The folder change watcher could not be started."));
+        }
+        m_watchers.insert(path, watcher);
+        // The baseline; a refresh that comes first waits for it.
+        watcher->refreshing = true;
+        const auto alive = m_alive;
+        const std::optional<QString> identifier = fileIdentifier(path);
+        auto listing = m_folders.list(path);
+        const auto entries = co_await listing;
+        if (!*alive) {
+            co_return;
+        }
+        watcher->refreshing = false;
+        if (watcher->stopped) {
+            continue;
+        }
+        if (entries) {
+            watcher->snapshot = Support::snapshotOf(path, *entries);
+            watcher->folderIdentifier = identifier;
+            watcher->departures = watcher->watch->departures();
+        }
+        if (std::exchange(watcher->refreshAgain, false)) {
+            [[maybe_unused]] auto running = handleFolderChange(watcher);
+        }
+    }
+}
+
+QCoro::Task<void> FolderContentsChangedTriggerProvider::shutdown() {
+    stopAllWatchers();
+    co_await TriggerProviderSkeleton::shutdown();
+}
+
+QStringList FolderContentsChangedTriggerProvider::watchedFolders() const {
+    QStringList paths = m_watchers.keys();
+    paths.sort();
+    return paths;
+}
+
+void FolderContentsChangedTriggerProvider::stopAllWatchers() {
+    for (const auto& watcher : std::as_const(m_watchers)) {
+        watcher->stopped = true;
+        watcher->debounce.stop();
+        watcher->watch.reset();
+    }
+    m_watchers.clear();
+}
+
+void FolderContentsChangedTriggerProvider::scheduleRefresh(const std::shared_ptr<Watcher>& watcher) {
+    const std::weak_ptr<Watcher> weak = watcher;
+    watcher->debounce = m_clock.startTimer(kDebounce, [this, weak] {
+        if (auto watcher = weak.lock(); watcher && !watcher->stopped) {
+            [[maybe_unused]] auto running = handleFolderChange(watcher);
+        }
+    });
+}
+
+QCoro::Task<void> FolderContentsChangedTriggerProvider::handleFolderChange(std::shared_ptr<Watcher> watcher) {
+    if (watcher->refreshing) {
+        // One listing at a time, so that they are compared in order.
+        watcher->refreshAgain = true;
+        co_return;
+    }
+    const QString path = watcher->folderPath;
+    if (!isDirectory(path)) {
+        co_return;
+    }
+    watcher->refreshing = true;
+    const auto alive = m_alive;
+    const std::optional<QString> identifier = fileIdentifier(path);
+    auto listing = m_folders.list(path);
+    const auto entries = co_await listing;
+    watcher->refreshing = false;
+    if (!*alive || watcher->stopped) {
+        co_return;
+    }
+    // A folder that cannot be listed is not an empty one: nothing is reported, and the next
+    // listing is compared with the last good one.
+    if (entries) {
+        Support::Snapshot current = Support::snapshotOf(path, *entries);
+        if (!watcher->snapshot) {
+            watcher->snapshot = std::move(current);
+            watcher->folderIdentifier = identifier;
+            watcher->departures = watcher->watch->departures();
+        } else {
+            Support::Snapshot previous = std::move(*watcher->snapshot);
+            const quint64 departures = watcher->watch->departures();
+            if (identifier != watcher->folderIdentifier || departures != watcher->departures) {
+                // Another folder now stands at the path: nothing in it was renamed from the
+                // old one's items, whatever inode numbers the file system gave out again.
+                for (auto& [itemPath, item] : previous) {
+                    item.resourceIdentifier.reset();
+                }
+            }
+            const QDateTime now = clock().now();
+            const auto events = Support::changeEvents(path, previous, current, now);
+            watcher->snapshot = std::move(current);
+            watcher->folderIdentifier = identifier;
+            watcher->departures = departures;
+            for (const Support::Event& event : events) {
+                emitOccurrence(
+                    Support::payload(event), {},
+                    [&](const RuleTriggerSubscriptionKey& key) {
+                        const auto subscription = Support::decodeSubscription(key);
+                        return subscription && subscription->folderPath == path &&
+                               subscription->changeFilter == event.change;
+                    },
+                    event.eventTime);
+            }
+        }
+    }
+    if (std::exchange(watcher->refreshAgain, false) && !watcher->stopped) {
+        [[maybe_unused]] auto running = handleFolderChange(watcher);
+    }
+}
+
+} // namespace mivo

@@ -1,0 +1,299 @@
+#include "engine/triggers/rule_trigger_reconcile_failure.h"
+#include "platform/sim/simulated_clock.h"
+#include "platform/sim/simulated_folder_watcher.h"
+#include "triggers/folder_contents_changed_trigger_provider.h"
+#include "triggers/trigger_test_support.h"
+
+#include <QDir>
+#include <QFile>
+#include <QTemporaryDir>
+#include <gtest/gtest.h>
+
+namespace mivo::test {
+namespace {
+
+using namespace std::chrono_literals;
+using namespace Qt::Literals::StringLiterals;
+using Support = FolderContentsChangedTriggerSupport;
+
+void writeFile(const QString& path, const QByteArray& data = "x") {
+    QFile file(path);
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    file.write(data);
+}
+
+Support::Snapshot snapshotOf(const QString& folder) {
+    const auto listing = listFolderEntries(folder);
+    EXPECT_TRUE(listing.has_value());
+    return Support::snapshotOf(folder, listing.value_or(QList<FolderEntry>()));
+}
+
+QString valueOf(const RuleTriggerEvent& event, const QString& name) {
+    const auto& values = event.payload.values;
+    const auto it = values.find(Support::componentKey().rawValue() + u'.' + name);
+    if (it == values.end()) {
+        return QStringLiteral("<none>");
+    }
+    if (const QString* text = it->second.asString()) {
+        return *text;
+    }
+    return QString::number(it->second.integerValue().value_or(-1));
+}
+
+TEST(FolderContentsChangedTriggerSupport, ParsesConfigurations) {
+    using Values = RuleComponentValue::Dictionary;
+    const auto text = [](const QString& value) {
+        return RuleComponentValue::string(value);
+    };
+    struct Case {
+        Values values;
+        QString folder;
+        QString change;
+        QString failure;
+    };
+    const QString home = QDir::homePath();
+    const std::vector<Case> cases{
+        {{{u"folder"_s, text(u" ~/Downloads/ "_s)}, {u"change"_s, text(u"added"_s)}},
+         home + u"/Downloads"_s,
+         u"added"_s,
+         {}},
+        {{{u"folder"_s, text(u"/tmp//a/./b/"_s)}, {u"change"_s, text(u" Renamed\n"_s)}},
+         u"/tmp/a/b"_s,
+         u"renamed"_s,
+         {}},
+        {{{u"folder"_s, RuleComponentValue::integer(4)}, {u"change"_s, text(u"added"_s)}},
+         {},
+         {},
+         u"The monitored folder is unavailable."_s},
+        {{}, {}, {}, u"The monitored folder is unavailable."_s},
+        {{{u"folder"_s, text(u"  \n"_s)}, {u"change"_s, text(u"added"_s)}},
+         {},
+         {},
+         u"The monitored folder is empty."_s},
+        {{{u"folder"_s, text(u"/tmp"_s)}, {u"change"_s, text(u"modified"_s)}},
+         {},
+         {},
+         u"The folder change filter is unsupported."_s},
+        {{{u"folder"_s, text(u"/tmp"_s)}}, {}, {}, u"The folder change filter is unsupported."_s},
+    };
+    for (const Case& c : cases) {
+        try {
+            const auto target = Support::parseSubscription(c.values);
+            EXPECT_TRUE(c.failure.isEmpty()) << c.failure.toStdString();
+            EXPECT_EQ(target.folderPath, c.folder);
+            EXPECT_EQ(target.changeFilter, c.change);
+            const RuleTriggerSubscriptionKey key{
+                Support::componentKey(),
+                Support::subscriptionSignature(target.folderPath, target.changeFilter)};
+            const auto decoded = Support::decodeSubscription(key);
+            ASSERT_TRUE(decoded);
+            EXPECT_EQ(decoded->folderPath, c.folder);
+            EXPECT_EQ(decoded->changeFilter, c.change);
+        } catch (const RuleTriggerReconcileFailure& failure) {
+            EXPECT_EQ(failure.code(), u"trigger_configuration_invalid");
+            EXPECT_EQ(failure.message(), c.failure);
+        }
+    }
+}
+
+TEST(FolderContentsChangedTriggerSupport, ComparesListingsOfARealFolder) {
+    QTemporaryDir dir;
+    const QString root = dir.path();
+    writeFile(root + u"/a.txt"_s);
+    writeFile(root + u"/gone.md"_s);
+    writeFile(root + u"/.hidden"_s);
+    writeFile(root + u"/edited"_s, "one");
+    QDir(root).mkdir(u"sub"_s);
+    ASSERT_TRUE(QFile::link(root + u"/a.txt"_s, root + u"/link"_s));
+    const Support::Snapshot before = snapshotOf(root);
+    // Links and hidden names are no items.
+    EXPECT_EQ(before.size(), 4u);
+    EXPECT_EQ(before.at(root + u"/sub"_s).kind, u"folder");
+    EXPECT_EQ(before.at(root + u"/gone.md"_s).fileExtension, u"md");
+
+    ASSERT_TRUE(QFile::rename(root + u"/a.txt"_s, root + u"/b.txt"_s));
+    // Created before the removal: a freed inode number may be given to the next file.
+    writeFile(root + u"/new.txt"_s);
+    ASSERT_TRUE(QFile::remove(root + u"/gone.md"_s));
+    writeFile(root + u"/edited"_s, "two, longer");
+    const QDateTime at = QDateTime::fromSecsSinceEpoch(1000, Qt::UTC);
+    const auto events = Support::changeEvents(root, before, snapshotOf(root), at);
+
+    QStringList seen;
+    for (const Support::Event& event : events) {
+        seen.append(event.change + u' ' + event.name + u'<' + event.previousName + u' ' +
+                    QString::number(event.fileCount));
+        EXPECT_EQ(event.eventTime, at);
+        EXPECT_EQ(event.folderPath, root);
+    }
+    EXPECT_EQ(seen.join(u'|'), (QStringList{u"renamed b.txt<a.txt 4"_s, u"added new.txt<new.txt 4"_s,
+                                            u"removed gone.md<gone.md 4"_s}
+                                    .join(u'|')));
+    EXPECT_EQ(events[0].previousFileExtension, u"txt");
+    EXPECT_EQ(events[0].previousPath, root + u"/a.txt"_s);
+
+    // The last item goes: "fileCount" 0.
+    QTemporaryDir single;
+    writeFile(single.path() + u"/only"_s);
+    const Support::Snapshot one = snapshotOf(single.path());
+    ASSERT_TRUE(QFile::remove(single.path() + u"/only"_s));
+    const auto last = Support::changeEvents(single.path(), one, snapshotOf(single.path()), at);
+    ASSERT_EQ(last.size(), 1u);
+    EXPECT_EQ(last[0].change, u"removed");
+    EXPECT_EQ(last[0].fileCount, 0);
+    const auto payload = Support::payload(last[0]);
+    EXPECT_EQ(payload.size(), 8u);
+    EXPECT_EQ(*payload.at(u"kind"_s).asString(), u"file");
+    EXPECT_EQ(payload.at(u"fileCount"_s).integerValue(), 0);
+}
+
+TEST(FolderContentsChangedTriggerSupport, AFolderThatCannotBeListedIsNoEmptyOne) {
+    EXPECT_FALSE(listFolderEntries(u"/nonexistent/folder"_s).has_value());
+    QTemporaryDir dir;
+    writeFile(dir.path() + u"/file"_s);
+    EXPECT_FALSE(listFolderEntries(dir.path() + u"/file"_s).has_value());
+    EXPECT_EQ(listFolderEntries(dir.path()).value_or(QList<FolderEntry>()).size(), 1);
+}
+
+class FolderProviderTest : public ::testing::Test {
+protected:
+    RuleTriggerSubscriptionKey keyOf(const QString& folder, const QString& change) const {
+        return {Support::componentKey(), Support::subscriptionSignature(folder, change)};
+    }
+
+    std::optional<QString> failedUpdate(const RuleTriggerSubscriptionKeySet& keys) {
+        try {
+            runTask(provider.update(keys));
+        } catch (const RuleTriggerReconcileFailure& failure) {
+            return failure.code();
+        }
+        return std::nullopt;
+    }
+
+    /// Announces activity on `folder` and lets the debounce run out.
+    std::vector<RuleTriggerEvent> settle(const QString& folder) {
+        folders.notify(folder);
+        clock.advance(199ms);
+        EXPECT_TRUE(takeEvents(*provider.eventStream()).empty());
+        clock.advance(1ms);
+        return takeEvents(*provider.eventStream());
+    }
+
+    QTemporaryDir dir;
+    QString folder = dir.path();
+    SimulatedClock clock;
+    SimulatedFolderWatcher folders;
+    FolderContentsChangedTriggerProvider provider{folders, clock};
+};
+
+TEST_F(FolderProviderTest, SubscriptionsOnOneFolderShareAWatchAndGetTheirKindOfChange) {
+    const auto added = keyOf(folder, u"added"_s);
+    const auto removed = keyOf(folder, u"removed"_s);
+    EXPECT_FALSE(failedUpdate({added, removed}));
+    EXPECT_EQ(folders.watchedPaths(), QStringList{folder});
+
+    writeFile(folder + u"/report.pdf"_s);
+    // A burst: the debounce starts again with each announcement.
+    folders.notify(folder);
+    clock.advance(150ms);
+    const auto events = settle(folder);
+    ASSERT_EQ(events.size(), 1u);
+    EXPECT_EQ(events[0].subscriptionKey, added);
+    EXPECT_EQ(valueOf(events[0], u"name"_s), u"report.pdf");
+    EXPECT_EQ(valueOf(events[0], u"fileCount"_s), u"1");
+    EXPECT_EQ(valueOf(events[0], u"folderPath"_s), folder);
+
+    // The same set again keeps the watch and its listing: nothing is reported twice.
+    EXPECT_FALSE(failedUpdate({added, removed}));
+    EXPECT_TRUE(settle(folder).empty());
+
+    EXPECT_FALSE(failedUpdate({}));
+    EXPECT_TRUE(folders.watchedPaths().isEmpty());
+}
+
+TEST_F(FolderProviderTest, FailedUpdatesLeaveNoWatch) {
+    QTemporaryDir other;
+    const auto good = keyOf(other.path(), u"added"_s);
+    ASSERT_FALSE(failedUpdate({good}));
+    const QChar separator(0x1F);
+    const RuleTriggerSubscriptionKey broken{
+        Support::componentKey(), Support::subscriptionSignature(folder, u"added"_s) + separator + u"x"_s};
+    EXPECT_EQ(failedUpdate({good, broken}), u"folder_subscription_invalid");
+    EXPECT_TRUE(folders.watchedPaths().isEmpty());
+    EXPECT_TRUE(provider.activeSubscriptions().isEmpty());
+
+    writeFile(folder + u"/plain"_s);
+    EXPECT_EQ(failedUpdate({good, keyOf(folder + u"/plain"_s, u"added"_s)}), u"folder_watcher_unavailable");
+    EXPECT_TRUE(folders.watchedPaths().isEmpty());
+    EXPECT_TRUE(provider.activeSubscriptions().isEmpty());
+
+    folders.setRefusesWatches(true);
+    EXPECT_EQ(failedUpdate({good}), u"folder_watcher_start_failed");
+    EXPECT_TRUE(provider.activeSubscriptions().isEmpty());
+}
+
+TEST_F(FolderProviderTest, TenFilesCopiedAtOnceAreTenEventsInPathOrderWithOneTimestamp) {
+    ASSERT_FALSE(failedUpdate({keyOf(folder, u"added"_s)}));
+    for (int i = 9; i >= 0; --i) {
+        writeFile(folder + u"/file-"_s + QString::number(i));
+    }
+    const auto events = settle(folder);
+    ASSERT_EQ(events.size(), 10u);
+    for (int i = 0; i < 10; ++i) {
+        EXPECT_EQ(valueOf(events[static_cast<std::size_t>(i)], u"name"_s), u"file-"_s + QString::number(i));
+        EXPECT_EQ(events[static_cast<std::size_t>(i)].timestamp, events[0].timestamp);
+    }
+}
+
+TEST_F(FolderProviderTest, AFolderDeletedYieldsNothingAndRecreatedEmptyReportsItsOldItemsRemoved) {
+    const QString watched = folder + u"/watched"_s;
+    ASSERT_TRUE(QDir().mkdir(watched));
+    writeFile(watched + u"/one"_s);
+    writeFile(watched + u"/two"_s);
+    ASSERT_FALSE(failedUpdate({keyOf(watched, u"removed"_s)}));
+
+    ASSERT_TRUE(QDir(watched).removeRecursively());
+    EXPECT_TRUE(settle(watched).empty());
+    ASSERT_TRUE(QDir().mkdir(watched));
+    const auto events = settle(watched);
+    ASSERT_EQ(events.size(), 2u);
+    EXPECT_EQ(valueOf(events[0], u"name"_s), u"one");
+    EXPECT_EQ(valueOf(events[1], u"name"_s), u"two");
+    EXPECT_EQ(valueOf(events[1], u"fileCount"_s), u"0");
+}
+
+TEST_F(FolderProviderTest, RemovingTheLastSubscriptionDuringTheDebounceReportsNothing) {
+    ASSERT_FALSE(failedUpdate({keyOf(folder, u"added"_s)}));
+    writeFile(folder + u"/late"_s);
+    folders.notify(folder);
+    clock.advance(100ms);
+    ASSERT_FALSE(failedUpdate({}));
+    const int listings = folders.listingCount();
+    clock.advance(1s);
+    EXPECT_TRUE(takeEvents(*provider.eventStream()).empty());
+    EXPECT_EQ(folders.listingCount(), listings);
+}
+
+TEST_F(FolderProviderTest, AListingThatFailsReportsNothingAndKeepsTheLastGoodOne) {
+    writeFile(folder + u"/kept"_s);
+    ASSERT_FALSE(failedUpdate({keyOf(folder, u"added"_s), keyOf(folder, u"removed"_s)}));
+    folders.setListingFails(folder, true);
+    EXPECT_TRUE(settle(folder).empty());
+
+    folders.setListingFails(folder, false);
+    writeFile(folder + u"/new"_s);
+    const auto events = settle(folder);
+    ASSERT_EQ(events.size(), 1u);
+    EXPECT_EQ(valueOf(events[0], u"change"_s), u"added");
+    EXPECT_EQ(valueOf(events[0], u"name"_s), u"new");
+}
+
+TEST_F(FolderProviderTest, ShutdownEndsTheWatchesAndTheStream) {
+    ASSERT_FALSE(failedUpdate({keyOf(folder, u"added"_s)}));
+    runTask(provider.shutdown());
+    EXPECT_TRUE(folders.watchedPaths().isEmpty());
+    EXPECT_TRUE(provider.eventStream()->isFinished());
+}
+
+} // namespace
+} // namespace mivo::test
