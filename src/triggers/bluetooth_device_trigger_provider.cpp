@@ -1,18 +1,11 @@
 #include "triggers/bluetooth_device_trigger_provider.h"
 
+#include "engine/common_variables/application_window_snapshot.h"
 #include "engine/triggers/rule_trigger_reconcile_failure.h"
 
 #include <QPointer>
 
 namespace mivo {
-
-std::optional<QString> trimmedNonEmptyText(const std::optional<QString>& text) {
-    if (!text) {
-        return std::nullopt;
-    }
-    QString trimmed = text->trimmed();
-    return trimmed.isEmpty() ? std::nullopt : std::optional(std::move(trimmed));
-}
 
 BluetoothDeviceSnapshot BluetoothDeviceSnapshot::of(const BluetoothDevice& device, bool connected) {
     return {trimmedNonEmptyText(device.name).value_or(QStringLiteral("Bluetooth Device")),

@@ -11,9 +11,6 @@
 
 namespace mivo {
 
-/// The text trimmed of white space and line breaks; none when that leaves nothing.
-std::optional<QString> trimmedNonEmptyText(const std::optional<QString>& text);
-
 /// A device at a connection event, as the Bluetooth triggers report it.
 struct BluetoothDeviceSnapshot {
     /// Never empty: "Bluetooth Device" when the device gives no name.

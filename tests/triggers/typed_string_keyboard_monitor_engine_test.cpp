@@ -1,4 +1,5 @@
 #include "engine/common_variables/focused_window_monitor.h"
+#include "engine/common_variables/workspace_application_monitor.h"
 #include "engine/triggers/typed_string_test_keys.h"
 #include "platform/key_codes.h"
 #include "platform/sim/simulated_platform.h"
@@ -53,7 +54,8 @@ protected:
 
     SimulatedPlatform sim;
     FocusedWindowHistoryStore history;
-    FocusedWindowMonitor focus{&sim.windowSystem, &sim.workspace, history};
+    WorkspaceApplicationMonitor applications{sim.workspace};
+    FocusedWindowMonitor focus{&sim.windowSystem, &sim.workspace, applications, history};
     bool editingOwnTextView = false;
     TypedStringKeyboardMonitor monitor{&sim.keyboardMonitor, &sim.input, focus, [this] {
                                            return editingOwnTextView;
@@ -204,15 +206,15 @@ TEST_F(TypedStringKeyboardMonitorTest, ARefusedWatchClearsEverythingAndStopEndsI
     EXPECT_FALSE(start({{QStringLiteral("abc"), exact}}));
     EXPECT_FALSE(monitor.isMonitoring());
     EXPECT_EQ(monitor.maximumTargetLength(), 0);
-    EXPECT_FALSE(focus.isObserving());
+    EXPECT_FALSE(focus.isMonitoring());
 
     sim.keyboardMonitor.setStartRefused(false);
     ASSERT_TRUE(start({{QStringLiteral("abc"), exact}}));
-    EXPECT_TRUE(focus.isObserving());
+    EXPECT_TRUE(focus.isMonitoring());
     sim.keyboardMonitor.type(QStringLiteral("ab"));
     monitor.stop();
     EXPECT_FALSE(sim.keyboardMonitor.isRunning());
-    EXPECT_FALSE(focus.isObserving());
+    EXPECT_FALSE(focus.isMonitoring());
     EXPECT_EQ(monitor.recentTypedBuffer(), QString());
     sim.keyboardMonitor.type(QStringLiteral("c"));
     EXPECT_TRUE(fired.empty());

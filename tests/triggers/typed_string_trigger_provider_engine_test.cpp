@@ -1,4 +1,5 @@
 #include "engine/common_variables/focused_window_monitor.h"
+#include "engine/common_variables/workspace_application_monitor.h"
 #include "engine/triggers/rule_trigger_reconcile_failure.h"
 #include "engine/triggers/typed_string_test_keys.h"
 #include "platform/sim/simulated_platform.h"
@@ -36,7 +37,8 @@ protected:
 
     SimulatedPlatform sim;
     FocusedWindowHistoryStore history;
-    FocusedWindowMonitor focus{&sim.windowSystem, &sim.workspace, history};
+    WorkspaceApplicationMonitor applications{sim.workspace};
+    FocusedWindowMonitor focus{&sim.windowSystem, &sim.workspace, applications, history};
     TypedStringTriggerProvider provider{&sim.keyboardMonitor, &sim.input, focus, {}, sim.clock};
 };
 
