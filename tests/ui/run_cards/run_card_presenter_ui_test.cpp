@@ -228,7 +228,10 @@ TEST_F(RunCardFixture, AChineseTextWithOtherPlaceholdersFallsBackToEnglish) {
     EXPECT_EQ(presenter.view(run)->presentation().title, QStringLiteral("Run “Backup”?"));
     clock.advance(50s);
     EXPECT_EQ(presenter.view(run)->countdownText(), "Auto-cancel in 10s");
-    presenter.dismiss(run);
+    // The request ends by itself at the minute, so nothing is left waiting.
+    clock.advance(11s);
+    test::runQueuedCalls();
+    EXPECT_TRUE(asking.done());
 }
 
 TEST_F(RunCardFixture, TheStoredThemeWinsOverALightSystem) {
