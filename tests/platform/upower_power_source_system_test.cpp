@@ -36,10 +36,10 @@ TEST(UPowerPowerSourceSystem, BatteryChargingAndPowerSaverComeFromTheServices) {
     EXPECT_TRUE(test::runTask(power.reachPowerSupply()));
 
     // A battery at 42 of 100, charging, added while followed.
-    const QDBusMessage setup = call(system, QStringLiteral("org.freedesktop.UPower"),
-                                    QStringLiteral("/org/freedesktop/UPower"), QStringLiteral("org.freedesktop.DBus.Mock"),
-                                    QStringLiteral("AddChargingBattery"),
-                                    {QStringLiteral("mock_BAT"), QStringLiteral("Battery"), 42.0, qlonglong(3600)});
+    const QDBusMessage setup =
+        call(system, QStringLiteral("org.freedesktop.UPower"), QStringLiteral("/org/freedesktop/UPower"),
+             QStringLiteral("org.freedesktop.DBus.Mock"), QStringLiteral("AddChargingBattery"),
+             {QStringLiteral("mock_BAT"), QStringLiteral("Battery"), 42.0, qlonglong(3600)});
     ASSERT_EQ(setup.type(), QDBusMessage::ReplyMessage) << setup.errorMessage().toStdString();
     test::detail::spinUntil(
         [&] { return power.state().batteryPercentage == 42.0 && power.state().batteryCharging; }, 5s);
