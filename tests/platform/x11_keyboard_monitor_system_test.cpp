@@ -7,6 +7,14 @@
 #include <vector>
 
 namespace mivo {
+
+// So that a failed comparison says which presses arrived.
+void PrintTo(const ObservedKeyPress& press, std::ostream* out) {
+    *out << "{keyCode " << (press.keyCode ? int(*press.keyCode) : -1) << ", modifiers "
+         << int(press.modifiers) << (press.isFunctionKey ? ", function" : "") << ", \""
+         << press.characters.toStdString() << "\"" << (press.isSynthetic ? ", synthetic" : "") << "}";
+}
+
 namespace {
 
 void xdotool(const QStringList& arguments) {
@@ -23,7 +31,8 @@ protected:
         if (qEnvironmentVariableIsEmpty("DISPLAY")) {
             GTEST_SKIP() << "no X display";
         }
-        // The compose table follows the locale.
+        // The US layout whatever an earlier test left, and the compose table of the locale.
+        ASSERT_EQ(QProcess::execute(QStringLiteral("setxkbmap"), {QStringLiteral("us")}), 0);
         qputenv("LC_ALL", "en_US.UTF-8");
         KeyboardMonitor::KeyHandler onKey = [this](const ObservedKeyPress& press) {
             presses.push_back(press);
@@ -56,7 +65,7 @@ TEST_F(X11KeyboardMonitorTest, ReportsKeysWithTheirCharactersAndModifiers) {
     xdotool({QStringLiteral("type"), QStringLiteral("aB")});
     std::vector<ObservedKeyPress> seen = pressesAfter(3); // a, Shift, B
     std::erase_if(seen, [](const ObservedKeyPress& press) { return press.characters.isEmpty(); });
-    ASSERT_EQ(seen.size(), 2u);
+    ASSERT_EQ(seen.size(), 2u) << testing::PrintToString(seen);
     EXPECT_EQ(seen[0], (ObservedKeyPress{0, 0, false, QStringLiteral("a"), true}));
     EXPECT_EQ(seen[1], (ObservedKeyPress{11, KeyModifier::shift, false, QStringLiteral("B"), true}));
 
@@ -66,7 +75,8 @@ TEST_F(X11KeyboardMonitorTest, ReportsKeysWithTheirCharactersAndModifiers) {
     std::vector<ObservedKeyPress> keys = pressesAfter(8);
     // The modifier keys themselves have no stored key code.
     std::erase_if(keys, [](const ObservedKeyPress& press) { return !press.keyCode; });
-    ASSERT_EQ(keys.size(), 5u);
+    ASSERT_EQ(keys.size(), 5u) << testing::PrintToString(keys);
+    SCOPED_TRACE(testing::PrintToString(keys));
     EXPECT_EQ(keys[0].keyCode, 8);
     EXPECT_EQ(keys[0].modifiers, KeyModifier::option);
     EXPECT_EQ(keys[0].characters, QString());
