@@ -81,6 +81,19 @@ public:
         m_opacity = opacity;
         update();
     }
+    /// Text wider than the label shrinks down to `scale` of its size before it is cut.
+    void setMinimumScale(qreal scale) {
+        m_minimumScale = scale;
+        update();
+    }
+    /// The scale the text is drawn at in the label's present width.
+    qreal fontScale() const {
+        if (m_minimumScale >= 1 || m_text.isEmpty()) {
+            return 1;
+        }
+        const qreal advance = QFontMetricsF(m_font).horizontalAdvance(m_text);
+        return advance <= width() ? 1 : std::max(m_minimumScale, width() / advance);
+    }
 
     QSize sizeHint() const override {
         const QFontMetricsF metrics(m_font);
@@ -94,10 +107,14 @@ protected:
     void paintEvent(QPaintEvent*) override {
         QPainter painter(this);
         painter.setOpacity(m_opacity);
-        painter.setFont(m_font);
+        QFont font = m_font;
+        if (const qreal scale = fontScale(); scale < 1) {
+            font.setPointSizeF(font.pointSizeF() * scale);
+        }
+        painter.setFont(font);
         painter.setPen(m_color(appPaletteOf(this)));
         const QString shown =
-            m_elide == Qt::ElideNone ? m_text : QFontMetricsF(m_font).elidedText(m_text, m_elide, width());
+            m_elide == Qt::ElideNone ? m_text : QFontMetricsF(font).elidedText(m_text, m_elide, width());
         painter.drawText(rect(), int(m_alignment | Qt::AlignVCenter | Qt::TextSingleLine), shown);
     }
 
@@ -108,6 +125,7 @@ private:
     Qt::TextElideMode m_elide;
     Qt::Alignment m_alignment = Qt::AlignLeading;
     qreal m_opacity = 1;
+    qreal m_minimumScale = 1;
 };
 
 /// A symbol in a palette colour.
@@ -297,6 +315,54 @@ void followPalette(QWidget* view, const std::function<void()>& apply) {
 
 } // namespace
 
+/// The speech toast's "waveform": its bars light up one after another, over and over, while
+/// the toast shows (the rest stay dimmed).
+class WaveformSymbol final : public QWidget {
+public:
+    static constexpr int layerCount = 5;
+    static constexpr std::chrono::milliseconds layerDuration{200};
+
+    WaveformSymbol(Clock& clock, QWidget* parent)
+        : QWidget(parent)
+        , m_clock(clock) {
+        setFixedSize(symbolWidth, rowHeight);
+    }
+    /// The lit bar, counted from the leading edge; -1 while the symbol does not show.
+    int litLayer() const { return m_animation.isActive() ? m_litLayer : -1; }
+
+protected:
+    void showEvent(QShowEvent*) override {
+        m_litLayer = 0;
+        m_animation = m_clock.startTimer(
+            layerDuration,
+            [this] {
+                m_litLayer = (m_litLayer + 1) % layerCount;
+                update();
+            },
+            true);
+    }
+    void hideEvent(QHideEvent*) override { m_animation.stop(); }
+    void paintEvent(QPaintEvent*) override {
+        QPainter painter(this);
+        const QRectF square(0, (height() - symbolWidth) / 2.0, symbolWidth, symbolWidth);
+        const QColor color = appPaletteOf(this).secondaryText;
+        painter.setOpacity(0.35);
+        paintSymbol(painter, square, QStringLiteral("waveform"), color);
+        if (m_animation.isActive()) {
+            const qreal band = square.width() / layerCount;
+            painter.setOpacity(1);
+            painter.setClipRect(
+                QRectF(square.left() + band * m_litLayer, square.top(), band, square.height()));
+            paintSymbol(painter, square, QStringLiteral("waveform"), color);
+        }
+    }
+
+private:
+    Clock& m_clock;
+    int m_litLayer = 0;
+    ClockTimer m_animation;
+};
+
 // ---- scrolling text
 
 ActionStatusScrollingText::ActionStatusScrollingText(Clock& clock, qreal width, QWidget* parent)
@@ -358,7 +424,8 @@ ActionStatusSpeechToastView::ActionStatusSpeechToastView(Clock& clock, ActionSta
     QVBoxLayout* column = toastColumn(this);
 
     QHBoxLayout* title = row(rowSpacing);
-    title->addWidget(new ToastSymbol(QStringLiteral("waveform"), secondaryText, this));
+    m_waveform = new WaveformSymbol(clock, this);
+    title->addWidget(m_waveform);
     title->addWidget(new ToastLabel(
         uiText("action-status.speech.speaking", "Speaking"), systemFont(14, QFont::DemiBold),
         [](const AppPalette& palette) { return palette.primaryText; }, Qt::ElideNone, this));
@@ -385,6 +452,8 @@ ActionStatusSpeechToastView::ActionStatusSpeechToastView(Clock& clock, ActionSta
     column->addStretch(1);
     followPalette(this, [this] { applyPalette(); });
 }
+
+int ActionStatusSpeechToastView::waveformLitLayer() const { return m_waveform->litLayer(); }
 
 void ActionStatusSpeechToastView::setContent(ActionStatusSpeechContent content) {
     m_content = std::move(content);
@@ -466,10 +535,12 @@ ActionStatusDownloadToastView::ActionStatusDownloadToastView(Clock& clock, QUuid
         parts.bytes = new ToastLabel({}, systemFont(11), secondaryText, Qt::ElideNone, parts.progress);
         parts.bytes->setAlignment(Qt::AlignTrailing);
         parts.bytes->setFixedWidth(108);
+        parts.bytes->setMinimumScale(0.85);
         parts.separator = new ToastLabel(uiText("action-status.download.separator", "·"), systemFont(11),
                                          secondaryText, Qt::ElideNone, parts.progress);
         parts.speed = new ToastLabel({}, systemFont(11), secondaryText, Qt::ElideNone, parts.progress);
         parts.speed->setFixedWidth(54);
+        parts.speed->setMinimumScale(0.85);
         counts->addWidget(parts.bytes);
         counts->addWidget(parts.separator);
         counts->addWidget(parts.speed);
@@ -650,6 +721,8 @@ bool ActionStatusDownloadToastView::showsSpeed() const {
 }
 
 bool ActionStatusDownloadToastView::isIndeterminate() const { return m_parts->bar->isIndeterminate(); }
+
+qreal ActionStatusDownloadToastView::countsScale() const { return m_parts->bytes->fontScale(); }
 
 void ActionStatusDownloadToastView::revealDownloadedFile() {
     if (!m_actions.workspace) {

@@ -12,6 +12,7 @@ namespace mivo {
 class AppToastProgressBar;
 class AutomationIconButton;
 class AutomationLinkButton;
+class WaveformSymbol;
 class Workspace;
 
 /// What a toast's buttons reach outside the toast.
@@ -58,11 +59,14 @@ public:
     void setContent(ActionStatusSpeechContent content);
     ActionStatusScrollingText* scrollingText() const { return m_text; }
     AutomationIconButton* stopButton() const { return m_stop; }
+    /// Which bar of the "waveform" symbol is lit; -1 while the toast does not show.
+    int waveformLitLayer() const;
 
 private:
     void applyPalette();
 
     ActionStatusSpeechContent m_content;
+    WaveformSymbol* m_waveform;
     ActionStatusScrollingText* m_text;
     AutomationIconButton* m_stop;
 };
@@ -96,6 +100,8 @@ public:
     bool showsSpeed() const;
     /// Whether the progress bar shows no fraction (no expected size).
     bool isIndeterminate() const;
+    /// The scale the byte counts are drawn at: below 1 when they shrink to fit (85 % at most).
+    qreal countsScale() const;
 
     /// Reveals the downloaded file when it is still there, else opens its folder.
     void revealDownloadedFile();

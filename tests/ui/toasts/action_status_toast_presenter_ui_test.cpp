@@ -212,6 +212,30 @@ TEST_F(ToastFixture, ASpeechTextScrollsOnceToItsEndOnTheClock) {
     EXPECT_EQ(text->textOffset(), 0);
 }
 
+TEST_F(ToastFixture, TheWaveformLightsItsBarsInTurnWhileTheToastShows) {
+    const ActionStatusToastEntry entry = speech();
+    presenter.show(entry);
+    ActionStatusSpeechToastView* view = presenter.view(entry.id)->speechView();
+    EXPECT_EQ(view->waveformLitLayer(), 0);
+    clock.advance(200ms);
+    EXPECT_EQ(view->waveformLitLayer(), 1);
+    clock.advance(800ms);
+    EXPECT_EQ(view->waveformLitLayer(), 0);
+    view->hide();
+    EXPECT_EQ(view->waveformLitLayer(), -1);
+}
+
+TEST_F(ToastFixture, CountsTooWideForTheirColumnShrinkToEightyFivePercentAtMost) {
+    const QUuid id = QUuid::createUuid();
+    presenter.show({id, downloadContent(ActionStatusDownloadStarted{})});
+    presenter.updateDownloadProgress(id, 1'000, 2'000, 100, QString());
+    ActionStatusDownloadToastView* view = downloadView(id);
+    EXPECT_EQ(view->countsScale(), 1);
+    presenter.updateDownloadProgress(id, 123'456'789'012, 987'654'321'098, 100, QString());
+    EXPECT_LT(view->countsScale(), 1);
+    EXPECT_GE(view->countsScale(), 0.85);
+}
+
 TEST_F(ToastFixture, ResultLinksRevealTheFileOpenItsFolderOrTheLog) {
     QTemporaryDir folder;
     QFile file(folder.filePath(QStringLiteral("report.pdf")));
