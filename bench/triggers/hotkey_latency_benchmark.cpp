@@ -50,13 +50,13 @@ qint64 wallNanoseconds() {
     return qint64(now.tv_sec) * 1000000000 + now.tv_nsec;
 }
 
-/// The last stamp written after `size` bytes; none when nothing came within 5 s.
-std::optional<qint64> awaitStamp(const QString& path, qint64 size) {
+/// The last stamp written after `size` bytes; none when nothing came within `timeoutMs`.
+std::optional<qint64> awaitStamp(const QString& path, qint64 size, int timeoutMs = 5000) {
     const QByteArray name = QFile::encodeName(path);
     QElapsedTimer waited;
     waited.start();
     struct stat info {};
-    while (waited.elapsed() < 5000) {
+    while (waited.elapsed() < timeoutMs) {
         if (::stat(name.constData(), &info) == 0 && info.st_size > size) {
             QFile file(path);
             file.open(QIODevice::ReadOnly);
@@ -73,7 +73,8 @@ std::optional<qint64> awaitStamp(const QString& path, qint64 size) {
 
 qint64 fileSize(const QString& path) { return QFileInfo(path).size(); }
 
-/// One XTEST connection for every press, and a second one that asks whether Super+F12 is held.
+/// One XTEST connection for every press; it also asks whether Super+F12 is held (only while no
+/// tool is starting: the question is a grab of its own).
 class Keyboard {
 public:
     Keyboard() {
@@ -198,7 +199,7 @@ void BM_HotkeyLatency(benchmark::State& state) {
     base.remove(QStringLiteral("MIVO_PLATFORM"));
 
     // Mivo's throwaway home.
-    const bench::MivoHome home(mivoRules());
+    bench::MivoHome home(mivoRules());
     QProcessEnvironment mivoEnvironment = home.environment;
     mivoEnvironment.insert(QStringLiteral("STAMP"), stamp);
     const QDir root(folder.path());
@@ -249,16 +250,47 @@ void BM_HotkeyLatency(benchmark::State& state) {
                 process.setProcessChannelMode(QProcess::MergedChannels);
                 process.setStandardOutputFile(root.filePath(tool.name + QStringLiteral(".log")));
                 process.start(tool.program, tool.arguments);
-                if (!process.waitForStarted(10000) || !keyboard.waitUntilHeld(true)) {
-                    state.SkipWithError(qPrintable(tool.name + QStringLiteral(" did not take Super+F12")));
+                // Mivo takes the grab while it arms its rules; it is ready once it says so.
+                const QString log = root.filePath(tool.name + QStringLiteral(".log"));
+                const auto armed = [&] {
+                    QFile file(log);
+                    return tool.name != QStringLiteral("mivo") ||
+                           (file.open(QIODevice::ReadOnly) && file.readAll().contains("Armed 1 rules"));
+                };
+                const auto waitUntilArmed = [&] {
+                    for (int attempt = 0; attempt < 2000 && !armed(); ++attempt) {
+                        QThread::msleep(5);
+                    }
+                    return armed();
+                };
+                // A tool is ready once a press gets its stamp. (Probing with a grab of our own
+                // would race the tool's grab and make it fail.)
+                const auto waitUntilAnswering = [&] {
+                    for (int attempt = 0; attempt < 100; ++attempt) {
+                        const qint64 size = fileSize(stamp);
+                        keyboard.pressSuperF12();
+                        if (awaitStamp(stamp, size, 300)) {
+                            QThread::msleep(200); // a late stamp of an earlier attempt
+                            return true;
+                        }
+                    }
+                    return false;
+                };
+                if (!process.waitForStarted(10000) || !waitUntilArmed() || !waitUntilAnswering()) {
+                    folder.setAutoRemove(false);
+                    state.SkipWithError(qPrintable(tool.name + QStringLiteral(" did not take Super+F12 in round ") +
+                                                   QString::number(round) + QStringLiteral("; see ") + log));
+                    bench::stopProcess(process);
                     return;
                 }
                 for (int press = 0; press < kWarmUpPresses + kPressesPerRound; ++press) {
                     const std::optional<qint64> latency = measurePress();
                     if (!latency) {
                         folder.setAutoRemove(false);
+                        home.folder.setAutoRemove(false);
                         state.SkipWithError(qPrintable(tool.name + QStringLiteral(" wrote no stamp; see ") +
-                                                       root.filePath(tool.name + QStringLiteral(".log"))));
+                                                       root.filePath(tool.name + QStringLiteral(".log")) +
+                                                       QStringLiteral(" and Mivo's home ") + home.folder.path()));
                         bench::stopProcess(process);
                         return;
                     }
@@ -270,7 +302,12 @@ void BM_HotkeyLatency(benchmark::State& state) {
                     }
                 }
                 bench::stopProcess(process);
-                keyboard.waitUntilHeld(false);
+                if (!keyboard.waitUntilHeld(false)) {
+                    folder.setAutoRemove(false);
+                    state.SkipWithError(qPrintable(QStringLiteral("Super+F12 is still held after ") + tool.name +
+                                                   QStringLiteral(" ended; see ") + log));
+                    return;
+                }
             }
         }
     }
