@@ -75,6 +75,10 @@ public:
     /// and the answer then waits for the user. Main thread.
     virtual QCoro::Task<AutomationAnswer> askAutomationPermission(const QString& applicationID) = 0;
 
+    /// Whether every change of every state is announced through `changed`, so that nobody
+    /// needs to read the states again and again to notice one.
+    virtual bool announcesEveryChange() const { return false; }
+
 signals:
     /// A state changed. Emitted on the main thread.
     void changed(mivo::ProbedPermission permission);

@@ -229,7 +229,12 @@ void RuleSystemPermissionCache::schedulePermissionStatusRefresh() {
         periodic = std::make_shared<CancellationSource>();
         m_periodicRefresh = periodic;
     }
-    [[maybe_unused]] auto running = runPeriodicRefresh(periodic->token());
+    if (m_probe.announcesEveryChange()) {
+        // Nothing to poll: a change the probe announces brings the refresh.
+        m_probeChanges = connect(&m_probe, &PermissionProbe::changed, this, [this] { startFullRefresh(); });
+    } else {
+        [[maybe_unused]] auto running = runPeriodicRefresh(periodic->token());
+    }
     startFullRefresh();
 }
 
@@ -242,6 +247,7 @@ void RuleSystemPermissionCache::stopPermissionStatusRefresh() {
     if (periodic) {
         periodic->cancel();
     }
+    disconnect(m_probeChanges);
 }
 
 QCoro::Task<void> RuleSystemPermissionCache::runPeriodicRefresh(CancellationToken token) {

@@ -63,8 +63,9 @@ public:
     /// Starts a full refresh unless one is running (when a permission may have changed).
     void startFullRefresh();
 
-    /// Refreshes every requirement every 0.6 s until stopped; starts a full refresh at once.
-    /// A second call while the refresh runs does nothing at all.
+    /// Refreshes every requirement every 0.6 s until stopped (or, when the probe announces
+    /// every change, after each announcement); starts a full refresh at once. A second call
+    /// while the refresh runs does nothing at all.
     void schedulePermissionStatusRefresh();
     void stopPermissionStatusRefresh();
 
@@ -88,6 +89,7 @@ private:
     StateMap m_statuses;
     bool m_isFullRefreshRunning = false;
     std::shared_ptr<CancellationSource> m_periodicRefresh;
+    QMetaObject::Connection m_probeChanges; // main thread
 };
 
 } // namespace mivo

@@ -133,6 +133,24 @@ TEST_F(PermissionCache, RefreshesEveryIntervalWhileScheduled) {
     cache().stopPermissionStatusRefresh();
 }
 
+TEST_F(PermissionCache, AProbeThatAnnouncesEveryChangeIsFollowedWithoutPolling) {
+    sim.probe.setAnnouncesEveryChange(true);
+    cache().schedulePermissionStatusRefresh();
+    test::runQueuedCalls();
+    ASSERT_EQ(changes.count(), 1);
+    EXPECT_EQ(sim.clock.pendingTimerCount(), 0u);
+
+    sim.probe.setStatus(ProbedPermission::Accessibility, ProbedStatus::Denied);
+    test::runQueuedCalls();
+    EXPECT_EQ(changes.count(), 2);
+    EXPECT_EQ(cache().signature({Req::accessibility}), "accessibility=denied");
+
+    cache().stopPermissionStatusRefresh();
+    sim.probe.setStatus(ProbedPermission::Accessibility, ProbedStatus::Allowed);
+    test::runQueuedCalls();
+    EXPECT_EQ(changes.count(), 2) << "stopped";
+}
+
 TEST_F(PermissionCache, NotificationChangeAnnouncesOnce) {
     fillCache();
     ASSERT_EQ(changes.count(), 1);

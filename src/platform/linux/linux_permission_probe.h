@@ -56,6 +56,9 @@ public:
     void openAutomationTargetInBackground(const QString& applicationID,
                                           WorkspaceOpenCompletion completion) override;
     QCoro::Task<AutomationAnswer> askAutomationPermission(const QString& applicationID) override;
+    // Every state follows an event: the bus owners, the autostart entry, the X server's
+    // extensions (fixed for its life).
+    bool announcesEveryChange() const override { return true; }
 
     /// Whether the autostart entry at `path` exists and is enabled.
     static bool autostartEntryIsEnabled(const QString& path);

@@ -41,6 +41,8 @@ public:
     /// The notification state after the user answered the notification prompt.
     void setNotificationPromptAnswer(ProbedStatus status) { m_notificationPromptAnswer = status; }
     void setScreenCaptureGrant(bool granted) { m_screenCaptureGrant = granted; }
+    bool announcesEveryChange() const override { return m_announcesEveryChange; }
+    void setAnnouncesEveryChange(bool announces) { m_announcesEveryChange = announces; }
     /// Answers the held open requests (OpenBehaviour::Held) in order; gives how many there were.
     int answerHeldOpens(std::optional<OpenedApplication> application, std::optional<QString> error);
 
@@ -68,6 +70,7 @@ private:
     int m_bluetoothRequests = 0;
     QStringList m_openedTargets;
     QStringList m_askedAutomationTargets;
+    bool m_announcesEveryChange = false;
 };
 
 } // namespace mivo
