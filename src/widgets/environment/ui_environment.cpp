@@ -112,47 +112,33 @@ UiEnvironment UiEnvironment::withInstantTooltipPresentationEnabled(bool enabled)
 }
 
 UiEnvironment UiEnvironment::withRuleFlowRootNode(std::shared_ptr<const RuleNode> root) const {
-    UiEnvironment copy = *this;
-    copy.m_ruleFlowRootNode = std::move(root);
-    return copy;
+    return with<&UiEnvironment::m_ruleFlowRootNode>(std::move(root));
 }
 
 UiEnvironment UiEnvironment::withRuleFlowValueDisplayContext(RuleValueDisplayContext context) const {
-    UiEnvironment copy = *this;
-    copy.m_ruleFlowValueDisplayContext = std::move(context);
-    return copy;
+    return with<&UiEnvironment::m_ruleFlowValueDisplayContext>(std::move(context));
 }
 
 UiEnvironment UiEnvironment::withRuleFlowZoomScale(qreal scale) const {
-    UiEnvironment copy = *this;
-    copy.m_ruleFlowZoomScale = scale;
-    return copy;
+    return with<&UiEnvironment::m_ruleFlowZoomScale>(scale);
 }
 
 UiEnvironment UiEnvironment::withRuleFlowVisualZoomScale(qreal scale) const {
-    UiEnvironment copy = *this;
-    copy.m_ruleFlowVisualZoomScale = scale;
-    return copy;
+    return with<&UiEnvironment::m_ruleFlowVisualZoomScale>(scale);
 }
 
 UiEnvironment UiEnvironment::withRuleExecutionItemStatusSnapshot(
     std::optional<RuleExecutionItemStatusSnapshot> snapshot) const {
-    UiEnvironment copy = *this;
-    copy.m_ruleExecutionItemStatusSnapshot = std::move(snapshot);
-    return copy;
+    return with<&UiEnvironment::m_ruleExecutionItemStatusSnapshot>(std::move(snapshot));
 }
 
 UiEnvironment UiEnvironment::withRuleExecutionCanvasSnapshot(
     std::shared_ptr<const RuleExecutionCanvasSnapshot> snapshot) const {
-    UiEnvironment copy = *this;
-    copy.m_ruleExecutionCanvasSnapshot = std::move(snapshot);
-    return copy;
+    return with<&UiEnvironment::m_ruleExecutionCanvasSnapshot>(std::move(snapshot));
 }
 
 UiEnvironment UiEnvironment::withRuleNodeEditorDismissalGeneration(int generation) const {
-    UiEnvironment copy = *this;
-    copy.m_ruleNodeEditorDismissalGeneration = generation;
-    return copy;
+    return with<&UiEnvironment::m_ruleNodeEditorDismissalGeneration>(generation);
 }
 
 bool UiEnvironment::operator==(const UiEnvironment& other) const {

@@ -97,6 +97,13 @@ private:
     friend struct UiEnvironmentKeys;
     UiEnvironment() = default;
 
+    /// A copy with one key changed.
+    template <auto member, typename T> UiEnvironment with(T value) const {
+        UiEnvironment copy = *this;
+        copy.*member = std::move(value);
+        return copy;
+    }
+
     AppPalette m_palette;
     bool m_instantTooltipPresentationEnabled = true;
     std::shared_ptr<const RuleNode> m_ruleFlowRootNode;

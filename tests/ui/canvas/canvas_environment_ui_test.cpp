@@ -1,3 +1,4 @@
+#include "../../widgets/environment/ui_environment_listener.h"
 #include "canvas_test_support.h"
 #include "engine/status/rule_execution_canvas_snapshot.h"
 #include "ui/canvas/rule_flow_styles.h"
@@ -10,20 +11,7 @@
 namespace mivo::test {
 namespace {
 
-/// Counts the environment changes it hears of.
-class Listener final : public QWidget {
-public:
-    using QWidget::QWidget;
-    int changes = 0;
-
-protected:
-    bool event(QEvent* event) override {
-        if (event->type() == UiEnvironment::changeEventType()) {
-            ++changes;
-        }
-        return QWidget::event(event);
-    }
-};
+using Listener = UiEnvironmentListener;
 
 void expectCanvasDefaults(const UiEnvironment& environment) {
     EXPECT_EQ(environment.ruleFlowRootNode(), nullptr);
