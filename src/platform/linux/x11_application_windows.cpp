@@ -70,10 +70,6 @@ void X11ApplicationWindows::removeWindowNotification(qint64 processIdentifier, c
 
 QCoro::Task<std::optional<QList<WindowElement>>>
 X11ApplicationWindows::readWindows(qint64 processIdentifier) {
-    // The desktop's thread did the X reads already; the answer still comes after the call, as
-    // every read's does.
-    NextEventLoopTurn turn;
-    co_await turn;
     QList<WindowElement> elements;
     for (const DesktopWindow& window : m_desktop.state().windows) {
         if (window.processIdentifier != processIdentifier) {
@@ -94,6 +90,10 @@ X11ApplicationWindows::readWindows(qint64 processIdentifier) {
         }
         elements.append(element);
     }
+    // The desktop's thread did the X reads already; the answer still comes after the call, as
+    // every read's does (and touches nothing of this object then).
+    NextEventLoopTurn turn;
+    co_await turn;
     co_return elements;
 }
 
