@@ -30,13 +30,12 @@ public:
     /// Opens a window; its X id, once mapped.
     std::optional<quint64> open(const QString& name, const QString& title) {
         m_process.write(QStringLiteral("open %1 %2\n").arg(name, title).toUtf8());
-        const QString reply = waitForLine();
-        const QStringList words = reply.split(u' ');
-        if (words.size() != 3 || words[0] != u"opened") {
-            ADD_FAILURE() << "no window: " << reply.toStdString();
-            return std::nullopt;
-        }
-        return words[2].toULongLong();
+        return opened();
+    }
+    /// Opens an untyped window transient for the window `owner` (a dialog); its X id, once mapped.
+    std::optional<quint64> openTransient(const QString& name, const QString& owner, const QString& title) {
+        m_process.write(QStringLiteral("transient %1 %2 %3\n").arg(name, owner, title).toUtf8());
+        return opened();
     }
 
     /// Destroys the window; true once the client says so.
@@ -46,6 +45,16 @@ public:
     }
 
 private:
+    std::optional<quint64> opened() {
+        const QString reply = waitForLine();
+        const QStringList words = reply.split(u' ');
+        if (words.size() != 3 || words[0] != u"opened") {
+            ADD_FAILURE() << "no window: " << reply.toStdString();
+            return std::nullopt;
+        }
+        return words[2].toULongLong();
+    }
+
     QString waitForLine() {
         detail::spinUntil([&] { return m_process.canReadLine() || m_process.waitForReadyRead(10); }, 10s);
         return QString::fromUtf8(m_process.readLine()).trimmed();

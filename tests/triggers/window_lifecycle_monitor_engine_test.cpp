@@ -6,6 +6,7 @@
 #include "platform/sim/simulated_session_events.h"
 #include "platform/sim/simulated_workspace.h"
 #include "triggers/trigger_test_support.h"
+#include "triggers/window_elements.h"
 #include "triggers/window_lifecycle_monitor.h"
 
 #include <QCoreApplication>
@@ -19,18 +20,7 @@ using Notification = ApplicationWindowNotification;
 
 void turn() { QCoreApplication::sendPostedEvents(nullptr, QEvent::MetaCall); }
 
-WindowElement window(quint64 number, const QString& title = {}) {
-    WindowElement element;
-    element.elementHash = number + 1000;
-    element.role = WindowElementRole::window;
-    element.standard = true;
-    element.number = number;
-    element.title = title;
-    element.position = QPointF(10, 20);
-    element.size = QSizeF(300, 200);
-    element.minimized = false;
-    return element;
-}
+WindowElement window(quint64 number) { return standardWindow(number, {}); }
 
 RunningApplication app(qint64 pid, const QString& name,
                        ApplicationActivationPolicy policy = ApplicationActivationPolicy::regular) {

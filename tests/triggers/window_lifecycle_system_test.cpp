@@ -71,13 +71,16 @@ TEST_F(WindowLifecycleOnX11, ACreatedMinimizedAndClosedWindowFireTheirRules) {
     EXPECT_TRUE(takeEvents(*provider(Kind::created).eventStream()).empty())
         << "the first window is a baseline";
 
+    // A dialog is no standard window.
+    ASSERT_TRUE(client.openTransient(u"dialog"_qs, u"main"_qs, u"Dialog"_qs));
     const std::optional<quint64> second = client.open(u"second"_qs, u"Second"_qs);
     ASSERT_TRUE(second);
     auto events = eventsOf(provider(Kind::created), 1);
     ASSERT_EQ(events.size(), 1u) << "only the rule that names the client";
     EXPECT_EQ(events[0].subscriptionKey, created);
     EXPECT_EQ(value(events[0], u"appName"_qs), RuleComponentValue::string(u"LifecycleA"_qs));
-    EXPECT_EQ(value(events[0], u"windowCount"_qs), RuleComponentValue::integer(2));
+    EXPECT_EQ(value(events[0], u"windowCount"_qs), RuleComponentValue::integer(2))
+        << "the dialog not counted";
     EXPECT_EQ(value(events[0], u"windowID"_qs), RuleComponentValue::string(QString::number(*second)));
     EXPECT_EQ(value(events[0], u"windowTitle"_qs), RuleComponentValue::string(u"Second"_qs));
 

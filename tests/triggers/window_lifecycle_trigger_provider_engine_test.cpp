@@ -4,6 +4,7 @@
 #include "platform/sim/simulated_clock.h"
 #include "platform/sim/simulated_workspace.h"
 #include "triggers/trigger_test_support.h"
+#include "triggers/window_elements.h"
 #include "triggers/window_lifecycle_trigger_provider.h"
 
 #include <QCoreApplication>
@@ -17,16 +18,7 @@ using Kind = WindowLifecycleEventKind;
 void turn() { QCoreApplication::sendPostedEvents(nullptr, QEvent::MetaCall); }
 
 WindowElement window(quint64 number) {
-    WindowElement element;
-    element.elementHash = number;
-    element.role = WindowElementRole::window;
-    element.standard = true;
-    element.number = number;
-    element.title = u"Window "_qs + QString::number(number);
-    element.position = QPointF(1, 2);
-    element.size = QSizeF(3, 4);
-    element.minimized = false;
-    return element;
+    return standardWindow(number, u"Window "_qs + QString::number(number));
 }
 
 struct WindowLifecycleProviders : ::testing::Test {
@@ -111,7 +103,7 @@ TEST_F(WindowLifecycleProviders, EventsReachTheKeysNamingTheirApplication) {
     ASSERT_EQ(events.size(), 1u);
     EXPECT_EQ(events[0].subscriptionKey, any);
 
-    windows.minimizeWindow(10, 1);
+    windows.minimizeWindow(10, window(1).elementHash);
     clock.advance(2s);
     events = takeEvents(*minimized.eventStream());
     ASSERT_EQ(events.size(), 1u);
@@ -147,7 +139,7 @@ TEST_F(WindowLifecycleProviders, ARegistrationOvertakenByUpdatesLeavesExactlyOne
 
     // The stream made for the first try is gone: events come through the new one.
     clock.runDue();
-    windows.removeWindow(10, 1);
+    windows.removeWindow(10, window(1).elementHash);
     clock.runDue();
     EXPECT_EQ(takeEvents(*closed.eventStream()).size(), 1u);
 }
