@@ -27,6 +27,7 @@
 #include "platform/linux/udev_usb_monitor.h"
 #include "platform/linux/udisks_volume_monitor.h"
 #include "platform/linux/upower_power_source.h"
+#include "platform/linux/x11_application_windows.h"
 #include "platform/linux/x11_desktop.h"
 #include "platform/linux/x11_hotkey_center.h"
 #include "platform/linux/x11_keyboard_monitor.h"
@@ -42,6 +43,7 @@
 #include "platform/session_events.h"
 #include "platform/sim/memory_settings.h"
 #include "platform/sim/simulated_appearance.h"
+#include "platform/sim/simulated_application_windows.h"
 #include "platform/sim/simulated_audio_system.h"
 #include "platform/sim/simulated_bluetooth_center.h"
 #include "platform/sim/simulated_clipboard.h"
@@ -112,6 +114,8 @@ struct PlatformHost::Services {
     // Folders and idle time.
     std::unique_ptr<FolderWatcher> folders;
     std::unique_ptr<IdleTime> idle;
+    // Single applications' windows.
+    std::unique_ptr<ApplicationWindows> applicationWindows;
 };
 
 PlatformHost::PlatformHost(PlatformBackend backend)
@@ -146,6 +150,7 @@ PlatformHost::PlatformHost(PlatformBackend backend)
         s.volumes = std::make_unique<SimulatedVolumeMonitor>();
         s.folders = std::make_unique<SimulatedFolderWatcher>();
         s.idle = std::make_unique<SimulatedIdleTime>(*s.clock);
+        s.applicationWindows = std::make_unique<SimulatedApplicationWindows>(*s.clock);
     } else {
         auto clock = std::make_unique<SystemClock>();
         SystemClock* systemClock = clock.get();
@@ -223,6 +228,8 @@ PlatformHost::PlatformHost(PlatformBackend backend)
         s.volumes = std::move(volumes);
         s.folders = std::make_unique<InotifyFolderWatcher>(*s.clock);
         s.idle = std::make_unique<XScreenSaverIdleTime>();
+        // Served from the desktop's window state.
+        s.applicationWindows = std::make_unique<X11ApplicationWindows>(*s.desktop);
     }
     if (!s.buses) {
         // The simulated desktop still runs in a real session, whose bus Qt's tray check uses.
@@ -263,6 +270,7 @@ PlatformHost::PlatformHost(PlatformBackend backend)
     m_platform.volumes = s.volumes.get();
     m_platform.folders = s.folders.get();
     m_platform.idle = s.idle.get();
+    m_platform.applicationWindows = s.applicationWindows.get();
 }
 
 PlatformHost::~PlatformHost() = default;

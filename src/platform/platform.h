@@ -35,6 +35,7 @@ class UsbMonitor;
 class VolumeMonitor;
 class FolderWatcher;
 class IdleTime;
+class ApplicationWindows;
 
 /// The system services, built once by the composition root and handed to code by
 /// constructor injection. Pointers are owned by the PlatformHost that made them.
@@ -77,6 +78,8 @@ struct Platform {
     FolderWatcher* folders = nullptr;
     /// How long the user has given no input.
     IdleTime* idle = nullptr;
+    /// Single applications' windows, watched and read one application at a time.
+    ApplicationWindows* applicationWindows = nullptr;
 };
 
 enum class PlatformBackend { Linux, Simulated };

@@ -27,6 +27,10 @@ struct DesktopWindow {
     /// Whether the window system tells the window's number (`id`). Always on X11; the simulated
     /// desktop can hide it, to stand for desktops that identify windows in other ways.
     bool hasNumber = true;
+    /// A standard window: of normal type, or untyped without a transient-for, and not modal.
+    bool standard = true;
+    /// False for a window that vanished while it was being read: nothing of it is current.
+    bool readable = true;
 
     friend bool operator==(const DesktopWindow&, const DesktopWindow&) = default;
 };

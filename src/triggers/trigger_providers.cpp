@@ -24,6 +24,7 @@
 #include "triggers/typed_string_trigger_provider.h"
 #include "triggers/usb_device_trigger_provider.h"
 #include "triggers/volume_trigger_provider.h"
+#include "triggers/window_lifecycle_trigger_provider.h"
 #include "triggers/workspace_application_trigger_provider.h"
 
 namespace mivo {
@@ -59,6 +60,13 @@ std::vector<std::shared_ptr<RuleTriggerProvider>> makeTriggerProviders(const Tri
                                                                                      applications, clock));
     for (auto& provider :
          FocusedWindowTriggerProvider::makeAll(inputs.commonVariables.focusedWindowMonitor(), clock)) {
+        providers.push_back(std::move(provider));
+    }
+    // Windows created, closed and minimised, on one monitor of their own.
+    const auto windowLifecycle = std::make_shared<WindowLifecycleMonitor>(
+        WindowLifecycleMonitor::Services{platform.applicationWindows, platform.workspace, &applications,
+                                         platform.sessionEvents, platform.clock, platform.permissions});
+    for (auto& provider : WindowLifecycleTriggerProvider::makeAll(windowLifecycle, clock)) {
         providers.push_back(std::move(provider));
     }
     providers.push_back(std::make_shared<TypedStringTriggerProvider>(

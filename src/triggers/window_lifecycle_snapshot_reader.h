@@ -1,37 +1,14 @@
 #pragma once
 
+#include "platform/application_windows.h"
 #include "triggers/window_lifecycle_transition_resolver.h"
 
 #include <QList>
 #include <QMap>
-#include <QPointF>
-#include <QSizeF>
 #include <QString>
 #include <optional>
 
 namespace mivo {
-
-/// What a window is, as far as the window system tells.
-enum class WindowElementRole { window, other };
-
-/// One entry of an application's window list with what could be read of it. Each absent value
-/// is a read that failed (the window vanished, or the window system did not answer).
-struct WindowElement {
-    /// Stands for the element itself: the same window keeps it while it exists.
-    quint64 elementHash = 0;
-    std::optional<WindowElementRole> role;
-    /// Whether it is a standard window (normal type, or untyped without a transient-for, and not
-    /// modal); absent when that could not be read.
-    std::optional<bool> standard;
-    /// The window system's number (an X window id).
-    std::optional<quint64> number;
-    std::optional<QString> title;
-    std::optional<QPointF> position;
-    std::optional<QSizeF> size;
-    std::optional<bool> minimized;
-
-    friend bool operator==(const WindowElement&, const WindowElement&) = default;
-};
 
 /// Reads one application's standard windows into snapshots. Stateless and free of shared state,
 /// so the monitor runs it away from the main thread.

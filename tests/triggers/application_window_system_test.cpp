@@ -8,6 +8,7 @@
 #include "triggers/focused_window_trigger_provider.h"
 #include "triggers/frontmost_application_changed_trigger_provider.h"
 #include "triggers/trigger_test_support.h"
+#include "triggers/window_client.h"
 #include "triggers/workspace_application_trigger_provider.h"
 
 #include <QProcess>
@@ -16,48 +17,6 @@
 
 namespace mivo::test {
 namespace {
-
-/// One running window_client: an application of its own class whose windows the test opens,
-/// retitles and closes.
-class WindowClient {
-public:
-    explicit WindowClient(const QString& windowClass) {
-        m_process.setProcessChannelMode(QProcess::ForwardedErrorChannel);
-        m_process.start(QStringLiteral(MIVO_WINDOW_CLIENT), {windowClass});
-    }
-    ~WindowClient() {
-        m_process.closeWriteChannel();
-        if (!m_process.waitForFinished(3000)) {
-            m_process.kill();
-            m_process.waitForFinished(3000);
-        }
-    }
-    qint64 processIdentifier() const { return m_process.processId(); }
-
-    /// Opens a window; its X id, once mapped.
-    std::optional<quint64> open(const QString& name, const QString& title) {
-        m_process.write(QStringLiteral("open %1 %2\n").arg(name, title).toUtf8());
-        const QString reply = waitForLine();
-        const QStringList words = reply.split(u' ');
-        if (words.size() != 3 || words[0] != u"opened") {
-            ADD_FAILURE() << "no window: " << reply.toStdString();
-            return std::nullopt;
-        }
-        return words[2].toULongLong();
-    }
-
-private:
-    QString waitForLine() {
-        detail::spinUntil([&] { return m_process.canReadLine() || m_process.waitForReadyRead(10); }, 10s);
-        return QString::fromUtf8(m_process.readLine()).trimmed();
-    }
-
-    QProcess m_process;
-};
-
-bool xdotool(const QStringList& arguments) {
-    return QProcess::execute(QStringLiteral("xdotool"), arguments) == 0;
-}
 
 struct ApplicationWindowsOnX11 : ::testing::Test {
     SystemClock clock;

@@ -2,6 +2,9 @@
 // line and no .desktop file, whose normal windows open, change their title and close when a
 // line on standard input asks:
 //   open <name> <title>    opens a window; answers "opened <name> <window id>" once it is mapped
+//   transient <name> <owner> <title>
+//                          opens an untyped window transient for the window <owner> (a dialog);
+//                          answered as open is
 //   title <name> <title>   sets its _NET_WM_NAME and WM_NAME; answers "titled <name>"
 //   close <name>           destroys it; answers "closed <name>"
 //   quit                   ends the program (so does the end of its input)
@@ -139,7 +142,16 @@ int main(int argc, char** argv) {
                 running = false;
                 break;
             }
-            if (command == "open" && windows.count(name) == 0) {
+            xcb_window_t owner = XCB_WINDOW_NONE;
+            if (command == "transient") {
+                std::istringstream rest(title);
+                std::string ownerName;
+                rest >> ownerName;
+                std::getline(rest >> std::ws, title);
+                owner = windows.count(ownerName) != 0 ? windows[ownerName] : XCB_WINDOW_NONE;
+            }
+            if ((command == "open" || (command == "transient" && owner != XCB_WINDOW_NONE)) &&
+                windows.count(name) == 0) {
                 const xcb_window_t window = xcb_generate_id(connection);
                 const uint32_t values[] = {screen->white_pixel, XCB_EVENT_MASK_STRUCTURE_NOTIFY};
                 xcb_create_window(connection, XCB_COPY_FROM_PARENT, window, root, 100, 100, 400, 300, 0,
@@ -151,8 +163,13 @@ int main(int argc, char** argv) {
                 const uint32_t pid = uint32_t(getpid());
                 xcb_change_property(connection, XCB_PROP_MODE_REPLACE, window, atoms.pid, XCB_ATOM_CARDINAL,
                                     32, 1, &pid);
-                xcb_change_property(connection, XCB_PROP_MODE_REPLACE, window, atoms.type, XCB_ATOM_ATOM, 32,
-                                    1, &atoms.typeNormal);
+                if (owner == XCB_WINDOW_NONE) {
+                    xcb_change_property(connection, XCB_PROP_MODE_REPLACE, window, atoms.type, XCB_ATOM_ATOM,
+                                        32, 1, &atoms.typeNormal);
+                } else {
+                    xcb_change_property(connection, XCB_PROP_MODE_REPLACE, window, XCB_ATOM_WM_TRANSIENT_FOR,
+                                        XCB_ATOM_WINDOW, 32, 1, &owner);
+                }
                 xcb_change_property(connection, XCB_PROP_MODE_REPLACE, window, atoms.protocols, XCB_ATOM_ATOM,
                                     32, 1, &atoms.deleteWindow);
                 // ICCCM hints: the window takes the input focus when given it (flags: InputHint).

@@ -1,3 +1,4 @@
+#include "triggers/window_elements.h"
 #include "triggers/window_lifecycle_snapshot_reader.h"
 
 #include <gtest/gtest.h>
@@ -6,20 +7,6 @@ namespace mivo::test {
 namespace {
 
 namespace Reader = WindowLifecycleSnapshotReader;
-
-/// A standard window that reads in full.
-WindowElement standardWindow(quint64 number, const QString& title = QStringLiteral("Doc")) {
-    WindowElement element;
-    element.elementHash = number * 1000;
-    element.role = WindowElementRole::window;
-    element.standard = true;
-    element.number = number;
-    element.title = title;
-    element.position = QPointF(10, 20);
-    element.size = QSizeF(300, 200);
-    element.minimized = false;
-    return element;
-}
 
 Reader::Request request(std::optional<QList<WindowElement>> windows, WindowSnapshotMap previous = {}) {
     return {std::move(windows),

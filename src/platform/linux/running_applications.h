@@ -18,6 +18,10 @@ struct ClientWindow {
     ApplicationHints hints;
     /// A normal window or dialog that belongs on the task list.
     bool listed = true;
+    /// Of normal type, or untyped without a transient-for, and not modal.
+    bool standard = true;
+    /// It vanished while being read again; the values are the ones read before.
+    bool vanished = false;
 
     friend bool operator==(const ClientWindow&, const ClientWindow&) = default;
 };

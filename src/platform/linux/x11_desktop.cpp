@@ -13,6 +13,7 @@
 #include <QSysInfo>
 #include <algorithm>
 #include <array>
+#include <atomic>
 #include <cstdlib>
 #include <functional>
 #include <memory>
@@ -47,6 +48,7 @@ enum Atom {
     wmState,
     wmStateSkipTaskbar,
     wmStateHidden,
+    wmStateModal,
     frameExtents,
     atomCount
 };
@@ -65,6 +67,7 @@ constexpr std::array<const char*, atomCount> kAtomNames = {"_NET_CLIENT_LIST",
                                                            "_NET_WM_STATE",
                                                            "_NET_WM_STATE_SKIP_TASKBAR",
                                                            "_NET_WM_STATE_HIDDEN",
+                                                           "_NET_WM_STATE_MODAL",
                                                            "_NET_FRAME_EXTENTS"};
 
 QList<quint32> cardinals(const PropertyReply& reply) {
@@ -96,8 +99,9 @@ class X11DesktopWorker final : public QObject {
 public:
     using Publish = std::function<void(X11DesktopState)>;
 
-    explicit X11DesktopWorker(Publish publish)
-        : m_publish(std::move(publish)) {}
+    X11DesktopWorker(Publish publish, std::shared_ptr<std::atomic<quint64>> lastRequest)
+        : m_publish(std::move(publish))
+        , m_lastRequest(std::move(lastRequest)) {}
 
     ~X11DesktopWorker() override {
         if (m_connection) {
@@ -161,9 +165,9 @@ public:
         message.data.data32[0] = kSourcePager;
         message.data.data32[1] = XCB_CURRENT_TIME;
         message.data.data32[2] = m_active;
-        xcb_send_event(m_connection, 0, m_root,
-                       XCB_EVENT_MASK_SUBSTRUCTURE_REDIRECT | XCB_EVENT_MASK_SUBSTRUCTURE_NOTIFY,
-                       reinterpret_cast<const char*>(&message));
+        sent(xcb_send_event(m_connection, 0, m_root,
+                            XCB_EVENT_MASK_SUBSTRUCTURE_REDIRECT | XCB_EVENT_MASK_SUBSTRUCTURE_NOTIFY,
+                            reinterpret_cast<const char*>(&message)));
         xcb_flush(m_connection);
     }
 
@@ -180,6 +184,7 @@ private:
             bool active = false;
             QSet<quint32> changed;
             QSet<quint32> moved;
+            QSet<quint32> destroyed;
             bool any = false;
             while (xcb_generic_event_t* event = xcb_poll_for_event(m_connection)) {
                 any = true;
@@ -199,6 +204,11 @@ private:
                     if (m_windows.contains(notify->window)) {
                         moved.insert(notify->window);
                     }
+                } else if ((event->response_type & 0x7f) == XCB_DESTROY_NOTIFY) {
+                    const auto* notify = reinterpret_cast<const xcb_destroy_notify_event_t*>(event);
+                    if (notify->window == notify->event && m_windows.contains(notify->window)) {
+                        destroyed.insert(notify->window);
+                    }
                 }
                 std::free(event);
             }
@@ -215,12 +225,17 @@ private:
                 m_minimized.clear();
                 m_extents.clear();
                 m_processes.clear();
+                m_vanished.clear();
                 m_active = 0;
                 publish();
                 return;
             }
             if (!any) {
                 return;
+            }
+            // A destroyed window goes at once, before the window manager drops it from its list.
+            for (const quint32 window : std::as_const(destroyed)) {
+                forget(window);
             }
             if (clients) {
                 readClientList();
@@ -248,17 +263,35 @@ private:
         return atom == XCB_ATOM_WM_NAME || atom == XCB_ATOM_WM_CLASS || atom == m_atoms[wmName] ||
                atom == m_atoms[wmPid] || atom == m_atoms[gtkApplicationID] ||
                atom == m_atoms[kdeDesktopFile] || atom == m_atoms[wmWindowType] || atom == m_atoms[wmState] ||
-               atom == m_atoms[frameExtents];
+               atom == m_atoms[frameExtents] || atom == XCB_ATOM_WM_TRANSIENT_FOR;
+    }
+
+    /// Drops a window that is gone; it stays out until the window manager's list lets go of it.
+    void forget(quint32 window) {
+        m_windows.remove(window);
+        m_frames.remove(window);
+        m_minimized.remove(window);
+        m_extents.remove(window);
+        m_clients.removeAll(window);
+        m_vanished.insert(window);
+    }
+
+    template <typename Cookie> Cookie sent(Cookie cookie) {
+        m_lastRequest->store(cookie.sequence, std::memory_order_relaxed);
+        return cookie;
     }
 
     PropertyReply rootProperty(Atom atom, xcb_atom_t type) {
         return PropertyReply(xcb_get_property_reply(
-            m_connection, xcb_get_property(m_connection, 0, m_root, m_atoms[atom], type, 0, kListLength),
-            nullptr));
+            m_connection,
+            sent(xcb_get_property(m_connection, 0, m_root, m_atoms[atom], type, 0, kListLength)), nullptr));
     }
 
     void readClientList() {
-        const QList<quint32> clients = cardinals(rootProperty(clientList, XCB_ATOM_WINDOW));
+        QList<quint32> clients = cardinals(rootProperty(clientList, XCB_ATOM_WINDOW));
+        const QSet<quint32> listed(clients.begin(), clients.end());
+        m_vanished.removeIf([&](quint32 window) { return !listed.contains(window); });
+        clients.removeIf([this](quint32 window) { return m_vanished.contains(window); });
         const QSet<quint32> present(clients.begin(), clients.end());
         m_windows.removeIf([&](const auto& entry) { return !present.contains(entry.key()); });
         m_frames.removeIf([&](const auto& entry) { return !present.contains(entry.key()); });
@@ -274,7 +307,7 @@ private:
         // Watch before reading, so that no change falls between the two.
         const uint32_t mask = XCB_EVENT_MASK_PROPERTY_CHANGE | XCB_EVENT_MASK_STRUCTURE_NOTIFY;
         for (const quint32 window : added) {
-            xcb_change_window_attributes(m_connection, window, XCB_CW_EVENT_MASK, &mask);
+            sent(xcb_change_window_attributes(m_connection, window, XCB_CW_EVENT_MASK, &mask));
         }
         readWindows(added);
         QSet<qint64> processes;
@@ -295,10 +328,10 @@ private:
     void readWindows(const QList<quint32>& windows) {
         struct Cookies {
             xcb_get_property_cookie_t pid, netName, name, windowClass, gtkID, kdeFile, type, state, machine,
-                extents;
+                extents, transientFor;
         };
         const auto get = [this](quint32 window, xcb_atom_t atom, xcb_atom_t type, uint32_t length) {
-            return xcb_get_property(m_connection, 0, window, atom, type, 0, length);
+            return sent(xcb_get_property(m_connection, 0, window, atom, type, 0, length));
         };
         QList<Cookies> cookies;
         cookies.reserve(windows.size());
@@ -312,7 +345,8 @@ private:
                             get(window, m_atoms[wmWindowType], XCB_ATOM_ATOM, 64),
                             get(window, m_atoms[wmState], XCB_ATOM_ATOM, 64),
                             get(window, XCB_ATOM_WM_CLIENT_MACHINE, XCB_ATOM_STRING, kTextLength),
-                            get(window, m_atoms[frameExtents], XCB_ATOM_CARDINAL, 4)});
+                            get(window, m_atoms[frameExtents], XCB_ATOM_CARDINAL, 4),
+                            get(window, XCB_ATOM_WM_TRANSIENT_FOR, XCB_ATOM_WINDOW, 1)});
         }
         const auto reply = [this](xcb_get_property_cookie_t cookie) {
             return PropertyReply(xcb_get_property_reply(m_connection, cookie, nullptr));
@@ -321,7 +355,26 @@ private:
             const Cookies& c = cookies[index];
             ClientWindow window;
             window.id = windows[index];
-            const QList<quint32> pid = cardinals(reply(c.pid));
+            xcb_generic_error_t* error = nullptr;
+            const PropertyReply pidReply(xcb_get_property_reply(m_connection, c.pid, &error));
+            const bool gone = error != nullptr && error->error_code == XCB_WINDOW;
+            std::free(error);
+            if (gone) {
+                // Destroyed since it was listed: nothing of it can be read any more.
+                for (xcb_get_property_cookie_t other :
+                     {c.netName, c.name, c.windowClass, c.gtkID, c.kdeFile, c.type, c.state, c.machine,
+                      c.extents, c.transientFor}) {
+                    xcb_discard_reply(m_connection, other.sequence);
+                }
+                const auto known = m_windows.find(window.id);
+                if (known == m_windows.end()) {
+                    forget(window.id);
+                } else {
+                    known->vanished = true;
+                }
+                continue;
+            }
+            const QList<quint32> pid = cardinals(pidReply);
             const PropertyReply netName = reply(c.netName);
             const PropertyReply name = reply(c.name);
             const QList<QByteArray> windowClass = bytes(reply(c.windowClass)).split('\0');
@@ -332,6 +385,7 @@ private:
             const QString machine = QString::fromLatin1(bytes(reply(c.machine)));
             // Left, right, top, bottom: what the window manager's frame adds on each side.
             const QList<quint32> extents = cardinals(reply(c.extents));
+            const QList<quint32> transientFor = cardinals(reply(c.transientFor));
 
             // A process identifier is only meaningful on this machine.
             const bool local = machine.isEmpty() || shortHostName(machine) == shortHostName(m_hostName);
@@ -351,6 +405,10 @@ private:
             const bool ordinaryType = types.isEmpty() || types.first() == m_atoms[wmWindowTypeNormal] ||
                                       types.first() == m_atoms[wmWindowTypeDialog];
             window.listed = ordinaryType && !states.contains(m_atoms[wmStateSkipTaskbar]);
+            const bool normalType = types.isEmpty()
+                                        ? transientFor.value(0, XCB_WINDOW_NONE) == XCB_WINDOW_NONE
+                                        : types.first() == m_atoms[wmWindowTypeNormal];
+            window.standard = normalType && !states.contains(m_atoms[wmStateModal]);
             if (window.processIdentifier > 0 && !m_processes.contains(window.processIdentifier)) {
                 m_processes.insert(window.processIdentifier, readProcessDetails(window.processIdentifier));
             }
@@ -360,7 +418,10 @@ private:
                                                                   int(extents[1]), int(extents[3]))
                                                        : QMargins();
         }
-        readFrames(windows);
+        QList<quint32> present = windows;
+        present.removeIf(
+            [this](quint32 window) { return !m_windows.contains(window) || m_windows[window].vanished; });
+        readFrames(present);
     }
 
     /// Reads the size and the place on the root window of `windows`, requests pipelined.
@@ -368,8 +429,8 @@ private:
         QList<std::pair<xcb_get_geometry_cookie_t, xcb_translate_coordinates_cookie_t>> cookies;
         cookies.reserve(windows.size());
         for (const quint32 window : windows) {
-            cookies.append({xcb_get_geometry(m_connection, window),
-                            xcb_translate_coordinates(m_connection, window, m_root, 0, 0)});
+            cookies.append({sent(xcb_get_geometry(m_connection, window)),
+                            sent(xcb_translate_coordinates(m_connection, window, m_root, 0, 0))});
         }
         for (qsizetype index = 0; index < windows.size(); ++index) {
             const XcbReply<xcb_get_geometry_reply_t> geometry(
@@ -409,7 +470,8 @@ private:
         for (const quint32 id : std::as_const(order)) {
             const ClientWindow& window = m_windows[id];
             state.windows.append({window.id, window.processIdentifier, window.title, m_frames.value(id),
-                                  m_minimized.value(id), window.listed});
+                                  m_minimized.value(id), window.listed, true, window.standard,
+                                  !window.vanished});
             if (window.processIdentifier <= 0) {
                 continue;
             }
@@ -441,6 +503,7 @@ private:
     }
 
     Publish m_publish;
+    std::shared_ptr<std::atomic<quint64>> m_lastRequest;
     xcb_connection_t* m_connection = nullptr;
     xcb_window_t m_root = XCB_WINDOW_NONE;
     std::array<xcb_atom_t, atomCount> m_atoms{};
@@ -455,6 +518,8 @@ private:
     QHash<quint32, bool> m_minimized;
     QHash<quint32, QMargins> m_extents;
     QHash<qint64, ProcessDetails> m_processes;
+    /// Windows destroyed while the window manager still lists them.
+    QSet<quint32> m_vanished;
     DesktopEntryIndex m_index;
     std::optional<X11DesktopState> m_published;
 };
@@ -462,12 +527,14 @@ private:
 X11Desktop::X11Desktop(QObject* parent)
     : QObject(parent) {
     m_thread.setObjectName(QStringLiteral("mivo-x11-desktop"));
-    m_worker = new X11DesktopWorker([this](X11DesktopState state) {
-        // Dropped with this object: the call is queued on it.
-        QMetaObject::invokeMethod(
-            this, [this, state = std::move(state)]() mutable { apply(std::move(state)); },
-            Qt::QueuedConnection);
-    });
+    m_worker = new X11DesktopWorker(
+        [this](X11DesktopState state) {
+            // Dropped with this object: the call is queued on it.
+            QMetaObject::invokeMethod(
+                this, [this, state = std::move(state)]() mutable { apply(std::move(state)); },
+                Qt::QueuedConnection);
+        },
+        m_lastRequest);
     m_worker->moveToThread(&m_thread);
     connect(&m_thread, &QThread::started, m_worker, [worker = m_worker] { worker->start(); });
     m_thread.start();

@@ -6,6 +6,8 @@
 #include <QHash>
 #include <QObject>
 #include <QThread>
+#include <atomic>
+#include <memory>
 #include <optional>
 
 namespace mivo {
@@ -48,6 +50,10 @@ public:
     /// sends it); the effect shows in a later state.
     void requestActiveWindow(quint64 window);
 
+    /// The number of X requests sent so far (after the connection's first few): an idle desktop
+    /// sends none. Any thread.
+    quint64 requestsSent() const { return m_lastRequest->load(std::memory_order_relaxed); }
+
 signals:
     void windowsChanged();
     void activeWindowChanged();
@@ -60,6 +66,7 @@ private:
     QThread m_thread;
     X11DesktopWorker* m_worker = nullptr;
     X11DesktopState m_state;
+    std::shared_ptr<std::atomic<quint64>> m_lastRequest = std::make_shared<std::atomic<quint64>>(0);
 };
 
 } // namespace mivo

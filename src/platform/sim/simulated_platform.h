@@ -4,6 +4,7 @@
 #include "platform/platform.h"
 #include "platform/sim/memory_settings.h"
 #include "platform/sim/simulated_appearance.h"
+#include "platform/sim/simulated_application_windows.h"
 #include "platform/sim/simulated_audio_system.h"
 #include "platform/sim/simulated_bluetooth_center.h"
 #include "platform/sim/simulated_clipboard.h"
@@ -60,6 +61,7 @@ struct SimulatedPlatform {
     // Folders and idle time.
     SimulatedFolderWatcher folders;
     SimulatedIdleTime idle{clock};
+    SimulatedApplicationWindows applicationWindows{clock}; // single applications' windows
     Platform platform{.clock = &clock,
                       .settings = &settings,
                       .notifications = &hub,
@@ -84,7 +86,8 @@ struct SimulatedPlatform {
                       .usb = &usb,
                       .volumes = &volumes,
                       .folders = &folders,
-                      .idle = &idle};
+                      .idle = &idle,
+                      .applicationWindows = &applicationWindows};
 };
 
 } // namespace mivo
