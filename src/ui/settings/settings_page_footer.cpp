@@ -44,7 +44,7 @@ SettingsPageFooter::SettingsPageFooter(SettingsPage page, AppLinks links, Settin
     auto* row = new QHBoxLayout;
     row->setContentsMargins(0, 0, 0, 0);
     row->setSpacing(0);
-    SettingsText* notice = footerText(appUIText(QStringLiteral("Mivo · Rules for your desktop")), this);
+    SettingsText* notice = footerText(appUIText(QStringLiteral("Mivo")), this);
     notice->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Fixed);
     row->addWidget(notice, 1);
     row->addSpacing(24);

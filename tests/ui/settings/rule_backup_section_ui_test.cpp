@@ -18,43 +18,7 @@ namespace mivo {
 namespace {
 
 using namespace std::chrono_literals;
-
-/// A store that answers from what the test put in, optionally held until released.
-class FakeBackupSource final : public RuleBackupSource {
-public:
-    QCoro::Task<std::vector<RuleBackupSnapshot>> listBackups() override {
-        ++listCount;
-        const AsyncEvent release = listRelease;
-        co_await release.wait();
-        if (listFailure) {
-            throw RuleCodedError(QStringLiteral("list_failed"), *listFailure);
-        }
-        co_return list;
-    }
-    QCoro::Task<void> restoreBackup(RuleBackupSnapshot snapshot) override {
-        restored << snapshot.id;
-        if (restoreFailure) {
-            throw RuleCodedError(QStringLiteral("restore_failed"), *restoreFailure);
-        }
-        co_return;
-    }
-    void holdLists() { listRelease = AsyncEvent(); }
-    void releaseLists() { listRelease.set(); }
-
-    std::vector<RuleBackupSnapshot> list;
-    std::optional<QString> listFailure;
-    std::optional<QString> restoreFailure;
-    QStringList restored;
-    int listCount = 0;
-    AsyncEvent listRelease = released();
-
-private:
-    static AsyncEvent released() {
-        AsyncEvent event;
-        event.set();
-        return event;
-    }
-};
+using test::FakeBackupSource;
 
 struct BackupSectionFixture {
     explicit BackupSectionFixture(bool active = true) {
