@@ -36,6 +36,7 @@ void RuleComponentInlineFlow::setPieceFlags(int index, RuleComponentSentencePiec
 void RuleComponentInlineFlow::clearPieces() {
     while (QLayoutItem* item = takeAt(0)) {
         if (QWidget* widget = item->widget()) {
+            widget->hide();
             widget->deleteLater();
         }
         delete item;
