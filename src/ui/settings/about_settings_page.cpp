@@ -2,6 +2,7 @@
 
 #include "platform/settings.h"
 #include "platform/updater.h"
+#include "ui/controls/rule_node_editor_popover.h"
 #include "ui/settings/settings_layout.h"
 #include "widgets/controls/automation_buttons.h"
 #include "widgets/controls/toggle_switch.h"
@@ -65,9 +66,11 @@ QWidget* switchRow(const QString& label, ToggleSwitch* toggle, QWidget* parent) 
 UpdateSettingsPopover::UpdateSettingsPopover(QWidget* parent)
     : QWidget(parent, Qt::Popup) {
     setAttribute(Qt::WA_TranslucentBackground);
-    setFixedWidth(int(kPopoverWidth));
+    // The popover adds its own padding around this: 16 points in all, 280 wide.
+    const int inset = 16 - RuleNodeEditorPopoverModifier::padding;
+    setFixedWidth(int(kPopoverWidth) - 2 * RuleNodeEditorPopoverModifier::padding);
     auto* column = new QVBoxLayout(this);
-    column->setContentsMargins(16, 16, 16, 16);
+    column->setContentsMargins(inset, inset, inset, inset);
     column->setSpacing(14);
     m_checks = new ToggleSwitch(ToggleSwitchMetrics::ControlSize::small);
     m_downloads = new ToggleSwitch(ToggleSwitchMetrics::ControlSize::small);
@@ -95,20 +98,6 @@ UpdateSettingsPopover::UpdateSettingsPopover(QWidget* parent)
     column->addWidget(m_checkNow, 0, Qt::AlignHCenter);
     connect(m_checks, &ToggleSwitch::toggled, this, &UpdateSettingsPopover::checksToggled);
     connect(m_downloads, &ToggleSwitch::toggled, this, &UpdateSettingsPopover::downloadsToggled);
-}
-
-void UpdateSettingsPopover::hideEvent(QHideEvent* event) {
-    emit dismissed();
-    QWidget::hideEvent(event);
-}
-
-void UpdateSettingsPopover::paintEvent(QPaintEvent*) {
-    const AppPalette palette = UiEnvironment::of(this).palette();
-    QPainter painter(this);
-    painter.setRenderHint(QPainter::Antialiasing);
-    painter.setPen(QPen(palette.border, 1));
-    painter.setBrush(palette.cardBackground);
-    painter.drawRoundedRect(QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5), 10, 10);
 }
 
 AboutSettingsPage::AboutSettingsPage(qreal topPadding, Updater& updater, Settings& settings,
@@ -203,22 +192,24 @@ void AboutSettingsPage::pressUpdates() {
     m_checks = m_updater.automaticallyChecksForUpdates();
     m_downloads = m_updater.automaticallyDownloadsUpdates();
     if (showing) {
-        m_popover->hide();
+        m_presentation->setPresented(false);
         return;
     }
-    if (!m_popover) {
-        m_popover = new UpdateSettingsPopover(this);
+    if (!m_presentation) {
+        m_popover = new UpdateSettingsPopover;
         connect(m_popover, &UpdateSettingsPopover::checksToggled, this,
                 &AboutSettingsPage::setAutomaticallyChecksForUpdates);
         connect(m_popover, &UpdateSettingsPopover::downloadsToggled, this,
                 &AboutSettingsPage::setAutomaticallyDownloadsUpdates);
         connect(m_popover, &UpdateSettingsPopover::checkNowClicked, this, &AboutSettingsPage::checkNow);
+        m_presentation = new RuleNodeEditorPopoverModifier(*m_updates, Qt::TopEdge, m_popover);
     }
     showMirrors();
-    m_popover->adjustSize();
-    const QPoint below = m_updates->mapToGlobal(QPoint(m_updates->width() / 2, m_updates->height() + 6));
-    m_popover->move(below.x() - m_popover->width() / 2, below.y());
-    m_popover->show();
+    m_presentation->setPresented(true);
+}
+
+bool AboutSettingsPage::isShowingUpdateSettings() const {
+    return m_presentation && m_presentation->isPresented();
 }
 
 void AboutSettingsPage::setAutomaticallyChecksForUpdates(bool on) {
@@ -252,8 +243,8 @@ void AboutSettingsPage::checkNow() {
         m_analytics.track(AnalyticsEvent::settingsClickCheckForUpdates, std::nullopt);
     }
     m_updater.checkForUpdates(Updater::Check::interactive);
-    if (m_popover) {
-        m_popover->hide();
+    if (m_presentation) {
+        m_presentation->setPresented(false);
     }
 }
 

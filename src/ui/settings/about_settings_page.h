@@ -16,14 +16,16 @@ class Settings;
 class SettingsPageFrame;
 class SettingsText;
 class ToggleSwitch;
+class RuleNodeEditorPopoverModifier;
 class Updater;
 
 /// The update settings under the About page's "Updates" button: automatic checks, automatic
-/// downloads (only with automatic checks on) and "Check Now". Closed by a click outside it.
+/// downloads (only with automatic checks on) and "Check Now". Shown in the inline controls'
+/// popover, which a click outside closes.
 class UpdateSettingsPopover final : public QWidget {
     Q_OBJECT
 public:
-    explicit UpdateSettingsPopover(QWidget* parent);
+    explicit UpdateSettingsPopover(QWidget* parent = nullptr);
 
     ToggleSwitch* checksSwitch() const { return m_checks; }
     ToggleSwitch* downloadsSwitch() const { return m_downloads; }
@@ -35,11 +37,6 @@ signals:
     void checksToggled(bool on);
     void downloadsToggled(bool on);
     void checkNowClicked();
-    void dismissed();
-
-protected:
-    void hideEvent(QHideEvent* event) override;
-    void paintEvent(QPaintEvent* event) override;
 
 private:
     ToggleSwitch* m_checks;
@@ -70,7 +67,7 @@ public:
     void setTopPadding(qreal topPadding);
     SettingsText* version() const { return m_version; }
     AutomationSecondaryButton* updatesButton() const { return m_updates; }
-    bool isShowingUpdateSettings() const { return m_popover && m_popover->isVisible(); }
+    bool isShowingUpdateSettings() const;
     UpdateSettingsPopover* popover() const { return m_popover; }
     bool automaticallyChecksForUpdates() const { return m_checks; }
     bool automaticallyDownloadsUpdates() const { return m_downloads; }
@@ -89,7 +86,8 @@ private:
     SettingsPageFrame* m_frame;
     SettingsText* m_version;
     AutomationSecondaryButton* m_updates;
-    QPointer<UpdateSettingsPopover> m_popover;
+    UpdateSettingsPopover* m_popover = nullptr;
+    RuleNodeEditorPopoverModifier* m_presentation = nullptr;
     bool m_checks = false;
     bool m_downloads = false;
 };

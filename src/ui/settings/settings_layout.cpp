@@ -47,12 +47,26 @@ void SettingsIconBadge::paintEvent(QPaintEvent*) {
                 withOpacity(palette.activeForeground, 0.9));
 }
 
+RuleNodeEditorCardShellStyle SettingsCardSurface::settingsStyle(const AppPalette& palette) {
+    RuleNodeEditorCardShellStyle style;
+    style.backgroundColor = palette.cardBackground;
+    style.overlayColor = Qt::transparent;
+    style.borderColor = palette.border;
+    style.shadow = AppShadowStyle{Qt::transparent, 0, 0};
+    style.isInteractive = false;
+    return style;
+}
+
 SettingsCardSurface::SettingsCardSurface(QWidget* parent)
-    : QWidget(parent) {
-    m_content = new QVBoxLayout(this);
+    : RuleNodeEditorCardShell(settingsStyle(defaultAppPalette()), {}, parent) {
+    auto* content = new QWidget;
+    m_content = new QVBoxLayout(content);
     m_content->setContentsMargins(0, 0, 0, 0);
     m_content->setSpacing(0);
-    setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Preferred);
+    setContent(content);
+    QSizePolicy policy(QSizePolicy::Expanding, QSizePolicy::Preferred);
+    policy.setHeightForWidth(true);
+    setSizePolicy(policy);
     watchParent();
 }
 
@@ -76,7 +90,6 @@ bool SettingsCardSurface::event(QEvent* event) {
         break;
     case QEvent::Move:
     case QEvent::Resize:
-    case QEvent::Show:
     case QEvent::Hide:
         // The shadow lies on the parent.
         if (parentWidget()) {
@@ -84,12 +97,21 @@ bool SettingsCardSurface::event(QEvent* event) {
         }
         break;
     default:
-        if (event->type() == UiEnvironment::changeEventType()) {
-            update();
-        }
         break;
     }
-    return QWidget::event(event);
+    if (event->type() == QEvent::Show || event->type() == QEvent::ParentChange ||
+        event->type() == UiEnvironment::changeEventType()) {
+        // The shell keeps its colours; a new palette makes a new style.
+        const AppPalette palette = UiEnvironment::of(this).palette();
+        const RuleNodeEditorCardShellStyle& current = RuleNodeEditorCardShell::style();
+        if (current.backgroundColor != palette.cardBackground || current.borderColor != palette.border) {
+            setStyle(settingsStyle(palette));
+        }
+        if (parentWidget()) {
+            parentWidget()->update();
+        }
+    }
+    return RuleNodeEditorCardShell::event(event);
 }
 
 bool SettingsCardSurface::eventFilter(QObject* watched, QEvent* event) {
@@ -100,18 +122,7 @@ bool SettingsCardSurface::eventFilter(QObject* watched, QEvent* event) {
         paintSoftShadow(painter, GlassShape{QRectF(geometry()), SettingsLayoutMetrics::cardCornerRadius},
                         shadow);
     }
-    return QWidget::eventFilter(watched, event);
-}
-
-void SettingsCardSurface::paintEvent(QPaintEvent*) {
-    const AppPalette palette = UiEnvironment::of(this).palette();
-    QPainter painter(this);
-    painter.setRenderHint(QPainter::Antialiasing);
-    const QRectF card = QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5);
-    painter.setPen(QPen(palette.border, 1));
-    painter.setBrush(palette.cardBackground);
-    painter.drawRoundedRect(card, SettingsLayoutMetrics::cardCornerRadius - 0.5,
-                            SettingsLayoutMetrics::cardCornerRadius - 0.5);
+    return RuleNodeEditorCardShell::eventFilter(watched, event);
 }
 
 SettingsControlPanelGroup::SettingsControlPanelGroup(QWidget* parent)

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "ui/node_editor/rule_node_editor_card_shell.h"
 #include "ui/settings/settings_text.h"
 
 #include <QColor>
@@ -51,21 +52,22 @@ private:
     QString m_systemImage;
 };
 
-/// The card every settings panel sits on: a full-width rounded rectangle (radius 12) of
-/// `cardBackground` outlined in `border`, with the palette's settings card shadow. The shadow
-/// falls outside the card, so the card draws it on its parent, before the parent's own paint.
-class SettingsCardSurface : public QWidget {
+/// The card every settings panel sits on: the node editor's card shell filled with
+/// `cardBackground` and outlined in `border`, without a shadow of its own, hover or action; around
+/// it the palette's settings card shadow. That shadow falls outside the card, so the card draws
+/// it on its parent, before the parent's own paint.
+class SettingsCardSurface : public RuleNodeEditorCardShell {
     Q_OBJECT
 public:
     explicit SettingsCardSurface(QWidget* parent = nullptr);
 
     /// Where the content goes; no margins, no spacing.
     QVBoxLayout* contentLayout() const { return m_content; }
+    static RuleNodeEditorCardShellStyle settingsStyle(const AppPalette& palette);
 
 protected:
     bool event(QEvent* event) override;
     bool eventFilter(QObject* watched, QEvent* event) override;
-    void paintEvent(QPaintEvent* event) override;
 
 private:
     void watchParent();

@@ -28,8 +28,8 @@ TEST(SettingsLayoutTest, RowDividerRowIsOneCardWithTheDividerInsetOnBothSides) {
     column->addStretch();
     window.show(page);
 
-    EXPECT_EQ(first->parentWidget(), group);
-    EXPECT_EQ(second->parentWidget(), group);
+    EXPECT_EQ(first->parentWidget(), group->content());
+    EXPECT_EQ(second->parentWidget(), group->content());
     EXPECT_EQ(inCard(first, group).top(), 0);
     EXPECT_EQ(inCard(divider, group).top(), inCard(first, group).bottom() + 1);
     EXPECT_EQ(inCard(second, group).top(), inCard(divider, group).bottom() + 1);
