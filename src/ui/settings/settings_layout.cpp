@@ -227,7 +227,7 @@ void SettingsDetailRow::placeAccessory() {
         rowLayout->activate();
     }
     const QRect title = m_title->geometry();
-    const QSize size = m_accessory->sizeHint();
+    const QSize size = m_accessory->sizeHint().expandedTo(m_accessory->minimumSize());
     const qreal textEnd = title.left() + qMin<qreal>(m_title->naturalTextWidth(), title.width());
     m_accessory->setGeometry(qCeil(textEnd + 8),
                              title.center().y() - size.height() / 2 + (size.height() % 2 ? 0 : 1),
