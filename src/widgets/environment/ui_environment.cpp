@@ -11,6 +11,7 @@
 #include <algorithm>
 #include <array>
 #include <bitset>
+#include <set>
 
 namespace mivo {
 
@@ -55,18 +56,48 @@ struct UiEnvironmentKeys {
     }
 };
 
+/// Reaches the added keys of a value for the scope bookkeeping below.
+class UiEnvironmentAccess {
+public:
+    static auto& keys(UiEnvironment& environment) { return environment.m_keys.values; }
+    static const auto& keys(const UiEnvironment& environment) { return environment.m_keys.values; }
+};
+
 namespace {
 
-/// The keys a subtree set differently from its parent, by their place in the key table.
-using UiEnvironmentOverrides =
-    std::bitset<std::tuple_size_v<std::decay_t<decltype(UiEnvironmentKeys::all())>>>;
+/// The added keys whose values differ between the two environments.
+std::set<std::type_index> differingAddedKeys(const UiEnvironment& first, const UiEnvironment& second) {
+    std::set<std::type_index> differing;
+    const auto& a = UiEnvironmentAccess::keys(first);
+    const auto& b = UiEnvironmentAccess::keys(second);
+    for (const auto& [key, value] : a) {
+        const auto other = b.find(key);
+        if (other == b.end() ? !value->isDefault() : !value->equals(*other->second)) {
+            differing.insert(key);
+        }
+    }
+    for (const auto& [key, value] : b) {
+        if (!a.contains(key) && !value->isDefault()) {
+            differing.insert(key);
+        }
+    }
+    return differing;
+}
+
+/// The keys a subtree set differently from its parent: those of the key table by their place
+/// in it, and the added ones.
+struct UiEnvironmentOverrides {
+    std::bitset<std::tuple_size_v<std::decay_t<decltype(UiEnvironmentKeys::all())>>> table;
+    std::set<std::type_index> addedKeys;
+};
 
 UiEnvironmentOverrides overridesOf(const UiEnvironment& value, const UiEnvironment& inherited) {
     UiEnvironmentOverrides overrides;
     const auto& keys = UiEnvironmentKeys::all();
     for (std::size_t i = 0; i < keys.size(); ++i) {
-        overrides[i] = !keys[i].same(value, inherited);
+        overrides.table[i] = !keys[i].same(value, inherited);
     }
+    overrides.addedKeys = differingAddedKeys(value, inherited);
     return overrides;
 }
 
@@ -112,38 +143,54 @@ UiEnvironment UiEnvironment::withInstantTooltipPresentationEnabled(bool enabled)
 }
 
 UiEnvironment UiEnvironment::withRuleFlowRootNode(std::shared_ptr<const RuleNode> root) const {
-    return with<&UiEnvironment::m_ruleFlowRootNode>(std::move(root));
+    return withMember<&UiEnvironment::m_ruleFlowRootNode>(std::move(root));
 }
 
 UiEnvironment UiEnvironment::withRuleFlowValueDisplayContext(RuleValueDisplayContext context) const {
-    return with<&UiEnvironment::m_ruleFlowValueDisplayContext>(std::move(context));
+    return withMember<&UiEnvironment::m_ruleFlowValueDisplayContext>(std::move(context));
 }
 
 UiEnvironment UiEnvironment::withRuleFlowZoomScale(qreal scale) const {
-    return with<&UiEnvironment::m_ruleFlowZoomScale>(scale);
+    return withMember<&UiEnvironment::m_ruleFlowZoomScale>(scale);
 }
 
 UiEnvironment UiEnvironment::withRuleFlowVisualZoomScale(qreal scale) const {
-    return with<&UiEnvironment::m_ruleFlowVisualZoomScale>(scale);
+    return withMember<&UiEnvironment::m_ruleFlowVisualZoomScale>(scale);
 }
 
 UiEnvironment UiEnvironment::withRuleExecutionItemStatusSnapshot(
     std::optional<RuleExecutionItemStatusSnapshot> snapshot) const {
-    return with<&UiEnvironment::m_ruleExecutionItemStatusSnapshot>(std::move(snapshot));
+    return withMember<&UiEnvironment::m_ruleExecutionItemStatusSnapshot>(std::move(snapshot));
 }
 
 UiEnvironment UiEnvironment::withRuleExecutionCanvasSnapshot(
     std::shared_ptr<const RuleExecutionCanvasSnapshot> snapshot) const {
-    return with<&UiEnvironment::m_ruleExecutionCanvasSnapshot>(std::move(snapshot));
+    return withMember<&UiEnvironment::m_ruleExecutionCanvasSnapshot>(std::move(snapshot));
 }
 
 UiEnvironment UiEnvironment::withRuleNodeEditorDismissalGeneration(int generation) const {
-    return with<&UiEnvironment::m_ruleNodeEditorDismissalGeneration>(generation);
+    return withMember<&UiEnvironment::m_ruleNodeEditorDismissalGeneration>(generation);
+}
+
+bool UiEnvironment::AddedKeys::operator==(const AddedKeys& other) const {
+    for (const auto& [key, value] : values) {
+        const auto found = other.values.find(key);
+        if (found == other.values.end() ? !value->isDefault() : !value->equals(*found->second)) {
+            return false;
+        }
+    }
+    for (const auto& [key, value] : other.values) {
+        if (!values.contains(key) && !value->isDefault()) {
+            return false;
+        }
+    }
+    return true;
 }
 
 bool UiEnvironment::operator==(const UiEnvironment& other) const {
     const auto& keys = UiEnvironmentKeys::all();
-    return std::all_of(keys.begin(), keys.end(), [&](const auto& key) { return key.same(*this, other); });
+    return m_keys == other.m_keys &&
+           std::all_of(keys.begin(), keys.end(), [&](const auto& key) { return key.same(*this, other); });
 }
 
 UiEnvironment UiEnvironment::of(const QWidget* widget) {
@@ -180,11 +227,20 @@ void UiEnvironment::set(QWidget& subtree, UiEnvironment environment) {
             UiEnvironment updated = of(child->parentWidget());
             const auto& keys = UiEnvironmentKeys::all();
             for (std::size_t i = 0; i < keys.size(); ++i) {
-                if (inner->overrides[i]) {
+                if (inner->overrides.table[i]) {
                     keys[i].take(updated, inner->value);
                 }
             }
-            if (!inner->overrides[UiEnvironmentKeys::instantTooltipIndex]) {
+            for (const std::type_index& key : inner->overrides.addedKeys) {
+                const auto& own = UiEnvironmentAccess::keys(inner->value);
+                const auto found = own.find(key);
+                if (found != own.end()) {
+                    UiEnvironmentAccess::keys(updated)[key] = found->second;
+                } else {
+                    UiEnvironmentAccess::keys(updated).erase(key);
+                }
+            }
+            if (!inner->overrides.table[UiEnvironmentKeys::instantTooltipIndex]) {
                 InstantTooltipAnchor::setPresentationEnabled(*child,
                                                              updated.m_instantTooltipPresentationEnabled);
             }

@@ -6,8 +6,10 @@
 #include "widgets/theme/app_palette.h"
 
 #include <QEvent>
+#include <map>
 #include <memory>
 #include <optional>
+#include <typeindex>
 
 class QWidget;
 
@@ -18,6 +20,9 @@ struct RuleExecutionCanvasSnapshot;
 /// What a window root hands down to every widget below it: the palette and the switches that
 /// views read instead of asking their parents. One immutable value; a subtree that needs a
 /// different value copies its parent's with one key changed and sets the copy on itself.
+///
+/// Upper layers add keys of their own types (`value<Key>()`, `with<Key>(value)`): a key is a
+/// type with `using Value = …` (copyable, comparable) and `static Value defaultValue()`.
 ///
 /// A widget reads the value of its nearest ancestor (itself included) that has one; without any
 /// it gets the palette of its theme root and every key at its default. A subtree keeps only the
@@ -77,6 +82,21 @@ public:
     withRuleExecutionCanvasSnapshot(std::shared_ptr<const RuleExecutionCanvasSnapshot> snapshot) const;
     UiEnvironment withRuleNodeEditorDismissalGeneration(int generation) const;
 
+    /// The value of an added key; its default while no writer set one.
+    template <typename Key> typename Key::Value value() const {
+        const auto found = m_keys.values.find(std::type_index(typeid(Key)));
+        if (found == m_keys.values.end()) {
+            return Key::defaultValue();
+        }
+        return static_cast<const KeyValue<typename Key::Value>&>(*found->second).value;
+    }
+    template <typename Key> UiEnvironment with(typename Key::Value value) const {
+        UiEnvironment copy = *this;
+        copy.m_keys.values[std::type_index(typeid(Key))] =
+            std::make_shared<KeyValue<typename Key::Value>>(std::move(value), Key::defaultValue());
+        return copy;
+    }
+
     /// The value `widget` sees.
     static UiEnvironment of(const QWidget* widget);
     /// Gives `subtree` its own value. When the subtree already had one and it differs, every
@@ -95,10 +115,32 @@ public:
 
 private:
     friend struct UiEnvironmentKeys;
+    struct AnyKeyValue {
+        virtual ~AnyKeyValue() = default;
+        virtual bool equals(const AnyKeyValue& other) const = 0;
+        virtual bool isDefault() const = 0;
+    };
+    template <typename T> struct KeyValue final : AnyKeyValue {
+        KeyValue(T value, const T& defaultValue)
+            : value(std::move(value))
+            , isDefaultValue(this->value == defaultValue) {}
+        bool equals(const AnyKeyValue& other) const override {
+            return value == static_cast<const KeyValue&>(other).value;
+        }
+        bool isDefault() const override { return isDefaultValue; }
+        T value;
+        bool isDefaultValue;
+    };
+    /// The added keys that were set; a missing key equals its default.
+    struct AddedKeys {
+        std::map<std::type_index, std::shared_ptr<const AnyKeyValue>> values;
+        bool operator==(const AddedKeys& other) const;
+    };
+    friend class UiEnvironmentAccess;
     UiEnvironment() = default;
 
     /// A copy with one key changed.
-    template <auto member, typename T> UiEnvironment with(T value) const {
+    template <auto member, typename T> UiEnvironment withMember(T value) const {
         UiEnvironment copy = *this;
         copy.*member = std::move(value);
         return copy;
@@ -113,6 +155,7 @@ private:
     std::optional<RuleExecutionItemStatusSnapshot> m_ruleExecutionItemStatusSnapshot;
     std::shared_ptr<const RuleExecutionCanvasSnapshot> m_ruleExecutionCanvasSnapshot;
     int m_ruleNodeEditorDismissalGeneration = 0;
+    AddedKeys m_keys;
 };
 
 } // namespace mivo

@@ -1,0 +1,169 @@
+#include "platform/sim/simulated_updater.h"
+#include "settings_test_support.h"
+#include "shared/localization.h"
+#include "shared/simulated_platform_fixture.h"
+#include "shared/system_permissions.h"
+#include "support/task_helpers.h"
+#include "ui/settings/about_settings_page.h"
+#include "ui/settings/permissions_settings_page.h"
+#include "ui/settings/settings_layout.h"
+#include "widgets/controls/automation_buttons.h"
+#include "widgets/controls/toggle_switch.h"
+
+#include <QCoreApplication>
+#include <QGraphicsOpacityEffect>
+#include <QTest>
+#include <gtest/gtest.h>
+
+namespace mivo {
+namespace {
+
+using namespace std::chrono_literals;
+using Kind = AppPermissionState::Kind;
+
+struct PermissionsFixture {
+    PermissionsFixture() {
+        sim.probe.setStatus(ProbedPermission::ScreenRecording, ProbedStatus::Allowed);
+        sim.probe.setStatus(ProbedPermission::Accessibility, ProbedStatus::Allowed);
+    }
+    void refreshCache() {
+        test::TaskProbe<void> refresh(permissions.cache().refreshAll());
+        ASSERT_TRUE(test::detail::spinUntil(
+            [&] {
+                sim.clock.runDue();
+                return refresh.done();
+            },
+            5000ms));
+    }
+    PermissionsSettingsPage* makePage() {
+        auto* page = new PermissionsSettingsPage(permissions.cache(), sim.hub, [this](Kind kind) {
+            calls << QStringLiteral("open ") + AppPermissionState::rawValue(kind);
+        });
+        window.show(page);
+        return page;
+    }
+
+    test::SimulatedPlatform sim;
+    SystemPermissions permissions{sim.platform};
+    QStringList calls;
+    test::SettingsWindow window;
+};
+
+TEST(PermissionsPageTest, GrantedCardsShowChecksWithoutButtonsScreenRecordingFirst) {
+    PermissionsFixture f;
+    f.refreshCache();
+    PermissionsSettingsPage* page = f.makePage();
+
+    ASSERT_EQ(page->statusCards().size(), 2);
+    EXPECT_EQ(page->statusCards()[0]->permission(), (AppPermissionState{Kind::screenRecording, true}));
+    EXPECT_EQ(page->statusCards()[1]->permission(), (AppPermissionState{Kind::accessibility, true}));
+    EXPECT_LT(page->statusCards()[0]->y(), page->statusCards()[1]->y());
+    EXPECT_LT(page->statusCards()[1]->y(), page->additionalAccessCard()->y());
+    for (PermissionStatusCard* card : page->statusCards()) {
+        EXPECT_EQ(card->statusSymbol(), QStringLiteral("checkmark.circle.fill"));
+        EXPECT_EQ(card->openSettingsButton(), nullptr);
+    }
+}
+
+TEST(PermissionsPageTest, AMissingPermissionOffersItsButtonAndTurnsGreenOnTheCachesChange) {
+    PermissionsFixture f;
+    f.sim.probe.setStatus(ProbedPermission::ScreenRecording, ProbedStatus::Denied);
+    f.refreshCache();
+    PermissionsSettingsPage* page = f.makePage();
+
+    PermissionStatusCard* screen = page->statusCards()[0];
+    EXPECT_EQ(screen->statusSymbol(), QStringLiteral("xmark.circle.fill"));
+    ASSERT_NE(screen->openSettingsButton(), nullptr);
+    EXPECT_EQ(page->statusCards()[1]->openSettingsButton(), nullptr);
+    QTest::mouseClick(screen->openSettingsButton(), Qt::LeftButton, {},
+                      screen->openSettingsButton()->rect().center());
+    EXPECT_EQ(f.calls, QStringList{QStringLiteral("open screenRecording")});
+
+    f.sim.probe.setStatus(ProbedPermission::ScreenRecording, ProbedStatus::Allowed);
+    f.refreshCache();
+    test::SettingsWindow::settle();
+    EXPECT_EQ(page->statusCards()[0]->permission(), (AppPermissionState{Kind::screenRecording, true}));
+    EXPECT_EQ(page->statusCards()[0]->openSettingsButton(), nullptr);
+}
+
+TEST(PermissionsPageTest, InSimplifiedChineseOnlyTheAccessibilityTitleChanges) {
+    MemorySettings language;
+    language.setValue(QStringLiteral("appLanguage"), QStringLiteral("zh-Hans"));
+    installLocalizationSettings(&language);
+    PermissionsFixture f;
+    PermissionsSettingsPage* page = f.makePage();
+    const QString screenTitle = page->statusCards()[0]->row()->title()->text();
+    const QString accessibilityTitle = page->statusCards()[1]->row()->title()->text();
+    installLocalizationSettings(nullptr);
+
+    EXPECT_EQ(screenTitle, QStringLiteral("Screen Recording"));
+    EXPECT_NE(accessibilityTitle, QStringLiteral("Accessibility"));
+    EXPECT_FALSE(accessibilityTitle.isEmpty());
+}
+
+struct AboutFixture {
+    explicit AboutFixture(Updater& updater) {
+        page = new AboutSettingsPage(8, updater, settings, recorder.analytics());
+        window.show(page);
+    }
+    MemorySettings settings;
+    test::SettingsRecorder recorder;
+    test::SettingsWindow window;
+    AboutSettingsPage* page = nullptr;
+};
+
+TEST(AboutPageTest, VersionTextNamesTheVersionOrSaysItIsUnavailable) {
+    EXPECT_EQ(AboutSettingsPage::versionText(QStringLiteral("2.4.1")), QStringLiteral("Version 2.4.1"));
+    EXPECT_EQ(AboutSettingsPage::versionText(QString()), QStringLiteral("Version unavailable"));
+}
+
+TEST(AboutPageTest, UpdatesShowsTheUpdatersSettingsAndTheDownloadSwitchTurnsChecksOn) {
+    SimulatedUpdater updater;
+    AboutFixture f(updater);
+    updater.automaticChecks = false;
+    updater.automaticDownloads = false;
+
+    f.page->pressUpdates();
+    ASSERT_TRUE(f.page->isShowingUpdateSettings());
+    UpdateSettingsPopover* popover = f.page->popover();
+    EXPECT_FALSE(popover->checksSwitch()->isOn());
+    EXPECT_FALSE(popover->downloadsSwitch()->isEnabled());
+    EXPECT_DOUBLE_EQ(popover->downloadsOpacity()->opacity(), 0.5);
+    EXPECT_TRUE(popover->checkNowButton()->isEnabled());
+
+    f.page->setAutomaticallyDownloadsUpdates(true);
+    EXPECT_TRUE(updater.automaticChecks);
+    EXPECT_TRUE(updater.automaticDownloads);
+    EXPECT_TRUE(popover->checksSwitch()->isOn());
+    EXPECT_TRUE(popover->downloadsSwitch()->isOn());
+    EXPECT_TRUE(popover->downloadsSwitch()->isEnabled());
+    EXPECT_EQ(f.settings.value(AboutSettingsPage::kAutomaticallyInstallsUpdatesKey), QVariant(true));
+    EXPECT_EQ(f.settings.value(AboutSettingsPage::kAllowsAutomaticUpdatesKey), QVariant(true));
+
+    f.page->checkNow();
+    EXPECT_FALSE(f.page->isShowingUpdateSettings());
+    EXPECT_EQ(updater.checks, std::vector<Updater::Check>{Updater::Check::interactive});
+
+    // Changed elsewhere: the next press reads the updater again.
+    updater.automaticChecks = false;
+    f.page->pressUpdates();
+    EXPECT_FALSE(f.page->popover()->checksSwitch()->isOn());
+    EXPECT_EQ(f.recorder.calls,
+              (QStringList{QStringLiteral("Settings - Click Updates action=open"),
+                           QStringLiteral("Settings - Change Automatically Download Updates enabled=true"),
+                           QStringLiteral("Settings - Click Check for Updates"),
+                           QStringLiteral("Settings - Click Updates action=open")}));
+}
+
+TEST(AboutPageTest, WithoutASupportedUpdaterTheControlsAreDisabled) {
+    UnsupportedUpdater updater;
+    AboutFixture f(updater);
+    f.page->pressUpdates();
+    UpdateSettingsPopover* popover = f.page->popover();
+    EXPECT_FALSE(popover->checksSwitch()->isEnabled());
+    EXPECT_FALSE(popover->downloadsSwitch()->isEnabled());
+    EXPECT_FALSE(popover->checkNowButton()->isEnabled());
+}
+
+} // namespace
+} // namespace mivo
