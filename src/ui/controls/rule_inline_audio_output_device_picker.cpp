@@ -7,7 +7,6 @@
 #include "widgets/theme/app_palette.h"
 
 #include <QGuiApplication>
-#include <QHBoxLayout>
 
 namespace mivo {
 
@@ -38,16 +37,7 @@ RuleInlineAudioOutputDevicePicker::RuleInlineAudioOutputDevicePicker(QString pla
     , m_value(std::move(value))
     , m_source(std::move(devices))
     , m_label(new RuleInlineTextLabel) {
-    auto* shell = new RuleInlineControlShell(true);
-    shell->contentLayout()->addWidget(m_label);
-    shell->contentLayout()->addSpacing(RuleInlineControlMetrics::trailingPadding);
-    shell->contentLayout()->addWidget(new RuleInlineDropdownAccessory(false));
-    m_button = new NativeMenuButton({}, NativeMenuPresentationAnchor::controlLeading,
-                                    NativeMenuButtonHoverRegion::none(), shell);
-    auto* layout = new QHBoxLayout(this);
-    layout->setContentsMargins(0, 0, 0, 0);
-    layout->addWidget(m_button);
-    setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
+    m_button = installRuleInlinePullDownMenu(*this, m_label);
     connect(qApp, &QGuiApplication::applicationStateChanged, this, [this](Qt::ApplicationState state) {
         if (state == Qt::ApplicationActive) {
             refreshDevices();

@@ -50,20 +50,13 @@ RuleInlineShortcutPicker::RuleInlineShortcutPicker(Clock& clock, RuleShortcutCat
     , m_snapshot(catalog.cached())
     , m_mark(new RuleVariableHint(clock, RuleVariableHintKind::availability, {}, 11))
     , m_label(new RuleInlineTextLabel) {
-    auto* shell = new RuleInlineControlShell(true);
-    auto* inner = new QHBoxLayout;
+    auto* content = new QWidget;
+    auto* inner = new QHBoxLayout(content);
     inner->setSpacing(RuleInlineControlMetrics::contentSpacing);
-    inner->setContentsMargins(0, 0, RuleInlineControlMetrics::trailingPadding, 0);
+    inner->setContentsMargins(0, 0, 0, 0);
     inner->addWidget(m_mark);
     inner->addWidget(m_label);
-    shell->contentLayout()->addLayout(inner);
-    shell->contentLayout()->addWidget(new RuleInlineDropdownAccessory(false));
-    m_button = new NativeMenuButton({}, NativeMenuPresentationAnchor::controlLeading,
-                                    NativeMenuButtonHoverRegion::none(), shell);
-    auto* layout = new QHBoxLayout(this);
-    layout->setContentsMargins(0, 0, 0, 0);
-    layout->addWidget(m_button);
-    setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
+    m_button = installRuleInlinePullDownMenu(*this, content);
     hub.observe(RuleShortcutCatalog::kDidChangeNotification, this,
                 [this](const QVariantMap&) { setSnapshot(m_catalog.cached()); });
     refresh();
