@@ -1,5 +1,7 @@
 #include "ui/canvas/rule_flow_editor_state.h"
 
+#include "ui/canvas/rule_flow_zoom_scroll_view.h"
+
 #include <algorithm>
 
 namespace mivo {
@@ -35,6 +37,12 @@ RuleFlowDocumentLayout RuleFlowDocumentGeometry::layout(QSizeF viewportSize, QSi
     return {QPointF(sideMargin + leading, topPadding), drawing,
             QSizeF(width, drawing.height() + topPadding + bottomPadding)};
 }
+
+RuleFlowViewportState::RuleFlowViewportState(QObject* parent)
+    : QObject(parent)
+    , m_controller(std::make_unique<RuleFlowViewportController>()) {}
+
+RuleFlowViewportState::~RuleFlowViewportState() = default;
 
 void RuleFlowViewportState::setNodeFrames(const RuleFlowNodeFrames& frames) {
     assign(this, m_nodeFrames, frames, &RuleFlowViewportState::nodeFramesChanged);

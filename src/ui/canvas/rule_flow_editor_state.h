@@ -5,6 +5,7 @@
 #include <QRectF>
 #include <QSizeF>
 #include <QUuid>
+#include <memory>
 #include <optional>
 
 // What the canvas knows about its viewport and the pointer, for the lifetime of one flow editor,
@@ -12,6 +13,8 @@
 // only when the value differs from the stored one (NaN never equals anything). Main thread.
 
 namespace mivo {
+
+class RuleFlowViewportController;
 
 /// A request to bring a rectangle of the document into view.
 struct RuleFlowViewportFocusRequest {
@@ -53,7 +56,12 @@ RuleFlowDocumentLayout layout(QSizeF viewportSize, QSizeF contentSize, qreal eff
 class RuleFlowViewportState final : public QObject {
     Q_OBJECT
 public:
-    using QObject::QObject;
+    explicit RuleFlowViewportState(QObject* parent = nullptr);
+    ~RuleFlowViewportState() override;
+
+    /// The link to the canvas's scroll view (not observed); the zoom canvas points it at the
+    /// view it shows, and it lives as long as this state.
+    RuleFlowViewportController& controller() const { return *m_controller; }
 
     const RuleFlowNodeFrames& nodeFrames() const { return m_nodeFrames; }
     int resetToken() const { return m_resetToken; }
@@ -103,6 +111,7 @@ private:
     std::optional<RuleFlowViewportFocusRequest> m_focusRequest;
     std::optional<RuleFlowNodeFrames> m_pendingNodeFrames;
     bool m_schedulesNodeFrameUpdate = false;
+    std::unique_ptr<RuleFlowViewportController> m_controller;
 };
 
 class RuleFlowInteractionState final : public QObject {

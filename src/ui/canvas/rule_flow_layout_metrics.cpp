@@ -105,7 +105,11 @@ namespace RuleFlowLayoutMetrics {
 
 qreal effectiveScale(qreal scale) { return std::max(minimumScale, scale); }
 
-QList<RuleNodeKind> childOptions(RuleNodeKind) { return {RuleNodeKind::condition, RuleNodeKind::action}; }
+QList<RuleNodeKind> childOptions(RuleNodeKind) {
+    // The same for every kind; one shared list, so a layout pass allocates none per node.
+    static const QList<RuleNodeKind> options{RuleNodeKind::condition, RuleNodeKind::action};
+    return options;
+}
 
 qreal rowWidth(const std::vector<RuleNode>& children, qreal scale) {
     const Lengths l(scale);
@@ -153,24 +157,34 @@ QSizeF contentSize(const AutomationRule& rule, const RuleValueDisplayContext& co
 
 namespace {
 
+// Every node's tree digest, children before their parent (post-order). The root's digest, the
+// last one, is part of every measurement key, so all digests come before the first measurement.
+QByteArray collectDigests(const RuleNode& node, std::vector<QByteArray>& digests) {
+    QList<QByteArray> children;
+    children.reserve(qsizetype(node.children.size()));
+    for (const RuleNode& child : node.children) {
+        children.append(collectDigests(child, digests));
+    }
+    digests.push_back(RuleFlowNodeMeasurementCache::treeDigest(node, children));
+    return digests.back();
+}
+
 struct LayoutBuilder {
     QHash<const RuleNode*, RuleFlowLayout::NodeLayout>& nodes;
     RuleFlowNodeMeasurementCache::Pass& pass;
     const Lengths& l;
-
-    QByteArray digest;
+    // Consumed in the order they were collected.
+    const std::vector<QByteArray>& digests;
+    std::size_t nextDigest = 0;
 
     const RuleFlowLayout::NodeLayout& visit(const RuleNode& node) {
         RuleFlowLayout::NodeLayout layout;
         const QList<RuleNodeKind> options = RuleFlowLayoutMetrics::childOptions(node.kind);
         QList<SlotGeometry> children;
         children.reserve(qsizetype(node.children.size()));
-        QList<QByteArray> childDigests;
-        childDigests.reserve(qsizetype(node.children.size()));
         qreal tallest = 0;
         for (const RuleNode& child : node.children) {
-            const RuleFlowLayout::NodeLayout placed = visit(child);
-            childDigests.append(digest);
+            const RuleFlowLayout::NodeLayout& placed = visit(child);
             children.append({placed.slotWidth, placed.centre});
             const qreal band = RuleFlowLayoutMetrics::hasIncomingConnector(child.kind, options)
                                    ? RuleFlowLayoutMetrics::addControlHeight * l.s
@@ -179,8 +193,7 @@ struct LayoutBuilder {
         }
         const RowPlacement row = placeRow(children, l);
         const SlotGeometry slot = slotOf(row, l);
-        digest = RuleFlowNodeMeasurementCache::treeDigest(node, childDigests);
-        layout.cardHeight = pass.measurement(node, digest).nodeHeight * l.s;
+        layout.cardHeight = pass.measurement(node, digests[nextDigest++]).nodeHeight * l.s;
         layout.slotWidth = slot.slotWidth;
         layout.centre = slot.centre;
         layout.childCentres = row.centres;
@@ -193,7 +206,7 @@ struct LayoutBuilder {
             layout.columnHeight =
                 layout.cardHeight + RuleFlowLayoutMetrics::branchConnectorHeight * l.s + tallest;
         }
-        return *nodes.insert(&node, layout);
+        return *nodes.insert(&node, std::move(layout));
     }
 };
 
@@ -202,8 +215,11 @@ struct LayoutBuilder {
 RuleFlowLayout::RuleFlowLayout(const RuleNode& root, const RuleValueDisplayContext& context, qreal scale,
                                RuleFlowNodeMeasurementCache& cache) {
     const Lengths l(scale);
-    RuleFlowNodeMeasurementCache::Pass pass(cache, &root, context);
-    LayoutBuilder builder{m_nodes, pass, l};
+    std::vector<QByteArray> digests;
+    const QByteArray rootDigest = collectDigests(root, digests);
+    m_nodes.reserve(qsizetype(digests.size()));
+    RuleFlowNodeMeasurementCache::Pass pass(cache, &root, rootDigest, context);
+    LayoutBuilder builder{m_nodes, pass, l, digests};
     const NodeLayout rootLayout = builder.visit(root);
     const qreal body =
         root.children.empty() ? l.W : std::max(rootLayout.centre + l.W / 2, rootLayout.rowWidth);

@@ -71,27 +71,60 @@ QString RuleFlowNodeMeasurementCache::signature(const RuleNode& node, const Rule
     return mivo::signature(node) + QLatin1Char('|') + tailText(rootNode, workingContext(displayContext));
 }
 
-QByteArray RuleFlowNodeMeasurementCache::digest(const QString& text) {
-    return QCryptographicHash::hash(QByteArrayView(reinterpret_cast<const char*>(text.constData()),
-                                                   text.size() * qsizetype(sizeof(QChar))),
-                                    QCryptographicHash::Sha256);
-}
+namespace {
+
+// Feeds length-prefixed fields into a hash, so that no two different field lists hash alike.
+class DigestWriter {
+public:
+    explicit DigestWriter(QCryptographicHash& hash)
+        : m_hash(hash) {}
+
+    void bytes(QByteArrayView bytes) {
+        const qint64 length = bytes.size();
+        m_hash.addData(QByteArrayView(reinterpret_cast<const char*>(&length), sizeof(length)));
+        m_hash.addData(bytes);
+    }
+    void text(const QString& text) {
+        bytes(QByteArrayView(reinterpret_cast<const char*>(text.constData()),
+                             text.size() * qsizetype(sizeof(QChar))));
+    }
+    void uuid(const QUuid& id) {
+        const quint32 fields[] = {id.data1, quint32(id.data2) << 16 | id.data3};
+        m_hash.addData(QByteArrayView(reinterpret_cast<const char*>(fields), sizeof(fields)));
+        m_hash.addData(QByteArrayView(reinterpret_cast<const char*>(id.data4), sizeof(id.data4)));
+    }
+    void number(qint64 value) {
+        m_hash.addData(QByteArrayView(reinterpret_cast<const char*>(&value), sizeof(value)));
+    }
+
+private:
+    QCryptographicHash& m_hash;
+};
+
+} // namespace
 
 QByteArray RuleFlowNodeMeasurementCache::treeDigest(const RuleNode& node,
                                                     const QList<QByteArray>& childDigests) {
+    // The same fields as the node's signature text, fed in directly: building the text costs
+    // more than hashing it.
     QCryptographicHash hash(QCryptographicHash::Sha256);
-    const auto field = [&hash](const QString& text) {
-        const QByteArray bytes = text.toUtf8();
-        const qint64 length = bytes.size();
-        hash.addData(QByteArrayView(reinterpret_cast<const char*>(&length), sizeof(length)));
-        hash.addData(bytes);
-    };
-    field(uuidText(node.id));
-    field(storedString(node.kind));
-    field(node.title);
-    field(storedString(node.conditionMatchMode));
-    field(instancesSignature(node.instances));
-    field(QString::number(childDigests.size()));
+    DigestWriter writer(hash);
+    writer.uuid(node.id);
+    writer.number(qint64(node.kind));
+    writer.text(node.title);
+    writer.number(qint64(node.conditionMatchMode));
+    writer.number(qint64(node.instances.size()));
+    for (const RuleComponentInstance& instance : node.instances) {
+        writer.uuid(instance.id);
+        writer.text(instance.key.rawValue());
+        writer.number(qint64(instance.configuration.values.size()));
+        // A std::map: the parameters come in one order whatever order they were set in.
+        for (const auto& [parameter, value] : instance.configuration.values) {
+            writer.text(parameter);
+            writer.text(mivo::signature(value));
+        }
+    }
+    writer.number(childDigests.size());
     for (const QByteArray& child : childDigests) {
         hash.addData(child);
     }
@@ -107,10 +140,6 @@ QByteArray RuleFlowNodeMeasurementCache::treeDigest(const RuleNode& node) {
     return treeDigest(node, children);
 }
 
-QByteArray RuleFlowNodeMeasurementCache::key(const QByteArray& nodeDigest, const QByteArray& tailDigest) {
-    return QCryptographicHash::hash(nodeDigest + tailDigest, QCryptographicHash::Sha256);
-}
-
 RuleFlowNodeMeasurementCache::Measurement
 RuleFlowNodeMeasurementCache::measurement(const RuleNode& node, const RuleNode* rootNode,
                                           const RuleValueDisplayContext& displayContext) {
@@ -119,10 +148,22 @@ RuleFlowNodeMeasurementCache::measurement(const RuleNode& node, const RuleNode* 
 
 RuleFlowNodeMeasurementCache::Pass::Pass(RuleFlowNodeMeasurementCache& cache, const RuleNode* rootNode,
                                          const RuleValueDisplayContext& context)
+    : Pass(cache, rootNode, rootNode ? treeDigest(*rootNode) : QByteArray(), context) {}
+
+RuleFlowNodeMeasurementCache::Pass::Pass(RuleFlowNodeMeasurementCache& cache, const RuleNode* rootNode,
+                                         const QByteArray& rootDigest, const RuleValueDisplayContext& context)
     : m_cache(cache)
     , m_rootNode(rootNode)
-    , m_context(cache.workingContext(context))
-    , m_tailDigest(digest(tailText(rootNode, m_context))) {}
+    , m_context(cache.workingContext(context)) {
+    // Everything after the node in the key text: the root (by its tree digest, which stands
+    // for its signature) and the context's text.
+    QCryptographicHash hash(QCryptographicHash::Sha256);
+    DigestWriter writer(hash);
+    writer.number(rootNode ? 1 : 0);
+    writer.bytes(rootDigest);
+    writer.text(contextText(m_context));
+    m_tailDigest = hash.result();
+}
 
 RuleFlowNodeMeasurementCache::Measurement
 RuleFlowNodeMeasurementCache::Pass::measurement(const RuleNode& node) {
@@ -131,7 +172,8 @@ RuleFlowNodeMeasurementCache::Pass::measurement(const RuleNode& node) {
 
 RuleFlowNodeMeasurementCache::Measurement
 RuleFlowNodeMeasurementCache::Pass::measurement(const RuleNode& node, const QByteArray& nodeDigest) {
-    return m_cache.lookUp(key(nodeDigest, m_tailDigest), node, m_rootNode, m_context);
+    // Two fixed-length digests side by side: a key needs no third hash.
+    return m_cache.lookUp(nodeDigest + m_tailDigest, node, m_rootNode, m_context);
 }
 
 RuleFlowNodeMeasurementCache::Measurement

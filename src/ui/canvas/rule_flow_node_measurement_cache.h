@@ -77,7 +77,11 @@ public:
     /// Keys of one layout pass: the parts that do not depend on the node are built once.
     class Pass {
     public:
+        /// Hashes the root's whole tree once.
         Pass(RuleFlowNodeMeasurementCache& cache, const RuleNode* rootNode,
+             const RuleValueDisplayContext& context);
+        /// With the root's tree digest already at hand (empty without a root).
+        Pass(RuleFlowNodeMeasurementCache& cache, const RuleNode* rootNode, const QByteArray& rootDigest,
              const RuleValueDisplayContext& context);
         Measurement measurement(const RuleNode& node);
         /// With the node's tree digest already at hand (`treeDigest`).
@@ -96,16 +100,15 @@ private:
     static QString contextText(const RuleValueDisplayContext& working);
 
 private:
-    static QByteArray digest(const QString& text);
-    static QByteArray key(const QByteArray& nodeDigest, const QByteArray& tailDigest);
     Measurement lookUp(const QByteArray& key, const RuleNode& node, const RuleNode* rootNode,
                        const RuleValueDisplayContext& working);
     void recordInsertion(const QByteArray& key);
 
     Presenter m_presenter;
     ScreenTitles m_screenTitles;
-    // Keys are digests of the key text: a rule's root signature is part of every key, and
-    // storing it once per node would grow with the square of the rule's size.
+    // Keys are the node's tree digest followed by a digest of the rest of the key: a rule's
+    // root signature is part of every key, and storing (or even building) its text for each
+    // node would grow with the square of the rule's size.
     QHash<QByteArray, Measurement> m_measurements;
     std::deque<QByteArray> m_insertionOrder;
     QString m_validationSignature;

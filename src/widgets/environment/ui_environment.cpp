@@ -1,5 +1,6 @@
 #include "widgets/environment/ui_environment.h"
 
+#include "engine/status/rule_execution_canvas_snapshot.h"
 #include "widgets/controls/instant_tooltip.h"
 #include "widgets/theme/app_theme_root.h"
 
@@ -7,25 +8,62 @@
 #include <QObject>
 #include <QPointer>
 #include <QWidget>
+#include <algorithm>
+#include <array>
+#include <bitset>
 #include <set>
 
 namespace mivo {
 
+/// Every key once: how two values compare in it and how it is carried from one value to
+/// another. Overrides, equality and inheritance all go through this table.
+struct UiEnvironmentKeys {
+    struct Key {
+        bool (*same)(const UiEnvironment&, const UiEnvironment&);
+        void (*take)(UiEnvironment& to, const UiEnvironment& from);
+    };
+
+    template <typename T> static bool sameValue(const T& a, const T& b) { return a == b; }
+    static bool sameValue(const std::shared_ptr<const RuleNode>& a,
+                          const std::shared_ptr<const RuleNode>& b) {
+        return a == b || (a && b && *a == *b);
+    }
+
+    template <auto member> static constexpr Key key() {
+        return {
+            [](const UiEnvironment& a, const UiEnvironment& b) { return sameValue(a.*member, b.*member); },
+            [](UiEnvironment& to, const UiEnvironment& from) {
+                to.*member = from.*member;
+            }};
+    }
+
+    /// The place of the instant-tooltip switch in the table below.
+    static constexpr std::size_t instantTooltipIndex = 1;
+
+    static const auto& all() {
+        static constexpr std::array keys{
+            key<&UiEnvironment::m_palette>(),
+            key<&UiEnvironment::m_instantTooltipPresentationEnabled>(),
+            key<&UiEnvironment::m_ruleFlowRootNode>(),
+            key<&UiEnvironment::m_ruleFlowValueDisplayContext>(),
+            key<&UiEnvironment::m_ruleFlowZoomScale>(),
+            key<&UiEnvironment::m_ruleFlowVisualZoomScale>(),
+            key<&UiEnvironment::m_ruleExecutionItemStatusSnapshot>(),
+            key<&UiEnvironment::m_ruleExecutionCanvasSnapshot>(),
+            key<&UiEnvironment::m_ruleNodeEditorDismissalGeneration>(),
+        };
+        return keys;
+    }
+};
+
 /// Reaches the added keys of a value for the scope bookkeeping below.
 class UiEnvironmentAccess {
 public:
-    static auto& keys(UiEnvironment& environment) { return environment.m_keys.values; }
-    static const auto& keys(const UiEnvironment& environment) { return environment.m_keys.values; }
+    static auto& keys(UiEnvironment& environment) { return environment.m_addedKeys.values; }
+    static const auto& keys(const UiEnvironment& environment) { return environment.m_addedKeys.values; }
 };
 
 namespace {
-
-/// The keys a subtree set differently from its parent.
-struct UiEnvironmentOverrides {
-    bool palette = false;
-    bool instantTooltipPresentationEnabled = false;
-    std::set<std::type_index> addedKeys;
-};
 
 /// The added keys whose values differ between the two environments.
 std::set<std::type_index> differingAddedKeys(const UiEnvironment& first, const UiEnvironment& second) {
@@ -46,15 +84,32 @@ std::set<std::type_index> differingAddedKeys(const UiEnvironment& first, const U
     return differing;
 }
 
+/// The keys a subtree set differently from its parent, by their place in the key table.
+using UiEnvironmentOverrides =
+    std::bitset<std::tuple_size_v<std::decay_t<decltype(UiEnvironmentKeys::all())>>>;
+
+UiEnvironmentOverrides overridesOf(const UiEnvironment& value, const UiEnvironment& inherited) {
+    UiEnvironmentOverrides overrides;
+    const auto& keys = UiEnvironmentKeys::all();
+    for (std::size_t i = 0; i < keys.size(); ++i) {
+        overrides[i] = !keys[i].same(value, inherited);
+    }
+    return overrides;
+}
+
 /// Holds the value a widget was given, as a direct child object of that widget.
 class UiEnvironmentScope final : public QObject {
 public:
-    UiEnvironmentScope(QWidget& owner, UiEnvironment environment, UiEnvironmentOverrides overrides)
+    UiEnvironmentScope(QWidget& owner, UiEnvironment environment, UiEnvironmentOverrides overrides,
+                       std::set<std::type_index> addedOverrides)
         : QObject(&owner)
         , value(std::move(environment))
-        , overrides(overrides) {}
+        , overrides(overrides)
+        , addedOverrides(std::move(addedOverrides)) {}
     UiEnvironment value;
     UiEnvironmentOverrides overrides;
+    /// The added keys set differently from the parent.
+    std::set<std::type_index> addedOverrides;
 };
 
 UiEnvironmentScope* scopeOf(const QWidget& widget) {
@@ -87,6 +142,42 @@ UiEnvironment UiEnvironment::withInstantTooltipPresentationEnabled(bool enabled)
     return copy;
 }
 
+UiEnvironment UiEnvironment::withRuleFlowRootNode(std::shared_ptr<const RuleNode> root) const {
+    return with<&UiEnvironment::m_ruleFlowRootNode>(std::move(root));
+}
+
+UiEnvironment UiEnvironment::withRuleFlowValueDisplayContext(RuleValueDisplayContext context) const {
+    return with<&UiEnvironment::m_ruleFlowValueDisplayContext>(std::move(context));
+}
+
+UiEnvironment UiEnvironment::withRuleFlowZoomScale(qreal scale) const {
+    return with<&UiEnvironment::m_ruleFlowZoomScale>(scale);
+}
+
+UiEnvironment UiEnvironment::withRuleFlowVisualZoomScale(qreal scale) const {
+    return with<&UiEnvironment::m_ruleFlowVisualZoomScale>(scale);
+}
+
+UiEnvironment UiEnvironment::withRuleExecutionItemStatusSnapshot(
+    std::optional<RuleExecutionItemStatusSnapshot> snapshot) const {
+    return with<&UiEnvironment::m_ruleExecutionItemStatusSnapshot>(std::move(snapshot));
+}
+
+UiEnvironment UiEnvironment::withRuleExecutionCanvasSnapshot(
+    std::shared_ptr<const RuleExecutionCanvasSnapshot> snapshot) const {
+    return with<&UiEnvironment::m_ruleExecutionCanvasSnapshot>(std::move(snapshot));
+}
+
+UiEnvironment UiEnvironment::withRuleNodeEditorDismissalGeneration(int generation) const {
+    return with<&UiEnvironment::m_ruleNodeEditorDismissalGeneration>(generation);
+}
+
+bool UiEnvironment::operator==(const UiEnvironment& other) const {
+    const auto& keys = UiEnvironmentKeys::all();
+    return std::all_of(keys.begin(), keys.end(), [&](const auto& key) { return key.same(*this, other); }) &&
+           m_addedKeys == other.m_addedKeys;
+}
+
 bool UiEnvironment::AddedKeys::operator==(const AddedKeys& other) const {
     for (const auto& [key, value] : values) {
         const auto found = other.values.find(key);
@@ -113,20 +204,18 @@ UiEnvironment UiEnvironment::of(const QWidget* widget) {
 
 void UiEnvironment::set(QWidget& subtree, UiEnvironment environment) {
     const UiEnvironment inherited = of(subtree.parentWidget());
-    UiEnvironmentOverrides overrides;
-    overrides.palette = !(environment.m_palette == inherited.m_palette);
-    overrides.instantTooltipPresentationEnabled =
-        environment.m_instantTooltipPresentationEnabled != inherited.m_instantTooltipPresentationEnabled;
-    overrides.addedKeys = differingAddedKeys(environment, inherited);
+    const UiEnvironmentOverrides overrides = overridesOf(environment, inherited);
+    std::set<std::type_index> addedOverrides = differingAddedKeys(environment, inherited);
     // The instant tooltips read their switch from the widget tree; keep it in step so they obey
     // this value.
     InstantTooltipAnchor::setPresentationEnabled(subtree, environment.instantTooltipPresentationEnabled());
     UiEnvironmentScope* scope = scopeOf(subtree);
     if (!scope) {
-        new UiEnvironmentScope(subtree, std::move(environment), overrides);
+        new UiEnvironmentScope(subtree, std::move(environment), overrides, std::move(addedOverrides));
         return;
     }
     scope->overrides = overrides;
+    scope->addedOverrides = std::move(addedOverrides);
     if (scope->value == environment) {
         return;
     }
@@ -139,17 +228,13 @@ void UiEnvironment::set(QWidget& subtree, UiEnvironment environment) {
         widgets.append(child);
         if (UiEnvironmentScope* inner = scopeOf(*child)) {
             UiEnvironment updated = of(child->parentWidget());
-            if (inner->overrides.palette) {
-                updated.m_palette = inner->value.m_palette;
+            const auto& keys = UiEnvironmentKeys::all();
+            for (std::size_t i = 0; i < keys.size(); ++i) {
+                if (inner->overrides[i]) {
+                    keys[i].take(updated, inner->value);
+                }
             }
-            if (inner->overrides.instantTooltipPresentationEnabled) {
-                updated.m_instantTooltipPresentationEnabled =
-                    inner->value.m_instantTooltipPresentationEnabled;
-            } else {
-                InstantTooltipAnchor::setPresentationEnabled(*child,
-                                                             updated.m_instantTooltipPresentationEnabled);
-            }
-            for (const std::type_index& key : inner->overrides.addedKeys) {
+            for (const std::type_index& key : inner->addedOverrides) {
                 const auto& own = UiEnvironmentAccess::keys(inner->value);
                 const auto found = own.find(key);
                 if (found != own.end()) {
@@ -157,6 +242,10 @@ void UiEnvironment::set(QWidget& subtree, UiEnvironment environment) {
                 } else {
                     UiEnvironmentAccess::keys(updated).erase(key);
                 }
+            }
+            if (!inner->overrides[UiEnvironmentKeys::instantTooltipIndex]) {
+                InstantTooltipAnchor::setPresentationEnabled(*child,
+                                                             updated.m_instantTooltipPresentationEnabled);
             }
             inner->value = std::move(updated);
         }

@@ -1,15 +1,21 @@
 #pragma once
 
+#include "engine/status/rule_execution_item_status_snapshot.h"
+#include "model/document/rule_node.h"
+#include "model/schema/value_formatting.h"
 #include "widgets/theme/app_palette.h"
 
 #include <QEvent>
 #include <map>
 #include <memory>
+#include <optional>
 #include <typeindex>
 
 class QWidget;
 
 namespace mivo {
+
+struct RuleExecutionCanvasSnapshot;
 
 /// What a window root hands down to every widget below it: the palette and the switches that
 /// views read instead of asking their parents. One immutable value; a subtree that needs a
@@ -36,20 +42,57 @@ public:
     /// only where it is true. Default true.
     bool instantTooltipPresentationEnabled() const { return m_instantTooltipPresentationEnabled; }
 
+    // The flow canvas's keys. The rule editor sets the root node, the run snapshots and the
+    // dismissal count on the subtree holding the canvas and the node editor; the canvas root
+    // sets the root node and the display context; the zoom canvas sets both scales.
+
+    /// The edited rule's root node (RuleFlowRootNodeKey); none by default. Held shared, so
+    /// reading the environment copies no tree; compared by value.
+    const std::shared_ptr<const RuleNode>& ruleFlowRootNode() const { return m_ruleFlowRootNode; }
+    /// How parameter values are shown as text (RuleFlowValueDisplayContextKey); empty by default.
+    const RuleValueDisplayContext& ruleFlowValueDisplayContext() const {
+        return m_ruleFlowValueDisplayContext;
+    }
+    /// The canvas's layout zoom scale (RuleFlowZoomScaleKey); 1 by default.
+    qreal ruleFlowZoomScale() const { return m_ruleFlowZoomScale; }
+    /// The canvas's visual zoom scale (RuleFlowVisualZoomScaleKey); 1 by default.
+    qreal ruleFlowVisualZoomScale() const { return m_ruleFlowVisualZoomScale; }
+    /// Per-item statuses of the shown run (RuleExecutionItemStatusSnapshotKey); none by default.
+    const std::optional<RuleExecutionItemStatusSnapshot>& ruleExecutionItemStatusSnapshot() const {
+        return m_ruleExecutionItemStatusSnapshot;
+    }
+    /// What the canvas shows of a live or inspected run (RuleExecutionCanvasSnapshotKey); none by
+    /// default. A snapshot has no value equality: a newly made one counts as a change.
+    const std::shared_ptr<const RuleExecutionCanvasSnapshot>& ruleExecutionCanvasSnapshot() const {
+        return m_ruleExecutionCanvasSnapshot;
+    }
+    /// How often the node editor was dismissed (RuleNodeEditorDismissalGenerationKey); inline
+    /// editors close their popovers when it changes. 0 by default.
+    int ruleNodeEditorDismissalGeneration() const { return m_ruleNodeEditorDismissalGeneration; }
+
     UiEnvironment withPalette(AppPalette palette) const;
     UiEnvironment withInstantTooltipPresentationEnabled(bool enabled) const;
+    UiEnvironment withRuleFlowRootNode(std::shared_ptr<const RuleNode> root) const;
+    UiEnvironment withRuleFlowValueDisplayContext(RuleValueDisplayContext context) const;
+    UiEnvironment withRuleFlowZoomScale(qreal scale) const;
+    UiEnvironment withRuleFlowVisualZoomScale(qreal scale) const;
+    UiEnvironment
+    withRuleExecutionItemStatusSnapshot(std::optional<RuleExecutionItemStatusSnapshot> snapshot) const;
+    UiEnvironment
+    withRuleExecutionCanvasSnapshot(std::shared_ptr<const RuleExecutionCanvasSnapshot> snapshot) const;
+    UiEnvironment withRuleNodeEditorDismissalGeneration(int generation) const;
 
     /// The value of an added key; its default while no writer set one.
     template <typename Key> typename Key::Value value() const {
-        const auto found = m_keys.values.find(std::type_index(typeid(Key)));
-        if (found == m_keys.values.end()) {
+        const auto found = m_addedKeys.values.find(std::type_index(typeid(Key)));
+        if (found == m_addedKeys.values.end()) {
             return Key::defaultValue();
         }
         return static_cast<const KeyValue<typename Key::Value>&>(*found->second).value;
     }
     template <typename Key> UiEnvironment with(typename Key::Value value) const {
         UiEnvironment copy = *this;
-        copy.m_keys.values[std::type_index(typeid(Key))] =
+        copy.m_addedKeys.values[std::type_index(typeid(Key))] =
             std::make_shared<KeyValue<typename Key::Value>>(std::move(value), Key::defaultValue());
         return copy;
     }
@@ -67,9 +110,12 @@ public:
     /// The type of the change event.
     static QEvent::Type changeEventType();
 
-    bool operator==(const UiEnvironment&) const = default;
+    /// Key by key, each with its value type's equality.
+    bool operator==(const UiEnvironment& other) const;
 
 private:
+    friend struct UiEnvironmentKeys;
+    friend class UiEnvironmentAccess;
     UiEnvironment() = default;
 
     struct AnyKeyValue {
@@ -93,11 +139,24 @@ private:
         std::map<std::type_index, std::shared_ptr<const AnyKeyValue>> values;
         bool operator==(const AddedKeys& other) const;
     };
-    friend class UiEnvironmentAccess;
+
+    /// A copy with one key changed.
+    template <auto member, typename T> UiEnvironment with(T value) const {
+        UiEnvironment copy = *this;
+        copy.*member = std::move(value);
+        return copy;
+    }
 
     AppPalette m_palette;
     bool m_instantTooltipPresentationEnabled = true;
-    AddedKeys m_keys;
+    std::shared_ptr<const RuleNode> m_ruleFlowRootNode;
+    RuleValueDisplayContext m_ruleFlowValueDisplayContext;
+    qreal m_ruleFlowZoomScale = 1;
+    qreal m_ruleFlowVisualZoomScale = 1;
+    std::optional<RuleExecutionItemStatusSnapshot> m_ruleExecutionItemStatusSnapshot;
+    std::shared_ptr<const RuleExecutionCanvasSnapshot> m_ruleExecutionCanvasSnapshot;
+    int m_ruleNodeEditorDismissalGeneration = 0;
+    AddedKeys m_addedKeys;
 };
 
 } // namespace mivo

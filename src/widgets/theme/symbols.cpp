@@ -20,9 +20,12 @@ struct SymbolIcon {
 constexpr SymbolIcon symbolIcons[] = {
     {"arrow.down.circle", "arrow.down.circle.svg"},
     {"arrow.triangle.2.circlepath", "arrow.triangle.2.circlepath.svg"},
+    {"arrow.triangle.branch", "arrow.triangle.branch.svg"},
+    {"arrow.up.right", "arrow.up.right.svg"},
     {"bell.badge", "bell.badge.svg"},
     {"bell.slash", "bell.slash.svg"},
     {"bolt.circle", "bolt.circle.svg"},
+    {"bolt.fill", "bolt.fill.svg"},
     {"bolt.slash.circle", "bolt.slash.circle.svg"},
     {"checkmark", "checkmark.svg"},
     {"checkmark.circle", "checkmark.circle.svg"},

@@ -56,6 +56,57 @@ TEST_F(CanvasMeasurementCache, KeyTextsNameEveryPart) {
         << full.toStdString();
 }
 
+TEST_F(CanvasMeasurementCache, TreeDigestsFollowEveryPartOfTheSignature) {
+    RuleNode base = canvasNode(RuleNodeKind::condition, {leafAction()}, 1);
+    base.instances[0].configuration.values[QStringLiteral("a")] =
+        RuleComponentValue::string(QStringLiteral("x"));
+    const QByteArray digest = RuleFlowNodeMeasurementCache::treeDigest(base);
+    EXPECT_EQ(RuleFlowNodeMeasurementCache::treeDigest(RuleNode(base)), digest);
+
+    const std::vector<std::pair<const char*, std::function<void(RuleNode&)>>> changes{
+        {"title",
+         [](RuleNode& n) {
+             n.title = QStringLiteral("If ");
+         }},
+        {"match mode",
+         [](RuleNode& n) {
+             n.conditionMatchMode = RuleConditionMatchMode::or_;
+         }},
+        {"instance key",
+         [](RuleNode& n) {
+             n.instances[0].key = RuleComponentKey(QStringLiteral("k"));
+         }},
+        {"parameter value",
+         [](RuleNode& n) {
+             n.instances[0].configuration.values[QStringLiteral("a")] =
+                 RuleComponentValue::string(QStringLiteral("y"));
+         }},
+        {"parameter name",
+         [](RuleNode& n) {
+             n.instances[0].configuration.values.clear();
+             n.instances[0].configuration.values[QStringLiteral("b")] =
+                 RuleComponentValue::string(QStringLiteral("x"));
+         }},
+        {"child",
+         [](RuleNode& n) {
+             n.children[0].title = QStringLiteral("Done");
+         }},
+        {"instance added",
+         [](RuleNode& n) {
+             n.instances.push_back(n.instances[0]);
+         }},
+        {"child id",
+         [](RuleNode& n) {
+             n.children[0].id = QUuid::createUuid();
+         }},
+    };
+    for (const auto& [what, change] : changes) {
+        RuleNode changed = base;
+        change(changed);
+        EXPECT_NE(RuleFlowNodeMeasurementCache::treeDigest(changed), digest) << what;
+    }
+}
+
 TEST_F(CanvasMeasurementCache, EvictsTheOldestBatchAtTheLimit) {
     std::vector<RuleNode> nodes;
     for (int i = 0; i < 514; ++i) {

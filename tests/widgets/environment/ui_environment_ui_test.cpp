@@ -1,5 +1,6 @@
 #include "../controls/themed_window.h"
 #include "shared/localization.h"
+#include "ui_environment_listener.h"
 #include "widgets/controls/instant_tooltip.h"
 #include "widgets/environment/app_ui_text.h"
 #include "widgets/environment/rule_flow_animation.h"
@@ -11,20 +12,7 @@
 namespace mivo {
 namespace {
 
-/// Counts the environment changes it hears of.
-class Listener final : public QWidget {
-public:
-    using QWidget::QWidget;
-    int changes = 0;
-
-protected:
-    bool event(QEvent* event) override {
-        if (event->type() == UiEnvironment::changeEventType()) {
-            ++changes;
-        }
-        return QWidget::event(event);
-    }
-};
+using Listener = test::UiEnvironmentListener;
 
 TEST(UiEnvironmentTest, NearestValueWinsAndDefaultsFollowTheThemeRoot) {
     test::ThemedWindow window(QStringLiteral("dark"));
