@@ -232,6 +232,20 @@ NativeMenuButton* makeRuleInlineMenuButton(QList<FloatingContextMenuItem> items,
         NativeMenuButtonHoverRegion::trailing(RuleInlineControlMetrics::accessorySide), label, parent);
 }
 
+NativeMenuButton* installRuleInlinePullDownMenu(QWidget& host, QWidget* content) {
+    auto* shell = new RuleInlineControlShell(true);
+    shell->contentLayout()->addWidget(content);
+    shell->contentLayout()->addSpacing(RuleInlineControlMetrics::trailingPadding);
+    shell->contentLayout()->addWidget(new RuleInlineDropdownAccessory(false));
+    auto* button = new NativeMenuButton({}, NativeMenuPresentationAnchor::controlLeading,
+                                        NativeMenuButtonHoverRegion::none(), shell);
+    auto* layout = new QHBoxLayout(&host);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->addWidget(button);
+    host.setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
+    return button;
+}
+
 NativeMenuButton* makeRuleInlineDropdownMenuButton(QList<FloatingContextMenuItem> items,
                                                    NativeMenuPresentationAnchor anchor, bool isExpanded,
                                                    QWidget* parent) {

@@ -148,6 +148,10 @@ public:
 NativeMenuButton* makeRuleInlineMenuButton(QList<FloatingContextMenuItem> items,
                                            NativeMenuPresentationAnchor anchor, QWidget* label,
                                            QWidget* parent = nullptr);
+/// The pull-down form of a picker, filling `host`: a shell that never lights holding `content`,
+/// 7 points and the chevron, inside a menu button that opens at the leading edge and lights
+/// nothing (the platform's own pull-down look).
+NativeMenuButton* installRuleInlinePullDownMenu(QWidget& host, QWidget* content);
 /// A bare chevron segment that opens the menu and lights wherever the pointer is over it.
 NativeMenuButton* makeRuleInlineDropdownMenuButton(QList<FloatingContextMenuItem> items,
                                                    NativeMenuPresentationAnchor anchor, bool isExpanded,

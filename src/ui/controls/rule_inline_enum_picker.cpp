@@ -6,7 +6,6 @@
 #include "widgets/theme/app_palette.h"
 
 #include <QFontMetricsF>
-#include <QHBoxLayout>
 #include <cmath>
 
 namespace mivo {
@@ -44,16 +43,7 @@ RuleInlineEnumPicker::RuleInlineEnumPicker(RuleInlineEnumPickerConfiguration con
     : QWidget(parent)
     , m_selection(std::move(selection))
     , m_label(new RuleInlineTextLabel) {
-    auto* shell = new RuleInlineControlShell(true);
-    shell->contentLayout()->addWidget(m_label);
-    shell->contentLayout()->addSpacing(RuleInlineControlMetrics::trailingPadding);
-    shell->contentLayout()->addWidget(new RuleInlineDropdownAccessory(false));
-    m_button = new NativeMenuButton({}, NativeMenuPresentationAnchor::controlLeading,
-                                    NativeMenuButtonHoverRegion::none(), shell);
-    auto* layout = new QHBoxLayout(this);
-    layout->setContentsMargins(0, 0, 0, 0);
-    layout->addWidget(m_button);
-    setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
+    m_button = installRuleInlinePullDownMenu(*this, m_label);
     setConfiguration(std::move(configuration));
 }
 

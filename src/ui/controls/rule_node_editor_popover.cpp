@@ -18,7 +18,7 @@ RuleNodeEditorPopoverModifier::RuleNodeEditorPopoverModifier(QWidget& anchor, Qt
     , m_anchor(&anchor)
     , m_arrowEdge(arrowEdge)
     , m_content(content)
-    , m_generation(UiEnvironment::of(&anchor).value<RuleNodeEditorDismissalGenerationKey>())
+    , m_generation(UiEnvironment::of(&anchor).ruleNodeEditorDismissalGeneration())
     , m_composited(compositingManagerRunning()) {
     setAttribute(Qt::WA_TranslucentBackground, m_composited);
     setAttribute(Qt::WA_NoSystemBackground, m_composited);
@@ -162,7 +162,7 @@ void RuleNodeEditorPopoverModifier::hideEvent(QHideEvent* event) {
 
 bool RuleNodeEditorPopoverModifier::event(QEvent* event) {
     if (event->type() == UiEnvironment::changeEventType()) {
-        const int generation = UiEnvironment::of(this).value<RuleNodeEditorDismissalGenerationKey>();
+        const int generation = UiEnvironment::of(this).ruleNodeEditorDismissalGeneration();
         if (generation != m_generation) {
             m_generation = generation;
             setPresented(false);

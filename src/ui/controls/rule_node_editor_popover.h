@@ -5,19 +5,12 @@
 
 namespace mivo {
 
-/// Environment key of the node editor's dismissal generation: the rule editor raises it
-/// whenever its selected node changes, and every inline popover then closes. 0 outside the
-/// node editor, where it never changes.
-struct RuleNodeEditorDismissalGenerationKey {
-    using Value = int;
-    static Value defaultValue() { return 0; }
-};
-
 /// The popover of an inline control, the one way those present one: a top-level popup
 /// (an outside click closes it and ends its input grab) with an arrow on `arrowEdge` pointing
 /// at its anchor. Without a compositing manager the window is shaped to the bubble and arrow.
 ///
-/// It closes when the anchor's dismissal generation changes to another value after the
+/// It closes when the anchor's dismissal generation (`UiEnvironment::ruleNodeEditorDismissalGeneration`,
+/// raised by the rule editor whenever its selected node changes) changes to another value after the
 /// popover was made; a popover made after the change keeps the new value. Owned by the anchor.
 class RuleNodeEditorPopoverModifier final : public QFrame {
     Q_OBJECT

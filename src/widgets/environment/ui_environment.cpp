@@ -59,8 +59,8 @@ struct UiEnvironmentKeys {
 /// Reaches the added keys of a value for the scope bookkeeping below.
 class UiEnvironmentAccess {
 public:
-    static auto& keys(UiEnvironment& environment) { return environment.m_keys.values; }
-    static const auto& keys(const UiEnvironment& environment) { return environment.m_keys.values; }
+    static auto& keys(UiEnvironment& environment) { return environment.m_addedKeys.values; }
+    static const auto& keys(const UiEnvironment& environment) { return environment.m_addedKeys.values; }
 };
 
 namespace {
@@ -84,32 +84,32 @@ std::set<std::type_index> differingAddedKeys(const UiEnvironment& first, const U
     return differing;
 }
 
-/// The keys a subtree set differently from its parent: those of the key table by their place
-/// in it, and the added ones.
-struct UiEnvironmentOverrides {
-    std::bitset<std::tuple_size_v<std::decay_t<decltype(UiEnvironmentKeys::all())>>> table;
-    std::set<std::type_index> addedKeys;
-};
+/// The keys a subtree set differently from its parent, by their place in the key table.
+using UiEnvironmentOverrides =
+    std::bitset<std::tuple_size_v<std::decay_t<decltype(UiEnvironmentKeys::all())>>>;
 
 UiEnvironmentOverrides overridesOf(const UiEnvironment& value, const UiEnvironment& inherited) {
     UiEnvironmentOverrides overrides;
     const auto& keys = UiEnvironmentKeys::all();
     for (std::size_t i = 0; i < keys.size(); ++i) {
-        overrides.table[i] = !keys[i].same(value, inherited);
+        overrides[i] = !keys[i].same(value, inherited);
     }
-    overrides.addedKeys = differingAddedKeys(value, inherited);
     return overrides;
 }
 
 /// Holds the value a widget was given, as a direct child object of that widget.
 class UiEnvironmentScope final : public QObject {
 public:
-    UiEnvironmentScope(QWidget& owner, UiEnvironment environment, UiEnvironmentOverrides overrides)
+    UiEnvironmentScope(QWidget& owner, UiEnvironment environment, UiEnvironmentOverrides overrides,
+                       std::set<std::type_index> addedOverrides)
         : QObject(&owner)
         , value(std::move(environment))
-        , overrides(overrides) {}
+        , overrides(overrides)
+        , addedOverrides(std::move(addedOverrides)) {}
     UiEnvironment value;
     UiEnvironmentOverrides overrides;
+    /// The added keys set differently from the parent.
+    std::set<std::type_index> addedOverrides;
 };
 
 UiEnvironmentScope* scopeOf(const QWidget& widget) {
@@ -143,33 +143,39 @@ UiEnvironment UiEnvironment::withInstantTooltipPresentationEnabled(bool enabled)
 }
 
 UiEnvironment UiEnvironment::withRuleFlowRootNode(std::shared_ptr<const RuleNode> root) const {
-    return withMember<&UiEnvironment::m_ruleFlowRootNode>(std::move(root));
+    return with<&UiEnvironment::m_ruleFlowRootNode>(std::move(root));
 }
 
 UiEnvironment UiEnvironment::withRuleFlowValueDisplayContext(RuleValueDisplayContext context) const {
-    return withMember<&UiEnvironment::m_ruleFlowValueDisplayContext>(std::move(context));
+    return with<&UiEnvironment::m_ruleFlowValueDisplayContext>(std::move(context));
 }
 
 UiEnvironment UiEnvironment::withRuleFlowZoomScale(qreal scale) const {
-    return withMember<&UiEnvironment::m_ruleFlowZoomScale>(scale);
+    return with<&UiEnvironment::m_ruleFlowZoomScale>(scale);
 }
 
 UiEnvironment UiEnvironment::withRuleFlowVisualZoomScale(qreal scale) const {
-    return withMember<&UiEnvironment::m_ruleFlowVisualZoomScale>(scale);
+    return with<&UiEnvironment::m_ruleFlowVisualZoomScale>(scale);
 }
 
 UiEnvironment UiEnvironment::withRuleExecutionItemStatusSnapshot(
     std::optional<RuleExecutionItemStatusSnapshot> snapshot) const {
-    return withMember<&UiEnvironment::m_ruleExecutionItemStatusSnapshot>(std::move(snapshot));
+    return with<&UiEnvironment::m_ruleExecutionItemStatusSnapshot>(std::move(snapshot));
 }
 
 UiEnvironment UiEnvironment::withRuleExecutionCanvasSnapshot(
     std::shared_ptr<const RuleExecutionCanvasSnapshot> snapshot) const {
-    return withMember<&UiEnvironment::m_ruleExecutionCanvasSnapshot>(std::move(snapshot));
+    return with<&UiEnvironment::m_ruleExecutionCanvasSnapshot>(std::move(snapshot));
 }
 
 UiEnvironment UiEnvironment::withRuleNodeEditorDismissalGeneration(int generation) const {
-    return withMember<&UiEnvironment::m_ruleNodeEditorDismissalGeneration>(generation);
+    return with<&UiEnvironment::m_ruleNodeEditorDismissalGeneration>(generation);
+}
+
+bool UiEnvironment::operator==(const UiEnvironment& other) const {
+    const auto& keys = UiEnvironmentKeys::all();
+    return std::all_of(keys.begin(), keys.end(), [&](const auto& key) { return key.same(*this, other); }) &&
+           m_addedKeys == other.m_addedKeys;
 }
 
 bool UiEnvironment::AddedKeys::operator==(const AddedKeys& other) const {
@@ -187,12 +193,6 @@ bool UiEnvironment::AddedKeys::operator==(const AddedKeys& other) const {
     return true;
 }
 
-bool UiEnvironment::operator==(const UiEnvironment& other) const {
-    const auto& keys = UiEnvironmentKeys::all();
-    return m_keys == other.m_keys &&
-           std::all_of(keys.begin(), keys.end(), [&](const auto& key) { return key.same(*this, other); });
-}
-
 UiEnvironment UiEnvironment::of(const QWidget* widget) {
     for (const QWidget* w = widget; w; w = w->parentWidget()) {
         if (const UiEnvironmentScope* scope = scopeOf(*w)) {
@@ -203,16 +203,19 @@ UiEnvironment UiEnvironment::of(const QWidget* widget) {
 }
 
 void UiEnvironment::set(QWidget& subtree, UiEnvironment environment) {
-    const UiEnvironmentOverrides overrides = overridesOf(environment, of(subtree.parentWidget()));
+    const UiEnvironment inherited = of(subtree.parentWidget());
+    const UiEnvironmentOverrides overrides = overridesOf(environment, inherited);
+    std::set<std::type_index> addedOverrides = differingAddedKeys(environment, inherited);
     // The instant tooltips read their switch from the widget tree; keep it in step so they obey
     // this value.
     InstantTooltipAnchor::setPresentationEnabled(subtree, environment.instantTooltipPresentationEnabled());
     UiEnvironmentScope* scope = scopeOf(subtree);
     if (!scope) {
-        new UiEnvironmentScope(subtree, std::move(environment), overrides);
+        new UiEnvironmentScope(subtree, std::move(environment), overrides, std::move(addedOverrides));
         return;
     }
     scope->overrides = overrides;
+    scope->addedOverrides = std::move(addedOverrides);
     if (scope->value == environment) {
         return;
     }
@@ -227,11 +230,11 @@ void UiEnvironment::set(QWidget& subtree, UiEnvironment environment) {
             UiEnvironment updated = of(child->parentWidget());
             const auto& keys = UiEnvironmentKeys::all();
             for (std::size_t i = 0; i < keys.size(); ++i) {
-                if (inner->overrides.table[i]) {
+                if (inner->overrides[i]) {
                     keys[i].take(updated, inner->value);
                 }
             }
-            for (const std::type_index& key : inner->overrides.addedKeys) {
+            for (const std::type_index& key : inner->addedOverrides) {
                 const auto& own = UiEnvironmentAccess::keys(inner->value);
                 const auto found = own.find(key);
                 if (found != own.end()) {
@@ -240,7 +243,7 @@ void UiEnvironment::set(QWidget& subtree, UiEnvironment environment) {
                     UiEnvironmentAccess::keys(updated).erase(key);
                 }
             }
-            if (!inner->overrides.table[UiEnvironmentKeys::instantTooltipIndex]) {
+            if (!inner->overrides[UiEnvironmentKeys::instantTooltipIndex]) {
                 InstantTooltipAnchor::setPresentationEnabled(*child,
                                                              updated.m_instantTooltipPresentationEnabled);
             }

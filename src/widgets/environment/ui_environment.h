@@ -21,15 +21,15 @@ struct RuleExecutionCanvasSnapshot;
 /// views read instead of asking their parents. One immutable value; a subtree that needs a
 /// different value copies its parent's with one key changed and sets the copy on itself.
 ///
-/// Upper layers add keys of their own types (`value<Key>()`, `with<Key>(value)`): a key is a
-/// type with `using Value = …` (copyable, comparable) and `static Value defaultValue()`.
-///
 /// A widget reads the value of its nearest ancestor (itself included) that has one; without any
 /// it gets the palette of its theme root and every key at its default. A subtree keeps only the
 /// keys it set differently from its parent: when an ancestor's value changes later, the other
 /// keys follow it. A change is announced to the subtree after it happened (a
 /// `UiEnvironment::changeEventType()` event to every widget of the subtree); setting the first
 /// value announces nothing, so views never react on first show.
+///
+/// Upper layers add keys of their own types (`value<Key>()`, `with<Key>(value)`): a key is a
+/// type with `using Value = …` (copyable, comparable) and `static Value defaultValue()`.
 ///
 /// Main thread only.
 class UiEnvironment final {
@@ -84,15 +84,15 @@ public:
 
     /// The value of an added key; its default while no writer set one.
     template <typename Key> typename Key::Value value() const {
-        const auto found = m_keys.values.find(std::type_index(typeid(Key)));
-        if (found == m_keys.values.end()) {
+        const auto found = m_addedKeys.values.find(std::type_index(typeid(Key)));
+        if (found == m_addedKeys.values.end()) {
             return Key::defaultValue();
         }
         return static_cast<const KeyValue<typename Key::Value>&>(*found->second).value;
     }
     template <typename Key> UiEnvironment with(typename Key::Value value) const {
         UiEnvironment copy = *this;
-        copy.m_keys.values[std::type_index(typeid(Key))] =
+        copy.m_addedKeys.values[std::type_index(typeid(Key))] =
             std::make_shared<KeyValue<typename Key::Value>>(std::move(value), Key::defaultValue());
         return copy;
     }
@@ -115,6 +115,9 @@ public:
 
 private:
     friend struct UiEnvironmentKeys;
+    friend class UiEnvironmentAccess;
+    UiEnvironment() = default;
+
     struct AnyKeyValue {
         virtual ~AnyKeyValue() = default;
         virtual bool equals(const AnyKeyValue& other) const = 0;
@@ -136,11 +139,9 @@ private:
         std::map<std::type_index, std::shared_ptr<const AnyKeyValue>> values;
         bool operator==(const AddedKeys& other) const;
     };
-    friend class UiEnvironmentAccess;
-    UiEnvironment() = default;
 
     /// A copy with one key changed.
-    template <auto member, typename T> UiEnvironment withMember(T value) const {
+    template <auto member, typename T> UiEnvironment with(T value) const {
         UiEnvironment copy = *this;
         copy.*member = std::move(value);
         return copy;
@@ -155,7 +156,7 @@ private:
     std::optional<RuleExecutionItemStatusSnapshot> m_ruleExecutionItemStatusSnapshot;
     std::shared_ptr<const RuleExecutionCanvasSnapshot> m_ruleExecutionCanvasSnapshot;
     int m_ruleNodeEditorDismissalGeneration = 0;
-    AddedKeys m_keys;
+    AddedKeys m_addedKeys;
 };
 
 } // namespace mivo

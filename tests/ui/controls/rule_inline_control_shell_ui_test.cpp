@@ -92,7 +92,7 @@ TEST(RuleNodeEditorPopover, ClosesOnADismissalGenerationChangeAfterItWasMade) {
     PopoverControl earlier;
     earlier.popover->setPresented(true);
     UiEnvironment::set(earlier.root,
-                       UiEnvironment::of(&earlier.root).with<RuleNodeEditorDismissalGenerationKey>(1));
+                       UiEnvironment::of(&earlier.root).withRuleNodeEditorDismissalGeneration(1));
     EXPECT_FALSE(earlier.popover->isPresented());
     EXPECT_FALSE(earlier.button->isActive());
 
@@ -100,7 +100,7 @@ TEST(RuleNodeEditorPopover, ClosesOnADismissalGenerationChangeAfterItWasMade) {
     auto* later = new RuleNodeEditorPopoverModifier(*earlier.button, Qt::TopEdge, new QLabel("Later"));
     later->setPresented(true);
     UiEnvironment::set(earlier.root, UiEnvironment::of(&earlier.root)
-                                         .with<RuleNodeEditorDismissalGenerationKey>(1)
+                                         .withRuleNodeEditorDismissalGeneration(1)
                                          .withInstantTooltipPresentationEnabled(false));
     EXPECT_TRUE(later->isPresented());
     later->setPresented(false);
