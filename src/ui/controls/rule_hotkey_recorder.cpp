@@ -30,7 +30,7 @@ void layOut(QHBoxLayout& row, RuleInlineSymbolView* symbol, RuleInlineTextLabel*
 /// otherwise.
 void paintLabel(const QWidget& widget, RuleInlineSymbolView& symbol, RuleInlineTextLabel& label,
                 bool hasValue) {
-    const AppPalette& palette = UiEnvironment::of(&widget).palette();
+    const AppPalette palette = UiEnvironment::of(&widget).palette();
     const QColor color = hasValue ? palette.activeForeground : palette.inlineControl.inactiveForeground;
     label.setColor(color);
     symbol.setColor(withOpacity(color, 0.82));
@@ -109,9 +109,10 @@ void KeystrokeRecorder::handleKey(const QKeyEvent& event) {
         m_grab.beep();
     }
     if (outcome.commit) {
+        // The value first, then the end of the recording, as the control reports them.
         const RuleKeystroke keystroke = *outcome.commit;
-        stop();
         emit recorded(keystroke);
+        stop();
     }
 }
 

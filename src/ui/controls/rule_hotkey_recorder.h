@@ -33,7 +33,7 @@ public:
 
 signals:
     void recordingChanged(bool recording);
-    /// A combination was committed; recording has ended (`recordingChanged` follows).
+    /// A combination was committed; the recording ends right after (`recordingChanged`).
     void recorded(const RuleKeystroke& keystroke);
 
 protected:

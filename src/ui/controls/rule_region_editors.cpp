@@ -103,7 +103,7 @@ void RuleInlineRegionEditor::rebuild() {
     }
     buildFields();
 
-    const AppPalette& palette = UiEnvironment::of(this).palette();
+    const AppPalette palette = UiEnvironment::of(this).palette();
     bool unsupported = false;
     QString help;
     const std::optional<QString> mode = modeLabel(unsupported, help);

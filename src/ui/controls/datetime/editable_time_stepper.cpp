@@ -129,7 +129,7 @@ void EditableTimeStepper::changeEvent(QEvent* event) {
 }
 
 void EditableTimeStepper::applyPalette() {
-    const AppPalette& palette = UiEnvironment::of(this).palette();
+    const AppPalette palette = UiEnvironment::of(this).palette();
     QPalette colors = m_field->palette();
     // The caret is drawn in the text colour, so it shows as primary text in both themes.
     colors.setColor(QPalette::Text, palette.primaryText);

@@ -113,7 +113,7 @@ void RuleInlineDatePopover::loadTime() {
 }
 
 void RuleInlineDatePopover::rebuild() {
-    const AppPalette& palette = UiEnvironment::of(this).palette();
+    const AppPalette palette = UiEnvironment::of(this).palette();
     const QLocale locale;
     m_header->setTitle(RuleInlineDateCalendar::monthTitle(m_visibleMonth, locale));
     QList<RuleInlineGridCell> headings;

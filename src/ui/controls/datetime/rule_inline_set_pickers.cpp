@@ -126,7 +126,7 @@ void RuleInlineSetPopover::click(int index) {
 }
 
 void RuleInlineSetPopover::refresh() {
-    const AppPalette& palette = UiEnvironment::of(this).palette();
+    const AppPalette palette = UiEnvironment::of(this).palette();
     const QString stored = m_read();
     QList<RuleInlineGridCell> cells;
     if (m_kind == RuleInlineSetKind::yearlyDates) {
