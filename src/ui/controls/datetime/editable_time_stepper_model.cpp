@@ -40,7 +40,8 @@ void EditableTimeStepperModel::editText(const QString& text) { changeEditingText
 
 void EditableTimeStepperModel::focusIn() {
     m_focused = true;
-    changeEditingText(m_value == 0 ? QString() : QString::number(m_value));
+    // Only the shown text changes (focusing is no edit).
+    m_editingText = m_value == 0 ? QString() : QString::number(m_value);
 }
 
 void EditableTimeStepperModel::commit() {

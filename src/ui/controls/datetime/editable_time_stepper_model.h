@@ -21,7 +21,7 @@ public:
     int lower() const { return m_lower; }
     int upper() const { return m_upper; }
 
-    /// The field is put on screen: it shows the two-digit text.
+    /// The field is put on screen: it shows the two-digit text (nothing is applied).
     void shown();
     void stepUp();
     void stepDown();

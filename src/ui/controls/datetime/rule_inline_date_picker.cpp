@@ -88,10 +88,11 @@ void RuleInlineDatePopover::pick(QDate day) {
     if (!moment) {
         return;
     }
+    const bool changed = *moment != m_selection;
     m_selection = *moment;
     loadTime();
     rebuild();
-    if (m_write) {
+    if (changed && m_write) {
         m_write(m_selection);
     }
 }
