@@ -186,9 +186,12 @@ QCoro::Task<void> RuleInlineFilePicker::pickWithPanel() {
     }
     const QString type =
         context ? context->controlType.value_or(controlType(m_options.selectionMode)) : QString();
-    const std::optional<QString> chosen = co_await choose(
-        this, m_path, m_options.panelMessage, m_options.selectionMode,
-        m_options.selectionMode == RuleInlineFileSelectionMode::file ? m_options.nameFilters : QStringList());
+    // Plain locals as arguments: GCC 12 mishandles temporaries inside a co_await expression.
+    const QStringList filters =
+        m_options.selectionMode == RuleInlineFileSelectionMode::file ? m_options.nameFilters : QStringList();
+    QCoro::Task<std::optional<QString>> choosing =
+        choose(this, m_path, m_options.panelMessage, m_options.selectionMode, filters);
+    const std::optional<QString> chosen = co_await std::move(choosing);
     if (!chosen) {
         if (context) {
             context->track(AnalyticsEvent::componentEditorCloseParameterControl,
