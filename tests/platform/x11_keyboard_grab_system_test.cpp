@@ -34,16 +34,8 @@ protected:
     }
 };
 
-void xdotool(const QStringList& arguments) {
-    QProcess process;
-    process.start(QStringLiteral("xdotool"), arguments);
-    ASSERT_TRUE(process.waitForFinished(10000));
-    ASSERT_EQ(process.exitCode(), 0) << process.readAllStandardError().toStdString();
-}
-
-bool spinUntil(const std::function<bool()>& done) {
-    return test::detail::spinUntil(done, std::chrono::milliseconds(5000));
-}
+using test::xdotool;
+constexpr auto spinUntil = test::spinFor;
 
 class X11KeyboardGrabTest : public ::testing::Test {
 protected:

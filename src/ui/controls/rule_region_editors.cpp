@@ -130,6 +130,50 @@ void RuleInlineRegionEditor::rebuild() {
     m_rowWidgets.append(m_menu);
 }
 
+namespace {
+
+/// The parts both editors share, on either configuration type.
+template <typename Configuration> bool sameShape(const Configuration& a, const Configuration& b) {
+    return a.mode == b.mode && a.unsupportedModeRawValue == b.unsupportedModeRawValue;
+}
+
+/// A number field on one measure of `editor`'s configuration; typing stores the whole
+/// configuration with that measure replaced.
+template <typename Editor, typename Configuration>
+RuleRegionNumberFieldModel::Write measureWriter(Editor* editor,
+                                                std::optional<double> Configuration::*measure) {
+    return [editor, measure](std::optional<double> value) {
+        Configuration changed = editor->configuration();
+        changed.*measure = value;
+        editor->store(changed);
+    };
+}
+
+/// The two mode entries; the current one is checked unless the stored mode is unknown.
+template <typename Editor, typename Mode>
+QList<FloatingContextMenuItem> modeItems(Editor* editor,
+                                         std::initializer_list<std::pair<const char*, Mode>> modes) {
+    const auto& configuration = editor->configuration();
+    QList<FloatingContextMenuItem> items;
+    for (const auto& [title, mode] : modes) {
+        items.append(ruleInlinePickerMenuItem(
+            QString::fromUtf8(title), !configuration.unsupportedModeRawValue && configuration.mode == mode,
+            [editor, mode = mode] { editor->chooseMode(mode); }));
+    }
+    return items;
+}
+
+/// A mode picked from the menu: the numbers stay, an unknown stored mode goes.
+template <typename Editor, typename Mode> void applyMode(Editor* editor, Mode mode) {
+    auto chosen = editor->configuration();
+    chosen.mode = mode;
+    chosen.unsupportedModeRawValue.reset();
+    editor->setConfiguration(chosen);
+    emit editor->configurationEdited(chosen);
+}
+
+} // namespace
+
 RuleInlineRegionPositionEditor::RuleInlineRegionPositionEditor(Clock& clock, RuleRegionFixedUnit unit,
                                                                QWidget* parent)
     : RuleInlineRegionEditor(clock, unit, parent) {
@@ -140,22 +184,15 @@ void RuleInlineRegionPositionEditor::setConfiguration(const RuleRegionPositionCo
     if (configuration == m_configuration) {
         return;
     }
-    const bool shapeChanged =
-        configuration.mode != m_configuration.mode ||
-        configuration.unsupportedModeRawValue != m_configuration.unsupportedModeRawValue;
+    const bool shapeChanged = !sameShape(configuration, m_configuration);
     m_configuration = configuration;
     refreshRow(shapeChanged);
 }
 
-void RuleInlineRegionPositionEditor::chooseMode(RuleRegionPositionMode mode) {
-    RuleRegionPositionConfiguration chosen = m_configuration;
-    chosen.mode = mode;
-    chosen.unsupportedModeRawValue.reset();
-    edit(chosen);
-}
+void RuleInlineRegionPositionEditor::chooseMode(RuleRegionPositionMode mode) { applyMode(this, mode); }
 
-void RuleInlineRegionPositionEditor::edit(const RuleRegionPositionConfiguration& configuration) {
-    setConfiguration(configuration);
+void RuleInlineRegionPositionEditor::store(const RuleRegionPositionConfiguration& configuration) {
+    m_configuration = configuration;
     emit configurationEdited(configuration);
 }
 
@@ -167,37 +204,22 @@ void RuleInlineRegionPositionEditor::buildFields() {
     const QString unit = ruleRegionFixedUnitText(m_unit);
     addNumberField(
         QStringLiteral("X"), [this] { return m_configuration.x; },
-        [this](std::optional<double> x) {
-            RuleRegionPositionConfiguration changed = m_configuration;
-            changed.x = x;
-            m_configuration = changed;
-            emit configurationEdited(changed);
-        });
+        measureWriter(this, &RuleRegionPositionConfiguration::x));
     addSpacing(5);
     addFieldLabel(unit);
     addFieldLabel(QStringLiteral(","));
     addSpacing(5);
     addNumberField(
         QStringLiteral("Y"), [this] { return m_configuration.y; },
-        [this](std::optional<double> y) {
-            RuleRegionPositionConfiguration changed = m_configuration;
-            changed.y = y;
-            m_configuration = changed;
-            emit configurationEdited(changed);
-        });
+        measureWriter(this, &RuleRegionPositionConfiguration::y));
     addSpacing(5);
     addFieldLabel(unit);
     addSpacing(RuleInlineControlMetrics::trailingPadding);
 }
 
 QList<FloatingContextMenuItem> RuleInlineRegionPositionEditor::currentMenuItems() {
-    const bool supported = !m_configuration.unsupportedModeRawValue;
-    const auto item = [&](const QString& title, RuleRegionPositionMode mode) {
-        return ruleInlinePickerMenuItem(title, supported && m_configuration.mode == mode,
-                                        [this, mode] { chooseMode(mode); });
-    };
-    return {item(QStringLiteral("Center"), RuleRegionPositionMode::center),
-            item(QStringLiteral("Coordinates"), RuleRegionPositionMode::coordinates)};
+    return modeItems(this, {std::pair{"Center", RuleRegionPositionMode::center},
+                            std::pair{"Coordinates", RuleRegionPositionMode::coordinates}});
 }
 
 std::optional<QString> RuleInlineRegionPositionEditor::modeLabel(bool& unsupported, QString& help) const {
@@ -222,22 +244,15 @@ void RuleInlineRegionSizeEditor::setConfiguration(const RuleRegionSizeConfigurat
     if (configuration == m_configuration) {
         return;
     }
-    const bool shapeChanged =
-        configuration.mode != m_configuration.mode ||
-        configuration.unsupportedModeRawValue != m_configuration.unsupportedModeRawValue;
+    const bool shapeChanged = !sameShape(configuration, m_configuration);
     m_configuration = configuration;
     refreshRow(shapeChanged);
 }
 
-void RuleInlineRegionSizeEditor::chooseMode(RuleRegionSizeMode mode) {
-    RuleRegionSizeConfiguration chosen = m_configuration;
-    chosen.mode = mode;
-    chosen.unsupportedModeRawValue.reset();
-    edit(chosen);
-}
+void RuleInlineRegionSizeEditor::chooseMode(RuleRegionSizeMode mode) { applyMode(this, mode); }
 
-void RuleInlineRegionSizeEditor::edit(const RuleRegionSizeConfiguration& configuration) {
-    setConfiguration(configuration);
+void RuleInlineRegionSizeEditor::store(const RuleRegionSizeConfiguration& configuration) {
+    m_configuration = configuration;
     emit configurationEdited(configuration);
 }
 
@@ -250,12 +265,7 @@ void RuleInlineRegionSizeEditor::buildFields() {
                              : ruleRegionFixedUnitText(m_unit);
     addNumberField(
         QStringLiteral("Width"), [this] { return m_configuration.width; },
-        [this](std::optional<double> width) {
-            RuleRegionSizeConfiguration changed = m_configuration;
-            changed.width = width;
-            m_configuration = changed;
-            emit configurationEdited(changed);
-        });
+        measureWriter(this, &RuleRegionSizeConfiguration::width));
     addSpacing(5);
     addFieldLabel(unit);
     addSpacing(5);
@@ -263,25 +273,15 @@ void RuleInlineRegionSizeEditor::buildFields() {
     addSpacing(5);
     addNumberField(
         QStringLiteral("Height"), [this] { return m_configuration.height; },
-        [this](std::optional<double> height) {
-            RuleRegionSizeConfiguration changed = m_configuration;
-            changed.height = height;
-            m_configuration = changed;
-            emit configurationEdited(changed);
-        });
+        measureWriter(this, &RuleRegionSizeConfiguration::height));
     addSpacing(5);
     addFieldLabel(unit);
     addSpacing(RuleInlineControlMetrics::trailingPadding);
 }
 
 QList<FloatingContextMenuItem> RuleInlineRegionSizeEditor::currentMenuItems() {
-    const bool supported = !m_configuration.unsupportedModeRawValue;
-    const auto item = [&](const QString& title, RuleRegionSizeMode mode) {
-        return ruleInlinePickerMenuItem(title, supported && m_configuration.mode == mode,
-                                        [this, mode] { chooseMode(mode); });
-    };
-    return {item(QStringLiteral("Fixed"), RuleRegionSizeMode::fixed),
-            item(QStringLiteral("Percentage"), RuleRegionSizeMode::percentage)};
+    return modeItems(this, {std::pair{"Fixed", RuleRegionSizeMode::fixed},
+                            std::pair{"Percentage", RuleRegionSizeMode::percentage}});
 }
 
 std::optional<QString> RuleInlineRegionSizeEditor::modeLabel(bool& unsupported, QString& help) const {

@@ -94,6 +94,8 @@ public:
     void setConfiguration(const RuleRegionPositionConfiguration& configuration);
     /// What choosing a mode in the menu does.
     void chooseMode(RuleRegionPositionMode mode);
+    /// A number typed in a field: stored and reported.
+    void store(const RuleRegionPositionConfiguration& configuration);
 
 signals:
     void configurationEdited(const RuleRegionPositionConfiguration& configuration);
@@ -104,8 +106,6 @@ protected:
     std::optional<QString> modeLabel(bool& unsupported, QString& help) const override;
 
 private:
-    void edit(const RuleRegionPositionConfiguration& configuration);
-
     RuleRegionPositionConfiguration m_configuration;
 };
 
@@ -119,6 +119,7 @@ public:
     const RuleRegionSizeConfiguration& configuration() const { return m_configuration; }
     void setConfiguration(const RuleRegionSizeConfiguration& configuration);
     void chooseMode(RuleRegionSizeMode mode);
+    void store(const RuleRegionSizeConfiguration& configuration);
 
 signals:
     void configurationEdited(const RuleRegionSizeConfiguration& configuration);
@@ -129,8 +130,6 @@ protected:
     std::optional<QString> modeLabel(bool& unsupported, QString& help) const override;
 
 private:
-    void edit(const RuleRegionSizeConfiguration& configuration);
-
     RuleRegionSizeConfiguration m_configuration;
 };
 

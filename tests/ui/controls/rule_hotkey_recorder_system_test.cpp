@@ -13,16 +13,8 @@
 namespace mivo {
 namespace {
 
-void xdotool(const QStringList& arguments) {
-    QProcess process;
-    process.start(QStringLiteral("xdotool"), arguments);
-    ASSERT_TRUE(process.waitForFinished(10000));
-    ASSERT_EQ(process.exitCode(), 0) << process.readAllStandardError().toStdString();
-}
-
-bool spinUntil(const std::function<bool()>& done) {
-    return test::detail::spinUntil(done, std::chrono::milliseconds(5000));
-}
+using test::xdotool;
+constexpr auto spinUntil = test::spinFor;
 
 /// The recorder on a real X server: the keyboard held through the X grab, keys from XTest.
 class RuleHotkeyRecorderSystemTest : public ::testing::Test {
