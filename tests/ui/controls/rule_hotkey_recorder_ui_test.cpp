@@ -83,8 +83,10 @@ TEST_F(RuleHotkeyRecorderTest, RecordsACombinationOnceEveryKeyIsUp) {
     ASSERT_TRUE(recorder->isRecording());
     EXPECT_EQ(grab.holder(), root.windowHandle());
     EXPECT_TRUE(recorder->isActive());
+    QCoreApplication::sendPostedEvents(); // the window takes the longer label's width
     saveWidgetScreenshot(root, QStringLiteral("hotkey_recorder_recording_light"));
     UiEnvironment::set(root, UiEnvironment::of(&root).withPalette(AppPalette::dark()));
+    QCoreApplication::sendPostedEvents();
     saveWidgetScreenshot(root, QStringLiteral("hotkey_recorder_recording_dark"));
 
     typeSuperShiftK();

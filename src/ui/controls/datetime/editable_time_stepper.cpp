@@ -14,7 +14,8 @@ namespace mivo {
 
 namespace {
 
-constexpr int fieldWidth = 19;
+// Two monospaced digits at 13 points and the line edit's own inner margins.
+constexpr int fieldWidth = 22;
 constexpr int spacing = 2;
 constexpr int arrowWidth = 14;
 constexpr int arrowHeight = 7;

@@ -8,12 +8,12 @@ class QLineEdit;
 
 namespace mivo {
 
-/// One time field: two digits in a small text field and painted up and down arrows, 39 points
+/// One time field: two digits in a small text field and painted up and down arrows, 42 points
 /// wide. The model it shows belongs to its owner.
 class EditableTimeStepper final : public QWidget {
     Q_OBJECT
 public:
-    static constexpr int width = 39;
+    static constexpr int width = 42;
 
     EditableTimeStepper(EditableTimeStepperModel& model, QWidget* parent = nullptr);
 

@@ -1,6 +1,6 @@
 #include "ui/controls/datetime/rule_inline_picker_button.h"
 
-#include "ui/controls/rule_inline_symbol_view.h"
+#include "ui/controls/rule_inline_boolean_toggle.h"
 #include "widgets/environment/ui_environment.h"
 
 #include <QHBoxLayout>

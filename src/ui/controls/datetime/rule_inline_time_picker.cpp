@@ -2,8 +2,8 @@
 
 #include "ui/controls/datetime/editable_time_stepper.h"
 #include "ui/controls/datetime/rule_inline_picker_button.h"
+#include "ui/controls/rule_inline_boolean_toggle.h"
 #include "ui/controls/rule_inline_popover_presenter.h"
-#include "ui/controls/rule_inline_symbol_view.h"
 #include "widgets/environment/ui_environment.h"
 #include "widgets/theme/system_font.h"
 
@@ -77,11 +77,11 @@ RuleInlineTimePopover::RuleInlineTimePopover(const QString& stored, int maximumH
     , m_controls(maximumHour, std::move(write)) {
     m_controls.load(stored);
     m_row = new RuleTimeStepperRow(m_controls.hour(), m_controls.minute(), m_controls.second(), this);
-    m_row->setFixedWidth(150);
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(6, 6, 6, 6);
     layout->addWidget(m_row, 0, Qt::AlignRight);
-    setFixedWidth(162);
+    // The row's own width: Qt's line edits need a little more than the two digits.
+    layout->setSizeConstraint(QLayout::SetFixedSize);
     connect(m_row, &RuleTimeStepperRow::edited, this, [this] { sync(); });
     sync();
 }
