@@ -8,6 +8,7 @@
 #include "platform/hotkey_center.h"
 #include "platform/idle_time.h"
 #include "platform/input_injector.h"
+#include "platform/keyboard_grab.h"
 #include "platform/keyboard_monitor.h"
 #include "platform/linux/bluez_bluetooth_center.h"
 #include "platform/linux/bus_connections.h"
@@ -30,6 +31,7 @@
 #include "platform/linux/x11_application_windows.h"
 #include "platform/linux/x11_desktop.h"
 #include "platform/linux/x11_hotkey_center.h"
+#include "platform/linux/x11_keyboard_grab.h"
 #include "platform/linux/x11_keyboard_monitor.h"
 #include "platform/linux/x11_window_desktops.h"
 #include "platform/linux/x11_window_system.h"
@@ -53,6 +55,7 @@
 #include "platform/sim/simulated_idle_time.h"
 #include "platform/sim/simulated_input_injector.h"
 #include "platform/sim/simulated_input_sources.h"
+#include "platform/sim/simulated_keyboard_grab.h"
 #include "platform/sim/simulated_keyboard_monitor.h"
 #include "platform/sim/simulated_launch_at_login.h"
 #include "platform/sim/simulated_network_monitor.h"
@@ -116,6 +119,7 @@ struct PlatformHost::Services {
     std::unique_ptr<IdleTime> idle;
     // Single applications' windows.
     std::unique_ptr<ApplicationWindows> applicationWindows;
+    std::unique_ptr<KeyboardGrab> keyboardGrab; // the key recorder's keyboard grab
 };
 
 PlatformHost::PlatformHost(PlatformBackend backend)
@@ -151,6 +155,7 @@ PlatformHost::PlatformHost(PlatformBackend backend)
         s.folders = std::make_unique<SimulatedFolderWatcher>();
         s.idle = std::make_unique<SimulatedIdleTime>(*s.clock);
         s.applicationWindows = std::make_unique<SimulatedApplicationWindows>(*s.clock);
+        s.keyboardGrab = std::make_unique<SimulatedKeyboardGrab>(); // key recorder
     } else {
         auto clock = std::make_unique<SystemClock>();
         SystemClock* systemClock = clock.get();
@@ -230,6 +235,7 @@ PlatformHost::PlatformHost(PlatformBackend backend)
         s.idle = std::make_unique<XScreenSaverIdleTime>();
         // Served from the desktop's window state.
         s.applicationWindows = std::make_unique<X11ApplicationWindows>(*s.desktop);
+        s.keyboardGrab = std::make_unique<X11KeyboardGrab>(); // key recorder
     }
     if (!s.buses) {
         // The simulated desktop still runs in a real session, whose bus Qt's tray check uses.
@@ -271,6 +277,7 @@ PlatformHost::PlatformHost(PlatformBackend backend)
     m_platform.folders = s.folders.get();
     m_platform.idle = s.idle.get();
     m_platform.applicationWindows = s.applicationWindows.get();
+    m_platform.keyboardGrab = s.keyboardGrab.get(); // key recorder
 }
 
 PlatformHost::~PlatformHost() = default;

@@ -36,6 +36,7 @@ class VolumeMonitor;
 class FolderWatcher;
 class IdleTime;
 class ApplicationWindows;
+class KeyboardGrab;
 
 /// The system services, built once by the composition root and handed to code by
 /// constructor injection. Pointers are owned by the PlatformHost that made them.
@@ -80,6 +81,8 @@ struct Platform {
     IdleTime* idle = nullptr;
     /// Single applications' windows, watched and read one application at a time.
     ApplicationWindows* applicationWindows = nullptr;
+    /// The whole keyboard held for one of our windows while a key combination is recorded.
+    KeyboardGrab* keyboardGrab = nullptr;
 };
 
 enum class PlatformBackend { Linux, Simulated };

@@ -13,6 +13,7 @@
 #include "platform/sim/simulated_hotkey_center.h"
 #include "platform/sim/simulated_idle_time.h"
 #include "platform/sim/simulated_input_injector.h"
+#include "platform/sim/simulated_keyboard_grab.h"
 #include "platform/sim/simulated_keyboard_monitor.h"
 #include "platform/sim/simulated_launch_at_login.h"
 #include "platform/sim/simulated_network_monitor.h"
@@ -62,6 +63,7 @@ struct SimulatedPlatform {
     SimulatedFolderWatcher folders;
     SimulatedIdleTime idle{clock};
     SimulatedApplicationWindows applicationWindows{clock}; // single applications' windows
+    SimulatedKeyboardGrab keyboardGrab;                    // the key recorder's keyboard grab
     Platform platform{.clock = &clock,
                       .settings = &settings,
                       .notifications = &hub,
@@ -87,7 +89,8 @@ struct SimulatedPlatform {
                       .volumes = &volumes,
                       .folders = &folders,
                       .idle = &idle,
-                      .applicationWindows = &applicationWindows};
+                      .applicationWindows = &applicationWindows,
+                      .keyboardGrab = &keyboardGrab};
 };
 
 } // namespace mivo

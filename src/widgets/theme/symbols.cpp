@@ -32,6 +32,7 @@ constexpr SymbolIcon symbolIcons[] = {
     {"bolt.circle", "bolt.circle.svg"},
     {"bolt.fill", "bolt.fill.svg"},
     {"bolt.slash.circle", "bolt.slash.circle.svg"},
+    {"calendar", "calendar.svg"},
     {"checkmark", "checkmark.svg"},
     {"checkmark.circle", "checkmark.circle.svg"},
     {"checkmark.circle.fill", "checkmark.circle.fill.svg"},

@@ -1,0 +1,42 @@
+#pragma once
+
+#include <QColor>
+#include <QLineEdit>
+#include <functional>
+#include <optional>
+
+namespace mivo {
+
+/// A bare one-line text field inside an inline capsule: no frame or background, the capsule's
+/// font, as wide as its text between a minimum and a maximum, plain text. Return calls `submit`
+/// and ends editing. Reports focus changes.
+class RuleInlineLineField final : public QLineEdit {
+    Q_OBJECT
+public:
+    RuleInlineLineField(qreal minimumWidth, qreal maximumWidth, Qt::Alignment alignment,
+                        QWidget* parent = nullptr);
+
+    void setSubmit(std::function<void()> submit) { m_submit = std::move(submit); }
+    /// The text colour.
+    void setTextColor(const QColor& color);
+    /// Replaces the text without announcing an edit; the cursor stays at the end.
+    void showText(const QString& text);
+
+    QSize sizeHint() const override;
+    QSize minimumSizeHint() const override { return sizeHint(); }
+
+signals:
+    void focusChanged(bool focused);
+
+protected:
+    void focusInEvent(QFocusEvent* event) override;
+    void focusOutEvent(QFocusEvent* event) override;
+    void keyPressEvent(QKeyEvent* event) override;
+
+private:
+    qreal m_minimumWidth;
+    qreal m_maximumWidth;
+    std::function<void()> m_submit;
+};
+
+} // namespace mivo
