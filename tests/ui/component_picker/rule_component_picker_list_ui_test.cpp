@@ -43,6 +43,12 @@ RuleSystemPermissionServices deniedPermissions() {
             nullptr, nullptr};
 }
 
+RuleComponentPickerItemView::Configuration card(const RuleComponentDefinition& definition) {
+    RuleComponentPickerItemView::Configuration configuration;
+    configuration.definition = definition;
+    return configuration;
+}
+
 QStringList rowTitles(const RuleComponentPickerItemView& item) {
     QStringList titles;
     for (const RuleComponentPickerMetadataTagRow* row : item.metadataRows()) {
@@ -72,21 +78,21 @@ TEST(RuleComponentPickerListTest, PlusOnEveryUnselectedCardAndSelectionByExactKe
 TEST(RuleComponentPickerListTest, MetadataRowsByKind) {
     const RuleComponentDefinition waitUntil = definition(QStringLiteral("action.control.wait-until"),
                                                          RuleComponentKind::action, {QStringLiteral("Own")});
-    EXPECT_EQ(rowTitles(RuleComponentPickerItemView({waitUntil}, {})),
+    EXPECT_EQ(rowTitles(RuleComponentPickerItemView(card(waitUntil), {})),
               QStringList{QStringLiteral("Set up: What to watch, When to continue, Timeout")});
 
     const RuleComponentDefinition condition =
         definition(QStringLiteral("condition.test"), RuleComponentKind::condition, {QStringLiteral("Value")});
-    EXPECT_EQ(rowTitles(RuleComponentPickerItemView({condition}, {})),
+    EXPECT_EQ(rowTitles(RuleComponentPickerItemView(card(condition), {})),
               QStringList{QStringLiteral("Parameters: Value")});
 
     const RuleComponentDefinition launch =
         definition(QStringLiteral("trigger.application-window.app-launch"), RuleComponentKind::trigger);
-    const QStringList launchRows = rowTitles(RuleComponentPickerItemView({launch}, {}));
+    const QStringList launchRows = rowTitles(RuleComponentPickerItemView(card(launch), {}));
     ASSERT_EQ(launchRows.size(), 1);
     EXPECT_TRUE(launchRows[0].startsWith(QStringLiteral("Variables: ")));
 
-    RuleComponentPickerItemView::Configuration plain{launch};
+    RuleComponentPickerItemView::Configuration plain = card(launch);
     plain.showsDefinitionDetails = false;
     RuleComponentPickerItemView withoutDetails(plain, {});
     EXPECT_TRUE(withoutDetails.metadataRows().isEmpty());
@@ -110,7 +116,7 @@ TEST(RuleComponentPickerListTest, ClickingAnywhereOnTheCardOrItsPlusPicks) {
     QTest::mouseClick(item, Qt::LeftButton, {}, QPoint(40, item->height() / 2));
     EXPECT_EQ(picked, (QStringList{QStringLiteral("trigger.a"), QStringLiteral("trigger.a")}));
 
-    RuleComponentPickerItemView::Configuration inert{definitions[0]};
+    RuleComponentPickerItemView::Configuration inert = card(definitions[0]);
     inert.isInteractive = false;
     int runs = 0;
     inert.action = [&] {
