@@ -82,6 +82,12 @@ RuleApplicationDiscovery::RuleApplicationDiscovery(const Workspace& workspace, Q
     : QObject(parent)
     , m_workspace(workspace) {}
 
+RuleApplicationDiscovery::~RuleApplicationDiscovery() {
+    if (m_running) {
+        m_future.waitForFinished();
+    }
+}
+
 void RuleApplicationDiscovery::start() {
     if (m_cached || m_running) {
         return;
@@ -96,10 +102,11 @@ void RuleApplicationDiscovery::start() {
         emit discovered(*m_cached);
     });
     const Workspace* workspace = &m_workspace;
-    watcher->setFuture(QtConcurrent::run([workspace] {
+    m_future = QtConcurrent::run([workspace] {
         // A collator is made on the thread that uses it.
         return sortedInstalledApplications(workspace->installedApplications(), applicationNameCollator());
-    }));
+    });
+    watcher->setFuture(m_future);
 }
 
 RuleApplicationCatalog::RuleApplicationCatalog(RuleApplicationDiscovery& discovery, QObject* parent)

@@ -4,6 +4,7 @@
 #include "platform/workspace.h"
 
 #include <QCollator>
+#include <QFuture>
 #include <QList>
 #include <QLocale>
 #include <QObject>
@@ -49,6 +50,8 @@ class RuleApplicationDiscovery final : public QObject {
 public:
     /// `workspace` must outlive the discovery.
     explicit RuleApplicationDiscovery(const Workspace& workspace, QObject* parent = nullptr);
+    /// Waits for a running discovery, which reads the workspace.
+    ~RuleApplicationDiscovery() override;
 
     const std::optional<QList<RuleInstalledApplication>>& cachedApplications() const { return m_cached; }
     bool isDiscovering() const { return m_running; }
@@ -63,6 +66,7 @@ signals:
 private:
     const Workspace& m_workspace;
     std::optional<QList<RuleInstalledApplication>> m_cached;
+    QFuture<QList<RuleInstalledApplication>> m_future;
     bool m_running = false;
     int m_discoveries = 0;
 };

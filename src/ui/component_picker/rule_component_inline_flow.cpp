@@ -8,22 +8,15 @@ namespace mivo {
 
 RuleComponentInlineFlow::RuleComponentInlineFlow(qreal horizontalSpacing, qreal verticalSpacing,
                                                  QWidget* parent)
-    : QLayout(parent)
+    : RuleFlowItemLayout(parent)
     , m_flow(horizontalSpacing, verticalSpacing) {
     setContentsMargins(0, 0, 0, 0);
 }
 
-RuleComponentInlineFlow::~RuleComponentInlineFlow() {
-    while (QLayoutItem* item = takeAt(0)) {
-        delete item;
-    }
-}
-
 void RuleComponentInlineFlow::addPiece(QWidget* widget, RuleComponentSentencePieceFlags flags) {
     addChildWidget(widget);
-    m_items.append(new QWidgetItemV2(widget));
     m_flags.append(flags);
-    invalidate();
+    RuleFlowItemLayout::addItem(new QWidgetItemV2(widget));
 }
 
 void RuleComponentInlineFlow::setPieceFlags(int index, RuleComponentSentencePieceFlags flags) {
@@ -44,27 +37,21 @@ void RuleComponentInlineFlow::clearPieces() {
 }
 
 void RuleComponentInlineFlow::addItem(QLayoutItem* item) {
-    m_items.append(item);
     m_flags.append(RuleComponentSentencePieceFlags{});
-    invalidate();
+    RuleFlowItemLayout::addItem(item);
 }
 
-QLayoutItem* RuleComponentInlineFlow::itemAt(int index) const { return m_items.value(index); }
-
 QLayoutItem* RuleComponentInlineFlow::takeAt(int index) {
-    if (index < 0 || index >= m_items.size()) {
-        return nullptr;
+    if (index >= 0 && index < m_flags.size()) {
+        m_flags.removeAt(index);
     }
-    m_flags.removeAt(index);
-    QLayoutItem* item = m_items.takeAt(index);
-    invalidate();
-    return item;
+    return RuleFlowItemLayout::takeAt(index);
 }
 
 QList<RuleComponentSentencePiece> RuleComponentInlineFlow::pieces() const {
     QList<RuleComponentSentencePiece> pieces;
-    for (int i = 0; i < int(m_items.size()); ++i) {
-        QLayoutItem* item = m_items[i];
+    for (int i = 0; i < count(); ++i) {
+        QLayoutItem* item = items()[i];
         if (item->isEmpty()) {
             // A hidden widget takes no room: a zero piece that joins nothing.
             pieces.append({[](std::optional<qreal>) { return QSizeF(0, 0); }, {}});
@@ -98,7 +85,7 @@ QSize RuleComponentInlineFlow::sizeHint() const {
 QSize RuleComponentInlineFlow::minimumSize() const {
     // The narrowest width is the widest single piece; the height follows the width given.
     int width = 0;
-    for (QLayoutItem* item : m_items) {
+    for (QLayoutItem* item : items()) {
         if (!item->isEmpty()) {
             width = std::max(width, item->minimumSize().width());
         }
@@ -118,9 +105,9 @@ int RuleComponentInlineFlow::heightForWidth(int width) const {
 void RuleComponentInlineFlow::setGeometry(const QRect& rect) {
     QLayout::setGeometry(rect);
     const QList<QRectF> placed = m_flow.placements(contentRect(rect), pieces(), m_cache);
-    for (int i = 0; i < int(m_items.size()); ++i) {
-        if (!m_items[i]->isEmpty()) {
-            m_items[i]->setGeometry(placed[i].toRect());
+    for (int i = 0; i < count(); ++i) {
+        if (!items()[i]->isEmpty()) {
+            items()[i]->setGeometry(placed[i].toRect());
         }
     }
 }

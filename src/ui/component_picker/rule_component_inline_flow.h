@@ -1,8 +1,8 @@
 #pragma once
 
 #include "ui/component_picker/rule_component_sentence_flow_layout.h"
+#include "ui/component_picker/rule_flow_item_layout.h"
 
-#include <QLayout>
 #include <QList>
 #include <optional>
 
@@ -11,11 +11,10 @@ namespace mivo {
 /// A QLayout that flows its widgets as a sentence (`RuleComponentSentenceFlowLayout`): it takes
 /// the width it is given and exactly the height its rows need. A piece's ideal size is its
 /// size hint; narrower, it is the width and its height for that width.
-class RuleComponentInlineFlow final : public QLayout {
+class RuleComponentInlineFlow final : public RuleFlowItemLayout {
     Q_OBJECT
 public:
     RuleComponentInlineFlow(qreal horizontalSpacing, qreal verticalSpacing, QWidget* parent = nullptr);
-    ~RuleComponentInlineFlow() override;
 
     /// Adds `widget` as the next piece with `flags`.
     void addPiece(QWidget* widget, RuleComponentSentencePieceFlags flags = {});
@@ -30,13 +29,9 @@ public:
     int rowComputations() const { return m_cache.computations; }
 
     void addItem(QLayoutItem* item) override;
-    QLayoutItem* itemAt(int index) const override;
     QLayoutItem* takeAt(int index) override;
-    int count() const override { return int(m_items.size()); }
     QSize sizeHint() const override;
     QSize minimumSize() const override;
-    Qt::Orientations expandingDirections() const override { return Qt::Horizontal; }
-    bool hasHeightForWidth() const override { return true; }
     int heightForWidth(int width) const override;
     void setGeometry(const QRect& rect) override;
     void invalidate() override;
@@ -46,7 +41,6 @@ private:
     QRectF contentRect(const QRect& rect) const;
 
     RuleComponentSentenceFlowLayout m_flow;
-    QList<QLayoutItem*> m_items;
     QList<RuleComponentSentencePieceFlags> m_flags;
     mutable RuleComponentSentenceFlowLayout::Cache m_cache;
 };

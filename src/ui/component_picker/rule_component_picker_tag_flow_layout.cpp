@@ -51,37 +51,15 @@ QSizeF RuleComponentPickerTagFlowLayout::sizeThatFits(const QList<QSizeF>& sizes
 
 RuleComponentPickerTagFlowLayout::RuleComponentPickerTagFlowLayout(qreal horizontalSpacing,
                                                                    qreal verticalSpacing, QWidget* parent)
-    : QLayout(parent)
+    : RuleFlowItemLayout(parent)
     , m_horizontalSpacing(horizontalSpacing)
     , m_verticalSpacing(verticalSpacing) {
     setContentsMargins(0, 0, 0, 0);
 }
 
-RuleComponentPickerTagFlowLayout::~RuleComponentPickerTagFlowLayout() {
-    while (QLayoutItem* item = takeAt(0)) {
-        delete item;
-    }
-}
-
-void RuleComponentPickerTagFlowLayout::addItem(QLayoutItem* item) {
-    m_items.append(item);
-    invalidate();
-}
-
-QLayoutItem* RuleComponentPickerTagFlowLayout::itemAt(int index) const { return m_items.value(index); }
-
-QLayoutItem* RuleComponentPickerTagFlowLayout::takeAt(int index) {
-    if (index < 0 || index >= m_items.size()) {
-        return nullptr;
-    }
-    QLayoutItem* item = m_items.takeAt(index);
-    invalidate();
-    return item;
-}
-
 QList<QSizeF> RuleComponentPickerTagFlowLayout::sizes() const {
     QList<QSizeF> sizes;
-    for (QLayoutItem* item : m_items) {
+    for (QLayoutItem* item : items()) {
         sizes.append(item->isEmpty() ? QSizeF(0, 0) : QSizeF(item->sizeHint()));
     }
     return sizes;
@@ -114,8 +92,8 @@ void RuleComponentPickerTagFlowLayout::setGeometry(const QRect& rect) {
     const QRect inner = rect.marginsRemoved(contentsMargins());
     for (const FlowRow& row : computeRows(sizes(), inner.width(), m_horizontalSpacing, m_verticalSpacing)) {
         for (const FlowItem& item : row.items) {
-            if (!m_items[item.index]->isEmpty()) {
-                m_items[item.index]->setGeometry(
+            if (!items()[item.index]->isEmpty()) {
+                items()[item.index]->setGeometry(
                     QRectF(QPointF(inner.x() + item.x, inner.y() + row.y), item.size).toRect());
             }
         }

@@ -49,6 +49,12 @@ ApplicationIconCache::ApplicationIconCache(const Workspace& workspace, QObject* 
     : QObject(parent)
     , m_workspace(workspace) {}
 
+ApplicationIconCache::~ApplicationIconCache() {
+    for (QFuture<void>& reading : m_readings) {
+        reading.waitForFinished();
+    }
+}
+
 std::optional<QPixmap> ApplicationIconCache::icon(const QString& path) const {
     const auto found = m_icons.constFind(path);
     if (found == m_icons.constEnd()) {
@@ -83,7 +89,11 @@ void ApplicationIconCache::request(const QString& path) {
         emit iconLoaded(path);
     });
     const Workspace* workspace = &m_workspace;
-    watcher->setFuture(QtConcurrent::run([workspace, path] { return readIcon(*workspace, path); }));
+    const QFuture<IconReading> reading =
+        QtConcurrent::run([workspace, path] { return readIcon(*workspace, path); });
+    m_readings.removeIf([](const QFuture<void>& earlier) { return earlier.isFinished(); });
+    m_readings.append(QFuture<void>(reading));
+    watcher->setFuture(reading);
 }
 
 RuleApplicationIcon::RuleApplicationIcon(ApplicationIconCache* cache, std::optional<QString> path, qreal size,

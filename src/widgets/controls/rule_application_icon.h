@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QFuture>
 #include <QHash>
 #include <QObject>
 #include <QPixmap>
@@ -24,6 +25,8 @@ public:
 
     /// `workspace` must outlive the cache.
     explicit ApplicationIconCache(const Workspace& workspace, QObject* parent = nullptr);
+    /// Waits for the readings still running, which read the workspace.
+    ~ApplicationIconCache() override;
 
     /// The loaded icon of `path`, if any.
     std::optional<QPixmap> icon(const QString& path) const;
@@ -39,6 +42,7 @@ private:
     const Workspace& m_workspace;
     QHash<QString, QPixmap> m_icons;
     QSet<QString> m_pending;
+    QList<QFuture<void>> m_readings;
     int m_fetches = 0;
 };
 
