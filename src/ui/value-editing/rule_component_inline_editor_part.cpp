@@ -13,8 +13,8 @@ using Part = RuleComponentInlineEditorPart;
 using Kind = RuleComponentInlineEditorPart::Kind;
 
 /// Steps 2 to 4 of a list run: the prefix, an item part per shown item, the add part.
-QList<Part> listParts(const RuleParameterDefinition& parameter, const RuleInlineVariantValueCollection& collection,
-                      Kind itemKind, Kind addKind) {
+QList<Part> listParts(const RuleParameterDefinition& parameter,
+                      const RuleInlineVariantValueCollection& collection, Kind itemKind, Kind addKind) {
     QList<Part> parts;
     if (parameter.configuredValuePrefix) {
         parts.append(Part::word(*parameter.configuredValuePrefix));
@@ -50,15 +50,17 @@ Part Part::lineBreak() {
     return part;
 }
 
-RuleInlineVariantValueCollection applicationListCollection(const RuleParameterDefinition& parameter,
-                                                           const RuleComponentEditorPresentationContext& context) {
+RuleInlineVariantValueCollection
+applicationListCollection(const RuleParameterDefinition& parameter,
+                          const RuleComponentEditorPresentationContext& context) {
     return {parameter.schema.cardinality, context.binding(parameter),
             RuleComponentValue::application(RuleApplicationReference{}), std::nullopt,
             std::max<qint64>(parameter.minimumItemCount, 0)};
 }
 
 RuleInlineVariantValueCollection textCompositionCollection(const RuleParameterDefinition& parameter,
-                                                           const RuleValueBinding& value, qint64 minimumItemCount) {
+                                                           const RuleValueBinding& value,
+                                                           qint64 minimumItemCount) {
     return {parameter.schema.cardinality, value, RuleTextFragment::defaultComponentValue(), std::nullopt,
             std::max<qint64>(minimumItemCount, 0)};
 }
@@ -70,8 +72,8 @@ QList<Part> applicationListParts(const RuleParameterDefinition& parameter,
 }
 
 QList<Part> textCompositionParts(const RuleParameterDefinition& parameter,
-                                 const RuleComponentEditorPresentationContext& context, qint64 minimumItemCount,
-                                 bool usesOwnMinimum) {
+                                 const RuleComponentEditorPresentationContext& context,
+                                 qint64 minimumItemCount, bool usesOwnMinimum) {
     const qint64 minimum = usesOwnMinimum ? parameter.minimumItemCount : minimumItemCount;
     return listParts(parameter, textCompositionCollection(parameter, context.binding(parameter), minimum),
                      Kind::textCompositionItem, Kind::textCompositionAdd);
@@ -88,7 +90,8 @@ QList<Part> scheduleDateTimeInlineParts(const RuleParameterDefinition& parameter
     }
     const RuleScheduleDateTimeLayout layout = RuleScheduleDateTimeLayout::forRepeat(mode);
     QList<Part> parts;
-    for (const auto& fragment : RuleScheduleDateTimeLayout::localizedFragments(layout.mode, layout.fragments)) {
+    for (const auto& fragment :
+         RuleScheduleDateTimeLayout::localizedFragments(layout.mode, layout.fragments)) {
         if (const QString* words = fragment.asText()) {
             for (const QString& word : sentenceWords(*words)) {
                 parts.append(Part::word(word));
@@ -108,17 +111,21 @@ QList<Part> scheduleDateTimeInlineParts(const RuleParameterDefinition& parameter
 }
 
 QString regionPositionLeadPhrase(const RuleComponentValue& value) {
-    const RuleRegionPositionConfiguration configuration = RuleRegionPositionConfiguration::fromComponentValue(value);
+    const RuleRegionPositionConfiguration configuration =
+        RuleRegionPositionConfiguration::fromComponentValue(value);
     if (configuration.unsupportedModeRawValue) {
         return QStringLiteral("with position");
     }
-    return configuration.mode == RuleRegionPositionMode::coordinates ? QStringLiteral("starting from the top-left at")
-                                                                      : QStringLiteral("from the");
+    return configuration.mode == RuleRegionPositionMode::coordinates
+               ? QStringLiteral("starting from the top-left at")
+               : QStringLiteral("from the");
 }
 
 QList<Part> inlineEditorParts(const RuleParameterDefinition& parameter,
                               const RuleComponentEditorPresentationContext& context) {
-    const auto with = [&parameter](Kind kind) { return Part::of(kind, parameter); };
+    const auto with = [&parameter](Kind kind) {
+        return Part::of(kind, parameter);
+    };
     switch (parameter.schema.display) {
     case RuleValueDisplay::applicationList:
         return applicationListParts(parameter, context);

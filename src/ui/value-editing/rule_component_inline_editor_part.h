@@ -65,10 +65,12 @@ struct RuleComponentInlineEditorPart {
     RuleRegionFixedUnit fixedUnit = RuleRegionFixedUnit::pixels;
 
     static RuleComponentInlineEditorPart word(QString text);
-    static RuleComponentInlineEditorPart of(Kind kind, const RuleParameterDefinition& parameter, int index = 0);
+    static RuleComponentInlineEditorPart of(Kind kind, const RuleParameterDefinition& parameter,
+                                            int index = 0);
     static RuleComponentInlineEditorPart lineBreak();
 
-    friend bool operator==(const RuleComponentInlineEditorPart&, const RuleComponentInlineEditorPart&) = default;
+    friend bool operator==(const RuleComponentInlineEditorPart&,
+                           const RuleComponentInlineEditorPart&) = default;
 };
 
 /// The run of parts of one parameter, by the display of its schema. Reads the value once, through
@@ -78,24 +80,29 @@ QList<RuleComponentInlineEditorPart> inlineEditorParts(const RuleParameterDefini
 
 /// The items of a list-valued application parameter: the schema's cardinality, an empty
 /// reference as the default item, no maximum, the parameter's minimum (at least 0).
-RuleInlineVariantValueCollection applicationListCollection(const RuleParameterDefinition& parameter,
-                                                           const RuleComponentEditorPresentationContext& context);
+RuleInlineVariantValueCollection
+applicationListCollection(const RuleParameterDefinition& parameter,
+                          const RuleComponentEditorPresentationContext& context);
 /// The pieces of a text composition: an empty custom text as the default item, no maximum.
 RuleInlineVariantValueCollection textCompositionCollection(const RuleParameterDefinition& parameter,
-                                                           const RuleValueBinding& value, qint64 minimumItemCount);
+                                                           const RuleValueBinding& value,
+                                                           qint64 minimumItemCount);
 
 /// The item list of a list-valued application parameter: an item part per shown item, after the
 /// parameter's prefix, and an add part while the list can grow.
-QList<RuleComponentInlineEditorPart> applicationListParts(const RuleParameterDefinition& parameter,
-                                                          const RuleComponentEditorPresentationContext& context);
+QList<RuleComponentInlineEditorPart>
+applicationListParts(const RuleParameterDefinition& parameter,
+                     const RuleComponentEditorPresentationContext& context);
 /// The same for a text composition; the minimum is the parameter's own when `usesOwnMinimum`.
-QList<RuleComponentInlineEditorPart> textCompositionParts(const RuleParameterDefinition& parameter,
-                                                          const RuleComponentEditorPresentationContext& context,
-                                                          qint64 minimumItemCount, bool usesOwnMinimum);
+QList<RuleComponentInlineEditorPart>
+textCompositionParts(const RuleParameterDefinition& parameter,
+                     const RuleComponentEditorPresentationContext& context, qint64 minimumItemCount,
+                     bool usesOwnMinimum);
 /// A date-and-time schedule laid out from the template of its repeat mode: its words, and an
 /// `inlineValue` part per field that the component has.
-QList<RuleComponentInlineEditorPart> scheduleDateTimeInlineParts(const RuleParameterDefinition& parameter,
-                                                                 const RuleComponentEditorPresentationContext& context);
+QList<RuleComponentInlineEditorPart>
+scheduleDateTimeInlineParts(const RuleParameterDefinition& parameter,
+                            const RuleComponentEditorPresentationContext& context);
 /// "from the", "starting from the top-left at" or, for a mode the program does not know,
 /// "with position".
 QString regionPositionLeadPhrase(const RuleComponentValue& value);

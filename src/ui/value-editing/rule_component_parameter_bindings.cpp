@@ -6,7 +6,8 @@ namespace {
 
 /// Reads the instance, stores `value` under `id` (removes the entry for `null`) and writes the
 /// instance back once.
-void storeEntry(const RuleInstanceBinding& instance, const QString& id, const std::optional<RuleComponentValue>& value) {
+void storeEntry(const RuleInstanceBinding& instance, const QString& id,
+                const std::optional<RuleComponentValue>& value) {
     RuleComponentInstance updated = instance.read();
     if (value && !value->isNull()) {
         updated.configuration.values[id] = *value;
@@ -34,7 +35,8 @@ std::optional<RuleApplicationReference> specifiedApplication(const RuleComponent
 
 RuleValueBinding RuleComponentParameterBindings::binding(const RuleParameterDefinition& parameter) const {
     return {[instance = instance, id = parameter.id, fallback = parameter.defaultValue] {
-                if (const RuleComponentValue* entry = storedEntry(instance.read(), id)) {
+                const RuleComponentInstance current = instance.read();
+                if (const RuleComponentValue* entry = storedEntry(current, id)) {
                     return *entry;
                 }
                 return fallback.value_or(RuleComponentValue::null());
@@ -65,49 +67,54 @@ ValueBinding<QString> RuleComponentParameterBindings::stringBinding(const RulePa
             }};
 }
 
-ValueBinding<std::optional<RuleApplicationReference>> RuleComponentParameterBindings::applicationBinding(
-    const RuleParameterDefinition& parameter) const {
-    return {[instance = instance, id = parameter.id]() -> std::optional<RuleApplicationReference> {
-                const RuleComponentInstance current = instance.read();
-                const RuleComponentValue* entry = storedEntry(current, id);
-                return entry ? specifiedApplication(*entry) : std::nullopt;
-            },
-            [instance = instance, id = parameter.id](const std::optional<RuleApplicationReference>& reference) {
-                storeEntry(instance, id,
-                           reference ? std::optional(RuleComponentValue::application(*reference)) : std::nullopt);
-            }};
+ValueBinding<std::optional<RuleApplicationReference>>
+RuleComponentParameterBindings::applicationBinding(const RuleParameterDefinition& parameter) const {
+    return {
+        [instance = instance, id = parameter.id]() -> std::optional<RuleApplicationReference> {
+            const RuleComponentInstance current = instance.read();
+            const RuleComponentValue* entry = storedEntry(current, id);
+            return entry ? specifiedApplication(*entry) : std::nullopt;
+        },
+        [instance = instance, id = parameter.id](const std::optional<RuleApplicationReference>& reference) {
+            storeEntry(instance, id,
+                       reference ? std::optional(RuleComponentValue::application(*reference)) : std::nullopt);
+        }};
 }
 
-ValueBinding<std::optional<RuleHotkey>> RuleComponentParameterBindings::hotkeyBinding(
-    const RuleParameterDefinition& parameter) const {
+ValueBinding<std::optional<RuleHotkey>>
+RuleComponentParameterBindings::hotkeyBinding(const RuleParameterDefinition& parameter) const {
     return {[instance = instance, id = parameter.id]() -> std::optional<RuleHotkey> {
                 const RuleComponentInstance current = instance.read();
                 const RuleComponentValue* entry = storedEntry(current, id);
-                return entry && entry->asString() ? RuleHotkey::fromText(*entry->asString(), true) : std::nullopt;
+                return entry && entry->asString() ? RuleHotkey::fromText(*entry->asString(), true)
+                                                  : std::nullopt;
             },
             [instance = instance, id = parameter.id](const std::optional<RuleHotkey>& hotkey) {
                 storeEntry(instance, id,
-                           hotkey ? std::optional(RuleComponentValue::string(hotkey->textValue())) : std::nullopt);
+                           hotkey ? std::optional(RuleComponentValue::string(hotkey->textValue()))
+                                  : std::nullopt);
             }};
 }
 
-RuleValueBinding RuleComponentEditorPresentationContext::binding(const RuleParameterDefinition& parameter) const {
+RuleValueBinding
+RuleComponentEditorPresentationContext::binding(const RuleParameterDefinition& parameter) const {
     return valueBinding ? valueBinding(parameter) : parameterBindings().binding(parameter);
 }
 
-ValueBinding<QString> RuleComponentEditorPresentationContext::stringBinding(const RuleParameterDefinition& parameter,
-                                                                            bool keepsEmptyValue) const {
+ValueBinding<QString>
+RuleComponentEditorPresentationContext::stringBinding(const RuleParameterDefinition& parameter,
+                                                      bool keepsEmptyValue) const {
     return valueBinding ? stringValue(valueBinding(parameter))
                         : parameterBindings().stringBinding(parameter, keepsEmptyValue);
 }
 
-ValueBinding<std::optional<RuleHotkey>> RuleComponentEditorPresentationContext::hotkeyBinding(
-    const RuleParameterDefinition& parameter) const {
+ValueBinding<std::optional<RuleHotkey>>
+RuleComponentEditorPresentationContext::hotkeyBinding(const RuleParameterDefinition& parameter) const {
     return valueBinding ? hotkeyValue(valueBinding(parameter)) : parameterBindings().hotkeyBinding(parameter);
 }
 
-ValueBinding<std::optional<RuleApplicationReference>> RuleComponentEditorPresentationContext::applicationBinding(
-    const RuleParameterDefinition& parameter) const {
+ValueBinding<std::optional<RuleApplicationReference>>
+RuleComponentEditorPresentationContext::applicationBinding(const RuleParameterDefinition& parameter) const {
     if (!valueBinding) {
         return parameterBindings().applicationBinding(parameter);
     }
@@ -117,6 +124,5 @@ ValueBinding<std::optional<RuleApplicationReference>> RuleComponentEditorPresent
             return reference ? RuleComponentValue::application(*reference) : RuleComponentValue::null();
         });
 }
-
 
 } // namespace mivo

@@ -29,8 +29,8 @@ struct RuleComponentParameterBindings {
     ValueBinding<QString> stringBinding(const RuleParameterDefinition& parameter, bool keepsEmptyValue) const;
     /// A specified `application` entry, else none (the default is not consulted). None removes
     /// the entry.
-    ValueBinding<std::optional<RuleApplicationReference>> applicationBinding(
-        const RuleParameterDefinition& parameter) const;
+    ValueBinding<std::optional<RuleApplicationReference>>
+    applicationBinding(const RuleParameterDefinition& parameter) const;
     /// The hotkey of a `string` entry with command, option or control, else none (the default is
     /// not consulted). None removes the entry.
     ValueBinding<std::optional<RuleHotkey>> hotkeyBinding(const RuleParameterDefinition& parameter) const;
@@ -54,8 +54,8 @@ struct RuleComponentEditorPresentationContext {
     /// With a provider: writing none stores `null`.
     ValueBinding<std::optional<RuleHotkey>> hotkeyBinding(const RuleParameterDefinition& parameter) const;
     /// With a provider: a specified `application`, else none; none is written as `null`.
-    ValueBinding<std::optional<RuleApplicationReference>> applicationBinding(
-        const RuleParameterDefinition& parameter) const;
+    ValueBinding<std::optional<RuleApplicationReference>>
+    applicationBinding(const RuleParameterDefinition& parameter) const;
 
 private:
     RuleComponentParameterBindings parameterBindings() const { return {instance}; }

@@ -40,8 +40,9 @@ QList<RuleValueMenuOption> booleanMenuOptions() {
 }
 
 QString booleanMenuTitle(const RuleValueBinding& value) {
-    return booleanValue(value).read() ? localizedAppString(QStringLiteral("value.on"), QStringLiteral("on"))
-                                      : localizedAppString(QStringLiteral("value.off"), QStringLiteral("off"));
+    return booleanValue(value).read()
+               ? localizedAppString(QStringLiteral("value.on"), QStringLiteral("on"))
+               : localizedAppString(QStringLiteral("value.off"), QStringLiteral("off"));
 }
 
 std::optional<QString> optionSentenceTitle(const RuleValueSchema& schema, const QString& key) {
@@ -56,8 +57,9 @@ std::optional<QString> optionSentenceTitle(const RuleValueSchema& schema, const 
 QList<RuleValueMenuOption> optionMenuOptions(const RuleValueSchema& schema) {
     QList<RuleValueMenuOption> options;
     for (const RuleValueOption& option : schema.options) {
-        options.append({option.key, localizedAppString(QStringLiteral("option.") + option.key + QStringLiteral(".title"),
-                                                       option.title)});
+        options.append(
+            {option.key, localizedAppString(QStringLiteral("option.") + option.key + QStringLiteral(".title"),
+                                            option.title)});
     }
     return options;
 }

@@ -5,9 +5,12 @@
 
 namespace mivo {
 
-RuleValueEditorContent valueEditorContent(const RuleValueSchema& schema, const std::optional<QString>& title) {
+RuleValueEditorContent valueEditorContent(const RuleValueSchema& schema,
+                                          const std::optional<QString>& title) {
     using Kind = RuleValueEditorContent::Kind;
-    const auto titleOr = [&title](const QString& fallback) { return title.value_or(fallback); };
+    const auto titleOr = [&title](const QString& fallback) {
+        return title.value_or(fallback);
+    };
     switch (editorKind(schema)) {
     case RuleValueEditorKind::application:
         return {Kind::application, std::nullopt};
@@ -27,7 +30,8 @@ RuleValueEditorContent valueEditorContent(const RuleValueSchema& schema, const s
         }
         return {Kind::boolean, titleOr(QStringLiteral("Choose option"))};
     case RuleValueEditorKind::date:
-        return {Kind::date, titleOr(localizedAppString(QStringLiteral("value.date"), QStringLiteral("Date")))};
+        return {Kind::date,
+                titleOr(localizedAppString(QStringLiteral("value.date"), QStringLiteral("Date")))};
     case RuleValueEditorKind::dictionary:
         return {Kind::dictionary, std::nullopt};
     case RuleValueEditorKind::enumString:
@@ -37,7 +41,8 @@ RuleValueEditorContent valueEditorContent(const RuleValueSchema& schema, const s
     case RuleValueEditorKind::number:
         return {Kind::number, titleOr(QStringLiteral("Number"))};
     case RuleValueEditorKind::string:
-        return {Kind::string, titleOr(localizedAppString(QStringLiteral("value.text"), QStringLiteral("Text")))};
+        return {Kind::string,
+                titleOr(localizedAppString(QStringLiteral("value.text"), QStringLiteral("Text")))};
     case RuleValueEditorKind::stringList:
         return {Kind::stringList, titleOr(localizedAppString(QStringLiteral("value.string-list-placeholder"),
                                                              QStringLiteral("Comma-separated values")))};

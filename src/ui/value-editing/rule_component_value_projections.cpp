@@ -28,7 +28,9 @@ ValueBinding<QStringList> stringListValue(const RuleValueBinding& value) {
             const QStringList* list = stored.asStringList();
             return list ? *list : QStringList();
         },
-        [](const RuleComponentValue&, const QStringList& list) { return RuleComponentValue::stringList(list); });
+        [](const RuleComponentValue&, const QStringList& list) {
+            return RuleComponentValue::stringList(list);
+        });
 }
 
 ValueBinding<RuleApplicationReference> applicationValue(const RuleValueBinding& value) {
@@ -79,7 +81,8 @@ QDateTime dateForDisplay(const QDateTime& date, RuleValueDisplay display) {
     return local.date().startOfDay();
 }
 
-ValueBinding<QDateTime> dateValue(const RuleValueBinding& value, RuleValueDisplay display, RuleNowFunction now) {
+ValueBinding<QDateTime> dateValue(const RuleValueBinding& value, RuleValueDisplay display,
+                                  RuleNowFunction now) {
     return value.projected<QDateTime>(
         [display, now](const RuleComponentValue& stored) {
             const QDateTime* date = stored.asDate();

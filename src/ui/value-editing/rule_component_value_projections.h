@@ -38,7 +38,8 @@ RuleValueBinding fieldValue(const RuleValueBinding& value, const RuleValueField&
 
 /// The date of a `date` (now for any other case), to the second for `dateTimePicker` and at
 /// the start of its local day for any other display; writes store a `date` reduced the same way.
-ValueBinding<QDateTime> dateValue(const RuleValueBinding& value, RuleValueDisplay display, RuleNowFunction now);
+ValueBinding<QDateTime> dateValue(const RuleValueBinding& value, RuleValueDisplay display,
+                                  RuleNowFunction now);
 /// The reduction of `dateValue`: whole seconds for `dateTimePicker`, the local day's start
 /// otherwise.
 QDateTime dateForDisplay(const QDateTime& date, RuleValueDisplay display);

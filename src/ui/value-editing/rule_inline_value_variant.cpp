@@ -92,7 +92,8 @@ void RuleInlineVariantItemModel::chooseVariant(const QString& id) {
     }
 }
 
-ValueBinding<std::optional<RuleVariableReference>> RuleInlineVariantItemModel::variableMenuSelection(const QString& id) {
+ValueBinding<std::optional<RuleVariableReference>>
+RuleInlineVariantItemModel::variableMenuSelection(const QString& id) {
     return {[this, id]() -> std::optional<RuleVariableReference> {
                 const RuleInlineValueVariant* selected = selectedVariant();
                 if (!selected || selected->id != id) {
@@ -115,9 +116,11 @@ ValueBinding<std::optional<RuleVariableReference>> RuleInlineVariantItemModel::v
             }};
 }
 
-void RuleInlineVariantItemModel::chooseReplacementPath(const QString& variableID, const std::optional<QString>& path) {
+void RuleInlineVariantItemModel::chooseReplacementPath(const QString& variableID,
+                                                       const std::optional<QString>& path) {
     const RuleInlineValueVariant* target = variant(variableID);
-    const auto* editor = target ? std::get_if<RuleInlineValueVariant::VariableEditor>(&target->editor) : nullptr;
+    const auto* editor =
+        target ? std::get_if<RuleInlineValueVariant::VariableEditor>(&target->editor) : nullptr;
     if (!editor || !editor->fileSystemReplacement || !path) {
         return;
     }
@@ -126,7 +129,8 @@ void RuleInlineVariantItemModel::chooseReplacementPath(const QString& variableID
     writeSelection(replacement->variantID);
 }
 
-void RuleInlineVariantItemModel::update(QList<RuleInlineValueVariant> variants, ValueBinding<QString> selection) {
+void RuleInlineVariantItemModel::update(QList<RuleInlineValueVariant> variants,
+                                        ValueBinding<QString> selection) {
     m_variants = std::move(variants);
     m_selection = std::move(selection);
     const QString current = m_selection.read();

@@ -57,7 +57,9 @@ std::function<void()> RuleInlineVariantValueCollection::removeItemAction(int ind
     if (count <= minimumItemCount || index < 0 || index >= count) {
         return {};
     }
-    return [collection = *this, index] { collection.removeItem(index); };
+    return [collection = *this, index] {
+        collection.removeItem(index);
+    };
 }
 
 void RuleInlineVariantValueCollection::removeItem(int index) const {
@@ -80,7 +82,9 @@ void RuleInlineVariantValueCollection::addItem() const {
 
 RuleValueBinding RuleInlineVariantValueCollection::itemBinding(int index) const {
     return {[collection = *this, index] { return collection.itemValue(index); },
-            [collection = *this, index](const RuleComponentValue& item) { collection.setItemValue(item, index); }};
+            [collection = *this, index](const RuleComponentValue& item) {
+                collection.setItemValue(item, index);
+            }};
 }
 
 } // namespace mivo

@@ -126,7 +126,8 @@ QStringList stringListFromText(const QString& text) {
     return list;
 }
 
-RuleIntegerEditingModel::RuleIntegerEditingModel(RuleValueSchema schema, ValueBinding<RuleComponentValue> value)
+RuleIntegerEditingModel::RuleIntegerEditingModel(RuleValueSchema schema,
+                                                 ValueBinding<RuleComponentValue> value)
     : m_schema(std::move(schema))
     , m_value(std::move(value))
     , m_lastSeen(m_value.read())

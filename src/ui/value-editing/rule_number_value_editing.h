@@ -73,7 +73,8 @@ private:
 class RuleNumberEditingModel final {
 public:
     RuleNumberEditingModel(RuleValueSchema schema, RuleValueNumberInput numberInput,
-                           ValueBinding<RuleComponentValue> value, std::optional<RuleComponentValue> emptyFallbackValue);
+                           ValueBinding<RuleComponentValue> value,
+                           std::optional<RuleComponentValue> emptyFallbackValue);
 
     const QString& text() const { return m_text; }
     /// The field's placeholder: the fallback's text when the fallback is a number, else

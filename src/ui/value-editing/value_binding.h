@@ -17,15 +17,21 @@ template <typename T> struct ValueBinding {
 
     /// A binding over `value`, which must outlive it (tests, widget-local state).
     static ValueBinding over(T& value) {
-        return {[&value] { return value; }, [&value](const T& next) { value = next; }};
+        return {[&value] { return value; },
+                [&value](const T& next) {
+                    value = next;
+                }};
     }
 
     /// A binding of another type over this one: `toView` reads, `fromView` turns a written value
     /// into the write of this binding (it gets the current value to start from).
-    template <typename U, typename Read, typename Write> ValueBinding<U> projected(Read toView, Write fromView) const {
+    template <typename U, typename Read, typename Write>
+    ValueBinding<U> projected(Read toView, Write fromView) const {
         ValueBinding<T> base = *this;
         return {[base, toView] { return toView(base.read()); },
-                [base, fromView](const U& next) { base.write(fromView(base.read(), next)); }};
+                [base, fromView](const U& next) {
+                    base.write(fromView(base.read(), next));
+                }};
     }
 };
 

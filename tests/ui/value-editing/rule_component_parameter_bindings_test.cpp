@@ -79,14 +79,15 @@ TEST(ParameterBindings, ApplicationAndHotkeyIgnoreDefaults) {
 
     held.instance.configuration.values["app"] = RuleComponentValue::application({" ", "", std::nullopt});
     EXPECT_FALSE(bindings.applicationBinding(app).read());
-    const RuleApplicationReference any{"Any Application", RuleApplicationReference::anyApplicationBundleIdentifier(),
-                                       std::nullopt};
+    const RuleApplicationReference any{
+        "Any Application", RuleApplicationReference::anyApplicationBundleIdentifier(), std::nullopt};
     held.instance.configuration.values["app"] = RuleComponentValue::application(any);
     EXPECT_EQ(bindings.applicationBinding(app).read(), any);
     bindings.applicationBinding(app).write(std::nullopt);
     EXPECT_FALSE(held.values().contains("app"));
 
-    held.instance.configuration.values["key"] = RuleComponentValue::string("keycode:40;modifiers:shift;display:K");
+    held.instance.configuration.values["key"] =
+        RuleComponentValue::string("keycode:40;modifiers:shift;display:K");
     EXPECT_FALSE(bindings.hotkeyBinding(key).read());
     EXPECT_TRUE(held.values().contains("key"));
 }

@@ -13,7 +13,8 @@ using Kind = RuleValueEditorContent::Kind;
 QDateTime fixedNow() { return QDateTime(QDate(2024, 5, 6), QTime(9, 15, 30, 250)); }
 
 TEST(ValueEditorContent, ChoosesTheControlOfTheSchema) {
-    const RuleValueSchema options({.valueType = RuleValueType::string, .options = {{"a", "A", std::nullopt, std::nullopt}}});
+    const RuleValueSchema options(
+        {.valueType = RuleValueType::string, .options = {{"a", "A", std::nullopt, std::nullopt}}});
     struct Case {
         RuleValueSchema schema;
         std::optional<QString> title;
@@ -38,7 +39,9 @@ TEST(ValueEditorContent, ChoosesTheControlOfTheSchema) {
          {Kind::booleanMenu, std::nullopt}},
         {RuleValueSchema(RuleValueType::integer), std::nullopt, {Kind::integer, "Whole Number"}},
         {RuleValueSchema(RuleValueType::number), std::nullopt, {Kind::number, "Number"}},
-        {RuleValueSchema(RuleValueType::stringList), std::nullopt, {Kind::stringList, "Comma-separated values"}},
+        {RuleValueSchema(RuleValueType::stringList),
+         std::nullopt,
+         {Kind::stringList, "Comma-separated values"}},
         {RuleValueSchema(RuleValueType::date), std::nullopt, {Kind::date, "Date"}},
         {RuleValueSchema(RuleValueType::time), std::nullopt, {Kind::time, std::nullopt}},
         {RuleValueSchema(RuleValueType::dictionary), "Ignored", {Kind::dictionary, std::nullopt}},
@@ -104,7 +107,8 @@ TEST(ValueAdapters, ApplicationTitleAndClearing) {
         QString title;
     };
     const QList<Case> cases = {
-        {{std::nullopt, std::nullopt, "/usr/share/applications/org.example.Notes.desktop"}, "org.example.Notes"},
+        {{std::nullopt, std::nullopt, "/usr/share/applications/org.example.Notes.desktop"},
+         "org.example.Notes"},
         {{std::nullopt, "org.gnome.Terminal", std::nullopt}, "org.gnome.Terminal"},
         {{" ", " ", " "}, "Application"},
         {{" Files ", std::nullopt, "/x/y.desktop"}, "Files"},
@@ -135,17 +139,15 @@ TEST(ValueAdapters, TimeTextIsReadWithHoursUpTo23) {
         QTime stored;
     };
     const QList<Case> cases = {
-        {"24:00:00", QTime(23, 0)},
-        {"7", QTime(7, 0)},
-        {"ab:cd", QTime(0, 0)},
-        {"", QTime(0, 0)},
+        {"24:00:00", QTime(23, 0)},     {"7", QTime(7, 0)}, {"ab:cd", QTime(0, 0)}, {"", QTime(0, 0)},
         {"08:30:15", QTime(8, 30, 15)},
     };
     for (const Case& c : cases) {
         RecordedValue stored(RuleComponentValue::time(QDateTime(QDate(2024, 2, 1), QTime(12, 0, 0, 500))));
         const auto text = timeText(stored.binding(), fixedNow);
         text.write(c.text);
-        EXPECT_EQ(stored.value, RuleComponentValue::time(QDateTime(QDate(2024, 2, 1), c.stored))) << c.text.toStdString();
+        EXPECT_EQ(stored.value, RuleComponentValue::time(QDateTime(QDate(2024, 2, 1), c.stored)))
+            << c.text.toStdString();
         EXPECT_EQ(text.read(), c.stored.toString("HH:mm:ss"));
     }
     RecordedValue empty;

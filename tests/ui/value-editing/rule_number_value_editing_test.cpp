@@ -67,7 +67,8 @@ TEST(ParseIntegerText, AcceptsSignedDigitsInRangeOnly) {
 
 TEST(IsAcceptableNumberText, FiltersWhatANumberFieldTakes) {
     const RuleValueSchema decimal = numberSchema(RuleValueNumberInput::decimal);
-    const RuleValueSchema nonNegative = numberSchema(RuleValueNumberInput::decimal, RuleValueRange{0, {}, {}});
+    const RuleValueSchema nonNegative =
+        numberSchema(RuleValueNumberInput::decimal, RuleValueRange{0, {}, {}});
     const RuleValueSchema whole = numberSchema(RuleValueNumberInput::integer);
     EXPECT_TRUE(isAcceptableNumberText("-", decimal));
     EXPECT_FALSE(isAcceptableNumberText("-", nonNegative));
@@ -154,8 +155,8 @@ TEST(NumberEditingModel, EmptyingTheTextStoresTheFallbackAsItIs) {
     };
     for (const Case& c : cases) {
         RecordedValue stored(RuleComponentValue::number(7));
-        RuleNumberEditingModel model(numberSchema(RuleValueNumberInput::decimal), RuleValueNumberInput::decimal,
-                                     stored.binding(), c.fallback);
+        RuleNumberEditingModel model(numberSchema(RuleValueNumberInput::decimal),
+                                     RuleValueNumberInput::decimal, stored.binding(), c.fallback);
         model.edit("");
         EXPECT_EQ(stored.value, c.stored);
         EXPECT_EQ(model.text(), c.text);
@@ -193,8 +194,9 @@ TEST(NumberEditingModel, TextStaysWhileTheStoredValueDoesNotChange) {
 
 TEST(NumberEditingModel, PlaceholderIsTheFallbacksText) {
     RecordedValue stored;
-    RuleNumberEditingModel withFallback(numberSchema(RuleValueNumberInput::decimal), RuleValueNumberInput::decimal,
-                                        stored.binding(), RuleComponentValue::number(2.5));
+    RuleNumberEditingModel withFallback(numberSchema(RuleValueNumberInput::decimal),
+                                        RuleValueNumberInput::decimal, stored.binding(),
+                                        RuleComponentValue::number(2.5));
     RuleNumberEditingModel without(numberSchema(RuleValueNumberInput::decimal), RuleValueNumberInput::decimal,
                                    stored.binding(), RuleComponentValue::string("x"));
     EXPECT_EQ(withFallback.placeholder("Number"), "2.5");
