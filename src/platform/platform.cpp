@@ -8,6 +8,7 @@
 #include "platform/hotkey_center.h"
 #include "platform/idle_time.h"
 #include "platform/input_injector.h"
+#include "platform/keyboard_grab.h"
 #include "platform/keyboard_monitor.h"
 #include "platform/linux/bluez_bluetooth_center.h"
 #include "platform/linux/bus_connections.h"
@@ -29,6 +30,7 @@
 #include "platform/linux/upower_power_source.h"
 #include "platform/linux/x11_desktop.h"
 #include "platform/linux/x11_hotkey_center.h"
+#include "platform/linux/x11_keyboard_grab.h"
 #include "platform/linux/x11_keyboard_monitor.h"
 #include "platform/linux/x11_window_desktops.h"
 #include "platform/linux/x11_window_system.h"
@@ -51,6 +53,7 @@
 #include "platform/sim/simulated_idle_time.h"
 #include "platform/sim/simulated_input_injector.h"
 #include "platform/sim/simulated_input_sources.h"
+#include "platform/sim/simulated_keyboard_grab.h"
 #include "platform/sim/simulated_keyboard_monitor.h"
 #include "platform/sim/simulated_launch_at_login.h"
 #include "platform/sim/simulated_network_monitor.h"
@@ -112,6 +115,7 @@ struct PlatformHost::Services {
     // Folders and idle time.
     std::unique_ptr<FolderWatcher> folders;
     std::unique_ptr<IdleTime> idle;
+    std::unique_ptr<KeyboardGrab> keyboardGrab; // the key recorder's keyboard grab
 };
 
 PlatformHost::PlatformHost(PlatformBackend backend)
@@ -146,6 +150,7 @@ PlatformHost::PlatformHost(PlatformBackend backend)
         s.volumes = std::make_unique<SimulatedVolumeMonitor>();
         s.folders = std::make_unique<SimulatedFolderWatcher>();
         s.idle = std::make_unique<SimulatedIdleTime>(*s.clock);
+        s.keyboardGrab = std::make_unique<SimulatedKeyboardGrab>(); // key recorder
     } else {
         auto clock = std::make_unique<SystemClock>();
         SystemClock* systemClock = clock.get();
@@ -223,6 +228,7 @@ PlatformHost::PlatformHost(PlatformBackend backend)
         s.volumes = std::move(volumes);
         s.folders = std::make_unique<InotifyFolderWatcher>(*s.clock);
         s.idle = std::make_unique<XScreenSaverIdleTime>();
+        s.keyboardGrab = std::make_unique<X11KeyboardGrab>(); // key recorder
     }
     if (!s.buses) {
         // The simulated desktop still runs in a real session, whose bus Qt's tray check uses.
@@ -263,6 +269,7 @@ PlatformHost::PlatformHost(PlatformBackend backend)
     m_platform.volumes = s.volumes.get();
     m_platform.folders = s.folders.get();
     m_platform.idle = s.idle.get();
+    m_platform.keyboardGrab = s.keyboardGrab.get(); // key recorder
 }
 
 PlatformHost::~PlatformHost() = default;

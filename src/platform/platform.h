@@ -35,6 +35,7 @@ class UsbMonitor;
 class VolumeMonitor;
 class FolderWatcher;
 class IdleTime;
+class KeyboardGrab;
 
 /// The system services, built once by the composition root and handed to code by
 /// constructor injection. Pointers are owned by the PlatformHost that made them.
@@ -77,6 +78,8 @@ struct Platform {
     FolderWatcher* folders = nullptr;
     /// How long the user has given no input.
     IdleTime* idle = nullptr;
+    /// The whole keyboard held for one of our windows while a key combination is recorded.
+    KeyboardGrab* keyboardGrab = nullptr;
 };
 
 enum class PlatformBackend { Linux, Simulated };

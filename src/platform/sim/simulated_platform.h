@@ -12,6 +12,7 @@
 #include "platform/sim/simulated_hotkey_center.h"
 #include "platform/sim/simulated_idle_time.h"
 #include "platform/sim/simulated_input_injector.h"
+#include "platform/sim/simulated_keyboard_grab.h"
 #include "platform/sim/simulated_keyboard_monitor.h"
 #include "platform/sim/simulated_launch_at_login.h"
 #include "platform/sim/simulated_network_monitor.h"
@@ -60,6 +61,7 @@ struct SimulatedPlatform {
     // Folders and idle time.
     SimulatedFolderWatcher folders;
     SimulatedIdleTime idle{clock};
+    SimulatedKeyboardGrab keyboardGrab; // the key recorder's keyboard grab
     Platform platform{.clock = &clock,
                       .settings = &settings,
                       .notifications = &hub,
@@ -84,7 +86,8 @@ struct SimulatedPlatform {
                       .usb = &usb,
                       .volumes = &volumes,
                       .folders = &folders,
-                      .idle = &idle};
+                      .idle = &idle,
+                      .keyboardGrab = &keyboardGrab};
 };
 
 } // namespace mivo

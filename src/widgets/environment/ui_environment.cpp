@@ -7,15 +7,44 @@
 #include <QObject>
 #include <QPointer>
 #include <QWidget>
+#include <set>
 
 namespace mivo {
+
+/// Reaches the added keys of a value for the scope bookkeeping below.
+class UiEnvironmentAccess {
+public:
+    static auto& keys(UiEnvironment& environment) { return environment.m_keys.values; }
+    static const auto& keys(const UiEnvironment& environment) { return environment.m_keys.values; }
+};
+
 namespace {
 
 /// The keys a subtree set differently from its parent.
 struct UiEnvironmentOverrides {
     bool palette = false;
     bool instantTooltipPresentationEnabled = false;
+    std::set<std::type_index> addedKeys;
 };
+
+/// The added keys whose values differ between the two environments.
+std::set<std::type_index> differingAddedKeys(const UiEnvironment& first, const UiEnvironment& second) {
+    std::set<std::type_index> differing;
+    const auto& a = UiEnvironmentAccess::keys(first);
+    const auto& b = UiEnvironmentAccess::keys(second);
+    for (const auto& [key, value] : a) {
+        const auto other = b.find(key);
+        if (other == b.end() ? !value->isDefault() : !value->equals(*other->second)) {
+            differing.insert(key);
+        }
+    }
+    for (const auto& [key, value] : b) {
+        if (!a.contains(key) && !value->isDefault()) {
+            differing.insert(key);
+        }
+    }
+    return differing;
+}
 
 /// Holds the value a widget was given, as a direct child object of that widget.
 class UiEnvironmentScope final : public QObject {
@@ -58,6 +87,21 @@ UiEnvironment UiEnvironment::withInstantTooltipPresentationEnabled(bool enabled)
     return copy;
 }
 
+bool UiEnvironment::AddedKeys::operator==(const AddedKeys& other) const {
+    for (const auto& [key, value] : values) {
+        const auto found = other.values.find(key);
+        if (found == other.values.end() ? !value->isDefault() : !value->equals(*found->second)) {
+            return false;
+        }
+    }
+    for (const auto& [key, value] : other.values) {
+        if (!values.contains(key) && !value->isDefault()) {
+            return false;
+        }
+    }
+    return true;
+}
+
 UiEnvironment UiEnvironment::of(const QWidget* widget) {
     for (const QWidget* w = widget; w; w = w->parentWidget()) {
         if (const UiEnvironmentScope* scope = scopeOf(*w)) {
@@ -73,6 +117,7 @@ void UiEnvironment::set(QWidget& subtree, UiEnvironment environment) {
     overrides.palette = !(environment.m_palette == inherited.m_palette);
     overrides.instantTooltipPresentationEnabled =
         environment.m_instantTooltipPresentationEnabled != inherited.m_instantTooltipPresentationEnabled;
+    overrides.addedKeys = differingAddedKeys(environment, inherited);
     // The instant tooltips read their switch from the widget tree; keep it in step so they obey
     // this value.
     InstantTooltipAnchor::setPresentationEnabled(subtree, environment.instantTooltipPresentationEnabled());
@@ -103,6 +148,15 @@ void UiEnvironment::set(QWidget& subtree, UiEnvironment environment) {
             } else {
                 InstantTooltipAnchor::setPresentationEnabled(*child,
                                                              updated.m_instantTooltipPresentationEnabled);
+            }
+            for (const std::type_index& key : inner->overrides.addedKeys) {
+                const auto& own = UiEnvironmentAccess::keys(inner->value);
+                const auto found = own.find(key);
+                if (found != own.end()) {
+                    UiEnvironmentAccess::keys(updated)[key] = found->second;
+                } else {
+                    UiEnvironmentAccess::keys(updated).erase(key);
+                }
             }
             inner->value = std::move(updated);
         }

@@ -3,6 +3,9 @@
 #include "widgets/theme/app_palette.h"
 
 #include <QEvent>
+#include <map>
+#include <memory>
+#include <typeindex>
 
 class QWidget;
 
@@ -19,6 +22,9 @@ namespace mivo {
 /// `UiEnvironment::changeEventType()` event to every widget of the subtree); setting the first
 /// value announces nothing, so views never react on first show.
 ///
+/// Upper layers add keys of their own types (`value<Key>()`, `with<Key>(value)`): a key is a
+/// type with `using Value = …` (copyable, comparable) and `static Value defaultValue()`.
+///
 /// Main thread only.
 class UiEnvironment final {
 public:
@@ -32,6 +38,21 @@ public:
 
     UiEnvironment withPalette(AppPalette palette) const;
     UiEnvironment withInstantTooltipPresentationEnabled(bool enabled) const;
+
+    /// The value of an added key; its default while no writer set one.
+    template <typename Key> typename Key::Value value() const {
+        const auto found = m_keys.values.find(std::type_index(typeid(Key)));
+        if (found == m_keys.values.end()) {
+            return Key::defaultValue();
+        }
+        return static_cast<const KeyValue<typename Key::Value>&>(*found->second).value;
+    }
+    template <typename Key> UiEnvironment with(typename Key::Value value) const {
+        UiEnvironment copy = *this;
+        copy.m_keys.values[std::type_index(typeid(Key))] =
+            std::make_shared<KeyValue<typename Key::Value>>(std::move(value), Key::defaultValue());
+        return copy;
+    }
 
     /// The value `widget` sees.
     static UiEnvironment of(const QWidget* widget);
@@ -51,8 +72,32 @@ public:
 private:
     UiEnvironment() = default;
 
+    struct AnyKeyValue {
+        virtual ~AnyKeyValue() = default;
+        virtual bool equals(const AnyKeyValue& other) const = 0;
+        virtual bool isDefault() const = 0;
+    };
+    template <typename T> struct KeyValue final : AnyKeyValue {
+        KeyValue(T value, const T& defaultValue)
+            : value(std::move(value))
+            , isDefaultValue(this->value == defaultValue) {}
+        bool equals(const AnyKeyValue& other) const override {
+            return value == static_cast<const KeyValue&>(other).value;
+        }
+        bool isDefault() const override { return isDefaultValue; }
+        T value;
+        bool isDefaultValue;
+    };
+    /// The added keys that were set; a missing key equals its default.
+    struct AddedKeys {
+        std::map<std::type_index, std::shared_ptr<const AnyKeyValue>> values;
+        bool operator==(const AddedKeys& other) const;
+    };
+    friend class UiEnvironmentAccess;
+
     AppPalette m_palette;
     bool m_instantTooltipPresentationEnabled = true;
+    AddedKeys m_keys;
 };
 
 } // namespace mivo

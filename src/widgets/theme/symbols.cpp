@@ -26,8 +26,10 @@ constexpr SymbolIcon symbolIcons[] = {
     {"bolt.slash.circle", "bolt.slash.circle.svg"},
     {"checkmark", "checkmark.svg"},
     {"checkmark.circle", "checkmark.circle.svg"},
+    {"checkmark.square.fill", "checkmark.square.fill.svg"},
     {"chevron.down", "chevron.down.svg"},
     {"chevron.right", "chevron.right.svg"},
+    {"chevron.up", "chevron.up.svg"},
     {"clock", "clock.svg"},
     {"doc.on.doc", "doc.on.doc.svg"},
     {"exclamationmark.bubble", "exclamationmark.bubble.svg"},
@@ -44,7 +46,9 @@ constexpr SymbolIcon symbolIcons[] = {
     {"play.square", "play.square.svg"},
     {"plus", "plus.svg"},
     {"questionmark.app", "questionmark.app.svg"},
+    {"questionmark.circle", "questionmark.circle.svg"},
     {"slash.circle", "slash.circle.svg"},
+    {"square", "square.svg"},
     {"square.and.pencil", "square.and.pencil.svg"},
     {"square.stack.3d.up", "square.stack.3d.up.svg"},
     {"stop.circle", "stop.circle.svg"},
@@ -53,6 +57,7 @@ constexpr SymbolIcon symbolIcons[] = {
     {"waveform", "waveform.svg"},
     {"xmark", "xmark.svg"},
     {"xmark.circle", "xmark.circle.svg"},
+    {"xmark.circle.fill", "xmark.circle.fill.svg"},
 };
 
 QSvgRenderer* rendererFor(const QString& path) {

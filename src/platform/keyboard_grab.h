@@ -1,0 +1,54 @@
+#pragma once
+
+#include "platform/key_codes.h"
+
+#include <optional>
+
+class QKeyEvent;
+class QWindow;
+
+namespace mivo {
+
+/// A key event as a control that holds the keyboard reads it: the key's stored code and text
+/// with the modifiers held, or, for a modifier key (Shift, Ctrl, Alt, Super), only which
+/// modifiers stay held.
+struct GrabbedKeyEvent {
+    bool isPress = false;
+    /// Shift, Ctrl, Alt or Super (either side); such a key has no `key`.
+    bool isModifierKey = false;
+    /// The key's stored code, its text and the modifiers held with it; none for a modifier key
+    /// and for a key without a stored code.
+    std::optional<KeyPress> key;
+    /// The modifier bits held once this event is done: for a modifier key's release, the ones
+    /// still held without it; every modifier is up when a release leaves this empty.
+    quint8 modifiersAfter = 0;
+
+    bool operator==(const GrabbedKeyEvent&) const = default;
+};
+
+/// Holding the whole keyboard for one of our windows while a control records a key
+/// combination, so that no other program (and no shortcut of ours) acts on the keys. Nothing
+/// else takes the keyboard, and the holder must let it go on every way out.
+///
+/// Main thread only.
+class KeyboardGrab {
+public:
+    virtual ~KeyboardGrab() = default;
+
+    /// Takes the keyboard for `window`, which must be shown. False when it was refused (another
+    /// client holds the keyboard) or the window system cannot do it; then nothing is held.
+    virtual bool grab(QWindow& window) = 0;
+    /// Gives back what `grab` took for `window`; nothing when it holds nothing.
+    virtual void release(QWindow& window) = 0;
+    /// The system's short warning sound (a rejected key, a refused grab).
+    virtual void beep() = 0;
+
+    /// Reads a key press or release from the native fields of the event (the keysym in
+    /// `nativeVirtualKey`, the X modifier state before the event in `nativeModifiers`), never
+    /// from Qt's key names. None for an event of another type.
+    static std::optional<GrabbedKeyEvent> readKeyEvent(const QKeyEvent& event);
+    /// The same from a keysym and an X state; `isPress` false for a release.
+    static GrabbedKeyEvent readKey(bool isPress, quint32 keysym, quint16 state);
+};
+
+} // namespace mivo

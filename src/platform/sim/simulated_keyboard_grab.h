@@ -1,0 +1,44 @@
+#pragma once
+
+#include "platform/keyboard_grab.h"
+
+#include <QPointer>
+#include <QWindow>
+
+namespace mivo {
+
+/// The keyboard grab of the simulated desktop: it grants or refuses as a test says and records
+/// the beeps and which window holds the keyboard.
+class SimulatedKeyboardGrab final : public KeyboardGrab {
+public:
+    bool grab(QWindow& window) override {
+        ++m_grabRequests;
+        if (!m_grants) {
+            return false;
+        }
+        m_holder = &window;
+        return true;
+    }
+    void release(QWindow& window) override {
+        if (m_holder == &window) {
+            m_holder = nullptr;
+        }
+    }
+    void beep() override { ++m_beeps; }
+
+    /// Whether later grabs succeed (true at first); false stands for another client holding
+    /// the keyboard.
+    void setGrants(bool grants) { m_grants = grants; }
+    bool isHeld() const { return m_holder != nullptr; }
+    QWindow* holder() const { return m_holder; }
+    int beeps() const { return m_beeps; }
+    int grabRequests() const { return m_grabRequests; }
+
+private:
+    bool m_grants = true;
+    QPointer<QWindow> m_holder;
+    int m_beeps = 0;
+    int m_grabRequests = 0;
+};
+
+} // namespace mivo
