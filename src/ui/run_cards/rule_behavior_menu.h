@@ -1,6 +1,7 @@
 #pragma once
 
 #include "model/document/rule_enumerations.h"
+#include "ui/value-editing/value_binding.h"
 #include "widgets/controls/floating_context_menu_item.h"
 
 #include <QSize>
@@ -14,12 +15,6 @@ class QMenu;
 namespace mivo {
 
 class NativeMenuButton;
-
-/// A value the control reads and writes, owned elsewhere.
-template <typename T> struct ValueBinding {
-    std::function<T()> get;
-    std::function<void(T)> set;
-};
 
 /// What the behaviour menu shows for a pair of values.
 namespace rule_behavior_menu {

@@ -16,12 +16,12 @@ struct RuleComponentValueEditor {
     RuleValueSchema schema;
     RuleValueBinding value;
     /// The parameter's title as the caller wants it shown (placeholder or label).
-    std::optional<QString> title;
-    std::optional<double> width;
+    std::optional<QString> title = std::nullopt;
+    std::optional<double> width = std::nullopt;
     bool isInline = true;
-    RuleVariableScope variableScope;
+    RuleVariableScope variableScope = {};
     /// What a number field stores when its text is emptied.
-    std::optional<RuleComponentValue> emptyFallbackValue;
+    std::optional<RuleComponentValue> emptyFallbackValue = std::nullopt;
 };
 
 /// The control of a value editor.

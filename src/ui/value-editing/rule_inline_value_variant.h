@@ -5,6 +5,7 @@
 #include "model/scope/rule_variable_scope.h"
 #include "model/variables/rule_available_variable.h"
 #include "model/variables/rule_variable_reference.h"
+#include "ui/controls/rule_inline_file_picker_model.h"
 #include "ui/value-editing/value_binding.h"
 
 #include <QList>
@@ -16,8 +17,6 @@
 
 namespace mivo {
 
-/// What an open panel lets the user choose.
-enum class RuleFileSelectionMode { file, folder, fileOrFolder };
 /// Whether an application picker chooses an application, or the one that opens something.
 enum class RuleApplicationPickerMode { application, openingApplication };
 
@@ -32,7 +31,7 @@ struct RuleInlineValueVariant {
     struct FileSystemEditor {
         QString placeholder;
         ValueBinding<QString> path;
-        RuleFileSelectionMode selectionMode = RuleFileSelectionMode::file;
+        RuleInlineFileSelectionMode selectionMode = RuleInlineFileSelectionMode::file;
         /// MIME types the open panel accepts; empty: any.
         QStringList allowedContentTypes;
         /// The open panel's message.

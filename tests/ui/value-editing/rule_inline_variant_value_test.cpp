@@ -88,7 +88,7 @@ struct VariantFixture {
     QList<RuleInlineValueVariant> variants() {
         using V = RuleInlineValueVariant;
         V::FileSystemEditor files{
-            "Path", ValueBinding<QString>::over(path), RuleFileSelectionMode::file, {}, "Choose"};
+            "Path", ValueBinding<QString>::over(path), RuleInlineFileSelectionMode::file, {}, "Choose"};
         V::VariableEditor variableEditor;
         variableEditor.selection = ValueBinding<std::optional<RuleVariableReference>>::over(variable);
         variableEditor.fileSystemReplacement =
