@@ -47,7 +47,7 @@ struct BenchSentence {
         presentation.segments = summarySegments(definition);
     }
 
-    RuleInstanceBinding binding() { return RuleInstanceBinding::over(instance); }
+    RuleInstanceBinding binding() { return bindingOver(instance); }
 
     /// Stores a changed value under the first parameter that has one.
     void edit(int round) {

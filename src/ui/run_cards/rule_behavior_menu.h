@@ -1,7 +1,7 @@
 #pragma once
 
 #include "model/document/rule_enumerations.h"
-#include "ui/value-editing/value_binding.h"
+#include "ui/controls/value_binding.h"
 #include "widgets/controls/floating_context_menu_item.h"
 
 #include <QSize>

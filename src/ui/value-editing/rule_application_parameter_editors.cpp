@@ -16,7 +16,7 @@ QString applicationText() {
 
 QString pickerPrefix(const RuleParameterDefinition& parameter,
                      const RuleComponentEditorPresentationContext& context) {
-    return context.instance.read().id.toString(QUuid::WithoutBraces).toUpper() + u':' + parameter.id;
+    return context.instance.get().id.toString(QUuid::WithoutBraces).toUpper() + u':' + parameter.id;
 }
 
 std::optional<RuleApplicationReference> specified(const RuleComponentValue& value) {
@@ -53,7 +53,7 @@ RuleApplicationPickerSettings applicationValueEditor(const RuleParameterDefiniti
     }
     settings.showsChevron = !(parameter.schema == RuleValueSchema::runningApplication());
 
-    const std::optional<RuleApplicationReference> selection = settings.selection.read();
+    const std::optional<RuleApplicationReference> selection = settings.selection.get();
     if (!selection) {
         settings.selectionTitle = applicationText();
     } else if (selection->bundleIdentifier == RuleApplicationReference::anyApplicationBundleIdentifier()) {
@@ -71,14 +71,14 @@ applicationListItemEditor(const RuleParameterDefinition& parameter, int index,
     RuleApplicationPickerSettings settings;
     settings.pickerID = pickerPrefix(parameter, context) + u':' + QString::number(index);
     settings.pickerParameterID = context.pickerParameterID;
-    settings.selection = collection.itemBinding(index).projected<std::optional<RuleApplicationReference>>(
-        [](const RuleComponentValue& item) { return specified(item); },
+    settings.selection = projected<std::optional<RuleApplicationReference>>(
+        collection.itemBinding(index), [](const RuleComponentValue& item) { return specified(item); },
         [](const RuleComponentValue&, const std::optional<RuleApplicationReference>& reference) {
             return RuleComponentValue::application(reference.value_or(RuleApplicationReference{}));
         });
     settings.remove = collection.removeItemAction(index);
     const QString title = localizedParameterTitle(parameter);
-    const std::optional<RuleApplicationReference> selection = settings.selection.read();
+    const std::optional<RuleApplicationReference> selection = settings.selection.get();
     settings.selectionTitle = selection ? applicationDisplayName(*selection, title) : title;
     return settings;
 }

@@ -38,14 +38,14 @@ RuleComponentEditorPresentationContext RuleComponentInlineDescriptionView::conte
     const RuleInstanceBinding instance = m_inputs.instance;
     RuleComponentEditorPresentationContext context;
     context.instance = {instance.get, [instance, self](const RuleComponentInstance& next) {
-                            instance.write(next);
+                            instance.set(next);
                             self->scheduleRebuild();
                         }};
     context.presentation = m_inputs.presentation;
     const auto picker = m_inputs.pickerParameterID;
     if (picker.set) {
         context.pickerParameterID = {picker.get, [picker, self](const std::optional<QString>& next) {
-                                         picker.write(next);
+                                         picker.set(next);
                                          self->scheduleRebuild();
                                      }};
     }
@@ -55,7 +55,7 @@ RuleComponentEditorPresentationContext RuleComponentInlineDescriptionView::conte
                                 self](const RuleParameterDefinition& parameter) {
             const RuleValueBinding binding = provider(parameter);
             return RuleValueBinding{binding.get, [binding, self](const RuleComponentValue& value) {
-                                        binding.write(value);
+                                        binding.set(value);
                                         self->scheduleRebuild();
                                     }};
         };

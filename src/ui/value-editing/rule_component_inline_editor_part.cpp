@@ -81,7 +81,7 @@ QList<Part> textCompositionParts(const RuleParameterDefinition& parameter,
 
 QList<Part> scheduleDateTimeInlineParts(const RuleParameterDefinition& parameter,
                                         const RuleComponentEditorPresentationContext& context) {
-    const RuleComponentValue value = context.binding(parameter).read();
+    const RuleComponentValue value = context.binding(parameter).get();
     QString mode = QStringLiteral("once");
     if (const QString* stored = value.asString()) {
         mode = *stored;
@@ -138,7 +138,7 @@ QList<Part> inlineEditorParts(const RuleParameterDefinition& parameter,
         return {with(Kind::fileResource)};
     case RuleValueDisplay::regionPosition: {
         Part position = with(Kind::regionPosition);
-        return {Part::word(regionPositionLeadPhrase(context.binding(parameter).read())), position};
+        return {Part::word(regionPositionLeadPhrase(context.binding(parameter).get())), position};
     }
     case RuleValueDisplay::regionSize:
         return {Part::word(QStringLiteral("with a size of")), with(Kind::regionSize)};

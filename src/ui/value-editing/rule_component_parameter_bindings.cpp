@@ -8,13 +8,13 @@ namespace {
 /// instance back once.
 void storeEntry(const RuleInstanceBinding& instance, const QString& id,
                 const std::optional<RuleComponentValue>& value) {
-    RuleComponentInstance updated = instance.read();
+    RuleComponentInstance updated = instance.get();
     if (value && !value->isNull()) {
         updated.configuration.values[id] = *value;
     } else {
         updated.configuration.values.erase(id);
     }
-    instance.write(updated);
+    instance.set(updated);
 }
 
 const RuleComponentValue* storedEntry(const RuleComponentInstance& instance, const QString& id) {
@@ -35,7 +35,7 @@ std::optional<RuleApplicationReference> specifiedApplication(const RuleComponent
 
 RuleValueBinding RuleComponentParameterBindings::binding(const RuleParameterDefinition& parameter) const {
     return {[instance = instance, id = parameter.id, fallback = parameter.defaultValue] {
-                const RuleComponentInstance current = instance.read();
+                const RuleComponentInstance current = instance.get();
                 if (const RuleComponentValue* entry = storedEntry(current, id)) {
                     return *entry;
                 }
@@ -49,7 +49,7 @@ RuleValueBinding RuleComponentParameterBindings::binding(const RuleParameterDefi
 ValueBinding<QString> RuleComponentParameterBindings::stringBinding(const RuleParameterDefinition& parameter,
                                                                     bool keepsEmptyValue) const {
     return {[instance = instance, id = parameter.id, fallback = parameter.defaultValue] {
-                const RuleComponentInstance current = instance.read();
+                const RuleComponentInstance current = instance.get();
                 if (const RuleComponentValue* entry = storedEntry(current, id); entry && entry->asString()) {
                     return *entry->asString();
                 }
@@ -71,7 +71,7 @@ ValueBinding<std::optional<RuleApplicationReference>>
 RuleComponentParameterBindings::applicationBinding(const RuleParameterDefinition& parameter) const {
     return {
         [instance = instance, id = parameter.id]() -> std::optional<RuleApplicationReference> {
-            const RuleComponentInstance current = instance.read();
+            const RuleComponentInstance current = instance.get();
             const RuleComponentValue* entry = storedEntry(current, id);
             return entry ? specifiedApplication(*entry) : std::nullopt;
         },
@@ -84,7 +84,7 @@ RuleComponentParameterBindings::applicationBinding(const RuleParameterDefinition
 ValueBinding<std::optional<RuleHotkey>>
 RuleComponentParameterBindings::hotkeyBinding(const RuleParameterDefinition& parameter) const {
     return {[instance = instance, id = parameter.id]() -> std::optional<RuleHotkey> {
-                const RuleComponentInstance current = instance.read();
+                const RuleComponentInstance current = instance.get();
                 const RuleComponentValue* entry = storedEntry(current, id);
                 return entry && entry->asString() ? RuleHotkey::fromText(*entry->asString(), true)
                                                   : std::nullopt;
@@ -118,7 +118,8 @@ RuleComponentEditorPresentationContext::applicationBinding(const RuleParameterDe
     if (!valueBinding) {
         return parameterBindings().applicationBinding(parameter);
     }
-    return valueBinding(parameter).projected<std::optional<RuleApplicationReference>>(
+    return projected<std::optional<RuleApplicationReference>>(
+        valueBinding(parameter),
         [](const RuleComponentValue& stored) { return specifiedApplication(stored); },
         [](const RuleComponentValue&, const std::optional<RuleApplicationReference>& reference) {
             return reference ? RuleComponentValue::application(*reference) : RuleComponentValue::null();

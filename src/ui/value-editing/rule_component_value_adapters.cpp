@@ -9,7 +9,8 @@
 namespace mivo {
 
 ValueBinding<std::optional<RuleApplicationReference>> applicationSelection(const RuleValueBinding& value) {
-    return value.projected<std::optional<RuleApplicationReference>>(
+    return projected<std::optional<RuleApplicationReference>>(
+        value,
         [](const RuleComponentValue& stored) -> std::optional<RuleApplicationReference> {
             const RuleApplicationReference* reference = stored.asApplication();
             if (reference && reference->isSpecified()) {
@@ -30,8 +31,8 @@ QString applicationSelectionTitle(const std::optional<RuleApplicationReference>&
 }
 
 ValueBinding<QString> booleanMenuSelection(const RuleValueBinding& value) {
-    return booleanValue(value).projected<QString>(
-        [](bool flag) { return flag ? QStringLiteral("on") : QStringLiteral("off"); },
+    return projected<QString>(
+        booleanValue(value), [](bool flag) { return flag ? QStringLiteral("on") : QStringLiteral("off"); },
         [](bool, const QString& id) { return id == QLatin1String("on"); });
 }
 
@@ -40,9 +41,8 @@ QList<RuleValueMenuOption> booleanMenuOptions() {
 }
 
 QString booleanMenuTitle(const RuleValueBinding& value) {
-    return booleanValue(value).read()
-               ? localizedAppString(QStringLiteral("value.on"), QStringLiteral("on"))
-               : localizedAppString(QStringLiteral("value.off"), QStringLiteral("off"));
+    return booleanValue(value).get() ? localizedAppString(QStringLiteral("value.on"), QStringLiteral("on"))
+                                     : localizedAppString(QStringLiteral("value.off"), QStringLiteral("off"));
 }
 
 std::optional<QString> optionSentenceTitle(const RuleValueSchema& schema, const QString& key) {
@@ -65,12 +65,13 @@ QList<RuleValueMenuOption> optionMenuOptions(const RuleValueSchema& schema) {
 }
 
 QString enumStringTitle(const RuleValueSchema& schema, const RuleValueBinding& value) {
-    return optionSentenceTitle(schema, stringValue(value).read())
+    return optionSentenceTitle(schema, stringValue(value).get())
         .value_or(localizedAppString(QStringLiteral("value.value"), QStringLiteral("Value")));
 }
 
 ValueBinding<QString> timeText(const RuleValueBinding& value, RuleNowFunction now) {
-    return value.projected<QString>(
+    return projected<QString>(
+        value,
         [](const RuleComponentValue& stored) {
             const QDateTime* time = stored.asTime();
             if (!time) {

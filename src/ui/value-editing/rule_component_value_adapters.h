@@ -2,8 +2,8 @@
 
 #include "model/document/rule_application_reference.h"
 #include "model/schema/rule_value_schema.h"
+#include "ui/controls/rule_inline_enum_picker.h"
 #include "ui/value-editing/rule_component_value_projections.h"
-#include "ui/value-editing/rule_value_menu_option.h"
 
 #include <QList>
 #include <QString>

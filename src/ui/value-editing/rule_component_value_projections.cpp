@@ -5,7 +5,8 @@
 namespace mivo {
 
 ValueBinding<QString> stringValue(const RuleValueBinding& value) {
-    return value.projected<QString>(
+    return projected<QString>(
+        value,
         [](const RuleComponentValue& stored) {
             const QString* text = stored.asString();
             return text ? *text : QString();
@@ -14,7 +15,8 @@ ValueBinding<QString> stringValue(const RuleValueBinding& value) {
 }
 
 ValueBinding<bool> booleanValue(const RuleValueBinding& value) {
-    return value.projected<bool>(
+    return projected<bool>(
+        value,
         [](const RuleComponentValue& stored) {
             const bool* flag = stored.asBoolean();
             return flag && *flag;
@@ -23,7 +25,8 @@ ValueBinding<bool> booleanValue(const RuleValueBinding& value) {
 }
 
 ValueBinding<QStringList> stringListValue(const RuleValueBinding& value) {
-    return value.projected<QStringList>(
+    return projected<QStringList>(
+        value,
         [](const RuleComponentValue& stored) {
             const QStringList* list = stored.asStringList();
             return list ? *list : QStringList();
@@ -34,7 +37,8 @@ ValueBinding<QStringList> stringListValue(const RuleValueBinding& value) {
 }
 
 ValueBinding<RuleApplicationReference> applicationValue(const RuleValueBinding& value) {
-    return value.projected<RuleApplicationReference>(
+    return projected<RuleApplicationReference>(
+        value,
         [](const RuleComponentValue& stored) {
             const RuleApplicationReference* reference = stored.asApplication();
             return reference ? *reference : RuleApplicationReference{};
@@ -45,7 +49,8 @@ ValueBinding<RuleApplicationReference> applicationValue(const RuleValueBinding& 
 }
 
 ValueBinding<std::optional<RuleHotkey>> hotkeyValue(const RuleValueBinding& value) {
-    return value.projected<std::optional<RuleHotkey>>(
+    return projected<std::optional<RuleHotkey>>(
+        value,
         [](const RuleComponentValue& stored) -> std::optional<RuleHotkey> {
             const QString* text = stored.asString();
             return text ? RuleHotkey::fromText(*text, true) : std::nullopt;
@@ -56,7 +61,8 @@ ValueBinding<std::optional<RuleHotkey>> hotkeyValue(const RuleValueBinding& valu
 }
 
 RuleValueBinding fieldValue(const RuleValueBinding& value, const RuleValueField& field) {
-    return value.projected<RuleComponentValue>(
+    return projected<RuleComponentValue>(
+        value,
         [field](const RuleComponentValue& stored) {
             if (const RuleComponentValue::Dictionary* entries = stored.asDictionary()) {
                 if (auto entry = entries->find(field.id); entry != entries->end()) {
@@ -83,7 +89,8 @@ QDateTime dateForDisplay(const QDateTime& date, RuleValueDisplay display) {
 
 ValueBinding<QDateTime> dateValue(const RuleValueBinding& value, RuleValueDisplay display,
                                   RuleNowFunction now) {
-    return value.projected<QDateTime>(
+    return projected<QDateTime>(
+        value,
         [display, now](const RuleComponentValue& stored) {
             const QDateTime* date = stored.asDate();
             return dateForDisplay(date ? *date : now(), display);

@@ -4,7 +4,7 @@
 #include "model/document/rule_application_reference.h"
 #include "model/document/rule_component_value.h"
 #include "model/schema/rule_value_schema.h"
-#include "ui/value-editing/value_binding.h"
+#include "ui/value-editing/value_binding_helpers.h"
 
 #include <QDateTime>
 #include <QStringList>

@@ -33,7 +33,7 @@ Control displayControl(const RuleParameterDefinition& parameter,
     if (!schema.options.isEmpty()) {
         Control control = make(Kind::enumPicker, Binding::text, parameter);
         if (std::optional<QString> title =
-                optionSentenceTitle(schema, context.stringBinding(parameter, false).read())) {
+                optionSentenceTitle(schema, context.stringBinding(parameter, false).get())) {
             control.title = *title;
         }
         control.options = optionMenuOptions(schema);

@@ -1,7 +1,7 @@
 #pragma once
 
+#include "ui/controls/rule_inline_enum_picker.h"
 #include "ui/value-editing/rule_component_parameter_bindings.h"
-#include "ui/value-editing/rule_value_menu_option.h"
 
 #include <QList>
 #include <QString>

@@ -1,6 +1,10 @@
 #include "ui/value-editing/rule_inline_part_widgets.h"
 
 #include "model/presentation/rule_component_description.h"
+#include "ui/controls/rule_inline_boolean_toggle.h"
+#include "ui/controls/rule_inline_enum_picker.h"
+#include "ui/controls/text/rule_inline_typed_string_field.h"
+#include "ui/value-editing/rule_component_value_adapters.h"
 #include "ui/value-editing/rule_inline_parameter_control.h"
 #include "ui/value-editing/rule_number_value_editing.h"
 #include "widgets/environment/ui_environment.h"
@@ -157,11 +161,11 @@ void RuleInlineValueTextField::rebind(const RuleValueBinding& value) {
         m_number->rebind(value);
         showText(m_number->text());
     } else if (m_kind == ContentKind::stringList) {
-        if (stringListFromText(text()) != stringListValue(value).read()) {
-            showText(stringListText(stringListValue(value).read()));
+        if (stringListFromText(text()) != stringListValue(value).get()) {
+            showText(stringListText(stringListValue(value).get()));
         }
     } else {
-        showText(stringValue(value).read());
+        showText(stringValue(value).get());
     }
 }
 
@@ -173,9 +177,9 @@ void RuleInlineValueTextField::userEdited(const QString& typed) {
         m_number->edit(typed);
         showText(m_number->text());
     } else if (m_kind == ContentKind::stringList) {
-        stringListValue(m_value).write(stringListFromText(typed));
+        stringListValue(m_value).set(stringListFromText(typed));
     } else {
-        stringValue(m_value).write(typed);
+        stringValue(m_value).set(typed);
     }
     updateGeometry();
 }
@@ -193,6 +197,46 @@ void RuleInlineValueTextField::submitted() {
 RuleInlineValueTextField* makeValueEditorTextField(const RuleComponentValueEditor& editor) {
     const RuleValueEditorContent content = valueEditorContent(editor.schema, editor.title);
     return isTextFieldKind(content.kind) ? new RuleInlineValueTextField(editor, content.kind) : nullptr;
+}
+
+RuleInlineValueEditorWidget makeValueEditorWidget(const RuleComponentValueEditor& editor) {
+    const RuleValueEditorContent content = valueEditorContent(editor.schema, editor.title);
+    if (isTextFieldKind(content.kind)) {
+        auto* field = new RuleInlineValueTextField(editor, content.kind);
+        return {field, [field](const RuleValueBinding& value) {
+                    field->rebind(value);
+                }};
+    }
+    switch (content.kind) {
+    case ContentKind::enumString: {
+        const auto configuration = [schema = editor.schema](const RuleValueBinding& value) {
+            return RuleInlineEnumPickerConfiguration{enumStringTitle(schema, value),
+                                                     optionMenuOptions(schema)};
+        };
+        auto* picker = new RuleInlineEnumPicker(configuration(editor.value), stringValue(editor.value));
+        return {picker, [picker, configuration](const RuleValueBinding& value) {
+                    picker->setConfiguration(configuration(value));
+                    picker->refresh();
+                }};
+    }
+    case ContentKind::booleanMenu: {
+        auto* picker = new RuleInlineEnumPicker({booleanMenuTitle(editor.value), booleanMenuOptions()},
+                                                booleanMenuSelection(editor.value));
+        return {picker, [picker](const RuleValueBinding& value) {
+                    picker->setConfiguration({booleanMenuTitle(value), booleanMenuOptions()});
+                    picker->refresh();
+                }};
+    }
+    case ContentKind::boolean: {
+        auto* toggle =
+            new RuleInlineBooleanToggle(content.title.value_or(QString()), booleanValue(editor.value));
+        return {toggle, [toggle](const RuleValueBinding&) {
+                    toggle->refresh();
+                }};
+    }
+    default:
+        return {};
+    }
 }
 
 RuleInlinePartSlot makeInlinePartWidget(const RuleComponentInlineEditorPart& part,
@@ -224,12 +268,39 @@ RuleInlinePartSlot makeInlinePartWidget(const RuleComponentInlineEditorPart& par
         const bool isValueEditor = control.kind == RuleInlineParameterControl::Kind::valueEditor ||
                                    control.kind == RuleInlineParameterControl::Kind::numericValue;
         if (isValueEditor) {
-            if (RuleInlineValueTextField* field =
-                    makeValueEditorTextField(parameterValueEditor(parameter, context, control))) {
-                return {part, field, [field, parameter](const RuleComponentEditorPresentationContext& fresh) {
-                            field->rebind(fresh.binding(parameter));
+            const RuleInlineValueEditorWidget editor =
+                makeValueEditorWidget(parameterValueEditor(parameter, context, control));
+            if (editor.widget) {
+                return {part, editor.widget,
+                        [refresh = editor.refresh,
+                         parameter](const RuleComponentEditorPresentationContext& fresh) {
+                            refresh(fresh.binding(parameter));
                         }};
             }
+        }
+        if (control.kind == RuleInlineParameterControl::Kind::enumPicker) {
+            const auto configuration = [](const RuleInlineParameterControl& chosen) {
+                return RuleInlineEnumPickerConfiguration{chosen.title, chosen.options, chosen.width, true,
+                                                         std::nullopt};
+            };
+            auto* picker =
+                new RuleInlineEnumPicker(configuration(control), context.stringBinding(parameter, false));
+            return {part, picker,
+                    [picker, configuration, part](const RuleComponentEditorPresentationContext& fresh) {
+                        picker->setConfiguration(configuration(
+                            part.kind == PartKind::component
+                                ? inlineComponentControl(*part.parameter, fresh)
+                                : inlineValueControl(*part.parameter, fresh, part.preferredWidth)));
+                        picker->refresh();
+                    }};
+        }
+        if (control.kind == RuleInlineParameterControl::Kind::typedString) {
+            RuleInlineTypedStringSizing sizing{control.placeholder.value_or(QString()), control.width, 58,
+                                               180, false};
+            auto* field = new RuleInlineTypedStringField(sizing, context.stringBinding(parameter, false));
+            return {part, field, [field](const RuleComponentEditorPresentationContext&) {
+                        field->refresh();
+                    }};
         }
         return chipSlot(part, control.title);
     }

@@ -88,4 +88,13 @@ RuleInlinePartSlot makeInlinePartWidget(const RuleComponentInlineEditorPart& par
 /// The widget of a generic value editor, or nullptr for a control not built yet.
 RuleInlineValueTextField* makeValueEditorTextField(const RuleComponentValueEditor& editor);
 
+/// A generic value editor's widget and how to hand it a fresh binding.
+struct RuleInlineValueEditorWidget {
+    QWidget* widget = nullptr;
+    std::function<void(const RuleValueBinding&)> refresh;
+};
+/// The control the schema asks for (text and number fields, option and Boolean menus,
+/// toggles); no widget for the controls not built yet.
+RuleInlineValueEditorWidget makeValueEditorWidget(const RuleComponentValueEditor& editor);
+
 } // namespace mivo

@@ -6,7 +6,7 @@ RuleInlineVariantItemModel::RuleInlineVariantItemModel(QList<RuleInlineValueVari
                                                        ValueBinding<QString> selection)
     : m_variants(std::move(variants))
     , m_selection(std::move(selection))
-    , m_lastSelection(m_selection.read()) {}
+    , m_lastSelection(m_selection.get()) {}
 
 const RuleInlineValueVariant* RuleInlineVariantItemModel::variant(const QString& id) const {
     for (const RuleInlineValueVariant& candidate : m_variants) {
@@ -18,7 +18,7 @@ const RuleInlineValueVariant* RuleInlineVariantItemModel::variant(const QString&
 }
 
 const RuleInlineValueVariant* RuleInlineVariantItemModel::selectedVariant() const {
-    if (const RuleInlineValueVariant* selected = variant(m_selection.read())) {
+    if (const RuleInlineValueVariant* selected = variant(m_selection.get())) {
         return selected;
     }
     return m_variants.isEmpty() ? nullptr : &m_variants.front();
@@ -31,22 +31,22 @@ bool RuleInlineVariantItemModel::isControlActive() const {
     const RuleInlineValueVariant* selected = selectedVariant();
     const auto* application =
         selected ? std::get_if<RuleInlineValueVariant::ApplicationEditor>(&selected->editor) : nullptr;
-    return application && application->pickerParameterID.read() == application->pickerID;
+    return application && application->pickerParameterID.get() == application->pickerID;
 }
 
 bool RuleInlineVariantItemModel::isChecked(const RuleInlineValueVariant& candidate) const {
-    if (candidate.id != m_selection.read()) {
+    if (candidate.id != m_selection.get()) {
         return false;
     }
     return std::visit(
         [](const auto& editor) {
             using Editor = std::decay_t<decltype(editor)>;
             if constexpr (std::is_same_v<Editor, RuleInlineValueVariant::ApplicationEditor>) {
-                return editor.selection.read().has_value();
+                return editor.selection.get().has_value();
             } else if constexpr (std::is_same_v<Editor, RuleInlineValueVariant::KeystrokeEditor>) {
-                return editor.keystroke.read().has_value();
+                return editor.keystroke.get().has_value();
             } else if constexpr (std::is_same_v<Editor, RuleInlineValueVariant::VariableEditor>) {
-                return editor.selection.read().has_value();
+                return editor.selection.get().has_value();
             } else {
                 return true;
             }
@@ -58,13 +58,13 @@ void RuleInlineVariantItemModel::dismissApplicationPicker() {
     const RuleInlineValueVariant* selected = selectedVariant();
     const auto* application =
         selected ? std::get_if<RuleInlineValueVariant::ApplicationEditor>(&selected->editor) : nullptr;
-    if (application && application->pickerParameterID.read() == application->pickerID) {
-        application->pickerParameterID.write(std::nullopt);
+    if (application && application->pickerParameterID.get() == application->pickerID) {
+        application->pickerParameterID.set(std::nullopt);
     }
 }
 
 void RuleInlineVariantItemModel::writeSelection(const QString& id) {
-    m_selection.write(id);
+    m_selection.set(id);
     update(m_variants, m_selection);
 }
 
@@ -88,7 +88,7 @@ void RuleInlineVariantItemModel::chooseVariant(const QString& id) {
     const RuleInlineValueVariant target = *chosen;
     selectVariant(target);
     if (const auto* application = std::get_if<RuleInlineValueVariant::ApplicationEditor>(&target.editor)) {
-        application->pickerParameterID.write(application->pickerID);
+        application->pickerParameterID.set(application->pickerID);
     }
 }
 
@@ -100,7 +100,7 @@ RuleInlineVariantItemModel::variableMenuSelection(const QString& id) {
                     return std::nullopt;
                 }
                 const auto* editor = std::get_if<RuleInlineValueVariant::VariableEditor>(&selected->editor);
-                return editor ? editor->selection.read() : std::nullopt;
+                return editor ? editor->selection.get() : std::nullopt;
             },
             [this, id](const std::optional<RuleVariableReference>& reference) {
                 const RuleInlineValueVariant* target = variant(id);
@@ -112,7 +112,7 @@ RuleInlineVariantItemModel::variableMenuSelection(const QString& id) {
                 const auto selection = editor->selection;
                 dismissApplicationPicker();
                 writeSelection(id);
-                selection.write(reference);
+                selection.set(reference);
             }};
 }
 
@@ -125,7 +125,7 @@ void RuleInlineVariantItemModel::chooseReplacementPath(const QString& variableID
         return;
     }
     const auto replacement = editor->fileSystemReplacement;
-    replacement->editor.path.write(*path);
+    replacement->editor.path.set(*path);
     writeSelection(replacement->variantID);
 }
 
@@ -133,7 +133,7 @@ void RuleInlineVariantItemModel::update(QList<RuleInlineValueVariant> variants,
                                         ValueBinding<QString> selection) {
     m_variants = std::move(variants);
     m_selection = std::move(selection);
-    const QString current = m_selection.read();
+    const QString current = m_selection.get();
     if (current == m_lastSelection) {
         return;
     }

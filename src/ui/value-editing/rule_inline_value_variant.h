@@ -6,7 +6,7 @@
 #include "model/variables/rule_available_variable.h"
 #include "model/variables/rule_variable_reference.h"
 #include "ui/controls/rule_inline_file_picker_model.h"
-#include "ui/value-editing/value_binding.h"
+#include "ui/value-editing/value_binding_helpers.h"
 
 #include <QList>
 #include <QString>

@@ -3,7 +3,7 @@
 namespace mivo {
 
 RuleComponentValue::Array RuleInlineVariantValueCollection::storedItems() const {
-    const RuleComponentValue current = value.read();
+    const RuleComponentValue current = value.get();
     const RuleComponentValue::Array* items = current.asArray();
     return items ? *items : RuleComponentValue::Array{};
 }
@@ -46,7 +46,7 @@ void RuleInlineVariantValueCollection::setItemValue(const RuleComponentValue& it
     } else if (index >= 0 && static_cast<std::size_t>(index) == items.size()) {
         items.push_back(item);
     }
-    value.write(RuleComponentValue::array(std::move(items)));
+    value.set(RuleComponentValue::array(std::move(items)));
 }
 
 std::function<void()> RuleInlineVariantValueCollection::removeItemAction(int index) const {
@@ -67,7 +67,7 @@ void RuleInlineVariantValueCollection::removeItem(int index) const {
     const auto count = static_cast<qint64>(items.size());
     if (minimumItemCount < count && index >= 0 && index < count) {
         items.erase(items.begin() + index);
-        value.write(RuleComponentValue::array(std::move(items)));
+        value.set(RuleComponentValue::array(std::move(items)));
     }
 }
 
@@ -77,7 +77,7 @@ void RuleInlineVariantValueCollection::addItem() const {
     }
     RuleComponentValue::Array items = storedItems();
     items.push_back(defaultItemValue);
-    value.write(RuleComponentValue::array(std::move(items)));
+    value.set(RuleComponentValue::array(std::move(items)));
 }
 
 RuleValueBinding RuleInlineVariantValueCollection::itemBinding(int index) const {

@@ -130,15 +130,15 @@ RuleIntegerEditingModel::RuleIntegerEditingModel(RuleValueSchema schema,
                                                  ValueBinding<RuleComponentValue> value)
     : m_schema(std::move(schema))
     , m_value(std::move(value))
-    , m_lastSeen(m_value.read())
+    , m_lastSeen(m_value.get())
     , m_text(integerEditingText(m_lastSeen)) {}
 
 void RuleIntegerEditingModel::edit(const QString& text) {
     m_text = text;
     if (const std::optional<qint64> number = parseIntegerText(text, m_schema)) {
         const RuleComponentValue parsed = RuleComponentValue::integer(*number);
-        if (!(m_value.read() == parsed)) {
-            m_value.write(parsed);
+        if (!(m_value.get() == parsed)) {
+            m_value.set(parsed);
         }
     }
     syncFromValue();
@@ -147,18 +147,18 @@ void RuleIntegerEditingModel::edit(const QString& text) {
 void RuleIntegerEditingModel::submit() {
     if (const std::optional<qint64> number = parseIntegerText(m_text, m_schema)) {
         const RuleComponentValue parsed = RuleComponentValue::integer(*number);
-        if (!(m_value.read() == parsed)) {
-            m_value.write(parsed);
+        if (!(m_value.get() == parsed)) {
+            m_value.set(parsed);
         }
         m_text = QString::number(*number);
     } else {
-        m_text = integerEditingText(m_value.read());
+        m_text = integerEditingText(m_value.get());
     }
     syncFromValue();
 }
 
 void RuleIntegerEditingModel::syncFromValue() {
-    RuleComponentValue current = m_value.read();
+    RuleComponentValue current = m_value.get();
     if (current == m_lastSeen) {
         return;
     }
@@ -178,7 +178,7 @@ RuleNumberEditingModel::RuleNumberEditingModel(RuleValueSchema schema, RuleValue
     , m_numberInput(numberInput)
     , m_value(std::move(value))
     , m_emptyFallbackValue(std::move(emptyFallbackValue))
-    , m_lastSeen(m_value.read())
+    , m_lastSeen(m_value.get())
     , m_text(format(m_lastSeen)) {}
 
 QString RuleNumberEditingModel::placeholder(const QString& placeholder) const {
@@ -191,12 +191,12 @@ QString RuleNumberEditingModel::placeholder(const QString& placeholder) const {
 bool RuleNumberEditingModel::edit(const QString& text) {
     if (text.isEmpty()) {
         if (m_emptyFallbackValue && numberOf(*m_emptyFallbackValue)) {
-            if (!(m_value.read() == *m_emptyFallbackValue)) {
-                m_value.write(*m_emptyFallbackValue);
+            if (!(m_value.get() == *m_emptyFallbackValue)) {
+                m_value.set(*m_emptyFallbackValue);
             }
             m_text = format(*m_emptyFallbackValue);
         } else {
-            m_text = format(m_value.read());
+            m_text = format(m_value.get());
         }
         syncFromValue();
         return true;
@@ -207,8 +207,8 @@ bool RuleNumberEditingModel::edit(const QString& text) {
     m_text = text;
     if (const std::optional<double> number = parseNumberText(text, m_schema)) {
         const RuleComponentValue parsed = RuleComponentValue::number(*number);
-        if (!(m_value.read() == parsed)) {
-            m_value.write(parsed);
+        if (!(m_value.get() == parsed)) {
+            m_value.set(parsed);
         }
     }
     syncFromValue();
@@ -216,12 +216,12 @@ bool RuleNumberEditingModel::edit(const QString& text) {
 }
 
 void RuleNumberEditingModel::submit() {
-    const RuleComponentValue stored = m_value.read();
+    const RuleComponentValue stored = m_value.get();
     if (const std::optional<double> number = parseNumberText(m_text, m_schema)) {
         // A stored integer of the same number stays as it is: leaving the field without a
         // change must not rewrite the value.
         if (numberOf(stored) != number) {
-            m_value.write(RuleComponentValue::number(*number));
+            m_value.set(RuleComponentValue::number(*number));
         }
         m_text = format(RuleComponentValue::number(*number));
     } else {
@@ -231,7 +231,7 @@ void RuleNumberEditingModel::submit() {
 }
 
 void RuleNumberEditingModel::syncFromValue() {
-    RuleComponentValue current = m_value.read();
+    RuleComponentValue current = m_value.get();
     if (current == m_lastSeen) {
         return;
     }

@@ -32,7 +32,7 @@ TEST(InlineDescription, PlainTextJoinsWordsBySingleSpaces) {
 TEST(InlineDescription, SentencePartsAreWordsAndParameterRuns) {
     RuleComponentInstance instance;
     RuleComponentEditorPresentationContext context;
-    context.instance = ValueBinding<RuleComponentInstance>::over(instance);
+    context.instance = bindingOver(instance);
     const auto region = parameterWith("size", RuleValueSchema::regionSize());
     const auto name = parameterWith("name", RuleValueSchema::typedString());
     context.presentation.segments = {
@@ -90,15 +90,14 @@ TEST(InlineSentencePartSettings, CapturePurposePlaceholdersAndKeyboardLimits) {
     EXPECT_EQ(textCompositionItemPlaceholder(message, 1), "More text");
 
     RuleComponentValue stored = RuleComponentValue::array({});
-    const auto keys = keyboardInputCollection(RuleValueBinding::over(stored));
+    const auto keys = keyboardInputCollection(bindingOver(stored));
     EXPECT_EQ(keys.itemIndices(), QList<int>{0});
     keys.addItem();
     EXPECT_FALSE(keys.removeItemAction(0));
-    EXPECT_FALSE(textCompositionAddTitle(
-        message, textCompositionCollection(message, RuleValueBinding::over(stored), 0)));
+    EXPECT_FALSE(
+        textCompositionAddTitle(message, textCompositionCollection(message, bindingOver(stored), 0)));
     RuleComponentValue empty;
-    EXPECT_EQ(textCompositionAddTitle(message,
-                                      textCompositionCollection(message, RuleValueBinding::over(empty), 0)),
+    EXPECT_EQ(textCompositionAddTitle(message, textCompositionCollection(message, bindingOver(empty), 0)),
               std::optional<QString>("Message"));
 }
 

@@ -21,7 +21,7 @@ struct SentenceFixture {
     RuleComponentInstance instance;
     RuleComponentEditorPresentationContext context() {
         RuleComponentEditorPresentationContext context;
-        context.instance = ValueBinding<RuleComponentInstance>::over(instance);
+        context.instance = bindingOver(instance);
         return context;
     }
     void store(const QString& id, RuleComponentValue value) {

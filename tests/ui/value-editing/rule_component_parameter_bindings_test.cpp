@@ -31,12 +31,12 @@ TEST(ParameterBindings, DefaultShowsUntilAValueIsStoredAndAfterNullRemovesIt) {
     HeldInstance held;
     const RuleComponentParameterBindings bindings{held.binding()};
     const auto count = parameter("count", RuleComponentValue::integer(5));
-    EXPECT_EQ(bindings.binding(count).read(), RuleComponentValue::integer(5));
-    bindings.binding(count).write(RuleComponentValue::integer(8));
+    EXPECT_EQ(bindings.binding(count).get(), RuleComponentValue::integer(5));
+    bindings.binding(count).set(RuleComponentValue::integer(8));
     EXPECT_EQ(held.values().at("count"), RuleComponentValue::integer(8));
-    bindings.binding(count).write(RuleComponentValue::null());
+    bindings.binding(count).set(RuleComponentValue::null());
     EXPECT_FALSE(held.values().contains("count"));
-    EXPECT_EQ(bindings.binding(count).read(), RuleComponentValue::integer(5));
+    EXPECT_EQ(bindings.binding(count).get(), RuleComponentValue::integer(5));
     EXPECT_EQ(held.writes, 2);
 }
 
@@ -59,13 +59,13 @@ TEST(ParameterBindings, TextIsStoredAsTypedAndBlankRemovesUnlessKept) {
         const RuleComponentParameterBindings bindings{held.binding()};
         const auto days = parameter("days", RuleComponentValue::string("Mon"));
         const auto text = bindings.stringBinding(days, c.keepsEmptyValue);
-        text.write(c.typed);
+        text.set(c.typed);
         if (c.stored) {
             EXPECT_EQ(held.values().at("days"), *c.stored);
         } else {
             EXPECT_FALSE(held.values().contains("days"));
         }
-        EXPECT_EQ(text.read(), c.reads);
+        EXPECT_EQ(text.get(), c.reads);
     }
 }
 
@@ -74,21 +74,21 @@ TEST(ParameterBindings, ApplicationAndHotkeyIgnoreDefaults) {
     const RuleComponentParameterBindings bindings{held.binding()};
     const auto app = parameter("app", RuleComponentValue::application({"Files", std::nullopt, std::nullopt}));
     const auto key = parameter("key", RuleComponentValue::string("keycode:40;modifiers:command;display:K"));
-    EXPECT_FALSE(bindings.applicationBinding(app).read());
-    EXPECT_FALSE(bindings.hotkeyBinding(key).read());
+    EXPECT_FALSE(bindings.applicationBinding(app).get());
+    EXPECT_FALSE(bindings.hotkeyBinding(key).get());
 
     held.instance.configuration.values["app"] = RuleComponentValue::application({" ", "", std::nullopt});
-    EXPECT_FALSE(bindings.applicationBinding(app).read());
+    EXPECT_FALSE(bindings.applicationBinding(app).get());
     const RuleApplicationReference any{
         "Any Application", RuleApplicationReference::anyApplicationBundleIdentifier(), std::nullopt};
     held.instance.configuration.values["app"] = RuleComponentValue::application(any);
-    EXPECT_EQ(bindings.applicationBinding(app).read(), any);
-    bindings.applicationBinding(app).write(std::nullopt);
+    EXPECT_EQ(bindings.applicationBinding(app).get(), any);
+    bindings.applicationBinding(app).set(std::nullopt);
     EXPECT_FALSE(held.values().contains("app"));
 
     held.instance.configuration.values["key"] =
         RuleComponentValue::string("keycode:40;modifiers:shift;display:K");
-    EXPECT_FALSE(bindings.hotkeyBinding(key).read());
+    EXPECT_FALSE(bindings.hotkeyBinding(key).get());
     EXPECT_TRUE(held.values().contains("key"));
 }
 
@@ -98,19 +98,19 @@ TEST(PresentationContext, AValueBindingProviderReplacesTheInstance) {
     RuleComponentEditorPresentationContext context;
     context.instance = held.binding();
     context.valueBinding = [&elsewhere](const RuleParameterDefinition&) {
-        return ValueBinding<RuleComponentValue>::over(elsewhere);
+        return bindingOver(elsewhere);
     };
     const auto name = parameter("name", RuleComponentValue::string("default"));
-    context.stringBinding(name, false).write("");
+    context.stringBinding(name, false).set("");
     EXPECT_EQ(elsewhere, RuleComponentValue::string(""));
-    context.hotkeyBinding(name).write(std::nullopt);
+    context.hotkeyBinding(name).set(std::nullopt);
     EXPECT_TRUE(elsewhere.isNull());
-    context.applicationBinding(name).write(std::nullopt);
+    context.applicationBinding(name).set(std::nullopt);
     EXPECT_TRUE(elsewhere.isNull());
     EXPECT_EQ(held.writes, 0);
 
     context.valueBinding = nullptr;
-    EXPECT_EQ(context.stringBinding(name, false).read(), "default");
+    EXPECT_EQ(context.stringBinding(name, false).get(), "default");
 }
 
 } // namespace

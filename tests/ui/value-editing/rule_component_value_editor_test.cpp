@@ -57,23 +57,23 @@ TEST(ValueProjections, DateFollowsTheDisplay) {
     RecordedValue stored(RuleComponentValue::date(QDateTime(QDate(2024, 3, 2), QTime(14, 35, 10, 700))));
     const auto dateTime = dateValue(stored.binding(), RuleValueDisplay::dateTimePicker, fixedNow);
     const auto day = dateValue(stored.binding(), RuleValueDisplay::datePicker, fixedNow);
-    EXPECT_EQ(dateTime.read(), QDateTime(QDate(2024, 3, 2), QTime(14, 35, 10)));
-    EXPECT_EQ(day.read(), QDateTime(QDate(2024, 3, 2), QTime(0, 0)));
+    EXPECT_EQ(dateTime.get(), QDateTime(QDate(2024, 3, 2), QTime(14, 35, 10)));
+    EXPECT_EQ(day.get(), QDateTime(QDate(2024, 3, 2), QTime(0, 0)));
 
     stored.value = RuleComponentValue::null();
-    EXPECT_EQ(day.read(), QDateTime(QDate(2024, 5, 6), QTime(0, 0)));
-    day.write(QDateTime(QDate(2024, 7, 8), QTime(18, 1, 2)));
+    EXPECT_EQ(day.get(), QDateTime(QDate(2024, 5, 6), QTime(0, 0)));
+    day.set(QDateTime(QDate(2024, 7, 8), QTime(18, 1, 2)));
     EXPECT_EQ(stored.value, RuleComponentValue::date(QDateTime(QDate(2024, 7, 8), QTime(0, 0))));
 }
 
 TEST(ValueProjections, HotkeyNeedsCommandOptionOrControl) {
     RecordedValue stored(RuleComponentValue::string("keycode:40;modifiers:shift;display:K"));
     const auto hotkey = hotkeyValue(stored.binding());
-    EXPECT_FALSE(hotkey.read().has_value());
+    EXPECT_FALSE(hotkey.get().has_value());
     stored.value = RuleComponentValue::string("keycode:40;modifiers:command,shift;display:K");
-    ASSERT_TRUE(hotkey.read().has_value());
-    EXPECT_EQ(hotkey.read()->keyCode, 40u);
-    hotkey.write(std::nullopt);
+    ASSERT_TRUE(hotkey.get().has_value());
+    EXPECT_EQ(hotkey.get()->keyCode, 40u);
+    hotkey.set(std::nullopt);
     EXPECT_TRUE(stored.value.isNull());
 }
 
@@ -82,12 +82,12 @@ TEST(ValueProjections, FieldValueReadsDefaultsAndKeepsOtherEntries) {
                                      RuleComponentValue::string("fit")};
     const RuleValueField plain{"scale", "Scale", RuleValueSchema(RuleValueType::number), std::nullopt};
     RecordedValue stored(RuleComponentValue::string("not a dictionary"));
-    EXPECT_EQ(fieldValue(stored.binding(), withDefault).read(), RuleComponentValue::string("fit"));
-    EXPECT_TRUE(fieldValue(stored.binding(), plain).read().isNull());
+    EXPECT_EQ(fieldValue(stored.binding(), withDefault).get(), RuleComponentValue::string("fit"));
+    EXPECT_TRUE(fieldValue(stored.binding(), plain).get().isNull());
 
-    fieldValue(stored.binding(), plain).write(RuleComponentValue::number(50));
+    fieldValue(stored.binding(), plain).set(RuleComponentValue::number(50));
     EXPECT_EQ(stored.value, RuleComponentValue::dictionary({{"scale", RuleComponentValue::number(50)}}));
-    fieldValue(stored.binding(), withDefault).write(RuleComponentValue::null());
+    fieldValue(stored.binding(), withDefault).set(RuleComponentValue::null());
     EXPECT_EQ(stored.value, RuleComponentValue::dictionary({{"mode", RuleComponentValue::null()},
                                                             {"scale", RuleComponentValue::number(50)}}));
 }
@@ -96,7 +96,7 @@ TEST(ValueAdapters, BooleanMenuReadsOffForNullAndStoresTrueForOn) {
     RecordedValue stored;
     EXPECT_EQ(booleanMenuTitle(stored.binding()), "off");
     EXPECT_EQ(booleanMenuOptions(), (QList<RuleValueMenuOption>{{"off", "Off"}, {"on", "On"}}));
-    booleanMenuSelection(stored.binding()).write("on");
+    booleanMenuSelection(stored.binding()).set("on");
     EXPECT_EQ(stored.value, RuleComponentValue::boolean(true));
     EXPECT_EQ(booleanMenuTitle(stored.binding()), "on");
 }
@@ -115,10 +115,10 @@ TEST(ValueAdapters, ApplicationTitleAndClearing) {
     };
     for (const Case& c : cases) {
         RecordedValue stored(RuleComponentValue::application(c.reference));
-        EXPECT_EQ(applicationSelectionTitle(applicationSelection(stored.binding()).read()), c.title);
+        EXPECT_EQ(applicationSelectionTitle(applicationSelection(stored.binding()).get()), c.title);
     }
     RecordedValue stored(RuleComponentValue::application({"Files", std::nullopt, std::nullopt}));
-    applicationSelection(stored.binding()).write(std::nullopt);
+    applicationSelection(stored.binding()).set(std::nullopt);
     EXPECT_EQ(stored.value, RuleComponentValue::application({}));
 }
 
@@ -128,7 +128,7 @@ TEST(ValueAdapters, EnumStringShowsValueForAnUnknownKeyAndKeepsIt) {
     RecordedValue stored(RuleComponentValue::string("gone"));
     EXPECT_EQ(enumStringTitle(schema, stored.binding()), "Value");
     EXPECT_TRUE(stored.writes.isEmpty());
-    stringValue(stored.binding()).write("fit");
+    stringValue(stored.binding()).set("fit");
     EXPECT_EQ(enumStringTitle(schema, stored.binding()), "fit within");
     EXPECT_EQ(optionMenuOptions(schema), (QList<RuleValueMenuOption>{{"fit", "Fit Within"}}));
 }
@@ -145,13 +145,13 @@ TEST(ValueAdapters, TimeTextIsReadWithHoursUpTo23) {
     for (const Case& c : cases) {
         RecordedValue stored(RuleComponentValue::time(QDateTime(QDate(2024, 2, 1), QTime(12, 0, 0, 500))));
         const auto text = timeText(stored.binding(), fixedNow);
-        text.write(c.text);
+        text.set(c.text);
         EXPECT_EQ(stored.value, RuleComponentValue::time(QDateTime(QDate(2024, 2, 1), c.stored)))
             << c.text.toStdString();
-        EXPECT_EQ(text.read(), c.stored.toString("HH:mm:ss"));
+        EXPECT_EQ(text.get(), c.stored.toString("HH:mm:ss"));
     }
     RecordedValue empty;
-    EXPECT_EQ(timeText(empty.binding(), fixedNow).read(), "");
+    EXPECT_EQ(timeText(empty.binding(), fixedNow).get(), "");
 }
 
 TEST(ValueAdapters, DictionaryWithoutFieldsIsAStructuredValue) {

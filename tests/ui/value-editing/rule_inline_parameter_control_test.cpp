@@ -24,8 +24,8 @@ struct SentenceFixture {
 
     RuleComponentEditorPresentationContext context(RuleComponentKind kind = RuleComponentKind::action) {
         RuleComponentEditorPresentationContext context;
-        context.instance = ValueBinding<RuleComponentInstance>::over(instance);
-        context.pickerParameterID = ValueBinding<std::optional<QString>>::over(openPicker);
+        context.instance = bindingOver(instance);
+        context.pickerParameterID = bindingOver(openPicker);
         context.presentation.kind = kind;
         return context;
     }
@@ -133,9 +133,9 @@ TEST(InlineParameterControl, ClearingEveryWeekdayStoresTheEmptyText) {
     parameter.defaultValue = RuleComponentValue::string("2");
     const auto context = fixture.context(RuleComponentKind::trigger);
     ASSERT_EQ(inlineValueControl(parameter, context, std::nullopt).binding, Control::Binding::listText);
-    context.stringBinding(parameter, true).write("");
+    context.stringBinding(parameter, true).set("");
     EXPECT_EQ(fixture.instance.configuration.values.at("weekdays"), RuleComponentValue::string(""));
-    EXPECT_EQ(context.stringBinding(parameter, true).read(), "");
+    EXPECT_EQ(context.stringBinding(parameter, true).get(), "");
 }
 
 TEST(ApplicationParameterEditors, ExtraEntriesByDisplayAndKind) {
@@ -154,7 +154,7 @@ TEST(ApplicationParameterEditors, ExtraEntriesByDisplayAndKind) {
     ASSERT_TRUE(triggerSettings.supplementaryAction);
     EXPECT_EQ(triggerSettings.supplementaryAction->title, "Match Any Application");
     EXPECT_EQ(triggerSettings.selectionTitle, "Application");
-    triggerSettings.selection.write(triggerSettings.supplementaryAction->reference);
+    triggerSettings.selection.set(triggerSettings.supplementaryAction->reference);
     EXPECT_EQ(applicationValueEditor(app, fixture.context(RuleComponentKind::trigger)).selectionTitle,
               "Any Application");
     EXPECT_EQ(triggerSettings.pickerID, "6F1C1D1E-0000-4000-8000-00000000ABCD:application");
@@ -175,12 +175,12 @@ TEST(ApplicationParameterEditors, ListItemsShareThePickerBindingAndClearToAnEmpt
     const auto second = applicationListItemEditor(apps, 1, context);
     EXPECT_TRUE(first.pickerID.endsWith(":applications:0"));
     EXPECT_TRUE(second.pickerID.endsWith(":applications:1"));
-    first.pickerParameterID.write(first.pickerID);
-    EXPECT_EQ(second.pickerParameterID.read(), first.pickerID);
+    first.pickerParameterID.set(first.pickerID);
+    EXPECT_EQ(second.pickerParameterID.get(), first.pickerID);
 
-    first.selection.write(RuleApplicationReference{"Files", std::nullopt, std::nullopt});
+    first.selection.set(RuleApplicationReference{"Files", std::nullopt, std::nullopt});
     EXPECT_EQ(applicationListItemEditor(apps, 0, context).selectionTitle, "Files");
-    first.selection.write(std::nullopt);
+    first.selection.set(std::nullopt);
     const auto* stored = fixture.instance.configuration.values.at("applications").asArray();
     ASSERT_NE(stored, nullptr);
     EXPECT_EQ(stored->size(), 2u);

@@ -61,14 +61,14 @@ TEST(VariantValueCollection, WritesItemsInPlaceAtTheEndOrNotAtAll) {
     RecordedValue stored(items(2));
     const RuleInlineVariantValueCollection collection{RuleValueCardinality::multiple, stored.binding(),
                                                       RuleComponentValue::string("new"), std::nullopt, 0};
-    collection.itemBinding(5).write(RuleComponentValue::string("far"));
+    collection.itemBinding(5).set(RuleComponentValue::string("far"));
     EXPECT_EQ(stored.value, items(2));
-    EXPECT_EQ(collection.itemBinding(5).read(), RuleComponentValue::string("new"));
-    collection.itemBinding(2).write(RuleComponentValue::string("2"));
+    EXPECT_EQ(collection.itemBinding(5).get(), RuleComponentValue::string("new"));
+    collection.itemBinding(2).set(RuleComponentValue::string("2"));
     EXPECT_EQ(stored.value, items(3));
 
     stored.value = RuleComponentValue::string("x");
-    collection.itemBinding(0).write(RuleComponentValue::string("0"));
+    collection.itemBinding(0).set(RuleComponentValue::string("0"));
     EXPECT_EQ(stored.value, items(1));
     collection.removeItemAction(0)();
     EXPECT_EQ(stored.value, items(0));
@@ -87,22 +87,19 @@ struct VariantFixture {
 
     QList<RuleInlineValueVariant> variants() {
         using V = RuleInlineValueVariant;
-        V::FileSystemEditor files{
-            "Path", ValueBinding<QString>::over(path), RuleInlineFileSelectionMode::file, {}, "Choose"};
+        V::FileSystemEditor files{"Path", bindingOver(path), RuleInlineFileSelectionMode::file, {}, "Choose"};
         V::VariableEditor variableEditor;
-        variableEditor.selection = ValueBinding<std::optional<RuleVariableReference>>::over(variable);
+        variableEditor.selection = bindingOver(variable);
         variableEditor.fileSystemReplacement =
             std::make_shared<V::FileSystemReplacement>(V::FileSystemReplacement{"file", files});
         V::TextEditor textEditor;
         textEditor.placeholder = "Text";
-        textEditor.text = ValueBinding<QString>::over(text);
+        textEditor.text = bindingOver(text);
         return {
             {"app", "Application",
-             V::ApplicationEditor{"pickerA", "Application",
-                                  ValueBinding<std::optional<QString>>::over(openPicker),
-                                  ValueBinding<std::optional<RuleApplicationReference>>::over(application)}},
-            {"key", "Keystroke",
-             V::KeystrokeEditor{ValueBinding<std::optional<RuleKeystroke>>::over(keystroke)}},
+             V::ApplicationEditor{"pickerA", "Application", bindingOver(openPicker),
+                                  bindingOver(application)}},
+            {"key", "Keystroke", V::KeystrokeEditor{bindingOver(keystroke)}},
             {"text", "Text", textEditor},
             {"file", "File", files},
             {"variable", "Variable", variableEditor},
@@ -112,7 +109,7 @@ struct VariantFixture {
 
 TEST(VariantItemModel, ASelectionNamingNoVariantShowsTheFirstAndChecksNothing) {
     VariantFixture fixture;
-    RuleInlineVariantItemModel model(fixture.variants(), ValueBinding<QString>::over(fixture.selection));
+    RuleInlineVariantItemModel model(fixture.variants(), bindingOver(fixture.selection));
     ASSERT_NE(model.selectedVariant(), nullptr);
     EXPECT_EQ(model.selectedVariant()->id, "app");
     for (const auto& variant : model.variants()) {
@@ -120,13 +117,13 @@ TEST(VariantItemModel, ASelectionNamingNoVariantShowsTheFirstAndChecksNothing) {
     }
     EXPECT_EQ(fixture.selection, "missing");
 
-    RuleInlineVariantItemModel empty({}, ValueBinding<QString>::over(fixture.selection));
+    RuleInlineVariantItemModel empty({}, bindingOver(fixture.selection));
     EXPECT_EQ(empty.selectedVariant(), nullptr);
 }
 
 TEST(VariantItemModel, ChoosingFormsOpensPickersAndStartsAndEndsRecording) {
     VariantFixture fixture;
-    RuleInlineVariantItemModel model(fixture.variants(), ValueBinding<QString>::over(fixture.selection));
+    RuleInlineVariantItemModel model(fixture.variants(), bindingOver(fixture.selection));
 
     model.chooseVariant("app");
     EXPECT_EQ(fixture.selection, "app");
@@ -148,23 +145,23 @@ TEST(VariantItemModel, ChoosingFormsOpensPickersAndStartsAndEndsRecording) {
 TEST(VariantItemModel, PickingAVariableSelectsItsFormAndEndsTextFocus) {
     VariantFixture fixture;
     fixture.selection = "text";
-    RuleInlineVariantItemModel model(fixture.variants(), ValueBinding<QString>::over(fixture.selection));
+    RuleInlineVariantItemModel model(fixture.variants(), bindingOver(fixture.selection));
     model.isTextFocused = true;
     const auto submenu = model.variableMenuSelection("variable");
-    EXPECT_FALSE(submenu.read());
+    EXPECT_FALSE(submenu.get());
     const RuleVariableReference reference{RuleVariableReference::Source::common, std::nullopt, std::nullopt,
                                           "common.clipboard"};
-    submenu.write(reference);
+    submenu.set(reference);
     EXPECT_EQ(fixture.selection, "variable");
     EXPECT_EQ(fixture.variable, reference);
     EXPECT_FALSE(model.isTextFocused);
-    EXPECT_EQ(submenu.read(), reference);
+    EXPECT_EQ(submenu.get(), reference);
 }
 
 TEST(VariantItemModel, ReplacementPathSelectsTheFileFormUnlessCancelled) {
     VariantFixture fixture;
     fixture.selection = "variable";
-    RuleInlineVariantItemModel model(fixture.variants(), ValueBinding<QString>::over(fixture.selection));
+    RuleInlineVariantItemModel model(fixture.variants(), bindingOver(fixture.selection));
     model.chooseReplacementPath("variable", std::nullopt);
     EXPECT_EQ(fixture.selection, "variable");
     model.chooseReplacementPath("variable", "/tmp/a.txt");

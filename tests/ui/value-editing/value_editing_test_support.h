@@ -1,7 +1,7 @@
 #pragma once
 
 #include "model/document/rule_component_value.h"
-#include "ui/value-editing/value_binding.h"
+#include "ui/value-editing/value_binding_helpers.h"
 
 #include <QList>
 

@@ -1,0 +1,175 @@
+#include "ui/controls/rule_node_editor_popover.h"
+
+#include "platform/compositing_manager.h"
+#include "widgets/environment/ui_environment.h"
+#include "widgets/theme/app_palette.h"
+
+#include <QGuiApplication>
+#include <QPainter>
+#include <QPainterPath>
+#include <QScreen>
+#include <QVBoxLayout>
+
+namespace mivo {
+
+RuleNodeEditorPopoverModifier::RuleNodeEditorPopoverModifier(QWidget& anchor, Qt::Edge arrowEdge,
+                                                             QWidget* content)
+    : QFrame(&anchor, Qt::Popup | Qt::FramelessWindowHint | Qt::NoDropShadowWindowHint)
+    , m_anchor(&anchor)
+    , m_arrowEdge(arrowEdge)
+    , m_content(content)
+    , m_generation(UiEnvironment::of(&anchor).value<RuleNodeEditorDismissalGenerationKey>())
+    , m_composited(compositingManagerRunning()) {
+    setAttribute(Qt::WA_TranslucentBackground, m_composited);
+    setAttribute(Qt::WA_NoSystemBackground, m_composited);
+    auto* layout = new QVBoxLayout(this);
+    const int arrow = int(arrowHeight);
+    layout->setContentsMargins(padding + (arrowEdge == Qt::LeftEdge ? arrow : 0),
+                               padding + (arrowEdge == Qt::TopEdge ? arrow : 0),
+                               padding + (arrowEdge == Qt::RightEdge ? arrow : 0),
+                               padding + (arrowEdge == Qt::BottomEdge ? arrow : 0));
+    layout->setSizeConstraint(QLayout::SetFixedSize);
+    if (content) {
+        layout->addWidget(content);
+    }
+}
+
+void RuleNodeEditorPopoverModifier::setPresented(bool presented) {
+    if (presented == m_presented) {
+        return;
+    }
+    if (presented) {
+        m_presented = true;
+        adjustSize();
+        move(presentationOrigin());
+        show();
+        emit presentedChanged(true);
+    } else {
+        hide();
+        announce(false);
+    }
+}
+
+void RuleNodeEditorPopoverModifier::announce(bool presented) {
+    if (m_presented != presented) {
+        m_presented = presented;
+        emit presentedChanged(presented);
+    }
+}
+
+QPoint RuleNodeEditorPopoverModifier::presentationOrigin() const {
+    if (!m_anchor) {
+        return pos();
+    }
+    const QRect anchorRect(m_anchor->mapToGlobal(QPoint(0, 0)), m_anchor->size());
+    const QSize size = sizeHint().expandedTo(this->size());
+    QPoint origin;
+    switch (m_arrowEdge) {
+    case Qt::TopEdge:
+        origin = QPoint(anchorRect.center().x() - size.width() / 2, anchorRect.bottom() + 1);
+        break;
+    case Qt::BottomEdge:
+        origin = QPoint(anchorRect.center().x() - size.width() / 2, anchorRect.top() - size.height());
+        break;
+    case Qt::LeftEdge:
+        origin = QPoint(anchorRect.right() + 1, anchorRect.center().y() - size.height() / 2);
+        break;
+    case Qt::RightEdge:
+        origin = QPoint(anchorRect.left() - size.width(), anchorRect.center().y() - size.height() / 2);
+        break;
+    }
+    if (const QScreen* screen = m_anchor->screen()) {
+        const QRect area = screen->availableGeometry();
+        if (m_arrowEdge == Qt::TopEdge || m_arrowEdge == Qt::BottomEdge) {
+            origin.setX(
+                std::clamp(origin.x(), area.left(), std::max(area.left(), area.right() + 1 - size.width())));
+        } else {
+            origin.setY(
+                std::clamp(origin.y(), area.top(), std::max(area.top(), area.bottom() + 1 - size.height())));
+        }
+    }
+    return origin;
+}
+
+QPainterPath RuleNodeEditorPopoverModifier::outline() const {
+    QRectF bubble = QRectF(rect());
+    switch (m_arrowEdge) {
+    case Qt::TopEdge:
+        bubble.setTop(arrowHeight);
+        break;
+    case Qt::BottomEdge:
+        bubble.setBottom(bubble.bottom() - arrowHeight);
+        break;
+    case Qt::LeftEdge:
+        bubble.setLeft(arrowHeight);
+        break;
+    case Qt::RightEdge:
+        bubble.setRight(bubble.right() - arrowHeight);
+        break;
+    }
+    QPainterPath path;
+    path.addRoundedRect(bubble, cornerRadius, cornerRadius);
+    // The arrow points at the anchor's middle, which may lie off the bubble's middle when the
+    // popover was pushed back onto the screen.
+    QPointF tip;
+    if (m_anchor) {
+        tip =
+            mapFromGlobal(m_anchor->mapToGlobal(QPointF(m_anchor->width() / 2.0, m_anchor->height() / 2.0)));
+    }
+    const qreal half = arrowWidth / 2;
+    QPolygonF arrow;
+    if (m_arrowEdge == Qt::TopEdge || m_arrowEdge == Qt::BottomEdge) {
+        const qreal x =
+            std::clamp(tip.x(), bubble.left() + cornerRadius + half, bubble.right() - cornerRadius - half);
+        const qreal base = m_arrowEdge == Qt::TopEdge ? bubble.top() + 0.5 : bubble.bottom() - 0.5;
+        const qreal point = m_arrowEdge == Qt::TopEdge ? 0 : height();
+        arrow << QPointF(x - half, base) << QPointF(x, point) << QPointF(x + half, base);
+    } else {
+        const qreal y =
+            std::clamp(tip.y(), bubble.top() + cornerRadius + half, bubble.bottom() - cornerRadius - half);
+        const qreal base = m_arrowEdge == Qt::LeftEdge ? bubble.left() + 0.5 : bubble.right() - 0.5;
+        const qreal point = m_arrowEdge == Qt::LeftEdge ? 0 : width();
+        arrow << QPointF(base, y - half) << QPointF(point, y) << QPointF(base, y + half);
+    }
+    QPainterPath arrowPath;
+    arrowPath.addPolygon(arrow);
+    arrowPath.closeSubpath();
+    return path.united(arrowPath);
+}
+
+void RuleNodeEditorPopoverModifier::paintEvent(QPaintEvent*) {
+    QPainter painter(this);
+    painter.setRenderHint(QPainter::Antialiasing);
+    const AppPalette palette = UiEnvironment::of(this).palette();
+    QColor fill = palette.inspectorBackground;
+    fill.setAlphaF(m_composited ? 0.97 : 1.0);
+    painter.setPen(QPen(palette.border, 1));
+    painter.setBrush(fill);
+    painter.drawPath(outline());
+}
+
+void RuleNodeEditorPopoverModifier::resizeEvent(QResizeEvent* event) {
+    QFrame::resizeEvent(event);
+    if (!m_composited) {
+        setMask(QRegion(outline().toFillPolygon().toPolygon()));
+    }
+}
+
+void RuleNodeEditorPopoverModifier::hideEvent(QHideEvent* event) {
+    QFrame::hideEvent(event);
+    announce(false);
+}
+
+bool RuleNodeEditorPopoverModifier::event(QEvent* event) {
+    if (event->type() == UiEnvironment::changeEventType()) {
+        const int generation = UiEnvironment::of(this).value<RuleNodeEditorDismissalGenerationKey>();
+        if (generation != m_generation) {
+            m_generation = generation;
+            setPresented(false);
+        }
+        update();
+    }
+    return QFrame::event(event);
+}
+
+} // namespace mivo
