@@ -27,6 +27,18 @@ struct RunningApplication {
     friend bool operator==(const RunningApplication&, const RunningApplication&) = default;
 };
 
+/// An application the user can choose: its name in the user's language, its identifier (on
+/// Linux the desktop-file id), its path (the .desktop file) and the icon its entry names (a
+/// theme icon name or an image file; empty without one).
+struct InstalledApplication {
+    QString name;
+    std::optional<QString> bundleIdentifier;
+    QString path;
+    QString iconName;
+
+    friend bool operator==(const InstalledApplication&, const InstalledApplication&) = default;
+};
+
 /// The requests that bring an application forward, in the order an activation may make them.
 enum class ActivationStep {
     /// This program brings itself forward.
@@ -73,6 +85,16 @@ public:
 
     /// The path that opens the application with this identifier, if the system knows one.
     virtual std::optional<QString> applicationPath(const QString& bundleIdentifier) const = 0;
+
+    /// Every application installed for the user, in no particular order, found afresh. Blocking
+    /// file reads: call it off the main thread (safe from any thread). None by default.
+    virtual QList<InstalledApplication> installedApplications() const { return {}; }
+    /// The icon that the application at `path` names (see `InstalledApplication::iconName`);
+    /// empty when it names none or cannot be read. Blocking, any thread.
+    virtual QString applicationIconName(const QString& path) const {
+        Q_UNUSED(path);
+        return {};
+    }
 
     /// The name under which the log records a request; empty for a request this desktop never
     /// makes.

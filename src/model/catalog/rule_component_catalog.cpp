@@ -109,17 +109,19 @@ QList<RuleComponentDefinition> RuleComponentCatalog::search(std::optional<RuleCo
     return found;
 }
 
-QString RuleComponentCatalog::foldedSearchText(const QString& text) {
+QString RuleComponentCatalog::caseAndDiacriticFolded(const QString& text) {
     // Diacritics go with the non-spacing marks of the canonical decomposition; letters that
     // carry a mark of their own (spacing or enclosing) keep it.
     const QString decomposed = text.normalized(QString::NormalizationForm_D);
     QList<uint> scalars = decomposed.toUcs4();
     scalars.removeIf([](uint scalar) { return QChar::category(scalar) == QChar::Mark_NonSpacing; });
-    const QString caseFolded =
-        QString::fromUcs4(reinterpret_cast<const char32_t*>(scalars.constData()), scalars.size())
-            .toCaseFolded()
-            .normalized(QString::NormalizationForm_C);
-    QList<uint> kept = caseFolded.toUcs4();
+    return QString::fromUcs4(reinterpret_cast<const char32_t*>(scalars.constData()), scalars.size())
+        .toCaseFolded()
+        .normalized(QString::NormalizationForm_C);
+}
+
+QString RuleComponentCatalog::foldedSearchText(const QString& text) {
+    QList<uint> kept = caseAndDiacriticFolded(text).toUcs4();
     kept.removeIf([](uint scalar) { return !QChar::isLetterOrNumber(scalar) && !QChar::isMark(scalar); });
     return QString::fromUcs4(reinterpret_cast<const char32_t*>(kept.constData()), kept.size());
 }

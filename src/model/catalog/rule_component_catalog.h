@@ -52,6 +52,9 @@ public:
 
     /// Lower case without diacritics, keeping letters, marks and numbers only.
     static QString foldedSearchText(const QString& text);
+    /// Case- and diacritic-insensitive form of a text: the non-spacing marks of its canonical
+    /// decomposition dropped, case folded, recomposed. Every character else is kept.
+    static QString caseAndDiacriticFolded(const QString& text);
     /// Whether `first` comes strictly before `second` in the picker: category rank, the
     /// category texts for equal ranks, sort order (missing last), localised title, key.
     static bool compareDefinitions(const RuleComponentDefinition& first,

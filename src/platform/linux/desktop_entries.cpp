@@ -105,6 +105,7 @@ std::optional<DesktopEntry> parseDesktopEntry(const QByteArray& content, const Q
     entry.workingDirectory = unescapeValue(values.value(QStringLiteral("Path")));
     entry.startupWMClass = unescapeValue(values.value(QStringLiteral("StartupWMClass")));
     entry.terminal = isTrue(values.value(QStringLiteral("Terminal")));
+    entry.noDisplay = isTrue(values.value(QStringLiteral("NoDisplay")));
     return entry;
 }
 
@@ -211,8 +212,9 @@ DesktopExecArguments desktopExecArguments(const DesktopEntry& entry) {
     return result;
 }
 
-DesktopEntryIndex DesktopEntryIndex::scan(const QStringList& folders, const QStringList& languages) {
-    DesktopEntryIndex index;
+void DesktopEntryIndex::forEachDesktopFile(
+    const QStringList& folders,
+    const std::function<void(const QString& id, const QString& path, const QByteArray& content)>& visit) {
     QSet<QString> seen;
     for (const QString& folder : folders) {
         const QDir root(folder);
@@ -224,20 +226,40 @@ DesktopEntryIndex DesktopEntryIndex::scan(const QStringList& folders, const QStr
             id.chop(int(sizeof(".desktop") - 1));
             id.replace(u'/', u'-');
             // A hidden entry still hides the same id in later folders.
-            if (seen.contains(id)) {
+            const QString key = id.toLower();
+            if (seen.contains(key)) {
                 continue;
             }
-            seen.insert(id);
+            seen.insert(key);
             QFile file(path);
             if (!file.open(QIODevice::ReadOnly)) {
                 continue;
             }
-            if (auto entry = parseDesktopEntry(file.read(1 << 20), id, path, languages)) {
-                index.insert(std::move(*entry));
-            }
+            visit(id, path, file.read(1 << 20));
         }
     }
+}
+
+DesktopEntryIndex DesktopEntryIndex::scan(const QStringList& folders, const QStringList& languages) {
+    DesktopEntryIndex index;
+    forEachDesktopFile(folders, [&](const QString& id, const QString& path, const QByteArray& content) {
+        if (auto entry = parseDesktopEntry(content, id, path, languages)) {
+            index.insert(std::move(*entry));
+        }
+    });
     return index;
+}
+
+QList<DesktopEntry> DesktopEntryIndex::installedApplications(const QStringList& folders,
+                                                             const QStringList& languages) {
+    QList<DesktopEntry> applications;
+    forEachDesktopFile(folders, [&](const QString& id, const QString& path, const QByteArray& content) {
+        std::optional<DesktopEntry> entry = parseDesktopEntry(content, id, path, languages);
+        if (entry && !entry->noDisplay) {
+            applications.append(std::move(*entry));
+        }
+    });
+    return applications;
 }
 
 QStringList DesktopEntryIndex::applicationFolders() {

@@ -5,6 +5,7 @@
 #include <QList>
 #include <QString>
 #include <QStringList>
+#include <functional>
 #include <optional>
 
 namespace mivo {
@@ -24,6 +25,8 @@ struct DesktopEntry {
     QString workingDirectory;
     QString startupWMClass;
     bool terminal = false;
+    /// NoDisplay=true: the entry exists but is kept out of application lists.
+    bool noDisplay = false;
 
     friend bool operator==(const DesktopEntry&, const DesktopEntry&) = default;
 };
@@ -67,6 +70,16 @@ public:
     /// Reads every .desktop file below `folders` (most important first). Blocking file reads:
     /// call it off the main thread.
     static DesktopEntryIndex scan(const QStringList& folders, const QStringList& languages);
+    /// Calls `visit` with the id, path and first MiB of every readable .desktop file below
+    /// `folders` (most important first) whose id no earlier file had: the first file of an id
+    /// decides it, even when it is hidden or no application. Ids are compared in lower case.
+    static void forEachDesktopFile(
+        const QStringList& folders,
+        const std::function<void(const QString& id, const QString& path, const QByteArray& content)>& visit);
+    /// The applications of `folders` a user may choose: every application entry that is not
+    /// hidden and not NoDisplay. Blocking file reads.
+    static QList<DesktopEntry> installedApplications(const QStringList& folders,
+                                                     const QStringList& languages);
     /// The folders of this session's applications: $XDG_DATA_HOME and $XDG_DATA_DIRS.
     static QStringList applicationFolders();
     /// The user's locale names for localized names, most specific first.

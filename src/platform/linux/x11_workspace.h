@@ -27,6 +27,8 @@ public:
         return m_desktop.state().frontmostProcess;
     }
     std::optional<QString> applicationPath(const QString& bundleIdentifier) const override;
+    QList<InstalledApplication> installedApplications() const override;
+    QString applicationIconName(const QString& path) const override;
     QString callName(ActivationStep step) const override;
     ActivationReply requestActivation(ActivationStep step, qint64 processIdentifier) override;
     QString openCallName() const override { return QStringLiteral("Exec"); }

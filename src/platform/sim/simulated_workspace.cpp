@@ -117,4 +117,36 @@ void SimulatedWorkspace::setActivationDelay(qint64 processIdentifier, std::optio
     m_delays.insert(processIdentifier, delay);
 }
 
+QList<InstalledApplication> SimulatedWorkspace::installedApplications() const {
+    QMutexLocker lock(&m_installedMutex);
+    ++m_installedReads;
+    return m_installed;
+}
+
+QString SimulatedWorkspace::applicationIconName(const QString& path) const {
+    QMutexLocker lock(&m_installedMutex);
+    ++m_iconNameReads;
+    for (const InstalledApplication& application : m_installed) {
+        if (application.path == path) {
+            return application.iconName;
+        }
+    }
+    return {};
+}
+
+void SimulatedWorkspace::setInstalledApplications(QList<InstalledApplication> applications) {
+    QMutexLocker lock(&m_installedMutex);
+    m_installed = std::move(applications);
+}
+
+int SimulatedWorkspace::installedApplicationReads() const {
+    QMutexLocker lock(&m_installedMutex);
+    return m_installedReads;
+}
+
+int SimulatedWorkspace::iconNameReads() const {
+    QMutexLocker lock(&m_installedMutex);
+    return m_iconNameReads;
+}
+
 } // namespace mivo

@@ -4,6 +4,7 @@
 #include "platform/workspace.h"
 
 #include <QHash>
+#include <QMutex>
 #include <QStringList>
 #include <list>
 #include <map>
@@ -27,6 +28,8 @@ public:
     ActivationReply requestActivation(ActivationStep step, qint64 processIdentifier) override;
     QString openCallName() const override { return QStringLiteral("NSWorkspace.openApplication"); }
     void openApplication(const QString& path, WorkspaceOpenCompletion completion) override;
+    QList<InstalledApplication> installedApplications() const override;
+    QString applicationIconName(const QString& path) const override;
     void revealItem(const QString& path) override {
         m_fileManagerRequests.append({FileManagerRequest::Kind::reveal, path});
     }
@@ -39,6 +42,12 @@ public:
     void removeApplication(qint64 processIdentifier);
     void setFrontmost(std::optional<qint64> processIdentifier);
     void setApplicationPath(const QString& bundleIdentifier, const QString& path);
+
+    /// The installed applications the discovery finds (any thread may read them).
+    void setInstalledApplications(QList<InstalledApplication> applications);
+    /// How often the installed applications and icon names were read.
+    int installedApplicationReads() const;
+    int iconNameReads() const;
 
     /// What a request of this step answers (by default every request is made and accepted).
     void setReply(ActivationStep step, ActivationReply reply) { m_replies[step] = reply; }
@@ -90,6 +99,10 @@ private:
     QStringList m_openedPaths;
     QList<FileManagerRequest> m_fileManagerRequests;
     std::list<ClockTimer> m_timers;
+    mutable QMutex m_installedMutex;
+    QList<InstalledApplication> m_installed;
+    mutable int m_installedReads = 0;
+    mutable int m_iconNameReads = 0;
 };
 
 } // namespace mivo

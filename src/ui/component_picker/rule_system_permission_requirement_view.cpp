@@ -4,6 +4,7 @@
 #include "shared/analytics_tracker.h"
 #include "shared/app_notification_names.h"
 #include "shared/rule_system_permission_cache.h"
+#include "ui/component-views/component_editor_analytics_context.h"
 #include "ui/component_picker/rule_system_permission_message_view.h"
 #include "widgets/controls/automation_link_button.h"
 #include "widgets/environment/ui_environment.h"
@@ -241,10 +242,17 @@ void RuleSystemPermissionRequirementView::handlePermissionAction() {
     const QString action = permissionActionKey(state);
     const TelemetryProperties properties{{QStringLiteral("permission"), permission},
                                          {QStringLiteral("action"), action}};
+    const UiEnvironment environment = UiEnvironment::of(this);
+    const auto picker = environment.value<PickerAnalyticsContextKey>();
+    const auto editor = environment.value<ComponentEditorAnalyticsContextKey>();
     if (m_reporting.picker) {
         m_reporting.picker(properties);
     } else if (m_reporting.editor) {
         m_reporting.editor(properties);
+    } else if (picker) {
+        picker->track(AnalyticsEvent::componentPickerClickPermissionAction, properties);
+    } else if (editor) {
+        editor->track(AnalyticsEvent::componentEditorClickPermissionAction, properties);
     }
     if (m_configuration.onPermissionAction) {
         m_configuration.onPermissionAction(permission, action);

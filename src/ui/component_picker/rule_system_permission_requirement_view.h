@@ -44,7 +44,8 @@ struct RuleSystemPermissionServices {
 
 /// Where a use of the note's button is reported. Inside a picker only the picker's event is
 /// sent; in an editor the editor's; with neither, none. Each receives the extra properties
-/// "permission" and "action".
+/// "permission" and "action". A view given none reports through the analytics contexts of its
+/// environment.
 struct RuleSystemPermissionActionReporting {
     /// Sends "Component Picker - Click Permission Action" through the picker's context.
     std::function<void(const TelemetryProperties&)> picker;

@@ -62,9 +62,9 @@ public:
     void setAction(std::function<void()> action);
 
     /// Marks the card as part of an incomplete block (its border switches to the incomplete
-    /// colours).
+    /// colours), as the environment's incomplete-block flag does.
     void setIncomplete(bool incomplete);
-    bool isIncomplete() const { return m_incomplete; }
+    bool isIncomplete() const;
     bool isHovering() const { return m_hovering; }
     /// What the card draws now.
     RuleNodeEditorCardShellLook look() const;

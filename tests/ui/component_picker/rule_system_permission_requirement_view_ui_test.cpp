@@ -5,6 +5,7 @@
 #include "shared/app_notification_names.h"
 #include "shared/device_id_provider.h"
 #include "shared/recording_telemetry_clients.h"
+#include "ui/component-views/component_editor_analytics_context.h"
 #include "ui/component_picker/rule_system_permission_message_view.h"
 #include "ui/component_picker/rule_system_permission_requirement_view.h"
 #include "widgets/controls/automation_link_button.h"
@@ -150,6 +151,27 @@ TEST_F(RuleSystemPermissionRequirementViewTest, OnlyTheNewestReadingLandsWhateve
     pending.readings.last().done({});
     EXPECT_TRUE(view->states().permissionStates().isEmpty());
     EXPECT_EQ(view->sizeHint().height(), 0);
+}
+
+TEST_F(RuleSystemPermissionRequirementViewTest, InAPickerOnlyThePickersContextReports) {
+    auto view = makeView({Requirement::accessibility});
+    PickerAnalyticsContext picker;
+    picker.pickerKind = RuleNodeKind::trigger;
+    picker.selectionMode = QStringLiteral("add");
+    picker.tracker = &tracker;
+    ComponentEditorAnalyticsContext editor;
+    editor.tracker = &tracker;
+    UiEnvironment::set(*view, UiEnvironment::defaults()
+                                  .with<PickerAnalyticsContextKey>(picker)
+                                  .with<ComponentEditorAnalyticsContextKey>(editor));
+    pending.readings[0].done({{Requirement::accessibility, Status::denied}});
+    view->handlePermissionAction();
+    const auto sent = events();
+    ASSERT_EQ(sent.size(), 1);
+    EXPECT_EQ(sent[0].first, QStringLiteral("Component Picker - Click Permission Action"));
+    EXPECT_EQ(sent[0].second.value(QStringLiteral("picker_kind")), TelemetryValue(QStringLiteral("trigger")));
+    EXPECT_EQ(sent[0].second.value(QStringLiteral("permission")),
+              TelemetryValue(QStringLiteral("accessibility")));
 }
 
 TEST_F(RuleSystemPermissionRequirementViewTest, Screenshots) {
