@@ -1,22 +1,18 @@
 #include "ui/value-editing/rule_component_inline_description.h"
 #include "ui/value-editing/rule_inline_sentence_part_settings.h"
+#include "value_editing_test_support.h"
 
 #include <gtest/gtest.h>
 
 namespace mivo {
 namespace {
 
+RuleParameterDefinition parameterWith(QString id, RuleValueSchema schema) {
+    return test::parameterWith(std::move(id), std::move(schema), "Message");
+}
+
 using Part = RuleComponentInlineEditorPart;
 using Kind = RuleComponentInlineEditorPart::Kind;
-
-RuleParameterDefinition parameterWith(QString id, RuleValueSchema schema) {
-    RuleParameterDefinition definition;
-    definition.id = std::move(id);
-    definition.title = "Message";
-    definition.valueType = schema.valueType;
-    definition.schema = std::move(schema);
-    return definition;
-}
 
 TEST(InlineDescription, PlainTextJoinsWordsBySingleSpaces) {
     const auto name = parameterWith("name", RuleValueSchema::typedString());

@@ -1,21 +1,15 @@
 #include "ui/value-editing/rule_component_inline_editor_part.h"
+#include "value_editing_test_support.h"
 
 #include <gtest/gtest.h>
 
 namespace mivo {
 namespace {
 
+using test::parameterWith;
+
 using Part = RuleComponentInlineEditorPart;
 using Kind = RuleComponentInlineEditorPart::Kind;
-
-RuleParameterDefinition parameterWith(QString id, RuleValueSchema schema) {
-    RuleParameterDefinition definition;
-    definition.id = std::move(id);
-    definition.title = "Title";
-    definition.valueType = schema.valueType;
-    definition.schema = std::move(schema);
-    return definition;
-}
 
 struct SentenceFixture {
     RuleComponentInstance instance;

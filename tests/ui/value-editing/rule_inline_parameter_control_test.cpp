@@ -1,22 +1,18 @@
 #include "ui/value-editing/rule_application_parameter_editors.h"
 #include "ui/value-editing/rule_inline_parameter_control.h"
+#include "value_editing_test_support.h"
 
 #include <gtest/gtest.h>
 
 namespace mivo {
 namespace {
 
+RuleParameterDefinition parameterWith(QString id, RuleValueSchema schema) {
+    return test::parameterWith(std::move(id), std::move(schema), "Size");
+}
+
 using Control = RuleInlineParameterControl;
 using Kind = RuleInlineParameterControl::Kind;
-
-RuleParameterDefinition parameterWith(QString id, RuleValueSchema schema) {
-    RuleParameterDefinition definition;
-    definition.id = std::move(id);
-    definition.title = "Size";
-    definition.valueType = schema.valueType;
-    definition.schema = std::move(schema);
-    return definition;
-}
 
 struct SentenceFixture {
     RuleComponentInstance instance{QUuid("{6f1c1d1e-0000-4000-8000-00000000abcd}"), {}, {}};

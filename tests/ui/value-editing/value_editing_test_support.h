@@ -1,5 +1,6 @@
 #pragma once
 
+#include "model/definitions/rule_parameter_definition.h"
 #include "model/document/rule_component_value.h"
 #include "ui/value-editing/value_binding_helpers.h"
 
@@ -23,5 +24,16 @@ struct RecordedValue {
                 }};
     }
 };
+
+/// A parameter of `schema` titled `title`.
+inline RuleParameterDefinition parameterWith(QString id, RuleValueSchema schema,
+                                             QString title = QStringLiteral("Title")) {
+    RuleParameterDefinition definition;
+    definition.id = std::move(id);
+    definition.title = std::move(title);
+    definition.valueType = schema.valueType;
+    definition.schema = std::move(schema);
+    return definition;
+}
 
 } // namespace mivo::test
