@@ -2,6 +2,7 @@
 
 #include "model/configurations/rule_region_configuration.h"
 #include "ui/controls/rule_inline_control_shell.h"
+#include "ui/controls/rule_region_fixed_unit.h"
 #include "ui/controls/rule_region_number_field_model.h"
 
 #include <QWidget>
@@ -14,9 +15,7 @@ class FocusDismissMonitor;
 class NativeMenuButton;
 class RuleInlineLineField;
 
-/// The unit fixed measures are shown in; its raw value is the unit text.
-enum class RuleRegionFixedUnit { pixels, points };
-/// "px" or "pt".
+/// The unit's text: "px" or "pt".
 QString ruleRegionFixedUnitText(RuleRegionFixedUnit unit);
 
 /// One whole-number field of a region editor (see `RuleRegionNumberFieldModel`).

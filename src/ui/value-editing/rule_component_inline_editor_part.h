@@ -2,6 +2,7 @@
 
 #include "model/definitions/rule_parameter_definition.h"
 #include "model/schema/rule_value_schema.h"
+#include "ui/controls/rule_region_fixed_unit.h"
 #include "ui/value-editing/rule_component_parameter_bindings.h"
 #include "ui/value-editing/rule_inline_variant_value_collection.h"
 
@@ -11,8 +12,6 @@
 
 namespace mivo {
 
-/// The unit of a region's fixed lengths.
-enum class RuleRegionFixedUnit { pixels, points };
 /// The fragment of a capture target that one sentence part edits.
 enum class RuleCaptureTargetEditorFragment { kind, screen, screenMode, variable, regionPosition, regionSize };
 /// The fragment of a point target that one sentence part edits.
