@@ -27,7 +27,8 @@ int main() {
             std::printf(granted ? "granted\n" : "refused\n");
         } else if (std::strncmp(line, "release", 7) == 0) {
             xcb_ungrab_keyboard(c, XCB_CURRENT_TIME);
-            xcb_flush(c);
+            // A round trip: the server has let go before anyone hears "released".
+            free(xcb_get_input_focus_reply(c, xcb_get_input_focus(c), nullptr));
             std::printf("released\n");
         }
         std::fflush(stdout);
