@@ -278,7 +278,8 @@ void BM_HotkeyLatency(benchmark::State& state) {
                 };
                 if (!process.waitForStarted(10000) || !waitUntilArmed() || !waitUntilAnswering()) {
                     folder.setAutoRemove(false);
-                    state.SkipWithError(qPrintable(tool.name + QStringLiteral(" did not take Super+F12 in round ") +
+                    state.SkipWithError(qPrintable(tool.name +
+                                                   QStringLiteral(" did not take Super+F12 in round ") +
                                                    QString::number(round) + QStringLiteral("; see ") + log));
                     bench::stopProcess(process);
                     return;
@@ -290,7 +291,8 @@ void BM_HotkeyLatency(benchmark::State& state) {
                         home.folder.setAutoRemove(false);
                         state.SkipWithError(qPrintable(tool.name + QStringLiteral(" wrote no stamp; see ") +
                                                        root.filePath(tool.name + QStringLiteral(".log")) +
-                                                       QStringLiteral(" and Mivo's home ") + home.folder.path()));
+                                                       QStringLiteral(" and Mivo's home ") +
+                                                       home.folder.path()));
                         bench::stopProcess(process);
                         return;
                     }
@@ -304,8 +306,8 @@ void BM_HotkeyLatency(benchmark::State& state) {
                 bench::stopProcess(process);
                 if (!keyboard.waitUntilHeld(false)) {
                     folder.setAutoRemove(false);
-                    state.SkipWithError(qPrintable(QStringLiteral("Super+F12 is still held after ") + tool.name +
-                                                   QStringLiteral(" ended; see ") + log));
+                    state.SkipWithError(qPrintable(QStringLiteral("Super+F12 is still held after ") +
+                                                   tool.name + QStringLiteral(" ended; see ") + log));
                     return;
                 }
             }
