@@ -2,6 +2,7 @@
 
 #include "platform/clock.h"
 #include "ui/application_picker/rule_inline_application_picker.h"
+#include "ui/controls/datetime/rule_inline_date_picker.h"
 #include "ui/controls/datetime/rule_inline_set_pickers.h"
 #include "ui/controls/datetime/rule_inline_time_picker.h"
 #include "ui/controls/rule_hotkey_recorder.h"
@@ -10,6 +11,7 @@
 #include "ui/controls/rule_inline_modifier_picker.h"
 #include "ui/controls/text/rule_inline_shortcut_picker.h"
 #include "ui/controls/text/rule_inline_typed_string_field.h"
+#include "ui/value-editing/rule_component_value_adapters.h"
 
 namespace mivo {
 
@@ -45,6 +47,76 @@ std::optional<qreal> widthOf(const RuleInlineParameterControl& control) {
 }
 
 } // namespace
+
+RuleInlineValueEditorWidget makeAdapterValueEditorWidget(const RuleComponentValueEditor& editor,
+                                                         const RuleValueEditorContent& content,
+                                                         const RuleInlineControlServices& services) {
+    using Content = RuleValueEditorContent::Kind;
+    const std::optional<qreal> width = editor.width ? std::optional<qreal>(*editor.width) : std::nullopt;
+    switch (content.kind) {
+    case Content::application: {
+        // The adapter's picker keeps whether it is open to itself.
+        auto open = std::make_shared<std::optional<QString>>();
+        RuleApplicationPickerSettings settings;
+        settings.pickerID = kApplicationAdapterPickerID;
+        settings.pickerParameterID = {[open] { return *open; },
+                                      [open](const std::optional<QString>& next) {
+                                          *open = next;
+                                      }};
+        settings.selection = applicationSelection(editor.value);
+        settings.selectionTitle = applicationSelectionTitle(settings.selection.get());
+        RuleInlineApplicationPicker* picker = makeApplicationPicker(settings, services);
+        if (!picker) {
+            return {};
+        }
+        return {picker, [picker](const RuleValueBinding& value) {
+                    picker->setSelectionTitle(applicationSelectionTitle(applicationSelection(value).get()));
+                    picker->sync();
+                }};
+    }
+    case Content::date: {
+        if (!services.clock) {
+            return {};
+        }
+        Clock* clock = services.clock;
+        const RuleNowFunction now = [clock] {
+            return clock->now();
+        };
+        const RuleValueDisplay display = editor.schema.display;
+        auto* picker = new RuleInlineDatePicker(*clock, display, width);
+        picker->setSelection(dateValue(editor.value, display, now).get());
+        auto value = std::make_shared<RuleValueBinding>(editor.value);
+        QObject::connect(picker, &RuleInlineDatePicker::selectionEdited, picker,
+                         [value, display, now](const QDateTime& selection) {
+                             dateValue(*value, display, now).set(selection);
+                         });
+        return {picker, [picker, value, display, now](const RuleValueBinding& fresh) {
+                    *value = fresh;
+                    picker->setSelection(dateValue(fresh, display, now).get());
+                }};
+    }
+    case Content::time: {
+        if (!services.clock) {
+            return {};
+        }
+        Clock* clock = services.clock;
+        const RuleNowFunction now = [clock] {
+            return clock->now();
+        };
+        auto* picker = new RuleInlineTimePicker(width, content.title, 23);
+        picker->setValue(timeText(editor.value, now).get());
+        auto value = std::make_shared<RuleValueBinding>(editor.value);
+        QObject::connect(picker, &RuleInlineTimePicker::valueEdited, picker,
+                         [value, now](const QString& text) { timeText(*value, now).set(text); });
+        return {picker, [picker, value, now](const RuleValueBinding& fresh) {
+                    *value = fresh;
+                    picker->setValue(timeText(fresh, now).get());
+                }};
+    }
+    default:
+        return {};
+    }
+}
 
 RuleInlineApplicationPicker* makeApplicationPicker(const RuleApplicationPickerSettings& settings,
                                                    const RuleInlineControlServices& services, bool embedded) {

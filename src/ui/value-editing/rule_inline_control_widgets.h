@@ -1,6 +1,7 @@
 #pragma once
 
 #include "ui/value-editing/rule_application_parameter_editors.h"
+#include "ui/value-editing/rule_component_value_editor.h"
 #include "ui/value-editing/rule_inline_parameter_control.h"
 #include "ui/value-editing/rule_inline_part_slot.h"
 
@@ -15,6 +16,13 @@ RuleInlinePartSlot makeParameterControlSlot(const RuleComponentInlineEditorPart&
                                             const RuleInlineParameterControl& control,
                                             const RuleComponentEditorPresentationContext& context,
                                             const RuleInlineControlServices& services);
+
+/// The widget of a generic value editor whose content is an application, a date or a time: the
+/// application picker with a picker state of its own, the date picker or the time picker over the
+/// adapters' bindings. No widget for other contents or without the service needed.
+RuleInlineValueEditorWidget makeAdapterValueEditorWidget(const RuleComponentValueEditor& editor,
+                                                         const RuleValueEditorContent& content,
+                                                         const RuleInlineControlServices& services);
 
 /// An application chip from its settings, or nullptr without the pickers' services.
 /// `embedded`: an enclosing control draws the capsule.

@@ -281,6 +281,43 @@ void RuleInlineValueTextField::submitted() {
     showAdapterText();
 }
 
+namespace {
+
+/// A dictionary: "Structured value" without fields, else each field's label and editor in a row.
+RuleInlineValueEditorWidget makeDictionaryEditor(const RuleComponentValueEditor& editor,
+                                                 const RuleInlineControlServices& services) {
+    const QList<RuleValueField> fields = editor.schema.fields.value_or(QList<RuleValueField>{});
+    if (fields.isEmpty()) {
+        return {new RuleInlineWordLabel(structuredValueText()), {}};
+    }
+    auto* row = new QWidget;
+    auto* layout = new QHBoxLayout(row);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->setSpacing(4);
+    QList<std::function<void(const RuleValueBinding&)>> refreshes;
+    for (const RuleValueField& field : fields) {
+        layout->addWidget(new RuleInlineWordLabel(fieldLabel(field)));
+        RuleComponentValueEditor fieldEditor{.schema = field.schema,
+                                             .value = fieldValue(editor.value, field)};
+        fieldEditor.variableScope = editor.variableScope;
+        RuleInlineValueEditorWidget control = makeValueEditorWidget(fieldEditor, services);
+        QWidget* widget = control.widget ? control.widget : new RuleInlineInertChip(fieldLabel(field));
+        layout->addWidget(widget);
+        if (control.refresh) {
+            refreshes.append([refresh = control.refresh, field](const RuleValueBinding& value) {
+                refresh(fieldValue(value, field));
+            });
+        }
+    }
+    return {row, [refreshes](const RuleValueBinding& value) {
+                for (const auto& refresh : refreshes) {
+                    refresh(value);
+                }
+            }};
+}
+
+} // namespace
+
 RuleInlineValueTextField* makeValueEditorTextField(const RuleComponentValueEditor& editor) {
     const RuleValueEditorContent content = valueEditorContent(editor.schema, editor.title);
     return isTextFieldKind(content.kind) ? new RuleInlineValueTextField(editor, content.kind) : nullptr;
@@ -320,6 +357,8 @@ RuleInlineValueEditorWidget makeValueEditorWidget(const RuleComponentValueEditor
                     picker->refresh();
                 }};
     }
+    case ContentKind::dictionary:
+        return makeDictionaryEditor(editor, services);
     case ContentKind::boolean: {
         auto* toggle =
             new RuleInlineBooleanToggle(content.title.value_or(QString()), booleanValue(editor.value));
@@ -328,7 +367,7 @@ RuleInlineValueEditorWidget makeValueEditorWidget(const RuleComponentValueEditor
                 }};
     }
     default:
-        return {};
+        return makeAdapterValueEditorWidget(editor, content, services);
     }
 }
 

@@ -151,7 +151,23 @@ RuleInlineVariantValueItemEditor::RuleInlineVariantValueItemEditor(
     rebuildForm();
 }
 
-RuleInlineVariantValueItemEditor::~RuleInlineVariantValueItemEditor() = default;
+RuleInlineVariantValueItemEditor::~RuleInlineVariantValueItemEditor() { discardForm(); }
+
+void RuleInlineVariantValueItemEditor::discardForm() {
+    if (!m_form) {
+        return;
+    }
+    // A keystroke content still recording would report the end of its recording from inside its
+    // own destruction: it ends here first.
+    for (auto* keystroke : m_form->findChildren<RuleInlineKeystrokeContent*>()) {
+        keystroke->recorder().setRecording(false);
+    }
+    if (auto* keystroke = qobject_cast<RuleInlineKeystrokeContent*>(m_form)) {
+        keystroke->recorder().setRecording(false);
+    }
+    delete m_form;
+    m_form = nullptr;
+}
 
 void RuleInlineVariantValueItemEditor::update(RuleInlineVariantValueConfiguration configuration) {
     m_model.update(std::move(configuration.variants), std::move(configuration.selection));
@@ -194,9 +210,8 @@ void RuleInlineVariantValueItemEditor::rebuildForm() {
     const Variant* selected = m_model.selectedVariant();
     if (!selected) {
         m_formKey.reset();
-        delete m_form;
-        m_form = nullptr;
         m_refreshForm = {};
+        discardForm();
         m_shell->hide();
         return;
     }
@@ -204,11 +219,13 @@ void RuleInlineVariantValueItemEditor::rebuildForm() {
     const auto key = std::make_pair(selected->id, selected->editor.index());
     if (m_formKey != key) {
         m_formKey = key;
-        delete m_form;
         m_refreshForm = {};
+        discardForm();
         m_shownLabelTitle.clear();
         m_form = makeForm(*selected);
         m_shell->contentLayout()->insertWidget(0, m_form);
+        // Shown now, not on the layout's next turn: a keystroke form records once it is shown.
+        m_form->show();
     } else if (m_refreshForm) {
         m_refreshForm();
     }

@@ -67,7 +67,7 @@ public:
 
 private:
     void rebuildForm();
-    void refreshForm();
+    void discardForm();
     void refreshChrome();
     QWidget* makeForm(const RuleInlineValueVariant& variant);
 
