@@ -126,8 +126,19 @@ RuleInlineApplicationPicker* makeApplicationPicker(const RuleApplicationPickerSe
     RuleInlineApplicationPicker::Configuration configuration;
     configuration.pickerID = settings.pickerID;
     configuration.selectionTitle = settings.selectionTitle;
-    configuration.pickerParameterID = settings.pickerParameterID.get;
-    configuration.setPickerParameterID = settings.pickerParameterID.set;
+    if (settings.pickerParameterID.get && settings.pickerParameterID.set) {
+        configuration.pickerParameterID = settings.pickerParameterID.get;
+        configuration.setPickerParameterID = settings.pickerParameterID.set;
+    } else {
+        // A caller without an open-picker binding: the picker keeps its own.
+        auto open = std::make_shared<std::optional<QString>>();
+        configuration.pickerParameterID = [open] {
+            return *open;
+        };
+        configuration.setPickerParameterID = [open](const std::optional<QString>& next) {
+            *open = next;
+        };
+    }
     configuration.selection = settings.selection.get;
     configuration.setSelection = settings.selection.set;
     if (settings.supplementaryAction) {

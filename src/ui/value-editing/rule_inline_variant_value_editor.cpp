@@ -97,10 +97,9 @@ RuleInlineVariantValueAddButton::RuleInlineVariantValueAddButton(std::optional<Q
     };
     if (m_title) {
         auto* button = new RuleInlineSelectableButton(run, false);
-        auto* label = new RuleInlineTextLabel;
-        label->setText(text());
-        label->setColor(UiEnvironment::defaults().palette().activeForeground);
-        button->contentLayout()->addWidget(label);
+        m_label = new RuleInlineTextLabel;
+        m_label->setText(text());
+        button->contentLayout()->addWidget(m_label);
         button->setToolTip(addContentHelp());
         layout->addWidget(button);
     } else {
@@ -113,6 +112,20 @@ RuleInlineVariantValueAddButton::RuleInlineVariantValueAddButton(std::optional<Q
         layout->addWidget(new AutomationIconButton(configuration));
     }
     setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
+    applyPalette();
+}
+
+bool RuleInlineVariantValueAddButton::event(QEvent* event) {
+    if (event->type() == UiEnvironment::changeEventType() || event->type() == QEvent::ParentChange) {
+        applyPalette();
+    }
+    return QWidget::event(event);
+}
+
+void RuleInlineVariantValueAddButton::applyPalette() {
+    if (m_label) {
+        m_label->setColor(UiEnvironment::of(this).palette().activeForeground);
+    }
 }
 
 QString RuleInlineVariantValueAddButton::text() const {
@@ -153,7 +166,16 @@ RuleInlineVariantValueItemEditor::RuleInlineVariantValueItemEditor(
 
 RuleInlineVariantValueItemEditor::~RuleInlineVariantValueItemEditor() { discardForm(); }
 
+bool RuleInlineVariantValueItemEditor::event(QEvent* event) {
+    if ((event->type() == UiEnvironment::changeEventType() || event->type() == QEvent::ParentChange) &&
+        m_titleLabel) {
+        m_titleLabel->setColor(UiEnvironment::of(this).palette().activeForeground);
+    }
+    return QWidget::event(event);
+}
+
 void RuleInlineVariantValueItemEditor::discardForm() {
+    m_titleLabel = nullptr;
     if (!m_form) {
         return;
     }
@@ -256,8 +278,9 @@ QWidget* RuleInlineVariantValueItemEditor::makeForm(const Variant& variant) {
         auto* label = new RuleInlineTextLabel;
         const QFont font = systemFont(12.5, QFont::DemiBold);
         label->setFont(font);
-        label->setColor(UiEnvironment::defaults().palette().activeForeground);
+        label->setColor(UiEnvironment::of(this).palette().activeForeground);
         label->setAlignment(Qt::AlignLeading | Qt::AlignVCenter);
+        m_titleLabel = label;
         const auto show = [this, label, font, current] {
             m_shownLabelTitle =
                 QFontMetricsF(font).elidedText(current()->title, Qt::ElideMiddle, kLabelMaximumWidth);

@@ -14,6 +14,7 @@ namespace mivo {
 
 class NativeMenuButton;
 class RuleInlineControlShell;
+class RuleInlineTextLabel;
 class RuleComponentInlineFlow;
 struct FloatingContextMenuItem;
 
@@ -33,8 +34,14 @@ public:
     QString text() const;
     void click();
 
+protected:
+    bool event(QEvent* event) override;
+
 private:
+    void applyPalette();
+
     std::optional<QString> m_title;
+    RuleInlineTextLabel* m_label = nullptr;
     std::shared_ptr<std::function<void()>> m_action;
 };
 
@@ -65,6 +72,9 @@ public:
     /// Choosing an entry of the menu (what its action does).
     void chooseVariant(const QString& id);
 
+protected:
+    bool event(QEvent* event) override;
+
 private:
     void rebuildForm();
     void discardForm();
@@ -80,6 +90,7 @@ private:
     NativeMenuButton* m_dropdown = nullptr;
     QWidget* m_removeButton = nullptr;
     QString m_shownLabelTitle;
+    RuleInlineTextLabel* m_titleLabel = nullptr;
     /// The id and form index the shown editor was built for.
     std::optional<std::pair<QString, std::size_t>> m_formKey;
 };
