@@ -1,16 +1,25 @@
 // The sentence of the catalogue's action with the most parameters (wait-until aside, whose
 // sentence is its expression editor's), offscreen: after one edit,
 // the parts are derived again from the instance and the controls reconciled by position (kept
-// controls get fresh bindings, nothing is re-created).
+// controls get fresh bindings, nothing is re-created). The controls are the real ones, over
+// simulated services.
 //
 // BM_InlineSentenceRebuildAfterEdit: one stored value changes, then `rebuild`.
 // BM_InlineSentenceParts: the parts alone.
 
 #include "model/catalog/rule_component_catalog.h"
 #include "model/presentation/rule_component_description.h"
+#include "platform/notification_hub.h"
+#include "platform/sim/memory_settings.h"
 #include "platform/sim/simulated_clock.h"
+#include "platform/sim/simulated_keyboard_grab.h"
+#include "platform/sim/simulated_script_host.h"
+#include "platform/sim/simulated_workspace.h"
+#include "shared/rule_shortcut_catalog_snapshot.h"
+#include "ui/application_picker/rule_application_catalog.h"
 #include "ui/value-editing/rule_component_inline_description.h"
 #include "ui/value-editing/rule_component_inline_description_view.h"
+#include "widgets/controls/rule_application_icon.h"
 
 #include <QApplication>
 #include <benchmark/benchmark.h>
@@ -23,6 +32,27 @@ struct BenchSentence {
     RuleComponentDefinition definition;
     RuleComponentInstance instance;
     RuleComponentPresentationDescriptor presentation;
+    SimulatedWorkspace workspace{clock};
+    RuleApplicationDiscovery discovery{workspace};
+    ApplicationIconCache icons{workspace};
+    SimulatedKeyboardGrab grab;
+    NotificationHub hub;
+    SimulatedScriptHost host{clock};
+    RuleShortcutCatalog catalog{host, clock, hub};
+    MemorySettings settings;
+
+    RuleInlineControlServices services() {
+        RuleInlineControlServices all;
+        all.clock = &clock;
+        all.workspace = &workspace;
+        all.applicationDiscovery = &discovery;
+        all.applicationIcons = &icons;
+        all.keyboardGrab = &grab;
+        all.shortcutCatalog = &catalog;
+        all.notifications = &hub;
+        all.settings = &settings;
+        return all;
+    }
 
     BenchSentence() {
         const RuleComponentCatalog catalog =
@@ -66,7 +96,8 @@ struct BenchSentence {
 
 void BM_InlineSentenceRebuildAfterEdit(benchmark::State& state) {
     BenchSentence sentence;
-    RuleComponentInlineDescriptionView view({sentence.binding(), sentence.presentation, {}, {}, {}, {}});
+    RuleComponentInlineDescriptionView view(
+        {sentence.binding(), sentence.presentation, {}, {}, {}, {}, sentence.services()});
     view.resize(420, 200);
     view.show();
     int round = 0;
