@@ -196,6 +196,12 @@ RuleInlineHotkeyRecorder::RuleInlineHotkeyRecorder(KeyboardGrab& grab, QWidget* 
     refresh();
 }
 
+RuleInlineHotkeyRecorder::~RuleInlineHotkeyRecorder() {
+    // Destroying the widget hides it, which ends a running recording: its report must not reach a
+    // control that is already half gone.
+    disconnect(m_recorder, nullptr, this, nullptr);
+}
+
 void RuleInlineHotkeyRecorder::setHotkey(const std::optional<RuleHotkey>& hotkey) {
     if (hotkey != m_hotkey) {
         m_hotkey = hotkey;
@@ -251,6 +257,10 @@ RuleInlineKeystrokeContent::RuleInlineKeystrokeContent(KeyboardGrab& grab, QWidg
         }
     });
     refresh();
+}
+
+RuleInlineKeystrokeContent::~RuleInlineKeystrokeContent() {
+    disconnect(m_recorder, nullptr, this, nullptr); // as the hotkey recorder's
 }
 
 void RuleInlineKeystrokeContent::setKeystroke(const std::optional<RuleKeystroke>& keystroke) {

@@ -60,6 +60,7 @@ class RuleInlineHotkeyRecorder final : public RuleInlineControlShell {
     Q_OBJECT
 public:
     RuleInlineHotkeyRecorder(KeyboardGrab& grab, QWidget* parent = nullptr);
+    ~RuleInlineHotkeyRecorder() override;
 
     const std::optional<RuleHotkey>& hotkey() const { return m_hotkey; }
     void setHotkey(const std::optional<RuleHotkey>& hotkey);
@@ -92,6 +93,7 @@ class RuleInlineKeystrokeContent final : public QWidget {
     Q_OBJECT
 public:
     RuleInlineKeystrokeContent(KeyboardGrab& grab, QWidget* parent = nullptr);
+    ~RuleInlineKeystrokeContent() override;
 
     const std::optional<RuleKeystroke>& keystroke() const { return m_keystroke; }
     void setKeystroke(const std::optional<RuleKeystroke>& keystroke);

@@ -181,5 +181,25 @@ TEST(RuleInlineKeystrokeContentTest, RecordsAnyKeyWithOrWithoutModifiers) {
     EXPECT_EQ(grab.beeps(), 0);
 }
 
+TEST(RuleInlineKeystrokeContentTest, EitherControlDestroyedWhileRecordingLetsTheKeyboardGo) {
+    SimulatedKeyboardGrab grab;
+    QWidget root;
+    auto* layout = new QHBoxLayout(&root);
+    auto* content = new RuleInlineKeystrokeContent(grab);
+    auto* recorder = new RuleInlineHotkeyRecorder(grab);
+    layout->addWidget(content);
+    layout->addWidget(recorder);
+    root.show();
+    root.activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&root));
+    for (QWidget* control : {static_cast<QWidget*>(content), static_cast<QWidget*>(recorder)}) {
+        press(*control);
+        ASSERT_TRUE(grab.isHeld());
+        ASSERT_TRUE(control->hasFocus());
+        delete control;
+        EXPECT_FALSE(grab.isHeld());
+    }
+}
+
 } // namespace
 } // namespace mivo::test
