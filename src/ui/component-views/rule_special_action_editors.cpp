@@ -1,5 +1,8 @@
 #include "ui/component-views/rule_special_action_editors.h"
 
+#include "ui/component-views/rule_control_action_editor.h"
+#include "ui/component-views/rule_set_custom_variable_action_editor.h"
+#include "ui/component-views/rule_show_content_action_editor.h"
 #include "ui/component-views/rule_wait_until_action_editor.h"
 #include "widgets/environment/ui_environment.h"
 
@@ -37,6 +40,12 @@ std::unique_ptr<RuleInstanceEditorContent> makeSpecialActionEditor(RuleInstanceE
     switch (route) {
     case RuleInstanceEditorRoute::waitUntilEditor:
         return std::make_unique<RuleWaitUntilActionEditor>(std::move(inputs));
+    case RuleInstanceEditorRoute::showContentEditor:
+        return std::make_unique<RuleShowContentActionEditor>(std::move(inputs));
+    case RuleInstanceEditorRoute::setCustomVariableEditor:
+        return std::make_unique<RuleSetCustomVariableActionEditor>(std::move(inputs));
+    case RuleInstanceEditorRoute::controlRuleEditor:
+        return std::make_unique<RuleControlActionEditor>(std::move(inputs));
     default:
         return nullptr;
     }
