@@ -120,6 +120,8 @@ RuleComponentInstanceItemView::RuleComponentInstanceItemView(
     m_titleRow->addWidget(m_trailingSlot);
     m_headerLayout->addLayout(m_titleRow);
     m_bodyLayout->addWidget(m_header);
+    // Height beyond what the card needs stays below it, not between its rows.
+    m_bodyLayout->addStretch(1);
     m_shell->setContent(body);
 
     setConfiguration(m_configuration);

@@ -93,7 +93,6 @@ RuleScriptTriggerSnippetView::RuleScriptTriggerSnippetView(QString snippet, QWid
     m_code->setFont(code);
     row->addWidget(m_code, 1, Qt::AlignTop);
     column->addWidget(m_box);
-    setContentsMargins(0, -2, 0, 0);
     applyPalette();
 }
 
