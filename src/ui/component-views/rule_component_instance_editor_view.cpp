@@ -258,8 +258,22 @@ RuleComponentInstanceItemView* RuleComponentInstanceEditorView::card() const {
     return qobject_cast<RuleComponentInstanceItemView*>(content());
 }
 
+void RuleComponentInstanceEditorView::scheduleRefresh() {
+    if (m_refreshScheduled) {
+        return;
+    }
+    m_refreshScheduled = true;
+    QMetaObject::invokeMethod(
+        this,
+        [this] {
+            m_refreshScheduled = false;
+            refresh();
+        },
+        Qt::QueuedConnection);
+}
+
 RuleInstanceBinding RuleComponentInstanceEditorView::instanceBinding() const {
-    QPointer<const RuleComponentInstanceEditorView> self(this);
+    QPointer<RuleComponentInstanceEditorView> self(const_cast<RuleComponentInstanceEditorView*>(this));
     // The host's binding of this moment, so that a host that hands new bindings needs no rebuild.
     auto current = [self] {
         return self ? self->m_inputs.instance : RuleInstanceBinding{};
@@ -269,10 +283,14 @@ RuleInstanceBinding RuleComponentInstanceEditorView::instanceBinding() const {
                 const RuleInstanceBinding binding = current();
                 return binding.get ? binding.get() : fallback;
             },
-            [current](RuleComponentInstance next) {
+            [current, self](RuleComponentInstance next) {
                 const RuleInstanceBinding binding = current();
                 if (binding.set) {
                     binding.set(std::move(next));
+                }
+                // The view follows its own edits even when the host does not call `refresh`.
+                if (self) {
+                    self->scheduleRefresh();
                 }
             }};
 }

@@ -113,6 +113,8 @@ public:
 
 private:
     void rebuild();
+    /// Decides again on the next turn of the event loop (once for any number of calls).
+    void scheduleRefresh();
     /// Bindings that read and write through the host's current bindings.
     RuleInstanceBinding instanceBinding() const;
     ValueBinding<std::optional<QString>> pickerBinding() const;
@@ -123,6 +125,7 @@ private:
     RuleVariableScope m_sentenceScope;
     std::unique_ptr<RuleInstanceEditorContent> m_content;
     int m_builds = 0;
+    bool m_refreshScheduled = false;
 };
 
 } // namespace mivo

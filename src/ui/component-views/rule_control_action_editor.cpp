@@ -79,12 +79,7 @@ QString selectionTitle(const RuleListSource& rules, const std::optional<QUuid>& 
 RuleControlActionEditor::RuleControlActionEditor(RuleSpecialActionEditorInputs inputs, QWidget* parent)
     : QWidget(parent)
     , m_inputs(std::move(inputs)) {
-    auto* layout = new QVBoxLayout(this);
-    layout->setContentsMargins(0, 0, 0, 0);
-    m_card = new RuleComponentInstanceItemView(
-        componentCardConfiguration(m_inputs.definition, QStringLiteral("arrow.up.right")),
-        m_inputs.services.workspace, m_inputs.services.icons);
-    layout->addWidget(m_card);
+    m_card = addSpecialEditorCard(*this, m_inputs);
 
     auto* description = new QWidget;
     auto* column = new QVBoxLayout(description);

@@ -107,24 +107,14 @@ QString RuleSetCustomVariableEditing::typeTitle() const {
 }
 
 QString customVariableNamePlaceholder(const RuleComponentDefinition& definition) {
-    for (const RuleParameterDefinition& parameter : definition.parameters) {
-        if (parameter.id == kName) {
-            return localizedParameterTitle(parameter);
-        }
-    }
-    return {};
+    return definitionParameterTitle(definition, kName);
 }
 
 RuleSetCustomVariableActionEditor::RuleSetCustomVariableActionEditor(RuleSpecialActionEditorInputs inputs,
                                                                      QWidget* parent)
     : QWidget(parent)
     , m_inputs(std::move(inputs)) {
-    auto* layout = new QVBoxLayout(this);
-    layout->setContentsMargins(0, 0, 0, 0);
-    m_card = new RuleComponentInstanceItemView(
-        componentCardConfiguration(m_inputs.definition, QStringLiteral("arrow.up.right")),
-        m_inputs.services.workspace, m_inputs.services.icons);
-    layout->addWidget(m_card);
+    m_card = addSpecialEditorCard(*this, m_inputs);
     rebuild();
 }
 

@@ -6,6 +6,7 @@
 #include "ui/component-views/rule_wait_until_action_editor.h"
 #include "widgets/environment/ui_environment.h"
 
+#include <QBoxLayout>
 #include <QPointer>
 
 namespace mivo {
@@ -33,6 +34,26 @@ QWidget* makePermissionFooter(const RuleComponentViewServices& services,
     configuration.appliesBottomPadding = true;
     configuration.topPadding = -2;
     return new RuleSystemPermissionRequirementView(std::move(configuration), services.permissions);
+}
+
+QString definitionParameterTitle(const RuleComponentDefinition& definition, const QString& id) {
+    for (const RuleParameterDefinition& parameter : definition.parameters) {
+        if (parameter.id == id) {
+            return localizedParameterTitle(parameter);
+        }
+    }
+    return {};
+}
+
+RuleComponentInstanceItemView* addSpecialEditorCard(QWidget& host,
+                                                    const RuleSpecialActionEditorInputs& inputs) {
+    auto* layout = new QVBoxLayout(&host);
+    layout->setContentsMargins(0, 0, 0, 0);
+    auto* card = new RuleComponentInstanceItemView(
+        componentCardConfiguration(inputs.definition, QStringLiteral("arrow.up.right")),
+        inputs.services.workspace, inputs.services.icons);
+    layout->addWidget(card);
+    return card;
 }
 
 std::unique_ptr<RuleInstanceEditorContent> makeSpecialActionEditor(RuleInstanceEditorRoute route,

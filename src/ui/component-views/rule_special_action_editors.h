@@ -27,6 +27,14 @@ struct RuleSpecialActionEditorInputs {
     ValueBinding<std::optional<QString>> pickerParameterID;
 };
 
+/// The localised title of the definition's parameter `id`, "" when it has none.
+QString definitionParameterTitle(const RuleComponentDefinition& definition, const QString& id);
+
+/// Fills `host` with the card of a special action editor: the component's title, symbol (else
+/// "arrow.up.right") and application.
+RuleComponentInstanceItemView* addSpecialEditorCard(QWidget& host,
+                                                    const RuleSpecialActionEditorInputs& inputs);
+
 /// The special editor of a special route, or nullptr for any other route.
 std::unique_ptr<RuleInstanceEditorContent> makeSpecialActionEditor(RuleInstanceEditorRoute route,
                                                                    RuleSpecialActionEditorInputs inputs);

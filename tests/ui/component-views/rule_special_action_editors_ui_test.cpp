@@ -277,6 +277,23 @@ TEST_F(SpecialEditorsTest, ShowContentKindsAndPayloads) {
               Value::dictionary({{"type", Value::string("text")}, {"payload", typed}}));
 }
 
+TEST_F(SpecialEditorsTest, TheInstanceEditorFollowsItsOwnEditsWithoutTheHost) {
+    HeldInstance held{instanceOf("action.feedback.show-text-or-image")};
+    RuleComponentInstanceEditorInputs editorInputs;
+    editorInputs.nodeKind = RuleNodeKind::action;
+    editorInputs.instance = held.binding();
+    editorInputs.triggerPickerParameterID = {[] { return std::optional<QString>(); },
+                                             [](const std::optional<QString>&) {
+                                             }};
+    RuleComponentInstanceEditorView view(fixture.services, editorInputs);
+    auto* editor = dynamic_cast<RuleShowContentActionEditor*>(view.content());
+    ASSERT_NE(editor, nullptr);
+    editor->kindPicker()->choose("image");
+    test::runQueuedCalls();
+    EXPECT_EQ(editor->kindPicker()->configuration().title, "image");
+    EXPECT_EQ(view.builds(), 1);
+}
+
 TEST_F(SpecialEditorsTest, ShowContentStickyWindow) {
     HeldInstance held{instanceOf("action.feedback.show-text-or-image")};
     RuleShowContentActionEditor editor(inputs(held, "action.feedback.show-text-or-image"));
