@@ -190,11 +190,7 @@ void RuleComponentInstanceList::rebuildHeader(RuleNodeKind kind) {
     if (kind == RuleNodeKind::condition) {
         m_matchModeTip = new RuleConditionMatchModeTipText(m_model.node().conditionMatchMode, m_tipFrame);
         m_tipFrame->layout()->addWidget(m_matchModeTip);
-        m_matchModeTip->modeSwitch()->select = [this](RuleConditionMatchMode mode) {
-            if (m_model.setMatchMode(mode)) {
-                m_matchModeTip->modeSwitch()->setMode(mode, true);
-            }
-        };
+        m_matchModeTip->modeSwitch()->select = [this](RuleConditionMatchMode mode) { m_model.setMatchMode(mode); };
     }
     m_tipText = texts.tip;
     m_tipLabel->setVisible(kind != RuleNodeKind::condition);
@@ -239,7 +235,7 @@ void RuleComponentInstanceList::refresh() {
     m_clearSpacer->setVisible(count >= 2);
     m_clearLink->setVisible(count >= 2);
     if (m_matchModeTip && m_matchModeTip->modeSwitch()->mode() != node.conditionMatchMode) {
-        m_matchModeTip->modeSwitch()->setMode(node.conditionMatchMode, false);
+        m_matchModeTip->modeSwitch()->setMode(node.conditionMatchMode, animated);
     }
     updateTip();
     syncRows(node, animated);

@@ -106,7 +106,7 @@ private:
     void writeNode(RuleNode node);
 
     RuleNodeBinding m_item;
-    const RuleNodeEditorServices& m_services;
+    RuleNodeEditorServices m_services;
     ValueBinding<std::optional<QString>> m_triggerPickerParameterID;
     RuleComponentInstanceListModel m_model;
     QUuid m_listToken = QUuid::createUuid();

@@ -362,12 +362,6 @@ void RuleComponentInstanceListItem::configure(const RuleComponentInstanceListIte
     m_title->setText(instanceTitle(configuration.nodeKind, configuration.index));
     m_handle->setVisible(configuration.canReorder);
     m_delete->setVisible(configuration.canDelete);
-    m_delete->setConfiguration(automationDeleteIconButton(
-        false, QStringLiteral("Delete ") + capitalizedNodeKindWord(configuration.nodeKind), [this] {
-            if (m_itemHovering && m_callbacks.remove) {
-                m_callbacks.remove();
-            }
-        }));
     m_divider->setVisible(configuration.showsBottomDivider);
 
     if (m_services.catalog) {

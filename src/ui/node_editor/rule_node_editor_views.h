@@ -34,7 +34,6 @@ struct RuleInstanceEditorInputs {
 /// The editor of one instance as a row holds it. It reads the analytics context and the
 /// incomplete flag from its `UiEnvironment`.
 class RuleNodeInstanceEditorView : public QWidget {
-    Q_OBJECT
 public:
     using QWidget::QWidget;
     /// The row's scope changed (after a reorder).
@@ -59,7 +58,6 @@ struct RuleBlockPickerPaneInputs {
 };
 
 class RuleNodeBlockPickerView : public QWidget {
-    Q_OBJECT
 public:
     using QWidget::QWidget;
     virtual void setInputs(const RuleBlockPickerPaneInputs& inputs) = 0;
@@ -76,7 +74,6 @@ struct RuleConditionPickerPaneInputs {
 };
 
 class RuleConditionVariablePickerView : public QWidget {
-    Q_OBJECT
 public:
     using QWidget::QWidget;
     virtual void setInputs(const RuleConditionPickerPaneInputs& inputs) = 0;
