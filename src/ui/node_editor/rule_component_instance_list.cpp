@@ -11,7 +11,6 @@
 #include <QApplication>
 #include <QDrag>
 #include <QDragEnterEvent>
-#include <QGraphicsOpacityEffect>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QMimeData>
@@ -26,23 +25,17 @@ namespace {
 
 const QString kBottomAnchorID = QStringLiteral("rule-component-instance-list-bottom");
 
-/// Fades a widget from `from` to `to` with the shared curve, then runs `done`.
-void fadeWidget(QWidget* widget, qreal from, qreal to, std::function<void()> done = {}) {
-    auto* effect = new QGraphicsOpacityEffect(widget);
-    effect->setOpacity(from);
-    widget->setGraphicsEffect(effect);
-    auto* animation = new QPropertyAnimation(effect, "opacity", effect);
+/// Runs `property` of `target` to `end` with the shared curve, then `done`. Rows animate their
+/// size rather than their opacity: a graphics effect around the row would nest with the effects
+/// of its hover-revealed controls, which Qt cannot paint.
+void animate(QObject* target, const QByteArray& property, const QVariant& start, const QVariant& end,
+             std::function<void()> done) {
+    auto* animation = new QPropertyAnimation(target, property, target);
     animation->setDuration(int(ruleFlowEaseOutDuration.count()));
     animation->setEasingCurve(ruleFlowEaseOut());
-    animation->setStartValue(from);
-    animation->setEndValue(to);
-    QObject::connect(animation, &QAbstractAnimation::finished, widget, [widget, done = std::move(done)] {
-        if (done) {
-            done();
-        } else {
-            widget->setGraphicsEffect(nullptr);
-        }
-    });
+    animation->setStartValue(start);
+    animation->setEndValue(end);
+    QObject::connect(animation, &QAbstractAnimation::finished, target, std::move(done));
     animation->start(QAbstractAnimation::DeleteWhenStopped);
 }
 
@@ -190,7 +183,9 @@ void RuleComponentInstanceList::rebuildHeader(RuleNodeKind kind) {
     if (kind == RuleNodeKind::condition) {
         m_matchModeTip = new RuleConditionMatchModeTipText(m_model.node().conditionMatchMode, m_tipFrame);
         m_tipFrame->layout()->addWidget(m_matchModeTip);
-        m_matchModeTip->modeSwitch()->select = [this](RuleConditionMatchMode mode) { m_model.setMatchMode(mode); };
+        m_matchModeTip->modeSwitch()->select = [this](RuleConditionMatchMode mode) {
+            m_model.setMatchMode(mode);
+        };
     }
     m_tipText = texts.tip;
     m_tipLabel->setVisible(kind != RuleNodeKind::condition);
@@ -320,7 +315,9 @@ void RuleComponentInstanceList::syncRows(const RuleNode& node, bool animated) {
                                                     std::move(callbacks), m_content);
             m_rows.insert(id, row);
             if (animated) {
-                fadeWidget(row, 0, 1);
+                // A new row opens downwards from its top edge.
+                animate(row, "maximumHeight", 0, std::max(1, row->sizeHint().height()),
+                        [row] { row->setMaximumHeight(QWIDGETSIZE_MAX); });
             }
         } else {
             row->configure(configuration, root);
@@ -345,10 +342,14 @@ void RuleComponentInstanceList::removeRow(RuleComponentInstanceListItem* row, bo
         row->deleteLater();
         return;
     }
+    // A removed row leaves the layout at once and closes towards its top edge over the rows
+    // that moved up.
     row->setAttribute(Qt::WA_TransparentForMouseEvents);
     row->setAcceptDrops(false);
     row->raise();
-    fadeWidget(row, 1, 0, [row] { row->deleteLater(); });
+    const QRect from = row->geometry();
+    animate(row, "geometry", from, QRect(from.topLeft(), QSize(from.width(), 0)),
+            [row] { row->deleteLater(); });
 }
 
 void RuleComponentInstanceList::layoutOverlays() {

@@ -30,6 +30,11 @@ int layerIndex(RuleNodeKind kind) {
     return 2;
 }
 
+/// An untitled node shows its kind's fallback ("When", "If", "Do").
+QString shownTitle(const RuleNode& node) {
+    return node.title.isEmpty() ? RuleNodeEditorDrawerModel::fallbackTitle(node.kind) : node.title;
+}
+
 } // namespace
 
 RuleNodeEditorDrawer::RuleNodeEditorDrawer(QUuid ruleID, RuleNodeEditorDrawerBindings bindings,
@@ -50,6 +55,9 @@ RuleNodeEditorDrawer::RuleNodeEditorDrawer(QUuid ruleID, RuleNodeEditorDrawerBin
     m_model.routeChanged = [this](bool animated) {
         updatePickers();
         placeLayers(animated);
+    };
+    m_model.pickerStateChanged = [this] {
+        updatePickers();
     };
 
     m_editorShell = new RuleNodeEditorDrawerShell(this);
@@ -155,8 +163,9 @@ void RuleNodeEditorDrawer::rebuildTitleField(RuleNodeKind kind) {
     callbacks.commit = [this] {
         m_model.titleCommitted();
     };
-    m_titleField = new RuleNodeEditorTitleField(
-        m_model.node().title, RuleNodeEditorDrawerModel::fallbackTitle(kind), std::move(callbacks), m_header);
+    m_titleField = new RuleNodeEditorTitleField(shownTitle(m_model.node()),
+                                                RuleNodeEditorDrawerModel::fallbackTitle(kind),
+                                                std::move(callbacks), m_header);
     static_cast<QHBoxLayout*>(m_header->layout())->insertWidget(1, m_titleField, 1);
     m_titleKind = kind;
 }
@@ -168,8 +177,8 @@ void RuleNodeEditorDrawer::refresh() {
     m_badge->setKind(node.kind);
     if (m_titleKind != node.kind) {
         rebuildTitleField(node.kind);
-    } else if (m_titleField->title() != node.title) {
-        m_titleField->setTitle(node.title);
+    } else if (m_titleField->title() != shownTitle(node)) {
+        m_titleField->setTitle(shownTitle(node));
     }
     m_list->refresh();
     updatePickers();

@@ -135,7 +135,7 @@ RuleNodeBlockPickerTarget RuleNodeEditorDrawerModel::layerTarget(RuleNodeKind ki
 }
 
 bool RuleNodeEditorDrawerModel::isLayerVisible(RuleNodeKind kind) const {
-    const auto& target = route().pickerTarget();
+    const auto target = route().pickerTarget();
     return target && target->nodeKind == kind;
 }
 
@@ -188,11 +188,15 @@ void RuleNodeEditorDrawerModel::openComponentPicker(const RuleNodeBlockPickerTar
     case RuleNodeKind::trigger:
         m_triggerPickerSelectedBlockKey = pickerSelectedBlockKey(target.nodeKind, target.instanceIndex);
         ++m_triggerPickerPresentationRequestID;
-        return;
+        break;
     case RuleNodeKind::action:
         m_actionPickerSelectedBlockKey = pickerSelectedBlockKey(target.nodeKind, target.instanceIndex);
         ++m_actionPickerPresentationRequestID;
-        return;
+        break;
+    }
+    // The pane of that kind, given the new request, prepares itself and asks to be shown.
+    if (pickerStateChanged) {
+        pickerStateChanged();
     }
 }
 
@@ -251,6 +255,9 @@ void RuleNodeEditorDrawerModel::resetPickerState() {
     m_actionPickerPresentationRequestID = 0;
     m_bindings.triggerPickerParameterID.set(std::nullopt);
     setRoute(RuleNodeEditorRoute::editor(), false);
+    if (pickerStateChanged) {
+        pickerStateChanged();
+    }
 }
 
 void RuleNodeEditorDrawerModel::titleFocused() {

@@ -41,6 +41,8 @@ public:
 
     /// Runs after every route write of the drawer; `animated` is false for a reset.
     std::function<void(bool animated)> routeChanged;
+    /// Runs after the picker target, a selected key or a request counter changed.
+    std::function<void()> pickerStateChanged;
 
     const QUuid& ruleID() const { return m_ruleID; }
     RuleNode node() const { return m_bindings.item.get(); }

@@ -17,7 +17,9 @@ namespace mivo::test {
 /// recording tracker: the views read and write the node through `nodeBinding`.
 class NodeEditorFixture : public AnalyticsFixture {
 protected:
-    static QUuid uuid(int n) { return QUuid(QStringLiteral("00000000-0000-0000-0000-%1").arg(n, 12, 10, QLatin1Char('0'))); }
+    static QUuid uuid(int n) {
+        return QUuid(QStringLiteral("00000000-0000-0000-0000-%1").arg(n, 12, 10, QLatin1Char('0')));
+    }
     static const QUuid& ruleID() {
         static const QUuid id = uuid(900);
         return id;
@@ -57,7 +59,10 @@ protected:
                 }};
     }
     ValueBinding<std::optional<QString>> parameterBinding() {
-        return {[this] { return pickerParameter; }, [this](std::optional<QString> id) { pickerParameter = id; }};
+        return {[this] { return pickerParameter; },
+                [this](std::optional<QString> id) {
+                    pickerParameter = id;
+                }};
     }
 
     RuleNodeEditorServices services() {
@@ -66,6 +71,13 @@ protected:
         made.tracker = &tracker;
         made.clock = &clock;
         return made;
+    }
+
+    /// Forgets the events sent so far (after they arrived).
+    void clearTracked() {
+        tracked();
+        QMutexLocker lock(&record->mutex);
+        record->events.clear();
     }
 
     QList<QUuid> instanceIDs() const {

@@ -35,7 +35,9 @@ protected:
         layout->setContentsMargins(0, 0, 0, 0);
         list = new RuleComponentInstanceList(ruleID(), nodeBinding(), RuleVariableScope::commonOnly(),
                                              parameterBinding(), services(), host.get());
-        list->model().selectInstance = [this](const RuleNodeBlockPickerTarget& target) { targets.append(target); };
+        list->model().selectInstance = [this](const RuleNodeBlockPickerTarget& target) {
+            targets.append(target);
+        };
         layout->addWidget(list);
         host->resize(size);
         host->show();
@@ -44,7 +46,8 @@ protected:
     }
 
     static void enter(QWidget& widget) {
-        QEnterEvent event(QPointF(5, 5), widget.mapToGlobal(QPointF(5, 5)), widget.mapToGlobal(QPointF(5, 5)));
+        QEnterEvent event(QPointF(5, 5), widget.mapToGlobal(QPointF(5, 5)),
+                          widget.mapToGlobal(QPointF(5, 5)));
         QApplication::sendEvent(&widget, &event);
     }
 
@@ -100,9 +103,10 @@ TEST_F(InstanceListTest, EmptyStatesNameWhatTheNodeNeeds) {
     const Case cases[] = {
         {RuleNodeKind::trigger, "Add Trigger", "This rule starts when any trigger matches.",
          "At least one trigger is required.", "Add a trigger"},
-        {RuleNodeKind::condition, "Select Variable", "", "Conditions evaluate a selected variable.", "Select a variable"},
-        {RuleNodeKind::action, "Add Action", "Actions run in the order they appear.", "At least one action is required.",
-         "Add an action"},
+        {RuleNodeKind::condition, "Select Variable", "", "Conditions evaluate a selected variable.",
+         "Select a variable"},
+        {RuleNodeKind::action, "Add Action", "Actions run in the order they appear.",
+         "At least one action is required.", "Add an action"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.button);
@@ -150,7 +154,8 @@ TEST_F(InstanceListTest, RowsShowTitlesHandlesAndDividersByCount) {
     EXPECT_TRUE(only->bottomDivider()->isHidden());
     EXPECT_TRUE(list->clearLink()->isHidden());
 
-    useNode(RuleNodeKind::action, {QStringLiteral("action.control.delay"), QStringLiteral("action.control.delay")});
+    useNode(RuleNodeKind::action,
+            {QStringLiteral("action.control.delay"), QStringLiteral("action.control.delay")});
     show();
     EXPECT_FALSE(list->clearLink()->isHidden());
     EXPECT_FALSE(list->clearSpacer()->isHidden());
@@ -160,15 +165,18 @@ TEST_F(InstanceListTest, RowsShowTitlesHandlesAndDividersByCount) {
     EXPECT_FALSE(two[0]->bottomDivider()->isHidden());
     EXPECT_TRUE(two[1]->bottomDivider()->isHidden());
 
-    useNode(RuleNodeKind::action, {QStringLiteral("action.control.delay"), QStringLiteral("action.control.delay"),
-                                   QStringLiteral("action.control.delay")});
+    useNode(RuleNodeKind::action,
+            {QStringLiteral("action.control.delay"), QStringLiteral("action.control.delay"),
+             QStringLiteral("action.control.delay")});
     show();
     EXPECT_EQ(list->rows()[2]->titleLabel()->text(), QStringLiteral("Action #3"));
-    EXPECT_EQ(RuleComponentInstanceListItem::instanceTitle(RuleNodeKind::condition, 0), QStringLiteral("Condition #1"));
+    EXPECT_EQ(RuleComponentInstanceListItem::instanceTitle(RuleNodeKind::condition, 0),
+              QStringLiteral("Condition #1"));
 }
 
 TEST_F(InstanceListTest, ChangeAndDeleteTakeClicksOnlyOnAHoveredRow) {
-    useNode(RuleNodeKind::action, {QStringLiteral("action.control.delay"), QStringLiteral("action.control.delay")});
+    useNode(RuleNodeKind::action,
+            {QStringLiteral("action.control.delay"), QStringLiteral("action.control.delay")});
     show();
     auto* second = list->rows()[1];
     QTest::mouseClick(second->changeLink(), Qt::LeftButton);
@@ -187,8 +195,8 @@ TEST_F(InstanceListTest, ChangeAndDeleteTakeClicksOnlyOnAHoveredRow) {
 }
 
 TEST_F(InstanceListTest, IncompleteRowsMarkThemselvesExceptAnUnchosenComponent) {
-    useNode(RuleNodeKind::action,
-            {QStringLiteral("component.unselected"), QStringLiteral("action.desktop.toggle-showing-desktop")});
+    useNode(RuleNodeKind::action, {QStringLiteral("component.unselected"),
+                                   QStringLiteral("action.desktop.toggle-showing-desktop")});
     node.instances[0].configuration.values.clear();
     show();
     auto* unchosen = list->rows()[0];
@@ -210,7 +218,8 @@ TEST_F(InstanceListTest, IncompleteRowsMarkThemselvesExceptAnUnchosenComponent) 
 }
 
 TEST_F(InstanceListTest, DragPreviewCentresTheCopiedHandleUnderThePointer) {
-    useNode(RuleNodeKind::action, {QStringLiteral("action.control.delay"), QStringLiteral("action.control.delay")});
+    useNode(RuleNodeKind::action,
+            {QStringLiteral("action.control.delay"), QStringLiteral("action.control.delay")});
     show();
     std::unique_ptr<RuleNodeInstanceDragPreview> preview(list->rows()[0]->makeDragPreview());
     EXPECT_EQ(preview->size(), QSize(480, 360));
@@ -261,12 +270,14 @@ TEST_F(InstanceListTest, DeletingAndClearingReportBeforeAndAfterTheChange) {
     EXPECT_EQ(events[1].first, QStringLiteral("Rule - Component Deleted"));
     EXPECT_EQ(integer(events[1].second, "component_count"), 0);
     EXPECT_EQ(textOf(events[1].second, "deletion_source"), QStringLiteral("instance_delete"));
-    EXPECT_EQ(textOf(events[1].second, "component_instance_id"), uuid(1).toString(QUuid::WithoutBraces).toUpper());
+    EXPECT_EQ(textOf(events[1].second, "component_instance_id"),
+              uuid(1).toString(QUuid::WithoutBraces).toUpper());
     EXPECT_TRUE(list->emptyState()->isVisible());
 
-    record->events.clear();
+    clearTracked();
     useNode(RuleNodeKind::action,
-            {QStringLiteral("action.control.delay"), QStringLiteral("action.unknown.thing"), QStringLiteral("action.file.create")});
+            {QStringLiteral("action.control.delay"), QStringLiteral("action.unknown.thing"),
+             QStringLiteral("action.file.create")});
     show();
     QTest::mouseClick(list->clearLink(), Qt::LeftButton);
     EXPECT_TRUE(node.instances.empty());
@@ -278,7 +289,8 @@ TEST_F(InstanceListTest, DeletingAndClearingReportBeforeAndAfterTheChange) {
         EXPECT_EQ(events[i].first, QStringLiteral("Rule - Component Deleted"));
         EXPECT_EQ(integer(events[i].second, "component_count"), 0);
         EXPECT_EQ(textOf(events[i].second, "deletion_source"), QStringLiteral("clear_all"));
-        EXPECT_EQ(textOf(events[i].second, "component_instance_id"), uuid(i).toString(QUuid::WithoutBraces).toUpper());
+        EXPECT_EQ(textOf(events[i].second, "component_instance_id"),
+                  uuid(i).toString(QUuid::WithoutBraces).toUpper());
     }
     // A key the catalogue does not hold has no title to send.
     EXPECT_TRUE(events[1].second.contains(QStringLiteral("component_title")));
@@ -308,8 +320,7 @@ TEST_F(InstanceListTest, ReorderingMovesLiveAndReportsTheFinalPlaceOnce) {
         std::optional<std::pair<int, int>> reported;
     };
     const Case cases[] = {
-        {1, {3}, {2, 3, 1, 4}, std::pair{0, 2}},
-        {4, {2}, {1, 4, 2, 3}, std::pair{3, 1}},
+        {1, {3}, {2, 3, 1, 4}, std::pair{0, 2}},       {4, {2}, {1, 4, 2, 3}, std::pair{3, 1}},
         {1, {2, 3, 4}, {2, 3, 4, 1}, std::pair{0, 3}}, // several rows, one report
         {2, {3, 3}, {1, 2, 3, 4}, std::nullopt},       // away and back again
         {3, {}, {1, 2, 3, 4}, std::nullopt},           // dropped on its own row
@@ -317,7 +328,7 @@ TEST_F(InstanceListTest, ReorderingMovesLiveAndReportsTheFinalPlaceOnce) {
     for (const Case& c : cases) {
         SCOPED_TRACE(c.dragged);
         useNode(RuleNodeKind::action, four);
-        record->events.clear();
+        clearTracked();
         show();
         dragAndDrop(c.dragged, c.entered);
         EXPECT_EQ(order(), c.order);
@@ -344,7 +355,8 @@ TEST_F(InstanceListTest, ReorderingMovesLiveAndReportsTheFinalPlaceOnce) {
 
 TEST_F(InstanceListTest, ActionRowsKeepTheirScopesWhileDraggedAndTakeNewOnesAfter) {
     // The file action's output is visible to the delay below it, and not once the delay is above.
-    useNode(RuleNodeKind::action, {QStringLiteral("action.file.create"), QStringLiteral("action.control.delay")});
+    useNode(RuleNodeKind::action,
+            {QStringLiteral("action.file.create"), QStringLiteral("action.control.delay")});
     show();
     const auto groupsOf = [&](int id) {
         return list->row(uuid(id))->configuration().variableScope.actionVariableGroups.size();
@@ -364,7 +376,8 @@ TEST_F(InstanceListTest, ActionRowsKeepTheirScopesWhileDraggedAndTakeNewOnesAfte
 }
 
 TEST_F(InstanceListTest, ForeignDragsAreIgnored) {
-    useNode(RuleNodeKind::action, {QStringLiteral("action.control.delay"), QStringLiteral("action.control.delay")});
+    useNode(RuleNodeKind::action,
+            {QStringLiteral("action.control.delay"), QStringLiteral("action.control.delay")});
     show();
     QMimeData foreign;
     foreign.setText(uuid(2).toString(QUuid::WithoutBraces));
@@ -377,14 +390,16 @@ TEST_F(InstanceListTest, ForeignDragsAreIgnored) {
     // Even the list's own type is refused while none of its rows is being dragged.
     QDrag* drag = list->beginRowDrag(uuid(2));
     QMimeData copy;
-    copy.setData(RuleComponentInstanceList::dragMimeType(), drag->mimeData()->data(RuleComponentInstanceList::dragMimeType()));
+    copy.setData(RuleComponentInstanceList::dragMimeType(),
+                 drag->mimeData()->data(RuleComponentInstanceList::dragMimeType()));
     list->endRowDrag();
     EXPECT_EQ(send(*list->row(uuid(1)), QEvent::DragEnter, &copy), Qt::IgnoreAction);
     EXPECT_EQ(order(), (QList<int>{1, 2}));
 }
 
 TEST_F(InstanceListTest, ADragEndedOutsideKeepsTheOrderAndClearsItsState) {
-    useNode(RuleNodeKind::action, {QStringLiteral("action.control.delay"), QStringLiteral("action.file.create")});
+    useNode(RuleNodeKind::action,
+            {QStringLiteral("action.control.delay"), QStringLiteral("action.file.create")});
     show();
     QDrag* drag = list->beginRowDrag(uuid(2));
     send(*list->row(uuid(1)), QEvent::DragEnter, drag->mimeData());
