@@ -76,6 +76,9 @@ RuleComponentInstanceList::RuleComponentInstanceList(
     m_tipLabel = new QLabel(m_tipFrame);
     m_tipLabel->setTextFormat(Qt::PlainText);
     m_tipLabel->setFont(systemFont(12.5, QFont::Medium));
+    // One line in the width the frame gives, cut short at the end (see updateTip).
+    m_tipLabel->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
+    m_tipLabel->installEventFilter(this);
     tipLayout->addWidget(m_tipLabel, 1);
     m_headerLayout->addWidget(m_tipFrame);
     layout->addWidget(m_header);
@@ -258,7 +261,7 @@ void RuleComponentInstanceList::updateTip() {
         m_tipLabel->clear();
         return;
     }
-    const int width = std::max(0, m_tipFrame->width());
+    const int width = m_tipLabel->width();
     m_tipLabel->setText(width > 0 ? m_tipLabel->fontMetrics().elidedText(m_tipText, Qt::ElideRight, width)
                                   : m_tipText);
 }
@@ -384,6 +387,9 @@ bool RuleComponentInstanceList::event(QEvent* event) {
 }
 
 bool RuleComponentInstanceList::eventFilter(QObject* watched, QEvent* event) {
+    if (watched == m_tipLabel && event->type() == QEvent::Resize) {
+        updateTip();
+    }
     if (watched == m_content) {
         switch (event->type()) {
         case QEvent::DragEnter:

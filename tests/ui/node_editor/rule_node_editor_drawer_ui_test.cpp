@@ -319,7 +319,9 @@ TEST_F(DrawerTest, ScreenshotOfThreeActionRows) {
         drawer->setAutoFillBackground(true);
         auto rows = drawer->instanceList()->rows();
         ASSERT_EQ(rows.size(), 3);
+        EXPECT_FALSE(rows[0]->showsIncompleteMarker());
         EXPECT_TRUE(rows[1]->showsIncompleteMarker());
+        EXPECT_FALSE(rows[2]->showsIncompleteMarker());
         QEnterEvent enter(QPointF(5, 5), QPointF(5, 5), QPointF(5, 5));
         QApplication::sendEvent(rows[2], &enter);
         for (auto* fade : rows[2]->findChildren<QPropertyAnimation*>()) {
