@@ -308,9 +308,9 @@ TEST_F(DrawerTest, ChosenVariablesBecomeConditions) {
 
 TEST_F(DrawerTest, ScreenshotOfThreeActionRows) {
     useNode(RuleNodeKind::action,
-            {QStringLiteral("action.file.create"), QStringLiteral("action.clipboard.set"),
+            {QStringLiteral("action.desktop.toggle-showing-desktop"), QStringLiteral("action.clipboard.set"),
              QStringLiteral("action.desktop.toggle-showing-desktop")});
-    node.title = QStringLiteral("Save and announce");
+    node.title = QStringLiteral("Tidy up");
     node.instances[1].configuration.values.clear();
     for (const auto& [name, palette] :
          {std::pair{"light", &AppPalette::light()}, std::pair{"dark", &AppPalette::dark()}}) {
