@@ -130,13 +130,13 @@ void RulePickerHeaderRow::paintRow(QPainter& painter, const Look& look) const {
 }
 
 void RulePickerHeaderRow::mousePressEvent(QMouseEvent* event) {
-    m_pressed = event->button() == Qt::LeftButton && labelRowRect().contains(event->position());
+    m_pressed = event->button() == Qt::LeftButton && clickRect().contains(event->position());
     event->setAccepted(m_pressed);
 }
 
 void RulePickerHeaderRow::mouseReleaseEvent(QMouseEvent* event) {
     const bool wasPressed = std::exchange(m_pressed, false);
-    if (!wasPressed || event->button() != Qt::LeftButton || !labelRowRect().contains(event->position())) {
+    if (!wasPressed || event->button() != Qt::LeftButton || !clickRect().contains(event->position())) {
         event->ignore();
         return;
     }

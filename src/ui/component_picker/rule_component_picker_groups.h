@@ -89,6 +89,8 @@ protected:
     void changeEvent(QEvent* event) override;
     /// The area whose hovering changes the colours (the button).
     virtual QRectF hoverRect() const = 0;
+    /// The area that takes clicks: the label row unless a header says otherwise.
+    virtual QRectF clickRect() const { return labelRowRect(); }
 
 private:
     void setHovering(bool hovering);
