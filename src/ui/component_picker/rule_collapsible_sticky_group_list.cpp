@@ -17,8 +17,16 @@ QString headerKey(int group, const QString& id) { return QStringLiteral("h:%1:")
 
 QString rowKey(const QString& id) { return QStringLiteral("r:") + id; }
 
-int widgetHeight(QWidget& widget, int width) {
-    return widget.hasHeightForWidth() ? widget.heightForWidth(width) : widget.sizeHint().height();
+/// The height a built widget asks for at a width; none when it says nothing.
+std::optional<int> widgetHeight(QWidget& widget, int width) {
+    if (widget.minimumHeight() == widget.maximumHeight()) {
+        return widget.minimumHeight();
+    }
+    if (widget.hasHeightForWidth()) {
+        return widget.heightForWidth(width);
+    }
+    const QSize hint = widget.sizeHint();
+    return hint.isValid() ? std::optional<int>(hint.height()) : std::nullopt;
 }
 
 } // namespace
@@ -206,9 +214,9 @@ void RuleCollapsibleStickyGroupList::placeWidgets() {
         int height = entry.height_ - entry.margins.top() - entry.margins.bottom();
         if (!entry.isHeader) {
             // A built row knows its height best; the owner's measurement only stands in for it.
-            const int actual = widgetHeight(*built.widget, inner);
-            if (actual != height) {
-                m_heights.insert(entry.key + QLatin1Char('\n') + entry.contentKey, actual);
+            const std::optional<int> actual = widgetHeight(*built.widget, inner);
+            if (actual && *actual != height) {
+                m_heights.insert(entry.key + QLatin1Char('\n') + entry.contentKey, *actual);
                 heightsChanged = true;
             }
         }
