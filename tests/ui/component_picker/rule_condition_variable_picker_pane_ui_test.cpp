@@ -8,6 +8,8 @@
 #include "variable_picker_test_support.h"
 #include "widgets/controls/text_field.h"
 #include "widgets/environment/ui_environment.h"
+#include "widgets/theme/app_theme.h"
+#include "widgets/widget_screenshots.h"
 
 #include <QLabel>
 #include <QTest>
@@ -93,6 +95,14 @@ protected:
         services.clock = &clock;
         services.catalog = &catalog;
         services.settings = &settings;
+        services.permissions.read = [](QList<RuleSystemPermissionRequirement> requirements,
+                                       std::function<void(QList<RuleSystemPermissionState>)> done) {
+            QList<RuleSystemPermissionState> states;
+            for (RuleSystemPermissionRequirement requirement : requirements) {
+                states.append({requirement, RuleSystemPermissionStatus::denied});
+            }
+            done(states);
+        };
         RuleConditionVariablePickerPane::Callbacks callbacks;
         callbacks.select = [this](const RuleAvailableVariable& variable) {
             selected.append(variable.reference);
@@ -278,6 +288,43 @@ TEST_F(VariablePaneTest, OneHoverEventPerShowingAndFocusOnlyAfterAStayedShowing)
     pane->setPaneVisible(true);
     clock.advance(300ms);
     EXPECT_TRUE(pane->searchField()->isFocused());
+}
+
+TEST_F(VariablePaneTest, Screenshots) {
+    const QUuid producer = QUuid::fromString(QStringLiteral("bbbbbbbb-0000-0000-0000-000000000001"));
+    RuleTriggerVariableGroup trigger;
+    trigger.producerInstanceID = producer;
+    trigger.title = QStringLiteral("Hotkey Pressed");
+    trigger.variables = {pickerVariable(QStringLiteral("trigger.hotkey.keys"), QStringLiteral("Pressed Keys"),
+                                        RuleValueType::string, std::nullopt,
+                                        RuleVariableReference::Source::trigger, producer)};
+    scope.triggerVariableGroups = {trigger};
+    RuleActionVariableGroup action;
+    action.producerInstanceID = QUuid::fromString(QStringLiteral("cccccccc-0000-0000-0000-000000000001"));
+    action.title = QStringLiteral("Ask for Text");
+    action.variables = {pickerVariable(QStringLiteral("action.ask.answer"), QStringLiteral("Answer"),
+                                       RuleValueType::string, std::nullopt,
+                                       RuleVariableReference::Source::action, action.producerInstanceID)};
+    scope.actionVariableGroups = {action};
+    scope.commonVariables[1].requiredPermissions = {RuleSystemPermissionRequirement::accessibility};
+    for (const AppTheme theme : {AppTheme::Light, AppTheme::Dark}) {
+        auto pane = makePane();
+        const AppPalette& colors = theme == AppTheme::Dark ? AppPalette::dark() : AppPalette::light();
+        UiEnvironment::set(*pane, UiEnvironment::of(pane.get()).withPalette(colors));
+        pane->setSelectedVariableReference(scope.commonVariables[2].reference);
+        pane->setPaneVisible(true);
+        test::runTurns();
+        for (const Tab tab : {Tab::common, Tab::trigger, Tab::action}) {
+            pane->selectTab(tab);
+            pane->setSearchText(QStringLiteral(" "));
+            clock.advance(120ms);
+            test::runTurns();
+            test::saveWidgetScreenshot(*pane, QStringLiteral("variable_picker_%1_%2")
+                                                  .arg(rawValue(tab), theme == AppTheme::Dark
+                                                                          ? QStringLiteral("dark")
+                                                                          : QStringLiteral("light")));
+        }
+    }
 }
 
 } // namespace

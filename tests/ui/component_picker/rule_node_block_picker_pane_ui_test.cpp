@@ -8,6 +8,8 @@
 #include "widgets/controls/automation_link_button.h"
 #include "widgets/controls/text_field.h"
 #include "widgets/environment/ui_environment.h"
+#include "widgets/theme/app_theme.h"
+#include "widgets/widget_screenshots.h"
 
 #include <QLabel>
 #include <QTest>
@@ -276,6 +278,37 @@ TEST_F(PickerPaneTest, OneHoverEventPerShowing) {
                                            QStringLiteral("Component Picker - Click Request Component"),
                                            QStringLiteral("Component Picker - Click Request Component"),
                                            QStringLiteral("Component Picker - Hover Request Component")}));
+}
+
+} // namespace
+} // namespace mivo
+
+namespace mivo {
+namespace {
+
+TEST_F(PickerPaneTest, Screenshots) {
+    for (const AppTheme theme : {AppTheme::Light, AppTheme::Dark}) {
+        auto pane = makePane(RuleNodeKind::action);
+        const AppPalette& colors = theme == AppTheme::Dark ? AppPalette::dark() : AppPalette::light();
+        UiEnvironment::set(*pane, UiEnvironment::of(pane.get()).withPalette(colors));
+        pane->setSearchText(QStringLiteral(" "));
+        clock.advance(120ms);
+        const QList<RuleComponentPickerGroup> groups = pane->definitionGroups();
+        pane->setSelectedBlockKey(groups[1].definitions[2].key);
+        pane->setSearchText(QString());
+        clock.advance(120ms);
+        pane->setPresentationRequestID(1);
+        test::runTurns();
+        // Far enough into the group that its header is pinned over the cards.
+        if (!pane->list()->pinnedGroup()) {
+            pane->list()->setScrollOffset(pane->list()->scrollOffset() + 40);
+        }
+        test::runTurns();
+        EXPECT_TRUE(pane->list()->pinnedGroup().has_value());
+        test::saveWidgetScreenshot(
+            *pane, QStringLiteral("component_picker_pane_%1")
+                       .arg(theme == AppTheme::Dark ? QStringLiteral("dark") : QStringLiteral("light")));
+    }
 }
 
 } // namespace
