@@ -76,6 +76,7 @@ constexpr SymbolIcon symbolIcons[] = {
     {"questionmark.app", "questionmark.app.svg"},
     {"questionmark.circle", "questionmark.circle.svg"},
     {"slash.circle", "slash.circle.svg"},
+    {"speaker.wave.2", "speaker.wave.2.svg"},
     {"square", "square.svg"},
     {"square.and.pencil", "square.and.pencil.svg"},
     {"square.grid.2x2", "square.grid.2x2.svg"},
