@@ -2,6 +2,9 @@
 #include "model/definitions/parameter_default_values.h"
 #include "model/definitions/rule_component_support_state.h"
 #include "node_editor_fixture.h"
+#include "platform/sim/simulated_clipboard.h"
+#include "platform/sim/simulated_workspace.h"
+#include "ui/node_editor/rule_node_editor_standard_views.h"
 #include "ui/node_editor/rule_component_instance_list.h"
 #include "ui/node_editor/rule_node_editor_drawer.h"
 #include "ui/node_editor/rule_node_editor_title_field.h"
@@ -34,10 +37,25 @@ public:
 
 class DrawerTest : public test::NodeEditorFixture {
 protected:
-    RuleNodeEditorDrawer& show(bool recordingPickers = true) {
+    enum class Views { recording, standard };
+
+    RuleNodeEditorDrawer& show(Views views = Views::recording) {
         route = RuleNodeEditorRoute::editor();
         RuleNodeEditorServices made = services();
-        if (recordingPickers) {
+        if (views == Views::standard) {
+            RuleComponentViewServices viewServices;
+            viewServices.catalog = &catalog;
+            viewServices.clock = &clock;
+            viewServices.settings = &settings;
+            viewServices.workspace = &workspace;
+            viewServices.clipboard = &clipboard;
+            RulePickerPaneServices pickerServices;
+            pickerServices.catalog = &catalog;
+            pickerServices.clock = &clock;
+            pickerServices.settings = &settings;
+            pickerServices.workspace = &workspace;
+            made = withStandardNodeEditorViews(made, viewServices, pickerServices);
+        } else {
             made.blockPicker = [](RuleNodeKind) {
                 return new RecordingBlockPicker();
             };
@@ -69,6 +87,8 @@ protected:
         return *catalog.definition(RuleComponentKey(QString::fromLatin1(key)));
     }
 
+    SimulatedWorkspace workspace{clock};
+    SimulatedClipboard clipboard;
     std::unique_ptr<RuleNodeEditorDrawer> drawer;
     RuleNodeEditorRoute route = RuleNodeEditorRoute::editor();
     int closes = 0;
@@ -314,7 +334,7 @@ TEST_F(DrawerTest, ScreenshotOfThreeActionRows) {
     node.instances[1].configuration.values.clear();
     for (const auto& [name, palette] :
          {std::pair{"light", &AppPalette::light()}, std::pair{"dark", &AppPalette::dark()}}) {
-        show(false);
+        show(Views::standard);
         UiEnvironment::set(*drawer, UiEnvironment::of(drawer.get()).withPalette(*palette));
         drawer->setAutoFillBackground(true);
         auto rows = drawer->instanceList()->rows();
@@ -330,6 +350,25 @@ TEST_F(DrawerTest, ScreenshotOfThreeActionRows) {
         test::saveWidgetScreenshot(*drawer,
                                    QStringLiteral("node_editor_drawer_%1").arg(QString::fromLatin1(name)));
     }
+}
+
+} // namespace
+} // namespace mivo
+
+namespace mivo {
+namespace {
+
+TEST_F(DrawerTest, TheApplicationsPickerPaneAsksToBeShownForTheNewestRequest) {
+    useNode(RuleNodeKind::action, {});
+    show(Views::standard);
+    drawer->model().openComponentPicker({RuleNodeKind::action, std::nullopt});
+    for (int turn = 0; turn < 5 && route.isEditor(); ++turn) {
+        test::runQueuedCalls();
+    }
+    EXPECT_EQ(route, RuleNodeEditorRoute::blockPicker({RuleNodeKind::action, std::nullopt}));
+    EXPECT_FALSE(drawer->layer(RuleNodeKind::action)->isHidden());
+    EXPECT_EQ(trackedNames(), (QStringList{QStringLiteral("Component Editor - Click Add Component"),
+                                           QStringLiteral("Component Picker - Open")}));
 }
 
 } // namespace
