@@ -101,6 +101,7 @@ RuleComponentInstanceList::RuleComponentInstanceList(
     m_rowsLayout->addWidget(m_bottomAnchor);
     m_rowsLayout->addStretch(1);
     m_scrollArea->setWidget(m_content);
+    m_content->setAutoFillBackground(false); // setWidget turned it on; the drawer's backdrop shows through
     layout->addWidget(m_scrollArea, 1);
 
     m_topDivider = new RuleNodeEditorSectionDivider(this);

@@ -295,18 +295,26 @@ void RuleNodeEditorDrawerModel::selectComponentDefinition(const RuleComponentDef
 
 void RuleNodeEditorDrawerModel::applyComponentDefinition(const RuleComponentDefinition& definition,
                                                          const RuleNodeBlockPickerTarget& target) {
-    RuleNode current = node();
-    const QString title = localizedComponentTitle(definition);
-    RuleComponentValue::Dictionary values =
+    RuleComponentInstance instance{QUuid::createUuid(), definition.key, {}};
+    instance.configuration.values =
         m_catalog.applyingDefaultValues(definition, definition.defaultConfiguration.values, true);
+    // A new instance is completed once more with the catalogue's own definition of the key.
+    const RuleComponentDefinition* known = m_catalog.definition(definition.key);
+    if (!target.instanceIndex && known) {
+        instance.configuration.values =
+            m_catalog.applyingDefaultValues(*known, std::move(instance.configuration.values), true);
+    }
+    applyInstance(instance, target, localizedComponentTitle(definition));
+}
+
+void RuleNodeEditorDrawerModel::applyInstance(const RuleComponentInstance& instance,
+                                              const RuleNodeBlockPickerTarget& target, const QString& title) {
+    RuleNode current = node();
+    TelemetryProperties properties;
     if (!target.instanceIndex) {
-        if (const RuleComponentDefinition* known = m_catalog.definition(definition.key)) {
-            values = m_catalog.applyingDefaultValues(*known, std::move(values), true);
-        }
-        RuleComponentInstance instance{QUuid::createUuid(), definition.key, {std::move(values)}};
         current.instances.push_back(instance);
         m_bindings.item.set(current);
-        TelemetryProperties properties = componentEventProperties(node(), instance);
+        properties = componentEventProperties(node(), instance);
         properties.insert(QStringLiteral("component_title"), title);
         track(AnalyticsEvent::ruleComponentAdded, properties);
     } else {
@@ -314,13 +322,14 @@ void RuleNodeEditorDrawerModel::applyComponentDefinition(const RuleComponentDefi
         if (index < 0 || index >= int(current.instances.size())) {
             return;
         }
-        RuleComponentInstance& instance = current.instances[index];
-        const QString previousKey = instance.key.rawValue();
-        instance.key = definition.key;
-        instance.configuration.values = std::move(values);
-        const RuleComponentInstance changed = instance;
+        // The replaced instance keeps its id and place; nothing of its old configuration stays.
+        RuleComponentInstance& replaced = current.instances[index];
+        const QString previousKey = replaced.key.rawValue();
+        replaced.key = instance.key;
+        replaced.configuration = instance.configuration;
+        const RuleComponentInstance changed = replaced;
         m_bindings.item.set(current);
-        TelemetryProperties properties = componentEventProperties(node(), changed);
+        properties = componentEventProperties(node(), changed);
         properties.insert(QStringLiteral("previous_component_key"), previousKey);
         properties.insert(QStringLiteral("component_title"), title);
         track(AnalyticsEvent::ruleComponentReplaced, properties);
@@ -364,37 +373,7 @@ void RuleNodeEditorDrawerModel::selectConditionVariable(const RuleAvailableVaria
         AnalyticsEvent::componentPickerSelectComponent,
         {{QStringLiteral("selected_component_key"), variable.reference.key},
          {QStringLiteral("selected_component_title"), title}});
-    applyConditionInstance(instance, variable, target);
-}
-
-void RuleNodeEditorDrawerModel::applyConditionInstance(const RuleComponentInstance& instance,
-                                                       const RuleAvailableVariable& variable,
-                                                       const RuleNodeBlockPickerTarget& target) {
-    RuleNode current = node();
-    const QString title = conditionVariableTitle(variable);
-    if (!target.instanceIndex) {
-        current.instances.push_back(instance);
-        m_bindings.item.set(current);
-        TelemetryProperties properties = componentEventProperties(node(), instance);
-        properties.insert(QStringLiteral("component_title"), title);
-        track(AnalyticsEvent::ruleComponentAdded, properties);
-    } else {
-        const int index = *target.instanceIndex;
-        if (index < 0 || index >= int(current.instances.size())) {
-            return;
-        }
-        RuleComponentInstance& replaced = current.instances[index];
-        const QString previousKey = replaced.key.rawValue();
-        replaced.key = instance.key;
-        replaced.configuration = instance.configuration;
-        const RuleComponentInstance changed = replaced;
-        m_bindings.item.set(current);
-        TelemetryProperties properties = componentEventProperties(node(), changed);
-        properties.insert(QStringLiteral("previous_component_key"), previousKey);
-        properties.insert(QStringLiteral("component_title"), title);
-        track(AnalyticsEvent::ruleComponentReplaced, properties);
-    }
-    setRoute(RuleNodeEditorRoute::editor(), true);
+    applyInstance(instance, target, title);
 }
 
 } // namespace mivo

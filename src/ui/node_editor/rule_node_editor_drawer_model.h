@@ -105,8 +105,9 @@ private:
     std::optional<QString> displayTitle(const RuleComponentInstance& instance) const;
     void applyComponentDefinition(const RuleComponentDefinition& definition,
                                   const RuleNodeBlockPickerTarget& target);
-    void applyConditionInstance(const RuleComponentInstance& instance, const RuleAvailableVariable& variable,
-                                const RuleNodeBlockPickerTarget& target);
+    /// Appends `instance` (no index) or gives the instance at the index its key and configuration.
+    void applyInstance(const RuleComponentInstance& instance, const RuleNodeBlockPickerTarget& target,
+                       const QString& title);
     void track(AnalyticsEvent event, const TelemetryProperties& properties) const;
 
     QUuid m_ruleID;
