@@ -8,6 +8,7 @@
 #include "platform/platform.h"
 #include "platform/rule_coded_error.h"
 #include "shared/localization.h"
+#include "shared/ordinal_compare.h"
 
 #include <algorithm>
 #include <limits>
@@ -19,21 +20,6 @@ namespace {
 QString localizedText(const RuleComponentDefinition& definition, const char* suffix, const QString& english) {
     return localizedAppString(
         QStringLiteral("component.%1.%2").arg(definition.key.rawValue(), QLatin1String(suffix)), english);
-}
-
-/// The order of Unicode scalars after canonical composition: case-sensitive and independent
-/// of the locale.
-int ordinalCompare(const QString& left, const QString& right) {
-    const QList<uint> a = left.normalized(QString::NormalizationForm_C).toUcs4();
-    const QList<uint> b = right.normalized(QString::NormalizationForm_C).toUcs4();
-    const auto [first, second] = std::mismatch(a.cbegin(), a.cend(), b.cbegin(), b.cend());
-    if (first == a.cend()) {
-        return second == b.cend() ? 0 : -1;
-    }
-    if (second == b.cend()) {
-        return 1;
-    }
-    return *first < *second ? -1 : 1;
 }
 
 qint64 sortOrderOf(const RuleComponentDefinition& definition) {

@@ -20,6 +20,7 @@
 #include <QMouseEvent>
 #include <QPainter>
 #include <QPainterPath>
+#include <QTextLayout>
 #include <QVBoxLayout>
 #include <cmath>
 
@@ -117,6 +118,23 @@ protected:
         painter.fillRect(rect(), withOpacity(paletteOf(this).border, 0.82));
     }
 };
+
+/// The height of a plain text wrapped at word boundaries to `width`, as a label lays it out.
+qreal wrappedTextHeight(const QString& text, const QFont& font, qreal width) {
+    QTextLayout layout(text, font);
+    QTextOption option;
+    option.setWrapMode(QTextOption::WordWrap);
+    layout.setTextOption(option);
+    const QFontMetricsF metrics(font);
+    qreal height = 0;
+    layout.beginLayout();
+    for (QTextLine line = layout.createLine(); line.isValid(); line = layout.createLine()) {
+        line.setLineWidth(std::max<qreal>(1, width));
+        height += metrics.lineSpacing();
+    }
+    layout.endLayout();
+    return std::max(height, metrics.height());
+}
 
 QString defaultKindSymbol(RuleNodeKind kind) {
     return RuleNodeKindStyle::of(kind, AppPalette::light()).symbolName;
@@ -351,9 +369,61 @@ RuleComponentPickerItemView::RuleComponentPickerItemView(Configuration configura
     applyColors();
 }
 
-bool RuleComponentPickerItemView::showsPlus() const {
-    return m_configuration.isInteractive && !m_configuration.isSelected &&
-           !m_configuration.accessorySystemName;
+bool RuleComponentPickerItemView::showsPlus() const { return showsPlus(m_configuration); }
+
+bool RuleComponentPickerItemView::showsPlus(const Configuration& configuration) {
+    return configuration.isInteractive && !configuration.isSelected && !configuration.accessorySystemName;
+}
+
+int RuleComponentPickerItemView::measuredHeight(const Configuration& configuration, int width) {
+    const RuleComponentDefinition& definition = configuration.definition;
+    const QMargins shadow =
+        RuleNodeEditorCardShell::shadowMargins(
+            cardStyle(AppPalette::light(), configuration.isSelected, configuration.isInteractive))
+            .toMargins();
+    qreal textWidth = width - shadow.left() - shadow.right() - 24;
+    if (configuration.accessorySystemName) {
+        textWidth -= 6 + 12;
+    }
+    qreal titleWidth = textWidth;
+    qreal titleRowMinimum = 0;
+    if (configuration.showsIcon) {
+        titleWidth -= 20 + 8;
+        titleRowMinimum = 21;
+    }
+    if (showsPlus(configuration)) {
+        titleWidth -= 8 + 18;
+        titleRowMinimum = std::max<qreal>(titleRowMinimum, 18);
+    }
+    qreal height = 2 * configuration.contentVerticalPadding;
+    height += std::max(titleRowMinimum, wrappedTextHeight(localizedTitle(definition),
+                                                          systemFont(14, QFont::DemiBold), titleWidth));
+    height +=
+        5 + wrappedTextHeight(localizedDescription(definition), systemFont(13, QFont::Medium), textWidth);
+    if (configuration.showsDefinitionDetails) {
+        const QStringList parameters = parameterTags(definition);
+        const QStringList variables = variableTags(definition);
+        const auto tagRowHeight = [&](const QString& title, const QStringList& tags) {
+            const QFontMetricsF label(systemFont(12));
+            const qreal tagsWidth = textWidth - std::ceil(label.horizontalAdvance(title)) - 6;
+            QList<QSizeF> sizes;
+            for (const QString& tag : tags) {
+                sizes.append(RuleMetadataTag(tag, RuleMetadataTagStyle::parameter).sizeHint());
+            }
+            return std::max(RuleMetadataTag::compactTagHeight,
+                            RuleComponentPickerTagFlowLayout::sizeThatFits(sizes, tagsWidth, 5, 5).height());
+        };
+        if (!parameters.isEmpty() || !variables.isEmpty()) {
+            height += configuration.descriptionMetadataSpacing + 1;
+            if (!parameters.isEmpty()) {
+                height += 8 + tagRowHeight(parameterRowTitle(definition), parameters);
+            }
+            if (!variables.isEmpty()) {
+                height += 8 + tagRowHeight(QStringLiteral("Variables"), variables);
+            }
+        }
+    }
+    return int(std::ceil(height)) + shadow.top() + shadow.bottom();
 }
 
 QList<RuleComponentPickerMetadataTagRow*> RuleComponentPickerItemView::metadataRows() const {

@@ -98,8 +98,13 @@ public:
     static RuleNodeEditorCardShellStyle cardStyle(const AppPalette& palette, bool isSelected,
                                                   bool isInteractive);
 
+    /// The card's height at a width, measured without building it (text laid out with
+    /// `QTextLayout`). Permission notes, which arrive later, are not counted.
+    static int measuredHeight(const Configuration& configuration, int width);
+
     /// Whether the trailing "plus" shows (interactive, not selected, no accessory).
     bool showsPlus() const;
+    static bool showsPlus(const Configuration& configuration);
     RuleNodeEditorCardShell* shell() const { return m_shell; }
     /// The rows of the metadata block, in order (none without details or metadata).
     QList<RuleComponentPickerMetadataTagRow*> metadataRows() const;

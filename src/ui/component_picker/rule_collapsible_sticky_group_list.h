@@ -1,0 +1,175 @@
+#pragma once
+
+#include <QAbstractScrollArea>
+#include <QHash>
+#include <QList>
+#include <QMargins>
+#include <QPointF>
+#include <QPointer>
+#include <QRect>
+#include <QSet>
+#include <QSize>
+#include <QString>
+#include <QStringList>
+#include <functional>
+#include <optional>
+
+namespace mivo {
+
+/// One row of an expanded group, described without its widget: the list measures rows by
+/// `height` and builds a widget only for rows that meet the viewport (or the screen around it).
+struct RuleStickyGroupListRow {
+    /// Identity: a built widget is kept while its id and `contentKey` stay; scroll target.
+    QString id;
+    /// What the widget shows; a change builds it anew.
+    QString contentKey;
+    /// Room around the widget, part of the row.
+    QMargins margins;
+    /// The widget's height for a width (the row's width less the margins).
+    std::function<int(int width)> height;
+    std::function<QWidget*()> make;
+};
+
+/// Where a group's header lies: `minY` from the top of the visible list (negative above it).
+struct RuleStickyGroupHeaderFrame {
+    QString id;
+    qreal minY = 0;
+    qreal height = 0;
+    bool operator==(const RuleStickyGroupHeaderFrame&) const = default;
+};
+
+/// A vertical list of collapsible groups whose header stays pinned at the top while its rows
+/// scroll under it, pushed up by the next group's header as that one arrives.
+///
+/// The list places headers and rows itself from the heights its owner gives, and keeps widgets
+/// only for what meets the viewport plus one screen above and below, reused by identity; so
+/// neither a refresh nor a scroll builds or lays out every row. A built row's own height wins
+/// over the owner's measurement once it is known. Group ids may repeat: the expanded set is by
+/// id, so one id expands or collapses every group holding it, and a scroll goes to its first.
+///
+/// The owner keeps the expanded set (`expandedGroupIDsChanged` reports the list's toggles) and
+/// drives scrolling by two tokens, which act only when they change. The list's own scrolls run
+/// on the next turn of the event loop and jump without animation. Main thread.
+class RuleCollapsibleStickyGroupList final : public QAbstractScrollArea {
+    Q_OBJECT
+public:
+    using Toggle = std::function<void()>;
+    struct Delegate {
+        /// A group's header for its expanded state; the same builder makes the pinned copy,
+        /// which differs only in its toggle.
+        std::function<QWidget*(int group, bool isExpanded, Toggle toggle)> header;
+        std::function<int(int group, int width)> headerHeight;
+        /// The rows of an expanded group, in order.
+        std::function<QList<RuleStickyGroupListRow>(int group)> rows;
+        /// What shows without groups, built for the list's size.
+        std::function<QWidget*(QSize size)> emptyState;
+        /// The owner's scrolling, run when the list first shows and on each change of
+        /// `initialScrollToken`.
+        std::function<void(RuleCollapsibleStickyGroupList& list)> initialScroll;
+    };
+
+    explicit RuleCollapsibleStickyGroupList(Delegate delegate, QWidget* parent = nullptr);
+    ~RuleCollapsibleStickyGroupList() override;
+
+    /// The groups in display order; rebuilds the rows.
+    void setGroupIDs(QStringList ids);
+    const QStringList& groupIDs() const { return m_groupIDs; }
+    /// The groups and the expanded set together, laid out once.
+    void setGroups(QStringList ids, QSet<QString> expanded);
+    void setExpandedGroupIDs(QSet<QString> ids);
+    const QSet<QString>& expandedGroupIDs() const { return m_expanded; }
+    void setScrollToTopToken(qint64 token);
+    void setInitialScrollToken(qint64 token);
+    /// Asks the delegate again for every header and row; widgets whose identity and content key
+    /// stay are kept.
+    void reload();
+
+    /// What a header's toggle does: flips the group's id in the expanded set; collapsing from
+    /// the pinned header then brings the group's header to the top on the next turn.
+    void toggleGroup(int group, bool fromPinnedHeader);
+
+    /// Scrolls now so the first header of `id` is at the top; false for an unknown id.
+    bool scrollToGroup(const QString& id);
+    /// Scrolls now so the point `anchor` (unit coordinates) of the row's widget meets the same
+    /// point of the viewport; false for a row that is not shown.
+    bool scrollToRow(const QString& rowID, QPointF anchor);
+
+    int scrollOffset() const;
+    void setScrollOffset(int offset);
+    int contentHeight() const { return m_contentHeight; }
+    /// Every header's frame, in list order.
+    QList<RuleStickyGroupHeaderFrame> headerFrames() const;
+    std::optional<int> pinnedGroup() const { return m_pinnedGroup; }
+    /// How far the pinned header is pushed up (0 or negative).
+    qreal pinnedOffset() const { return m_pinnedOffset; }
+    QWidget* pinnedHeader() const { return m_pinnedHeader; }
+    QWidget* emptyStateView() const { return m_emptyState; }
+    QWidget* headerWidget(int group) const;
+    QWidget* rowWidget(const QString& rowID) const;
+    /// A row's widget rectangle in content coordinates (margins removed).
+    std::optional<QRect> rowRect(const QString& rowID) const;
+    /// Widgets built for headers and rows now (the pinned copy and empty state not counted).
+    int builtWidgetCount() const { return int(m_built.size()); }
+
+signals:
+    void expandedGroupIDsChanged(const QSet<QString>& ids);
+
+protected:
+    bool event(QEvent* event) override;
+    bool eventFilter(QObject* watched, QEvent* event) override;
+    void paintEvent(QPaintEvent* event) override;
+    void resizeEvent(QResizeEvent* event) override;
+    void scrollContentsBy(int dx, int dy) override;
+    void showEvent(QShowEvent* event) override;
+
+private:
+    struct Entry {
+        bool isHeader = false;
+        int group = 0;
+        QString key;
+        QString contentKey;
+        QMargins margins;
+        std::function<int(int)> height;
+        std::function<QWidget*()> make;
+        int top = 0;
+        int height_ = 0;
+    };
+    struct Built {
+        QPointer<QWidget> widget;
+        QString contentKey;
+    };
+
+    void rebuildEntries();
+    void layoutEntries();
+    void placeWidgets();
+    void updatePinnedHeader();
+    void updateEmptyState();
+    void scheduleRelayout();
+    int measured(const Entry& entry, int width);
+    void discard(QWidget* widget);
+    int contentWidth() const;
+
+    Delegate m_delegate;
+    QStringList m_groupIDs;
+    QSet<QString> m_expanded;
+    qint64 m_scrollToTopToken = 0;
+    qint64 m_initialScrollToken = 0;
+    QList<Entry> m_entries;
+    QHash<QString, int> m_rowIndex;
+    QHash<QString, Built> m_built;
+    /// Heights by entry key and content key, for one width.
+    QHash<QString, int> m_heights;
+    int m_heightsWidth = -1;
+    int m_contentHeight = 0;
+    std::optional<int> m_pinnedGroup;
+    qreal m_pinnedOffset = 0;
+    QPointer<QWidget> m_pinnedHeader;
+    QString m_pinnedKey;
+    QPointer<QWidget> m_emptyState;
+    QSize m_emptyStateSize;
+    bool m_relayoutScheduled = false;
+    bool m_didShow = false;
+    bool m_placing = false;
+};
+
+} // namespace mivo

@@ -1,0 +1,331 @@
+#include "../controls/analytics_fixture.h"
+#include "model/catalog/rule_component_catalog.h"
+#include "picker_test_support.h"
+#include "ui/component_picker/rule_collapsible_sticky_group_list.h"
+#include "ui/component_picker/rule_component_picker_list.h"
+#include "ui/component_picker/rule_condition_variable_card.h"
+#include "ui/component_picker/rule_condition_variable_picker_pane.h"
+#include "variable_picker_test_support.h"
+#include "widgets/controls/text_field.h"
+#include "widgets/environment/ui_environment.h"
+#include "widgets/theme/app_theme.h"
+#include "widgets/widget_screenshots.h"
+
+#include <QLabel>
+#include <QTest>
+#include <gtest/gtest.h>
+#include <memory>
+
+namespace mivo {
+namespace {
+
+using namespace std::chrono_literals;
+using test::pickerVariable;
+using Tab = RuleConditionVariableTab;
+
+RuleValueSchema enumSchema() {
+    RuleValueOption option;
+    option.key = QStringLiteral("a");
+    option.title = QStringLiteral("A");
+    RuleValueSchema::Init init{RuleValueType::string};
+    init.options = {option};
+    return RuleValueSchema(init);
+}
+
+TEST(RuleConditionVariableCardTest, SurfaceTypeTagAndClick) {
+    const AppPalette& palette = AppPalette::light();
+    const RuleNodeEditorCardShellStyle style = RuleConditionVariableCard::cardStyle(palette, false);
+    const RuleNodeEditorCardShellLook rest = RuleNodeEditorCardShellLook::of(style, palette, false, false);
+    EXPECT_EQ(rest.fill, palette.cardBackground);
+    EXPECT_EQ(rest.overlay.alpha(), 0);
+    EXPECT_EQ(rest.border, palette.variableCard.defaultBorder.value_or(palette.border));
+    EXPECT_EQ(rest.shadow, palette.variableCard.defaultShadow);
+
+    struct Case {
+        RuleValueSchema schema;
+        const char* tag;
+    };
+    const QList<Case> cases{{enumSchema(), "Enum String"},
+                            {RuleValueSchema(RuleValueType::string), "Text"},
+                            {RuleValueSchema(RuleValueType::boolean), "Boolean"}};
+    for (const Case& testCase : cases) {
+        EXPECT_EQ(RuleConditionVariableCard::typeTagTitle(testCase.schema), QString::fromUtf8(testCase.tag));
+    }
+
+    int clicks = 0;
+    RuleAvailableVariable variable = pickerVariable(
+        QStringLiteral("common.a"), QStringLiteral("A long variable title"), RuleValueType::string);
+    RuleConditionVariableCard card({variable, false, [&] { ++clicks; }, std::nullopt, std::nullopt}, {});
+    card.resize(266, card.heightForWidth(266));
+    card.show();
+    test::runTurns();
+    EXPECT_EQ(card.typeTag()->title(), QStringLiteral("Text"));
+    for (const QPoint point :
+         {card.rect().center(), QPoint(20, 16), QPoint(card.width() - 20, card.height() - 14)}) {
+        QTest::mouseClick(card.shell(), Qt::LeftButton, {}, card.shell()->mapFrom(&card, point));
+    }
+    EXPECT_EQ(clicks, 3);
+}
+
+class VariablePaneTest : public test::AnalyticsFixture {
+protected:
+    VariablePaneTest() {
+        scope.commonVariables = {
+            pickerVariable(QStringLiteral("common.in1"), QStringLiteral("Typed Text"), RuleValueType::string,
+                           QStringLiteral("Input")),
+            pickerVariable(QStringLiteral("common.in2"), QStringLiteral("Key Count"), RuleValueType::integer,
+                           QStringLiteral("Input")),
+            pickerVariable(QStringLiteral("common.au1"), QStringLiteral("Output Device"),
+                           RuleValueType::string, QStringLiteral("Audio")),
+            pickerVariable(QStringLiteral("common.au2"), QStringLiteral("Is Muted"), RuleValueType::boolean,
+                           QStringLiteral("Audio")),
+            pickerVariable(QStringLiteral("common.sys"), QStringLiteral("Is Locked"), RuleValueType::boolean,
+                           QStringLiteral("System")),
+        };
+        RuleAvailableVariable hidden = pickerVariable(QStringLiteral("common.blob"), QStringLiteral("Blob"),
+                                                      RuleValueType::dictionary, QStringLiteral("System"));
+        RuleValueSchema::Init init{RuleValueType::dictionary};
+        init.operators = QList<RuleValueOperator>{};
+        hidden.schema = RuleValueSchema(init);
+        scope.commonVariables.append(hidden);
+    }
+
+    std::unique_ptr<RuleConditionVariablePickerPane> makePane(bool withContext = true) {
+        RulePickerPaneServices services;
+        services.clock = &clock;
+        services.catalog = &catalog;
+        services.settings = &settings;
+        services.permissions.read = [](QList<RuleSystemPermissionRequirement> requirements,
+                                       std::function<void(QList<RuleSystemPermissionState>)> done) {
+            QList<RuleSystemPermissionState> states;
+            for (RuleSystemPermissionRequirement requirement : requirements) {
+                states.append({requirement, RuleSystemPermissionStatus::denied});
+            }
+            done(states);
+        };
+        RuleConditionVariablePickerPane::Callbacks callbacks;
+        callbacks.select = [this](const RuleAvailableVariable& variable) {
+            selected.append(variable.reference);
+        };
+        auto pane = std::make_unique<RuleConditionVariablePickerPane>(services, scope, std::move(callbacks));
+        if (withContext) {
+            PickerAnalyticsContext context;
+            context.pickerKind = RuleNodeKind::condition;
+            context.selectionMode = QStringLiteral("change");
+            context.tracker = &tracker;
+            UiEnvironment::set(*pane, UiEnvironment::defaults().with<PickerAnalyticsContextKey>(context));
+        }
+        pane->resize(RuleConditionVariablePickerPane::width, 420);
+        pane->show();
+        test::runTurns();
+        return pane;
+    }
+
+    int searchEvents() { return int(trackedNames().count(QStringLiteral("Component Picker - Search"))); }
+
+    RuleVariableScope scope;
+    RuleComponentCatalog catalog{{}, clock};
+    QList<RuleVariableReference> selected;
+};
+
+TEST_F(VariablePaneTest, OpensOnTheStoredTabWhenItIsOffered) {
+    struct Case {
+        const char* stored;
+        bool withActions;
+        Tab expected;
+    };
+    const QList<Case> cases{{"action", false, Tab::common},
+                            {"bogus", false, Tab::common},
+                            {"trigger", false, Tab::trigger},
+                            {"action", true, Tab::action}};
+    for (const Case& testCase : cases) {
+        settings.setValue(RuleConditionVariablePickerPane::selectedTabSettingsKey,
+                          QString::fromUtf8(testCase.stored));
+        scope.actionVariableGroups.clear();
+        if (testCase.withActions) {
+            RuleActionVariableGroup group;
+            group.producerInstanceID = QUuid::createUuid();
+            group.title = QStringLiteral("Ask");
+            group.variables = {pickerVariable(
+                QStringLiteral("action.ask.answer"), QStringLiteral("Answer"), RuleValueType::string,
+                std::nullopt, RuleVariableReference::Source::action, group.producerInstanceID)};
+            scope.actionVariableGroups.append(group);
+        }
+        auto pane = makePane();
+        EXPECT_EQ(pane->selectedTab(), testCase.expected) << testCase.stored;
+    }
+    // A click on a tab is remembered.
+    auto pane = makePane();
+    pane->selectTab(Tab::trigger);
+    EXPECT_EQ(settings.stringValue(RuleConditionVariablePickerPane::selectedTabSettingsKey),
+              QStringLiteral("trigger"));
+    EXPECT_EQ(pane->descriptionRow()->text(), QStringLiteral("Variables provided by Triggers."));
+    EXPECT_EQ(pane->list()->emptyStateView()->findChild<QLabel*>(QStringLiteral("emptyStateMessage"))->text(),
+              QStringLiteral("No Variables Available"));
+}
+
+TEST_F(VariablePaneTest, TypingRebuildsOnceExpandsAllAndReportsOnce) {
+    auto pane = makePane();
+    pane->setPaneVisible(true);
+    const int builds = pane->sectionBuilds();
+    const qint64 scrolls = pane->scrollToTopToken();
+    const QString query = QStringLiteral("isxyz");
+    for (qsizetype i = 1; i <= query.size(); ++i) {
+        pane->setSearchText(query.left(i));
+        clock.advance(30ms);
+    }
+    // "is" would match; the last text matches nothing.
+    clock.advance(80ms);
+    EXPECT_EQ(pane->sectionBuilds(), builds);
+    clock.advance(10ms);
+    EXPECT_EQ(pane->sectionBuilds(), builds + 1);
+    EXPECT_EQ(pane->scrollToTopToken(), scrolls + 1);
+    EXPECT_TRUE(pane->displayedVariableGroups().isEmpty());
+    QWidget* empty = pane->list()->emptyStateView();
+    ASSERT_NE(empty, nullptr);
+    EXPECT_EQ(empty->findChild<QLabel*>(QStringLiteral("emptyStateMessage"))->text(),
+              QStringLiteral("No Variables Found"));
+    clock.advance(229ms);
+    EXPECT_EQ(searchEvents(), 0);
+    clock.advance(1ms);
+    ASSERT_EQ(searchEvents(), 1);
+    EXPECT_EQ(tracked().last().second.value(QStringLiteral("has_query")), TelemetryValue(true));
+    EXPECT_EQ(tracked().last().second.value(QStringLiteral("result_count")), TelemetryValue(qint64(0)));
+
+    pane->setSearchText(QStringLiteral("is"));
+    clock.advance(120ms);
+    QStringList ids;
+    for (const RuleConditionVariableGroup& group : pane->displayedVariableGroups()) {
+        ids.append(group.id);
+    }
+    EXPECT_EQ(ids, (QStringList{QStringLiteral("common:Audio"), QStringLiteral("common:System")}));
+    EXPECT_EQ(pane->expandedSectionIDs(), QSet<QString>(ids.cbegin(), ids.cend()));
+}
+
+TEST_F(VariablePaneTest, ShowingWithLeftoverTextRevealsTheCurrentVariable) {
+    auto pane = makePane();
+    pane->setPaneVisible(true);
+    pane->setSearchText(QStringLiteral("nothing matches"));
+    clock.advance(1s);
+    pane->setPaneVisible(false);
+    const int events = searchEvents();
+    const qint64 scrolls = pane->scrollToTopToken();
+
+    const RuleVariableReference current = scope.commonVariables[2].reference; // Audio, not the last
+    pane->setSelectedVariableReference(current);
+    pane->setPaneVisible(true);
+    EXPECT_EQ(pane->searchText(), QString());
+    test::runTurns();
+    EXPECT_EQ(pane->expandedSectionIDs(), QSet<QString>{QStringLiteral("common:Audio")});
+    clock.advance(120ms);
+    test::runTurns();
+    EXPECT_EQ(pane->displayedVariableGroups().size(), 3);
+    EXPECT_EQ(pane->expandedSectionIDs(), QSet<QString>{QStringLiteral("common:Audio")});
+    EXPECT_EQ(pane->scrollToTopToken(), scrolls);
+    // The card is centred (as far as the list can scroll).
+    RuleCollapsibleStickyGroupList& list = *pane->list();
+    const QString row = conditionVariableSections::rowID(current);
+    const QRect rect = *list.rowRect(row);
+    const int viewport = list.viewport()->height();
+    const int centred = int(std::round(rect.center().y() + 0.5 - viewport / 2.0));
+    EXPECT_NEAR(list.scrollOffset(), std::clamp(centred, 0, std::max(0, list.contentHeight() - viewport)), 1);
+    auto* card = qobject_cast<RuleConditionVariableCard*>(list.rowWidget(row));
+    ASSERT_NE(card, nullptr);
+    EXPECT_TRUE(card->configuration().isSelected);
+    card->configuration().action();
+    EXPECT_EQ(selected, QList<RuleVariableReference>{current});
+
+    clock.advance(230ms);
+    ASSERT_EQ(searchEvents(), events + 1);
+    EXPECT_EQ(tracked().last().second.value(QStringLiteral("has_query")), TelemetryValue(false));
+}
+
+TEST_F(VariablePaneTest, TheLastVariableGoesToTheBottomAndAHiddenOneExpandsNothing) {
+    auto pane = makePane();
+    const RuleVariableReference last = scope.commonVariables[4].reference; // the last shown
+    pane->setSelectedVariableReference(last);
+    pane->setPaneVisible(true);
+    test::runTurns();
+    RuleCollapsibleStickyGroupList& list = *pane->list();
+    const QRect rect = *list.rowRect(conditionVariableSections::rowID(last));
+    const int viewport = list.viewport()->height();
+    EXPECT_EQ(list.scrollOffset(),
+              std::clamp(rect.bottom() + 1 - viewport, 0, std::max(0, list.contentHeight() - viewport)));
+
+    pane->setPaneVisible(false);
+    const qint64 token = pane->initialScrollToken();
+    const QSet<QString> expanded = pane->expandedSectionIDs();
+    pane->setSelectedVariableReference(scope.commonVariables[5].reference); // supports no operator
+    pane->setPaneVisible(true);
+    test::runTurns();
+    EXPECT_EQ(pane->initialScrollToken(), token + 1);
+    EXPECT_EQ(pane->expandedSectionIDs(), expanded);
+}
+
+TEST_F(VariablePaneTest, WithoutAContextNothingIsSent) {
+    auto pane = makePane(false);
+    pane->setPaneVisible(true);
+    pane->setSearchText(QStringLiteral("is"));
+    clock.advance(1s);
+    pane->trackRequestHover();
+    pane->trackRequestClick();
+    EXPECT_TRUE(tracked().isEmpty());
+}
+
+TEST_F(VariablePaneTest, OneHoverEventPerShowingAndFocusOnlyAfterAStayedShowing) {
+    auto pane = makePane();
+    pane->setPaneVisible(true);
+    pane->trackRequestHover();
+    pane->trackRequestHover();
+    pane->setPaneVisible(false);
+    pane->setPaneVisible(true);
+    pane->trackRequestHover();
+    EXPECT_EQ(trackedNames().count(QStringLiteral("Component Picker - Hover Request Component")), 2);
+    clock.advance(100ms);
+    pane->setPaneVisible(false);
+    clock.advance(300ms);
+    EXPECT_FALSE(pane->searchField()->isFocused());
+    pane->setPaneVisible(true);
+    clock.advance(300ms);
+    EXPECT_TRUE(pane->searchField()->isFocused());
+}
+
+TEST_F(VariablePaneTest, Screenshots) {
+    const QUuid producer = QUuid::fromString(QStringLiteral("bbbbbbbb-0000-0000-0000-000000000001"));
+    RuleTriggerVariableGroup trigger;
+    trigger.producerInstanceID = producer;
+    trigger.title = QStringLiteral("Hotkey Pressed");
+    trigger.variables = {pickerVariable(QStringLiteral("trigger.hotkey.keys"), QStringLiteral("Pressed Keys"),
+                                        RuleValueType::string, std::nullopt,
+                                        RuleVariableReference::Source::trigger, producer)};
+    scope.triggerVariableGroups = {trigger};
+    RuleActionVariableGroup action;
+    action.producerInstanceID = QUuid::fromString(QStringLiteral("cccccccc-0000-0000-0000-000000000001"));
+    action.title = QStringLiteral("Ask for Text");
+    action.variables = {pickerVariable(QStringLiteral("action.ask.answer"), QStringLiteral("Answer"),
+                                       RuleValueType::string, std::nullopt,
+                                       RuleVariableReference::Source::action, action.producerInstanceID)};
+    scope.actionVariableGroups = {action};
+    scope.commonVariables[1].requiredPermissions = {RuleSystemPermissionRequirement::accessibility};
+    for (const AppTheme theme : {AppTheme::Light, AppTheme::Dark}) {
+        auto pane = makePane();
+        const AppPalette& colors = theme == AppTheme::Dark ? AppPalette::dark() : AppPalette::light();
+        UiEnvironment::set(*pane, UiEnvironment::of(pane.get()).withPalette(colors));
+        pane->setSelectedVariableReference(scope.commonVariables[2].reference);
+        pane->setPaneVisible(true);
+        test::runTurns();
+        for (const Tab tab : {Tab::common, Tab::trigger, Tab::action}) {
+            pane->selectTab(tab);
+            pane->setSearchText(QStringLiteral(" "));
+            clock.advance(120ms);
+            test::runTurns();
+            test::saveWidgetScreenshot(*pane, QStringLiteral("variable_picker_%1_%2")
+                                                  .arg(rawValue(tab), theme == AppTheme::Dark
+                                                                          ? QStringLiteral("dark")
+                                                                          : QStringLiteral("light")));
+        }
+    }
+}
+
+} // namespace
+} // namespace mivo
