@@ -142,9 +142,14 @@ bool RuleExecutionInspectionHoverTarget::sceneEventFilter(QGraphicsItem*, QEvent
     if (!m_enabled) {
         return false;
     }
+    const QEvent::Type type = event->type();
+    if (type != QEvent::GraphicsSceneMousePress && type != QEvent::GraphicsSceneMouseMove &&
+        type != QEvent::GraphicsSceneMouseRelease) {
+        return false;
+    }
     m_filtering = true;
     auto* mouse = static_cast<QGraphicsSceneMouseEvent*>(event);
-    switch (event->type()) {
+    switch (type) {
     case QEvent::GraphicsSceneMousePress:
         if (mouse->button() == Qt::LeftButton && m_hovering) {
             m_trackingClick = true;

@@ -130,7 +130,8 @@ QPainterPath RuleFlowAddNodeControlItem::shape() const {
 }
 
 void RuleFlowAddNodeControlItem::paint(QPainter* painter, const QStyleOptionGraphicsItem*, QWidget*) {
-    const AppPalette& palette = RuleFlowStyles::environmentOf(*this).palette();
+    const UiEnvironment environment = RuleFlowStyles::environmentOf(*this);
+    const AppPalette& palette = environment.palette();
     const QColor color = connectorColor(palette);
     if (m_geometry.lineLength) {
         RuleFlowConnectorDrawing line =

@@ -438,7 +438,8 @@ void RuleFlowCanvas::showRowTooltip(RuleFlowBlockPreviewRows& rows, int row) {
     if (!view || !m_services.clock) {
         return;
     }
-    const AppPalette& palette = RuleFlowStyles::environmentOf(*this).palette();
+    const UiEnvironment environment = RuleFlowStyles::environmentOf(*this);
+    const AppPalette& palette = environment.palette();
     InstantTooltipConfiguration configuration = rows.tooltipConfiguration(row, palette);
     // The anchor is the viewport: the row's lines become its activation frames there.
     QList<QRectF> frames;
@@ -447,8 +448,7 @@ void RuleFlowCanvas::showRowTooltip(RuleFlowBlockPreviewRows& rows, int row) {
     }
     configuration.activationFrames = frames;
     if (!m_tooltip) {
-        m_tooltip =
-            std::make_unique<InstantTooltipAnchor>(*view->viewport(), *m_services.clock, configuration);
+        m_tooltip = new InstantTooltipAnchor(*view->viewport(), *m_services.clock, configuration);
     } else {
         m_tooltip->setConfiguration(configuration);
     }

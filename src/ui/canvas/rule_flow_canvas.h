@@ -9,6 +9,7 @@
 
 #include <QGraphicsObject>
 #include <QHash>
+#include <QPointer>
 #include <functional>
 #include <memory>
 #include <optional>
@@ -30,6 +31,7 @@ namespace mivo {
 class AnalyticsTracker;
 class Clock;
 class ExecutionLogWindow;
+class InstantTooltipAnchor;
 class RuleFlowAddNodeControlItem;
 class RuleFlowConnectorItem;
 class RuleFlowNodeButton;
@@ -124,7 +126,8 @@ private:
     QHash<QString, RuleFlowConnectorItem*> m_connectors;
     QHash<QString, RuleFlowAddNodeControlItem*> m_addControls;
     std::unique_ptr<class FloatingContextMenuMenuController> m_menus;
-    std::unique_ptr<class InstantTooltipAnchor> m_tooltip;
+    // Owned by the viewport it anchors on.
+    QPointer<InstantTooltipAnchor> m_tooltip;
     std::function<void(const AutomationRule&)> m_onRuleChanged;
     std::function<void(std::optional<QUuid>)> m_onSelectionChanged;
     std::function<void(const QUuid&)> m_onSelectNode;

@@ -50,7 +50,8 @@ public:
         return path;
     }
     void paint(QPainter* painter, const QStyleOptionGraphicsItem*, QWidget*) override {
-        const AppPalette& palette = RuleFlowStyles::environmentOf(*this).palette();
+        const UiEnvironment environment = RuleFlowStyles::environmentOf(*this);
+    const AppPalette& palette = environment.palette();
         painter->setRenderHint(QPainter::Antialiasing);
         painter->setPen(Qt::NoPen);
         painter->setBrush(palette.nodeDeleteButtonBackground);
@@ -301,7 +302,8 @@ void RuleFlowNodeButton::paint(QPainter* painter, const QStyleOptionGraphicsItem
 }
 
 void RuleFlowNodeButton::paintFront(QPainter& painter) {
-    const AppPalette& palette = RuleFlowStyles::environmentOf(*this).palette();
+    const UiEnvironment environment = RuleFlowStyles::environmentOf(*this);
+    const AppPalette& palette = environment.palette();
     const RuleFlowNodeSurface surface =
         RuleFlowNodeSurface::make(m_node.kind, m_isSelected, m_isHovering, m_isUnreached, palette);
     const QRectF card(0, 0, width, m_shownHeight);
