@@ -39,15 +39,16 @@ RuleFlowCanvasTip::RuleFlowCanvasTip(Settings& settings, Configuration configura
     m_hint->setTextFormat(Qt::PlainText);
     m_hint->setFont(systemFont(12.5));
     hintLayout->addWidget(m_hint);
-    m_gotIt = new AutomationLinkButton(linkConfiguration(appUIText(QStringLiteral("Got it")), [this] { acknowledgeTip(); }),
-                                       m_hintRow);
+    m_gotIt = new AutomationLinkButton(
+        linkConfiguration(appUIText(QStringLiteral("Got it")), [this] { acknowledgeTip(); }), m_hintRow);
     hintLayout->addWidget(m_gotIt);
     layout->addWidget(m_hintRow);
-    m_reset = new AutomationLinkButton(linkConfiguration(appUIText(QStringLiteral("Reset")), [this] {
-                                           if (m_configuration.reset) {
-                                               m_configuration.reset();
-                                           }
-                                       }),
+    m_reset = new AutomationLinkButton(linkConfiguration(appUIText(QStringLiteral("Reset")),
+                                                         [this] {
+                                                             if (m_configuration.reset) {
+                                                                 m_configuration.reset();
+                                                             }
+                                                         }),
                                        this);
     layout->addWidget(m_reset);
     connect(&m_settings, &Settings::changed, this, [this](const QString& key) {

@@ -51,7 +51,7 @@ public:
     }
     void paint(QPainter* painter, const QStyleOptionGraphicsItem*, QWidget*) override {
         const UiEnvironment environment = RuleFlowStyles::environmentOf(*this);
-    const AppPalette& palette = environment.palette();
+        const AppPalette& palette = environment.palette();
         painter->setRenderHint(QPainter::Antialiasing);
         painter->setPen(Qt::NoPen);
         painter->setBrush(palette.nodeDeleteButtonBackground);

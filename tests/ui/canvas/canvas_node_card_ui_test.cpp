@@ -18,7 +18,8 @@ struct CardFixture : CanvasViewFixture {
         RuleNode action = canvasNode(RuleNodeKind::action);
         action.title = QStringLiteral("Notify");
         action.instances = {canvasInstance(), canvasInstance()};
-        presentations.insert(trigger.instances[0].id, textPresentation(QStringLiteral("When a key is pressed")));
+        presentations.insert(trigger.instances[0].id,
+                             textPresentation(QStringLiteral("When a key is pressed")));
         presentations.insert(action.instances[0].id, textPresentation(QStringLiteral("Show a notification")));
         presentations.insert(action.instances[1].id, textPresentation(QStringLiteral("Play a sound")));
         trigger.children = {action};
@@ -121,7 +122,8 @@ TEST_F(CardFixture, HoversCountOncePerInspectedRunAndClicksOpenTheLogWithoutSele
     const auto events = tracked();
     const auto& click = events.last();
     EXPECT_EQ(click.first, QStringLiteral("Canvas - Click Execution Logs"));
-    EXPECT_EQ(click.second.value(QStringLiteral("source")), TelemetryValue(QStringLiteral("component_execution")));
+    EXPECT_EQ(click.second.value(QStringLiteral("source")),
+              TelemetryValue(QStringLiteral("component_execution")));
     EXPECT_EQ(click.second.value(QStringLiteral("component_instance_id")), TelemetryValue(uuidText(first)));
     EXPECT_EQ(click.second.value(QStringLiteral("execution_id")), TelemetryValue(uuidText(clicked)));
 }
@@ -186,16 +188,17 @@ TEST_F(CardFixture, DeleteDeselectsFirstAndTheRootHasNoDeleteButton) {
     settle();
     ASSERT_TRUE(actionCard().isHovering());
     ASSERT_TRUE(actionCard().deleteButton()->isVisible());
-    QTest::mouseClick(view.viewport(), Qt::LeftButton, {},
-                      viewPoint(*actionCard().deleteButton(), actionCard().deleteButton()->boundingRect().center()));
+    QTest::mouseClick(
+        view.viewport(), Qt::LeftButton, {},
+        viewPoint(*actionCard().deleteButton(), actionCard().deleteButton()->boundingRect().center()));
     settle();
     ASSERT_EQ(selectionWrites.size(), 1u);
     EXPECT_FALSE(selectionWrites[0]);
     ASSERT_EQ(writes.size(), 1u);
     EXPECT_TRUE(writes[0].ruleData.children.empty());
     const QStringList names = trackedNames();
-    EXPECT_EQ(names.mid(0, 2),
-              (QStringList{QStringLiteral("Canvas - Click Delete Node"), QStringLiteral("Rule - Node Deleted")}));
+    EXPECT_EQ(names.mid(0, 2), (QStringList{QStringLiteral("Canvas - Click Delete Node"),
+                                            QStringLiteral("Rule - Node Deleted")}));
 
     RuleFlowNodeButton& root = *canvas->card(rule.ruleData.id);
     QTest::mouseMove(view.viewport(), viewPoint(root, {100, 15}));
@@ -247,7 +250,8 @@ TEST(CanvasNodePieces, BadgeTextsAndSurfaces) {
     for (const Case& c : std::vector<Case>{
              {QStringLiteral("Notify"), QStringLiteral("Notify"), QString()},
              {QStringLiteral("Notify"), QStringLiteral("Notify has no text"), QStringLiteral("has no text")},
-             {QStringLiteral("Notify"), QStringLiteral("Notifying failed"), QStringLiteral("Notifying failed")},
+             {QStringLiteral("Notify"), QStringLiteral("Notifying failed"),
+              QStringLiteral("Notifying failed")},
              {QStringLiteral("  "), QStringLiteral("Do needs an action"), QStringLiteral("needs an action")},
          }) {
         EXPECT_EQ(RuleFlowNodeWarningBadge::tooltipText(c.title, QStringLiteral("Do"), c.message), c.expected)

@@ -11,7 +11,8 @@ namespace Edits = RuleFlowTreeEdits;
 TEST(CanvasAddControls, LabelMenuAndGeometry) {
     pinTestFont();
     const RuleFlowAddControlLabel label = RuleFlowAddNodeMenu::label();
-    EXPECT_EQ(label.width(), 7 + 24 + RuleFlowAddControlLabel::textWidth(QStringLiteral("Add Node")) + 7 + 12);
+    EXPECT_EQ(label.width(),
+              7 + 24 + RuleFlowAddControlLabel::textWidth(QStringLiteral("Add Node")) + 7 + 12);
     EXPECT_EQ(RuleFlowAddControlLabel::height, 24);
 
     RuleFlowAddNodeMenu menu{{RuleNodeKind::condition, RuleNodeKind::action}, {}, {}};
@@ -20,7 +21,8 @@ TEST(CanvasAddControls, LabelMenuAndGeometry) {
         titles.append(item.title);
     }
     EXPECT_EQ(titles, (QStringList{QStringLiteral("Condition"), QStringLiteral("Action")}));
-    menu.addConditionBranch = [] {};
+    menu.addConditionBranch = [] {
+    };
     menu.options = {};
     ASSERT_EQ(menu.items().size(), 2);
     EXPECT_EQ(menu.items()[0].title, QStringLiteral("Condition Branch"));
@@ -32,9 +34,10 @@ TEST(CanvasAddControls, LabelMenuAndGeometry) {
     EXPECT_EQ(insertion.lineLength, 61);
     EXPECT_EQ(*insertion.arrowTopLeft + QPointF(3.5, 7), QPointF(150, 68)) << "the arrow's tip";
     EXPECT_EQ(insertion.plusTopLeft, QPointF(138, 0));
-    EXPECT_EQ(RuleFlowAddControlGeometry::insertion(300, 150, RuleFlowAddNodeControlLayout::branch, true, false)
-                  .lineLength,
-              44);
+    EXPECT_EQ(
+        RuleFlowAddControlGeometry::insertion(300, 150, RuleFlowAddNodeControlLayout::branch, true, false)
+            .lineLength,
+        44);
 
     const auto two = RuleFlowAddControlGeometry::bottom(2);
     EXPECT_EQ(two.frame.width(), 616);
@@ -108,8 +111,10 @@ TEST_F(TreeFixture, InsertingAboveAChildAndAddingAConditionBranch) {
     ASSERT_EQ(events.size(), 2);
     EXPECT_EQ(events[0].first, QStringLiteral("Canvas - Click Add Node"));
     EXPECT_EQ(events[1].first, QStringLiteral("Rule - Node Added"));
-    EXPECT_EQ(events[1].second.value(QStringLiteral("parent_node_id")), TelemetryValue(uuidText(rule.ruleData.id)));
-    EXPECT_EQ(events[1].second.value(QStringLiteral("creation_source")), TelemetryValue(QStringLiteral("node_add")));
+    EXPECT_EQ(events[1].second.value(QStringLiteral("parent_node_id")),
+              TelemetryValue(uuidText(rule.ruleData.id)));
+    EXPECT_EQ(events[1].second.value(QStringLiteral("creation_source")),
+              TelemetryValue(QStringLiteral("node_add")));
 
     canvas->insertionControl(inserted.id)->menu().items()[0].action(); // "Condition Branch"
     const auto& row = writes.back().ruleData.children;
@@ -120,7 +125,8 @@ TEST_F(TreeFixture, InsertingAboveAChildAndAddingAConditionBranch) {
     events = tracked();
     ASSERT_EQ(events.size(), 5);
     EXPECT_EQ(events[2].first, QStringLiteral("Canvas - Click Add Condition Branch"));
-    EXPECT_EQ(events[3].second.value(QStringLiteral("node_kind")), TelemetryValue(QStringLiteral("condition")));
+    EXPECT_EQ(events[3].second.value(QStringLiteral("node_kind")),
+              TelemetryValue(QStringLiteral("condition")));
     EXPECT_EQ(events[4].second.value(QStringLiteral("node_kind")), TelemetryValue(QStringLiteral("action")));
     EXPECT_EQ(events[4].second.value(QStringLiteral("creation_source")),
               TelemetryValue(QStringLiteral("condition_branch")));

@@ -31,7 +31,8 @@ inline RuleComponentInstance canvasInstance(const QString& key = QStringLiteral(
 }
 
 inline RuleComponentPreviewPresentation textPresentation(const QString& text, bool configured = true) {
-    return RuleComponentPreviewPresentation{RuleComponentPreviewPresentation::Text{text, configured, std::nullopt}};
+    return RuleComponentPreviewPresentation{
+        RuleComponentPreviewPresentation::Text{text, configured, std::nullopt}};
 }
 
 /// A canvas in a shown 1400 × 900 view, with recorded analytics, log window and binding writes.
@@ -62,9 +63,8 @@ struct CanvasViewFixture : ::testing::Test {
             writes.push_back(written);
             canvas->setRule(written);
         });
-        canvas->setOnSelectionChanged([this](std::optional<QUuid> selection) {
-            selectionWrites.push_back(selection);
-        });
+        canvas->setOnSelectionChanged(
+            [this](std::optional<QUuid> selection) { selectionWrites.push_back(selection); });
         canvas->setOnSelectNode([this](const QUuid& id) { selected.append(id); });
     }
 
