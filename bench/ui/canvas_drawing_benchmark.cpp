@@ -26,12 +26,13 @@ RuleNode drawingNode(RuleNodeKind kind, std::vector<RuleNode> children) {
     RuleNode node;
     node.id = QUuid::createUuid();
     node.kind = kind;
-    node.title = kind == RuleNodeKind::condition ? QStringLiteral("If the battery is low") : QStringLiteral("Notify");
+    node.title =
+        kind == RuleNodeKind::condition ? QStringLiteral("If the battery is low") : QStringLiteral("Notify");
     node.children = std::move(children);
     const int instances = 1 + (instanceSeed++ % 3);
     for (int i = 0; i < instances; ++i) {
-        node.instances.push_back(
-            RuleComponentInstance{QUuid::createUuid(), RuleComponentKey(QStringLiteral("action.notify")), {}});
+        node.instances.push_back(RuleComponentInstance{
+            QUuid::createUuid(), RuleComponentKey(QStringLiteral("action.notify")), {}});
     }
     return node;
 }
@@ -57,10 +58,10 @@ struct DrawingHarness {
         cache.setPresenter([](const RuleNode& node, const RuleNode*, const RuleValueDisplayContext&) {
             RuleFlowPreviewPresentations presentations;
             for (const RuleComponentInstance& instance : node.instances) {
-                presentations.insert(instance.id,
-                                     RuleComponentPreviewPresentation{RuleComponentPreviewPresentation::Text{
-                                         QStringLiteral("Show the notification “Build finished” with a sound"),
-                                         true, std::nullopt}});
+                presentations.insert(
+                    instance.id, RuleComponentPreviewPresentation{RuleComponentPreviewPresentation::Text{
+                                     QStringLiteral("Show the notification “Build finished” with a sound"),
+                                     true, std::nullopt}});
             }
             return presentations;
         });

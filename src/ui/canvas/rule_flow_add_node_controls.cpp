@@ -23,15 +23,12 @@ QColor connectorColor(const AppPalette& palette) {
 } // namespace
 
 QString RuleFlowAddNodeMenu::optionTitle(RuleNodeKind kind) {
-    switch (kind) {
-    case RuleNodeKind::trigger:
-        return QStringLiteral("Trigger");
-    case RuleNodeKind::condition:
-        return QStringLiteral("Condition");
-    case RuleNodeKind::action:
-        break;
+    // The stored name, capitalised: the same in every language.
+    QString title = storedString(kind);
+    if (!title.isEmpty()) {
+        title[0] = title[0].toUpper();
     }
-    return QStringLiteral("Action");
+    return title;
 }
 
 RuleFlowAddControlLabel RuleFlowAddNodeMenu::label() {

@@ -1,5 +1,6 @@
 #include "ui/canvas/rule_flow_block_preview_rows.h"
 
+#include "model/definitions/rule_component_kind.h"
 #include "model/json/json_coding.h"
 #include "model/presentation/component_support_texts.h"
 #include "shared/analytics_tracker.h"
@@ -20,18 +21,6 @@ namespace {
 constexpr qreal kRowSpacing = 2;
 constexpr qreal kMarkerGap = 5;
 constexpr qreal kStatusIconShift = 5;
-
-RuleComponentKind componentKind(RuleNodeKind kind) {
-    switch (kind) {
-    case RuleNodeKind::trigger:
-        return RuleComponentKind::trigger;
-    case RuleNodeKind::condition:
-        return RuleComponentKind::condition;
-    case RuleNodeKind::action:
-        break;
-    }
-    return RuleComponentKind::action;
-}
 
 QString placeholderText(RuleNodeKind kind) {
     switch (kind) {
@@ -159,7 +148,7 @@ void RuleFlowBlockPreviewRows::setContent(const QUuid& ruleID, const RuleNode& n
             if (const auto found = presentations.constFind(instance.id); found != presentations.constEnd()) {
                 std::tie(row.text, row.isConfigured) = presentedText(*found);
             } else {
-                row.text = unknownComponentTitle(componentKind(node.kind));
+                row.text = unknownComponentTitle(ruleComponentKind(node.kind));
             }
             if (itemStatuses) {
                 row.status = itemStatuses->status(node.id, instance.id);

@@ -339,6 +339,7 @@ void RuleFlowCanvas::rebuild() {
         m_contentSize = size;
         emit contentSizeChanged(size);
     }
+    emit layoutChanged();
 }
 
 QRectF RuleFlowCanvas::boundingRect() const { return QRectF(0, 0, m_drawingWidth, m_contentSize.height()); }

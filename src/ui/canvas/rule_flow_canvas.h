@@ -75,7 +75,7 @@ public:
     QSizeF contentSize() const { return m_contentSize; }
     /// The drawing's width W (without the side margins).
     qreal drawingWidth() const { return m_drawingWidth; }
-    /// Every card's frame in scene coordinates.
+    /// Every card's frame in scene coordinates (document points are these times the zoom).
     RuleFlowNodeFrames nodeFrames() const;
 
     RuleFlowNodeButton* card(const QUuid& nodeID) const;
@@ -101,6 +101,8 @@ public:
 
 signals:
     void contentSizeChanged(QSizeF size);
+    /// After every layout pass: the cards may stand elsewhere (`nodeFrames`).
+    void layoutChanged();
 
 private:
     struct Build;

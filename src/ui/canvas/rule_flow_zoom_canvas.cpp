@@ -203,13 +203,16 @@ void RuleFlowZoomCanvas::layoutDocument() {
 }
 
 bool RuleFlowZoomCanvas::event(QEvent* event) {
+    const bool result = QWidget::event(event);
     if (event->type() == UiEnvironment::changeEventType() && m_scrollView) {
         layoutDocument();
-        if (m_drawing) {
+        if (m_onEnvironmentChange) {
+            m_onEnvironmentChange();
+        } else if (m_drawing) {
             m_drawing->update();
         }
     }
-    return QWidget::event(event);
+    return result;
 }
 
 } // namespace mivo

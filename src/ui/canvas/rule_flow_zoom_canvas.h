@@ -51,6 +51,12 @@ public:
     void setOnPanEnded(std::function<void(const QString&)> callback);
     void setOnZoomEnded(std::function<void(qreal, qreal, const QString&)> callback);
 
+    /// Called when the environment above the canvas changes (a run shown, the palette), for
+    /// the drawing to refresh (`RuleFlowCanvas::environmentChanged`).
+    void setOnEnvironmentChange(std::function<void()> callback) {
+        m_onEnvironmentChange = std::move(callback);
+    }
+
     /// Where the drawing's top-left corner sits in the scene.
     QPointF drawingPosition() const;
 
@@ -80,6 +86,7 @@ private:
     // Set while a reported scale is written back: the state's change is then not one from
     // outside.
     bool m_applyingState = false;
+    std::function<void()> m_onEnvironmentChange;
 };
 
 } // namespace mivo

@@ -192,6 +192,7 @@ TEST_F(CardFixture, DeleteDeselectsFirstAndTheRootHasNoDeleteButton) {
         view.viewport(), Qt::LeftButton, {},
         viewPoint(*actionCard().deleteButton(), actionCard().deleteButton()->boundingRect().center()));
     settle();
+    EXPECT_EQ(bindingWrites, (QStringList{QStringLiteral("selection"), QStringLiteral("rule")}));
     ASSERT_EQ(selectionWrites.size(), 1u);
     EXPECT_FALSE(selectionWrites[0]);
     ASSERT_EQ(writes.size(), 1u);

@@ -1,11 +1,7 @@
 #pragma once
 
+#include "../controls/analytics_fixture.h"
 #include "canvas_test_support.h"
-#include "platform/sim/memory_settings.h"
-#include "platform/sim/simulated_clock.h"
-#include "shared/analytics_tracker.h"
-#include "shared/device_id_provider.h"
-#include "shared/recording_telemetry_clients.h"
 #include "ui/canvas/rule_flow_canvas.h"
 #include "ui/canvas/rule_flow_node_button.h"
 #include "ui/execution_log_window.h"
@@ -38,10 +34,9 @@ inline RuleComponentPreviewPresentation textPresentation(const QString& text, bo
 /// A canvas in a shown 1400 × 900 view, with recorded analytics, log window and binding writes.
 /// Presentations come from `presentations` (by instance id); an instance missing there is
 /// unmeasured.
-struct CanvasViewFixture : ::testing::Test {
+struct CanvasViewFixture : AnalyticsFixture {
     CanvasViewFixture() {
         pinTestFont();
-        tracker.configure(false, QStringLiteral("1"), QStringLiteral("1"), ids);
         cache.setPresenter([this](const RuleNode& node, const RuleNode*, const RuleValueDisplayContext&) {
             RuleFlowPreviewPresentations result;
             for (const RuleComponentInstance& instance : node.instances) {
@@ -61,10 +56,13 @@ struct CanvasViewFixture : ::testing::Test {
         view.resize(1400, 900);
         canvas->setOnRuleChanged([this](const AutomationRule& written) {
             writes.push_back(written);
+            bindingWrites.append(QStringLiteral("rule"));
             canvas->setRule(written);
         });
-        canvas->setOnSelectionChanged(
-            [this](std::optional<QUuid> selection) { selectionWrites.push_back(selection); });
+        canvas->setOnSelectionChanged([this](std::optional<QUuid> selection) {
+            selectionWrites.push_back(selection);
+            bindingWrites.append(QStringLiteral("selection"));
+        });
         canvas->setOnSelectNode([this](const QUuid& id) { selected.append(id); });
     }
 
@@ -98,24 +96,6 @@ struct CanvasViewFixture : ::testing::Test {
         return view.mapFromScene(item.mapToScene(local));
     }
 
-    QList<std::pair<QString, TelemetryProperties>> tracked() {
-        tracker.deliveryQueue().waitUntilIdle();
-        QMutexLocker lock(&record->mutex);
-        return record->events;
-    }
-    QStringList trackedNames() {
-        QStringList names;
-        for (const auto& event : tracked()) {
-            names.append(event.first);
-        }
-        return names;
-    }
-
-    SimulatedClock clock;
-    MemorySettings settings;
-    DeviceIDProvider ids{settings, QStringLiteral("/nonexistent/machine-id")};
-    std::shared_ptr<RecordedAnalytics> record = std::make_shared<RecordedAnalytics>();
-    AnalyticsTracker tracker{std::make_unique<RecordingAnalyticsClient>(record), clock};
     RecordingLogWindow logs;
     RuleFlowNodeMeasurementCache cache;
     QHash<QUuid, RuleComponentPreviewPresentation> presentations;
@@ -125,6 +105,8 @@ struct CanvasViewFixture : ::testing::Test {
     AutomationRule rule;
     std::vector<AutomationRule> writes;
     std::vector<std::optional<QUuid>> selectionWrites;
+    /// "rule" and "selection" in the order the canvas wrote them.
+    QStringList bindingWrites;
     QList<QUuid> selected;
 };
 
