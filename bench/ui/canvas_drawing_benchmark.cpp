@@ -11,6 +11,7 @@
 #include "ui/canvas/rule_flow_canvas.h"
 #include "ui/canvas/rule_flow_node_measurement_cache.h"
 
+#include <QCoreApplication>
 #include <QGraphicsScene>
 #include <QGraphicsView>
 #include <QPainter>

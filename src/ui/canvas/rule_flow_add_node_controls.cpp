@@ -37,6 +37,7 @@ RuleFlowAddControlLabel RuleFlowAddNodeMenu::label() {
     label.showsMenuIndicator = true;
     label.usesPlainPlus = true;
     label.contentSpacing = 7;
+    label.measuredTextWidth = RuleFlowAddControlLabel::textWidth(label.title);
     return label;
 }
 
@@ -99,7 +100,8 @@ RuleFlowAddNodeControlItem::RuleFlowAddNodeControlItem(RuleFlowAddControlGeometr
     : QGraphicsObject(parent)
     , m_geometry(geometry)
     , m_menu(std::move(menu))
-    , m_presenter(std::move(presenter)) {
+    , m_presenter(std::move(presenter))
+    , m_label(RuleFlowAddNodeMenu::label()) {
     setAcceptHoverEvents(true);
     setAcceptedMouseButtons(Qt::LeftButton);
 }
@@ -111,8 +113,7 @@ void RuleFlowAddNodeControlItem::setGeometry(RuleFlowAddControlGeometry geometry
 }
 
 QRectF RuleFlowAddNodeControlItem::labelRect() const {
-    return QRectF(m_geometry.plusTopLeft,
-                  QSizeF(RuleFlowAddNodeMenu::label().width(), RuleFlowAddControlLabel::height));
+    return QRectF(m_geometry.plusTopLeft, QSizeF(m_label.width(), RuleFlowAddControlLabel::height));
 }
 
 QRectF RuleFlowAddNodeControlItem::boundingRect() const {
@@ -144,7 +145,7 @@ void RuleFlowAddNodeControlItem::paint(QPainter* painter, const QStyleOptionGrap
         RuleFlowConnectors::paint(*painter, RuleFlowConnectors::arrow(), color);
         painter->restore();
     }
-    RuleFlowAddNodeMenu::label().paint(*painter, m_geometry.plusTopLeft, m_hovering, palette);
+    m_label.paint(*painter, m_geometry.plusTopLeft, m_hovering, palette);
 }
 
 void RuleFlowAddNodeControlItem::openMenu() {

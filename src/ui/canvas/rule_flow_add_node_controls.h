@@ -89,6 +89,8 @@ private:
     RuleFlowAddControlGeometry m_geometry;
     RuleFlowAddNodeMenu m_menu;
     MenuPresenter m_presenter;
+    // Measured once: the bounds are asked for far more often than the label changes.
+    RuleFlowAddControlLabel m_label;
     bool m_hovering = false;
 };
 

@@ -40,6 +40,14 @@ QColor connectorColor(const AppPalette& palette) {
     return color;
 }
 
+int nodeCount(const RuleNode& node) {
+    int count = 1;
+    for (const RuleNode& child : node.children) {
+        count += nodeCount(child);
+    }
+    return count;
+}
+
 // Removes an item that may be in the middle of handling its own event (a card whose delete
 // button was pressed): hidden now, deleted once the event loop is back.
 void retire(QGraphicsObject* item) {
@@ -277,8 +285,9 @@ void RuleFlowCanvas::rebuild() {
     m_canvasSnapshot = environment.ruleExecutionCanvasSnapshot();
 
     const RuleNode& root = m_rule.ruleData;
+    // Before the pass, so the cache keeps every node of a large rule from the first pass on.
+    m_cache.setRuleNodeCount(nodeCount(root));
     RuleFlowLayout layout(root, m_displayContext, 1, m_cache);
-    m_cache.setRuleNodeCount(layout.nodeCount());
     Build build{*this, layout, environment.palette(), m_itemStatuses, m_hasBuilt, {}, {}, {}};
 
     const RuleFlowLayout::NodeLayout& placed = *layout.find(root);

@@ -59,7 +59,7 @@ qreal RuleFlowAddControlLabel::textWidth(const QString& title) {
 
 qreal RuleFlowAddControlLabel::width() const {
     const qreal indicator = showsMenuIndicator ? contentSpacing + chevronWidth : 0;
-    return contentSpacing + glyphSide + textWidth(title) + indicator;
+    return contentSpacing + glyphSide + measuredTextWidth.value_or(textWidth(title)) + indicator;
 }
 
 QColor RuleFlowAddControlLabel::labelColor(bool hovering, const AppPalette& palette) const {
@@ -83,7 +83,7 @@ void RuleFlowAddControlLabel::paint(QPainter& painter, QPointF topLeft, bool hov
     paintRuleFlowPlusGlyph(painter, topLeft, lit, usesPlainPlus, palette);
     const QColor color = labelColor(hovering, palette);
     const qreal textLeft = topLeft.x() + glyphSide + contentSpacing;
-    const qreal t = textWidth(title);
+    const qreal t = measuredTextWidth.value_or(textWidth(title));
     painter.save();
     painter.setFont(systemFont(13));
     painter.setPen(color);

@@ -39,6 +39,8 @@ struct RuleFlowAddControlLabel {
     /// The plain plus (no disc or ring), lit by the label's hover.
     bool usesPlainPlus = false;
     qreal contentSpacing = 0;
+    /// `textWidth(title)` when known.
+    std::optional<qreal> measuredTextWidth;
 
     static constexpr qreal height = 24;
     static constexpr qreal glyphSide = 24;
