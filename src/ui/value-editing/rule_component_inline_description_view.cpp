@@ -42,13 +42,18 @@ RuleComponentEditorPresentationContext RuleComponentInlineDescriptionView::conte
                             self->scheduleRebuild();
                         }};
     context.presentation = m_inputs.presentation;
-    const auto picker = m_inputs.pickerParameterID;
-    if (picker.set) {
-        context.pickerParameterID = {picker.get, [picker, self](const std::optional<QString>& next) {
-                                         picker.set(next);
-                                         self->scheduleRebuild();
-                                     }};
-    }
+    // Without the caller's open-picker binding the sentence keeps its own.
+    const auto picker =
+        m_inputs.pickerParameterID.set
+            ? m_inputs.pickerParameterID
+            : ValueBinding<std::optional<QString>>{[self] { return self->m_openPicker; },
+                                                   [self](const std::optional<QString>& next) {
+                                                       self->m_openPicker = next;
+                                                   }};
+    context.pickerParameterID = {picker.get, [picker, self](const std::optional<QString>& next) {
+                                     picker.set(next);
+                                     self->scheduleRebuild();
+                                 }};
     context.variableScope = m_inputs.variableScope;
     if (m_inputs.valueBinding) {
         context.valueBinding = [provider = m_inputs.valueBinding,
@@ -97,7 +102,8 @@ void RuleComponentInlineDescriptionView::rebuild() {
     QList<RuleInlinePartSlot> next;
     next.reserve(parts.size());
     for (qsizetype index = 0; index < parts.size(); ++index) {
-        if (index < m_slots.size() && m_slots[index].part == parts[index]) {
+        if (index < m_slots.size() && m_slots[index].part == parts[index] &&
+            (!m_slots[index].keeps || m_slots[index].keeps(current))) {
             RuleInlinePartSlot kept = m_slots[index];
             if (kept.refresh) {
                 kept.refresh(current);
@@ -109,7 +115,7 @@ void RuleComponentInlineDescriptionView::rebuild() {
             m_slots[index].widget->hide();
             m_slots[index].widget->deleteLater();
         }
-        next.append(makeInlinePartWidget(parts[index], current, m_inputs.parameterEditor));
+        next.append(makeInlinePartWidget(parts[index], current, m_inputs.parameterEditor, m_inputs.services));
         ++m_createdControls;
         changed = true;
     }

@@ -31,6 +31,7 @@ public:
         RuleVariableScope variableScope;
         RuleParameterValueBindingProvider valueBinding;
         RuleInlineParameterEditorProvider parameterEditor;
+        RuleInlineControlServices services;
     };
 
     explicit RuleComponentInlineDescriptionView(Inputs inputs, QWidget* parent = nullptr);
@@ -60,6 +61,7 @@ private:
     RuleComponentInlineFlow* m_flow = nullptr;
     QLabel* m_plainText = nullptr;
     QList<RuleInlinePartSlot> m_slots;
+    std::optional<QString> m_openPicker;
     bool m_rebuildScheduled = false;
     int m_createdControls = 0;
 };

@@ -4,6 +4,7 @@
 #include "model/configurations/rule_text_composition.h"
 #include "model/presentation/rule_schedule_date_time_layout.h"
 #include "model/schema/value_formatting.h"
+#include "ui/value-editing/rule_inline_composite_editors.h"
 
 namespace mivo {
 
@@ -123,6 +124,9 @@ QString regionPositionLeadPhrase(const RuleComponentValue& value) {
 
 QList<Part> inlineEditorParts(const RuleParameterDefinition& parameter,
                               const RuleComponentEditorPresentationContext& context) {
+    if (std::optional<QList<Part>> composite = compositeInlineEditorParts(parameter, context)) {
+        return *composite;
+    }
     const auto with = [&parameter](Kind kind) {
         return Part::of(kind, parameter);
     };
@@ -155,8 +159,9 @@ QList<Part> inlineEditorParts(const RuleParameterDefinition& parameter,
     case RuleValueDisplay::textComposition:
     case RuleValueDisplay::stringComposition:
         return textCompositionParts(parameter, context, 0, true);
-    // The image-source, keyboard-input, number-condition and capture-target runs come with their
-    // composite editors; until then the whole parameter is one control.
+    // Keyboard input, number condition and image source runs come from
+    // `compositeInlineEditorParts`; the capture target's run comes with its editor. Until then
+    // the whole parameter is one control.
     default:
         return {with(Kind::component)};
     }

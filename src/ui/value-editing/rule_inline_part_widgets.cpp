@@ -5,12 +5,16 @@
 #include "ui/controls/rule_inline_enum_picker.h"
 #include "ui/controls/text/rule_inline_typed_string_field.h"
 #include "ui/value-editing/rule_component_value_adapters.h"
+#include "ui/value-editing/rule_inline_composite_editors.h"
+#include "ui/value-editing/rule_inline_control_widgets.h"
 #include "ui/value-editing/rule_inline_parameter_control.h"
+#include "ui/value-editing/rule_inline_variant_value_editor.h"
 #include "ui/value-editing/rule_number_value_editing.h"
 #include "widgets/environment/ui_environment.h"
 #include "widgets/theme/system_font.h"
 
 #include <QFontMetricsF>
+#include <QHBoxLayout>
 #include <QPainter>
 #include <QPainterPath>
 #include <cmath>
@@ -42,6 +46,67 @@ RuleComponentValueEditor parameterValueEditor(const RuleParameterDefinition& par
         editor.emptyFallbackValue = parameter.defaultValue;
     }
     return editor;
+}
+
+/// The composite editor of a part kind, if it is one.
+std::optional<RuleInlineCompositeEditor> compositeEditorOf(PartKind kind) {
+    using Editor = RuleInlineCompositeEditor;
+    switch (kind) {
+    case PartKind::openApplication:
+        return Editor::openApplication;
+    case PartKind::fileResource:
+        return Editor::fileResource;
+    case PartKind::scriptSourceMode:
+        return Editor::scriptSourceMode;
+    case PartKind::scriptSourceValue:
+        return Editor::scriptSourceValue;
+    case PartKind::textCompositionItem:
+        return Editor::textCompositionItem;
+    case PartKind::textCompositionAdd:
+        return Editor::textCompositionAdd;
+    case PartKind::keyboardInputItem:
+        return Editor::keyboardInputItem;
+    case PartKind::keyboardInputAdd:
+        return Editor::keyboardInputAdd;
+    case PartKind::numberConditionOperator:
+        return Editor::numberConditionOperator;
+    case PartKind::numberConditionValue:
+        return Editor::numberConditionValue;
+    case PartKind::imageSource:
+        return Editor::imageSource;
+    default:
+        return std::nullopt;
+    }
+}
+
+/// The composite editor of a parameter control, if it is one.
+std::optional<RuleInlineCompositeEditor> compositeEditorOf(RuleInlineParameterControl::Kind kind) {
+    using Editor = RuleInlineCompositeEditor;
+    using ControlKind = RuleInlineParameterControl::Kind;
+    switch (kind) {
+    case ControlKind::numericValue:
+        return Editor::numericValue;
+    case ControlKind::imageSource:
+        return Editor::imageSourceParameter;
+    case ControlKind::imageConversion:
+        return Editor::imageConversion;
+    case ControlKind::imageResize:
+        return Editor::imageResize;
+    default:
+        return std::nullopt;
+    }
+}
+
+/// The plugged-in composite editor's control, or a slot without widget.
+RuleInlinePartSlot compositeSlot(std::optional<RuleInlineCompositeEditor> editor,
+                                 const RuleComponentInlineEditorPart& part,
+                                 const RuleComponentEditorPresentationContext& context,
+                                 const RuleInlineControlServices& services) {
+    if (!editor) {
+        return {part, nullptr, {}};
+    }
+    const RuleInlineCompositePartMaker maker = compositePartMaker(*editor);
+    return maker ? maker(part, context, services) : RuleInlinePartSlot{part, nullptr, {}};
 }
 
 RuleInlinePartSlot chipSlot(const RuleComponentInlineEditorPart& part, const QString& title) {
@@ -99,99 +164,121 @@ void RuleInlineInertChip::paintEvent(QPaintEvent*) {
 
 RuleInlineValueTextField::RuleInlineValueTextField(const RuleComponentValueEditor& editor,
                                                    RuleValueEditorContent::Kind kind, QWidget* parent)
-    : QLineEdit(parent)
+    : QWidget(parent)
     , m_kind(kind)
     , m_value(editor.value) {
-    setFont(systemFont(12.5, QFont::Medium));
-    setFixedHeight(kControlHeight);
-    setFrame(false);
-    const QString placeholder = valueEditorContent(editor.schema, editor.title).title.value_or(QString());
+    RuleInlineTypedStringSizing sizing;
+    sizing.placeholder = valueEditorContent(editor.schema, editor.title).title.value_or(QString());
+    sizing.maximumWidth = 180;
+    RuleInlineTypedStringFieldOptions options;
     switch (kind) {
     case ContentKind::integer:
         m_integer = std::make_unique<RuleIntegerEditingModel>(editor.schema, editor.value);
-        m_minimumWidth = 41;
-        setAlignment(Qt::AlignRight);
-        setPlaceholderText(placeholder);
+        sizing.minimumWidth = 41;
+        options.textAlignment = Qt::AlignRight;
         break;
     case ContentKind::number:
         m_number = std::make_unique<RuleNumberEditingModel>(editor.schema, editor.schema.numberInput,
                                                             editor.value, editor.emptyFallbackValue);
-        m_minimumWidth = 41;
-        setAlignment(Qt::AlignRight);
-        setPlaceholderText(m_number->placeholder(placeholder));
+        sizing.minimumWidth = 41;
+        sizing.placeholder = m_number->placeholder(sizing.placeholder);
+        options.textAlignment = Qt::AlignRight;
         break;
     case ContentKind::stringList:
-        m_maximumWidth = 1e6;
-        [[fallthrough]];
+        sizing.maximumWidth.reset();
+        m_listText = stringListText(stringListValue(editor.value).get());
+        break;
     default:
-        setPlaceholderText(placeholder);
+        // Text is stored as typed, spaces included.
+        sizing.preservesWhitespace = true;
         break;
     }
     if (editor.width) {
-        m_minimumWidth = m_maximumWidth = *editor.width;
+        sizing.width = *editor.width;
+        sizing.minimumWidth = *editor.width;
+        sizing.maximumWidth = std::max(*editor.width, sizing.maximumWidth.value_or(*editor.width));
     }
-    rebind(m_value);
-    connect(this, &QLineEdit::textEdited, this, &RuleInlineValueTextField::userEdited);
-    connect(this, &QLineEdit::returnPressed, this, &RuleInlineValueTextField::submitted);
+    options.onSubmit = [this] {
+        submitted();
+    };
+    m_field = new RuleInlineTypedStringField(sizing,
+                                             {[this] { return adapterText(); },
+                                              [this](const QString& text) {
+                                                  typed(text);
+                                              }},
+                                             std::move(options), this);
+    auto* layout = new QHBoxLayout(this);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->addWidget(m_field);
+    setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
 }
 
 RuleInlineValueTextField::~RuleInlineValueTextField() = default;
 
-QSize RuleInlineValueTextField::sizeHint() const {
-    const QFontMetricsF metrics(font());
-    const QString shown = text().isEmpty() ? placeholderText() : text();
-    const qreal width = std::clamp(metrics.horizontalAdvance(shown) + 12, m_minimumWidth, m_maximumWidth);
-    return {int(std::ceil(width)), kControlHeight};
+QString RuleInlineValueTextField::text() const { return m_field->content()->toPlainText(); }
+
+QString RuleInlineValueTextField::adapterText() const {
+    if (m_integer) {
+        return m_integer->text();
+    }
+    if (m_number) {
+        return m_number->text();
+    }
+    if (m_kind == ContentKind::stringList) {
+        return m_listText;
+    }
+    return stringValue(m_value).get();
 }
 
-void RuleInlineValueTextField::showText(const QString& shown) {
-    // Written back only when it differs, so typing never moves the caret.
-    if (text() != shown) {
-        setText(shown);
+void RuleInlineValueTextField::showAdapterText() {
+    RuleInlineTypedStringContent* content = m_field->content();
+    if (content->toPlainText() == adapterText()) {
+        return;
     }
-    updateGeometry();
+    m_field->refresh();
+    content->moveCursor(QTextCursor::End);
 }
 
 void RuleInlineValueTextField::rebind(const RuleValueBinding& value) {
     m_value = value;
     if (m_integer) {
         m_integer->rebind(value);
-        showText(m_integer->text());
     } else if (m_number) {
         m_number->rebind(value);
-        showText(m_number->text());
     } else if (m_kind == ContentKind::stringList) {
-        if (stringListFromText(text()) != stringListValue(value).get()) {
-            showText(stringListText(stringListValue(value).get()));
+        const QStringList stored = stringListValue(value).get();
+        if (stringListFromText(m_listText) != stored) {
+            m_listText = stringListText(stored);
         }
-    } else {
-        showText(stringValue(value).get());
     }
+    showAdapterText();
 }
 
-void RuleInlineValueTextField::userEdited(const QString& typed) {
+void RuleInlineValueTextField::typed(const QString& typed) {
     if (m_integer) {
         m_integer->edit(typed);
-        showText(m_integer->text());
     } else if (m_number) {
         m_number->edit(typed);
-        showText(m_number->text());
     } else if (m_kind == ContentKind::stringList) {
+        m_listText = typed;
         stringListValue(m_value).set(stringListFromText(typed));
     } else {
         stringValue(m_value).set(typed);
     }
-    updateGeometry();
+    if (adapterText() != typed) {
+        // A refused text gives way once the edit that typed it is over.
+        QMetaObject::invokeMethod(
+            this, [this] { showAdapterText(); }, Qt::QueuedConnection);
+    }
 }
 
 void RuleInlineValueTextField::submitted() {
     if (m_integer) {
         m_integer->submit();
-        showText(m_integer->text());
     } else if (m_number) {
         m_number->submit();
-        showText(m_number->text());
     }
+    showAdapterText();
 }
 
 RuleInlineValueTextField* makeValueEditorTextField(const RuleComponentValueEditor& editor) {
@@ -199,8 +286,14 @@ RuleInlineValueTextField* makeValueEditorTextField(const RuleComponentValueEdito
     return isTextFieldKind(content.kind) ? new RuleInlineValueTextField(editor, content.kind) : nullptr;
 }
 
-RuleInlineValueEditorWidget makeValueEditorWidget(const RuleComponentValueEditor& editor) {
+RuleInlineValueEditorWidget makeValueEditorWidget(const RuleComponentValueEditor& editor,
+                                                  const RuleInlineControlServices& services) {
     const RuleValueEditorContent content = valueEditorContent(editor.schema, editor.title);
+    if (const RuleInlineCompositeValueMaker maker = compositeValueMaker(content.kind)) {
+        if (RuleInlineValueEditorWidget composite = maker(editor, services); composite.widget) {
+            return composite;
+        }
+    }
     if (isTextFieldKind(content.kind)) {
         auto* field = new RuleInlineValueTextField(editor, content.kind);
         return {field, [field](const RuleValueBinding& value) {
@@ -241,7 +334,8 @@ RuleInlineValueEditorWidget makeValueEditorWidget(const RuleComponentValueEditor
 
 RuleInlinePartSlot makeInlinePartWidget(const RuleComponentInlineEditorPart& part,
                                         const RuleComponentEditorPresentationContext& context,
-                                        const RuleInlineParameterEditorProvider& parameterEditor) {
+                                        const RuleInlineParameterEditorProvider& parameterEditor,
+                                        const RuleInlineControlServices& services) {
     if (part.kind == PartKind::text) {
         return {part, new RuleInlineWordLabel(part.text), {}};
     }
@@ -256,10 +350,19 @@ RuleInlinePartSlot makeInlinePartWidget(const RuleComponentInlineEditorPart& par
             return {part, custom, {}};
         }
     }
+    if (RuleInlinePartSlot composite = compositeSlot(compositeEditorOf(part.kind), part, context, services);
+        composite.widget) {
+        return composite;
+    }
     if (part.kind == PartKind::component || part.kind == PartKind::inlineValue) {
         const RuleInlineParameterControl control =
             part.kind == PartKind::component ? inlineComponentControl(parameter, context)
                                              : inlineValueControl(parameter, context, part.preferredWidth);
+        if (RuleInlinePartSlot composite =
+                compositeSlot(compositeEditorOf(control.kind), part, context, services);
+            composite.widget) {
+            return composite;
+        }
         if (control.kind == RuleInlineParameterControl::Kind::nothing) {
             auto* empty = new QWidget;
             empty->setFixedSize(0, kControlHeight);
@@ -269,7 +372,7 @@ RuleInlinePartSlot makeInlinePartWidget(const RuleComponentInlineEditorPart& par
                                    control.kind == RuleInlineParameterControl::Kind::numericValue;
         if (isValueEditor) {
             const RuleInlineValueEditorWidget editor =
-                makeValueEditorWidget(parameterValueEditor(parameter, context, control));
+                makeValueEditorWidget(parameterValueEditor(parameter, context, control), services);
             if (editor.widget) {
                 return {part, editor.widget,
                         [refresh = editor.refresh,
@@ -294,15 +397,25 @@ RuleInlinePartSlot makeInlinePartWidget(const RuleComponentInlineEditorPart& par
                         picker->refresh();
                     }};
         }
-        if (control.kind == RuleInlineParameterControl::Kind::typedString) {
-            RuleInlineTypedStringSizing sizing{control.placeholder.value_or(QString()), control.width, 58,
-                                               180, false};
-            auto* field = new RuleInlineTypedStringField(sizing, context.stringBinding(parameter, false));
-            return {part, field, [field](const RuleComponentEditorPresentationContext&) {
-                        field->refresh();
-                    }};
+        if (RuleInlinePartSlot own = makeParameterControlSlot(part, control, context, services); own.widget) {
+            return own;
         }
         return chipSlot(part, control.title);
+    }
+    if (part.kind == PartKind::applicationListItem) {
+        if (RuleInlinePartSlot item = makeApplicationListItemSlot(part, context, services); item.widget) {
+            return item;
+        }
+    }
+    if (part.kind == PartKind::applicationListAdd) {
+        const RuleInlineAddButtonSettings settings = applicationListAddButton(parameter, context);
+        RuleInlinePartSlot slot{
+            part, new RuleInlineVariantValueAddButton(settings.title, settings.action), {}};
+        slot.keeps = [parameter, titled = settings.title.has_value()](
+                         const RuleComponentEditorPresentationContext& fresh) {
+            return applicationListAddButton(parameter, fresh).title.has_value() == titled;
+        };
+        return slot;
     }
     if (part.kind == PartKind::numberConditionValue && part.field) {
         RuleComponentValueEditor editor{.schema = part.field->schema,

@@ -2,9 +2,9 @@
 
 #include "ui/value-editing/rule_component_inline_editor_part.h"
 #include "ui/value-editing/rule_component_value_editor.h"
+#include "ui/value-editing/rule_inline_part_slot.h"
 
 #include <QLabel>
-#include <QLineEdit>
 #include <QWidget>
 #include <functional>
 #include <memory>
@@ -12,6 +12,7 @@
 
 namespace mivo {
 
+class RuleInlineTypedStringField;
 class RuleIntegerEditingModel;
 class RuleNumberEditingModel;
 
@@ -44,9 +45,11 @@ private:
     QString m_title;
 };
 
-/// The text field of the integer, number, string and string-list adapters. Only the user's
-/// typing and Return write; `rebind` after a rebuild shows the stored value's text.
-class RuleInlineValueTextField final : public QLineEdit {
+/// The text field of the integer, number, string and string-list adapters: a typed string
+/// field over the adapter's text. Only the user's typing and Return write (a refused number
+/// text gives way to the last accepted one); `rebind` after a rebuild shows the stored value's
+/// text and writes nothing.
+class RuleInlineValueTextField final : public QWidget {
     Q_OBJECT
 public:
     RuleInlineValueTextField(const RuleComponentValueEditor& editor, RuleValueEditorContent::Kind kind,
@@ -54,47 +57,40 @@ public:
     ~RuleInlineValueTextField() override;
 
     void rebind(const RuleValueBinding& value);
-    QSize sizeHint() const override;
+    /// The text shown.
+    QString text() const;
+    RuleInlineTypedStringField* field() const { return m_field; }
 
 private:
-    void userEdited(const QString& text);
+    QString adapterText() const;
+    void typed(const QString& text);
     void submitted();
-    void showText(const QString& text);
+    /// Shows the adapter's text when it differs, the caret at its end.
+    void showAdapterText();
 
     RuleValueEditorContent::Kind m_kind;
     RuleValueBinding m_value;
     std::unique_ptr<RuleIntegerEditingModel> m_integer;
     std::unique_ptr<RuleNumberEditingModel> m_number;
-    double m_minimumWidth = 58;
-    double m_maximumWidth = 180;
+    /// A string list's text as typed; the stored list is its parse.
+    QString m_listText;
+    RuleInlineTypedStringField* m_field = nullptr;
 };
 
-/// One control of a sentence and how to hand it fresh bindings after a rebuild.
-struct RuleInlinePartSlot {
-    RuleComponentInlineEditorPart part;
-    QWidget* widget = nullptr;
-    std::function<void(const RuleComponentEditorPresentationContext&)> refresh;
-};
-
-/// Supplies the whole editor of a `component` part for some parameters, or nullptr.
-using RuleInlineParameterEditorProvider = std::function<QWidget*(const RuleParameterDefinition&)>;
-
-/// The control of one sentence part. Parameters whose controls are not built yet get an inert
-/// chip titled with the parameter.
+/// The control of one sentence part. Composite parts get the editor `compositePartMaker` names;
+/// parameters whose control is not built yet (or lacks a service) get an inert chip titled with
+/// the parameter.
 RuleInlinePartSlot makeInlinePartWidget(const RuleComponentInlineEditorPart& part,
                                         const RuleComponentEditorPresentationContext& context,
-                                        const RuleInlineParameterEditorProvider& parameterEditor);
+                                        const RuleInlineParameterEditorProvider& parameterEditor,
+                                        const RuleInlineControlServices& services = {});
 
 /// The widget of a generic value editor, or nullptr for a control not built yet.
 RuleInlineValueTextField* makeValueEditorTextField(const RuleComponentValueEditor& editor);
 
-/// A generic value editor's widget and how to hand it a fresh binding.
-struct RuleInlineValueEditorWidget {
-    QWidget* widget = nullptr;
-    std::function<void(const RuleValueBinding&)> refresh;
-};
 /// The control the schema asks for (text and number fields, option and Boolean menus,
 /// toggles); no widget for the controls not built yet.
-RuleInlineValueEditorWidget makeValueEditorWidget(const RuleComponentValueEditor& editor);
+RuleInlineValueEditorWidget makeValueEditorWidget(const RuleComponentValueEditor& editor,
+                                                  const RuleInlineControlServices& services = {});
 
 } // namespace mivo

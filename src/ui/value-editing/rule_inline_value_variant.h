@@ -5,7 +5,10 @@
 #include "model/scope/rule_variable_scope.h"
 #include "model/variables/rule_available_variable.h"
 #include "model/variables/rule_variable_reference.h"
+// The picker header uses the popover type in inline code.
+#include "ui/application_picker/rule_inline_application_picker.h"
 #include "ui/controls/rule_inline_file_picker_model.h"
+#include "ui/controls/rule_node_editor_popover.h"
 #include "ui/value-editing/value_binding_helpers.h"
 
 #include <QList>
@@ -16,9 +19,6 @@
 #include <variant>
 
 namespace mivo {
-
-/// Whether an application picker chooses an application, or the one that opens something.
-enum class RuleApplicationPickerMode { application, openingApplication };
 
 /// One form that an item value can take (a typed path or a variable; a chosen application or
 /// the default one), with the inline editor of that form. Rebuilt by the caller on every

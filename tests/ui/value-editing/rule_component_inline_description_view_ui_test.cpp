@@ -1,3 +1,4 @@
+#include "ui/controls/text/rule_inline_typed_string_field.h"
 #include "ui/ui_test_support.h"
 #include "ui/value-editing/rule_component_inline_description_view.h"
 #include "widgets/environment/ui_environment.h"
@@ -72,14 +73,15 @@ TEST(InlineDescriptionView, NumberFieldFollowsOutsideChangesWithoutWriting) {
     auto view = fixture.view({RuleComponentDescriptionSegment::text("Repeat"),
                               RuleComponentDescriptionSegment::parameter(countParameter())});
     ASSERT_EQ(view->partSlots().size(), 2);
-    auto* field = qobject_cast<QLineEdit*>(view->partSlots()[1].widget);
+    auto* field = qobject_cast<RuleInlineValueTextField*>(view->partSlots()[1].widget);
     ASSERT_NE(field, nullptr);
+    auto* content = field->field()->content();
     EXPECT_EQ(field->text(), "12");
 
     // Focusing and leaving without typing.
-    field->setFocus();
-    QTest::keyClick(field, Qt::Key_Return);
-    field->clearFocus();
+    content->setFocus();
+    QTest::keyClick(content, Qt::Key_Return);
+    content->clearFocus();
     test::runQueuedCalls();
     EXPECT_EQ(fixture.writes, 0);
 
@@ -91,7 +93,7 @@ TEST(InlineDescriptionView, NumberFieldFollowsOutsideChangesWithoutWriting) {
     EXPECT_EQ(fixture.instance.configuration.values.at("count"), RuleComponentValue::integer(13));
 
     // Typing writes, and the rebuilt sentence keeps the same field.
-    QTest::keyClick(field, Qt::Key_4);
+    QTest::keyClick(content, Qt::Key_4);
     test::runQueuedCalls();
     EXPECT_EQ(fixture.instance.configuration.values.at("count"), RuleComponentValue::number(134));
     EXPECT_EQ(view->partSlots()[1].widget, field);

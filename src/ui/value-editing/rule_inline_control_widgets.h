@@ -1,0 +1,31 @@
+#pragma once
+
+#include "ui/value-editing/rule_application_parameter_editors.h"
+#include "ui/value-editing/rule_inline_parameter_control.h"
+#include "ui/value-editing/rule_inline_part_slot.h"
+
+namespace mivo {
+
+class RuleInlineApplicationPicker;
+
+/// The widget of a parameter whose control is a picker, recorder or field of its own (not a
+/// value editor, not a composite editor), with a refresh that hands it the fresh value. A slot
+/// without widget when the control is none of them or a service it needs is missing.
+RuleInlinePartSlot makeParameterControlSlot(const RuleComponentInlineEditorPart& part,
+                                            const RuleInlineParameterControl& control,
+                                            const RuleComponentEditorPresentationContext& context,
+                                            const RuleInlineControlServices& services);
+
+/// An application chip from its settings, or nullptr without the pickers' services.
+/// `embedded`: an enclosing control draws the capsule.
+RuleInlineApplicationPicker* makeApplicationPicker(const RuleApplicationPickerSettings& settings,
+                                                   const RuleInlineControlServices& services,
+                                                   bool embedded = false);
+
+/// The chip of item `index` of a list-valued application parameter; it is replaced once the
+/// item gains or loses its remove button.
+RuleInlinePartSlot makeApplicationListItemSlot(const RuleComponentInlineEditorPart& part,
+                                               const RuleComponentEditorPresentationContext& context,
+                                               const RuleInlineControlServices& services);
+
+} // namespace mivo
