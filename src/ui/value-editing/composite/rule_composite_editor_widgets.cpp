@@ -19,6 +19,7 @@
 #include "ui/value-editing/rule_inline_part_widgets.h"
 #include "ui/value-editing/rule_inline_sentence_part_settings.h"
 
+#include <QApplication>
 #include <QHBoxLayout>
 
 namespace mivo {
@@ -133,35 +134,35 @@ RuleNumericValueEditorWidget::RuleNumericValueEditorWidget(RuleNumericValueEdito
     , m_editor(std::move(editor)) {
     auto* layout = new QHBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
-    // The text form asks the item editor whether it is being typed in; the pointer is set once
-    // the item editor exists, before anything reads the text.
-    auto item = std::make_shared<QPointer<RuleInlineVariantValueItemEditor>>();
-    const auto focused = [item] {
-        return *item && (*item)->model().isTextFocused;
+    m_focused = [focused = m_textFocused] {
+        return *focused;
     };
-    m_item = new RuleInlineVariantValueItemEditor(m_editor.configuration(focused), {}, std::move(services));
-    *item = m_item;
-    m_item->update(m_editor.configuration(focused));
+    m_item = new RuleInlineVariantValueItemEditor(m_editor.configuration(m_focused), {}, std::move(services));
     layout->addWidget(m_item);
-    m_focused = focused;
-    followTextFocus();
+    connect(qApp, &QApplication::focusChanged, this, &RuleNumericValueEditorWidget::textFocusMoved);
 }
 
 void RuleNumericValueEditorWidget::setEditor(RuleNumericValueEditor editor) {
     m_editor = std::move(editor);
     m_item->update(m_editor.configuration(m_focused));
-    followTextFocus();
 }
 
-void RuleNumericValueEditorWidget::followTextFocus() {
-    auto* content = m_item->findChild<RuleInlineTypedStringContent*>();
-    if (!content || m_followedContent == content) {
+void RuleNumericValueEditorWidget::textFocusMoved(QWidget* old, QWidget* now) {
+    const auto ownContent = [this](QWidget* widget) {
+        auto* content = qobject_cast<RuleInlineTypedStringContent*>(widget);
+        return content && isAncestorOf(content) ? content : nullptr;
+    };
+    RuleInlineTypedStringContent* content = ownContent(now);
+    const bool focused = content != nullptr;
+    if (!content) {
+        content = ownContent(old);
+    }
+    if (!content || *m_textFocused == focused) {
         return;
     }
-    m_followedContent = content;
-    // Queued behind the item editor's own handler, which records the focus first. Showing the
-    // other text form only shows: the content writes only what the user types.
-    connect(content, &RuleInlineTypedStringContent::focusChanged, this, [content] { content->refresh(); });
+    *m_textFocused = focused;
+    // Showing the other text form only shows: the content writes only what the user types.
+    content->refresh();
 }
 
 RuleImageSettingsEditorWidget::RuleImageSettingsEditorWidget(Kind kind, RuleValueBinding value,

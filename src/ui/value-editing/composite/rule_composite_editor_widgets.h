@@ -5,7 +5,6 @@
 #include "ui/value-editing/rule_inline_part_slot.h"
 #include "ui/value-editing/rule_inline_variant_value_editor.h"
 
-#include <QPointer>
 #include <QWidget>
 
 namespace mivo {
@@ -25,12 +24,13 @@ public:
     RuleInlineVariantValueItemEditor* itemEditor() const { return m_item; }
 
 private:
-    void followTextFocus();
+    void textFocusMoved(QWidget* old, QWidget* now);
 
     RuleNumericValueEditor m_editor;
+    /// Whether the text form is being typed in, as the focus moves.
+    std::shared_ptr<bool> m_textFocused = std::make_shared<bool>(false);
     std::function<bool()> m_focused;
     RuleInlineVariantValueItemEditor* m_item = nullptr;
-    QPointer<QObject> m_followedContent;
 };
 
 /// The image resize or conversion settings as a flow of their field editors and words, rebuilt
