@@ -125,6 +125,16 @@ std::pair<QWidget*, std::function<void()>> settingsPiece(const RuleImageSettings
             }};
 }
 
+RuleInlinePartSlot imageSettingsSlot(RuleImageSettingsEditorWidget::Kind kind, const Part& part,
+                                     const Context& context, const RuleInlineControlServices& services) {
+    const RuleParameterDefinition parameter = *part.parameter;
+    auto* widget =
+        new RuleImageSettingsEditorWidget(kind, context.binding(parameter), context.variableScope, services);
+    return {part, widget, [widget, parameter](const Context& fresh) {
+                widget->setValue(fresh.binding(parameter), fresh.variableScope);
+            }};
+}
+
 } // namespace
 
 RuleNumericValueEditorWidget::RuleNumericValueEditorWidget(RuleNumericValueEditor editor,
@@ -372,24 +382,12 @@ RuleInlinePartSlot makeNumericValueSlot(const Part& part, const Context& context
 
 RuleInlinePartSlot makeImageConversionSlot(const Part& part, const Context& context,
                                            const RuleInlineControlServices& services) {
-    const RuleParameterDefinition parameter = *part.parameter;
-    auto* widget =
-        new RuleImageSettingsEditorWidget(RuleImageSettingsEditorWidget::Kind::conversion,
-                                          context.binding(parameter), context.variableScope, services);
-    return {part, widget, [widget, parameter](const Context& fresh) {
-                widget->setValue(fresh.binding(parameter), fresh.variableScope);
-            }};
+    return imageSettingsSlot(RuleImageSettingsEditorWidget::Kind::conversion, part, context, services);
 }
 
 RuleInlinePartSlot makeImageResizeSlot(const Part& part, const Context& context,
                                        const RuleInlineControlServices& services) {
-    const RuleParameterDefinition parameter = *part.parameter;
-    auto* widget =
-        new RuleImageSettingsEditorWidget(RuleImageSettingsEditorWidget::Kind::resize,
-                                          context.binding(parameter), context.variableScope, services);
-    return {part, widget, [widget, parameter](const Context& fresh) {
-                widget->setValue(fresh.binding(parameter), fresh.variableScope);
-            }};
+    return imageSettingsSlot(RuleImageSettingsEditorWidget::Kind::resize, part, context, services);
 }
 
 RuleInlineValueEditorWidget makeTextCompositionValueEditor(const RuleComponentValueEditor& editor,

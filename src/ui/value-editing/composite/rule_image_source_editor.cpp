@@ -18,20 +18,6 @@ Part imageSourcePart(const RuleParameterDefinition& parameter, RuleImageSourceEd
     return part;
 }
 
-QString selectionTitle(RuleImageFolderSelection selection) {
-    switch (selection) {
-    case RuleImageFolderSelection::newest:
-        return QStringLiteral("Newest");
-    case RuleImageFolderSelection::oldest:
-        return QStringLiteral("Oldest");
-    case RuleImageFolderSelection::first:
-        return QStringLiteral("First");
-    case RuleImageFolderSelection::last:
-        break;
-    }
-    return QStringLiteral("Last");
-}
-
 } // namespace
 
 ValueBinding<Configuration> imageSourceConfiguration(const RuleValueBinding& value) {
@@ -170,15 +156,14 @@ RuleImageSourcePicker imageFolderSelectionPicker(const RuleValueBinding& value) 
     const auto configuration = imageSourceConfiguration(value);
     QList<RuleValueMenuOption> options;
     for (RuleImageFolderSelection selection : allCases<RuleImageFolderSelection>()) {
-        options.append({rawValue(selection), selectionTitle(selection)});
+        options.append({rawValue(selection), title(selection)});
     }
-    return {
-        {selectionTitle(configuration.get().selection).toLower(), options, std::nullopt, true, std::nullopt},
-        configurationOption<RuleImageFolderSelection>(
-            configuration, [](const Configuration& current) { return current.selection; },
-            [](Configuration& current, RuleImageFolderSelection selection) {
-                current.selection = selection;
-            })};
+    return {{title(configuration.get().selection).toLower(), options, std::nullopt, true, std::nullopt},
+            configurationOption<RuleImageFolderSelection>(
+                configuration, [](const Configuration& current) { return current.selection; },
+                [](Configuration& current, RuleImageFolderSelection selection) {
+                    current.selection = selection;
+                })};
 }
 
 RuleImageSourcePicker imageFolderTypePicker(const RuleValueBinding& value) {
