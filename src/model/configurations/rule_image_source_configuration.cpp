@@ -211,4 +211,18 @@ RuleImageConversionFormatSelection imageConversionFormat(const RuleComponentValu
     return selection;
 }
 
+QString title(RuleImageFolderSelection selection) {
+    switch (selection) {
+    case RuleImageFolderSelection::newest:
+        return QStringLiteral("Newest");
+    case RuleImageFolderSelection::oldest:
+        return QStringLiteral("Oldest");
+    case RuleImageFolderSelection::first:
+        return QStringLiteral("First");
+    case RuleImageFolderSelection::last:
+        break;
+    }
+    return QStringLiteral("Last");
+}
+
 } // namespace mivo

@@ -62,6 +62,9 @@ enum class RuleImageFolderSelection {
     last,   ///< last in file-name order
 };
 
+/// "Newest", "Oldest", "First", "Last".
+QString title(RuleImageFolderSelection selection);
+
 template <> struct RuleRawValues<RuleImageFolderSelection> {
     static constexpr std::pair<RuleImageFolderSelection, const char*> cases[] = {
         {RuleImageFolderSelection::newest, "newest"},

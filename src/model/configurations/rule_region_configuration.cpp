@@ -1,12 +1,9 @@
 #include "model/configurations/rule_region_configuration.h"
 
 #include "model/configurations/configuration_fields.h"
-#include "model/schema/icu_support.h"
+#include "model/schema/value_formatting.h"
 
-#include <QLocale>
 #include <cmath>
-#include <memory>
-#include <unicode/numfmt.h>
 
 namespace mivo {
 
@@ -179,31 +176,6 @@ std::optional<QRectF> regionFrame(const RuleRegionPositionConfiguration& positio
     return QRectF(originX, originY, roundedWidth, roundedHeight);
 }
 
-QString regionNumberText(double value) {
-    UErrorCode status = U_ZERO_ERROR;
-    std::unique_ptr<icu::NumberFormat> format(
-        icu::NumberFormat::createInstance(detail::currentIcuLocale(), status));
-    if (U_SUCCESS(status) && format) {
-        format->setMinimumFractionDigits(0);
-        format->setMaximumFractionDigits(2);
-        icu::UnicodeString text;
-        format->format(value, text);
-        if (!text.isEmpty()) {
-            return detail::fromIcu(text);
-        }
-    }
-    // Without ICU data: the same digits from Qt, trailing zeros removed.
-    QString text = QLocale().toString(value, 'f', 2);
-    const QString point = QLocale().decimalPoint();
-    if (text.contains(point)) {
-        while (text.endsWith(u'0')) {
-            text.chop(1);
-        }
-        if (text.endsWith(point)) {
-            text.chop(point.size());
-        }
-    }
-    return text;
-}
+QString regionNumberText(double value) { return localeNumberText(value, 2); }
 
 } // namespace mivo

@@ -96,7 +96,7 @@ std::optional<QRectF> regionFrame(const RuleRegionPositionConfiguration& positio
                                   const RuleRegionSizeConfiguration& size, double containerWidth,
                                   double containerHeight);
 
-/// A number in the user's current locale with at most two fraction digits ("12.35", "1,920").
+/// `localeNumberText` with at most two fraction digits ("12.35", "1,920").
 QString regionNumberText(double value);
 
 } // namespace mivo

@@ -34,20 +34,6 @@ bool pathIsMissing(const std::optional<QString>& path) {
 
 bool isImageFileSchema(const RuleValueSchema& schema) { return schema == RuleValueSchema::imageFilePath(); }
 
-QString selectionTitle(RuleImageFolderSelection selection) {
-    switch (selection) {
-    case RuleImageFolderSelection::newest:
-        return QStringLiteral("Newest");
-    case RuleImageFolderSelection::oldest:
-        return QStringLiteral("Oldest");
-    case RuleImageFolderSelection::first:
-        return QStringLiteral("First");
-    case RuleImageFolderSelection::last:
-        break;
-    }
-    return QStringLiteral("Last");
-}
-
 Part nameFilterPart(const RuleImageFolderFilter& filter, const RuleVariableLookup& scope, bool redactsText) {
     switch (filter.source) {
     case RuleImageFolderFilterSource::any:
@@ -258,7 +244,7 @@ RuleRenderedParameter imageSourceDescription(const RuleComponentValue& value, co
     }
     const QString folder = QStringLiteral("Folder");
     const QString folderDisplay = redactsText ? folder : displayPathText(configuration.folderPath, folder);
-    const QString selection = selectionTitle(configuration.selection).toLower();
+    const QString selection = title(configuration.selection).toLower();
     const Part filter = nameFilterPart(configuration.nameFilter, scope, redactsText);
     const QString typeTitle = title(configuration.type);
     const QList<Part> parts = {

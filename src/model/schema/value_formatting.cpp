@@ -309,4 +309,31 @@ RuleValueSchema optionsWithAnyChoice(const QString& anySentenceTitle, const QStr
     });
 }
 
+QString localeNumberText(double value, int maximumFractionDigits) {
+    UErrorCode status = U_ZERO_ERROR;
+    std::unique_ptr<icu::NumberFormat> format(
+        icu::NumberFormat::createInstance(detail::currentIcuLocale(), status));
+    if (U_SUCCESS(status) && format) {
+        format->setMinimumFractionDigits(0);
+        format->setMaximumFractionDigits(maximumFractionDigits);
+        icu::UnicodeString text;
+        format->format(value, text);
+        if (!text.isEmpty()) {
+            return detail::fromIcu(text);
+        }
+    }
+    // Without ICU data: the same digits from Qt, trailing zeros removed.
+    QString text = QLocale().toString(value, 'f', maximumFractionDigits);
+    const QString point = QLocale().decimalPoint();
+    if (text.contains(point)) {
+        while (text.endsWith(u'0')) {
+            text.chop(1);
+        }
+        if (text.endsWith(point)) {
+            text.chop(point.size());
+        }
+    }
+    return text;
+}
+
 } // namespace mivo

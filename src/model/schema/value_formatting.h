@@ -60,4 +60,8 @@ QString regionSizeTitle(const RuleComponentValue& value);
 RuleValueSchema optionsWithAnyChoice(const QString& anySentenceTitle, const QStringList& excludedKeys,
                                      std::optional<RuleValueDisplay> display, const RuleValueSchema& schema);
 
+/// A number in the user's current locale, with its grouping and decimal separators and at most
+/// `maximumFractionDigits` fraction digits, trailing zeros dropped ("1,234.568" for 3 digits).
+QString localeNumberText(double value, int maximumFractionDigits);
+
 } // namespace mivo

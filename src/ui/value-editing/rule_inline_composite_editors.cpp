@@ -1,25 +1,45 @@
 #include "ui/value-editing/rule_inline_composite_editors.h"
 
+#include "ui/value-editing/composite/rule_composite_editor_widgets.h"
+#include "ui/value-editing/composite/rule_image_source_editor.h"
+#include "ui/value-editing/composite/rule_keyboard_input_editor.h"
+#include "ui/value-editing/composite/rule_number_condition_editor.h"
+
 namespace mivo {
 
 RuleInlineCompositePartMaker compositePartMaker(RuleInlineCompositeEditor editor) {
     using Editor = RuleInlineCompositeEditor;
     switch (editor) {
     case Editor::openApplication:
+        return makeOpenApplicationSlot;
     case Editor::fileResource:
+        return makeFileResourceSlot;
     case Editor::scriptSourceMode:
+        return makeScriptSourceModeSlot;
     case Editor::scriptSourceValue:
+        return makeScriptSourceValueSlot;
     case Editor::textCompositionItem:
+        return makeTextCompositionItemSlot;
     case Editor::textCompositionAdd:
+        return makeTextCompositionAddSlot;
     case Editor::keyboardInputItem:
+        return makeKeyboardInputItemSlot;
     case Editor::keyboardInputAdd:
+        return makeKeyboardInputAddSlot;
     case Editor::numberConditionOperator:
-    case Editor::numberConditionValue:
+        return makeNumberConditionOperatorSlot;
     case Editor::imageSource:
+        return makeImageSourceFragmentSlot;
     case Editor::numericValue:
+        return makeNumericValueSlot;
     case Editor::imageSourceParameter:
+        return makeImageSourceParameterSlot;
     case Editor::imageConversion:
+        return makeImageConversionSlot;
     case Editor::imageResize:
+        return makeImageResizeSlot;
+    // The factory's own field editor serves the number.
+    case Editor::numberConditionValue:
         return nullptr;
     }
     return nullptr;
@@ -29,7 +49,9 @@ RuleInlineCompositeValueMaker compositeValueMaker(RuleValueEditorContent::Kind c
     using Content = RuleValueEditorContent::Kind;
     switch (content) {
     case Content::textComposition:
+        return makeTextCompositionValueEditor;
     case Content::keyboardInput:
+        return makeKeyboardInputValueEditor;
     default:
         return nullptr;
     }
@@ -37,11 +59,14 @@ RuleInlineCompositeValueMaker compositeValueMaker(RuleValueEditorContent::Kind c
 
 std::optional<QList<RuleComponentInlineEditorPart>>
 compositeInlineEditorParts(const RuleParameterDefinition& parameter,
-                           const RuleComponentEditorPresentationContext&) {
+                           const RuleComponentEditorPresentationContext& context) {
     switch (parameter.schema.display) {
     case RuleValueDisplay::keyboardInputSequence:
+        return keyboardInputParts(parameter, context);
     case RuleValueDisplay::numberCondition:
+        return numberConditionParts(parameter, context);
     case RuleValueDisplay::imageSource:
+        return imageSourceParts(parameter, context, QStringLiteral("the"));
     default:
         return std::nullopt;
     }
