@@ -142,27 +142,14 @@ RuleConditionVariablePickerPane::RuleConditionVariablePickerPane(RulePickerPaneS
     RuleNodeEditorPickerHeaderConfiguration header;
     header.title = QStringLiteral("Select Variable");
     header.requestTooltip = QStringLiteral("Can't find a variable? Click to email us.");
-    header.back = [this] {
+    m_header = makePickerPaneHeader(m_services, std::move(header), m_analytics, [this] {
         if (m_callbacks.back) {
             m_callbacks.back();
         }
-    };
-    header.requestHover = [this] {
-        trackRequestHover();
-    };
-    header.requestClick = [this] {
-        trackRequestClick();
-    };
-    m_header = new RuleNodeEditorPickerHeader(*m_services.clock, m_services.supportLink, std::move(header));
+    });
     column->addWidget(m_header);
 
-    AutomationTextField::Configuration field;
-    field.placeholder = QStringLiteral("Search Variables");
-    field.leadingSystemName = QStringLiteral("magnifyingglass");
-    field.showsClearButton = true;
-    field.onSubmit = [] {
-    };
-    m_searchField = new AutomationTextField(std::move(field));
+    m_searchField = makePickerSearchField(QStringLiteral("Search Variables"));
     auto* fieldRow = new QHBoxLayout;
     fieldRow->setContentsMargins(12, 0, 12, 6);
     fieldRow->addWidget(m_searchField);

@@ -67,27 +67,14 @@ RuleNodeBlockPickerPane::RuleNodeBlockPickerPane(RulePickerPaneServices services
     header.title = m_target.nodeKindTitle();
     header.requestTitle = requestTitle(m_target.nodeKind);
     header.requestTooltip = requestTooltip(m_target.nodeKind);
-    header.back = [this] {
+    m_header = makePickerPaneHeader(m_services, std::move(header), m_analytics, [this] {
         if (m_callbacks.back) {
             m_callbacks.back();
         }
-    };
-    header.requestHover = [this] {
-        trackRequestHover();
-    };
-    header.requestClick = [this] {
-        trackRequestClick();
-    };
-    m_header = new RuleNodeEditorPickerHeader(*m_services.clock, m_services.supportLink, std::move(header));
+    });
     column->addWidget(m_header);
 
-    AutomationTextField::Configuration field;
-    field.placeholder = searchPlaceholder(m_target.nodeKind);
-    field.leadingSystemName = QStringLiteral("magnifyingglass");
-    field.showsClearButton = true;
-    field.onSubmit = [] {
-    };
-    m_searchField = new AutomationTextField(std::move(field));
+    m_searchField = makePickerSearchField(searchPlaceholder(m_target.nodeKind));
     auto* fieldRow = new QHBoxLayout;
     fieldRow->setContentsMargins(12, 8, 12, 8);
     fieldRow->addWidget(m_searchField);

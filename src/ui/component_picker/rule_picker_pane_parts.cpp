@@ -1,6 +1,8 @@
 #include "ui/component_picker/rule_picker_pane_parts.h"
 
 #include "ui/component-views/component_editor_analytics_context.h"
+#include "ui/component_picker/rule_picker_pane_services.h"
+#include "ui/node_editor/rule_node_editor_chrome.h"
 #include "widgets/controls/automation_link_button.h"
 #include "widgets/controls/text_field.h"
 #include "widgets/environment/ui_environment.h"
@@ -34,6 +36,20 @@ void RulePickerPaletteText::applyColor() {
     QPalette colors = palette();
     colors.setColor(QPalette::WindowText, m_color(UiEnvironment::of(this).palette()));
     setPalette(colors);
+}
+
+RuleNodeEditorPickerHeader* makePickerPaneHeader(const RulePickerPaneServices& services,
+                                                 RuleNodeEditorPickerHeaderConfiguration header,
+                                                 RulePickerPaneAnalytics& analytics,
+                                                 std::function<void()> back) {
+    header.back = std::move(back);
+    header.requestHover = [&analytics] {
+        analytics.trackRequestHover();
+    };
+    header.requestClick = [&analytics] {
+        analytics.trackRequestClick();
+    };
+    return new RuleNodeEditorPickerHeader(*services.clock, services.supportLink, std::move(header));
 }
 
 AutomationTextField* makePickerSearchField(const QString& placeholder) {

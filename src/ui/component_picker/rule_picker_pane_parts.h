@@ -15,6 +15,10 @@ namespace mivo {
 
 class AutomationLinkButton;
 class AutomationTextField;
+class RuleNodeEditorPickerHeader;
+class RulePickerPaneAnalytics;
+struct RuleNodeEditorPickerHeaderConfiguration;
+struct RulePickerPaneServices;
 
 /// A plain text in a palette colour that follows the environment, deaf to the pointer.
 class RulePickerPaletteText final : public QLabel {
@@ -31,6 +35,13 @@ private:
 
     std::function<QColor(const AppPalette&)> m_color;
 };
+
+/// The pickers' header: `header`'s title and request texts, the back action, and the request
+/// button's hover and click reported through `analytics` (which must outlive the header).
+RuleNodeEditorPickerHeader* makePickerPaneHeader(const RulePickerPaneServices& services,
+                                                 RuleNodeEditorPickerHeaderConfiguration header,
+                                                 RulePickerPaneAnalytics& analytics,
+                                                 std::function<void()> back);
 
 /// The pickers' search field: the placeholder, a magnifying glass, a clear button; Return does
 /// nothing.
