@@ -22,7 +22,6 @@ struct RulePickerPaneServices;
 
 /// A plain text in a palette colour that follows the environment, deaf to the pointer.
 class RulePickerPaletteText final : public QLabel {
-    Q_OBJECT
 public:
     RulePickerPaletteText(const QString& text, const QFont& font,
                           std::function<QColor(const AppPalette&)> color, QWidget* parent = nullptr);
