@@ -38,7 +38,9 @@ void BM_MakeDefinitionGroups(benchmark::State& state) {
         benchmark::DoNotOptimize(subgroups);
     }
 }
-BENCHMARK(BM_MakeDefinitionGroups)->ArgsProduct({{0, 1}, {0, 1, 2, 3, 4, 5, 6}})->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_MakeDefinitionGroups)
+    ->ArgsProduct({{0, 1}, {0, 1, 2, 3, 4, 5, 6}})
+    ->Unit(benchmark::kMicrosecond);
 
 void BM_PaneRefreshFromOneLetterToAll(benchmark::State& state) {
     SimulatedClock clock;
@@ -46,8 +48,11 @@ void BM_PaneRefreshFromOneLetterToAll(benchmark::State& state) {
     services.clock = &clock;
     services.catalog = &benchCatalog();
     services.permissions.read = [](QList<RuleSystemPermissionRequirement>,
-                                   std::function<void(QList<RuleSystemPermissionState>)> done) { done({}); };
-    RuleNodeBlockPickerPane pane(services, RuleNodeBlockPickerTarget{RuleNodeKind::trigger, std::nullopt}, {});
+                                   std::function<void(QList<RuleSystemPermissionState>)> done) {
+        done({});
+    };
+    RuleNodeBlockPickerPane pane(services, RuleNodeBlockPickerTarget{RuleNodeKind::trigger, std::nullopt},
+                                 {});
     pane.resize(290, 900);
     pane.show();
     pane.setPaneVisible(true);

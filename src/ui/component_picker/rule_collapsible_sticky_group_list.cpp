@@ -1,5 +1,6 @@
 #include "ui/component_picker/rule_collapsible_sticky_group_list.h"
 
+#include "widgets/controls/thin_scroller.h"
 #include "widgets/environment/ui_environment.h"
 
 #include <QEvent>
@@ -39,6 +40,7 @@ RuleCollapsibleStickyGroupList::RuleCollapsibleStickyGroupList(Delegate delegate
     setVerticalScrollBarPolicy(Qt::ScrollBarAsNeeded);
     verticalScrollBar()->setSingleStep(20);
     viewport()->setAutoFillBackground(false);
+    new ThinScrollerInstaller(*this);
     updateEmptyState();
 }
 

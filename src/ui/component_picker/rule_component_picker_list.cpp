@@ -119,8 +119,13 @@ protected:
     }
 };
 
-/// The height of a plain text wrapped at word boundaries to `width`, as a label lays it out.
-qreal wrappedTextHeight(const QString& text, const QFont& font, qreal width) {
+QString defaultKindSymbol(RuleNodeKind kind) {
+    return RuleNodeKindStyle::of(kind, AppPalette::light()).symbolName;
+}
+
+} // namespace
+
+qreal pickerWrappedTextHeight(const QString& text, const QFont& font, qreal width) {
     QTextLayout layout(text, font);
     QTextOption option;
     option.setWrapMode(QTextOption::WordWrap);
@@ -136,11 +141,19 @@ qreal wrappedTextHeight(const QString& text, const QFont& font, qreal width) {
     return std::max(height, metrics.height());
 }
 
-QString defaultKindSymbol(RuleNodeKind kind) {
-    return RuleNodeKindStyle::of(kind, AppPalette::light()).symbolName;
+void aimPermissionNotes(QWidget& notes, const QWidget& card, const std::optional<QString>& targetKey,
+                        const std::optional<QString>& targetTitle) {
+    std::optional<PickerAnalyticsContext> picker =
+        UiEnvironment::of(&card).value<PickerAnalyticsContextKey>();
+    if (picker) {
+        picker->targetComponentKey = targetKey;
+        picker->targetComponentTitle = targetTitle;
+    }
+    const UiEnvironment aimed = UiEnvironment::of(&notes).with<PickerAnalyticsContextKey>(picker);
+    if (!(UiEnvironment::of(&notes) == aimed)) {
+        UiEnvironment::set(notes, aimed);
+    }
 }
-
-} // namespace
 
 RuleMetadataTag::RuleMetadataTag(QString title, RuleMetadataTagStyle style, QWidget* parent)
     : QWidget(parent)
@@ -396,10 +409,10 @@ int RuleComponentPickerItemView::measuredHeight(const Configuration& configurati
         titleRowMinimum = std::max<qreal>(titleRowMinimum, 18);
     }
     qreal height = 2 * configuration.contentVerticalPadding;
-    height += std::max(titleRowMinimum, wrappedTextHeight(localizedTitle(definition),
-                                                          systemFont(14, QFont::DemiBold), titleWidth));
-    height +=
-        5 + wrappedTextHeight(localizedDescription(definition), systemFont(13, QFont::Medium), textWidth);
+    height += std::max(titleRowMinimum, pickerWrappedTextHeight(localizedTitle(definition),
+                                                                systemFont(14, QFont::DemiBold), titleWidth));
+    height += 5 + pickerWrappedTextHeight(localizedDescription(definition), systemFont(13, QFont::Medium),
+                                          textWidth);
     if (configuration.showsDefinitionDetails) {
         const QStringList parameters = parameterTags(definition);
         const QStringList variables = variableTags(definition);
@@ -445,15 +458,8 @@ void RuleComponentPickerItemView::applyColors() {
     m_shell->setStyle(cardStyle(palette, m_configuration.isSelected, m_configuration.isInteractive));
     if (m_notes) {
         // A permission taken from a card is recorded against its component.
-        std::optional<PickerAnalyticsContext> picker = environment.value<PickerAnalyticsContextKey>();
-        if (picker) {
-            picker->targetComponentKey = m_configuration.definition.key.rawValue();
-            picker->targetComponentTitle = localizedTitle(m_configuration.definition);
-        }
-        const UiEnvironment notes = UiEnvironment::of(m_notes).with<PickerAnalyticsContextKey>(picker);
-        if (!(UiEnvironment::of(m_notes) == notes)) {
-            UiEnvironment::set(*m_notes, notes);
-        }
+        aimPermissionNotes(*m_notes, *this, m_configuration.definition.key.rawValue(),
+                           localizedTitle(m_configuration.definition));
     }
 }
 

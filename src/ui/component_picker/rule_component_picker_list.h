@@ -6,6 +6,7 @@
 #include "ui/component_picker/rule_system_permission_requirement_view.h"
 #include "ui/node_editor/rule_node_editor_card_shell.h"
 
+#include <QFont>
 #include <QList>
 #include <QString>
 #include <QStringList>
@@ -20,6 +21,15 @@ namespace mivo {
 struct AppPalette;
 
 enum class RuleMetadataTagStyle { parameter, variable };
+
+/// The height of a plain text wrapped at word boundaries to `width`, as a label lays it out.
+qreal pickerWrappedTextHeight(const QString& text, const QFont& font, qreal width);
+
+/// Gives the permission notes of a card the picker context of the card's environment aimed at
+/// the card's target (its component or variable), so a use of their button is reported
+/// against it; without a context they get none.
+void aimPermissionNotes(QWidget& notes, const QWidget& card, const std::optional<QString>& targetKey,
+                        const std::optional<QString>& targetTitle);
 
 /// A parameter's or variable's title as a small rounded tag (drawn alike in both styles).
 class RuleMetadataTag final : public QWidget {

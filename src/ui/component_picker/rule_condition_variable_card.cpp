@@ -37,23 +37,6 @@ void setTextColor(QLabel* label, const QColor& color) {
     label->setPalette(colors);
 }
 
-qreal wrappedHeight(const QString& text, const QFont& font, qreal width, qreal extraLineSpacing) {
-    QTextLayout layout(text, font);
-    QTextOption option;
-    option.setWrapMode(QTextOption::WordWrap);
-    layout.setTextOption(option);
-    const QFontMetricsF metrics(font);
-    int lines = 0;
-    layout.beginLayout();
-    for (QTextLine line = layout.createLine(); line.isValid(); line = layout.createLine()) {
-        line.setLineWidth(std::max<qreal>(1, width));
-        ++lines;
-    }
-    layout.endLayout();
-    lines = std::max(lines, 1);
-    return lines * metrics.lineSpacing() + (lines - 1) * extraLineSpacing;
-}
-
 } // namespace
 
 RuleNodeEditorCardShellStyle RuleConditionVariableCard::cardStyle(const AppPalette& palette,
@@ -97,11 +80,12 @@ int RuleConditionVariableCard::measuredHeight(const RuleAvailableVariable& varia
     const qreal textWidth = width - shadow.left() - shadow.right() - 2 * kHorizontalPadding;
     const qreal tagWidth =
         RuleMetadataTag(typeTagTitle(variable.schema), RuleMetadataTagStyle::variable).sizeHint().width();
-    const qreal title = std::max<qreal>(RuleMetadataTag::compactTagHeight,
-                                        wrappedHeight(variable.title, systemFont(14, QFont::DemiBold),
-                                                      textWidth - kTitleSpacing - tagWidth, 0));
+    const qreal title =
+        std::max<qreal>(RuleMetadataTag::compactTagHeight,
+                        pickerWrappedTextHeight(variable.title, systemFont(14, QFont::DemiBold),
+                                                textWidth - kTitleSpacing - tagWidth));
     const qreal description =
-        wrappedHeight(variable.description, systemFont(13, QFont::Medium), textWidth, 0);
+        pickerWrappedTextHeight(variable.description, systemFont(13, QFont::Medium), textWidth);
     return int(std::ceil(2 * kVerticalPadding + title + kDescriptionGap + description)) + shadow.top() +
            shadow.bottom();
 }
@@ -172,15 +156,8 @@ void RuleConditionVariableCard::applyEnvironment() {
     setTextColor(m_description, palette.bodyTextColor);
     m_shell->setStyle(cardStyle(palette, m_configuration.isSelected));
     if (m_notes) {
-        std::optional<PickerAnalyticsContext> picker = environment.value<PickerAnalyticsContextKey>();
-        if (picker) {
-            picker->targetComponentKey = m_configuration.analyticsTargetKey;
-            picker->targetComponentTitle = m_configuration.analyticsTargetTitle;
-        }
-        const UiEnvironment notes = UiEnvironment::of(m_notes).with<PickerAnalyticsContextKey>(picker);
-        if (!(UiEnvironment::of(m_notes) == notes)) {
-            UiEnvironment::set(*m_notes, notes);
-        }
+        aimPermissionNotes(*m_notes, *this, m_configuration.analyticsTargetKey,
+                           m_configuration.analyticsTargetTitle);
     }
 }
 

@@ -4,6 +4,7 @@
 #include "ui/component-views/component_editor_analytics_context.h"
 #include "ui/component_picker/rule_collapsible_sticky_group_list.h"
 #include "ui/component_picker/rule_condition_variable_card.h"
+#include "ui/component_picker/rule_picker_pane_parts.h"
 #include "ui/node_editor/rule_node_editor_chrome.h"
 #include "widgets/controls/automation_link_button.h"
 #include "widgets/controls/text_field.h"
@@ -42,36 +43,6 @@ RuleConditionVariableTab tabOf(RuleVariableReference::Source source) {
     }
     return RuleConditionVariableTab::common;
 }
-
-/// A plain text in a palette colour, deaf to the pointer.
-class PaletteText final : public QLabel {
-public:
-    PaletteText(const QString& text, const QFont& font, std::function<QColor(const AppPalette&)> color)
-        : m_color(std::move(color)) {
-        setTextFormat(Qt::PlainText);
-        setText(text);
-        setFont(font);
-        setAttribute(Qt::WA_TransparentForMouseEvents);
-        applyColor();
-    }
-
-protected:
-    void changeEvent(QEvent* event) override {
-        if (event->type() == UiEnvironment::changeEventType() || event->type() == QEvent::ParentChange) {
-            applyColor();
-        }
-        QLabel::changeEvent(event);
-    }
-
-private:
-    void applyColor() {
-        QPalette colors = palette();
-        colors.setColor(QPalette::WindowText, m_color(UiEnvironment::of(this).palette()));
-        setPalette(colors);
-    }
-
-    std::function<QColor(const AppPalette&)> m_color;
-};
 
 } // namespace
 
@@ -171,27 +142,14 @@ RuleConditionVariablePickerPane::RuleConditionVariablePickerPane(RulePickerPaneS
     RuleNodeEditorPickerHeaderConfiguration header;
     header.title = QStringLiteral("Select Variable");
     header.requestTooltip = QStringLiteral("Can't find a variable? Click to email us.");
-    header.back = [this] {
+    m_header = makePickerPaneHeader(m_services, std::move(header), m_analytics, [this] {
         if (m_callbacks.back) {
             m_callbacks.back();
         }
-    };
-    header.requestHover = [this] {
-        trackRequestHover();
-    };
-    header.requestClick = [this] {
-        trackRequestClick();
-    };
-    m_header = new RuleNodeEditorPickerHeader(*m_services.clock, m_services.supportLink, std::move(header));
+    });
     column->addWidget(m_header);
 
-    AutomationTextField::Configuration field;
-    field.placeholder = QStringLiteral("Search Variables");
-    field.leadingSystemName = QStringLiteral("magnifyingglass");
-    field.showsClearButton = true;
-    field.onSubmit = [] {
-    };
-    m_searchField = new AutomationTextField(std::move(field));
+    m_searchField = makePickerSearchField(QStringLiteral("Search Variables"));
     auto* fieldRow = new QHBoxLayout;
     fieldRow->setContentsMargins(12, 0, 12, 6);
     fieldRow->addWidget(m_searchField);
@@ -207,8 +165,8 @@ RuleConditionVariablePickerPane::RuleConditionVariablePickerPane(RulePickerPaneS
     tabRow->addWidget(m_tabBar);
     column->addLayout(tabRow);
 
-    m_description = new PaletteText(QString(), systemFont(12),
-                                    [](const AppPalette& palette) { return palette.tertiaryText; });
+    m_description = new RulePickerPaletteText(QString(), systemFont(12),
+                                              [](const AppPalette& palette) { return palette.tertiaryText; });
     m_description->setWordWrap(true);
     m_description->setContentsMargins(12, 0, 12, 10);
     column->addWidget(m_description);
@@ -340,7 +298,7 @@ void RuleConditionVariablePickerPane::setPaneVisible(bool visible) {
         m_focusTask.stop();
         return;
     }
-    m_didTrackRequestHover = false;
+    m_analytics.showingStarted();
     normalizeSelectedTab();
     const std::optional<VariableTab> tab = selectionTab();
     if (!tab || *tab == m_selectedTab) {
@@ -565,50 +523,21 @@ QList<RuleStickyGroupListRow> RuleConditionVariablePickerPane::sectionRows(int s
 }
 
 QWidget* RuleConditionVariablePickerPane::makeEmptyState(QSize size) {
-    auto* state = new QWidget;
-    state->setObjectName(QStringLiteral("emptyState"));
-    auto* outer = new QVBoxLayout(state);
-    // Centred in the list, then lifted by 0.22 of its height.
-    outer->setContentsMargins(14, 0, 14, int(size.height() * 0.44));
-    outer->setSpacing(5);
-    outer->addStretch(1);
     const bool searching = !searchText().isEmpty();
-    auto* message = new PaletteText(appUIText(searching ? QStringLiteral("No Variables Found")
-                                                        : QStringLiteral("No Variables Available")),
-                                    systemFont(13, QFont::Medium), [](const AppPalette& palette) {
-                                        return withOpacity(palette.secondaryText, 0.72);
-                                    });
-    message->setObjectName(QStringLiteral("emptyStateMessage"));
-    message->setAlignment(Qt::AlignHCenter);
-    message->setWordWrap(true);
-    outer->addWidget(message);
+    QList<RulePickerEmptyStateLink> links;
     if (searching) {
-        AutomationLinkButtonConfiguration showAll;
-        showAll.title = QStringLiteral("Show All");
-        showAll.fontSize = 13;
-        showAll.action = [this] {
-            setSearchText(QString());
-        };
-        outer->addWidget(new AutomationLinkButton(showAll), 0, Qt::AlignHCenter);
+        links.append({QStringLiteral("Show All"), [this] {
+                          setSearchText(QString());
+                      }});
     }
-    outer->addStretch(1);
-    return state;
+    return makePickerEmptyState(size,
+                                appUIText(searching ? QStringLiteral("No Variables Found")
+                                                    : QStringLiteral("No Variables Available")),
+                                13, links);
 }
 
-void RuleConditionVariablePickerPane::trackRequestHover() {
-    if (m_didTrackRequestHover) {
-        return;
-    }
-    m_didTrackRequestHover = true;
-    if (const auto context = UiEnvironment::of(this).value<PickerAnalyticsContextKey>()) {
-        context->track(AnalyticsEvent::componentPickerHoverRequestComponent);
-    }
-}
+void RuleConditionVariablePickerPane::trackRequestHover() { m_analytics.trackRequestHover(); }
 
-void RuleConditionVariablePickerPane::trackRequestClick() {
-    if (const auto context = UiEnvironment::of(this).value<PickerAnalyticsContextKey>()) {
-        context->track(AnalyticsEvent::componentPickerClickRequestComponent);
-    }
-}
+void RuleConditionVariablePickerPane::trackRequestClick() { m_analytics.trackRequestClick(); }
 
 } // namespace mivo

@@ -3,6 +3,7 @@
 #include "model/scope/rule_variable_scope.h"
 #include "platform/clock.h"
 #include "ui/component_picker/rule_condition_variable_sections.h"
+#include "ui/component_picker/rule_picker_pane_parts.h"
 #include "ui/component_picker/rule_picker_pane_services.h"
 
 #include <QPointF>
@@ -147,7 +148,7 @@ private:
     ClockTimer m_searchAnalyticsTask;
     ClockTimer m_searchRefreshTask;
     ClockTimer m_focusTask;
-    bool m_didTrackRequestHover = false;
+    RulePickerPaneAnalytics m_analytics{*this};
     QList<VariableGroup> m_displayedGroups;
     bool m_didAppear = false;
     int m_sectionBuilds = 0;

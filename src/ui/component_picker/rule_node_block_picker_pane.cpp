@@ -5,6 +5,7 @@
 #include "ui/component-views/component_editor_analytics_context.h"
 #include "ui/component_picker/rule_collapsible_sticky_group_list.h"
 #include "ui/component_picker/rule_component_picker_list.h"
+#include "ui/component_picker/rule_picker_pane_parts.h"
 #include "ui/node_editor/rule_node_editor_chrome.h"
 #include "widgets/controls/automation_link_button.h"
 #include "widgets/controls/text_field.h"
@@ -28,18 +29,6 @@ constexpr auto kSearchAnalyticsDelay = 350ms;
 constexpr auto kFocusDelay = 300ms;
 constexpr int kRowPadding = 12;
 
-QString kindWord(RuleNodeKind kind) {
-    switch (kind) {
-    case RuleNodeKind::trigger:
-        return QStringLiteral("trigger");
-    case RuleNodeKind::condition:
-        return QStringLiteral("condition");
-    case RuleNodeKind::action:
-        return QStringLiteral("action");
-    }
-    return QStringLiteral("action");
-}
-
 QString kindArticle(RuleNodeKind kind) {
     return kind == RuleNodeKind::action ? QStringLiteral("an") : QStringLiteral("a");
 }
@@ -61,35 +50,6 @@ bool holdsKey(const QList<RuleComponentDefinition>& definitions, const RuleCompo
                        [&](const RuleComponentDefinition& definition) { return definition.key == key; });
 }
 
-/// A plain text in a palette role, deaf to the pointer.
-class PaneText final : public QLabel {
-public:
-    PaneText(const QString& text, const QFont& font, std::function<QColor(const AppPalette&)> color)
-        : m_color(std::move(color)) {
-        setTextFormat(Qt::PlainText);
-        setText(text);
-        setFont(font);
-        applyColor();
-    }
-
-protected:
-    void changeEvent(QEvent* event) override {
-        if (event->type() == UiEnvironment::changeEventType() || event->type() == QEvent::ParentChange) {
-            applyColor();
-        }
-        QLabel::changeEvent(event);
-    }
-
-private:
-    void applyColor() {
-        QPalette colors = palette();
-        colors.setColor(QPalette::WindowText, m_color(UiEnvironment::of(this).palette()));
-        setPalette(colors);
-    }
-
-    std::function<QColor(const AppPalette&)> m_color;
-};
-
 } // namespace
 
 RuleNodeBlockPickerPane::RuleNodeBlockPickerPane(RulePickerPaneServices services,
@@ -107,27 +67,14 @@ RuleNodeBlockPickerPane::RuleNodeBlockPickerPane(RulePickerPaneServices services
     header.title = m_target.nodeKindTitle();
     header.requestTitle = requestTitle(m_target.nodeKind);
     header.requestTooltip = requestTooltip(m_target.nodeKind);
-    header.back = [this] {
+    m_header = makePickerPaneHeader(m_services, std::move(header), m_analytics, [this] {
         if (m_callbacks.back) {
             m_callbacks.back();
         }
-    };
-    header.requestHover = [this] {
-        trackRequestHover();
-    };
-    header.requestClick = [this] {
-        trackRequestClick();
-    };
-    m_header = new RuleNodeEditorPickerHeader(*m_services.clock, m_services.supportLink, std::move(header));
+    });
     column->addWidget(m_header);
 
-    AutomationTextField::Configuration field;
-    field.placeholder = searchPlaceholder(m_target.nodeKind);
-    field.leadingSystemName = QStringLiteral("magnifyingglass");
-    field.showsClearButton = true;
-    field.onSubmit = [] {
-    };
-    m_searchField = new AutomationTextField(std::move(field));
+    m_searchField = makePickerSearchField(searchPlaceholder(m_target.nodeKind));
     auto* fieldRow = new QHBoxLayout;
     fieldRow->setContentsMargins(12, 8, 12, 8);
     fieldRow->addWidget(m_searchField);
@@ -159,11 +106,11 @@ RuleNodeBlockPickerPane::RuleNodeBlockPickerPane(RulePickerPaneServices services
 RuleNodeBlockPickerPane::~RuleNodeBlockPickerPane() = default;
 
 QString RuleNodeBlockPickerPane::requestTitle(RuleNodeKind kind) {
-    return QStringLiteral("Request ") + kindArticle(kind) + QLatin1Char(' ') + kindWord(kind);
+    return QStringLiteral("Request ") + kindArticle(kind) + QLatin1Char(' ') + storedString(kind);
 }
 
 QString RuleNodeBlockPickerPane::requestTooltip(RuleNodeKind kind) {
-    return QStringLiteral("Need another ") + kindWord(kind) + QStringLiteral("? Click to email us.");
+    return QStringLiteral("Need another ") + storedString(kind) + QStringLiteral("? Click to email us.");
 }
 
 QString RuleNodeBlockPickerPane::searchPlaceholder(RuleNodeKind kind) {
@@ -171,7 +118,7 @@ QString RuleNodeBlockPickerPane::searchPlaceholder(RuleNodeKind kind) {
 }
 
 QString RuleNodeBlockPickerPane::emptyStateMessage(RuleNodeKind kind) {
-    return appUIText(QStringLiteral("No %1s matched your search.")).arg(kindWord(kind));
+    return appUIText(QStringLiteral("No %1s matched your search.")).arg(storedString(kind));
 }
 
 QList<RuleComponentPickerGroup>
@@ -432,7 +379,7 @@ void RuleNodeBlockPickerPane::handleVisibilityChange(bool visible) {
         m_focusTask.stop();
         return;
     }
-    m_didTrackRequestHover = false;
+    m_analytics.showingStarted();
     m_focusTask = m_services.clock->startTimer(kFocusDelay, [this, request] {
         if (request == m_searchFocusRequestID) {
             m_searchField->setFocused(true);
@@ -547,63 +494,21 @@ QWidget* RuleNodeBlockPickerPane::makeGroupHeader(int group, bool expanded, std:
 }
 
 QWidget* RuleNodeBlockPickerPane::makeEmptyState(QSize size) {
-    auto* state = new QWidget;
-    state->setObjectName(QStringLiteral("emptyState"));
-    auto* outer = new QVBoxLayout(state);
-    // Centred in the list, then lifted by 0.22 of its height.
-    outer->setContentsMargins(14, 0, 14, int(size.height() * 0.44));
-    outer->addStretch(1);
-    auto* message =
-        new PaneText(emptyStateMessage(m_target.nodeKind), systemFont(13.5, QFont::Medium),
-                     [](const AppPalette& palette) { return withOpacity(palette.secondaryText, 0.72); });
-    message->setObjectName(QStringLiteral("emptyStateMessage"));
-    message->setAlignment(Qt::AlignHCenter);
-    message->setWordWrap(true);
-    outer->addWidget(message);
-    outer->addSpacing(5);
-    auto* links = new QHBoxLayout;
-    links->setSpacing(4);
-    links->addStretch(1);
-    AutomationLinkButtonConfiguration showAll;
-    showAll.title = QStringLiteral("Show All");
-    showAll.fontSize = 13.5;
-    showAll.action = [this] {
-        setSearchText(QString());
-    };
-    links->addWidget(new AutomationLinkButton(showAll));
-    auto* orText =
-        new PaneText(appUIText(QStringLiteral("or")), systemFont(13.5),
-                     [](const AppPalette& palette) { return withOpacity(palette.secondaryText, 0.64); });
-    orText->setObjectName(QStringLiteral("emptyStateOr"));
-    links->addWidget(orText);
-    AutomationLinkButtonConfiguration request;
-    request.title = requestTitle(m_target.nodeKind);
-    request.fontSize = 13.5;
-    request.action = [this] {
-        openSupportMail();
-    };
-    links->addWidget(new AutomationLinkButton(request));
-    links->addStretch(1);
-    outer->addLayout(links);
-    outer->addStretch(1);
-    return state;
+    return makePickerEmptyState(size, emptyStateMessage(m_target.nodeKind), 13.5,
+                                {{QStringLiteral("Show All"),
+                                  [this] {
+                                      setSearchText(QString());
+                                  }},
+                                 {requestTitle(m_target.nodeKind),
+                                  [this] {
+                                      openSupportMail();
+                                  }}},
+                                appUIText(QStringLiteral("or")));
 }
 
-void RuleNodeBlockPickerPane::trackRequestHover() {
-    if (m_didTrackRequestHover) {
-        return;
-    }
-    m_didTrackRequestHover = true;
-    if (const auto context = UiEnvironment::of(this).value<PickerAnalyticsContextKey>()) {
-        context->track(AnalyticsEvent::componentPickerHoverRequestComponent);
-    }
-}
+void RuleNodeBlockPickerPane::trackRequestHover() { m_analytics.trackRequestHover(); }
 
-void RuleNodeBlockPickerPane::trackRequestClick() {
-    if (const auto context = UiEnvironment::of(this).value<PickerAnalyticsContextKey>()) {
-        context->track(AnalyticsEvent::componentPickerClickRequestComponent);
-    }
-}
+void RuleNodeBlockPickerPane::trackRequestClick() { m_analytics.trackRequestClick(); }
 
 void RuleNodeBlockPickerPane::openSupportMail() {
     if (m_services.supportLink.open) {

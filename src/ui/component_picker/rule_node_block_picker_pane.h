@@ -3,6 +3,7 @@
 #include "model/definitions/rule_component_definition.h"
 #include "platform/clock.h"
 #include "ui/component_picker/rule_component_picker_groups.h"
+#include "ui/component_picker/rule_picker_pane_parts.h"
 #include "ui/component_picker/rule_picker_pane_services.h"
 #include "ui/node_editor/rule_node_editor_route.h"
 
@@ -130,7 +131,7 @@ private:
     ClockTimer m_searchAnalyticsTask;
     ClockTimer m_searchRefreshTask;
     ClockTimer m_focusTask;
-    bool m_didTrackRequestHover = false;
+    RulePickerPaneAnalytics m_analytics{*this};
     QList<RuleComponentPickerGroup> m_definitionGroups;
     bool m_hasGroups = false;
     int m_catalogSearches = 0;
