@@ -33,11 +33,25 @@ AutomationEditorPlainDrawer::AutomationEditorPlainDrawer(AutomationEditorDrawerB
     layout->setContentsMargins(18, 16, 12, 16);
     layout->addLayout(top);
     layout->addStretch(1);
+    applyColors();
 }
 
 void AutomationEditorPlainDrawer::setInputs(const AutomationEditorDrawerInputs& inputs) {
     m_inputs = inputs;
     m_title->setText(inputs.item.title);
+}
+
+void AutomationEditorPlainDrawer::changeEvent(QEvent* event) {
+    if (event->type() == UiEnvironment::changeEventType()) {
+        applyColors();
+    }
+    AutomationEditorDrawerContent::changeEvent(event);
+}
+
+void AutomationEditorPlainDrawer::applyColors() {
+    QPalette colors = m_title->palette();
+    colors.setColor(QPalette::WindowText, UiEnvironment::of(this).palette().primaryText);
+    m_title->setPalette(colors);
 }
 
 void AutomationEditorPlainDrawer::paintEvent(QPaintEvent*) {
@@ -81,14 +95,14 @@ void AutomationEditorDrawerFrame::setOpen(bool open) {
     setAttribute(Qt::WA_TransparentForMouseEvents, !open);
     m_slide.stop();
     m_slide.setStartValue(m_offset);
-    m_slide.setEndValue(open ? qreal(0) : qreal(width));
+    m_slide.setEndValue(open ? qreal(0) : qreal(kWidth));
     m_slide.start();
 }
 
 void AutomationEditorDrawerFrame::place(QSize paneSize) {
     m_paneSize = paneSize;
-    setGeometry(paneSize.width() - width + qRound(m_offset), 0, width, paneSize.height());
-    m_content->setGeometry(0, 0, width, paneSize.height());
+    setGeometry(paneSize.width() - kWidth + qRound(m_offset), 0, kWidth, paneSize.height());
+    m_content->setGeometry(0, 0, kWidth, paneSize.height());
     m_divider->setGeometry(0, 0, 2, paneSize.height());
 }
 

@@ -57,8 +57,11 @@ public:
 
 protected:
     void paintEvent(QPaintEvent* event) override;
+    void changeEvent(QEvent* event) override;
 
 private:
+    void applyColors();
+
     AutomationEditorDrawerBindings m_bindings;
     AutomationEditorDrawerInputs m_inputs;
     QLabel* m_title;
@@ -81,7 +84,7 @@ protected:
 class AutomationEditorDrawerFrame final : public QWidget {
     Q_OBJECT
 public:
-    static constexpr int width = 290;
+    static constexpr int kWidth = 290;
 
     AutomationEditorDrawerFrame(AutomationEditorDrawerContent* content, QWidget* parent = nullptr);
 
@@ -99,7 +102,7 @@ private:
     RuleNodeEditorDivider* m_divider;
     QVariantAnimation m_slide;
     bool m_open = false;
-    qreal m_offset = width;
+    qreal m_offset = kWidth;
     QSize m_paneSize;
 };
 

@@ -62,7 +62,7 @@ SaveStatusLabel::SaveStatusLabel(QWidget* parent)
     setStatus(RulePersistenceCoordinator::Status::idle());
 }
 
-QString SaveStatusLabel::text(const RulePersistenceCoordinator::Status& status) {
+QString SaveStatusLabel::textFor(const RulePersistenceCoordinator::Status& status) {
     using Kind = RulePersistenceCoordinator::Status::Kind;
     switch (status.kind) {
     case Kind::idle:
@@ -79,7 +79,7 @@ QString SaveStatusLabel::text(const RulePersistenceCoordinator::Status& status) 
 
 void SaveStatusLabel::setStatus(const RulePersistenceCoordinator::Status& status) {
     m_status = status;
-    setText(text(status));
+    setText(textFor(status));
     setVisible(status.kind != RulePersistenceCoordinator::Status::Kind::idle);
     applyColor();
 }
@@ -144,7 +144,7 @@ AutomationEditorHeader::AutomationEditorHeader(Services services, Actions action
     : QWidget(parent)
     , m_services(std::move(services))
     , m_actions(std::move(actions)) {
-    setFixedHeight(height);
+    setFixedHeight(kHeight);
     m_row = new QHBoxLayout(this);
     m_row->setSpacing(9);
     m_row->setContentsMargins(minimumLeadingPadding, 4, 16, 6);
@@ -221,7 +221,7 @@ void AutomationEditorHeader::refresh() {
         auto* button = new RuleExecutionStatusButton(rule.id, m_services.statusButton, this);
         button->setInspectionAvailable(m_isInspectionAvailable);
         if (m_statusButton) {
-            m_row->replaceWidget(m_statusButton, button);
+            delete m_row->replaceWidget(m_statusButton, button);
             delete m_statusButton;
         } else {
             m_row->addWidget(button);

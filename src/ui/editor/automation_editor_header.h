@@ -31,7 +31,7 @@ public:
     explicit SaveStatusLabel(QWidget* parent = nullptr);
 
     /// The text a status shows; empty for idle.
-    static QString text(const RulePersistenceCoordinator::Status& status);
+    static QString textFor(const RulePersistenceCoordinator::Status& status);
     void setStatus(const RulePersistenceCoordinator::Status& status);
     const RulePersistenceCoordinator::Status& status() const { return m_status; }
 
@@ -76,7 +76,7 @@ private:
 class AutomationEditorHeader final : public QWidget {
     Q_OBJECT
 public:
-    static constexpr int height = 54;
+    static constexpr int kHeight = 54;
     static constexpr int minimumWindowLeading = 168;
     static constexpr int minimumLeadingPadding = 16;
 

@@ -9,6 +9,7 @@
 #include "widgets/environment/ui_environment.h"
 
 #include <QPainter>
+#include <utility>
 
 namespace mivo {
 
@@ -107,8 +108,7 @@ AutomationEditorView::AutomationEditorView(Services services, const QUuid& ruleI
 
 AutomationEditorView::~AutomationEditorView() {
     // The header's title commits an edit as it goes; it must not reach a half-destroyed pane.
-    delete m_header;
-    m_header = nullptr;
+    delete std::exchange(m_header, nullptr);
 }
 
 AutomationRule AutomationEditorView::rule() const {
@@ -197,10 +197,10 @@ void AutomationEditorView::updateDrawer() {
 }
 
 void AutomationEditorView::layoutChildren() {
-    const int headerTrailing = m_state->isDrawerOpen() ? AutomationEditorDrawerFrame::width : 0;
-    m_header->setGeometry(0, 0, std::max(0, width() - headerTrailing), AutomationEditorHeader::height);
-    m_flow->setGeometry(0, AutomationEditorHeader::height, width(),
-                        std::max(0, height() - AutomationEditorHeader::height));
+    const int headerTrailing = m_state->isDrawerOpen() ? AutomationEditorDrawerFrame::kWidth : 0;
+    m_header->setGeometry(0, 0, std::max(0, width() - headerTrailing), AutomationEditorHeader::kHeight);
+    m_flow->setGeometry(0, AutomationEditorHeader::kHeight, width(),
+                        std::max(0, height() - AutomationEditorHeader::kHeight));
     m_header->raise();
     m_drawer->place(size());
     m_drawer->raise();
@@ -208,12 +208,24 @@ void AutomationEditorView::layoutChildren() {
 
 void AutomationEditorView::resizeEvent(QResizeEvent* event) {
     QWidget::resizeEvent(event);
-    layoutChildren();
+    if (m_header) {
+        layoutChildren();
+    }
 }
 
 void AutomationEditorView::moveEvent(QMoveEvent* event) {
     QWidget::moveEvent(event);
-    m_header->updateLeadingPadding();
+    if (m_header) {
+        m_header->updateLeadingPadding();
+    }
+}
+
+void AutomationEditorView::changeEvent(QEvent* event) {
+    QWidget::changeEvent(event);
+    if (event->type() == UiEnvironment::changeEventType()) {
+        // The canvas and the drawer hold values of their own: they take the new one from here.
+        refresh();
+    }
 }
 
 void AutomationEditorView::paintEvent(QPaintEvent*) {

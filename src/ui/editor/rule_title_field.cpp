@@ -17,7 +17,7 @@ RuleTitleField::RuleTitleField(AnalyticsTracker& analytics, std::function<void(c
     , m_renameTitle(std::move(renameTitle)) {
     AutomationTextField::Configuration configuration;
     configuration.placeholder = appUIText(QStringLiteral("Rule title"));
-    configuration.width = width;
+    configuration.width = kWidth;
     configuration.leadingSystemName = QStringLiteral("square.and.pencil");
     configuration.showsClearButton = true;
     configuration.onSubmit = [this] {

@@ -23,7 +23,7 @@ class AutomationTextField;
 class RuleTitleField final : public QWidget {
     Q_OBJECT
 public:
-    static constexpr qreal width = 190;
+    static constexpr qreal kWidth = 190;
 
     RuleTitleField(AnalyticsTracker& analytics, std::function<void(const QString&)> renameTitle,
                    QWidget* parent = nullptr);

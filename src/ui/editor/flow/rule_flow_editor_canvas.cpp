@@ -37,7 +37,8 @@ protected:
     void mousePressEvent(QGraphicsSceneMouseEvent* event) override { event->accept(); }
     void mouseReleaseEvent(QGraphicsSceneMouseEvent* event) override {
         if (rect().contains(event->pos()) && m_click) {
-            m_click();
+            const std::function<void()> click = m_click;
+            click();
         }
     }
 
@@ -98,7 +99,24 @@ RuleFlowPlainCanvas::RuleFlowPlainCanvas(RuleFlowViewportState& viewport, Clock&
 
 void RuleFlowPlainCanvas::setInputs(const Inputs& inputs) {
     m_inputs = inputs;
-    rebuild();
+    // Rebuilt on the next turn: a card's own click may have led here.
+    if (!m_rebuildPending) {
+        m_rebuildPending = true;
+        QMetaObject::invokeMethod(
+            this,
+            [this] {
+                m_rebuildPending = false;
+                rebuild();
+            },
+            Qt::QueuedConnection);
+    }
+}
+
+void RuleFlowPlainCanvas::changeEvent(QEvent* event) {
+    if (event->type() == UiEnvironment::changeEventType()) {
+        setInputs(m_inputs);
+    }
+    RuleFlowEditorCanvas::changeEvent(event);
 }
 
 void RuleFlowPlainCanvas::rebuild() {

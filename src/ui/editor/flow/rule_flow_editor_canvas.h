@@ -70,6 +70,9 @@ public:
     /// Each node's card frame in the drawing (scale 1).
     const QHash<QUuid, QRectF>& cardFrames() const { return m_frames; }
 
+protected:
+    void changeEvent(QEvent* event) override;
+
 private:
     void rebuild();
 
@@ -79,6 +82,7 @@ private:
     Inputs m_inputs;
     QHash<QUuid, QRectF> m_frames;
     QSizeF m_contentSize;
+    bool m_rebuildPending = false;
 };
 
 } // namespace mivo

@@ -136,6 +136,8 @@ void RuleFlowEditorController::updateCursor(std::optional<bool> dragging) {
 void RuleFlowEditorController::handleCanvasDragChanged(QSizeF translation) {
     if (!m_interaction.isDragging()) {
         m_interaction.setIsDragging(true);
+        // A drag counts from where it began (a default QSizeF is −1 × −1, not zero).
+        m_interaction.setDragTranslation(QSizeF(0, 0));
     }
     updateCursor(true);
     const QSizeF increment = translation - m_interaction.dragTranslation();

@@ -209,7 +209,7 @@ bool RuleFlowEditorView::eventFilter(QObject* watched, QEvent* event) {
         auto* press = static_cast<QMouseEvent*>(event);
         emit canvasPressed();
         if (press->button() == Qt::LeftButton && isBackground(press->position())) {
-            m_backgroundPress = press->globalPosition();
+            m_backgroundPress = press->position();
             m_isDraggingBackground = false;
         }
         break;
@@ -217,7 +217,7 @@ bool RuleFlowEditorView::eventFilter(QObject* watched, QEvent* event) {
     case QEvent::MouseMove: {
         auto* move = static_cast<QMouseEvent*>(event);
         if (m_backgroundPress && (move->buttons() & Qt::LeftButton)) {
-            const QPointF moved = move->globalPosition() - *m_backgroundPress;
+            const QPointF moved = move->position() - *m_backgroundPress;
             // The drag begins once the pointer has moved a point.
             if (m_isDraggingBackground || std::abs(moved.x()) >= 1 || std::abs(moved.y()) >= 1) {
                 m_isDraggingBackground = true;
