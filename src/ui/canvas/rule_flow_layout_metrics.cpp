@@ -193,7 +193,9 @@ struct LayoutBuilder {
         }
         const RowPlacement row = placeRow(children, l);
         const SlotGeometry slot = slotOf(row, l);
-        layout.cardHeight = pass.measurement(node, digests[nextDigest++]).nodeHeight * l.s;
+        RuleFlowNodeMeasurementCache::Measurement measured = pass.measurement(node, digests[nextDigest++]);
+        layout.cardHeight = measured.nodeHeight * l.s;
+        layout.previewPresentations = std::move(measured.previewPresentations);
         layout.slotWidth = slot.slotWidth;
         layout.centre = slot.centre;
         layout.childCentres = row.centres;

@@ -3,6 +3,7 @@
 #include "model/document/automation_rule.h"
 #include "model/document/rule_node.h"
 #include "model/schema/value_formatting.h"
+#include "ui/canvas/rule_flow_text_metrics.h"
 
 #include <QHash>
 #include <QList>
@@ -75,6 +76,8 @@ public:
         qreal columnHeight = 0;
         /// Height of the children row; 0 for a leaf.
         qreal rowHeight = 0;
+        /// What the card draws, from the same measurement.
+        RuleFlowPreviewPresentations previewPresentations;
     };
 
     RuleFlowLayout(const RuleNode& root, const RuleValueDisplayContext& context, qreal scale,

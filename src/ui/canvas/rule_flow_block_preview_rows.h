@@ -1,0 +1,108 @@
+#pragma once
+
+#include "engine/status/rule_execution_canvas_snapshot.h"
+#include "engine/status/rule_execution_item_status_snapshot.h"
+#include "model/document/rule_node.h"
+#include "ui/canvas/rule_execution_inspection_hover_target.h"
+#include "ui/canvas/rule_flow_text_metrics.h"
+#include "ui/editor/rule_execution_step_explanation.h"
+#include "widgets/controls/instant_tooltip.h"
+
+#include <QGraphicsObject>
+#include <QSet>
+#include <QTextLayout>
+#include <memory>
+#include <vector>
+
+// The lower part of a node card: one row per component instance (or one placeholder row), each
+// a kind marker, the instance's preview text and, while the canvas shows a run, the step's
+// status mark. Steps the run skipped or never reached are drawn grey. While a run is inspected
+// a row's text lines react to the pointer: hovering underlines them, claims the card's click
+// (through the card's gate) and offers the step's explanation as a tooltip; a click opens the
+// log window at that run. Text is laid out once per content change, at scale 1. Main thread.
+
+namespace mivo {
+
+class AnalyticsTracker;
+class ExecutionLogWindow;
+struct AppPalette;
+
+/// One row as drawn.
+struct RuleFlowPreviewRow {
+    /// None for the placeholder row of a node without instances.
+    std::optional<QUuid> instanceID;
+    QString componentKey;
+    QString text;
+    bool isConfigured = false;
+    std::optional<RuleExecutionItemStatus> status;
+    RuleExecutionStepExplanation explanation;
+    /// Skipped or not reached in the shown run: grey at `ruleFlowGreyedOpacity`.
+    bool isGreyed = false;
+    /// In the rows' coordinates.
+    QRectF frame;
+    QPointF textOrigin;
+    /// The text's lines, in the rows' coordinates: where the pointer counts.
+    QList<QRectF> lines;
+};
+
+class RuleFlowBlockPreviewRows final : public QGraphicsObject {
+    Q_OBJECT
+public:
+    struct Services {
+        AnalyticsTracker* analytics = nullptr;
+        ExecutionLogWindow* logWindow = nullptr;
+        /// Called when a row's tooltip should show (`row` ≥ 0) or go (−1).
+        std::function<void(RuleFlowBlockPreviewRows&, int row)> tooltip;
+    };
+
+    /// `gate` is the card's; `pressTarget` is the card, whose presses the rows watch.
+    RuleFlowBlockPreviewRows(std::shared_ptr<RuleFlowNodeInteractionGate> gate, QGraphicsItem* pressTarget,
+                             Services services, QGraphicsItem* parent = nullptr);
+
+    /// Lays the rows out again when anything they show changed.
+    void setContent(const QUuid& ruleID, const RuleNode& node,
+                    const RuleFlowPreviewPresentations& presentations,
+                    std::shared_ptr<const RuleExecutionItemStatusSnapshot> itemStatuses,
+                    std::shared_ptr<const RuleExecutionCanvasSnapshot> canvasSnapshot);
+
+    const std::vector<RuleFlowPreviewRow>& rows() const { return m_rows; }
+    bool isInspecting() const { return m_canvasSnapshot && m_canvasSnapshot->isInspecting; }
+    std::optional<QUuid> hoveredInstanceID() const { return m_hoveredInstanceID; }
+    RuleExecutionInspectionHoverTarget* hoverTarget(int row) const;
+    /// The row's tooltip: enabled in inspect mode when the step has an explanation, its text
+    /// lines (rows' coordinates) as activation frames.
+    InstantTooltipConfiguration tooltipConfiguration(int row, const AppPalette& palette) const;
+
+    /// Marker colour: the primary text at 0.35 when configured, else at `opacity`.
+    static QColor markerColor(bool isConfigured, qreal opacity, const AppPalette& palette);
+
+    QRectF boundingRect() const override;
+    void paint(QPainter* painter, const QStyleOptionGraphicsItem* option, QWidget* widget) override;
+
+private:
+    void handleHoverChanged(int row, bool hovering);
+    void trackHover(const RuleFlowPreviewRow& row);
+    void openLogs(const RuleFlowPreviewRow& row);
+    void resetInspectionState();
+    void updateTargets();
+    void paintMarker(QPainter& painter, const RuleFlowPreviewRow& row, const AppPalette& palette) const;
+
+    std::shared_ptr<RuleFlowNodeInteractionGate> m_gate;
+    QGraphicsItem* m_pressTarget;
+    Services m_services;
+    QUuid m_ruleID;
+    RuleNode m_node;
+    std::shared_ptr<const RuleExecutionCanvasSnapshot> m_canvasSnapshot;
+    std::shared_ptr<const RuleExecutionItemStatusSnapshot> m_itemStatuses;
+    RuleFlowPreviewPresentations m_presentations;
+    bool m_hasContent = false;
+    std::vector<RuleFlowPreviewRow> m_rows;
+    std::vector<std::unique_ptr<QTextLayout>> m_layouts;
+    std::vector<RuleExecutionInspectionHoverTarget*> m_targets;
+    QSizeF m_size;
+    std::optional<QUuid> m_hoveredInstanceID;
+    std::optional<QUuid> m_trackedTooltipExecutionID;
+    QSet<QUuid> m_trackedTooltipInstanceIDs;
+};
+
+} // namespace mivo

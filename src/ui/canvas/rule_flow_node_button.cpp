@@ -1,0 +1,372 @@
+#include "ui/canvas/rule_flow_node_button.h"
+
+#include "ui/canvas/rule_flow_glyphs.h"
+#include "ui/canvas/rule_flow_node_pieces.h"
+#include "ui/canvas/rule_flow_styles.h"
+#include "ui/canvas/rule_flow_text_metrics.h"
+#include "widgets/environment/rule_flow_animation.h"
+#include "widgets/theme/symbols.h"
+#include "widgets/theme/system_font.h"
+
+#include <QFontMetricsF>
+#include <QGraphicsSceneHoverEvent>
+#include <QGraphicsSceneMouseEvent>
+#include <QPainter>
+#include <cmath>
+
+namespace mivo {
+
+namespace {
+
+constexpr qreal kPadding = 11;
+constexpr qreal kIcon = 19;
+constexpr qreal kIconGap = 7;
+constexpr qreal kTagGap = 6;
+constexpr qreal kTagTrailingSpace = 23;
+constexpr qreal kTitleGap = 5;
+constexpr qreal kDeleteSide = 18;
+constexpr qreal kDeleteInset = 5;
+
+qreal headerHeight() { return std::max<qreal>(RuleFlowTextMetrics::titleLineHeight(), kIcon); }
+
+QFont titleFont() { return systemFont(15, QFont::DemiBold); }
+
+/// The round trash button in the card's top-trailing corner.
+class DeleteButton final : public QGraphicsObject {
+public:
+    explicit DeleteButton(QGraphicsItem* parent)
+        : QGraphicsObject(parent) {
+        setAcceptHoverEvents(true);
+        setAcceptedMouseButtons(Qt::LeftButton);
+        setCursor(Qt::ArrowCursor);
+    }
+
+    std::function<void()> action;
+
+    QRectF boundingRect() const override { return QRectF(0, 0, kDeleteSide, kDeleteSide); }
+    QPainterPath shape() const override {
+        QPainterPath path;
+        path.addEllipse(boundingRect());
+        return path;
+    }
+    void paint(QPainter* painter, const QStyleOptionGraphicsItem*, QWidget*) override {
+        const UiEnvironment environment = RuleFlowStyles::environmentOf(*this);
+        const AppPalette& palette = environment.palette();
+        painter->setRenderHint(QPainter::Antialiasing);
+        painter->setPen(Qt::NoPen);
+        painter->setBrush(palette.nodeDeleteButtonBackground);
+        painter->drawEllipse(boundingRect());
+        QColor ring = m_hovering ? palette.dangerForeground : palette.border;
+        if (m_hovering) {
+            ring.setAlphaF(ring.alphaF() * 0.28);
+        }
+        painter->setPen(QPen(ring, 1));
+        painter->setBrush(Qt::NoBrush);
+        painter->drawEllipse(boundingRect().adjusted(0.5, 0.5, -0.5, -0.5));
+        const qreal side = 10;
+        paintSymbol(*painter, QRectF(4, 4 - 0.15, side, side), u"trash",
+                    m_hovering ? palette.dangerForeground : palette.nodeDeleteButtonForeground);
+    }
+
+protected:
+    void hoverEnterEvent(QGraphicsSceneHoverEvent*) override {
+        m_hovering = true;
+        update();
+    }
+    void hoverLeaveEvent(QGraphicsSceneHoverEvent*) override {
+        m_hovering = false;
+        update();
+    }
+    void mousePressEvent(QGraphicsSceneMouseEvent* event) override { event->accept(); }
+    void mouseReleaseEvent(QGraphicsSceneMouseEvent* event) override {
+        if (boundingRect().contains(event->pos()) && action) {
+            action();
+        }
+    }
+
+private:
+    bool m_hovering = false;
+};
+
+/// What lies over the rows: the hover tint, the border and the badge.
+class FrontLayer final : public QGraphicsItem {
+public:
+    FrontLayer(RuleFlowNodeButton& card, std::function<void(QPainter&)> paintFront)
+        : QGraphicsItem(&card)
+        , m_card(card)
+        , m_paintFront(std::move(paintFront)) {
+        setAcceptedMouseButtons(Qt::NoButton);
+        setZValue(1);
+    }
+    QRectF boundingRect() const override { return m_card.boundingRect(); }
+    void paint(QPainter* painter, const QStyleOptionGraphicsItem*, QWidget*) override {
+        m_paintFront(*painter);
+    }
+    void geometryChanged() { prepareGeometryChange(); }
+
+private:
+    RuleFlowNodeButton& m_card;
+    std::function<void(QPainter&)> m_paintFront;
+};
+
+} // namespace
+
+RuleFlowNodeButton::RuleFlowNodeButton(RuleFlowBlockPreviewRows::Services services, Actions actions,
+                                       QGraphicsItem* parent)
+    : QGraphicsObject(parent)
+    , m_actions(std::move(actions))
+    , m_gate(std::make_shared<RuleFlowNodeInteractionGate>()) {
+    setAcceptHoverEvents(true);
+    setAcceptedMouseButtons(Qt::LeftButton);
+    m_rows = new RuleFlowBlockPreviewRows(m_gate, this, std::move(services), this);
+    m_rows->setPos(0, kPadding + headerHeight() + kTitleGap);
+    auto* button = new DeleteButton(this);
+    button->action = [this] {
+        // Deselect first, so a selected node is not left selected once it is gone.
+        const Actions actions = m_actions;
+        if (actions.deselect) {
+            actions.deselect();
+        }
+        if (actions.remove) {
+            actions.remove();
+        }
+    };
+    button->setPos(width - kDeleteInset - kDeleteSide, kDeleteInset);
+    button->setVisible(false);
+    button->setZValue(2);
+    m_deleteButton = button;
+    m_front = new FrontLayer(*this, [this](QPainter& painter) { paintFront(painter); });
+}
+
+void RuleFlowNodeButton::setContent(const Content& content) {
+    const RuleNode& node = *content.node;
+    const bool nodeChanged = !m_hasContent || node.title != m_node.title || node.kind != m_node.kind ||
+                             node.conditionMatchMode != m_node.conditionMatchMode;
+    m_node = RuleNode{node.id, node.kind, node.title, node.instances, {}, node.conditionMatchMode};
+    m_isSelected = content.isSelected;
+    m_invalidMessage = content.invalidMessage;
+    m_canDelete = content.canDelete;
+    m_isUnreached = content.itemStatuses && content.itemStatuses->isNodeNotReached(node);
+    if (!m_canDelete) {
+        m_deleteButton->setVisible(false);
+    } else {
+        m_deleteButton->setVisible(m_isHovering);
+    }
+    if (nodeChanged) {
+        layoutHeader();
+    }
+    m_rows->setContent(content.ruleID, node, content.presentations, content.itemStatuses,
+                       content.canvasSnapshot);
+    if (!m_hasContent) {
+        prepareGeometryChange();
+        static_cast<FrontLayer*>(m_front)->geometryChanged();
+        m_targetHeight = content.height;
+        m_shownHeight = content.height;
+    } else if (content.height != m_targetHeight) {
+        m_targetHeight = content.height;
+        if (m_heightAnimation) {
+            m_heightAnimation->stop();
+            delete m_heightAnimation;
+        }
+        auto* animation = new QVariantAnimation(this);
+        animation->setDuration(int(ruleFlowEaseOutDuration.count()));
+        animation->setEasingCurve(ruleFlowEaseOut());
+        animation->setStartValue(m_shownHeight);
+        animation->setEndValue(content.height);
+        connect(animation, &QVariantAnimation::valueChanged, this,
+                [this](const QVariant& value) { setShownHeight(value.toReal()); });
+        m_heightAnimation = animation;
+        animation->start(QAbstractAnimation::DeleteWhenStopped);
+    }
+    m_hasContent = true;
+    update();
+    m_front->update();
+}
+
+void RuleFlowNodeButton::setShownHeight(qreal height) {
+    if (height == m_shownHeight) {
+        return;
+    }
+    prepareGeometryChange();
+    static_cast<FrontLayer*>(m_front)->geometryChanged();
+    m_shownHeight = height;
+}
+
+void RuleFlowNodeButton::layoutHeader() {
+    const QFontMetricsF metrics(titleFont());
+    const qreal textLeft = kPadding + kIcon + kIconGap;
+    qreal available = width - kPadding - textLeft;
+    if (m_node.kind == RuleNodeKind::condition) {
+        const RuleFlowConditionMatchModeTag tag{m_node.conditionMatchMode, 1};
+        available -= kTagGap + tag.size().width() + kTagTrailingSpace;
+    }
+    const QString title = metrics.elidedText(m_node.title, Qt::ElideRight, std::max<qreal>(0, available));
+    m_titleText = QStaticText(title);
+    m_titleText.setTextFormat(Qt::PlainText);
+    m_titleText.prepare(QTransform(), titleFont());
+    m_titleWidth = metrics.horizontalAdvance(title);
+}
+
+QRectF RuleFlowNodeButton::titleRect() const {
+    const qreal left = kPadding + kIcon + kIconGap;
+    return QRectF(left, kPadding, m_titleWidth, headerHeight());
+}
+
+std::optional<QRectF> RuleFlowNodeButton::matchModeTagRect() const {
+    if (m_node.kind != RuleNodeKind::condition) {
+        return std::nullopt;
+    }
+    const RuleFlowConditionMatchModeTag tag{m_node.conditionMatchMode, 1};
+    const QSizeF size = tag.size();
+    const QRectF title = titleRect();
+    return QRectF(QPointF(title.right() + kTagGap, title.center().y() - size.height() / 2), size);
+}
+
+std::optional<QRectF> RuleFlowNodeButton::badgeRect() const {
+    if (!m_invalidMessage) {
+        return std::nullopt;
+    }
+    const qreal side = RuleFlowNodeWarningBadge::size;
+    return QRectF(width - 7 - side, m_shownHeight - 5 - side, side, side);
+}
+
+std::optional<QString> RuleFlowNodeButton::badgeTooltip() const {
+    if (!m_invalidMessage) {
+        return std::nullopt;
+    }
+    return RuleFlowNodeWarningBadge::tooltipText(
+        m_node.title, RuleFlowNodeWarningBadge::fallbackTitle(m_node.kind), *m_invalidMessage);
+}
+
+QRectF RuleFlowNodeButton::boundingRect() const {
+    // Room for the shadow below the card.
+    return QRectF(0, 0, width, m_shownHeight).adjusted(-8, -8, 8, 12);
+}
+
+QPainterPath RuleFlowNodeButton::shape() const {
+    return RuleFlowStyles::nodeBackgroundPath(QRectF(0, 0, width, m_shownHeight));
+}
+
+void RuleFlowNodeButton::paint(QPainter* painter, const QStyleOptionGraphicsItem*, QWidget*) {
+    const UiEnvironment environment = RuleFlowStyles::environmentOf(*this);
+    const AppPalette& palette = environment.palette();
+    const RuleFlowNodeSurface surface =
+        RuleFlowNodeSurface::make(m_node.kind, m_isSelected, m_isHovering, m_isUnreached, palette);
+    const QRectF card(0, 0, width, m_shownHeight);
+    const QPainterPath path = RuleFlowStyles::nodeBackgroundPath(card);
+    painter->setRenderHint(QPainter::Antialiasing);
+
+    if (surface.shadow.color.alpha() > 0) {
+        // A soft shadow: a few widening, fainter copies of the shape below the card.
+        painter->setPen(Qt::NoPen);
+        const int steps = 4;
+        for (int i = steps; i >= 1; --i) {
+            QColor color = surface.shadow.color;
+            color.setAlphaF(color.alphaF() / (steps + 1));
+            const qreal grow = surface.shadow.radius * i / steps / 2;
+            painter->setBrush(color);
+            painter->drawPath(RuleFlowStyles::nodeBackgroundPath(
+                card.adjusted(-grow, -grow + surface.shadow.y, grow, grow + surface.shadow.y)));
+        }
+    }
+    painter->setPen(Qt::NoPen);
+    painter->setBrush(surface.fill);
+    painter->drawPath(path);
+
+    painter->save();
+    painter->setClipPath(path);
+    if (m_isUnreached) {
+        painter->setOpacity(ruleFlowGreyedOpacity);
+    }
+    AppPalette header = palette;
+    if (m_isUnreached) {
+        for (QColor* color :
+             {&header.triggerForeground, &header.conditionForeground, &header.actionForeground,
+              &header.primaryText, &header.controlBackground, &header.conditionMatchModeTagBackground,
+              &header.conditionMatchModeTagForeground}) {
+            *color = ruleFlowGreyed(*color);
+        }
+    }
+    RuleNodeKindIcon{m_node.kind, kIcon, 1}.paint(*painter, QPointF(kPadding, kPadding), header);
+    const QRectF title = titleRect();
+    painter->setFont(titleFont());
+    painter->setPen(header.primaryText);
+    painter->drawStaticText(
+        QPointF(title.left(), title.top() + (title.height() - QFontMetricsF(titleFont()).height()) / 2),
+        m_titleText);
+    if (const auto tag = matchModeTagRect()) {
+        RuleFlowConditionMatchModeTag{m_node.conditionMatchMode, 1}.paint(*painter, tag->topLeft(), header);
+    }
+    painter->restore();
+    // The rows paint themselves (a child item); the tint, border and badge go over them.
+}
+
+void RuleFlowNodeButton::paintFront(QPainter& painter) {
+    const UiEnvironment environment = RuleFlowStyles::environmentOf(*this);
+    const AppPalette& palette = environment.palette();
+    const RuleFlowNodeSurface surface =
+        RuleFlowNodeSurface::make(m_node.kind, m_isSelected, m_isHovering, m_isUnreached, palette);
+    const QRectF card(0, 0, width, m_shownHeight);
+    painter.setRenderHint(QPainter::Antialiasing);
+    if (surface.overlay) {
+        painter.setPen(Qt::NoPen);
+        painter.setBrush(*surface.overlay);
+        painter.drawPath(RuleFlowStyles::nodeBackgroundPath(card));
+    }
+    if (surface.border) {
+        // Inside the shape, so the clip of the card keeps all of the line.
+        const qreal half = surface.borderWidth / 2;
+        QPen pen(*surface.border, surface.borderWidth, Qt::SolidLine, Qt::FlatCap, Qt::MiterJoin);
+        painter.setPen(pen);
+        painter.setBrush(Qt::NoBrush);
+        painter.drawRoundedRect(card.adjusted(half, half, -half, -half),
+                                RuleFlowStyles::nodeCornerRadius - half,
+                                RuleFlowStyles::nodeCornerRadius - half);
+    }
+    if (const auto badge = badgeRect()) {
+        RuleFlowNodeWarningBadge::paint(painter, badge->topLeft(), palette);
+    }
+}
+
+void RuleFlowNodeButton::hoverEnterEvent(QGraphicsSceneHoverEvent*) { setHovering(true); }
+
+void RuleFlowNodeButton::hoverLeaveEvent(QGraphicsSceneHoverEvent*) { setHovering(false); }
+
+void RuleFlowNodeButton::setHovering(bool hovering) {
+    if (hovering == m_isHovering) {
+        return;
+    }
+    m_isHovering = hovering;
+    m_deleteButton->setVisible(hovering && m_canDelete);
+    update();
+    m_front->update();
+}
+
+void RuleFlowNodeButton::mousePressEvent(QGraphicsSceneMouseEvent* event) {
+    if (event->button() != Qt::LeftButton) {
+        event->ignore();
+        return;
+    }
+    m_pressScenePos = event->scenePos();
+    event->accept();
+}
+
+void RuleFlowNodeButton::mouseReleaseEvent(QGraphicsSceneMouseEvent* event) {
+    if (event->button() != Qt::LeftButton || !m_pressScenePos) {
+        return;
+    }
+    const QPointF moved = event->scenePos() - *m_pressScenePos;
+    m_pressScenePos.reset();
+    if (std::hypot(moved.x(), moved.y()) >= clickDistance) {
+        return;
+    }
+    // A preview row that claims the pointer handles this click itself.
+    if (m_gate->hoveredPreviewItemID) {
+        return;
+    }
+    if (m_actions.select) {
+        m_actions.select();
+    }
+}
+
+} // namespace mivo
