@@ -25,6 +25,7 @@ constexpr SymbolIcon symbolIcons[] = {
     {"arrow.left", "arrow.left.svg"},
     {"arrow.triangle.2.circlepath", "arrow.triangle.2.circlepath.svg"},
     {"arrow.triangle.branch", "arrow.triangle.branch.svg"},
+    {"arrow.up.arrow.down", "arrow.up.arrow.down.svg"},
     {"arrow.up.right", "arrow.up.right.svg"},
     {"arrow.uturn.backward", "arrow.uturn.backward.svg"},
     {"arrow.uturn.forward", "arrow.uturn.forward.svg"},
