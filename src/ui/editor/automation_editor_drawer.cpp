@@ -1,5 +1,7 @@
 #include "ui/editor/automation_editor_drawer.h"
 
+#include "ui/node_editor/rule_component_instance_list_model.h"
+#include "ui/node_editor/rule_node_editor_drawer.h"
 #include "widgets/controls/automation_icon_button.h"
 #include "widgets/environment/rule_flow_animation.h"
 #include "widgets/environment/ui_environment.h"
@@ -11,6 +13,60 @@
 #include <QVBoxLayout>
 
 namespace mivo {
+
+AutomationEditorNodeDrawer::AutomationEditorNodeDrawer(AutomationEditorDrawerBindings bindings,
+                                                       RuleNodeEditorServices services, QWidget* parent)
+    : AutomationEditorDrawerContent(parent)
+    , m_bindings(std::move(bindings))
+    , m_services(std::move(services)) {}
+
+void AutomationEditorNodeDrawer::makeDrawer() {
+    RuleNodeEditorDrawerBindings bindings{
+        RuleNodeBinding{[this] { return m_inputs.item; },
+                        [this](RuleNode node) {
+                            m_inputs.item = node;
+                            m_bindings.setItem(std::move(node));
+                        }},
+        ValueBinding<RuleNodeEditorRoute>{[this] { return m_inputs.route; },
+                                          [this](RuleNodeEditorRoute route) {
+                                              m_inputs.route = route;
+                                              m_bindings.setRoute(std::move(route));
+                                          }},
+        ValueBinding<std::optional<QString>>{[this] { return m_inputs.triggerPickerParameterID; },
+                                             [this](std::optional<QString> parameterID) {
+                                                 m_inputs.triggerPickerParameterID = parameterID;
+                                                 m_bindings.setTriggerPickerParameterID(
+                                                     std::move(parameterID));
+                                             }}};
+    m_drawer = new RuleNodeEditorDrawer(
+        m_inputs.ruleID, std::move(bindings), m_inputs.variableScope, [this] { m_bindings.close(); },
+        m_services, this);
+    m_drawer->setGeometry(rect());
+    m_drawer->show();
+}
+
+void AutomationEditorNodeDrawer::setInputs(const AutomationEditorDrawerInputs& inputs) {
+    const bool otherRule = !m_drawer || inputs.ruleID != m_inputs.ruleID;
+    const bool otherScope = !(inputs.variableScope == m_inputs.variableScope);
+    m_inputs = inputs;
+    if (otherRule) {
+        // The drawer keeps its rule for its life: another rule gets a new one.
+        delete m_drawer;
+        makeDrawer();
+        return;
+    }
+    if (otherScope) {
+        m_drawer->setVariableScope(inputs.variableScope);
+    }
+    m_drawer->refresh();
+}
+
+void AutomationEditorNodeDrawer::resizeEvent(QResizeEvent* event) {
+    AutomationEditorDrawerContent::resizeEvent(event);
+    if (m_drawer) {
+        m_drawer->setGeometry(rect());
+    }
+}
 
 AutomationEditorPlainDrawer::AutomationEditorPlainDrawer(AutomationEditorDrawerBindings bindings,
                                                          QWidget* parent)

@@ -3,6 +3,7 @@
 #include "model/document/rule_node.h"
 #include "model/scope/rule_variable_scope.h"
 #include "ui/node_editor/rule_node_editor_route.h"
+#include "ui/node_editor/rule_node_editor_views.h"
 
 #include <QUuid>
 #include <QVariantAnimation>
@@ -11,6 +12,10 @@
 #include <optional>
 
 class QLabel;
+
+namespace mivo {
+class RuleNodeEditorDrawer;
+}
 
 namespace mivo {
 
@@ -44,6 +49,27 @@ public:
 
 using AutomationEditorDrawerFactory =
     std::function<AutomationEditorDrawerContent*(AutomationEditorDrawerBindings bindings, QWidget* parent)>;
+
+/// The node editor drawer as the pane's drawer content.
+class AutomationEditorNodeDrawer final : public AutomationEditorDrawerContent {
+    Q_OBJECT
+public:
+    AutomationEditorNodeDrawer(AutomationEditorDrawerBindings bindings, RuleNodeEditorServices services,
+                               QWidget* parent = nullptr);
+    void setInputs(const AutomationEditorDrawerInputs& inputs) override;
+    RuleNodeEditorDrawer* drawer() const { return m_drawer; }
+
+protected:
+    void resizeEvent(QResizeEvent* event) override;
+
+private:
+    void makeDrawer();
+
+    AutomationEditorDrawerBindings m_bindings;
+    RuleNodeEditorServices m_services;
+    AutomationEditorDrawerInputs m_inputs;
+    RuleNodeEditorDrawer* m_drawer = nullptr;
+};
 
 /// A plain drawer content: the node's title and a close button. It stands in until the node
 /// editor is plugged in.

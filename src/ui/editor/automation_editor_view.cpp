@@ -6,6 +6,7 @@
 #include "ui/editor/automation_editor_key_monitor.h"
 #include "ui/editor/flow/rule_flow_editor_view.h"
 #include "ui/editor/rule_title_field.h"
+#include "ui/logs/execution_log_window_coordinator.h"
 #include "widgets/environment/ui_environment.h"
 
 #include <QPainter>
@@ -46,10 +47,11 @@ AutomationEditorView::AutomationEditorView(Services services, const QUuid& ruleI
 
     m_flow = new RuleFlowEditorView(
         RuleFlowEditorView::Services{m_services.analytics, m_services.clock, m_services.settings,
-                                     m_services.makeCanvas},
+                                     &m_services.logWindow, m_services.makeCanvas},
         RuleFlowEditorView::Inputs{
             [this] { return rule(); }, [this] { return m_state->selectedNodeID(); },
             [this](std::optional<QUuid> nodeID) { m_state->writeSelectionFromCanvas(nodeID); },
+            [this](AutomationRule edited) { setRule(std::move(edited)); },
             [this] { return m_state->isDrawerOpen(); },
             [this] { return m_services.store.validation().result(m_ruleID); },
             [this] {
@@ -74,9 +76,12 @@ AutomationEditorView::AutomationEditorView(Services services, const QUuid& ruleI
         [this] {
             m_state->closeComponentEditor(QStringLiteral("click"));
         }};
-    AutomationEditorDrawerContent* content = m_services.makeDrawer
-                                                 ? m_services.makeDrawer(bindings, nullptr)
-                                                 : new AutomationEditorPlainDrawer(bindings);
+    AutomationEditorDrawerContent* content =
+        m_services.makeDrawer
+            ? m_services.makeDrawer(bindings, nullptr)
+            : new AutomationEditorNodeDrawer(
+                  bindings,
+                  RuleNodeEditorServices{&m_services.catalog, &m_services.analytics, &m_services.clock});
     m_drawer = new AutomationEditorDrawerFrame(content, this);
 
     // Title focus is shared: the field reports it, the pane takes it away.

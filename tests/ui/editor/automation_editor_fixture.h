@@ -55,12 +55,18 @@ protected:
     /// Builds the pane on `ruleID` (rule 100 by default) and shows the window.
     AutomationEditorView& makeEditor(QUuid ruleID = uuid(100)) {
         editor = new AutomationEditorView(
-            AutomationEditorView::Services{store(), statusStore, tracker, harness.sim.clock, settings,
-                                           harness.catalog, logWindow, [] {},
-                                           [this](QUuid executionID) -> QCoro::Task<void> {
-                                               cancelled.append(executionID);
-                                               co_return;
-                                           }},
+            AutomationEditorView::Services{
+                store(), statusStore, tracker, harness.sim.clock, settings, harness.catalog, logWindow, [] {},
+                [this](QUuid executionID) -> QCoro::Task<void> {
+                    cancelled.append(executionID);
+                    co_return;
+                },
+                makeCanvas,
+                plainDrawer
+                    ? AutomationEditorDrawerFactory([](AutomationEditorDrawerBindings bindings, QWidget*) {
+                          return new AutomationEditorPlainDrawer(bindings);
+                      })
+                    : AutomationEditorDrawerFactory()},
             ruleID, &window);
         editor->setGeometry(260, 0, 1040, 800);
         window.show();
@@ -126,6 +132,10 @@ protected:
     QWidget window;
     KeyProbe* probe = nullptr;
     AutomationEditorView* editor = nullptr;
+    /// The drawer's stand-in, whose bindings tests call; false shows the node editor.
+    bool plainDrawer = true;
+    /// The canvas; none shows the flow canvas.
+    RuleFlowEditorCanvasFactory makeCanvas;
 };
 
 inline QString text(const TelemetryProperties& properties, const char* key) {

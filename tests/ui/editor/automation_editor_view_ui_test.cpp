@@ -179,6 +179,7 @@ TEST_F(AutomationEditorViewTest, AnotherRuleClosesTheDrawerAndTakesTheInspection
 }
 
 TEST_F(AutomationEditorViewTest, ScreenshotWithTheDrawerOpen) {
+    plainDrawer = false;
     makeEditor();
     open(uuid(102));
     editor->drawer().slide().setCurrentTime(editor->drawer().slide().duration());

@@ -1,6 +1,7 @@
 #include "ui/editor/flow/rule_flow_editor_canvas.h"
 
 #include "ui/canvas/rule_flow_editor_state.h"
+#include "ui/canvas/rule_flow_zoom_canvas.h"
 #include "ui/canvas/rule_flow_zoom_scroll_view.h"
 #include "widgets/environment/ui_environment.h"
 #include "widgets/theme/system_font.h"
@@ -72,6 +73,70 @@ void place(const RuleNode& node, qreal left, qreal top, QHash<QUuid, QRectF>& fr
 }
 
 } // namespace
+
+RuleFlowZoomEditorCanvas::RuleFlowZoomEditorCanvas(RuleFlowCanvas::Services services,
+                                                   RuleFlowViewportState& viewport, Clock& clock,
+                                                   QWidget* parent)
+    : RuleFlowEditorCanvas(parent)
+    , m_viewport(viewport)
+    , m_zoomCanvas(new RuleFlowZoomCanvas(clock, viewport, this))
+    , m_canvas(new RuleFlowCanvas(services)) {
+    auto* layout = new QVBoxLayout(this);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->addWidget(m_zoomCanvas);
+    m_zoomCanvas->setDrawing(m_canvas, m_canvas->contentSize());
+    m_canvas->setOnSelectNode([this](const QUuid& nodeID) {
+        if (selectNode) {
+            selectNode(nodeID);
+        }
+    });
+    m_canvas->setOnSelectionChanged([this](std::optional<QUuid> nodeID) {
+        if (!nodeID && deselect) {
+            deselect();
+        }
+    });
+    m_canvas->setOnRuleChanged([this](const AutomationRule& rule) {
+        if (writeRule) {
+            writeRule(rule);
+        }
+    });
+    connect(m_canvas, &RuleFlowCanvas::contentSizeChanged, this, [this](QSizeF size) {
+        m_zoomCanvas->setContentSize(size);
+        reportNodeFrames();
+    });
+    connect(&m_viewport, &RuleFlowViewportState::zoomScaleChanged, this,
+            &RuleFlowZoomEditorCanvas::reportNodeFrames);
+}
+
+RuleFlowZoomScrollView& RuleFlowZoomEditorCanvas::scrollView() const { return m_zoomCanvas->scrollView(); }
+
+qreal RuleFlowZoomEditorCanvas::contentWidth() const { return m_canvas->contentSize().width(); }
+
+void RuleFlowZoomEditorCanvas::setInputs(const Inputs& inputs) {
+    m_canvas->setDisplayContext(inputs.displayContext);
+    m_canvas->setValidationResult(inputs.validationResult);
+    m_canvas->setRule(inputs.rule);
+    m_canvas->setSelectedNodeID(inputs.selectedNodeID);
+    m_zoomCanvas->setReservesInspectorScrollSpace(inputs.reservesInspectorScrollSpace, inputs.inspectorWidth);
+    reportNodeFrames();
+}
+
+void RuleFlowZoomEditorCanvas::reportNodeFrames() {
+    // Cards report in document points: scene points at the current zoom.
+    const qreal scale = m_viewport.zoomScale();
+    RuleFlowNodeFrames frames = m_canvas->nodeFrames();
+    for (QRectF& frame : frames) {
+        frame = QRectF(frame.topLeft() * scale, frame.size() * scale);
+    }
+    m_viewport.scheduleNodeFrames(frames);
+}
+
+bool RuleFlowZoomEditorCanvas::event(QEvent* event) {
+    if (event->type() == UiEnvironment::changeEventType()) {
+        m_canvas->environmentChanged();
+    }
+    return RuleFlowEditorCanvas::event(event);
+}
 
 RuleFlowPlainCanvas::RuleFlowPlainCanvas(RuleFlowViewportState& viewport, Clock& clock, QWidget* parent)
     : RuleFlowEditorCanvas(parent)

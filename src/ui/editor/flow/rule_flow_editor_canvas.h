@@ -3,6 +3,7 @@
 #include "model/document/automation_rule.h"
 #include "model/schema/value_formatting.h"
 #include "model/validation/rule_validation_result.h"
+#include "ui/canvas/rule_flow_canvas.h"
 
 #include <QUuid>
 #include <QWidget>
@@ -15,6 +16,7 @@ namespace mivo {
 
 class Clock;
 class RuleFlowViewportState;
+class RuleFlowZoomCanvas;
 class RuleFlowZoomScrollView;
 
 /// What the flow editor shows of the rule: a zoomable drawing of its tree in the canvas's
@@ -43,11 +45,39 @@ public:
 
     /// Called with a card's node when the user clicks it.
     std::function<void(const QUuid&)> selectNode;
+    /// The canvas's own edits of the rule (inserting, deleting nodes) and its deselection.
+    std::function<void(const AutomationRule&)> writeRule;
+    std::function<void()> deselect;
 };
 
 /// Makes the canvas of one flow editor on its viewport state.
 using RuleFlowEditorCanvasFactory =
     std::function<RuleFlowEditorCanvas*(RuleFlowViewportState& viewport, Clock& clock, QWidget* parent)>;
+
+/// The flow canvas in its zoom canvas: cards, connectors and add controls drawn from the
+/// rule, edits written back through `writeRule`, every card's frame reported to the viewport
+/// state in document points after each layout.
+class RuleFlowZoomEditorCanvas final : public RuleFlowEditorCanvas {
+    Q_OBJECT
+public:
+    RuleFlowZoomEditorCanvas(RuleFlowCanvas::Services services, RuleFlowViewportState& viewport, Clock& clock,
+                             QWidget* parent = nullptr);
+
+    void setInputs(const Inputs& inputs) override;
+    RuleFlowZoomScrollView& scrollView() const override;
+    qreal contentWidth() const override;
+    RuleFlowCanvas& canvas() const { return *m_canvas; }
+
+protected:
+    bool event(QEvent* event) override;
+
+private:
+    void reportNodeFrames();
+
+    RuleFlowViewportState& m_viewport;
+    RuleFlowZoomCanvas* m_zoomCanvas;
+    RuleFlowCanvas* m_canvas;
+};
 
 /// A plain canvas: a card per node (its title), laid out in rows by depth, each child row
 /// centred under its parent. It stands in until the full flow canvas is plugged in, and serves

@@ -1,6 +1,7 @@
 #include "ui/editor/flow/rule_flow_editor_view.h"
 
 #include "platform/settings.h"
+#include "ui/canvas/rule_flow_canvas_tip.h"
 #include "ui/canvas/rule_flow_zoom_scroll_view.h"
 #include "widgets/controls/automation_link_button.h"
 #include "widgets/environment/app_ui_text.h"
@@ -9,70 +10,13 @@
 #include "widgets/theme/system_font.h"
 
 #include <QGraphicsItem>
+#include <QGraphicsScene>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QMouseEvent>
+#include <utility>
 
 namespace mivo {
-
-RuleFlowCanvasHelpLine::RuleFlowCanvasHelpLine(Settings& settings, std::function<void()> reset,
-                                               std::function<void()> dismissed, QWidget* parent)
-    : QWidget(parent)
-    , m_settings(settings)
-    , m_dismissed(std::move(dismissed)) {
-    m_hint = new QLabel(
-        appUIText(QStringLiteral("Click a node to edit · Pinch or Ctrl-scroll to zoom · Drag to move")),
-        this);
-    m_hint->setTextFormat(Qt::PlainText);
-    m_hint->setFont(systemFont(12));
-    AutomationLinkButtonConfiguration dismiss;
-    dismiss.title = appUIText(QStringLiteral("Got it"));
-    dismiss.action = [this] {
-        m_settings.setValue(dismissedKey, true);
-        update();
-        if (m_dismissed) {
-            m_dismissed();
-        }
-    };
-    m_dismiss = new AutomationLinkButton(dismiss, this);
-    AutomationLinkButtonConfiguration resetLink;
-    resetLink.title = appUIText(QStringLiteral("Reset"));
-    resetLink.action = std::move(reset);
-    m_reset = new AutomationLinkButton(resetLink, this);
-    auto* row = new QHBoxLayout(this);
-    row->setContentsMargins(0, 0, 0, 0);
-    row->setSpacing(8);
-    row->addWidget(m_hint);
-    row->addWidget(m_dismiss);
-    row->addWidget(m_reset);
-    update();
-}
-
-void RuleFlowCanvasHelpLine::setShowsReset(bool shows) {
-    m_showsReset = shows;
-    update();
-}
-
-void RuleFlowCanvasHelpLine::setHidesHelpTip(bool hides) {
-    m_hidesHelpTip = hides;
-    update();
-}
-
-bool RuleFlowCanvasHelpLine::showsHint() const { return !m_hint->isHidden(); }
-
-void RuleFlowCanvasHelpLine::update() {
-    const bool hint = !m_hidesHelpTip && !m_settings.boolValue(dismissedKey, false);
-    m_hint->setVisible(hint);
-    m_dismiss->setVisible(hint);
-    m_reset->setVisible(m_showsReset);
-    QPalette colors = m_hint->palette();
-    QColor text = UiEnvironment::of(this).palette().secondaryText;
-    text.setAlphaF(text.alphaF() * 0.6);
-    colors.setColor(QPalette::WindowText, text);
-    m_hint->setPalette(colors);
-    adjustSize();
-    QWidget::update();
-}
 
 RuleFlowEditorView::RuleFlowEditorView(Services services, Inputs inputs, QWidget* parent)
     : QWidget(parent)
@@ -82,14 +26,25 @@ RuleFlowEditorView::RuleFlowEditorView(Services services, Inputs inputs, QWidget
         RuleFlowEditorController::Inputs{m_inputs.rule, m_inputs.selectedNodeID, m_inputs.setSelectedNodeID,
                                          m_inputs.isInspectorPresented,
                                          [this] {
-                                             return m_canvas->contentWidth();
+                                             return m_canvas ? m_canvas->contentWidth() : 0;
                                          }},
         m_services.analytics, this);
     RuleFlowViewportState& viewport = m_controller->viewport();
-    m_canvas = m_services.makeCanvas ? m_services.makeCanvas(viewport, m_services.clock, this)
-                                     : new RuleFlowPlainCanvas(viewport, m_services.clock, this);
+    if (m_services.makeCanvas) {
+        m_canvas = m_services.makeCanvas(viewport, m_services.clock, this);
+    } else {
+        m_canvas = new RuleFlowZoomEditorCanvas(
+            RuleFlowCanvas::Services{&m_services.analytics, m_services.logWindow, nullptr, &m_services.clock},
+            viewport, m_services.clock, this);
+    }
     m_canvas->selectNode = [this](const QUuid& nodeID) {
         m_controller->handleNodeClick(nodeID, width());
+    };
+    m_canvas->writeRule = [this](const AutomationRule& rule) {
+        m_inputs.setRule(rule);
+    };
+    m_canvas->deselect = [this] {
+        m_inputs.setSelectedNodeID(std::nullopt);
     };
     RuleFlowZoomScrollView& view = m_canvas->scrollView();
     view.viewport()->installEventFilter(this);
@@ -102,11 +57,9 @@ RuleFlowEditorView::RuleFlowEditorView(Services services, Inputs inputs, QWidget
     connect(m_controller, &RuleFlowEditorController::retainsInspectorScrollSpaceChanged, this,
             &RuleFlowEditorView::pushCanvasInputs);
 
-    m_helpLine = new RuleFlowCanvasHelpLine(
-        m_services.settings, [this] { m_controller->resetViewport(); },
-        [this] { m_controller->trackHelpTipDismissed(); }, this);
+    m_helpTip = new RuleFlowCanvasTip(m_services.settings, {}, this);
     connect(&viewport, &RuleFlowViewportState::isResetAvailableChanged, this,
-            [this] { m_helpLine->setShowsReset(m_controller->viewport().isResetAvailable()); });
+            &RuleFlowEditorView::updateHelpTip);
 
     m_topLeadingOverlay = new QWidget(this);
     m_topLeadingOverlay->setAttribute(Qt::WA_TransparentForMouseEvents);
@@ -127,7 +80,10 @@ RuleFlowEditorView::RuleFlowEditorView(Services services, Inputs inputs, QWidget
     refresh();
 }
 
-RuleFlowEditorView::~RuleFlowEditorView() = default;
+RuleFlowEditorView::~RuleFlowEditorView() {
+    // The canvas holds on to the controller's viewport state: it goes first.
+    delete std::exchange(m_canvas, nullptr);
+}
 
 RuleValueDisplayContext RuleFlowEditorView::displayContext() const {
     RuleValueDisplayContext context;
@@ -137,6 +93,9 @@ RuleValueDisplayContext RuleFlowEditorView::displayContext() const {
 }
 
 void RuleFlowEditorView::refresh() {
+    if (!m_canvas) {
+        return;
+    }
     const AutomationRule rule = m_inputs.rule();
     if (rule.id != m_ruleID) {
         m_ruleID = rule.id;
@@ -157,12 +116,31 @@ void RuleFlowEditorView::refresh() {
                                              : qreal(tipTrailingPadding));
         m_tipAnimation.start();
     }
-    m_helpLine->setHidesHelpTip(m_inputs.selectedNodeID().has_value());
-    m_helpLine->setShowsReset(m_controller->viewport().isResetAvailable());
+    updateHelpTip();
     pushCanvasInputs();
 }
 
+void RuleFlowEditorView::updateHelpTip() {
+    RuleFlowCanvasTip::Configuration configuration;
+    configuration.showsReset = m_controller->viewport().isResetAvailable();
+    configuration.hidesHelpTip = m_inputs.selectedNodeID().has_value();
+    configuration.reset = [this] {
+        m_controller->resetViewport();
+    };
+    configuration.dismissHelpTip = [this] {
+        m_controller->trackHelpTipDismissed();
+    };
+    configuration.tipOpacity = 0.6;
+    configuration.tipText =
+        appUIText(QStringLiteral("Click a node to edit · Pinch or Ctrl-scroll to zoom · Drag to move"));
+    m_helpTip->setConfiguration(std::move(configuration));
+    placeOverlays();
+}
+
 void RuleFlowEditorView::pushCanvasInputs() {
+    if (!m_canvas) {
+        return;
+    }
     RuleFlowEditorCanvas::Inputs canvasInputs;
     canvasInputs.rule = m_inputs.rule();
     canvasInputs.selectedNodeID = m_inputs.selectedNodeID();
@@ -176,39 +154,38 @@ void RuleFlowEditorView::pushCanvasInputs() {
 
 void RuleFlowEditorView::resizeEvent(QResizeEvent* event) {
     QWidget::resizeEvent(event);
+    if (!m_canvas) {
+        return;
+    }
     m_canvas->setGeometry(rect());
     placeOverlays();
 }
 
 void RuleFlowEditorView::placeOverlays() {
-    m_helpLine->adjustSize();
-    const QSize tip = m_helpLine->sizeHint();
-    m_helpLine->setGeometry(width() - qRound(m_tipInset) - tip.width(),
-                            height() - tipBottomPadding - tip.height(), tip.width(), tip.height());
-    m_helpLine->raise();
+    const QSize tip = m_helpTip->sizeHint();
+    m_helpTip->setGeometry(width() - qRound(m_tipInset) - tip.width(),
+                           height() - tipBottomPadding - tip.height(), tip.width(), tip.height());
+    m_helpTip->raise();
     m_topLeadingOverlay->move(overlayLeading, overlayTop);
     m_topLeadingOverlay->raise();
 }
 
-bool RuleFlowEditorView::isBackground(QPointF viewportPosition) const {
-    const auto items = m_canvas->scrollView().items(viewportPosition.toPoint());
-    for (const QGraphicsItem* item : items) {
-        if (item->acceptedMouseButtons() & Qt::LeftButton) {
-            return false;
-        }
-    }
-    return true;
+bool RuleFlowEditorView::isBackground() const {
+    // A card or control that took the press grabs the mouse; a press that no item took fell on
+    // the empty canvas.
+    const QGraphicsScene* scene = m_canvas->scrollView().scene();
+    return !scene || !scene->mouseGrabberItem();
 }
 
 bool RuleFlowEditorView::eventFilter(QObject* watched, QEvent* event) {
-    if (watched != m_canvas->scrollView().viewport()) {
+    if (!m_canvas || watched != m_canvas->scrollView().viewport()) {
         return QWidget::eventFilter(watched, event);
     }
     switch (event->type()) {
     case QEvent::MouseButtonPress: {
         auto* press = static_cast<QMouseEvent*>(event);
         emit canvasPressed();
-        if (press->button() == Qt::LeftButton && isBackground(press->position())) {
+        if (press->button() == Qt::LeftButton) {
             m_backgroundPress = press->position();
             m_isDraggingBackground = false;
         }
@@ -216,6 +193,9 @@ bool RuleFlowEditorView::eventFilter(QObject* watched, QEvent* event) {
     }
     case QEvent::MouseMove: {
         auto* move = static_cast<QMouseEvent*>(event);
+        if (m_backgroundPress && !m_isDraggingBackground && !isBackground()) {
+            m_backgroundPress.reset();
+        }
         if (m_backgroundPress && (move->buttons() & Qt::LeftButton)) {
             const QPointF moved = move->position() - *m_backgroundPress;
             // The drag begins once the pointer has moved a point.
@@ -229,6 +209,9 @@ bool RuleFlowEditorView::eventFilter(QObject* watched, QEvent* event) {
     }
     case QEvent::MouseButtonRelease: {
         auto* release = static_cast<QMouseEvent*>(event);
+        if (m_backgroundPress && !m_isDraggingBackground && !isBackground()) {
+            m_backgroundPress.reset();
+        }
         if (release->button() == Qt::LeftButton && m_backgroundPress) {
             const bool dragged = m_isDraggingBackground;
             m_backgroundPress.reset();

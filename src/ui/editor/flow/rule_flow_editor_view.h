@@ -15,37 +15,10 @@ class QLabel;
 namespace mivo {
 
 class AnalyticsTracker;
-class AutomationLinkButton;
 class Clock;
+class ExecutionLogWindow;
+class RuleFlowCanvasTip;
 class Settings;
-
-/// The canvas help line at the bottom right: the hint, "Got it" that hides it for good, and
-/// "Reset" while the viewport can be reset. The hint hides while a node is selected.
-class RuleFlowCanvasHelpLine final : public QWidget {
-    Q_OBJECT
-public:
-    static inline const QString dismissedKey = QStringLiteral("dismissesCanvasHelpTip");
-
-    RuleFlowCanvasHelpLine(Settings& settings, std::function<void()> reset, std::function<void()> dismissed,
-                           QWidget* parent = nullptr);
-
-    void setShowsReset(bool shows);
-    void setHidesHelpTip(bool hides);
-    bool showsHint() const;
-    AutomationLinkButton* resetButton() const { return m_reset; }
-    AutomationLinkButton* dismissButton() const { return m_dismiss; }
-
-private:
-    void update();
-
-    Settings& m_settings;
-    std::function<void()> m_dismissed;
-    QLabel* m_hint;
-    AutomationLinkButton* m_dismiss;
-    AutomationLinkButton* m_reset;
-    bool m_showsReset = false;
-    bool m_hidesHelpTip = false;
-};
 
 /// The main area of the rule editor: the rule's flow on a zoomable, pannable canvas, the help
 /// line with its reset link at the bottom right, and a host for the inspection line and status
@@ -67,13 +40,17 @@ public:
         AnalyticsTracker& analytics;
         Clock& clock;
         Settings& settings;
-        /// The canvas to show; the plain canvas when none.
+        /// Where a preview row opens the log of an inspected run.
+        ExecutionLogWindow* logWindow = nullptr;
+        /// The canvas to show; the flow canvas when none.
         RuleFlowEditorCanvasFactory makeCanvas;
     };
     struct Inputs {
         std::function<AutomationRule()> rule;
         std::function<std::optional<QUuid>()> selectedNodeID;
         std::function<void(std::optional<QUuid>)> setSelectedNodeID;
+        /// The canvas's own edits of the rule.
+        std::function<void(AutomationRule)> setRule;
         std::function<bool()> isInspectorPresented;
         std::function<RuleValidationResult()> validationResult;
         /// Every rule's title by id, for values that name rules.
@@ -91,7 +68,7 @@ public:
 
     RuleFlowEditorController& controller() { return *m_controller; }
     RuleFlowEditorCanvas& canvas() const { return *m_canvas; }
-    RuleFlowCanvasHelpLine& helpLine() const { return *m_helpLine; }
+    RuleFlowCanvasTip& helpTip() const { return *m_helpTip; }
     /// Where the inspection line and status toast go (18 from the leading edge, 12 from the top).
     QWidget& topLeadingOverlay() const { return *m_topLeadingOverlay; }
     /// The help line's trailing distance from the edge: 312 while the drawer is open, else 22,
@@ -109,15 +86,16 @@ protected:
     void resizeEvent(QResizeEvent* event) override;
 
 private:
-    bool isBackground(QPointF viewportPosition) const;
+    bool isBackground() const;
     void pushCanvasInputs();
+    void updateHelpTip();
     void placeOverlays();
 
     Services m_services;
     Inputs m_inputs;
     RuleFlowEditorController* m_controller;
     RuleFlowEditorCanvas* m_canvas;
-    RuleFlowCanvasHelpLine* m_helpLine;
+    RuleFlowCanvasTip* m_helpTip;
     QWidget* m_topLeadingOverlay;
     QVariantAnimation m_tipAnimation;
     qreal m_tipInset = tipTrailingPadding;

@@ -1,3 +1,4 @@
+#include "ui/canvas/rule_flow_canvas_tip.h"
 #include "ui/canvas/rule_flow_zoom_scroll_view.h"
 #include "ui/editor/automation_editor_fixture.h"
 #include "ui/editor/flow/rule_flow_editor_view.h"
@@ -33,9 +34,6 @@ protected:
     QPoint emptyCanvas() {
         return QPoint(scrollView().viewport()->width() - 20, scrollView().viewport()->height() - 20);
     }
-    QPoint cardCenter(QUuid nodeID) {
-        return scrollView().mapFromScene(viewport().nodeFrames().value(nodeID).center());
-    }
 };
 
 TEST_F(RuleFlowEditorViewTest, CardClicksSelectAndBringTheCardIntoViewBesideTheDrawer) {
@@ -43,7 +41,8 @@ TEST_F(RuleFlowEditorViewTest, CardClicksSelectAndBringTheCardIntoViewBesideTheD
     ASSERT_TRUE(viewport().nodeFrames().contains(uuid(101)));
 
     // The first click: the drawer is opening, so the focus waits a turn and carries its shift.
-    QTest::mouseClick(scrollView().viewport(), Qt::LeftButton, {}, cardCenter(uuid(101)));
+    // What a card's click calls (the card's own handling is the canvas's).
+    flow().canvas().selectNode(uuid(101));
     EXPECT_EQ(trackedNames().first(), "Canvas - Click Node");
     EXPECT_EQ(test::text(only(QStringLiteral("Canvas - Click Node")), "node_kind"), "trigger");
     EXPECT_TRUE(controller().retainsInspectorScrollSpace());
@@ -55,7 +54,7 @@ TEST_F(RuleFlowEditorViewTest, CardClicksSelectAndBringTheCardIntoViewBesideTheD
     EXPECT_EQ(viewport().focusRequest()->preferredViewportOriginShiftX, 145);
 
     // Another card while the drawer is open: selected and focused at once, no shift.
-    QTest::mouseClick(scrollView().viewport(), Qt::LeftButton, {}, cardCenter(uuid(102)));
+    flow().canvas().selectNode(uuid(102));
     EXPECT_EQ(state().selectedNodeID(), uuid(102));
     ASSERT_TRUE(viewport().focusRequest());
     EXPECT_EQ(viewport().focusRequest()->rect, viewport().nodeFrames().value(uuid(102)));
@@ -79,8 +78,9 @@ TEST_F(RuleFlowEditorViewTest, ADeferredFocusIsDroppedWhenTheSelectionMovedAndAn
     controller().handleNodeClick(uuid(102), 1000);
     test::runQueuedCalls();
     EXPECT_EQ(state().selectedNodeID(), uuid(102));
+    // The first click's request was dropped: the one applied is the second click's.
     ASSERT_TRUE(viewport().focusRequest());
-    EXPECT_EQ(viewport().focusRequest()->rect, viewport().nodeFrames().value(uuid(102)));
+    EXPECT_EQ(viewport().focusRequest()->id, viewport().focusRequestID());
 
     controller().handleNodeClick(uuid(999), 1000);
     EXPECT_FALSE(viewport().focusRequest());
@@ -128,6 +128,10 @@ TEST_F(RuleFlowEditorViewTest, TheSelectionEndsWhenItsNodeIsDeletedButNotWhenItI
 }
 
 TEST_F(RuleFlowEditorViewTest, ClosingTheDrawerScrollsBackByItsShiftThenGivesTheRoomUp) {
+    // Cards of a fixed size, so that the document stays as the test sets it.
+    makeCanvas = [](RuleFlowViewportState& viewport, Clock& clock, QWidget* parent) {
+        return new RuleFlowPlainCanvas(viewport, clock, parent);
+    };
     makeEditor();
     struct Case {
         qreal originX;
@@ -140,6 +144,7 @@ TEST_F(RuleFlowEditorViewTest, ClosingTheDrawerScrollsBackByItsShiftThenGivesThe
         scrollView().updateDocumentSize(QSizeF(4000, 3000));
         scrollView().scrollImmediately(c.originX, 0);
         scrollView().inspectorOriginShiftX = 120;
+        ASSERT_EQ(scrollView().visibleOrigin().x(), c.originX);
 
         state().closeComponentEditor(QStringLiteral("click"));
         EXPECT_DOUBLE_EQ(scrollView().visibleOrigin().x(), c.expected) << c.originX;
@@ -155,7 +160,7 @@ TEST_F(RuleFlowEditorViewTest, ClosingTheDrawerScrollsBackByItsShiftThenGivesThe
 
 TEST_F(RuleFlowEditorViewTest, TheHelpLineResetsMovesWithTheDrawerAndIsDismissedForGood) {
     makeEditor();
-    RuleFlowCanvasHelpLine& help = flow().helpLine();
+    RuleFlowCanvasTip& help = flow().helpTip();
     EXPECT_EQ(flow().tipTrailingInset(), 22);
     const int restingRight = help.geometry().right();
 
@@ -164,9 +169,9 @@ TEST_F(RuleFlowEditorViewTest, TheHelpLineResetsMovesWithTheDrawerAndIsDismissed
     flow().tipAnimation().setCurrentTime(flow().tipAnimation().duration());
     EXPECT_EQ(flow().tipTrailingInset(), 312);
     EXPECT_EQ(restingRight - help.geometry().right(), 290);
-    EXPECT_FALSE(help.showsHint());
+    EXPECT_FALSE(help.isHintShown());
     state().closeComponentEditor(QStringLiteral("click"));
-    EXPECT_TRUE(help.showsHint());
+    EXPECT_TRUE(help.isHintShown());
 
     scrollView().applyZoomScale(std::nullopt, 1.4);
     clearTracked();
@@ -180,11 +185,11 @@ TEST_F(RuleFlowEditorViewTest, TheHelpLineResetsMovesWithTheDrawerAndIsDismissed
     controller().trackZoom(1.0, 1.5, QStringLiteral("gesture"));
     EXPECT_EQ(trackedNames().count(QStringLiteral("Canvas - Zoom")), 1);
 
-    QTest::mouseClick(help.dismissButton(), Qt::LeftButton);
+    QTest::mouseClick(help.gotItButton(), Qt::LeftButton);
     EXPECT_EQ(test::text(only(QStringLiteral("Canvas - Click Dismiss Help Tip")), "rule_id"),
               uuidText(uuid(100)));
-    EXPECT_FALSE(help.showsHint());
-    EXPECT_TRUE(settings.boolValue(RuleFlowCanvasHelpLine::dismissedKey));
+    EXPECT_FALSE(help.isHintShown());
+    EXPECT_TRUE(settings.boolValue(RuleFlowCanvasTip::dismissalKey));
 }
 
 } // namespace
