@@ -27,6 +27,8 @@ constexpr SymbolIcon symbolIcons[] = {
     {"arrow.triangle.branch", "arrow.triangle.branch.svg"},
     {"arrow.up.arrow.down", "arrow.up.arrow.down.svg"},
     {"arrow.up.right", "arrow.up.right.svg"},
+    {"arrow.uturn.backward", "arrow.uturn.backward.svg"},
+    {"arrow.uturn.forward", "arrow.uturn.forward.svg"},
     {"bell", "bell.svg"},
     {"bell.badge", "bell.badge.svg"},
     {"bell.slash", "bell.slash.svg"},

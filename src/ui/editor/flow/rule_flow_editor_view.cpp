@@ -1,0 +1,239 @@
+#include "ui/editor/flow/rule_flow_editor_view.h"
+
+#include "platform/settings.h"
+#include "ui/canvas/rule_flow_canvas_tip.h"
+#include "ui/canvas/rule_flow_zoom_scroll_view.h"
+#include "widgets/controls/automation_link_button.h"
+#include "widgets/environment/app_ui_text.h"
+#include "widgets/environment/rule_flow_animation.h"
+#include "widgets/environment/ui_environment.h"
+#include "widgets/theme/system_font.h"
+
+#include <QGraphicsItem>
+#include <QGraphicsScene>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QMouseEvent>
+#include <utility>
+
+namespace mivo {
+
+RuleFlowEditorView::RuleFlowEditorView(Services services, Inputs inputs, QWidget* parent)
+    : QWidget(parent)
+    , m_services(std::move(services))
+    , m_inputs(std::move(inputs)) {
+    m_controller = new RuleFlowEditorController(
+        RuleFlowEditorController::Inputs{m_inputs.rule, m_inputs.selectedNodeID, m_inputs.setSelectedNodeID,
+                                         m_inputs.isInspectorPresented,
+                                         [this] {
+                                             return m_canvas ? m_canvas->contentWidth() : 0;
+                                         }},
+        m_services.analytics, this);
+    RuleFlowViewportState& viewport = m_controller->viewport();
+    if (m_services.makeCanvas) {
+        m_canvas = m_services.makeCanvas(viewport, m_services.clock, this);
+    } else {
+        m_canvas = new RuleFlowZoomEditorCanvas(
+            RuleFlowCanvas::Services{&m_services.analytics, m_services.logWindow, nullptr, &m_services.clock},
+            viewport, m_services.clock, this);
+    }
+    m_canvas->selectNode = [this](const QUuid& nodeID) {
+        m_controller->handleNodeClick(nodeID, width());
+    };
+    m_canvas->writeRule = [this](const AutomationRule& rule) {
+        m_inputs.setRule(rule);
+    };
+    m_canvas->deselect = [this] {
+        m_inputs.setSelectedNodeID(std::nullopt);
+    };
+    RuleFlowZoomScrollView& view = m_canvas->scrollView();
+    view.viewport()->installEventFilter(this);
+    view.viewport()->setMouseTracking(true);
+    view.setOnPanInteractionEnded([this](const QString& method) { m_controller->trackPan(method); });
+    view.setOnZoomInteractionEnded(
+        [this](qreal from, qreal to, const QString& method) { m_controller->trackZoom(from, to, method); });
+    connect(m_controller, &RuleFlowEditorController::cursorShapeChanged, this,
+            [this] { m_canvas->scrollView().viewport()->setCursor(m_controller->cursorShape()); });
+    connect(m_controller, &RuleFlowEditorController::retainsInspectorScrollSpaceChanged, this,
+            &RuleFlowEditorView::pushCanvasInputs);
+
+    m_helpTip = new RuleFlowCanvasTip(m_services.settings, {}, this);
+    connect(&viewport, &RuleFlowViewportState::isResetAvailableChanged, this,
+            &RuleFlowEditorView::updateHelpTip);
+
+    m_topLeadingOverlay = new QWidget(this);
+    m_topLeadingOverlay->setAttribute(Qt::WA_TransparentForMouseEvents);
+    m_topLeadingOverlay->resize(0, 0);
+
+    m_tipAnimation.setDuration(int(ruleFlowEaseOutDuration.count()));
+    m_tipAnimation.setEasingCurve(ruleFlowEaseOut());
+    connect(&m_tipAnimation, &QVariantAnimation::valueChanged, this, [this](const QVariant& value) {
+        m_tipInset = value.toReal();
+        placeOverlays();
+    });
+
+    const AutomationRule rule = m_inputs.rule();
+    m_ruleID = rule.id;
+    m_root = rule.ruleData;
+    m_wasInspectorPresented = m_inputs.isInspectorPresented();
+    m_tipInset = m_wasInspectorPresented ? inspectorWidth + tipTrailingPadding : tipTrailingPadding;
+    refresh();
+}
+
+RuleFlowEditorView::~RuleFlowEditorView() {
+    // The canvas holds on to the controller's viewport state: it goes first.
+    delete std::exchange(m_canvas, nullptr);
+}
+
+RuleValueDisplayContext RuleFlowEditorView::displayContext() const {
+    RuleValueDisplayContext context;
+    context.ruleTitlesByID = m_inputs.ruleTitles ? m_inputs.ruleTitles() : QHash<QUuid, QString>{};
+    context.currentRuleID = m_inputs.rule().id;
+    return context;
+}
+
+void RuleFlowEditorView::refresh() {
+    if (!m_canvas) {
+        return;
+    }
+    const AutomationRule rule = m_inputs.rule();
+    if (rule.id != m_ruleID) {
+        m_ruleID = rule.id;
+        m_root = rule.ruleData;
+        m_controller->handleRuleChange();
+    } else if (!(rule.ruleData == m_root)) {
+        m_root = rule.ruleData;
+        m_controller->handleRuleStructureChange();
+    }
+    const bool presented = m_inputs.isInspectorPresented();
+    if (presented != m_wasInspectorPresented) {
+        const bool was = m_wasInspectorPresented;
+        m_wasInspectorPresented = presented;
+        m_controller->handleInspectorPresentationChange(was, presented);
+        m_tipAnimation.stop();
+        m_tipAnimation.setStartValue(m_tipInset);
+        m_tipAnimation.setEndValue(presented ? inspectorWidth + tipTrailingPadding
+                                             : qreal(tipTrailingPadding));
+        m_tipAnimation.start();
+    }
+    updateHelpTip();
+    pushCanvasInputs();
+}
+
+void RuleFlowEditorView::updateHelpTip() {
+    RuleFlowCanvasTip::Configuration configuration;
+    configuration.showsReset = m_controller->viewport().isResetAvailable();
+    configuration.hidesHelpTip = m_inputs.selectedNodeID().has_value();
+    configuration.reset = [this] {
+        m_controller->resetViewport();
+    };
+    configuration.dismissHelpTip = [this] {
+        m_controller->trackHelpTipDismissed();
+    };
+    configuration.tipOpacity = 0.6;
+    configuration.tipText =
+        appUIText(QStringLiteral("Click a node to edit · Pinch or Ctrl-scroll to zoom · Drag to move"));
+    m_helpTip->setConfiguration(std::move(configuration));
+    placeOverlays();
+}
+
+void RuleFlowEditorView::pushCanvasInputs() {
+    if (!m_canvas) {
+        return;
+    }
+    RuleFlowEditorCanvas::Inputs canvasInputs;
+    canvasInputs.rule = m_inputs.rule();
+    canvasInputs.selectedNodeID = m_inputs.selectedNodeID();
+    canvasInputs.validationResult = m_inputs.validationResult();
+    canvasInputs.displayContext = displayContext();
+    canvasInputs.reservesInspectorScrollSpace = m_controller->reservesInspectorScrollSpace();
+    canvasInputs.inspectorWidth = inspectorWidth;
+    m_canvas->setInputs(canvasInputs);
+    placeOverlays();
+}
+
+void RuleFlowEditorView::resizeEvent(QResizeEvent* event) {
+    QWidget::resizeEvent(event);
+    if (!m_canvas) {
+        return;
+    }
+    m_canvas->setGeometry(rect());
+    placeOverlays();
+}
+
+void RuleFlowEditorView::placeOverlays() {
+    const QSize tip = m_helpTip->sizeHint();
+    m_helpTip->setGeometry(width() - qRound(m_tipInset) - tip.width(),
+                           height() - tipBottomPadding - tip.height(), tip.width(), tip.height());
+    m_helpTip->raise();
+    m_topLeadingOverlay->move(overlayLeading, overlayTop);
+    m_topLeadingOverlay->raise();
+}
+
+bool RuleFlowEditorView::isBackground() const {
+    // A card or control that took the press grabs the mouse; a press that no item took fell on
+    // the empty canvas.
+    const QGraphicsScene* scene = m_canvas->scrollView().scene();
+    return !scene || !scene->mouseGrabberItem();
+}
+
+bool RuleFlowEditorView::eventFilter(QObject* watched, QEvent* event) {
+    if (!m_canvas || watched != m_canvas->scrollView().viewport()) {
+        return QWidget::eventFilter(watched, event);
+    }
+    switch (event->type()) {
+    case QEvent::MouseButtonPress: {
+        auto* press = static_cast<QMouseEvent*>(event);
+        emit canvasPressed();
+        if (press->button() == Qt::LeftButton) {
+            m_backgroundPress = press->position();
+            m_isDraggingBackground = false;
+        }
+        break;
+    }
+    case QEvent::MouseMove: {
+        auto* move = static_cast<QMouseEvent*>(event);
+        if (m_backgroundPress && !m_isDraggingBackground && !isBackground()) {
+            m_backgroundPress.reset();
+        }
+        if (m_backgroundPress && (move->buttons() & Qt::LeftButton)) {
+            const QPointF moved = move->position() - *m_backgroundPress;
+            // The drag begins once the pointer has moved a point.
+            if (m_isDraggingBackground || std::abs(moved.x()) >= 1 || std::abs(moved.y()) >= 1) {
+                m_isDraggingBackground = true;
+                m_controller->handleCanvasDragChanged(QSizeF(moved.x(), moved.y()));
+                return true;
+            }
+        }
+        break;
+    }
+    case QEvent::MouseButtonRelease: {
+        auto* release = static_cast<QMouseEvent*>(event);
+        if (m_backgroundPress && !m_isDraggingBackground && !isBackground()) {
+            m_backgroundPress.reset();
+        }
+        if (release->button() == Qt::LeftButton && m_backgroundPress) {
+            const bool dragged = m_isDraggingBackground;
+            m_backgroundPress.reset();
+            m_isDraggingBackground = false;
+            if (dragged) {
+                m_controller->handleCanvasDragEnded();
+                return true;
+            }
+            m_controller->closeComponentEditor(QStringLiteral("canvas_click"));
+        }
+        break;
+    }
+    case QEvent::Enter:
+        m_controller->handleCanvasHover(true);
+        break;
+    case QEvent::Leave:
+        m_controller->handleCanvasHover(false);
+        break;
+    default:
+        break;
+    }
+    return QWidget::eventFilter(watched, event);
+}
+
+} // namespace mivo

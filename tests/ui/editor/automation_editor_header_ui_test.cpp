@@ -1,0 +1,234 @@
+#include "ui/editor/automation_editor_fixture.h"
+#include "ui/editor/automation_editor_header.h"
+#include "ui/editor/automation_editor_key_monitor.h"
+#include "ui/editor/flow/rule_flow_editor_view.h"
+#include "ui/editor/rule_title_field.h"
+#include "ui/run_cards/rule_behavior_menu.h"
+#include "widgets/controls/automation_icon_button.h"
+#include "widgets/controls/text_field.h"
+#include "widgets/controls/toggle_switch.h"
+#include "widgets/environment/ui_environment.h"
+
+#include <QLayout>
+#include <QLineEdit>
+#include <QTest>
+
+namespace mivo {
+namespace {
+
+using namespace std::chrono_literals;
+using test::uuid;
+
+class AutomationEditorHeaderTest : public test::AutomationEditorFixture {
+protected:
+    AutomationEditorHeader& header() { return editor->header(); }
+    QLineEdit& titleEdit() { return *header().titleField()->textField()->lineEdit(); }
+    /// An edit of the rule through the store, as the canvas makes one.
+    void editDelay(qint64 seconds) {
+        store().ruleBinding(uuid(100))->set(test::withDelay(stored(), seconds));
+    }
+};
+
+TEST_F(AutomationEditorHeaderTest, KeepsItsHeightAndClearsTheSidebar) {
+    makeEditor();
+    EXPECT_EQ(header().height(), 54);
+    for (const auto& [x, padding] : {std::pair{0, 168}, {100, 68}, {152, 16}, {260, 16}, {600, 16}}) {
+        EXPECT_EQ(AutomationEditorHeader::leadingPadding(x), padding) << x;
+    }
+    EXPECT_EQ(header().layout()->contentsMargins().left(), 16);
+    editor->move(40, 0);
+    EXPECT_EQ(header().layout()->contentsMargins().left(), 128);
+}
+
+TEST_F(AutomationEditorHeaderTest, TheSwitchAlwaysReportsItsClickAndTheRuleEventOnlyOnAChange) {
+    makeEditor();
+    ToggleSwitch& toggle = *header().enabledControl()->toggle();
+    EXPECT_TRUE(toggle.isOn());
+    EXPECT_EQ(header().enabledControl()->toolTip(), "Rule is enabled.");
+
+    QTest::mouseClick(&toggle, Qt::LeftButton);
+    EXPECT_FALSE(stored().isEnabled);
+    EXPECT_FALSE(toggle.isOn());
+    EXPECT_EQ(header().enabledControl()->toolTip(), "Rule is disabled.");
+    header().setRuleEnabled(false);
+    EXPECT_EQ(trackedNames(),
+              (QStringList{QStringLiteral("Canvas - Click Disable Rule"), QStringLiteral("Rule - Disabled"),
+                           QStringLiteral("Canvas - Click Disable Rule")}));
+
+    // The current behaviour: its event, and nothing changes.
+    clearTracked();
+    const AutomationRule before = stored();
+    header().setStartBehavior(before.startBehavior);
+    EXPECT_EQ(stored(), before);
+    const TelemetryProperties chosen = only(QStringLiteral("Canvas - Select Rule Behavior"));
+    EXPECT_EQ(test::text(chosen, "behavior_type"), "start");
+    EXPECT_EQ(test::text(chosen, "behavior_value"), "run_automatically");
+    header().setNotificationBehavior(RuleNotificationBehavior::showNotifications);
+    EXPECT_EQ(stored().notificationBehavior, RuleNotificationBehavior::showNotifications);
+}
+
+TEST_F(AutomationEditorHeaderTest, CtrlZUndoesTheRulesEditsOnlyWithHistoryAndOnlyInItsWindow) {
+    makeEditor();
+    // No history: the key passes on.
+    press(*probe, Qt::Key_Z, Qt::ControlModifier);
+    EXPECT_EQ(probe->keys, QList<int>{Qt::Key_Z});
+
+    editDelay(5);
+    editDelay(9);
+    ASSERT_TRUE(store().undo().canUndo(uuid(100)));
+    EXPECT_TRUE(header().undoButton()->state().configuration().isEnabled);
+    clearTracked();
+
+    // Alt or Meta with it: not ours.
+    press(*probe, Qt::Key_Z, Qt::ControlModifier | Qt::AltModifier);
+    press(*probe, Qt::Key_Z, Qt::ControlModifier | Qt::MetaModifier);
+    EXPECT_EQ(probe->keys.size(), 3);
+
+    // Another window's key passes on.
+    test::KeyProbe logWindowProbe;
+    press(logWindowProbe, Qt::Key_Z, Qt::ControlModifier);
+    EXPECT_EQ(logWindowProbe.keys, QList<int>{Qt::Key_Z});
+    EXPECT_EQ(stored().ruleData.children[0].instances[0].configuration.values.at(QStringLiteral("duration")),
+              RuleComponentValue::number(9));
+
+    // Undone even while the title field is focused, before the line edit takes it.
+    header().titleField()->setFocused(true);
+    press(titleEdit(), Qt::Key_Z, Qt::ControlModifier);
+    EXPECT_EQ(stored().ruleData.children[0].instances[0].configuration.values.at(QStringLiteral("duration")),
+              RuleComponentValue::number(5));
+    const TelemetryProperties undone = only(QStringLiteral("Canvas - Undo"));
+    EXPECT_EQ(test::text(undone, "input_method"), "keyboard_shortcut");
+    EXPECT_EQ(test::text(undone, "rule_id"), uuidText(uuid(100)));
+
+    press(*probe, Qt::Key_Z, Qt::ControlModifier | Qt::ShiftModifier);
+    EXPECT_EQ(stored().ruleData.children[0].instances[0].configuration.values.at(QStringLiteral("duration")),
+              RuleComponentValue::number(9));
+    EXPECT_EQ(probe->keys.size(), 3);
+}
+
+TEST_F(AutomationEditorHeaderTest, EditsGroupedUnderOneKeyUndoAsOneStep) {
+    makeEditor();
+    // A condition card's choice of "exists" writes the operator and then the operand.
+    const RuleTextUndoGroupingAction grouping =
+        UiEnvironment::of(static_cast<QWidget*>(&editor->flowEditor())).value<RuleTextUndoGroupingKey>();
+    grouping.run(QStringLiteral("condition:operator"), [this] { editDelay(3); });
+    harness.advance(200ms);
+    grouping.run(QStringLiteral("condition:operator"), [this] { editDelay(4); });
+    EXPECT_FALSE(store().undo().activeCoalescingKey());
+
+    press(*probe, Qt::Key_Z, Qt::ControlModifier);
+    EXPECT_EQ(stored().ruleData.children[0].instances[0].configuration.values.at(QStringLiteral("duration")),
+              RuleComponentValue::number(1));
+}
+
+TEST_F(AutomationEditorHeaderTest, TheSaveStatusShowsFailuresInTheDangerColourAndVanishesWhenIdle) {
+    repository.saveError = std::make_exception_ptr(std::runtime_error("disk full"));
+    makeEditor();
+    SaveStatusLabel& label = *header().saveStatusLabel();
+    EXPECT_TRUE(label.isHidden());
+    store().persistence().scheduleSave(RuleFile{}, true);
+    harness.advance(1s);
+    test::runQueuedCalls();
+    EXPECT_EQ(label.QLabel::text(), "Save failed");
+    EXPECT_FALSE(label.isHidden());
+    EXPECT_EQ(label.palette().color(QPalette::WindowText),
+              UiEnvironment::of(&label).palette().dangerForeground);
+
+    for (const auto& [status, text] : {std::pair{RulePersistenceCoordinator::Status::saving(), "Saving..."},
+                                       {RulePersistenceCoordinator::Status::saved(), "Saved"}}) {
+        label.setStatus(status);
+        EXPECT_EQ(label.QLabel::text(), text);
+        EXPECT_EQ(label.palette().color(QPalette::WindowText),
+                  UiEnvironment::of(&label).palette().secondaryText);
+    }
+    label.setStatus(RulePersistenceCoordinator::Status::idle());
+    EXPECT_TRUE(label.isHidden());
+}
+
+TEST_F(AutomationEditorHeaderTest, WithTheDrawerOpenOnlyTheSwitchShowsAndTheHeaderKeepsClearOfIt) {
+    makeEditor();
+    EXPECT_TRUE(header().enabledControl()->showsLabel());
+    EXPECT_EQ(header().width(), editor->width());
+    state().openComponentEditor(uuid(102), QStringLiteral("canvas_node"));
+    test::runQueuedCalls();
+    EXPECT_FALSE(header().enabledControl()->showsLabel());
+    EXPECT_EQ(header().enabledControl()->toolTip(), "Rule is enabled.");
+    EXPECT_EQ(header().width(), editor->width() - 290);
+}
+
+// The title field.
+
+TEST_F(AutomationEditorHeaderTest, TypingRenamesTrimmedAndReturnSettlesTheTitle) {
+    makeEditor();
+    RuleTitleField& field = *header().titleField();
+    field.setFocused(true);
+    titleEdit().clear();
+    QTest::keyClicks(&titleEdit(), QStringLiteral(" Trip"));
+    EXPECT_EQ(stored().title, "Trip");
+    QTest::keyClicks(&titleEdit(), QStringLiteral(" "));
+    EXPECT_EQ(stored().title, "Trip");
+    QTest::keyClick(&titleEdit(), Qt::Key_Return);
+    EXPECT_FALSE(field.isFocused());
+    EXPECT_EQ(field.editingTitle(), "Trip");
+    EXPECT_EQ(trackedNames(),
+              (QStringList{QStringLiteral("Canvas - Click Rename Rule"), QStringLiteral("Rule - Renamed")}));
+
+    // Cleared and left: the old title comes back and nothing is reported as renamed.
+    clearTracked();
+    field.setFocused(true);
+    titleEdit().selectAll();
+    QTest::keyClick(&titleEdit(), Qt::Key_Backspace);
+    QTest::keyClick(&titleEdit(), Qt::Key_Return);
+    EXPECT_EQ(stored().title, "Trip");
+    EXPECT_EQ(field.editingTitle(), "Trip");
+    EXPECT_EQ(trackedNames(), QStringList{QStringLiteral("Canvas - Click Rename Rule")});
+
+    // Focused and left unchanged: only the click.
+    clearTracked();
+    field.setFocused(true);
+    field.setFocused(false);
+    EXPECT_EQ(trackedNames(), QStringList{QStringLiteral("Canvas - Click Rename Rule")});
+}
+
+TEST_F(AutomationEditorHeaderTest, AStoredTitleWithSpacesIsSettledAndARenameFromElsewhereWaitsForTheEdit) {
+    AutomationRule spaced = stored();
+    spaced.title = QStringLiteral(" Trip ");
+    store().ruleBinding(uuid(100))->set(spaced);
+    makeEditor();
+    RuleTitleField& field = *header().titleField();
+    EXPECT_EQ(field.editingTitle(), " Trip ");
+    field.setFocused(true);
+    field.setFocused(false);
+    EXPECT_EQ(stored().title, "Trip");
+    EXPECT_EQ(trackedNames().last(), "Rule - Renamed");
+
+    field.setFocused(true);
+    QTest::keyClicks(&titleEdit(), QStringLiteral("s"));
+    store().renameRule(uuid(100), QStringLiteral("From the sidebar"));
+    EXPECT_EQ(field.editingTitle(), "Trips");
+    field.setFocused(false);
+    EXPECT_EQ(stored().title, "Trips");
+    store().renameRule(uuid(100), QStringLiteral("From the sidebar"));
+    EXPECT_EQ(field.editingTitle(), "From the sidebar");
+}
+
+TEST_F(AutomationEditorHeaderTest, KeystrokesCloseTogetherUndoAsOneStep) {
+    makeEditor();
+    RuleTitleField& field = *header().titleField();
+    field.setFocused(true);
+    titleEdit().end(false);
+    QTest::keyClicks(&titleEdit(), QStringLiteral("X"));
+    harness.advance(500ms);
+    QTest::keyClicks(&titleEdit(), QStringLiteral("Y"));
+    harness.advance(1500ms);
+    QTest::keyClicks(&titleEdit(), QStringLiteral("Z"));
+    EXPECT_EQ(stored().title, "MorningXYZ");
+
+    press(titleEdit(), Qt::Key_Z, Qt::ControlModifier);
+    EXPECT_EQ(stored().title, "MorningXY");
+    press(titleEdit(), Qt::Key_Z, Qt::ControlModifier);
+    EXPECT_EQ(stored().title, "Morning");
+}
+
+} // namespace
+} // namespace mivo

@@ -1,0 +1,196 @@
+#include "ui/editor/automation_editor_drawer.h"
+#include "ui/editor/automation_editor_fixture.h"
+#include "ui/editor/automation_editor_header.h"
+#include "ui/editor/flow/rule_flow_editor_view.h"
+#include "ui/editor/rule_title_field.h"
+#include "widgets/environment/ui_environment.h"
+#include "widgets/widget_screenshots.h"
+
+#include <QTest>
+
+namespace mivo {
+namespace {
+
+using test::uuid;
+
+class AutomationEditorViewTest : public test::AutomationEditorFixture {
+protected:
+    AutomationEditorPlainDrawer& drawerContent() {
+        return static_cast<AutomationEditorPlainDrawer&>(*editor->drawer().content());
+    }
+    void escape() {
+        press(*probe, Qt::Key_Escape);
+        test::runQueuedCalls();
+    }
+    void open(QUuid nodeID) {
+        state().openComponentEditor(nodeID, QStringLiteral("canvas_node"));
+        test::runQueuedCalls();
+    }
+    QUuid run = QUuid::fromString(QStringLiteral("{BBBBBBBB-1111-4111-8111-111111111111}"));
+};
+
+TEST_F(AutomationEditorViewTest, EscapeClosesTheTopmostLayerOneAtATime) {
+    makeEditor();
+    open(uuid(102));
+    state().setNodeEditorRoute(RuleNodeEditorRoute::blockPicker({RuleNodeKind::action, 0}));
+    state().setTriggerPickerParameterID(QStringLiteral("duration"));
+    clearTracked();
+
+    escape();
+    EXPECT_FALSE(state().triggerPickerParameterID());
+    EXPECT_FALSE(state().nodeEditorRoute().isEditor());
+    EXPECT_TRUE(trackedNames().isEmpty());
+
+    escape();
+    EXPECT_TRUE(state().nodeEditorRoute().isEditor());
+    EXPECT_TRUE(state().isDrawerOpen());
+    const TelemetryProperties picker = only(QStringLiteral("Component Picker - Close"));
+    EXPECT_EQ(test::text(picker, "selection_mode"), "change");
+    EXPECT_EQ(test::text(picker, "input_method"), "escape_key");
+    EXPECT_EQ(test::text(picker, "current_component_key"), "action.control.delay");
+    EXPECT_FALSE(test::text(picker, "current_component_title").isEmpty());
+
+    escape();
+    EXPECT_FALSE(state().isDrawerOpen());
+    EXPECT_EQ(test::text(only(QStringLiteral("Component Editor - Close")), "input_method"), "escape_key");
+
+    // Closed and not inspecting: the key passes on.
+    escape();
+    EXPECT_EQ(probe->keys, QList<int>{Qt::Key_Escape});
+
+    // Inspecting without a run, then with one.
+    statusStore.inspectLatestExecution(uuid(100));
+    escape();
+    EXPECT_FALSE(statusStore.inspection());
+    EXPECT_FALSE(only(QStringLiteral("Canvas - Exit Inspect")).contains(QStringLiteral("execution_id")));
+    statusStore.beginExecution(uuid(100), run, harness.sim.clock.now(), {});
+    statusStore.inspectLatestExecution(uuid(100));
+    clearTracked();
+    escape();
+    EXPECT_EQ(test::text(only(QStringLiteral("Canvas - Exit Inspect")), "execution_id"), uuidText(run));
+    EXPECT_EQ(probe->keys.size(), 1);
+}
+
+TEST_F(AutomationEditorViewTest, AnInvalidRuleShowsNoRunAndLetsEscapePass) {
+    AutomationRule invalid = stored();
+    invalid.ruleData.children[0].children.push_back(test::action(500)); // a node without an action
+    store().ruleBinding(uuid(100))->set(invalid);
+    harness.advance(std::chrono::seconds(1));
+    makeEditor();
+    ASSERT_FALSE(store().validation().result(uuid(100)).isValid());
+    statusStore.beginExecution(uuid(100), run, harness.sim.clock.now(), {});
+    statusStore.inspectLatestExecution(uuid(100));
+    test::runQueuedCalls();
+    EXPECT_FALSE(
+        UiEnvironment::of(static_cast<QWidget*>(&editor->flowEditor())).ruleExecutionCanvasSnapshot());
+    escape();
+    EXPECT_EQ(probe->keys, QList<int>{Qt::Key_Escape});
+    EXPECT_TRUE(statusStore.inspection());
+
+    // A valid rule's inspection reaches the canvas.
+    store().ruleBinding(uuid(100))->set(test::validRule(100));
+    harness.advance(std::chrono::seconds(1));
+    test::runQueuedCalls();
+    EXPECT_TRUE(
+        UiEnvironment::of(static_cast<QWidget*>(&editor->flowEditor())).ruleExecutionCanvasSnapshot());
+}
+
+TEST_F(AutomationEditorViewTest, OpeningSwitchingAndClosingTheDrawerAreReported) {
+    makeEditor();
+    state().writeSelectionFromCanvas(uuid(101));
+    EXPECT_EQ(drawerContent().inputs().item.id, uuid(101));
+    EXPECT_FALSE(state().isDrawerOpen());
+    test::runQueuedCalls();
+    EXPECT_TRUE(state().isDrawerOpen());
+    EXPECT_TRUE(editor->drawer().isOpen());
+    const TelemetryProperties opened = only(QStringLiteral("Component Editor - Open"));
+    EXPECT_EQ(test::text(opened, "editor_kind"), "trigger");
+    EXPECT_EQ(test::text(opened, "entry_point"), "canvas_node");
+
+    state().writeSelectionFromCanvas(uuid(102));
+    EXPECT_EQ(state().selectedNodeID(), uuid(102));
+    const TelemetryProperties switched = only(QStringLiteral("Component Editor - Switch"));
+    EXPECT_EQ(test::text(switched, "previous_node_id"), uuidText(uuid(101)));
+    EXPECT_EQ(test::text(switched, "previous_editor_kind"), "trigger");
+    state().writeSelectionFromCanvas(uuid(102));
+    EXPECT_EQ(trackedNames().size(), 2);
+
+    clearTracked();
+    drawerContent().bindings().close();
+    EXPECT_EQ(drawerContent().inputs().item.id, uuid(102)); // the content stays while it slides out
+    open(uuid(102));
+    EXPECT_EQ(trackedNames(), (QStringList{QStringLiteral("Component Editor - Close"),
+                                           QStringLiteral("Component Editor - Open")}));
+    EXPECT_EQ(test::text(only(QStringLiteral("Component Editor - Close")), "input_method"), "click");
+}
+
+TEST_F(AutomationEditorViewTest, AValidationIssueOpensTheEditorAndTakesTheTitlesFocus) {
+    makeEditor();
+    editor->header().titleField()->setFocused(true);
+    open(uuid(102));
+    state().setNodeEditorRoute(RuleNodeEditorRoute::blockPicker({RuleNodeKind::action, std::nullopt}));
+    clearTracked();
+
+    // Escape with the adding picker: "add" and no current component.
+    escape();
+    const TelemetryProperties picker = only(QStringLiteral("Component Picker - Close"));
+    EXPECT_EQ(test::text(picker, "selection_mode"), "add");
+    EXPECT_FALSE(picker.contains(QStringLiteral("current_component_key")));
+    state().closeComponentEditor(QStringLiteral("click"));
+
+    editor->header().titleField()->setFocused(true);
+    clearTracked();
+    editor->selectValidationIssue(uuid(101));
+    EXPECT_FALSE(editor->header().titleField()->isFocused());
+    test::runQueuedCalls();
+    EXPECT_EQ(state().selectedNodeID(), uuid(101));
+    EXPECT_TRUE(state().nodeEditorRoute().isEditor());
+    EXPECT_EQ(test::text(only(QStringLiteral("Component Editor - Open")), "entry_point"), "validation_toast");
+}
+
+TEST_F(AutomationEditorViewTest, DrawerEditsReachTheRuleOnlyWhileItsNodeExists) {
+    makeEditor();
+    open(uuid(102));
+    RuleNode edited = state().drawerNode();
+    edited.title = QStringLiteral("Pause");
+    drawerContent().bindings().setItem(edited);
+    EXPECT_EQ(stored().ruleData.children[0].title, "Pause");
+
+    AutomationRule removed = stored();
+    removed.ruleData.children.clear();
+    store().ruleBinding(uuid(100))->set(removed);
+    const AutomationRule before = stored();
+    drawerContent().bindings().setItem(edited);
+    EXPECT_EQ(stored(), before);
+    EXPECT_EQ(state().drawerNode().id, state().drawerPlaceholderNode().id);
+    EXPECT_EQ(state().variableScope(uuid(102)), RuleVariableScope::empty());
+}
+
+TEST_F(AutomationEditorViewTest, AnotherRuleClosesTheDrawerAndTakesTheInspectionAlong) {
+    makeEditor();
+    open(uuid(102));
+    statusStore.inspectLatestExecution(uuid(100));
+    editor->setRuleID(uuid(200));
+    EXPECT_FALSE(state().isDrawerOpen());
+    EXPECT_FALSE(state().drawerNodeID());
+    ASSERT_TRUE(statusStore.inspection());
+    EXPECT_EQ(statusStore.inspection()->ruleID, uuid(200));
+    EXPECT_EQ(editor->header().titleField()->editingTitle(), "Evening");
+}
+
+TEST_F(AutomationEditorViewTest, ScreenshotWithTheDrawerOpen) {
+    plainDrawer = false;
+    makeEditor();
+    open(uuid(102));
+    editor->drawer().slide().setCurrentTime(editor->drawer().slide().duration());
+    for (const auto& [theme, palette] :
+         {std::pair{"light", AppPalette::light()}, {"dark", AppPalette::dark()}}) {
+        UiEnvironment::set(window, UiEnvironment::of(&window).withPalette(palette));
+        test::runQueuedCalls();
+        test::saveWidgetScreenshot(*editor, QStringLiteral("automation_editor_drawer_open_") + theme);
+    }
+    EXPECT_EQ(editor->drawer().geometry().left(), editor->width() - 290);
+}
+
+} // namespace
+} // namespace mivo

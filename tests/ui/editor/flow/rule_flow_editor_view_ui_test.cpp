@@ -1,0 +1,196 @@
+#include "ui/canvas/rule_flow_canvas_tip.h"
+#include "ui/canvas/rule_flow_zoom_scroll_view.h"
+#include "ui/editor/automation_editor_fixture.h"
+#include "ui/editor/flow/rule_flow_editor_view.h"
+#include "widgets/controls/automation_link_button.h"
+
+#include <QMouseEvent>
+#include <QTest>
+
+namespace mivo {
+namespace {
+
+using test::uuid;
+
+class RuleFlowEditorViewTest : public test::AutomationEditorFixture {
+protected:
+    RuleFlowEditorView& flow() { return editor->flowEditor(); }
+    RuleFlowEditorController& controller() { return flow().controller(); }
+    RuleFlowViewportState& viewport() { return controller().viewport(); }
+    RuleFlowZoomScrollView& scrollView() { return flow().canvas().scrollView(); }
+
+    /// A press, moves and a release on the canvas's viewport at `from`, moved by `by`.
+    void drag(QPoint from, QList<QPoint> by) {
+        QWidget* target = scrollView().viewport();
+        QTest::mousePress(target, Qt::LeftButton, {}, from);
+        QPoint last = from;
+        for (const QPoint step : by) {
+            last = from + step;
+            QTest::mouseMove(target, last);
+        }
+        QTest::mouseRelease(target, Qt::LeftButton, {}, last);
+    }
+    /// A point of the viewport far from every card.
+    QPoint emptyCanvas() {
+        return QPoint(scrollView().viewport()->width() - 20, scrollView().viewport()->height() - 20);
+    }
+};
+
+TEST_F(RuleFlowEditorViewTest, CardClicksSelectAndBringTheCardIntoViewBesideTheDrawer) {
+    makeEditor();
+    ASSERT_TRUE(viewport().nodeFrames().contains(uuid(101)));
+
+    // The first click: the drawer is opening, so the focus waits a turn and carries its shift.
+    // What a card's click calls (the card's own handling is the canvas's).
+    flow().canvas().selectNode(uuid(101));
+    EXPECT_EQ(trackedNames().first(), "Canvas - Click Node");
+    EXPECT_EQ(test::text(only(QStringLiteral("Canvas - Click Node")), "node_kind"), "trigger");
+    EXPECT_TRUE(controller().retainsInspectorScrollSpace());
+    EXPECT_FALSE(viewport().focusRequest());
+    test::runQueuedCalls();
+    EXPECT_EQ(state().selectedNodeID(), uuid(101));
+    ASSERT_TRUE(viewport().focusRequest());
+    EXPECT_EQ(viewport().focusRequest()->expectedViewportWidth, flow().width() - 290);
+    EXPECT_EQ(viewport().focusRequest()->preferredViewportOriginShiftX, 145);
+
+    // Another card while the drawer is open: selected and focused at once, no shift.
+    flow().canvas().selectNode(uuid(102));
+    EXPECT_EQ(state().selectedNodeID(), uuid(102));
+    ASSERT_TRUE(viewport().focusRequest());
+    EXPECT_EQ(viewport().focusRequest()->rect, viewport().nodeFrames().value(uuid(102)));
+    EXPECT_EQ(viewport().focusRequest()->preferredViewportOriginShiftX, 0);
+
+    // The empty canvas ends the selection with its event; then a click there does nothing.
+    clearTracked();
+    QTest::mouseClick(scrollView().viewport(), Qt::LeftButton, {}, emptyCanvas());
+    EXPECT_FALSE(state().selectedNodeID());
+    EXPECT_FALSE(viewport().focusRequest());
+    const TelemetryProperties closed = only(QStringLiteral("Component Editor - Close"));
+    EXPECT_EQ(test::text(closed, "input_method"), "canvas_click");
+    EXPECT_EQ(std::get<qint64>(closed.value(QStringLiteral("component_count"))), 1);
+    QTest::mouseClick(scrollView().viewport(), Qt::LeftButton, {}, emptyCanvas());
+    EXPECT_EQ(trackedNames(), QStringList{QStringLiteral("Component Editor - Close")});
+}
+
+TEST_F(RuleFlowEditorViewTest, ADeferredFocusIsDroppedWhenTheSelectionMovedAndAnUnmeasuredCardClearsOne) {
+    makeEditor();
+    controller().handleNodeClick(uuid(101), 1000);
+    controller().handleNodeClick(uuid(102), 1000);
+    test::runQueuedCalls();
+    EXPECT_EQ(state().selectedNodeID(), uuid(102));
+    // The first click's request was dropped: the one applied is the second click's.
+    ASSERT_TRUE(viewport().focusRequest());
+    EXPECT_EQ(viewport().focusRequest()->id, viewport().focusRequestID());
+
+    controller().handleNodeClick(uuid(999), 1000);
+    EXPECT_FALSE(viewport().focusRequest());
+}
+
+TEST_F(RuleFlowEditorViewTest, DraggingTheEmptyCanvasPansAndReportsOnce) {
+    makeEditor();
+    scrollView().updateDocumentSize(QSizeF(4000, 3000));
+    scrollView().scrollImmediately(100, 50);
+    clearTracked();
+
+    const QPointF before = scrollView().visibleOrigin();
+    drag(emptyCanvas(), {QPoint(4, 0), QPoint(10, 0)});
+    EXPECT_EQ(scrollView().visibleOrigin(), before - QPointF(10, 0)) << before.x() << "," << before.y();
+    EXPECT_EQ(trackedNames(), QStringList{QStringLiteral("Canvas - Pan")});
+    EXPECT_EQ(test::text(only(QStringLiteral("Canvas - Pan")), "input_method"), "drag");
+    EXPECT_FALSE(controller().interaction().isDragging());
+    EXPECT_EQ(controller().cursorShape(), Qt::ArrowCursor);
+
+    // At the edge nothing moves and nothing is reported.
+    scrollView().scrollImmediately(0, 0);
+    clearTracked();
+    drag(emptyCanvas(), {QPoint(10, 10)});
+    EXPECT_EQ(scrollView().visibleOrigin(), QPointF(0, 0));
+    EXPECT_TRUE(trackedNames().isEmpty());
+}
+
+TEST_F(RuleFlowEditorViewTest, TheSelectionEndsWhenItsNodeIsDeletedButNotWhenItIsRenamed) {
+    makeEditor();
+    controller().handleNodeClick(uuid(102), 1000);
+    test::runQueuedCalls();
+    ASSERT_EQ(state().selectedNodeID(), uuid(102));
+
+    AutomationRule renamed = stored();
+    renamed.ruleData.children[0].title = QStringLiteral("Wait a bit");
+    store().ruleBinding(uuid(100))->set(renamed);
+    EXPECT_EQ(state().selectedNodeID(), uuid(102));
+    EXPECT_TRUE(viewport().focusRequest());
+
+    AutomationRule deleted = stored();
+    deleted.ruleData.children.clear();
+    store().ruleBinding(uuid(100))->set(deleted);
+    EXPECT_FALSE(state().selectedNodeID());
+    EXPECT_FALSE(viewport().focusRequest());
+}
+
+TEST_F(RuleFlowEditorViewTest, ClosingTheDrawerScrollsBackByItsShiftThenGivesTheRoomUp) {
+    // Cards of a fixed size, so that the document stays as the test sets it.
+    makeCanvas = [](RuleFlowViewportState& viewport, Clock& clock, QWidget* parent) {
+        return new RuleFlowPlainCanvas(viewport, clock, parent);
+    };
+    makeEditor();
+    struct Case {
+        qreal originX;
+        qreal expected;
+    };
+    for (const Case c : {Case{300, 180}, Case{80, 0}}) {
+        controller().handleNodeClick(uuid(101), flow().width());
+        test::runQueuedCalls();
+        ASSERT_TRUE(state().isDrawerOpen());
+        scrollView().updateDocumentSize(QSizeF(4000, 3000));
+        scrollView().scrollImmediately(c.originX, 0);
+        scrollView().inspectorOriginShiftX = 120;
+        ASSERT_EQ(scrollView().visibleOrigin().x(), c.originX);
+
+        state().closeComponentEditor(QStringLiteral("click"));
+        EXPECT_DOUBLE_EQ(scrollView().visibleOrigin().x(), c.expected) << c.originX;
+        EXPECT_EQ(scrollView().inspectorOriginShiftX, 0);
+        EXPECT_TRUE(controller().retainsInspectorScrollSpace());
+        if (QVariantAnimation* slide = scrollView().viewportTransition()) {
+            slide->setCurrentTime(slide->duration());
+        }
+        test::runQueuedCalls();
+        EXPECT_FALSE(controller().retainsInspectorScrollSpace()) << c.originX;
+    }
+}
+
+TEST_F(RuleFlowEditorViewTest, TheHelpLineResetsMovesWithTheDrawerAndIsDismissedForGood) {
+    makeEditor();
+    RuleFlowCanvasTip& help = flow().helpTip();
+    EXPECT_EQ(flow().tipTrailingInset(), 22);
+    const int restingRight = help.geometry().right();
+
+    state().openComponentEditor(uuid(101), QStringLiteral("canvas_node"));
+    test::runQueuedCalls();
+    flow().tipAnimation().setCurrentTime(flow().tipAnimation().duration());
+    EXPECT_EQ(flow().tipTrailingInset(), 312);
+    EXPECT_EQ(restingRight - help.geometry().right(), 290);
+    EXPECT_FALSE(help.isHintShown());
+    state().closeComponentEditor(QStringLiteral("click"));
+    EXPECT_TRUE(help.isHintShown());
+
+    scrollView().applyZoomScale(std::nullopt, 1.4);
+    clearTracked();
+    QTest::mouseClick(help.resetButton(), Qt::LeftButton);
+    EXPECT_DOUBLE_EQ(scrollView().zoomScale(), 1.0);
+    EXPECT_EQ(scrollView().visibleOrigin(), QPointF(0, 0));
+    EXPECT_EQ(trackedNames(), QStringList{QStringLiteral("Canvas - Click Reset Viewport")});
+
+    // A pinch back to where it started reports nothing; a real change does.
+    controller().trackZoom(1.0, 1.0005, QStringLiteral("gesture"));
+    controller().trackZoom(1.0, 1.5, QStringLiteral("gesture"));
+    EXPECT_EQ(trackedNames().count(QStringLiteral("Canvas - Zoom")), 1);
+
+    QTest::mouseClick(help.gotItButton(), Qt::LeftButton);
+    EXPECT_EQ(test::text(only(QStringLiteral("Canvas - Click Dismiss Help Tip")), "rule_id"),
+              uuidText(uuid(100)));
+    EXPECT_FALSE(help.isHintShown());
+    EXPECT_TRUE(settings.boolValue(RuleFlowCanvasTip::dismissalKey));
+}
+
+} // namespace
+} // namespace mivo
