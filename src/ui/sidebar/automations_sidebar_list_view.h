@@ -59,6 +59,12 @@ public:
     /// The row menu currently open, if any.
     QMenu* openMenu() const { return m_openMenu; }
     bool isAnimating() const { return m_animation.state() == QAbstractAnimation::Running; }
+    /// Puts every row where it rests at once.
+    void finishAnimation() {
+        if (isAnimating()) {
+            m_animation.setCurrentTime(m_animation.duration());
+        }
+    }
 
     /// Runs a drag that carries `data` (owned by the starter from then on) under `preview`, and
     /// calls `finishDrag` when it ends. The default runs a `QDrag` with the move action; tests

@@ -76,7 +76,7 @@ WorkspaceView::WorkspaceView(WorkspaceModel& model, WorkspaceViewServices servic
     m_layers->addWidget(m_rulesLayer);
     m_layers->setCurrentWidget(m_rulesLayer);
     setLayerInteractive(*m_settingsLayer, false);
-    m_settingsLayer->setEnabled(false);
+    m_settingsLayer->hide();
     row->addWidget(m_detail, 1);
 
     for (QVariantAnimation* animation : {&m_sidebarSwap, &m_layerFade, &m_toastSlide}) {
@@ -99,8 +99,8 @@ WorkspaceView::WorkspaceView(WorkspaceModel& model, WorkspaceViewServices servic
     connect(&m_layerFade, &QVariantAnimation::finished, this, [this] {
         setOpacity(*m_settingsLayer, std::nullopt);
         setOpacity(*m_rulesLayer, std::nullopt);
-        // The covered layer keeps its state but takes no keys or tooltips of its own.
-        (m_layers->currentWidget() == m_rulesLayer ? m_settingsLayer : m_rulesLayer)->setEnabled(false);
+        // The covered layer keeps its state, out of sight, focus and accessibility.
+        (m_layers->currentWidget() == m_rulesLayer ? m_settingsLayer : m_rulesLayer)->hide();
     });
     connect(&m_toastSlide, &QVariantAnimation::valueChanged, this, [this] { placeToast(); });
 
@@ -182,10 +182,10 @@ void WorkspaceView::applyContentMode(bool animated) {
     QWidget* shown = settings ? m_settingsLayer : m_rulesLayer;
     QWidget* covered = settings ? m_rulesLayer : m_settingsLayer;
     const bool changes = m_layers->currentWidget() != shown;
-    shown->setEnabled(true);
     setLayerInteractive(*shown, true);
     setLayerInteractive(*covered, false);
     m_layers->setCurrentWidget(shown);
+    shown->show();
     m_sidebar->setVisible(true);
     if (m_settingsSidebar) {
         m_settingsSidebar->setVisible(true);
@@ -201,7 +201,7 @@ void WorkspaceView::applyContentMode(bool animated) {
     } else {
         m_layerFade.stop();
         setOpacity(*shown, std::nullopt);
-        covered->setEnabled(false);
+        covered->hide();
         m_sidebarSwap.stop();
         layoutSidebars(1);
     }
