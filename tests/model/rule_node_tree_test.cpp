@@ -177,3 +177,22 @@ TEST(RuleNodeTreeTest, SameStructureIgnoresTitlesValuesAndModes) {
     other.children[0].children.push_back(action(5));
     EXPECT_FALSE(base.hasSameStructure(other));
 }
+
+TEST(RuleNodeTreeTest, ReplaceNodePutsTheWholeNewNodeInPlaceOfTheFirstMatch) {
+    // The same id twice: only the first in pre-order (the root first) is replaced.
+    RuleNode duplicate = action(3);
+    duplicate.title = QStringLiteral("second");
+    RuleNode root = trigger(1, {condition(2, {action(3)}), duplicate});
+    RuleNode replacement = action(7, {action(8)});
+
+    ASSERT_TRUE(replaceNode(root, uuid(3), replacement));
+    EXPECT_EQ(shape(root), "t1(c2(a7(a8)) a3)");
+    EXPECT_EQ(root.children[1].title, QStringLiteral("second"));
+
+    ASSERT_TRUE(replaceNode(root, uuid(1), action(9)));
+    EXPECT_EQ(shape(root), "a9");
+
+    const RuleNode before = root;
+    EXPECT_FALSE(replaceNode(root, uuid(42), action(10)));
+    EXPECT_EQ(root, before);
+}

@@ -169,4 +169,13 @@ std::vector<RuleNodeAddition> applyingAddition(RuleNode& root, const QUuid& owne
     return {addition};
 }
 
+bool replaceNode(RuleNode& root, const QUuid& nodeID, RuleNode replacement) {
+    RuleNode* found = root.findNode(nodeID);
+    if (!found) {
+        return false;
+    }
+    *found = std::move(replacement);
+    return true;
+}
+
 } // namespace mivo

@@ -44,4 +44,9 @@ std::vector<RuleNodeAddition> appendingNewNode(RuleNode& root, const QUuid& owne
 std::vector<RuleNodeAddition> applyingAddition(RuleNode& root, const QUuid& ownerID, qsizetype index,
                                                RuleNodeKind kind);
 
+/// Puts `replacement` (whole, children included) in place of the first node with `nodeID` in a
+/// depth-first walk in child order, `root` itself first; false when no node has that identifier.
+/// The replacement may carry another identifier and other children.
+bool replaceNode(RuleNode& root, const QUuid& nodeID, RuleNode replacement);
+
 } // namespace mivo

@@ -26,6 +26,8 @@ constexpr SymbolIcon symbolIcons[] = {
     {"arrow.triangle.2.circlepath", "arrow.triangle.2.circlepath.svg"},
     {"arrow.triangle.branch", "arrow.triangle.branch.svg"},
     {"arrow.up.right", "arrow.up.right.svg"},
+    {"arrow.uturn.backward", "arrow.uturn.backward.svg"},
+    {"arrow.uturn.forward", "arrow.uturn.forward.svg"},
     {"bell", "bell.svg"},
     {"bell.badge", "bell.badge.svg"},
     {"bell.slash", "bell.slash.svg"},

@@ -1,0 +1,95 @@
+#include "ui/editor/automation_editor_drawer.h"
+
+#include "widgets/controls/automation_icon_button.h"
+#include "widgets/environment/rule_flow_animation.h"
+#include "widgets/environment/ui_environment.h"
+#include "widgets/theme/system_font.h"
+
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QPainter>
+#include <QVBoxLayout>
+
+namespace mivo {
+
+AutomationEditorPlainDrawer::AutomationEditorPlainDrawer(AutomationEditorDrawerBindings bindings,
+                                                         QWidget* parent)
+    : AutomationEditorDrawerContent(parent)
+    , m_bindings(std::move(bindings))
+    , m_title(new QLabel(this)) {
+    m_title->setTextFormat(Qt::PlainText);
+    m_title->setFont(systemFont(15, QFont::DemiBold));
+    AutomationIconButtonConfiguration close;
+    close.systemName = QStringLiteral("xmark");
+    close.action = [this] {
+        if (m_bindings.close) {
+            m_bindings.close();
+        }
+    };
+    auto* top = new QHBoxLayout;
+    top->addWidget(m_title, 1);
+    top->addWidget(new AutomationIconButton(close, this));
+    auto* layout = new QVBoxLayout(this);
+    layout->setContentsMargins(18, 16, 12, 16);
+    layout->addLayout(top);
+    layout->addStretch(1);
+}
+
+void AutomationEditorPlainDrawer::setInputs(const AutomationEditorDrawerInputs& inputs) {
+    m_inputs = inputs;
+    m_title->setText(inputs.item.title);
+}
+
+void AutomationEditorPlainDrawer::paintEvent(QPaintEvent*) {
+    QPainter(this).fillRect(rect(), UiEnvironment::of(this).palette().controlBackground);
+}
+
+RuleNodeEditorDivider::RuleNodeEditorDivider(QWidget* parent)
+    : QWidget(parent) {
+    setAttribute(Qt::WA_TransparentForMouseEvents);
+    setFixedWidth(2);
+}
+
+void RuleNodeEditorDivider::paintEvent(QPaintEvent*) {
+    const AppPalette palette = UiEnvironment::of(this).palette();
+    QPainter painter(this);
+    painter.fillRect(QRect(1, 0, 1, height()), palette.chrome.editorDividerHighlight);
+    painter.fillRect(QRect(0, 0, 1, height()), palette.chrome.editorDividerBorder);
+}
+
+AutomationEditorDrawerFrame::AutomationEditorDrawerFrame(AutomationEditorDrawerContent* content,
+                                                         QWidget* parent)
+    : QWidget(parent)
+    , m_content(content)
+    , m_divider(new RuleNodeEditorDivider(this)) {
+    m_content->setParent(this);
+    m_divider->raise();
+    m_slide.setDuration(int(ruleFlowEaseOutDuration.count()));
+    m_slide.setEasingCurve(ruleFlowEaseOut());
+    connect(&m_slide, &QVariantAnimation::valueChanged, this, [this](const QVariant& value) {
+        m_offset = value.toReal();
+        place(m_paneSize);
+    });
+    setAttribute(Qt::WA_TransparentForMouseEvents, true);
+}
+
+void AutomationEditorDrawerFrame::setOpen(bool open) {
+    if (open == m_open) {
+        return;
+    }
+    m_open = open;
+    setAttribute(Qt::WA_TransparentForMouseEvents, !open);
+    m_slide.stop();
+    m_slide.setStartValue(m_offset);
+    m_slide.setEndValue(open ? qreal(0) : qreal(width));
+    m_slide.start();
+}
+
+void AutomationEditorDrawerFrame::place(QSize paneSize) {
+    m_paneSize = paneSize;
+    setGeometry(paneSize.width() - width + qRound(m_offset), 0, width, paneSize.height());
+    m_content->setGeometry(0, 0, width, paneSize.height());
+    m_divider->setGeometry(0, 0, 2, paneSize.height());
+}
+
+} // namespace mivo

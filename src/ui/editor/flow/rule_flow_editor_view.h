@@ -1,0 +1,131 @@
+#pragma once
+
+#include "ui/editor/flow/rule_flow_editor_canvas.h"
+#include "ui/editor/flow/rule_flow_editor_controller.h"
+
+#include <QUuid>
+#include <QVariantAnimation>
+#include <QWidget>
+#include <functional>
+#include <optional>
+#include <qcoro/qcorotask.h>
+
+class QLabel;
+
+namespace mivo {
+
+class AnalyticsTracker;
+class AutomationLinkButton;
+class Clock;
+class Settings;
+
+/// The canvas help line at the bottom right: the hint, "Got it" that hides it for good, and
+/// "Reset" while the viewport can be reset. The hint hides while a node is selected.
+class RuleFlowCanvasHelpLine final : public QWidget {
+    Q_OBJECT
+public:
+    static inline const QString dismissedKey = QStringLiteral("dismissesCanvasHelpTip");
+
+    RuleFlowCanvasHelpLine(Settings& settings, std::function<void()> reset, std::function<void()> dismissed,
+                           QWidget* parent = nullptr);
+
+    void setShowsReset(bool shows);
+    void setHidesHelpTip(bool hides);
+    bool showsHint() const;
+    AutomationLinkButton* resetButton() const { return m_reset; }
+    AutomationLinkButton* dismissButton() const { return m_dismiss; }
+
+private:
+    void update();
+
+    Settings& m_settings;
+    std::function<void()> m_dismissed;
+    QLabel* m_hint;
+    AutomationLinkButton* m_dismiss;
+    AutomationLinkButton* m_reset;
+    bool m_showsReset = false;
+    bool m_hidesHelpTip = false;
+};
+
+/// The main area of the rule editor: the rule's flow on a zoomable, pannable canvas, the help
+/// line with its reset link at the bottom right, and a host for the inspection line and status
+/// toast at the top left. A click on a card selects its node, a click on the empty canvas ends
+/// the selection, a drag on it pans; every press on the canvas, cards included, first takes the
+/// keyboard focus from the rule title (`canvasPressed`).
+///
+/// Main thread. The services must outlive the view.
+class RuleFlowEditorView final : public QWidget {
+    Q_OBJECT
+public:
+    static constexpr qreal inspectorWidth = RuleFlowNodeFocus::inspectorWidth;
+    static constexpr int tipTrailingPadding = 22;
+    static constexpr int tipBottomPadding = 10;
+    static constexpr int overlayLeading = 18;
+    static constexpr int overlayTop = 12;
+
+    struct Services {
+        AnalyticsTracker& analytics;
+        Clock& clock;
+        Settings& settings;
+        /// The canvas to show; the plain canvas when none.
+        RuleFlowEditorCanvasFactory makeCanvas;
+    };
+    struct Inputs {
+        std::function<AutomationRule()> rule;
+        std::function<std::optional<QUuid>()> selectedNodeID;
+        std::function<void(std::optional<QUuid>)> setSelectedNodeID;
+        std::function<bool()> isInspectorPresented;
+        std::function<RuleValidationResult()> validationResult;
+        /// Every rule's title by id, for values that name rules.
+        std::function<QHash<QUuid, QString>()> ruleTitles;
+        std::function<void(const QUuid&)> selectValidationIssue;
+        std::function<QCoro::Task<void>(QUuid)> cancelExecution;
+    };
+
+    RuleFlowEditorView(Services services, Inputs inputs, QWidget* parent = nullptr);
+    ~RuleFlowEditorView() override;
+
+    /// Reads the inputs again and reacts to what changed: another rule, a changed tree, the
+    /// drawer opening or closing.
+    void refresh();
+
+    RuleFlowEditorController& controller() { return *m_controller; }
+    RuleFlowEditorCanvas& canvas() const { return *m_canvas; }
+    RuleFlowCanvasHelpLine& helpLine() const { return *m_helpLine; }
+    /// Where the inspection line and status toast go (18 from the leading edge, 12 from the top).
+    QWidget& topLeadingOverlay() const { return *m_topLeadingOverlay; }
+    /// The help line's trailing distance from the edge: 312 while the drawer is open, else 22,
+    /// moving along the interface curve.
+    qreal tipTrailingInset() const { return m_tipInset; }
+    QVariantAnimation& tipAnimation() { return m_tipAnimation; }
+    RuleValueDisplayContext displayContext() const;
+
+signals:
+    /// A press anywhere on the canvas.
+    void canvasPressed();
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override;
+    void resizeEvent(QResizeEvent* event) override;
+
+private:
+    bool isBackground(QPointF viewportPosition) const;
+    void pushCanvasInputs();
+    void placeOverlays();
+
+    Services m_services;
+    Inputs m_inputs;
+    RuleFlowEditorController* m_controller;
+    RuleFlowEditorCanvas* m_canvas;
+    RuleFlowCanvasHelpLine* m_helpLine;
+    QWidget* m_topLeadingOverlay;
+    QVariantAnimation m_tipAnimation;
+    qreal m_tipInset = tipTrailingPadding;
+    QUuid m_ruleID;
+    RuleNode m_root;
+    bool m_wasInspectorPresented = false;
+    std::optional<QPointF> m_backgroundPress;
+    bool m_isDraggingBackground = false;
+};
+
+} // namespace mivo
