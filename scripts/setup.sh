@@ -38,7 +38,7 @@ packages=(
   # Simulated USB devices for the USB trigger tests
   umockdev libumockdev-dev
   # The test desktop: a virtual X server, a window manager, a private session bus, X tools
-  xvfb xauth openbox dbus dbus-x11 x11-utils wmctrl xdotool
+  xvfb xauth openbox dbus dbus-x11 x11-utils x11-apps wmctrl xdotool
   # The hotkey latency benchmark compares with this hotkey daemon
   sxhkd
   # xrandr: monitors for the screen tests

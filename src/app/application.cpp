@@ -3,6 +3,7 @@
 #include "app/instance_handover.h"
 #include "app/launch_steps.h"
 #include "app/main_window.h"
+#include "app/main_window_composition.h"
 #include "app/rule_store_composition.h"
 #include "engine/common_variables/live_common_variables.h"
 #include "engine/confirmation/rule_execution_confirmation_presenter.h"
@@ -30,7 +31,6 @@
 #include "storage/rule_backup_calendar.h"
 #include "storage/storage_locations.h"
 #include "store/rule_import_coordinator.h"
-#include "store/rule_import_presentation.h"
 #include "store/rule_store.h"
 #include "triggers/apple_script_trigger_dispatcher.h"
 #include "triggers/script_commands.h"
@@ -63,55 +63,6 @@ Q_LOGGING_CATEGORY(lcApp, "mivo.app")
 namespace mivo {
 
 namespace {
-
-/// Imports as plain message boxes until the main window shows them in its own content.
-class MessageBoxImportPresentation final : public RuleImportPresentation {
-public:
-    explicit MessageBoxImportPresentation(RuleImportCoordinator& imports)
-        : m_imports(imports) {}
-
-    void showPendingImport(const AutomationRule& rule) override {
-        auto* box = new QMessageBox(QMessageBox::Question, QStringLiteral("Mivo"), rule.title);
-        box->setAttribute(Qt::WA_DeleteOnClose);
-        box->setTextFormat(Qt::PlainText);
-        QPushButton* add = box->addButton(QStringLiteral("Add Rule"), QMessageBox::AcceptRole);
-        box->addButton(QStringLiteral("Cancel"), QMessageBox::RejectRole);
-        box->setDefaultButton(add);
-        RuleImportCoordinator* imports = &m_imports;
-        auto answered = std::make_shared<bool>(false);
-        QObject::connect(box, &QMessageBox::buttonClicked, box,
-                         [imports, add, answered](QAbstractButton* button) {
-                             *answered = true;
-                             if (button == add) {
-                                 imports->confirmPendingImport();
-                             } else {
-                                 imports->cancelPendingImport();
-                             }
-                         });
-        // Any other way of closing the box cancels.
-        QObject::connect(box, &QObject::destroyed, imports, [imports, answered] {
-            if (!*answered) {
-                imports->cancelPendingImport();
-            }
-        });
-        box->open();
-    }
-
-    void showImportError(const QString& message) override {
-        delete m_errorBox;
-        m_errorBox = new QMessageBox(QMessageBox::Warning, QStringLiteral("Mivo"), message);
-        m_errorBox->setAttribute(Qt::WA_DeleteOnClose);
-        m_errorBox->setTextFormat(Qt::PlainText);
-        RuleImportCoordinator* imports = &m_imports;
-        QObject::connect(m_errorBox, &QMessageBox::finished, imports,
-                         [imports] { imports->clearImportError(); });
-        m_errorBox->open();
-    }
-
-private:
-    RuleImportCoordinator& m_imports;
-    QPointer<QMessageBox> m_errorBox;
-};
 
 QCoro::Task<void> claimScriptCommandName(ScriptCommandListener& listener) {
     const ScriptCommandListener::NameClaim claim = co_await listener.claimName();
@@ -257,8 +208,6 @@ Application::Application(PlatformBackend backend, QStringList arguments)
                                                             m_commonVariables->applicationMonitor(),
                                                             m_commonVariables->focusedWindowMonitor());
     m_imports = std::make_unique<RuleImportCoordinator>(m_composition->catalog(), *m_analytics, clock);
-    m_importPresentation = std::make_unique<MessageBoxImportPresentation>(*m_imports);
-    m_imports->setPresentation(m_importPresentation.get());
     m_logWindowCoordinator = std::make_unique<ExecutionLogWindowCoordinator>(*m_lifecycle);
     // Linux installs are updated by the distribution's packages.
     if (backend == PlatformBackend::Simulated) {
@@ -273,9 +222,9 @@ Application::~Application() {
     m_trayIcon = nullptr;
     m_logWindow.reset();
     m_logWindowCoordinator.reset();
+    m_windowContent.reset();
     m_mainWindow.reset();
     m_imports.reset();
-    m_importPresentation.reset();
     m_focusOrder.reset();
     m_delegate.reset();
     m_composition.reset();
@@ -315,6 +264,10 @@ void Application::start() {
         m_analytics->track(AnalyticsEvent::appMainWindowClosed);
     });
     connect(m_mainWindow.get(), &MainWindow::quitRequested, this, &Application::quit);
+    m_windowContent = std::make_unique<MainWindowComposition>(MainWindowComposition::Inputs{
+        m_platform->platform(), *m_composition, *m_analytics, m_themeManager.get(), m_language.get(),
+        *m_navigation, *m_logWindowCoordinator, [this] { showLogWindow(); }, *m_updater, *m_imports,
+        *m_mainWindow});
     m_navigation->setOpenMainWindow([this] { m_mainWindow->show(); });
 
     m_delegate->didFinishLaunching();

@@ -17,7 +17,7 @@ class AppleScriptTriggerDispatcher;
 class LiveCommonVariables;
 class Updater;
 class RuleImportCoordinator;
-class RuleImportPresentation;
+class MainWindowComposition;
 class SystemWindowFocusOrder;
 class ThemeManager;
 class AppLanguageManager;
@@ -105,11 +105,12 @@ private:
     std::unique_ptr<SystemWindowFocusOrder> m_focusOrder;
     std::unique_ptr<Updater> m_updater;
     std::unique_ptr<RuleImportCoordinator> m_imports;
-    std::unique_ptr<RuleImportPresentation> m_importPresentation;
     std::unique_ptr<AppWindowLifecycleCoordinator> m_lifecycle;
     std::unique_ptr<RuleNavigationCoordinator> m_navigation;
     std::unique_ptr<AppLanguageManager> m_language;
     std::unique_ptr<MainWindow> m_mainWindow;
+    /// The window's content: workspace, settings, editor and the import alerts.
+    std::unique_ptr<MainWindowComposition> m_windowContent;
     std::unique_ptr<ExecutionLogWindowCoordinator> m_logWindowCoordinator;
     std::unique_ptr<ExecutionLogsWindow> m_logWindow;
     std::unique_ptr<QMenu> m_trayMenu;

@@ -59,6 +59,7 @@ public:
     RuleControlCenter& controlCenter() { return *m_controlCenter; }
     RuleExecutionStatusStore& statusStore() { return *m_statusStore; }
     SystemPermissions& permissions() { return *m_permissions; }
+    RuleShortcutCatalog& shortcuts() { return *m_shortcuts; }
     const RuleComponentCatalog& catalog() const { return m_catalog; }
 
 private:

@@ -10,7 +10,10 @@
 #include "widgets/environment/ui_environment.h"
 #include "widgets/theme/system_font.h"
 
+#include <QApplication>
 #include <QContextMenuEvent>
+#include <QDrag>
+#include <QDropEvent>
 #include <QHelpEvent>
 #include <QMenu>
 #include <QMouseEvent>
@@ -89,6 +92,16 @@ AutomationsSidebarListView::AutomationsSidebarListView(AutomationsSidebarModel& 
     tooltip.placement = InstantTooltipPlacement::CursorBottom;
     m_tooltip = new InstantTooltipAnchor(*viewport(), clock, tooltip);
     m_scroller = new ThinScrollerInstaller(*this);
+    setAcceptDrops(true);
+    viewport()->setAcceptDrops(true);
+    m_dragStarter = [this](std::unique_ptr<QMimeData> data, QPixmap preview) {
+        auto* drag = new QDrag(this);
+        drag->setMimeData(data.release());
+        drag->setPixmap(preview);
+        drag->setHotSpot(QPoint(preview.width() / 2, preview.height() / 2) / preview.devicePixelRatio());
+        drag->exec(Qt::MoveAction);
+        finishDrag();
+    };
 
     m_animation.setStartValue(0.0);
     m_animation.setEndValue(1.0);
@@ -296,11 +309,16 @@ bool AutomationsSidebarListView::viewportEvent(QEvent* event) {
 
 void AutomationsSidebarListView::mouseMoveEvent(QMouseEvent* event) {
     setHoveredRow(rowAt(event->position()));
+    if ((event->buttons() & Qt::LeftButton) && m_pressedRow >= 0 &&
+        (event->position() - m_pressPosition).manhattanLength() >= QApplication::startDragDistance()) {
+        startDrag(std::exchange(m_pressedRow, -1));
+    }
     QAbstractScrollArea::mouseMoveEvent(event);
 }
 
 void AutomationsSidebarListView::mousePressEvent(QMouseEvent* event) {
     m_pressedRow = event->button() == Qt::LeftButton ? rowAt(event->position()) : -1;
+    m_pressPosition = event->position();
     event->accept();
 }
 
@@ -340,6 +358,146 @@ void AutomationsSidebarListView::contextMenuEvent(QContextMenuEvent* event) {
     connect(menu, &QObject::destroyed, controller, &QObject::deleteLater);
     m_openMenu = menu;
     menu->popup(event->globalPos());
+    event->accept();
+}
+
+bool AutomationsSidebarListView::startDrag(int index) {
+    if (index < 0 || index >= int(m_listModel.sidebarRows().size()) || m_dragData) {
+        return false;
+    }
+    const SidebarRow row = m_listModel.sidebarRow(index);
+    if (row.isRenaming || !m_sidebar.canDrag(row)) {
+        return false;
+    }
+    const AppPalette palette = UiEnvironment::of(this).palette();
+    const qreal ratio = devicePixelRatioF();
+    QPixmap preview;
+    auto data = std::make_unique<QMimeData>();
+    if (row.kind == SidebarRow::Kind::rule) {
+        data->setText(m_sidebar.beginRuleDrag(row.id));
+        preview = ruleSidebarDragPreview(row.title, row.isRuleEnabled, row.invalidMessage.has_value(),
+                                         row.contentInsets, palette, ratio);
+    } else {
+        data->setText(m_sidebar.beginGroupDrag(row.id));
+        preview = groupSidebarDragPreview(row.title, row.contentInsets, palette, ratio);
+    }
+    m_dragData = data.get();
+    m_dragTarget.reset();
+    m_dragStarter(std::move(data), preview);
+    return true;
+}
+
+void AutomationsSidebarListView::finishDrag() {
+    m_dragData = nullptr;
+    m_dragTarget.reset();
+    m_sidebar.dragEnded();
+}
+
+SidebarDropTarget AutomationsSidebarListView::dropTargetAt(QPointF point) const {
+    const auto& rows = m_listModel.sidebarRows();
+    const qreal y = point.y() + verticalScrollBar()->value();
+    const bool dragging = m_sidebar.isDraggingAnyItem();
+    // The strips of root rows, over the top and bottom edges of each slot, come first.
+    if (dragging) {
+        for (size_t i = 0; i < rows.size(); ++i) {
+            const SidebarRow& row = rows[i];
+            if (row.groupID) {
+                continue;
+            }
+            const qreal top = m_layout.slotTops[i];
+            const qreal bottom = top + SidebarListLayout::slotHeight;
+            if (qAbs(y - top) < insertionStripReach) {
+                return SidebarDropTarget::rootInsertion(row.rootIndex);
+            }
+            // An expanded group's rules follow its row: their rows take the drag there.
+            if (qAbs(y - bottom) < insertionStripReach &&
+                !(row.kind == SidebarRow::Kind::group && row.isExpanded)) {
+                return SidebarDropTarget::rootInsertion(row.rootIndex + 1);
+            }
+        }
+    }
+    for (size_t i = 0; i < rows.size(); ++i) {
+        const qreal top = m_layout.slotTops[i];
+        if (y < top) {
+            // The insertion zone above this slot: before the first entry or after the previous one.
+            return SidebarDropTarget::rootInsertion(rows[i].rootIndex);
+        }
+        if (y < top + SidebarListLayout::slotHeight) {
+            const SidebarRow& row = rows[i];
+            if (row.kind == SidebarRow::Kind::group) {
+                return SidebarDropTarget::groupHeader(row.id);
+            }
+            if (row.groupID) {
+                return SidebarDropTarget::groupRule(*row.groupID, row.id);
+            }
+            return SidebarDropTarget::list();
+        }
+    }
+    const qreal end =
+        m_layout.slotTops.empty() ? 0 : m_layout.slotTops.back() + SidebarListLayout::slotHeight;
+    if (!rows.empty() && y < end + AutomationsSidebarMetrics::insertionZoneHeight) {
+        return SidebarDropTarget::rootInsertion(rows.back().rootIndex + 1);
+    }
+    return SidebarDropTarget::list();
+}
+
+bool AutomationsSidebarListView::isOwnDrag(const QDropEvent* event) const {
+    if (!m_dragData) {
+        return false;
+    }
+    return event->mimeData() == m_dragData.data() || event->source() == this || event->source() == viewport();
+}
+
+void AutomationsSidebarListView::moveDragTo(QPointF point) {
+    const SidebarDropTarget target = dropTargetAt(point);
+    if (m_dragTarget == target) {
+        return;
+    }
+    if (m_dragTarget) {
+        m_sidebar.dragExited(*m_dragTarget);
+    }
+    m_dragTarget = target;
+    m_sidebar.dragEntered(target);
+}
+
+void AutomationsSidebarListView::dragEnterEvent(QDragEnterEvent* event) {
+    // A drag from elsewhere (a text from an editor) is refused: nothing here takes it.
+    if (!isOwnDrag(event)) {
+        event->ignore();
+        return;
+    }
+    event->setDropAction(Qt::MoveAction);
+    event->accept();
+    moveDragTo(event->position());
+}
+
+void AutomationsSidebarListView::dragMoveEvent(QDragMoveEvent* event) {
+    if (!isOwnDrag(event)) {
+        event->ignore();
+        return;
+    }
+    moveDragTo(event->position());
+    event->setDropAction(Qt::MoveAction);
+    event->accept();
+}
+
+void AutomationsSidebarListView::dragLeaveEvent(QDragLeaveEvent* event) {
+    if (m_dragTarget) {
+        m_sidebar.dragExited(*std::exchange(m_dragTarget, std::nullopt));
+    }
+    event->accept();
+}
+
+void AutomationsSidebarListView::dropEvent(QDropEvent* event) {
+    if (!isOwnDrag(event)) {
+        event->setDropAction(Qt::IgnoreAction);
+        event->ignore();
+        return;
+    }
+    moveDragTo(event->position());
+    const SidebarDropTarget target = *std::exchange(m_dragTarget, std::nullopt);
+    m_sidebar.dropPerformed(target);
+    event->setDropAction(Qt::MoveAction);
     event->accept();
 }
 

@@ -5,6 +5,8 @@
 #include <QAbstractScrollArea>
 #include <QHash>
 #include <QMenu>
+#include <QMimeData>
+#include <QPixmap>
 #include <QPointer>
 #include <QVariantAnimation>
 #include <vector>
@@ -57,6 +59,26 @@ public:
     /// The row menu currently open, if any.
     QMenu* openMenu() const { return m_openMenu; }
     bool isAnimating() const { return m_animation.state() == QAbstractAnimation::Running; }
+    /// Puts every row where it rests at once.
+    void finishAnimation() {
+        if (isAnimating()) {
+            m_animation.setCurrentTime(m_animation.duration());
+        }
+    }
+
+    /// Runs a drag that carries `data` (owned by the starter from then on) under `preview`, and
+    /// calls `finishDrag` when it ends. The default runs a `QDrag` with the move action; tests
+    /// put one in that returns at once and end the drag themselves.
+    using DragStarter = std::function<void(std::unique_ptr<QMimeData> data, QPixmap preview)>;
+    void setDragStarter(DragStarter starter) { m_dragStarter = std::move(starter); }
+    /// Starts a drag of the row, when it can be dragged.
+    bool startDrag(int row);
+    /// The drag this list started has ended (dropped anywhere, or cancelled).
+    void finishDrag();
+    /// Where a drag over this viewport point would go.
+    SidebarDropTarget dropTargetAt(QPointF point) const;
+    /// Half the height of the strips over the top and bottom edges of root rows while dragging.
+    static constexpr qreal insertionStripReach = 7;
 
     QSize sizeHint() const override;
 
@@ -69,6 +91,10 @@ protected:
     void mouseReleaseEvent(QMouseEvent* event) override;
     void mouseMoveEvent(QMouseEvent* event) override;
     void contextMenuEvent(QContextMenuEvent* event) override;
+    void dragEnterEvent(QDragEnterEvent* event) override;
+    void dragMoveEvent(QDragMoveEvent* event) override;
+    void dragLeaveEvent(QDragLeaveEvent* event) override;
+    void dropEvent(QDropEvent* event) override;
 
 private:
     void relayout();
@@ -78,6 +104,9 @@ private:
     void placeRenameField();
     void setHoveredRow(int row);
     void configureTooltip();
+    /// Whether the drag is the one this list started; other drags are refused.
+    bool isOwnDrag(const QDropEvent* event) const;
+    void moveDragTo(QPointF point);
 
     AutomationsSidebarModel& m_sidebar;
     AutomationsSidebarListModel m_listModel;
@@ -88,6 +117,10 @@ private:
     QPointer<QMenu> m_openMenu;
     int m_hoveredRow = -1;
     int m_pressedRow = -1;
+    QPointF m_pressPosition;
+    DragStarter m_dragStarter;
+    QPointer<QMimeData> m_dragData;
+    std::optional<SidebarDropTarget> m_dragTarget;
 
     // The running structure animation: where each row came from, and which rows are new.
     QVariantAnimation m_animation;

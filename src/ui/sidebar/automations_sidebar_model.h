@@ -50,6 +50,37 @@ struct AutomationsSidebarCallbacks {
     std::function<void()> onOpenSettings;
 };
 
+/// A place a dragged row can be dropped on. Where targets overlap, the innermost takes the drag:
+/// a strip over its row, a rule row over its group's block, every other target over the list.
+struct SidebarDropTarget {
+    enum class Kind {
+        /// The whole list (the middle of a root rule row included).
+        list,
+        /// A root insertion zone or row strip: `insertionIndex` in the root list, 0 to n.
+        rootInsertion,
+        /// A group's row.
+        groupHeader,
+        /// An expanded group's block of rule rows, or the zone after its last rule.
+        groupTail,
+        /// A rule row inside an expanded group.
+        groupRule,
+    };
+
+    Kind kind = Kind::list;
+    int insertionIndex = 0;
+    QUuid groupID;
+    QUuid ruleID;
+
+    static SidebarDropTarget list() { return {}; }
+    static SidebarDropTarget rootInsertion(int index) { return {Kind::rootInsertion, index, {}, {}}; }
+    static SidebarDropTarget groupHeader(const QUuid& group) { return {Kind::groupHeader, 0, group, {}}; }
+    static SidebarDropTarget groupTail(const QUuid& group) { return {Kind::groupTail, 0, group, {}}; }
+    static SidebarDropTarget groupRule(const QUuid& group, const QUuid& rule) {
+        return {Kind::groupRule, 0, group, rule};
+    }
+    bool operator==(const SidebarDropTarget&) const = default;
+};
+
 /// Where the sidebar's usage events go: `AnalyticsTracker::track` without delay in the app.
 using SidebarEventSink = std::function<void(AnalyticsEvent, std::optional<TelemetryProperties>)>;
 SidebarEventSink sidebarEventsTo(AnalyticsTracker& tracker);
@@ -145,6 +176,22 @@ public:
     std::optional<QUuid> draggingGroupID() const { return m_draggingGroupID; }
     std::optional<QUuid> highlightedGroupID() const { return m_highlightedGroupID; }
 
+    // Drag and drop. Every hover over a target stages its move at once through the structure
+    // callbacks without commit; a drop on a target commits (one save, at most one event).
+    /// Whether the row can start a drag: root rows only while the root list holds two items.
+    bool canDrag(const SidebarRow& row) const;
+    /// Starts a drag of the rule or group; gives the text the drag carries.
+    QString beginRuleDrag(const QUuid& ruleID);
+    QString beginGroupDrag(const QUuid& groupID);
+    void dragEntered(const SidebarDropTarget& target);
+    void dragExited(const SidebarDropTarget& target);
+    void dropPerformed(const SidebarDropTarget& target);
+    /// The drag ended: when no drop on a target cleared it (released elsewhere, or cancelled),
+    /// commits what was staged and clears the drag.
+    void dragEnded();
+    /// Saves what the drag staged and reports it once.
+    void commitPendingRuleStructureChanges();
+
     // Rule row actions.
     void selectRule(const QUuid& ruleID);
     void duplicateRule(const QUuid& ruleID);
@@ -200,6 +247,15 @@ private:
     void trackGroup(AnalyticsEvent event, const QUuid& groupID) const;
     const AutomationRule* findRule(const QUuid& ruleID) const;
     std::optional<QUuid> currentGroupOf(const QUuid& ruleID) const;
+    /// Renumbers the root list in the given order (rules and groups by id) and forwards it.
+    void handleReorderRootItems(const std::vector<std::pair<QUuid, bool>>& order, bool commit);
+    void handleMoveRuleToRoot(const QUuid& ruleID, const std::optional<QUuid>& anchor, bool placeAfter,
+                              bool commit);
+    void handleMoveRuleToGroup(const QUuid& ruleID, const QUuid& groupID, const std::optional<QUuid>& anchor,
+                               bool placeAfter, bool commit);
+    /// Moves the root item `id` to `offset` (positions before the move) and forwards the order.
+    void reorderRootItem(const QUuid& id, int offset);
+    void clearDrag();
     /// Sets the rename state and rebuilds when it changed.
     void setRenaming(std::optional<QUuid> ruleID, std::optional<QUuid> groupID);
 

@@ -1,0 +1,155 @@
+#include "app/main_window_composition.h"
+
+#include "app/main_window.h"
+#include "app/rule_store_composition.h"
+#include "engine/runtime/rule_runtime.h"
+#include "platform/platform.h"
+#include "platform/workspace.h"
+#include "shared/launch_at_login_manager.h"
+#include "shared/rule_shortcut_catalog_snapshot.h"
+#include "shared/system_permissions.h"
+#include "storage/rule_backup_calendar.h"
+#include "storage/storage_locations.h"
+#include "store/rule_import_coordinator.h"
+#include "store/rule_store.h"
+#include "ui/editor/automation_editor_view.h"
+#include "ui/settings/rule_backup_settings_section.h"
+#include "ui/settings/settings_screen_view.h"
+#include "ui/workspace/main_window_view.h"
+#include "ui/workspace/rule_import_alerts.h"
+#include "ui/workspace/workspace_view.h"
+
+#include <QApplication>
+#include <QDesktopServices>
+#include <QIcon>
+#include <QLoggingCategory>
+
+namespace mivo {
+
+namespace {
+
+Q_LOGGING_CATEGORY(lcWindow, "mivo.app.window")
+
+QCoro::Task<void> loadShortcuts(RuleShortcutCatalog& shortcuts) { co_await shortcuts.load(); }
+
+} // namespace
+
+MainWindowComposition::MainWindowComposition(Inputs inputs)
+    : m_imports(inputs.imports) {
+    const Platform& platform = inputs.platform;
+    RuleStoreComposition& rules = inputs.rules;
+    RuleStore& store = rules.store();
+    SystemPermissions& permissions = rules.permissions();
+    RuleShortcutCatalog& shortcuts = rules.shortcuts();
+    RuleRuntime& runtime = rules.runtime();
+    // The product's links open in the desktop's browser and mail program.
+    const auto openLink = [](const QUrl& url) {
+        if (!QDesktopServices::openUrl(url)) {
+            qCWarning(lcWindow) << "No program opened" << url.scheme() << "links";
+        }
+    };
+    SidebarLinks links;
+    links.open = openLink;
+
+    // The permission states' first refresh runs once per process.
+    auto refreshStarted = std::make_shared<bool>(false);
+    WorkspaceServices services{
+        store,
+        rules.statusStore(),
+        inputs.navigation,
+        *platform.notifications,
+        *platform.clock,
+        *platform.settings,
+        WorkspaceAnalytics::to(inputs.analytics),
+        [&permissions, refreshStarted] {
+            if (std::exchange(*refreshStarted, true)) {
+                return;
+            }
+            permissions.translationShortcut().startTranslationShortcutStatusRefresh();
+            permissions.cache().startFullRefresh();
+        },
+        [&permissions] { return permissions.translationShortcut().refreshTranslationShortcutStatus(); },
+        [&shortcuts] { return loadShortcuts(shortcuts); },
+        [&runtime](const QUuid& ruleID, const QUuid& executionID) {
+            [[maybe_unused]] auto stopping = runtime.stopExecution(ruleID, executionID);
+        },
+        links,
+    };
+    m_workspace = std::make_unique<WorkspaceModel>(std::move(services));
+
+    m_launchAtLogin =
+        std::make_unique<LaunchAtLoginManager>(*platform.launchAtLogin, *platform.notifications);
+    m_backups = std::make_unique<RuleStoreBackupSource>(store);
+    const SettingsAnalytics settingsAnalytics = SettingsAnalytics::to(inputs.analytics);
+    WorkspaceViewServices viewServices;
+    viewServices.settingsAnalytics = settingsAnalytics;
+    viewServices.settingsScreen = [this, &platform, &permissions, settingsAnalytics, openLink,
+                                   logWindow = &inputs.logWindow, updater = &inputs.updater] {
+        AppLinks appLinks;
+        appLinks.open = openLink;
+        Workspace* workspace = platform.workspace;
+        return SettingsScreenServices{
+            *platform.settings,
+            *m_launchAtLogin,
+            [] {},
+            *m_backups,
+            *platform.clock,
+            *logWindow,
+            StorageLocations::standard().backupsFolder(),
+            [workspace](const QString& folder) { workspace->openFolder(folder); },
+            RuleBackupCalendar::system(),
+            permissions.cache(),
+            *platform.notifications,
+            [&permissions](RuleSystemPermissionRequirement requirement) {
+                permissions.performResolution(requirement);
+            },
+            *updater,
+            QIcon(QStringLiteral(":/icons/app.mivo.Mivo.svg")),
+            appLinks,
+            settingsAnalytics,
+        };
+    };
+    AutomationEditorView::Services editorServices{
+        store,
+        rules.statusStore(),
+        inputs.analytics,
+        *platform.clock,
+        *platform.settings,
+        rules.catalog(),
+        inputs.logWindow,
+        inputs.openLogWindow,
+        // The pane shows the selected rule.
+        [&runtime, &store](QUuid executionID) {
+            return runtime.stopExecution(store.selectedRuleID().value_or(QUuid()), executionID);
+        },
+    };
+    viewServices.editor.make = [editorServices](const QUuid& ruleID, QWidget* parent) -> QWidget* {
+        return new AutomationEditorView(editorServices, ruleID, parent);
+    };
+    viewServices.editor.showRule = [](QWidget* pane, const QUuid& ruleID) {
+        static_cast<AutomationEditorView*>(pane)->setRuleID(ruleID);
+    };
+
+    m_view =
+        new MainWindowView(*platform.settings, inputs.themeManager, inputs.language, *platform.notifications);
+    m_view->setWorkspace(new WorkspaceView(*m_workspace, std::move(viewServices)));
+    inputs.window.setCentralWidget(m_view);
+
+    WorkspaceModel* workspace = m_workspace.get();
+    QObject::connect(qApp, &QGuiApplication::applicationStateChanged, m_workspace.get(),
+                     [workspace](Qt::ApplicationState state) {
+                         if (state == Qt::ApplicationActive) {
+                             workspace->applicationBecameActive();
+                         }
+                     });
+    m_importAlerts = std::make_unique<RuleImportAlerts>(inputs.imports, inputs.window);
+    inputs.imports.setPresentation(m_importAlerts.get());
+}
+
+MainWindowComposition::~MainWindowComposition() {
+    m_imports.setPresentation(nullptr);
+    // The window's content goes first: it reaches the workspace model.
+    delete m_view.data();
+}
+
+} // namespace mivo

@@ -1,0 +1,62 @@
+#pragma once
+
+#include "ui/workspace/main_window_view.h"
+
+#include <QPointer>
+#include <functional>
+#include <memory>
+
+namespace mivo {
+
+class AnalyticsTracker;
+class AppLanguageManager;
+class ExecutionLogWindowCoordinator;
+class LaunchAtLoginManager;
+class MainWindow;
+class RuleImportAlerts;
+class RuleImportCoordinator;
+class RuleNavigationCoordinator;
+class RuleStoreBackupSource;
+class RuleStoreComposition;
+class ThemeManager;
+class Updater;
+class WorkspaceModel;
+struct Platform;
+
+/// Puts the main window's content together: the root with its theme, the workspace over the
+/// store with the sidebar, the rule editor and the settings screen, and the import alerts.
+/// Everything given must outlive it; it must go before the main window.
+class MainWindowComposition final {
+public:
+    struct Inputs {
+        const Platform& platform;
+        RuleStoreComposition& rules;
+        AnalyticsTracker& analytics;
+        ThemeManager* themeManager;
+        AppLanguageManager* language;
+        RuleNavigationCoordinator& navigation;
+        ExecutionLogWindowCoordinator& logWindow;
+        std::function<void()> openLogWindow;
+        Updater& updater;
+        RuleImportCoordinator& imports;
+        MainWindow& window;
+    };
+
+    explicit MainWindowComposition(Inputs inputs);
+    ~MainWindowComposition();
+    MainWindowComposition(const MainWindowComposition&) = delete;
+    MainWindowComposition& operator=(const MainWindowComposition&) = delete;
+
+    WorkspaceModel& workspace() { return *m_workspace; }
+    MainWindowView* view() { return m_view; }
+
+private:
+    std::unique_ptr<LaunchAtLoginManager> m_launchAtLogin;
+    std::unique_ptr<RuleStoreBackupSource> m_backups;
+    std::unique_ptr<WorkspaceModel> m_workspace;
+    QPointer<MainWindowView> m_view;
+    RuleImportCoordinator& m_imports;
+    std::unique_ptr<RuleImportAlerts> m_importAlerts;
+};
+
+} // namespace mivo

@@ -1,0 +1,263 @@
+#include "platform/sim/memory_settings.h"
+#include "ui/sidebar/automations_sidebar.h"
+#include "ui/sidebar/automations_sidebar_list_view.h"
+#include "widgets/theme/app_theme_root.h"
+#include "workspace_fixture.h"
+
+#include <QApplication>
+#include <QDropEvent>
+#include <QMimeData>
+#include <gtest/gtest.h>
+
+namespace mivo {
+namespace {
+
+using test::idText;
+using test::placedRule;
+using test::uuid;
+
+RuleGroup namedGroup(int n, const QString& title, double order) {
+    RuleGroup group = test::group(n, order);
+    group.title = title;
+    return group;
+}
+
+/// The workspace's sidebar pane over a loaded store; drags go through the list's starter seam,
+/// events are sent to its viewport as the platform would.
+struct DragFixture : test::WorkspaceModelFixture {
+    explicit DragFixture(RuleFile file)
+        : WorkspaceModelFixture(std::move(file)) {
+        QApplication::setFont(QFont(QStringLiteral("DejaVu Sans")));
+        root = std::make_unique<QWidget>();
+        new AppThemeRoot(*root, nullptr, windowSettings);
+        pane = new AutomationsSidebar(sidebar(), harness.sim.clock, SidebarLinks{}, root.get());
+        root->resize(205, 600);
+        pane->resize(205, 600);
+        root->show();
+        list().setDragStarter([this](std::unique_ptr<QMimeData> data, QPixmap preview) {
+            dragData = std::move(data);
+            EXPECT_FALSE(preview.isNull());
+        });
+        recorder.events.clear();
+    }
+    ~DragFixture() { root.reset(); }
+
+    AutomationsSidebarListView& list() { return pane->list(); }
+    QWidget* viewport() { return list().viewport(); }
+
+    bool begin(int n) { return list().startDrag(sidebar().rowIndex(uuid(n))); }
+    /// The top edge of the first row of root entry `index` (its strip), or below the last row.
+    QPointF zone(int index) {
+        const auto& rows = sidebar().rows();
+        for (int i = 0; i < int(rows.size()); ++i) {
+            if (rows[size_t(i)].rootIndex == index) {
+                return {60, list().layout().slotTops[size_t(i)] + 1};
+            }
+        }
+        return {60, list().layout().slotTops.back() + SidebarListLayout::slotHeight + 0.5};
+    }
+    QPointF middle(int n) { return list().rowRect(sidebar().rowIndex(uuid(n))).center(); }
+
+    /// Hovers `point` with `data` (the started drag's by default): enter once, then moves.
+    bool hover(QPointF point, QMimeData* data = nullptr) {
+        data = data ? data : dragData.get();
+        if (!entered) {
+            QDragEnterEvent enter(point.toPoint(), Qt::MoveAction, data, Qt::LeftButton, Qt::NoModifier);
+            QApplication::sendEvent(viewport(), &enter);
+            entered = true;
+            return enter.isAccepted();
+        }
+        QDragMoveEvent move(point.toPoint(), Qt::MoveAction, data, Qt::LeftButton, Qt::NoModifier);
+        QApplication::sendEvent(viewport(), &move);
+        return move.isAccepted();
+    }
+    Qt::DropAction drop(QPointF point, QMimeData* data = nullptr) {
+        QDropEvent event(point, Qt::MoveAction, data ? data : dragData.get(), Qt::LeftButton, Qt::NoModifier);
+        QApplication::sendEvent(viewport(), &event);
+        return event.isAccepted() ? event.dropAction() : Qt::IgnoreAction;
+    }
+    /// The drag's loop returns.
+    void end() {
+        list().finishDrag();
+        entered = false;
+        dragData.reset();
+    }
+    void dropAndEnd(QPointF point) {
+        drop(point);
+        end();
+    }
+    QList<double> rootOrders() {
+        QList<double> orders;
+        for (const SidebarListItem& item : sidebar().rootListItems()) {
+            orders << (item.asRule() ? item.asRule()->metadata.rootOrder.value_or(0)
+                                     : item.asGroup()->metadata.rootOrder);
+        }
+        return orders;
+    }
+
+    MemorySettings windowSettings;
+    std::unique_ptr<QWidget> root;
+    AutomationsSidebar* pane = nullptr;
+    std::unique_ptr<QMimeData> dragData;
+    bool entered = false;
+};
+
+RuleFile rootABC() {
+    RuleFile file;
+    file.rules = {placedRule(1, QStringLiteral("A"), std::nullopt, 100),
+                  placedRule(2, QStringLiteral("B"), std::nullopt, 200),
+                  placedRule(3, QStringLiteral("C"), std::nullopt, 300)};
+    return file;
+}
+
+TEST(SidebarDragTest, RootInsertionTargetsReorderTheRootListWithoutSaving) {
+    struct Case {
+        int dragged;
+        int zone;
+        QStringList expected;
+    };
+    const Case cases[] = {
+        {1, 0, {"A", "B", "C"}}, {1, 1, {"A", "B", "C"}}, {1, 2, {"B", "A", "C"}},
+        {1, 3, {"B", "C", "A"}}, {3, 0, {"C", "A", "B"}},
+    };
+    for (const Case& c : cases) {
+        DragFixture f(rootABC());
+        ASSERT_TRUE(f.begin(c.dragged));
+        EXPECT_EQ(f.dragData->text(), "rule:" + idText(c.dragged));
+        EXPECT_EQ(f.list().dropTargetAt(f.zone(c.zone)), SidebarDropTarget::rootInsertion(c.zone));
+        EXPECT_TRUE(f.hover(f.zone(c.zone)));
+        EXPECT_EQ(f.rootTitles(), c.expected) << c.dragged << " over " << c.zone;
+        if (c.expected != QStringList({"A", "B", "C"})) {
+            EXPECT_EQ(f.rootOrders(), QList<double>({100, 200, 300}));
+        }
+        EXPECT_EQ(f.savesAfterDebounce(), 0u) << "staged, not saved";
+        EXPECT_EQ(f.drop(f.zone(c.zone)), Qt::MoveAction);
+        f.end();
+        EXPECT_EQ(f.savesAfterDebounce(), 1u);
+        EXPECT_FALSE(f.sidebar().isDraggingAnyItem());
+    }
+}
+
+TEST(SidebarDragTest, GroupsReorderOverGroupRowsAndRulesJoinAGroupsEnd) {
+    RuleFile file;
+    file.rules = {placedRule(1, QStringLiteral("A"), std::nullopt, 200),
+                  placedRule(11, QStringLiteral("R1"), 20, 100)};
+    file.groups = {namedGroup(10, QStringLiteral("G1"), 100), namedGroup(20, QStringLiteral("G2"), 300)};
+    {
+        DragFixture f(file);
+        ASSERT_TRUE(f.begin(10));
+        f.hover(f.middle(20));
+        EXPECT_EQ(f.rootTitles(), QStringList({"A", "G2", "G1"}));
+        f.dropAndEnd(f.middle(10));
+        EXPECT_EQ(f.recorder.events, QStringList({"Sidebar - Reorder Group group_id=" + idText(10)}));
+    }
+    {
+        DragFixture f(file);
+        ASSERT_TRUE(f.begin(1));
+        f.hover(f.middle(20));
+        EXPECT_EQ(f.sidebar().highlightedGroupID(), uuid(20));
+        EXPECT_TRUE(f.sidebar().rows()[size_t(f.sidebar().rowIndex(uuid(20)))].isDropTarget);
+        EXPECT_EQ(f.groupTitles(20), QStringList({"R1", "A"}));
+        EXPECT_FALSE(f.sidebar().expandedGroupIDs().contains(uuid(20)));
+        f.dropAndEnd(f.middle(20));
+        EXPECT_EQ(f.recorder.events,
+                  QStringList({"Sidebar - Move Rule from_location=ungrouped rule_id=" + idText(1) +
+                               " to_group_id=" + idText(20) + " to_location=group"}));
+        EXPECT_EQ(f.savesAfterDebounce(), 1u);
+        EXPECT_FALSE(f.sidebar().highlightedGroupID());
+    }
+}
+
+TEST(SidebarDragTest, InsideAGroupRulesLandAfterARowBelowAndBeforeARowAbove) {
+    RuleFile file;
+    file.rules = {
+        placedRule(1, QStringLiteral("A"), std::nullopt, 100), placedRule(11, QStringLiteral("R1"), 10, 100),
+        placedRule(12, QStringLiteral("R2"), 10, 200), placedRule(13, QStringLiteral("R3"), 10, 300)};
+    file.groups = {namedGroup(10, QStringLiteral("G"), 200)};
+    for (const auto& [dragged, over, expected] :
+         {std::tuple{11, 13, QStringList{"R2", "R3", "R1"}}, {13, 11, QStringList{"R3", "R1", "R2"}}}) {
+        DragFixture f(file);
+        f.sidebar().toggleGroupExpanded(uuid(10));
+        ASSERT_TRUE(f.begin(dragged));
+        f.hover(f.middle(over));
+        EXPECT_EQ(f.groupTitles(10), expected);
+        f.dropAndEnd(f.middle(over));
+        EXPECT_EQ(f.recorder.events.filter("Reorder Rule"),
+                  QStringList({"Sidebar - Reorder Rule rule_id=" + idText(dragged)}));
+    }
+}
+
+TEST(SidebarDragTest, ARuleCarriedThroughTheRootIntoAnotherGroupReportsOneMove) {
+    RuleFile file;
+    file.rules = {placedRule(1, QStringLiteral("A"), std::nullopt, 200),
+                  placedRule(11, QStringLiteral("R1"), 10, 100),
+                  placedRule(21, QStringLiteral("S1"), 20, 100)};
+    file.groups = {namedGroup(10, QStringLiteral("G1"), 100), namedGroup(20, QStringLiteral("G2"), 300)};
+    DragFixture f(file);
+    f.sidebar().toggleGroupExpanded(uuid(10));
+    f.recorder.events.clear();
+    ASSERT_TRUE(f.begin(11));
+    f.hover(f.zone(2));
+    EXPECT_EQ(f.rootTitles(), QStringList({"G1", "A", "R1", "G2"}));
+    f.hover(f.middle(20));
+    EXPECT_EQ(f.groupTitles(20), QStringList({"S1", "R1"}));
+    f.dropAndEnd(f.middle(20));
+    EXPECT_EQ(f.recorder.events, QStringList({"Sidebar - Move Rule from_group_id=" + idText(10) +
+                                              " from_location=group rule_id=" + idText(11) +
+                                              " to_group_id=" + idText(20) + " to_location=group"}));
+    EXPECT_EQ(f.savesAfterDebounce(), 1u);
+}
+
+TEST(SidebarDragTest, WithOneRootItemOnlyRulesInsideGroupsDrag) {
+    RuleFile file;
+    file.rules = {placedRule(11, QStringLiteral("R1"), 10, 100)};
+    file.groups = {namedGroup(10, QStringLiteral("G"), 100)};
+    DragFixture f(file);
+    f.sidebar().toggleGroupExpanded(uuid(10));
+    EXPECT_FALSE(f.begin(10));
+    EXPECT_TRUE(f.begin(11));
+    f.end();
+
+    RuleFile single;
+    single.rules = {placedRule(1, QStringLiteral("A"), std::nullopt, 100)};
+    DragFixture g(single);
+    EXPECT_FALSE(g.begin(1));
+}
+
+TEST(SidebarDragTest, AForeignTextDropIsRefusedAndSavesNothing) {
+    DragFixture f(rootABC());
+    QMimeData foreign;
+    foreign.setText("rule:" + idText(1));
+    for (const QPointF& point : {f.middle(2), f.zone(2)}) {
+        f.entered = false;
+        EXPECT_FALSE(f.hover(point, &foreign));
+        EXPECT_EQ(f.drop(point, &foreign), Qt::IgnoreAction);
+    }
+    // Nor while a drag of its own runs.
+    ASSERT_TRUE(f.begin(3));
+    f.entered = false;
+    EXPECT_FALSE(f.hover(f.zone(0), &foreign));
+    EXPECT_EQ(f.drop(f.zone(0), &foreign), Qt::IgnoreAction);
+    EXPECT_EQ(f.rootTitles(), QStringList({"A", "B", "C"}));
+    EXPECT_EQ(f.savesAfterDebounce(), 0u);
+    EXPECT_TRUE(f.recorder.events.isEmpty());
+}
+
+TEST(SidebarDragTest, ADragReleasedOutsideAfterStagingSavesOnceAndClearsItsStrips) {
+    DragFixture f(rootABC());
+    ASSERT_TRUE(f.begin(1));
+    f.hover(f.zone(2));
+    QDragLeaveEvent leave;
+    QApplication::sendEvent(f.viewport(), &leave);
+    EXPECT_TRUE(f.sidebar().isDraggingAnyItem());
+    f.end();
+    EXPECT_FALSE(f.sidebar().isDraggingAnyItem());
+    EXPECT_EQ(f.list().dropTargetAt(f.zone(1)), SidebarDropTarget::list()) << "no strips after the drag";
+    EXPECT_EQ(f.savesAfterDebounce(), 1u);
+    EXPECT_EQ(f.recorder.events, QStringList({"Sidebar - Reorder Rule rule_id=" + idText(1)}));
+    f.end();
+    EXPECT_EQ(f.recorder.events.size(), 1);
+}
+
+} // namespace
+} // namespace mivo
