@@ -3,6 +3,7 @@
 #include "app/main_window.h"
 #include "app/rule_store_composition.h"
 #include "engine/runtime/rule_runtime.h"
+#include "platform/audio_system.h"
 #include "platform/platform.h"
 #include "platform/workspace.h"
 #include "shared/launch_at_login_manager.h"
@@ -12,12 +13,17 @@
 #include "storage/storage_locations.h"
 #include "store/rule_import_coordinator.h"
 #include "store/rule_store.h"
+#include "ui/application_picker/rule_application_catalog.h"
+#include "ui/component-views/rule_component_view_services.h"
+#include "ui/component_picker/rule_picker_pane_services.h"
 #include "ui/editor/automation_editor_view.h"
+#include "ui/node_editor/rule_node_editor_standard_views.h"
 #include "ui/settings/rule_backup_settings_section.h"
 #include "ui/settings/settings_screen_view.h"
 #include "ui/workspace/main_window_view.h"
 #include "ui/workspace/rule_import_alerts.h"
 #include "ui/workspace/workspace_view.h"
+#include "widgets/controls/rule_application_icon.h"
 
 #include <QApplication>
 #include <QDesktopServices>
@@ -109,6 +115,55 @@ MainWindowComposition::MainWindowComposition(Inputs inputs)
             settingsAnalytics,
         };
     };
+    // The drawer's instance editors and picker panes, and the controls of their sentences.
+    if (platform.workspace) {
+        m_applicationIcons = std::make_unique<ApplicationIconCache>(*platform.workspace);
+        m_applicationDiscovery = std::make_unique<RuleApplicationDiscovery>(*platform.workspace);
+    }
+    RuleSystemPermissionServices permissionServices{
+        unsatisfiedPermissionStateReader(permissions.cache()),
+        [&permissions](RuleSystemPermissionRequirement requirement) {
+            permissions.performResolution(requirement);
+        },
+        platform.notifications,
+    };
+    RuleInlineControlServices controls;
+    controls.clock = platform.clock;
+    controls.workspace = platform.workspace;
+    controls.applicationDiscovery = m_applicationDiscovery.get();
+    controls.applicationIcons = m_applicationIcons.get();
+    controls.applicationRecents = settingsRecentApplications(*platform.settings);
+    controls.keyboardGrab = platform.keyboardGrab;
+    controls.shortcutCatalog = &shortcuts;
+    controls.notifications = platform.notifications;
+    if (AudioSystem* audio = platform.audio) {
+        controls.audioOutputDevices = [audio] {
+            const std::optional<AudioState> state = audio->state();
+            return state ? state->outputDevices : QList<AudioDevice>();
+        };
+    }
+    controls.settings = platform.settings;
+    RuleComponentViewServices componentViews;
+    componentViews.catalog = &rules.catalog();
+    componentViews.clock = platform.clock;
+    componentViews.settings = platform.settings;
+    componentViews.workspace = platform.workspace;
+    componentViews.icons = m_applicationIcons.get();
+    componentViews.clipboard = platform.clipboard;
+    componentViews.permissions = permissionServices;
+    componentViews.rules = ruleListSource(store);
+    componentViews.links.open = openLink;
+    componentViews.inlineControls = controls;
+    componentViews.programPath = QCoreApplication::applicationFilePath();
+    RulePickerPaneServices pickers;
+    pickers.clock = platform.clock;
+    pickers.catalog = &rules.catalog();
+    pickers.supportLink = SupportEmailLink{componentViews.links.contactEmail, openLink};
+    pickers.permissions = permissionServices;
+    pickers.workspace = platform.workspace;
+    pickers.icons = m_applicationIcons.get();
+    pickers.settings = platform.settings;
+
     AutomationEditorView::Services editorServices{
         store,
         rules.statusStore(),
@@ -122,6 +177,9 @@ MainWindowComposition::MainWindowComposition(Inputs inputs)
         [&runtime, &store](QUuid executionID) {
             return runtime.stopExecution(store.selectedRuleID().value_or(QUuid()), executionID);
         },
+    };
+    editorServices.nodeEditorViews = [componentViews, pickers](RuleNodeEditorServices services) {
+        return withStandardNodeEditorViews(std::move(services), componentViews, pickers);
     };
     viewServices.editor.make = [editorServices](const QUuid& ruleID, QWidget* parent) -> QWidget* {
         return new AutomationEditorView(editorServices, ruleID, parent);

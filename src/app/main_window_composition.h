@@ -10,11 +10,13 @@ namespace mivo {
 
 class AnalyticsTracker;
 class AppLanguageManager;
+class ApplicationIconCache;
 class ExecutionLogWindowCoordinator;
 class LaunchAtLoginManager;
 class MainWindow;
 class RuleImportAlerts;
 class RuleImportCoordinator;
+class RuleApplicationDiscovery;
 class RuleNavigationCoordinator;
 class RuleStoreBackupSource;
 class RuleStoreComposition;
@@ -53,6 +55,8 @@ public:
 private:
     std::unique_ptr<LaunchAtLoginManager> m_launchAtLogin;
     std::unique_ptr<RuleStoreBackupSource> m_backups;
+    std::unique_ptr<ApplicationIconCache> m_applicationIcons;
+    std::unique_ptr<RuleApplicationDiscovery> m_applicationDiscovery;
     std::unique_ptr<WorkspaceModel> m_workspace;
     QPointer<MainWindowView> m_view;
     RuleImportCoordinator& m_imports;

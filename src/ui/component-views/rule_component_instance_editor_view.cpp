@@ -130,17 +130,17 @@ private:
     QList<RuleSystemPermissionRequirement> m_requirements;
 };
 
-RuleComponentInlineDescriptionView* makeSentence(RuleInstanceBinding instance,
-                                                 RuleComponentPresentationDescriptor presentation,
-                                                 ValueBinding<std::optional<QString>> picker,
-                                                 RuleVariableScope scope,
-                                                 RuleParameterValueBindingProvider valueBinding = {}) {
+RuleComponentInlineDescriptionView*
+makeSentence(const RuleComponentViewServices& services, RuleInstanceBinding instance,
+             RuleComponentPresentationDescriptor presentation, ValueBinding<std::optional<QString>> picker,
+             RuleVariableScope scope, RuleParameterValueBindingProvider valueBinding = {}) {
     RuleComponentInlineDescriptionView::Inputs inputs;
     inputs.instance = std::move(instance);
     inputs.presentation = std::move(presentation);
     inputs.pickerParameterID = std::move(picker);
     inputs.variableScope = std::move(scope);
     inputs.valueBinding = std::move(valueBinding);
+    inputs.services = services.inlineControls;
     return new RuleComponentInlineDescriptionView(std::move(inputs));
 }
 
@@ -374,7 +374,7 @@ void RuleComponentInstanceEditorView::rebuild() {
             environmentUndoGrouping(this)};
         m_sentenceScope = m_inputs.variableScope;
         auto* sentence = makeSentence(
-            instance, condition.descriptor, picker, m_sentenceScope,
+            services, instance, condition.descriptor, picker, m_sentenceScope,
             [bindings](const RuleParameterDefinition& parameter) { return bindings.binding(parameter); });
         parts.description = sentence;
         parts.rebuildDescription = [sentence = QPointer(sentence)] {
@@ -407,7 +407,8 @@ void RuleComponentInstanceEditorView::rebuild() {
         parts.configuration = componentCardConfiguration(
             definition, isTrigger ? QStringLiteral("bolt.fill") : QStringLiteral("arrow.up.right"));
         m_sentenceScope = isTrigger ? RuleVariableScope::empty() : m_inputs.variableScope;
-        auto* sentence = makeSentence(instance, componentCardDescriptor(definition), picker, m_sentenceScope);
+        auto* sentence =
+            makeSentence(services, instance, componentCardDescriptor(definition), picker, m_sentenceScope);
         parts.description = sentence;
         parts.rebuildDescription = [sentence = QPointer(sentence)] {
             if (sentence) {

@@ -4,6 +4,7 @@
 #include "model/document/rule_group.h"
 #include "ui/component_picker/rule_system_permission_requirement_view.h"
 #include "ui/settings/app_links.h"
+#include "ui/value-editing/rule_inline_part_slot.h"
 
 #include <QMetaObject>
 #include <QString>
@@ -54,6 +55,9 @@ struct RuleComponentViewServices {
     RuleListSource rules;
     /// The product's home page ("Update Mivo") and what opens it.
     AppLinks links;
+    /// What the sentences' controls use: application pickers, recorders, the Shortcut and audio
+    /// device pickers. A control whose service is missing is drawn inert.
+    RuleInlineControlServices inlineControls;
     /// The absolute path of the running program, which script snippets call
     /// (`QCoreApplication::applicationFilePath()`).
     QString programPath;

@@ -113,6 +113,7 @@ void RuleWaitUntilActionEditor::rebuildSentence() {
     sentence.presentation = m_descriptor;
     sentence.pickerParameterID = m_inputs.pickerParameterID;
     sentence.variableScope = editing.waitVariableScope();
+    sentence.services = m_inputs.services.inlineControls;
     sentence.valueBinding = [editing](const RuleParameterDefinition& parameter) {
         return editing.conditionValueBinding(parameter);
     };

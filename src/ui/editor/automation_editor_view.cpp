@@ -76,12 +76,16 @@ AutomationEditorView::AutomationEditorView(Services services, const QUuid& ruleI
         [this] {
             m_state->closeComponentEditor(QStringLiteral("click"));
         }};
-    AutomationEditorDrawerContent* content =
-        m_services.makeDrawer
-            ? m_services.makeDrawer(bindings, nullptr)
-            : new AutomationEditorNodeDrawer(
-                  bindings,
-                  RuleNodeEditorServices{&m_services.catalog, &m_services.analytics, &m_services.clock});
+    AutomationEditorDrawerContent* content = nullptr;
+    if (m_services.makeDrawer) {
+        content = m_services.makeDrawer(bindings, nullptr);
+    } else {
+        RuleNodeEditorServices drawerServices{&m_services.catalog, &m_services.analytics, &m_services.clock};
+        if (m_services.nodeEditorViews) {
+            drawerServices = m_services.nodeEditorViews(std::move(drawerServices));
+        }
+        content = new AutomationEditorNodeDrawer(bindings, std::move(drawerServices));
+    }
     m_drawer = new AutomationEditorDrawerFrame(content, this);
 
     // Title focus is shared: the field reports it, the pane takes it away.

@@ -50,6 +50,9 @@ public:
         /// The canvas and the drawer's content; plain stand-ins when not given.
         RuleFlowEditorCanvasFactory makeCanvas = {};
         AutomationEditorDrawerFactory makeDrawer = {};
+        /// Puts the application's views into the drawer's services (instance editors and picker
+        /// panes); without it the default drawer shows plain stand-ins.
+        std::function<RuleNodeEditorServices(RuleNodeEditorServices)> nodeEditorViews = {};
     };
 
     AutomationEditorView(Services services, const QUuid& ruleID, QWidget* parent = nullptr);
