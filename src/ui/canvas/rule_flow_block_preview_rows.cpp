@@ -359,11 +359,13 @@ void RuleFlowBlockPreviewRows::paint(QPainter* painter, const QStyleOptionGraphi
             painter->setOpacity(ruleFlowGreyedOpacity);
             text = ruleFlowGreyed(text);
         }
-        AppPalette markerPalette = palette;
         if (row.isGreyed) {
+            AppPalette markerPalette = palette;
             markerPalette.primaryText = ruleFlowGreyed(palette.primaryText);
+            paintMarker(*painter, row, markerPalette);
+        } else {
+            paintMarker(*painter, row, palette);
         }
-        paintMarker(*painter, row, markerPalette);
         painter->setPen(text);
         m_layouts[i]->draw(painter, row.textOrigin);
         if (isInspecting() && row.instanceID && m_hoveredInstanceID == row.instanceID) {

@@ -11,6 +11,8 @@
 #include <QFontMetricsF>
 #include <QGraphicsSceneHoverEvent>
 #include <QGraphicsSceneMouseEvent>
+#include <QHash>
+#include <QImage>
 #include <QPainter>
 #include <cmath>
 
@@ -30,6 +32,54 @@ constexpr qreal kDeleteInset = 5;
 qreal headerHeight() { return std::max<qreal>(RuleFlowTextMetrics::titleLineHeight(), kIcon); }
 
 QFont titleFont() { return systemFont(15, QFont::DemiBold); }
+
+/// A soft shadow below `card`: a few widening, fainter copies of the card shape. The copies are
+/// drawn once into an image of the device's pixels per card size, shadow and scale.
+void paintCardShadow(QPainter& painter, const QRectF& card, const AppShadowStyle& shadow) {
+    const QTransform device = painter.deviceTransform();
+    const qreal scale = std::hypot(device.m11(), device.m12());
+    if (scale <= 0) {
+        return;
+    }
+    const qreal reach = shadow.radius / 2;
+    const QRectF area = card.adjusted(-reach, -reach + shadow.y, reach, reach + shadow.y);
+    const QString key = QStringLiteral("%1|%2|%3|%4|%5|%6")
+                            .arg(card.width())
+                            .arg(card.height())
+                            .arg(quint64(shadow.color.rgba64()), 0, 16)
+                            .arg(shadow.radius)
+                            .arg(shadow.y)
+                            .arg(scale);
+    static QHash<QString, QImage> images;
+    auto found = images.constFind(key);
+    if (found == images.constEnd()) {
+        QImage image(QSizeF(area.size() * scale).toSize().expandedTo(QSize(1, 1)),
+                     QImage::Format_ARGB32_Premultiplied);
+        image.fill(Qt::transparent);
+        {
+            QPainter imagePainter(&image);
+            imagePainter.setRenderHint(QPainter::Antialiasing);
+            imagePainter.scale(scale, scale);
+            imagePainter.translate(-area.topLeft());
+            imagePainter.setPen(Qt::NoPen);
+            const int steps = 4;
+            for (int i = steps; i >= 1; --i) {
+                QColor color = shadow.color;
+                color.setAlphaF(color.alphaF() / (steps + 1));
+                const qreal grow = shadow.radius * i / steps / 2;
+                imagePainter.setBrush(color);
+                imagePainter.drawPath(RuleFlowStyles::nodeBackgroundPath(
+                    card.adjusted(-grow, -grow + shadow.y, grow, grow + shadow.y)));
+            }
+        }
+        image.setDevicePixelRatio(scale);
+        if (images.size() >= 64) {
+            images.clear();
+        }
+        found = images.insert(key, image);
+    }
+    painter.drawImage(area.topLeft(), *found);
+}
 
 /// The round trash button in the card's top-trailing corner.
 class DeleteButton final : public QGraphicsObject {
@@ -257,17 +307,7 @@ void RuleFlowNodeButton::paint(QPainter* painter, const QStyleOptionGraphicsItem
     painter->setRenderHint(QPainter::Antialiasing);
 
     if (surface.shadow.color.alpha() > 0) {
-        // A soft shadow: a few widening, fainter copies of the shape below the card.
-        painter->setPen(Qt::NoPen);
-        const int steps = 4;
-        for (int i = steps; i >= 1; --i) {
-            QColor color = surface.shadow.color;
-            color.setAlphaF(color.alphaF() / (steps + 1));
-            const qreal grow = surface.shadow.radius * i / steps / 2;
-            painter->setBrush(color);
-            painter->drawPath(RuleFlowStyles::nodeBackgroundPath(
-                card.adjusted(-grow, -grow + surface.shadow.y, grow, grow + surface.shadow.y)));
-        }
+        paintCardShadow(*painter, card, surface.shadow);
     }
     painter->setPen(Qt::NoPen);
     painter->setBrush(surface.fill);
@@ -278,15 +318,18 @@ void RuleFlowNodeButton::paint(QPainter* painter, const QStyleOptionGraphicsItem
     if (m_isUnreached) {
         painter->setOpacity(ruleFlowGreyedOpacity);
     }
-    AppPalette header = palette;
+    // The greyed colours of an unreached card; the view's palette as it is otherwise.
+    std::optional<AppPalette> greyed;
     if (m_isUnreached) {
+        greyed = palette;
         for (QColor* color :
-             {&header.triggerForeground, &header.conditionForeground, &header.actionForeground,
-              &header.primaryText, &header.controlBackground, &header.conditionMatchModeTagBackground,
-              &header.conditionMatchModeTagForeground}) {
+             {&greyed->triggerForeground, &greyed->conditionForeground, &greyed->actionForeground,
+              &greyed->primaryText, &greyed->controlBackground, &greyed->conditionMatchModeTagBackground,
+              &greyed->conditionMatchModeTagForeground}) {
             *color = ruleFlowGreyed(*color);
         }
     }
+    const AppPalette& header = greyed ? *greyed : palette;
     RuleNodeKindIcon{m_node.kind, kIcon, 1}.paint(*painter, QPointF(kPadding, kPadding), header);
     const QRectF title = titleRect();
     painter->setFont(titleFont());

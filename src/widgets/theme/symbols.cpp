@@ -124,18 +124,35 @@ void paintSymbol(QPainter& painter, const QRectF& rect, QStringView name, const 
     if (!renderer) {
         return;
     }
-    // Drawn into an image of the device's pixels, then every drawn pixel takes the tint.
+    // Drawn once into an image of the device's pixels, where every drawn pixel takes the tint;
+    // later paints of the same symbol, size, tint and pixel ratio reuse that image.
     const qreal ratio = painter.device() ? painter.device()->devicePixelRatioF() : 1.0;
-    QImage image((rect.size() * ratio).toSize().expandedTo(QSize(1, 1)), QImage::Format_ARGB32_Premultiplied);
-    image.setDevicePixelRatio(ratio);
-    image.fill(Qt::transparent);
-    {
-        QPainter imagePainter(&image);
-        imagePainter.setRenderHint(QPainter::Antialiasing);
-        renderer->render(&imagePainter, QRectF(QPointF(0, 0), rect.size()));
-        imagePainter.setCompositionMode(QPainter::CompositionMode_SourceIn);
-        imagePainter.fillRect(QRectF(QPointF(0, 0), rect.size()), color);
+    const QString key = QStringLiteral("%1|%2|%3|%4|%5")
+                            .arg(*path)
+                            .arg(rect.width())
+                            .arg(rect.height())
+                            .arg(quint64(color.rgba64()), 0, 16)
+                            .arg(ratio);
+    static QHash<QString, QImage> tinted;
+    auto found = tinted.constFind(key);
+    if (found == tinted.constEnd()) {
+        QImage image((rect.size() * ratio).toSize().expandedTo(QSize(1, 1)),
+                     QImage::Format_ARGB32_Premultiplied);
+        image.setDevicePixelRatio(ratio);
+        image.fill(Qt::transparent);
+        {
+            QPainter imagePainter(&image);
+            imagePainter.setRenderHint(QPainter::Antialiasing);
+            renderer->render(&imagePainter, QRectF(QPointF(0, 0), rect.size()));
+            imagePainter.setCompositionMode(QPainter::CompositionMode_SourceIn);
+            imagePainter.fillRect(QRectF(QPointF(0, 0), rect.size()), color);
+        }
+        if (tinted.size() >= 512) {
+            tinted.clear();
+        }
+        found = tinted.insert(key, image);
     }
+    const QImage& image = *found;
     painter.drawImage(rect.topLeft(), image);
 }
 

@@ -15,7 +15,7 @@ namespace mivo {
 std::optional<QString> symbolIconPath(QStringView name);
 
 /// Draws symbol `name` fitted into `rect`, tinted with `color` (its opacity included). A name
-/// without an icon draws nothing. Main thread only (renderers are cached).
+/// without an icon draws nothing. Main thread only (renderers and tinted images are cached).
 void paintSymbol(QPainter& painter, const QRectF& rect, QStringView name, const QColor& color);
 
 } // namespace mivo
