@@ -2,6 +2,7 @@
 #include "ui/component-views/rule_component_editor_roots.h"
 #include "ui/component-views/rule_component_instance_editor_view.h"
 #include "ui/component-views/rule_component_unavailable_state_view.h"
+#include "ui/controls/text/rule_inline_typed_string_field.h"
 #include "ui/ui_test_support.h"
 #include "ui/value-editing/rule_component_inline_description_view.h"
 #include "widgets/controls/automation_link_button.h"
@@ -292,7 +293,7 @@ TEST_F(InstanceEditorTest, RootWithLiveBindingPassesEditsToTheHostAtOnce) {
     root.resize(420, 200);
     root.show();
     test::runQueuedCalls();
-    auto* field = root.findChild<QLineEdit*>();
+    auto* field = root.findChild<RuleInlineTypedStringContent*>();
     ASSERT_NE(field, nullptr);
     field->setFocus();
     QTest::keyClicks(field, "7");
