@@ -166,6 +166,8 @@ void RuleStore::deleteGroup(const QUuid& groupID) {
         }
     }
     m_pendingGroupDeletion = std::move(deletion);
+    // Announced only now, so that listeners already see the deletion that the toast offers to undo.
+    emit changed();
     m_validation->update(m_rules);
     syncRuntime();
     schedulePendingGroupDeletionCommit();

@@ -154,7 +154,6 @@ void RuleStore::dissolveGroup(const QUuid& groupID) {
             group.metadata.rootOrder = *order;
         }
     }
-    emit changed();
 }
 
 } // namespace mivo

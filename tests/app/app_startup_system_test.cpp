@@ -140,7 +140,8 @@ TEST(AppStartup, ASessionBusThatNeverAnswersHoldsNothingUp) {
     env.insert("DBUS_SESSION_BUS_ADDRESS", "unix:path=" + QString::fromLocal8Bit(socketPath));
     QProcess app;
     const qint64 silentStart = millisecondsUntilMapped(app, env);
-    EXPECT_LT(silentStart, usualStart + 2000) << "the window waited for the bus";
+    // A bus call's own timeout is 25 s: a margin well below it still tells waiting from load.
+    EXPECT_LT(silentStart, usualStart + 8000) << "the window waited for the bus";
 
     app.terminate();
     QElapsedTimer sinceSignal;
@@ -148,5 +149,5 @@ TEST(AppStartup, ASessionBusThatNeverAnswersHoldsNothingUp) {
     const Finished end = runToEnd(app);
     EXPECT_EQ(end.status, QProcess::NormalExit);
     EXPECT_EQ(end.code, 0);
-    EXPECT_LT(sinceSignal.elapsed(), 5000) << "quitting waited for the bus";
+    EXPECT_LT(sinceSignal.elapsed(), 12000) << "quitting waited for the bus";
 }

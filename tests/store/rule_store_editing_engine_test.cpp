@@ -155,7 +155,17 @@ TEST_F(RuleStoreEditingTest, ADeletedGroupHandsItsRulesToTheRootListAndUndoResto
     const QUuid x = uuid(100), a = uuid(200), b = uuid(300), c = uuid(400), r3 = uuid(500), y = uuid(600);
     loaded(file);
 
+    // Whoever hears the change must already find the deletion the toast offers to undo.
+    int announcements = 0;
+    bool pendingWhenAnnounced = false;
+    const QMetaObject::Connection listener = QObject::connect(&store(), &RuleStore::changed, [&] {
+        ++announcements;
+        pendingWhenAnnounced = store().pendingGroupDeletion().has_value();
+    });
     store().deleteGroup(uuid(1));
+    QObject::disconnect(listener);
+    EXPECT_EQ(announcements, 1);
+    EXPECT_TRUE(pendingWhenAnnounced);
     EXPECT_EQ(rootIDs(), (std::vector<QUuid>{x, b, a, c, uuid(2), y}));
     std::vector<double> orders;
     for (const RootListEntry& entry : store().rootListEntries()) {

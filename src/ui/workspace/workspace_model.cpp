@@ -290,8 +290,6 @@ AutomationsSidebarCallbacks WorkspaceModel::sidebarCallbacks() {
     };
     c.onDeleteGroup = [this, &store](const QUuid& groupID) {
         store.deleteGroup(groupID);
-        // The store announces the dissolved group before its pending deletion is set.
-        followPendingDeletions();
         setContentMode(MainContentMode::rules);
     };
     c.onSetGroupRulesEnabled = [this, &store](const QUuid& groupID, bool enabled) {
