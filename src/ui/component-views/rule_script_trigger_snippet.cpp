@@ -75,7 +75,8 @@ std::optional<QString> scriptTriggerSnippet(const QString& componentKey, const s
 RuleScriptTriggerSnippetView::RuleScriptTriggerSnippetView(QString snippet, QWidget* parent)
     : QWidget(parent) {
     auto* column = new QVBoxLayout(this);
-    // 12 at the sides, moved up by 2, 8 below; the separator is painted in the first row.
+    // 12 at the sides and 8 below (the host raises the view by `raise`); the separator is
+    // painted in the first row.
     column->setContentsMargins(12, 0, 12, 8);
     column->setSpacing(8);
     column->addSpacing(1);

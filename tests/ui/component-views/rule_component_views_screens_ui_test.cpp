@@ -58,6 +58,13 @@ protected:
     }
 };
 
+/// The vertical distance from the bottom of the card's description to the top of `below`.
+int gapUnderDescription(const RuleComponentInstanceItemView& card, const QWidget& below) {
+    const QWidget* description = card.description();
+    return below.mapTo(&card, QPoint(0, 0)).y() -
+           description->mapTo(&card, QPoint(0, description->height())).y();
+}
+
 TEST_F(ComponentViewsTest, ScriptTriggerCardShowsTheSnippetAndCopiesIt) {
     HeldInstance held{instanceOf("trigger.script.shell")};
     auto view = editor(held, RuleNodeKind::trigger);
@@ -69,6 +76,8 @@ TEST_F(ComponentViewsTest, ScriptTriggerCardShowsTheSnippetAndCopiesIt) {
     EXPECT_EQ(box->shownText(),
               "'/opt/mivo/bin/mivo' trigger --kind shell \"3f2504e0-4f89-11d3-9a0c-0305e82c3301\"");
     EXPECT_EQ(button->button()->state().configuration().help, "Copy Command");
+    // The box rises 2 points into the card's 10-point inset under the sentence.
+    EXPECT_EQ(gapUnderDescription(*view->card(), *box), 10 - 2);
 
     button->copySnippet();
     test::runQueuedCalls();
@@ -96,6 +105,10 @@ TEST_F(ComponentViewsTest, OtherTriggersHaveNeitherBoxNorButton) {
     ASSERT_NE(view->card(), nullptr);
     EXPECT_EQ(view->card()->titleAccessory(), nullptr);
     EXPECT_EQ(view->findChild<RuleScriptTriggerSnippetView*>(), nullptr);
+    // Without a box the footer keeps the full inset.
+    if (QWidget* footer = view->card()->footer()) {
+        EXPECT_EQ(gapUnderDescription(*view->card(), *footer), 10);
+    }
 }
 
 TEST_F(ComponentViewsTest, WaitUntilAndUnavailableScreenshots) {
