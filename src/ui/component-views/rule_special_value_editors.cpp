@@ -4,19 +4,58 @@
 #include "ui/value-editing/composite/rule_image_source_editor.h"
 #include "ui/value-editing/rule_inline_part_widgets.h"
 
+#include <QEvent>
+#include <QLayout>
+
 namespace mivo {
+
+RuleWrappingSentencePiece::RuleWrappingSentencePiece(QWidget* content, QWidget* parent)
+    : QWidget(parent)
+    , m_content(content) {
+    m_content->setParent(this);
+    if (QLayout* own = m_content->layout()) {
+        own->setSizeConstraint(QLayout::SetNoConstraint);
+    }
+    m_content->setMinimumSize(0, 0);
+    m_content->installEventFilter(this);
+    QSizePolicy policy(QSizePolicy::Preferred, QSizePolicy::Preferred);
+    policy.setHeightForWidth(true);
+    setSizePolicy(policy);
+}
+
+QSize RuleWrappingSentencePiece::sizeHint() const { return m_content->sizeHint(); }
+
+QSize RuleWrappingSentencePiece::minimumSizeHint() const {
+    return {m_content->minimumSizeHint().width(), m_content->sizeHint().height()};
+}
+
+int RuleWrappingSentencePiece::heightForWidth(int width) const {
+    const int height = m_content->heightForWidth(width);
+    return height >= 0 ? height : m_content->sizeHint().height();
+}
+
+bool RuleWrappingSentencePiece::eventFilter(QObject* watched, QEvent* event) {
+    // The content gained or lost items: the sentence measures this piece again.
+    if (watched == m_content && event->type() == QEvent::LayoutRequest) {
+        updateGeometry();
+    }
+    return QWidget::eventFilter(watched, event);
+}
+
+void RuleWrappingSentencePiece::resizeEvent(QResizeEvent*) { m_content->setGeometry(rect()); }
 
 RuleInlineValueEditorWidget makeTextCompositionEditor(const RuleValueBinding& value,
                                                       const RuleVariableScope& scope,
                                                       const QString& placeholder,
                                                       const RuleInlineControlServices& services) {
-    return makeTextCompositionValueEditor(
+    const RuleInlineValueEditorWidget editor = makeTextCompositionValueEditor(
         RuleComponentValueEditor{.schema =
                                      RuleValueSchema::textOrVariableSource(RuleValueCardinality::multiple),
                                  .value = value,
                                  .title = placeholder,
                                  .variableScope = scope},
         1, services);
+    return {new RuleWrappingSentencePiece(editor.widget), editor.refresh};
 }
 
 RuleInlineValueEditorWidget makeNumericEditor(const RuleValueBinding& value, const RuleVariableScope& scope,

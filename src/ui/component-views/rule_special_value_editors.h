@@ -24,6 +24,29 @@ RuleInlineValueEditorWidget makeNumericEditor(const RuleValueBinding& value, con
                                               const QString& title,
                                               const RuleInlineControlServices& services);
 
+/// Holds an editor that wraps its own items (a text composition) as one piece of a sentence: it
+/// is measured by its one-row size, and asked for its height at a width only when the sentence
+/// has less room. (A wrapping layout's minimum is its narrowest stacking; taken as the piece's
+/// size it would make the sentence's row that tall.)
+class RuleWrappingSentencePiece final : public QWidget {
+    Q_OBJECT
+public:
+    explicit RuleWrappingSentencePiece(QWidget* content, QWidget* parent = nullptr);
+
+    QWidget* content() const { return m_content; }
+    QSize sizeHint() const override;
+    QSize minimumSizeHint() const override;
+    bool hasHeightForWidth() const override { return true; }
+    int heightForWidth(int width) const override;
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override;
+    void resizeEvent(QResizeEvent* event) override;
+
+private:
+    QWidget* m_content;
+};
+
 /// The parameter that stands for an image value inside a special editor: `id`, titled "Image",
 /// a required dictionary of the shared image-source schema.
 RuleParameterDefinition imageValueParameter(const QString& id);

@@ -7,6 +7,7 @@
 #include "ui/component-views/rule_control_action_editor.h"
 #include "ui/component-views/rule_set_custom_variable_action_editor.h"
 #include "ui/component-views/rule_show_content_action_editor.h"
+#include "ui/component-views/rule_special_value_editors.h"
 #include "ui/component-views/rule_wait_until_action_editor.h"
 #include "ui/controls/rule_inline_boolean_toggle.h"
 #include "ui/controls/rule_inline_control_shell.h"
@@ -314,13 +315,28 @@ TEST_F(SpecialEditorsTest, ShowContentTextAndImageEditorsWriteTheContent) {
     test::runQueuedCalls();
 
     // No content still shows one empty text; typing stores the whole content.
-    auto* text = qobject_cast<RuleInlineVariantValueEditor*>(editor.textEditor());
+    auto* piece = qobject_cast<RuleWrappingSentencePiece*>(editor.textEditor());
+    ASSERT_NE(piece, nullptr);
+    auto* text = qobject_cast<RuleInlineVariantValueEditor*>(piece->content());
     ASSERT_NE(text, nullptr);
     EXPECT_EQ(text->itemEditors().size(), 1);
     EXPECT_EQ(held.writes, 0);
     typeInto(text, "Hi");
     EXPECT_EQ(*held.entry("content"),
               Value::dictionary({{"type", Value::string("text")}, {"payload", customTexts("Hi")}}));
+
+    // The items flow as one piece of the sentence, a row as tall as the kind picker, and the
+    // sentence makes room for an added item.
+    EXPECT_EQ(piece->height(), editor.kindPicker()->height());
+    EXPECT_EQ(piece->geometry().center().y(), editor.kindPicker()->geometry().center().y());
+    const int oneItem = piece->width();
+    ASSERT_NE(text->addButton(), nullptr);
+    text->addButton()->click();
+    editor.refresh();
+    test::runQueuedCalls();
+    EXPECT_EQ(text->itemEditors().size(), 2);
+    EXPECT_GT(piece->width(), oneItem);
+    EXPECT_EQ(piece->height(), editor.kindPicker()->height());
 
     editor.kindPicker()->choose("image");
     editor.refresh();
