@@ -121,7 +121,7 @@ private:
                 column->addWidget(note);
             }
         }
-        m_card->setFooter(footer);
+        m_card->setFooter(footer, m_parts.snippet ? RuleScriptTriggerSnippetView::raise : 0);
     }
 
     const RuleComponentViewServices& m_services;

@@ -10,6 +10,7 @@
 #include <QLabel>
 #include <QPainter>
 #include <QSpacerItem>
+#include <algorithm>
 #include <cmath>
 
 namespace mivo {
@@ -184,7 +185,12 @@ void RuleComponentInstanceItemView::setDescription(QWidget* description) {
     replace(m_description, description, m_headerLayout, 1);
 }
 
-void RuleComponentInstanceItemView::setFooter(QWidget* footer) { replace(m_footer, footer, m_bodyLayout, 1); }
+void RuleComponentInstanceItemView::setFooter(QWidget* footer, int raise) {
+    // Only the inset's empty space is given up, so the footer seems to overlap it.
+    m_headerLayout->setContentsMargins(kHeaderHorizontalInset, kHeaderVerticalInset, kHeaderHorizontalInset,
+                                       kHeaderVerticalInset - std::clamp(raise, 0, kHeaderVerticalInset));
+    replace(m_footer, footer, m_bodyLayout, 1);
+}
 
 bool RuleComponentInstanceItemView::event(QEvent* event) {
     if (event->type() == UiEnvironment::changeEventType()) {

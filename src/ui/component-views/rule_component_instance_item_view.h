@@ -71,7 +71,8 @@ public:
     void setTitleInlineAccessory(QWidget* accessory);
     void setTitleAccessory(QWidget* accessory);
     void setDescription(QWidget* description);
-    void setFooter(QWidget* footer);
+    /// `raise` moves the footer up into the header's bottom inset by that many points.
+    void setFooter(QWidget* footer, int raise = 0);
 
     const RuleComponentInstanceItemConfiguration& configuration() const { return m_configuration; }
     void setConfiguration(RuleComponentInstanceItemConfiguration configuration);

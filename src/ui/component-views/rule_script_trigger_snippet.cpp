@@ -45,6 +45,8 @@ QCoro::Task<void> writeText(QPointer<Clipboard> clipboard, QString text) {
 }
 
 constexpr qreal kCodeFontSize = 11.8;
+constexpr int kSeparatorHeight = 1;
+constexpr int kRowSpacing = 8;
 constexpr qreal kBoxCornerRadius = 5;
 
 } // namespace
@@ -75,10 +77,11 @@ std::optional<QString> scriptTriggerSnippet(const QString& componentKey, const s
 RuleScriptTriggerSnippetView::RuleScriptTriggerSnippetView(QString snippet, QWidget* parent)
     : QWidget(parent) {
     auto* column = new QVBoxLayout(this);
-    // 12 at the sides, moved up by 2, 8 below; the separator is painted in the first row.
-    column->setContentsMargins(12, 0, 12, 8);
-    column->setSpacing(8);
-    column->addSpacing(1);
+    // 12 at the sides and 8 below (the host raises the view by `raise`). The separator is
+    // painted in the top row, 1 point high, 8 above the box: a spacer item would take no
+    // spacing after it.
+    column->setContentsMargins(12, kSeparatorHeight + kRowSpacing, 12, 8);
+    column->setSpacing(kRowSpacing);
     m_box = new QWidget(this);
     auto* row = new QHBoxLayout(m_box);
     row->setContentsMargins(8, 7, 8, 7);
@@ -103,9 +106,9 @@ void RuleScriptTriggerSnippetView::paintEvent(QPaintEvent*) {
     QPainter painter(this);
     painter.setRenderHint(QPainter::Antialiasing);
     const QMargins margins = layout()->contentsMargins();
-    painter.fillRect(
-        QRectF(margins.left(), contentsRect().top(), width() - margins.left() - margins.right(), 1),
-        withOpacity(palette.border, 0.82));
+    painter.fillRect(QRectF(margins.left(), contentsRect().top(), width() - margins.left() - margins.right(),
+                            kSeparatorHeight),
+                     withOpacity(palette.border, 0.82));
     const QRectF box = QRectF(m_box->geometry()).adjusted(0.5, 0.5, -0.5, -0.5);
     QPainterPath path;
     path.addRoundedRect(box, kBoxCornerRadius, kBoxCornerRadius);

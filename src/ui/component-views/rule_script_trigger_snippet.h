@@ -25,10 +25,13 @@ std::optional<QString> scriptTriggerSnippet(const QString& componentKey, const s
                                             const QString& programPath);
 
 /// The snippet under a script trigger's sentence: a separator, then the text in a rounded
-/// monospaced box the user can select from.
+/// monospaced box the user can select from. Its host moves it up by `raise` points into the
+/// space above it.
 class RuleScriptTriggerSnippetView final : public QWidget {
     Q_OBJECT
 public:
+    static constexpr int raise = 2;
+
     explicit RuleScriptTriggerSnippetView(QString snippet, QWidget* parent = nullptr);
 
     QString shownText() const;

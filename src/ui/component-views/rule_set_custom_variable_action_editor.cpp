@@ -4,10 +4,11 @@
 #include "model/variables/referenced_variables.h"
 #include "ui/component-views/rule_boolean_value_editor.h"
 #include "ui/component-views/rule_condition_parameter_bindings.h"
-#include "ui/component-views/rule_pending_value_editors.h"
+#include "ui/component-views/rule_special_value_editors.h"
 #include "ui/component_picker/rule_component_inline_flow.h"
 #include "ui/controls/rule_inline_enum_picker.h"
 #include "ui/controls/text/rule_inline_typed_string_field.h"
+#include "ui/value-editing/rule_component_inline_description.h"
 #include "ui/value-editing/rule_inline_part_widgets.h"
 
 #include <QBoxLayout>
@@ -147,13 +148,23 @@ void RuleSetCustomVariableActionEditor::rebuild() {
     add(m_type);
     add(new RuleInlineWordLabel(RuleComponentDescriptionSegment::textPiece(2, segments)));
 
+    const RuleInlineControlServices& services = m_inputs.services.inlineControls;
+    const auto takeEditor = [&](const RuleInlineValueEditorWidget& editor) {
+        m_value = editor.widget;
+        if (editor.refresh) {
+            m_refreshValue = [refresh = editor.refresh, payload] {
+                refresh(payload);
+            };
+        }
+    };
     m_refreshValue = {};
+    m_image.reset();
     switch (m_shownType) {
     case Type::text:
-        m_value = makeTextCompositionEditor(payload, scope, QStringLiteral("Text"));
+        takeEditor(makeTextCompositionEditor(payload, scope, QStringLiteral("Text"), services));
         break;
     case Type::number:
-        m_value = makeNumericEditor(payload, scope, QStringLiteral("Number"));
+        takeEditor(makeNumericEditor(payload, scope, QStringLiteral("Number"), services));
         break;
     case Type::boolean: {
         if (m_inputs.services.settings) {
@@ -177,23 +188,25 @@ void RuleSetCustomVariableActionEditor::rebuild() {
         const RuleValueSchema& schema = m_shownType == Type::date   ? RuleValueSchema::date()
                                         : m_shownType == Type::time ? RuleValueSchema::time()
                                                                     : RuleValueSchema::application();
-        const RuleInlineValueEditorWidget editor = makeValueEditorWidget(RuleComponentValueEditor{
-            .schema = schema, .value = payload, .title = title, .variableScope = scope});
-        m_value = editor.widget ? editor.widget : new RuleInlineInertChip(title);
-        if (editor.refresh) {
-            m_refreshValue = [refresh = editor.refresh, payload] {
-                refresh(payload);
-            };
+        takeEditor(makeValueEditorWidget(
+            RuleComponentValueEditor{
+                .schema = schema, .value = payload, .title = title, .variableScope = scope},
+            services));
+        if (!m_value) {
+            m_value = new RuleInlineInertChip(title);
         }
         break;
     }
     case Type::image: {
-        const QList<QWidget*> controls =
-            makeImageSourceControls(imageValueParameter(kValue), payload, scope, QStringLiteral("the"));
-        for (int i = 0; i + 1 < controls.size(); ++i) {
-            add(controls[i]);
+        m_image =
+            std::make_unique<RuleImageValueControls>(m_inputs.instance, m_inputs.definition.title, kValue,
+                                                     payload, scope, QStringLiteral("the"), services);
+        const QList<RuleInlinePartSlot>& imageSlots = m_image->partSlots();
+        for (qsizetype i = 0; i + 1 < imageSlots.size(); ++i) {
+            imageSlots[i].widget->setParent(description);
+            flow->addPiece(imageSlots[i].widget, sentencePieceFlags(imageSlots[i].part));
         }
-        m_value = controls.isEmpty() ? new QWidget : controls.last();
+        m_value = imageSlots.isEmpty() ? new QWidget : imageSlots.last().widget;
         break;
     }
     }
@@ -210,7 +223,8 @@ void RuleSetCustomVariableActionEditor::refresh() {
     const RuleSetCustomVariableEditing editing = this->editing();
     const auto requirements = variableRequiredPermissions(&m_inputs.variableScope, m_inputs.definition,
                                                           m_inputs.instance.get().configuration.values);
-    if (editing.currentType() != m_shownType || requirements != m_requirements) {
+    if (editing.currentType() != m_shownType || requirements != m_requirements ||
+        (m_image && !m_image->refresh())) {
         rebuild();
         return;
     }

@@ -2,6 +2,7 @@
 
 #include "model/catalog/variable_scripting_actions.h"
 #include "ui/component-views/rule_special_action_editors.h"
+#include "ui/component-views/rule_special_value_editors.h"
 
 namespace mivo {
 
@@ -46,6 +47,9 @@ public:
     RuleInlineEnumPicker* typePicker() const { return m_type; }
     /// The value's control.
     QWidget* valueEditor() const { return m_value; }
+    /// The image source's controls while the type is an image, else nullptr (the last of them
+    /// is `valueEditor`).
+    const RuleImageValueControls* imageControls() const { return m_image.get(); }
     SetCustomVariableRuntimeConfiguration shownType() const { return m_shownType; }
 
 private:
@@ -57,6 +61,7 @@ private:
     RuleInlineEnumPicker* m_type = nullptr;
     QWidget* m_value = nullptr;
     std::function<void()> m_refreshValue;
+    std::unique_ptr<RuleImageValueControls> m_image;
     SetCustomVariableRuntimeConfiguration m_shownType = SetCustomVariableRuntimeConfiguration::text;
     QList<RuleSystemPermissionRequirement> m_requirements;
 };

@@ -3,10 +3,11 @@
 #include "model/configurations/rule_image_source_configuration.h"
 #include "model/configurations/rule_text_composition.h"
 #include "model/variables/referenced_variables.h"
-#include "ui/component-views/rule_pending_value_editors.h"
+#include "ui/component-views/rule_special_value_editors.h"
 #include "ui/component_picker/rule_component_inline_flow.h"
 #include "ui/controls/rule_inline_boolean_toggle.h"
 #include "ui/controls/rule_inline_enum_picker.h"
+#include "ui/value-editing/rule_component_inline_description.h"
 #include "ui/value-editing/rule_component_value_projections.h"
 #include "ui/value-editing/rule_inline_part_widgets.h"
 
@@ -146,18 +147,27 @@ void RuleShowContentActionEditor::rebuild() {
                                        std::nullopt},
                                       editing.contentKind(), description);
     flow->addPiece(m_kind);
+    m_text = nullptr;
+    m_image.reset();
+    m_refreshContent = {};
     if (m_shownImage) {
-        for (QWidget* control :
-             makeImageSourceControls(imageValueParameter(kContent), editing.payloadBinding(),
-                                     m_inputs.variableScope, QStringLiteral("from the"))) {
-            control->setParent(description);
-            flow->addPiece(control);
+        m_image = std::make_unique<RuleImageValueControls>(
+            m_inputs.instance, m_inputs.definition.title, kContent, editing.payloadBinding(),
+            m_inputs.variableScope, QStringLiteral("from the"), m_inputs.services.inlineControls);
+        for (const RuleInlinePartSlot& slot : m_image->partSlots()) {
+            slot.widget->setParent(description);
+            flow->addPiece(slot.widget, sentencePieceFlags(slot.part));
         }
     } else {
-        QWidget* text = makeTextCompositionEditor(editing.payloadBinding(), m_inputs.variableScope,
-                                                  QStringLiteral("Text"));
-        text->setParent(description);
-        flow->addPiece(text);
+        const RuleInlineValueEditorWidget text =
+            makeTextCompositionEditor(editing.payloadBinding(), m_inputs.variableScope,
+                                      QStringLiteral("Text"), m_inputs.services.inlineControls);
+        m_text = text.widget;
+        m_text->setParent(description);
+        flow->addPiece(m_text);
+        m_refreshContent = [refresh = text.refresh, editing] {
+            refresh(editing.payloadBinding());
+        };
     }
     flow->addPiece(
         new RuleInlineWordLabel(RuleComponentDescriptionSegment::textPiece(1, segments), description));
@@ -176,9 +186,13 @@ void RuleShowContentActionEditor::refresh() {
     const RuleShowContentEditing editing = this->editing();
     const auto requirements = variableRequiredPermissions(&m_inputs.variableScope, m_inputs.definition,
                                                           m_inputs.instance.get().configuration.values);
-    if (editing.isImageContent() != m_shownImage || requirements != m_requirements) {
+    if (editing.isImageContent() != m_shownImage || requirements != m_requirements ||
+        (m_image && !m_image->refresh())) {
         rebuild();
         return;
+    }
+    if (m_refreshContent) {
+        m_refreshContent();
     }
     m_kind->setConfiguration({kindOption(m_shownImage).localizedSentenceTitle(),
                               {{kText, QStringLiteral("Text")}, {kImage, QStringLiteral("Image")}},

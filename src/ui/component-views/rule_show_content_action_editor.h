@@ -1,6 +1,7 @@
 #pragma once
 
 #include "ui/component-views/rule_special_action_editors.h"
+#include "ui/component-views/rule_special_value_editors.h"
 
 namespace mivo {
 
@@ -46,6 +47,10 @@ public:
     RuleComponentInstanceItemView* card() const { return m_card; }
     RuleInlineEnumPicker* kindPicker() const { return m_kind; }
     RuleInlineBooleanToggle* stickyToggle() const { return m_sticky; }
+    /// The text composition's editor while the content is a text, else nullptr.
+    QWidget* textEditor() const { return m_text; }
+    /// The image source's controls while the content is an image, else nullptr.
+    const RuleImageValueControls* imageControls() const { return m_image.get(); }
     /// The texts of the sentence in order (lead-in, connecting text).
     QStringList sentenceTexts() const;
 
@@ -56,6 +61,9 @@ private:
     RuleComponentInstanceItemView* m_card;
     RuleInlineEnumPicker* m_kind = nullptr;
     RuleInlineBooleanToggle* m_sticky = nullptr;
+    QWidget* m_text = nullptr;
+    std::unique_ptr<RuleImageValueControls> m_image;
+    std::function<void()> m_refreshContent;
     bool m_shownImage = false;
     QList<RuleSystemPermissionRequirement> m_requirements;
 };

@@ -36,6 +36,8 @@ struct ComponentViewsFixture {
         services.workspace = &workspace;
         services.clipboard = &clipboard;
         services.programPath = QStringLiteral("/opt/mivo/bin/mivo");
+        services.inlineControls.clock = &clock;
+        services.inlineControls.settings = &settings;
         services.rules.rules = [this] {
             return rules;
         };

@@ -58,6 +58,13 @@ protected:
     }
 };
 
+/// The vertical distance from the bottom of the card's description to the top of `below`.
+int gapUnderDescription(const RuleComponentInstanceItemView& card, const QWidget& below) {
+    const QWidget* description = card.description();
+    return below.mapTo(&card, QPoint(0, 0)).y() -
+           description->mapTo(&card, QPoint(0, description->height())).y();
+}
+
 TEST_F(ComponentViewsTest, ScriptTriggerCardShowsTheSnippetAndCopiesIt) {
     HeldInstance held{instanceOf("trigger.script.shell")};
     auto view = editor(held, RuleNodeKind::trigger);
@@ -69,6 +76,10 @@ TEST_F(ComponentViewsTest, ScriptTriggerCardShowsTheSnippetAndCopiesIt) {
     EXPECT_EQ(box->shownText(),
               "'/opt/mivo/bin/mivo' trigger --kind shell \"3f2504e0-4f89-11d3-9a0c-0305e82c3301\"");
     EXPECT_EQ(button->button()->state().configuration().help, "Copy Command");
+    // The box rises 2 points into the card's 10-point inset under the sentence.
+    EXPECT_EQ(gapUnderDescription(*view->card(), *box), 10 - 2);
+    // The separator is its first point row; the code box follows 8 points below it.
+    EXPECT_EQ(box->codeLabel()->parentWidget()->y(), 1 + 8);
 
     button->copySnippet();
     test::runQueuedCalls();
@@ -96,6 +107,10 @@ TEST_F(ComponentViewsTest, OtherTriggersHaveNeitherBoxNorButton) {
     ASSERT_NE(view->card(), nullptr);
     EXPECT_EQ(view->card()->titleAccessory(), nullptr);
     EXPECT_EQ(view->findChild<RuleScriptTriggerSnippetView*>(), nullptr);
+    // Without a box the footer keeps the full inset.
+    if (QWidget* footer = view->card()->footer()) {
+        EXPECT_EQ(gapUnderDescription(*view->card(), *footer), 10);
+    }
 }
 
 TEST_F(ComponentViewsTest, WaitUntilAndUnavailableScreenshots) {
@@ -110,6 +125,32 @@ TEST_F(ComponentViewsTest, WaitUntilAndUnavailableScreenshots) {
     auto unknownView = editor(unknown, RuleNodeKind::action);
     unknownView->resize(460, 70);
     screenshot(*unknownView, "unavailable_component");
+}
+
+TEST_F(ComponentViewsTest, SpecialEditorsWithTheirValueEditorsScreenshots) {
+    using Value = RuleComponentValue;
+    HeldInstance text{instanceOf(
+        "action.feedback.show-text-or-image",
+        {{"content",
+          Value::dictionary({{"type", Value::string("text")},
+                             {"payload", Value::array({Value::dictionary(
+                                             {{"source", Value::string("custom-text")},
+                                              {"text", Value::string("Backup finished")}})})}})}})};
+    auto textView = editor(text, RuleNodeKind::action);
+    EXPECT_EQ(textView->route(), RuleInstanceEditorRoute::showContentEditor);
+    screenshot(*textView, "show_content_text_editor");
+
+    HeldInstance image{instanceOf(
+        "action.variable.set-custom",
+        {{"name", Value::string("Latest shot")},
+         {"type", Value::string("image")},
+         {"value",
+          Value::dictionary(
+              {{"payload", Value::dictionary({{"source", Value::string("folder")},
+                                              {"folderPath", Value::string("/home/ada/Pictures")}})}})}})};
+    auto imageView = editor(image, RuleNodeKind::action);
+    EXPECT_EQ(imageView->route(), RuleInstanceEditorRoute::setCustomVariableEditor);
+    screenshot(*imageView, "set_custom_variable_image_editor");
 }
 
 // Previews.

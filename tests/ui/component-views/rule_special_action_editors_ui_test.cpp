@@ -1,4 +1,5 @@
 #include "component_views_fixture.h"
+#include "model/configurations/rule_image_source_configuration.h"
 #include "model/configurations/rule_sourced_value.h"
 #include "model/json/json_coding.h"
 #include "ui/component-views/rule_boolean_value_editor.h"
@@ -6,13 +7,19 @@
 #include "ui/component-views/rule_control_action_editor.h"
 #include "ui/component-views/rule_set_custom_variable_action_editor.h"
 #include "ui/component-views/rule_show_content_action_editor.h"
+#include "ui/component-views/rule_special_value_editors.h"
 #include "ui/component-views/rule_wait_until_action_editor.h"
 #include "ui/controls/rule_inline_boolean_toggle.h"
 #include "ui/controls/rule_inline_control_shell.h"
+#include "ui/controls/rule_inline_enum_picker.h"
+#include "ui/controls/text/rule_inline_typed_string_field.h"
 #include "ui/ui_test_support.h"
+#include "ui/value-editing/composite/rule_composite_editor_widgets.h"
+#include "ui/value-editing/rule_inline_variant_value_editor.h"
 #include "ui/value-editing/value_editing_test_support.h"
 
 #include <QLabel>
+#include <QTest>
 #include <gtest/gtest.h>
 
 namespace mivo {
@@ -52,6 +59,29 @@ const RuleAvailableVariable& flagVariable() {
     static const RuleAvailableVariable variable =
         test::commonVariable("common.test-flag", "Test Flag", RuleValueSchema(RuleValueType::boolean));
     return variable;
+}
+
+/// Types `text` into the first text field under `widget`, replacing what it shows.
+void typeInto(QWidget* widget, const QString& text) {
+    auto* content = widget->findChild<RuleInlineTypedStringContent*>();
+    ASSERT_NE(content, nullptr);
+    widget->window()->activateWindow();
+    content->setFocus();
+    content->selectAll();
+    QTest::keyClicks(content, text);
+    test::runQueuedCalls();
+}
+
+Value customTexts(const QString& text) {
+    return Value::array(
+        {Value::dictionary({{"source", Value::string("custom-text")}, {"text", Value::string(text)}})});
+}
+
+/// An image source stored first as `stored`, then switched to a folder.
+Value folderSource(const Value& stored) {
+    RuleImageSourceConfiguration configuration = RuleImageSourceConfiguration::fromComponentValue(stored);
+    configuration.source = RuleImageSourceKind::folder;
+    return configuration.componentValue();
 }
 
 RuleVariableScope scopeOf(QList<RuleAvailableVariable> variables) {
@@ -275,6 +305,109 @@ TEST_F(SpecialEditorsTest, ShowContentKindsAndPayloads) {
     editing.payloadBinding().set(typed);
     EXPECT_EQ(*held.entry("content"),
               Value::dictionary({{"type", Value::string("text")}, {"payload", typed}}));
+}
+
+TEST_F(SpecialEditorsTest, ShowContentTextAndImageEditorsWriteTheContent) {
+    HeldInstance held{instanceOf("action.feedback.show-text-or-image")};
+    RuleShowContentActionEditor editor(inputs(held, "action.feedback.show-text-or-image"));
+    editor.resize(560, 200);
+    editor.show();
+    test::runQueuedCalls();
+
+    // No content still shows one empty text; typing stores the whole content.
+    auto* piece = qobject_cast<RuleWrappingSentencePiece*>(editor.textEditor());
+    ASSERT_NE(piece, nullptr);
+    auto* text = qobject_cast<RuleInlineVariantValueEditor*>(piece->content());
+    ASSERT_NE(text, nullptr);
+    EXPECT_EQ(text->itemEditors().size(), 1);
+    EXPECT_EQ(held.writes, 0);
+    typeInto(text, "Hi");
+    EXPECT_EQ(*held.entry("content"),
+              Value::dictionary({{"type", Value::string("text")}, {"payload", customTexts("Hi")}}));
+
+    // The items flow as one piece of the sentence, a row as tall as the kind picker, and the
+    // sentence makes room for an added item.
+    EXPECT_EQ(piece->height(), editor.kindPicker()->height());
+    EXPECT_EQ(piece->geometry().center().y(), editor.kindPicker()->geometry().center().y());
+    const int oneItem = piece->width();
+    ASSERT_NE(text->addButton(), nullptr);
+    text->addButton()->click();
+    editor.refresh();
+    test::runQueuedCalls();
+    EXPECT_EQ(text->itemEditors().size(), 2);
+    EXPECT_GT(piece->width(), oneItem);
+    EXPECT_EQ(piece->height(), editor.kindPicker()->height());
+
+    editor.kindPicker()->choose("image");
+    editor.refresh();
+    EXPECT_EQ(editor.textEditor(), nullptr);
+    ASSERT_NE(editor.imageControls(), nullptr);
+    ASSERT_EQ(editor.imageControls()->partSlots().size(), 1);
+    auto* source =
+        qobject_cast<RuleInlineVariantValueItemEditor*>(editor.imageControls()->partSlots().first().widget);
+    ASSERT_NE(source, nullptr);
+    source->chooseVariant("folder");
+    const Value folder = folderSource(RuleShowContentEditing::defaultImagePayload());
+    EXPECT_EQ(editor.editing().payloadBinding().get(), folder);
+
+    // A folder brings its selection and filters, led by "from the"; they edit the same payload.
+    editor.refresh();
+    const QList<RuleInlinePartSlot>& imageSlots = editor.imageControls()->partSlots();
+    ASSERT_EQ(imageSlots.size(), 8);
+    EXPECT_EQ(imageSlots.first().part.text, "from the");
+    auto* type = qobject_cast<RuleInlineEnumPicker*>(imageSlots.last().widget);
+    ASSERT_NE(type, nullptr);
+    type->choose("png");
+    EXPECT_EQ(RuleImageSourceConfiguration::fromComponentValue(editor.editing().payloadBinding().get()).type,
+              RuleImageFolderType::png);
+    EXPECT_TRUE(editor.editing().isImageContent());
+}
+
+TEST_F(SpecialEditorsTest, SetCustomVariableValueEditorsWriteThePayload) {
+    struct Case {
+        const char* type;
+        std::function<void(RuleSetCustomVariableActionEditor&)> edit;
+        Value payload;
+    };
+    const QList<Case> cases = {
+        {"text", [](auto& editor) { typeInto(editor.valueEditor(), "Hi"); }, customTexts("Hi")},
+        {"number",
+         [](auto& editor) {
+             ASSERT_NE(qobject_cast<RuleNumericValueEditorWidget*>(editor.valueEditor()), nullptr);
+             typeInto(editor.valueEditor(), "12.5");
+         },
+         Value::number(12.5)},
+        {"image",
+         [](auto& editor) {
+             ASSERT_NE(editor.imageControls(), nullptr);
+             auto* source = qobject_cast<RuleInlineVariantValueItemEditor*>(editor.valueEditor());
+             ASSERT_NE(source, nullptr);
+             source->chooseVariant("folder");
+         },
+         folderSource(Value::null())},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.type);
+        HeldInstance held{instanceOf("action.variable.set-custom",
+                                     {{"type", Value::string(c.type)},
+                                      {"value", Value::dictionary({{"note", Value::string("kept")}})}})};
+        RuleSetCustomVariableActionEditor editor(inputs(held, "action.variable.set-custom"));
+        editor.resize(560, 200);
+        editor.show();
+        test::runQueuedCalls();
+        c.edit(editor);
+        EXPECT_EQ(*held.entry("value"),
+                  Value::dictionary({{"payload", c.payload}, {"note", Value::string("kept")}}));
+        // The editor follows the stored value, built anew only when a folder brings more controls.
+        QWidget* shown = editor.valueEditor();
+        editor.refresh();
+        if (editor.imageControls()) {
+            EXPECT_EQ(editor.imageControls()->partSlots().size(), 8);
+            EXPECT_EQ(editor.imageControls()->partSlots().first().part.text, "the");
+        } else {
+            EXPECT_EQ(editor.valueEditor(), shown);
+        }
+    }
 }
 
 TEST_F(SpecialEditorsTest, TheInstanceEditorFollowsItsOwnEditsWithoutTheHost) {

@@ -21,6 +21,7 @@
 
 #include <QApplication>
 #include <QHBoxLayout>
+#include <algorithm>
 
 namespace mivo {
 
@@ -392,9 +393,17 @@ RuleInlinePartSlot makeImageResizeSlot(const Part& part, const Context& context,
 
 RuleInlineValueEditorWidget makeTextCompositionValueEditor(const RuleComponentValueEditor& editor,
                                                            const RuleInlineControlServices& services) {
-    const auto collectionOver = [cardinality = editor.schema.cardinality](const RuleValueBinding& value) {
+    return makeTextCompositionValueEditor(editor, 0, services);
+}
+
+RuleInlineValueEditorWidget makeTextCompositionValueEditor(const RuleComponentValueEditor& editor,
+                                                           qint64 minimumItemCount,
+                                                           const RuleInlineControlServices& services) {
+    const auto collectionOver = [cardinality = editor.schema.cardinality,
+                                 minimum =
+                                     std::max<qint64>(minimumItemCount, 0)](const RuleValueBinding& value) {
         return RuleInlineVariantValueCollection{cardinality, value, RuleTextFragment::defaultComponentValue(),
-                                                std::nullopt, 0};
+                                                std::nullopt, minimum};
     };
     const RuleTextCompositionValueConfiguration configuration{editor.schema, editor.variableScope,
                                                               editor.title};

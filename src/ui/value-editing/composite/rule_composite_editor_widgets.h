@@ -108,6 +108,11 @@ RuleInlinePartSlot makeImageResizeSlot(const RuleComponentInlineEditorPart& part
 /// The whole-value editors of a text composition and a keyboard input (outside sentences).
 RuleInlineValueEditorWidget makeTextCompositionValueEditor(const RuleComponentValueEditor& editor,
                                                            const RuleInlineControlServices& services);
+/// A text composition that always shows at least `minimumItemCount` items (an empty value shows
+/// that many empty texts, stored once typed in).
+RuleInlineValueEditorWidget makeTextCompositionValueEditor(const RuleComponentValueEditor& editor,
+                                                           qint64 minimumItemCount,
+                                                           const RuleInlineControlServices& services);
 RuleInlineValueEditorWidget makeKeyboardInputValueEditor(const RuleComponentValueEditor& editor,
                                                          const RuleInlineControlServices& services);
 
