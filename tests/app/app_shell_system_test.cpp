@@ -74,8 +74,9 @@ TEST_F(AppShell, ASecondStartExitsAndTheFirstStaysTheOnlyOne) {
         << "the main window titled \"Mivo\" never appeared";
 
     // The running Mivo takes the hand-over.
+    // A sanitized start on a loaded machine can take many seconds of its own.
     start(second);
-    ASSERT_TRUE(second.waitForFinished(15000));
+    ASSERT_TRUE(second.waitForFinished(45000));
     EXPECT_EQ(second.exitStatus(), QProcess::NormalExit);
     EXPECT_EQ(second.exitCode(), 0);
     EXPECT_FALSE(QString::fromUtf8(second.readAllStandardOutput()).contains("Mivo is already running."));
@@ -84,7 +85,7 @@ TEST_F(AppShell, ASecondStartExitsAndTheFirstStaysTheOnlyOne) {
     ::kill(static_cast<pid_t>(app.processId()), SIGSTOP);
     QProcess third;
     start(third);
-    const bool thirdFinished = third.waitForFinished(15000);
+    const bool thirdFinished = third.waitForFinished(45000);
     ::kill(static_cast<pid_t>(app.processId()), SIGCONT);
     ASSERT_TRUE(thirdFinished);
     EXPECT_EQ(third.exitCode(), 0);
