@@ -171,7 +171,8 @@ TEST_F(RuleLoggerTest, ARunBeyondTheInMemoryCapIsReadBackFromTheFile) {
             record(*logger, entry(run, RuleLoggerEventType::actionStarted, 6));
         }
         if (removeFileBeforeTheEnd) {
-            runTask(logger->prepareForReading());
+            // Four thousand writes queued ahead: a sanitized build on a loaded machine needs a while.
+            runTask(logger->prepareForReading(), 30s);
             QFile::remove(logPath());
         }
         return record(*logger, entry(run, RuleLoggerEventType::executionFinished, 9));
