@@ -83,7 +83,7 @@ protected:
         }
     }
     std::optional<RuleLoggerCompletedExecution> record(RuleLogger& logger, RuleLoggerEntry made) {
-        return runTask(logger.record(std::move(made)));
+        return runTask(logger.record(std::move(made)), 30s);
     }
     /// Records every name posted, in order.
     void watchNotifications() {
