@@ -4,6 +4,7 @@
 #include "ui/editor/flow/rule_flow_editor_view.h"
 #include "ui/editor/rule_title_field.h"
 #include "widgets/environment/ui_environment.h"
+#include "widgets/theme/app_theme_root.h"
 #include "widgets/widget_screenshots.h"
 
 #include <QTest>
@@ -179,6 +180,10 @@ TEST_F(AutomationEditorViewTest, AnotherRuleClosesTheDrawerAndTakesTheInspection
 }
 
 TEST_F(AutomationEditorViewTest, ScreenshotWithTheDrawerOpen) {
+    // The theme switches as in the application: the window's theme root follows the stored
+    // "appTheme", and the environment follows the root.
+    new AppThemeRoot(window, nullptr, settings);
+    UiEnvironment::followThemeRoot(window);
     plainDrawer = false;
     makeEditor();
     open(uuid(102));
@@ -206,8 +211,9 @@ TEST_F(AutomationEditorViewTest, ScreenshotWithTheDrawerOpen) {
     const QRect drawer = editor->drawer().geometry();
     for (const auto& [theme, palette] :
          {std::pair{"light", AppPalette::light()}, {"dark", AppPalette::dark()}}) {
-        UiEnvironment::set(window, UiEnvironment::of(&window).withPalette(palette));
+        settings.setValue(QStringLiteral("appTheme"), QString::fromLatin1(theme));
         test::runQueuedCalls();
+        ASSERT_EQ(appPaletteOf(editor).scheme, palette.scheme);
         const QString path =
             test::saveWidgetScreenshot(*editor, QStringLiteral("automation_editor_drawer_open_") + theme);
         const QImage image = QImage(path).convertToFormat(QImage::Format_RGB32);
@@ -217,6 +223,13 @@ TEST_F(AutomationEditorViewTest, ScreenshotWithTheDrawerOpen) {
         EXPECT_EQ(dominant(image, header).rgb(), palette.canvasBackground.rgb()) << theme;
         EXPECT_EQ(dominant(image, canvas).rgb(), palette.canvasBackground.rgb()) << theme;
         EXPECT_EQ(dominant(image, drawer).rgb(), palette.inspectorBackground.rgb()) << theme;
+        // The title field, which draws with the window's theme, agrees with them.
+        const QWidget& title = *editor->header().titleField();
+        EXPECT_EQ(
+            dominant(image, QRect(title.mapTo(editor, QPoint(0, 0)), title.size()).adjusted(4, 4, -4, -4))
+                .rgb(),
+            palette.buttons.textFieldBackground.rgb())
+            << theme;
     }
 }
 

@@ -81,6 +81,11 @@ TEST_F(RuleFlowEditorViewTest, CardClicksSelectAndBringTheCardIntoViewBesideTheD
     ASSERT_TRUE(viewport().focusRequest());
     EXPECT_EQ(viewport().focusRequest()->expectedViewportWidth, flow().width() - 290);
     EXPECT_EQ(viewport().focusRequest()->preferredViewportOriginShiftX, 145);
+    // The drawing was placed in the sized pane after its first pass; the cards stay where they
+    // are when the selection draws them again.
+    for (const QUuid id : {uuid(101), uuid(102)}) {
+        EXPECT_FALSE(flow().canvas().canvas().slot(id)->travel());
+    }
 
     // Another card while the drawer is open: selected and focused at once, no shift.
     clickCard(uuid(102));
