@@ -396,7 +396,8 @@ std::optional<QPointF> RuleFlowCanvas::cardPosition(const QUuid& nodeID) const {
         return std::nullopt;
     }
     const auto frame = m_namespace.frame(nodeID.toString(QUuid::WithoutBraces));
-    return frame ? mapFromScene(frame->topLeft()) : element->pos();
+    // The namespace keeps frames in the drawing's top-level coordinates.
+    return frame ? mapFromItem(topLevelItem(), frame->topLeft()) : element->pos();
 }
 
 void RuleFlowCanvas::commitEdit() {

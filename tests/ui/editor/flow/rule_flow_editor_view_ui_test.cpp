@@ -43,6 +43,17 @@ protected:
                                   scrollView().viewport()->mapToGlobal(at), magnification, {});
         QCoreApplication::sendEvent(scrollView().viewport(), &event);
     }
+    /// The editor on rule 100 with five actions side by side below its trigger: a drawing wider
+    /// than the pane, which scrolls sideways.
+    void makeWideEditor() {
+        AutomationRule wide = stored();
+        for (int id = 103; id <= 106; ++id) {
+            wide.ruleData.children.push_back(test::action(id));
+        }
+        store().ruleBinding(uuid(100))->set(wide);
+        makeEditor();
+        ASSERT_GT(scrollView().documentSize().width(), scrollView().visibleSize().width() + 300);
+    }
     /// A point of the viewport far from every card, the drawer and the help line.
     QPoint emptyCanvas() { return QPoint(20, scrollView().viewport()->height() - 20); }
     /// Clicks the middle of a node's card where the canvas shows it.
@@ -121,18 +132,23 @@ TEST_F(RuleFlowEditorViewTest, ADeferredFocusIsDroppedWhenTheSelectionMovedAndAn
 }
 
 TEST_F(RuleFlowEditorViewTest, DraggingTheEmptyCanvasPansAndReportsOnce) {
-    makeEditor();
-    scrollView().updateDocumentSize(QSizeF(4000, 3000));
-    scrollView().scrollImmediately(100, 50);
+    makeWideEditor();
+    scrollView().scrollImmediately(100, 0);
     clearTracked();
 
-    const QPointF before = scrollView().visibleOrigin();
-    drag(emptyCanvas(), {QPoint(4, 0), QPoint(10, 0)});
-    EXPECT_EQ(scrollView().visibleOrigin(), before - QPointF(10, 0)) << before.x() << "," << before.y();
+    // The open hand while the drag runs, the arrow after it.
+    QWidget* target = scrollView().viewport();
+    QTest::mousePress(target, Qt::LeftButton, {}, emptyCanvas());
+    QTest::mouseMove(target, emptyCanvas() + QPoint(4, 0));
+    EXPECT_TRUE(controller().interaction().isDragging());
+    EXPECT_EQ(target->cursor().shape(), Qt::OpenHandCursor);
+    QTest::mouseMove(target, emptyCanvas() + QPoint(10, 0));
+    QTest::mouseRelease(target, Qt::LeftButton, {}, emptyCanvas() + QPoint(10, 0));
+    EXPECT_EQ(scrollView().visibleOrigin(), QPointF(90, 0));
     EXPECT_EQ(trackedNames(), QStringList{QStringLiteral("Canvas - Pan")});
     EXPECT_EQ(test::text(only(QStringLiteral("Canvas - Pan")), "input_method"), "drag");
     EXPECT_FALSE(controller().interaction().isDragging());
-    EXPECT_EQ(controller().cursorShape(), Qt::ArrowCursor);
+    EXPECT_EQ(target->cursor().shape(), Qt::ArrowCursor);
 
     // At the edge nothing moves and nothing is reported.
     scrollView().scrollImmediately(0, 0);
@@ -162,14 +178,8 @@ TEST_F(RuleFlowEditorViewTest, TheSelectionEndsWhenItsNodeIsDeletedButNotWhenItI
 }
 
 TEST_F(RuleFlowEditorViewTest, ClosingTheDrawerScrollsBackByItsShiftThenGivesTheRoomUp) {
-    // Five actions side by side: a document that can stand at x = 300 with the drawer's room
-    // and without it.
-    AutomationRule wide = stored();
-    for (int id = 103; id <= 106; ++id) {
-        wide.ruleData.children.push_back(test::action(id));
-    }
-    store().ruleBinding(uuid(100))->set(wide);
-    makeEditor();
+    // A document that can stand at x = 300 with the drawer's room and without it.
+    makeWideEditor();
     struct Case {
         qreal originX;
         qreal expected;
