@@ -69,7 +69,7 @@ protected:
 TEST_F(RuleFlowEditorViewTest, CardClicksSelectAndBringTheCardIntoViewBesideTheDrawer) {
     makeEditor();
     ASSERT_TRUE(viewport().nodeFrames().contains(uuid(101)));
-    // The rule's first pass shows its cards as they are: nothing fades in (or takes no clicks).
+    // The rule's first pass shows its cards as they are: nothing fades in, every card takes clicks.
     for (const QUuid id : {uuid(101), uuid(102)}) {
         EXPECT_FALSE(flow().canvas().canvas().slot(id)->appearance());
         EXPECT_EQ(flow().canvas().canvas().card(id)->effectiveOpacity(), 1);
