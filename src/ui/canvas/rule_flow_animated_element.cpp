@@ -150,24 +150,27 @@ void RuleFlowAnimatedElement::setSize(std::optional<qreal> width, std::optional<
 }
 
 void RuleFlowAnimatedElement::place(QPointF position) {
-    const QPointF sceneTarget = parentItem() ? parentItem()->mapToScene(position) : position;
+    // In the drawing's own coordinates (its top-level item's): the document moving the whole
+    // drawing, when the viewport is sized or the zoom changes, makes nothing travel.
+    const QGraphicsItem* drawing = parentItem() ? parentItem()->topLevelItem() : nullptr;
+    const QPointF target = drawing ? parentItem()->mapToItem(drawing, position) : position;
     const RuleFlowMotionNamespace* space = m_configuration.layoutNamespace;
     std::optional<QRectF> previous;
     if (space && m_configuration.motionID) {
         previous = space->frame(*m_configuration.motionID);
         m_configuration.layoutNamespace->record(*m_configuration.motionID,
-                                                QRectF(sceneTarget, boundingRect().size()));
+                                                QRectF(target, boundingRect().size()));
     }
     if (m_travel) {
         m_travel->stop();
         delete m_travel;
     }
-    if (!previous || previous->topLeft() == sceneTarget) {
+    if (!previous || previous->topLeft() == target) {
         setPos(position);
         return;
     }
     const QPointF start =
-        parentItem() ? parentItem()->mapFromScene(previous->topLeft()) : previous->topLeft();
+        drawing ? parentItem()->mapFromItem(drawing, previous->topLeft()) : previous->topLeft();
     auto* animation = easedAnimation(this);
     m_travel = animation;
     animation->setStartValue(start);

@@ -23,12 +23,13 @@ struct LayoutAnimationSignature {
     friend bool operator==(const LayoutAnimationSignature&, const LayoutAnimationSignature&) = default;
 };
 
-/// Where the items of one canvas last were, by motion id, in scene coordinates. An element
-/// placed under an id the namespace knows travels from that frame.
+/// Where the items of one canvas last were, by motion id, in the coordinates of the drawing they
+/// belong to (their top-level item). An element placed under an id the namespace knows travels
+/// from that frame.
 class RuleFlowMotionNamespace final {
 public:
     std::optional<QRectF> frame(const QString& motionID) const;
-    void record(const QString& motionID, const QRectF& sceneFrame) { m_frames.insert(motionID, sceneFrame); }
+    void record(const QString& motionID, const QRectF& frame) { m_frames.insert(motionID, frame); }
 
 private:
     QHash<QString, QRectF> m_frames;

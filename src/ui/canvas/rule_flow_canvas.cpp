@@ -235,27 +235,39 @@ void RuleFlowCanvas::setRule(const AutomationRule& rule) {
     rebuild();
 }
 
+// Until the first rule arrives the other inputs are only kept: the first pass, which shows its
+// cards without their appearance, is the rule's.
+
 void RuleFlowCanvas::setSelectedNodeID(std::optional<QUuid> nodeID) {
     if (nodeID == m_selectedNodeID) {
         return;
     }
     m_selectedNodeID = nodeID;
-    rebuild();
+    if (m_hasBuilt) {
+        rebuild();
+    }
 }
 
 void RuleFlowCanvas::setValidationResult(const RuleValidationResult& result) {
     m_cache.updateValidationSignature(result.issues);
     std::map<QUuid, QString> messages = result.errorMessageByNodeID();
-    if (m_hasBuilt && messages == m_invalidMessages) {
+    if (messages == m_invalidMessages) {
         return;
     }
     m_invalidMessages = std::move(messages);
-    rebuild();
+    if (m_hasBuilt) {
+        rebuild();
+    }
 }
 
 void RuleFlowCanvas::setDisplayContext(const RuleValueDisplayContext& context) {
+    if (context == m_displayContext) {
+        return;
+    }
     m_displayContext = context;
-    rebuild();
+    if (m_hasBuilt) {
+        rebuild();
+    }
 }
 
 void RuleFlowCanvas::environmentChanged() {
@@ -384,7 +396,8 @@ std::optional<QPointF> RuleFlowCanvas::cardPosition(const QUuid& nodeID) const {
         return std::nullopt;
     }
     const auto frame = m_namespace.frame(nodeID.toString(QUuid::WithoutBraces));
-    return frame ? mapFromScene(frame->topLeft()) : element->pos();
+    // The namespace keeps frames in the drawing's top-level coordinates.
+    return frame ? mapFromItem(topLevelItem(), frame->topLeft()) : element->pos();
 }
 
 void RuleFlowCanvas::commitEdit() {

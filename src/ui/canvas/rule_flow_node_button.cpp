@@ -408,7 +408,9 @@ void RuleFlowNodeButton::mouseReleaseEvent(QGraphicsSceneMouseEvent* event) {
         return;
     }
     if (m_actions.select) {
-        m_actions.select();
+        // Selecting rebuilds the canvas, which hands this card new actions while this one runs.
+        const std::function<void()> select = m_actions.select;
+        select();
     }
 }
 

@@ -47,8 +47,7 @@ public:
         std::function<void()> openLogWindow;
         /// Asks the runtime to stop one run of the rule; a run no longer active is left alone.
         std::function<QCoro::Task<void>(QUuid executionID)> cancelExecution;
-        /// The canvas and the drawer's content; plain stand-ins when not given.
-        RuleFlowEditorCanvasFactory makeCanvas = {};
+        /// The drawer's content; the node editor drawer when not given.
         AutomationEditorDrawerFactory makeDrawer = {};
         /// Puts the application's views into the drawer's services (instance editors and picker
         /// panes); without it the default drawer shows plain stand-ins.

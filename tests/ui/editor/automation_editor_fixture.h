@@ -61,7 +61,6 @@ protected:
                     cancelled.append(executionID);
                     co_return;
                 },
-                makeCanvas,
                 plainDrawer
                     ? AutomationEditorDrawerFactory([](AutomationEditorDrawerBindings bindings, QWidget*) {
                           return new AutomationEditorPlainDrawer(bindings);
@@ -134,8 +133,6 @@ protected:
     AutomationEditorView* editor = nullptr;
     /// The drawer's stand-in, whose bindings tests call; false shows the node editor.
     bool plainDrawer = true;
-    /// The canvas; none shows the flow canvas.
-    RuleFlowEditorCanvasFactory makeCanvas;
 };
 
 inline QString text(const TelemetryProperties& properties, const char* key) {

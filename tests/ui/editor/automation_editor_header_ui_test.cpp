@@ -1,9 +1,12 @@
+#include "ui/component-views/rule_condition_parameter_bindings.h"
+#include "ui/editor/automation_editor_drawer.h"
 #include "ui/editor/automation_editor_fixture.h"
 #include "ui/editor/automation_editor_header.h"
 #include "ui/editor/automation_editor_key_monitor.h"
 #include "ui/editor/flow/rule_flow_editor_view.h"
 #include "ui/editor/rule_title_field.h"
 #include "ui/run_cards/rule_behavior_menu.h"
+#include "ui/value-editing/value_editing_test_support.h"
 #include "widgets/controls/automation_icon_button.h"
 #include "widgets/controls/text_field.h"
 #include "widgets/controls/toggle_switch.h"
@@ -119,6 +122,43 @@ TEST_F(AutomationEditorHeaderTest, EditsGroupedUnderOneKeyUndoAsOneStep) {
     press(*probe, Qt::Key_Z, Qt::ControlModifier);
     EXPECT_EQ(stored().ruleData.children[0].instances[0].configuration.values.at(QStringLiteral("duration")),
               RuleComponentValue::number(1));
+}
+
+TEST_F(AutomationEditorHeaderTest, ChoosingExistsInAConditionUndoesWithItsOperandInOneStep) {
+    // A condition below the trigger that compares a variable with "Home".
+    AutomationRule rule = stored();
+    RuleNode condition = test::condition(103);
+    RuleComponentInstance comparison;
+    comparison.id = uuid(104);
+    comparison.key = RuleComponentKey(QStringLiteral("common.clipboard-text"));
+    comparison.configuration.values = {{QStringLiteral("operator"), RuleComponentValue::string("equals")},
+                                       {QStringLiteral("operand"), RuleComponentValue::string("Home")}};
+    condition.instances = {comparison};
+    rule.ruleData.children.push_back(condition);
+    store().ruleBinding(uuid(100))->set(rule);
+    makeEditor();
+    const auto values = [this] {
+        return stored().ruleData.children.back().instances[0].configuration.values;
+    };
+
+    // The condition card's bindings, under the grouping the pane hands its drawer.
+    const RuleInstanceBinding instance{[this] { return stored().ruleData.children.back().instances[0]; },
+                                       [this](const RuleComponentInstance& next) {
+                                           AutomationRule edited = stored();
+                                           edited.ruleData.children.back().instances[0] = next;
+                                           store().ruleBinding(uuid(100))->set(edited);
+                                       }};
+    const RuleConditionParameterBindings bindings{
+        instance, RuleComponentValue::string(""),
+        UiEnvironment::of(static_cast<QWidget*>(&editor->drawer())).value<RuleTextUndoGroupingKey>()};
+    bindings.binding(test::parameterWith(QStringLiteral("operator"), RuleValueSchema(RuleValueType::string)))
+        .set(RuleComponentValue::string("exists"));
+    EXPECT_EQ(values().at(QStringLiteral("operator")), RuleComponentValue::string("exists"));
+    EXPECT_FALSE(values().contains(QStringLiteral("operand")));
+
+    press(*probe, Qt::Key_Z, Qt::ControlModifier);
+    EXPECT_EQ(values().at(QStringLiteral("operator")), RuleComponentValue::string("equals"));
+    EXPECT_EQ(values().at(QStringLiteral("operand")), RuleComponentValue::string("Home"));
 }
 
 TEST_F(AutomationEditorHeaderTest, TheSaveStatusShowsFailuresInTheDangerColourAndVanishesWhenIdle) {

@@ -4,6 +4,7 @@
 #include "ui/editor/flow/rule_flow_editor_view.h"
 #include "ui/editor/rule_title_field.h"
 #include "widgets/environment/ui_environment.h"
+#include "widgets/theme/app_theme_root.h"
 #include "widgets/widget_screenshots.h"
 
 #include <QTest>
@@ -179,17 +180,57 @@ TEST_F(AutomationEditorViewTest, AnotherRuleClosesTheDrawerAndTakesTheInspection
 }
 
 TEST_F(AutomationEditorViewTest, ScreenshotWithTheDrawerOpen) {
+    // The theme switches as in the application: the window's theme root follows the stored
+    // "appTheme", and the environment follows the root.
+    new AppThemeRoot(window, nullptr, settings);
+    UiEnvironment::followThemeRoot(window);
     plainDrawer = false;
     makeEditor();
     open(uuid(102));
     editor->drawer().slide().setCurrentTime(editor->drawer().slide().duration());
+    EXPECT_EQ(editor->drawer().geometry().left(), editor->width() - 290);
+    // The colour most pixels of a part of the picture have.
+    const auto dominant = [](const QImage& image, QRect part) {
+        QHash<QRgb, int> counts;
+        for (int y = part.top(); y <= part.bottom(); ++y) {
+            for (int x = part.left(); x <= part.right(); ++x) {
+                ++counts[image.pixel(x, y)];
+            }
+        }
+        QRgb most = 0;
+        for (auto count = counts.cbegin(); count != counts.cend(); ++count) {
+            if (count.value() > counts.value(most)) {
+                most = count.key();
+            }
+        }
+        return QColor::fromRgb(most);
+    };
+    const QRect header(0, 0, editor->width() - 290, AutomationEditorHeader::kHeight);
+    const QRect canvas(0, AutomationEditorHeader::kHeight, editor->width() - 290,
+                       editor->height() - AutomationEditorHeader::kHeight);
+    const QRect drawer = editor->drawer().geometry();
     for (const auto& [theme, palette] :
          {std::pair{"light", AppPalette::light()}, {"dark", AppPalette::dark()}}) {
-        UiEnvironment::set(window, UiEnvironment::of(&window).withPalette(palette));
+        settings.setValue(QStringLiteral("appTheme"), QString::fromLatin1(theme));
         test::runQueuedCalls();
-        test::saveWidgetScreenshot(*editor, QStringLiteral("automation_editor_drawer_open_") + theme);
+        ASSERT_EQ(appPaletteOf(editor).scheme, palette.scheme);
+        const QString path =
+            test::saveWidgetScreenshot(*editor, QStringLiteral("automation_editor_drawer_open_") + theme);
+        const QImage image = QImage(path).convertToFormat(QImage::Format_RGB32);
+        ASSERT_EQ(image.size(), editor->size());
+        // Every part takes the theme: the pane and canvas behind the header and the cards, the
+        // drawer behind its editor.
+        EXPECT_EQ(dominant(image, header).rgb(), palette.canvasBackground.rgb()) << theme;
+        EXPECT_EQ(dominant(image, canvas).rgb(), palette.canvasBackground.rgb()) << theme;
+        EXPECT_EQ(dominant(image, drawer).rgb(), palette.inspectorBackground.rgb()) << theme;
+        // The title field, which draws with the window's theme, agrees with them.
+        const QWidget& title = *editor->header().titleField();
+        EXPECT_EQ(
+            dominant(image, QRect(title.mapTo(editor, QPoint(0, 0)), title.size()).adjusted(4, 4, -4, -4))
+                .rgb(),
+            palette.buttons.textFieldBackground.rgb())
+            << theme;
     }
-    EXPECT_EQ(editor->drawer().geometry().left(), editor->width() - 290);
 }
 
 } // namespace

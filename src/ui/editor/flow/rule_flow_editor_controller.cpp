@@ -47,7 +47,7 @@ bool RuleFlowEditorController::reservesInspectorScrollSpace() const {
 
 QString RuleFlowEditorController::ruleIDText() const { return uuidText(m_inputs.rule().id); }
 
-void RuleFlowEditorController::handleNodeClick(const QUuid& nodeID, qreal viewportWidth) {
+void RuleFlowEditorController::handleNodeClick(QUuid nodeID, qreal viewportWidth) {
     const bool opening = !m_inputs.selectedNodeID().has_value();
     if (opening) {
         setRetainsInspectorScrollSpace(true);

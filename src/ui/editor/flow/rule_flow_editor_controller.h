@@ -63,8 +63,9 @@ public:
     /// The cursor the canvas background shows.
     Qt::CursorShape cursorShape() const { return m_cursor; }
 
-    /// A click on a node's card in a viewport `viewportWidth` wide.
-    void handleNodeClick(const QUuid& nodeID, qreal viewportWidth);
+    /// A click on a node's card in a viewport `viewportWidth` wide. The id is a copy: selecting
+    /// rebuilds the canvas that reported the click.
+    void handleNodeClick(QUuid nodeID, qreal viewportWidth);
     /// Ends the selection; with an input method (a click on the empty canvas) it is reported.
     void closeComponentEditor(const std::optional<QString>& inputMethod);
     void focusViewport(const QUuid& nodeID, bool inspectorOpening, bool clearsWhenUnmeasured,

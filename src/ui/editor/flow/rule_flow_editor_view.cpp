@@ -30,13 +30,9 @@ RuleFlowEditorView::RuleFlowEditorView(Services services, Inputs inputs, QWidget
                                          }},
         m_services.analytics, this);
     RuleFlowViewportState& viewport = m_controller->viewport();
-    if (m_services.makeCanvas) {
-        m_canvas = m_services.makeCanvas(viewport, m_services.clock, this);
-    } else {
-        m_canvas = new RuleFlowZoomEditorCanvas(
-            RuleFlowCanvas::Services{&m_services.analytics, m_services.logWindow, nullptr, &m_services.clock},
-            viewport, m_services.clock, this);
-    }
+    m_canvas = new RuleFlowEditorCanvas(
+        RuleFlowCanvas::Services{&m_services.analytics, m_services.logWindow, nullptr, &m_services.clock},
+        viewport, m_services.clock, this);
     m_canvas->selectNode = [this](const QUuid& nodeID) {
         m_controller->handleNodeClick(nodeID, width());
     };

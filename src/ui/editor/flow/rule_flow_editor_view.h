@@ -42,8 +42,6 @@ public:
         Settings& settings;
         /// Where a preview row opens the log of an inspected run.
         ExecutionLogWindow* logWindow = nullptr;
-        /// The canvas to show; the flow canvas when none.
-        RuleFlowEditorCanvasFactory makeCanvas;
     };
     struct Inputs {
         std::function<AutomationRule()> rule;

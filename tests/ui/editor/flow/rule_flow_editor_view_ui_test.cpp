@@ -1,15 +1,21 @@
 #include "ui/canvas/rule_flow_canvas_tip.h"
+#include "ui/canvas/rule_flow_node_button.h"
 #include "ui/canvas/rule_flow_zoom_scroll_view.h"
 #include "ui/editor/automation_editor_fixture.h"
+#include "ui/editor/automation_editor_header.h"
 #include "ui/editor/flow/rule_flow_editor_view.h"
+#include "ui/editor/rule_title_field.h"
 #include "widgets/controls/automation_link_button.h"
 
 #include <QMouseEvent>
+#include <QNativeGestureEvent>
+#include <QPointingDevice>
 #include <QTest>
 
 namespace mivo {
 namespace {
 
+using namespace std::chrono_literals;
 using test::uuid;
 
 class RuleFlowEditorViewTest : public test::AutomationEditorFixture {
@@ -30,20 +36,54 @@ protected:
         }
         QTest::mouseRelease(target, Qt::LeftButton, {}, last);
     }
-    /// A point of the viewport far from every card.
-    QPoint emptyCanvas() {
-        return QPoint(scrollView().viewport()->width() - 20, scrollView().viewport()->height() - 20);
+    /// A pinch step on the canvas (`magnification` + 1 times the zoom).
+    void pinch(qreal magnification) {
+        const QPointF at(300, 300);
+        QNativeGestureEvent event(Qt::ZoomNativeGesture, QPointingDevice::primaryPointingDevice(), 2, at, at,
+                                  scrollView().viewport()->mapToGlobal(at), magnification, {});
+        QCoreApplication::sendEvent(scrollView().viewport(), &event);
+    }
+    /// The editor on rule 100 with five actions side by side below its trigger: a drawing wider
+    /// than the pane, which scrolls sideways.
+    void makeWideEditor() {
+        AutomationRule wide = stored();
+        for (int id = 103; id <= 106; ++id) {
+            wide.ruleData.children.push_back(test::action(id));
+        }
+        store().ruleBinding(uuid(100))->set(wide);
+        makeEditor();
+        ASSERT_GT(scrollView().documentSize().width(), scrollView().visibleSize().width() + 300);
+    }
+    /// A point of the viewport far from every card, the drawer and the help line.
+    QPoint emptyCanvas() { return QPoint(20, scrollView().viewport()->height() - 20); }
+    /// Clicks the middle of a node's card where the canvas shows it.
+    void clickCard(QUuid nodeID) {
+        const auto& canvas = flow().canvas().canvas();
+        ASSERT_TRUE(canvas.card(nodeID));
+        const QPoint centre = scrollView().mapFromScene(canvas.nodeFrames().value(nodeID).center());
+        ASSERT_TRUE(scrollView().viewport()->rect().contains(centre));
+        QTest::mouseClick(scrollView().viewport(), Qt::LeftButton, {}, centre);
     }
 };
 
 TEST_F(RuleFlowEditorViewTest, CardClicksSelectAndBringTheCardIntoViewBesideTheDrawer) {
     makeEditor();
     ASSERT_TRUE(viewport().nodeFrames().contains(uuid(101)));
+    // The rule's first pass shows its cards as they are: nothing fades in, every card takes clicks.
+    for (const QUuid id : {uuid(101), uuid(102)}) {
+        EXPECT_FALSE(flow().canvas().canvas().slot(id)->appearance());
+        EXPECT_EQ(flow().canvas().canvas().card(id)->effectiveOpacity(), 1);
+    }
 
     // The first click: the drawer is opening, so the focus waits a turn and carries its shift.
-    // What a card's click calls (the card's own handling is the canvas's).
-    flow().canvas().selectNode(uuid(101));
-    EXPECT_EQ(trackedNames().first(), "Canvas - Click Node");
+    // The press takes the keyboard focus from the title on its way to the card.
+    RuleTitleField& title = *editor->header().titleField();
+    title.setFocused(true);
+    clickCard(uuid(101));
+    EXPECT_FALSE(title.isFocused());
+    EXPECT_EQ(trackedNames(), (QStringList{QStringLiteral("Canvas - Click Rename Rule"),
+                                           QStringLiteral("Canvas - Click Node"),
+                                           QStringLiteral("Component Editor - Open")}));
     EXPECT_EQ(test::text(only(QStringLiteral("Canvas - Click Node")), "node_kind"), "trigger");
     EXPECT_TRUE(controller().retainsInspectorScrollSpace());
     EXPECT_FALSE(viewport().focusRequest());
@@ -52,9 +92,14 @@ TEST_F(RuleFlowEditorViewTest, CardClicksSelectAndBringTheCardIntoViewBesideTheD
     ASSERT_TRUE(viewport().focusRequest());
     EXPECT_EQ(viewport().focusRequest()->expectedViewportWidth, flow().width() - 290);
     EXPECT_EQ(viewport().focusRequest()->preferredViewportOriginShiftX, 145);
+    // The drawing was placed in the sized pane after its first pass; the cards stay where they
+    // are when the selection draws them again.
+    for (const QUuid id : {uuid(101), uuid(102)}) {
+        EXPECT_FALSE(flow().canvas().canvas().slot(id)->travel());
+    }
 
     // Another card while the drawer is open: selected and focused at once, no shift.
-    flow().canvas().selectNode(uuid(102));
+    clickCard(uuid(102));
     EXPECT_EQ(state().selectedNodeID(), uuid(102));
     ASSERT_TRUE(viewport().focusRequest());
     EXPECT_EQ(viewport().focusRequest()->rect, viewport().nodeFrames().value(uuid(102)));
@@ -87,18 +132,23 @@ TEST_F(RuleFlowEditorViewTest, ADeferredFocusIsDroppedWhenTheSelectionMovedAndAn
 }
 
 TEST_F(RuleFlowEditorViewTest, DraggingTheEmptyCanvasPansAndReportsOnce) {
-    makeEditor();
-    scrollView().updateDocumentSize(QSizeF(4000, 3000));
-    scrollView().scrollImmediately(100, 50);
+    makeWideEditor();
+    scrollView().scrollImmediately(100, 0);
     clearTracked();
 
-    const QPointF before = scrollView().visibleOrigin();
-    drag(emptyCanvas(), {QPoint(4, 0), QPoint(10, 0)});
-    EXPECT_EQ(scrollView().visibleOrigin(), before - QPointF(10, 0)) << before.x() << "," << before.y();
+    // The open hand while the drag runs, the arrow after it.
+    QWidget* target = scrollView().viewport();
+    QTest::mousePress(target, Qt::LeftButton, {}, emptyCanvas());
+    QTest::mouseMove(target, emptyCanvas() + QPoint(4, 0));
+    EXPECT_TRUE(controller().interaction().isDragging());
+    EXPECT_EQ(target->cursor().shape(), Qt::OpenHandCursor);
+    QTest::mouseMove(target, emptyCanvas() + QPoint(10, 0));
+    QTest::mouseRelease(target, Qt::LeftButton, {}, emptyCanvas() + QPoint(10, 0));
+    EXPECT_EQ(scrollView().visibleOrigin(), QPointF(90, 0));
     EXPECT_EQ(trackedNames(), QStringList{QStringLiteral("Canvas - Pan")});
     EXPECT_EQ(test::text(only(QStringLiteral("Canvas - Pan")), "input_method"), "drag");
     EXPECT_FALSE(controller().interaction().isDragging());
-    EXPECT_EQ(controller().cursorShape(), Qt::ArrowCursor);
+    EXPECT_EQ(target->cursor().shape(), Qt::ArrowCursor);
 
     // At the edge nothing moves and nothing is reported.
     scrollView().scrollImmediately(0, 0);
@@ -128,20 +178,17 @@ TEST_F(RuleFlowEditorViewTest, TheSelectionEndsWhenItsNodeIsDeletedButNotWhenItI
 }
 
 TEST_F(RuleFlowEditorViewTest, ClosingTheDrawerScrollsBackByItsShiftThenGivesTheRoomUp) {
-    // Cards of a fixed size, so that the document stays as the test sets it.
-    makeCanvas = [](RuleFlowViewportState& viewport, Clock& clock, QWidget* parent) {
-        return new RuleFlowPlainCanvas(viewport, clock, parent);
-    };
-    makeEditor();
+    // A document that can stand at x = 300 with the drawer's room and without it.
+    makeWideEditor();
     struct Case {
         qreal originX;
         qreal expected;
     };
     for (const Case c : {Case{300, 180}, Case{80, 0}}) {
-        controller().handleNodeClick(uuid(101), flow().width());
+        clickCard(uuid(101));
         test::runQueuedCalls();
         ASSERT_TRUE(state().isDrawerOpen());
-        scrollView().updateDocumentSize(QSizeF(4000, 3000));
+        const qreal reservedWidth = scrollView().documentSize().width();
         scrollView().scrollImmediately(c.originX, 0);
         scrollView().inspectorOriginShiftX = 120;
         ASSERT_EQ(scrollView().visibleOrigin().x(), c.originX);
@@ -149,12 +196,16 @@ TEST_F(RuleFlowEditorViewTest, ClosingTheDrawerScrollsBackByItsShiftThenGivesThe
         state().closeComponentEditor(QStringLiteral("click"));
         EXPECT_DOUBLE_EQ(scrollView().visibleOrigin().x(), c.expected) << c.originX;
         EXPECT_EQ(scrollView().inspectorOriginShiftX, 0);
+        // The room stays while the drawing slides back, so the document does not shrink under it.
         EXPECT_TRUE(controller().retainsInspectorScrollSpace());
-        if (QVariantAnimation* slide = scrollView().viewportTransition()) {
-            slide->setCurrentTime(slide->duration());
-        }
+        EXPECT_EQ(scrollView().documentSize().width(), reservedWidth);
+        QVariantAnimation* slide = scrollView().viewportTransition();
+        ASSERT_TRUE(slide);
+        slide->setCurrentTime(slide->duration());
         test::runQueuedCalls();
         EXPECT_FALSE(controller().retainsInspectorScrollSpace()) << c.originX;
+        EXPECT_EQ(scrollView().documentSize().width(), reservedWidth - 290);
+        EXPECT_DOUBLE_EQ(scrollView().visibleOrigin().x(), c.expected);
     }
 }
 
@@ -180,10 +231,18 @@ TEST_F(RuleFlowEditorViewTest, TheHelpLineResetsMovesWithTheDrawerAndIsDismissed
     EXPECT_EQ(scrollView().visibleOrigin(), QPointF(0, 0));
     EXPECT_EQ(trackedNames(), QStringList{QStringLiteral("Canvas - Click Reset Viewport")});
 
-    // A pinch back to where it started reports nothing; a real change does.
-    controller().trackZoom(1.0, 1.0005, QStringLiteral("gesture"));
-    controller().trackZoom(1.0, 1.5, QStringLiteral("gesture"));
-    EXPECT_EQ(trackedNames().count(QStringLiteral("Canvas - Zoom")), 1);
+    // A pinch back to where it started reports nothing; a real change does, once it has ended.
+    clearTracked();
+    pinch(0.2);
+    pinch(1 / 1.2 - 1);
+    harness.advance(300ms);
+    EXPECT_TRUE(trackedNames().isEmpty());
+    pinch(0.5);
+    EXPECT_TRUE(trackedNames().isEmpty());
+    harness.advance(300ms);
+    const TelemetryProperties zoomed = only(QStringLiteral("Canvas - Zoom"));
+    EXPECT_EQ(test::text(zoomed, "input_method"), "gesture");
+    EXPECT_DOUBLE_EQ(std::get<double>(zoomed.value(QStringLiteral("to_scale"))), 1.5);
 
     QTest::mouseClick(help.gotItButton(), Qt::LeftButton);
     EXPECT_EQ(test::text(only(QStringLiteral("Canvas - Click Dismiss Help Tip")), "rule_id"),
