@@ -404,6 +404,13 @@ TEST_F(VariablePaneTest, Screenshots) {
         test::runTurns();
         for (const Tab tab : {Tab::common, Tab::trigger, Tab::action}) {
             pane->selectTab(tab);
+            // Pictures of the settled tab, not of its slide.
+            for (QVariantAnimation* change :
+                 {&pane->tabBar()->selectionAnimation(), &pane->listTransition()}) {
+                if (change->state() == QAbstractAnimation::Running) {
+                    change->setCurrentTime(change->duration());
+                }
+            }
             pane->setSearchText(QStringLiteral(" "));
             clock.advance(120ms);
             test::runTurns();
