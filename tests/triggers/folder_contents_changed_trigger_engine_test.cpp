@@ -147,6 +147,23 @@ TEST(FolderContentsChangedTriggerSupport, ComparesListingsOfARealFolder) {
     EXPECT_EQ(payload.at(u"fileCount"_s).integerValue(), 0);
 }
 
+TEST(FolderContentsChangedTriggerSupport, EventsComeInCodePointOrderOfComposedPaths) {
+    // UTF-16 order would put the emoji (a surrogate pair) before the full-width letter, and the
+    // decomposed "e" + accent before "f"; composed code points order them the other way.
+    const QString folder = u"/watched"_s;
+    const QStringList names{u"\U0001F600"_s, u"\uFF21"_s, u"e\u0301"_s, u"f"_s, u"B"_s};
+    Support::Snapshot current;
+    for (const QString& name : names) {
+        current[folder + u'/' + name] = {name, folder + u'/' + name, u"file"_s, {}, {}, {}, {}};
+    }
+    const auto events = Support::changeEvents(folder, {}, current, QDateTime::fromSecsSinceEpoch(0, Qt::UTC));
+    QStringList order;
+    for (const Support::Event& event : events) {
+        order.append(event.name);
+    }
+    EXPECT_EQ(order, (QStringList{u"B"_s, u"f"_s, u"e\u0301"_s, u"\uFF21"_s, u"\U0001F600"_s}));
+}
+
 TEST(FolderContentsChangedTriggerSupport, AFolderThatCannotBeListedIsNoEmptyOne) {
     EXPECT_FALSE(listFolderEntries(u"/nonexistent/folder"_s).has_value());
     QTemporaryDir dir;

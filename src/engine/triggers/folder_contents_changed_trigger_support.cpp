@@ -1,6 +1,7 @@
 #include "engine/triggers/folder_contents_changed_trigger_support.h"
 
 #include "engine/triggers/rule_trigger_reconcile_failure.h"
+#include "shared/ordinal_compare.h"
 #include "shared/user_path.h"
 
 #include <QDir>
@@ -17,13 +18,8 @@ constexpr QChar kUnitSeparator(0x1F);
 
 bool hasParentComponent(const QString& path) { return path.split(u'/').contains(QStringLiteral("..")); }
 
-// Plain ascending order of code points after canonical composition (UTF-16 order differs
-// past U+FFFF).
-bool pathLess(const QString& a, const QString& b) {
-    const QList<uint> left = a.normalized(QString::NormalizationForm_C).toUcs4();
-    const QList<uint> right = b.normalized(QString::NormalizationForm_C).toUcs4();
-    return std::lexicographical_compare(left.begin(), left.end(), right.begin(), right.end());
-}
+// Events come in code-point order of the composed paths (UTF-16 order differs past U+FFFF).
+bool pathLess(const QString& a, const QString& b) { return ordinalCompare(a, b) < 0; }
 
 QString extensionOf(const QString& name) {
     const qsizetype dot = name.lastIndexOf(u'.');

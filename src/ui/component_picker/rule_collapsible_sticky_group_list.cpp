@@ -1,6 +1,7 @@
 #include "ui/component_picker/rule_collapsible_sticky_group_list.h"
 
 #include "widgets/controls/thin_scroller.h"
+#include "widgets/environment/rule_flow_animation.h"
 #include "widgets/environment/ui_environment.h"
 
 #include <QEvent>
@@ -30,7 +31,48 @@ std::optional<int> widgetHeight(QWidget& widget, int width) {
     return hint.isValid() ? std::optional<int>(hint.height()) : std::nullopt;
 }
 
+/// How far a coming row is scaled down at the start of its transition.
+constexpr qreal kTransitionScale = 0.98;
+
 } // namespace
+
+void RuleStickyRowTransitionEffect::setState(qreal opacity, qreal scale, qreal anchorY) {
+    if (opacity == m_opacity && scale == m_scale && anchorY == m_anchorY) {
+        return;
+    }
+    const bool boundsChange = scale != m_scale || anchorY != m_anchorY;
+    m_opacity = opacity;
+    m_scale = scale;
+    m_anchorY = anchorY;
+    if (boundsChange) {
+        updateBoundingRect();
+    }
+    update();
+}
+
+QRectF RuleStickyRowTransitionEffect::boundingRectFor(const QRectF& rect) const {
+    // Scaled about a point above the row, the picture moves up out of the row's own rectangle.
+    return rect.united(transformFor(rect).mapRect(rect));
+}
+
+QTransform RuleStickyRowTransitionEffect::transformFor(const QRectF& rect) const {
+    const qreal centre = rect.center().x();
+    return QTransform::fromTranslate(-centre, -m_anchorY) * QTransform::fromScale(m_scale, m_scale) *
+           QTransform::fromTranslate(centre, m_anchorY);
+}
+
+void RuleStickyRowTransitionEffect::draw(QPainter* painter) {
+    QPoint offset;
+    const QPixmap picture = sourcePixmap(Qt::LogicalCoordinates, &offset, QGraphicsEffect::NoPad);
+    if (picture.isNull()) {
+        return;
+    }
+    painter->save();
+    painter->setOpacity(painter->opacity() * m_opacity);
+    painter->setTransform(transformFor(sourceBoundingRect(Qt::LogicalCoordinates)), true);
+    painter->drawPixmap(offset, picture);
+    painter->restore();
+}
 
 RuleCollapsibleStickyGroupList::RuleCollapsibleStickyGroupList(Delegate delegate, QWidget* parent)
     : QAbstractScrollArea(parent)
@@ -41,17 +83,36 @@ RuleCollapsibleStickyGroupList::RuleCollapsibleStickyGroupList(Delegate delegate
     verticalScrollBar()->setSingleStep(20);
     viewport()->setAutoFillBackground(false);
     new ThinScrollerInstaller(*this);
+    m_animation.setDuration(int(ruleFlowEaseOutDuration.count()));
+    m_animation.setEasingCurve(ruleFlowEaseOut());
+    m_animation.setStartValue(0.0);
+    m_animation.setEndValue(1.0);
+    connect(&m_animation, &QVariantAnimation::valueChanged, this, [this](const QVariant& value) {
+        if (m_animation.state() == QAbstractAnimation::Stopped && m_motions.isEmpty() &&
+            m_leaving.isEmpty()) {
+            return;
+        }
+        m_progress = value.toReal();
+        updateScrollRange();
+        placeWidgets();
+    });
+    connect(&m_animation, &QAbstractAnimation::finished, this, [this] { finishAnimation(); });
     updateEmptyState();
 }
 
-RuleCollapsibleStickyGroupList::~RuleCollapsibleStickyGroupList() = default;
+RuleCollapsibleStickyGroupList::~RuleCollapsibleStickyGroupList() {
+    disconnect(&m_animation, nullptr, this, nullptr);
+    m_animation.stop();
+}
 
 void RuleCollapsibleStickyGroupList::setGroupIDs(QStringList ids) {
+    stopAnimation();
     m_groupIDs = std::move(ids);
     reload();
 }
 
 void RuleCollapsibleStickyGroupList::setGroups(QStringList ids, QSet<QString> expanded) {
+    stopAnimation();
     m_groupIDs = std::move(ids);
     m_expanded = std::move(expanded);
     reload();
@@ -85,9 +146,148 @@ void RuleCollapsibleStickyGroupList::setInitialScrollToken(qint64 token) {
 }
 
 void RuleCollapsibleStickyGroupList::reload() {
+    // A running motion goes on towards the new places of what it moves.
     rebuildEntries();
     layoutEntries();
     updateEmptyState();
+}
+
+void RuleCollapsibleStickyGroupList::reloadAnimated() {
+    // Start from what shows now, mid-motion included.
+    QHash<QString, Motion> shown;
+    for (const Entry& entry : m_entries) {
+        shown.insert(entry.key, {displayedTop(entry), displayedPresence(entry)});
+    }
+    QList<Leaving> going = std::move(m_leaving);
+    m_leaving.clear();
+    for (Leaving& leaving : going) {
+        leaving.presence = displayedPresence(leaving);
+    }
+    const QList<Entry> before = m_entries;
+    m_fromContentHeight = int(std::ceil(displayedContentHeight()));
+    m_animation.stop();
+
+    rebuildEntries();
+    m_motions.clear();
+    QSet<QString> present;
+    for (const Entry& entry : m_entries) {
+        present.insert(entry.key);
+        const auto wasShown = shown.constFind(entry.key);
+        if (wasShown != shown.cend()) {
+            m_motions.insert(entry.key, *wasShown);
+            continue;
+        }
+        const auto back = std::find_if(going.begin(), going.end(), [&](const Leaving& leaving) {
+            return leaving.entry.key == entry.key;
+        });
+        if (back == going.end()) {
+            m_motions.insert(entry.key, {std::nullopt, 0});
+            continue;
+        }
+        // Going and now coming again: it turns where it is, with the widget it has.
+        m_motions.insert(entry.key, {back->top, back->presence});
+        if (back->built.widget && back->built.contentKey == entry.contentKey &&
+            !m_built.contains(entry.key)) {
+            m_built.insert(entry.key, back->built);
+        } else {
+            discard(back->built.widget);
+        }
+        going.erase(back);
+    }
+    for (const Entry& entry : before) {
+        if (present.contains(entry.key)) {
+            continue;
+        }
+        Built built = m_built.take(entry.key);
+        if (!built.widget) {
+            continue; // it did not show: nothing to fade
+        }
+        const Motion from = shown.value(entry.key);
+        m_leaving.append({entry, built, from.top.value_or(entry.top), from.presence});
+    }
+    for (Leaving& leaving : going) {
+        if (leaving.built.widget && leaving.presence > 0) {
+            m_leaving.append(std::move(leaving));
+        } else {
+            discard(leaving.built.widget);
+        }
+    }
+    m_progress = 0;
+    layoutEntries();
+    updateEmptyState();
+    if (m_motions.isEmpty() && m_leaving.isEmpty()) {
+        finishAnimation();
+        return;
+    }
+    m_animation.start();
+}
+
+void RuleCollapsibleStickyGroupList::stopAnimation() {
+    if (m_animation.state() != QAbstractAnimation::Stopped) {
+        m_animation.stop();
+    }
+    if (!m_motions.isEmpty() || !m_leaving.isEmpty() || m_progress != 1) {
+        finishAnimation();
+    }
+}
+
+void RuleCollapsibleStickyGroupList::finishAnimation() {
+    m_progress = 1;
+    m_motions.clear();
+    for (const Leaving& leaving : std::as_const(m_leaving)) {
+        discard(leaving.built.widget);
+    }
+    m_leaving.clear();
+    updateScrollRange();
+    placeWidgets();
+}
+
+qreal RuleCollapsibleStickyGroupList::displayedTop(const Entry& entry) const {
+    const auto motion = m_motions.constFind(entry.key);
+    if (motion == m_motions.cend() || !motion->top) {
+        return entry.top;
+    }
+    return *motion->top + (entry.top - *motion->top) * m_progress;
+}
+
+qreal RuleCollapsibleStickyGroupList::displayedPresence(const Entry& entry) const {
+    const auto motion = m_motions.constFind(entry.key);
+    if (motion == m_motions.cend()) {
+        return 1;
+    }
+    return motion->presence + (1 - motion->presence) * m_progress;
+}
+
+qreal RuleCollapsibleStickyGroupList::displayedContentHeight() const {
+    return m_fromContentHeight + (m_contentHeight - m_fromContentHeight) * m_progress;
+}
+
+void RuleCollapsibleStickyGroupList::updateScrollRange() {
+    QScrollBar* bar = verticalScrollBar();
+    bar->setPageStep(viewport()->height());
+    bar->setRange(0, std::max(0, int(std::ceil(displayedContentHeight())) - viewport()->height()));
+}
+
+void RuleCollapsibleStickyGroupList::applyTransition(QWidget& widget, qreal presence,
+                                                     RuleStickyRowTransition transition, qreal anchorY) {
+    auto* effect = qobject_cast<RuleStickyRowTransitionEffect*>(widget.graphicsEffect());
+    if (presence >= 1) {
+        if (effect) {
+            widget.setGraphicsEffect(nullptr);
+        }
+        return;
+    }
+    if (!effect) {
+        if (widget.graphicsEffect()) {
+            return; // the widget's own effect stays
+        }
+        effect = new RuleStickyRowTransitionEffect;
+        widget.setGraphicsEffect(effect);
+    }
+    const qreal scale = transition == RuleStickyRowTransition::scaleAndFade
+                            ? kTransitionScale + (1 - kTransitionScale) * presence
+                            : 1;
+    effect->setState(presence, scale, anchorY);
 }
 
 void RuleCollapsibleStickyGroupList::toggleGroup(int group, bool fromPinnedHeader) {
@@ -101,7 +301,7 @@ void RuleCollapsibleStickyGroupList::toggleGroup(int group, bool fromPinnedHeade
     } else {
         m_expanded.insert(id);
     }
-    reload();
+    reloadAnimated();
     emit expandedGroupIDsChanged(m_expanded);
     if (wasExpanded && fromPinnedHeader) {
         QMetaObject::invokeMethod(
@@ -152,12 +352,25 @@ void RuleCollapsibleStickyGroupList::rebuildEntries() {
             entry.margins = row.margins;
             entry.height = std::move(row.height);
             entry.make = std::move(row.make);
+            entry.transition = row.transition;
+            entry.block = row.transitionBlock;
             if (!m_rowIndex.contains(row.id)) {
                 m_rowIndex.insert(row.id, int(m_entries.size()));
             }
             m_entries.append(std::move(entry));
         }
     }
+}
+
+std::optional<int> RuleCollapsibleStickyGroupList::builtHeight(const Entry& entry, int width) const {
+    if (entry.isHeader) {
+        return std::nullopt; // headers are as high as their owner says
+    }
+    const auto built = m_built.constFind(entry.key);
+    if (built == m_built.cend() || !built->widget || built->contentKey != entry.contentKey) {
+        return std::nullopt;
+    }
+    return widgetHeight(*built->widget, std::max(0, width - entry.margins.left() - entry.margins.right()));
 }
 
 void RuleCollapsibleStickyGroupList::layoutEntries() {
@@ -167,16 +380,51 @@ void RuleCollapsibleStickyGroupList::layoutEntries() {
         m_heightsWidth = width;
     }
     int top = 0;
+    const Entry* blockStart = nullptr;
     for (Entry& entry : m_entries) {
         entry.top = top;
-        entry.height_ = measured(entry, width) + entry.margins.top() + entry.margins.bottom();
+        // A built row knows its height best; the owner's measurement stands in for the others.
+        int height = 0;
+        if (const std::optional<int> actual = builtHeight(entry, width)) {
+            height = *actual;
+            m_heights.insert(entry.key + QLatin1Char('\n') + entry.contentKey, height);
+        } else {
+            height = measured(entry, width);
+        }
+        entry.height_ = height + entry.margins.top() + entry.margins.bottom();
+        if (entry.block.isEmpty() || !blockStart || blockStart->block != entry.block) {
+            blockStart = entry.block.isEmpty() ? nullptr : &entry;
+        }
+        entry.blockTop = blockStart ? blockStart->top : entry.top;
         top += entry.height_;
     }
     m_contentHeight = top;
-    QScrollBar* bar = verticalScrollBar();
-    bar->setPageStep(viewport()->height());
-    bar->setRange(0, std::max(0, m_contentHeight - viewport()->height()));
+    if (m_progress >= 1) {
+        m_fromContentHeight = m_contentHeight;
+    }
+    updateScrollRange();
     placeWidgets();
+}
+
+void RuleCollapsibleStickyGroupList::relayoutKeepingView() {
+    const int offset = scrollOffset();
+    qsizetype anchor = -1;
+    qreal before = 0;
+    for (qsizetype index = 0; index < m_entries.size(); ++index) {
+        const qreal top = displayedTop(m_entries[index]);
+        if (top + m_entries[index].height_ > offset) {
+            anchor = index;
+            before = top;
+            break;
+        }
+    }
+    layoutEntries();
+    if (anchor >= 0 && anchor < m_entries.size()) {
+        const qreal moved = displayedTop(m_entries[anchor]) - before;
+        if (moved != 0) {
+            setScrollOffset(offset + int(std::round(moved)));
+        }
+    }
 }
 
 void RuleCollapsibleStickyGroupList::placeWidgets() {
@@ -192,7 +440,8 @@ void RuleCollapsibleStickyGroupList::placeWidgets() {
     QSet<QString> kept;
     bool heightsChanged = false;
     for (const Entry& entry : m_entries) {
-        if (entry.top + entry.height_ < keepFrom || entry.top > keepTo) {
+        const qreal top = displayedTop(entry);
+        if (top + entry.height_ < keepFrom || top > keepTo) {
             continue;
         }
         kept.insert(entry.key);
@@ -208,22 +457,20 @@ void RuleCollapsibleStickyGroupList::placeWidgets() {
                 continue;
             }
             built.widget->setParent(viewport());
-            if (!entry.isHeader) {
-                built.widget->installEventFilter(this);
-            }
         }
         const int inner = std::max(0, width - entry.margins.left() - entry.margins.right());
         int height = entry.height_ - entry.margins.top() - entry.margins.bottom();
         if (!entry.isHeader) {
-            // A built row knows its height best; the owner's measurement only stands in for it.
             const std::optional<int> actual = widgetHeight(*built.widget, inner);
             if (actual && *actual != height) {
-                m_heights.insert(entry.key + QLatin1Char('\n') + entry.contentKey, *actual);
+                height = *actual;
                 heightsChanged = true;
             }
         }
-        built.widget->setGeometry(entry.margins.left(), entry.top + entry.margins.top() - offset, inner,
-                                  height);
+        const int y = int(std::round(top)) + entry.margins.top();
+        built.widget->setGeometry(entry.margins.left(), y - offset, inner, height);
+        applyTransition(*built.widget, displayedPresence(entry), entry.transition,
+                        entry.blockTop - (entry.top + entry.margins.top()));
         built.widget->show();
     }
     for (auto it = m_built.begin(); it != m_built.end();) {
@@ -234,11 +481,46 @@ void RuleCollapsibleStickyGroupList::placeWidgets() {
             ++it;
         }
     }
+    placeLeaving(offset);
     m_placing = false;
-    if (heightsChanged) {
+    if (heightsChanged && m_corrections < 4) {
+        // Rows just built differ from their measurement: lay out again now, before anything
+        // shows at the measured places.
+        ++m_corrections;
+        relayoutKeepingView();
+        --m_corrections;
+    } else if (heightsChanged) {
         scheduleRelayout();
     }
     updatePinnedHeader();
+}
+
+void RuleCollapsibleStickyGroupList::placeLeaving(int offset) {
+    for (const Leaving& leaving : std::as_const(m_leaving)) {
+        QWidget* widget = leaving.built.widget;
+        if (!widget) {
+            continue;
+        }
+        const Entry& entry = leaving.entry;
+        const int height = entry.height_ - entry.margins.top() - entry.margins.bottom();
+        widget->setGeometry(entry.margins.left(), int(std::round(leaving.top)) + entry.margins.top() - offset,
+                            std::max(0, contentWidth() - entry.margins.left() - entry.margins.right()),
+                            height);
+        applyTransition(*widget, displayedPresence(leaving), entry.transition,
+                        entry.blockTop - (entry.top + entry.margins.top()));
+        // What stays slides over what goes.
+        widget->lower();
+        widget->show();
+    }
+}
+
+QWidget* RuleCollapsibleStickyGroupList::leavingRowWidget(const QString& rowID) const {
+    for (const Leaving& leaving : m_leaving) {
+        if (leaving.entry.key == rowKey(rowID)) {
+            return leaving.built.widget;
+        }
+    }
+    return nullptr;
 }
 
 void RuleCollapsibleStickyGroupList::discard(QWidget* widget) {
@@ -247,7 +529,6 @@ void RuleCollapsibleStickyGroupList::discard(QWidget* widget) {
     }
     // A header may be discarded from inside its own click; it goes on a later turn.
     widget->hide();
-    widget->removeEventFilter(this);
     widget->deleteLater();
 }
 
@@ -256,7 +537,7 @@ QList<RuleStickyGroupHeaderFrame> RuleCollapsibleStickyGroupList::headerFrames()
     const int offset = scrollOffset();
     for (const Entry& entry : m_entries) {
         if (entry.isHeader) {
-            frames.append({m_groupIDs[entry.group], qreal(entry.top - offset), qreal(entry.height_)});
+            frames.append({m_groupIDs[entry.group], displayedTop(entry) - offset, qreal(entry.height_)});
         }
     }
     return frames;
@@ -270,7 +551,7 @@ void RuleCollapsibleStickyGroupList::updatePinnedHeader() {
         if (!entry.isHeader) {
             continue;
         }
-        if (entry.top - offset < 0) {
+        if (displayedTop(entry) - offset < 0) {
             pinned = &entry;
             next = nullptr;
         } else if (pinned && !next) {
@@ -286,8 +567,9 @@ void RuleCollapsibleStickyGroupList::updatePinnedHeader() {
         return;
     }
     m_pinnedGroup = pinned->group;
-    m_pinnedOffset =
-        next && next->group == pinned->group + 1 ? std::min(0, (next->top - offset) - pinned->height_) : 0;
+    m_pinnedOffset = next && next->group == pinned->group + 1
+                         ? std::min<qreal>(0, (displayedTop(*next) - offset) - pinned->height_)
+                         : 0;
     const QString key = pinned->key + QLatin1Char('\n') + pinned->contentKey;
     if (!m_pinnedHeader || key != m_pinnedKey) {
         discard(m_pinnedHeader);
@@ -335,7 +617,7 @@ void RuleCollapsibleStickyGroupList::scheduleRelayout() {
         this,
         [this] {
             m_relayoutScheduled = false;
-            layoutEntries();
+            relayoutKeepingView();
         },
         Qt::QueuedConnection);
 }
@@ -403,19 +685,20 @@ bool RuleCollapsibleStickyGroupList::event(QEvent* event) {
     return QAbstractScrollArea::event(event);
 }
 
-bool RuleCollapsibleStickyGroupList::eventFilter(QObject* watched, QEvent* event) {
+bool RuleCollapsibleStickyGroupList::viewportEvent(QEvent* event) {
     if (event->type() == QEvent::LayoutRequest && !m_placing) {
-        // A built row changed its size (its permission notes arrived, say): measure it again.
-        for (const Entry& entry : m_entries) {
-            const auto built = m_built.constFind(entry.key);
-            if (built != m_built.cend() && built->widget == watched) {
-                m_heights.remove(entry.key + QLatin1Char('\n') + entry.contentKey);
-                scheduleRelayout();
+        // A row's widget told its parent that its size changed (its permission note arrived,
+        // say): lay out again from the built rows' own heights, in one pass.
+        const int width = contentWidth();
+        for (const Entry& entry : std::as_const(m_entries)) {
+            const std::optional<int> height = builtHeight(entry, width);
+            if (height && *height + entry.margins.top() + entry.margins.bottom() != entry.height_) {
+                relayoutKeepingView();
                 break;
             }
         }
     }
-    return QAbstractScrollArea::eventFilter(watched, event);
+    return QAbstractScrollArea::viewportEvent(event);
 }
 
 void RuleCollapsibleStickyGroupList::paintEvent(QPaintEvent*) {

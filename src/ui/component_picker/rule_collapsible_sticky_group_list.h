@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QAbstractScrollArea>
+#include <QGraphicsEffect>
 #include <QHash>
 #include <QList>
 #include <QMargins>
@@ -11,10 +12,20 @@
 #include <QSize>
 #include <QString>
 #include <QStringList>
+#include <QTransform>
+#include <QVariantAnimation>
 #include <functional>
 #include <optional>
 
 namespace mivo {
+
+/// How a row comes and goes in an animated change of the list.
+enum class RuleStickyRowTransition {
+    /// Fades in and out where it lies.
+    fade,
+    /// Fades and scales from 0.98, about the top edge of its `transitionBlock`.
+    scaleAndFade,
+};
 
 /// One row of an expanded group, described without its widget: the list measures rows by
 /// `height` and builds a widget only for rows that meet the viewport (or the screen around it).
@@ -28,6 +39,36 @@ struct RuleStickyGroupListRow {
     /// The widget's height for a width (the row's width less the margins).
     std::function<int(int width)> height;
     std::function<QWidget*()> make;
+    RuleStickyRowTransition transition = RuleStickyRowTransition::fade;
+    /// Adjacent rows with the same block scale together about the block's top; empty: the
+    /// row's own top.
+    QString transitionBlock;
+};
+
+/// What a row shows while it comes or goes: its picture at `opacity`, scaled by `scale` about
+/// the horizontal centre at `anchorY` (widget coordinates).
+class RuleStickyRowTransitionEffect final : public QGraphicsEffect {
+    Q_OBJECT
+public:
+    explicit RuleStickyRowTransitionEffect(QObject* parent = nullptr)
+        : QGraphicsEffect(parent) {}
+
+    qreal opacity() const { return m_opacity; }
+    qreal scale() const { return m_scale; }
+    qreal anchorY() const { return m_anchorY; }
+    void setState(qreal opacity, qreal scale, qreal anchorY);
+
+    QRectF boundingRectFor(const QRectF& rect) const override;
+
+protected:
+    void draw(QPainter* painter) override;
+
+private:
+    QTransform transformFor(const QRectF& rect) const;
+
+    qreal m_opacity = 1;
+    qreal m_scale = 1;
+    qreal m_anchorY = 0;
 };
 
 /// Where a group's header lies: `minY` from the top of the visible list (negative above it).
@@ -50,6 +91,13 @@ struct RuleStickyGroupHeaderFrame {
 /// The owner keeps the expanded set (`expandedGroupIDsChanged` reports the list's toggles) and
 /// drives scrolling by two tokens, which act only when they change. The list's own scrolls run
 /// on the next turn of the event loop and jump without animation. Main thread.
+///
+/// A header's toggle (and `reloadAnimated`) moves the list with the application's ease-out
+/// curve over 0.3 s: what stays slides from where it shows to its new place, what comes fades
+/// (or scales and fades) in where it will lie, what goes fades out where it lay, under the
+/// rest. A change during the motion starts from what shows then, so it never jumps. Rows that
+/// grow once built (a permission note that arrives late) are measured again from their widget
+/// in one pass, the rows above the viewport keeping what shows in place.
 class RuleCollapsibleStickyGroupList final : public QAbstractScrollArea {
     Q_OBJECT
 public:
@@ -83,6 +131,8 @@ public:
     /// Asks the delegate again for every header and row; widgets whose identity and content key
     /// stay are kept.
     void reload();
+    /// As `reload`, moving from what shows now to the new layout with the shared animation.
+    void reloadAnimated();
 
     /// What a header's toggle does: flips the group's id in the expanded set; collapsing from
     /// the pinned header then brings the group's header to the top on the next turn.
@@ -110,13 +160,17 @@ public:
     std::optional<QRect> rowRect(const QString& rowID) const;
     /// Widgets built for headers and rows now (the pinned copy and empty state not counted).
     int builtWidgetCount() const { return int(m_built.size()); }
+    /// The motion of the last animated change; stopped when none runs.
+    QVariantAnimation& structureAnimation() { return m_animation; }
+    /// The widget of a row fading out, until its motion ends.
+    QWidget* leavingRowWidget(const QString& rowID) const;
 
 signals:
     void expandedGroupIDsChanged(const QSet<QString>& ids);
 
 protected:
     bool event(QEvent* event) override;
-    bool eventFilter(QObject* watched, QEvent* event) override;
+    bool viewportEvent(QEvent* event) override;
     void paintEvent(QPaintEvent* event) override;
     void resizeEvent(QResizeEvent* event) override;
     void scrollContentsBy(int dx, int dy) override;
@@ -131,23 +185,55 @@ private:
         QMargins margins;
         std::function<int(int)> height;
         std::function<QWidget*()> make;
+        RuleStickyRowTransition transition = RuleStickyRowTransition::fade;
+        QString block;
         int top = 0;
         int height_ = 0;
+        /// The top of the entry's transition block (its own top without one).
+        int blockTop = 0;
     };
     struct Built {
         QPointer<QWidget> widget;
         QString contentKey;
     };
+    /// Where an entry showed when the running motion began, and how present it was (0 gone,
+    /// 1 fully there).
+    struct Motion {
+        /// None for an entry that comes: it lies at its new place from the start.
+        std::optional<qreal> top;
+        qreal presence = 1;
+    };
+    /// An entry that went in the running motion: it fades out where it showed.
+    struct Leaving {
+        Entry entry;
+        Built built;
+        qreal top = 0;
+        qreal presence = 1;
+    };
 
     void rebuildEntries();
     void layoutEntries();
+    /// Lays out again after rows changed their own height, keeping the first entry that shows
+    /// where it is.
+    void relayoutKeepingView();
     void placeWidgets();
+    void placeLeaving(int offset);
     void updatePinnedHeader();
     void updateEmptyState();
     void scheduleRelayout();
     int measured(const Entry& entry, int width);
+    std::optional<int> builtHeight(const Entry& entry, int width) const;
     void discard(QWidget* widget);
     int contentWidth() const;
+    void updateScrollRange();
+    void stopAnimation();
+    void finishAnimation();
+    qreal displayedTop(const Entry& entry) const;
+    qreal displayedPresence(const Entry& entry) const;
+    qreal displayedTop(const Leaving& leaving) const { return leaving.top; }
+    qreal displayedPresence(const Leaving& leaving) const { return leaving.presence * (1 - m_progress); }
+    qreal displayedContentHeight() const;
+    void applyTransition(QWidget& widget, qreal presence, RuleStickyRowTransition transition, qreal anchorY);
 
     Delegate m_delegate;
     QStringList m_groupIDs;
@@ -167,9 +253,16 @@ private:
     QString m_pinnedKey;
     QPointer<QWidget> m_emptyState;
     QSize m_emptyStateSize;
+    QVariantAnimation m_animation;
+    /// The running motion's eased progress; 1 when none runs.
+    qreal m_progress = 1;
+    QHash<QString, Motion> m_motions;
+    QList<Leaving> m_leaving;
+    int m_fromContentHeight = 0;
     bool m_relayoutScheduled = false;
     bool m_didShow = false;
     bool m_placing = false;
+    int m_corrections = 0;
 };
 
 } // namespace mivo

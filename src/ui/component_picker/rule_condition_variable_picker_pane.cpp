@@ -1,10 +1,10 @@
 #include "ui/component_picker/rule_condition_variable_picker_pane.h"
 
 #include "platform/settings.h"
-#include "ui/component-views/component_editor_analytics_context.h"
 #include "ui/component_picker/rule_collapsible_sticky_group_list.h"
 #include "ui/component_picker/rule_condition_variable_card.h"
 #include "ui/component_picker/rule_picker_pane_parts.h"
+#include "ui/node_editor/rule_condition_match_mode_switch.h"
 #include "ui/node_editor/rule_node_editor_chrome.h"
 #include "widgets/controls/automation_link_button.h"
 #include "widgets/controls/text_field.h"
@@ -27,7 +27,6 @@ using namespace std::chrono_literals;
 namespace sections = conditionVariableSections;
 
 constexpr auto kSearchRefreshDelay = 120ms;
-constexpr auto kSearchAnalyticsDelay = 350ms;
 constexpr auto kFocusDelay = 300ms;
 constexpr qreal kTabBarHeight = 30;
 constexpr qreal kTabBarInset = 2;
@@ -44,6 +43,32 @@ RuleConditionVariableTab tabOf(RuleVariableReference::Source source) {
     return RuleConditionVariableTab::common;
 }
 
+/// A still picture drawn at an opacity, deaf to the pointer.
+class FadingPicture final : public QWidget {
+public:
+    FadingPicture(QPixmap picture, QWidget* parent)
+        : QWidget(parent)
+        , m_picture(std::move(picture)) {
+        setAttribute(Qt::WA_TransparentForMouseEvents);
+    }
+
+    void setOpacity(qreal opacity) {
+        m_opacity = opacity;
+        update();
+    }
+
+protected:
+    void paintEvent(QPaintEvent*) override {
+        QPainter painter(this);
+        painter.setOpacity(m_opacity);
+        painter.drawPixmap(0, 0, m_picture);
+    }
+
+private:
+    QPixmap m_picture;
+    qreal m_opacity = 1;
+};
+
 } // namespace
 
 RuleConditionVariableTabBar::RuleConditionVariableTabBar(std::function<void(RuleConditionVariableTab)> select,
@@ -52,16 +77,44 @@ RuleConditionVariableTabBar::RuleConditionVariableTabBar(std::function<void(Rule
     , m_select(std::move(select)) {
     setFixedHeight(int(kTabBarHeight));
     setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
+    // The same slide as the condition node's AND/OR switch.
+    m_slide.setDuration(RuleConditionMatchModeSwitch::animationMilliseconds);
+    m_slide.setEasingCurve(RuleConditionMatchModeSwitch::animationCurve());
+    connect(&m_slide, &QVariantAnimation::valueChanged, this, [this](const QVariant& value) {
+        if (m_slide.state() == QAbstractAnimation::Running) {
+            m_position = value.toReal();
+            update();
+        }
+    });
 }
 
 void RuleConditionVariableTabBar::setTabs(QList<RuleConditionVariableTab> tabs,
-                                          RuleConditionVariableTab selected) {
+                                          RuleConditionVariableTab selected, bool animated) {
     if (tabs == m_tabs && selected == m_selected) {
         return;
     }
     m_tabs = std::move(tabs);
     m_selected = selected;
+    // At the start when its tab is not offered.
+    const qreal target = qreal(std::max<qsizetype>(0, m_tabs.indexOf(m_selected)));
+    m_slide.stop();
+    if (animated && target != m_position) {
+        m_slide.setStartValue(m_position);
+        m_slide.setEndValue(target);
+        m_slide.start();
+    } else {
+        m_position = target;
+    }
     update();
+}
+
+QRectF RuleConditionVariableTabBar::selectionRect() const {
+    if (m_tabs.isEmpty()) {
+        return {};
+    }
+    const QRectF bar = barRect();
+    const qreal segment = bar.width() / m_tabs.size();
+    return QRectF(bar.left() + m_position * segment, bar.top(), segment, bar.height());
 }
 
 QSize RuleConditionVariableTabBar::sizeHint() const { return QSize(266, int(kTabBarHeight)); }
@@ -90,12 +143,9 @@ void RuleConditionVariableTabBar::paintEvent(QPaintEvent*) {
     painter.fillPath(capsule, withOpacity(palette.secondaryText, 0.07));
     painter.strokePath(capsule, QPen(withOpacity(palette.border, 0.66), 1));
 
-    // The selection capsule lies behind the segments (at the start when its tab is gone).
-    const qsizetype index = std::max<qsizetype>(0, m_tabs.indexOf(m_selected));
-    const QRectF bar = barRect();
+    // The selection capsule lies behind the segments.
     if (!m_tabs.isEmpty()) {
-        const qreal segment = bar.width() / m_tabs.size();
-        const QRectF selection(bar.left() + index * segment, bar.top(), segment, bar.height());
+        const QRectF selection = selectionRect();
         QPainterPath selected;
         selected.addRoundedRect(selection, selection.height() / 2, selection.height() / 2);
         painter.fillPath(selected.translated(0, 1), QColor(0, 0, 0, int(255 * 0.09)));
@@ -174,6 +224,22 @@ RuleConditionVariablePickerPane::RuleConditionVariablePickerPane(RulePickerPaneS
     m_listColumn = new QVBoxLayout;
     m_listColumn->setContentsMargins(0, 0, 0, 0);
     column->addLayout(m_listColumn, 1);
+    // The list area changes tabs with the capsule's timing.
+    m_listTransition.setDuration(RuleConditionMatchModeSwitch::animationMilliseconds);
+    m_listTransition.setEasingCurve(RuleConditionMatchModeSwitch::animationCurve());
+    m_listTransition.setStartValue(1.0);
+    m_listTransition.setEndValue(0.0);
+    connect(&m_listTransition, &QVariantAnimation::valueChanged, this, [this](const QVariant& value) {
+        if (auto* picture = static_cast<FadingPicture*>(m_outgoingList.data())) {
+            picture->setOpacity(value.toReal());
+        }
+    });
+    connect(&m_listTransition, &QAbstractAnimation::finished, this, [this] {
+        if (m_outgoingList) {
+            m_outgoingList->hide();
+            m_outgoingList->deleteLater();
+        }
+    });
     m_tabBar->setTabs(availableTabs(), m_selectedTab);
     rebuildList();
 }
@@ -251,7 +317,10 @@ void RuleConditionVariablePickerPane::setSelectedTab(VariableTab tab) {
     if (m_services.settings) {
         m_services.settings->setValue(selectedTabSettingsKey, rawValue(tab));
     }
-    m_tabBar->setTabs(availableTabs(), m_selectedTab);
+    m_tabBar->setTabs(availableTabs(), m_selectedTab, m_isReadyForTabAnimation);
+    if (m_isReadyForTabAnimation) {
+        fadeOutListArea();
+    }
     refreshDisplayedGroups();
     rebuildList();
     if (m_isVisible && m_reference && selectionTab() == tab) {
@@ -293,7 +362,7 @@ void RuleConditionVariablePickerPane::setPaneVisible(bool visible) {
     const qint64 request = ++m_searchFocusRequestID;
     if (!visible) {
         m_searchField->setFocused(false);
-        m_searchAnalyticsTask.stop();
+        m_analytics.cancelSearch();
         m_searchRefreshTask.stop();
         m_focusTask.stop();
         return;
@@ -428,21 +497,42 @@ void RuleConditionVariablePickerPane::scheduleSearchRefresh() {
 }
 
 void RuleConditionVariablePickerPane::scheduleSearchAnalytics() {
-    m_searchAnalyticsTask.stop();
-    const bool hasQuery = !searchText().trimmed().isEmpty();
-    m_searchAnalyticsTask = m_services.clock->startTimer(kSearchAnalyticsDelay, [this, hasQuery] {
+    m_analytics.scheduleSearch(*m_services.clock, searchText(), [this]() -> std::optional<qint64> {
         if (!m_isVisible) {
-            return;
+            return std::nullopt;
         }
         qint64 count = 0;
         for (const VariableGroup& group : m_displayedGroups) {
             count += group.variables.size();
         }
-        if (const auto context = UiEnvironment::of(this).value<PickerAnalyticsContextKey>()) {
-            context->track(AnalyticsEvent::componentPickerSearch, {{QStringLiteral("has_query"), hasQuery},
-                                                                   {QStringLiteral("result_count"), count}});
-        }
+        return count;
     });
+}
+
+void RuleConditionVariablePickerPane::fadeOutListArea() {
+    if (!isVisible()) {
+        return; // nobody sees the change
+    }
+    if (layout()) {
+        layout()->activate(); // the list may not have been placed since the last change
+    }
+    QRect area = m_list->geometry();
+    if (m_description->isVisible()) {
+        area = area.united(m_description->geometry());
+    }
+    // Taken from the pane, so a picture still fading is part of it: a second change
+    // mid-fade starts from what shows.
+    auto* picture = new FadingPicture(grab(area), this);
+    m_listTransition.stop();
+    if (m_outgoingList) {
+        m_outgoingList->hide();
+        m_outgoingList->deleteLater();
+    }
+    m_outgoingList = picture;
+    picture->setGeometry(area);
+    picture->show();
+    picture->raise();
+    m_listTransition.start();
 }
 
 void RuleConditionVariablePickerPane::rebuildList() {
@@ -478,6 +568,10 @@ void RuleConditionVariablePickerPane::rebuildList() {
     m_list->setScrollToTopToken(m_scrollToTopToken);
     m_list->setInitialScrollToken(m_initialScrollToken);
     m_listColumn->addWidget(m_list);
+    m_list->show(); // at once, not on the layout's next turn
+    if (m_outgoingList) {
+        m_outgoingList->raise();
+    }
 }
 
 void RuleConditionVariablePickerPane::pushToList() {

@@ -7,7 +7,9 @@
 #include "ui/component_picker/rule_picker_pane_services.h"
 
 #include <QPointF>
+#include <QPointer>
 #include <QSet>
+#include <QVariantAnimation>
 #include <QWidget>
 #include <functional>
 #include <optional>
@@ -23,15 +25,23 @@ class RuleNodeEditorPickerHeader;
 struct RuleStickyGroupListRow;
 
 /// The three-way tab bar of the variable picker: one segment per available tab on a capsule,
-/// the selected one on a card-coloured capsule of its own.
+/// the selected one on a card-coloured capsule of its own, which slides to a newly selected
+/// tab over 0.24 s, ease-in-out.
 class RuleConditionVariableTabBar final : public QWidget {
     Q_OBJECT
 public:
     explicit RuleConditionVariableTabBar(std::function<void(RuleConditionVariableTab)> select,
                                          QWidget* parent = nullptr);
 
-    void setTabs(QList<RuleConditionVariableTab> tabs, RuleConditionVariableTab selected);
+    /// Shows `tabs` with `selected` under the capsule; it slides there when `animated`.
+    void setTabs(QList<RuleConditionVariableTab> tabs, RuleConditionVariableTab selected,
+                 bool animated = false);
     const QList<RuleConditionVariableTab>& tabs() const { return m_tabs; }
+    /// The capsule's place in segments from the first (fractional while it slides).
+    qreal selectionPosition() const { return m_position; }
+    /// The capsule's rectangle as it shows now.
+    QRectF selectionRect() const;
+    QVariantAnimation& selectionAnimation() { return m_slide; }
     /// A segment's rectangle; empty for a tab that is not shown.
     QRectF segmentRect(RuleConditionVariableTab tab) const;
     QSize sizeHint() const override;
@@ -46,6 +56,8 @@ private:
     std::function<void(RuleConditionVariableTab)> m_select;
     QList<RuleConditionVariableTab> m_tabs;
     RuleConditionVariableTab m_selected = RuleConditionVariableTab::common;
+    qreal m_position = 0;
+    QVariantAnimation m_slide;
 };
 
 /// The column in which a condition chooses the variable it tests: header, search field, the
@@ -108,6 +120,10 @@ public:
     RuleConditionVariableTabBar* tabBar() const { return m_tabBar; }
     RuleCollapsibleStickyGroupList* list() const { return m_list; }
     QLabel* descriptionRow() const { return m_description; }
+    /// The picture of the previous tab's list fading out over the new one after a tab change
+    /// (none when no change is fading), and its fade.
+    QWidget* outgoingListPicture() const { return m_outgoingList; }
+    QVariantAnimation& listTransition() { return m_listTransition; }
 
     void trackRequestHover();
     void trackRequestClick();
@@ -127,6 +143,8 @@ private:
     void scheduleSearchRefresh();
     void scheduleSearchAnalytics();
     void rebuildList();
+    /// Lays the list area as it shows now over the next list and fades it out.
+    void fadeOutListArea();
     void pushToList();
     QList<RuleStickyGroupListRow> sectionRows(int section);
     QWidget* makeEmptyState(QSize size);
@@ -145,7 +163,6 @@ private:
     qint64 m_initialScrollToken = 0;
     bool m_didApplyInitialSelectionPosition = false;
     bool m_isPreparingSelection = false;
-    ClockTimer m_searchAnalyticsTask;
     ClockTimer m_searchRefreshTask;
     ClockTimer m_focusTask;
     RulePickerPaneAnalytics m_analytics{*this};
@@ -159,6 +176,8 @@ private:
     QLabel* m_description = nullptr;
     QVBoxLayout* m_listColumn = nullptr;
     RuleCollapsibleStickyGroupList* m_list = nullptr;
+    QPointer<QWidget> m_outgoingList;
+    QVariantAnimation m_listTransition;
 };
 
 } // namespace mivo

@@ -2,7 +2,6 @@
 
 #include "engine/applications/rule_application_runtime_support.h"
 #include "model/catalog/rule_component_catalog.h"
-#include "ui/component-views/component_editor_analytics_context.h"
 #include "ui/component_picker/rule_collapsible_sticky_group_list.h"
 #include "ui/component_picker/rule_component_picker_list.h"
 #include "ui/component_picker/rule_picker_pane_parts.h"
@@ -25,7 +24,6 @@ namespace {
 using namespace std::chrono_literals;
 
 constexpr auto kSearchRefreshDelay = 120ms;
-constexpr auto kSearchAnalyticsDelay = 350ms;
 constexpr auto kFocusDelay = 300ms;
 constexpr int kRowPadding = 12;
 
@@ -250,22 +248,18 @@ void RuleNodeBlockPickerPane::applySearchResults(const QString& query) {
 }
 
 void RuleNodeBlockPickerPane::scheduleSearchAnalytics() {
-    m_searchAnalyticsTask.stop();
-    const bool hasQuery = !searchText().trimmed().isEmpty();
-    const bool wasVisible = m_isVisible;
-    m_searchAnalyticsTask = m_services.clock->startTimer(kSearchAnalyticsDelay, [this, hasQuery, wasVisible] {
-        if (!wasVisible) {
-            return;
-        }
-        qint64 count = 0;
-        for (const RuleComponentPickerGroup& group : m_definitionGroups) {
-            count += group.definitions.size();
-        }
-        if (const auto context = UiEnvironment::of(this).value<PickerAnalyticsContextKey>()) {
-            context->track(AnalyticsEvent::componentPickerSearch, {{QStringLiteral("has_query"), hasQuery},
-                                                                   {QStringLiteral("result_count"), count}});
-        }
-    });
+    // A change made while hidden is not the user's search.
+    m_analytics.scheduleSearch(*m_services.clock, searchText(),
+                               [this, wasVisible = m_isVisible]() -> std::optional<qint64> {
+                                   if (!wasVisible) {
+                                       return std::nullopt;
+                                   }
+                                   qint64 count = 0;
+                                   for (const RuleComponentPickerGroup& group : m_definitionGroups) {
+                                       count += group.definitions.size();
+                                   }
+                                   return count;
+                               });
 }
 
 void RuleNodeBlockPickerPane::handlePresentationRequest() {
@@ -374,7 +368,7 @@ void RuleNodeBlockPickerPane::handleVisibilityChange(bool visible) {
     const qint64 request = ++m_searchFocusRequestID;
     if (!visible) {
         m_searchField->setFocused(false);
-        m_searchAnalyticsTask.stop();
+        m_analytics.cancelSearch();
         m_searchRefreshTask.stop();
         m_focusTask.stop();
         return;
@@ -397,7 +391,8 @@ QList<RuleStickyGroupListRow> RuleNodeBlockPickerPane::groupRows(int groupIndex)
     const bool details = kind != RuleNodeKind::condition;
     const int spacing = kind == RuleNodeKind::trigger ? 10 : 7;
 
-    const auto appendCards = [&](const QList<RuleComponentDefinition>& definitions, int leading, int bottom) {
+    const auto appendCards = [&](const QList<RuleComponentDefinition>& definitions, int leading, int bottom,
+                                 const QString& subgroupID) {
         for (int index = 0; index < definitions.size(); ++index) {
             const RuleComponentDefinition& definition = definitions[index];
             RuleComponentPickerItemView::Configuration card;
@@ -421,6 +416,11 @@ QList<RuleStickyGroupListRow> RuleNodeBlockPickerPane::groupRows(int groupIndex)
             row.make = [this, card] {
                 return new RuleComponentPickerItemView(card, m_services.permissions);
             };
+            if (!subgroupID.isEmpty()) {
+                // A subgroup's cards come and go together, scaling from the subgroup's top.
+                row.transition = RuleStickyRowTransition::scaleAndFade;
+                row.transitionBlock = subgroupID;
+            }
             rows.append(std::move(row));
         }
     };
@@ -428,7 +428,7 @@ QList<RuleStickyGroupListRow> RuleNodeBlockPickerPane::groupRows(int groupIndex)
     const QList<RuleComponentPickerSubgroup> subgroups = group.subgroups();
     const QList<RuleComponentDefinition> direct = group.ungroupedDefinitions();
     if (!direct.isEmpty()) {
-        appendCards(direct, kRowPadding, subgroups.isEmpty() ? 10 : 4);
+        appendCards(direct, kRowPadding, subgroups.isEmpty() ? 10 : 4, QString());
     }
     for (const RuleComponentPickerSubgroup& subgroup : subgroups) {
         const bool expanded = m_expandedSubgroupIDs.contains(subgroup.id);
@@ -459,7 +459,7 @@ QList<RuleStickyGroupListRow> RuleNodeBlockPickerPane::groupRows(int groupIndex)
         };
         rows.append(std::move(header));
         if (expanded) {
-            appendCards(subgroup.definitions, kRowPadding, 8);
+            appendCards(subgroup.definitions, kRowPadding, 8, subgroup.id);
         }
         RuleStickyGroupListRow divider;
         divider.id = subgroup.id + QStringLiteral("#divider");
@@ -482,7 +482,7 @@ void RuleNodeBlockPickerPane::toggleSubgroup(const QString& subgroupID) {
     } else {
         m_expandedSubgroupIDs.insert(subgroupID);
     }
-    m_list->reload();
+    m_list->reloadAnimated();
 }
 
 QWidget* RuleNodeBlockPickerPane::makeGroupHeader(int group, bool expanded, std::function<void()> toggle) {

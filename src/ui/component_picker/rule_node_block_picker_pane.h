@@ -128,7 +128,6 @@ private:
     bool m_didApplyInitialSelectionPosition = false;
     qint64 m_searchFocusRequestID = 0;
     bool m_isPreparingSelection = false;
-    ClockTimer m_searchAnalyticsTask;
     ClockTimer m_searchRefreshTask;
     ClockTimer m_focusTask;
     RulePickerPaneAnalytics m_analytics{*this};

@@ -116,9 +116,17 @@ void RulePickerPaneAnalytics::trackRequestClick() {
     track(AnalyticsEvent::componentPickerClickRequestComponent);
 }
 
-void RulePickerPaneAnalytics::trackSearch(bool hasQuery, qint64 resultCount) {
-    track(AnalyticsEvent::componentPickerSearch,
-          {{QStringLiteral("has_query"), hasQuery}, {QStringLiteral("result_count"), resultCount}});
+void RulePickerPaneAnalytics::scheduleSearch(Clock& clock, const QString& searchText,
+                                             std::function<std::optional<qint64>()> resultCount) {
+    using namespace std::chrono_literals;
+    m_pendingSearch.stop();
+    const bool hasQuery = !searchText.trimmed().isEmpty();
+    m_pendingSearch = clock.startTimer(350ms, [this, hasQuery, resultCount = std::move(resultCount)] {
+        if (const std::optional<qint64> count = resultCount()) {
+            track(AnalyticsEvent::componentPickerSearch,
+                  {{QStringLiteral("has_query"), hasQuery}, {QStringLiteral("result_count"), *count}});
+        }
+    });
 }
 
 void RulePickerPaneAnalytics::track(AnalyticsEvent event, const TelemetryProperties& extra) {

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "platform/clock.h"
 #include "shared/analytics_event.h"
 #include "shared/telemetry_value.h"
 #include "widgets/theme/app_palette.h"
@@ -10,6 +11,7 @@
 #include <QSize>
 #include <QString>
 #include <functional>
+#include <optional>
 
 namespace mivo {
 
@@ -69,13 +71,22 @@ public:
     void trackRequestHover();
     void trackRequestClick();
     void showingStarted() { m_didTrackRequestHover = false; }
-    void trackSearch(bool hasQuery, qint64 resultCount);
+
+    /// "Component Picker - Search" 0.35 s on `clock` after the query became `searchText`, in
+    /// place of one still pending: "has_query" tells whether the text holds more than white
+    /// space, "result_count" is what `resultCount` gives when the time comes; it gives none to
+    /// send nothing. So a burst of typing sends one event.
+    void scheduleSearch(Clock& clock, const QString& searchText,
+                        std::function<std::optional<qint64>()> resultCount);
+    /// Drops a pending search event.
+    void cancelSearch() { m_pendingSearch.stop(); }
 
 private:
     void track(AnalyticsEvent event, const TelemetryProperties& extra = {});
 
     const QWidget& m_pane;
     bool m_didTrackRequestHover = false;
+    ClockTimer m_pendingSearch;
 };
 
 } // namespace mivo

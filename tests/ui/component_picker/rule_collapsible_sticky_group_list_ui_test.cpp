@@ -1,7 +1,10 @@
 #include "picker_test_support.h"
 #include "ui/component_picker/rule_collapsible_sticky_group_list.h"
+#include "widgets/environment/rule_flow_animation.h"
 
+#include <QScrollBar>
 #include <QTest>
+#include <QVBoxLayout>
 #include <gtest/gtest.h>
 #include <memory>
 
@@ -11,8 +14,10 @@ namespace {
 constexpr int kHeader = 30;
 constexpr int kRow = 40;
 constexpr int kRows = 10;
+constexpr int kNote = 25;
 
-/// A list of groups of ten 40-point rows under 30-point headers, 200 by 300.
+/// A list of groups of ten 40-point rows under 30-point headers, 200 by 300. A row's widget
+/// holds a hidden 25-point "note" that a test may show later.
 class StickyListTest : public ::testing::Test {
 protected:
     StickyListTest() {
@@ -38,7 +43,17 @@ protected:
                 row.make = [this] {
                     ++rowsMade;
                     auto* widget = new QWidget;
-                    widget->setFixedHeight(kRow);
+                    auto* column = new QVBoxLayout(widget);
+                    column->setContentsMargins(0, 0, 0, 0);
+                    column->setSpacing(0);
+                    auto* body = new QWidget;
+                    body->setFixedHeight(kRow);
+                    column->addWidget(body);
+                    auto* note = new QWidget;
+                    note->setObjectName(QStringLiteral("note"));
+                    note->setFixedHeight(kNote);
+                    note->hide();
+                    column->addWidget(note);
                     return widget;
                 };
                 rows.append(std::move(row));
@@ -62,6 +77,14 @@ protected:
 
     /// A group's header top in content coordinates.
     static int headerTop(int group) { return group * (kHeader + kRows * kRow); }
+
+    /// Moves the running motion to `milliseconds` of its 300.
+    void step(int milliseconds) { list->structureAnimation().setCurrentTime(milliseconds); }
+
+    static const RuleStickyRowTransitionEffect* effectOf(const QWidget* widget) {
+        return widget ? qobject_cast<const RuleStickyRowTransitionEffect*>(widget->graphicsEffect())
+                      : nullptr;
+    }
 
     std::unique_ptr<RuleCollapsibleStickyGroupList> list;
     QList<RuleCollapsibleStickyGroupList::Toggle> toggles;
@@ -117,6 +140,7 @@ TEST_F(StickyListTest, CollapsingFromThePinnedHeaderBringsItsHeaderToTheTop) {
     ASSERT_EQ(list->pinnedGroup(), 1);
     const int offset = list->scrollOffset();
     list->toggleGroup(1, false); // from the in-list header: no scroll
+    step(300);
     test::runTurns();
     EXPECT_FALSE(list->expandedGroupIDs().contains(QStringLiteral("B")));
     EXPECT_EQ(list->scrollOffset(), std::min(offset, list->contentHeight() - 300));
@@ -164,6 +188,85 @@ TEST_F(StickyListTest, RepeatedIdsShareTheirExpansionAndScrollToTheFirst) {
     list->setScrollOffset(500);
     EXPECT_TRUE(list->scrollToGroup(QStringLiteral("A")));
     EXPECT_EQ(list->scrollOffset(), 0);
+}
+
+TEST_F(StickyListTest, ATogglesMotionEasesOutAndTurnsMidFlightWithoutAJump) {
+    const QVariantAnimation& motion = list->structureAnimation();
+    const qreal halfway = ruleFlowEaseOut().valueForProgress(0.5);
+    QWidget* row = list->rowWidget(QStringLiteral("A.0"));
+    ASSERT_NE(row, nullptr);
+    ASSERT_EQ(list->headerWidget(1)->y(), headerTop(1));
+
+    list->toggleGroup(0, false); // collapse A: its rows fade where they lie, B's header slides up
+    EXPECT_EQ(motion.state(), QAbstractAnimation::Running);
+    EXPECT_EQ(motion.duration(), 300);
+    EXPECT_EQ(motion.easingCurve(), ruleFlowEaseOut());
+    EXPECT_EQ(list->headerWidget(1)->y(), headerTop(1));
+    EXPECT_EQ(list->leavingRowWidget(QStringLiteral("A.0")), row);
+    step(150);
+    const int slid = int(std::round(headerTop(1) + (kHeader - headerTop(1)) * halfway));
+    EXPECT_EQ(list->headerWidget(1)->y(), slid);
+    ASSERT_NE(effectOf(row), nullptr);
+    EXPECT_NEAR(effectOf(row)->opacity(), 1 - halfway, 1e-9);
+    EXPECT_EQ(effectOf(row)->scale(), 1); // a group's rows only fade
+    EXPECT_EQ(row->y(), kHeader);
+
+    list->toggleGroup(0, false); // expand again mid-flight: everything turns where it shows
+    EXPECT_EQ(list->headerWidget(1)->y(), slid);
+    EXPECT_EQ(list->rowWidget(QStringLiteral("A.0")), row);
+    EXPECT_EQ(list->leavingRowWidget(QStringLiteral("A.0")), nullptr);
+    EXPECT_NEAR(effectOf(row)->opacity(), 1 - halfway, 1e-9);
+    step(150);
+    EXPECT_GT(list->headerWidget(1)->y(), slid);
+    EXPECT_LT(list->headerWidget(1)->y(), headerTop(1));
+    step(300);
+    EXPECT_EQ(motion.state(), QAbstractAnimation::Stopped);
+    EXPECT_EQ(list->headerWidget(1)->y(), headerTop(1));
+    EXPECT_EQ(row->graphicsEffect(), nullptr);
+    EXPECT_EQ(row->y(), kHeader);
+
+    // Rows that come fade in at their own place; the scroll range follows the motion.
+    list->toggleGroup(2, false);
+    step(300);
+    const int collapsed = list->contentHeight();
+    list->setScrollOffset(collapsed - 300);
+    list->toggleGroup(2, false);
+    EXPECT_EQ(list->verticalScrollBar()->maximum(), collapsed - 300);
+    QWidget* coming = list->rowWidget(QStringLiteral("C.0"));
+    ASSERT_NE(coming, nullptr);
+    EXPECT_EQ(coming->y(), headerTop(2) + kHeader - list->scrollOffset());
+    ASSERT_NE(effectOf(coming), nullptr);
+    EXPECT_EQ(effectOf(coming)->opacity(), 0);
+    step(300);
+    EXPECT_EQ(coming->graphicsEffect(), nullptr);
+    EXPECT_EQ(list->verticalScrollBar()->maximum(), list->contentHeight() - 300);
+}
+
+TEST_F(StickyListTest, ARowThatGrowsOnceBuiltIsPlacedAgainKeepingWhatShows) {
+    list->setScrollOffset(headerTop(1));
+    const int content = list->contentHeight();
+    // A row in view grows: the rows after it move down by exactly its growth.
+    QWidget* grown = list->rowWidget(QStringLiteral("B.1"));
+    ASSERT_NE(grown, nullptr);
+    const int after = list->rowWidget(QStringLiteral("B.2"))->y();
+    grown->findChild<QWidget*>(QStringLiteral("note"))->show();
+    test::runTurns();
+    EXPECT_EQ(grown->height(), kRow + kNote);
+    EXPECT_EQ(list->rowWidget(QStringLiteral("B.2"))->y(), after + kNote);
+    EXPECT_EQ(list->contentHeight(), content + kNote);
+    EXPECT_EQ(list->scrollOffset(), headerTop(1));
+
+    // A row above the view grows: the view goes on showing the same rows in the same places.
+    QWidget* above = list->rowWidget(QStringLiteral("A.9"));
+    ASSERT_NE(above, nullptr);
+    const int first = list->rowWidget(QStringLiteral("B.0"))->y();
+    above->findChild<QWidget*>(QStringLiteral("note"))->show();
+    test::runTurns();
+    EXPECT_EQ(above->height(), kRow + kNote);
+    EXPECT_EQ(list->scrollOffset(), headerTop(1) + kNote);
+    EXPECT_EQ(list->rowWidget(QStringLiteral("B.0"))->y(), first);
+    EXPECT_EQ(*list->rowRect(QStringLiteral("B.0")),
+              QRect(0, headerTop(1) + kNote + kHeader, list->viewport()->width(), kRow));
 }
 
 TEST_F(StickyListTest, ScrollsARowToAnAnchor) {

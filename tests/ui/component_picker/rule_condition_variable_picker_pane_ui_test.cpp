@@ -5,7 +5,9 @@
 #include "ui/component_picker/rule_component_picker_list.h"
 #include "ui/component_picker/rule_condition_variable_card.h"
 #include "ui/component_picker/rule_condition_variable_picker_pane.h"
+#include "ui/node_editor/rule_condition_match_mode_switch.h"
 #include "variable_picker_test_support.h"
+#include "widgets/controls/automation_link_button.h"
 #include "widgets/controls/text_field.h"
 #include "widgets/environment/ui_environment.h"
 #include "widgets/theme/app_theme.h"
@@ -95,13 +97,17 @@ protected:
         services.clock = &clock;
         services.catalog = &catalog;
         services.settings = &settings;
-        services.permissions.read = [](QList<RuleSystemPermissionRequirement> requirements,
-                                       std::function<void(QList<RuleSystemPermissionState>)> done) {
+        services.permissions.read = [this](QList<RuleSystemPermissionRequirement> requirements,
+                                           std::function<void(QList<RuleSystemPermissionState>)> done) {
             QList<RuleSystemPermissionState> states;
             for (RuleSystemPermissionRequirement requirement : requirements) {
                 states.append({requirement, RuleSystemPermissionStatus::denied});
             }
-            done(states);
+            if (defersPermissionReads) {
+                pendingPermissionReads.append([done, states] { done(states); });
+            } else {
+                done(states);
+            }
         };
         RuleConditionVariablePickerPane::Callbacks callbacks;
         callbacks.select = [this](const RuleAvailableVariable& variable) {
@@ -126,6 +132,9 @@ protected:
     RuleVariableScope scope;
     RuleComponentCatalog catalog{{}, clock};
     QList<RuleVariableReference> selected;
+    /// Permission readings wait here until a test answers them.
+    bool defersPermissionReads = false;
+    QList<std::function<void()>> pendingPermissionReads;
 };
 
 TEST_F(VariablePaneTest, OpensOnTheStoredTabWhenItIsOffered) {
@@ -162,6 +171,7 @@ TEST_F(VariablePaneTest, OpensOnTheStoredTabWhenItIsOffered) {
     EXPECT_EQ(pane->descriptionRow()->text(), QStringLiteral("Variables provided by Triggers."));
     EXPECT_EQ(pane->list()->emptyStateView()->findChild<QLabel*>(QStringLiteral("emptyStateMessage"))->text(),
               QStringLiteral("No Variables Available"));
+    EXPECT_TRUE(pane->list()->emptyStateView()->findChildren<AutomationLinkButton*>().isEmpty());
 }
 
 TEST_F(VariablePaneTest, TypingRebuildsOnceExpandsAllAndReportsOnce) {
@@ -185,6 +195,9 @@ TEST_F(VariablePaneTest, TypingRebuildsOnceExpandsAllAndReportsOnce) {
     ASSERT_NE(empty, nullptr);
     EXPECT_EQ(empty->findChild<QLabel*>(QStringLiteral("emptyStateMessage"))->text(),
               QStringLiteral("No Variables Found"));
+    const QList<AutomationLinkButton*> links = empty->findChildren<AutomationLinkButton*>();
+    ASSERT_EQ(links.size(), 1);
+    EXPECT_EQ(links[0]->configuration().title, QStringLiteral("Show All"));
     clock.advance(229ms);
     EXPECT_EQ(searchEvents(), 0);
     clock.advance(1ms);
@@ -290,6 +303,81 @@ TEST_F(VariablePaneTest, OneHoverEventPerShowingAndFocusOnlyAfterAStayedShowing)
     EXPECT_TRUE(pane->searchField()->isFocused());
 }
 
+TEST_F(VariablePaneTest, TheTabCapsuleSlidesOnceSettledAndTurnsMidFlightWithoutAJump) {
+    settings.setValue(RuleConditionVariablePickerPane::selectedTabSettingsKey, QStringLiteral("trigger"));
+    auto pane = makePane();
+    RuleConditionVariableTabBar& bar = *pane->tabBar();
+    QVariantAnimation& slide = bar.selectionAnimation();
+    // Opening on the remembered tab does not slide there.
+    EXPECT_EQ(bar.selectionPosition(), 1);
+    EXPECT_EQ(slide.state(), QAbstractAnimation::Stopped);
+
+    pane->selectTab(Tab::common);
+    EXPECT_EQ(slide.state(), QAbstractAnimation::Running);
+    EXPECT_EQ(slide.duration(), 240);
+    EXPECT_EQ(slide.easingCurve(), RuleConditionMatchModeSwitch::animationCurve());
+    EXPECT_EQ(bar.selectionPosition(), 1);
+    slide.setCurrentTime(120);
+    const qreal midway = bar.selectionPosition();
+    EXPECT_NEAR(midway, 1 - slide.easingCurve().valueForProgress(0.5), 1e-9);
+    EXPECT_GT(bar.selectionRect().left(), bar.segmentRect(Tab::common).left());
+    EXPECT_LT(bar.selectionRect().left(), bar.segmentRect(Tab::trigger).left());
+
+    // The previous tab's list fades out over the new one with the same timing.
+    QVariantAnimation& fade = pane->listTransition();
+    QWidget* outgoing = pane->outgoingListPicture();
+    ASSERT_NE(outgoing, nullptr);
+    EXPECT_TRUE(outgoing->isVisible());
+    EXPECT_EQ(fade.duration(), 240);
+    EXPECT_EQ(fade.easingCurve(), slide.easingCurve());
+    fade.setCurrentTime(120);
+    EXPECT_NEAR(fade.currentValue().toReal(), midway, 1e-9);
+    const QImage shown = pane->grab().toImage();
+
+    pane->selectTab(Tab::trigger); // back before it arrived: from where it is
+    EXPECT_EQ(bar.selectionPosition(), midway);
+    QWidget* turned = pane->outgoingListPicture();
+    ASSERT_NE(turned, nullptr);
+    EXPECT_NE(turned, outgoing);
+    // The new picture is exactly what showed, the earlier one half faded included.
+    EXPECT_EQ(turned->grab().toImage().convertToFormat(QImage::Format_RGB32),
+              shown.copy(turned->geometry()).convertToFormat(QImage::Format_RGB32));
+    slide.setCurrentTime(240);
+    fade.setCurrentTime(240);
+    EXPECT_EQ(slide.state(), QAbstractAnimation::Stopped);
+    EXPECT_EQ(bar.selectionPosition(), 1);
+    EXPECT_EQ(bar.selectionRect(), bar.segmentRect(Tab::trigger));
+    EXPECT_TRUE(!pane->outgoingListPicture() || pane->outgoingListPicture()->isHidden());
+}
+
+TEST_F(VariablePaneTest, ALatePermissionNoteGrowsItsCardAndMovesWhatFollows) {
+    scope.commonVariables[0].requiredPermissions = {RuleSystemPermissionRequirement::accessibility};
+    defersPermissionReads = true;
+    auto pane = makePane();
+    pane->setPaneVisible(true);
+    pane->setSearchText(QStringLiteral(" ")); // every section expanded
+    clock.advance(120ms);
+    test::runTurns();
+    RuleCollapsibleStickyGroupList& list = *pane->list();
+    const QString noted = conditionVariableSections::rowID(scope.commonVariables[0].reference);
+    const QString next = conditionVariableSections::rowID(scope.commonVariables[1].reference);
+    QWidget* card = list.rowWidget(noted);
+    ASSERT_NE(card, nullptr);
+    const int height = card->height();
+    const int content = list.contentHeight();
+    ASSERT_FALSE(pendingPermissionReads.isEmpty());
+
+    for (const auto& answer : std::exchange(pendingPermissionReads, {})) {
+        answer();
+    }
+    test::runTurns();
+    EXPECT_GT(card->height(), height);
+    EXPECT_EQ(card->height(), card->heightForWidth(card->width()));
+    EXPECT_EQ(list.rowRect(noted)->height(), card->height());
+    EXPECT_EQ(list.rowWidget(next)->y(), card->geometry().bottom() + 1 + 8);
+    EXPECT_EQ(list.contentHeight(), content + card->height() - height);
+}
+
 TEST_F(VariablePaneTest, Screenshots) {
     const QUuid producer = QUuid::fromString(QStringLiteral("bbbbbbbb-0000-0000-0000-000000000001"));
     RuleTriggerVariableGroup trigger;
@@ -316,6 +404,13 @@ TEST_F(VariablePaneTest, Screenshots) {
         test::runTurns();
         for (const Tab tab : {Tab::common, Tab::trigger, Tab::action}) {
             pane->selectTab(tab);
+            // Pictures of the settled tab, not of its slide.
+            for (QVariantAnimation* change :
+                 {&pane->tabBar()->selectionAnimation(), &pane->listTransition()}) {
+                if (change->state() == QAbstractAnimation::Running) {
+                    change->setCurrentTime(change->duration());
+                }
+            }
             pane->setSearchText(QStringLiteral(" "));
             clock.advance(120ms);
             test::runTurns();

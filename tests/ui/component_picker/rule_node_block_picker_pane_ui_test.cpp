@@ -7,6 +7,7 @@
 #include "ui/node_editor/rule_node_editor_chrome.h"
 #include "widgets/controls/automation_link_button.h"
 #include "widgets/controls/text_field.h"
+#include "widgets/environment/rule_flow_animation.h"
 #include "widgets/environment/ui_environment.h"
 #include "widgets/theme/app_theme.h"
 #include "widgets/widget_screenshots.h"
@@ -262,6 +263,41 @@ TEST_F(PickerPaneTest, HidingCancelsTheRefreshAndTheFocus) {
     pane->setPaneVisible(true);
     clock.advance(300ms);
     EXPECT_TRUE(pane->searchField()->isFocused());
+}
+
+TEST_F(PickerPaneTest, ASubgroupsCardsScaleAndFadeFromItsTop) {
+    auto pane = makePane(RuleNodeKind::action);
+    pane->setSearchText(QStringLiteral("apps"));
+    clock.advance(120ms);
+    RuleCollapsibleStickyGroupList& list = *pane->list();
+    QVariantAnimation& motion = list.structureAnimation();
+    const QString chrome = QStringLiteral("App Integrations/Google Chrome");
+    ASSERT_TRUE(pane->expandedSubgroupIDs().contains(chrome));
+    pane->toggleSubgroup(chrome);
+    EXPECT_EQ(motion.state(), QAbstractAnimation::Running);
+    motion.setCurrentTime(motion.duration());
+    EXPECT_EQ(list.rowWidget(QStringLiteral("action.apps.chrome.0")), nullptr);
+
+    pane->toggleSubgroup(chrome);
+    QWidget* first = list.rowWidget(QStringLiteral("action.apps.chrome.0"));
+    QWidget* second = list.rowWidget(QStringLiteral("action.apps.chrome.1"));
+    ASSERT_TRUE(first && second);
+    const auto effectOf = [](const QWidget* widget) {
+        return qobject_cast<const RuleStickyRowTransitionEffect*>(widget->graphicsEffect());
+    };
+    ASSERT_TRUE(effectOf(first) && effectOf(second));
+    EXPECT_EQ(effectOf(first)->opacity(), 0);
+    EXPECT_EQ(effectOf(first)->scale(), 0.98);
+    // Both scale about the subgroup's top edge, not each about its own.
+    EXPECT_EQ(effectOf(first)->anchorY() - effectOf(second)->anchorY(), second->y() - first->y());
+    EXPECT_LE(effectOf(first)->anchorY(), 0);
+    motion.setCurrentTime(150);
+    const qreal halfway = ruleFlowEaseOut().valueForProgress(0.5);
+    EXPECT_NEAR(effectOf(second)->opacity(), halfway, 1e-9);
+    EXPECT_NEAR(effectOf(second)->scale(), 0.98 + 0.02 * halfway, 1e-9);
+    motion.setCurrentTime(motion.duration());
+    EXPECT_EQ(first->graphicsEffect(), nullptr);
+    EXPECT_EQ(second->graphicsEffect(), nullptr);
 }
 
 TEST_F(PickerPaneTest, OneHoverEventPerShowing) {
