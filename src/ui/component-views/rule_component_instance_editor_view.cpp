@@ -116,12 +116,17 @@ private:
         if (m_parts.snippet) {
             column->addWidget(new RuleScriptTriggerSnippetView(*m_parts.snippet));
         }
+        bool hasNote = false;
         if (m_parts.requirements) {
             if (QWidget* note = makePermissionFooter(m_services, m_requirements)) {
                 column->addWidget(note);
+                hasNote = true;
             }
         }
-        m_card->setFooter(footer, m_parts.snippet ? RuleScriptTriggerSnippetView::raise : 0);
+        // What comes first in the footer decides how far it rises.
+        m_card->setFooter(footer, m_parts.snippet ? RuleScriptTriggerSnippetView::raise
+                                  : hasNote       ? permissionFooterRaise
+                                                  : 0);
     }
 
     const RuleComponentViewServices& m_services;

@@ -215,7 +215,7 @@ void RuleSetCustomVariableActionEditor::rebuild() {
 
     m_requirements = variableRequiredPermissions(&scope, m_inputs.definition,
                                                  m_inputs.instance.get().configuration.values);
-    m_card->setFooter(makePermissionFooter(m_inputs.services, m_requirements));
+    m_card->setFooter(makePermissionFooter(m_inputs.services, m_requirements), permissionFooterRaise);
 }
 
 void RuleSetCustomVariableActionEditor::refresh() {

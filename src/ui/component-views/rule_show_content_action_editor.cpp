@@ -178,7 +178,7 @@ void RuleShowContentActionEditor::rebuild() {
 
     m_requirements = variableRequiredPermissions(&m_inputs.variableScope, m_inputs.definition,
                                                  m_inputs.instance.get().configuration.values);
-    m_card->setFooter(makePermissionFooter(m_inputs.services, m_requirements));
+    m_card->setFooter(makePermissionFooter(m_inputs.services, m_requirements), permissionFooterRaise);
 }
 
 void RuleShowContentActionEditor::refresh() {

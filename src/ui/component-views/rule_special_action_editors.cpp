@@ -32,7 +32,6 @@ QWidget* makePermissionFooter(const RuleComponentViewServices& services,
     configuration.actionSpacing = 4;
     configuration.appliesHorizontalPadding = true;
     configuration.appliesBottomPadding = true;
-    configuration.topPadding = -2;
     return new RuleSystemPermissionRequirementView(std::move(configuration), services.permissions);
 }
 

@@ -12,8 +12,11 @@ namespace mivo {
 /// after the editor was built).
 RuleTextUndoGroupingAction environmentUndoGrouping(QWidget* widget);
 
-/// The permission note of a card ("action spacing" 4, horizontal and bottom padding, 2 points
-/// up); nullptr when the services cannot read permission states.
+/// How far a card raises its permission note into the header's inset.
+inline constexpr int permissionFooterRaise = 2;
+
+/// The permission note of a card ("action spacing" 4, horizontal and bottom padding; its card
+/// raises it by `permissionFooterRaise`); nullptr when the services cannot read permission states.
 QWidget* makePermissionFooter(const RuleComponentViewServices& services,
                               QList<RuleSystemPermissionRequirement> requirements);
 

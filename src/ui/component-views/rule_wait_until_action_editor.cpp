@@ -135,7 +135,8 @@ void RuleWaitUntilActionEditor::rebuildSentence() {
     };
     m_sentence = new RuleComponentInlineDescriptionView(std::move(sentence));
     m_card->setDescription(m_sentence);
-    m_card->setFooter(makePermissionFooter(m_inputs.services, m_descriptor.requiredPermissions));
+    m_card->setFooter(makePermissionFooter(m_inputs.services, m_descriptor.requiredPermissions),
+                      permissionFooterRaise);
 }
 
 void RuleWaitUntilActionEditor::refresh() {

@@ -155,24 +155,6 @@ void aimPermissionNotes(QWidget& notes, const QWidget& card, const std::optional
     }
 }
 
-void relayCardShellSizeChanges(RuleNodeEditorCardShell& shell) {
-    // The shell places its content itself, without a layout, so the content's size changes
-    // end at the shell as layout requests: pass them on as the shell's own.
-    class Relay final : public QObject {
-    public:
-        using QObject::QObject;
-
-    protected:
-        bool eventFilter(QObject* watched, QEvent* event) override {
-            if (event->type() == QEvent::LayoutRequest) {
-                static_cast<QWidget*>(watched)->updateGeometry();
-            }
-            return false;
-        }
-    };
-    shell.installEventFilter(new Relay(&shell));
-}
-
 RuleMetadataTag::RuleMetadataTag(QString title, RuleMetadataTagStyle style, QWidget* parent)
     : QWidget(parent)
     , m_title(std::move(title))
@@ -394,7 +376,6 @@ RuleComponentPickerItemView::RuleComponentPickerItemView(Configuration configura
         column->addWidget(m_notes);
     }
     m_shell->setContent(content);
-    relayCardShellSizeChanges(*m_shell);
     QSizePolicy policy(QSizePolicy::Expanding, QSizePolicy::Preferred);
     policy.setHeightForWidth(true);
     setSizePolicy(policy);

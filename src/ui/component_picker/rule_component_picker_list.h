@@ -31,10 +31,6 @@ qreal pickerWrappedTextHeight(const QString& text, const QFont& font, qreal widt
 void aimPermissionNotes(QWidget& notes, const QWidget& card, const std::optional<QString>& targetKey,
                         const std::optional<QString>& targetTitle);
 
-/// Makes a change of `shell`'s content size (a permission note that arrives, say) reach the
-/// layout of the card holding the shell, and from it the card's own parent.
-void relayCardShellSizeChanges(RuleNodeEditorCardShell& shell);
-
 /// A parameter's or variable's title as a small rounded tag (drawn alike in both styles).
 class RuleMetadataTag final : public QWidget {
     Q_OBJECT

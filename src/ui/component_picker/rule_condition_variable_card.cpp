@@ -139,7 +139,6 @@ RuleConditionVariableCard::RuleConditionVariableCard(Configuration configuration
         column->addWidget(m_notes);
     }
     m_shell->setContent(content);
-    relayCardShellSizeChanges(*m_shell);
     QSizePolicy policy(QSizePolicy::Expanding, QSizePolicy::Preferred);
     policy.setHeightForWidth(true);
     setSizePolicy(policy);

@@ -16,6 +16,7 @@
 #include <QPointer>
 #include <QVBoxLayout>
 #include <QtConcurrent/QtConcurrentRun>
+#include <algorithm>
 
 namespace mivo {
 
@@ -167,7 +168,8 @@ RuleSystemPermissionRequirementView::RuleSystemPermissionRequirementView(
     outer->addWidget(m_body);
     auto* column = new QVBoxLayout(m_body);
     const int sides = m_configuration.appliesHorizontalPadding ? 12 : 0;
-    column->setContentsMargins(sides, int(m_configuration.topPadding), sides,
+    // A negative layout margin would mean the style's default: a note never reaches upwards.
+    column->setContentsMargins(sides, std::max(0, int(m_configuration.topPadding)), sides,
                                m_configuration.appliesBottomPadding ? 8 : 0);
     column->setSpacing(8);
     column->addWidget(new PermissionNoteDivider);

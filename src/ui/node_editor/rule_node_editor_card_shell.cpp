@@ -146,6 +146,16 @@ void RuleNodeEditorCardShell::paintEvent(QPaintEvent*) {
 
 void RuleNodeEditorCardShell::resizeEvent(QResizeEvent*) { placeContent(); }
 
+bool RuleNodeEditorCardShell::event(QEvent* event) {
+    // The content is placed here, not by a layout, so its size changes (a note that arrives
+    // late, a sentence that wraps) end at the shell as layout requests: grow with them.
+    if (event->type() == QEvent::LayoutRequest) {
+        updateGeometry();
+        placeContent();
+    }
+    return QWidget::event(event);
+}
+
 bool RuleNodeEditorCardShell::hits(QPointF point) const {
     return GlassShape{cardRect(), cornerRadius}.path().contains(point);
 }

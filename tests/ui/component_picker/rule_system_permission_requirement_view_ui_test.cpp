@@ -46,9 +46,11 @@ protected:
     }
 
     std::unique_ptr<RuleSystemPermissionRequirementView>
-    makeView(QList<Requirement> requirements, RuleSystemPermissionActionReporting reporting = {}) {
+    makeView(QList<Requirement> requirements, RuleSystemPermissionActionReporting reporting = {},
+             qreal topPadding = 0) {
         RuleSystemPermissionRequirementView::Configuration configuration;
         configuration.requirements = std::move(requirements);
+        configuration.topPadding = topPadding;
         configuration.onPermissionAction = [this](const QString& permission, const QString& action) {
             order.append(QStringLiteral("callback %1 %2").arg(permission, action));
         };
@@ -115,6 +117,19 @@ TEST_F(RuleSystemPermissionRequirementViewTest, OneButtonForTheFirstMissingPermi
     EXPECT_EQ(sent[0].second.value(QStringLiteral("picker_kind")), TelemetryValue(QStringLiteral("action")));
     // The button reads again at once.
     EXPECT_EQ(pending.readings.size(), 2);
+}
+
+TEST_F(RuleSystemPermissionRequirementViewTest, TheNoteStartsAtItsTopPaddingAndNeverReachesUp) {
+    // A negative layout margin is the style's default (11 points), not a pull upwards.
+    for (const auto& [padding, dividerTop] : {std::pair{-2.0, 0}, std::pair{0.0, 0}, std::pair{6.0, 6}}) {
+        auto view = makeView({Requirement::accessibility}, {}, padding);
+        pending.readings.last().done({{Requirement::accessibility, Status::denied}});
+        view->show();
+        QWidget* body = view->message()->parentWidget();
+        ASSERT_NE(body, nullptr);
+        body->layout()->activate();
+        EXPECT_EQ(body->layout()->itemAt(0)->geometry().top(), dividerTop) << "top padding " << padding;
+    }
 }
 
 TEST_F(RuleSystemPermissionRequirementViewTest, TranslationShortcutInstallsAndEditorReports) {
