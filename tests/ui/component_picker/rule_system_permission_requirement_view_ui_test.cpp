@@ -13,6 +13,7 @@
 #include "widgets/widget_screenshots.h"
 
 #include <QApplication>
+#include <QLayout>
 #include <QTemporaryDir>
 #include <QTest>
 #include <gtest/gtest.h>
