@@ -14,11 +14,6 @@ namespace {
 using Part = RuleComponentDescriptionPart;
 using ItemKind = RuleComponentPreviewLayout::Item::Kind;
 
-RuleComponentPreviewPresentation sentence(QList<Part> parts) {
-    return RuleComponentPreviewPresentation{
-        RuleComponentConfiguredPreviewPresentation{std::move(parts), true, {}}};
-}
-
 /// Opaque, far-apart colours for the roles a row draws with, so a pixel tells which one drew it.
 AppPalette probePalette() {
     AppPalette palette = AppPalette::light();
@@ -54,11 +49,12 @@ struct SentenceRowsFixture : CanvasViewFixture {
         action.instances = {canvasInstance(), canvasInstance()};
         presentations.insert(
             action.instances[0].id,
-            sentence({Part::text(QStringLiteral("Press")), Part::tag(QStringLiteral("HOME"), true),
-                      Part::text(QStringLiteral("then")), Part::tag(QStringLiteral("WORLD"), false)}));
+            sentencePresentation({Part::text(QStringLiteral("Press")),
+                                  Part::tag(QStringLiteral("HOME"), true), Part::text(QStringLiteral("then")),
+                                  Part::tag(QStringLiteral("WORLD"), false)}));
         presentations.insert(
             action.instances[1].id,
-            sentence(
+            sentencePresentation(
                 {Part::text(QStringLiteral("Show")),
                  Part::tag(QStringLiteral("a notification titled with a very long name indeed that cannot "
                                           "fit on one line of the card"),
