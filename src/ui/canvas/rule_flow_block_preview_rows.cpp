@@ -134,7 +134,7 @@ void RuleFlowBlockPreviewRows::setContent(const QUuid& ruleID, const RuleNode& n
     qreal top = 0;
     const auto addRow = [&](RuleFlowPreviewRow row, const RuleComponentInstance& instance,
                             const RuleComponentPreviewPresentation& presentation, qreal height) {
-        Drawing drawing{RuleComponentPreviewLayout(instance, presentation, 1), {}};
+        Drawing drawing{RuleComponentPreviewLayout(instance, presentation, 1), {}, {}, {}};
         RuleComponentPreviewLayout& preview = drawing.preview;
         preview.layout(textWidth);
         row.textOrigin = QPointF(textLeft, top);
@@ -151,8 +151,10 @@ void RuleFlowBlockPreviewRows::setContent(const QUuid& ruleID, const RuleNode& n
             row.firstLineCenter = top + RuleBlockPreviewText::previewLineHeight() / 2;
         }
         if (!preview.isTextPresentation()) {
-            const QFontMetricsF textMetrics(preview.textFont());
-            const QFontMetricsF tagMetrics(preview.tagFont());
+            drawing.textFont = preview.textFont();
+            drawing.tagFont = preview.tagFont();
+            const QFontMetricsF textMetrics(drawing.textFont);
+            const QFontMetricsF tagMetrics(drawing.tagFont);
             const QList<RuleComponentPreviewLayout::Item>& items = preview.items();
             for (qsizetype i = 0; i < items.size(); ++i) {
                 const RuleComponentPreviewLayout::Item& item = items[i];
@@ -160,12 +162,12 @@ void RuleFlowBlockPreviewRows::setContent(const QUuid& ruleID, const RuleNode& n
                     // Vertically centred in its frame, as a single line.
                     const QPointF topLeft(item.rect.left(),
                                           item.rect.top() + (item.rect.height() - textMetrics.height()) / 2);
-                    drawing.texts.append({preparedText(item.text, preview.textFont()), topLeft, -1});
+                    drawing.texts.append({preparedText(item.text, drawing.textFont), topLeft, -1});
                 } else if (item.kind == RuleComponentPreviewLayout::Item::Kind::tag) {
                     for (const auto& [line, baseline] : item.titleLines) {
                         const QPointF topLeft =
                             item.rect.topLeft() + baseline - QPointF(0, tagMetrics.ascent());
-                        drawing.texts.append({preparedText(line, preview.tagFont()), topLeft, i});
+                        drawing.texts.append({preparedText(line, drawing.tagFont), topLeft, i});
                     }
                 }
             }
@@ -365,11 +367,9 @@ void RuleFlowBlockPreviewRows::paintSentence(QPainter& painter, std::size_t inde
             }
         }
     }
-    const QFont textFont = preview.textFont();
-    const QFont tagFont = preview.tagFont();
     for (const Drawing::Text& text : drawing.texts) {
         const bool isTag = text.tag >= 0;
-        painter.setFont(isTag ? tagFont : textFont);
+        painter.setFont(isTag ? drawing.tagFont : drawing.textFont);
         painter.setPen(isTag ? items[text.tag].tag.foreground(palette) : palette.secondaryText);
         painter.drawStaticText(text.topLeft, text.text);
     }

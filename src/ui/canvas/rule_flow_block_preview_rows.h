@@ -112,6 +112,8 @@ private:
             qsizetype tag = -1;
         };
         QList<Text> texts;
+        QFont textFont;
+        QFont tagFont;
     };
 
     std::shared_ptr<RuleFlowNodeInteractionGate> m_gate;
