@@ -7,12 +7,15 @@
 #include "ui/canvas/rule_flow_glyphs.h"
 #include "ui/canvas/rule_flow_node_pieces.h"
 #include "ui/canvas/rule_flow_styles.h"
+#include "ui/component-views/rule_variable_hints.h"
 #include "ui/editor/rule_execution_status_presentation.h"
 #include "ui/execution_log_window.h"
-#include "widgets/theme/system_font.h"
+#include "widgets/theme/symbols.h"
 
+#include <QFontMetricsF>
 #include <QPainter>
 #include <QPainterPath>
+#include <cmath>
 
 namespace mivo {
 
@@ -34,16 +37,41 @@ QString placeholderText(RuleNodeKind kind) {
     return QStringLiteral("Add an action");
 }
 
-qreal markerLane(RuleNodeKind kind) { return kind == RuleNodeKind::condition ? 1.8 : 6; }
-
-qreal markerHeight() { return std::max<qreal>(0, RuleFlowTextMetrics::bodyLineHeight() - 5); }
-
 std::pair<QString, bool> presentedText(const RuleComponentPreviewPresentation& presentation) {
     if (const auto* plain = std::get_if<RuleComponentPreviewPresentation::Text>(&presentation.content)) {
         return {plain->text, plain->isConfigured};
     }
     const auto& sentence = std::get<RuleComponentConfiguredPreviewPresentation>(presentation.content);
     return {RuleComponentDescriptionPart::plainText(sentence.parts), sentence.isConfigured};
+}
+
+RuleComponentPreviewPresentation textPresentation(QString text) {
+    return {RuleComponentPreviewPresentation::Text{std::move(text), false, std::nullopt}};
+}
+
+/// The roles a greyed row draws with, turned to grey.
+AppPalette greyedPalette(const AppPalette& palette) {
+    AppPalette greyed = palette;
+    for (QColor* color :
+         {&greyed.primaryText, &greyed.secondaryText, &greyed.activeForeground, &greyed.dangerForeground,
+          &greyed.inlineControl.background, &greyed.inlineControl.inactiveForeground}) {
+        *color = ruleFlowGreyed(*color);
+    }
+    return greyed;
+}
+
+void paintHintSymbol(QPainter& painter, const QRectF& frame, RuleVariableHintKind kind, qreal zoom,
+                     const AppPalette& palette) {
+    const qreal side = RuleComponentPreviewLayout::hintSymbolSize * zoom;
+    paintSymbol(painter, QRectF(frame.center() - QPointF(side, side) / 2, QSizeF(side, side)),
+                ruleVariableHintSymbol(kind), ruleVariableHintColor(kind, palette));
+}
+
+QStaticText preparedText(const QString& text, const QFont& font) {
+    QStaticText prepared(text);
+    prepared.setTextFormat(Qt::PlainText);
+    prepared.prepare(QTransform(), font);
+    return prepared;
 }
 
 TelemetryProperties stepProperties(const QUuid& ruleID, const QUuid& executionID, const RuleNode& node,
@@ -66,12 +94,6 @@ RuleFlowBlockPreviewRows::RuleFlowBlockPreviewRows(std::shared_ptr<RuleFlowNodeI
     , m_pressTarget(pressTarget)
     , m_services(std::move(services)) {
     setAcceptedMouseButtons(Qt::NoButton);
-}
-
-QColor RuleFlowBlockPreviewRows::markerColor(bool isConfigured, qreal opacity, const AppPalette& palette) {
-    QColor color = palette.primaryText;
-    color.setAlphaF(color.alphaF() * (isConfigured ? 0.35 : opacity));
-    return color;
 }
 
 void RuleFlowBlockPreviewRows::setContent(const QUuid& ruleID, const RuleNode& node,
@@ -102,53 +124,78 @@ void RuleFlowBlockPreviewRows::setContent(const QUuid& ruleID, const RuleNode& n
 
     prepareGeometryChange();
     m_rows.clear();
-    m_layouts.clear();
+    m_drawings.clear();
+    // The card's height was measured from the same presentations; rows take the measured heights
+    // so the card and its rows agree.
     const QList<qreal> heights = RuleFlowTextMetrics::previewRowHeights(m_node, presentations, 1);
     const qreal inset = RuleFlowTextMetrics::previewRowInsets(node.kind == RuleNodeKind::condition, 1);
-    const qreal textLeft = inset + markerLane(node.kind) + kMarkerGap;
+    const qreal textLeft = inset + RuleFlowPreviewMarker{node.kind}.laneWidth() + kMarkerGap;
     const qreal textWidth = RuleFlowTextMetrics::previewTextWidth(m_node, 1);
-    const QFont font = systemFont(13);
     qreal top = 0;
-    const auto addRow = [&](RuleFlowPreviewRow row, qreal height) {
-        auto layout = std::make_unique<QTextLayout>(row.text, font);
-        QTextOption option;
-        option.setWrapMode(QTextOption::WrapAtWordBoundaryOrAnywhere);
-        layout->setTextOption(option);
-        layout->setCacheEnabled(true);
-        layout->beginLayout();
-        qreal y = 0;
-        for (QTextLine line = layout->createLine(); line.isValid(); line = layout->createLine()) {
-            line.setLineWidth(textWidth);
-            line.setPosition(QPointF(0, y));
-            y += line.height();
-        }
-        layout->endLayout();
+    const auto addRow = [&](RuleFlowPreviewRow row, const RuleComponentInstance& instance,
+                            const RuleComponentPreviewPresentation& presentation, qreal height) {
+        Drawing drawing{RuleComponentPreviewLayout(instance, presentation, 1), {}, {}, {}};
+        RuleComponentPreviewLayout& preview = drawing.preview;
+        preview.layout(textWidth);
         row.textOrigin = QPointF(textLeft, top);
-        for (int i = 0; i < layout->lineCount(); ++i) {
-            const QTextLine line = layout->lineAt(i);
-            row.lines.append(
-                QRectF(textLeft + line.x(), top + line.y(), line.naturalTextWidth(), line.height()));
+        for (const QRectF& anchor : preview.underlineAnchors()) {
+            row.anchors.append(anchor.translated(row.textOrigin));
+        }
+        row.lines = mergeRectsIntoLines(row.anchors);
+        // Items are centred in their flow row, so the first item's middle is the first line's.
+        if (const RuleBlockPreviewText* text = preview.previewText()) {
+            row.firstLineCenter = top + text->firstLineCenter();
+        } else if (!preview.items().isEmpty()) {
+            row.firstLineCenter = row.textOrigin.y() + preview.items().first().rect.center().y();
+        } else {
+            row.firstLineCenter = top + RuleBlockPreviewText::previewLineHeight() / 2;
+        }
+        if (!preview.isTextPresentation()) {
+            drawing.textFont = preview.textFont();
+            drawing.tagFont = preview.tagFont();
+            const QFontMetricsF textMetrics(drawing.textFont);
+            const QFontMetricsF tagMetrics(drawing.tagFont);
+            const QList<RuleComponentPreviewLayout::Item>& items = preview.items();
+            for (qsizetype i = 0; i < items.size(); ++i) {
+                const RuleComponentPreviewLayout::Item& item = items[i];
+                if (item.kind == RuleComponentPreviewLayout::Item::Kind::text) {
+                    // Vertically centred in its frame, as a single line.
+                    const QPointF topLeft(item.rect.left(),
+                                          item.rect.top() + (item.rect.height() - textMetrics.height()) / 2);
+                    drawing.texts.append({preparedText(item.text, drawing.textFont), topLeft, -1});
+                } else if (item.kind == RuleComponentPreviewLayout::Item::Kind::tag) {
+                    for (const auto& [line, baseline] : item.titleLines) {
+                        const QPointF topLeft =
+                            item.rect.topLeft() + baseline - QPointF(0, tagMetrics.ascent());
+                        drawing.texts.append({preparedText(line, drawing.tagFont), topLeft, i});
+                    }
+                }
+            }
         }
         row.frame = QRectF(0, top, textLeft + textWidth, height);
         top += height + kRowSpacing;
         m_rows.push_back(std::move(row));
-        m_layouts.push_back(std::move(layout));
+        m_drawings.push_back(std::move(drawing));
     };
 
     if (node.instances.empty()) {
         RuleFlowPreviewRow row;
         row.text = placeholderText(node.kind);
-        addRow(std::move(row), heights.value(0));
+        const RuleComponentPreviewPresentation presentation = textPresentation(row.text);
+        addRow(std::move(row), RuleComponentInstance{}, presentation, heights.value(0));
     } else {
         for (std::size_t i = 0; i < node.instances.size(); ++i) {
             const RuleComponentInstance& instance = node.instances[i];
             RuleFlowPreviewRow row;
             row.instanceID = instance.id;
             row.componentKey = instance.key.rawValue();
+            RuleComponentPreviewPresentation presentation;
             if (const auto found = presentations.constFind(instance.id); found != presentations.constEnd()) {
-                std::tie(row.text, row.isConfigured) = presentedText(*found);
+                presentation = *found;
+                std::tie(row.text, row.isConfigured) = presentedText(presentation);
             } else {
                 row.text = unknownComponentTitle(ruleComponentKind(node.kind));
+                presentation = textPresentation(row.text);
             }
             if (itemStatuses) {
                 row.status = itemStatuses->status(node.id, instance.id);
@@ -159,7 +206,7 @@ void RuleFlowBlockPreviewRows::setContent(const QUuid& ruleID, const RuleNode& n
             }
             row.isGreyed = row.status == RuleExecutionItemStatus::skipped ||
                            row.status == RuleExecutionItemStatus::notReached;
-            addRow(std::move(row), heights.value(qsizetype(i)));
+            addRow(std::move(row), instance, presentation, heights.value(qsizetype(i)));
         }
     }
     m_size = QSizeF(inset + 6 + (260 - 2 * 11), std::max<qreal>(0, top - kRowSpacing));
@@ -169,6 +216,10 @@ void RuleFlowBlockPreviewRows::setContent(const QUuid& ruleID, const RuleNode& n
 
 RuleExecutionInspectionHoverTarget* RuleFlowBlockPreviewRows::hoverTarget(int row) const {
     return row >= 0 && row < int(m_targets.size()) ? m_targets[std::size_t(row)] : nullptr;
+}
+
+const RuleComponentPreviewLayout& RuleFlowBlockPreviewRows::previewLayout(int row) const {
+    return m_drawings.at(std::size_t(row)).preview;
 }
 
 void RuleFlowBlockPreviewRows::updateTargets() {
@@ -213,7 +264,8 @@ void RuleFlowBlockPreviewRows::handleHoverChanged(int index, bool hovering) {
             trackHover(row);
         }
         if (m_services.tooltip) {
-            m_services.tooltip(*this, index);
+            const UiEnvironment environment = RuleFlowStyles::environmentOf(*this);
+            m_services.tooltip(*this, tooltipConfiguration(index, environment.palette()));
         }
     } else if (m_hoveredInstanceID && m_hoveredInstanceID == row.instanceID) {
         m_hoveredInstanceID.reset();
@@ -221,7 +273,7 @@ void RuleFlowBlockPreviewRows::handleHoverChanged(int index, bool hovering) {
             m_gate->hoveredPreviewItemID.reset();
         }
         if (m_services.tooltip) {
-            m_services.tooltip(*this, -1);
+            m_services.tooltip(*this, std::nullopt);
         }
     }
     QGraphicsObject::update();
@@ -295,85 +347,72 @@ InstantTooltipConfiguration RuleFlowBlockPreviewRows::tooltipConfiguration(int i
 
 QRectF RuleFlowBlockPreviewRows::boundingRect() const { return QRectF(QPointF(), m_size); }
 
-void RuleFlowBlockPreviewRows::paintMarker(QPainter& painter, const RuleFlowPreviewRow& row,
-                                           const AppPalette& palette) const {
-    const qreal m = markerHeight();
-    const qreal firstLine = row.lines.isEmpty() ? row.frame.height() / 2 : row.lines.first().height() / 2;
-    const qreal lane = markerLane(m_node.kind);
-    const qreal left = row.textOrigin.x() - kMarkerGap - lane;
-    const qreal centreY = row.frame.top() + firstLine;
-    painter.setPen(Qt::NoPen);
-    switch (m_node.kind) {
-    case RuleNodeKind::trigger: {
-        const QRectF circle(left + (lane - 5.8) / 2, centreY - 2.9 + 1.6, 5.8, 5.8);
-        if (row.isConfigured) {
-            painter.setBrush(markerColor(true, 0, palette));
-            painter.drawEllipse(circle);
-        } else {
-            painter.setBrush(Qt::NoBrush);
-            painter.setPen(QPen(markerColor(false, 0.3, palette), 0.65));
-            painter.drawEllipse(circle);
+void RuleFlowBlockPreviewRows::paintSentence(QPainter& painter, std::size_t index,
+                                             const AppPalette& palette) const {
+    using Kind = RuleComponentPreviewLayout::Item::Kind;
+    const Drawing& drawing = m_drawings[index];
+    const RuleComponentPreviewLayout& preview = drawing.preview;
+    const qreal z = preview.zoom();
+    const QList<RuleComponentPreviewLayout::Item>& items = preview.items();
+    for (const RuleComponentPreviewLayout::Item& item : items) {
+        if (item.kind == Kind::leadingHint) {
+            paintHintSymbol(painter, item.rect, item.hintKind, z, palette);
+        } else if (item.kind == Kind::tag) {
+            const qreal radius = RuleComponentPreviewLayout::tagCornerRadius * z;
+            QPainterPath capsule;
+            capsule.addRoundedRect(item.rect, radius, radius);
+            painter.fillPath(capsule, palette.inlineControl.background);
+            for (const auto& [kind, rect] : item.hintRects) {
+                paintHintSymbol(painter, rect.translated(item.rect.topLeft()), kind, z, palette);
+            }
         }
-        break;
     }
-    case RuleNodeKind::condition: {
-        const qreal top =
-            row.frame.top() + RuleFlowStyles::previewMarkerTop(m, firstLine, row.frame.height());
-        painter.setBrush(markerColor(row.isConfigured, 0.18, palette));
-        painter.drawRoundedRect(QRectF(left, top, 1.8, m), 0.9, 0.9);
-        break;
-    }
-    case RuleNodeKind::action: {
-        // A small "play" triangle: filled once configured, outlined before.
-        QPainterPath triangle;
-        triangle.moveTo(left, centreY - 3.5);
-        triangle.lineTo(left + 6, centreY);
-        triangle.lineTo(left, centreY + 3.5);
-        triangle.closeSubpath();
-        const QColor color = markerColor(row.isConfigured, 0.3, palette);
-        if (row.isConfigured) {
-            painter.setBrush(color);
-        } else {
-            painter.setBrush(Qt::NoBrush);
-            painter.setPen(QPen(color, 0.9));
-        }
-        painter.drawPath(triangle);
-        break;
-    }
+    for (const Drawing::Text& text : drawing.texts) {
+        const bool isTag = text.tag >= 0;
+        painter.setFont(isTag ? drawing.tagFont : drawing.textFont);
+        painter.setPen(isTag ? items[text.tag].tag.foreground(palette) : palette.secondaryText);
+        painter.drawStaticText(text.topLeft, text.text);
     }
 }
 
 void RuleFlowBlockPreviewRows::paint(QPainter* painter, const QStyleOptionGraphicsItem*, QWidget*) {
     const UiEnvironment environment = RuleFlowStyles::environmentOf(*this);
     const AppPalette& palette = environment.palette();
+    std::optional<AppPalette> greyed;
+    const qreal inset = RuleFlowTextMetrics::previewRowInsets(m_node.kind == RuleNodeKind::condition, 1);
+    const QTransform device = painter->deviceTransform();
+    const qreal displayScale = std::hypot(device.m21(), device.m22());
     painter->setRenderHint(QPainter::Antialiasing);
     for (std::size_t i = 0; i < m_rows.size(); ++i) {
         const RuleFlowPreviewRow& row = m_rows[i];
         painter->save();
         if (row.status) {
-            RuleExecutionItemStatusIcon icon{row.status, m_node.kind, 1};
-            icon.paint(*painter, QPointF(kStatusIconShift, row.frame.top()), palette);
-        }
-        QColor text = palette.bodyTextColor;
-        if (row.isGreyed) {
-            painter->setOpacity(ruleFlowGreyedOpacity);
-            text = ruleFlowGreyed(text);
+            const RuleExecutionItemStatusIcon icon{row.status, m_node.kind, 1};
+            icon.paint(*painter,
+                       QPointF(kStatusIconShift, row.firstLineCenter - icon.frameSize().height() / 2),
+                       palette);
         }
         if (row.isGreyed) {
-            AppPalette markerPalette = palette;
-            markerPalette.primaryText = ruleFlowGreyed(palette.primaryText);
-            paintMarker(*painter, row, markerPalette);
-        } else {
-            paintMarker(*painter, row, palette);
-        }
-        painter->setPen(text);
-        m_layouts[i]->draw(painter, row.textOrigin);
-        if (isInspecting() && row.instanceID && m_hoveredInstanceID == row.instanceID) {
-            painter->setPen(QPen(palette.inspectionUnderline, 0.5));
-            for (const QRectF& line : row.lines) {
-                const qreal y = line.bottom() + 0.5;
-                painter->drawLine(QPointF(line.left(), y), QPointF(line.right(), y));
+            if (!greyed) {
+                greyed = greyedPalette(palette);
             }
+            painter->setOpacity(ruleFlowGreyedOpacity);
+        }
+        const AppPalette& shown = row.isGreyed ? *greyed : palette;
+        RuleFlowPreviewMarker{m_node.kind, row.isConfigured}.paint(*painter, inset, row.firstLineCenter,
+                                                                   shown);
+        if (m_drawings[i].preview.isTextPresentation()) {
+            // A text row keeps its laid-out text; painting it only draws.
+            m_drawings[i].preview.paint(*painter, row.textOrigin, shown);
+        } else {
+            painter->save();
+            painter->translate(row.textOrigin);
+            paintSentence(*painter, i, shown);
+            painter->restore();
+        }
+        if (isInspecting() && row.instanceID && m_hoveredInstanceID == row.instanceID) {
+            paintRuleInspectionUnderline(*painter, row.anchors, palette.inspectionUnderline, 0.5, 0.5,
+                                         displayScale);
         }
         painter->restore();
     }

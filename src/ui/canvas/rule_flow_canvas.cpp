@@ -91,11 +91,11 @@ struct RuleFlowCanvas::Build {
         RuleFlowNodeButton* button = canvas.m_cards.value(id);
         RuleFlowAnimatedElement* slot = canvas.m_slots.value(id);
         if (!button) {
-            RuleFlowBlockPreviewRows::Services services{canvas.m_services.analytics,
-                                                        canvas.m_services.logWindow,
-                                                        [owner](RuleFlowBlockPreviewRows& rows, int row) {
-                                                            owner->showRowTooltip(rows, row);
-                                                        }};
+            RuleFlowBlockPreviewRows::Services services{
+                canvas.m_services.analytics, canvas.m_services.logWindow,
+                [owner](const QGraphicsItem& item, std::optional<InstantTooltipConfiguration> configuration) {
+                    owner->showTooltip(item, std::move(configuration));
+                }};
             button = new RuleFlowNodeButton(std::move(services), actions);
             slot = new RuleFlowAnimatedElement(
                 RuleFlowAnimatedElement::itemSlot(
@@ -456,24 +456,34 @@ void RuleFlowCanvas::presentMenu(const QList<FloatingContextMenuItem>& items, QP
     menu->popup(view->viewport()->mapToGlobal(view->mapFromScene(scenePosition)));
 }
 
-void RuleFlowCanvas::showRowTooltip(RuleFlowBlockPreviewRows& rows, int row) {
+void RuleFlowCanvas::showTooltip(const QGraphicsItem& item,
+                                 std::optional<InstantTooltipConfiguration> configuration) {
     QGraphicsView* view = viewOf(*this);
     if (!view || !m_services.clock) {
         return;
     }
-    const UiEnvironment environment = RuleFlowStyles::environmentOf(*this);
-    const AppPalette& palette = environment.palette();
-    InstantTooltipConfiguration configuration = rows.tooltipConfiguration(row, palette);
-    // The anchor is the viewport: the row's lines become its activation frames there.
-    QList<QRectF> frames;
-    for (const QRectF& line : configuration.activationFrames.value_or(QList<QRectF>())) {
-        frames.append(view->mapFromScene(rows.mapRectToScene(line)).boundingRect());
-    }
-    configuration.activationFrames = frames;
-    if (!m_tooltip) {
-        m_tooltip = new InstantTooltipAnchor(*view->viewport(), *m_services.clock, configuration);
+    if (!configuration) {
+        // Rows and badges may overlap: only the item that owns the tooltip withdraws it.
+        if (m_tooltipOwner != &item) {
+            return;
+        }
+        m_tooltipOwner = nullptr;
+        configuration = InstantTooltipConfiguration{};
+        configuration->isEnabled = false;
     } else {
-        m_tooltip->setConfiguration(configuration);
+        m_tooltipOwner = &item;
+        // The anchor is the viewport: the item's frames become its activation frames there.
+        QList<QRectF> frames;
+        for (const QRectF& frame :
+             configuration->activationFrames.value_or(QList<QRectF>{item.boundingRect()})) {
+            frames.append(view->mapFromScene(item.mapRectToScene(frame)).boundingRect());
+        }
+        configuration->activationFrames = frames;
+    }
+    if (!m_tooltip) {
+        m_tooltip = new InstantTooltipAnchor(*view->viewport(), *m_services.clock, *configuration);
+    } else {
+        m_tooltip->setConfiguration(*configuration);
     }
 }
 

@@ -32,6 +32,7 @@ class AnalyticsTracker;
 class Clock;
 class ExecutionLogWindow;
 class InstantTooltipAnchor;
+struct InstantTooltipConfiguration;
 class RuleFlowAddNodeControlItem;
 class RuleFlowConnectorItem;
 class RuleFlowNodeButton;
@@ -45,7 +46,7 @@ public:
         ExecutionLogWindow* logWindow = nullptr;
         /// Null: the application's shared cache.
         RuleFlowNodeMeasurementCache* cache = nullptr;
-        /// For the rows' tooltips; without one no tooltip shows.
+        /// For the rows' and badges' tooltips; without one no tooltip shows.
         Clock* clock = nullptr;
     };
 
@@ -109,7 +110,7 @@ private:
     void rebuild();
     void commitEdit();
     void presentMenu(const QList<struct FloatingContextMenuItem>& items, QPointF scenePosition);
-    void showRowTooltip(class RuleFlowBlockPreviewRows& rows, int row);
+    void showTooltip(const QGraphicsItem& item, std::optional<InstantTooltipConfiguration> configuration);
 
     Services m_services;
     RuleFlowNodeMeasurementCache& m_cache;
@@ -130,6 +131,8 @@ private:
     std::unique_ptr<class FloatingContextMenuMenuController> m_menus;
     // Owned by the viewport it anchors on.
     QPointer<InstantTooltipAnchor> m_tooltip;
+    /// The item whose tooltip is configured; only compared, never used.
+    const QGraphicsItem* m_tooltipOwner = nullptr;
     std::function<void(const AutomationRule&)> m_onRuleChanged;
     std::function<void(std::optional<QUuid>)> m_onSelectionChanged;
     std::function<void(const QUuid&)> m_onSelectNode;

@@ -176,4 +176,67 @@ void RuleExecutionItemStatusIcon::paint(QPainter& painter, QPointF topLeft, cons
                 *name, color(palette));
 }
 
+QColor RuleFlowPreviewMarker::color(bool isConfigured, qreal opacity, const AppPalette& palette) {
+    QColor color = palette.primaryText;
+    color.setAlphaF(color.alphaF() * (isConfigured ? 0.35 : opacity));
+    return color;
+}
+
+qreal RuleFlowPreviewMarker::laneWidth() const { return nodeKind == RuleNodeKind::condition ? barWidth : 6; }
+
+qreal RuleFlowPreviewMarker::barHeight() {
+    return std::max<qreal>(0, RuleFlowTextMetrics::bodyLineHeight() - 5);
+}
+
+std::optional<QString> RuleFlowPreviewMarker::symbolName() const {
+    if (nodeKind != RuleNodeKind::action) {
+        return std::nullopt;
+    }
+    return isConfigured ? QStringLiteral("play.fill") : QStringLiteral("play");
+}
+
+QColor RuleFlowPreviewMarker::color(const AppPalette& palette) const {
+    return color(isConfigured, nodeKind == RuleNodeKind::condition ? 0.18 : 0.3, palette);
+}
+
+QRectF RuleFlowPreviewMarker::frame(qreal laneLeft, qreal firstLineCenter) const {
+    const qreal laneCenter = laneLeft + laneWidth() / 2;
+    switch (nodeKind) {
+    case RuleNodeKind::trigger:
+        return QRectF(laneCenter - dotDiameter / 2, firstLineCenter - dotDiameter / 2 + 1.6, dotDiameter,
+                      dotDiameter);
+    case RuleNodeKind::condition:
+        return QRectF(laneLeft, firstLineCenter - barHeight() / 2, barWidth, barHeight());
+    case RuleNodeKind::action:
+        break;
+    }
+    return QRectF(laneCenter - symbolSize / 2, firstLineCenter - symbolSize / 2, symbolSize, symbolSize);
+}
+
+void RuleFlowPreviewMarker::paint(QPainter& painter, qreal laneLeft, qreal firstLineCenter,
+                                  const AppPalette& palette) const {
+    const QRectF bounds = frame(laneLeft, firstLineCenter);
+    const QColor shade = color(palette);
+    if (const auto name = symbolName()) {
+        paintSymbol(painter, bounds, *name, shade);
+        return;
+    }
+    painter.save();
+    painter.setRenderHint(QPainter::Antialiasing);
+    if (nodeKind == RuleNodeKind::condition) {
+        painter.setPen(Qt::NoPen);
+        painter.setBrush(shade);
+        painter.drawRoundedRect(bounds, barWidth / 2, barWidth / 2);
+    } else if (isConfigured) {
+        painter.setPen(Qt::NoPen);
+        painter.setBrush(shade);
+        painter.drawEllipse(bounds);
+    } else {
+        painter.setPen(QPen(shade, 0.65));
+        painter.setBrush(Qt::NoBrush);
+        painter.drawEllipse(bounds);
+    }
+    painter.restore();
+}
+
 } // namespace mivo

@@ -168,6 +168,9 @@ RuleFlowNodeButton::RuleFlowNodeButton(RuleFlowBlockPreviewRows::Services servic
     , m_gate(std::make_shared<RuleFlowNodeInteractionGate>()) {
     setAcceptHoverEvents(true);
     setAcceptedMouseButtons(Qt::LeftButton);
+    m_badge = new RuleFlowNodeWarningBadgeItem(services.tooltip, this);
+    m_badge->setVisible(false);
+    m_badge->setZValue(2);
     m_rows = new RuleFlowBlockPreviewRows(m_gate, this, std::move(services), this);
     m_rows->setPos(0, kPadding + headerHeight() + kTitleGap);
     auto* button = new DeleteButton(this);
@@ -207,11 +210,14 @@ void RuleFlowNodeButton::setContent(const Content& content) {
     }
     m_rows->setContent(content.ruleID, node, content.presentations, content.itemStatuses,
                        content.canvasSnapshot);
+    m_badge->setTooltipText(badgeTooltip().value_or(QString()));
+    m_badge->setVisible(m_invalidMessage.has_value());
     if (!m_hasContent) {
         prepareGeometryChange();
         static_cast<FrontLayer*>(m_front)->geometryChanged();
         m_targetHeight = content.height;
         m_shownHeight = content.height;
+        placeBadge();
     } else if (content.height != m_targetHeight) {
         m_targetHeight = content.height;
         if (m_heightAnimation) {
@@ -240,6 +246,13 @@ void RuleFlowNodeButton::setShownHeight(qreal height) {
     prepareGeometryChange();
     static_cast<FrontLayer*>(m_front)->geometryChanged();
     m_shownHeight = height;
+    placeBadge();
+}
+
+void RuleFlowNodeButton::placeBadge() {
+    // Kept in place while hidden, so it shows where the card stands.
+    const qreal side = RuleFlowNodeWarningBadge::size;
+    m_badge->setPos(width - 7 - side, m_shownHeight - 5 - side);
 }
 
 void RuleFlowNodeButton::layoutHeader() {
@@ -276,8 +289,7 @@ std::optional<QRectF> RuleFlowNodeButton::badgeRect() const {
     if (!m_invalidMessage) {
         return std::nullopt;
     }
-    const qreal side = RuleFlowNodeWarningBadge::size;
-    return QRectF(width - 7 - side, m_shownHeight - 5 - side, side, side);
+    return m_badge->mapRectToParent(m_badge->boundingRect());
 }
 
 std::optional<QString> RuleFlowNodeButton::badgeTooltip() const {
@@ -341,7 +353,7 @@ void RuleFlowNodeButton::paint(QPainter* painter, const QStyleOptionGraphicsItem
         RuleFlowConditionMatchModeTag{m_node.conditionMatchMode, 1}.paint(*painter, tag->topLeft(), header);
     }
     painter->restore();
-    // The rows paint themselves (a child item); the tint, border and badge go over them.
+    // The rows paint themselves (a child item); the tint and border go over them, the badge over those.
 }
 
 void RuleFlowNodeButton::paintFront(QPainter& painter) {
@@ -366,9 +378,7 @@ void RuleFlowNodeButton::paintFront(QPainter& painter) {
                                 RuleFlowStyles::nodeCornerRadius - half,
                                 RuleFlowStyles::nodeCornerRadius - half);
     }
-    if (const auto badge = badgeRect()) {
-        RuleFlowNodeWarningBadge::paint(painter, badge->topLeft(), palette);
-    }
+    // The badge is an item of its own over this layer.
 }
 
 void RuleFlowNodeButton::hoverEnterEvent(QGraphicsSceneHoverEvent*) { setHovering(true); }

@@ -71,6 +71,7 @@ public:
     /// The badge's rectangle (card coordinates) and tooltip; none without a validation message.
     std::optional<QRectF> badgeRect() const;
     std::optional<QString> badgeTooltip() const;
+    RuleFlowNodeWarningBadgeItem* badge() const { return m_badge; }
     /// The title as drawn (cut to one line).
     QString shownTitle() const { return m_titleText.text(); }
     /// Where the header's text starts and the tag sits, for tests.
@@ -91,12 +92,14 @@ private:
     void setShownHeight(qreal height);
     void setHovering(bool hovering);
     void layoutHeader();
+    void placeBadge();
     void paintFront(QPainter& painter);
 
     Actions m_actions;
     std::shared_ptr<RuleFlowNodeInteractionGate> m_gate;
     RuleFlowBlockPreviewRows* m_rows;
     QGraphicsObject* m_deleteButton;
+    RuleFlowNodeWarningBadgeItem* m_badge;
     QGraphicsItem* m_front;
     RuleNode m_node;
     bool m_isSelected = false;

@@ -1,5 +1,6 @@
 #include "ui/canvas/rule_flow_node_pieces.h"
 
+#include "ui/canvas/rule_flow_styles.h"
 #include "widgets/controls/automation_incomplete_indicator.h"
 #include "widgets/theme/symbols.h"
 #include "widgets/theme/system_font.h"
@@ -51,6 +52,64 @@ void RuleFlowNodeWarningBadge::paint(QPainter& painter, QPointF topLeft, const A
     const qreal inset = (size - ring.size) / 2;
     paintAutomationIncompleteIndicator(painter, topLeft + QPointF(inset, inset), ring,
                                        palette.incompleteForeground);
+}
+
+RuleFlowNodeWarningBadgeItem::RuleFlowNodeWarningBadgeItem(RuleFlowTooltipRequest tooltip,
+                                                           QGraphicsItem* parent)
+    : QGraphicsItem(parent)
+    , m_tooltip(std::move(tooltip)) {
+    setAcceptHoverEvents(true);
+    setAcceptedMouseButtons(Qt::NoButton);
+}
+
+void RuleFlowNodeWarningBadgeItem::setTooltipText(const QString& text) {
+    if (text == m_text) {
+        return;
+    }
+    m_text = text;
+    if (m_isHovering && m_tooltip) {
+        m_tooltip(*this, tooltipConfiguration());
+    }
+}
+
+InstantTooltipConfiguration RuleFlowNodeWarningBadgeItem::tooltipConfiguration() const {
+    InstantTooltipConfiguration configuration;
+    configuration.content.text = m_text;
+    configuration.placement = InstantTooltipPlacement::Top;
+    configuration.isEnabled = true;
+    configuration.activationFrames = QList<QRectF>{boundingRect()};
+    return configuration;
+}
+
+QRectF RuleFlowNodeWarningBadgeItem::boundingRect() const {
+    return QRectF(0, 0, RuleFlowNodeWarningBadge::size, RuleFlowNodeWarningBadge::size);
+}
+
+void RuleFlowNodeWarningBadgeItem::paint(QPainter* painter, const QStyleOptionGraphicsItem*, QWidget*) {
+    const UiEnvironment environment = RuleFlowStyles::environmentOf(*this);
+    RuleFlowNodeWarningBadge::paint(*painter, QPointF(0, 0), environment.palette());
+}
+
+void RuleFlowNodeWarningBadgeItem::hoverEnterEvent(QGraphicsSceneHoverEvent*) { setHovering(true); }
+
+void RuleFlowNodeWarningBadgeItem::hoverLeaveEvent(QGraphicsSceneHoverEvent*) { setHovering(false); }
+
+QVariant RuleFlowNodeWarningBadgeItem::itemChange(GraphicsItemChange change, const QVariant& value) {
+    // A hidden badge (the node became valid under the pointer) gets no hover leave of its own.
+    if (change == ItemVisibleHasChanged && !value.toBool()) {
+        setHovering(false);
+    }
+    return QGraphicsItem::itemChange(change, value);
+}
+
+void RuleFlowNodeWarningBadgeItem::setHovering(bool hovering) {
+    if (hovering == m_isHovering) {
+        return;
+    }
+    m_isHovering = hovering;
+    if (m_tooltip) {
+        m_tooltip(*this, hovering ? std::optional(tooltipConfiguration()) : std::nullopt);
+    }
 }
 
 qreal RuleFlowAddControlLabel::textWidth(const QString& title) {

@@ -1,17 +1,20 @@
 #pragma once
 
 #include "model/document/rule_enumerations.h"
+#include "widgets/controls/instant_tooltip.h"
 #include "widgets/theme/app_palette.h"
 
 #include <QColor>
+#include <QGraphicsItem>
 #include <QPointF>
 #include <QString>
+#include <functional>
 #include <optional>
 
 class QPainter;
 
-// The small pieces that fill a node card and the add controls around it: the warning badge's
-// text, the label of every add control (a plus and a title, with a chevron on menus), and the
+// The small pieces that fill a node card and the add controls around it: the warning badge and
+// its tooltip, the label of every add control (a plus and a title, with a chevron on menus), and the
 // card surface picked by kind, selection, hover and the shown run. Lengths are canvas points at
 // scale 1: the view's transform zooms them. Main thread (fonts).
 
@@ -30,6 +33,42 @@ QString tooltipText(const QString& title, const QString& fallbackTitle, const QS
 void paint(QPainter& painter, QPointF topLeft, const AppPalette& palette);
 
 } // namespace RuleFlowNodeWarningBadge
+
+/// How a canvas item asks for the canvas's one tooltip: with a configuration (its activation
+/// frames in the item's coordinates) to show it for the item, with none to withdraw what the
+/// item showed. A withdrawal from an item whose tooltip was already replaced changes nothing.
+using RuleFlowTooltipRequest =
+    std::function<void(const QGraphicsItem& item, std::optional<InstantTooltipConfiguration> configuration)>;
+
+/// The warning badge on a card: draws the ring and, while the pointer is over it, shows the
+/// validation message (`RuleFlowNodeWarningBadge::tooltipText`) in the canvas's tooltip. It takes
+/// no mouse button, so a click on it still reaches the card.
+class RuleFlowNodeWarningBadgeItem final : public QGraphicsItem {
+public:
+    RuleFlowNodeWarningBadgeItem(RuleFlowTooltipRequest tooltip, QGraphicsItem* parent);
+
+    /// A hovered badge shows the new text at once.
+    void setTooltipText(const QString& text);
+    const QString& tooltipText() const { return m_text; }
+    /// Placed above, enabled, the badge's square as its activation frame.
+    InstantTooltipConfiguration tooltipConfiguration() const;
+    bool isHovering() const { return m_isHovering; }
+
+    QRectF boundingRect() const override;
+    void paint(QPainter* painter, const QStyleOptionGraphicsItem* option, QWidget* widget) override;
+
+protected:
+    void hoverEnterEvent(QGraphicsSceneHoverEvent* event) override;
+    void hoverLeaveEvent(QGraphicsSceneHoverEvent* event) override;
+    QVariant itemChange(GraphicsItemChange change, const QVariant& value) override;
+
+private:
+    void setHovering(bool hovering);
+
+    RuleFlowTooltipRequest m_tooltip;
+    QString m_text;
+    bool m_isHovering = false;
+};
 
 /// The label of an add control: the plus glyph, the title and, on menus, a chevron.
 struct RuleFlowAddControlLabel {

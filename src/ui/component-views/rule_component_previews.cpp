@@ -22,23 +22,20 @@ using Kind = RuleComponentPreviewLayout::Item::Kind;
 
 constexpr qreal kTextFontSize = 13;
 constexpr qreal kTagFontSize = 12;
-constexpr qreal kHintFontSize = 11;
+constexpr qreal kHintFontSize = RuleComponentPreviewLayout::hintSymbolSize;
 constexpr qreal kHintFrame = 12;
 constexpr qreal kTextFrameHeight = 18;
 constexpr qreal kTagMinimumHeight = 18;
 constexpr qreal kTagHorizontalPadding = 7;
 constexpr qreal kTagVerticalPadding = 2;
 constexpr qreal kTagSpacing = 5;
-constexpr qreal kTagCornerRadius = 7;
+constexpr qreal kTagCornerRadius = RuleComponentPreviewLayout::tagCornerRadius;
 constexpr qreal kFlowSpacing = 2;
 constexpr qreal kTextRowSpacing = 5;
 constexpr int kTagMaximumLines = 2;
 
-QFont scaledFont(qreal size, qreal zoom) {
-    QFont font = systemFont(size);
-    font.setPointSizeF(std::max(size * zoom, 0.01));
-    return font;
-}
+// In the interface's points (device-independent pixels), as the card measurement counts them.
+QFont scaledFont(qreal size, qreal zoom) { return systemFont(std::max(size * zoom, 0.01)); }
 
 void paintHint(QPainter& painter, const QRectF& frame, RuleVariableHintKind kind, qreal zoom,
                const AppPalette& palette) {

@@ -76,6 +76,10 @@ public:
     RuleComponentPreviewLayout(RuleComponentPreviewLayout&&) noexcept;
     RuleComponentPreviewLayout& operator=(RuleComponentPreviewLayout&&) noexcept;
 
+    /// A tag's corner radius and a hint symbol's side, before zoom.
+    static constexpr qreal tagCornerRadius = 7;
+    static constexpr qreal hintSymbolSize = 11;
+
     qreal zoom() const { return m_zoom; }
     bool isTextPresentation() const { return m_text != nullptr; }
     /// Places everything for `width`.

@@ -177,8 +177,18 @@ bool InstantTooltipController::layOutAndPresent() {
         return false;
     }
     const InstantTooltipLayout layout = m_host.measure(m_configuration.content);
+    // A large host (a canvas's viewport) anchors small targets through its activation frames: the
+    // tooltip then stands by those frames, not by the whole host.
+    QRectF placedBy = *anchor;
+    if (m_configuration.activationFrames && !m_configuration.activationFrames->isEmpty()) {
+        QRectF frames;
+        for (const QRectF& frame : *m_configuration.activationFrames) {
+            frames = frames.united(frame);
+        }
+        placedBy = frames.translated(anchor->topLeft());
+    }
     const InstantTooltipPlacementResult placement = resolveInstantTooltipPlacement(
-        m_configuration.placement, *anchor, m_host.pointer(), layout, *workArea);
+        m_configuration.placement, placedBy, m_host.pointer(), layout, *workArea);
     m_host.present(m_configuration.content, layout, placement.placement, placement.origin);
     m_presentedOnce = true;
     return true;

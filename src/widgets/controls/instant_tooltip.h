@@ -45,6 +45,7 @@ struct InstantTooltipConfiguration {
     InstantTooltipPlacement placement = InstantTooltipPlacement::Top;
     bool isEnabled = true;
     /// Where the pointer opens the tooltip, in the anchor's coordinates; none is the whole anchor.
+    /// A tooltip placed at the anchor stands by the frames' bounds.
     std::optional<QList<QRectF>> activationFrames;
     /// Called each time the tooltip goes from hidden to shown.
     std::function<void()> onPresented;

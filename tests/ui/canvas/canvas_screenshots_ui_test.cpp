@@ -16,8 +16,10 @@ struct ScreenshotFixture : CanvasViewFixture {
         RuleNode notify = canvasNode(RuleNodeKind::action);
         notify.title = QStringLiteral("Notify");
         notify.instances.push_back(canvasInstance());
+        using Part = RuleComponentDescriptionPart;
         presentations.insert(notify.instances[0].id,
-                             textPresentation(QStringLiteral("Show the notification “Build finished”")));
+                             sentencePresentation({Part::text(QStringLiteral("Show the notification")),
+                                                   Part::tag(QStringLiteral("Build finished"), true)}));
         RuleNode sound = canvasNode(RuleNodeKind::action);
         sound.title = QStringLiteral("Play");
         sound.instances.push_back(canvasInstance());
@@ -26,7 +28,9 @@ struct ScreenshotFixture : CanvasViewFixture {
         open.title = QStringLiteral("Open");
         open.instances.push_back(canvasInstance());
         presentations.insert(open.instances[0].id,
-                             textPresentation(QStringLiteral("Open an application"), false));
+                             sentencePresentation({Part::text(QStringLiteral("Open")),
+                                                   Part::tag(QStringLiteral("Application"), false)},
+                                                  false));
         incomplete = open.id;
 
         RuleNode condition = canvasNode(RuleNodeKind::condition, {notify, sound});

@@ -31,6 +31,13 @@ inline RuleComponentPreviewPresentation textPresentation(const QString& text, bo
         RuleComponentPreviewPresentation::Text{text, configured, std::nullopt}};
 }
 
+/// A component sentence of words and chips.
+inline RuleComponentPreviewPresentation sentencePresentation(QList<RuleComponentDescriptionPart> parts,
+                                                             bool configured = true) {
+    return RuleComponentPreviewPresentation{
+        RuleComponentConfiguredPreviewPresentation{std::move(parts), configured, std::nullopt}};
+}
+
 /// A canvas in a shown 1400 × 900 view, with recorded analytics, log window and binding writes.
 /// Presentations come from `presentations` (by instance id); an instance missing there is
 /// unmeasured.

@@ -166,6 +166,9 @@ TEST_F(InstantTooltipTest, ActivationFramesAndTheSwitchDecideWhereItOpens) {
     EXPECT_FALSE(anchor.controller->isTooltipVisible());
     anchor.moveTo({455, 410});
     EXPECT_TRUE(anchor.controller->isTooltipVisible());
+    // Placed by the frame, not by the whole anchor.
+    EXPECT_EQ(anchor.bubble->center().x(), 460);
+    EXPECT_EQ(anchor.bubble->bottom(), 394);
     // Outside the frames but inside the control: closed at once.
     anchor.moveTo({490, 410});
     EXPECT_FALSE(anchor.controller->isTooltipVisible());
