@@ -68,6 +68,8 @@ struct DrawingHarness {
             }
             return presentations;
         });
+        // As the zoom canvas sets its scene up.
+        scene.setItemIndexMethod(QGraphicsScene::NoIndex);
         canvas = new RuleFlowCanvas(RuleFlowCanvas::Services{nullptr, nullptr, &cache, nullptr});
         scene.addItem(canvas);
         rule.id = QUuid::createUuid();
