@@ -129,6 +129,12 @@ void RuleFlowAnimatedElement::setShownSignature(const LayoutAnimationSignature& 
 
 void RuleFlowAnimatedElement::setSize(std::optional<qreal> width, std::optional<qreal> height,
                                       qreal trailingSpacing) {
+    if (!m_resize && width == m_configuration.width && height == m_configuration.height &&
+        trailingSpacing == m_configuration.trailingSpacing &&
+        m_shown == LayoutAnimationSignature{width.value_or(0), height.value_or(0), trailingSpacing}) {
+        // A layout pass that leaves the element as it is: nothing to move or repaint.
+        return;
+    }
     const LayoutAnimationSignature from = m_shown;
     m_configuration.width = width;
     m_configuration.height = height;
