@@ -4,7 +4,9 @@
 //
 // BM_CanvasDrawingLayoutPass: one layout pass with every measurement cached, every card, row,
 //   connector and add control placed again (what a selection change or a run update costs).
-// BM_CanvasDrawingPaint/100 and /55: one paint of the whole viewport at zoom 1 and at 0.55.
+// BM_CanvasDrawingPaint/100 and /55: one paint of the whole viewport at zoom 1 and at 0.55, as
+//   the screen gets it (the viewport's paint event).
+// BM_CanvasDrawingRender/100 and /55: the same area through `QGraphicsView::render`.
 // BM_CanvasDrawingEditLayout: the layout after a one-node edit: the measurement keys hold the
 //   root's tree digest, so every card is measured again (row texts are kept when unchanged).
 
@@ -66,6 +68,8 @@ struct DrawingHarness {
             }
             return presentations;
         });
+        // As the zoom canvas sets its scene up.
+        scene.setItemIndexMethod(QGraphicsScene::NoIndex);
         canvas = new RuleFlowCanvas(RuleFlowCanvas::Services{nullptr, nullptr, &cache, nullptr});
         scene.addItem(canvas);
         rule.id = QUuid::createUuid();
@@ -98,24 +102,44 @@ void BM_CanvasDrawingLayoutPass(benchmark::State& state) {
 }
 BENCHMARK(BM_CanvasDrawingLayoutPass)->Iterations(30)->Unit(benchmark::kMillisecond);
 
-void BM_CanvasDrawingPaint(benchmark::State& state) {
-    DrawingHarness harness;
-    const qreal zoom = qreal(state.range(0)) / 100;
-    harness.view.setTransform(QTransform::fromScale(zoom, zoom));
-    harness.view.centerOn(harness.canvas->mapToScene(QPointF(harness.canvas->drawingWidth() / 2, 450)));
-    QPixmap target(harness.view.viewport()->size());
-    for (auto _ : state) {
-        QPainter painter(&target);
-        harness.view.render(&painter);
-    }
+int cardsInView(const DrawingHarness& harness) {
     int shown = 0;
     const QRectF visible = harness.view.mapToScene(harness.view.viewport()->rect()).boundingRect();
     for (const auto& [id, frame] : harness.canvas->nodeFrames().asKeyValueRange()) {
         shown += visible.intersects(frame) ? 1 : 0;
     }
-    state.counters["cards"] = shown;
+    return shown;
+}
+
+void zoomTo(DrawingHarness& harness, qreal zoom) {
+    harness.view.setTransform(QTransform::fromScale(zoom, zoom));
+    harness.view.centerOn(harness.canvas->mapToScene(QPointF(harness.canvas->drawingWidth() / 2, 450)));
+    QCoreApplication::processEvents();
+}
+
+// What the screen shows: the viewport's own paint event, which draws only the exposed area.
+void BM_CanvasDrawingPaint(benchmark::State& state) {
+    DrawingHarness harness;
+    zoomTo(harness, qreal(state.range(0)) / 100);
+    for (auto _ : state) {
+        harness.view.viewport()->repaint();
+    }
+    state.counters["cards"] = cardsInView(harness);
 }
 BENCHMARK(BM_CanvasDrawingPaint)->Arg(100)->Arg(55)->Iterations(30)->Unit(benchmark::kMillisecond);
+
+// `QGraphicsView::render` into an image (screenshots): it first collects every item it may draw.
+void BM_CanvasDrawingRender(benchmark::State& state) {
+    DrawingHarness harness;
+    zoomTo(harness, qreal(state.range(0)) / 100);
+    QPixmap target(harness.view.viewport()->size());
+    for (auto _ : state) {
+        QPainter painter(&target);
+        harness.view.render(&painter);
+    }
+    state.counters["cards"] = cardsInView(harness);
+}
+BENCHMARK(BM_CanvasDrawingRender)->Arg(100)->Arg(55)->Iterations(30)->Unit(benchmark::kMillisecond);
 
 void BM_CanvasDrawingEditLayout(benchmark::State& state) {
     DrawingHarness harness;

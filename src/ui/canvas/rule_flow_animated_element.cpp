@@ -66,8 +66,7 @@ RuleFlowAnimatedElement::RuleFlowAnimatedElement(Configuration configuration, QG
         m_content->setParentItem(this);
         m_content->setPos(0, 0);
     }
-    // Without a frame there is nothing to clip to.
-    setFlag(QGraphicsItem::ItemClipsChildrenToShape, m_configuration.clipsContent && isFramed());
+    applyFlags();
     applyContentLook();
     if (m_progress != m_configuration.targetProgress) {
         // Not in the middle of the pass that made the element: on the next turn.
@@ -92,6 +91,14 @@ QSizeF RuleFlowAnimatedElement::outerSize() const {
     }
     const qreal f = m_configuration.animatesLayoutProgress ? m_progress : 1;
     return {(m_shown.width + m_shown.trailingSpacing) * f, m_shown.height * f};
+}
+
+void RuleFlowAnimatedElement::applyFlags() {
+    // Without a frame there is nothing to clip to, and nothing holds the content. A frame that
+    // grows with the appearance is smaller than the content it shows meanwhile.
+    setFlag(QGraphicsItem::ItemClipsChildrenToShape, m_configuration.clipsContent && isFramed());
+    setFlag(QGraphicsItem::ItemContainsChildrenInShape,
+            isFramed() && !m_configuration.animatesLayoutProgress);
 }
 
 void RuleFlowAnimatedElement::setProgress(qreal progress) {
@@ -122,11 +129,17 @@ void RuleFlowAnimatedElement::setShownSignature(const LayoutAnimationSignature& 
 
 void RuleFlowAnimatedElement::setSize(std::optional<qreal> width, std::optional<qreal> height,
                                       qreal trailingSpacing) {
+    if (!m_resize && width == m_configuration.width && height == m_configuration.height &&
+        trailingSpacing == m_configuration.trailingSpacing &&
+        m_shown == LayoutAnimationSignature{width.value_or(0), height.value_or(0), trailingSpacing}) {
+        // A layout pass that leaves the element as it is: nothing to move or repaint.
+        return;
+    }
     const LayoutAnimationSignature from = m_shown;
     m_configuration.width = width;
     m_configuration.height = height;
     m_configuration.trailingSpacing = trailingSpacing;
-    setFlag(QGraphicsItem::ItemClipsChildrenToShape, m_configuration.clipsContent && isFramed());
+    applyFlags();
     const LayoutAnimationSignature to{width.value_or(0), height.value_or(0), trailingSpacing};
     if (m_resize) {
         m_resize->stop();
@@ -158,8 +171,7 @@ void RuleFlowAnimatedElement::place(QPointF position) {
     std::optional<QRectF> previous;
     if (space && m_configuration.motionID) {
         previous = space->frame(*m_configuration.motionID);
-        m_configuration.layoutNamespace->record(*m_configuration.motionID,
-                                                QRectF(target, boundingRect().size()));
+        m_configuration.layoutNamespace->record(*m_configuration.motionID, QRectF(target, outerSize()));
     }
     if (m_travel) {
         m_travel->stop();
@@ -181,11 +193,14 @@ void RuleFlowAnimatedElement::place(QPointF position) {
     animation->start();
 }
 
-QRectF RuleFlowAnimatedElement::boundingRect() const { return QRectF(QPointF(0, 0), outerSize()); }
+QRectF RuleFlowAnimatedElement::boundingRect() const {
+    const QRectF frame(QPointF(0, 0), outerSize());
+    return isFramed() ? frame.marginsAdded(m_configuration.contentOverflow) : frame;
+}
 
 QPainterPath RuleFlowAnimatedElement::shape() const {
     QPainterPath path;
-    path.addRect(boundingRect());
+    path.addRect(QRectF(QPointF(0, 0), outerSize()));
     return path;
 }
 

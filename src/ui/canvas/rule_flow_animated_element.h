@@ -2,6 +2,7 @@
 
 #include <QGraphicsObject>
 #include <QHash>
+#include <QMarginsF>
 #include <QPointer>
 #include <QRectF>
 #include <QString>
@@ -11,7 +12,9 @@
 // The wrapper of every item the canvas places. A new card fades and grows into place while its
 // row opens up, a card whose size changes glides to its new frame, and an item that reappears
 // elsewhere under the same motion id travels from where it was. Everything moves with
-// `ruleFlowEaseOut`. Main thread.
+// `ruleFlowEaseOut`. A framed element tells the scene that its content stays within its frame
+// (plus the content's overflow, such as a card's shadow), so painting and hit tests skip the
+// whole content of an element outside the exposed area. Main thread.
 
 namespace mivo {
 
@@ -49,6 +52,9 @@ public:
         std::optional<qreal> width;
         std::optional<qreal> height;
         qreal trailingSpacing = 0;
+        /// How far the content paints beyond the frame (a card's shadow): part of the bounding
+        /// rectangle, never of the shape, so it is painted but takes no pointer.
+        QMarginsF contentOverflow;
         bool clipsContent = false;
         bool animatesLayoutProgress = false;
         bool animatesOpacity = true;
@@ -90,7 +96,9 @@ public:
     QVariantAnimation* resize() const { return m_resize; }
     QVariantAnimation* travel() const { return m_travel; }
 
+    /// The frame plus the content's overflow; empty without a frame.
     QRectF boundingRect() const override;
+    /// The frame.
     QPainterPath shape() const override;
     void paint(QPainter* painter, const QStyleOptionGraphicsItem* option, QWidget* widget) override;
 
@@ -98,6 +106,7 @@ private:
     void setProgress(qreal progress);
     void setShownSignature(const LayoutAnimationSignature& signature);
     void applyContentLook();
+    void applyFlags();
     bool isFramed() const { return m_configuration.width && m_configuration.height; }
     static QVariantAnimation* easedAnimation(QObject* owner);
 

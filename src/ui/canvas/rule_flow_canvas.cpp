@@ -97,11 +97,12 @@ struct RuleFlowCanvas::Build {
                     owner->showTooltip(item, std::move(configuration));
                 }};
             button = new RuleFlowNodeButton(std::move(services), actions);
-            slot = new RuleFlowAnimatedElement(
-                RuleFlowAnimatedElement::itemSlot(
-                    id.toString(QUuid::WithoutBraces), id.toString(QUuid::WithoutBraces), &canvas.m_namespace,
-                    kCardWidth, placed.cardHeight, 0, false, animatesAppearance, false, 1),
-                button, &canvas);
+            RuleFlowAnimatedElement::Configuration configuration = RuleFlowAnimatedElement::itemSlot(
+                id.toString(QUuid::WithoutBraces), id.toString(QUuid::WithoutBraces), &canvas.m_namespace,
+                kCardWidth, placed.cardHeight, 0, false, animatesAppearance, false, 1);
+            // The card's shadow is painted beyond its frame.
+            configuration.contentOverflow = RuleFlowNodeButton::shadowMargins;
+            slot = new RuleFlowAnimatedElement(std::move(configuration), button, &canvas);
             canvas.m_cards.insert(id, button);
             canvas.m_slots.insert(id, slot);
         } else {

@@ -302,7 +302,7 @@ std::optional<QString> RuleFlowNodeButton::badgeTooltip() const {
 
 QRectF RuleFlowNodeButton::boundingRect() const {
     // Room for the shadow below the card.
-    return QRectF(0, 0, width, m_shownHeight).adjusted(-8, -8, 8, 12);
+    return QRectF(0, 0, width, m_shownHeight).marginsAdded(shadowMargins);
 }
 
 QPainterPath RuleFlowNodeButton::shape() const {

@@ -6,6 +6,7 @@
 #include "ui/canvas/rule_flow_block_preview_rows.h"
 
 #include <QGraphicsObject>
+#include <QMarginsF>
 #include <QPointer>
 #include <QStaticText>
 #include <QVariantAnimation>
@@ -48,6 +49,8 @@ public:
 
     static constexpr qreal width = 260;
     static constexpr qreal clickDistance = 8;
+    /// How far the shadow reaches beyond the card, which paints it.
+    static constexpr QMarginsF shadowMargins{8, 8, 8, 12};
 
     RuleFlowNodeButton(RuleFlowBlockPreviewRows::Services services, Actions actions,
                        QGraphicsItem* parent = nullptr);

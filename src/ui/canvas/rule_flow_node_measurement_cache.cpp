@@ -201,10 +201,8 @@ RuleFlowNodeMeasurementCache::lookUp(const QByteArray& key, const RuleNode& node
 }
 
 void RuleFlowNodeMeasurementCache::recordInsertion(const QByteArray& key) {
-    const auto found = std::find(m_insertionOrder.rbegin(), m_insertionOrder.rend(), key);
-    if (found != m_insertionOrder.rend()) {
-        m_insertionOrder.erase(std::next(found).base());
-    }
+    // Only a key the cache does not hold is inserted, and the order holds exactly the cache's
+    // keys (evictions and emptying take them from both): no search for an earlier place.
     m_insertionOrder.push_back(key);
 }
 

@@ -41,6 +41,10 @@ RuleFlowZoomCanvas::RuleFlowZoomCanvas(Clock& clock, RuleFlowViewportState& stat
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
     layout->addWidget(m_scrollView);
+    // The drawing is the scene's one top-level item, so a spatial index could only ever name
+    // that item; its cards are culled by their slots instead. Without an index, moving and
+    // resizing the drawing's thousands of items costs no index upkeep.
+    m_scene->setItemIndexMethod(QGraphicsScene::NoIndex);
 
     const qreal bound = state.zoomScale();
     m_model.resetScale(bound);
