@@ -216,7 +216,6 @@ void WorkspaceModel::undoGroupDeletion() {
                                   {QStringLiteral("group_id"), uuidText(pending->group.id)}});
     }
     store.undoGroupDeletion();
-    followPendingDeletions();
 }
 
 void WorkspaceModel::closeRuleDeletionToast() {
@@ -237,7 +236,6 @@ void WorkspaceModel::closeGroupDeletionToast() {
                                   {QStringLiteral("group_id"), uuidText(pending->group.id)}});
     }
     store.commitPendingGroupDeletion();
-    followPendingDeletions();
 }
 
 void WorkspaceModel::selectRule(const QUuid& ruleID) {
