@@ -59,16 +59,6 @@ RuleNode generatedRule() {
 
 struct DrawingHarness {
     DrawingHarness() {
-        cache.setPresenter([](const RuleNode& node, const RuleNode*, const RuleValueDisplayContext&) {
-            RuleFlowPreviewPresentations presentations;
-            for (const RuleComponentInstance& instance : node.instances) {
-                presentations.insert(
-                    instance.id, RuleComponentPreviewPresentation{RuleComponentPreviewPresentation::Text{
-                                     QStringLiteral("Show the notification “Build finished” with a sound"),
-                                     true, std::nullopt}});
-            }
-            return presentations;
-        });
         // As the zoom canvas sets its scene up.
         scene.setItemIndexMethod(QGraphicsScene::NoIndex);
         canvas = new RuleFlowCanvas(RuleFlowCanvas::Services{nullptr, nullptr, &cache, nullptr});
@@ -86,7 +76,17 @@ struct DrawingHarness {
         QCoreApplication::processEvents();
     }
 
-    RuleFlowNodeMeasurementCache cache;
+    RuleFlowNodeMeasurementCache cache{[](const RuleNode& node, const RuleNode*,
+                                          const RuleValueDisplayContext&) {
+        RuleFlowPreviewPresentations presentations;
+        for (const RuleComponentInstance& instance : node.instances) {
+            presentations.insert(instance.id,
+                                 RuleComponentPreviewPresentation{RuleComponentPreviewPresentation::Text{
+                                     QStringLiteral("Show the notification “Build finished” with a sound"),
+                                     true, std::nullopt}});
+        }
+        return presentations;
+    }};
     QGraphicsScene scene;
     QGraphicsView view;
     RuleFlowCanvas* canvas = nullptr;

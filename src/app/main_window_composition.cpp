@@ -14,6 +14,7 @@
 #include "store/rule_import_coordinator.h"
 #include "store/rule_store.h"
 #include "ui/application_picker/rule_application_catalog.h"
+#include "ui/canvas/rule_flow_preview_presenter.h"
 #include "ui/component-views/rule_component_view_services.h"
 #include "ui/component_picker/rule_picker_pane_services.h"
 #include "ui/editor/automation_editor_view.h"
@@ -164,6 +165,10 @@ MainWindowComposition::MainWindowComposition(Inputs inputs)
     pickers.icons = m_applicationIcons.get();
     pickers.settings = platform.settings;
 
+    m_flowMeasurements = makeRuleFlowMeasurementCache(
+        RuleFlowPreviewSources{rules.catalog(), permissions.cache(), shortcuts, *platform.clock,
+                               *platform.notifications, platform.screens, inputs.language});
+
     AutomationEditorView::Services editorServices{
         store,
         rules.statusStore(),
@@ -178,6 +183,7 @@ MainWindowComposition::MainWindowComposition(Inputs inputs)
             return runtime.stopExecution(store.selectedRuleID().value_or(QUuid()), executionID);
         },
     };
+    editorServices.flowMeasurements = m_flowMeasurements.get();
     editorServices.nodeEditorViews = [componentViews, pickers](RuleNodeEditorServices services) {
         return withStandardNodeEditorViews(std::move(services), componentViews, pickers);
     };

@@ -101,6 +101,37 @@ TEST(PermissionsPageTest, InSimplifiedChineseOnlyTheAccessibilityTitleChanges) {
     EXPECT_FALSE(accessibilityTitle.isEmpty());
 }
 
+TEST(PermissionsPageTest, NamesNoAccessToShortcutsWhichHaveNoCounterpartHere) {
+    const struct {
+        const char* code;
+        const char* detail;
+    } languages[] = {{"en", "Includes access to individual apps, Bluetooth, and Notifications."},
+                     {"zh-Hans", "包括对单个应用、蓝牙和通知的访问权限。"}};
+    for (const auto& [code, expected] : languages) {
+        MemorySettings language;
+        language.setValue(QStringLiteral("appLanguage"), QString::fromUtf8(code));
+        installLocalizationSettings(&language);
+        PermissionsFixture f;
+        f.refreshCache();
+        PermissionsSettingsPage* page = f.makePage();
+        QStringList texts;
+        for (const SettingsText* text : page->findChildren<SettingsText*>()) {
+            texts.append(text->text());
+        }
+        const auto* additional = page->additionalAccessCard()->findChild<SettingsDetailRow*>();
+        const QString detail = additional ? additional->detail()->text() : QString();
+        installLocalizationSettings(nullptr);
+
+        EXPECT_EQ(detail, QString::fromUtf8(expected)) << code;
+        for (const QString& text : texts) {
+            EXPECT_FALSE(text.contains(QStringLiteral("Shortcuts")) ||
+                         text.contains(QString::fromUtf8("快捷指令")))
+                << code << " " << text.toStdString();
+        }
+        EXPECT_EQ(page->statusCards().size(), 2) << code;
+    }
+}
+
 struct AboutFixture {
     explicit AboutFixture(Updater& updater) {
         page = new AboutSettingsPage(8, updater, settings, recorder.analytics());
