@@ -20,9 +20,8 @@ struct RuleLoggerReason {
     };
 
     RuleLoggerReason() = default;
-    explicit RuleLoggerReason(QString code)
-        : code(std::move(code)) {}
-    RuleLoggerReason(QString code, RuleLoggerDetails details)
+    // Not explicit: `{code}` and `{code, details}` stay the way a reason is written.
+    RuleLoggerReason(QString code, RuleLoggerDetails details = {})
         : code(std::move(code))
         , details(std::move(details)) {}
 

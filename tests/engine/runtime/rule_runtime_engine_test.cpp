@@ -541,6 +541,8 @@ TEST_F(RuleRuntimeTest, ADeclinedConfirmationLeavesASnapshotThatLaterRunsAndEdit
             switch (then) {
             case Then::runConfirmed:
             case Then::declineAgain: {
+                // A later start, so that the next run's snapshot replaces the declined one.
+                clock.advance(1s);
                 const auto next = fire(rule);
                 ASSERT_TRUE(spin([&] { return presenter.confirmations.size() == 2; }));
                 if (then == Then::runConfirmed) {
