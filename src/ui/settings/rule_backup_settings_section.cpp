@@ -126,7 +126,7 @@ QCoro::Task<void> RuleBackupSettingsSection::loadBackups(QPointer<RuleBackupSett
     }
     self->m_isLoading = true;
     self->render();
-    RuleBackupSource& source = self->m_services.source;
+    RuleBackupSettingsSource& source = self->m_services.source;
     std::optional<std::vector<RuleBackupSnapshot>> list;
     std::optional<QString> failure;
     try {
@@ -297,7 +297,7 @@ void RuleBackupSettingsSection::confirmRestore() {
 }
 
 QCoro::Task<void> RuleBackupSettingsSection::runRestore(QPointer<RuleBackupSettingsSection> self,
-                                                        RuleBackupSource& source,
+                                                        RuleBackupSettingsSource& source,
                                                         RuleBackupSnapshot snapshot) {
     std::optional<QString> failure;
     try {
