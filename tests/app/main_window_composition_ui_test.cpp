@@ -13,6 +13,7 @@
 #include "ui/workspace/workspace_view.h"
 
 #include <QDir>
+#include <QFile>
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
 
@@ -24,27 +25,59 @@ namespace {
 class ComposedApplication : public ::testing::Test {
 protected:
     void SetUp() override {
+        // The offscreen platform of this tier cannot raise windows or pass size hints on; it
+        // says so on each show. Everything else still reaches stderr.
+        previousHandler = qInstallMessageHandler(
+            [](QtMsgType type, const QMessageLogContext& context, const QString& message) {
+                if (message == u"This plugin does not support raise()" ||
+                    message == u"This plugin does not support propagateSizeHints()") {
+                    return;
+                }
+                previousHandler(type, context, message);
+            });
         for (const char* name : {"XDG_DATA_HOME", "XDG_CONFIG_HOME", "XDG_CACHE_HOME", "XDG_RUNTIME_DIR"}) {
             saved.emplace_back(name, qgetenv(name));
-            qputenv(name, QDir(home.path()).filePath(QString::fromLatin1(name)).toUtf8());
+            const QString folder = QDir(home.path()).filePath(QString::fromLatin1(name));
+            ASSERT_TRUE(QDir().mkpath(folder));
+            QFile::setPermissions(folder, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+            qputenv(name, folder.toUtf8());
         }
+        launch();
+    }
+
+    void TearDown() override {
+        application.reset();
+        for (const auto& [name, value] : saved) {
+            if (value.isNull()) {
+                qunsetenv(name);
+            } else {
+                qputenv(name, value);
+            }
+        }
+        qInstallMessageHandler(previousHandler);
+    }
+
+    /// Builds and starts the application on the home's folders and waits for its rules.
+    void launch() {
         application = std::make_unique<Application>(PlatformBackend::Simulated, QStringList{"mivo"});
         application->start();
         ASSERT_TRUE(
             detail::spinUntil([&] { return store().loadState() == RuleStore::LoadState::loaded; }, 10000ms));
     }
 
-    void TearDown() override {
+    /// Quits as the application does (the final save), then starts it again.
+    void restart() {
+        runTask(store().flushPendingChanges(), 10000ms);
         application.reset();
-        for (const auto& [name, value] : saved) {
-            qputenv(name, value);
-        }
+        launch();
     }
 
-    RuleStore& store() {
+    WorkspaceModel& workspace() {
         auto* view = static_cast<MainWindowView*>(application->mainWindow()->centralWidget());
-        return view->workspace()->model().store();
+        return view->workspace()->model();
     }
+
+    RuleStore& store() { return workspace().store(); }
 
     /// The preview rows' texts of a node's card, as the canvas of the shown editor draws them.
     QStringList cardTexts(const QUuid& nodeID) {
@@ -63,12 +96,13 @@ protected:
         return texts;
     }
 
+    static inline QtMessageHandler previousHandler = nullptr;
     QTemporaryDir home;
     std::vector<std::pair<const char*, QByteArray>> saved;
     std::unique_ptr<Application> application;
 };
 
-TEST_F(ComposedApplication, TheCanvasCardsSayWhatTheirComponentsDo) {
+TEST_F(ComposedApplication, TheCanvasCardsSayWhatTheirComponentsDoAlsoAfterARestart) {
     const RuleComponentCatalog catalog = RuleComponentCatalog::forPlatform(application->platform());
     const QUuid ruleID = store().addRule();
     AutomationRule rule = *store().rule(ruleID);
@@ -83,14 +117,23 @@ TEST_F(ComposedApplication, TheCanvasCardsSayWhatTheirComponentsDo) {
     action.instances = {*catalog.newInstance(RuleComponentKey(QStringLiteral("action.run-shell-script")))};
     store().updateRule(ruleID, rule);
 
+    // The catalogue's sentences, with the script's empty inputs left out.
     const QStringList expectedTrigger{QStringLiteral("Super+F9 is pressed")};
     const QStringList expectedAction{QStringLiteral(
-        "Run Shell Script using Script, timeout 30 seconds, and stop this flow if unsuccessful")};
-    EXPECT_TRUE(detail::spinUntil(
-        [&] { return cardTexts(trigger.id) == expectedTrigger && cardTexts(action.id) == expectedAction; },
-        5000ms));
-    EXPECT_EQ(cardTexts(trigger.id), expectedTrigger);
-    EXPECT_EQ(cardTexts(action.id), expectedAction);
+        "Run Shell Script using text script Script with timeout 30 seconds, and stop this flow "
+        "if unsuccessful")};
+    const auto shown = [&] {
+        return cardTexts(trigger.id) == expectedTrigger && cardTexts(action.id) == expectedAction;
+    };
+    EXPECT_TRUE(detail::spinUntil(shown, 5000ms));
+    EXPECT_EQ(cardTexts(trigger.id), expectedTrigger) << cardTexts(trigger.id).join(u'|').toStdString();
+    EXPECT_EQ(cardTexts(action.id), expectedAction) << cardTexts(action.id).join(u'|').toStdString();
+
+    restart();
+    workspace().selectRule(ruleID);
+    EXPECT_TRUE(detail::spinUntil(shown, 5000ms));
+    EXPECT_EQ(cardTexts(trigger.id), expectedTrigger) << cardTexts(trigger.id).join(u'|').toStdString();
+    EXPECT_EQ(cardTexts(action.id), expectedAction) << cardTexts(action.id).join(u'|').toStdString();
 }
 
 } // namespace

@@ -192,7 +192,7 @@ TEST_F(ParameterSentenceTest, CompositeDisplaysRenderTheirOwnWords) {
     const auto modifiers = parameter(QStringLiteral("modifiers"), QStringLiteral("Modifiers"),
                                      schemaWith(RuleValueType::string, RuleValueDisplay::modifierPicker));
     EXPECT_EQ(render(modifiers, Value::string(QStringLiteral("shift"))).text,
-              QStringLiteral("while holding \u21E7"));
+              QStringLiteral("while holding Shift"));
     EXPECT_EQ(render(modifiers, Value::string(QStringLiteral("nothing"))), RuleRenderedParameter{});
 }
 
