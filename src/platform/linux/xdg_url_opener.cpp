@@ -22,6 +22,11 @@ XdgURLOpener::XdgURLOpener(Clock& clock, QStringList command, QObject* parent)
 XdgURLOpener::~XdgURLOpener() {
     for (const std::unique_ptr<Pending>& pending : m_pending) {
         pending->process.disconnect(this);
+        // Only the opener goes: a browser it started is a process of its own and stays.
+        if (pending->process.state() != QProcess::NotRunning) {
+            pending->process.kill();
+            pending->process.waitForFinished(1000);
+        }
     }
 }
 
@@ -43,8 +48,8 @@ void XdgURLOpener::open(const QUrl& url, std::function<void(bool opened)> comple
                 if (!opened) {
                     // Names the scheme, never the link.
                     qCInfo(lcURLOpener).noquote()
-                        << "No program opened the" << scheme << "link (" + m_command.value(0) << "ended with"
-                        << exitCode << ")";
+                        << QStringLiteral("No program opened the %1 link (%2 ended with %3)")
+                               .arg(scheme, m_command.value(0), QString::number(exitCode));
                 }
                 answer(*pending, opened);
                 forget(pending);
@@ -54,7 +59,8 @@ void XdgURLOpener::open(const QUrl& url, std::function<void(bool opened)> comple
             return;
         }
         qCInfo(lcURLOpener).noquote()
-            << "No program opened the" << scheme << "link (" + m_command.value(0) << "could not be started)";
+            << QStringLiteral("No program opened the %1 link (%2 could not be started)")
+                   .arg(scheme, m_command.value(0));
         answer(*pending, false);
         forget(pending);
     });
