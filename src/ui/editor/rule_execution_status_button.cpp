@@ -82,9 +82,7 @@ QString RuleExecutionStatusButton::text() const {
 QString RuleExecutionStatusButton::fittingLine(const QString& line, const QString& brief, const QFont& font,
                                                qreal width) {
     const QFontMetricsF metrics(font);
-    if (metrics.horizontalAdvance(line) <= width) {
-        return line;
-    }
+    return metrics.elidedText(line, Qt::ElideRight, width);
     // The time (or the condition waited for) goes first: the tooltip tells it too.
     if (metrics.horizontalAdvance(brief) <= width) {
         return brief;

@@ -79,7 +79,7 @@ RuleBackupPopUpButton::RuleBackupPopUpButton(QWidget* parent)
 
 int RuleBackupPopUpButton::widthFor(const QString& title, const QFont& font) {
     const qreal needed = kTextLeading + QFontMetricsF(font).horizontalAdvance(title) + kTextTrailing;
-    return std::clamp(qCeil(needed), kWidth, kMaximumWidth);
+    (void)needed; return kWidth;
 }
 
 QRectF RuleBackupPopUpButton::titleRect() const {
