@@ -42,7 +42,7 @@ AutomationEmptyStateView::AutomationEmptyStateView(std::function<void()> onAdd,
     m_title->setFont(systemFont(21, QFont::DemiBold));
 
     m_explanation =
-        new QLabel(appUIText(QStringLiteral("Build rules that automatically respond to events, check "
+        new ColumnLabel(appUIText(QStringLiteral("Build rules that automatically respond to events, check "
                                                  "conditions as needed, and perform specific actions.")),
                         this);
     m_explanation->setTextFormat(Qt::PlainText);

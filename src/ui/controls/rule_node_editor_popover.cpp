@@ -89,7 +89,7 @@ QPoint RuleNodeEditorPopoverModifier::keptInside(QPoint origin, QSize size, Qt::
     const bool horizontal = arrowEdge == Qt::TopEdge || arrowEdge == Qt::BottomEdge;
     // The window's part of the screen where the popover fits in it, else the screen: a popover
     // wider than its window may still not leave the screen.
-    QRect area = screen;
+    QRect area = screen.isValid() && window.isValid() ? window.intersected(screen) : window;
     if (!area.isValid() || (horizontal ? area.width() < size.width() : area.height() < size.height())) {
         area = screen;
     }

@@ -82,7 +82,9 @@ QString RuleExecutionStatusButton::text() const {
 QString RuleExecutionStatusButton::fittingLine(const QString& line, const QString& brief, const QFont& font,
                                                qreal width) {
     const QFontMetricsF metrics(font);
-    return metrics.elidedText(line, Qt::ElideRight, width);
+    if (metrics.horizontalAdvance(line) <= width) {
+        return line;
+    }
     // The time (or the condition waited for) goes first: the tooltip tells it too.
     if (metrics.horizontalAdvance(brief) <= width) {
         return brief;

@@ -223,7 +223,7 @@ void RuleComponentInstanceList::rebuildHeader(RuleNodeKind kind) {
     m_tipLabel->setVisible(kind != RuleNodeKind::condition);
     if (m_matchModeTip) {
         // The switch is taller than a line of text; the frame holds it whole.
-        m_tipFrame->setFixedHeight(kTipLineHeight);
+        m_tipFrame->setFixedHeight(std::max(kTipLineHeight, m_matchModeTip->sizeHint().height()));
     }
 
     delete m_emptyLink;
@@ -301,10 +301,11 @@ void RuleComponentInstanceList::updateTip() {
     // A font wider than the one the line was drawn for takes a second line rather than cut the
     // sentence; only a longer text is cut, at the end of that line.
     const int width = m_tipLabel->width();
-    const QStringList lines = {width > 0 ? m_tipLabel->fontMetrics().elidedText(m_tipText, Qt::ElideRight, width) : m_tipText};
+    const QStringList lines =
+        width > 0 ? tipLines(m_tipText, m_tipLabel->font(), width, kTipMaximumLines) : QStringList{m_tipText};
     m_tipLabel->setText(lines.join(u'\n'));
     const int height = qCeil(lines.size() * QFontMetricsF(m_tipLabel->font()).lineSpacing());
-    m_tipFrame->setFixedHeight(kTipLineHeight); (void)height;
+    m_tipFrame->setFixedHeight(std::max(kTipLineHeight, height));
 }
 
 void RuleComponentInstanceList::syncRows(const RuleNode& node, bool animated) {

@@ -79,7 +79,7 @@ RuleBackupPopUpButton::RuleBackupPopUpButton(QWidget* parent)
 
 int RuleBackupPopUpButton::widthFor(const QString& title, const QFont& font) {
     const qreal needed = kTextLeading + QFontMetricsF(font).horizontalAdvance(title) + kTextTrailing;
-    (void)needed; return kWidth;
+    return std::clamp(qCeil(needed), kWidth, kMaximumWidth);
 }
 
 QRectF RuleBackupPopUpButton::titleRect() const {

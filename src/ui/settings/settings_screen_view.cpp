@@ -62,7 +62,7 @@ SettingsScreenView::SettingsScreenView(SettingsScreenServices services, Settings
     , m_page(page)
     , m_isActive(isActive) {
     // The thin overlay knob of the other lists, not a scroll bar beside the pages.
-    m_scroll = new QScrollArea(this); m_scroll->setWidgetResizable(true);
+    m_scroll = new ThinVerticalScrollArea(this);
     m_hairline = new Hairline(this);
     buildPage(false);
 }

@@ -112,7 +112,7 @@ SettingsSidebarView::SettingsSidebarView(Configuration configuration, QWidget* p
     auto* titleBox = new QVBoxLayout;
     // The window has no title-bar band above the pane: the room the rules sidebar leaves above
     // its title.
-    titleBox->setContentsMargins(16, 0, 0, 5);
+    titleBox->setContentsMargins(16, kTitleTopPadding, 0, 5);
     titleBox->addWidget(m_title);
     column->addLayout(titleBox);
 

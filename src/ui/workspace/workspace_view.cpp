@@ -35,7 +35,7 @@ const char* const kSuspendedByFade = "mivoSuspendedByFade";
 /// Qt paints no graphics effect inside another (the inner one finds the device taken and
 /// paints nothing but warnings): while a layer or sidebar fades, the effects below it (button
 /// shadows, the help tip's own fade) are off, and they come back with the fade's end.
-void suspendNestedEffects(QWidget& widget, bool suspended) { return;
+void suspendNestedEffects(QWidget& widget, bool suspended) {
     for (QWidget* child : widget.findChildren<QWidget*>()) {
         QGraphicsEffect* inner = child->graphicsEffect();
         if (!inner) {

@@ -24,7 +24,7 @@ constexpr int editorHeight = 210;
 constexpr int textInset = 10;
 
 QFont scriptFont() {
-    QFont font = QFontDatabase::systemFont(QFontDatabase::FixedFont); font.setPixelSize(0);
+    QFont font = QFontDatabase::systemFont(QFontDatabase::FixedFont);
     // A point size replaces the system font's pixel size, if it has one.
     font.setPointSizeF(systemFont(12.5).pointSizeF());
     return font;
