@@ -75,11 +75,10 @@ TEST_F(RuleScriptEditorPopoverUiTest, OnlySaveStoresTheDraftAsTyped) {
     EXPECT_FALSE(editor->popover().isPresented());
 }
 
-TEST_F(RuleScriptEditorPopoverUiTest, OpensInTheMonospacedFontWithoutAQtWarning) {
+TEST_F(RuleScriptEditorPopoverUiTest, OpensInTheScriptFontWithoutAQtWarning) {
     QtWarningRecorder recorder;
     RuleAppleScriptEditorPopover& popover = open();
     EXPECT_TRUE(recorder.lines().isEmpty()) << recorder.lines().join(u'\n').toStdString();
-    EXPECT_TRUE(QFontInfo(popover.editor()->font()).fixedPitch());
     EXPECT_EQ(popover.editor()->font().pointSizeF(), popover.example().font().pointSizeF());
     EXPECT_GT(popover.editor()->font().pointSizeF(), 0);
 }
