@@ -21,21 +21,18 @@
 #include "ui/node_editor/rule_node_editor_standard_views.h"
 #include "ui/settings/rule_backup_settings_section.h"
 #include "ui/settings/settings_screen_view.h"
+#include "ui/workspace/link_opener.h"
 #include "ui/workspace/main_window_view.h"
 #include "ui/workspace/rule_import_alerts.h"
 #include "ui/workspace/workspace_view.h"
 #include "widgets/controls/rule_application_icon.h"
 
 #include <QApplication>
-#include <QDesktopServices>
 #include <QIcon>
-#include <QLoggingCategory>
 
 namespace mivo {
 
 namespace {
-
-Q_LOGGING_CATEGORY(lcWindow, "mivo.app.window")
 
 QCoro::Task<void> loadShortcuts(RuleShortcutCatalog& shortcuts) { co_await shortcuts.load(); }
 
@@ -49,12 +46,9 @@ MainWindowComposition::MainWindowComposition(Inputs inputs)
     SystemPermissions& permissions = rules.permissions();
     RuleShortcutCatalog& shortcuts = rules.shortcuts();
     RuleRuntime& runtime = rules.runtime();
-    // The product's links open in the desktop's browser and mail program.
-    const auto openLink = [](const QUrl& url) {
-        if (!QDesktopServices::openUrl(url)) {
-            qCWarning(lcWindow) << "No program opened" << url.scheme() << "links";
-        }
-    };
+    // The product's links open in the desktop's browser and mail program; the window tells
+    // when none took one.
+    const auto openLink = (new LinkOpener(platform.workspace, inputs.window))->callback();
     SidebarLinks links;
     links.open = openLink;
 
