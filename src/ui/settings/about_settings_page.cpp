@@ -97,8 +97,6 @@ UpdateSettingsPopover::UpdateSettingsPopover(QWidget* parent)
     checkNow.fontWeight = QFont::Medium;
     checkNow.contentSpacing = 7;
     m_checkNow = new AutomationPrimaryButton(std::move(checkNow), this);
-    m_checkNowOpacity = new QGraphicsOpacityEffect(m_checkNow);
-    m_checkNow->setGraphicsEffect(m_checkNowOpacity);
     column->addWidget(m_checkNow, 0, Qt::AlignHCenter);
     connect(m_checks, &ToggleSwitch::toggled, this, &UpdateSettingsPopover::checksToggled);
     connect(m_downloads, &ToggleSwitch::toggled, this, &UpdateSettingsPopover::downloadsToggled);
@@ -112,7 +110,15 @@ void UpdateSettingsPopover::setAvailability(bool checks, bool downloads, bool do
     m_downloads->setEnabled(downloads);
     m_downloadsOpacity->setOpacity(downloadsShown ? 1.0 : 0.5);
     m_checkNow->setEnabled(checkNow);
-    m_checkNowOpacity->setOpacity(checkNow ? 1.0 : 0.5);
+    // The button's own effect draws its shadow: the fade takes its place only once the button
+    // cannot be used.
+    if (!checkNow && !m_checkNowFade) {
+        m_checkNowFade = new QGraphicsOpacityEffect(m_checkNow);
+        m_checkNow->setGraphicsEffect(m_checkNowFade);
+    }
+    if (m_checkNowFade) {
+        m_checkNowFade->setOpacity(checkNow ? 1.0 : 0.5);
+    }
 }
 
 AboutSettingsPage::AboutSettingsPage(qreal topPadding, Updater& updater, Settings& settings,

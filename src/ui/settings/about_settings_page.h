@@ -51,7 +51,7 @@ private:
     QGraphicsOpacityEffect* m_checksOpacity;
     QGraphicsOpacityEffect* m_downloadsOpacity;
     AutomationPrimaryButton* m_checkNow;
-    QGraphicsOpacityEffect* m_checkNowOpacity;
+    QGraphicsOpacityEffect* m_checkNowFade = nullptr;
 };
 
 /// The About page: icon, name, description, version and the update settings. The updater's
