@@ -117,7 +117,6 @@ TEST_F(ComposedApplication, TheCanvasCardsSayWhatTheirComponentsDoAlsoAfterARest
     EXPECT_EQ(cardTexts(trigger.id), expectedTrigger) << cardTexts(trigger.id).join(u'|').toStdString();
     EXPECT_EQ(cardTexts(action.id), expectedAction) << cardTexts(action.id).join(u'|').toStdString();
 
-    application->mainWindow()->grab().save("/tmp/canvas-app.png");
     restart();
     workspace().selectRule(ruleID);
     EXPECT_TRUE(detail::spinUntil(shown, 5000ms));
