@@ -25,16 +25,6 @@ namespace {
 class ComposedApplication : public ::testing::Test {
 protected:
     void SetUp() override {
-        // The offscreen platform of this tier cannot raise windows or pass size hints on; it
-        // says so on each show. Everything else still reaches stderr.
-        previousHandler = qInstallMessageHandler(
-            [](QtMsgType type, const QMessageLogContext& context, const QString& message) {
-                if (message == u"This plugin does not support raise()" ||
-                    message == u"This plugin does not support propagateSizeHints()") {
-                    return;
-                }
-                previousHandler(type, context, message);
-            });
         for (const char* name : {"XDG_DATA_HOME", "XDG_CONFIG_HOME", "XDG_CACHE_HOME", "XDG_RUNTIME_DIR"}) {
             saved.emplace_back(name, qgetenv(name));
             const QString folder = QDir(home.path()).filePath(QString::fromLatin1(name));
@@ -54,7 +44,6 @@ protected:
                 qputenv(name, value);
             }
         }
-        qInstallMessageHandler(previousHandler);
     }
 
     /// Builds and starts the application on the home's folders and waits for its rules.
@@ -96,7 +85,6 @@ protected:
         return texts;
     }
 
-    static inline QtMessageHandler previousHandler = nullptr;
     QTemporaryDir home;
     std::vector<std::pair<const char*, QByteArray>> saved;
     std::unique_ptr<Application> application;
