@@ -38,8 +38,10 @@ public:
         start();
     }
     ~WindowSearch() {
-        m_search.kill();
-        m_search.waitForFinished();
+        if (m_search.state() != QProcess::NotRunning) {
+            m_search.kill();
+            m_search.waitForFinished();
+        }
     }
 
     /// Whether the window was shown by the time `timeoutMs` pass.
