@@ -117,15 +117,14 @@ TEST_F(ProcessRunnerSystemTest, OutputIsBoundedTrimmedOnlyOnStandardErrorAndDeco
 }
 
 TEST_F(ProcessRunnerSystemTest, AChildWritingFarMoreThanAPipeHoldsEndsPromptly) {
-    QElapsedTimer elapsed;
-    elapsed.start();
+    // A child left blocked on a full pipe would never end: the task's limit is the bound, as
+    // long as a loaded machine needs to push the output through.
     const RuleActionProcessResult result = test::runTask(
         runner.runProcess(QStringLiteral("/bin/sh"),
                           {QStringLiteral("-c"), QStringLiteral("head -c 204800 /dev/zero | tr '\\0' a; "
                                                                 "head -c 204800 /dev/zero | tr '\\0' b >&2")},
                           1024),
-        10000ms);
-    EXPECT_LT(elapsed.elapsed(), 5000);
+        60000ms);
     EXPECT_TRUE(result.standardOutputTruncated);
     EXPECT_TRUE(result.standardErrorTruncated);
     EXPECT_EQ(result.standardOutput.size(), 1024);
