@@ -10,7 +10,8 @@ namespace mivo::test {
 
 /// Every message of Qt's own written while the recorder lives, from any thread: warnings and
 /// worse of any category but Mivo's own, and anything of Qt's "qt." categories. Messages still
-/// reach the handler that was there before. One recorder at a time.
+/// reach the handler that was there before. One recorder at a time. The offscreen platform's notes
+/// on what it cannot do ("This plugin does not support …") are no fault of the code under test.
 class QtWarningRecorder final {
 public:
     QtWarningRecorder() {
@@ -36,7 +37,8 @@ private:
         const QString category = QString::fromLatin1(context.category ? context.category : "default");
         const bool mivo = category.startsWith(QLatin1String("mivo"));
         const bool qtCategory = category.startsWith(QLatin1String("qt."));
-        if (qtCategory || (!mivo && type != QtDebugMsg && type != QtInfoMsg)) {
+        const bool offscreenNote = message.startsWith(QLatin1String("This plugin does not support"));
+        if (!offscreenNote && (qtCategory || (!mivo && type != QtDebugMsg && type != QtInfoMsg))) {
             QMutexLocker lock(&self->m_mutex);
             self->m_lines.append(category + QStringLiteral(": ") + message);
         }
