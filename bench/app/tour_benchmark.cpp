@@ -1,0 +1,236 @@
+// The first steps a new user takes in the main window, as the application composes it (the
+// simulated desktop, the real clock, the window on the display it is given: run under xvfb-run
+// with openbox, or offscreen), each timed from the user's input to the end of the window's first
+// frame that shows the answer. The frame is the window's update request: painting and flushing
+// happen inside it (Qt posts it to the top-level widget).
+//
+// BM_TourAddRule: a click on the sidebar's "Add Rule" until the editor shows the new rule.
+// BM_TourOpenDrawer: a click on the new rule's trigger card until the node editor drawer is open
+//   (its first frame; the slide goes on after it). Escape closes it between iterations.
+//
+// Reported in milliseconds: the median and the slowest step. A step whose answer never shows
+// fails the run.
+
+#include "app/application.h"
+#include "app/main_window.h"
+#include "store/rule_store.h"
+#include "ui/canvas/rule_flow_canvas.h"
+#include "ui/canvas/rule_flow_node_button.h"
+#include "ui/editor/automation_editor_drawer.h"
+#include "ui/editor/automation_editor_view.h"
+#include "ui/editor/flow/rule_flow_editor_canvas.h"
+#include "ui/editor/flow/rule_flow_editor_view.h"
+#include "ui/sidebar/sidebar_header_footer.h"
+#include "ui/workspace/main_window_view.h"
+#include "ui/workspace/workspace_model.h"
+#include "ui/workspace/workspace_view.h"
+#include "widgets/controls/automation_buttons.h"
+
+#include <QApplication>
+#include <QDir>
+#include <QElapsedTimer>
+#include <QGraphicsScene>
+#include <QGraphicsView>
+#include <QTemporaryDir>
+#include <QTest>
+#include <algorithm>
+#include <benchmark/benchmark.h>
+#include <functional>
+#include <memory>
+
+namespace mivo {
+namespace {
+
+using namespace std::chrono_literals;
+
+/// Notes the end of each frame of a window: the update request, handled here in full.
+class FrameWatch final : public QObject {
+public:
+    explicit FrameWatch(QWidget* window)
+        : m_window(window) {
+        window->installEventFilter(this);
+    }
+    ~FrameWatch() override { m_window->removeEventFilter(this); }
+
+    /// Set before the input; run after each frame until it answers true.
+    std::function<bool()> answered;
+    bool done = false;
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override {
+        if (watched != m_window || event->type() != QEvent::UpdateRequest || m_inside) {
+            return false;
+        }
+        m_inside = true;
+        QCoreApplication::sendEvent(m_window, event);
+        m_inside = false;
+        if (answered && !done && answered()) {
+            done = true;
+        }
+        return true;
+    }
+
+private:
+    QWidget* m_window;
+    bool m_inside = false;
+};
+
+/// Mivo's composition in a throwaway home, its main window shown.
+struct ComposedMivo {
+    ComposedMivo() {
+        for (const char* name : {"XDG_DATA_HOME", "XDG_CONFIG_HOME", "XDG_CACHE_HOME", "XDG_RUNTIME_DIR"}) {
+            const QString folder = QDir(home.path()).filePath(QString::fromLatin1(name));
+            QDir().mkpath(folder);
+            QFile::setPermissions(folder, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+            qputenv(name, folder.toUtf8());
+        }
+        application = std::make_unique<Application>(PlatformBackend::Simulated, QStringList{"mivo"});
+        application->start();
+        application->openMainWindow();
+        settle(3s, [&] { return store().loadState() == RuleStore::LoadState::loaded; });
+        exposed = QTest::qWaitForWindowExposed(application->mainWindow());
+        settle(1s, [] { return false; });
+    }
+
+    WorkspaceModel& workspace() {
+        auto* view = static_cast<MainWindowView*>(application->mainWindow()->centralWidget());
+        return view->workspace()->model();
+    }
+    RuleStore& store() { return workspace().store(); }
+    AutomationEditorView* editor() { return application->mainWindow()->findChild<AutomationEditorView*>(); }
+
+    /// Runs the event loop until `condition` holds or `limit` has passed.
+    static bool settle(std::chrono::milliseconds limit, const std::function<bool()>& condition) {
+        QElapsedTimer timer;
+        timer.start();
+        while (!condition()) {
+            if (timer.elapsed() > limit.count()) {
+                return false;
+            }
+            QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+        }
+        return true;
+    }
+
+    /// Times `input` to the end of the first frame after which `answer` holds; negative when it
+    /// never does within 5 s.
+    double timeToFrame(const std::function<void()>& input, std::function<bool()> answer) {
+        FrameWatch watch(application->mainWindow());
+        watch.answered = std::move(answer);
+        QElapsedTimer timer;
+        timer.start();
+        input();
+        if (!settle(5s, [&] { return watch.done; })) {
+            return -1;
+        }
+        return double(timer.nsecsElapsed()) / 1e6;
+    }
+
+    QTemporaryDir home;
+    std::unique_ptr<Application> application;
+    bool exposed = false;
+};
+
+void report(benchmark::State& state, std::vector<double> samples) {
+    if (samples.empty()) {
+        return;
+    }
+    std::sort(samples.begin(), samples.end());
+    state.counters["median_ms"] = samples[samples.size() / 2];
+    state.counters["slowest_ms"] = samples.back();
+}
+
+void clickCentre(QWidget* widget) { QTest::mouseClick(widget, Qt::LeftButton, {}, widget->rect().center()); }
+
+void BM_TourAddRule(benchmark::State& state) {
+    ComposedMivo mivo;
+    if (!mivo.exposed) {
+        state.SkipWithError("the main window was never shown");
+        return;
+    }
+    auto* header = mivo.application->mainWindow()->findChild<SidebarHeader*>();
+    if (!header) {
+        state.SkipWithError("no sidebar header");
+        return;
+    }
+    std::vector<double> samples;
+    for (auto _ : state) {
+        const size_t before = mivo.store().rules().size();
+        const double elapsed = mivo.timeToFrame(
+            [&] { clickCentre(header->addRuleButton()); },
+            [&] {
+                if (mivo.store().rules().size() != before + 1) {
+                    return false;
+                }
+                AutomationEditorView* editor = mivo.editor();
+                const std::optional<QUuid> selected = mivo.store().selectedRuleID();
+                return editor && editor->isVisible() && selected && editor->ruleID() == *selected;
+            });
+        if (elapsed < 0) {
+            state.SkipWithError("the editor never showed the new rule");
+            return;
+        }
+        state.SetIterationTime(elapsed / 1e3);
+        samples.push_back(elapsed);
+        ComposedMivo::settle(300ms, [] { return false; });
+    }
+    report(state, std::move(samples));
+}
+BENCHMARK(BM_TourAddRule)->UseManualTime()->Iterations(20)->Unit(benchmark::kMillisecond);
+
+void BM_TourOpenDrawer(benchmark::State& state) {
+    ComposedMivo mivo;
+    if (!mivo.exposed) {
+        state.SkipWithError("the main window was never shown");
+        return;
+    }
+    mivo.workspace().selectRule(mivo.store().addRule());
+    ComposedMivo::settle(1s, [] { return false; });
+    AutomationEditorView* editor = mivo.editor();
+    const std::optional<QUuid> ruleID = mivo.store().selectedRuleID();
+    RuleFlowNodeButton* card =
+        editor && ruleID
+            ? editor->flowEditor().canvas().canvas().card(mivo.store().rule(*ruleID)->ruleData.id)
+            : nullptr;
+    if (!card || card->scene()->views().isEmpty()) {
+        state.SkipWithError("no trigger card");
+        return;
+    }
+    QGraphicsView* view = card->scene()->views().constFirst();
+    std::vector<double> samples;
+    for (auto _ : state) {
+        const QPoint at = view->mapFromScene(card->sceneBoundingRect().center());
+        const double elapsed = mivo.timeToFrame(
+            [&] {
+                QTest::mousePress(view->viewport(), Qt::LeftButton, {}, at);
+                QTest::mouseRelease(view->viewport(), Qt::LeftButton, {}, at);
+            },
+            [&] { return editor->drawer().isOpen() && editor->drawer().isVisible(); });
+        if (elapsed < 0) {
+            state.SkipWithError("the drawer never opened");
+            return;
+        }
+        state.SetIterationTime(elapsed / 1e3);
+        samples.push_back(elapsed);
+        ComposedMivo::settle(600ms, [] { return false; });
+        QTest::keyClick(editor, Qt::Key_Escape);
+        if (!ComposedMivo::settle(2s, [&] { return !editor->drawer().isOpen(); })) {
+            state.SkipWithError("Escape did not close the drawer");
+            return;
+        }
+        ComposedMivo::settle(600ms, [] { return false; });
+    }
+    report(state, std::move(samples));
+}
+BENCHMARK(BM_TourOpenDrawer)->UseManualTime()->Iterations(20)->Unit(benchmark::kMillisecond);
+
+} // namespace
+} // namespace mivo
+
+int main(int argc, char** argv) {
+    QApplication app(argc, argv);
+    benchmark::Initialize(&argc, argv);
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+    return 0;
+}
