@@ -18,6 +18,15 @@ MainWindow::MainWindow(QWidget* parent)
     connect(quit, &QAction::triggered, this, &MainWindow::quitRequested);
 }
 
+bool MainWindow::event(QEvent* event) {
+    if (event->type() == QEvent::WindowActivate && !focusWidget()) {
+        // Qt would hand the focus to the first widget that takes Tab, the rule's title field,
+        // and keys meant for another window would rename the rule.
+        setFocus(Qt::ActiveWindowFocusReason);
+    }
+    return QMainWindow::event(event);
+}
+
 void MainWindow::showEvent(QShowEvent* event) {
     QMainWindow::showEvent(event);
     if (!event->spontaneous()) {

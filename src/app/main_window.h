@@ -6,6 +6,8 @@ namespace mivo {
 
 /// The main window ("main", titled "Mivo"). Closing it only hides it: the rules keep running
 /// and Mivo stays reachable through a second start or the tray. Its menu holds "Quit Mivo".
+/// Activated with no widget chosen for the keys, the window keeps the keyboard focus itself: no
+/// field takes what is typed until the user picks one.
 class MainWindow final : public QMainWindow {
     Q_OBJECT
 public:
@@ -19,6 +21,7 @@ signals:
     void quitRequested();
 
 protected:
+    bool event(QEvent* event) override;
     void showEvent(QShowEvent* event) override;
     void closeEvent(QCloseEvent* event) override;
 };

@@ -6,15 +6,23 @@
 #include "ui/canvas/rule_flow_block_preview_rows.h"
 #include "ui/canvas/rule_flow_canvas.h"
 #include "ui/canvas/rule_flow_node_button.h"
+#include "ui/editor/automation_editor_header.h"
 #include "ui/editor/automation_editor_view.h"
 #include "ui/editor/flow/rule_flow_editor_view.h"
+#include "ui/editor/rule_title_field.h"
 #include "ui/workspace/main_window_view.h"
 #include "ui/workspace/workspace_model.h"
 #include "ui/workspace/workspace_view.h"
+#include "widgets/controls/text_field.h"
 
+#include <QApplication>
 #include <QDir>
 #include <QFile>
+#include <QLineEdit>
+#include <QPlainTextEdit>
 #include <QTemporaryDir>
+#include <QTest>
+#include <QTextEdit>
 #include <gtest/gtest.h>
 
 namespace mivo::test {
@@ -85,6 +93,33 @@ protected:
         return texts;
     }
 
+    /// The editor once it shows `ruleID`, else null.
+    AutomationEditorView* editorShowing(const QUuid& ruleID) {
+        auto* editor = application->mainWindow()->findChild<AutomationEditorView*>();
+        return editor && editor->isVisible() && editor->ruleID() == ruleID ? editor : nullptr;
+    }
+
+    /// Lets the window settle: activation, layout and the deferred work of the views.
+    static void settle() {
+        QTest::qWait(200);
+        QCoreApplication::processEvents();
+    }
+
+    /// The text input that would take typed keys, described; empty when none would.
+    static QString focusedTextInput() {
+        QWidget* focus = QApplication::focusWidget();
+        if (qobject_cast<QLineEdit*>(focus) || qobject_cast<QTextEdit*>(focus) ||
+            qobject_cast<QPlainTextEdit*>(focus)) {
+            const QWidget* named = focus;
+            while (named && named->objectName().isEmpty()) {
+                named = named->parentWidget();
+            }
+            return QString::fromLatin1(focus->metaObject()->className()) + QStringLiteral(" in ") +
+                   (named ? named->objectName() : QStringLiteral("?"));
+        }
+        return {};
+    }
+
     QTemporaryDir home;
     std::vector<std::pair<const char*, QByteArray>> saved;
     std::unique_ptr<Application> application;
@@ -122,6 +157,46 @@ TEST_F(ComposedApplication, TheCanvasCardsSayWhatTheirComponentsDoAlsoAfterARest
     EXPECT_TRUE(detail::spinUntil(shown, 5000ms));
     EXPECT_EQ(cardTexts(trigger.id), expectedTrigger) << cardTexts(trigger.id).join(u'|').toStdString();
     EXPECT_EQ(cardTexts(action.id), expectedAction) << cardTexts(action.id).join(u'|').toStdString();
+}
+
+TEST_F(ComposedApplication, NoTextFieldTakesTheKeysUnlessTheUserChoseIt) {
+    const QUuid first = store().addRule();
+    const QUuid second = store().addRule();
+    workspace().selectRule(first);
+    restart();
+    MainWindow* window = application->mainWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(window));
+    ASSERT_TRUE(detail::spinUntil([&] { return editorShowing(first) != nullptr; }, 5000ms));
+    settle();
+    EXPECT_EQ(focusedTextInput(), QString()) << "at start";
+
+    // A window manager activates the window once it is mapped, by then with the rule shown; the
+    // same happens when the user comes back to the window.
+    const auto activateAgain = [&] {
+        QWidget elsewhere;
+        elsewhere.show();
+        elsewhere.activateWindow();
+        ASSERT_TRUE(QTest::qWaitForWindowActive(&elsewhere));
+        window->activateWindow();
+        ASSERT_TRUE(QTest::qWaitForWindowActive(window));
+        settle();
+    };
+    activateAgain();
+    EXPECT_EQ(focusedTextInput(), QString()) << "at start, activated once the rule shows";
+
+    workspace().selectRule(second);
+    ASSERT_TRUE(detail::spinUntil([&] { return editorShowing(second) != nullptr; }, 5000ms));
+    settle();
+    EXPECT_EQ(focusedTextInput(), QString()) << "after choosing another rule";
+
+    // Renaming takes the keys; once it ends, coming back to the window gives them to no field.
+    RuleTitleField* title = editorShowing(second)->header().titleField();
+    QTest::mouseClick(title->textField(), Qt::LeftButton, {}, title->textField()->rect().center());
+    EXPECT_TRUE(title->textField()->lineEdit()->hasFocus());
+    QTest::keyClick(title->textField()->lineEdit(), Qt::Key_Return);
+    EXPECT_FALSE(title->isFocused());
+    activateAgain();
+    EXPECT_EQ(focusedTextInput(), QString()) << "after coming back";
 }
 
 } // namespace

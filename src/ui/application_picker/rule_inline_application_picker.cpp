@@ -69,6 +69,7 @@ RuleInlineApplicationPicker::RuleInlineApplicationPicker(Services services, Conf
     , m_services(services)
     , m_configuration(std::move(configuration))
     , m_catalog(new RuleApplicationCatalog(services.discovery, this)) {
+    UiEnvironment::onChange(*this, [this] { refreshLabel(); });
     setAttribute(Qt::WA_Hover);
     setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
     auto* outer = new QHBoxLayout(this);
@@ -304,13 +305,6 @@ void RuleInlineApplicationPicker::mouseReleaseEvent(QMouseEvent* event) {
         return;
     }
     m_pressed = false;
-}
-
-void RuleInlineApplicationPicker::changeEvent(QEvent* event) {
-    if (event->type() == UiEnvironment::changeEventType()) {
-        refreshLabel();
-    }
-    QWidget::changeEvent(event);
 }
 
 } // namespace mivo

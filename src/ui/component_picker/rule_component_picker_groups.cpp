@@ -85,6 +85,7 @@ QString pickerHeaderCountText(qsizetype count) { return QLocale().toString(qlong
 RulePickerHeaderRow::RulePickerHeaderRow(Configuration configuration, QWidget* parent)
     : QWidget(parent)
     , m_configuration(std::move(configuration)) {
+    UiEnvironment::onChange(*this, [this] { update(); });
     setMouseTracking(true);
     setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
 }
@@ -154,13 +155,6 @@ void RulePickerHeaderRow::mouseMoveEvent(QMouseEvent* event) {
 void RulePickerHeaderRow::leaveEvent(QEvent* event) {
     setHovering(false);
     QWidget::leaveEvent(event);
-}
-
-void RulePickerHeaderRow::changeEvent(QEvent* event) {
-    if (event->type() == UiEnvironment::changeEventType()) {
-        update();
-    }
-    QWidget::changeEvent(event);
 }
 
 void RulePickerHeaderRow::setHovering(bool hovering) {

@@ -86,7 +86,6 @@ protected:
     void mouseReleaseEvent(QMouseEvent* event) override;
     void mouseMoveEvent(QMouseEvent* event) override;
     void leaveEvent(QEvent* event) override;
-    void changeEvent(QEvent* event) override;
     /// The area whose hovering changes the colours (the button).
     virtual QRectF hoverRect() const = 0;
     /// The area that takes clicks: the label row unless a header says otherwise.

@@ -188,6 +188,7 @@ RuleComponentPickerMetadataTagRow::RuleComponentPickerMetadataTagRow(QString tit
     : QWidget(parent)
     , m_title(std::move(title))
     , m_tags(std::move(tags)) {
+    UiEnvironment::onChange(*this, [this] { applyColors(); });
     auto* row = new QHBoxLayout(this);
     row->setContentsMargins(0, 0, 0, 0);
     row->setSpacing(6);
@@ -211,7 +212,7 @@ void RuleComponentPickerMetadataTagRow::applyColors() {
 }
 
 void RuleComponentPickerMetadataTagRow::changeEvent(QEvent* event) {
-    if (event->type() == UiEnvironment::changeEventType() || event->type() == QEvent::ParentChange) {
+    if (event->type() == QEvent::ParentChange) {
         applyColors();
     }
     QWidget::changeEvent(event);
@@ -304,6 +305,7 @@ RuleComponentPickerItemView::RuleComponentPickerItemView(Configuration configura
                                                          QWidget* parent)
     : QWidget(parent)
     , m_configuration(std::move(configuration)) {
+    UiEnvironment::onChange(*this, [this] { applyColors(); });
     const RuleComponentDefinition& definition = m_configuration.definition;
     m_shell = new RuleNodeEditorCardShell(
         cardStyle(paletteOf(this), m_configuration.isSelected, m_configuration.isInteractive), nullptr);
@@ -464,7 +466,7 @@ void RuleComponentPickerItemView::applyColors() {
 }
 
 void RuleComponentPickerItemView::changeEvent(QEvent* event) {
-    if (event->type() == UiEnvironment::changeEventType() || event->type() == QEvent::ParentChange) {
+    if (event->type() == QEvent::ParentChange) {
         applyColors();
     }
     QWidget::changeEvent(event);

@@ -95,6 +95,7 @@ RuleConditionVariableCard::RuleConditionVariableCard(Configuration configuration
                                                      QWidget* parent)
     : QWidget(parent)
     , m_configuration(std::move(configuration)) {
+    UiEnvironment::onChange(*this, [this] { applyEnvironment(); });
     m_shell = new RuleNodeEditorCardShell(
         cardStyle(UiEnvironment::of(this).palette(), m_configuration.isSelected), [this] {
             if (m_configuration.action) {
@@ -162,7 +163,7 @@ void RuleConditionVariableCard::applyEnvironment() {
 }
 
 void RuleConditionVariableCard::changeEvent(QEvent* event) {
-    if (event->type() == UiEnvironment::changeEventType() || event->type() == QEvent::ParentChange) {
+    if (event->type() == QEvent::ParentChange) {
         applyEnvironment();
     }
     QWidget::changeEvent(event);

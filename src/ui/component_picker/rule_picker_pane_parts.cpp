@@ -18,6 +18,7 @@ RulePickerPaletteText::RulePickerPaletteText(const QString& text, const QFont& f
                                              std::function<QColor(const AppPalette&)> color, QWidget* parent)
     : QLabel(parent)
     , m_color(std::move(color)) {
+    UiEnvironment::onChange(*this, [this] { applyColor(); });
     setTextFormat(Qt::PlainText);
     setText(text);
     setFont(font);
@@ -26,7 +27,7 @@ RulePickerPaletteText::RulePickerPaletteText(const QString& text, const QFont& f
 }
 
 void RulePickerPaletteText::changeEvent(QEvent* event) {
-    if (event->type() == UiEnvironment::changeEventType() || event->type() == QEvent::ParentChange) {
+    if (event->type() == QEvent::ParentChange) {
         applyColor();
     }
     QLabel::changeEvent(event);

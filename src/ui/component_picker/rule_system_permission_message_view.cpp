@@ -119,6 +119,12 @@ RuleSystemPermissionMessageView::RuleSystemPermissionMessageView(QList<RuleSyste
                                                                  QWidget* parent)
     : QWidget(parent)
     , m_flow(new RuleComponentInlineFlow(4, 2, this)) {
+    UiEnvironment::onChange(*this, [this] {
+        update();
+        for (QWidget* child : findChildren<QWidget*>()) {
+            child->update();
+        }
+    });
     QSizePolicy policy(QSizePolicy::Expanding, QSizePolicy::Preferred);
     policy.setHeightForWidth(true);
     setSizePolicy(policy);
@@ -141,16 +147,6 @@ void RuleSystemPermissionMessageView::rebuild() {
         m_flow->addPiece(widget);
     }
     updateGeometry();
-}
-
-void RuleSystemPermissionMessageView::changeEvent(QEvent* event) {
-    if (event->type() == UiEnvironment::changeEventType()) {
-        update();
-        for (QWidget* child : findChildren<QWidget*>()) {
-            child->update();
-        }
-    }
-    QWidget::changeEvent(event);
 }
 
 } // namespace mivo

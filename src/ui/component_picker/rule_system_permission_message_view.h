@@ -56,9 +56,6 @@ public:
     void setPermissionStates(QList<RuleSystemPermissionState> states);
     const QList<RulePermissionMessagePiece>& pieces() const { return m_pieces; }
 
-protected:
-    void changeEvent(QEvent* event) override;
-
 private:
     void rebuild();
 

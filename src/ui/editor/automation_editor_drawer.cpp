@@ -73,6 +73,7 @@ AutomationEditorPlainDrawer::AutomationEditorPlainDrawer(AutomationEditorDrawerB
     : AutomationEditorDrawerContent(parent)
     , m_bindings(std::move(bindings))
     , m_title(new QLabel(this)) {
+    UiEnvironment::onChange(*this, [this] { applyColors(); });
     m_title->setTextFormat(Qt::PlainText);
     m_title->setFont(systemFont(15, QFont::DemiBold));
     AutomationIconButtonConfiguration close;
@@ -95,13 +96,6 @@ AutomationEditorPlainDrawer::AutomationEditorPlainDrawer(AutomationEditorDrawerB
 void AutomationEditorPlainDrawer::setInputs(const AutomationEditorDrawerInputs& inputs) {
     m_inputs = inputs;
     m_title->setText(inputs.item.title);
-}
-
-void AutomationEditorPlainDrawer::changeEvent(QEvent* event) {
-    if (event->type() == UiEnvironment::changeEventType()) {
-        applyColors();
-    }
-    AutomationEditorDrawerContent::changeEvent(event);
 }
 
 void AutomationEditorPlainDrawer::applyColors() {

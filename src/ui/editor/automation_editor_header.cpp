@@ -52,6 +52,7 @@ AutomationIconButtonConfiguration headerIconButton(const QString& symbol, const 
 
 SaveStatusLabel::SaveStatusLabel(QWidget* parent)
     : QLabel(parent) {
+    UiEnvironment::onChange(*this, [this] { applyColor(); });
     setFont(systemFont(12));
     setFixedHeight(24);
     setAlignment(Qt::AlignLeading | Qt::AlignVCenter);
@@ -93,13 +94,6 @@ void SaveStatusLabel::applyColor() {
     setPalette(colors);
 }
 
-void SaveStatusLabel::changeEvent(QEvent* event) {
-    if (event->type() == UiEnvironment::changeEventType()) {
-        applyColor();
-    }
-    QLabel::changeEvent(event);
-}
-
 RuleEnabledControl::RuleEnabledControl(QWidget* parent)
     : QWidget(parent)
     , m_label(new QLabel(appUIText(QStringLiteral("Enabled")), this))
@@ -115,6 +109,7 @@ RuleEnabledControl::RuleEnabledControl(QWidget* parent)
     connect(m_switch, &ToggleSwitch::toggled, this, &RuleEnabledControl::enabledRequested);
     setEnabledValue(false);
     applyLabelColor();
+    UiEnvironment::onChange(*this, [this] { applyLabelColor(); });
 }
 
 void RuleEnabledControl::setEnabledValue(bool enabled) {
@@ -135,19 +130,11 @@ void RuleEnabledControl::applyLabelColor() {
     m_label->setPalette(colors);
 }
 
-bool RuleEnabledControl::event(QEvent* event) {
-    // The environment's announcement is an event of its own type: QWidget hands it to event(),
-    // never to changeEvent().
-    if (event->type() == UiEnvironment::changeEventType()) {
-        applyLabelColor();
-    }
-    return QWidget::event(event);
-}
-
 AutomationEditorHeader::AutomationEditorHeader(Services services, Actions actions, QWidget* parent)
     : QWidget(parent)
     , m_services(std::move(services))
     , m_actions(std::move(actions)) {
+    UiEnvironment::onChange(*this, [this] { updateUndoButtons(); });
     setFixedHeight(kHeight);
     m_row = new QHBoxLayout(this);
     m_row->setSpacing(9);
@@ -332,13 +319,6 @@ void AutomationEditorHeader::resizeEvent(QResizeEvent* event) {
 void AutomationEditorHeader::showEvent(QShowEvent* event) {
     QWidget::showEvent(event);
     updateLeadingPadding();
-}
-
-void AutomationEditorHeader::changeEvent(QEvent* event) {
-    if (event->type() == UiEnvironment::changeEventType()) {
-        updateUndoButtons();
-    }
-    QWidget::changeEvent(event);
 }
 
 } // namespace mivo

@@ -35,9 +35,6 @@ public:
     void setStatus(const RulePersistenceCoordinator::Status& status);
     const RulePersistenceCoordinator::Status& status() const { return m_status; }
 
-protected:
-    void changeEvent(QEvent* event) override;
-
 private:
     void applyColor();
     RulePersistenceCoordinator::Status m_status;
@@ -58,9 +55,6 @@ public:
 signals:
     /// The user clicked the switch, asking for `enabled`.
     void enabledRequested(bool enabled);
-
-protected:
-    bool event(QEvent* event) override;
 
 private:
     void applyLabelColor();
@@ -132,7 +126,6 @@ protected:
     void moveEvent(QMoveEvent* event) override;
     void resizeEvent(QResizeEvent* event) override;
     void showEvent(QShowEvent* event) override;
-    void changeEvent(QEvent* event) override;
 
 private:
     void updateUndoButtons();

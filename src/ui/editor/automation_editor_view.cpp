@@ -18,6 +18,8 @@ AutomationEditorView::AutomationEditorView(Services services, const QUuid& ruleI
     : QWidget(parent)
     , m_services(std::move(services))
     , m_ruleID(ruleID) {
+    // The canvas and the drawer hold values of their own: they take the new one from here.
+    UiEnvironment::onChange(*this, [this] { refresh(); });
     RuleStore& store = m_services.store;
     m_state = new AutomationEditorState(
         AutomationEditorState::Services{
@@ -226,14 +228,6 @@ void AutomationEditorView::moveEvent(QMoveEvent* event) {
     QWidget::moveEvent(event);
     if (m_header) {
         m_header->updateLeadingPadding();
-    }
-}
-
-void AutomationEditorView::changeEvent(QEvent* event) {
-    QWidget::changeEvent(event);
-    if (event->type() == UiEnvironment::changeEventType()) {
-        // The canvas and the drawer hold values of their own: they take the new one from here.
-        refresh();
     }
 }
 

@@ -35,6 +35,7 @@ RuleNodeEditorCardShell::RuleNodeEditorCardShell(RuleNodeEditorCardShellStyle st
     : QWidget(parent)
     , m_style(std::move(style))
     , m_action(std::move(action)) {
+    UiEnvironment::onChange(*this, [this] { update(); });
     setAttribute(Qt::WA_Hover);
     setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Preferred);
     if (m_action) {
@@ -191,13 +192,6 @@ void RuleNodeEditorCardShell::mouseReleaseEvent(QMouseEvent* event) {
         const std::function<void()> action = m_action;
         action();
     }
-}
-
-void RuleNodeEditorCardShell::changeEvent(QEvent* event) {
-    if (event->type() == UiEnvironment::changeEventType()) {
-        update();
-    }
-    QWidget::changeEvent(event);
 }
 
 } // namespace mivo

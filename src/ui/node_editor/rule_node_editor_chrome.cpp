@@ -124,6 +124,10 @@ protected:
 RuleNodeEditorDrawerShell::RuleNodeEditorDrawerShell(QWidget* parent)
     : QWidget(parent)
     , m_overlay(new Overlay(this)) {
+    UiEnvironment::onChange(*this, [this] {
+        update();
+        m_overlay->update();
+    });
     setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Expanding);
 }
 
@@ -151,14 +155,6 @@ void RuleNodeEditorDrawerShell::resizeEvent(QResizeEvent*) {
     }
     m_overlay->setGeometry(rect());
     m_overlay->raise();
-}
-
-void RuleNodeEditorDrawerShell::changeEvent(QEvent* event) {
-    if (event->type() == UiEnvironment::changeEventType()) {
-        update();
-        m_overlay->update();
-    }
-    QWidget::changeEvent(event);
 }
 
 RuleNodeEditorPickerHeader::RuleNodeEditorPickerHeader(Clock& clock, SupportEmailLink supportLink,

@@ -271,6 +271,35 @@ void UiEnvironment::followThemeRoot(QWidget& root) {
     }
 }
 
+namespace {
+
+/// Watches one widget's events for the change announcement; lives as the widget's child.
+class UiEnvironmentChangeFollower final : public QObject {
+public:
+    UiEnvironmentChangeFollower(QWidget& widget, std::function<void()> changed)
+        : QObject(&widget)
+        , m_changed(std::move(changed)) {
+        widget.installEventFilter(this);
+    }
+
+protected:
+    bool eventFilter(QObject*, QEvent* event) override {
+        if (event->type() == UiEnvironment::changeEventType()) {
+            m_changed();
+        }
+        return false;
+    }
+
+private:
+    std::function<void()> m_changed;
+};
+
+} // namespace
+
+void UiEnvironment::onChange(QWidget& widget, std::function<void()> changed) {
+    new UiEnvironmentChangeFollower(widget, std::move(changed));
+}
+
 QEvent::Type UiEnvironment::changeEventType() {
     static const auto type = static_cast<QEvent::Type>(QEvent::registerEventType());
     return type;

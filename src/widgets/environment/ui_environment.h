@@ -6,6 +6,7 @@
 #include "widgets/theme/app_palette.h"
 
 #include <QEvent>
+#include <functional>
 #include <map>
 #include <memory>
 #include <optional>
@@ -107,8 +108,12 @@ public:
     /// sets it now and after every palette change.
     static void followThemeRoot(QWidget& root);
 
-    /// The type of the change event.
+    /// The type of the change event. QWidget hands an event of this type to event(), never to
+    /// changeEvent().
     static QEvent::Type changeEventType();
+    /// Calls `changed` each time a change is announced to `widget`, for as long as the widget
+    /// lives: for a widget that only has to restyle or repaint on a change.
+    static void onChange(QWidget& widget, std::function<void()> changed);
 
     /// Key by key, each with its value type's equality.
     bool operator==(const UiEnvironment& other) const;
