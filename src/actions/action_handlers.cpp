@@ -1,5 +1,6 @@
 #include "actions/action_handlers.h"
 
+#include "actions/input/click_mouse_action_handler.h"
 #include "actions/scripts/run_shell_script_action_handler.h"
 #include "engine/process/rule_action_process_runner.h"
 #include "platform/platform.h"
@@ -13,6 +14,7 @@ QList<RuleActionRegistry::Handler> makeActionHandlers(const Platform& platform,
     const auto processes = std::make_shared<RuleActionProcessRunner>(*platform.clock, *platform.scripts);
     return {
         std::make_shared<RunShellScriptActionHandler>(processes),
+        std::make_shared<ClickMouseActionHandler>(*platform.input),
     };
 }
 

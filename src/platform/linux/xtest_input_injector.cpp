@@ -59,6 +59,20 @@ struct Display {
     int count = 0;
     quint8 perKeycode = 0;
     const xcb_keysym_t* symbols = nullptr;
+    xcb_window_t root = XCB_NONE;
+
+    /// The key code whose first `levels` levels carry `keysym`, the lowest level first, and
+    /// the level it was found at.
+    std::optional<std::pair<xcb_keycode_t, int>> keycodeOf(quint32 keysym, int levels) const {
+        for (int level = 0; level < std::min<int>(levels, perKeycode); ++level) {
+            for (int index = 0; index < count; ++index) {
+                if (symbols[static_cast<ptrdiff_t>(index) * perKeycode + level] == keysym) {
+                    return std::pair{static_cast<xcb_keycode_t>(first + index), level};
+                }
+            }
+        }
+        return std::nullopt;
+    }
 };
 
 Display openDisplay() {
@@ -74,6 +88,14 @@ Display openDisplay() {
         throw InputInjectionError(InputInjectionError::Case::unavailable);
     }
     const xcb_setup_t* setup = xcb_get_setup(c);
+    xcb_screen_iterator_t roots = xcb_setup_roots_iterator(setup);
+    for (int index = 0; index < screen && roots.rem > 0; ++index) {
+        xcb_screen_next(&roots);
+    }
+    if (roots.rem == 0) {
+        throw InputInjectionError(InputInjectionError::Case::unavailable);
+    }
+    display.root = roots.data->root;
     display.first = setup->min_keycode;
     display.count = setup->max_keycode - setup->min_keycode + 1;
     display.mapping.reset(xcb_get_keyboard_mapping_reply(
@@ -251,6 +273,279 @@ QCoro::Task<void> XTestInputInjector::typeText(QString text) {
     if (failure) {
         throw InputInjectionError(*failure);
     }
+}
+
+} // namespace mivo
+
+namespace mivo {
+
+namespace {
+
+constexpr quint32 kSuperKeysym = 0xffeb;
+constexpr quint32 kAltKeysym = 0xffe9;
+constexpr quint32 kControlKeysym = 0xffe3;
+constexpr quint32 kShiftKeysym = 0xffe1;
+constexpr int kPointsPerWheelClick = 50;
+
+/// One fake input request.
+struct FakeInput {
+    quint8 type = 0;
+    quint8 detail = 0;
+    qint16 x = 0;
+    qint16 y = 0;
+};
+
+/// The modifier keys of event flags, in the order they are pressed.
+std::optional<std::vector<xcb_keycode_t>> modifierKeys(const Display& display, quint64 flags) {
+    const std::pair<quint64, quint32> keys[] = {
+        {InputEventFlags::command, kSuperKeysym},
+        {InputEventFlags::option, kAltKeysym},
+        {InputEventFlags::control, kControlKeysym},
+        {InputEventFlags::shift, kShiftKeysym},
+    };
+    std::vector<xcb_keycode_t> keycodes;
+    for (const auto& [flag, keysym] : keys) {
+        if ((flags & flag) == 0) {
+            continue;
+        }
+        const auto found = display.keycodeOf(keysym, display.perKeycode);
+        if (!found) {
+            return std::nullopt;
+        }
+        keycodes.push_back(found->first);
+    }
+    return keycodes;
+}
+
+quint8 buttonNumber(InputMouseButton button) {
+    switch (button) {
+    case InputMouseButton::left:
+        return 1;
+    case InputMouseButton::middle:
+        return 2;
+    case InputMouseButton::right:
+        break;
+    }
+    return 3;
+}
+
+qint16 wholePixel(double coordinate) {
+    return static_cast<qint16>(std::clamp(std::lround(coordinate), -32768L, 32767L));
+}
+
+/// One event as fake input requests (without the modifier keys of its flags); none when the
+/// display cannot give it.
+std::optional<std::vector<FakeInput>> requestsOf(const Display& display, const InputEvent& event) {
+    std::vector<FakeInput> requests;
+    const qint16 x = wholePixel(event.location.x());
+    const qint16 y = wholePixel(event.location.y());
+    switch (event.type) {
+    case InputEvent::Type::mouseMoved:
+        requests.push_back({XCB_MOTION_NOTIFY, 0, x, y});
+        break;
+    case InputEvent::Type::mouseDown:
+    case InputEvent::Type::mouseUp:
+        // X button events carry no location: the pointer goes there first.
+        requests.push_back({XCB_MOTION_NOTIFY, 0, x, y});
+        requests.push_back({event.type == InputEvent::Type::mouseDown ? quint8(XCB_BUTTON_PRESS)
+                                                                      : quint8(XCB_BUTTON_RELEASE),
+                            buttonNumber(event.button), 0, 0});
+        break;
+    case InputEvent::Type::scrollWheel:
+        requests.push_back({XCB_MOTION_NOTIFY, 0, x, y});
+        for (const auto& wheel :
+             XTestInputInjector::wheelClicks(event.verticalDelta, event.horizontalDelta)) {
+            for (int click = 0; click < wheel.clicks; ++click) {
+                requests.push_back({XCB_BUTTON_PRESS, wheel.button, 0, 0});
+                requests.push_back({XCB_BUTTON_RELEASE, wheel.button, 0, 0});
+            }
+        }
+        break;
+    case InputEvent::Type::keyDown:
+    case InputEvent::Type::keyUp:
+    case InputEvent::Type::text:
+        return std::nullopt;
+    }
+    return requests;
+}
+
+void send(xcb_connection_t* c, xcb_window_t root, const FakeInput& request) {
+    xcb_test_fake_input(c, request.type, request.detail, XCB_CURRENT_TIME,
+                        request.type == XCB_MOTION_NOTIFY ? root : XCB_NONE, request.x, request.y, 0);
+}
+
+void sendKey(xcb_connection_t* c, quint8 type, xcb_keycode_t keycode) {
+    xcb_test_fake_input(c, type, keycode, XCB_CURRENT_TIME, XCB_NONE, 0, 0, 0);
+}
+
+/// Releases the modifier keys that are down now, so the events to come do not combine with
+/// keys the user holds.
+void releaseHeldModifiers(xcb_connection_t* c) {
+    auto keymap = xcb_query_keymap_reply(c, xcb_query_keymap(c), nullptr);
+    auto modifiers = xcb_get_modifier_mapping_reply(c, xcb_get_modifier_mapping(c), nullptr);
+    if (keymap != nullptr && modifiers != nullptr) {
+        const xcb_keycode_t* keycodes = xcb_get_modifier_mapping_keycodes(modifiers);
+        const int length = xcb_get_modifier_mapping_keycodes_length(modifiers);
+        std::vector<xcb_keycode_t> released;
+        for (int index = 0; index < length; ++index) {
+            const xcb_keycode_t keycode = keycodes[index];
+            const bool down = keycode != 0 && (keymap->keys[keycode / 8] & (1 << (keycode % 8))) != 0;
+            if (down && std::find(released.begin(), released.end(), keycode) == released.end()) {
+                sendKey(c, XCB_KEY_RELEASE, keycode);
+                released.push_back(keycode);
+            }
+        }
+    }
+    free(keymap);
+    free(modifiers);
+}
+
+/// A posting session's display, used by one posting at a time.
+struct SessionState {
+    Display display;
+    bool releasedHeldModifiers = false;
+};
+
+struct PostFailure {
+    InputInjectionError::Case kind;
+    std::optional<qsizetype> failedEvent;
+};
+
+std::optional<PostFailure> postOnDisplay(SessionState& state, const QList<InputEvent>& events) {
+    QMutexLocker lock(&typingMutex());
+    const Display& display = state.display;
+    xcb_connection_t* c = display.connection.get();
+    // Built in full before anything is sent, so a key the display lacks sends nothing.
+    struct Planned {
+        std::vector<xcb_keycode_t> modifiers;
+        std::vector<FakeInput> requests;
+    };
+    std::vector<Planned> plan;
+    for (qsizetype index = 0; index < events.size(); ++index) {
+        auto modifiers = modifierKeys(display, events[index].flags);
+        auto requests = requestsOf(display, events[index]);
+        if (!modifiers || !requests) {
+            return PostFailure{InputInjectionError::Case::eventCreationFailed, index};
+        }
+        plan.push_back({std::move(*modifiers), std::move(*requests)});
+    }
+    if (!state.releasedHeldModifiers) {
+        releaseHeldModifiers(c);
+        state.releasedHeldModifiers = true;
+    }
+    std::vector<xcb_keycode_t> held;
+    auto releaseHeld = [&] {
+        for (auto key = held.rbegin(); key != held.rend(); ++key) {
+            sendKey(c, XCB_KEY_RELEASE, *key);
+        }
+        held.clear();
+    };
+    for (const Planned& event : plan) {
+        if (held != event.modifiers) {
+            releaseHeld();
+            for (xcb_keycode_t key : event.modifiers) {
+                sendKey(c, XCB_KEY_PRESS, key);
+            }
+            held = event.modifiers;
+        }
+        for (const FakeInput& request : event.requests) {
+            send(c, display.root, request);
+        }
+    }
+    releaseHeld();
+    if (!sync(c)) {
+        return PostFailure{InputInjectionError::Case::failed, std::nullopt};
+    }
+    return std::nullopt;
+}
+
+class XTestPostingSession final : public InputPostingSession {
+public:
+    explicit XTestPostingSession(std::shared_ptr<SessionState> state)
+        : m_state(std::move(state)) {}
+
+    QCoro::Task<void> post(QList<InputEvent> events) override {
+        // The state lives on in the worker when the run is dropped while it posts.
+        const std::optional<PostFailure> failure = co_await QtConcurrent::run(
+            [state = m_state, events = std::move(events)] { return postOnDisplay(*state, events); });
+        if (failure) {
+            throw InputInjectionError(failure->kind, failure->failedEvent);
+        }
+    }
+
+private:
+    std::shared_ptr<SessionState> m_state;
+};
+
+std::shared_ptr<SessionState> openSessionState() {
+    try {
+        return std::make_shared<SessionState>(SessionState{openDisplay()});
+    } catch (const InputInjectionError&) {
+        return nullptr;
+    }
+}
+
+std::optional<QPointF> readPointer() {
+    int screen = 0;
+    const Connection connection(xcb_connect(nullptr, &screen));
+    xcb_connection_t* c = connection.get();
+    if (xcb_connection_has_error(c)) {
+        return std::nullopt;
+    }
+    xcb_screen_iterator_t roots = xcb_setup_roots_iterator(xcb_get_setup(c));
+    for (int index = 0; index < screen && roots.rem > 0; ++index) {
+        xcb_screen_next(&roots);
+    }
+    if (roots.rem == 0) {
+        return std::nullopt;
+    }
+    auto* reply = xcb_query_pointer_reply(c, xcb_query_pointer(c, roots.data->root), nullptr);
+    if (reply == nullptr) {
+        return std::nullopt;
+    }
+    const QPointF location(reply->root_x, reply->root_y);
+    const bool onThisScreen = reply->same_screen != 0;
+    free(reply);
+    return onThisScreen ? std::optional(location) : std::nullopt;
+}
+
+} // namespace
+
+InputCallNames XTestInputInjector::callNames() const {
+    return {.source = QStringLiteral("XTEST"),
+            .sourceType = QStringLiteral("XTEST"),
+            .mouseEvent = QStringLiteral("XTestFakeInput(button)"),
+            .scrollEvent = QStringLiteral("XTestFakeInput(wheel)"),
+            .post = QStringLiteral("XTestFakeInput"),
+            .tap = QStringLiteral("XTEST")};
+}
+
+QCoro::Task<std::unique_ptr<InputPostingSession>> XTestInputInjector::openSession() {
+    std::shared_ptr<SessionState> state = co_await QtConcurrent::run(&openSessionState);
+    if (!state) {
+        throw InputInjectionError(InputInjectionError::Case::unavailable);
+    }
+    co_return std::make_unique<XTestPostingSession>(std::move(state));
+}
+
+QCoro::Task<std::optional<QPointF>> XTestInputInjector::pointerLocation() {
+    co_return co_await QtConcurrent::run(&readPointer);
+}
+
+QList<XTestInputInjector::WheelClicks> XTestInputInjector::wheelClicks(qint32 verticalDelta,
+                                                                       qint32 horizontalDelta) {
+    QList<WheelClicks> wheels;
+    auto add = [&](qint32 delta, quint8 positiveButton, quint8 negativeButton) {
+        if (delta == 0) {
+            return;
+        }
+        const double points = std::abs(static_cast<double>(delta));
+        const int clicks = std::max(1, static_cast<int>(std::lround(points / kPointsPerWheelClick)));
+        wheels.append({delta > 0 ? positiveButton : negativeButton, clicks});
+    };
+    add(verticalDelta, 4, 5);
+    add(horizontalDelta, 6, 7);
+    return wheels;
 }
 
 } // namespace mivo

@@ -5,6 +5,7 @@
 #include "platform/notification_hub.h"
 #include "platform/platform.h"
 #include "platform/sim/simulated_clock.h"
+#include "platform/sim/simulated_input_injector.h"
 #include "platform/sim/simulated_script_host.h"
 #include "shell_script_test_support.h"
 #include "support/rule_node_builder.h"
@@ -48,6 +49,7 @@ protected:
     QTemporaryDir dir;
     SimulatedClock clock;
     SimulatedScriptHost scripts{clock};
+    SimulatedInputInjector input;
     NotificationHub hub;
     RuleLogger logger{loggerConfiguration(), clock, hub};
     RuleComponentCatalog catalog{
@@ -73,6 +75,7 @@ protected:
         Platform made;
         made.clock = &clock;
         made.scripts = &scripts;
+        made.input = &input;
         return made;
     }
 
