@@ -3,6 +3,7 @@
 #include "support/task_helpers.h"
 
 #include <QProcess>
+#include <QStringList>
 #include <gtest/gtest.h>
 #include <memory>
 #include <vector>
@@ -53,6 +54,140 @@ TEST(XTestInputInjector, TypesUnicodeTextIntoTheFocusedFieldAndRestoresTheMappin
     target.waitForFinished(5000);
     EXPECT_EQ(last.toStdString(), expected.toStdString());
     EXPECT_EQ(keyboardMapping(), before);
+}
+
+/// Whether any modifier key (of the server's modifier map) is down now.
+bool anyModifierDown() {
+    xcb_connection_t* c = xcb_connect(nullptr, nullptr);
+    auto* keymap = xcb_query_keymap_reply(c, xcb_query_keymap(c), nullptr);
+    auto* modifiers = xcb_get_modifier_mapping_reply(c, xcb_get_modifier_mapping(c), nullptr);
+    bool down = false;
+    if (keymap != nullptr && modifiers != nullptr) {
+        const xcb_keycode_t* keycodes = xcb_get_modifier_mapping_keycodes(modifiers);
+        for (int index = 0; index < xcb_get_modifier_mapping_keycodes_length(modifiers); ++index) {
+            const xcb_keycode_t key = keycodes[index];
+            down = down || (key != 0 && (keymap->keys[key / 8] & (1 << (key % 8))) != 0);
+        }
+    }
+    free(keymap);
+    free(modifiers);
+    xcb_disconnect(c);
+    return down;
+}
+
+/// The typing target, focused, and where its field's centre is.
+class InputTarget {
+public:
+    InputTarget() {
+        m_process.start(QStringLiteral(MIVO_TYPING_TARGET), {});
+        EXPECT_TRUE(m_process.waitForStarted());
+        EXPECT_TRUE(waitForLine(m_process, [&](const QString& line) {
+            if (!line.startsWith(u"at ")) {
+                return false;
+            }
+            const QStringList parts = line.split(u' ');
+            m_centre = QPointF(parts[1].toInt(), parts[2].toInt());
+            return true;
+        }));
+    }
+    ~InputTarget() {
+        m_process.write("close\n");
+        m_process.waitForFinished(5000);
+    }
+
+    QPointF centre() const { return m_centre; }
+
+    /// The next `count` lines that begin with one of `prefixes`, in order.
+    QStringList next(int count, const QStringList& prefixes) {
+        QStringList lines;
+        waitForLine(m_process, [&](const QString& line) {
+            for (const QString& prefix : prefixes) {
+                if (line.startsWith(prefix)) {
+                    lines.append(line);
+                    break;
+                }
+            }
+            return lines.size() >= count;
+        });
+        return lines;
+    }
+
+private:
+    QProcess m_process;
+    QPointF m_centre;
+};
+
+std::unique_ptr<InputPostingSession> openedSession(XTestInputInjector& injector) {
+    return test::runTask(injector.openSession());
+}
+
+InputEvent mouse(InputEvent::Type type, int state, quint64 flags, QPointF at) {
+    return {
+        .type = type, .button = InputMouseButton::left, .clickState = state, .flags = flags, .location = at};
+}
+
+TEST(XTestInputInjector, ClicksArriveAtTheirLocationWithTheirModifiersAndLeaveNoneDown) {
+    InputTarget target;
+    XTestInputInjector injector;
+    const QPointF at = target.centre();
+    const QString where = QStringLiteral("%1 %2").arg(at.x()).arg(at.y());
+    using Type = InputEvent::Type;
+
+    // The single click lies apart from the double click, so the two are not taken for one.
+    const QPointF aside = at + QPointF(40, 0);
+    const QString asideText = QStringLiteral("%1 %2").arg(aside.x()).arg(aside.y());
+    auto session = openedSession(injector);
+    test::runTask(session->post({mouse(Type::mouseDown, 1, 0, aside), mouse(Type::mouseUp, 1, 0, aside)}));
+    EXPECT_EQ(target.next(2, {QStringLiteral("press"), QStringLiteral("release")}),
+              (QStringList{QStringLiteral("press left ") + asideText + QStringLiteral(" none"),
+                           QStringLiteral("release left ") + asideText + QStringLiteral(" none")}));
+
+    const quint64 flags = InputEventFlags::command | InputEventFlags::shift;
+    test::runTask(session->post({mouse(Type::mouseDown, 1, flags, at), mouse(Type::mouseUp, 1, flags, at),
+                                 mouse(Type::mouseDown, 2, flags, at), mouse(Type::mouseUp, 2, flags, at)}));
+    const QStringList clicks =
+        target.next(4, {QStringLiteral("press"), QStringLiteral("release"), QStringLiteral("double")});
+    EXPECT_TRUE(clicks.contains(QStringLiteral("double left ") + where + QStringLiteral(" Meta+Shift")))
+        << clicks.join(u'\n').toStdString();
+    EXPECT_EQ(clicks.value(0), QStringLiteral("press left ") + where + QStringLiteral(" Meta+Shift"));
+    EXPECT_FALSE(anyModifierDown());
+}
+
+TEST(XTestInputInjector, AModifierTheUserHoldsIsReleasedBeforeTheEvents) {
+    InputTarget target;
+    ASSERT_EQ(
+        QProcess::execute(QStringLiteral("xdotool"), {QStringLiteral("keydown"), QStringLiteral("shift")}),
+        0);
+    ASSERT_TRUE(anyModifierDown());
+    XTestInputInjector injector;
+    const QPointF at = target.centre();
+    auto session = openedSession(injector);
+    test::runTask(session->post(
+        {mouse(InputEvent::Type::mouseDown, 1, 0, at), mouse(InputEvent::Type::mouseUp, 1, 0, at)}));
+    const QStringList press = target.next(1, {QStringLiteral("press")});
+    EXPECT_TRUE(press.value(0).endsWith(QStringLiteral(" none"))) << press.value(0).toStdString();
+    EXPECT_FALSE(anyModifierDown());
+    QProcess::execute(QStringLiteral("xdotool"), {QStringLiteral("keyup"), QStringLiteral("shift")});
+}
+
+TEST(XTestInputInjector, AScrollOf150PointsDownIsThreeWheelClicksAtTheLocation) {
+    InputTarget target;
+    XTestInputInjector injector;
+    auto session = openedSession(injector);
+    test::runTask(session->post(
+        {{.type = InputEvent::Type::scrollWheel, .location = target.centre(), .verticalDelta = -150}}));
+    EXPECT_EQ(target.next(3, {QStringLiteral("wheel")}),
+              (QStringList{QStringLiteral("wheel 0 -120"), QStringLiteral("wheel 0 -120"),
+                           QStringLiteral("wheel 0 -120")}));
+}
+
+TEST(XTestInputInjector, TheMovedPointerIsReadBackInWholePixels) {
+    XTestInputInjector injector;
+    auto session = openedSession(injector);
+    test::runTask(session->post({{.type = InputEvent::Type::mouseMoved, .location = QPointF(719.5, 449.5)}}));
+    EXPECT_EQ(test::runTask(injector.pointerLocation()), std::optional(QPointF(720, 450)));
+    test::runTask(session->post({{.type = InputEvent::Type::mouseMoved, .location = QPointF(12, 34)}}));
+    EXPECT_EQ(test::runTask(injector.pointerLocation()), std::optional(QPointF(12, 34)));
 }
 
 } // namespace

@@ -459,15 +459,22 @@ std::optional<PostFailure> postOnDisplay(SessionState& state, const QList<InputE
     return std::nullopt;
 }
 
+std::optional<PostFailure> postShared(const std::shared_ptr<SessionState>& state,
+                                      const QList<InputEvent>& events) {
+    return postOnDisplay(*state, events);
+}
+
 class XTestPostingSession final : public InputPostingSession {
 public:
     explicit XTestPostingSession(std::shared_ptr<SessionState> state)
         : m_state(std::move(state)) {}
 
     QCoro::Task<void> post(QList<InputEvent> events) override {
-        // The state lives on in the worker when the run is dropped while it posts.
-        const std::optional<PostFailure> failure = co_await QtConcurrent::run(
-            [state = m_state, events = std::move(events)] { return postOnDisplay(*state, events); });
+        // The state lives on in the worker when the run is dropped while it posts. The future
+        // is named before it is awaited: GCC 12 destroys a lambda's captures made inside a
+        // co_await expression twice.
+        QFuture<std::optional<PostFailure>> posting = QtConcurrent::run(&postShared, m_state, events);
+        const std::optional<PostFailure> failure = co_await posting;
         if (failure) {
             throw InputInjectionError(failure->kind, failure->failedEvent);
         }
