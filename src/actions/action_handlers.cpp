@@ -1,6 +1,7 @@
 #include "actions/action_handlers.h"
 
 #include "actions/input/click_mouse_action_handler.h"
+#include "actions/input/move_mouse_action_handler.h"
 #include "actions/input/scroll_content_action_handler.h"
 #include "actions/scripts/run_shell_script_action_handler.h"
 #include "engine/process/rule_action_process_runner.h"
@@ -16,6 +17,7 @@ QList<RuleActionRegistry::Handler> makeActionHandlers(const Platform& platform,
     return {
         std::make_shared<RunShellScriptActionHandler>(processes),
         std::make_shared<ClickMouseActionHandler>(*platform.input),
+        std::make_shared<MoveMouseActionHandler>(*platform.input, *platform.screens, *platform.clock),
         std::make_shared<ScrollContentActionHandler>(*platform.input),
     };
 }

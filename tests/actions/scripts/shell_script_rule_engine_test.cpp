@@ -6,6 +6,7 @@
 #include "platform/platform.h"
 #include "platform/sim/simulated_clock.h"
 #include "platform/sim/simulated_input_injector.h"
+#include "platform/sim/simulated_screens.h"
 #include "platform/sim/simulated_script_host.h"
 #include "shell_script_test_support.h"
 #include "support/rule_node_builder.h"
@@ -50,6 +51,7 @@ protected:
     SimulatedClock clock;
     SimulatedScriptHost scripts{clock};
     SimulatedInputInjector input;
+    SimulatedScreens screens;
     NotificationHub hub;
     RuleLogger logger{loggerConfiguration(), clock, hub};
     RuleComponentCatalog catalog{
@@ -76,6 +78,7 @@ protected:
         made.clock = &clock;
         made.scripts = &scripts;
         made.input = &input;
+        made.screens = &screens;
         return made;
     }
 
