@@ -3,6 +3,7 @@
 #include "actions/input/click_mouse_action_handler.h"
 #include "actions/input/move_mouse_action_handler.h"
 #include "actions/input/scroll_content_action_handler.h"
+#include "actions/input/simulate_keyboard_input_action_handler.h"
 #include "actions/scripts/run_shell_script_action_handler.h"
 #include "engine/process/rule_action_process_runner.h"
 #include "platform/platform.h"
@@ -19,6 +20,7 @@ QList<RuleActionRegistry::Handler> makeActionHandlers(const Platform& platform,
         std::make_shared<ClickMouseActionHandler>(*platform.input),
         std::make_shared<MoveMouseActionHandler>(*platform.input, *platform.screens, *platform.clock),
         std::make_shared<ScrollContentActionHandler>(*platform.input),
+        std::make_shared<SimulateKeyboardInputActionHandler>(*platform.input),
     };
 }
 
