@@ -96,25 +96,31 @@ public:
     }
 
     QPointF centre() const { return m_centre; }
+    /// The field's text as last printed.
+    QString lastText() const { return m_text; }
 
     /// The next `count` lines that begin with one of `prefixes`, in order.
     QStringList next(int count, const QStringList& prefixes) {
         QStringList lines;
-        waitForLine(m_process, [&](const QString& line) {
-            for (const QString& prefix : prefixes) {
-                if (line.startsWith(prefix)) {
-                    lines.append(line);
-                    break;
+        waitForLine(
+            m_process,
+            [&](const QString& line) {
+                for (const QString& prefix : prefixes) {
+                    if (line.startsWith(prefix)) {
+                        lines.append(line);
+                        break;
+                    }
                 }
-            }
-            return lines.size() >= count;
-        });
+                return lines.size() >= count;
+            },
+            &m_text);
         return lines;
     }
 
 private:
     QProcess m_process;
     QPointF m_centre;
+    QString m_text;
 };
 
 std::unique_ptr<InputPostingSession> openedSession(XTestInputInjector& injector) {
@@ -188,6 +194,51 @@ TEST(XTestInputInjector, TheMovedPointerIsReadBackInWholePixels) {
     EXPECT_EQ(test::runTask(injector.pointerLocation()), std::optional(QPointF(720, 450)));
     test::runTask(session->post({{.type = InputEvent::Type::mouseMoved, .location = QPointF(12, 34)}}));
     EXPECT_EQ(test::runTask(injector.pointerLocation()), std::optional(QPointF(12, 34)));
+}
+
+TEST(XTestInputInjector, AKeyArrivesWithItsModifiersAndNoneStaysDown) {
+    constexpr quint16 kK = 40;
+    InputTarget target;
+    XTestInputInjector injector;
+    auto session = openedSession(injector);
+    const quint64 flags = InputEventFlags::command | InputEventFlags::shift;
+    test::runTask(session->post({{.type = InputEvent::Type::keyDown, .flags = flags, .keyCode = kK},
+                                 {.type = InputEvent::Type::keyUp, .flags = flags, .keyCode = kK}}));
+    EXPECT_EQ(target.next(1, {QStringLiteral("key")}), QStringList{QStringLiteral("key Meta+Shift+K")});
+    EXPECT_FALSE(anyModifierDown());
+}
+
+TEST(XTestInputInjector, TextArrivesAsWrittenWhileTheUserHoldsShiftAndTheMappingIsRestored) {
+    const std::vector<xcb_keysym_t> before = keyboardMapping();
+    struct Case {
+        QString text;
+        bool holdShift;
+    };
+    const Case cases[] = {
+        {QStringLiteral("a"), true},
+        {QStringLiteral("Gr\u00fc\u00dfe \u2713 \u4e2d\u6587"), false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.text.toStdString());
+        InputTarget target;
+        if (c.holdShift) {
+            ASSERT_EQ(QProcess::execute(QStringLiteral("xdotool"),
+                                        {QStringLiteral("keydown"), QStringLiteral("shift")}),
+                      0);
+        }
+        XTestInputInjector injector;
+        auto session = openedSession(injector);
+        test::runTask(session->post({{.type = InputEvent::Type::text, .text = c.text}}),
+                      std::chrono::milliseconds(10000));
+        QString last;
+        target.next(1, {QStringLiteral("text ") + c.text});
+        if (c.holdShift) {
+            QProcess::execute(QStringLiteral("xdotool"), {QStringLiteral("keyup"), QStringLiteral("shift")});
+        }
+        last = target.lastText();
+        EXPECT_EQ(last.toStdString(), c.text.toStdString());
+    }
+    EXPECT_EQ(keyboardMapping(), before);
 }
 
 } // namespace
