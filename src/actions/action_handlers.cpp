@@ -4,6 +4,7 @@
 #include "actions/input/move_mouse_action_handler.h"
 #include "actions/input/scroll_content_action_handler.h"
 #include "actions/input/simulate_keyboard_input_action_handler.h"
+#include "actions/input/text_input_actions.h"
 #include "actions/scripts/run_shell_script_action_handler.h"
 #include "engine/process/rule_action_process_runner.h"
 #include "platform/platform.h"
@@ -21,6 +22,10 @@ QList<RuleActionRegistry::Handler> makeActionHandlers(const Platform& platform,
         std::make_shared<MoveMouseActionHandler>(*platform.input, *platform.screens, *platform.clock),
         std::make_shared<ScrollContentActionHandler>(*platform.input),
         std::make_shared<SimulateKeyboardInputActionHandler>(*platform.input),
+        std::make_shared<InsertTextActionHandler>(
+            InsertTextActionHandler::insertTextByTyping(*platform.input, *platform.workspace)),
+        std::make_shared<PasteClipboardActionHandler>(
+            PasteClipboardActionHandler::pasteWithKeystroke(*platform.input, *platform.workspace)),
     };
 }
 

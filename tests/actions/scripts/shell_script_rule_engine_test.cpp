@@ -8,6 +8,7 @@
 #include "platform/sim/simulated_input_injector.h"
 #include "platform/sim/simulated_screens.h"
 #include "platform/sim/simulated_script_host.h"
+#include "platform/sim/simulated_workspace.h"
 #include "shell_script_test_support.h"
 #include "support/rule_node_builder.h"
 #include "support/task_helpers.h"
@@ -52,6 +53,7 @@ protected:
     SimulatedScriptHost scripts{clock};
     SimulatedInputInjector input;
     SimulatedScreens screens;
+    SimulatedWorkspace workspace{clock};
     NotificationHub hub;
     RuleLogger logger{loggerConfiguration(), clock, hub};
     RuleComponentCatalog catalog{
@@ -79,6 +81,7 @@ protected:
         made.scripts = &scripts;
         made.input = &input;
         made.screens = &screens;
+        made.workspace = &workspace;
         return made;
     }
 
