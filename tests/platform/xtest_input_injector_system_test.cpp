@@ -1,6 +1,7 @@
 #include "platform/linux/xtest_input_injector.h"
 #include "support/process_lines.h"
 #include "support/task_helpers.h"
+#include "support/typing_target.h"
 
 #include <QProcess>
 #include <QStringList>
@@ -30,6 +31,7 @@ std::vector<xcb_keysym_t> keyboardMapping() {
     return symbols;
 }
 
+using test::anyModifierDown;
 using test::waitForLine;
 
 TEST(XTestInputInjector, TypesUnicodeTextIntoTheFocusedFieldAndRestoresTheMapping) {
@@ -56,73 +58,6 @@ TEST(XTestInputInjector, TypesUnicodeTextIntoTheFocusedFieldAndRestoresTheMappin
     EXPECT_EQ(keyboardMapping(), before);
 }
 
-/// Whether any modifier key (of the server's modifier map) is down now.
-bool anyModifierDown() {
-    xcb_connection_t* c = xcb_connect(nullptr, nullptr);
-    auto* keymap = xcb_query_keymap_reply(c, xcb_query_keymap(c), nullptr);
-    auto* modifiers = xcb_get_modifier_mapping_reply(c, xcb_get_modifier_mapping(c), nullptr);
-    bool down = false;
-    if (keymap != nullptr && modifiers != nullptr) {
-        const xcb_keycode_t* keycodes = xcb_get_modifier_mapping_keycodes(modifiers);
-        for (int index = 0; index < xcb_get_modifier_mapping_keycodes_length(modifiers); ++index) {
-            const xcb_keycode_t key = keycodes[index];
-            down = down || (key != 0 && (keymap->keys[key / 8] & (1 << (key % 8))) != 0);
-        }
-    }
-    free(keymap);
-    free(modifiers);
-    xcb_disconnect(c);
-    return down;
-}
-
-/// The typing target, focused, and where its field's centre is.
-class InputTarget {
-public:
-    InputTarget() {
-        m_process.start(QStringLiteral(MIVO_TYPING_TARGET), {});
-        EXPECT_TRUE(m_process.waitForStarted());
-        EXPECT_TRUE(waitForLine(m_process, [&](const QString& line) {
-            if (!line.startsWith(u"at ")) {
-                return false;
-            }
-            const QStringList parts = line.split(u' ');
-            m_centre = QPointF(parts[1].toInt(), parts[2].toInt());
-            return true;
-        }));
-    }
-    ~InputTarget() {
-        m_process.write("close\n");
-        m_process.waitForFinished(5000);
-    }
-
-    QPointF centre() const { return m_centre; }
-    /// The field's text as last printed.
-    QString lastText() const { return m_text; }
-
-    /// The next `count` lines that begin with one of `prefixes`, in order.
-    QStringList next(int count, const QStringList& prefixes) {
-        QStringList lines;
-        waitForLine(
-            m_process,
-            [&](const QString& line) {
-                for (const QString& prefix : prefixes) {
-                    if (line.startsWith(prefix)) {
-                        lines.append(line);
-                        break;
-                    }
-                }
-                return lines.size() >= count;
-            },
-            &m_text);
-        return lines;
-    }
-
-private:
-    QProcess m_process;
-    QPointF m_centre;
-    QString m_text;
-};
-
 std::unique_ptr<InputPostingSession> openedSession(XTestInputInjector& injector) {
     return test::runTask(injector.openSession());
 }
@@ -133,7 +68,7 @@ InputEvent mouse(InputEvent::Type type, int state, quint64 flags, QPointF at) {
 }
 
 TEST(XTestInputInjector, ClicksArriveAtTheirLocationWithTheirModifiersAndLeaveNoneDown) {
-    InputTarget target;
+    test::TypingTarget target{QStringLiteral(MIVO_TYPING_TARGET)};
     XTestInputInjector injector;
     const QPointF at = target.centre();
     const QString where = QStringLiteral("%1 %2").arg(at.x()).arg(at.y());
@@ -160,7 +95,7 @@ TEST(XTestInputInjector, ClicksArriveAtTheirLocationWithTheirModifiersAndLeaveNo
 }
 
 TEST(XTestInputInjector, AModifierTheUserHoldsIsReleasedBeforeTheEvents) {
-    InputTarget target;
+    test::TypingTarget target{QStringLiteral(MIVO_TYPING_TARGET)};
     ASSERT_EQ(
         QProcess::execute(QStringLiteral("xdotool"), {QStringLiteral("keydown"), QStringLiteral("shift")}),
         0);
@@ -177,7 +112,7 @@ TEST(XTestInputInjector, AModifierTheUserHoldsIsReleasedBeforeTheEvents) {
 }
 
 TEST(XTestInputInjector, AScrollOf150PointsDownIsThreeWheelClicksAtTheLocation) {
-    InputTarget target;
+    test::TypingTarget target{QStringLiteral(MIVO_TYPING_TARGET)};
     XTestInputInjector injector;
     auto session = openedSession(injector);
     test::runTask(session->post(
@@ -198,7 +133,7 @@ TEST(XTestInputInjector, TheMovedPointerIsReadBackInWholePixels) {
 
 TEST(XTestInputInjector, AKeyArrivesWithItsModifiersAndNoneStaysDown) {
     constexpr quint16 kK = 40;
-    InputTarget target;
+    test::TypingTarget target{QStringLiteral(MIVO_TYPING_TARGET)};
     XTestInputInjector injector;
     auto session = openedSession(injector);
     const quint64 flags = InputEventFlags::command | InputEventFlags::shift;
@@ -220,7 +155,7 @@ TEST(XTestInputInjector, TextArrivesAsWrittenWhileTheUserHoldsShiftAndTheMapping
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.text.toStdString());
-        InputTarget target;
+        test::TypingTarget target{QStringLiteral(MIVO_TYPING_TARGET)};
         if (c.holdShift) {
             ASSERT_EQ(QProcess::execute(QStringLiteral("xdotool"),
                                         {QStringLiteral("keydown"), QStringLiteral("shift")}),
