@@ -59,9 +59,9 @@ struct InputEvent {
     /// Key down and up: a stored key code (`KeyCodes`).
     quint16 keyCode = 0;
     /// Mouse and scroll events: where they happen, in desktop pixels.
-    QPointF location;
+    QPointF location{};
     /// Text: every character as it stands, whatever the keyboard layout.
-    QString text;
+    QString text{};
     /// Scroll: points up (positive) or down, and left (positive) or right.
     qint32 verticalDelta = 0;
     qint32 horizontalDelta = 0;

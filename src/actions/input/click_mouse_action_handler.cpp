@@ -163,15 +163,8 @@ QCoro::Task<RuleActionExecutionResult> ClickMouseActionHandler::execute(RuleActi
         }
     }
     context.cancellation.throwIfCancelled();
-    std::optional<qsizetype> failedEvent;
-    try {
-        co_await session->post(events);
-    } catch (const InputInjectionError& error) {
-        if (error.kind() != InputInjectionError::Case::eventCreationFailed) {
-            throw;
-        }
-        failedEvent = error.failedEvent().value_or(0);
-    }
+    auto posting = postInputEvents(*session, events);
+    const std::optional<qsizetype> failedEvent = co_await std::move(posting);
     if (failedEvent) {
         details.insert_or_assign(
             QStringLiteral("apiReturned"),

@@ -69,4 +69,19 @@ QCoro::Task<std::unique_ptr<InputPostingSession>> openInputPostingSession(InputI
     co_return session;
 }
 
+QCoro::Task<std::optional<qsizetype>> postInputEvents(InputPostingSession& session,
+                                                      QList<InputEvent> events) {
+    std::optional<qsizetype> failedEvent;
+    try {
+        auto posting = session.post(std::move(events));
+        co_await std::move(posting);
+    } catch (const InputInjectionError& error) {
+        if (error.kind() != InputInjectionError::Case::eventCreationFailed) {
+            throw;
+        }
+        failedEvent = error.failedEvent().value_or(0);
+    }
+    co_return failedEvent;
+}
+
 } // namespace mivo

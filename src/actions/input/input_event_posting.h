@@ -45,4 +45,8 @@ void reportDelivery(const InputCallNames& names, RuleLoggerDetails& details, qsi
 QCoro::Task<std::unique_ptr<InputPostingSession>> openInputPostingSession(InputInjector& injector,
                                                                           RuleLoggerDetails& details);
 
+/// Posts `events` through `session`: none once all were sent, else the index of the event that
+/// could not be built (then none was sent). Other failures are thrown on.
+QCoro::Task<std::optional<qsizetype>> postInputEvents(InputPostingSession& session, QList<InputEvent> events);
+
 } // namespace mivo

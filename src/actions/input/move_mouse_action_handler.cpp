@@ -298,18 +298,9 @@ QCoro::Task<RuleActionExecutionResult> MoveMouseActionHandler::execute(RuleActio
     if (!session) {
         throw Error(Error::Case::eventSourceUnavailable, details);
     }
-    bool built = true;
-    try {
-        auto posting = session->post(
-            QList<InputEvent>{{.type = InputEvent::Type::mouseMoved, .location = resolved.point}});
-        co_await std::move(posting);
-    } catch (const InputInjectionError& error) {
-        if (error.kind() != InputInjectionError::Case::eventCreationFailed) {
-            throw;
-        }
-        built = false;
-    }
-    if (!built) {
+    auto posting = postInputEvents(
+        *session, QList<InputEvent>{{.type = InputEvent::Type::mouseMoved, .location = resolved.point}});
+    if (co_await std::move(posting)) {
         throw Error(Error::Case::eventCreationFailed, details);
     }
     details.insert_or_assign(QStringLiteral("apiCalled"), V::boolean(true));

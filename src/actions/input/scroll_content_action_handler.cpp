@@ -166,17 +166,8 @@ QCoro::Task<RuleActionExecutionResult> ScrollContentActionHandler::execute(RuleA
                            .verticalDelta = request.deltas->first,
                            .horizontalDelta = request.deltas->second};
     cancellation.throwIfCancelled();
-    bool built = true;
-    try {
-        auto posting = session->post(QList<InputEvent>{event});
-        co_await std::move(posting);
-    } catch (const InputInjectionError& error) {
-        if (error.kind() != InputInjectionError::Case::eventCreationFailed) {
-            throw;
-        }
-        built = false;
-    }
-    if (!built) {
+    auto posting = postInputEvents(*session, QList<InputEvent>{event});
+    if (co_await std::move(posting)) {
         details.insert_or_assign(
             QStringLiteral("apiReturned"),
             V::object({

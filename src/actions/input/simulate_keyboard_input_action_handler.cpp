@@ -124,17 +124,8 @@ QCoro::Task<RuleActionExecutionResult> SimulateKeyboardInputActionHandler::postK
         } else {
             events = {{.type = InputEvent::Type::text, .text = item.text}};
         }
-        bool built = true;
-        try {
-            auto posting = session->post(std::move(events));
-            co_await std::move(posting);
-        } catch (const InputInjectionError& error) {
-            if (error.kind() != InputInjectionError::Case::eventCreationFailed) {
-                throw;
-            }
-            built = false;
-        }
-        if (!built) {
+        auto posting = postInputEvents(*session, std::move(events));
+        if (co_await std::move(posting)) {
             throw failAt(index, Error::Case::eventCreationFailed);
         }
         posted += 2;

@@ -115,8 +115,9 @@ TEST_F(ScrollContentActionTest, EachDirectionPostsOneEventWithItsDeltasAtThePoin
 TEST_F(ScrollContentActionTest, AnUnusableDistanceOrPointerFailsBeforeAnythingIsPosted) {
     const RuleComponentValue unknownVariable = RuleComponentValue::dictionary(
         {{QStringLiteral("source"), RuleComponentValue::string(QStringLiteral("variable"))},
-         {QStringLiteral("variable"), RuleVariableReference::componentValue(
-                                          RuleVariableReference{.key = QStringLiteral("common.nothing")})}});
+         {QStringLiteral("variable"), RuleVariableReference::componentValue(RuleVariableReference{
+                                          RuleVariableReference::Source::common, std::nullopt, std::nullopt,
+                                          QStringLiteral("common.nothing")})}});
     RuleLoggerDetails noSource =
         unsent(request("down", V::integer(150), "literal", V::null(), V::null()),
                V::object({{QStringLiteral("type"), V::string(QStringLiteral("currentPointer"))},
