@@ -1,5 +1,10 @@
 #include "actions/action_handlers.h"
 
+#include "actions/input/click_mouse_action_handler.h"
+#include "actions/input/move_mouse_action_handler.h"
+#include "actions/input/scroll_content_action_handler.h"
+#include "actions/input/simulate_keyboard_input_action_handler.h"
+#include "actions/input/text_input_actions.h"
 #include "actions/scripts/run_shell_script_action_handler.h"
 #include "engine/process/rule_action_process_runner.h"
 #include "platform/platform.h"
@@ -13,6 +18,14 @@ QList<RuleActionRegistry::Handler> makeActionHandlers(const Platform& platform,
     const auto processes = std::make_shared<RuleActionProcessRunner>(*platform.clock, *platform.scripts);
     return {
         std::make_shared<RunShellScriptActionHandler>(processes),
+        std::make_shared<ClickMouseActionHandler>(*platform.input),
+        std::make_shared<MoveMouseActionHandler>(*platform.input, *platform.screens, *platform.clock),
+        std::make_shared<ScrollContentActionHandler>(*platform.input),
+        std::make_shared<SimulateKeyboardInputActionHandler>(*platform.input),
+        std::make_shared<InsertTextActionHandler>(
+            InsertTextActionHandler::insertTextByTyping(*platform.input, *platform.workspace)),
+        std::make_shared<PasteClipboardActionHandler>(
+            PasteClipboardActionHandler::pasteWithKeystroke(*platform.input, *platform.workspace)),
     };
 }
 

@@ -1,24 +1,57 @@
 #include "platform/input_injector.h"
 
+#include "platform/key_codes.h"
+
 namespace mivo {
 
 namespace {
 
 QString codeOf(InputInjectionError::Case kind) {
-    return kind == InputInjectionError::Case::unavailable ? QStringLiteral("input_injection_unavailable")
-                                                          : QStringLiteral("input_injection_failed");
+    switch (kind) {
+    case InputInjectionError::Case::unavailable:
+        return QStringLiteral("input_injection_unavailable");
+    case InputInjectionError::Case::failed:
+        return QStringLiteral("input_injection_failed");
+    case InputInjectionError::Case::eventCreationFailed:
+        break;
+    }
+    return QStringLiteral("input_event_creation_failed");
 }
 
 QString messageOf(InputInjectionError::Case kind) {
-    return kind == InputInjectionError::Case::unavailable
-               ? QStringLiteral("Synthetic keyboard input is unavailable on this display.")
-               : QStringLiteral("The display did not accept the synthetic keyboard input.");
+    switch (kind) {
+    case InputInjectionError::Case::unavailable:
+        return QStringLiteral("Synthetic keyboard input is unavailable on this display.");
+    case InputInjectionError::Case::failed:
+        return QStringLiteral("The display did not accept the synthetic keyboard input.");
+    case InputInjectionError::Case::eventCreationFailed:
+        break;
+    }
+    return QStringLiteral("A synthetic input event could not be built on this display.");
 }
 
 } // namespace
 
-InputInjectionError::InputInjectionError(Case kind)
+InputInjectionError::InputInjectionError(Case kind, std::optional<qsizetype> failedEvent)
     : RuleCodedError(codeOf(kind), messageOf(kind))
-    , m_kind(kind) {}
+    , m_kind(kind)
+    , m_failedEvent(failedEvent) {}
+
+quint64 InputEventFlags::fromModifiers(quint8 modifiers) {
+    quint64 flags = 0;
+    if ((modifiers & KeyModifier::command) != 0) {
+        flags |= command;
+    }
+    if ((modifiers & KeyModifier::option) != 0) {
+        flags |= option;
+    }
+    if ((modifiers & KeyModifier::control) != 0) {
+        flags |= control;
+    }
+    if ((modifiers & KeyModifier::shift) != 0) {
+        flags |= shift;
+    }
+    return flags;
+}
 
 } // namespace mivo

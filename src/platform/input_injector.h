@@ -2,7 +2,11 @@
 
 #include "platform/rule_coded_error.h"
 
+#include <QList>
+#include <QPointF>
 #include <QString>
+#include <memory>
+#include <optional>
 #include <qcoro/qcorotask.h>
 
 namespace mivo {
@@ -15,15 +19,88 @@ public:
         unavailable,
         /// The display refused or dropped the events.
         failed,
+        /// An event of a posting could not be built (a key the keyboard cannot give); nothing
+        /// of that posting was sent.
+        eventCreationFailed,
     };
-    explicit InputInjectionError(Case kind);
+    explicit InputInjectionError(Case kind, std::optional<qsizetype> failedEvent = std::nullopt);
     Case kind() const noexcept { return m_kind; }
+    /// For `eventCreationFailed`: the 0-based index of the first event that could not be built.
+    std::optional<qsizetype> failedEvent() const noexcept { return m_failedEvent; }
 
 private:
     Case m_kind;
+    std::optional<qsizetype> m_failedEvent;
 };
 
-/// Sends synthetic keyboard input to whatever window has the keyboard focus.
+/// The modifier keys an input event is sent with, as event flags: the union of these masks.
+namespace InputEventFlags {
+constexpr quint64 command = 0x100000;
+constexpr quint64 option = 0x80000;
+constexpr quint64 control = 0x40000;
+constexpr quint64 shift = 0x20000;
+/// The flags of stored modifier bits (`KeyModifier`); 0 for none.
+quint64 fromModifiers(quint8 modifiers);
+} // namespace InputEventFlags
+
+enum class InputMouseButton : quint8 { left, right, middle };
+
+/// One synthetic event. Only the fields its type names are read.
+struct InputEvent {
+    enum class Type : quint8 { mouseDown, mouseUp, mouseMoved, scrollWheel, keyDown, keyUp, text };
+
+    Type type = Type::mouseMoved;
+    /// Mouse down and up.
+    InputMouseButton button = InputMouseButton::left;
+    /// Mouse down and up: 1 for a single click or a double click's first, 2 for its second...
+    int clickState = 0;
+    /// The modifier keys held while the event is sent (`InputEventFlags`).
+    quint64 flags = 0;
+    /// Key down and up: a stored key code (`KeyCodes`).
+    quint16 keyCode = 0;
+    /// Mouse and scroll events: where they happen, in desktop pixels.
+    QPointF location{};
+    /// Text: every character as it stands, whatever the keyboard layout.
+    QString text{};
+    /// Scroll: points up (positive) or down, and left (positive) or right.
+    qint32 verticalDelta = 0;
+    qint32 horizontalDelta = 0;
+
+    friend bool operator==(const InputEvent&, const InputEvent&) = default;
+};
+
+/// The names under which a backend's calls appear in the logs.
+struct InputCallNames {
+    /// Opening a posting session.
+    QString source;
+    /// What a session is, in "<source type>_unavailable".
+    QString sourceType;
+    /// Building mouse events and a scroll event.
+    QString mouseEvent;
+    QString scrollEvent;
+    /// Posting events.
+    QString post;
+    /// Where the events enter the input stream.
+    QString tap;
+};
+
+/// The events of one action run, sent in the order posted. Main thread; the work happens off
+/// it. Opening it releases the modifier keys the user holds, so they do not join the events;
+/// they are not pressed again.
+class InputPostingSession {
+public:
+    virtual ~InputPostingSession() = default;
+
+    /// Sends `events` one after the other without pause. Every event is built before the first
+    /// is sent: one that cannot be built sends none and throws InputInjectionError
+    /// `eventCreationFailed` naming it. The modifier keys of an event's flags are pressed
+    /// around it and released afterwards, also after a failure. Completes when all were sent;
+    /// throws InputInjectionError `failed` when the display refused them.
+    virtual QCoro::Task<void> post(QList<InputEvent> events) = 0;
+};
+
+/// Sends synthetic keyboard and mouse input to the desktop: keys and text to whatever window
+/// has the keyboard focus, mouse events at their location.
 /// Main thread; the work happens off it.
 class InputInjector {
 public:
@@ -38,6 +115,15 @@ public:
     /// modifier of its own. Completes when the last release was sent; nothing for `times` below
     /// 1. Throws InputInjectionError (`unavailable` also for a key the keyboard lacks).
     virtual QCoro::Task<void> pressKey(quint16 keyCode, int times) = 0;
+
+    virtual InputCallNames callNames() const = 0;
+
+    /// The posting session of one run. Throws InputInjectionError `unavailable` when the
+    /// display cannot take synthetic input.
+    virtual QCoro::Task<std::unique_ptr<InputPostingSession>> openSession() = 0;
+
+    /// Where the pointer stands, in desktop pixels; none when it cannot be read.
+    virtual QCoro::Task<std::optional<QPointF>> pointerLocation() = 0;
 };
 
 } // namespace mivo

@@ -11,5 +11,27 @@ TEST(XTestInputInjector, KeysymsFollowTheCharactersAndLineBreaksBecomeReturn) {
     EXPECT_EQ(keysyms, (QList<quint32>{'a', 0xe9, 0xff0d, 'b', 0xff0d, 'c', 0xff09, 0x01002713, 0x0101F600}));
 }
 
+TEST(XTestInputInjector, AScrollIsOneWheelClickPerFiftyPointsAndAtLeastOne) {
+    using Wheel = XTestInputInjector::WheelClicks;
+    struct Case {
+        qint32 vertical;
+        qint32 horizontal;
+        QList<Wheel> wheels;
+    };
+    const Case cases[] = {
+        {0, 30, {{6, 1}}},         // left
+        {0, -30, {{7, 1}}},        // right
+        {-1, 0, {{5, 1}}},         // down
+        {-150, 0, {{5, 3}}},       // down
+        {-100000, 0, {{5, 2000}}}, // down
+        {75, 0, {{4, 2}}},         // up, half a click rounds up
+        {0, 0, {}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << c.vertical << " " << c.horizontal);
+        EXPECT_EQ(XTestInputInjector::wheelClicks(c.vertical, c.horizontal), c.wheels);
+    }
+}
+
 } // namespace
 } // namespace mivo

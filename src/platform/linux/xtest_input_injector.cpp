@@ -19,6 +19,7 @@ namespace {
 
 constexpr quint32 kReturnKeysym = 0xff0d;
 constexpr quint32 kTabKeysym = 0xff09;
+constexpr quint32 kShiftKeysym = 0xffe1;
 constexpr quint32 kUnicodeKeysymBase = 0x01000000;
 // A client reads the changed mapping only when it handles the mapping notice, which may come
 // after our next change; the pause lets it catch up before the key codes change again. A busy
@@ -59,6 +60,20 @@ struct Display {
     int count = 0;
     quint8 perKeycode = 0;
     const xcb_keysym_t* symbols = nullptr;
+    xcb_window_t root = XCB_NONE;
+
+    /// The key code whose first `levels` levels carry `keysym`, the lowest level first, and
+    /// the level it was found at.
+    std::optional<std::pair<xcb_keycode_t, int>> keycodeOf(quint32 keysym, int levels) const {
+        for (int level = 0; level < std::min<int>(levels, perKeycode); ++level) {
+            for (int index = 0; index < count; ++index) {
+                if (symbols[static_cast<ptrdiff_t>(index) * perKeycode + level] == keysym) {
+                    return std::pair{static_cast<xcb_keycode_t>(first + index), level};
+                }
+            }
+        }
+        return std::nullopt;
+    }
 };
 
 Display openDisplay() {
@@ -74,6 +89,14 @@ Display openDisplay() {
         throw InputInjectionError(InputInjectionError::Case::unavailable);
     }
     const xcb_setup_t* setup = xcb_get_setup(c);
+    xcb_screen_iterator_t roots = xcb_setup_roots_iterator(setup);
+    for (int index = 0; index < screen && roots.rem > 0; ++index) {
+        xcb_screen_next(&roots);
+    }
+    if (roots.rem == 0) {
+        throw InputInjectionError(InputInjectionError::Case::unavailable);
+    }
+    display.root = roots.data->root;
     display.first = setup->min_keycode;
     display.count = setup->max_keycode - setup->min_keycode + 1;
     display.mapping.reset(xcb_get_keyboard_mapping_reply(
@@ -86,32 +109,94 @@ Display openDisplay() {
     return display;
 }
 
-void typeOnDisplay(const QList<quint32>& keysyms) {
-    const Display display = openDisplay();
-    xcb_connection_t* c = display.connection.get();
-    const int first = display.first;
-    const int count = display.count;
-    const quint8 perKeycode = display.perKeycode;
-    const xcb_keysym_t* symbols = display.symbols;
+/// The key codes without keysyms, which typing may map for a moment.
+std::vector<xcb_keycode_t> spareKeycodes(const Display& display) {
     std::vector<xcb_keycode_t> spare;
-    for (int index = 0; index < count; ++index) {
-        const xcb_keysym_t* row = symbols + static_cast<ptrdiff_t>(index) * perKeycode;
-        if (std::all_of(row, row + perKeycode, [](xcb_keysym_t symbol) { return symbol == 0; })) {
-            spare.push_back(static_cast<xcb_keycode_t>(first + index));
+    for (int index = 0; index < display.count; ++index) {
+        const xcb_keysym_t* row = display.symbols + static_cast<ptrdiff_t>(index) * display.perKeycode;
+        if (std::all_of(row, row + display.perKeycode, [](xcb_keysym_t symbol) { return symbol == 0; })) {
+            spare.push_back(static_cast<xcb_keycode_t>(display.first + index));
         }
     }
-    if (spare.empty()) {
-        throw InputInjectionError(InputInjectionError::Case::unavailable);
-    }
+    return spare;
+}
 
-    // Runs of characters are typed through as many spare codes as they have distinct keysyms,
-    // so the mapping changes once per run rather than once per character.
+/// Releases the modifier keys that are down now, so the keys to come do not combine with keys
+/// the user holds ("b" with Ctrl held would arrive as ^B). They are not pressed again: a key
+/// pressed again would outlive the user's release and stay down.
+void releaseHeldModifiers(xcb_connection_t* c) {
+    auto* keymap = xcb_query_keymap_reply(c, xcb_query_keymap(c), nullptr);
+    auto* modifiers = xcb_get_modifier_mapping_reply(c, xcb_get_modifier_mapping(c), nullptr);
+    if (keymap != nullptr && modifiers != nullptr) {
+        const xcb_keycode_t* keycodes = xcb_get_modifier_mapping_keycodes(modifiers);
+        const int length = xcb_get_modifier_mapping_keycodes_length(modifiers);
+        std::vector<xcb_keycode_t> released;
+        for (int index = 0; index < length; ++index) {
+            const xcb_keycode_t keycode = keycodes[index];
+            const bool down = keycode != 0 && (keymap->keys[keycode / 8] & (1 << (keycode % 8))) != 0;
+            if (down && std::find(released.begin(), released.end(), keycode) == released.end()) {
+                xcb_test_fake_input(c, XCB_KEY_RELEASE, keycode, XCB_CURRENT_TIME, XCB_NONE, 0, 0, 0);
+                released.push_back(keycode);
+            }
+        }
+    }
+    free(keymap);
+    free(modifiers);
+}
+
+/// Whether `keysyms` can be typed: each is on the keyboard or there is a spare key code.
+bool canType(const Display& display, const std::vector<xcb_keycode_t>& spare, const QList<quint32>& keysyms) {
+    return !spare.empty() || std::all_of(keysyms.begin(), keysyms.end(), [&](quint32 keysym) {
+        return display.keycodeOf(keysym, 2).has_value();
+    });
+}
+
+/// Types `keysyms` in order. Those the keyboard carries at its first two levels go through
+/// their own key codes (Shift held for the second), with no change of mapping and no pause.
+/// The others go through spare key codes given their keysyms for the moment: runs of them
+/// through as many codes as they have distinct keysyms, so the mapping changes once per run,
+/// with a pause after each run and its restoring for the clients to read the new mapping.
+/// Returns false when the display refused a request.
+bool typeKeysyms(const Display& display, const std::vector<xcb_keycode_t>& spare,
+                 const QList<quint32>& keysyms) {
+    xcb_connection_t* c = display.connection.get();
+    const std::optional<std::pair<xcb_keycode_t, int>> shift = display.keycodeOf(kShiftKeysym, 1);
+    auto direct = [&](quint32 keysym) {
+        const auto key = display.keycodeOf(keysym, 2);
+        return key && (key->second == 0 || shift) ? key : std::nullopt;
+    };
     qsizetype position = 0;
     while (position < keysyms.size()) {
+        // Keys of the keyboard, up to the first that needs a spare code.
+        while (position < keysyms.size()) {
+            const auto key = direct(keysyms[position]);
+            if (!key) {
+                break;
+            }
+            if (key->second == 1) {
+                xcb_test_fake_input(c, XCB_KEY_PRESS, shift->first, XCB_CURRENT_TIME, XCB_NONE, 0, 0, 0);
+            }
+            xcb_test_fake_input(c, XCB_KEY_PRESS, key->first, XCB_CURRENT_TIME, XCB_NONE, 0, 0, 0);
+            xcb_test_fake_input(c, XCB_KEY_RELEASE, key->first, XCB_CURRENT_TIME, XCB_NONE, 0, 0, 0);
+            if (key->second == 1) {
+                xcb_test_fake_input(c, XCB_KEY_RELEASE, shift->first, XCB_CURRENT_TIME, XCB_NONE, 0, 0, 0);
+            }
+            ++position;
+        }
+        if (position >= keysyms.size()) {
+            break;
+        }
+        if (spare.empty()) {
+            return false;
+        }
+        // A run of characters the keyboard lacks, through spare codes.
         std::vector<std::pair<quint32, xcb_keycode_t>> assigned;
         std::vector<xcb_keycode_t> presses;
         while (position < keysyms.size()) {
             const quint32 keysym = keysyms[position];
+            if (direct(keysym)) {
+                break;
+            }
             auto found = std::find_if(assigned.begin(), assigned.end(),
                                       [keysym](const auto& entry) { return entry.first == keysym; });
             if (found == assigned.end()) {
@@ -126,7 +211,7 @@ void typeOnDisplay(const QList<quint32>& keysyms) {
         }
         bool sent = true;
         for (const auto& [keysym, keycode] : assigned) {
-            sent = setKeysym(c, keycode, perKeycode, keysym) && sent;
+            sent = setKeysym(c, keycode, display.perKeycode, keysym) && sent;
         }
         sent = sent && sync(c);
         if (sent) {
@@ -138,15 +223,28 @@ void typeOnDisplay(const QList<quint32>& keysyms) {
             std::this_thread::sleep_for(kMappingSettleTime);
         }
         for (const auto& entry : assigned) {
-            setKeysym(c, entry.second, perKeycode, 0);
+            setKeysym(c, entry.second, display.perKeycode, 0);
         }
         sync(c);
         if (!sent) {
-            throw InputInjectionError(InputInjectionError::Case::failed);
+            return false;
         }
         if (position < keysyms.size()) {
             std::this_thread::sleep_for(kMappingSettleTime);
         }
+    }
+    return sync(c);
+}
+
+void typeOnDisplay(const QList<quint32>& keysyms) {
+    const Display display = openDisplay();
+    const std::vector<xcb_keycode_t> spare = spareKeycodes(display);
+    if (!canType(display, spare, keysyms)) {
+        throw InputInjectionError(InputInjectionError::Case::unavailable);
+    }
+    releaseHeldModifiers(display.connection.get());
+    if (!typeKeysyms(display, spare, keysyms)) {
+        throw InputInjectionError(InputInjectionError::Case::failed);
     }
 }
 
@@ -251,6 +349,342 @@ QCoro::Task<void> XTestInputInjector::typeText(QString text) {
     if (failure) {
         throw InputInjectionError(*failure);
     }
+}
+
+} // namespace mivo
+
+namespace mivo {
+
+namespace {
+
+constexpr quint32 kSuperKeysym = 0xffeb;
+constexpr quint32 kAltKeysym = 0xffe9;
+constexpr quint32 kControlKeysym = 0xffe3;
+constexpr int kPointsPerWheelClick = 50;
+
+/// One fake input request.
+struct FakeInput {
+    quint8 type = 0;
+    quint8 detail = 0;
+    qint16 x = 0;
+    qint16 y = 0;
+};
+
+/// The modifier keys of event flags, in the order they are pressed.
+std::optional<std::vector<xcb_keycode_t>> modifierKeys(const Display& display, quint64 flags) {
+    const std::pair<quint64, quint32> keys[] = {
+        {InputEventFlags::command, kSuperKeysym},
+        {InputEventFlags::option, kAltKeysym},
+        {InputEventFlags::control, kControlKeysym},
+        {InputEventFlags::shift, kShiftKeysym},
+    };
+    std::vector<xcb_keycode_t> keycodes;
+    for (const auto& [flag, keysym] : keys) {
+        if ((flags & flag) == 0) {
+            continue;
+        }
+        const auto found = display.keycodeOf(keysym, display.perKeycode);
+        if (!found) {
+            return std::nullopt;
+        }
+        keycodes.push_back(found->first);
+    }
+    return keycodes;
+}
+
+quint8 buttonNumber(InputMouseButton button) {
+    switch (button) {
+    case InputMouseButton::left:
+        return 1;
+    case InputMouseButton::middle:
+        return 2;
+    case InputMouseButton::right:
+        break;
+    }
+    return 3;
+}
+
+qint16 wholePixel(double coordinate) {
+    return static_cast<qint16>(std::clamp(std::lround(coordinate), -32768L, 32767L));
+}
+
+/// One event as fake input requests (without the modifier keys of its flags); none when the
+/// display cannot give it.
+std::optional<std::vector<FakeInput>> requestsOf(const InputEvent& event) {
+    std::vector<FakeInput> requests;
+    const qint16 x = wholePixel(event.location.x());
+    const qint16 y = wholePixel(event.location.y());
+    switch (event.type) {
+    case InputEvent::Type::mouseMoved:
+        requests.push_back({XCB_MOTION_NOTIFY, 0, x, y});
+        break;
+    case InputEvent::Type::mouseDown:
+    case InputEvent::Type::mouseUp:
+        // X button events carry no location: the pointer goes there first.
+        requests.push_back({XCB_MOTION_NOTIFY, 0, x, y});
+        requests.push_back({event.type == InputEvent::Type::mouseDown ? quint8(XCB_BUTTON_PRESS)
+                                                                      : quint8(XCB_BUTTON_RELEASE),
+                            buttonNumber(event.button), 0, 0});
+        break;
+    case InputEvent::Type::scrollWheel:
+        requests.push_back({XCB_MOTION_NOTIFY, 0, x, y});
+        for (const auto& wheel :
+             XTestInputInjector::wheelClicks(event.verticalDelta, event.horizontalDelta)) {
+            for (int click = 0; click < wheel.clicks; ++click) {
+                requests.push_back({XCB_BUTTON_PRESS, wheel.button, 0, 0});
+                requests.push_back({XCB_BUTTON_RELEASE, wheel.button, 0, 0});
+            }
+        }
+        break;
+    case InputEvent::Type::keyDown:
+    case InputEvent::Type::keyUp:
+    case InputEvent::Type::text:
+        // Keys and texts are planned with the keyboard's mapping by the posting itself.
+        return std::nullopt;
+    }
+    return requests;
+}
+
+void send(xcb_connection_t* c, xcb_window_t root, const FakeInput& request) {
+    xcb_test_fake_input(c, request.type, request.detail, XCB_CURRENT_TIME,
+                        request.type == XCB_MOTION_NOTIFY ? root : XCB_NONE, request.x, request.y, 0);
+}
+
+void sendKey(xcb_connection_t* c, quint8 type, xcb_keycode_t keycode) {
+    xcb_test_fake_input(c, type, keycode, XCB_CURRENT_TIME, XCB_NONE, 0, 0, 0);
+}
+
+/// A posting session's display, used by one posting at a time.
+struct SessionState {
+    Display display;
+    bool releasedHeldModifiers = false;
+};
+
+struct PostFailure {
+    InputInjectionError::Case kind;
+    std::optional<qsizetype> failedEvent;
+};
+
+std::optional<PostFailure> postOnDisplay(SessionState& state, const QList<InputEvent>& events) {
+    QMutexLocker lock(&typingMutex());
+    const Display& display = state.display;
+    xcb_connection_t* c = display.connection.get();
+    std::vector<xcb_keycode_t> spare = spareKeycodes(display);
+    const auto shiftKey = display.keycodeOf(kShiftKeysym, display.perKeycode);
+    // Keys the keyboard lacks go through spare codes mapped for the whole posting.
+    std::vector<std::pair<quint32, xcb_keycode_t>> mappedKeys;
+
+    // Built in full before anything is sent, so an event the display cannot give sends nothing.
+    struct Planned {
+        std::vector<xcb_keycode_t> modifiers;
+        std::vector<FakeInput> requests;
+        /// A text event: the keysyms to type.
+        std::optional<QList<quint32>> text;
+    };
+    std::vector<Planned> plan;
+    for (qsizetype index = 0; index < events.size(); ++index) {
+        const InputEvent& event = events[index];
+        const auto failed = PostFailure{InputInjectionError::Case::eventCreationFailed, index};
+        auto modifiers = modifierKeys(display, event.flags);
+        if (!modifiers) {
+            return failed;
+        }
+        Planned planned{std::move(*modifiers), {}, std::nullopt};
+        if (event.type == InputEvent::Type::text) {
+            planned.text = XTestInputInjector::keysymsForText(event.text);
+            // Only control characters: nothing could type them.
+            if (planned.text->isEmpty() && !event.text.isEmpty()) {
+                return failed;
+            }
+        } else if (event.type == InputEvent::Type::keyDown || event.type == InputEvent::Type::keyUp) {
+            const std::optional<quint32> keysym = KeyCodes::keysym(event.keyCode);
+            if (!keysym) {
+                return failed;
+            }
+            std::optional<std::pair<xcb_keycode_t, int>> key = display.keycodeOf(*keysym, 2);
+            if (key && key->second == 1 && !shiftKey) {
+                key.reset();
+            }
+            if (!key) {
+                auto mapped = std::find_if(mappedKeys.begin(), mappedKeys.end(),
+                                           [&](const auto& entry) { return entry.first == *keysym; });
+                if (mapped == mappedKeys.end()) {
+                    if (spare.empty()) {
+                        return failed;
+                    }
+                    mappedKeys.emplace_back(*keysym, spare.back());
+                    spare.pop_back();
+                    mapped = std::prev(mappedKeys.end());
+                }
+                key = std::pair{mapped->second, 0};
+            }
+            const bool down = event.type == InputEvent::Type::keyDown;
+            // The second level needs Shift, unless the event's own flags hold it already.
+            const bool addShift = down && key->second == 1 && (event.flags & InputEventFlags::shift) == 0;
+            if (addShift) {
+                planned.requests.push_back({XCB_KEY_PRESS, shiftKey->first, 0, 0});
+            }
+            planned.requests.push_back(
+                {down ? quint8(XCB_KEY_PRESS) : quint8(XCB_KEY_RELEASE), key->first, 0, 0});
+            if (addShift) {
+                planned.requests.push_back({XCB_KEY_RELEASE, shiftKey->first, 0, 0});
+            }
+        } else {
+            auto requests = requestsOf(event);
+            if (!requests) {
+                return failed;
+            }
+            planned.requests = std::move(*requests);
+        }
+        plan.push_back(std::move(planned));
+    }
+    for (qsizetype index = 0; index < qsizetype(plan.size()); ++index) {
+        if (plan[index].text && !canType(display, spare, *plan[index].text)) {
+            return PostFailure{InputInjectionError::Case::eventCreationFailed, index};
+        }
+    }
+
+    if (!state.releasedHeldModifiers) {
+        releaseHeldModifiers(c);
+        state.releasedHeldModifiers = true;
+    }
+    bool sent = true;
+    for (const auto& [keysym, keycode] : mappedKeys) {
+        sent = setKeysym(c, keycode, display.perKeycode, keysym) && sent;
+    }
+    sent = sent && sync(c);
+    std::vector<xcb_keycode_t> held;
+    auto releaseHeld = [&] {
+        for (auto key = held.rbegin(); key != held.rend(); ++key) {
+            sendKey(c, XCB_KEY_RELEASE, *key);
+        }
+        held.clear();
+    };
+    for (auto event = plan.begin(); sent && event != plan.end(); ++event) {
+        if (held != event->modifiers) {
+            releaseHeld();
+            for (xcb_keycode_t key : event->modifiers) {
+                sendKey(c, XCB_KEY_PRESS, key);
+            }
+            held = event->modifiers;
+        }
+        for (const FakeInput& request : event->requests) {
+            send(c, display.root, request);
+        }
+        if (event->text) {
+            sent = typeKeysyms(display, spare, *event->text);
+        }
+    }
+    // The set's own keys go up on every path.
+    releaseHeld();
+    sent = sync(c) && sent;
+    if (!mappedKeys.empty()) {
+        std::this_thread::sleep_for(kMappingSettleTime);
+        for (const auto& entry : mappedKeys) {
+            setKeysym(c, entry.second, display.perKeycode, 0);
+        }
+        sync(c);
+    }
+    if (!sent) {
+        return PostFailure{InputInjectionError::Case::failed, std::nullopt};
+    }
+    return std::nullopt;
+}
+
+std::optional<PostFailure> postShared(const std::shared_ptr<SessionState>& state,
+                                      const QList<InputEvent>& events) {
+    return postOnDisplay(*state, events);
+}
+
+class XTestPostingSession final : public InputPostingSession {
+public:
+    explicit XTestPostingSession(std::shared_ptr<SessionState> state)
+        : m_state(std::move(state)) {}
+
+    QCoro::Task<void> post(QList<InputEvent> events) override {
+        // The state lives on in the worker when the run is dropped while it posts. The future
+        // is named before it is awaited: GCC 12 destroys a lambda's captures made inside a
+        // co_await expression twice.
+        QFuture<std::optional<PostFailure>> posting = QtConcurrent::run(&postShared, m_state, events);
+        const std::optional<PostFailure> failure = co_await posting;
+        if (failure) {
+            throw InputInjectionError(failure->kind, failure->failedEvent);
+        }
+    }
+
+private:
+    std::shared_ptr<SessionState> m_state;
+};
+
+std::shared_ptr<SessionState> openSessionState() {
+    try {
+        return std::make_shared<SessionState>(SessionState{openDisplay()});
+    } catch (const InputInjectionError&) {
+        return nullptr;
+    }
+}
+
+std::optional<QPointF> readPointer() {
+    int screen = 0;
+    const Connection connection(xcb_connect(nullptr, &screen));
+    xcb_connection_t* c = connection.get();
+    if (xcb_connection_has_error(c)) {
+        return std::nullopt;
+    }
+    xcb_screen_iterator_t roots = xcb_setup_roots_iterator(xcb_get_setup(c));
+    for (int index = 0; index < screen && roots.rem > 0; ++index) {
+        xcb_screen_next(&roots);
+    }
+    if (roots.rem == 0) {
+        return std::nullopt;
+    }
+    auto* reply = xcb_query_pointer_reply(c, xcb_query_pointer(c, roots.data->root), nullptr);
+    if (reply == nullptr) {
+        return std::nullopt;
+    }
+    const QPointF location(reply->root_x, reply->root_y);
+    const bool onThisScreen = reply->same_screen != 0;
+    free(reply);
+    return onThisScreen ? std::optional(location) : std::nullopt;
+}
+
+} // namespace
+
+InputCallNames XTestInputInjector::callNames() const {
+    return {.source = QStringLiteral("XTEST"),
+            .sourceType = QStringLiteral("XTEST"),
+            .mouseEvent = QStringLiteral("XTestFakeInput(button)"),
+            .scrollEvent = QStringLiteral("XTestFakeInput(wheel)"),
+            .post = QStringLiteral("XTestFakeInput"),
+            .tap = QStringLiteral("XTEST")};
+}
+
+QCoro::Task<std::unique_ptr<InputPostingSession>> XTestInputInjector::openSession() {
+    std::shared_ptr<SessionState> state = co_await QtConcurrent::run(&openSessionState);
+    if (!state) {
+        throw InputInjectionError(InputInjectionError::Case::unavailable);
+    }
+    co_return std::make_unique<XTestPostingSession>(std::move(state));
+}
+
+QCoro::Task<std::optional<QPointF>> XTestInputInjector::pointerLocation() {
+    co_return co_await QtConcurrent::run(&readPointer);
+}
+
+QList<XTestInputInjector::WheelClicks> XTestInputInjector::wheelClicks(qint32 verticalDelta,
+                                                                       qint32 horizontalDelta) {
+    QList<WheelClicks> wheels;
+    auto add = [&](qint32 delta, quint8 positiveButton, quint8 negativeButton) {
+        if (delta == 0) {
+            return;
+        }
+        const double points = std::abs(static_cast<double>(delta));
+        const int clicks = std::max(1, static_cast<int>(std::lround(points / kPointsPerWheelClick)));
+        wheels.append({delta > 0 ? positiveButton : negativeButton, clicks});
+    };
+    add(verticalDelta, 4, 5);
+    add(horizontalDelta, 6, 7);
+    return wheels;
 }
 
 } // namespace mivo

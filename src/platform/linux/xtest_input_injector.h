@@ -10,11 +10,33 @@ namespace mivo {
 /// through a spare key code (one without keysyms) that is given the character's keysym for
 /// the moment it is pressed, so any character types whatever the layout; the spare codes get
 /// their empty mapping back afterwards. Calls run one after the other.
+///
+/// A posting session has a connection of its own too. Mouse buttons are X buttons (left 1,
+/// middle 2, right 3) pressed after the pointer was moved to the event's location, which X
+/// button events do not carry; scrolling is wheel clicks (`wheelClicks`); event flags are
+/// the modifier keys (command Super, option Alt, control Ctrl, shift Shift) pressed around the
+/// events that carry them.
 class XTestInputInjector final : public InputInjector {
 public:
     QCoro::Task<void> typeText(QString text) override;
     /// Through the key code that carries the key's keysym now; the mapping is left alone.
     QCoro::Task<void> pressKey(quint16 keyCode, int times) override;
+
+    /// The X11 extension and request behind the events.
+    InputCallNames callNames() const override;
+    QCoro::Task<std::unique_ptr<InputPostingSession>> openSession() override;
+    QCoro::Task<std::optional<QPointF>> pointerLocation() override;
+
+    /// Clicks of one wheel button.
+    struct WheelClicks {
+        /// 4 up, 5 down, 6 left, 7 right.
+        quint8 button = 0;
+        int clicks = 0;
+        friend bool operator==(const WheelClicks&, const WheelClicks&) = default;
+    };
+    /// The wheel clicks of a scroll by points (up and left positive): one click per 50
+    /// points, rounded, at least one for a distance that is not 0; vertical before horizontal.
+    static QList<WheelClicks> wheelClicks(qint32 verticalDelta, qint32 horizontalDelta);
 
     /// The keysyms that type `text`: Latin-1 characters as themselves, others as Unicode
     /// keysyms, line feeds (and lone carriage returns) as Return, tabs as Tab. Other control

@@ -1,6 +1,22 @@
 #include "platform/sim/simulated_input_injector.h"
 
+#include <algorithm>
+
 namespace mivo {
+
+class SimulatedInputPostingSession final : public InputPostingSession {
+public:
+    explicit SimulatedInputPostingSession(SimulatedInputInjector& injector)
+        : m_injector(injector) {}
+
+    QCoro::Task<void> post(QList<InputEvent> events) override {
+        m_injector.record(events);
+        co_return;
+    }
+
+private:
+    SimulatedInputInjector& m_injector;
+};
 
 QCoro::Task<void> SimulatedInputInjector::typeText(QString text) {
     if (m_failure) {
@@ -18,6 +34,53 @@ QCoro::Task<void> SimulatedInputInjector::pressKey(quint16 keyCode, int times) {
         m_pressed.append(keyCode);
     }
     co_return;
+}
+
+InputCallNames SimulatedInputInjector::callNames() const {
+    return {.source = QStringLiteral("CGEventSource(privateState)"),
+            .sourceType = QStringLiteral("CGEventSource"),
+            .mouseEvent = QStringLiteral("CGEvent(mouseEventSource:)"),
+            .scrollEvent = QStringLiteral("CGEvent(scrollWheelEvent2Source:)"),
+            .post = QStringLiteral("CGEvent.post"),
+            .tap = QStringLiteral("cgSessionEventTap")};
+}
+
+QCoro::Task<std::unique_ptr<InputPostingSession>> SimulatedInputInjector::openSession() {
+    if (m_failure) {
+        throw InputInjectionError(InputInjectionError::Case::unavailable);
+    }
+    ++m_openedSessions;
+    co_return std::make_unique<SimulatedInputPostingSession>(*this);
+}
+
+QCoro::Task<std::optional<QPointF>> SimulatedInputInjector::pointerLocation() { co_return m_pointer; }
+
+void SimulatedInputInjector::record(const QList<InputEvent>& events) {
+    if (m_failure) {
+        throw InputInjectionError(*m_failure);
+    }
+    if (m_creationFailure) {
+        const qsizetype index = *m_creationFailure - m_eventsSinceFailureSet;
+        if (index >= 0 && index < events.size()) {
+            m_creationFailure.reset();
+            throw InputInjectionError(InputInjectionError::Case::eventCreationFailed, index);
+        }
+    }
+    m_eventsSinceFailureSet += events.size();
+    for (const InputEvent& event : events) {
+        m_posted.append(event);
+        if (event.type == InputEvent::Type::mouseMoved && m_pointer) {
+            QPointF location = event.location;
+            if (m_bounds) {
+                location.setX(std::clamp(location.x(), m_bounds->left(), m_bounds->right()));
+                location.setY(std::clamp(location.y(), m_bounds->top(), m_bounds->bottom()));
+            }
+            m_pointer = location;
+        }
+    }
+    if (m_onPost) {
+        m_onPost();
+    }
 }
 
 } // namespace mivo

@@ -2,27 +2,66 @@
 
 #include "platform/input_injector.h"
 
+#include <QRectF>
 #include <QStringList>
+#include <functional>
 
 namespace mivo {
 
-/// Records what was typed instead of typing it. Tests may make it refuse.
+/// Records what was typed and posted instead of sending it, and keeps a pointer that tests
+/// place, make unreadable or hold inside bounds. Tests may make it refuse.
 class SimulatedInputInjector final : public InputInjector {
 public:
     QCoro::Task<void> typeText(QString text) override;
     QCoro::Task<void> pressKey(quint16 keyCode, int times) override;
 
+    /// The names the logs have always used for synthetic input.
+    InputCallNames callNames() const override;
+    QCoro::Task<std::unique_ptr<InputPostingSession>> openSession() override;
+    QCoro::Task<std::optional<QPointF>> pointerLocation() override;
+
     /// Every text typed so far, one entry per call (empty texts included).
     const QStringList& typedTexts() const { return m_typed; }
     /// The key code of every key pressed so far, once per press.
     const QList<quint16>& pressedKeys() const { return m_pressed; }
-    /// Every later call throws InputInjectionError of this case; none types again.
+    /// Every later call throws InputInjectionError of this case; none types again. Opening a
+    /// session fails with `unavailable` for either case.
     void setFailure(std::optional<InputInjectionError::Case> failure) { m_failure = failure; }
 
+    /// Every event posted so far through any session, in order.
+    const QList<InputEvent>& postedEvents() const { return m_posted; }
+    /// How many sessions were opened.
+    int openedSessions() const { return m_openedSessions; }
+    /// A later posting that reaches the event of this index among the events of all postings
+    /// from now on fails to build it: that posting sends nothing.
+    void setCreationFailure(std::optional<qsizetype> eventIndex) {
+        m_creationFailure = eventIndex;
+        m_eventsSinceFailureSet = 0;
+    }
+    /// Called after each posting was recorded.
+    void setOnPost(std::function<void()> onPost) { m_onPost = std::move(onPost); }
+
+    /// Where the pointer is; none makes it unreadable. Starts at (0, 0).
+    void setPointer(std::optional<QPointF> location) { m_pointer = location; }
+    std::optional<QPointF> pointer() const { return m_pointer; }
+    /// A moved pointer stops at these bounds (right and bottom included), as a desktop keeps it
+    /// on its screens; none lets it go anywhere.
+    void setPointerBounds(std::optional<QRectF> bounds) { m_bounds = bounds; }
+
 private:
+    friend class SimulatedInputPostingSession;
+    void record(const QList<InputEvent>& events);
+
     QStringList m_typed;
     QList<quint16> m_pressed;
     std::optional<InputInjectionError::Case> m_failure;
+    QList<InputEvent> m_posted;
+    int m_openedSessions = 0;
+    std::optional<qsizetype> m_creationFailure;
+    qsizetype m_eventsSinceFailureSet = 0;
+    std::function<void()> m_onPost;
+    std::optional<QPointF> m_pointer = QPointF(0, 0);
+    std::optional<QRectF> m_bounds;
 };
 
 } // namespace mivo

@@ -5,7 +5,10 @@
 #include "platform/notification_hub.h"
 #include "platform/platform.h"
 #include "platform/sim/simulated_clock.h"
+#include "platform/sim/simulated_input_injector.h"
+#include "platform/sim/simulated_screens.h"
 #include "platform/sim/simulated_script_host.h"
+#include "platform/sim/simulated_workspace.h"
 #include "shell_script_test_support.h"
 #include "support/rule_node_builder.h"
 #include "support/task_helpers.h"
@@ -48,6 +51,9 @@ protected:
     QTemporaryDir dir;
     SimulatedClock clock;
     SimulatedScriptHost scripts{clock};
+    SimulatedInputInjector input;
+    SimulatedScreens screens;
+    SimulatedWorkspace workspace{clock};
     NotificationHub hub;
     RuleLogger logger{loggerConfiguration(), clock, hub};
     RuleComponentCatalog catalog{
@@ -73,6 +79,9 @@ protected:
         Platform made;
         made.clock = &clock;
         made.scripts = &scripts;
+        made.input = &input;
+        made.screens = &screens;
+        made.workspace = &workspace;
         return made;
     }
 
