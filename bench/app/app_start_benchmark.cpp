@@ -32,7 +32,7 @@ namespace mivo {
 namespace {
 
 /// The hotkey text of the `index`th of 528 combinations of two modifiers or more (one of them
-/// primary) with a key of the US keyboard.
+/// primary) with a key of the US keyboard; past the last, they repeat.
 QString hotkeyText(int index) {
     static const QList<int> keys = [] {
         QList<int> codes;
@@ -56,7 +56,7 @@ QString hotkeyText(int index) {
                                           "command,option,control,shift"};
     return QStringLiteral("keycode:%1;modifiers:%2;display:K")
         .arg(keys[index % keys.size()])
-        .arg(modifiers[index / keys.size()]);
+        .arg(modifiers[(index / keys.size()) % modifiers.size()]);
 }
 
 QByteArray rulesFile(bool hotkeys, int ruleCount) {
