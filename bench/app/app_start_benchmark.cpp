@@ -10,7 +10,7 @@
 // timed. Median of 10.
 // BM_IdleAfterArming: once armed and settled (2 s), 30 s untouched: the CPU time the process
 // used (utime + stime from /proc/<pid>/stat, in clock ticks) and its voluntary context
-// switches (/proc/<pid>/status) in that span.
+// switches (/proc/<pid>/status) in that span, and its resident memory at the end (VmRSS, MiB).
 
 #include "mivo_home.h"
 #include "model/catalog/rule_component_catalog.h"
@@ -32,7 +32,7 @@ namespace mivo {
 namespace {
 
 /// The hotkey text of the `index`th of 528 combinations of two modifiers or more (one of them
-/// primary) with a key of the US keyboard.
+/// primary) with a key of the US keyboard; past the last, they repeat.
 QString hotkeyText(int index) {
     static const QList<int> keys = [] {
         QList<int> codes;
@@ -56,7 +56,7 @@ QString hotkeyText(int index) {
                                           "command,option,control,shift"};
     return QStringLiteral("keycode:%1;modifiers:%2;display:K")
         .arg(keys[index % keys.size()])
-        .arg(modifiers[index / keys.size()]);
+        .arg(modifiers[(index / keys.size()) % modifiers.size()]);
 }
 
 QByteArray rulesFile(bool hotkeys, int ruleCount) {
@@ -135,6 +135,7 @@ bool armedEveryRule(benchmark::State& state, std::optional<int> armed, int ruleC
 struct ProcessTimes {
     qint64 cpuTicks = 0;
     qint64 voluntarySwitches = 0;
+    qint64 residentKiB = 0;
 };
 
 ProcessTimes processTimes(qint64 pid) {
@@ -152,6 +153,10 @@ ProcessTimes processTimes(qint64 pid) {
         for (const QByteArray& line : status.readAll().split('\n')) {
             if (line.startsWith("voluntary_ctxt_switches:")) {
                 times.voluntarySwitches = line.mid(line.indexOf(':') + 1).trimmed().toLongLong();
+            } else if (line.startsWith("VmRSS:")) {
+                // "VmRSS:     67412 kB"
+                times.residentKiB =
+                    line.mid(line.indexOf(':') + 1).trimmed().split(' ').value(0).toLongLong();
             }
         }
     }
@@ -201,12 +206,25 @@ void BM_IdleAfterArming(benchmark::State& state) {
         const ProcessTimes before = processTimes(process.processId());
         QThread::sleep(30);
         const ProcessTimes after = processTimes(process.processId());
+        if (after.residentKiB <= 0) {
+            state.SkipWithError("Mivo's resident memory could not be read");
+            bench::stopProcess(process);
+            break;
+        }
         state.counters["cpu_ticks"] = double(after.cpuTicks - before.cpuTicks);
         state.counters["voluntary_switches"] = double(after.voluntarySwitches - before.voluntarySwitches);
+        state.counters["rss_mib"] = double(after.residentKiB) / 1024.0;
         bench::stopProcess(process);
     }
 }
-BENCHMARK(BM_IdleAfterArming)->Args({0, 500})->Args({1, 500})->Iterations(1)->Unit(benchmark::kSecond);
+// {hotkeys, rules}, with the window: 500 shell-script rules; 500 hotkey rules; one hotkey rule,
+// the cost of the process itself.
+BENCHMARK(BM_IdleAfterArming)
+    ->Args({0, 500})
+    ->Args({1, 500})
+    ->Args({0, 0})
+    ->Iterations(1)
+    ->Unit(benchmark::kSecond);
 
 } // namespace
 } // namespace mivo

@@ -10,6 +10,7 @@
 
 #include <QApplication>
 #include <QCoreApplication>
+#include <QThreadPool>
 #include <cstdio>
 
 int main(int argc, char* argv[]) {
@@ -66,6 +67,9 @@ int main(int argc, char* argv[]) {
         QApplication::setApplicationVersion(QStringLiteral(MIVO_VERSION));
         QApplication::setDesktopFileName(QStringLiteral("app.mivo.Mivo"));
         mivo::reapAdoptedChildrenOnSignal();
+        // The pool's threads stay once started: a worker that retires after 30 s idle wakes
+        // the process long after start-up, and the next background read would start another.
+        QThreadPool::globalInstance()->setExpiryTimeout(-1);
 
         mivo::Application application(mivo::platformBackendFromEnvironment(), QApplication::arguments());
         mivo::quitOnTerminationSignals(

@@ -148,17 +148,16 @@ void LinuxPermissionProbe::setStatus(ProbedPermission permission, ProbedStatus s
 QCoro::Task<void> LinuxPermissionProbe::readInitialStates() {
     // The probe may be destroyed while a reading is out; every resumption checks first.
     auto alive = m_alive;
-    co_await readX11State();
-    if (!*alive) {
-        co_return;
-    }
-    co_await readBusOwner(m_options.sessionBus, kNotificationsService, ProbedPermission::Notifications,
-                          m_notificationChanges);
-    if (!*alive) {
-        co_return;
-    }
-    co_await readBusOwner(m_options.systemBus, kBluetoothService, ProbedPermission::Bluetooth,
-                          m_bluetoothChanges);
+    // The three readings are independent: all are asked at once, so the first arming, which
+    // waits for them, waits for the slowest one rather than for their sum.
+    auto x11 = readX11State();
+    auto session = readBusOwner(m_options.sessionBus, kNotificationsService, ProbedPermission::Notifications,
+                                m_notificationChanges);
+    auto system =
+        readBusOwner(m_options.systemBus, kBluetoothService, ProbedPermission::Bluetooth, m_bluetoothChanges);
+    co_await x11;
+    co_await session;
+    co_await system;
     if (!*alive) {
         co_return;
     }
