@@ -7,9 +7,7 @@
 #include <QPromise>
 #include <algorithm>
 #include <array>
-#include <cerrno>
 #include <cmath>
-#include <cstdlib>
 #include <functional>
 #include <pulse/pulseaudio.h>
 #include <qcoro/qcorofuture.h>
@@ -171,7 +169,6 @@ private:
     void attempt() {
         dropContext();
         if (!m_socket.isEmpty() && !exists(m_socket)) {
-            m_followUp = false;
             retryLater();
             return;
         }
@@ -198,26 +195,21 @@ private:
             return;
         }
         const ReconnectBackoff::Retry retry = m_backoff.failed();
-        if (!m_socket.isEmpty() && watch()) {
+        const char* reason = m_context != nullptr ? pa_strerror(pa_context_errno(m_context)) : "no socket";
+        // Without its socket a local server cannot be there: wait until it is made. A socket
+        // that is there (a server starting, one that went, a socket kept by the service
+        // manager) is retried on the schedule.
+        if (!m_socket.isEmpty() && !exists(m_socket) && watch()) {
             if (retry.logs) {
-                qCInfo(lcAudio).nospace()
-                    << "No sound server ("
-                    << (m_context != nullptr ? pa_strerror(pa_context_errno(m_context)) : "no socket")
-                    << "); connecting when one starts at " << m_socket.constData();
+                qCInfo(lcAudio).nospace() << "No sound server (" << reason
+                                          << "); connecting when one starts at " << m_socket.constData();
             }
             dropContext();
-            // A server makes its socket a moment before it listens on it: an attempt that a
-            // change started may come too soon, and the server says nothing more.
-            if (m_followUp) {
-                m_followUp = false;
-                scheduleReconnect(microseconds(ReconnectBackoff::firstDelay));
-            }
             return;
         }
         if (retry.logs) {
             qCInfo(lcAudio).nospace()
-                << "No sound server (" << pa_strerror(pa_context_errno(m_context))
-                << "); trying again quietly, at most every "
+                << "No sound server (" << reason << "); trying again quietly, at most every "
                 << std::chrono::duration_cast<std::chrono::minutes>(ReconnectBackoff::longestDelay).count()
                 << " minutes";
         }
@@ -287,12 +279,12 @@ private:
         alignas(inotify_event) std::array<char, 4096> events{};
         while (::read(fd, events.data(), events.size()) > 0) {
         }
-        // Connecting, connected or a follow-up due: the change says nothing new.
+        // Connecting, connected or a retry due: the change says nothing new.
         if (self->m_context != nullptr || self->m_retry != nullptr || self->m_watch < 0) {
             return;
         }
         if (exists(self->m_socket)) {
-            self->m_followUp = true;
+            self->unwatch();
             self->connect();
         } else {
             self->watch(); // a folder on the way was made or removed
@@ -305,7 +297,6 @@ private:
         case PA_CONTEXT_READY:
             qCInfo(lcAudio) << "Connected to the sound server";
             self->m_backoff.connected();
-            self->m_followUp = false;
             self->unwatch();
             pa_context_set_subscribe_callback(context, &Connection::onServerEvent, self);
             pa_operation_unref(pa_context_subscribe(
@@ -440,8 +431,6 @@ private:
     int m_inotify = -1;
     int m_watch = -1;
     pa_io_event* m_inotifyEvent = nullptr;
-    // The attempt came from a change at the socket: one more follows if it is refused.
-    bool m_followUp = false;
     ReconnectBackoff m_backoff;
     quint64 m_generation = 0;
     bool m_refreshing = false;
