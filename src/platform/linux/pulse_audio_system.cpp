@@ -14,12 +14,16 @@
 #include <sys/inotify.h>
 #include <sys/stat.h>
 #include <unistd.h>
+#include <utility>
 
 Q_LOGGING_CATEGORY(lcAudio, "mivo.platform.audio")
 
 namespace mivo {
 
 namespace {
+
+/// How long after its socket appears a server surely listens on it.
+constexpr std::chrono::milliseconds socketSettleDelay{250};
 
 pa_usec_t microseconds(std::chrono::milliseconds delay) {
     return pa_usec_t(delay.count()) * PA_USEC_PER_MSEC;
@@ -205,6 +209,7 @@ private:
                                           << "); connecting when one starts at " << m_socket.constData();
             }
             dropContext();
+            m_justAppeared = false;
             return;
         }
         if (retry.logs) {
@@ -213,7 +218,10 @@ private:
                 << std::chrono::duration_cast<std::chrono::minutes>(ReconnectBackoff::longestDelay).count()
                 << " minutes";
         }
-        scheduleReconnect(microseconds(retry.delay));
+        // A server makes its socket a moment before it listens on it, so the attempt that its
+        // appearance started may come too soon: that one is tried again shortly, once.
+        const bool soon = std::exchange(m_justAppeared, false);
+        scheduleReconnect(microseconds(soon ? socketSettleDelay : retry.delay));
     }
 
     void dropContext() {
@@ -257,9 +265,9 @@ private:
             m_inotifyEvent =
                 m_api->io_new(m_api, m_inotify, PA_IO_EVENT_INPUT, &Connection::onFolderChange, this);
         }
-        const int watch = ::inotify_add_watch(m_inotify, nearestFolder(m_socket).constData(),
-                                              IN_CREATE | IN_MOVED_TO | IN_ATTRIB | IN_DELETE_SELF |
-                                                  IN_MOVE_SELF | IN_ONLYDIR);
+        const int watch =
+            ::inotify_add_watch(m_inotify, nearestFolder(m_socket).constData(),
+                                IN_CREATE | IN_MOVED_TO | IN_DELETE_SELF | IN_MOVE_SELF | IN_ONLYDIR);
         if (watch != m_watch) {
             unwatch();
         }
@@ -285,6 +293,7 @@ private:
         }
         if (exists(self->m_socket)) {
             self->unwatch();
+            self->m_justAppeared = true;
             self->connect();
         } else {
             self->watch(); // a folder on the way was made or removed
@@ -297,6 +306,7 @@ private:
         case PA_CONTEXT_READY:
             qCInfo(lcAudio) << "Connected to the sound server";
             self->m_backoff.connected();
+            self->m_justAppeared = false;
             self->unwatch();
             pa_context_set_subscribe_callback(context, &Connection::onServerEvent, self);
             pa_operation_unref(pa_context_subscribe(
@@ -431,6 +441,8 @@ private:
     int m_inotify = -1;
     int m_watch = -1;
     pa_io_event* m_inotifyEvent = nullptr;
+    // The attempt under way was started by the socket's appearance.
+    bool m_justAppeared = false;
     ReconnectBackoff m_backoff;
     quint64 m_generation = 0;
     bool m_refreshing = false;

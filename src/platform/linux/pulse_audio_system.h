@@ -13,7 +13,8 @@ namespace mivo {
 /// once and says when it connects. While the server's socket is missing (`PULSE_SERVER`'s
 /// "unix:/path", else `$XDG_RUNTIME_DIR/pulse/native`) nothing runs: an inotify watch on its
 /// folder, or the nearest ancestor that exists, in libpulse's loop makes the attempt when the
-/// socket appears. A socket that is there but refuses, or a server named otherwise, is tried
+/// socket appears (and once more 250 ms later if refused: a server listens a moment after it
+/// makes its socket). A socket that is there but refuses, or a server named otherwise, is tried
 /// again quietly on `ReconnectBackoff`'s schedule (5 s, doubling up to 5 min).
 class PulseAudioSystem final : public AudioSystem {
     Q_OBJECT
