@@ -1,7 +1,10 @@
 #include "platform/linux/pulse_audio_system.h"
+#include "platform/linux/reconnect_backoff.h"
 #include "pulse_server.h"
 #include "support/task_helpers.h"
 
+#include <QDir>
+#include <QFile>
 #include <QFileInfo>
 #include <QProcess>
 #include <QStandardPaths>
@@ -20,6 +23,55 @@ using test::PulseServer;
 bool near(std::optional<double> value, double expected) {
     return value && std::abs(*value - expected) < 0.001;
 }
+
+/// How often libpulse's loop thread ("threaded-ml") of this process has been switched to; none
+/// when there is no such thread.
+std::optional<long long> soundThreadSwitches() {
+    const QDir tasks(QStringLiteral("/proc/self/task"));
+    for (const QString& task : tasks.entryList(QDir::Dirs | QDir::NoDotAndDotDot)) {
+        QFile comm(tasks.filePath(task + QStringLiteral("/comm")));
+        if (!comm.open(QIODevice::ReadOnly) || comm.readAll().trimmed() != "threaded-ml") {
+            continue;
+        }
+        QFile status(tasks.filePath(task + QStringLiteral("/status")));
+        if (!status.open(QIODevice::ReadOnly)) {
+            return std::nullopt;
+        }
+        long long switches = 0;
+        for (const QByteArray& line : status.readAll().split('\n')) {
+            if (line.contains("ctxt_switches:")) {
+                switches += line.mid(line.indexOf(':') + 1).trimmed().toLongLong();
+            }
+        }
+        return switches;
+    }
+    return std::nullopt;
+}
+
+/// The client's shared memory pools mapped in this process: each connection attempt makes one.
+int soundPoolMappings() {
+    QFile maps(QStringLiteral("/proc/self/maps"));
+    return maps.open(QIODevice::ReadOnly) ? int(maps.readAll().count("memfd:pulseaudio")) : -1;
+}
+
+/// PULSE_SERVER set for one test.
+class ServerName {
+public:
+    explicit ServerName(const QByteArray& name)
+        : m_saved(qgetenv("PULSE_SERVER")) {
+        qputenv("PULSE_SERVER", name);
+    }
+    ~ServerName() {
+        if (m_saved.isEmpty()) {
+            qunsetenv("PULSE_SERVER");
+        } else {
+            qputenv("PULSE_SERVER", m_saved);
+        }
+    }
+
+private:
+    QByteArray m_saved;
+};
 
 TEST(PulseAudioSystemSystem, ReadsAndSetsVolumeAndMuteAndSeesChanges) {
     PulseServer server(true);
@@ -67,6 +119,36 @@ TEST(PulseAudioSystemSystem, ASinksMonitorIsNoInputDevice) {
     test::detail::spinUntil([&] { return audio.state() && audio.state()->output; }, 10s);
     ASSERT_TRUE(audio.state() && audio.state()->output);
     EXPECT_FALSE(audio.state()->input.has_value()) << "the default source is the speakers' monitor";
+}
+
+TEST(PulseAudioSystemSystem, WithoutAServerNothingRunsUntilItsSocketAppears) {
+    QTemporaryDir runtime;
+    ASSERT_TRUE(runtime.isValid());
+    const QString socket = runtime.filePath(QStringLiteral("pulse/native"));
+    const ServerName name("unix:" + socket.toUtf8());
+    PulseAudioSystem audio;
+    test::detail::spinUntil([] { return false; }, 500ms);
+    const std::optional<long long> switches = soundThreadSwitches();
+    ASSERT_TRUE(switches.has_value()) << "no libpulse loop thread in this process";
+
+    // Longer than the first retry of a schedule would wait.
+    test::detail::spinUntil([] { return false; }, ReconnectBackoff::firstDelay + 1s);
+    EXPECT_EQ(soundPoolMappings(), 0) << "an attempt was made without a socket";
+    EXPECT_EQ(soundThreadSwitches(), switches) << "the sound thread woke while nothing changed";
+    EXPECT_FALSE(audio.state().has_value());
+
+    // The folder comes first, then the server's socket in it.
+    ASSERT_TRUE(QDir().mkpath(runtime.filePath(QStringLiteral("pulse"))));
+    test::detail::spinUntil([] { return false; }, 300ms);
+    EXPECT_EQ(soundPoolMappings(), 0) << "an attempt was made without a socket";
+    PulseServer server(false, socket);
+    if (!server.problem().empty()) {
+        GTEST_SKIP() << "No sound server for this test: " << server.problem();
+    }
+    // Sooner than any retry on a schedule.
+    test::detail::spinUntil([&] { return audio.state() && audio.state()->output; }, 4s);
+    ASSERT_TRUE(audio.state() && audio.state()->output) << "no connection when the socket appeared";
+    EXPECT_EQ(audio.state()->output->device.uid, QStringLiteral("mivo_speakers"));
 }
 
 TEST(PulseAudioSystemSystem, WithoutAServerTheStateIsUnknownAndWritesFail) {

@@ -10,16 +10,17 @@
 
 namespace mivo::test {
 
-/// A PulseAudio server of the test's own on a socket in a temporary folder, with one null
-/// sink ("mivo_speakers") and, when asked, one null source ("mivo_microphone").
+/// A PulseAudio server of the test's own on a socket in a temporary folder (or at `socket`, in
+/// a folder that exists), with one null sink ("mivo_speakers") and, when asked, one null source
+/// ("mivo_microphone").
 class PulseServer {
 public:
-    explicit PulseServer(bool withMicrophone) {
+    explicit PulseServer(bool withMicrophone, QString socket = {}) {
         if (!m_folder.isValid() || QStandardPaths::findExecutable(QStringLiteral("pulseaudio")).isEmpty()) {
             m_problem = "pulseaudio is not installed";
             return;
         }
-        m_socket = m_folder.filePath(QStringLiteral("native"));
+        m_socket = socket.isEmpty() ? m_folder.filePath(QStringLiteral("native")) : socket;
         QStringList arguments{
             QStringLiteral("-n"),
             QStringLiteral("--daemonize=no"),

@@ -6,10 +6,15 @@
 #include <QLoggingCategory>
 #include <QPromise>
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <functional>
 #include <pulse/pulseaudio.h>
 #include <qcoro/qcorofuture.h>
+#include <sys/inotify.h>
+#include <sys/stat.h>
+#include <unistd.h>
+#include <utility>
 
 Q_LOGGING_CATEGORY(lcAudio, "mivo.platform.audio")
 
@@ -17,8 +22,42 @@ namespace mivo {
 
 namespace {
 
+/// How long after its socket appears a server surely listens on it.
+constexpr std::chrono::milliseconds socketSettleDelay{250};
+
 pa_usec_t microseconds(std::chrono::milliseconds delay) {
     return pa_usec_t(delay.count()) * PA_USEC_PER_MSEC;
+}
+
+/// Where a local server's socket appears: the one `PULSE_SERVER` names as "unix:/path", else
+/// the session's own in the runtime folder. Empty when no file tells of the server (another
+/// form of `PULSE_SERVER`, no runtime folder): then only retrying finds it.
+QByteArray serverSocket() {
+    const QByteArray named = qgetenv("PULSE_SERVER").trimmed();
+    if (!named.isEmpty()) {
+        const QByteArray path = named.startsWith("unix:") ? named.mid(5) : QByteArray();
+        const bool one = !path.contains(' ') && !path.contains('\t');
+        return path.startsWith('/') && one ? path : QByteArray();
+    }
+    const QByteArray runtime = qgetenv("XDG_RUNTIME_DIR");
+    return runtime.startsWith('/') ? runtime + "/pulse/native" : QByteArray();
+}
+
+bool exists(const QByteArray& path) {
+    struct stat info {};
+    return ::stat(path.constData(), &info) == 0;
+}
+
+/// The nearest folder of `path`'s ancestors that exists.
+QByteArray nearestFolder(QByteArray path) {
+    for (;;) {
+        const qsizetype slash = path.lastIndexOf('/');
+        path = slash <= 0 ? QByteArray("/") : path.left(slash);
+        struct stat info {};
+        if (path == "/" || (::stat(path.constData(), &info) == 0 && S_ISDIR(info.st_mode))) {
+            return path;
+        }
+    }
 }
 
 double volumeScalar(const pa_cvolume& volume) {
@@ -61,7 +100,8 @@ class PulseAudioSystem::Connection {
 public:
     explicit Connection(PulseAudioSystem* owner)
         : m_owner(owner)
-        , m_loop(pa_threaded_mainloop_new()) {
+        , m_loop(pa_threaded_mainloop_new())
+        , m_socket(serverSocket()) {
         m_api = pa_threaded_mainloop_get_api(m_loop);
         if (pa_threaded_mainloop_start(m_loop) < 0) {
             qCWarning(lcAudio) << "Cannot start the sound server connection's thread";
@@ -78,6 +118,12 @@ public:
         m_closing = true;
         if (m_retry != nullptr) {
             m_api->time_free(m_retry);
+        }
+        if (m_inotifyEvent != nullptr) {
+            m_api->io_free(m_inotifyEvent);
+        }
+        if (m_inotify >= 0) {
+            ::close(m_inotify);
         }
         dropContext();
         pa_threaded_mainloop_unlock(m_loop);
@@ -122,6 +168,17 @@ private:
         AudioState state;
     };
 
+    /// One attempt, made only when the server's socket is there: a context maps the client's
+    /// shared memory pool (64 MiB) before it even looks for a server.
+    void attempt() {
+        dropContext();
+        if (!m_socket.isEmpty() && !exists(m_socket)) {
+            retryLater();
+            return;
+        }
+        connect();
+    }
+
     void connect() {
         m_context = pa_context_new(m_api, "Mivo");
         pa_context_set_state_callback(m_context, &Connection::onContextState, this);
@@ -135,20 +192,36 @@ private:
     }
 
     /// Every end of an attempt without a server: a refused connect also reports the failed
-    /// state, and one attempt takes one step of the schedule.
+    /// state, and one attempt takes one step of the schedule. With a socket to look at, the
+    /// next attempt waits for a change at it instead: nothing runs while nothing changes.
     void retryLater() {
         if (m_closing || m_retry != nullptr) {
             return;
         }
         const ReconnectBackoff::Retry retry = m_backoff.failed();
+        const char* reason = m_context != nullptr ? pa_strerror(pa_context_errno(m_context)) : "no socket";
+        // Without its socket a local server cannot be there: wait until it is made. A socket
+        // that is there (a server starting, one that went, a socket kept by the service
+        // manager) is retried on the schedule.
+        if (!m_socket.isEmpty() && !exists(m_socket) && watch()) {
+            if (retry.logs) {
+                qCInfo(lcAudio).nospace() << "No sound server (" << reason
+                                          << "); connecting when one starts at " << m_socket.constData();
+            }
+            dropContext();
+            m_justAppeared = false;
+            return;
+        }
         if (retry.logs) {
             qCInfo(lcAudio).nospace()
-                << "No sound server (" << pa_strerror(pa_context_errno(m_context))
-                << "); trying again quietly, at most every "
+                << "No sound server (" << reason << "); trying again quietly, at most every "
                 << std::chrono::duration_cast<std::chrono::minutes>(ReconnectBackoff::longestDelay).count()
                 << " minutes";
         }
-        scheduleReconnect(microseconds(retry.delay));
+        // A server makes its socket a moment before it listens on it, so the attempt that its
+        // appearance started may come too soon: that one is tried again shortly, once.
+        const bool soon = std::exchange(m_justAppeared, false);
+        scheduleReconnect(microseconds(soon ? socketSettleDelay : retry.delay));
     }
 
     void dropContext() {
@@ -178,8 +251,53 @@ private:
         auto* self = static_cast<Connection*>(userdata);
         api->time_free(event);
         self->m_retry = nullptr;
-        self->dropContext();
-        self->connect();
+        self->attempt();
+    }
+
+    /// Watches the folder where the socket appears, or its nearest ancestor that exists; false
+    /// when inotify cannot.
+    bool watch() {
+        if (m_inotify < 0) {
+            m_inotify = ::inotify_init1(IN_NONBLOCK | IN_CLOEXEC);
+            if (m_inotify < 0) {
+                return false;
+            }
+            m_inotifyEvent =
+                m_api->io_new(m_api, m_inotify, PA_IO_EVENT_INPUT, &Connection::onFolderChange, this);
+        }
+        const int watch =
+            ::inotify_add_watch(m_inotify, nearestFolder(m_socket).constData(),
+                                IN_CREATE | IN_MOVED_TO | IN_DELETE_SELF | IN_MOVE_SELF | IN_ONLYDIR);
+        if (watch != m_watch) {
+            unwatch();
+        }
+        m_watch = watch;
+        return watch >= 0;
+    }
+
+    void unwatch() {
+        if (m_watch >= 0) {
+            ::inotify_rm_watch(m_inotify, m_watch);
+            m_watch = -1;
+        }
+    }
+
+    static void onFolderChange(pa_mainloop_api*, pa_io_event*, int fd, pa_io_event_flags_t, void* userdata) {
+        auto* self = static_cast<Connection*>(userdata);
+        alignas(inotify_event) std::array<char, 4096> events{};
+        while (::read(fd, events.data(), events.size()) > 0) {
+        }
+        // Connecting, connected or a retry due: the change says nothing new.
+        if (self->m_context != nullptr || self->m_retry != nullptr || self->m_watch < 0) {
+            return;
+        }
+        if (exists(self->m_socket)) {
+            self->unwatch();
+            self->m_justAppeared = true;
+            self->connect();
+        } else {
+            self->watch(); // a folder on the way was made or removed
+        }
     }
 
     static void onContextState(pa_context* context, void* userdata) {
@@ -188,6 +306,8 @@ private:
         case PA_CONTEXT_READY:
             qCInfo(lcAudio) << "Connected to the sound server";
             self->m_backoff.connected();
+            self->m_justAppeared = false;
+            self->unwatch();
             pa_context_set_subscribe_callback(context, &Connection::onServerEvent, self);
             pa_operation_unref(pa_context_subscribe(
                 context,
@@ -316,6 +436,13 @@ private:
     pa_context* m_context = nullptr;
     pa_time_event* m_retry = nullptr;
     bool m_closing = false;
+    // The socket a local server listens on, watched while there is none; empty: retries only.
+    QByteArray m_socket;
+    int m_inotify = -1;
+    int m_watch = -1;
+    pa_io_event* m_inotifyEvent = nullptr;
+    // The attempt under way was started by the socket's appearance.
+    bool m_justAppeared = false;
     ReconnectBackoff m_backoff;
     quint64 m_generation = 0;
     bool m_refreshing = false;

@@ -10,8 +10,12 @@ namespace mivo {
 /// the default sink and source, their volume and mute, and the sinks. Runs libpulse's own
 /// threaded loop; its change subscription keeps the state current, which reaches the main
 /// thread by queued calls. Never starts a server; without one (or when it goes) it says so
-/// once and tries again quietly on `ReconnectBackoff`'s schedule (5 s, doubling up to 5 min),
-/// and says when it connects.
+/// once and says when it connects. While the server's socket is missing (`PULSE_SERVER`'s
+/// "unix:/path", else `$XDG_RUNTIME_DIR/pulse/native`) nothing runs: an inotify watch on its
+/// folder, or the nearest ancestor that exists, in libpulse's loop makes the attempt when the
+/// socket appears (and once more 250 ms later if refused: a server listens a moment after it
+/// makes its socket). A socket that is there but refuses, or a server named otherwise, is tried
+/// again quietly on `ReconnectBackoff`'s schedule (5 s, doubling up to 5 min).
 class PulseAudioSystem final : public AudioSystem {
     Q_OBJECT
 public:
