@@ -1,8 +1,9 @@
 // The built `mivo` (release) started as a user starts it, on the real backends, with its window,
-// in a throwaway home holding 500 rules (a shell-script trigger and a Run Shell Script action
-// each; with the argument 1, a hotkey trigger of a combination of its own in place of the
-// shell-script trigger, so 500 key grabs). Needs an X display (xvfb-run) and a session bus
-// (dbus-run-session).
+// in a throwaway home holding N rules (a shell-script trigger and a Run Shell Script action of
+// `true` each; with the first argument 1, a hotkey trigger of a combination of its own in place
+// of the shell-script trigger, so up to 528 key grabs). Every rule is complete, and a run that
+// arms fewer than all of them is an error, not a figure. Needs an X display (xvfb-run) and a
+// session bus (dbus-run-session).
 //
 // BM_ExecToArmed: from exec to the "Armed N rules" line (the first reload after the initial
 // load has reconciled every provider); SIGTERM and the final save after each start are not
@@ -13,6 +14,7 @@
 
 #include "mivo_home.h"
 #include "model/catalog/rule_component_catalog.h"
+#include "model/configurations/rule_script_source_configuration.h"
 #include "platform/sim/simulated_platform.h"
 #include "storage/rule_file_coding.h"
 
@@ -28,8 +30,6 @@
 
 namespace mivo {
 namespace {
-
-constexpr int kRuleCount = 500;
 
 /// The hotkey text of the `index`th of 528 combinations of two modifiers or more (one of them
 /// primary) with a key of the US keyboard.
@@ -59,12 +59,12 @@ QString hotkeyText(int index) {
         .arg(modifiers[index / keys.size()]);
 }
 
-QByteArray rulesFile(bool hotkeys) {
+QByteArray rulesFile(bool hotkeys, int ruleCount) {
     SimulatedPlatform sim;
     const RuleComponentCatalog catalog = RuleComponentCatalog::forPlatform(sim.platform);
     RuleFile file;
     file.schemaVersion = RuleFile::kSupportedSchemaVersion;
-    for (int index = 0; index < kRuleCount; ++index) {
+    for (int index = 0; index < ruleCount; ++index) {
         AutomationRule rule;
         rule.id = QUuid::createUuid();
         rule.title = QStringLiteral("Rule %1").arg(index);
@@ -73,8 +73,14 @@ QByteArray rulesFile(bool hotkeys) {
         RuleNode action;
         action.id = QUuid::createUuid();
         action.kind = RuleNodeKind::action;
-        action.instances = {
-            *catalog.newInstance(RuleComponentKey(QStringLiteral("action.run-shell-script")))};
+        // A rule with an empty script is incomplete and never armed: every rule gets one.
+        RuleComponentInstance script =
+            *catalog.newInstance(RuleComponentKey(QStringLiteral("action.run-shell-script")));
+        script.configuration.values.insert_or_assign(
+            QStringLiteral("script"),
+            RuleScriptSourceConfiguration{RuleScriptSourceMode::text, QStringLiteral("true"), {}, true}
+                .componentValue());
+        action.instances = {script};
         rule.ruleData.id = QUuid::createUuid();
         rule.ruleData.kind = RuleNodeKind::trigger;
         RuleComponentInstance trigger =
@@ -91,8 +97,9 @@ QByteArray rulesFile(bool hotkeys) {
     return encodeRuleFile(file);
 }
 
-/// Starts Mivo and waits for its "Armed" line; false when it did not come within 60 s.
-bool startUntilArmed(QProcess& process, const bench::MivoHome& home) {
+/// Starts Mivo and waits for its "Armed N rules" line; the N it reported, none when the line did
+/// not come within 60 s.
+std::optional<int> startUntilArmed(QProcess& process, const bench::MivoHome& home) {
     process.setProcessEnvironment(home.environment);
     process.setProcessChannelMode(QProcess::MergedChannels);
     process.start(QStringLiteral(MIVO_BINARY), {});
@@ -102,11 +109,27 @@ bool startUntilArmed(QProcess& process, const bench::MivoHome& home) {
     while (waited.elapsed() < 60000 && process.state() != QProcess::NotRunning) {
         process.waitForReadyRead(5);
         output += process.readAll();
-        if (output.contains("Armed ")) {
-            return true;
+        const qsizetype armed = output.indexOf("Armed ");
+        if (armed >= 0 && output.indexOf(" rules", armed) > armed) {
+            const qsizetype start = armed + 6;
+            return output.mid(start, output.indexOf(' ', start) - start).toInt();
         }
     }
-    return false;
+    return std::nullopt;
+}
+
+/// False (the benchmark skipped with the reason) unless Mivo armed every rule of the file.
+bool armedEveryRule(benchmark::State& state, std::optional<int> armed, int ruleCount) {
+    if (!armed) {
+        state.SkipWithError("Mivo did not report its armed rules");
+        return false;
+    }
+    if (*armed != ruleCount) {
+        state.SkipWithError(
+            QStringLiteral("Mivo armed %1 of %2 rules").arg(*armed).arg(ruleCount).toUtf8().constData());
+        return false;
+    }
+    return true;
 }
 
 struct ProcessTimes {
@@ -136,14 +159,14 @@ ProcessTimes processTimes(qint64 pid) {
 }
 
 void BM_ExecToArmed(benchmark::State& state) {
-    const QByteArray rules = rulesFile(state.range(0) == 1);
+    const int ruleCount = int(state.range(1));
+    const QByteArray rules = rulesFile(state.range(0) == 1, ruleCount);
     for (auto _ : state) {
         bench::MivoHome home(rules);
         QProcess process;
         QElapsedTimer timer;
         timer.start();
-        if (!startUntilArmed(process, home)) {
-            state.SkipWithError("Mivo did not report its armed rules");
+        if (!armedEveryRule(state, startUntilArmed(process, home), ruleCount)) {
             bench::stopProcess(process);
             break;
         }
@@ -151,9 +174,13 @@ void BM_ExecToArmed(benchmark::State& state) {
         bench::stopProcess(process);
     }
 }
+// {hotkeys, rules}: no rules; 500 shell-script rules; 500 and 2,000 hotkey rules (past 528
+// rules the combinations repeat, and a repeated combination shares its grab).
 BENCHMARK(BM_ExecToArmed)
-    ->Arg(0)
-    ->Arg(1)
+    ->Args({0, 0})
+    ->Args({0, 500})
+    ->Args({1, 500})
+    ->Args({1, 2000})
     ->UseManualTime()
     ->Iterations(1)
     ->Repetitions(10)
@@ -161,12 +188,12 @@ BENCHMARK(BM_ExecToArmed)
     ->Unit(benchmark::kMillisecond);
 
 void BM_IdleAfterArming(benchmark::State& state) {
-    const QByteArray rules = rulesFile(state.range(0) == 1);
+    const int ruleCount = int(state.range(1));
+    const QByteArray rules = rulesFile(state.range(0) == 1, ruleCount);
     for (auto _ : state) {
         bench::MivoHome home(rules);
         QProcess process;
-        if (!startUntilArmed(process, home)) {
-            state.SkipWithError("Mivo did not report its armed rules");
+        if (!armedEveryRule(state, startUntilArmed(process, home), ruleCount)) {
             bench::stopProcess(process);
             break;
         }
@@ -179,7 +206,7 @@ void BM_IdleAfterArming(benchmark::State& state) {
         bench::stopProcess(process);
     }
 }
-BENCHMARK(BM_IdleAfterArming)->Arg(0)->Arg(1)->Iterations(1)->Unit(benchmark::kSecond);
+BENCHMARK(BM_IdleAfterArming)->Args({0, 500})->Args({1, 500})->Iterations(1)->Unit(benchmark::kSecond);
 
 } // namespace
 } // namespace mivo

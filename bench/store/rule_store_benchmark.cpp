@@ -1,6 +1,6 @@
-// The rule store's hand-over of edits with 500 rules of a realistic shape: a trigger, a condition
-// node testing a common variable, and two to five actions, each a component of the real catalogue
-// with its default values, a third of the rules in groups.
+// The rule store's hand-over of edits with 500 valid rules of a realistic shape: a trigger, a
+// condition node testing a common variable, and two to five actions, each a component of the real
+// catalogue that passes validation with its default values, a third of the rules in groups.
 //
 // BM_ValidationUpdateAfterAdd: the validation coordinator's update after a rule was added or
 // removed; the set of rule identifiers changed, so every rule is validated again.
@@ -11,6 +11,7 @@
 #include "model/catalog/common_variable_definitions.h"
 #include "model/catalog/rule_component_catalog.h"
 #include "model/conditions/rule_condition_expression.h"
+#include "model/configurations/rule_script_source_configuration.h"
 #include "platform/sim/simulated_platform.h"
 #include "shared/crash_report_tracker.h"
 #include "shared/error_reporter.h"
@@ -43,26 +44,102 @@ struct Services : SimulatedPlatform {
     }
 };
 
-std::vector<AutomationRule> realisticRules(const RuleComponentCatalog& catalog, int count) {
+/// The parts a generated rule is made of.
+struct RuleParts {
     QList<RuleComponentKey> triggers;
     QList<RuleComponentKey> actions;
-    for (const RuleComponentDefinition& definition : catalog.definitions()) {
-        (definition.kind == RuleComponentKind::trigger ? triggers : actions).append(definition.key);
-    }
-    const QList<RuleVariableDefinition>& variables = commonVariableDefinitions();
-    const auto instance = [&](const RuleComponentKey& key, quint32 rule, quint32 part) {
-        RuleComponentInstance made = *catalog.newInstance(key);
-        made.id = ruleScopedID(rule, part);
-        return made;
-    };
-    const auto node = [](quint32 rule, quint32 part, RuleNodeKind kind, QString title) {
-        RuleNode made;
-        made.id = ruleScopedID(rule, part);
-        made.kind = kind;
-        made.title = std::move(title);
-        return made;
-    };
+    QList<QString> variables;
+};
 
+/// The one action given a value: its script is `true`, where the default leaves it empty.
+RuleComponentKey shellScriptKey() { return RuleComponentKey(QStringLiteral("action.run-shell-script")); }
+
+RuleNode partNode(quint32 rule, quint32 part, RuleNodeKind kind, QString title) {
+    RuleNode made;
+    made.id = ruleScopedID(rule, part);
+    made.kind = kind;
+    made.title = std::move(title);
+    return made;
+}
+
+/// The `n`th rule: a trigger, a condition node testing a common variable, and two to five
+/// actions, taken in turn from the parts.
+AutomationRule partsRule(const RuleComponentCatalog& catalog, const RuleParts& parts, quint32 n) {
+    const auto instance = [&](const RuleComponentKey& key, quint32 part) {
+        RuleComponentInstance made = *catalog.newInstance(key);
+        made.id = ruleScopedID(n, part);
+        if (key == shellScriptKey()) {
+            made.configuration.values.insert_or_assign(
+                QStringLiteral("script"),
+                RuleScriptSourceConfiguration{RuleScriptSourceMode::text, QStringLiteral("true"), {}, true}
+                    .componentValue());
+        }
+        return made;
+    };
+    AutomationRule rule;
+    rule.id = ruleScopedID(n, 0);
+    rule.title = QStringLiteral("Arrange the project windows %1").arg(n);
+    rule.metadata.createdAt = QDateTime(QDate(2024, 3, 1), QTime(9, 0), Qt::UTC).addSecs(qint64(n) * 97);
+    rule.metadata.updatedAt = rule.metadata.createdAt;
+
+    RuleNode trigger = partNode(n, 1, RuleNodeKind::trigger, QStringLiteral("When"));
+    trigger.instances.push_back(instance(parts.triggers[int(n % quint32(parts.triggers.size()))], 2));
+    RuleNode condition = partNode(n, 3, RuleNodeKind::condition, QStringLiteral("Only when"));
+    RuleConditionExpression expression;
+    expression.variable.key = parts.variables[int(n % quint32(parts.variables.size()))];
+    expression.operand = RuleComponentValue::string(QStringLiteral("Text Editor"));
+    condition.instances.push_back(
+        {ruleScopedID(n, 4), RuleComponentKey(expression.variable.key), {expression.configurationValues()}});
+    RuleNode* parent = &condition;
+    const int actionCount = 2 + int(n % 4);
+    for (int a = 0; a < actionCount; ++a) {
+        const quint32 part = 10 + quint32(a) * 2;
+        RuleNode action = partNode(n, part, RuleNodeKind::action, QStringLiteral("Step %1").arg(a + 1));
+        action.instances.push_back(
+            instance(parts.actions[int((n * 7 + quint32(a)) % quint32(parts.actions.size()))], part + 1));
+        parent->children.push_back(std::move(action));
+        parent = &parent->children.back();
+    }
+    trigger.children.push_back(std::move(condition));
+    rule.ruleData = std::move(trigger);
+    return rule;
+}
+
+/// The triggers, actions and condition variables of the catalogue that pass validation with
+/// their default values, each tried in a rule whose other parts are known to pass: rules that
+/// fail validation would measure its early exits, not the work of a valid document.
+RuleParts validParts(const RuleComponentCatalog& catalog, RuleValidationCoordinator& validation) {
+    const RuleParts known{{RuleComponentKey(QStringLiteral("trigger.script.shell"))}, {shellScriptKey()}, {}};
+    const auto passes = [&](const RuleParts& parts) {
+        const AutomationRule rule = partsRule(catalog, parts, 0);
+        validation.update({rule});
+        return validation.resultsByRuleID().value(rule.id).isValid();
+    };
+    RuleParts valid;
+    for (const RuleVariableDefinition& variable : commonVariableDefinitions()) {
+        if (passes({known.triggers, known.actions, {variable.key}})) {
+            valid.variables.append(variable.key);
+        }
+    }
+    if (valid.variables.isEmpty()) {
+        return valid;
+    }
+    for (const RuleComponentDefinition& definition : catalog.definitions()) {
+        const bool isTrigger = definition.kind == RuleComponentKind::trigger;
+        const RuleParts tried{isTrigger ? QList{definition.key} : known.triggers,
+                              isTrigger ? known.actions : QList{definition.key},
+                              {valid.variables.front()}};
+        if (passes(tried)) {
+            (isTrigger ? valid.triggers : valid.actions).append(definition.key);
+        }
+    }
+    return valid;
+}
+
+/// `count` valid rules of the realistic shape, every enabled but one in four, a third of them
+/// in ten groups.
+std::vector<AutomationRule> realisticRules(const RuleComponentCatalog& catalog, const RuleParts& parts,
+                                           int count) {
     std::vector<RuleGroup> groups;
     for (quint32 g = 0; g < 10; ++g) {
         RuleGroup group;
@@ -73,50 +150,44 @@ std::vector<AutomationRule> realisticRules(const RuleComponentCatalog& catalog, 
     }
     std::vector<AutomationRule> rules;
     for (quint32 n = 0; n < quint32(count); ++n) {
-        AutomationRule rule;
-        rule.id = ruleScopedID(n, 0);
-        rule.title = QStringLiteral("Arrange the project windows %1").arg(n);
+        AutomationRule rule = partsRule(catalog, parts, n);
         rule.isEnabled = n % 4 != 0;
-        rule.metadata.createdAt = QDateTime(QDate(2024, 3, 1), QTime(9, 0), Qt::UTC).addSecs(qint64(n) * 97);
-        rule.metadata.updatedAt = rule.metadata.createdAt;
         if (n % 3 == 0) {
             rule.metadata.groupID = groups[n % groups.size()].id;
             rule.metadata.groupOrder = 100.0 * n;
         } else {
             rule.metadata.rootOrder = 100.0 * n;
         }
-
-        RuleNode trigger = node(n, 1, RuleNodeKind::trigger, QStringLiteral("When"));
-        trigger.instances.push_back(instance(triggers[n % triggers.size()], n, 2));
-        RuleNode condition = node(n, 3, RuleNodeKind::condition, QStringLiteral("Only when"));
-        RuleConditionExpression expression;
-        expression.variable.key = variables[int(n) % variables.size()].key;
-        expression.operand = RuleComponentValue::string(QStringLiteral("Text Editor"));
-        condition.instances.push_back({ruleScopedID(n, 4),
-                                       RuleComponentKey(expression.variable.key),
-                                       {expression.configurationValues()}});
-        RuleNode* parent = &condition;
-        const int actionCount = 2 + int(n % 4);
-        for (int a = 0; a < actionCount; ++a) {
-            const quint32 part = 10 + quint32(a) * 2;
-            RuleNode action = node(n, part, RuleNodeKind::action, QStringLiteral("Step %1").arg(a + 1));
-            action.instances.push_back(
-                instance(actions[int(n * 7 + quint32(a)) % actions.size()], n, part + 1));
-            parent->children.push_back(std::move(action));
-            parent = &parent->children.back();
-        }
-        trigger.children.push_back(std::move(condition));
-        rule.ruleData = std::move(trigger);
         rules.push_back(std::move(rule));
     }
     return rules;
+}
+
+/// Valid rules for a benchmark, or none (the benchmark skipped) when the catalogue gave too few
+/// valid parts to make them.
+std::optional<std::vector<AutomationRule>> benchmarkRules(benchmark::State& state, Services& services,
+                                                          int count) {
+    RuleValidationCoordinator probe(RuleValidator{services.catalog}, services.permissions.cache(),
+                                    services.shortcuts);
+    const RuleParts parts = validParts(services.catalog, probe);
+    if (parts.triggers.size() < 10 || parts.actions.size() < 20 || parts.variables.isEmpty()) {
+        state.SkipWithError("too few components pass validation with their default values");
+        return std::nullopt;
+    }
+    state.counters["triggerKinds"] = double(parts.triggers.size());
+    state.counters["actionKinds"] = double(parts.actions.size());
+    return realisticRules(services.catalog, parts, count);
 }
 
 void BM_ValidationUpdateAfterAdd(benchmark::State& state) {
     Services services;
     RuleValidationCoordinator validation(RuleValidator{services.catalog}, services.permissions.cache(),
                                          services.shortcuts);
-    const std::vector<AutomationRule> withAdded = realisticRules(services.catalog, kRuleCount + 1);
+    const auto generated = benchmarkRules(state, services, kRuleCount + 1);
+    if (!generated) {
+        return;
+    }
+    const std::vector<AutomationRule>& withAdded = *generated;
     const std::vector<AutomationRule> without(withAdded.begin(), withAdded.end() - 1);
     validation.update(without);
     bool added = false;
@@ -128,7 +199,10 @@ void BM_ValidationUpdateAfterAdd(benchmark::State& state) {
     for (const auto& result : validation.resultsByRuleID()) {
         invalid += result.isValid() ? 0 : 1;
     }
-    state.counters["invalidRules"] = invalid;
+    if (invalid != 0) {
+        state.SkipWithError(
+            QStringLiteral("%1 generated rules fail validation").arg(invalid).toUtf8().constData());
+    }
 }
 
 /// A runtime that takes everything and does nothing.
@@ -164,7 +238,11 @@ void BM_EditFanout(benchmark::State& state) {
     Services services;
     IdleRuntime runtime;
     RuleFile file;
-    file.rules = realisticRules(services.catalog, kRuleCount);
+    auto generated = benchmarkRules(state, services, kRuleCount);
+    if (!generated) {
+        return;
+    }
+    file.rules = std::move(*generated);
     MemoryRepository repository(file);
     CrashReportTracker tracker(nullptr);
     ErrorReporter errors(tracker);

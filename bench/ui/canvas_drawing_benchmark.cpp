@@ -18,6 +18,7 @@
 #include <QGraphicsView>
 #include <QPainter>
 #include <QPixmap>
+#include <array>
 #include <benchmark/benchmark.h>
 
 namespace mivo {
@@ -58,16 +59,6 @@ RuleNode generatedRule() {
 
 struct DrawingHarness {
     DrawingHarness() {
-        cache.setPresenter([](const RuleNode& node, const RuleNode*, const RuleValueDisplayContext&) {
-            RuleFlowPreviewPresentations presentations;
-            for (const RuleComponentInstance& instance : node.instances) {
-                presentations.insert(
-                    instance.id, RuleComponentPreviewPresentation{RuleComponentPreviewPresentation::Text{
-                                     QStringLiteral("Show the notification “Build finished” with a sound"),
-                                     true, std::nullopt}});
-            }
-            return presentations;
-        });
         // As the zoom canvas sets its scene up.
         scene.setItemIndexMethod(QGraphicsScene::NoIndex);
         canvas = new RuleFlowCanvas(RuleFlowCanvas::Services{nullptr, nullptr, &cache, nullptr});
@@ -85,7 +76,17 @@ struct DrawingHarness {
         QCoreApplication::processEvents();
     }
 
-    RuleFlowNodeMeasurementCache cache;
+    RuleFlowNodeMeasurementCache cache{[](const RuleNode& node, const RuleNode*,
+                                          const RuleValueDisplayContext&) {
+        RuleFlowPreviewPresentations presentations;
+        for (const RuleComponentInstance& instance : node.instances) {
+            presentations.insert(instance.id,
+                                 RuleComponentPreviewPresentation{RuleComponentPreviewPresentation::Text{
+                                     QStringLiteral("Show the notification “Build finished” with a sound"),
+                                     true, std::nullopt}});
+        }
+        return presentations;
+    }};
     QGraphicsScene scene;
     QGraphicsView view;
     RuleFlowCanvas* canvas = nullptr;
@@ -94,11 +95,24 @@ struct DrawingHarness {
 
 void BM_CanvasDrawingLayoutPass(benchmark::State& state) {
     DrawingHarness harness;
-    const RuleValueDisplayContext context;
+    // Selecting another card places everything again from the cached measurements; setting a
+    // value the canvas already holds would place nothing.
+    const std::array<QUuid, 2> selections{harness.rule.ruleData.children.front().id,
+                                          harness.rule.ruleData.children.back().id};
+    int passes = 0;
+    QObject::connect(harness.canvas, &RuleFlowCanvas::layoutChanged, [&passes] { ++passes; });
+    const int measuredBefore = harness.cache.measureCount();
+    int iteration = 0;
     for (auto _ : state) {
-        harness.canvas->setDisplayContext(context);
+        harness.canvas->setSelectedNodeID(selections[iteration++ % 2]);
     }
-    state.counters["measured"] = harness.cache.measureCount();
+    if (passes != iteration) {
+        state.SkipWithError("a selection change did not lay the canvas out");
+    }
+    if (harness.cache.measureCount() != measuredBefore) {
+        state.SkipWithError("a selection change measured cards again");
+    }
+    state.counters["passes"] = passes;
 }
 BENCHMARK(BM_CanvasDrawingLayoutPass)->Iterations(30)->Unit(benchmark::kMillisecond);
 

@@ -131,7 +131,10 @@ Application::Application(PlatformBackend backend, QStringList arguments)
     // answers): the dispatcher holds them until the providers register.
     m_scriptCommands = std::make_shared<AppleScriptTriggerDispatcher>();
     platform.scriptCommands->setCommandHandler(scriptCommandHandler(m_scriptCommands));
-    platform.scriptCommands->setOpenUrlsHandler([this](QStringList links) { openLinks(links); });
+    // Links wait in the import queue until it takes them up one at a time.
+    platform.scriptCommands->setOpenUrlsHandler(
+        [this](QStringList links) { openLinks(links); },
+        [this] { return m_imports ? qsizetype(m_imports->queuedURLs().size()) : 0; });
 
     m_commonVariables = std::make_unique<LiveCommonVariables>(platform);
     m_commonVariables->installLiveValueProvider();

@@ -1,6 +1,7 @@
 #include "app/application.h"
 #include "app/instance_handover.h"
 #include "app/trigger_command.h"
+#include "engine/process/adopted_child_reaper.h"
 #include "platform/bus_start.h"
 #include "platform/display_check.h"
 #include "platform/instance_lock.h"
@@ -47,6 +48,10 @@ int main(int argc, char* argv[]) {
         return 1;
     }
 
+    // Before any child starts: what a rule's step leaves behind is handed to us, not to PID 1,
+    // and is reaped as it ends, so a step's process group is gone once its members are.
+    mivo::becomeChildSubreaper();
+
     // The buses are checked while Qt starts, so that nothing on this thread waits for them.
     mivo::startBusChecks();
 
@@ -60,6 +65,7 @@ int main(int argc, char* argv[]) {
         QApplication::setApplicationName(QStringLiteral("Mivo"));
         QApplication::setApplicationVersion(QStringLiteral(MIVO_VERSION));
         QApplication::setDesktopFileName(QStringLiteral("app.mivo.Mivo"));
+        mivo::reapAdoptedChildrenOnSignal();
 
         mivo::Application application(mivo::platformBackendFromEnvironment(), QApplication::arguments());
         mivo::quitOnTerminationSignals(

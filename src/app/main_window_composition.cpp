@@ -14,27 +14,25 @@
 #include "store/rule_import_coordinator.h"
 #include "store/rule_store.h"
 #include "ui/application_picker/rule_application_catalog.h"
+#include "ui/canvas/rule_flow_preview_presenter.h"
 #include "ui/component-views/rule_component_view_services.h"
 #include "ui/component_picker/rule_picker_pane_services.h"
 #include "ui/editor/automation_editor_view.h"
 #include "ui/node_editor/rule_node_editor_standard_views.h"
 #include "ui/settings/rule_backup_settings_section.h"
 #include "ui/settings/settings_screen_view.h"
+#include "ui/workspace/link_opener.h"
 #include "ui/workspace/main_window_view.h"
 #include "ui/workspace/rule_import_alerts.h"
 #include "ui/workspace/workspace_view.h"
 #include "widgets/controls/rule_application_icon.h"
 
 #include <QApplication>
-#include <QDesktopServices>
 #include <QIcon>
-#include <QLoggingCategory>
 
 namespace mivo {
 
 namespace {
-
-Q_LOGGING_CATEGORY(lcWindow, "mivo.app.window")
 
 QCoro::Task<void> loadShortcuts(RuleShortcutCatalog& shortcuts) { co_await shortcuts.load(); }
 
@@ -48,12 +46,9 @@ MainWindowComposition::MainWindowComposition(Inputs inputs)
     SystemPermissions& permissions = rules.permissions();
     RuleShortcutCatalog& shortcuts = rules.shortcuts();
     RuleRuntime& runtime = rules.runtime();
-    // The product's links open in the desktop's browser and mail program.
-    const auto openLink = [](const QUrl& url) {
-        if (!QDesktopServices::openUrl(url)) {
-            qCWarning(lcWindow) << "No program opened" << url.scheme() << "links";
-        }
-    };
+    // The product's links open in the desktop's browser and mail program; the window tells
+    // when none took one.
+    const auto openLink = (new LinkOpener(platform.workspace, inputs.window))->callback();
     SidebarLinks links;
     links.open = openLink;
 
@@ -164,6 +159,10 @@ MainWindowComposition::MainWindowComposition(Inputs inputs)
     pickers.icons = m_applicationIcons.get();
     pickers.settings = platform.settings;
 
+    m_flowMeasurements = makeRuleFlowMeasurementCache(
+        RuleFlowPreviewSources{rules.catalog(), permissions.cache(), shortcuts, *platform.clock,
+                               *platform.notifications, platform.screens, inputs.language});
+
     AutomationEditorView::Services editorServices{
         store,
         rules.statusStore(),
@@ -178,6 +177,7 @@ MainWindowComposition::MainWindowComposition(Inputs inputs)
             return runtime.stopExecution(store.selectedRuleID().value_or(QUuid()), executionID);
         },
     };
+    editorServices.flowMeasurements = m_flowMeasurements.get();
     editorServices.nodeEditorViews = [componentViews, pickers](RuleNodeEditorServices services) {
         return withStandardNodeEditorViews(std::move(services), componentViews, pickers);
     };

@@ -17,6 +17,7 @@ class MainWindow;
 class RuleImportAlerts;
 class RuleImportCoordinator;
 class RuleApplicationDiscovery;
+class RuleFlowNodeMeasurementCache;
 class RuleNavigationCoordinator;
 class RuleStoreBackupSource;
 class RuleStoreComposition;
@@ -26,7 +27,8 @@ class WorkspaceModel;
 struct Platform;
 
 /// Puts the main window's content together: the root with its theme, the workspace over the
-/// store with the sidebar, the rule editor and the settings screen, and the import alerts.
+/// store with the sidebar, the rule editor with the cards' measurements, the settings screen and
+/// the import alerts.
 /// Everything given must outlive it; it must go before the main window.
 class MainWindowComposition final {
 public:
@@ -57,6 +59,8 @@ private:
     std::unique_ptr<RuleStoreBackupSource> m_backups;
     std::unique_ptr<ApplicationIconCache> m_applicationIcons;
     std::unique_ptr<RuleApplicationDiscovery> m_applicationDiscovery;
+    /// Every editor's canvas measures and presents its cards through this one.
+    std::unique_ptr<RuleFlowNodeMeasurementCache> m_flowMeasurements;
     std::unique_ptr<WorkspaceModel> m_workspace;
     QPointer<MainWindowView> m_view;
     RuleImportCoordinator& m_imports;

@@ -1,6 +1,7 @@
 #include "platform/key_codes.h"
 
 #include <QHash>
+#include <QStringList>
 #include <algorithm>
 #include <utility>
 
@@ -242,6 +243,29 @@ std::optional<KeyPress> KeyCodes::keyPressFromX(quint32 keysym, quint16 state) {
         return std::nullopt;
     }
     return KeyPress{*code, modifiersFromXState(state), entryFor(*code)->display};
+}
+
+const std::vector<KeyModifierName>& KeyCodes::modifierNames() {
+    static const std::vector<KeyModifierName> names{
+        {KeyModifier::control, QStringLiteral("Ctrl"), QStringLiteral("Control")},
+        {KeyModifier::option, QStringLiteral("Alt"), QStringLiteral("Alt")},
+        {KeyModifier::shift, QStringLiteral("Shift"), QStringLiteral("Shift")},
+        {KeyModifier::command, QStringLiteral("Super"), QStringLiteral("Super")},
+    };
+    return names;
+}
+
+QString KeyCodes::chordText(quint8 modifiers, const QString& key) {
+    QStringList parts;
+    for (const KeyModifierName& name : modifierNames()) {
+        if (modifiers & name.modifier) {
+            parts.append(name.name);
+        }
+    }
+    if (!key.isEmpty()) {
+        parts.append(key);
+    }
+    return parts.join(QLatin1Char('+'));
 }
 
 KeyPress KeyCodes::pasteKeystroke() { return KeyPress{9, KeyModifier::control, QStringLiteral("V")}; }

@@ -16,6 +16,15 @@ constexpr quint8 shift = 8;
 constexpr quint8 all = command | option | control | shift;
 } // namespace KeyModifier
 
+/// How a modifier key is named where the program shows it.
+struct KeyModifierName {
+    quint8 modifier;
+    /// The word on the key chips and in chords ("Ctrl").
+    QString name;
+    /// The word a tooltip or screen reader uses ("Control").
+    QString spokenName;
+};
+
 /// A key press as the program sees it: the stored key code, the modifier bits held, and the
 /// text the key shows when no modifier is held ("A", "5", ";", "F17"); empty when the key has
 /// no text.
@@ -63,6 +72,15 @@ public:
     /// A key press from an X key event: the keysym of the key without modifiers and the event
     /// state. None when the keysym has no stored key code.
     static std::optional<KeyPress> keyPressFromX(quint32 keysym, quint16 state);
+
+    /// The modifiers in the order every chord shows them, with the names the desktop's own
+    /// shortcut settings use: Ctrl, Alt, Shift, Super (command is Super, option is Alt). The
+    /// names are the keycaps', the same in every language.
+    static const std::vector<KeyModifierName>& modifierNames();
+    /// A chord as shown to the user: the names of the held modifiers in `modifierNames` order
+    /// and then the key, joined by "+" ("Ctrl+Alt+Shift+Super+K", "Super+F9"); only the
+    /// modifiers' names when `key` is empty ("Shift+Super"). The stored form never changes.
+    static QString chordText(quint8 modifiers, const QString& key = {});
 
     /// The keystroke that pastes in applications here: Ctrl+V. The paste action posts it and
     /// the self-trigger check recognises it, so both use this one call.

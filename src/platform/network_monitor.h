@@ -55,6 +55,12 @@ public:
     /// connected.
     virtual std::optional<QList<NetworkInterfaceSnapshot>> interfaceSnapshots() const = 0;
 
+    /// Which source `interfaceSnapshots()` comes from: a number that changes whenever the monitor
+    /// turns to another one (or the same service starts again). Two sources may name, type and
+    /// detail one interface differently, so only readings from one source show changes of the
+    /// network.
+    virtual quint64 interfaceSource() const = 0;
+
     /// The names of the connected interfaces, in ascending order; empty when unknown.
     QStringList connectedInterfaceNames() const;
 

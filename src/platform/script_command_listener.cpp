@@ -92,6 +92,12 @@ ScriptCommandReading readScriptCommand(const QString& kindName, const QString& p
                 QStringLiteral("“%1” is no script command kind; use apple-script, python or shell.")
                     .arg(kindName.left(64))};
     }
+    // The parameter goes to every rule that listens for the kind: a text past any real use
+    // must not be copied into each of them.
+    if (parameter.size() > ScriptCommandLimits::maxParameterBytes ||
+        parameter.toUtf8().size() > ScriptCommandLimits::maxParameterBytes) {
+        return {std::nullopt, QStringLiteral("The parameter is larger than 64 KiB.")};
+    }
     auto payload = readScriptCommandPayload(payloadText);
     if (!payload.value) {
         return {std::nullopt, payload.refusal};
@@ -99,7 +105,7 @@ ScriptCommandReading readScriptCommand(const QString& kindName, const QString& p
     return {ScriptCommand{*kind, parameter, *payload.value, std::nullopt}, {}};
 }
 
-std::optional<QString> openUrlsRefusal(const QStringList& urls) {
+std::optional<QString> openUrlsRefusal(const QStringList& urls, qsizetype waitingLinks) {
     if (urls.size() > ScriptCommandLimits::maxOpenUrls) {
         return QStringLiteral("At most 16 links can be opened at once.");
     }
@@ -108,7 +114,16 @@ std::optional<QString> openUrlsRefusal(const QStringList& urls) {
             return QStringLiteral("A link is longer than 8 KiB.");
         }
     }
+    if (waitingLinks + urls.size() > ScriptCommandLimits::maxWaitingOpenUrls) {
+        return QStringLiteral("%1 links are waiting to be opened already, and at most 64 can wait; "
+                              "try again once Mivo has taken them up.")
+            .arg(waitingLinks);
+    }
     return std::nullopt;
+}
+
+std::optional<QString> ScriptCommandListener::openUrlsRefusalNow(const QStringList& urls) const {
+    return openUrlsRefusal(urls, m_waitingLinks ? m_waitingLinks() : 0);
 }
 
 void ScriptCommandListener::deliverCommand(ScriptCommand command) {

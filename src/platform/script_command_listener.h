@@ -25,9 +25,15 @@ struct ScriptCommandLimits {
     static constexpr qsizetype maxPayloadBytes = 64 * 1024;
     /// Nested arrays and objects, the outermost counting as one.
     static constexpr int maxPayloadDepth = 8;
+    /// The parameter (a rule's id, or any text a rule matches), in UTF-8 bytes.
+    static constexpr qsizetype maxParameterBytes = 64 * 1024;
+    /// Links in one call.
     static constexpr qsizetype maxOpenUrls = 16;
     /// Each link, in UTF-8 bytes.
     static constexpr qsizetype maxUrlBytes = 8 * 1024;
+    /// Links handed over and not yet taken up, across calls: a call that would leave more
+    /// waiting is refused whole.
+    static constexpr qsizetype maxWaitingOpenUrls = 64;
 };
 
 /// A payload text read against the limits: `value` when accepted (undefined for an empty
@@ -38,8 +44,9 @@ struct ScriptCommandPayloadReading {
 };
 ScriptCommandPayloadReading readScriptCommandPayload(const QString& text);
 
-/// Why a list of links is refused, or nothing when it may be opened.
-std::optional<QString> openUrlsRefusal(const QStringList& urls);
+/// Why a list of links is refused, or nothing when it may be opened, with `waitingLinks`
+/// links of earlier calls still waiting.
+std::optional<QString> openUrlsRefusal(const QStringList& urls, qsizetype waitingLinks = 0);
 
 /// One accepted script command.
 struct ScriptCommand {
@@ -64,8 +71,9 @@ ScriptCommandReading readScriptCommand(const QString& kindName, const QString& p
 
 /// Receives script commands and link hand-overs from other programs of the same user, as the
 /// owner of the well-known name "app.mivo.Mivo" on the user's session bus. Calls from another
-/// user, payloads past `ScriptCommandLimits`, payloads that are no JSON, unknown kinds and
-/// link lists past the limits are refused; the caller learns that and nothing is handed on.
+/// user, parameters and payloads past `ScriptCommandLimits`, payloads that are no JSON, unknown
+/// kinds, link lists past the limits and links beyond those that may wait are refused; the
+/// caller learns that and nothing is handed on.
 ///
 /// The composition sets both handlers, then claims the name. Main thread only; handlers are
 /// called on it, after the call was answered.
@@ -75,6 +83,8 @@ public:
     using CommandHandler = std::function<void(ScriptCommand)>;
     /// An empty list asks to open the main window.
     using OpenUrlsHandler = std::function<void(QStringList)>;
+    /// How many links handed over earlier wait still, not yet taken up by their receiver.
+    using WaitingLinksCount = std::function<qsizetype()>;
 
     enum class NameClaim {
         /// This process owns the name now.
@@ -88,7 +98,12 @@ public:
     using QObject::QObject;
 
     void setCommandHandler(CommandHandler handler) { m_commandHandler = std::move(handler); }
-    void setOpenUrlsHandler(OpenUrlsHandler handler) { m_openUrlsHandler = std::move(handler); }
+    /// `waitingLinks` tells how many links the handler holds still, so that links never pile up
+    /// beyond `ScriptCommandLimits::maxWaitingOpenUrls` however often others call.
+    void setOpenUrlsHandler(OpenUrlsHandler handler, WaitingLinksCount waitingLinks) {
+        m_openUrlsHandler = std::move(handler);
+        m_waitingLinks = std::move(waitingLinks);
+    }
 
     /// Claims the name without queueing for it and says how that went. Never blocks the
     /// calling thread; waits for the bus and its answer for at most `bound`.
@@ -98,10 +113,13 @@ protected:
     /// Hands an accepted call on; dropped (with a log line) while no handler is set.
     void deliverCommand(ScriptCommand command);
     void deliverOpenUrls(QStringList urls);
+    /// Why `urls` are refused now, the links still waiting counted; nothing when accepted.
+    std::optional<QString> openUrlsRefusalNow(const QStringList& urls) const;
 
 private:
     CommandHandler m_commandHandler;
     OpenUrlsHandler m_openUrlsHandler;
+    WaitingLinksCount m_waitingLinks;
 };
 
 /// What a short-lived process got back from a running Mivo.

@@ -5,6 +5,8 @@
 #include <QList>
 #include <QObject>
 #include <QString>
+#include <QUrl>
+#include <functional>
 #include <optional>
 
 namespace mivo {
@@ -120,6 +122,9 @@ public:
     /// Opens the folder at the absolute `path` in the file manager, or with the desktop's
     /// default opener when no file manager answers. Returns at once.
     virtual void openFolder(const QString& path) = 0;
+    /// Opens a web or mail link with the desktop's program for it. Returns at once;
+    /// `completion` is called once, on the main thread, with whether a program took the link.
+    virtual void openURL(const QUrl& url, std::function<void(bool opened)> completion) = 0;
 
 signals:
     /// The list of running applications changed (one started, ended or changed its windows).

@@ -2,7 +2,6 @@
 
 #include "storage/storage_file_error.h"
 
-#include <QDir>
 #include <QFileInfo>
 #include <QRegularExpression>
 #include <QUuid>
@@ -98,8 +97,8 @@ QString writeTemporaryFile(const QString& destination, const QByteArray& bytes,
                            FileAccess access = FileAccess::usual) {
     const QString temporary = temporaryPathFor(destination);
     const QByteArray temporaryName = encoded(temporary);
-    const mode_t mode = access == FileAccess::ownerOnly ? 0600 : 0666;
-    FileDescriptor fd(::open(temporaryName.constData(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, mode));
+    FileDescriptor fd(
+        ::open(temporaryName.constData(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, newFileMode(access)));
     if (!fd.isValid()) {
         throw StorageFileError(StorageFileOperation::createTemporaryFile, destination, errno);
     }
@@ -133,19 +132,19 @@ QString writeTemporaryFile(const QString& destination, const QByteArray& bytes,
 
 /// A flushed copy of `source` under a new temporary name beside `destination`, with its
 /// modification time.
-QString temporaryCopyOf(const QString& source, const QString& destination) {
+QString temporaryCopyOf(const QString& source, const QString& destination, FileAccess access) {
     const FileAttributes attributes = readFileAttributes(source);
-    return writeTemporaryFile(destination, readWholeFile(source), attributes.modifiedAt);
+    return writeTemporaryFile(destination, readWholeFile(source), attributes.modifiedAt, access);
 }
 
 /// Another name for `source` beside `destination`: a hard link, or a copy where the file
 /// system has none (another file system, no links at all, a link limit).
-QString temporaryLinkTo(const QString& source, const QString& destination) {
+QString temporaryLinkTo(const QString& source, const QString& destination, FileAccess access) {
     const QString temporary = temporaryPathFor(destination);
     if (::link(encoded(source).constData(), encoded(temporary).constData()) == 0) {
         return temporary;
     }
-    return temporaryCopyOf(source, destination);
+    return temporaryCopyOf(source, destination, access);
 }
 
 /// Renames the finished `temporary` over `destination` and flushes the folder; removes the
@@ -208,27 +207,8 @@ QByteArray readWholeFile(const QString& path) {
     }
 }
 
-void createFolders(const QString& path) {
-    const QString clean = QDir::cleanPath(path);
-    const QStringList parts = clean.split(QLatin1Char('/'));
-    QString current = clean.startsWith(QLatin1Char('/')) ? QString() : QStringLiteral(".");
-    for (const QString& part : parts) {
-        if (part.isEmpty()) {
-            continue;
-        }
-        current += QLatin1Char('/') + part;
-        const QByteArray name = encoded(current);
-        if (::mkdir(name.constData(), 0777) == 0) {
-            continue;
-        }
-        const int error = errno;
-        struct stat status;
-        if (error == EEXIST && ::stat(name.constData(), &status) == 0) {
-            if (S_ISDIR(status.st_mode)) {
-                continue;
-            }
-            throw StorageFileError(StorageFileOperation::createFolder, path, ENOTDIR);
-        }
+void createFolders(const QString& path, FileAccess access) {
+    if (const int error = createFolderPath(path, access)) {
         throw StorageFileError(StorageFileOperation::createFolder, path, error);
     }
 }
@@ -308,20 +288,20 @@ void moveIntoPlace(const QString& temporary, const QString& destination) {
 
 } // namespace
 
-void copyFile(const QString& source, const QString& destination) {
-    moveIntoPlace(temporaryCopyOf(source, destination), destination);
+void copyFile(const QString& source, const QString& destination, FileAccess access) {
+    moveIntoPlace(temporaryCopyOf(source, destination, access), destination);
 }
 
-void copyFileOver(const QString& source, const QString& destination) {
-    renameIntoPlace(temporaryCopyOf(source, destination), destination);
+void copyFileOver(const QString& source, const QString& destination, FileAccess access) {
+    renameIntoPlace(temporaryCopyOf(source, destination, access), destination);
 }
 
-void linkFile(const QString& source, const QString& destination) {
-    moveIntoPlace(temporaryLinkTo(source, destination), destination);
+void linkFile(const QString& source, const QString& destination, FileAccess access) {
+    moveIntoPlace(temporaryLinkTo(source, destination, access), destination);
 }
 
-void linkFileOver(const QString& source, const QString& destination) {
-    renameIntoPlace(temporaryLinkTo(source, destination), destination);
+void linkFileOver(const QString& source, const QString& destination, FileAccess access) {
+    renameIntoPlace(temporaryLinkTo(source, destination, access), destination);
 }
 
 bool isAtomicWriteTemporaryName(const QString& name) {

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "platform/file_access.h"
+
 #include <QByteArray>
 #include <QDateTime>
 #include <QString>
@@ -11,10 +13,6 @@ namespace mivo {
 // The storage's file primitives over POSIX calls, so that every failure carries its errno and
 // the stage it happened in (StorageFileError). Paths are absolute local paths. They block:
 // call them on a worker thread, never on the main thread.
-
-/// Who may read a file the storage creates: everyone the umask allows, or only its owner
-/// (for files that hold a user's data outside the application's own folder).
-enum class FileAccess { usual, ownerOnly };
 
 struct FileAttributes {
     QDateTime modifiedAt; // UTC
@@ -34,9 +32,10 @@ FileAttributes readFileAttributes(const QString& path);
 std::optional<FileAttributes> entryAttributes(const QString& path);
 /// Throws StorageFileError (read).
 QByteArray readWholeFile(const QString& path);
-/// Creates the folder and any missing parents; an existing folder is fine, an existing file
-/// in its place is not. Throws StorageFileError (createFolder).
-void createFolders(const QString& path);
+/// Creates the folder and any missing parents (each one made here with `access`); an existing
+/// folder is fine and keeps its mode, an existing file in its place is not. Throws
+/// StorageFileError (createFolder).
+void createFolders(const QString& path, FileAccess access = FileAccess::usual);
 /// The names in a folder, hidden ones included, without "." and "..", sorted by name.
 /// Throws StorageFileError (listFolder).
 QStringList listFolder(const QString& path);
@@ -46,16 +45,18 @@ void moveFile(const QString& source, const QString& destination);
 /// Removes a file, or an empty folder. Throws StorageFileError (remove).
 void removeEntry(const QString& path);
 /// Copies a file to a new name, keeping its modification time; fails when something already
-/// stands at `destination`. The copy appears whole or not at all. Throws StorageFileError.
-void copyFile(const QString& source, const QString& destination);
+/// stands at `destination`. The copy appears whole or not at all, created with `access`.
+/// Throws StorageFileError.
+void copyFile(const QString& source, const QString& destination, FileAccess access = FileAccess::usual);
 /// As copyFile, replacing whatever stands at `destination`.
-void copyFileOver(const QString& source, const QString& destination);
+void copyFileOver(const QString& source, const QString& destination, FileAccess access = FileAccess::usual);
 /// As copyFile and copyFileOver, but the new name is a hard link where the file system allows
-/// one. Only for files that are never written in place (backups: everything here replaces a
-/// file whole), since a write into one name would change the other; never for a file that
-/// others may edit, such as the rules file.
-void linkFile(const QString& source, const QString& destination);
-void linkFileOver(const QString& source, const QString& destination);
+/// one (a link shares the source's mode; `access` holds for a copy made in its place). Only for
+/// files that are never written in place (backups: everything here replaces a file whole),
+/// since a write into one name would change the other; never for a file that others may edit,
+/// such as the rules file.
+void linkFile(const QString& source, const QString& destination, FileAccess access = FileAccess::usual);
+void linkFileOver(const QString& source, const QString& destination, FileAccess access = FileAccess::usual);
 /// Writes `bytes` to `destination` so that a reader (or the next start after a crash or power
 /// loss) finds either the whole old file or the whole new one: a temporary file in the same
 /// folder, flushed to disk, renamed over the destination, and the folder flushed. On failure

@@ -225,9 +225,9 @@ void rotateTimedBackups(const QString& rulesFile, const QDateTime& now, const Ru
     QString copied;
     const auto backUp = [&](const QString& destination) {
         if (!copied.isEmpty() && fileExists(copied)) {
-            linkFileOver(copied, destination);
+            linkFileOver(copied, destination, FileAccess::ownerOnly);
         } else {
-            copyFileOver(rulesFile, destination);
+            copyFileOver(rulesFile, destination, FileAccess::ownerOnly);
         }
         copied = destination;
     };
@@ -263,12 +263,12 @@ void rotateLatestBackups(const QString& rulesFile) {
             moveFile(latestBackupPath(rulesFile, slot), latestBackupPath(rulesFile, slot + 1));
         }
     }
-    copyFile(rulesFile, latestBackupPath(rulesFile, 1));
+    copyFile(rulesFile, latestBackupPath(rulesFile, 1), FileAccess::ownerOnly);
     const QString unnumbered = unnumberedLatestBackupPath(rulesFile);
     if (fileExists(unnumbered)) {
         removeEntry(unnumbered);
     }
-    linkFile(latestBackupPath(rulesFile, 1), unnumbered);
+    linkFile(latestBackupPath(rulesFile, 1), unnumbered, FileAccess::ownerOnly);
 }
 
 } // namespace mivo

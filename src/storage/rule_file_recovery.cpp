@@ -36,7 +36,8 @@ QString quarantineRuleFile(const QByteArray& bytes, const QString& rulesFile, co
     const QString name = info.completeBaseName() + QLatin1String(".corrupt-") + fileNameTimestamp(now) +
                          QLatin1Char('-') + QUuid::createUuid().toString(QUuid::WithoutBraces).toUpper() +
                          QLatin1String(".json");
-    writeFileAtomically(info.absolutePath() + QLatin1Char('/') + name, bytes);
+    writeFileAtomically(info.absolutePath() + QLatin1Char('/') + name, bytes, std::nullopt,
+                        FileAccess::ownerOnly);
     return name;
 }
 
@@ -66,7 +67,7 @@ std::optional<RuleLoadResult> recoverFromBackups(const QByteArray& damaged, cons
             continue;
         }
         try {
-            writeFileAtomically(rulesFile, bytes);
+            writeFileAtomically(rulesFile, bytes, std::nullopt, FileAccess::ownerOnly);
         } catch (const StorageFileError& error) {
             qCWarning(lcStorage) << "Could not put a backup in place of the damaged rules file:"
                                  << error.message();
@@ -124,7 +125,7 @@ std::optional<RuleLoadResult> repairRuleFile(const QByteArray& damaged, const QS
 
     requireUnchanged(rulesFile, damaged);
     report.quarantineFileName = quarantineRuleFile(damaged, rulesFile, now);
-    writeFileAtomically(rulesFile, encoded);
+    writeFileAtomically(rulesFile, encoded, std::nullopt, FileAccess::ownerOnly);
     return RuleLoadResult{std::move(repaired), std::move(report)};
 }
 

@@ -138,7 +138,7 @@ void saveRules(const RuleStorageContext& context, const RuleFile& file,
     const QByteArray encoded = encodeRuleFile(file);
     prepare(context, handled);
     const QString rulesFile = context.rulesFile();
-    createFolders(QFileInfo(rulesFile).absolutePath());
+    createFolders(QFileInfo(rulesFile).absolutePath(), FileAccess::ownerOnly);
     if (fileExists(rulesFile)) {
         // What is on disk must be a document we can stand behind before it is rotated into the
         // backups and replaced; a damaged file waits for the load's recovery.
@@ -147,7 +147,7 @@ void saveRules(const RuleStorageContext& context, const RuleFile& file,
         rotateLatestBackups(rulesFile);
     }
     forget(context);
-    writeFileAtomically(rulesFile, encoded);
+    writeFileAtomically(rulesFile, encoded, std::nullopt, FileAccess::ownerOnly);
     remember(context, encoded);
 }
 
@@ -219,7 +219,8 @@ void writeBeforeRestoreBackup(const RuleStorageContext& context, const RuleFile&
             return;
         }
     }
-    writeFileAtomically(beforeRestoreBackupPath(rulesFile, context.now, QUuid::createUuid()), encoded);
+    writeFileAtomically(beforeRestoreBackupPath(rulesFile, context.now, QUuid::createUuid()), encoded,
+                        std::nullopt, FileAccess::ownerOnly);
     pruneBackupTier(rulesFile, RuleBackupTier::beforeRestore);
 }
 
@@ -259,7 +260,7 @@ RuleFile restoreRuleBackup(const RuleStorageContext& context, const QString& bac
     const StagingFile staging(QFileInfo(rulesFile).absolutePath() + QLatin1String("/.") +
                               QUuid::createUuid().toString(QUuid::WithoutBraces).toUpper() +
                               QLatin1String(".restore-pending"));
-    writeFileAtomically(staging.path(), backupBytes);
+    writeFileAtomically(staging.path(), backupBytes, std::nullopt, FileAccess::ownerOnly);
     decodeValidatedRules(readWholeFile(staging.path()));
 
     QByteArray again;

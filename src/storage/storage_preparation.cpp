@@ -27,7 +27,38 @@ HandledStorageError cacheError(const QString& code, const StorageFileError& erro
 
 void createStorageFolders(const StorageLocations& locations) {
     for (const QString& folder : locations.storageFolders()) {
-        createFolders(folder);
+        createFolders(folder, FileAccess::ownerOnly);
+    }
+}
+
+void restrictStorageToOwner(const StorageLocations& locations) {
+    const auto restrict = [](const QString& path) {
+        if (const int error = restrictToOwner(path)) {
+            qCWarning(lcStorage).noquote()
+                << "Could not make" << path << "private to its owner:" << qt_error_string(error);
+        }
+    };
+    const QString logs = locations.logsFolder();
+    for (const QString& folder : locations.storageFolders()) {
+        restrict(folder);
+        // The application folder holds the rules tree and files of their own; the log keeps
+        // its own files private.
+        if (folder == locations.applicationFolder || folder == logs) {
+            continue;
+        }
+        QStringList names;
+        try {
+            names = listFolder(folder);
+        } catch (const StorageFileError&) {
+            continue;
+        }
+        for (const QString& name : std::as_const(names)) {
+            const QString path = inFolder(folder, name);
+            const std::optional<FileAttributes> attributes = entryAttributes(path);
+            if (attributes && attributes->isRegularFile) {
+                restrict(path);
+            }
+        }
     }
 }
 
@@ -105,6 +136,7 @@ std::vector<HandledStorageError> prepareStorage(const StorageLocations& location
     createStorageFolders(locations);
     migrateLegacyRulesFile(locations);
     migrateLegacyBackups(locations);
+    restrictStorageToOwner(locations);
     removeStaleTemporaryFiles(locations, kProcessStart);
 
     // The image cache is a convenience of image actions: a cache that cannot be made or pruned

@@ -14,8 +14,15 @@ namespace mivo {
 // StorageFileError; work done before a failure stays done.
 
 /// The application folder, "Rules", "Backups", the seven tier folders and "Logs", in that
-/// order; the first failure stops.
+/// order, each one made here owner-only (0700); the first failure stops.
 void createStorageFolders(const StorageLocations& locations);
+/// Makes owner-only what was made before Mivo kept its files private, or by hand: the folders
+/// of `createStorageFolders` lose every permission of the group and of others (0755 becomes
+/// 0700), and so does every file in "Rules", "Backups" and the tier folders (the rules file,
+/// recovery copies, backups: 0644 becomes 0600). The user's own folders above the application
+/// folder and the image cache are left as they are. An entry that cannot be changed is logged
+/// and left; nothing fails.
+void restrictStorageToOwner(const StorageLocations& locations);
 /// Moves "rules.json" from the application folder into "Rules" when only the old one exists.
 void migrateLegacyRulesFile(const StorageLocations& locations);
 /// Moves the six latest-backup names into "Latest" from where earlier releases kept them
@@ -33,10 +40,10 @@ void removeFolderIfEmpty(const QString& folder);
 void removeStaleTemporaryFiles(const StorageLocations& locations, const QDateTime& startedAt);
 
 /// Prepares everything before the rules file or a backup is touched: the folders, the two
-/// migrations, the temporary files of writes that were killed before this process started, then the image
-/// cache (its folder created and pruned of files older than seven days and beyond 512 MiB, with `now` as the
-/// current time). The image cache never fails the preparation: its errors are returned as handled errors for
-/// the caller to report. Throws StorageFileError for the rest.
+/// migrations, the owner-only modes, the temporary files of writes that were killed before this process
+/// started, then the image cache (its folder created and pruned of files older than seven days and beyond 512
+/// MiB, with `now` as the current time). The image cache never fails the preparation: its errors are returned
+/// as handled errors for the caller to report. Throws StorageFileError for the rest.
 std::vector<HandledStorageError> prepareStorage(const StorageLocations& locations, const QDateTime& now);
 
 } // namespace mivo

@@ -62,16 +62,21 @@ QCoro::Task<void> HotkeyTriggerProvider::update(RuleTriggerSubscriptionKeySet su
              QStringLiteral("The global hotkey event handler could not be installed."));
     }
 
+    // Every combination is asked for before any answer is awaited: the desktop answers them
+    // together instead of one round trip after another.
+    std::vector<QCoro::Task<bool>> registering;
     for (const auto& [subscriptionKey, hotkey] : ordinary) {
-        if (m_registrationsBySubscriptionKey.contains(subscriptionKey)) {
-            continue;
+        if (!m_registrationsBySubscriptionKey.contains(subscriptionKey)) {
+            registering.push_back(registerHotKey(subscriptionKey, hotkey));
         }
-        auto registering = registerHotKey(subscriptionKey, hotkey);
-        const bool registered = co_await registering;
-        if (!registered) {
-            fail(QStringLiteral("hotkey_registration_failed"),
-                 QStringLiteral("The global hotkey could not be registered."));
-        }
+    }
+    bool registeredAll = true;
+    for (QCoro::Task<bool>& registration : registering) {
+        registeredAll = co_await std::move(registration) && registeredAll;
+    }
+    if (!registeredAll) {
+        fail(QStringLiteral("hotkey_registration_failed"),
+             QStringLiteral("The global hotkey could not be registered."));
     }
 
     ReservedHotkeyTriggerMonitor::Callback callback =

@@ -15,6 +15,20 @@
 
 namespace mivo {
 
+namespace {
+
+/// A wrapped label as tall as its text at its own width: a layout asks for the height at the
+/// width of the whole column, where the sentence would take one line and lose the rest.
+class ColumnLabel final : public QLabel {
+public:
+    using QLabel::QLabel;
+    int heightForWidth(int width) const override {
+        return QLabel::heightForWidth(std::min(width, maximumWidth()));
+    }
+};
+
+} // namespace
+
 AutomationEmptyStateView::AutomationEmptyStateView(std::function<void()> onAdd,
                                                    std::function<void()> onOpenGallery, QWidget* parent)
     : QWidget(parent) {
@@ -28,9 +42,9 @@ AutomationEmptyStateView::AutomationEmptyStateView(std::function<void()> onAdd,
     m_title->setFont(systemFont(21, QFont::DemiBold));
 
     m_explanation =
-        new QLabel(appUIText(QStringLiteral("Build rules that automatically respond to events, check "
-                                            "conditions as needed, and perform specific actions.")),
-                   this);
+        new ColumnLabel(appUIText(QStringLiteral("Build rules that automatically respond to events, check "
+                                                 "conditions as needed, and perform specific actions.")),
+                        this);
     m_explanation->setTextFormat(Qt::PlainText);
     m_explanation->setAlignment(Qt::AlignHCenter | Qt::AlignTop);
     m_explanation->setWordWrap(true);

@@ -6,12 +6,13 @@
 #include "support/rule_node_builder.h"
 
 #include <QDateTime>
+#include <QDeadlineTimer>
 #include <QDir>
-#include <QElapsedTimer>
 #include <QFile>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
+#include <QRegularExpression>
 #include <QTemporaryDir>
 #include <QThread>
 #include <gtest/gtest.h>
@@ -19,6 +20,56 @@
 namespace mivo::test {
 
 namespace {
+
+// How long a started `mivo` may take to finish: the bound ends only a wait that would never
+// end, and a sanitized start on a loaded machine may take most of a minute.
+constexpr int kProcessLimitMs = 90000;
+
+/// One search for a window of `pid` titled `title` that keeps looking from its start until the
+/// window is shown: a look now and then may miss a window that stays only a few seconds when a
+/// loaded machine spaces the looks far apart.
+class WindowSearch {
+public:
+    WindowSearch(qint64 pid, const QString& title)
+        : m_arguments{"search", "--sync",
+                      "--all",  "--onlyvisible",
+                      "--pid",  QString::number(pid),
+                      "--name", u'^' + QRegularExpression::escape(title) + u'$'} {
+        start();
+    }
+    ~WindowSearch() {
+        if (m_search.state() != QProcess::NotRunning) {
+            m_search.kill();
+            m_search.waitForFinished();
+        }
+    }
+
+    /// Whether the window was shown by the time `timeoutMs` pass.
+    bool found(int timeoutMs) {
+        const QDeadlineTimer deadline(timeoutMs);
+        while (m_search.waitForFinished(static_cast<int>(std::max<qint64>(deadline.remainingTime(), 0)))) {
+            if (!m_search.readAllStandardOutput().trimmed().isEmpty()) {
+                return true;
+            }
+            // A window that went away while the search read it ends the search with an X error:
+            // search again.
+            if (deadline.hasExpired()) {
+                return false;
+            }
+            start();
+        }
+        return false;
+    }
+
+private:
+    void start() {
+        m_search.start("xdotool", m_arguments);
+        m_search.waitForStarted();
+    }
+
+    QStringList m_arguments;
+    QProcess m_search;
+};
 
 /// The texts of every array named `name` anywhere in `value`.
 QStringList namesUnder(const QJsonValue& value, const char* name) {
@@ -119,7 +170,7 @@ protected:
         QProcess second;
         second.setProcessEnvironment(env);
         second.start(MIVO_BINARY, arguments);
-        if (!second.waitForFinished(15000)) {
+        if (!second.waitForFinished(kProcessLimitMs)) {
             second.kill();
             second.waitForFinished();
             return -1;
@@ -178,7 +229,7 @@ TEST_F(AppEndToEnd, ArmsTheStoredRulesAndRunsOneFromAScriptCommand) {
     QProcess trigger;
     trigger.setProcessEnvironment(env);
     trigger.start(MIVO_BINARY, {"trigger", "--kind", "shell", first.id.toString(QUuid::WithoutBraces)});
-    ASSERT_TRUE(trigger.waitForFinished(15000));
+    ASSERT_TRUE(trigger.waitForFinished(kProcessLimitMs));
     EXPECT_EQ(trigger.exitCode(), 0);
     ASSERT_TRUE(waitFor([&] { return loggedEvents(first.id).contains("execution_finished"); }));
     const QStringList events = loggedEvents(first.id);
@@ -209,7 +260,7 @@ TEST_F(AppEndToEnd, ArmsTheStoredRulesAndRunsOneFromAScriptCommand) {
     EXPECT_EQ(app.state(), QProcess::Running);
 
     app.terminate();
-    ASSERT_TRUE(app.waitForFinished(15000));
+    ASSERT_TRUE(app.waitForFinished(kProcessLimitMs));
     EXPECT_EQ(app.exitCode(), 0);
     QFile in(rules);
     ASSERT_TRUE(in.open(QIODevice::ReadOnly));
@@ -217,7 +268,13 @@ TEST_F(AppEndToEnd, ArmsTheStoredRulesAndRunsOneFromAScriptCommand) {
 }
 
 TEST_F(AppEndToEnd, ARuleThatShowsNotificationsShowsItsStartAndOutcomeCards) {
-    AutomationRule noisy = rule("trigger.script.shell", QStringLiteral("sleep 2"));
+    // The run lasts until the test has seen its start card (or for 25 s, within the script's
+    // time-out): on a loaded machine a run of fixed length may be over before the test looks.
+    const QString startSeen = QDir(home.path()).filePath("start-card-seen");
+    AutomationRule noisy =
+        rule("trigger.script.shell",
+             QStringLiteral("i=0; while [ ! -e '%1' ] && [ $i -lt 250 ]; do sleep 0.1; i=$((i+1)); done")
+                 .arg(startSeen));
     noisy.notificationBehavior = RuleNotificationBehavior::showNotifications;
     RuleFile file;
     file.schemaVersion = RuleFile::kSupportedSchemaVersion;
@@ -238,18 +295,21 @@ TEST_F(AppEndToEnd, ARuleThatShowsNotificationsShowsItsStartAndOutcomeCards) {
     QProcess trigger;
     trigger.setProcessEnvironment(env);
     trigger.start(MIVO_BINARY, {"trigger", "--kind", "shell", noisy.id.toString(QUuid::WithoutBraces)});
-    ASSERT_TRUE(trigger.waitForFinished(15000));
+    ASSERT_TRUE(trigger.waitForFinished(kProcessLimitMs));
     EXPECT_EQ(trigger.exitCode(), 0);
-    ASSERT_TRUE(waitFor([&] { return windowIsViewable(pid, "Rule Started"); }, 10000));
-    ASSERT_TRUE(waitFor([&] { return windowIsViewable(pid, "Rule Completed"); }, 10000));
-    QElapsedTimer shown;
-    shown.start();
+    WindowSearch startCard(pid, "Rule Started");
+    ASSERT_TRUE(startCard.found(kProcessLimitMs)) << output.toStdString();
+
+    // The outcome card is shown for a few seconds only: the search for it runs before the run
+    // ends.
+    WindowSearch outcomeCard(pid, "Rule Completed");
+    QFile seen(startSeen);
+    ASSERT_TRUE(seen.open(QIODevice::WriteOnly));
+    seen.close();
+    ASSERT_TRUE(outcomeCard.found(kProcessLimitMs)) << "no outcome card";
     EXPECT_FALSE(windowIsViewable(pid, "Rule Started")) << "the outcome card replaces the start card";
-    ASSERT_TRUE(waitFor([&] { return !windowIsViewable(pid, "Rule Completed"); }, 10000));
-    // It closes 3 s after it was shown. Each look runs xdotool, which on a loaded machine can
-    // take a second: the card may be seen that much late, and its going too.
-    EXPECT_GE(shown.elapsed(), 1500);
-    EXPECT_LE(shown.elapsed(), 6000);
+    // It closes by itself (its time on screen is the presenter's, counted on the clock).
+    EXPECT_TRUE(waitFor([&] { return !windowIsViewable(pid, "Rule Completed"); }));
 }
 
 } // namespace

@@ -1,16 +1,23 @@
 #include "app_process_support.h"
 
+#include <QDeadlineTimer>
 #include <QDir>
 #include <QFile>
 #include <QRegularExpression>
 #include <QThread>
+#include <algorithm>
 
 namespace mivo::test {
 
 QString runProgram(const QString& program, const QStringList& arguments) {
     QProcess process;
     process.start(program, arguments);
-    process.waitForFinished(5000);
+    // A helper cut short would read as "nothing found"; only one that hangs is given up on.
+    if (!process.waitForFinished(60000)) {
+        process.kill();
+        process.waitForFinished();
+        return {};
+    }
     return QString::fromUtf8(process.readAllStandardOutput());
 }
 
@@ -48,8 +55,10 @@ QProcessEnvironment applicationEnvironment(const QString& home, const QString& p
 }
 
 bool waitForOutput(QProcess& process, QString& collected, const QString& text, int timeoutMs) {
-    for (int waited = 0; waited < timeoutMs; waited += 100) {
-        process.waitForReadyRead(100);
+    // By the clock: a chatty process wakes each wait early, and counting turns would end it soon.
+    const QDeadlineTimer deadline(timeoutMs);
+    while (!deadline.hasExpired()) {
+        process.waitForReadyRead(static_cast<int>(std::min<qint64>(deadline.remainingTime(), 100)));
         collected += QString::fromUtf8(process.readAllStandardError());
         collected += QString::fromUtf8(process.readAllStandardOutput());
         if (collected.contains(text)) {

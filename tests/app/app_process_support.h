@@ -7,7 +7,8 @@
 
 namespace mivo::test {
 
-/// Runs a helper program to its end (5 s at most) and gives its standard output.
+/// Runs a helper program to its end and gives its standard output (none when it hangs for a
+/// minute: on a loaded machine a search of the display's windows may take seconds).
 QString runProgram(const QString& program, const QStringList& arguments);
 /// Asks `condition` every 100 ms until it holds or `timeoutMs` pass; gives its last answer.
 bool waitFor(const std::function<bool()>& condition, int timeoutMs = 20000);
@@ -20,7 +21,8 @@ bool windowIsViewable(qint64 pid, const QString& title);
 QProcessEnvironment applicationEnvironment(const QString& home, const QString& platform);
 
 /// Reads the process's output into `collected` until it holds `text`, the process ends or
-/// `timeoutMs` pass; gives whether it holds the text.
-bool waitForOutput(QProcess& process, QString& collected, const QString& text, int timeoutMs = 20000);
+/// `timeoutMs` pass; gives whether it holds the text. The bound only ends a wait for output that
+/// never comes: a sanitized start on a loaded machine may take most of a minute.
+bool waitForOutput(QProcess& process, QString& collected, const QString& text, int timeoutMs = 90000);
 
 } // namespace mivo::test

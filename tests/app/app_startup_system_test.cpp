@@ -1,7 +1,9 @@
 #include "app_process_support.h"
 
+#include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
+#include <QFileInfo>
 #include <QProcess>
 #include <QScopeGuard>
 #include <QTemporaryDir>
@@ -150,4 +152,33 @@ TEST(AppStartup, ASessionBusThatNeverAnswersHoldsNothingUp) {
     EXPECT_EQ(end.status, QProcess::NormalExit);
     EXPECT_EQ(end.code, 0);
     EXPECT_LT(sinceSignal.elapsed(), 12000) << "quitting waited for the bus";
+}
+
+TEST(AppStartup, StartingOnADamagedRulesFileAndQuittingLeavesNothingBehind) {
+    if (qEnvironmentVariableIsEmpty("DISPLAY")) {
+        GTEST_SKIP() << "needs an X display (the test command provides one)";
+    }
+    // The load looks for backups to recover from; every one it considered must be freed. The
+    // sanitized build checks for leaks at exit and then ends with code 1.
+    QTemporaryDir home;
+    const QString rules = home.filePath("data/Mivo/Rules/rules.json");
+    ASSERT_TRUE(QDir().mkpath(QFileInfo(rules).path()));
+    QFile damaged(rules);
+    ASSERT_TRUE(damaged.open(QIODevice::WriteOnly));
+    damaged.write("{\"schemaVersion\": 1, \"rules\": [");
+    damaged.close();
+
+    QProcess app;
+    app.setProcessEnvironment(applicationEnvironment(home.path(), "simulated"));
+    app.start(MIVO_BINARY, {});
+    ASSERT_TRUE(app.waitForStarted(10000));
+    // The rules are armed once the load, and the recovery it tried, are over.
+    QString output;
+    ASSERT_TRUE(mivo::test::waitForOutput(app, output, "Armed 0 rules", 30000)) << output.toStdString();
+    app.terminate();
+    const Finished end = runToEnd(app);
+    output += end.errorOutput;
+    EXPECT_EQ(end.status, QProcess::NormalExit);
+    EXPECT_EQ(end.code, 0) << output.toStdString();
+    EXPECT_FALSE(output.contains("LeakSanitizer")) << output.toStdString();
 }

@@ -56,11 +56,16 @@ TEST(JsonWriterTest, TextsRoundTripExactlyThroughTheParser) {
         QString(QChar(0x01)) + QChar(0x1F) + QStringLiteral("\u00e9\u4e2d"),
         QString::fromUtf16(u"emoji \U0001F600"),
         QString(QChar(0xD800)) + QStringLiteral("x") + QChar(0xDC00), // unpaired surrogates
+        QString(QChar(0xFEFF)) + QStringLiteral("Rule 1"),            // not a byte order mark
     };
     for (const QString& text : texts) {
         const QByteArray written = writeJson(text, JsonLayout::Compact);
         EXPECT_EQ(parse(written).toString(), text) << written.toStdString();
     }
+    // Escaped, so that no reader takes a text's first U+FEFF for a byte order mark.
+    EXPECT_EQ(
+        writeJson(QJsonObject{{QString(QChar(0xFEFF)), QString(QChar(0xFEFF)) + "a"}}, JsonLayout::Compact),
+        QByteArray(R"({"\ufeff":"\ufeffa"})"));
 }
 
 TEST(JsonWriterTest, NumbersAreExactAndNonFiniteNumbersFail) {

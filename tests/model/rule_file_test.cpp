@@ -155,6 +155,36 @@ TEST(RuleFileTest, WritesTheBytesOfItsObjectTree) {
     }
 }
 
+// A text pasted from a file with a byte order mark begins with U+FEFF; it is text like any
+// other, in titles and in keys (where it is not the empty key), through a save and a start.
+TEST(RuleFileTest, AByteOrderMarkInsideTextsSurvivesASaveAndAStart) {
+    const QString mark(QChar(0xFEFF));
+    RuleFile file;
+    file.rules = {rule(1)};
+    file.rules[0].title = mark + "Rule 1";
+    file.rules[0].ruleData.instances = {
+        instance(10, "k", {{mark, Value::string(mark)}, {"", Value::string("empty")}})};
+    file.groups = {group(2)};
+    file.groups[0].title = mark;
+
+    const QByteArray written = file.toJson();
+    EXPECT_FALSE(written.contains("\xEF\xBB\xBF")) << written.toStdString();
+    EXPECT_TRUE(written.contains(R"("title" : "\ufeffRule 1")")) << written.toStdString();
+    // Files written before U+FEFF was escaped hold it as raw bytes, also where a text begins.
+    QByteArray raw = written;
+    raw.replace("\\ufeff", "\xEF\xBB\xBF");
+    ASSERT_NE(raw, written);
+    // The file's own byte order mark, before the document, is skipped.
+    for (const QByteArray& text : {written, raw, "\xEF\xBB\xBF" + raw}) {
+        const RuleFile read = RuleFile::fromJson(text);
+        EXPECT_EQ(read, file) << text.toStdString();
+        ASSERT_EQ(read.rules.size(), 1u);
+        EXPECT_EQ(read.rules[0].title, mark + "Rule 1");
+        EXPECT_EQ(read.rules[0].ruleData.instances.at(0).configuration.values.size(), 2u);
+        EXPECT_EQ(read.toJson(), written);
+    }
+}
+
 TEST(RuleFileTest, OmitsAbsentMembersAndDefaultsThemOnReading) {
     const QByteArray written = sampleFile().toJson();
     // Only the "or" node writes its mode; leaves write no "children"; orders only when present.

@@ -89,8 +89,8 @@ TEST(RuleHotkeyTest, ModifierSets) {
     EXPECT_EQ(M::fromText(""), M{});
     EXPECT_EQ(M::fromText(" SHIFT\n,command"), (M{M::command, M::shift}));
     EXPECT_EQ((M{M::shift, M::command}).names(), (QStringList{"command", "shift"}));
-    EXPECT_EQ((M{M::shift, M::command}).symbolText(), QString::fromUtf8("⌘⇧"));
-    EXPECT_EQ((M{M::command, M::option, M::control, M::shift}).symbolText(), QString::fromUtf8("⌘⌥⌃⇧"));
+    EXPECT_EQ((M{M::shift, M::command}).displayText(), "Shift+Super");
+    EXPECT_EQ((M{M::command, M::option, M::control, M::shift}).displayText(), "Ctrl+Alt+Shift+Super");
     EXPECT_TRUE(M{}.names().isEmpty());
 
     const M commandShift{M::command, M::shift};
@@ -103,6 +103,24 @@ TEST(RuleHotkeyTest, ModifierSets) {
     EXPECT_TRUE((M{M::shift}).isSubset(commandShift));
     EXPECT_TRUE(commandShift.isDisjoint({M::option}));
     EXPECT_EQ(M::fromRawValue(0xff).rawValue(), 15);
+}
+
+TEST(RuleHotkeyTest, ShowsLinuxKeyNamesAndStoresTheSameForm) {
+    const struct {
+        const char* stored;
+        const char* shown;
+    } cases[] = {
+        {"keycode:101;modifiers:command;display:F9", "Super+F9"},
+        {"keycode:40;modifiers:command,shift;display:K", "Shift+Super+K"},
+        {"keycode:49;modifiers:option,control;display:Space", "Ctrl+Alt+Space"},
+        {"keycode:27;modifiers:command,option,control,shift;display:-", "Ctrl+Alt+Shift+Super+-"},
+    };
+    for (const auto& c : cases) {
+        const std::optional<RuleHotkey> hotkey = RuleHotkey::fromText(c.stored, true);
+        ASSERT_TRUE(hotkey) << c.stored;
+        EXPECT_EQ(hotkey->displayText(), c.shown) << c.stored;
+        EXPECT_EQ(hotkey->textValue(), c.stored);
+    }
 }
 
 TEST(RuleHotkeyTest, KeyNamesAndDisplays) {

@@ -192,7 +192,7 @@ TEST_F(ParameterSentenceTest, CompositeDisplaysRenderTheirOwnWords) {
     const auto modifiers = parameter(QStringLiteral("modifiers"), QStringLiteral("Modifiers"),
                                      schemaWith(RuleValueType::string, RuleValueDisplay::modifierPicker));
     EXPECT_EQ(render(modifiers, Value::string(QStringLiteral("shift"))).text,
-              QStringLiteral("while holding \u21E7"));
+              QStringLiteral("while holding Shift"));
     EXPECT_EQ(render(modifiers, Value::string(QStringLiteral("nothing"))), RuleRenderedParameter{});
 }
 
@@ -217,11 +217,11 @@ TEST_F(ParameterSentenceTest, PlainSentencesCloseUpPunctuationAndDropEmptySlots)
     instance.configuration.values[QStringLiteral("modifiers")] =
         Value::string(QStringLiteral("command,shift"));
     EXPECT_EQ(descriptionPlainText(instance, parameters, segments, plain),
-              QStringLiteral("Press K while holding \u2318\u21E7, then wait."));
+              QStringLiteral("Press K while holding Shift+Super, then wait."));
 
     const RuleSentenceContext redacted{scope, displayContext, configuredWhenPresent, true};
     EXPECT_EQ(descriptionPlainText(instance, parameters, segments, redacted),
-              QStringLiteral("Press Redacted while holding \u2318\u21E7, then wait."));
+              QStringLiteral("Press Redacted while holding Shift+Super, then wait."));
     EXPECT_FALSE(descriptionPlainText(instance, parameters, {Segment::text(QStringLiteral("   "))}, plain));
 }
 

@@ -55,8 +55,8 @@ TEST_F(TargetInputRenderersTest, KeyboardInputsJoinWithThen) {
                                   {"source": "key"}])");
     const auto shown = keyboardInputDescription(items, false);
     EXPECT_EQ(describe(shown.parts),
-              (QStringList{"tag(\u2318\u21E7K)", "tag(my password)", "tag?(Click to record)"}));
-    EXPECT_EQ(shown.text, QStringLiteral("\u2318\u21E7K then my password then Click to record"));
+              (QStringList{"tag(Shift+Super+K)", "tag(my password)", "tag?(Click to record)"}));
+    EXPECT_EQ(shown.text, QStringLiteral("Shift+Super+K then my password then Click to record"));
     EXPECT_EQ(keyboardInputDescription(items, true).parts[1].title, QStringLiteral("Redacted"));
     EXPECT_EQ(describe(keyboardInputDescription(value("[]"), false).parts), QStringList{"tag?(Input)"});
 }

@@ -132,7 +132,7 @@ TEST_F(ValueRenderersTest, PreviewsFollowTheDisplay) {
     EXPECT_EQ(shown(RuleValueDisplay::folderPicker, Value::integer(1)), fallback);
     EXPECT_EQ(shown(RuleValueDisplay::shortcut,
                     Value::string(QStringLiteral("keycode:40;modifiers:command,shift;display:K"))),
-              QStringLiteral("\u2318\u21E7K"));
+              QStringLiteral("Shift+Super+K"));
     EXPECT_EQ(shown(RuleValueDisplay::shortcut,
                     Value::string(QStringLiteral("keycode:40;modifiers:shift;display:K"))),
               fallback);

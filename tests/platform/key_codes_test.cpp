@@ -130,3 +130,35 @@ TEST(KeyCodesTest, PasteIsControlV) {
     EXPECT_EQ(KeyCodes::pasteKeystroke(), (KeyPress{9, KeyModifier::control, "V"}));
     EXPECT_EQ(KeyCodes::keysym(KeyCodes::pasteKeystroke().keyCode), 0x76u);
 }
+
+TEST(KeyCodesTest, ChordsNameTheModifiersAsLinuxDoesInOneOrder) {
+    using namespace KeyModifier;
+    const struct {
+        quint8 modifiers;
+        const char* key;
+        const char* shown;
+    } cases[] = {
+        {command, "F9", "Super+F9"},
+        {control, "K", "Ctrl+K"},
+        {option, "K", "Alt+K"},
+        {shift, "Tab", "Shift+Tab"},
+        {command | shift, "K", "Shift+Super+K"},
+        {command | option, "Space", "Alt+Super+Space"},
+        {control | option | shift, "Delete", "Ctrl+Alt+Shift+Delete"},
+        {command | option | control | shift, "-", "Ctrl+Alt+Shift+Super+-"},
+        {0, "F17", "F17"},
+        // Without a key: the modifiers alone, as a click's held keys read.
+        {command | shift, "", "Shift+Super"},
+        {control | command, "", "Ctrl+Super"},
+        {0, "", ""},
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(KeyCodes::chordText(c.modifiers, QString::fromUtf8(c.key)), QString::fromUtf8(c.shown))
+            << int(c.modifiers) << c.key;
+    }
+    QStringList order;
+    for (const KeyModifierName& name : KeyCodes::modifierNames()) {
+        order.append(name.name);
+    }
+    EXPECT_EQ(order, (QStringList{"Ctrl", "Alt", "Shift", "Super"}));
+}

@@ -31,10 +31,7 @@ public:
         m_bus = std::make_unique<QDBusConnection>(QDBusConnection::connectToBus(m_address, m_connectionName));
     }
     ~PrivateSystemBus() {
-        for (auto& mock : m_mocks) {
-            mock.kill();
-            mock.waitForFinished(3000);
-        }
+        stopMocks();
         m_bus.reset();
         QDBusConnection::disconnectFromBus(m_connectionName);
         m_daemon.kill();
@@ -79,6 +76,15 @@ public:
             QThread::msleep(50);
         }
         return false;
+    }
+
+    /// Ends every stand-in started so far; their names leave the bus with them.
+    void stopMocks() {
+        for (auto& mock : m_mocks) {
+            mock.kill();
+            mock.waitForFinished(3000);
+        }
+        m_mocks.clear();
     }
 
     /// The bus's address, for programs that talk to it.

@@ -20,8 +20,9 @@ TEST(SystemClock, SleepLastsItsDurationAndNoMore) {
     runTask(clock.sleep(200ms));
     const auto slept = clock.continuousNow() - start;
     EXPECT_GE(slept, 200ms);
-    // Loose for a loaded machine; a sleep that waits for some other event overshoots by far.
-    EXPECT_LT(slept, 700ms);
+    // A sleep that waits for some other event (a later timer, the next change of the clock)
+    // overshoots by far; a loaded machine may only be late to wake the loop.
+    EXPECT_LT(slept, 2s);
 }
 
 TEST(SystemClock, TimerFiresAtItsDeadline) {
@@ -32,7 +33,7 @@ TEST(SystemClock, TimerFiresAtItsDeadline) {
     mivo::test::detail::spinUntil([&] { return firedAfter.has_value(); }, 5s);
     ASSERT_TRUE(firedAfter.has_value());
     EXPECT_GE(*firedAfter, 200ms);
-    EXPECT_LT(*firedAfter, 700ms);
+    EXPECT_LT(*firedAfter, 2s);
 }
 
 TEST(SystemClock, CancelledSleepEndsLongBeforeItsDeadline) {

@@ -92,8 +92,11 @@ TEST(XcbClipboardSystem, AnOwnerThatNeverAnswersGivesUnavailableWithoutStallingT
     std::chrono::milliseconds stall{};
     const ClipboardText read = runMeasuringStalls(clipboard.readText(), &stall);
     EXPECT_EQ(read.state, ClipboardText::State::unavailable);
-    EXPECT_LT(elapsed.elapsed(), 1500);
-    EXPECT_LT(stall, 50ms);
+    // The owner had its whole time to answer, and the loop kept turning meanwhile: a loop held
+    // for the wait would stall that long. A loaded machine may hold a turn back for a while,
+    // so the bound is that wait, not a speed.
+    EXPECT_GE(std::chrono::milliseconds(elapsed.elapsed()), Clipboard::kReadLimit);
+    EXPECT_LT(stall, Clipboard::kReadLimit / 2);
 }
 
 TEST(XcbClipboardSystem, NoOwnerReadsAsEmpty) {

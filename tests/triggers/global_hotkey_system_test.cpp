@@ -172,6 +172,33 @@ TEST_F(GlobalHotkeySystemTest, ACombinationAnotherClientHoldsIsNeverArmed) {
     EXPECT_TRUE(hotkeys->heldCombinations().isEmpty());
 }
 
+TEST_F(GlobalHotkeySystemTest, CombinationsAskedForTogetherAreEachAnsweredOnTheirOwn) {
+    OtherClientGrab other;
+    ASSERT_TRUE(other.isHeld());
+    const auto combination = [](const QString& text) {
+        const RuleHotkey hotkey = *RuleHotkey::fromText(text, true);
+        return HotkeyCombination{quint16(hotkey.keyCode), quint8(hotkey.modifiers.rawValue())};
+    };
+    const HotkeyCombination superAltH = combination(kSuperAltH);
+    const HotkeyCombination ctrlAltK = combination(kCtrlAltK);
+    const HotkeyCombination superAltJ =
+        combination(QStringLiteral("keycode:38;modifiers:command,option;display:J"));
+    int pressesOfJ = 0;
+    // Asked for one after another without waiting: the center sends them together.
+    TaskProbe<HotkeyRegistration> h(hotkeys->registerHotkey(superAltH, HotkeyRepeat::once, [] {}));
+    TaskProbe<HotkeyRegistration> k(hotkeys->registerHotkey(ctrlAltK, HotkeyRepeat::once, [] {}));
+    TaskProbe<HotkeyRegistration> j(
+        hotkeys->registerHotkey(superAltJ, HotkeyRepeat::once, [&pressesOfJ] { ++pressesOfJ; }));
+    ASSERT_TRUE(detail::spinUntil([&] { return h.done() && k.done() && j.done(); }, 10000ms));
+    EXPECT_TRUE(h.value().isActive());
+    EXPECT_FALSE(k.value().isActive());
+    EXPECT_TRUE(j.value().isActive());
+    EXPECT_EQ(hotkeys->heldCombinations().size(), 2);
+    EXPECT_FALSE(hotkeys->heldCombinations().contains(ctrlAltK));
+    press(QStringLiteral("super+alt+j"));
+    EXPECT_TRUE(detail::spinUntil([&] { return pressesOfJ == 1; }, 5000ms));
+}
+
 TEST_F(GlobalHotkeySystemTest, SuperTabArmsBesideTheWindowManagersAltTab) {
     const AutomationRule rule = hotkeyRule(kSuperTab);
     arm({rule});

@@ -132,6 +132,75 @@ TEST_F(NetworkConnectionSystemTest, AnotherAccessPointOnTheWifiDeviceRunsTheConn
     EXPECT_TRUE(runsWithin(1, 1000ms).empty());
 }
 
+/// NetworkManager's stand-in, with `kernel`'s interfaces as activated Ethernet devices and
+/// wlan0 on the network "Home"; the Wi-Fi device's path.
+QString startNetworkManager(PrivateSystemBus& system, const QList<NetworkInterfaceSnapshot>& kernel) {
+    if (!system.startTemplate(u"networkmanager"_s, kService)) {
+        ADD_FAILURE() << "NetworkManager's stand-in did not start";
+        return {};
+    }
+    for (qsizetype i = 0; i < kernel.size(); ++i) {
+        created(mock(system, u"AddEthernetDevice"_s, {u"wired%1"_s.arg(i), kernel[i].interfaceName, 100}));
+    }
+    const QString device = created(mock(system, u"AddWiFiDevice"_s, {u"wifi0"_s, u"wlan0"_s, 100}));
+    const QString home = created(mock(system, u"AddAccessPoint"_s,
+                                      {device, u"ap0"_s, u"Home"_s, u"00:11:22:33:44:55"_s, 1u, 2412u, 54000u,
+                                       static_cast<uchar>(80), 0u}));
+    const QString connection =
+        created(mock(system, u"AddWiFiConnection"_s, {device, u"conn0"_s, u"Home"_s, u"wpa-psk"_s}));
+    created(
+        mock(system, u"AddActiveConnection"_s, {QStringList{device}, connection, home, u"active0"_s, 2u}));
+    const QDBusMessage added =
+        call(system, device, u"org.freedesktop.DBus.Mock"_s, u"AddProperty"_s,
+             {u"org.freedesktop.NetworkManager.Device.Wireless"_s, u"ActiveAccessPoint"_s,
+              QVariant::fromValue(QDBusVariant(QVariant::fromValue(QDBusObjectPath(home))))});
+    EXPECT_EQ(added.type(), QDBusMessage::ReplyMessage) << added.errorMessage().toStdString();
+    return device;
+}
+
+bool onHomeWifi(const QList<NetworkInterfaceSnapshot>& snapshots) {
+    return std::any_of(snapshots.begin(), snapshots.end(), [](const NetworkInterfaceSnapshot& snapshot) {
+        return snapshot.interfaceName == u"wlan0" && snapshot.ssid == u"Home";
+    });
+}
+
+TEST_F(NetworkConnectionSystemTest, NetworkManagerComingAndGoingRunsNoRuleAndARealChangeRunsOne) {
+    PrivateSystemBus system;
+    ASSERT_TRUE(system.isConnected());
+    // Armed on the kernel's interfaces: NetworkManager is not there yet.
+    network.attachSystemBus(system.bus());
+    ASSERT_TRUE(settled([](const auto&) { return true; }));
+    const QList<NetworkInterfaceSnapshot> kernel = *network.interfaceSnapshots();
+    const AutomationRule connected = ruleFor(u"trigger.system.network-connected"_s);
+    const AutomationRule disconnected = ruleFor(u"trigger.system.network-disconnected"_s);
+    arm({connected, disconnected});
+    ASSERT_TRUE(engine->runtime().statuses().value(connected.id).isListening)
+        << engine->runtime().statuses().value(connected.id).lastErrorCode.value_or(QString()).toStdString();
+
+    // It starts, names the same interfaces its own way, and adds the Wi-Fi the kernel does not
+    // list here: nothing connected or disconnected.
+    startNetworkManager(system, kernel);
+    ASSERT_TRUE(settled(onHomeWifi)) << "NetworkManager's devices were not read";
+    EXPECT_TRUE(runsWithin(1, 1000ms).empty()) << "NetworkManager appearing ran a rule";
+
+    // It restarts: the kernel's interfaces in between, then its own again.
+    system.stopMocks();
+    ASSERT_TRUE(settled([](const auto& snapshots) { return !onHomeWifi(snapshots); }));
+    EXPECT_TRUE(runsWithin(1, 1000ms).empty()) << "NetworkManager leaving ran a rule";
+    const QString wifi = startNetworkManager(system, kernel);
+    ASSERT_TRUE(settled(onHomeWifi)) << "NetworkManager's devices were not read again";
+    EXPECT_TRUE(runsWithin(1, 1000ms).empty()) << "NetworkManager coming back ran a rule";
+
+    const QDBusMessage dropped = mock(system, u"SetDeviceDisconnected"_s, {wifi});
+    ASSERT_EQ(dropped.type(), QDBusMessage::ReplyMessage) << dropped.errorMessage().toStdString();
+    const auto runs = runsWithin(1, 5000ms);
+    ASSERT_EQ(runs.size(), 1u);
+    EXPECT_EQ(runs[0].ruleID, disconnected.id);
+    EXPECT_EQ(valueOf(runs[0], u"interfaceName"_s), u"wlan0");
+    EXPECT_EQ(valueOf(runs[0], u"ssid"_s), u"Home");
+    EXPECT_TRUE(runsWithin(1, 1000ms).empty());
+}
+
 const char* kInNamespace = "MIVO_TEST_IN_NETWORK_NAMESPACE";
 
 /// Runs in a network namespace of its own (started by the next test through `unshare -n`):

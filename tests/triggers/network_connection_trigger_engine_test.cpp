@@ -19,6 +19,10 @@ NetworkInterfaceSnapshot wifi(const QString& ssid, const QString& service = u"Ho
                               const QString& bssid = u"aa:bb:cc:dd:ee:ff"_s) {
     return {u"wlan0"_s, u"wifi"_s, service, ssid, bssid};
 }
+// A Wi-Fi connection whose network is not known (yet).
+NetworkInterfaceSnapshot unnamedWifi() {
+    return {u"wlan0"_s, u"wifi"_s, u"Home"_s, std::nullopt, std::nullopt};
+}
 NetworkInterfaceSnapshot wired(const QString& name = u"eth0"_s, const QString& type = u"ethernet"_s) {
     return {name, type, u"Wired"_s, std::nullopt, std::nullopt};
 }
@@ -55,6 +59,9 @@ TEST(NetworkConnectionEvents, CompareTwoReadings) {
          {wired(u"utun2"_s, u"other"_s), wired(u"en0"_s)},
          {u"connected en0 ethernet -"_s, u"connected utun2 other -"_s, u"disconnected wlan0 wifi Home"_s}},
         {"Wi-Fi off keeps the name", {wifi(u"Home"_s)}, {}, {u"disconnected wlan0 wifi Home"_s}},
+        {"the network became known", {unnamedWifi()}, {wifi(u"Home"_s)}, {}},
+        {"the network became unknown", {wifi(u"Home"_s)}, {unnamedWifi()}, {}},
+        {"unknown, and off", {unnamedWifi()}, {}, {u"disconnected wlan0 wifi -"_s}},
     };
     for (const Case& c : cases) {
         EXPECT_EQ(describe(Support::connectionEvents(c.previous, c.current)), c.expected) << c.name;
@@ -141,6 +148,51 @@ TEST_F(NetworkProviderTest, AFailedReadingReportsNothingAndKeepsTheLastGoodOne) 
     EXPECT_TRUE(takeEvents(*disconnected.eventStream()).empty());
 
     network.setInterfaces(QList{wifi(u"Home"_s), wired(), wired(u"eth1"_s)});
+    const auto seen = settle(connected);
+    ASSERT_EQ(seen.size(), 1u);
+    EXPECT_EQ(text(seen[0], u"interfaceName"_s), u"eth1");
+    EXPECT_TRUE(takeEvents(*disconnected.eventStream()).empty());
+}
+
+TEST_F(NetworkProviderTest, ANetworkKnownOnlyForAWhileIsNoNewConnectionButAMoveFromItIs) {
+    network.setInterfaces(QList{unnamedWifi()});
+    runTask(connected.update({connectedKey}));
+    runTask(disconnected.update({disconnectedKey}));
+    network.setInterfaces(QList{wifi(u"Home"_s)});
+    EXPECT_TRUE(settle(connected).empty());
+    network.setInterfaces(QList{unnamedWifi()});
+    EXPECT_TRUE(settle(connected).empty());
+    EXPECT_TRUE(takeEvents(*disconnected.eventStream()).empty());
+
+    // The last known network is the one left.
+    network.setInterfaces(QList{wifi(u"Office"_s)});
+    const auto seen = settle(connected);
+    ASSERT_EQ(seen.size(), 1u);
+    EXPECT_EQ(text(seen[0], u"ssid"_s), u"Office");
+    EXPECT_TRUE(takeEvents(*disconnected.eventStream()).empty());
+}
+
+TEST_F(NetworkProviderTest, AnotherSourceOfTheInterfacesIsNoChangeAndItsNextChangeIs) {
+    // The kernel's description: no connection names, no Wi-Fi network.
+    const NetworkInterfaceSnapshot kernelWired{u"eth0"_s, u"ethernet"_s, {}, std::nullopt, std::nullopt};
+    const NetworkInterfaceSnapshot kernelWifi{u"wlan0"_s, u"wifi"_s, {}, std::nullopt, std::nullopt};
+    network.setInterfaces(QList{kernelWired, kernelWifi});
+    runTask(connected.update({connectedKey}));
+    runTask(disconnected.update({disconnectedKey}));
+
+    // A network service appears, is read, and describes the interfaces its own way (it leaves
+    // one out); then it goes, and comes back.
+    network.switchSource(std::nullopt);
+    EXPECT_TRUE(settle(connected).empty());
+    network.setInterfaces(QList{wifi(u"Home"_s)});
+    EXPECT_TRUE(settle(connected).empty());
+    network.switchSource(QList{kernelWired, kernelWifi});
+    EXPECT_TRUE(settle(connected).empty());
+    network.switchSource(QList{wifi(u"Office"_s), wired()});
+    EXPECT_TRUE(settle(connected).empty());
+    EXPECT_TRUE(takeEvents(*disconnected.eventStream()).empty());
+
+    network.setInterfaces(QList{wifi(u"Office"_s), wired(), wired(u"eth1"_s)});
     const auto seen = settle(connected);
     ASSERT_EQ(seen.size(), 1u);
     EXPECT_EQ(text(seen[0], u"interfaceName"_s), u"eth1");

@@ -48,6 +48,35 @@ protected:
         return result;
     }
 
+    struct OpenUrlsReply {
+        /// The error's name; empty when the call was accepted.
+        QString name;
+        QString message;
+    };
+
+    /// `count` links handed over by another process, as a second start would (the system Python
+    /// has the bus module).
+    OpenUrlsReply callOpenUrls(int count) {
+        QProcess process;
+        process.start(
+            QStringLiteral("/usr/bin/python3"),
+            {QStringLiteral("-c"),
+             QStringLiteral("import dbus, sys\n"
+                            "bus = dbus.SessionBus()\n"
+                            "mivo = bus.get_object('app.mivo.Mivo', '/app/mivo/Mivo')\n"
+                            "urls = dbus.Array(['mivo://open/x'] * int(sys.argv[1]), signature='s')\n"
+                            "try:\n"
+                            "    mivo.OpenUrls(urls, dbus_interface='app.mivo.Mivo')\n"
+                            "except dbus.DBusException as e:\n"
+                            "    print(e.get_dbus_name())\n"
+                            "    print(e.get_dbus_message())\n"),
+             QString::number(count)});
+        EXPECT_TRUE(detail::spinUntil([&] { return process.state() == QProcess::NotRunning; }, 15000ms));
+        EXPECT_EQ(process.exitCode(), 0) << process.readAllStandardError().toStdString();
+        const QStringList lines = QString::fromUtf8(process.readAllStandardOutput()).trimmed().split(u'\n');
+        return {lines.value(0), lines.value(1)};
+    }
+
     DBusScriptCommandListener listener{clock};
     AutomationRule first = shellRule(QStringLiteral("First"));
     AutomationRule second = shellRule(QStringLiteral("Second"));
@@ -82,10 +111,16 @@ TEST_F(ScriptCommandSystemTest, PayloadsPastTheBoundsAreRefusedAndRunNothing) {
         deep = QStringLiteral("{\"a\":%1}").arg(deep);
     }
     const QString large = QStringLiteral("{\"a\":\"%1\"}").arg(QString(70 * 1024, u'x'));
-    for (const QString& payload : {deep, large, QStringLiteral("{\"a\":")}) {
-        const auto result =
-            trigger({QStringLiteral("--kind"), QStringLiteral("shell"), QStringLiteral("--payload"), payload,
-                     first.id.toString(QUuid::WithoutBraces)});
+    const QString id = first.id.toString(QUuid::WithoutBraces);
+    // A parameter goes to every shell rule: it has the payload's bound.
+    const QString largeParameter = QString(64 * 1024 + 1, u'x');
+    const struct {
+        QString payload;
+        QString parameter;
+    } cases[] = {{deep, id}, {large, id}, {QStringLiteral("{\"a\":"), id}, {QString(), largeParameter}};
+    for (const auto& c : cases) {
+        const auto result = trigger({QStringLiteral("--kind"), QStringLiteral("shell"),
+                                     QStringLiteral("--payload"), c.payload, c.parameter});
         EXPECT_EQ(result.exitCode, 1);
         EXPECT_EQ(result.standardError.count(u'\n'), 1) << result.standardError.toStdString();
     }
@@ -114,32 +149,41 @@ TEST_F(ScriptCommandSystemTest, AClaimPastItsBoundIsAbandoned) {
 
 TEST_F(ScriptCommandSystemTest, OpenUrlsHandsTheLinksOnWithinTheLimits) {
     QList<QStringList> received;
-    listener.setOpenUrlsHandler([&](QStringList urls) { received.append(urls); });
+    listener.setOpenUrlsHandler([&](QStringList urls) { received.append(urls); }, [] { return 0; });
     claim();
-    // Another process calls, as a second start would (the system Python has the bus module).
     const auto call = [&](int count) {
-        QProcess process;
-        process.start(
-            QStringLiteral("/usr/bin/python3"),
-            {QStringLiteral("-c"),
-             QStringLiteral("import dbus, sys\n"
-                            "bus = dbus.SessionBus()\n"
-                            "mivo = bus.get_object('app.mivo.Mivo', '/app/mivo/Mivo')\n"
-                            "urls = dbus.Array(['mivo://open/x'] * int(sys.argv[1]), signature='s')\n"
-                            "try:\n"
-                            "    mivo.OpenUrls(urls, dbus_interface='app.mivo.Mivo')\n"
-                            "except dbus.DBusException as e:\n"
-                            "    print(e.get_dbus_name())\n"),
-             QString::number(count)});
-        EXPECT_TRUE(detail::spinUntil([&] { return process.state() == QProcess::NotRunning; }, 15000ms));
-        EXPECT_EQ(process.exitCode(), 0) << process.readAllStandardError().toStdString();
-        return QString::fromUtf8(process.readAllStandardOutput()).trimmed();
+        return callOpenUrls(count).name;
     };
     EXPECT_EQ(call(2), QString());
     EXPECT_EQ(call(0), QString());
     EXPECT_EQ(call(17), QStringLiteral("app.mivo.Mivo.Error.Refused"));
     const QString link = QStringLiteral("mivo://open/x");
     EXPECT_EQ(received, (QList<QStringList>{{link, link}, {}}));
+}
+
+// Links are held until their receiver takes them up (the import takes one at a time and holds
+// the rest while the user answers); however often others call, no more than 64 wait.
+TEST_F(ScriptCommandSystemTest, OpenUrlsRefusesLinksBeyondTheSixtyFourThatMayWait) {
+    QStringList waiting;
+    listener.setOpenUrlsHandler([&](QStringList urls) { waiting.append(urls); },
+                                [&] { return waiting.size(); });
+    claim();
+    for (int i = 0; i < 4; ++i) {
+        EXPECT_EQ(callOpenUrls(16).name, QString());
+    }
+    ASSERT_EQ(waiting.size(), 64);
+    const OpenUrlsReply refused = callOpenUrls(1);
+    EXPECT_EQ(refused.name, QStringLiteral("app.mivo.Mivo.Error.Refused"));
+    EXPECT_TRUE(refused.message.contains(QStringLiteral("at most 64 can wait")))
+        << refused.message.toStdString();
+    EXPECT_EQ(callOpenUrls(0).name, QString()); // the window alone
+    EXPECT_EQ(waiting.size(), 64);
+
+    // Once links are taken up, as many may come again.
+    waiting.remove(0, 10);
+    EXPECT_EQ(callOpenUrls(11).name, QStringLiteral("app.mivo.Mivo.Error.Refused"));
+    EXPECT_EQ(callOpenUrls(10).name, QString());
+    EXPECT_EQ(waiting.size(), 64);
 }
 
 } // namespace

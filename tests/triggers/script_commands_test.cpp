@@ -73,6 +73,7 @@ TEST(ScriptCommandReading, RefusesWhatIsPastTheBoundsOrNoJson) {
         QString kind;
         QString payload;
         bool accepted;
+        QString parameter = {};
     } cases[] = {
         {"shell", nested(8), true},
         {"shell", nested(9), false},
@@ -86,13 +87,22 @@ TEST(ScriptCommandReading, RefusesWhatIsPastTheBoundsOrNoJson) {
         {"apple-script", QString(), true},
         {"Shell", QString(), false},
         {"ruby", QString(), false},
+        // The parameter, in UTF-8 bytes.
+        {"shell", QString(), true, QString(64 * 1024, u'x')},
+        {"shell", QString(), false, QString(64 * 1024 + 1, u'x')},
+        {"shell", QString(), true, QString(32 * 1024, QChar(0x00e9))},
+        {"shell", QString(), false, QString(32 * 1024, QChar(0x00e9)) + u'x'},
+        {"shell", QString(), false, QString(60 * 1024 * 1024, u'x')},
     };
     for (const auto& c : cases) {
-        const auto reading = readScriptCommand(c.kind, QString(), c.payload);
+        const auto reading = readScriptCommand(c.kind, c.parameter, c.payload);
         EXPECT_EQ(reading.command.has_value(), c.accepted)
-            << c.kind.toStdString() << " " << c.payload.left(40).toStdString();
+            << c.kind.toStdString() << " " << c.payload.left(40).toStdString() << " parameter of "
+            << c.parameter.size();
         EXPECT_EQ(reading.refusal.isEmpty(), c.accepted);
     }
+    EXPECT_EQ(readScriptCommand("shell", QString(64 * 1024 + 1, u'x'), QString()).refusal,
+              "The parameter is larger than 64 KiB.");
 }
 
 TEST(OpenUrlsLimits, SixteenLinksOfEightKiBAtMost) {
@@ -102,6 +112,18 @@ TEST(OpenUrlsLimits, SixteenLinksOfEightKiBAtMost) {
     EXPECT_TRUE(openUrlsRefusal({QString(8 * 1024 + 1, u'a')}));
     // Bytes count, not characters.
     EXPECT_TRUE(openUrlsRefusal({QString(4 * 1024 + 1, QChar(0x00e9))}));
+}
+
+TEST(OpenUrlsLimits, SixtyFourLinksWaitAtMost) {
+    const QStringList one{QStringLiteral("mivo://x")};
+    EXPECT_FALSE(openUrlsRefusal(QStringList(16, one[0]), 48));
+    EXPECT_TRUE(openUrlsRefusal(QStringList(16, one[0]), 49));
+    EXPECT_FALSE(openUrlsRefusal(one, 63));
+    EXPECT_EQ(openUrlsRefusal(one, 64),
+              "64 links are waiting to be opened already, and at most 64 can wait; try again once Mivo "
+              "has taken them up.");
+    // Asking for the window alone adds nothing that waits.
+    EXPECT_FALSE(openUrlsRefusal({}, 64));
 }
 
 } // namespace

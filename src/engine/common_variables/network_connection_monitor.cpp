@@ -17,6 +17,31 @@ QString interfaceKey(const NetworkInterfaceSnapshot& snapshot) {
     return snapshot.interfaceName + u'|' + snapshot.interfaceType;
 }
 
+// A reading without the Wi-Fi network says nothing about it: the access point's name may be
+// read after the device, or not at all.
+bool sameConnection(const NetworkInterfaceSnapshot& a, const NetworkInterfaceSnapshot& b) {
+    return interfaceKey(a) == interfaceKey(b) && (!a.ssid || !b.ssid || a.ssid == b.ssid);
+}
+
+bool holdsConnection(const QList<NetworkInterfaceSnapshot>& list, const NetworkInterfaceSnapshot& snapshot) {
+    return std::any_of(list.begin(), list.end(), [&](const NetworkInterfaceSnapshot& other) {
+        return sameConnection(other, snapshot);
+    });
+}
+
+// First in list order wins a shared key.
+QList<NetworkInterfaceSnapshot> unique(const QList<NetworkInterfaceSnapshot>& list) {
+    QList<NetworkInterfaceSnapshot> kept;
+    QSet<QString> keys;
+    for (const auto& snapshot : list) {
+        if (!keys.contains(connectionKey(snapshot))) {
+            keys.insert(connectionKey(snapshot));
+            kept.append(snapshot);
+        }
+    }
+    return kept;
+}
+
 } // namespace
 
 QString Support::statusText(ConnectionStatus status) {
@@ -26,31 +51,18 @@ QString Support::statusText(ConnectionStatus status) {
 
 std::vector<Support::Event> Support::connectionEvents(const QList<NetworkInterfaceSnapshot>& previous,
                                                       const QList<NetworkInterfaceSnapshot>& current) {
-    // First in list order wins a shared key.
-    const auto index = [](const QList<NetworkInterfaceSnapshot>& list) {
-        QList<NetworkInterfaceSnapshot> unique;
-        QSet<QString> keys;
-        for (const auto& snapshot : list) {
-            if (!keys.contains(connectionKey(snapshot))) {
-                keys.insert(connectionKey(snapshot));
-                unique.append(snapshot);
-            }
-        }
-        return std::pair(unique, keys);
-    };
-    const auto [before, beforeKeys] = index(previous);
-    const auto [after, afterKeys] = index(current);
+    const QList<NetworkInterfaceSnapshot> before = unique(previous);
+    const QList<NetworkInterfaceSnapshot> after = unique(current);
     QSet<QString> gainedInterfaces;
     std::vector<Event> events;
     for (const auto& snapshot : after) {
-        if (!beforeKeys.contains(connectionKey(snapshot))) {
+        if (!holdsConnection(before, snapshot)) {
             gainedInterfaces.insert(interfaceKey(snapshot));
             events.push_back({ConnectionStatus::connected, snapshot});
         }
     }
     for (const auto& snapshot : before) {
-        if (!afterKeys.contains(connectionKey(snapshot)) &&
-            !gainedInterfaces.contains(interfaceKey(snapshot))) {
+        if (!holdsConnection(after, snapshot) && !gainedInterfaces.contains(interfaceKey(snapshot))) {
             events.push_back({ConnectionStatus::disconnected, snapshot});
         }
     }
@@ -61,6 +73,27 @@ std::vector<Support::Event> Support::connectionEvents(const QList<NetworkInterfa
         return a.status == ConnectionStatus::disconnected && b.status == ConnectionStatus::connected;
     });
     return events;
+}
+
+QList<NetworkInterfaceSnapshot> Support::remembered(const QList<NetworkInterfaceSnapshot>& previous,
+                                                    const QList<NetworkInterfaceSnapshot>& current) {
+    QList<NetworkInterfaceSnapshot> kept = current;
+    for (NetworkInterfaceSnapshot& snapshot : kept) {
+        if (snapshot.ssid) {
+            continue;
+        }
+        const auto known =
+            std::find_if(previous.begin(), previous.end(), [&](const NetworkInterfaceSnapshot& old) {
+                return old.ssid && interfaceKey(old) == interfaceKey(snapshot);
+            });
+        if (known != previous.end()) {
+            snapshot.ssid = known->ssid;
+            if (!snapshot.bssid) {
+                snapshot.bssid = known->bssid;
+            }
+        }
+    }
+    return kept;
 }
 
 NetworkConnectionMonitor::NetworkConnectionMonitor(NetworkMonitor* network, Clock& clock)
@@ -89,6 +122,7 @@ void NetworkConnectionMonitor::unsubscribe(const QUuid& token) {
 
 void NetworkConnectionMonitor::startObserving() {
     m_lastSnapshots = m_network->interfaceSnapshots();
+    m_lastSource = m_network->interfaceSource();
     m_connection = QObject::connect(m_network, &NetworkMonitor::changed, m_network, [this] {
         m_debounce = m_clock.startTimer(kDebounce, [this] { refresh(); });
     });
@@ -111,9 +145,12 @@ void NetworkConnectionMonitor::refresh() {
         return;
     }
     const auto previous = std::exchange(m_lastSnapshots, current);
-    if (!previous) {
+    const quint64 previousSource = std::exchange(m_lastSource, m_network->interfaceSource());
+    // Another source describes the same interfaces its own way: its first reading is no change.
+    if (!previous || previousSource != m_lastSource) {
         return;
     }
+    m_lastSnapshots = Support::remembered(*previous, *current);
     const std::vector<Support::Event> events = Support::connectionEvents(*previous, *current);
     for (const Support::Event& event : events) {
         // A handler may unsubscribe others.

@@ -1,5 +1,6 @@
 #include "engine/process/rule_action_process_runner.h"
 
+#include "engine/process/adopted_child_reaper.h"
 #include "platform/bounded_wait.h"
 #include "storage/file_operations.h"
 
@@ -23,6 +24,30 @@ struct DeleteLater {
     void operator()(QObject* object) const { object->deleteLater(); }
 };
 
+/// Keeps the adopted-child reaper out of a run's process group until QProcess has reaped the
+/// group's leader; released once, by whichever comes first: the leader's end or the QProcess's
+/// destruction (which waits for the leader).
+class GroupHold final {
+public:
+    explicit GroupHold(pid_t group)
+        : m_group(group) {
+        holdChildProcessGroup(group);
+    }
+    GroupHold(const GroupHold&) = delete;
+    GroupHold& operator=(const GroupHold&) = delete;
+    ~GroupHold() { release(); }
+
+    void release() {
+        if (std::exchange(m_isHeld, false)) {
+            releaseChildProcessGroup(m_group);
+        }
+    }
+
+private:
+    pid_t m_group;
+    bool m_isHeld = true;
+};
+
 /// One child process from start to end. Everything happens on the main thread: QProcess
 /// signals, clock timers and cancellation callbacks each set a flag and wake the waiting
 /// coroutine.
@@ -39,6 +64,7 @@ struct ProcessRun {
     bool stopRequested = false;
     bool timedOut = false;
     qint64 pid = 0;
+    std::shared_ptr<GroupHold> groupHold;
     std::coroutine_handle<> waiter;
 
     void wake() {
@@ -96,15 +122,24 @@ QCoro::Task<void> nextEvent(std::shared_ptr<ProcessRun> run, Clock& clock,
 }
 
 /// Ends whatever is left of the run's process group: SIGTERM, then SIGKILL after the grace.
-/// Returns once the group is gone. Nothing announces that a group emptied (orphaned members
-/// are reaped by init), so past the direct child the group is looked at on a short backoff;
-/// this happens only while a run is being stopped.
+/// Returns once the group is gone. Members whose parent ended were handed to Mivo, the child
+/// subreaper: they are reaped here, since an ended member still counts as one of the group until
+/// it is. Nothing announces that the other members ended (their parent reaps them), so past the
+/// direct child the group is looked at on a short backoff; this happens only while a run is being
+/// stopped.
 QCoro::Task<void> endProcessGroup(std::shared_ptr<ProcessRun> run, Clock& clock) {
     run->signalGroup(SIGTERM);
     bool killed = false;
     const Clock::Duration started = clock.continuousNow();
     Clock::Duration pause = 5ms;
-    while (run->state == ProcessRun::State::running || !run->groupIsGone()) {
+    for (;;) {
+        if (run->state != ProcessRun::State::running) {
+            // QProcess reaped the leader: every child of ours left in the group was adopted.
+            reapAdoptedChildrenInGroup(static_cast<pid_t>(run->pid));
+            if (run->groupIsGone()) {
+                break;
+            }
+        }
         const Clock::Duration waited = clock.continuousNow() - started;
         if (!killed && waited >= RuleActionProcessRunner::kTerminationGrace) {
             run->signalGroup(SIGKILL);
@@ -177,6 +212,10 @@ RuleActionProcessRunner::runProcess(QString executablePath, QStringList argument
     });
     QObject::connect(&process, &QProcess::finished, &process, [weak](int, QProcess::ExitStatus) {
         if (auto r = weak.lock(); r && r->state == ProcessRun::State::running) {
+            // QProcess has reaped the leader by now.
+            if (r->groupHold) {
+                r->groupHold->release();
+            }
             r->drain();
             r->state = ProcessRun::State::exited;
             r->wake();
@@ -202,6 +241,10 @@ RuleActionProcessRunner::runProcess(QString executablePath, QStringList argument
     run->pid = process.processId();
     // Both sides set the group, so it exists before either goes on.
     ::setpgid(static_cast<pid_t>(run->pid), static_cast<pid_t>(run->pid));
+    // Held before the main loop runs again, so that no reaping can take the leader's status
+    // from QProcess.
+    run->groupHold = std::make_shared<GroupHold>(static_cast<pid_t>(run->pid));
+    QObject::connect(&process, &QObject::destroyed, [hold = run->groupHold] { hold->release(); });
 
     auto registration = token.onCancel([weak] {
         if (auto r = weak.lock()) {

@@ -13,10 +13,9 @@ QJsonObject RuleLoggerReason::toJson() const {
 
 RuleLoggerReason RuleLoggerReason::fromJson(const QJsonValue& json) {
     const JsonObjectReader reader(json);
-    return RuleLoggerReason{
-        .code = reader.read(QStringLiteral("code"), stringFromJson),
-        .details = reader.read(QStringLiteral("details"), ruleLoggerDetailsFromJson),
-    };
+    QString code = reader.read(QStringLiteral("code"), stringFromJson);
+    RuleLoggerDetails details = reader.read(QStringLiteral("details"), ruleLoggerDetailsFromJson);
+    return RuleLoggerReason{std::move(code), std::move(details)};
 }
 
 } // namespace mivo

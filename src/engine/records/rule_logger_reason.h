@@ -6,12 +6,24 @@ namespace mivo {
 
 /// Why a run, a step or a wait ended as it did: a snake_case code and what the producer
 /// recorded with it.
+///
+/// Deliberately not an aggregate: reasons are built inline in the arguments of awaited calls
+/// (`co_await finish(stopped({code, {}}))`), and GCC 12 destroys the members of an aggregate
+/// initialised inside a `co_await` expression twice. For a code held on the heap that took a
+/// reference from the one string that every copy of the outcome shares, and the store freed it
+/// while a snapshot still held it. Brace initialisation through a constructor is not affected.
 struct RuleLoggerReason {
     /// The text key (in the "ExecutionLogs" table) and English text of a code.
     struct TextEntry {
         QString key{};
         QString englishText{};
     };
+
+    RuleLoggerReason() = default;
+    // Not explicit: `{code}` and `{code, details}` stay the way a reason is written.
+    RuleLoggerReason(QString code, RuleLoggerDetails details = {})
+        : code(std::move(code))
+        , details(std::move(details)) {}
 
     QString code{};
     RuleLoggerDetails details{};

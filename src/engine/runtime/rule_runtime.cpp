@@ -559,10 +559,10 @@ QCoro::Task<void> RuleRuntime::runExecution(std::shared_ptr<RuleExecution> execu
     const qint64 openedMs = elapsedMilliseconds(start, m_clock.continuousNow());
     payload.insert_or_assign(QStringLiteral("durationMs"), RuleLoggerLoggedValue::integer(openedMs));
     const RuleLoggerItem triggerItem = triggerLogItem(execution->event(), execution->rule(), payload);
-    co_await record(*run, RuleLoggerEventType::triggerReceived, triggerItem,
-                    RuleLoggerExecutionResult::finished(RuleExecutionOutcome::succeeded(RuleLoggerReason{
-                                                            QStringLiteral("trigger_received"), {}}),
-                                                        openedMs));
+    // Awaited arguments are named: GCC 12 destroys temporaries of a co_await expression twice.
+    RuleLoggerExecutionResult received = RuleLoggerExecutionResult::finished(
+        RuleExecutionOutcome::succeeded(RuleLoggerReason(QStringLiteral("trigger_received"))), openedMs);
+    co_await record(*run, RuleLoggerEventType::triggerReceived, triggerItem, std::move(received));
 
     if (auto interruption = execution->interruptionOutcome()) {
         co_await recordInterruptedEnd(run, *interruption);
@@ -670,19 +670,18 @@ QCoro::Task<void> RuleRuntime::executeActions(std::shared_ptr<Run> run, QSet<QUu
         }
         if (failure) {
             // The card could not be shown: the run fails rather than pass for declined.
-            const RuleLoggerErrorInfo error = RuleLoggerErrorInfo::make(failure);
-            co_await finishExecution(
-                run,
-                RuleExecutionOutcome::failed(RuleLoggerReason{QStringLiteral("execution_failed"), {}}, error),
-                false, showsNotifications);
+            RuleExecutionOutcome failed = RuleExecutionOutcome::failed(
+                RuleLoggerReason(QStringLiteral("execution_failed")), RuleLoggerErrorInfo::make(failure));
+            co_await finishExecution(run, std::move(failed), false, showsNotifications);
             co_return;
         }
         if (*answer != RuleConfirmationOutcome::confirmed) {
-            const char* code = *answer == RuleConfirmationOutcome::cancelled ? "confirmation_cancelled"
-                                                                             : "confirmation_timed_out";
-            co_await finishExecution(
-                run, RuleExecutionOutcome::stopped(RuleLoggerReason{QString::fromLatin1(code), {}}), false,
-                false);
+            // Named before it is awaited, like every argument here: this code is the one
+            // held on the heap, and a temporary of the co_await expression is destroyed twice.
+            RuleExecutionOutcome declined = RuleExecutionOutcome::stopped(RuleLoggerReason(
+                *answer == RuleConfirmationOutcome::cancelled ? QStringLiteral("confirmation_cancelled")
+                                                              : QStringLiteral("confirmation_timed_out")));
+            co_await finishExecution(run, std::move(declined), false, false);
             co_return;
         }
     } else if (showsNotifications) {

@@ -10,14 +10,13 @@ namespace {
 struct MemberInfo {
     RuleHotkey::Modifiers::Member member;
     const char* name;
-    char16_t symbol;
 };
 
 constexpr MemberInfo kMembers[] = {
-    {RuleHotkey::Modifiers::command, "command", u'\u2318'},
-    {RuleHotkey::Modifiers::option, "option", u'\u2325'},
-    {RuleHotkey::Modifiers::control, "control", u'\u2303'},
-    {RuleHotkey::Modifiers::shift, "shift", u'\u21E7'},
+    {RuleHotkey::Modifiers::command, "command"},
+    {RuleHotkey::Modifiers::option, "option"},
+    {RuleHotkey::Modifiers::control, "control"},
+    {RuleHotkey::Modifiers::shift, "shift"},
 };
 
 // The writer appends the display unchanged, and the reader cuts the text at every ";", so the
@@ -86,20 +85,14 @@ QStringList RuleHotkey::Modifiers::names() const {
     return result;
 }
 
-QString RuleHotkey::Modifiers::symbolText() const {
-    QString result;
-    for (const MemberInfo& info : kMembers) {
-        if (contains({info.member})) {
-            result.append(QChar(info.symbol));
-        }
-    }
-    return result;
-}
+QString RuleHotkey::Modifiers::displayText() const { return KeyCodes::chordText(m_rawValue); }
 
 QString RuleHotkey::textValue() const {
     return QStringLiteral("keycode:%1;modifiers:%2;display:").arg(keyCode).arg(modifiers.names().join(u',')) +
            keyDisplay;
 }
+
+QString RuleHotkey::displayText() const { return KeyCodes::chordText(modifiers.rawValue(), keyDisplay); }
 
 std::optional<RuleHotkey> RuleHotkey::fromText(const QString& text, bool requiresModifier) {
     std::optional<quint32> keyCode;

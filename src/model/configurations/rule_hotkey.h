@@ -55,8 +55,9 @@ struct RuleHotkey {
 
         /// The names of the members present, in member order.
         QStringList names() const;
-        /// The members' symbols in member order, nothing between them (command and shift: ⌘⇧).
-        QString symbolText() const;
+        /// The members as shown: their key names in chord order joined by "+" (command and
+        /// shift: "Shift+Super"); see `KeyCodes::chordText`.
+        QString displayText() const;
 
         friend constexpr Modifiers operator|(Modifiers a, Modifiers b) {
             return fromRawValue(a.m_rawValue | b.m_rawValue);
@@ -84,6 +85,8 @@ struct RuleHotkey {
 
     /// The stored text form.
     QString textValue() const;
+    /// The combination as shown: "Shift+Super+K" (`KeyCodes::chordText`).
+    QString displayText() const;
 
     /// Reads the stored text form; none when it names no key code up to 65535, when the key
     /// has neither a name nor a stored display, or when `requiresModifier` and none of command,

@@ -110,6 +110,11 @@ inline bool asciiEquals(const char* text, quint32 size, QStringView wanted) {
     return true;
 }
 
+bool startsWithByteOrderMark(const char* at, qsizetype size) {
+    return size >= 3 && static_cast<unsigned char>(at[0]) == 0xEF &&
+           static_cast<unsigned char>(at[1]) == 0xBB && static_cast<unsigned char>(at[2]) == 0xBF;
+}
+
 } // namespace
 
 /// Reads the text into nodes; stops at the first thing QJsonDocument refuses.
@@ -124,8 +129,8 @@ public:
         , m_numbers(numbers) {}
 
     bool parseDocument() {
-        if (m_end - m_at >= 3 && static_cast<unsigned char>(m_at[0]) == 0xEF &&
-            static_cast<unsigned char>(m_at[1]) == 0xBB && static_cast<unsigned char>(m_at[2]) == 0xBF) {
+        // Only the text's own byte order mark is skipped; one inside a string is kept.
+        if (startsWithByteOrderMark(m_at, m_end - m_at)) {
             m_at += 3;
         }
         skipSpace();
@@ -473,7 +478,12 @@ QString ParsedJson::text(Span span) const {
     case ascii:
         return QString::fromLatin1(at, span.size);
     case utf8:
-        return QString::fromUtf8(at, span.size);
+        // QString::fromUtf8 drops a byte order mark that begins its input; inside a document a
+        // U+FEFF is text like any other, so such a string takes the decoding below.
+        if (!startsWithByteOrderMark(at, span.size)) {
+            return QString::fromUtf8(at, span.size);
+        }
+        break;
     case escaped:
         break;
     }

@@ -18,7 +18,9 @@ class JsonRef;
 /// raw control characters in strings, unpaired surrogates written as \u escapes, unknown escapes
 /// taken as the character itself, numbers such as "1." or ".5", integers past 64 bits as
 /// doubles, at most 1024 nested containers) and gives the same values: of duplicate keys the
-/// same one wins, and members are visited in the same order.
+/// same one wins, and members are visited in the same order. One difference: a U+FEFF that
+/// begins a string or a key is kept, where QJsonDocument drops it from a string without escapes
+/// (only the byte order mark at the very start of the text is no part of the document).
 class ParsedJson final {
 public:
     /// None for a text QJsonDocument refuses; ask it for the error and its offset.

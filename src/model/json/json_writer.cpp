@@ -301,6 +301,10 @@ void JsonTextWriter::quoted(QStringView text) {
         } else if (QChar::isSurrogate(unit)) {
             // UTF-8 cannot carry an unpaired surrogate; the escape keeps the text exact.
             escape(unit);
+        } else if (unit == 0xFEFF) {
+            // Written raw, a U+FEFF that begins a text is taken for a byte order mark and
+            // dropped by many UTF-8 decoders; escaped it survives any reader.
+            escape(unit);
         } else {
             m_out += char(0xE0 | (unit >> 12));
             m_out += char(0x80 | ((unit >> 6) & 0x3F));

@@ -21,8 +21,8 @@ enum class JsonLayout { Pretty, Compact };
 inline constexpr int kJsonMaximumNesting = 1024;
 
 /// Deterministic JSON text: the same value always gives the same bytes. The keys of every
-/// object are sorted by Unicode code point, "/" is written as "\/", control characters and
-/// unpaired surrogates as \u escapes, other text as UTF-8. Integers (QJsonValue keeps qint64)
+/// object are sorted by Unicode code point, "/" is written as "\/", control characters,
+/// unpaired surrogates and U+FEFF as \u escapes, other text as UTF-8. Integers (QJsonValue keeps qint64)
 /// are written exactly; doubles in the shortest form that reads back as the same double, a
 /// negative zero as 0.
 ///

@@ -121,9 +121,9 @@ RuleRenderedParameter modifiersDescription(const RuleComponentValue& value) {
     if (modifiers.isEmpty()) {
         return {};
     }
-    const QString symbols = modifiers.symbolText();
-    return {{Part::text(QStringLiteral("while holding")), Part::tag(symbols, true)},
-            QStringLiteral("while holding ") + symbols};
+    const QString keys = modifiers.displayText();
+    return {{Part::text(QStringLiteral("while holding")), Part::tag(keys, true)},
+            QStringLiteral("while holding ") + keys};
 }
 
 RuleRenderedParameter windowPositionDescription(const RuleComponentValue& value, bool isConfigured) {

@@ -125,10 +125,8 @@ RuleRenderedParameter keyboardInputDescription(const RuleComponentValue& value, 
     for (const RuleKeyboardInputItem& item : items) {
         Part part;
         if (item.source == RuleKeyboardInputSource::key) {
-            part =
-                item.keystroke
-                    ? Part::tag(item.keystroke->modifiers().symbolText() + item.keystroke->keyDisplay(), true)
-                    : Part::tag(QStringLiteral("Click to record"), false);
+            part = item.keystroke ? Part::tag(item.keystroke->combination().displayText(), true)
+                                  : Part::tag(QStringLiteral("Click to record"), false);
         } else if (item.text.isEmpty()) {
             part = Part::tag(QStringLiteral("Text"), false);
         } else if (redactsText) {

@@ -165,8 +165,7 @@ RulePreviewText previewText(const RuleValueSchema& schema, const RuleComponentVa
         break;
     case RuleValueDisplay::shortcut: {
         const auto hotkey = text ? RuleHotkey::fromText(*text, true) : std::nullopt;
-        shown = hotkey && !hotkey->keyDisplay.isEmpty() ? hotkey->modifiers.symbolText() + hotkey->keyDisplay
-                                                        : fallback;
+        shown = hotkey && !hotkey->keyDisplay.isEmpty() ? hotkey->displayText() : fallback;
         break;
     }
     default: {

@@ -209,7 +209,8 @@ QCoro::Task<void> DBusScriptCommandListener::answerOpenUrls(QDBusMessage call, Q
     if (!*alive || !admit(call, caller)) {
         co_return;
     }
-    if (const auto refusal = openUrlsRefusal(urls)) {
+    // Counted now, right before the links are handed on: no other call comes in between.
+    if (const auto refusal = openUrlsRefusalNow(urls)) {
         qCWarning(lcScriptCommandBus).noquote()
             << "Refused links from" << callerText(caller.processID) + ":" << *refusal;
         m_bus->send(call.createErrorReply(script_command_bus::kRefusedError, *refusal));

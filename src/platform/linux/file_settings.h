@@ -8,6 +8,11 @@ namespace mivo {
 
 /// The user defaults in ~/.config/Mivo/Mivo.conf (QSettings, organisation and application
 /// "Mivo"). QSettings announces nothing, so every write goes through Settings::setValue.
+///
+/// The file (0600) and its folder (0700) are private to the user, as the rules are: defaults
+/// hold texts and paths of the user's. Made so when the settings are opened, before QSettings
+/// writes anything; QSettings replaces the file through QSaveFile, which gives the new file
+/// the permissions of the one it replaces.
 class FileSettings final : public Settings {
     Q_OBJECT
 public:
@@ -22,6 +27,8 @@ protected:
     void erase(const QString& key) override { m_settings.remove(key); }
 
 private:
+    void restrictFileToOwner();
+
     mutable QSettings m_settings;
 };
 

@@ -134,6 +134,11 @@ void LinuxNetworkMonitor::attachSystemBus(QDBusConnection bus) {
         followObjects();
         update();
     });
+    // The source turns with the owner, even when no property has been read (or can be).
+    connect(m_networkManager, &BusNameOwner::ownerChanged, this, [this] {
+        followObjects();
+        update();
+    });
 }
 
 NetworkState LinuxNetworkMonitor::stateFromInterfaces(const QList<InterfaceAddresses>& interfaces) {
@@ -364,9 +369,15 @@ std::optional<NetworkState> LinuxNetworkMonitor::stateFromNetworkManager() const
 void LinuxNetworkMonitor::update() {
     const NetworkState state = stateFromNetworkManager().value_or(m_kernelState);
     // NetworkManager answers while it owns its name, the kernel otherwise.
-    const bool managed = m_networkManager != nullptr && !m_networkManager->owner().isEmpty();
-    auto snapshots = managed ? snapshotsFromNetworkManager() : m_kernelSnapshots;
-    if (state == m_state && snapshots == m_snapshots) {
+    const QString owner = m_networkManager != nullptr ? m_networkManager->owner() : QString();
+    auto snapshots = !owner.isEmpty() ? snapshotsFromNetworkManager() : m_kernelSnapshots;
+    const bool sourceChanged = owner != m_sourceOwner;
+    if (sourceChanged) {
+        m_sourceOwner = owner;
+        ++m_source;
+        qCDebug(lcNetwork) << "Interfaces now from" << (owner.isEmpty() ? "the kernel" : "NetworkManager");
+    }
+    if (!sourceChanged && state == m_state && snapshots == m_snapshots) {
         return;
     }
     m_state = state;

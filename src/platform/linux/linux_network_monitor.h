@@ -41,6 +41,9 @@ public:
 
     NetworkState state() const override { return m_state; }
     std::optional<QList<NetworkInterfaceSnapshot>> interfaceSnapshots() const override { return m_snapshots; }
+    /// Changes whenever the interfaces turn from the kernel's list to NetworkManager, back, or
+    /// to another NetworkManager (a restart).
+    quint64 interfaceSource() const override { return m_source; }
 
     /// The state the kernel's interfaces give: connected with an address on any interface but
     /// loopback; a VPN when a WireGuard interface has one. No Wi-Fi name from here.
@@ -74,6 +77,9 @@ private:
 
     NetworkState m_state;
     std::optional<QList<NetworkInterfaceSnapshot>> m_snapshots;
+    // NetworkManager's unique name while the interfaces come from it; empty for the kernel's.
+    QString m_sourceOwner;
+    quint64 m_source = 0;
 };
 
 } // namespace mivo

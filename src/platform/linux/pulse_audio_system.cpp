@@ -1,5 +1,7 @@
 #include "platform/linux/pulse_audio_system.h"
 
+#include "platform/linux/reconnect_backoff.h"
+
 #include <QFuture>
 #include <QLoggingCategory>
 #include <QPromise>
@@ -15,8 +17,9 @@ namespace mivo {
 
 namespace {
 
-constexpr pa_usec_t kFirstRetryDelay = 1'000'000;
-constexpr pa_usec_t kLongestRetryDelay = 60'000'000;
+pa_usec_t microseconds(std::chrono::milliseconds delay) {
+    return pa_usec_t(delay.count()) * PA_USEC_PER_MSEC;
+}
 
 double volumeScalar(const pa_cvolume& volume) {
     return std::clamp(static_cast<double>(pa_cvolume_max(&volume)) / PA_VOLUME_NORM, 0.0, 1.0);
@@ -127,9 +130,25 @@ private:
         // thread (and every write behind its lock) on a bus that does not answer. Retries back
         // off instead.
         if (pa_context_connect(m_context, nullptr, PA_CONTEXT_NOAUTOSPAWN, nullptr) < 0) {
-            qCDebug(lcAudio) << "Cannot reach a sound server:" << pa_strerror(pa_context_errno(m_context));
-            scheduleReconnect(nextRetryDelay());
+            retryLater();
         }
+    }
+
+    /// Every end of an attempt without a server: a refused connect also reports the failed
+    /// state, and one attempt takes one step of the schedule.
+    void retryLater() {
+        if (m_closing || m_retry != nullptr) {
+            return;
+        }
+        const ReconnectBackoff::Retry retry = m_backoff.failed();
+        if (retry.logs) {
+            qCInfo(lcAudio).nospace()
+                << "No sound server (" << pa_strerror(pa_context_errno(m_context))
+                << "); trying again quietly, at most every "
+                << std::chrono::duration_cast<std::chrono::minutes>(ReconnectBackoff::longestDelay).count()
+                << " minutes";
+        }
+        scheduleReconnect(microseconds(retry.delay));
     }
 
     void dropContext() {
@@ -155,13 +174,6 @@ private:
         m_retry = m_api->time_new(m_api, &when, &Connection::onRetry, this);
     }
 
-    /// 1 s after a failure, doubling up to a minute while no server answers.
-    pa_usec_t nextRetryDelay() {
-        const pa_usec_t delay = m_retryDelay;
-        m_retryDelay = std::min(m_retryDelay * 2, kLongestRetryDelay);
-        return delay;
-    }
-
     static void onRetry(pa_mainloop_api* api, pa_time_event* event, const struct timeval*, void* userdata) {
         auto* self = static_cast<Connection*>(userdata);
         api->time_free(event);
@@ -175,7 +187,7 @@ private:
         switch (pa_context_get_state(context)) {
         case PA_CONTEXT_READY:
             qCInfo(lcAudio) << "Connected to the sound server";
-            self->m_retryDelay = kFirstRetryDelay;
+            self->m_backoff.connected();
             pa_context_set_subscribe_callback(context, &Connection::onServerEvent, self);
             pa_operation_unref(pa_context_subscribe(
                 context,
@@ -186,9 +198,8 @@ private:
             break;
         case PA_CONTEXT_FAILED:
         case PA_CONTEXT_TERMINATED:
-            qCDebug(lcAudio) << "No sound server; trying again later";
             self->post(std::nullopt);
-            self->scheduleReconnect(self->nextRetryDelay());
+            self->retryLater();
             break;
         default:
             break;
@@ -305,7 +316,7 @@ private:
     pa_context* m_context = nullptr;
     pa_time_event* m_retry = nullptr;
     bool m_closing = false;
-    pa_usec_t m_retryDelay = kFirstRetryDelay;
+    ReconnectBackoff m_backoff;
     quint64 m_generation = 0;
     bool m_refreshing = false;
     bool m_refreshAgain = false;

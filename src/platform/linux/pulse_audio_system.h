@@ -9,8 +9,9 @@ namespace mivo {
 /// The PulseAudio protocol's view of sound (PulseAudio itself, or PipeWire's Pulse server):
 /// the default sink and source, their volume and mute, and the sinks. Runs libpulse's own
 /// threaded loop; its change subscription keeps the state current, which reaches the main
-/// thread by queued calls. Never starts a server; without one (or when it goes) it tries
-/// again after 1 s, backing off to once a minute.
+/// thread by queued calls. Never starts a server; without one (or when it goes) it says so
+/// once and tries again quietly on `ReconnectBackoff`'s schedule (5 s, doubling up to 5 min),
+/// and says when it connects.
 class PulseAudioSystem final : public AudioSystem {
     Q_OBJECT
 public:

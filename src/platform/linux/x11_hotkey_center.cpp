@@ -42,6 +42,15 @@ struct KeyGrab {
     uint16_t modifiers;
 };
 
+/// The grabs of one combination, sent and not yet answered; with the request that asked for
+/// them, when one did.
+struct SentGrab {
+    HotkeyCombination combination;
+    std::vector<KeyGrab> grabs;
+    std::vector<xcb_void_cookie_t> cookies;
+    std::optional<Request> request;
+};
+
 quint32 pressKey(xcb_keycode_t keyCode, uint16_t modifiers) { return (quint32(keyCode) << 16) | modifiers; }
 
 } // namespace
@@ -194,16 +203,40 @@ private:
         }
     }
 
+    /// Grabs asked for one after another are sent together and their answers collected in one
+    /// pass, so a start with many hotkeys waits for one round trip, not one per hotkey. A
+    /// release is done in its place in the order: the grabs before it are settled first.
     void takeRequests(bool connected) {
+        std::vector<SentGrab> sent;
         while (std::optional<Request> request = m_requests.take()) {
             if (request->isGrab) {
                 request->promise.start();
-                request->promise.addResult(connected && grab(request->combination));
-                request->promise.finish();
-            } else if (connected) {
-                release(request->combination);
+                if (connected) {
+                    sent.push_back(sendGrab(std::move(*request)));
+                } else {
+                    request->promise.addResult(false);
+                    request->promise.finish();
+                }
+            } else {
+                settle(sent);
+                if (connected) {
+                    release(request->combination);
+                }
             }
         }
+        settle(sent);
+    }
+
+    /// Answers every sent grab in the order they were asked for.
+    void settle(std::vector<SentGrab>& sent) {
+        for (SentGrab& grab : sent) {
+            const bool granted = settleGrab(grab);
+            if (grab.request) {
+                grab.request->promise.addResult(granted);
+                grab.request->promise.finish();
+            }
+        }
+        sent.clear();
     }
 
     std::vector<xcb_keycode_t> keyCodesOf(HotkeyCombination combination) const {
@@ -222,34 +255,54 @@ private:
 
     /// Grabs every key code and lock variant of `combination`; all or nothing.
     bool grab(HotkeyCombination combination) {
+        SentGrab sent = sendGrab(combination);
+        return settleGrab(sent);
+    }
+
+    SentGrab sendGrab(Request request) {
+        SentGrab sent = sendGrab(request.combination);
+        sent.request = std::move(request);
+        return sent;
+    }
+
+    /// Sends the grabs of every key code and lock variant of `combination` without waiting.
+    SentGrab sendGrab(HotkeyCombination combination) {
         const uint16_t modifiers = KeyCodes::xModifierMask(combination.modifiers);
         std::vector<uint16_t> variants{0, XCB_MOD_MASK_LOCK};
         if (m_numLockMask != 0) {
             variants.push_back(m_numLockMask);
             variants.push_back(m_numLockMask | XCB_MOD_MASK_LOCK);
         }
-        std::vector<KeyGrab> grabs;
-        std::vector<xcb_void_cookie_t> cookies;
+        SentGrab sent;
+        sent.combination = combination;
         for (const xcb_keycode_t keyCode : keyCodesOf(combination)) {
             for (const uint16_t variant : variants) {
-                grabs.push_back({keyCode, uint16_t(modifiers | variant)});
-                cookies.push_back(xcb_grab_key_checked(m_connection, 1, m_root, grabs.back().modifiers,
-                                                       keyCode, XCB_GRAB_MODE_ASYNC, XCB_GRAB_MODE_ASYNC));
+                sent.grabs.push_back({keyCode, uint16_t(modifiers | variant)});
+                sent.cookies.push_back(xcb_grab_key_checked(m_connection, 1, m_root,
+                                                            sent.grabs.back().modifiers, keyCode,
+                                                            XCB_GRAB_MODE_ASYNC, XCB_GRAB_MODE_ASYNC));
             }
         }
-        if (grabs.empty()) {
+        return sent;
+    }
+
+    /// Collects the answers of a sent grab (the first check waits for the server once; later
+    /// ones find their answers there) and keeps the combination when every grab was granted.
+    bool settleGrab(SentGrab& sent) {
+        const HotkeyCombination combination = sent.combination;
+        if (sent.grabs.empty()) {
             qCInfo(lcHotkeys) << "Key code" << combination.keyCode
                               << "is not on the keyboard: hotkey refused";
             return false;
         }
         std::vector<KeyGrab> granted;
-        for (std::size_t i = 0; i < cookies.size(); ++i) {
-            const XcbReply<xcb_generic_error_t> error(xcb_request_check(m_connection, cookies[i]));
+        for (std::size_t i = 0; i < sent.cookies.size(); ++i) {
+            const XcbReply<xcb_generic_error_t> error(xcb_request_check(m_connection, sent.cookies[i]));
             if (!error) {
-                granted.push_back(grabs[i]);
+                granted.push_back(sent.grabs[i]);
             }
         }
-        if (granted.size() < grabs.size()) {
+        if (granted.size() < sent.grabs.size()) {
             qCInfo(lcHotkeys) << "Another client holds key code" << combination.keyCode << "with modifiers"
                               << combination.modifiers << ": hotkey refused";
             ungrab(granted);

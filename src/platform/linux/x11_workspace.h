@@ -3,6 +3,7 @@
 #include "platform/clock.h"
 #include "platform/linux/freedesktop_file_manager.h"
 #include "platform/linux/x11_desktop.h"
+#include "platform/linux/xdg_url_opener.h"
 #include "platform/workspace.h"
 
 #include <list>
@@ -14,7 +15,8 @@ namespace mivo {
 /// through _NET_ACTIVE_WINDOW; opening runs the .desktop file's Exec line (or the executable
 /// itself) in a session and process group of its own, and answers once a window of the
 /// application shows, or with an error once that has not happened within 30 s. Reveal and
-/// open-folder requests go to the file manager over FileManager1 once the session bus is attached.
+/// open-folder requests go to the file manager over FileManager1 once the session bus is attached;
+/// links go to xdg-open.
 class X11Workspace final : public Workspace {
     Q_OBJECT
 
@@ -35,6 +37,9 @@ public:
     void openApplication(const QString& path, WorkspaceOpenCompletion completion) override;
     void revealItem(const QString& path) override { m_fileManager.showItem(path); }
     void openFolder(const QString& path) override { m_fileManager.showFolder(path); }
+    void openURL(const QUrl& url, std::function<void(bool opened)> completion) override {
+        m_urlOpener.open(url, std::move(completion));
+    }
 
     /// The bus for the file manager requests (until then they go to the default opener).
     void attachSessionBus(QDBusConnection bus) { m_fileManager.attachBus(std::move(bus)); }
@@ -50,6 +55,7 @@ private:
     Clock& m_clock;
     std::list<std::shared_ptr<PendingOpen>> m_pending;
     FreedesktopFileManager m_fileManager;
+    XdgURLOpener m_urlOpener;
 };
 
 } // namespace mivo

@@ -24,13 +24,22 @@ public:
         emit changed();
     }
 
+    quint64 interfaceSource() const override { return m_source; }
+
     /// Sets the connected interfaces (none: they cannot be read) and announces them.
     void setInterfaces(std::optional<QList<NetworkInterfaceSnapshot>> interfaces) {
         m_interfaces = std::move(interfaces);
         emit changed();
     }
 
+    /// Sets the interfaces as another source describes them, and announces them.
+    void switchSource(std::optional<QList<NetworkInterfaceSnapshot>> interfaces) {
+        ++m_source;
+        setInterfaces(std::move(interfaces));
+    }
+
 private:
+    quint64 m_source = 0;
     NetworkState m_state{true, QStringLiteral("Simulated Wi-Fi"), false};
     std::optional<QList<NetworkInterfaceSnapshot>> m_interfaces = QList<NetworkInterfaceSnapshot>{
         {QStringLiteral("wlan0"), QStringLiteral("wifi"), QStringLiteral("Simulated Wi-Fi"),

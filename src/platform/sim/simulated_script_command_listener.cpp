@@ -21,7 +21,7 @@ std::optional<QString> SimulatedScriptCommandListener::send(const QString& kindN
 }
 
 std::optional<QString> SimulatedScriptCommandListener::openUrls(const QStringList& urls) {
-    if (auto refusal = openUrlsRefusal(urls)) {
+    if (auto refusal = openUrlsRefusalNow(urls)) {
         return refusal;
     }
     deliverOpenUrls(urls);

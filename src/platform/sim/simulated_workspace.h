@@ -36,6 +36,13 @@ public:
     void openFolder(const QString& path) override {
         m_fileManagerRequests.append({FileManagerRequest::Kind::openFolder, path});
     }
+    /// Records the link and answers at once, as `setOpensURLs` said.
+    void openURL(const QUrl& url, std::function<void(bool opened)> completion) override {
+        m_openedURLs.append(url);
+        if (completion) {
+            completion(m_opensURLs);
+        }
+    }
 
     /// Adds the application at the end of the list, or replaces the one of the same process.
     void addApplication(const RunningApplication& application);
@@ -79,6 +86,10 @@ public:
     };
     const QList<FileManagerRequest>& fileManagerRequests() const { return m_fileManagerRequests; }
 
+    /// Whether a program takes the links opened from now on (one does by default).
+    void setOpensURLs(bool opens) { m_opensURLs = opens; }
+    const QList<QUrl>& openedURLs() const { return m_openedURLs; }
+
 private:
     void comeForward(qint64 processIdentifier);
 
@@ -98,6 +109,8 @@ private:
     QList<Request> m_requests;
     QStringList m_openedPaths;
     QList<FileManagerRequest> m_fileManagerRequests;
+    QList<QUrl> m_openedURLs;
+    bool m_opensURLs = true;
     std::list<ClockTimer> m_timers;
     mutable QMutex m_installedMutex;
     QList<InstalledApplication> m_installed;

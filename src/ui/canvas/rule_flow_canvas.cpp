@@ -220,10 +220,18 @@ struct RuleFlowCanvas::Build {
 RuleFlowCanvas::RuleFlowCanvas(Services services, QGraphicsItem* parent)
     : QGraphicsObject(parent)
     , m_services(services)
-    , m_cache(services.cache ? *services.cache : RuleFlowNodeMeasurementCache::shared())
+    , m_ownCache(services.cache ? nullptr : std::make_unique<RuleFlowNodeMeasurementCache>())
+    , m_cache(services.cache ? *services.cache : *m_ownCache)
     , m_menus(std::make_unique<FloatingContextMenuMenuController>()) {
     setFlag(ItemHasNoContents);
     setAcceptedMouseButtons(Qt::NoButton);
+    // The cards' sentences read more than the rule (permission states, the Shortcuts list): when
+    // those change the cache is emptied and the cards are measured again.
+    connect(&m_cache, &RuleFlowNodeMeasurementCache::invalidated, this, [this] {
+        if (m_hasBuilt) {
+            rebuild();
+        }
+    });
 }
 
 RuleFlowCanvas::~RuleFlowCanvas() = default;

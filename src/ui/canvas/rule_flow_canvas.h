@@ -44,7 +44,8 @@ public:
     struct Services {
         AnalyticsTracker* analytics = nullptr;
         ExecutionLogWindow* logWindow = nullptr;
-        /// Null: the application's shared cache.
+        /// The measurements and preview sentences of the cards; it must outlive the canvas. Null:
+        /// a cache of the canvas's own, which presents nothing (every row unmeasured).
         RuleFlowNodeMeasurementCache* cache = nullptr;
         /// For the rows' and badges' tooltips; without one no tooltip shows.
         Clock* clock = nullptr;
@@ -113,6 +114,7 @@ private:
     void showTooltip(const QGraphicsItem& item, std::optional<InstantTooltipConfiguration> configuration);
 
     Services m_services;
+    std::unique_ptr<RuleFlowNodeMeasurementCache> m_ownCache;
     RuleFlowNodeMeasurementCache& m_cache;
     AutomationRule m_rule;
     std::optional<QUuid> m_selectedNodeID;

@@ -9,20 +9,11 @@
 
 namespace mivo {
 
-RuleFlowNodeMeasurementCache& RuleFlowNodeMeasurementCache::shared() {
-    static RuleFlowNodeMeasurementCache cache;
-    return cache;
-}
-
-RuleFlowNodeMeasurementCache::RuleFlowNodeMeasurementCache(Presenter presenter, ScreenTitles screenTitles)
-    : m_presenter(std::move(presenter))
+RuleFlowNodeMeasurementCache::RuleFlowNodeMeasurementCache(Presenter presenter, ScreenTitles screenTitles,
+                                                           QObject* parent)
+    : QObject(parent)
+    , m_presenter(std::move(presenter))
     , m_screenTitles(std::move(screenTitles)) {}
-
-void RuleFlowNodeMeasurementCache::setPresenter(Presenter presenter) { m_presenter = std::move(presenter); }
-
-void RuleFlowNodeMeasurementCache::setScreenTitles(ScreenTitles screenTitles) {
-    m_screenTitles = std::move(screenTitles);
-}
 
 RuleValueDisplayContext
 RuleFlowNodeMeasurementCache::workingContext(const RuleValueDisplayContext& given) const {
@@ -226,6 +217,12 @@ QString RuleFlowNodeMeasurementCache::validationSignature(const std::vector<Rule
                          .join(QLatin1Char(':')));
     }
     return texts.join(QLatin1Char('|'));
+}
+
+void RuleFlowNodeMeasurementCache::inputsChanged() {
+    m_measurements.clear();
+    m_insertionOrder.clear();
+    emit invalidated();
 }
 
 void RuleFlowNodeMeasurementCache::updateValidationSignature(const std::vector<RuleValidationIssue>& issues) {

@@ -8,6 +8,7 @@
 #include <QByteArray>
 #include <QHash>
 #include <QList>
+#include <QObject>
 #include <QString>
 #include <deque>
 #include <functional>
@@ -15,11 +16,15 @@
 // The one store of card heights and preview presentations. A node is measured once per state of
 // everything its card shows: its subtree, the rule's root node, the connected screens' titles,
 // the rules' titles and the current rule; a redraw then lays no text out. The editor empties it
-// whenever the rule's validation issues change. Main thread.
+// whenever the rule's validation issues change; its owner empties it through `inputsChanged`
+// whenever what the presenter reads besides the node changes (permission states, the list of
+// Shortcuts, the language). The composition builds the application's one cache and hands it to
+// the editor; a canvas given none keeps one of its own. Main thread.
 
 namespace mivo {
 
-class RuleFlowNodeMeasurementCache final {
+class RuleFlowNodeMeasurementCache final : public QObject {
+    Q_OBJECT
 public:
     struct Measurement {
         /// The card height at scale 1.
@@ -37,14 +42,10 @@ public:
     static constexpr int maxEntryCount = 512;
     static constexpr int evictionBatchSize = 128;
 
-    /// The application's cache. It presents nothing and sees no screens until it is given a
-    /// presenter and a screen source.
-    static RuleFlowNodeMeasurementCache& shared();
-
-    RuleFlowNodeMeasurementCache(Presenter presenter = {}, ScreenTitles screenTitles = {});
-
-    void setPresenter(Presenter presenter);
-    void setScreenTitles(ScreenTitles screenTitles);
+    /// Without a presenter every row is unmeasured (the card's "Unknown" line); without a screen
+    /// source no screen has a title.
+    explicit RuleFlowNodeMeasurementCache(Presenter presenter = {}, ScreenTitles screenTitles = {},
+                                          QObject* parent = nullptr);
 
     /// The stored measurement of `node`, measured and stored first on a miss.
     Measurement measurement(const RuleNode& node, const RuleNode* rootNode,
@@ -54,6 +55,10 @@ public:
     /// own screen titles are never used.
     QString signature(const RuleNode& node, const RuleNode* rootNode,
                       const RuleValueDisplayContext& displayContext) const;
+
+    /// What the presenter or the screen source answers may have changed without any key part
+    /// changing: empties the cache and announces `invalidated`, so the canvases measure again.
+    void inputsChanged();
 
     /// Empties the cache when the issues differ from the last ones given.
     void updateValidationSignature(const std::vector<RuleValidationIssue>& issues);
@@ -93,6 +98,10 @@ public:
         RuleValueDisplayContext m_context;
         QByteArray m_tailDigest;
     };
+
+signals:
+    /// After `inputsChanged`: every stored measurement is gone.
+    void invalidated();
 
 private:
     RuleValueDisplayContext workingContext(const RuleValueDisplayContext& given) const;

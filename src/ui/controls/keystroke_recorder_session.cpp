@@ -64,8 +64,6 @@ RuleHotkey hotkeyOfKeystroke(const RuleKeystroke& keystroke) {
                       RuleHotkey::normalizedKeyDisplay(keystroke.keyDisplay())};
 }
 
-QString hotkeyLabelText(const RuleHotkey& combination) {
-    return combination.modifiers.symbolText() + combination.keyDisplay;
-}
+QString hotkeyLabelText(const RuleHotkey& combination) { return combination.displayText(); }
 
 } // namespace mivo

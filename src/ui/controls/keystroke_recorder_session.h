@@ -9,7 +9,7 @@ namespace mivo {
 
 /// What one recording does with the keys it holds: the first acceptable key is captured, and
 /// it is committed only once that key and every modifier are up. Further keys are ignored; a key
-/// that cannot be used (no Command, Option or Control for a hotkey, no text for the key) beeps
+/// that cannot be used (no Ctrl, Alt or Super for a hotkey, no text for the key) beeps
 /// and recording goes on.
 class KeystrokeRecorderSession final {
 public:
@@ -54,7 +54,7 @@ private:
 std::optional<RuleKeystroke> keystrokeOfHotkey(const std::optional<RuleHotkey>& hotkey);
 /// The hotkey a recorded keystroke stores.
 RuleHotkey hotkeyOfKeystroke(const RuleKeystroke& keystroke);
-/// The modifier symbols followed by the key ("⌘⇧K").
+/// The modifiers' names and the key joined by "+" ("Shift+Super+K").
 QString hotkeyLabelText(const RuleHotkey& combination);
 
 } // namespace mivo

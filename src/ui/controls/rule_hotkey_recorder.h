@@ -53,8 +53,8 @@ private:
 };
 
 /// The inline recorder of a hotkey parameter: "Shortcut" while none is set, the combination
-/// ("⌘⇧K") with a keyboard symbol, "Type Shortcut" while recording. A hotkey needs Command,
-/// Option or Control. Reports opening, closing and changes to the component editor's analytics
+/// ("Shift+Super+K") with a keyboard symbol, "Type Shortcut" while recording. A hotkey needs
+/// Ctrl, Alt or Super. Reports opening, closing and changes to the component editor's analytics
 /// context.
 class RuleInlineHotkeyRecorder final : public RuleInlineControlShell {
     Q_OBJECT

@@ -14,13 +14,13 @@
 namespace mivo {
 
 const QList<RuleInlineModifierChip>& ruleInlineModifierChips() {
-    using M = RuleHotkey::Modifiers;
-    static const QList<RuleInlineModifierChip> chips{
-        {M::control, QStringLiteral("⌃"), QStringLiteral("Ctrl"), QStringLiteral("Control")},
-        {M::option, QStringLiteral("⌥"), QStringLiteral("Opt"), QStringLiteral("Option")},
-        {M::shift, QStringLiteral("⇧"), QStringLiteral("Shift"), QStringLiteral("Shift")},
-        {M::command, QStringLiteral("⌘"), QStringLiteral("Cmd"), QStringLiteral("Command")},
-    };
+    static const QList<RuleInlineModifierChip> chips = [] {
+        QList<RuleInlineModifierChip> result;
+        for (const KeyModifierName& name : KeyCodes::modifierNames()) {
+            result.append({RuleHotkey::Modifiers::Member(name.modifier), name.name, name.spokenName});
+        }
+        return result;
+    }();
     return chips;
 }
 
@@ -29,7 +29,7 @@ namespace {
 constexpr qreal kChipPadding = 6;
 constexpr qreal kChipSpacing = 2;
 
-/// One painted chip: the symbol and short name, filled while selected.
+/// One painted chip: the key's name, filled while selected.
 class ModifierChip final : public QWidget {
 public:
     ModifierChip(const RuleInlineModifierChip& chip, std::function<void()> action)
@@ -39,8 +39,7 @@ public:
         setToolTip(chip.help);
         setAccessibleName(chip.help);
         const QFontMetricsF metrics(font());
-        setFixedSize(int(std::ceil(metrics.horizontalAdvance(chip.symbol) + kChipSpacing +
-                                   metrics.horizontalAdvance(chip.text) + 2 * kChipPadding)),
+        setFixedSize(int(std::ceil(metrics.horizontalAdvance(chip.text) + 2 * kChipPadding)),
                      RuleInlineControlMetrics::height);
     }
 
@@ -60,7 +59,7 @@ protected:
         painter.drawRoundedRect(QRectF(rect()), RuleInlineControlMetrics::cornerRadius,
                                 RuleInlineControlMetrics::cornerRadius);
         painter.setPen(m_selected ? QColor(Qt::white) : palette.activeForeground);
-        painter.drawText(QRectF(rect()), Qt::AlignCenter, m_chip.symbol + QChar(0x2009) + m_chip.text);
+        painter.drawText(QRectF(rect()), Qt::AlignCenter, m_chip.text);
     }
     void mousePressEvent(QMouseEvent* event) override { event->accept(); }
     void mouseReleaseEvent(QMouseEvent* event) override {
@@ -118,7 +117,16 @@ void RuleInlineModifierPicker::toggle(RuleHotkey::Modifiers::Member member) {
 }
 
 QString RuleInlineModifierPicker::accessibilityValue() const {
-    return m_shown.isEmpty() ? QStringLiteral("None") : m_shown.names().join(QStringLiteral(", "));
+    if (m_shown.isEmpty()) {
+        return QStringLiteral("None");
+    }
+    QStringList names;
+    for (const RuleInlineModifierChip& chip : ruleInlineModifierChips()) {
+        if (m_shown.contains({chip.member})) {
+            names.append(chip.help);
+        }
+    }
+    return names.join(QStringLiteral(", "));
 }
 
 } // namespace mivo

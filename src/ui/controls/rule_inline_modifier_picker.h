@@ -11,13 +11,13 @@ namespace mivo {
 /// One chip of the modifier picker.
 struct RuleInlineModifierChip {
     RuleHotkey::Modifiers::Member member;
-    QString symbol;
+    /// The key's name ("Super").
     QString text;
-    /// Tooltip and accessibility label.
+    /// Tooltip and accessibility label ("Control").
     QString help;
 };
 
-/// The chips in the order shown: Ctrl, Opt, Shift, Cmd.
+/// The chips in chord order, named as `KeyCodes::modifierNames`: Ctrl, Alt, Shift, Super.
 const QList<RuleInlineModifierChip>& ruleInlineModifierChips();
 
 /// The modifier keys held during a mouse click: four toggle chips over a stored text of names
@@ -33,7 +33,7 @@ public:
     /// Turns the chip of `member` on or off, as a click does.
     void toggle(RuleHotkey::Modifiers::Member member);
     bool isSelected(RuleHotkey::Modifiers::Member member) const;
-    /// The chosen names in stored order joined by ", ", or "None".
+    /// The chosen keys' names in chord order joined by ", ", or "None".
     QString accessibilityValue() const;
 
 private:

@@ -78,15 +78,30 @@ QPoint RuleNodeEditorPopoverModifier::presentationOrigin() const {
         origin = QPoint(anchorRect.left() - size.width(), anchorRect.center().y() - size.height() / 2);
         break;
     }
-    if (const QScreen* screen = m_anchor->screen()) {
-        const QRect area = screen->availableGeometry();
-        if (m_arrowEdge == Qt::TopEdge || m_arrowEdge == Qt::BottomEdge) {
-            origin.setX(
-                std::clamp(origin.x(), area.left(), std::max(area.left(), area.right() + 1 - size.width())));
-        } else {
-            origin.setY(
-                std::clamp(origin.y(), area.top(), std::max(area.top(), area.bottom() + 1 - size.height())));
-        }
+    const QScreen* screen = m_anchor->screen();
+    const QWidget* window = m_anchor->window();
+    return keptInside(origin, size, m_arrowEdge, screen ? screen->availableGeometry() : QRect(),
+                      window ? QRect(window->mapToGlobal(QPoint(0, 0)), window->size()) : QRect());
+}
+
+QPoint RuleNodeEditorPopoverModifier::keptInside(QPoint origin, QSize size, Qt::Edge arrowEdge, QRect screen,
+                                                 QRect window) {
+    const bool horizontal = arrowEdge == Qt::TopEdge || arrowEdge == Qt::BottomEdge;
+    // The window's part of the screen where the popover fits in it, else the screen: a popover
+    // wider than its window may still not leave the screen.
+    QRect area = screen.isValid() && window.isValid() ? window.intersected(screen) : window;
+    if (!area.isValid() || (horizontal ? area.width() < size.width() : area.height() < size.height())) {
+        area = screen;
+    }
+    if (!area.isValid()) {
+        return origin;
+    }
+    if (horizontal) {
+        origin.setX(
+            std::clamp(origin.x(), area.left(), std::max(area.left(), area.right() + 1 - size.width())));
+    } else {
+        origin.setY(
+            std::clamp(origin.y(), area.top(), std::max(area.top(), area.bottom() + 1 - size.height())));
     }
     return origin;
 }

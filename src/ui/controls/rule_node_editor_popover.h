@@ -31,6 +31,9 @@ public:
     void togglePresented() { setPresented(!m_presented); }
     /// The window's top-left corner for the anchor's current place on the screen.
     QPoint presentationOrigin() const;
+    /// `origin` moved along the arrow's edge so that a popover of `size` stays inside `window`
+    /// (both on the screen, global coordinates) where it fits, else inside `screen`.
+    static QPoint keptInside(QPoint origin, QSize size, Qt::Edge arrowEdge, QRect screen, QRect window);
 
 signals:
     /// Also sent when the popup closed itself (an outside click, Escape).

@@ -114,7 +114,7 @@ RuleEnabledControl::RuleEnabledControl(QWidget* parent)
     setFixedHeight(38);
     connect(m_switch, &ToggleSwitch::toggled, this, &RuleEnabledControl::enabledRequested);
     setEnabledValue(false);
-    changeEvent(nullptr);
+    applyLabelColor();
 }
 
 void RuleEnabledControl::setEnabledValue(bool enabled) {
@@ -129,15 +129,19 @@ void RuleEnabledControl::setShowsLabel(bool shows) { m_label->setVisible(shows);
 
 bool RuleEnabledControl::showsLabel() const { return !m_label->isHidden(); }
 
-void RuleEnabledControl::changeEvent(QEvent* event) {
-    if (!event || event->type() == UiEnvironment::changeEventType()) {
-        QPalette colors = m_label->palette();
-        colors.setColor(QPalette::WindowText, UiEnvironment::of(this).palette().primaryText);
-        m_label->setPalette(colors);
+void RuleEnabledControl::applyLabelColor() {
+    QPalette colors = m_label->palette();
+    colors.setColor(QPalette::WindowText, UiEnvironment::of(this).palette().primaryText);
+    m_label->setPalette(colors);
+}
+
+bool RuleEnabledControl::event(QEvent* event) {
+    // The environment's announcement is an event of its own type: QWidget hands it to event(),
+    // never to changeEvent().
+    if (event->type() == UiEnvironment::changeEventType()) {
+        applyLabelColor();
     }
-    if (event) {
-        QWidget::changeEvent(event);
-    }
+    return QWidget::event(event);
 }
 
 AutomationEditorHeader::AutomationEditorHeader(Services services, Actions actions, QWidget* parent)

@@ -60,9 +60,11 @@ signals:
     void enabledRequested(bool enabled);
 
 protected:
-    void changeEvent(QEvent* event) override;
+    bool event(QEvent* event) override;
 
 private:
+    void applyLabelColor();
+
     QLabel* m_label;
     ToggleSwitch* m_switch;
 };

@@ -21,6 +21,7 @@ class RuleComponentCatalog;
 struct RuleExecutionCanvasSnapshot;
 class RuleExecutionStatusStore;
 class RuleFlowEditorView;
+class RuleFlowNodeMeasurementCache;
 class RuleStore;
 class Settings;
 
@@ -52,6 +53,9 @@ public:
         /// Puts the application's views into the drawer's services (instance editors and picker
         /// panes); without it the default drawer shows plain stand-ins.
         std::function<RuleNodeEditorServices(RuleNodeEditorServices)> nodeEditorViews = {};
+        /// The cards' measurements and preview sentences (`makeRuleFlowMeasurementCache`);
+        /// without it the canvas keeps a cache of its own that presents nothing.
+        RuleFlowNodeMeasurementCache* flowMeasurements = nullptr;
     };
 
     AutomationEditorView(Services services, const QUuid& ruleID, QWidget* parent = nullptr);

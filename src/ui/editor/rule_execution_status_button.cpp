@@ -79,6 +79,33 @@ QString RuleExecutionStatusButton::text() const {
     return m_content && m_content->showsText ? m_content->presentation.text : QString();
 }
 
+QString RuleExecutionStatusButton::fittingLine(const QString& line, const QString& brief, const QFont& font,
+                                               qreal width) {
+    const QFontMetricsF metrics(font);
+    if (metrics.horizontalAdvance(line) <= width) {
+        return line;
+    }
+    // The time (or the condition waited for) goes first: the tooltip tells it too.
+    if (metrics.horizontalAdvance(brief) <= width) {
+        return brief;
+    }
+    return metrics.elidedText(brief, Qt::ElideRight, width);
+}
+
+QRectF RuleExecutionStatusButton::textRect() const {
+    const QRectF area = rect();
+    return {area.left(), area.top(), std::max<qreal>(0, area.width() - kSymbolSize - kSpacing),
+            area.height()};
+}
+
+QString RuleExecutionStatusButton::displayedText() const {
+    const QString line = text();
+    if (line.isEmpty()) {
+        return {};
+    }
+    return fittingLine(line, statusText(m_content->presentation.key), textFont(), textRect().width());
+}
+
 QSize RuleExecutionStatusButton::sizeHint() const {
     if (!m_content) {
         return QSize(0, 0);
@@ -104,15 +131,10 @@ void RuleExecutionStatusButton::paintEvent(QPaintEvent*) {
     const QRectF area = rect();
     const QRectF symbol(area.right() - kSymbolSize, area.center().y() - kSymbolSize / 2, kSymbolSize,
                         kSymbolSize);
-    const QString line = text();
-    if (!line.isEmpty()) {
-        const QFont font = textFont();
-        painter.setFont(font);
+    if (const QString line = displayedText(); !line.isEmpty()) {
+        painter.setFont(textFont());
         painter.setPen(palette.tertiaryText);
-        const QRectF textRect(area.left(), area.top(),
-                              std::max<qreal>(0, symbol.left() - kSpacing - area.left()), area.height());
-        const QString elided = QFontMetricsF(font).elidedText(line, Qt::ElideRight, textRect.width());
-        painter.drawText(textRect, Qt::AlignLeft | Qt::AlignVCenter | Qt::TextSingleLine, elided);
+        painter.drawText(textRect(), Qt::AlignLeft | Qt::AlignVCenter | Qt::TextSingleLine, line);
     }
     paintSymbol(painter, symbol, m_content->symbolName(),
                 executionStatusColor(m_content->presentation.key, palette));

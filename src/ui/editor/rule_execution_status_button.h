@@ -2,6 +2,8 @@
 
 #include "ui/editor/rule_execution_status_button_model.h"
 
+#include <QFont>
+#include <QRectF>
 #include <QUuid>
 #include <QWidget>
 #include <functional>
@@ -19,7 +21,8 @@ class RuleExecutionStatusStore;
 /// ended, as a short text and a coloured symbol, with an instant tooltip of the run's details.
 /// A click inspects the run (when the rule can be inspected) and opens the log window on it;
 /// hovering marks the rule as hovered in the status store. Hidden while the rule has no run to
-/// report. Painted from the palette; redrawn on every change of the status store.
+/// report. Painted from the palette; redrawn on every change of the status store. Where the
+/// header leaves too little room (the node drawer open), the time goes before the status is cut.
 ///
 /// Main thread. The services must outlive the button.
 class RuleExecutionStatusButton final : public QWidget {
@@ -47,6 +50,14 @@ public:
 
     QSize sizeHint() const override;
     QSize minimumSizeHint() const override;
+
+    /// The line as drawn in the button's present width: the whole text, else the status alone
+    /// ("Succeeded" without its time), else the status cut short.
+    QString displayedText() const;
+    /// Where that line is drawn: the width before the symbol.
+    QRectF textRect() const;
+    /// `line` where it fits in `width`, else `brief`, else `brief` cut short.
+    static QString fittingLine(const QString& line, const QString& brief, const QFont& font, qreal width);
 
 protected:
     void paintEvent(QPaintEvent* event) override;

@@ -17,7 +17,8 @@ class AutomationTextField;
 /// to blank) under one undo grouping key per rule, so a run of typing undoes at once, and on
 /// leaving the field settles the title: trimmed, the old title back when it was left blank, and
 /// "Rule - Renamed" reported once when it changed. While focused the user's text wins over a
-/// rename made elsewhere.
+/// rename made elsewhere and over the store's echo of its own live renames; the window losing
+/// the activation does not end the edit, so what was typed stays as typed.
 ///
 /// Main thread. The tracker must outlive the field.
 class RuleTitleField final : public QWidget {

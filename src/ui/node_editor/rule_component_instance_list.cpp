@@ -11,19 +11,47 @@
 #include <QApplication>
 #include <QDrag>
 #include <QDragEnterEvent>
+#include <QFontMetricsF>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QMimeData>
 #include <QPropertyAnimation>
 #include <QScrollArea>
 #include <QScrollBar>
+#include <QTextLayout>
 #include <QVBoxLayout>
+#include <QtMath>
 
 namespace mivo {
 
 namespace {
 
 const QString kBottomAnchorID = QStringLiteral("rule-component-instance-list-bottom");
+/// The tip line's height where one line of the tip fits it.
+constexpr int kTipLineHeight = 14;
+constexpr int kTipMaximumLines = 2;
+
+/// `text` broken into lines of `width` at word boundaries, at most `maximumLines`; a longer
+/// text is cut short at the end of the last line.
+QStringList tipLines(const QString& text, const QFont& font, int width, int maximumLines) {
+    QTextLayout layout(text, font);
+    QTextOption option;
+    option.setWrapMode(QTextOption::WordWrap);
+    layout.setTextOption(option);
+    QStringList lines;
+    layout.beginLayout();
+    for (QTextLine line = layout.createLine(); line.isValid(); line = layout.createLine()) {
+        line.setLineWidth(width);
+        if (lines.size() == maximumLines - 1) {
+            const QString rest = text.mid(line.textStart());
+            lines.append(QFontMetrics(font).elidedText(rest, Qt::ElideRight, width));
+            break;
+        }
+        lines.append(text.mid(line.textStart(), line.textLength()).trimmed());
+    }
+    layout.endLayout();
+    return lines;
+}
 
 /// Runs `property` of `target` to `end` with the shared curve, then `done`. Rows animate their
 /// size rather than their opacity: a graphics effect around the row would nest with the effects
@@ -70,13 +98,13 @@ RuleComponentInstanceList::RuleComponentInstanceList(
     m_headerLayout->setContentsMargins(12, 0, 12, 0);
     m_headerLayout->setSpacing(10);
     m_tipFrame = new QWidget(m_header);
-    m_tipFrame->setFixedHeight(14);
+    m_tipFrame->setFixedHeight(kTipLineHeight);
     auto* tipLayout = new QHBoxLayout(m_tipFrame);
     tipLayout->setContentsMargins(0, 0, 0, 0);
     m_tipLabel = new QLabel(m_tipFrame);
     m_tipLabel->setTextFormat(Qt::PlainText);
     m_tipLabel->setFont(systemFont(12.5, QFont::Medium));
-    // One line in the width the frame gives, cut short at the end (see updateTip).
+    // As wide as the frame; the lines are broken to that width (see updateTip).
     m_tipLabel->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
     m_tipLabel->installEventFilter(this);
     tipLayout->addWidget(m_tipLabel, 1);
@@ -193,6 +221,10 @@ void RuleComponentInstanceList::rebuildHeader(RuleNodeKind kind) {
     }
     m_tipText = texts.tip;
     m_tipLabel->setVisible(kind != RuleNodeKind::condition);
+    if (m_matchModeTip) {
+        // The switch is taller than a line of text; the frame holds it whole.
+        m_tipFrame->setFixedHeight(std::max(kTipLineHeight, m_matchModeTip->sizeHint().height()));
+    }
 
     delete m_emptyLink;
     AutomationLinkButtonConfiguration link;
@@ -258,13 +290,22 @@ void RuleComponentInstanceList::refresh() {
 }
 
 void RuleComponentInstanceList::updateTip() {
-    if (m_tipText.isEmpty()) {
-        m_tipLabel->clear();
+    if (m_matchModeTip) {
         return;
     }
+    if (m_tipText.isEmpty()) {
+        m_tipLabel->clear();
+        m_tipFrame->setFixedHeight(kTipLineHeight);
+        return;
+    }
+    // A font wider than the one the line was drawn for takes a second line rather than cut the
+    // sentence; only a longer text is cut, at the end of that line.
     const int width = m_tipLabel->width();
-    m_tipLabel->setText(width > 0 ? m_tipLabel->fontMetrics().elidedText(m_tipText, Qt::ElideRight, width)
-                                  : m_tipText);
+    const QStringList lines =
+        width > 0 ? tipLines(m_tipText, m_tipLabel->font(), width, kTipMaximumLines) : QStringList{m_tipText};
+    m_tipLabel->setText(lines.join(u'\n'));
+    const int height = qCeil(lines.size() * QFontMetricsF(m_tipLabel->font()).lineSpacing());
+    m_tipFrame->setFixedHeight(std::max(kTipLineHeight, height));
 }
 
 void RuleComponentInstanceList::syncRows(const RuleNode& node, bool animated) {

@@ -74,7 +74,7 @@ public:
     AutomationPrimaryButton* addButton() const { return m_addButton; }
     AutomationLinkButton* clearLink() const { return m_clearLink; }
     QWidget* clearSpacer() const { return m_clearSpacer; }
-    /// The tip of a trigger or action node, as set (it is elided to fit when shown).
+    /// The tip of a trigger or action node, as set (shown on up to two lines of the width).
     QString tipText() const { return m_tipText; }
     QLabel* tipLabel() const { return m_tipLabel; }
     RuleConditionMatchModeTipText* matchModeTip() const { return m_matchModeTip; }

@@ -74,8 +74,10 @@ UpdateSettingsPopover::UpdateSettingsPopover(QWidget* parent)
     column->setSpacing(14);
     m_checks = new ToggleSwitch(ToggleSwitchMetrics::ControlSize::small);
     m_downloads = new ToggleSwitch(ToggleSwitchMetrics::ControlSize::small);
-    column->addWidget(
-        switchRow(appUIText(QStringLiteral("Automatically check for updates")), m_checks, this));
+    m_checksRow = switchRow(appUIText(QStringLiteral("Automatically check for updates")), m_checks, this);
+    m_checksOpacity = new QGraphicsOpacityEffect(m_checksRow);
+    m_checksRow->setGraphicsEffect(m_checksOpacity);
+    column->addWidget(m_checksRow);
     m_downloadsRow =
         switchRow(appUIText(QStringLiteral("Automatically download updates")), m_downloads, this);
     m_downloadsOpacity = new QGraphicsOpacityEffect(m_downloadsRow);
@@ -98,6 +100,25 @@ UpdateSettingsPopover::UpdateSettingsPopover(QWidget* parent)
     column->addWidget(m_checkNow, 0, Qt::AlignHCenter);
     connect(m_checks, &ToggleSwitch::toggled, this, &UpdateSettingsPopover::checksToggled);
     connect(m_downloads, &ToggleSwitch::toggled, this, &UpdateSettingsPopover::downloadsToggled);
+    setAvailability(true, true, true, true);
+}
+
+void UpdateSettingsPopover::setAvailability(bool checks, bool downloads, bool downloadsShown, bool checkNow) {
+    // The labels are part of the controls: a row that cannot be used fades as a whole.
+    m_checks->setEnabled(checks);
+    m_checksOpacity->setOpacity(checks ? 1.0 : 0.5);
+    m_downloads->setEnabled(downloads);
+    m_downloadsOpacity->setOpacity(downloadsShown ? 1.0 : 0.5);
+    m_checkNow->setEnabled(checkNow);
+    // The button's own effect draws its shadow: the fade takes its place only once the button
+    // cannot be used.
+    if (!checkNow && !m_checkNowFade) {
+        m_checkNowFade = new QGraphicsOpacityEffect(m_checkNow);
+        m_checkNow->setGraphicsEffect(m_checkNowFade);
+    }
+    if (m_checkNowFade) {
+        m_checkNowFade->setOpacity(checkNow ? 1.0 : 0.5);
+    }
 }
 
 AboutSettingsPage::AboutSettingsPage(qreal topPadding, Updater& updater, Settings& settings,
@@ -176,10 +197,7 @@ void AboutSettingsPage::showMirrors() {
     const bool supported = m_updater.isSupported();
     m_popover->checksSwitch()->setOn(m_checks);
     m_popover->downloadsSwitch()->setOn(m_downloads);
-    m_popover->checksSwitch()->setEnabled(supported);
-    m_popover->downloadsSwitch()->setEnabled(supported && m_checks);
-    m_popover->downloadsOpacity()->setOpacity(m_checks ? 1.0 : 0.5);
-    m_popover->checkNowButton()->setEnabled(supported);
+    m_popover->setAvailability(supported, supported && m_checks, supported && m_checks, supported);
 }
 
 void AboutSettingsPage::pressUpdates() {
@@ -213,6 +231,9 @@ bool AboutSettingsPage::isShowingUpdateSettings() const {
 }
 
 void AboutSettingsPage::setAutomaticallyChecksForUpdates(bool on) {
+    if (!m_updater.isSupported()) {
+        return;
+    }
     m_checks = on;
     m_updater.setAutomaticallyChecksForUpdates(on);
     if (m_analytics.track) {
@@ -223,6 +244,9 @@ void AboutSettingsPage::setAutomaticallyChecksForUpdates(bool on) {
 }
 
 void AboutSettingsPage::setAutomaticallyDownloadsUpdates(bool on) {
+    if (!m_updater.isSupported()) {
+        return;
+    }
     m_downloads = on;
     m_updater.setAutomaticallyDownloadsUpdates(on);
     if (on) {
@@ -239,6 +263,9 @@ void AboutSettingsPage::setAutomaticallyDownloadsUpdates(bool on) {
 }
 
 void AboutSettingsPage::checkNow() {
+    if (!m_updater.isSupported()) {
+        return;
+    }
     if (m_analytics.track) {
         m_analytics.track(AnalyticsEvent::settingsClickCheckForUpdates, std::nullopt);
     }

@@ -21,7 +21,8 @@ class Updater;
 
 /// The update settings under the About page's "Updates" button: automatic checks, automatic
 /// downloads (only with automatic checks on) and "Check Now". Shown in the inline controls'
-/// popover, which a click outside closes.
+/// popover, which a click outside closes. A control that cannot be used is disabled and drawn
+/// at half opacity, its label with it.
 class UpdateSettingsPopover final : public QWidget {
     Q_OBJECT
 public:
@@ -29,9 +30,13 @@ public:
 
     ToggleSwitch* checksSwitch() const { return m_checks; }
     ToggleSwitch* downloadsSwitch() const { return m_downloads; }
+    QWidget* checksRow() const { return m_checksRow; }
     QWidget* downloadsRow() const { return m_downloadsRow; }
     QGraphicsOpacityEffect* downloadsOpacity() const { return m_downloadsOpacity; }
     AutomationPrimaryButton* checkNowButton() const { return m_checkNow; }
+
+    /// Which controls can be used; `downloadsShown` dims the downloads row while checks are off.
+    void setAvailability(bool checks, bool downloads, bool downloadsShown, bool checkNow);
 
 signals:
     void checksToggled(bool on);
@@ -41,15 +46,18 @@ signals:
 private:
     ToggleSwitch* m_checks;
     ToggleSwitch* m_downloads;
+    QWidget* m_checksRow;
     QWidget* m_downloadsRow;
+    QGraphicsOpacityEffect* m_checksOpacity;
     QGraphicsOpacityEffect* m_downloadsOpacity;
     AutomationPrimaryButton* m_checkNow;
+    QGraphicsOpacityEffect* m_checkNowFade = nullptr;
 };
 
 /// The About page: icon, name, description, version and the update settings. The updater's
 /// settings are the truth: the popover's mirrors are read again at each press of "Updates"
 /// and written through by the switches. Without a supported updater (Linux packages update
-/// Mivo) the switches and "Check Now" are disabled.
+/// Mivo) the switches and "Check Now" are shown disabled and do nothing.
 class AboutSettingsPage final : public QWidget {
     Q_OBJECT
 public:

@@ -5,6 +5,7 @@
 #include "ui/settings/settings_layout.h"
 #include "widgets/controls/automation_link_button.h"
 #include "widgets/controls/toggle_switch.h"
+#include "widgets/environment/app_ui_text.h"
 #include "widgets/theme/system_font.h"
 
 #include <QGuiApplication>
@@ -18,13 +19,14 @@ GeneralApplicationSettingsSection::GeneralApplicationSettingsSection(Services se
     , m_services(std::move(services)) {
     m_menuBar = new ToggleSwitch;
     m_menuBar->setObjectName(QStringLiteral("settings.show-in-menu-bar"));
-    m_menuBar->setAccessibleName(QStringLiteral("Show in Menu Bar"));
+    // The icon lives in the desktop's tray (status notifier area), not in a menu bar.
+    m_menuBar->setAccessibleName(appUIText(QStringLiteral("Show in Tray")));
     m_launchAtLogin = new ToggleSwitch;
     m_launchAtLogin->setObjectName(QStringLiteral("settings.launch-at-login"));
     m_launchAtLogin->setAccessibleName(QStringLiteral("Launch at Login"));
 
     auto* card = new SettingsControlPanelGroup;
-    card->addWidget(new SettingsControlRow(QStringLiteral("Show in Menu Bar"),
+    card->addWidget(new SettingsControlRow(appUIText(QStringLiteral("Show in Tray")),
                                            QStringLiteral("menubar.rectangle"), m_menuBar));
     card->addWidget(new SettingsControlRowDivider);
     card->addWidget(

@@ -147,7 +147,9 @@ PermissionsSettingsPage::PermissionsSettingsPage(
     auto* additionalSymbol = new StatusSymbol(QStringLiteral("ellipsis.circle.fill"), kGranted);
     m_additional = cardHolding(new SettingsDetailRow(
         QStringLiteral("Additional Access"),
-        QStringLiteral("Includes access to individual apps, Bluetooth, Notifications, and Shortcuts."),
+        // Shortcuts have no counterpart here (their components show as unsupported), so
+        // there is no access to them to name.
+        appUIText(QStringLiteral("Includes access to individual apps, Bluetooth, and Notifications.")),
         QStringLiteral("puzzlepiece.extension"), additionalSymbol));
 
     m_permissions = AppPermissionState::currentStates(m_cache);

@@ -17,6 +17,9 @@ namespace {
 constexpr int kHeight = 22;
 constexpr int kSpinnerSize = 12;
 constexpr int kSpinnerInset = 7;
+constexpr qreal kTextLeading = 8;
+/// The chevron's room after the text: its inset, its size and the gap before it.
+constexpr qreal kTextTrailing = 8 + 9 + 6;
 
 /// A turning arc, drawn while shown.
 class Spinner final : public QWidget {
@@ -71,13 +74,24 @@ RuleBackupPopUpButton::RuleBackupPopUpButton(QWidget* parent)
     m_overlay = new ClickShield(this);
     m_overlay->setGeometry(rect());
     m_spinner = new Spinner(m_overlay);
-    m_spinner->move(kWidth - kSpinnerInset - kSpinnerSize, (kHeight - kSpinnerSize) / 2);
     configure({});
 }
 
-QSize RuleBackupPopUpButton::sizeHint() const { return {kWidth, kHeight}; }
+int RuleBackupPopUpButton::widthFor(const QString& title, const QFont& font) {
+    const qreal needed = kTextLeading + QFontMetricsF(font).horizontalAdvance(title) + kTextTrailing;
+    return std::clamp(qCeil(needed), kWidth, kMaximumWidth);
+}
 
-void RuleBackupPopUpButton::resizeEvent(QResizeEvent*) { m_overlay->setGeometry(rect()); }
+QRectF RuleBackupPopUpButton::titleRect() const {
+    return {kTextLeading, 0, std::max<qreal>(0, width() - kTextLeading - kTextTrailing), qreal(height())};
+}
+
+QSize RuleBackupPopUpButton::sizeHint() const { return {width(), kHeight}; }
+
+void RuleBackupPopUpButton::resizeEvent(QResizeEvent*) {
+    m_overlay->setGeometry(rect());
+    m_spinner->move(width() - kSpinnerInset - kSpinnerSize, (kHeight - kSpinnerSize) / 2);
+}
 
 FloatingContextMenuItem RuleBackupPopUpButton::menuItem(const RuleBackupMenuEntry& entry) {
     FloatingContextMenuItem item;
@@ -132,6 +146,7 @@ void RuleBackupPopUpButton::configure(Configuration configuration) {
         }
     }
     setToolTip(m_configuration.title);
+    setFixedWidth(widthFor(m_displayedTitle, font()));
     m_overlay->setVisible(m_configuration.isInteractionDisabled);
     m_spinner->setVisible(m_configuration.showsLoadingIndicator);
     update();
@@ -165,8 +180,7 @@ void RuleBackupPopUpButton::paintEvent(QPaintEvent*) {
     painter.setPen(QPen(palette.border, 1));
     painter.setBrush(palette.controlBackground);
     painter.drawRoundedRect(frame, 6, 6);
-    const qreal trailing = 8 + 9 + 6;
-    const QRectF text(8, 0, width() - 8 - trailing, height());
+    const QRectF text = titleRect();
     painter.setPen(palette.primaryText);
     painter.setFont(font());
     painter.drawText(text, Qt::AlignLeading | Qt::AlignVCenter,

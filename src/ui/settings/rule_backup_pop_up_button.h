@@ -13,9 +13,10 @@ class QMenu;
 
 namespace mivo {
 
-/// The restore-point picker: a painted pop-up button 180 points wide that shows `title` and
-/// opens the menu of the entries. The menu and the id-to-backup table are made afresh at every
-/// `configure`. While interaction is disabled a clear overlay lies over the whole control and
+/// The restore-point picker: a painted pop-up button that shows `title` and opens the menu of
+/// the entries. It is 180 points wide, wider (up to 240) where the title needs it: a date in
+/// the desktop's font may not fit where the design's font did. The menu and the id-to-backup table are made
+/// afresh at every `configure`. While interaction is disabled a clear overlay lies over the whole control and
 /// takes every click; the 12-point spinner lives in that overlay, 7 points inside the trailing
 /// edge, so it shows only while the overlay does.
 class RuleBackupPopUpButton final : public QWidget {
@@ -30,6 +31,10 @@ public:
     };
 
     static constexpr int kWidth = 180;
+    static constexpr int kMaximumWidth = 240;
+
+    /// The width that shows `title` whole, between `kWidth` and `kMaximumWidth`.
+    static int widthFor(const QString& title, const QFont& font);
 
     explicit RuleBackupPopUpButton(QWidget* parent = nullptr);
 
@@ -40,6 +45,8 @@ public:
     /// The title the button shows (three no-break spaces after it while the spinner shows).
     QString displayedTitle() const { return m_displayedTitle; }
     bool showsArrow() const { return !m_configuration.showsLoadingIndicator; }
+    /// Where the title is drawn: the width before the chevron.
+    QRectF titleRect() const;
     QWidget* loadingOverlay() const { return m_overlay; }
     QWidget* loadingIndicator() const { return m_spinner; }
     /// What choosing the item with this id does: calls `onSelect` with its backup, nothing for

@@ -50,9 +50,11 @@ RuleBackupSettingsSection::RuleBackupSettingsSection(Services services, bool isA
         QStringLiteral("No Rule backups"), systemFont(13),
         [](const AppPalette&) { return settingsFixedGrey; }, SettingsText::Overflow::elides);
     m_empty->setAlignment(Qt::AlignTrailing | Qt::AlignVCenter);
-    // Both stand in a 180-point frame at the trailing edge; one of them shows.
+    // Both stand in a frame at the trailing edge, 180 points or as wide as the pop-up grew;
+    // one of them shows.
     auto* control = new QWidget;
-    control->setFixedWidth(RuleBackupPopUpButton::kWidth);
+    control->setMinimumWidth(RuleBackupPopUpButton::kWidth);
+    control->setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Preferred);
     auto* controlLayout = new QHBoxLayout(control);
     controlLayout->setContentsMargins(0, 0, 0, 0);
     controlLayout->addStretch();
@@ -126,7 +128,7 @@ QCoro::Task<void> RuleBackupSettingsSection::loadBackups(QPointer<RuleBackupSett
     }
     self->m_isLoading = true;
     self->render();
-    RuleBackupSource& source = self->m_services.source;
+    RuleBackupSettingsSource& source = self->m_services.source;
     std::optional<std::vector<RuleBackupSnapshot>> list;
     std::optional<QString> failure;
     try {
@@ -297,7 +299,7 @@ void RuleBackupSettingsSection::confirmRestore() {
 }
 
 QCoro::Task<void> RuleBackupSettingsSection::runRestore(QPointer<RuleBackupSettingsSection> self,
-                                                        RuleBackupSource& source,
+                                                        RuleBackupSettingsSource& source,
                                                         RuleBackupSnapshot snapshot) {
     std::optional<QString> failure;
     try {

@@ -22,16 +22,18 @@ class RuleBackupPopUpButton;
 class RuleStore;
 class SettingsText;
 
-/// Lists and restores the restore points; the rule store in the app.
-class RuleBackupSource {
+/// Lists and restores the restore points; the rule store in the app. Not "RuleBackupSource":
+/// storage has a type of that name, and two classes of one name in one program share their
+/// inline destructor, of which the linker keeps one (storage's backup paths were never freed).
+class RuleBackupSettingsSource {
 public:
-    virtual ~RuleBackupSource() = default;
+    virtual ~RuleBackupSettingsSource() = default;
     virtual QCoro::Task<std::vector<RuleBackupSnapshot>> listBackups() = 0;
     virtual QCoro::Task<void> restoreBackup(RuleBackupSnapshot snapshot) = 0;
 };
 
 /// The rule store as the backup source.
-class RuleStoreBackupSource final : public RuleBackupSource {
+class RuleStoreBackupSource final : public RuleBackupSettingsSource {
 public:
     explicit RuleStoreBackupSource(RuleStore& store)
         : m_store(store) {}
@@ -54,7 +56,7 @@ class RuleBackupSettingsSection final : public QWidget {
     Q_OBJECT
 public:
     struct Services {
-        RuleBackupSource& source;
+        RuleBackupSettingsSource& source;
         Clock& clock;
         ExecutionLogWindowCoordinator& logWindow;
         /// The folder the backup tiers live in, and what opens a folder (the file manager).
@@ -107,8 +109,8 @@ private:
                                             CancellationToken token);
     static QCoro::Task<void> runLoadingIndicator(QPointer<RuleBackupSettingsSection> self, Clock& clock,
                                                  CancellationToken token);
-    static QCoro::Task<void> runRestore(QPointer<RuleBackupSettingsSection> self, RuleBackupSource& source,
-                                        RuleBackupSnapshot snapshot);
+    static QCoro::Task<void> runRestore(QPointer<RuleBackupSettingsSection> self,
+                                        RuleBackupSettingsSource& source, RuleBackupSnapshot snapshot);
     void restartInitialLoad();
     /// Brings the shown control, the alerts and the indicator task in line with the state.
     void render();

@@ -8,6 +8,7 @@
 #include "ui/settings/settings_layout.h"
 #include "ui/settings/settings_page_footer.h"
 #include "ui/settings/settings_text.h"
+#include "widgets/controls/thin_scroller.h"
 #include "widgets/environment/ui_environment.h"
 #include "widgets/theme/system_font.h"
 
@@ -60,10 +61,8 @@ SettingsScreenView::SettingsScreenView(SettingsScreenServices services, Settings
     , m_services(std::move(services))
     , m_page(page)
     , m_isActive(isActive) {
-    m_scroll = new QScrollArea(this);
-    m_scroll->setFrameShape(QFrame::NoFrame);
-    m_scroll->setWidgetResizable(true);
-    m_scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    // The thin overlay knob of the other lists, not a scroll bar beside the pages.
+    m_scroll = new ThinVerticalScrollArea(this);
     m_hairline = new Hairline(this);
     buildPage(false);
 }

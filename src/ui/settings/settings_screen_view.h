@@ -24,7 +24,7 @@ class LaunchAtLoginManager;
 class NotificationHub;
 class PermissionsSettingsPage;
 class RuleBackupSettingsSection;
-class RuleBackupSource;
+class RuleBackupSettingsSource;
 class RuleSystemPermissionCache;
 class Settings;
 class SettingsPageFooter;
@@ -37,7 +37,7 @@ struct SettingsScreenServices {
     LaunchAtLoginManager& launchAtLogin;
     /// Where the user approves login items (no such place on Linux).
     std::function<void()> openLoginItems;
-    RuleBackupSource& backups;
+    RuleBackupSettingsSource& backups;
     Clock& clock;
     ExecutionLogWindowCoordinator& logWindow;
     QString backupsFolder;

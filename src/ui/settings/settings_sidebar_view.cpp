@@ -106,12 +106,14 @@ SettingsSidebarView::SettingsSidebarView(Configuration configuration, QWidget* p
     column->setContentsMargins(0, 0, 0, 0);
     column->setSpacing(0);
 
-    auto* title = new SettingsText(
+    m_title = new SettingsText(
         appUIText(QStringLiteral("Settings")), systemFont(12, QFont::DemiBold),
         [](const AppPalette& p) { return p.tertiaryText; }, SettingsText::Overflow::elides, this);
     auto* titleBox = new QVBoxLayout;
-    titleBox->setContentsMargins(16, 0, 0, 5);
-    titleBox->addWidget(title);
+    // The window has no title-bar band above the pane: the room the rules sidebar leaves above
+    // its title.
+    titleBox->setContentsMargins(16, kTitleTopPadding, 0, 5);
+    titleBox->addWidget(m_title);
     column->addLayout(titleBox);
 
     auto* list = new QVBoxLayout;

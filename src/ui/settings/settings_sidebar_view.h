@@ -52,6 +52,9 @@ private:
 class SettingsSidebarView final : public QWidget {
     Q_OBJECT
 public:
+    /// Room above the "Settings" title.
+    static constexpr int kTitleTopPadding = 8;
+
     struct Configuration {
         SettingsPage selection = SettingsPage::general;
         std::function<void(SettingsPage)> onSelect;
@@ -68,6 +71,7 @@ public:
 
     SettingsSidebarRow* row(SettingsPage page) const;
     SettingsSidebarRow* backToRulesRow() const { return m_back; }
+    SettingsText* title() const { return m_title; }
 
     void selectPage(SettingsPage page);
     void backToRules();
@@ -78,6 +82,7 @@ protected:
 private:
     Configuration m_configuration;
     QList<SettingsSidebarRow*> m_rows;
+    SettingsText* m_title;
     SettingsSidebarRow* m_back;
     QWidget* m_bottom;
 };

@@ -261,6 +261,15 @@ void AutomationsSidebarListView::setHoveredRow(int row) {
     viewport()->update();
 }
 
+bool AutomationsSidebarListView::isOnIncompleteMark(int row, QPointF point) const {
+    const SidebarRow& shown = m_listModel.sidebarRow(row);
+    if (shown.kind != SidebarRow::Kind::rule || !shown.invalidMessage) {
+        return false;
+    }
+    const SidebarRowLayout layout = SidebarRowLayout::make(shown, rowRect(row));
+    return layout.indicatorFrame && layout.indicatorFrame->contains(point);
+}
+
 void AutomationsSidebarListView::configureTooltip() {
     InstantTooltipConfiguration configuration;
     configuration.placement = InstantTooltipPlacement::CursorBottom;
@@ -288,7 +297,8 @@ bool AutomationsSidebarListView::viewportEvent(QEvent* event) {
         // The title as the help tag, so a cut-off title can be read whole.
         auto* help = static_cast<QHelpEvent*>(event);
         const int row = rowAt(help->pos());
-        if (row >= 0 && !m_listModel.sidebarRow(row).isRenaming) {
+        // The incomplete mark has its own tooltip; one tooltip at a time.
+        if (row >= 0 && !m_listModel.sidebarRow(row).isRenaming && !isOnIncompleteMark(row, help->pos())) {
             QToolTip::showText(help->globalPos(), m_listModel.sidebarRow(row).title, viewport(),
                                rowRect(row).toRect());
         } else {

@@ -104,6 +104,7 @@ private:
     void placeRenameField();
     void setHoveredRow(int row);
     void configureTooltip();
+    bool isOnIncompleteMark(int row, QPointF point) const;
     /// Whether the drag is the one this list started; other drags are refused.
     bool isOwnDrag(const QDropEvent* event) const;
     void moveDragTo(QPointF point);

@@ -30,10 +30,34 @@ void setLayerInteractive(QWidget& layer, bool interactive) {
     }
 }
 
+const char* const kSuspendedByFade = "mivoSuspendedByFade";
+
+/// Qt paints no graphics effect inside another (the inner one finds the device taken and
+/// paints nothing but warnings): while a layer or sidebar fades, the effects below it (button
+/// shadows, the help tip's own fade) are off, and they come back with the fade's end.
+void suspendNestedEffects(QWidget& widget, bool suspended) {
+    for (QWidget* child : widget.findChildren<QWidget*>()) {
+        QGraphicsEffect* inner = child->graphicsEffect();
+        if (!inner) {
+            continue;
+        }
+        if (suspended && inner->isEnabled()) {
+            inner->setEnabled(false);
+            inner->setProperty(kSuspendedByFade, true);
+        } else if (!suspended && inner->property(kSuspendedByFade).toBool()) {
+            inner->setProperty(kSuspendedByFade, QVariant());
+            inner->setEnabled(true);
+        }
+    }
+}
+
 void setOpacity(QWidget& widget, std::optional<qreal> opacity) {
     if (!opacity) {
         // Left on, the effect would paint the subtree through a pixmap.
-        widget.setGraphicsEffect(nullptr);
+        if (widget.graphicsEffect()) {
+            widget.setGraphicsEffect(nullptr);
+            suspendNestedEffects(widget, false);
+        }
         return;
     }
     auto* effect = qobject_cast<QGraphicsOpacityEffect*>(widget.graphicsEffect());
@@ -41,6 +65,8 @@ void setOpacity(QWidget& widget, std::optional<qreal> opacity) {
         effect = new QGraphicsOpacityEffect(&widget);
         widget.setGraphicsEffect(effect);
     }
+    // Every step: views made during the fade (an editor opening) bring effects of their own.
+    suspendNestedEffects(widget, true);
     effect->setOpacity(*opacity);
 }
 

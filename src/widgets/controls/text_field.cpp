@@ -86,9 +86,14 @@ bool FocusDismissMonitor::eventFilter(QObject* watched, QEvent* event) {
     if (press->button() != Qt::LeftButton && press->button() != Qt::RightButton) {
         return false;
     }
+    // A press from the window system reaches the window (a QWindow) before the widget it hits;
+    // only the widget's delivery says where it landed.
     auto* target = qobject_cast<QWidget*>(watched);
-    const bool sameWindow = target && target->window() == m_field.window();
-    if (sameWindow && m_field.rect().contains(m_field.mapFromGlobal(press->globalPosition()).toPoint())) {
+    if (!target) {
+        return false;
+    }
+    if (target->window() == m_field.window() &&
+        m_field.rect().contains(m_field.mapFromGlobal(press->globalPosition()).toPoint())) {
         return false;
     }
     // Editing ends at once; the field hears of it on a later turn, after this press is handled.
@@ -112,7 +117,12 @@ AutomationTextField::AutomationTextField(Configuration configuration, QWidget* p
     m_edit->setPlaceholderText(m_configuration.placeholder);
     m_edit->setFont(systemFont(13.5));
     m_edit->installEventFilter(this);
-    m_monitor = new FocusDismissMonitor(*this, [this] { setFocusState(false); });
+    m_monitor = new FocusDismissMonitor(*this, [this] {
+        // A press back into the field before this turn came began a new edit.
+        if (!holdsFocus()) {
+            setFocusState(false);
+        }
+    });
     connect(m_edit, &QLineEdit::textChanged, this, [this](const QString& text) {
         relayout();
         emit textChanged(text);
@@ -138,7 +148,7 @@ void AutomationTextField::setText(const QString& text) { m_edit->setText(text); 
 void AutomationTextField::setFocused(bool focused) {
     if (focused) {
         m_edit->setFocus(Qt::OtherFocusReason);
-    } else if (m_edit->hasFocus()) {
+    } else if (holdsFocus()) {
         m_edit->clearFocus();
     }
     setFocusState(focused);
@@ -152,6 +162,10 @@ void AutomationTextField::setFocusState(bool focused) {
     m_focused = focused;
     update();
     emit focusedChanged(focused);
+}
+
+bool AutomationTextField::holdsFocus() const {
+    return m_edit->hasFocus() || window()->focusWidget() == m_edit;
 }
 
 QSize AutomationTextField::sizeHint() const {
@@ -182,9 +196,10 @@ bool AutomationTextField::eventFilter(QObject* watched, QEvent* event) {
     if (watched == m_edit) {
         if (event->type() == QEvent::FocusIn) {
             setFocusState(true);
-        } else if (event->type() == QEvent::FocusOut) {
+        } else if (event->type() == QEvent::FocusOut && !holdsFocus()) {
             // The monitor's dismissal clears the state for presses outside; other focus moves
-            // (Tab, another window) end it here.
+            // (Tab, another widget taking it) end it here. While another window is active or a
+            // popup is open the edit stays its window's focus widget: the editing goes on.
             setFocusState(false);
         }
     }

@@ -110,6 +110,8 @@ private:
     void relayout();
     void applyPalette();
     void setFocusState(bool focused);
+    /// Whether the edit has the keyboard focus, or will have it when its window is active again.
+    bool holdsFocus() const;
 
     Configuration m_configuration;
     QLineEdit* m_edit;

@@ -331,8 +331,8 @@ AppPalette AppPalette::make(AppTheme theme, const ThemeManager* manager) {
 }
 
 const AppPalette& defaultAppPalette() {
-    static const AppPalette palette = AppPalette::make(AppTheme::System, ThemeManager::shared());
-    return palette;
+    const ThemeManager* manager = ThemeManager::shared();
+    return manager && manager->schemeInForce() == AppTheme::Dark ? AppPalette::dark() : AppPalette::light();
 }
 
 } // namespace mivo

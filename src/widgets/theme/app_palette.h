@@ -184,8 +184,9 @@ struct AppPalette {
 /// "colour × a": `color` with its opacity multiplied by `opacity`.
 QColor withOpacity(QColor color, qreal opacity);
 
-/// The palette of a view that no window root configured: `make(System)` with the shared theme
-/// manager at the first call, kept for the life of the process.
+/// The palette of a view that no window root configured (yet): the scheme in force in the shared
+/// theme manager (the stored theme, else the system's), light without a manager. Read again at
+/// every call, so a view built before it joins its window paints in the theme in force.
 const AppPalette& defaultAppPalette();
 
 } // namespace mivo

@@ -46,6 +46,11 @@ void ThemeManager::setCurrentSystemTheme(AppTheme theme) {
 
 AppTheme ThemeManager::storedAppTheme() const { return appThemeFromStoredValue(storedRawTheme()); }
 
+AppTheme ThemeManager::schemeInForce() const {
+    const AppTheme stored = appThemeFromStoredValue(m_lastStoredTheme);
+    return stored == AppTheme::System ? m_currentSystemTheme : stored;
+}
+
 std::optional<QString> ThemeManager::storedRawTheme() const {
     std::optional<QVariant> value = m_settings.value(QString::fromLatin1(appThemeSettingKey));
     if (!value) {

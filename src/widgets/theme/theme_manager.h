@@ -35,6 +35,9 @@ public:
 
     /// The stored "appTheme" read leniently (absent or unknown is `System`).
     AppTheme storedAppTheme() const;
+    /// `Light` or `Dark`: the stored theme, or the system's when it follows the system. Kept
+    /// current without reading the settings, as palettes are read while painting.
+    AppTheme schemeInForce() const;
 
 signals:
     void currentSystemThemeChanged(AppTheme theme);

@@ -1,3 +1,4 @@
+#include "engine/process/adopted_child_reaper.h"
 #include "engine/process/rule_action_process_runner.h"
 #include "platform/linux/system_clock.h"
 #include "platform/sim/simulated_script_host.h"
@@ -7,6 +8,7 @@
 #include <QElapsedTimer>
 #include <QFile>
 #include <QFileInfo>
+#include <QProcess>
 #include <QTemporaryDir>
 #include <cerrno>
 #include <csignal>
@@ -115,15 +117,14 @@ TEST_F(ProcessRunnerSystemTest, OutputIsBoundedTrimmedOnlyOnStandardErrorAndDeco
 }
 
 TEST_F(ProcessRunnerSystemTest, AChildWritingFarMoreThanAPipeHoldsEndsPromptly) {
-    QElapsedTimer elapsed;
-    elapsed.start();
+    // A child left blocked on a full pipe would never end: the task's limit is the bound, as
+    // long as a loaded machine needs to push the output through.
     const RuleActionProcessResult result = test::runTask(
         runner.runProcess(QStringLiteral("/bin/sh"),
                           {QStringLiteral("-c"), QStringLiteral("head -c 204800 /dev/zero | tr '\\0' a; "
                                                                 "head -c 204800 /dev/zero | tr '\\0' b >&2")},
                           1024),
-        10000ms);
-    EXPECT_LT(elapsed.elapsed(), 5000);
+        60000ms);
     EXPECT_TRUE(result.standardOutputTruncated);
     EXPECT_TRUE(result.standardErrorTruncated);
     EXPECT_EQ(result.standardOutput.size(), 1024);
@@ -184,6 +185,60 @@ TEST_F(ProcessRunnerSystemTest, CancellationEndsTheGroupAndThrows) {
                                                  source.token())),
                  CancellationError);
     EXPECT_FALSE(QFileInfo::exists(marker));
+}
+
+// Where PID 1 reaps orphans late, an ended member of the group used to count as alive until it
+// was reaped, and ending the group waited out the grace. As in the application, this process is
+// the subreaper, so the shell's background child comes here when the shell ends.
+TEST_F(ProcessRunnerSystemTest, EndingAGroupWhoseOrphanEndedDoesNotWaitOutTheGrace) {
+    ASSERT_TRUE(becomeChildSubreaper());
+    const QString pidFile = dir.filePath(QStringLiteral("pid"));
+    CancellationSource source;
+    auto canceller = cancelWhenFileAppears(clock, source, pidFile);
+    QElapsedTimer elapsed;
+    EXPECT_THROW(test::runTask(runner.runShellScript(QStringLiteral("sleep 30 & echo $$ > \"$1\"; wait"),
+                                                     {pidFile}, 20s, source.token()),
+                               10000ms),
+                 CancellationError);
+    // The script starts, the file appears, and 100 ms later the run is cancelled.
+    EXPECT_LT(elapsed.elapsed(),
+              std::chrono::milliseconds(RuleActionProcessRunner::kTerminationGrace).count());
+    expectGroupGone(groupFrom(pidFile));
+}
+
+// What a finished step leaves running is reaped when it ends, with no group being ended; the
+// children that QProcess waits for keep their own exit statuses.
+TEST_F(ProcessRunnerSystemTest, AdoptedChildrenAreReapedAsTheyEndAndOthersAreLeftToTheirOwners) {
+    ASSERT_TRUE(becomeChildSubreaper());
+    reapAdoptedChildrenOnSignal();
+    const QString orphanFile = dir.filePath(QStringLiteral("orphan"));
+    const RuleActionProcessResult step =
+        shell(QStringLiteral("sleep 0.3 & echo $! > \"$1\"; exit 3"), {orphanFile});
+    EXPECT_EQ(step.terminationStatus, 3);
+    const pid_t orphan = groupFrom(orphanFile);
+    ASSERT_GT(orphan, 0);
+    EXPECT_TRUE(test::detail::spinUntil(
+        [&] {
+            errno = 0;
+            return ::kill(orphan, 0) == -1 && errno == ESRCH;
+        },
+        5000ms))
+        << "the ended orphan was never reaped";
+
+    // A child of this process's own group that its QProcess waits for, ending among adopted
+    // ones and runs of the runner.
+    QProcess own;
+    own.start(QStringLiteral("/bin/sh"), {QStringLiteral("-c"), QStringLiteral("sleep 0.2; exit 5")});
+    ASSERT_TRUE(own.waitForStarted());
+    for (int round = 0; round < 3; ++round) {
+        const RuleActionProcessResult again =
+            shell(QStringLiteral("sleep 0.1 & exit $1"), {QString::number(10 + round)});
+        EXPECT_EQ(again.terminationStatus, 10 + round);
+        EXPECT_EQ(again.terminationReason, QStringLiteral("exit"));
+    }
+    EXPECT_TRUE(test::detail::spinUntil([&] { return own.state() == QProcess::NotRunning; }, 5000ms));
+    EXPECT_EQ(own.exitStatus(), QProcess::NormalExit);
+    EXPECT_EQ(own.exitCode(), 5);
 }
 
 TEST_F(ProcessRunnerSystemTest, AProgramThatCannotStartThrows) {

@@ -5,6 +5,9 @@
 
 #include <QJsonDocument>
 #include <gtest/gtest.h>
+#include <optional>
+#include <qcoro/qcorotask.h>
+#include <vector>
 
 using namespace mivo;
 
@@ -78,4 +81,38 @@ TEST(RuleExecutionOutcomeTest, MalformedOutcomesFail) {
     for (const auto& c : cases) {
         EXPECT_EQ(decodingProblem(c.json), c.message) << c.json.toStdString();
     }
+}
+
+namespace {
+
+QCoro::Task<void> keepOutcome(RuleExecutionOutcome outcome, std::optional<RuleExecutionOutcome>& kept) {
+    kept = outcome;
+    co_return;
+}
+
+// The form the runtime writes for a declined confirmation: the outcome and its reason made
+// inside the awaited call, the code held on the heap.
+QCoro::Task<void> keepInlineOutcomes(const char* code,
+                                     std::vector<std::optional<RuleExecutionOutcome>>& kept) {
+    co_await keepOutcome(RuleExecutionOutcome::stopped({QString::fromLatin1(code), {}}), kept[0]);
+    co_await keepOutcome(RuleExecutionOutcome::stopped(RuleLoggerReason{QString::fromLatin1(code)}), kept[1]);
+    co_await keepOutcome(RuleExecutionOutcome::failed({QString::fromLatin1(code), {}}), kept[2]);
+}
+
+} // namespace
+
+TEST(RuleExecutionOutcomeTest, AReasonMadeInsideAnAwaitedCallOwnsItsCode) {
+    std::vector<std::optional<RuleExecutionOutcome>> kept(3);
+    {
+        auto task = keepInlineOutcomes("confirmation_cancelled", kept);
+        ASSERT_TRUE(task.isReady());
+    }
+    for (const auto& outcome : kept) {
+        ASSERT_TRUE(outcome);
+        // Each copy is the string's last holder in turn: a reference missing from the count
+        // shows as a read or a release of freed memory.
+        const RuleExecutionOutcome copy = *outcome;
+        EXPECT_EQ(copy.reason().code, QStringLiteral("confirmation_cancelled"));
+    }
+    kept.clear();
 }

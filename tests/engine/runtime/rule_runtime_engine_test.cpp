@@ -498,6 +498,81 @@ TEST_F(RuleRuntimeTest, TheStartGateDecidesWhetherActionsRunAndWhichCardsShow) {
     }
 }
 
+// The declined run's snapshot holds the one heap string of its reason code; the runs and
+// edits after it replace or clear that snapshot, and each must leave every holder of the code
+// a reference of its own (the sanitizers see a missing one as a use after free).
+TEST_F(RuleRuntimeTest, ADeclinedConfirmationLeavesASnapshotThatLaterRunsAndEditsReplace) {
+    struct Decline {
+        const char* reason;
+        std::function<void()> answer;
+    };
+    const std::vector<Decline> declines{
+        {"confirmation_cancelled",
+         [this] {
+             presenter.confirmations.back().cancel();
+         }},
+        {"confirmation_timed_out",
+         [this] {
+             clock.advance(RuleExecutionNotificationCoordinator::kConfirmationTimeout);
+         }},
+    };
+    enum class Then { runConfirmed, declineAgain, editRule };
+    for (const Decline& decline : declines) {
+        for (const Then then : {Then::runConfirmed, Then::declineAgain, Then::editRule}) {
+            SCOPED_TRACE(testing::Message() << decline.reason << ", then " << int(then));
+            presenter.confirmations.clear();
+            RuleComponentInstance step = instanceOf(kStepKey);
+            AutomationRule rule = ruleWith({trigger(kLayout)}, {nodeOf(RuleNodeKind::action, {step})});
+            rule.startBehavior = RuleStartBehavior::askBeforeRunning;
+            ASSERT_TRUE(reload({rule}));
+
+            const auto declined = fire(rule);
+            ASSERT_TRUE(spin([&] { return presenter.confirmations.size() == 1; }));
+            decline.answer();
+            ASSERT_TRUE(waitForEnd(declined));
+            ASSERT_TRUE(lastRunStatuses(rule, declined));
+            const RuleExecutionSnapshot kept = *store.snapshot(rule.id);
+            EXPECT_EQ(kept.outcome.outcomeCase(), RuleExecutionOutcome::Case::stopped);
+            EXPECT_EQ(kept.outcome.reason().code, QString::fromLatin1(decline.reason));
+            ASSERT_FALSE(kept.entries.empty());
+            EXPECT_EQ(kept.entries.back().result.finishedResult()->outcome.reason().code,
+                      QString::fromLatin1(decline.reason));
+
+            switch (then) {
+            case Then::runConfirmed:
+            case Then::declineAgain: {
+                // A later start, so that the next run's snapshot replaces the declined one.
+                clock.advance(1s);
+                const auto next = fire(rule);
+                ASSERT_TRUE(spin([&] { return presenter.confirmations.size() == 2; }));
+                if (then == Then::runConfirmed) {
+                    presenter.confirmations.back().run();
+                } else {
+                    presenter.confirmations.back().cancel();
+                }
+                ASSERT_TRUE(waitForEnd(next));
+                ASSERT_TRUE(lastRunStatuses(rule, next));
+                EXPECT_EQ(store.snapshot(rule.id)->outcome.reason().code,
+                          then == Then::runConfirmed ? QStringLiteral("all_steps_completed")
+                                                     : QStringLiteral("confirmation_cancelled"));
+                break;
+            }
+            case Then::editRule: {
+                AutomationRule edited = rule;
+                edited.ruleData.children[0].title = QStringLiteral("Edited");
+                ASSERT_TRUE(reload({edited}));
+                EXPECT_TRUE(spin([&] { return !store.snapshot(rule.id).has_value(); }));
+                break;
+            }
+            }
+            // The copy taken before still reads its own code after the store let go of it.
+            EXPECT_EQ(kept.outcome.reason().code, QString::fromLatin1(decline.reason));
+            EXPECT_EQ(finalOutcome(declined)->reason().code, QString::fromLatin1(decline.reason));
+            ASSERT_TRUE(reload({}));
+        }
+    }
+}
+
 TEST_F(RuleRuntimeTest, ShutdownEndsRunsAndProvidersBeforeItReturns) {
     AsyncEvent gate;
     const AutomationRule rule = gatedRule(gate);

@@ -269,6 +269,42 @@ TEST(JsonReaderTest, AcceptsAndReadsWhatQJsonDocumentDoes) {
     }
 }
 
+// Where the reader departs from QJsonDocument on purpose: a U+FEFF that begins a string or a
+// key is text, not a byte order mark. Only the mark before the document is skipped.
+TEST(JsonReaderTest, AByteOrderMarkInsideTheDocumentIsKept) {
+    const QString mark(QChar(0xFEFF));
+    const struct {
+        QByteArray text;
+        QString expected;
+    } strings[] = {
+        {"[\"\xEF\xBB\xBFRule 1\"]", mark + "Rule 1"},
+        {"\xEF\xBB\xBF[\"\xEF\xBB\xBF\"]", mark},
+        {"[\"\xEF\xBB\xBF\xEF\xBB\xBF\xC3\xA9\"]", mark + mark + QChar(0xE9)},
+        {"[\"a\xEF\xBB\xBF\"]", "a" + mark},
+        {"[\"\\ufeff\\n\"]", mark + "\n"},
+    };
+    for (const auto& c : strings) {
+        const std::optional<ParsedJson> json = ParsedJson::parse(c.text);
+        ASSERT_TRUE(json) << c.text.toStdString();
+        EXPECT_EQ(json->root().toArray().at(0).toString(), c.expected) << c.text.toStdString();
+    }
+
+    // As keys: a mark alone and the empty key are two members, looked up and listed apart.
+    for (const QByteArray& text :
+         {QByteArray("{\"\xEF\xBB\xBF\":1,\"\":2}"), QByteArray("{\"\":2,\"\xEF\xBB\xBF\":1}"),
+          QByteArray("{\"\\ufeff\":1,\"\":2}")}) {
+        const std::optional<ParsedJson> json = ParsedJson::parse(text);
+        ASSERT_TRUE(json) << text.toStdString();
+        const JsonObjectRef object = json->root().toObject();
+        const auto members = object.members();
+        ASSERT_EQ(members.size(), 2u) << text.toStdString();
+        EXPECT_EQ(members[0].first, QString());
+        EXPECT_EQ(members[1].first, mark);
+        EXPECT_EQ(object.value(mark).toInteger(), 1);
+        EXPECT_EQ(object.value(QString()).toInteger(), 2);
+    }
+}
+
 TEST(JsonReaderTest, NestingLimitIsQJsonDocuments) {
     for (const int depth : {1023, 1024, 1025, 3000}) {
         expectLikeQt(QByteArray(depth, '[') + QByteArray(depth, ']'));

@@ -330,5 +330,30 @@ TEST_F(BadgeFixture, TheBadgeFollowsTheCardsHeight) {
     EXPECT_GT(card().badgeRect()->top(), before.top());
 }
 
+using CanvasRowsFollowTheirCache = CanvasViewFixture;
+
+TEST_F(CanvasRowsFollowTheirCache, AnEmptiedCacheBringsTheNewSentencesToTheCards) {
+    RuleNode action = canvasNode(RuleNodeKind::action);
+    action.instances = {canvasInstance()};
+    const QUuid instanceID = action.instances[0].id;
+    presentations.insert(instanceID, textPresentation(QStringLiteral("Run the backup")));
+    show(canvasNode(RuleNodeKind::trigger, {action}));
+    const auto row = [&] {
+        const std::vector<RuleFlowPreviewRow>& rows = canvas->card(action.id)->previewRows()->rows();
+        return rows.size() == 1 ? std::pair(rows[0].text, rows[0].isConfigured) : std::pair(QString(), false);
+    };
+    EXPECT_EQ(row(), std::pair(QStringLiteral("Run the backup"), true));
+
+    // What the presenter reads changed (a permission was refused): nothing shows it until the
+    // cache is emptied, then every card is measured again.
+    presentations.insert(instanceID,
+                         textPresentation(QStringLiteral("Run the backup (needs access)"), false));
+    settle();
+    EXPECT_EQ(row(), std::pair(QStringLiteral("Run the backup"), true));
+    cache.inputsChanged();
+    settle();
+    EXPECT_EQ(row(), std::pair(QStringLiteral("Run the backup (needs access)"), false));
+}
+
 } // namespace
 } // namespace mivo::test

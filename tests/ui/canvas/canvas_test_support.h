@@ -46,18 +46,18 @@ inline RuleNode canvasFan(int levels, int fanOut, int instances, RuleNodeKind ki
 
 /// A cache that counts what it presents and sees the screens the test gives it.
 struct CanvasCacheFixture {
-    CanvasCacheFixture() {
-        pinTestFont();
-        cache.setPresenter([this](const RuleNode&, const RuleNode*, const RuleValueDisplayContext&) {
-            ++presented;
-            return RuleFlowPreviewPresentations{};
-        });
-        cache.setScreenTitles([this] { return screens; });
-    }
+    CanvasCacheFixture() { pinTestFont(); }
 
-    RuleFlowNodeMeasurementCache cache;
     QHash<QString, QString> screens;
     int presented = 0;
+    RuleFlowNodeMeasurementCache cache{
+        [this](const RuleNode&, const RuleNode*, const RuleValueDisplayContext&) {
+            ++presented;
+            return RuleFlowPreviewPresentations{};
+        },
+        [this] {
+            return screens;
+        }};
 };
 
 } // namespace mivo::test

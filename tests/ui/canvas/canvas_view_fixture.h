@@ -44,15 +44,6 @@ inline RuleComponentPreviewPresentation sentencePresentation(QList<RuleComponent
 struct CanvasViewFixture : AnalyticsFixture {
     CanvasViewFixture() {
         pinTestFont();
-        cache.setPresenter([this](const RuleNode& node, const RuleNode*, const RuleValueDisplayContext&) {
-            RuleFlowPreviewPresentations result;
-            for (const RuleComponentInstance& instance : node.instances) {
-                if (presentations.contains(instance.id)) {
-                    result.insert(instance.id, presentations.value(instance.id));
-                }
-            }
-            return result;
-        });
         canvas = new RuleFlowCanvas(RuleFlowCanvas::Services{&tracker, &logs, &cache, &clock});
         scene.addItem(canvas);
         canvas->setPos(56, 68);
@@ -104,8 +95,17 @@ struct CanvasViewFixture : AnalyticsFixture {
     }
 
     RecordingLogWindow logs;
-    RuleFlowNodeMeasurementCache cache;
     QHash<QUuid, RuleComponentPreviewPresentation> presentations;
+    RuleFlowNodeMeasurementCache cache{
+        [this](const RuleNode& node, const RuleNode*, const RuleValueDisplayContext&) {
+            RuleFlowPreviewPresentations result;
+            for (const RuleComponentInstance& instance : node.instances) {
+                if (presentations.contains(instance.id)) {
+                    result.insert(instance.id, presentations.value(instance.id));
+                }
+            }
+            return result;
+        }};
     QGraphicsScene scene;
     QGraphicsView view;
     RuleFlowCanvas* canvas = nullptr;

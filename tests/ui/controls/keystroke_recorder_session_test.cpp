@@ -117,7 +117,7 @@ TEST(KeystrokeRecorderSessionTest, BridgesHotkeysAndKeystrokes) {
     ASSERT_TRUE(keystroke);
     EXPECT_EQ(keystroke->keyDisplay(), u"K");
     EXPECT_EQ(hotkeyOfKeystroke(*keystroke), (RuleHotkey{40, hotkey.modifiers, QStringLiteral("K")}));
-    EXPECT_EQ(hotkeyLabelText(keystroke->combination()), QStringLiteral("\u2318\u21e7K"));
+    EXPECT_EQ(hotkeyLabelText(keystroke->combination()), QStringLiteral("Shift+Super+K"));
     EXPECT_EQ(keystrokeOfHotkey(RuleHotkey{0x10000, Mods{Mods::command}, QStringLiteral("X")}), std::nullopt);
     EXPECT_EQ(keystrokeOfHotkey(std::nullopt), std::nullopt);
 }

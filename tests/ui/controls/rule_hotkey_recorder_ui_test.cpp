@@ -96,7 +96,7 @@ TEST_F(RuleHotkeyRecorderTest, RecordsACombinationOnceEveryKeyIsUp) {
     const RuleHotkey expected{40, Mods{Mods::command, Mods::shift}, QStringLiteral("K")};
     ASSERT_EQ(edits.size(), 1u);
     EXPECT_EQ(edits[0], expected);
-    EXPECT_EQ(recorder->labelText(), QStringLiteral("\u2318\u21e7K"));
+    EXPECT_EQ(recorder->labelText(), QStringLiteral("Shift+Super+K"));
     EXPECT_EQ(trackedNames(), (QStringList{openEvent, changeEvent, updatedEvent, closeEvent}));
     const auto events = tracked();
     EXPECT_EQ(events[1].second.value(QStringLiteral("change_type")), text("record"));

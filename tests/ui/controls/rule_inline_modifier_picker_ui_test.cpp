@@ -21,10 +21,11 @@ TEST(RuleInlineModifierPicker, ReadsLooselyAndWritesCanonically) {
     };
     const std::vector<Case> cases{
         {"", {}, "None", M::control, "control"},
-        {"SHIFT, command", {M::shift, M::command}, "command, shift", M::control, "command,control,shift"},
-        {"command,hyper", {M::command}, "command", M::option, "command,option"},
-        {"shift", {M::shift}, "shift", M::shift, ""},
-        {"shift,shift, Shift", {M::shift}, "shift", M::command, "command,shift"},
+        {"SHIFT, command", {M::shift, M::command}, "Shift, Super", M::control, "command,control,shift"},
+        {"command,hyper", {M::command}, "Super", M::option, "command,option"},
+        {"shift", {M::shift}, "Shift", M::shift, ""},
+        {"shift,shift, Shift", {M::shift}, "Shift", M::command, "command,shift"},
+        {"option,control", {M::option, M::control}, "Control, Alt", M::option, "control"},
     };
     for (const Case& c : cases) {
         QString value = c.stored;
@@ -40,6 +41,20 @@ TEST(RuleInlineModifierPicker, ReadsLooselyAndWritesCanonically) {
         picker.toggle(c.toggled);
         EXPECT_EQ(value, c.written) << c.stored;
     }
+}
+
+TEST(RuleInlineModifierPicker, ChipsNameTheKeysAsLinuxDoes) {
+    QStringList texts;
+    QStringList helps;
+    QList<M::Member> members;
+    for (const RuleInlineModifierChip& chip : ruleInlineModifierChips()) {
+        texts.append(chip.text);
+        helps.append(chip.help);
+        members.append(chip.member);
+    }
+    EXPECT_EQ(texts, (QStringList{"Ctrl", "Alt", "Shift", "Super"}));
+    EXPECT_EQ(helps, (QStringList{"Control", "Alt", "Shift", "Super"}));
+    EXPECT_EQ(members, (QList<M::Member>{M::control, M::option, M::shift, M::command}));
 }
 
 TEST(RuleInlineModifierPicker, Screenshots) {

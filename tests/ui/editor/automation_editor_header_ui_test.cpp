@@ -252,6 +252,136 @@ TEST_F(AutomationEditorHeaderTest, AStoredTitleWithSpacesIsSettledAndARenameFrom
     EXPECT_EQ(field.editingTitle(), "From the sidebar");
 }
 
+// Typing as the window system delivers it: presses reach the window before the widget they hit,
+// the window may lose and regain the activation mid-edit, and the store answers every live
+// rename (at once, and again after its fan-out) while the user goes on typing.
+TEST_F(AutomationEditorHeaderTest, WhatIsTypedIsWhatIsSavedWhateverTheEchoesAndClicks) {
+    enum class Do { click, selectAll, type, echo, deactivate, activate, key };
+    struct Step {
+        Do action;
+        QString text = {};
+        int key = 0;
+    };
+    struct Case {
+        const char* name;
+        std::vector<Step> steps;
+        QString shown;
+        QString saved;
+        bool editing;
+    };
+    const std::vector<Case> cases{
+        {"an echo after each keystroke",
+         {{Do::click}, {Do::selectAll}, {Do::type, "Stamp "}, {Do::echo}, {Do::type, "date 1"}, {Do::echo}},
+         "Stamp date 1",
+         "Stamp date 1",
+         true},
+        {"the next keystroke before the echo",
+         {{Do::click},
+          {Do::selectAll},
+          {Do::type, "Stamp "},
+          {Do::type, "d"},
+          {Do::echo},
+          {Do::type, "ate 1"}},
+         "Stamp date 1",
+         "Stamp date 1",
+         true},
+        {"the window inactive while the echo arrives",
+         {{Do::click},
+          {Do::selectAll},
+          {Do::type, "Stamp "},
+          {Do::deactivate},
+          {Do::echo},
+          {Do::activate},
+          {Do::type, "date 1"}},
+         "Stamp date 1",
+         "Stamp date 1",
+         true},
+        {"the window inactive before the echo, the keystroke after it",
+         {{Do::click},
+          {Do::selectAll},
+          {Do::type, "Stamp "},
+          {Do::deactivate},
+          {Do::activate},
+          {Do::type, "d"},
+          {Do::echo},
+          {Do::type, "ate 1"}},
+         "Stamp date 1",
+         "Stamp date 1",
+         true},
+        {"clicks into the focused field between titles, then Return",
+         {{Do::click},
+          {Do::type, "x"},
+          {Do::click},
+          {Do::selectAll},
+          {Do::type, "Second"},
+          {Do::echo},
+          {Do::click},
+          {Do::selectAll},
+          {Do::type, "Third title "},
+          {Do::key, {}, Qt::Key_Return}},
+         "Third title",
+         "Third title",
+         false},
+        {"a click into the focused field, then Tab",
+         {{Do::click},
+          {Do::type, "x"},
+          {Do::click},
+          {Do::selectAll},
+          {Do::type, "Tabbed"},
+          {Do::key, {}, Qt::Key_Tab}},
+         "Tabbed",
+         "Tabbed",
+         false},
+    };
+    QWidget elsewhere;
+    elsewhere.resize(100, 100);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        store().renameRule(uuid(100), QStringLiteral("New Rule"));
+        // A pane made after the window was shown shows with it only when told.
+        makeEditor().show();
+        QApplication::setActiveWindow(&window);
+        ASSERT_TRUE(QTest::qWaitForWindowActive(&window));
+        RuleTitleField& field = *header().titleField();
+        const QPoint inField = titleEdit().mapTo(&window, titleEdit().rect().center());
+        for (const Step& step : c.steps) {
+            switch (step.action) {
+            case Do::click:
+                QTest::mouseClick(window.windowHandle(), Qt::LeftButton, {}, inField);
+                break;
+            case Do::selectAll:
+                QTest::keyClick(window.windowHandle(), Qt::Key_A, Qt::ControlModifier);
+                break;
+            case Do::type:
+                for (const QChar character : step.text) {
+                    QTest::keyClick(window.windowHandle(), character.toLatin1());
+                }
+                break;
+            case Do::echo:
+                harness.advance(2s);
+                break;
+            case Do::deactivate:
+                elsewhere.show();
+                QApplication::setActiveWindow(&elsewhere);
+                break;
+            case Do::activate:
+                QApplication::setActiveWindow(&window);
+                break;
+            case Do::key:
+                QTest::keyClick(window.windowHandle(), Qt::Key(step.key));
+                break;
+            }
+            test::runQueuedCalls();
+        }
+        EXPECT_EQ(field.editingTitle(), c.shown);
+        EXPECT_EQ(stored().title, c.saved);
+        EXPECT_EQ(field.isFocused(), c.editing);
+        EXPECT_EQ(field.isFocused(), titleEdit().hasFocus());
+        elsewhere.hide();
+        delete std::exchange(editor, nullptr);
+    }
+}
+
 TEST_F(AutomationEditorHeaderTest, KeystrokesCloseTogetherUndoAsOneStep) {
     makeEditor();
     RuleTitleField& field = *header().titleField();

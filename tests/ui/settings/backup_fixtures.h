@@ -41,7 +41,7 @@ inline RuleBackupSnapshot unavailable(RuleBackupSnapshot snapshot, const QString
 }
 
 /// A store that answers from what the test put in, optionally held until released.
-class FakeBackupSource final : public RuleBackupSource {
+class FakeBackupSource final : public RuleBackupSettingsSource {
 public:
     QCoro::Task<std::vector<RuleBackupSnapshot>> listBackups() override {
         ++listCount;

@@ -3,7 +3,9 @@
 #include "platform/sim/simulated_launch_at_login.h"
 #include "settings_test_support.h"
 #include "shared/launch_at_login_manager.h"
+#include "shared/localization.h"
 #include "ui/settings/general_application_settings_section.h"
+#include "ui/settings/settings_layout.h"
 #include "ui/settings/settings_text.h"
 #include "widgets/controls/automation_link_button.h"
 #include "widgets/controls/toggle_switch.h"
@@ -53,6 +55,29 @@ TEST(GeneralSettingsTest, MenuBarSwitchShowsOnWithoutAStoredValueAndStoresWhatIs
     // A change made elsewhere shows at once.
     f.settings.setValue(QStringLiteral("showsMenuBarIcon"), true);
     EXPECT_TRUE(f.section->menuBarSwitch()->isOn());
+}
+
+TEST(GeneralSettingsTest, TheIconSwitchIsNamedForTheTrayInBothLanguages) {
+    const struct {
+        const char* code;
+        const char* label;
+    } languages[] = {{"en", "Show in Tray"}, {"zh-Hans", "在托盘中显示"}};
+    for (const auto& [code, label] : languages) {
+        MemorySettings language;
+        language.setValue(QStringLiteral("appLanguage"), QString::fromUtf8(code));
+        installLocalizationSettings(&language);
+        SimulatedLaunchAtLogin service;
+        GeneralSectionFixture f(service);
+        installLocalizationSettings(nullptr);
+
+        const auto rows = f.section->findChildren<SettingsControlRow*>();
+        const auto row = std::find_if(rows.cbegin(), rows.cend(), [&](const SettingsControlRow* candidate) {
+            return candidate->control() == f.section->menuBarSwitch();
+        });
+        ASSERT_NE(row, rows.cend()) << code;
+        EXPECT_EQ((*row)->title()->text(), QString::fromUtf8(label)) << code;
+        EXPECT_EQ(f.section->menuBarSwitch()->accessibleName(), QString::fromUtf8(label)) << code;
+    }
 }
 
 TEST(GeneralSettingsTest, ApprovalIsAskedForWhileTheSwitchWaitsThenShowsOffWithTheLink) {

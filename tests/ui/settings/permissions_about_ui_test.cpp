@@ -101,6 +101,37 @@ TEST(PermissionsPageTest, InSimplifiedChineseOnlyTheAccessibilityTitleChanges) {
     EXPECT_FALSE(accessibilityTitle.isEmpty());
 }
 
+TEST(PermissionsPageTest, NamesNoAccessToShortcutsWhichHaveNoCounterpartHere) {
+    const struct {
+        const char* code;
+        const char* detail;
+    } languages[] = {{"en", "Includes access to individual apps, Bluetooth, and Notifications."},
+                     {"zh-Hans", "包括对单个应用、蓝牙和通知的访问权限。"}};
+    for (const auto& [code, expected] : languages) {
+        MemorySettings language;
+        language.setValue(QStringLiteral("appLanguage"), QString::fromUtf8(code));
+        installLocalizationSettings(&language);
+        PermissionsFixture f;
+        f.refreshCache();
+        PermissionsSettingsPage* page = f.makePage();
+        QStringList texts;
+        for (const SettingsText* text : page->findChildren<SettingsText*>()) {
+            texts.append(text->text());
+        }
+        const auto* additional = page->additionalAccessCard()->findChild<SettingsDetailRow*>();
+        const QString detail = additional ? additional->detail()->text() : QString();
+        installLocalizationSettings(nullptr);
+
+        EXPECT_EQ(detail, QString::fromUtf8(expected)) << code;
+        for (const QString& text : texts) {
+            EXPECT_FALSE(text.contains(QStringLiteral("Shortcuts")) ||
+                         text.contains(QString::fromUtf8("快捷指令")))
+                << code << " " << text.toStdString();
+        }
+        EXPECT_EQ(page->statusCards().size(), 2) << code;
+    }
+}
+
 struct AboutFixture {
     explicit AboutFixture(Updater& updater) {
         page = new AboutSettingsPage(8, updater, settings, recorder.analytics());
@@ -155,14 +186,70 @@ TEST(AboutPageTest, UpdatesShowsTheUpdatersSettingsAndTheDownloadSwitchTurnsChec
                            QStringLiteral("Settings - Click Updates action=open")}));
 }
 
-TEST(AboutPageTest, WithoutASupportedUpdaterTheControlsAreDisabled) {
-    UnsupportedUpdater updater;
+/// No updater, as on Linux; records whatever still reaches it.
+struct AbsentUpdater final : Updater {
+    bool isSupported() const override { return false; }
+    void startUpdater() override { calls << QStringLiteral("start"); }
+    bool automaticallyChecksForUpdates() const override { return false; }
+    void setAutomaticallyChecksForUpdates(bool) override { calls << QStringLiteral("checks"); }
+    bool automaticallyDownloadsUpdates() const override { return false; }
+    void setAutomaticallyDownloadsUpdates(bool) override { calls << QStringLiteral("downloads"); }
+    bool hasLaunchedBefore() const override { return true; }
+    void setHasLaunchedBefore() override {}
+    void checkForUpdates(Check) override { calls << QStringLiteral("check"); }
+    QStringList calls;
+};
+
+/// How far the most visible pixel of `widget` stands from the popover's own background.
+int inkOf(UpdateSettingsPopover& popover, QWidget& widget) {
+    QWidget* window = popover.window();
+    const QImage shown = window->grab().toImage();
+    const qreal ratio = shown.devicePixelRatio();
+    const QPoint gap =
+        popover.mapTo(window, QPoint(popover.width() / 2, popover.checksRow()->geometry().bottom() + 7));
+    const QColor background = shown.pixelColor(gap * ratio);
+    const QRect area(widget.mapTo(window, QPoint(0, 0)) * ratio, widget.size() * ratio);
+    int ink = 0;
+    for (int y = area.top(); y <= area.bottom(); ++y) {
+        for (int x = area.left(); x <= area.right(); ++x) {
+            const QColor pixel = shown.pixelColor(x, y);
+            ink = std::max({ink, std::abs(pixel.red() - background.red()),
+                            std::abs(pixel.green() - background.green()),
+                            std::abs(pixel.blue() - background.blue())});
+        }
+    }
+    return ink;
+}
+
+TEST(AboutPageTest, WithoutASupportedUpdaterTheControlsAreShownDisabledAndDoNothing) {
+    SimulatedUpdater present;
+    AboutFixture withUpdater(present);
+    withUpdater.page->pressUpdates();
+    UpdateSettingsPopover* usable = withUpdater.page->popover();
+    const int usableRow = inkOf(*usable, *usable->checksRow());
+    const int usableButton = inkOf(*usable, *usable->checkNowButton());
+    withUpdater.page->pressUpdates();
+
+    AbsentUpdater updater;
     AboutFixture f(updater);
     f.page->pressUpdates();
     UpdateSettingsPopover* popover = f.page->popover();
     EXPECT_FALSE(popover->checksSwitch()->isEnabled());
     EXPECT_FALSE(popover->downloadsSwitch()->isEnabled());
     EXPECT_FALSE(popover->checkNowButton()->isEnabled());
+    // Faded, labels included, as the downloads row is while checks are off.
+    EXPECT_LT(inkOf(*popover, *popover->checksRow()), usableRow * 0.7);
+    EXPECT_LT(inkOf(*popover, *popover->checkNowButton()), usableButton * 0.7);
+
+    QTest::mouseClick(popover->checksSwitch(), Qt::LeftButton);
+    QTest::mouseClick(popover->checkNowButton(), Qt::LeftButton);
+    f.page->setAutomaticallyChecksForUpdates(true);
+    f.page->setAutomaticallyDownloadsUpdates(true);
+    f.page->checkNow();
+    EXPECT_FALSE(popover->checksSwitch()->isOn());
+    EXPECT_EQ(updater.calls, QStringList());
+    EXPECT_FALSE(f.settings.value(AboutSettingsPage::kAutomaticallyInstallsUpdatesKey).has_value());
+    EXPECT_EQ(f.recorder.calls, QStringList{QStringLiteral("Settings - Click Updates action=open")});
 }
 
 } // namespace

@@ -1,18 +1,26 @@
 #include "platform/sim/simulated_launch_at_login.h"
 #include "platform/sim/simulated_updater.h"
+#include "shared/analytics_tracker.h"
 #include "shared/app_notification_names.h"
 #include "shared/launch_at_login_manager.h"
+#include "shared/recording_telemetry_clients.h"
 #include "ui/automation_empty_state_view.h"
+#include "ui/editor/automation_editor_drawer.h"
+#include "ui/editor/automation_editor_header.h"
+#include "ui/editor/automation_editor_view.h"
+#include "ui/editor/flow/rule_flow_editor_view.h"
 #include "ui/logs/execution_log_window_coordinator.h"
 #include "ui/settings/backup_fixtures.h"
 #include "ui/settings/settings_screen_view.h"
 #include "ui/settings/settings_sidebar_view.h"
 #include "ui/sidebar/automations_sidebar.h"
 #include "ui/sidebar/automations_sidebar_list_view.h"
+#include "ui/sidebar/sidebar_row_painter.h"
 #include "ui/workspace/main_window_view.h"
 #include "ui/workspace/workspace_view.h"
 #include "widgets/controls/app_toast_view.h"
 #include "widgets/controls/automation_link_button.h"
+#include "widgets/controls/instant_tooltip.h"
 #include "widgets/environment/ui_environment.h"
 #include "widgets/theme/app_theme_root.h"
 #include "widgets/theme/theme_manager.h"
@@ -20,8 +28,12 @@
 #include "workspace_fixture.h"
 
 #include <QApplication>
+#include <QHelpEvent>
+#include <QLabel>
+#include <QMainWindow>
 #include <QStackedLayout>
 #include <QTest>
+#include <QToolTip>
 #include <gtest/gtest.h>
 
 namespace mivo {
@@ -48,11 +60,17 @@ RuleFile fourRules() {
     return file;
 }
 
-/// The main window's content as the app builds it, over a loaded store, with a stand-in
-/// editor pane that counts how often it was made.
+/// The editor pane of the window: a stand-in that counts how often it was made, or the real
+/// editor with its stand-in drawer.
+enum class EditorPane { standIn, real };
+
+/// The main window's content as the app builds it, over a loaded store: the workspace made on
+/// its own and then put into the window's root, which stands alone or (`inFrame`) as the
+/// central widget of a main window.
 struct WindowFixture : test::WorkspaceModelFixture {
     explicit WindowFixture(RuleFile file = fourRules(), const QString& theme = QStringLiteral("light"),
-                           QSize size = {1000, 680})
+                           QSize size = {1000, 680}, EditorPane editor = EditorPane::standIn,
+                           bool inFrame = false)
         : WorkspaceModelFixture(std::move(file)) {
         QApplication::setFont(QFont(QStringLiteral("DejaVu Sans")));
         harness.sim.settings.setValue(QStringLiteral("appTheme"), theme);
@@ -79,19 +97,42 @@ struct WindowFixture : test::WorkspaceModelFixture {
                                           AppLinks{},
                                           {}};
         };
-        services.editor.make = [this](const QUuid& ruleID, QWidget* parent) {
+        services.editor.make = [this, editor](const QUuid& ruleID, QWidget* parent) -> QWidget* {
             ++editorsMade;
+            if (editor == EditorPane::real) {
+                return new AutomationEditorView(
+                    AutomationEditorView::Services{store(), statusStore, tracker, harness.sim.clock,
+                                                   harness.sim.settings, harness.catalog, logWindow, [] {},
+                                                   [](QUuid) -> QCoro::Task<void> { co_return; },
+                                                   [](AutomationEditorDrawerBindings bindings, QWidget*) {
+                                                       return new AutomationEditorPlainDrawer(bindings);
+                                                   }},
+                    ruleID, parent);
+            }
             auto* pane = new QWidget(parent);
             pane->setObjectName(uuidText(ruleID));
             return pane;
         };
         view = new WorkspaceView(*model, std::move(services));
         root->setWorkspace(view);
-        root->resize(size);
-        root->show();
+        if (inFrame) {
+            frame = std::make_unique<QMainWindow>();
+            frame->setCentralWidget(root.get());
+            frame->resize(size);
+            frame->show();
+        } else {
+            root->resize(size);
+            root->show();
+        }
         settle();
     }
-    ~WindowFixture() { root.reset(); }
+    ~WindowFixture() {
+        if (frame) {
+            root.release();
+            frame.reset();
+        }
+        root.reset();
+    }
 
     void settle() {
         view->finishTransitions();
@@ -119,6 +160,10 @@ struct WindowFixture : test::WorkspaceModelFixture {
     SimulatedUpdater updater;
     NotificationHub themeHub;
     ThemeManager themeManager{harness.sim.appearance, harness.sim.settings, themeHub};
+    AnalyticsTracker tracker{
+        std::make_unique<test::RecordingAnalyticsClient>(std::make_shared<test::RecordedAnalytics>()),
+        harness.sim.clock};
+    std::unique_ptr<QMainWindow> frame;
     std::unique_ptr<MainWindowView> root;
     WorkspaceView* view = nullptr;
     int editorsMade = 0;
@@ -236,6 +281,72 @@ TEST(WorkspaceRootTest, TheStoredThemeDecidesThePaletteAndWhatIsAnnounced) {
         EXPECT_EQ(f.root->themeRoot().palette().scheme, c.schemeAfter) << c.stored.toStdString();
         EXPECT_EQ(posts.count(), c.posts) << c.stored.toStdString();
         EXPECT_EQ(f.root->palette().color(QPalette::Window), f.root->themeRoot().palette().editorBackground);
+    }
+}
+
+// After a restart the workspace and the editor of the remembered rule are built before they
+// join the window whose theme root holds the stored theme.
+TEST(WorkspaceRootTest, AStoredDarkThemeIsInForceInEveryViewFromTheFirstPaint) {
+    WindowFixture f(fourRules(), QStringLiteral("dark"), {1100, 700}, EditorPane::real, true);
+    auto* editor = qobject_cast<AutomationEditorView*>(f.view->editorPane());
+    ASSERT_TRUE(editor);
+    const AppPalette& dark = AppPalette::dark();
+    const QList<std::pair<const char*, QWidget*>> views{
+        {"sidebar", &f.view->sidebar().list()},
+        {"header", &editor->header()},
+        {"enabled control", editor->header().enabledControl()},
+        {"canvas", &editor->flowEditor()},
+        {"drawer", &editor->drawer()},
+    };
+    for (const auto& [name, view] : views) {
+        EXPECT_EQ(UiEnvironment::of(view).palette().scheme, AppTheme::Dark) << name;
+    }
+    EXPECT_EQ(editor->header().enabledControl()->label()->palette().color(QPalette::WindowText),
+              dark.primaryText);
+    const QImage shown = f.frame->grab().toImage();
+    const QPoint canvas = editor->mapTo(f.frame.get(), QPoint(20, editor->height() / 2));
+    EXPECT_EQ(shown.pixelColor(canvas * shown.devicePixelRatio()).rgb(), dark.canvasBackground.rgb());
+
+    // And it follows a change of theme.
+    f.harness.sim.settings.setValue(QStringLiteral("appTheme"), QStringLiteral("light"));
+    f.settle();
+    for (const auto& [name, view] : views) {
+        EXPECT_EQ(UiEnvironment::of(view).palette().scheme, AppTheme::Light) << name;
+    }
+    EXPECT_EQ(editor->header().enabledControl()->label()->palette().color(QPalette::WindowText),
+              AppPalette::light().primaryText);
+}
+
+// The incomplete mark's tooltip is a window of its own beside the main window's content.
+TEST(WorkspaceRootTest, TheIncompleteMarkShowsOneReadableTooltipInBothThemes) {
+    for (const QString theme : {QStringLiteral("light"), QStringLiteral("dark")}) {
+        SCOPED_TRACE(theme.toStdString());
+        WindowFixture f(fourRules(), theme, {1000, 680}, EditorPane::standIn, true);
+        AutomationsSidebarListView& list = f.view->sidebar().list();
+        const int row = f.sidebar().rowIndex(uuid(2));
+        const auto layout = SidebarRowLayout::make(list.listModel().sidebarRow(row), list.rowRect(row));
+        ASSERT_TRUE(layout.indicatorFrame);
+        const QPoint mark = layout.indicatorFrame->center().toPoint();
+        QTest::mouseMove(list.viewport(), list.rowRect(row).center().toPoint());
+        QTest::mouseMove(list.viewport(), mark);
+        ASSERT_TRUE(list.incompleteTooltip().controller().isTooltipVisible());
+
+        // The row's own help tag stays away from the mark.
+        QHelpEvent help(QEvent::ToolTip, mark, list.viewport()->mapToGlobal(mark));
+        QCoreApplication::sendEvent(list.viewport(), &help);
+        EXPECT_FALSE(QToolTip::isVisible());
+
+        QWidget* tooltip = list.incompleteTooltip().tooltipWindow();
+        ASSERT_TRUE(tooltip);
+        const QImage bubble = tooltip->grab().toImage();
+        const QColor text = appPaletteOf(list.viewport()).label();
+        const QColor background =
+            bubble.pixelColor(QPoint(bubble.width() / 2, 45) * bubble.devicePixelRatio());
+        EXPECT_GT(std::abs(background.lightnessF() - text.lightnessF()), 0.45)
+            << "background " << background.name().toStdString() << " text " << text.name().toStdString();
+        EXPECT_EQ(appPaletteOf(tooltip).scheme, theme == "dark" ? AppTheme::Dark : AppTheme::Light);
+        const_cast<InstantTooltipController&>(list.incompleteTooltip().controller()).hideTooltip();
+        QToolTip::hideText();
     }
 }
 

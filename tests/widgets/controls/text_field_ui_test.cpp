@@ -1,5 +1,6 @@
 #include "widgets/controls/text_field.h"
 
+#include <QApplication>
 #include <QHBoxLayout>
 #include <QLineEdit>
 #include <QPushButton>
@@ -56,6 +57,52 @@ TEST_F(TextFieldUiTest, APressOutsideEndsEditingAndStillReachesWhatItHit) {
     EXPECT_FALSE(field->isFocused());
     EXPECT_FALSE(field->focusDismissMonitor().isActive());
     EXPECT_EQ(field->text(), "abc");
+}
+
+// Presses as the window system sends them: to the window first, then to the widget they hit.
+TEST_F(TextFieldUiTest, EditingFollowsWherePressesLandAndSurvivesTheWindowLosingTheActivation) {
+    const auto pressAt = [this](QWidget* target, QPoint point) {
+        QTest::mouseClick(window.windowHandle(), Qt::LeftButton, {}, target->mapTo(&window, point));
+    };
+    const QPoint inEdit = field->lineEdit()->rect().center();
+    pressAt(field->lineEdit(), inEdit);
+    ASSERT_TRUE(field->isFocused());
+
+    // Into the field it is editing already.
+    pressAt(field->lineEdit(), inEdit);
+    QCoreApplication::processEvents();
+    EXPECT_TRUE(field->isFocused());
+    EXPECT_TRUE(field->lineEdit()->hasFocus());
+    EXPECT_TRUE(field->focusDismissMonitor().isActive());
+
+    // Out and straight back in, before the dismissal's turn came.
+    button->setFocusPolicy(Qt::NoFocus);
+    pressAt(button, button->rect().center());
+    pressAt(field->lineEdit(), inEdit);
+    QCoreApplication::processEvents();
+    EXPECT_TRUE(field->isFocused());
+    EXPECT_TRUE(field->focusDismissMonitor().isActive());
+
+    // Another window takes the activation and gives it back: still the same edit.
+    QSignalSpy changes(field, &AutomationTextField::focusedChanged);
+    QWidget other;
+    other.show();
+    QApplication::setActiveWindow(&other);
+    EXPECT_TRUE(field->isFocused());
+    QApplication::setActiveWindow(&window);
+    EXPECT_TRUE(field->lineEdit()->hasFocus());
+    EXPECT_EQ(changes.count(), 0);
+
+    // A press outside ends it, and so does being told to while the window is inactive.
+    pressAt(button, button->rect().center());
+    QCoreApplication::processEvents();
+    EXPECT_FALSE(field->isFocused());
+    field->setFocused(true);
+    QApplication::setActiveWindow(&other);
+    field->setFocused(false);
+    EXPECT_FALSE(field->isFocused());
+    EXPECT_NE(window.focusWidget(), field->lineEdit()) << "the edit would resume with the window";
+    QApplication::setActiveWindow(&window);
 }
 
 TEST_F(TextFieldUiTest, ClearButtonEmptiesTheTextAndKeepsTheFocus) {

@@ -25,7 +25,7 @@ constexpr int textInset = 10;
 
 QFont scriptFont() {
     QFont font = QFontDatabase::systemFont(QFontDatabase::FixedFont);
-    font.setPixelSize(0);
+    // A point size replaces the system font's pixel size, if it has one.
     font.setPointSizeF(systemFont(12.5).pointSizeF());
     return font;
 }

@@ -30,9 +30,9 @@ RuleFlowEditorView::RuleFlowEditorView(Services services, Inputs inputs, QWidget
                                          }},
         m_services.analytics, this);
     RuleFlowViewportState& viewport = m_controller->viewport();
-    m_canvas = new RuleFlowEditorCanvas(
-        RuleFlowCanvas::Services{&m_services.analytics, m_services.logWindow, nullptr, &m_services.clock},
-        viewport, m_services.clock, this);
+    m_canvas = new RuleFlowEditorCanvas(RuleFlowCanvas::Services{&m_services.analytics, m_services.logWindow,
+                                                                 m_services.measurements, &m_services.clock},
+                                        viewport, m_services.clock, this);
     m_canvas->selectNode = [this](const QUuid& nodeID) {
         m_controller->handleNodeClick(nodeID, width());
     };
@@ -128,7 +128,7 @@ void RuleFlowEditorView::updateHelpTip() {
     };
     configuration.tipOpacity = 0.6;
     configuration.tipText =
-        appUIText(QStringLiteral("Click a node to edit · Pinch or Ctrl-scroll to zoom · Drag to move"));
+        appUIText(QStringLiteral("Click a node to edit · Ctrl+scroll to zoom · Drag to move"));
     m_helpTip->setConfiguration(std::move(configuration));
     placeOverlays();
 }

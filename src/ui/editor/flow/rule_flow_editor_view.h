@@ -18,6 +18,7 @@ class AnalyticsTracker;
 class Clock;
 class ExecutionLogWindow;
 class RuleFlowCanvasTip;
+class RuleFlowNodeMeasurementCache;
 class Settings;
 
 /// The main area of the rule editor: the rule's flow on a zoomable, pannable canvas, the help
@@ -42,6 +43,9 @@ public:
         Settings& settings;
         /// Where a preview row opens the log of an inspected run.
         ExecutionLogWindow* logWindow = nullptr;
+        /// The cards' measurements and preview sentences; null: the canvas's own cache, which
+        /// presents nothing.
+        RuleFlowNodeMeasurementCache* measurements = nullptr;
     };
     struct Inputs {
         std::function<AutomationRule()> rule;

@@ -1,5 +1,6 @@
 #include "../../../widgets/widget_screenshots.h"
 #include "platform/sim/simulated_clock.h"
+#include "support/qt_warning_recorder.h"
 #include "ui/controls/rule_inline_control_shell.h"
 #include "ui/controls/rule_inline_popover_presenter.h"
 #include "ui/controls/text/rule_script_editor_popover.h"
@@ -72,6 +73,14 @@ TEST_F(RuleScriptEditorPopoverUiTest, OnlySaveStoresTheDraftAsTyped) {
     reopened.save();
     EXPECT_EQ(saved, std::vector<QString>{QStringLiteral("  echo hi\n\n")});
     EXPECT_FALSE(editor->popover().isPresented());
+}
+
+TEST_F(RuleScriptEditorPopoverUiTest, OpensInTheScriptFontWithoutAQtWarning) {
+    QtWarningRecorder recorder;
+    RuleAppleScriptEditorPopover& popover = open();
+    EXPECT_TRUE(recorder.lines().isEmpty()) << recorder.lines().join(u'\n').toStdString();
+    EXPECT_EQ(popover.editor()->font().pointSizeF(), popover.example().font().pointSizeF());
+    EXPECT_GT(popover.editor()->font().pointSizeF(), 0);
 }
 
 TEST_F(RuleScriptEditorPopoverUiTest, ShowsTheExampleOverAnEmptyDraftAndNeverStoresIt) {

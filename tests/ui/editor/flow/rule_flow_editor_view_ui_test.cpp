@@ -1,3 +1,4 @@
+#include "shared/localization.h"
 #include "ui/canvas/rule_flow_canvas_tip.h"
 #include "ui/canvas/rule_flow_node_button.h"
 #include "ui/canvas/rule_flow_zoom_scroll_view.h"
@@ -206,6 +207,24 @@ TEST_F(RuleFlowEditorViewTest, ClosingTheDrawerScrollsBackByItsShiftThenGivesThe
         EXPECT_FALSE(controller().retainsInspectorScrollSpace()) << c.originX;
         EXPECT_EQ(scrollView().documentSize().width(), reservedWidth - 290);
         EXPECT_DOUBLE_EQ(scrollView().visibleOrigin().x(), c.expected);
+    }
+}
+
+TEST_F(RuleFlowEditorViewTest, TheHelpLineNamesTheZoomThisDesktopHasInBothLanguages) {
+    const struct {
+        const char* code;
+        const char* hint;
+    } languages[] = {{"en", "Click a node to edit · Ctrl+scroll to zoom · Drag to move"},
+                     {"zh-Hans", "点击节点进行编辑 · 按住 Ctrl 滚动以缩放 · 拖动以移动"}};
+    for (const auto& [code, hint] : languages) {
+        MemorySettings language;
+        language.setValue(QStringLiteral("appLanguage"), QString::fromUtf8(code));
+        installLocalizationSettings(&language);
+        delete std::exchange(editor, nullptr);
+        makeEditor();
+        const QString shown = flow().helpTip().hintLabel()->text();
+        installLocalizationSettings(nullptr);
+        EXPECT_EQ(shown, QString::fromUtf8(hint)) << code;
     }
 }
 

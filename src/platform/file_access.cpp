@@ -1,0 +1,68 @@
+#include "platform/file_access.h"
+
+#include <QDir>
+#include <QFile>
+#include <cerrno>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace mivo {
+
+mode_t newFileMode(FileAccess access) { return access == FileAccess::ownerOnly ? 0600 : 0666; }
+
+mode_t newFolderMode(FileAccess access) { return access == FileAccess::ownerOnly ? 0700 : 0777; }
+
+int createFolderPath(const QString& path, FileAccess access) {
+    const QString clean = QDir::cleanPath(path);
+    const QStringList parts = clean.split(QLatin1Char('/'));
+    QString current = clean.startsWith(QLatin1Char('/')) ? QString() : QStringLiteral(".");
+    for (const QString& part : parts) {
+        if (part.isEmpty()) {
+            continue;
+        }
+        current += QLatin1Char('/') + part;
+        const QByteArray name = QFile::encodeName(current);
+        if (::mkdir(name.constData(), newFolderMode(access)) == 0) {
+            continue;
+        }
+        const int error = errno;
+        struct stat status;
+        if (error == EEXIST && ::stat(name.constData(), &status) == 0) {
+            if (S_ISDIR(status.st_mode)) {
+                continue;
+            }
+            return ENOTDIR;
+        }
+        return error;
+    }
+    return 0;
+}
+
+int createFileIfMissing(const QString& path, FileAccess access) {
+    const int fd = ::open(QFile::encodeName(path).constData(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC,
+                          newFileMode(access));
+    if (fd < 0) {
+        return errno == EEXIST ? 0 : errno;
+    }
+    ::close(fd);
+    return 0;
+}
+
+int restrictToOwner(const QString& path) {
+    const QByteArray name = QFile::encodeName(path);
+    struct stat status;
+    if (::lstat(name.constData(), &status) != 0) {
+        return errno;
+    }
+    if (!S_ISREG(status.st_mode) && !S_ISDIR(status.st_mode)) {
+        return 0;
+    }
+    const mode_t permissions = status.st_mode & 07777;
+    if ((permissions & 077) == 0) {
+        return 0;
+    }
+    return ::chmod(name.constData(), permissions & ~mode_t(077)) == 0 ? 0 : errno;
+}
+
+} // namespace mivo
