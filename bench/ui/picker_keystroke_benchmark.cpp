@@ -209,7 +209,6 @@ void BM_KeystrokeToRepaintedList(benchmark::State& state) {
         deadline.start(5s);
         loop.exec();
         samples.push_back(double(timer.nsecsElapsed()) / 1e6);
-        if (qEnvironmentVariableIsSet("STEPS")) fprintf(stderr, "%s %.2f built=%d\n", qPrintable(step.typed), samples.back(), pane->list()->builtWidgetCount());
         deadline.stop();
         if (!watch.done() || field.text() != step.typed) {
             state.SkipWithError("the list did not show the results of the typed text");

@@ -23,7 +23,7 @@ namespace {
 
 using namespace std::chrono_literals;
 
-constexpr auto kSearchRefreshDelay = 0ms;
+constexpr auto kSearchRefreshDelay = 120ms;
 constexpr auto kFocusDelay = 300ms;
 constexpr int kRowPadding = 12;
 
