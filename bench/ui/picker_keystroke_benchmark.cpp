@@ -6,8 +6,14 @@
 //
 // BM_KeystrokeToRepaintedList/<kind>: kind 0 triggers, 1 actions. Each iteration is one key of
 // a cycle that types a word letter by letter and erases it again (every key changes the
-// results). Reports the median, the 99th percentile and the slowest keystroke in milliseconds;
-// an iteration whose list did not end up showing the results of the typed text fails the run.
+// results). The pane waits for a pause in the typing before it searches; the clock it is given
+// notes when that wait ends (the timer whose callback runs the catalogue search), so each key
+// splits into the work the user waits on, the key's own handling plus the refresh from the end
+// of the pause to the repainted list, and the pause itself. Reports in milliseconds the work's
+// median, 99th percentile and slowest key, the median of each key of the cycle ("work <text>",
+// "<" marking an erasing key), the median pause and the median of the whole key to repaint; an
+// iteration whose list did not end up showing the results of the typed text, or that ran no
+// catalogue search, fails the run.
 
 #include "model/catalog/rule_component_catalog.h"
 #include "platform/linux/system_clock.h"
@@ -26,6 +32,7 @@
 #include <QTimer>
 #include <algorithm>
 #include <benchmark/benchmark.h>
+#include <map>
 #include <memory>
 
 namespace mivo {
@@ -47,6 +54,55 @@ Results resultsOf(const QList<RuleComponentPickerGroup>& groups) {
     }
     return results;
 }
+
+/// The real clock, telling when each timer's callback runs: `firing` just before it, `fired`
+/// just after.
+class FiringWatchClock final : public Clock {
+public:
+    std::function<void()> firing;
+    std::function<void()> fired;
+
+    QDateTime now() const override { return m_clock.now(); }
+    Duration continuousNow() const override { return m_clock.continuousNow(); }
+    QTimeZone timeZone() const override { return m_clock.timeZone(); }
+
+protected:
+    quint64 schedule(Duration deadline, Duration interval, std::function<void()> callback) override {
+        // Timers that ended are dropped here rather than from their own callback.
+        std::erase_if(m_timers, [](const auto& timer) { return !timer.second.isActive(); });
+        const quint64 id = ++m_lastID;
+        const bool repeating = interval > Duration::zero();
+        const Duration delay = repeating ? interval : deadline - m_clock.continuousNow();
+        m_timers.emplace(id, m_clock.startTimer(
+                                 delay,
+                                 [this, callback = std::move(callback)] {
+                                     if (firing) {
+                                         firing();
+                                     }
+                                     callback();
+                                     if (fired) {
+                                         fired();
+                                     }
+                                 },
+                                 repeating));
+        return id;
+    }
+    void cancel(quint64 id) override {
+        const auto timer = m_timers.find(id);
+        if (timer != m_timers.end()) {
+            timer->second.stop();
+        }
+    }
+    bool isScheduled(quint64 id) const override {
+        const auto timer = m_timers.find(id);
+        return timer != m_timers.end() && timer->second.isActive();
+    }
+
+private:
+    SystemClock m_clock;
+    std::map<quint64, ClockTimer> m_timers;
+    quint64 m_lastID = 0;
+};
 
 /// The application's picker services over a simulated desktop whose clock is the real one.
 struct Application {
@@ -72,7 +128,7 @@ struct Application {
         services.settings = desktop.platform.settings;
     }
 
-    SystemClock clock;
+    FiringWatchClock clock;
     SimulatedPlatform desktop;
     std::unique_ptr<SystemPermissions> permissions;
     std::unique_ptr<RuleComponentCatalog> catalog;
@@ -136,6 +192,11 @@ void sendKey(QWidget& target, int key, const QString& text) {
     QApplication::sendEvent(&target, &release);
 }
 
+double median(std::vector<double> samples) {
+    std::sort(samples.begin(), samples.end());
+    return samples[samples.size() / 2];
+}
+
 void reportPercentiles(benchmark::State& state, std::vector<double> samples) {
     std::sort(samples.begin(), samples.end());
     state.counters["median_ms"] = samples[samples.size() / 2];
@@ -197,25 +258,68 @@ void BM_KeystrokeToRepaintedList(benchmark::State& state) {
     QTimer deadline;
     deadline.setSingleShot(true);
     QObject::connect(&deadline, &QTimer::timeout, &loop, &QEventLoop::quit);
-    std::vector<double> samples;
+    // When the timer that runs the catalogue search fired: the pause's end.
+    QElapsedTimer timer;
+    qint64 pauseEnd = -1;
+    qint64 firingAt = 0;
+    int searchesBeforeFiring = 0;
+    application.clock.firing = [&] {
+        firingAt = timer.nsecsElapsed();
+        searchesBeforeFiring = pane->catalogSearchCount();
+    };
+    application.clock.fired = [&] {
+        if (pane->catalogSearchCount() != searchesBeforeFiring && pauseEnd < 0) {
+            pauseEnd = firingAt;
+        }
+    };
+    std::vector<double> work;
+    std::vector<double> pauses;
+    std::vector<double> totals;
+    std::vector<std::vector<double>> workByStep(cycle.size());
     size_t next = 0;
     for (auto _ : state) {
-        const Step& step = cycle[next];
+        const size_t index = next;
+        const Step& step = cycle[index];
         next = (next + 1) % cycle.size();
         watch.expect(step.expected);
-        QElapsedTimer timer;
+        pauseEnd = -1;
+        const int searchesBefore = pane->catalogSearchCount();
         timer.start();
         sendKey(field, step.key, step.text);
+        const qint64 handled = timer.nsecsElapsed();
         deadline.start(5s);
         loop.exec();
-        samples.push_back(double(timer.nsecsElapsed()) / 1e6);
+        const qint64 painted = timer.nsecsElapsed();
         deadline.stop();
         if (!watch.done() || field.text() != step.typed) {
             state.SkipWithError("the list did not show the results of the typed text");
             return;
         }
+        if (pane->catalogSearchCount() != searchesBefore + 1 || pauseEnd < handled) {
+            state.SkipWithError("the key did not run one catalogue search after the pause");
+            return;
+        }
+        const double keyWork = double(handled + (painted - pauseEnd)) / 1e6;
+        work.push_back(keyWork);
+        workByStep[index].push_back(keyWork);
+        pauses.push_back(double(pauseEnd - handled) / 1e6);
+        totals.push_back(double(painted) / 1e6);
     }
-    reportPercentiles(state, std::move(samples));
+    application.clock.firing = nullptr;
+    application.clock.fired = nullptr;
+    reportPercentiles(state, std::move(work));
+    for (size_t index = 0; index < cycle.size(); ++index) {
+        if (workByStep[index].empty()) {
+            continue;
+        }
+        const Step& step = cycle[index];
+        const QString name = QStringLiteral("work %1%2")
+                                 .arg(step.key == Qt::Key_Backspace ? QStringLiteral("<") : QString(),
+                                      step.typed.isEmpty() ? QStringLiteral("(all)") : step.typed);
+        state.counters[name.toStdString()] = median(workByStep[index]);
+    }
+    state.counters["pause_ms"] = median(pauses);
+    state.counters["key_to_paint_ms"] = median(totals);
     qsizetype shown = 0;
     for (const Step& step : cycle) {
         for (const auto& group : step.expected) {
