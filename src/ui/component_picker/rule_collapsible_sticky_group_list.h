@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QAbstractScrollArea>
+#include <QEvent>
 #include <QGraphicsEffect>
 #include <QHash>
 #include <QList>
@@ -221,6 +222,9 @@ private:
     void updatePinnedHeader();
     void updateEmptyState();
     void scheduleRelayout();
+    /// Builds the rows kept around the viewport that placing left out, on a later turn.
+    void scheduleBuildAround();
+    static QEvent::Type buildAroundEventType();
     int measured(const Entry& entry, int width);
     std::optional<int> builtHeight(const Entry& entry, int width) const;
     void discard(QWidget* widget);
@@ -260,6 +264,9 @@ private:
     QList<Leaving> m_leaving;
     int m_fromContentHeight = 0;
     bool m_relayoutScheduled = false;
+    bool m_buildAroundScheduled = false;
+    /// The next placing builds every row within reach, not only those meeting the viewport.
+    bool m_buildAround = false;
     bool m_didShow = false;
     bool m_placing = false;
     int m_corrections = 0;
