@@ -162,8 +162,10 @@ RuleMetadataTag::RuleMetadataTag(QString title, RuleMetadataTagStyle style, QWid
     setFixedHeight(int(compactTagHeight));
 }
 
-QSize RuleMetadataTag::sizeHint() const {
-    const qreal text = QFontMetricsF(systemFont(12)).horizontalAdvance(m_title);
+QSize RuleMetadataTag::sizeHint() const { return sizeHintFor(m_title); }
+
+QSize RuleMetadataTag::sizeHintFor(const QString& title) {
+    const qreal text = QFontMetricsF(systemFont(12)).horizontalAdvance(title);
     return QSize(int(std::ceil(text + 16)), int(compactTagHeight));
 }
 
@@ -421,7 +423,7 @@ int RuleComponentPickerItemView::measuredHeight(const Configuration& configurati
             const qreal tagsWidth = textWidth - std::ceil(label.horizontalAdvance(title)) - 6;
             QList<QSizeF> sizes;
             for (const QString& tag : tags) {
-                sizes.append(RuleMetadataTag(tag, RuleMetadataTagStyle::parameter).sizeHint());
+                sizes.append(RuleMetadataTag::sizeHintFor(tag));
             }
             return std::max(RuleMetadataTag::compactTagHeight,
                             RuleComponentPickerTagFlowLayout::sizeThatFits(sizes, tagsWidth, 5, 5).height());

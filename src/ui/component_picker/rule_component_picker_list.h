@@ -41,6 +41,8 @@ public:
     const QString& title() const { return m_title; }
     RuleMetadataTagStyle style() const { return m_style; }
     QSize sizeHint() const override;
+    /// The size a tag with `title` asks for.
+    static QSize sizeHintFor(const QString& title);
 
 protected:
     void paintEvent(QPaintEvent* event) override;
