@@ -454,6 +454,10 @@ QSize RuleComponentPickerItemView::sizeHint() const {
 
 void RuleComponentPickerItemView::applyColors() {
     const UiEnvironment environment = UiEnvironment::of(this);
+    if (m_colorsEnvironment == environment) {
+        return; // made, placed and shown in one environment: its colours are set once
+    }
+    m_colorsEnvironment = environment;
     const AppPalette& palette = environment.palette();
     setTextColor(m_title, palette.primaryText);
     setTextColor(m_description, palette.bodyTextColor);

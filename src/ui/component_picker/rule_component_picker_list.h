@@ -5,6 +5,7 @@
 #include "model/document/rule_enumerations.h"
 #include "ui/component_picker/rule_system_permission_requirement_view.h"
 #include "ui/node_editor/rule_node_editor_card_shell.h"
+#include "widgets/environment/ui_environment.h"
 
 #include <QFont>
 #include <QList>
@@ -140,6 +141,8 @@ private:
     QLabel* m_title;
     QLabel* m_description;
     RuleSystemPermissionRequirementView* m_notes = nullptr;
+    /// The environment the colours were last applied for.
+    std::optional<UiEnvironment> m_colorsEnvironment;
     bool m_pressed = false;
 };
 
