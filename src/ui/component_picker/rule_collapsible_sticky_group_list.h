@@ -85,9 +85,11 @@ struct RuleStickyGroupHeaderFrame {
 ///
 /// The list places headers and rows itself from the heights its owner gives, and keeps widgets
 /// only for what meets the viewport plus one screen above and below, reused by identity; so
-/// neither a refresh nor a scroll builds or lays out every row. A built row's own height wins
-/// over the owner's measurement once it is known. Group ids may repeat: the expanded set is by
-/// id, so one id expands or collapses every group holding it, and a scroll goes to its first.
+/// neither a refresh nor a scroll builds or lays out every row. What meets the viewport is built
+/// before it paints, the screens around it on a later turn, after the paint. A built row's own
+/// height wins over the owner's measurement once it is known. Group ids may repeat: the expanded
+/// set is by id, so one id expands or collapses every group holding it, and a scroll goes to its
+/// first.
 ///
 /// The owner keeps the expanded set (`expandedGroupIDsChanged` reports the list's toggles) and
 /// drives scrolling by two tokens, which act only when they change. The list's own scrolls run
