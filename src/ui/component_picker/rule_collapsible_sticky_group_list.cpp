@@ -4,6 +4,7 @@
 #include "widgets/environment/rule_flow_animation.h"
 #include "widgets/environment/ui_environment.h"
 
+#include <QCoreApplication>
 #include <QEvent>
 #include <QPainter>
 #include <QScrollBar>
@@ -437,11 +438,26 @@ void RuleCollapsibleStickyGroupList::placeWidgets() {
     const int offset = scrollOffset();
     const int keepFrom = offset - viewHeight;
     const int keepTo = offset + 2 * viewHeight;
+    // What meets the viewport is built now; the screens around it, kept ready for scrolling,
+    // are built on a later turn, after the viewport has painted.
+    const bool buildAround = m_buildAround;
+    m_buildAround = false;
+    bool deferred = false;
     QSet<QString> kept;
     bool heightsChanged = false;
     for (const Entry& entry : m_entries) {
         const qreal top = displayedTop(entry);
         if (top + entry.height_ < keepFrom || top > keepTo) {
+            continue;
+        }
+        const bool meetsViewport = top + entry.height_ >= offset && top <= offset + viewHeight;
+        Built* existing = nullptr;
+        if (const auto found = m_built.find(entry.key); found != m_built.end()) {
+            existing = &*found;
+        }
+        const bool hasWidget = existing && existing->widget && existing->contentKey == entry.contentKey;
+        if (!hasWidget && !meetsViewport && !buildAround) {
+            deferred = true; // an outdated widget goes with the ones out of reach
             continue;
         }
         kept.insert(entry.key);
@@ -483,6 +499,9 @@ void RuleCollapsibleStickyGroupList::placeWidgets() {
     }
     placeLeaving(offset);
     m_placing = false;
+    if (deferred) {
+        scheduleBuildAround();
+    }
     if (heightsChanged && m_corrections < 4) {
         // Rows just built differ from their measurement: lay out again now, before anything
         // shows at the measured places.
@@ -608,6 +627,21 @@ void RuleCollapsibleStickyGroupList::updateEmptyState() {
     }
 }
 
+QEvent::Type RuleCollapsibleStickyGroupList::buildAroundEventType() {
+    static const auto type = QEvent::Type(QEvent::registerEventType());
+    return type;
+}
+
+void RuleCollapsibleStickyGroupList::scheduleBuildAround() {
+    if (m_buildAroundScheduled) {
+        return;
+    }
+    m_buildAroundScheduled = true;
+    // Low priority, like the repaint the rows just placed asked for, and posted after it: the
+    // viewport paints first.
+    QCoreApplication::postEvent(this, new QEvent(buildAroundEventType()), Qt::LowEventPriority);
+}
+
 void RuleCollapsibleStickyGroupList::scheduleRelayout() {
     if (m_relayoutScheduled) {
         return;
@@ -679,6 +713,12 @@ std::optional<QRect> RuleCollapsibleStickyGroupList::rowRect(const QString& rowI
 }
 
 bool RuleCollapsibleStickyGroupList::event(QEvent* event) {
+    if (event->type() == buildAroundEventType()) {
+        m_buildAroundScheduled = false;
+        m_buildAround = true;
+        placeWidgets();
+        return true;
+    }
     if (event->type() == UiEnvironment::changeEventType()) {
         viewport()->update();
     }

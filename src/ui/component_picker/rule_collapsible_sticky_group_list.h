@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QAbstractScrollArea>
+#include <QEvent>
 #include <QGraphicsEffect>
 #include <QHash>
 #include <QList>
@@ -84,9 +85,11 @@ struct RuleStickyGroupHeaderFrame {
 ///
 /// The list places headers and rows itself from the heights its owner gives, and keeps widgets
 /// only for what meets the viewport plus one screen above and below, reused by identity; so
-/// neither a refresh nor a scroll builds or lays out every row. A built row's own height wins
-/// over the owner's measurement once it is known. Group ids may repeat: the expanded set is by
-/// id, so one id expands or collapses every group holding it, and a scroll goes to its first.
+/// neither a refresh nor a scroll builds or lays out every row. What meets the viewport is built
+/// before it paints, the screens around it on a later turn, after the paint. A built row's own
+/// height wins over the owner's measurement once it is known. Group ids may repeat: the expanded
+/// set is by id, so one id expands or collapses every group holding it, and a scroll goes to its
+/// first.
 ///
 /// The owner keeps the expanded set (`expandedGroupIDsChanged` reports the list's toggles) and
 /// drives scrolling by two tokens, which act only when they change. The list's own scrolls run
@@ -221,6 +224,9 @@ private:
     void updatePinnedHeader();
     void updateEmptyState();
     void scheduleRelayout();
+    /// Builds the rows kept around the viewport that placing left out, on a later turn.
+    void scheduleBuildAround();
+    static QEvent::Type buildAroundEventType();
     int measured(const Entry& entry, int width);
     std::optional<int> builtHeight(const Entry& entry, int width) const;
     void discard(QWidget* widget);
@@ -260,6 +266,9 @@ private:
     QList<Leaving> m_leaving;
     int m_fromContentHeight = 0;
     bool m_relayoutScheduled = false;
+    bool m_buildAroundScheduled = false;
+    /// The next placing builds every row within reach, not only those meeting the viewport.
+    bool m_buildAround = false;
     bool m_didShow = false;
     bool m_placing = false;
     int m_corrections = 0;

@@ -162,8 +162,10 @@ RuleMetadataTag::RuleMetadataTag(QString title, RuleMetadataTagStyle style, QWid
     setFixedHeight(int(compactTagHeight));
 }
 
-QSize RuleMetadataTag::sizeHint() const {
-    const qreal text = QFontMetricsF(systemFont(12)).horizontalAdvance(m_title);
+QSize RuleMetadataTag::sizeHint() const { return sizeHintFor(m_title); }
+
+QSize RuleMetadataTag::sizeHintFor(const QString& title) {
+    const qreal text = QFontMetricsF(systemFont(12)).horizontalAdvance(title);
     return QSize(int(std::ceil(text + 16)), int(compactTagHeight));
 }
 
@@ -423,7 +425,7 @@ int RuleComponentPickerItemView::measuredHeight(const Configuration& configurati
             const qreal tagsWidth = textWidth - std::ceil(label.horizontalAdvance(title)) - 6;
             QList<QSizeF> sizes;
             for (const QString& tag : tags) {
-                sizes.append(RuleMetadataTag(tag, RuleMetadataTagStyle::parameter).sizeHint());
+                sizes.append(RuleMetadataTag::sizeHintFor(tag));
             }
             return std::max(RuleMetadataTag::compactTagHeight,
                             RuleComponentPickerTagFlowLayout::sizeThatFits(sizes, tagsWidth, 5, 5).height());
@@ -454,6 +456,10 @@ QSize RuleComponentPickerItemView::sizeHint() const {
 
 void RuleComponentPickerItemView::applyColors() {
     const UiEnvironment environment = UiEnvironment::of(this);
+    if (m_colorsEnvironment == environment) {
+        return; // made, placed and shown in one environment: its colours are set once
+    }
+    m_colorsEnvironment = environment;
     const AppPalette& palette = environment.palette();
     setTextColor(m_title, palette.primaryText);
     setTextColor(m_description, palette.bodyTextColor);

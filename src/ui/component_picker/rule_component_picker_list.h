@@ -5,6 +5,7 @@
 #include "model/document/rule_enumerations.h"
 #include "ui/component_picker/rule_system_permission_requirement_view.h"
 #include "ui/node_editor/rule_node_editor_card_shell.h"
+#include "widgets/environment/ui_environment.h"
 
 #include <QFont>
 #include <QList>
@@ -41,6 +42,8 @@ public:
     const QString& title() const { return m_title; }
     RuleMetadataTagStyle style() const { return m_style; }
     QSize sizeHint() const override;
+    /// The size a tag with `title` asks for.
+    static QSize sizeHintFor(const QString& title);
 
 protected:
     void paintEvent(QPaintEvent* event) override;
@@ -138,6 +141,8 @@ private:
     QLabel* m_title;
     QLabel* m_description;
     RuleSystemPermissionRequirementView* m_notes = nullptr;
+    /// The environment the colours were last applied for.
+    std::optional<UiEnvironment> m_colorsEnvironment;
     bool m_pressed = false;
 };
 

@@ -8,6 +8,8 @@
 #include <QMouseEvent>
 #include <QPainter>
 #include <QPainterPath>
+#include <QPixmap>
+#include <QPixmapCache>
 #include <cmath>
 
 namespace mivo {
@@ -128,11 +130,11 @@ int RuleNodeEditorCardShell::heightForWidth(int width) const {
     return height + margins.top() + margins.bottom();
 }
 
-void RuleNodeEditorCardShell::paintEvent(QPaintEvent*) {
-    QPainter painter(this);
+namespace {
+
+/// Paints the card's frame: its shadow, fill, overlay and border.
+void paintCardFrame(QPainter& painter, const GlassShape& shape, const RuleNodeEditorCardShellLook& current) {
     painter.setRenderHint(QPainter::Antialiasing);
-    const RuleNodeEditorCardShellLook current = look();
-    const GlassShape shape{cardRect(), cornerRadius};
     paintSoftShadow(painter, shape, current.shadow);
     painter.setPen(Qt::NoPen);
     painter.setBrush(current.fill);
@@ -143,6 +145,45 @@ void RuleNodeEditorCardShell::paintEvent(QPaintEvent*) {
     painter.setPen(QPen(current.border, 1));
     painter.setBrush(Qt::NoBrush);
     painter.drawPath(shape.path());
+}
+
+} // namespace
+
+void RuleNodeEditorCardShell::paintEvent(QPaintEvent*) {
+    // The frame's shadow layers and outlines are costly to stroke, and the frame depends on
+    // nothing but the card's size and look: it is drawn once per size, look and pixel ratio,
+    // and copied from then on (a list shows many cards of the same few sizes).
+    const RuleNodeEditorCardShellLook current = look();
+    const QRectF card = cardRect();
+    const qreal ratio = devicePixelRatioF();
+    const auto rgba = [](const QColor& color) {
+        return QString::number(color.rgba64(), 16);
+    };
+    const QString key =
+        QStringLiteral("mivo.cardShellFrame:%1x%2@%3:%4,%5,%6,%7:%8,%9,%10,%11:%12,%13,%14")
+            .arg(width())
+            .arg(height())
+            .arg(ratio)
+            .arg(card.x())
+            .arg(card.y())
+            .arg(card.width())
+            .arg(card.height())
+            .arg(rgba(current.fill), rgba(current.overlay), rgba(current.border), rgba(current.shadow.color))
+            .arg(current.shadow.radius)
+            .arg(current.shadow.y)
+            .arg(cornerRadius);
+    QPixmap frame;
+    if (!QPixmapCache::find(key, &frame)) {
+        frame = QPixmap((QSizeF(size()) * ratio).toSize());
+        frame.setDevicePixelRatio(ratio);
+        frame.fill(Qt::transparent);
+        QPainter framePainter(&frame);
+        paintCardFrame(framePainter, GlassShape{card, cornerRadius}, current);
+        framePainter.end();
+        QPixmapCache::insert(key, frame);
+    }
+    QPainter painter(this);
+    painter.drawPixmap(0, 0, frame);
 }
 
 void RuleNodeEditorCardShell::resizeEvent(QResizeEvent*) { placeContent(); }

@@ -7,6 +7,7 @@
 #include <QVBoxLayout>
 #include <gtest/gtest.h>
 #include <memory>
+#include <optional>
 
 namespace mivo {
 namespace {
@@ -133,6 +134,45 @@ TEST_F(StickyListTest, BuildsOnlyWhatMeetsTheViewportAndReusesIt) {
     const int scrolled = rowsMade;
     list->reload(); // same identities: nothing is built again
     EXPECT_EQ(rowsMade, scrolled);
+}
+
+/// Counts the rows made when the list's viewport first paints.
+class FirstPaintWatch final : public QObject {
+public:
+    FirstPaintWatch(QWidget& viewport, const int& rowsMade)
+        : m_rowsMade(rowsMade) {
+        viewport.installEventFilter(this);
+    }
+    std::optional<int> rowsMadeAtPaint;
+
+    bool eventFilter(QObject*, QEvent* event) override {
+        if (event->type() == QEvent::Paint && !rowsMadeAtPaint) {
+            rowsMadeAtPaint = m_rowsMade;
+        }
+        return false;
+    }
+
+private:
+    const int& m_rowsMade;
+};
+
+TEST_F(StickyListTest, NewResultsBuildTheViewportBeforeItPaintsAndTheScreenBelowAfter) {
+    const int before = rowsMade;
+    FirstPaintWatch watch(*list->viewport(), rowsMade);
+    // Other identities: every row is new.
+    list->setGroups({QStringLiteral("D"), QStringLiteral("E")}, {QStringLiteral("D"), QStringLiteral("E")});
+    // The viewport's 300 points: the header and the seven rows that meet them.
+    EXPECT_EQ(rowsMade - before, 7);
+    EXPECT_NE(list->rowWidget(QStringLiteral("D.6")), nullptr);
+    EXPECT_EQ(list->rowWidget(QStringLiteral("D.7")), nullptr);
+    test::runTurns();
+    ASSERT_TRUE(watch.rowsMadeAtPaint);
+    EXPECT_EQ(*watch.rowsMadeAtPaint - before, 7);
+    // Then the screen below, ready for scrolling: the rest of D and E's first four rows.
+    EXPECT_EQ(rowsMade - before, 7 + 3 + 4);
+    EXPECT_NE(list->rowWidget(QStringLiteral("D.9")), nullptr);
+    EXPECT_NE(list->rowWidget(QStringLiteral("E.3")), nullptr);
+    EXPECT_EQ(list->rowWidget(QStringLiteral("E.4")), nullptr);
 }
 
 TEST_F(StickyListTest, CollapsingFromThePinnedHeaderBringsItsHeaderToTheTop) {

@@ -13,6 +13,7 @@
 #include <QLineEdit>
 #include <QTest>
 #include <QVBoxLayout>
+#include <functional>
 #include <gtest/gtest.h>
 
 namespace mivo {
@@ -109,6 +110,42 @@ TEST(RuleNodeEditorCardShellTest, ContentFillsTheCardInsideTheShadowRoom) {
     shell.show();
     EXPECT_EQ(RuleNodeEditorCardShell::shadowMargins(style), QMarginsF(8, 5, 8, 11));
     EXPECT_EQ(label->geometry(), QRect(8, 5, 184, 64));
+}
+
+TEST(RuleNodeEditorCardShellTest, PaintsTheLookAndSizeItHasNowThoughCardsShareTheirDrawnFrames) {
+    RuleNodeEditorCardShellStyle style = hoverStyle(true);
+    style.backgroundColor = QColor(200, 30, 30);
+    style.shadow = {QColor(0, 0, 0, 40), 4, 1};
+    RuleNodeEditorCardShell first(style, nullptr);
+    RuleNodeEditorCardShell second(style, nullptr);
+    first.resize(200, 80);
+    second.resize(200, 80);
+    const QImage shown = first.grab().toImage();
+    EXPECT_EQ(shown.pixelColor(100, 40), QColor(200, 30, 30));
+    EXPECT_EQ(second.grab().toImage(), shown); // the same size and look paint the same
+    struct Case {
+        const char* change;
+        std::function<void()> apply;
+        QPoint point;
+        QColor color;
+    };
+    const QList<Case> cases{
+        {"taller", [&] { first.resize(200, 140); }, QPoint(100, 120), QColor(200, 30, 30)},
+        {"hovered (opaque overlay)", [&] { enter(first); }, QPoint(100, 120), QColor(4, 5, 6)},
+        {"back at rest", [&] { leave(first); }, QPoint(100, 40), QColor(200, 30, 30)},
+        {"restyled",
+         [&] {
+             RuleNodeEditorCardShellStyle blue = style;
+             blue.backgroundColor = QColor(30, 30, 200);
+             first.setStyle(blue);
+         },
+         QPoint(100, 40), QColor(30, 30, 200)},
+    };
+    for (const Case& testCase : cases) {
+        testCase.apply();
+        EXPECT_EQ(first.grab().toImage().pixelColor(testCase.point), testCase.color) << testCase.change;
+    }
+    EXPECT_EQ(second.grab().toImage(), shown);
 }
 
 TEST(RuleNodeEditorTitleEditingTest, CommitsOnlyChangedTrimmedTitles) {
