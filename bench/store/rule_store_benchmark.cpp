@@ -215,6 +215,7 @@ public:
     QCoro::Task<void> shutdown() override { co_return; }
     bool isStopping() const override { return false; }
     std::vector<AutomationRule> currentRules() const override { return {}; }
+    std::optional<QString> loadedPermissionSignature() const override { return std::nullopt; }
     QCoro::Task<void> notifyInitialLoadCompleted() override { co_return; }
     QCoro::Task<RuleStopResult> stopRule(QUuid, std::optional<QUuid>) override { co_return RuleStopResult{}; }
     void applyClearStatuses(QSet<QUuid>) override {}

@@ -54,9 +54,13 @@
 #include <QPointer>
 #include <QPushButton>
 #include <QSystemTrayIcon>
+#include <QThreadPool>
 #include <QTimer>
 #include <QWidget>
 #include <cstdio>
+#if defined(__GLIBC__)
+#include <malloc.h>
+#endif
 
 Q_LOGGING_CATEGORY(lcApp, "mivo.app")
 
@@ -81,6 +85,16 @@ bool isEditingOwnTextView() {
 }
 
 QIcon applicationIcon() { return QIcon(QStringLiteral(":/icons/app.mivo.Mivo.svg")); }
+
+/// The start-up peak (loading, validating and indexing the rules, building the window) frees
+/// megabytes that the allocator keeps for itself. Once the first arming has settled, they go
+/// back to the system, on a worker, as trimming every arena takes a few milliseconds.
+void returnFreedStartUpMemory() {
+#if defined(__GLIBC__)
+    QTimer::singleShot(std::chrono::seconds(2), qApp,
+                       [] { QThreadPool::globalInstance()->start([] { malloc_trim(0); }); });
+#endif
+}
 
 } // namespace
 
@@ -170,7 +184,10 @@ Application::Application(PlatformBackend backend, QStringList arguments)
         *m_logger,
         *m_presenter,
         makeTriggerProviders({platform, m_scriptCommands, *m_commonVariables, &isEditingOwnTextView}),
-        [](int armed) { qCInfo(lcApp).noquote() << QStringLiteral("Armed %1 rules").arg(armed); },
+        [](int armed) {
+            qCInfo(lcApp).noquote() << QStringLiteral("Armed %1 rules").arg(armed);
+            returnFreedStartUpMemory();
+        },
         {m_toasts.get(), m_contentPanels.get()}});
 
     AppDelegate::Hooks hooks;

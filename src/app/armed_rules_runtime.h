@@ -20,6 +20,9 @@ public:
     QCoro::Task<void> shutdown() override;
     bool isStopping() const override { return m_runtime.isStopping(); }
     std::vector<AutomationRule> currentRules() const override { return m_runtime.currentRules(); }
+    std::optional<QString> loadedPermissionSignature() const override {
+        return m_runtime.loadedPermissionSignature();
+    }
     QCoro::Task<void> notifyInitialLoadCompleted() override;
     QCoro::Task<RuleStopResult> stopRule(QUuid ruleID, std::optional<QUuid> askingExecutionID) override;
     void applyClearStatuses(QSet<QUuid> ruleIDs) override {

@@ -37,6 +37,44 @@ void RuleRuntimeCoordinator::cancelHandOver() {
     }
 }
 
+namespace {
+
+// A rule without a result counts as not valid.
+bool isValidIn(const RuleRuntimeCoordinator::ValidationResults& results, const QUuid& id) {
+    const auto result = results.constFind(id);
+    return result != results.cend() && result->isValid();
+}
+
+} // namespace
+
+bool RuleRuntimeCoordinator::holdsHandOver(const std::vector<AutomationRule>& rules,
+                                           const ValidationResults& results) {
+    if (m_requiresRuntimeReload || rules.size() != m_runtimeRuleIDs.size() ||
+        m_permissions.signature() != m_lastPermissionSignature) {
+        return false;
+    }
+    for (std::size_t i = 0; i < rules.size(); ++i) {
+        const AutomationRule& rule = rules[i];
+        if (rule.id != m_runtimeRuleIDs[i]) {
+            return false;
+        }
+        const auto known = m_knownRulesByID.constFind(rule.id);
+        const auto validity = m_validityByRuleID.constFind(rule.id);
+        if (known == m_knownRulesByID.cend() || validity == m_validityByRuleID.cend() ||
+            *validity != isValidIn(results, rule.id) || *known != rule) {
+            return false;
+        }
+    }
+    return true;
+}
+
+void RuleRuntimeCoordinator::takeLoadedPermissions() {
+    if (std::optional<QString> loaded = m_runtime.loadedPermissionSignature()) {
+        m_lastPermissionSignature = *loaded;
+        m_lastRuntimeSignature.permissions = std::move(*loaded);
+    }
+}
+
 void RuleRuntimeCoordinator::refreshKnownRules(const std::vector<AutomationRule>& rules) {
     QHash<QUuid, AutomationRule> next;
     next.reserve(qsizetype(rules.size()));
@@ -79,21 +117,23 @@ bool RuleRuntimeCoordinator::storeSignatures(const std::vector<AutomationRule>& 
     const QString permissions = m_permissions.signature();
     QHash<QUuid, QString> changeSignatures;
     QHash<QUuid, QString> subscriptionSignatures;
+    QHash<QUuid, bool> validity;
     std::vector<QUuid> ids;
     changeSignatures.reserve(qsizetype(rules.size()));
     subscriptionSignatures.reserve(qsizetype(rules.size()));
+    validity.reserve(qsizetype(rules.size()));
     ids.reserve(rules.size());
     for (const AutomationRule& rule : rules) {
-        // A rule without a result counts as not valid.
-        const auto result = results.constFind(rule.id);
-        const bool isValid = result != results.cend() && result->isValid();
+        const bool isValid = isValidIn(results, rule.id);
         changeSignatures.insert(rule.id, signature(rule));
         subscriptionSignatures.insert(rule.id, triggerSignature(rule, isValid));
+        validity.insert(rule.id, isValid);
         ids.push_back(rule.id);
     }
     m_lastPermissionSignature = permissions;
     m_runtimeSignaturesByRuleID = std::move(changeSignatures);
     m_subscriptionSignaturesByRuleID = std::move(subscriptionSignatures);
+    m_validityByRuleID = std::move(validity);
     m_runtimeRuleIDs = std::move(ids);
     RuntimeSignature next = runtimeSignature(permissions);
     const bool changed = next != m_lastRuntimeSignature;
@@ -103,6 +143,9 @@ bool RuleRuntimeCoordinator::storeSignatures(const std::vector<AutomationRule>& 
 
 void RuleRuntimeCoordinator::update(const std::vector<AutomationRule>& rules,
                                     const ValidationResults& results) {
+    if (holdsHandOver(rules, results)) {
+        return;
+    }
     refreshKnownRules(rules);
     const bool changed = storeSignatures(rules, results);
     scheduleReload(rules, changed, {});
@@ -117,6 +160,7 @@ void RuleRuntimeCoordinator::updateRule(const AutomationRule& rule, const std::v
     const bool changed = stored == m_subscriptionSignaturesByRuleID.cend() || *stored != subscription;
     m_runtimeSignaturesByRuleID.insert(rule.id, signature(rule));
     m_subscriptionSignaturesByRuleID.insert(rule.id, std::move(subscription));
+    m_validityByRuleID.insert(rule.id, isValid);
     m_runtimeRuleIDs.clear();
     m_runtimeRuleIDs.reserve(rules.size());
     for (const AutomationRule& each : rules) {
@@ -156,6 +200,7 @@ QCoro::Task<void> RuleRuntimeCoordinator::runHandOver(std::vector<AutomationRule
     }
     if (applied) {
         m_requiresRuntimeReload = false;
+        takeLoadedPermissions();
         if (m_requiresInitialLoadCompletion) {
             m_requiresInitialLoadCompletion = false;
             co_await runtime.notifyInitialLoadCompleted();
@@ -206,6 +251,7 @@ QCoro::Task<void> RuleRuntimeCoordinator::reloadImmediately(std::vector<Automati
         co_return;
     }
     m_requiresRuntimeReload = false;
+    takeLoadedPermissions();
     if (completesInitialLoad && m_requiresInitialLoadCompletion) {
         m_requiresInitialLoadCompletion = false;
         co_await runtime.notifyInitialLoadCompleted();
@@ -252,11 +298,20 @@ QCoro::Task<void> RuleRuntimeCoordinator::runPermissionChange(CancellationToken 
         if (!*alive || token.isCancelled()) {
             co_return;
         }
-        // What the runtime answers does not matter here: the next hand-over finds the changed
-        // permission signature and reloads again.
-        [[maybe_unused]] const bool applied = co_await runtime.reload(runtime.currentRules());
-        if (!*alive || token.isCancelled()) {
-            co_return;
+        // A runtime that already validated with these states (the first reload waits for the
+        // first refresh) has nothing to reload. Otherwise what it answers does not matter here:
+        // after a failure the next hand-over finds the changed permission signature and reloads
+        // again.
+        if (runtime.loadedPermissionSignature() != m_permissions.signature()) {
+            const bool applied = co_await runtime.reload(runtime.currentRules());
+            if (!*alive || token.isCancelled()) {
+                co_return;
+            }
+            if (applied) {
+                takeLoadedPermissions();
+            }
+        } else {
+            takeLoadedPermissions();
         }
     }
     m_permissionChange.reset();

@@ -69,6 +69,12 @@ private:
         friend bool operator==(const RuntimeSignature&, const RuntimeSignature&) = default;
     };
 
+    /// True when `rules` with `results` are what the last whole-list hand-over and the edits
+    /// since gave, under the same permission states, and no reload is owed: a hand-over would
+    /// change nothing. Compares the rules themselves, which costs less than signing them.
+    bool holdsHandOver(const std::vector<AutomationRule>& rules, const ValidationResults& results);
+    /// After a successful reload: the runtime holds the permission states it validated with.
+    void takeLoadedPermissions();
     void refreshKnownRules(const std::vector<AutomationRule>& rules);
     /// Stores every signature of a whole-list hand-over; true when the runtime signature
     /// changed.
@@ -97,6 +103,7 @@ private:
     QHash<QUuid, QString> m_subscriptionSignaturesByRuleID;
     std::vector<QUuid> m_runtimeRuleIDs;
     QHash<QUuid, AutomationRule> m_knownRulesByID;
+    QHash<QUuid, bool> m_validityByRuleID;
     std::unique_ptr<CancellationSource> m_handOver;
     std::unique_ptr<CancellationSource> m_permissionChange;
     bool m_requiresRuntimeReload = false;

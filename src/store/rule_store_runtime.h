@@ -5,6 +5,7 @@
 
 #include <QHash>
 #include <QSet>
+#include <QString>
 #include <QUuid>
 #include <optional>
 #include <qcoro/qcorotask.h>
@@ -44,6 +45,9 @@ public:
     virtual bool isStopping() const = 0;
     /// The rules of the last successful reload or change.
     virtual std::vector<AutomationRule> currentRules() const = 0;
+    /// The signature of the permission states the last successful reload validated the rules
+    /// with; none when it is not known (no reload yet, the last one failed).
+    virtual std::optional<QString> loadedPermissionSignature() const = 0;
     /// Tells the trigger providers that wait for the first rules that loading is over.
     virtual QCoro::Task<void> notifyInitialLoadCompleted() = 0;
     /// Stops the active runs of a rule, except the asking run.

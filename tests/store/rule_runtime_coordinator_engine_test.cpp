@@ -37,7 +37,7 @@ protected:
     std::vector<AutomationRule> rules{validRule(100), validRule(200)};
 };
 
-TEST_F(RuleRuntimeCoordinatorTest, HandOversOfOneTurnEndInTheNewestAndAnUnchangedListOnlyUpdates) {
+TEST_F(RuleRuntimeCoordinatorTest, HandOversOfOneTurnEndInTheNewestAndOnlyAChangedListIsHandedOver) {
     coordinator.update(rules, valid(rules));
     coordinator.update(rules, valid(rules));
     EXPECT_TRUE(runtime.reloads.empty()) << "a hand-over starts on a later turn";
@@ -49,8 +49,73 @@ TEST_F(RuleRuntimeCoordinatorTest, HandOversOfOneTurnEndInTheNewestAndAnUnchange
     coordinator.update(rules, valid(rules));
     sim.clock.runDue();
     EXPECT_EQ(runtime.reloads.size(), 1u);
+    EXPECT_TRUE(runtime.changes.empty()) << "the runtime holds this list already";
+
+    std::vector<AutomationRule> retitled = rules;
+    retitled[0].title = QStringLiteral("Renamed");
+    coordinator.update(retitled, valid(retitled));
+    sim.clock.runDue();
+    EXPECT_EQ(runtime.reloads.size(), 1u);
     ASSERT_EQ(runtime.changes.size(), 1u);
+    EXPECT_EQ(runtime.changes[0].rules, retitled);
     EXPECT_TRUE(runtime.changes[0].validity.isEmpty());
+
+    RuleRuntimeCoordinator::ValidationResults results = valid(retitled);
+    results.insert(retitled[1].id, invalid());
+    coordinator.update(retitled, results);
+    sim.clock.runDue();
+    EXPECT_EQ(runtime.changes.size(), 2u) << "a changed validity is handed over again";
+}
+
+/// The start as the app runs it: the runtime's first reload waits for the first permission
+/// refresh, and every permission notice has the store hand its rules over again.
+TEST(RuleRuntimeCoordinatorStartTest, AnUnchangedStartReloadsOnceAndAPermissionChangeAgain) {
+    test::SimulatedPlatform sim;
+    SystemPermissions permissions{sim.platform};
+    RuleSystemPermissionCache& cache = permissions.cache();
+    test::FakeRuleRuntime runtime;
+    runtime.firstPermissionRefresh = [&cache] {
+        return cache.refreshAll();
+    };
+    runtime.permissionSignature = [&cache] {
+        return cache.signature();
+    };
+    RuleRuntimeCoordinator coordinator{runtime, cache, sim.hub, sim.clock};
+    const std::vector<AutomationRule> rules{validRule(100), validRule(200)};
+    RuleRuntimeCoordinator::ValidationResults results;
+    for (const auto& rule : rules) {
+        results.insert(rule.id, {});
+    }
+    QObject context;
+    int notices = 0;
+    sim.hub.observe(RuleRuntimeCoordinator::kPermissionStateDidChangeNotification, &context,
+                    [&](const QVariantMap&) {
+                        ++notices;
+                        coordinator.update(rules, results);
+                    });
+    const auto settle = [&] {
+        for (int turn = 0; turn < 5; ++turn) {
+            test::runQueuedCalls();
+            sim.clock.runDue();
+        }
+    };
+
+    test::TaskProbe<void> loading(coordinator.completeInitialLoad(rules, results));
+    settle();
+    ASSERT_TRUE(loading.done());
+    EXPECT_GE(notices, 1) << "the first fill of the cache is a change";
+    EXPECT_EQ(runtime.reloads, test::RuleLists{rules});
+    EXPECT_TRUE(runtime.changes.empty());
+    EXPECT_EQ(runtime.initialLoadNotifications, 1);
+
+    const auto now = sim.probe.status(ProbedPermission::Accessibility);
+    sim.probe.setStatus(ProbedPermission::Accessibility,
+                        now == ProbedStatus::Allowed ? ProbedStatus::Denied : ProbedStatus::Allowed);
+    cache.startFullRefresh();
+    settle();
+    EXPECT_EQ(runtime.reloads.size(), 2u) << "a real change reloads";
+    EXPECT_EQ(runtime.loadedPermissions, cache.signature());
+    EXPECT_TRUE(runtime.changes.empty());
 }
 
 TEST_F(RuleRuntimeCoordinatorTest, ASingleRuleEditReloadsOnlyWhenItsSubscriptionChanged) {

@@ -6,6 +6,14 @@ namespace mivo::test {
 
 QCoro::Task<bool> FakeRuleRuntime::reload(std::vector<AutomationRule> rules) {
     reloads.push_back(rules);
+    if (auto refresh = std::exchange(firstPermissionRefresh, {})) {
+        co_await refresh();
+    }
+    std::optional<QString> permissions;
+    if (permissionSignature) {
+        permissions = permissionSignature();
+    }
+    loadedPermissions.reset();
     bool applied = true;
     if (!reloadAnswers.empty()) {
         applied = reloadAnswers.front();
@@ -13,6 +21,7 @@ QCoro::Task<bool> FakeRuleRuntime::reload(std::vector<AutomationRule> rules) {
     }
     if (applied) {
         current = std::move(rules);
+        loadedPermissions = std::move(permissions);
     }
     co_return applied;
 }

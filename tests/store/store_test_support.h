@@ -37,6 +37,7 @@ public:
     QCoro::Task<void> shutdown() override;
     bool isStopping() const override { return stopping; }
     std::vector<AutomationRule> currentRules() const override { return current; }
+    std::optional<QString> loadedPermissionSignature() const override { return loadedPermissions; }
     QCoro::Task<void> notifyInitialLoadCompleted() override;
     QCoro::Task<RuleStopResult> stopRule(QUuid ruleID, std::optional<QUuid> askingExecutionID) override;
     void applyClearStatuses(QSet<QUuid> ruleIDs) override { clears.push_back(std::move(ruleIDs)); }
@@ -48,6 +49,11 @@ public:
     std::deque<bool> reloadAnswers;
     bool stopping = false;
     std::vector<AutomationRule> current;
+    /// Awaited by the first reload, as the engine's runtime awaits the first permission refresh.
+    std::function<QCoro::Task<void>()> firstPermissionRefresh;
+    /// Read by each reload as the permission states it validates with; none leaves them unknown.
+    std::function<QString()> permissionSignature;
+    std::optional<QString> loadedPermissions;
 
     std::vector<std::vector<AutomationRule>> reloads;
     std::vector<Change> changes;

@@ -36,12 +36,14 @@ RuleEngine::RuleEngine(Inputs inputs)
         std::make_unique<RuleExecutor>(RuleActionRegistry(inputs.actionHandlers, inputs.catalog, resolver,
                                                           RuleActionPermissions::of(inputs.permissions)),
                                        conditions, inputs.logger, clock);
-    m_runtime = std::make_shared<RuleRuntime>(RuleRuntime::Dependencies{
-        *m_triggerRegistry, *m_evaluator, *m_executor,
-        RuleDraftValidator(inputs.catalog, firstUnsatisfiedPermission(cache)), inputs.logger,
-        inputs.statusQueue, inputs.confirmations, inputs.presenter, clock, inputs.errors, [&cache]() {
-            return cache.refreshAll();
-        }});
+    m_runtime = std::make_shared<RuleRuntime>(
+        RuleRuntime::Dependencies{*m_triggerRegistry, *m_evaluator, *m_executor,
+                                  RuleDraftValidator(inputs.catalog, firstUnsatisfiedPermission(cache)),
+                                  inputs.logger, inputs.statusQueue, inputs.confirmations, inputs.presenter,
+                                  clock, inputs.errors, [&cache]() { return cache.refreshAll(); },
+                                  [&cache]() {
+                                      return cache.signature();
+                                  }});
     m_controlCenter.setRuntime(m_runtime.get());
 }
 

@@ -62,6 +62,7 @@ RuleRuntime::RuleRuntime(Dependencies dependencies)
     , m_clock(dependencies.clock)
     , m_errors(dependencies.errors)
     , m_firstPermissionRefresh(std::move(dependencies.firstPermissionRefresh))
+    , m_permissionSignature(std::move(dependencies.permissionSignature))
     , m_executionCoordinator(dependencies.clock) {
     const std::weak_ptr<RuleStoreRuntime> weak = weakReference();
     m_subscriptionCoordinator = std::make_unique<SubscriptionCoordinator>(
@@ -174,6 +175,12 @@ QCoro::Task<bool> RuleRuntime::reload(std::vector<AutomationRule> rules) {
     if (m_isStopping) {
         co_return false;
     }
+    // The validation below reads the permission states before the next await.
+    std::optional<QString> permissions;
+    if (m_permissionSignature) {
+        permissions = m_permissionSignature();
+    }
+    m_loadedPermissionSignature.reset();
     if (!m_subscriptionCoordinator->isStopping()) {
         m_subscriptionCoordinator->attachProviderStreams();
     }
@@ -210,6 +217,7 @@ QCoro::Task<bool> RuleRuntime::reload(std::vector<AutomationRule> rules) {
                                   failure.componentKey());
     }
     rebuildStatuses(enabled, issuesByRuleID, result.activeComponentKeys, result.failures);
+    m_loadedPermissionSignature = std::move(permissions);
     co_return true;
 }
 

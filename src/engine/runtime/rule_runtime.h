@@ -65,6 +65,9 @@ public:
         /// Awaited once, before the first rules are armed (at most 2 s), so that the first
         /// validation reads settled permissions; none when there is nothing to wait for.
         std::function<QCoro::Task<void>()> firstPermissionRefresh{};
+        /// The signature of the permission states the validation reads; none leaves the
+        /// states of a reload unknown.
+        std::function<QString()> permissionSignature{};
     };
 
     explicit RuleRuntime(Dependencies dependencies);
@@ -78,6 +81,7 @@ public:
     QCoro::Task<void> shutdown() override;
     bool isStopping() const override { return m_isStopping; }
     std::vector<AutomationRule> currentRules() const override { return m_rules; }
+    std::optional<QString> loadedPermissionSignature() const override { return m_loadedPermissionSignature; }
     QCoro::Task<void> notifyInitialLoadCompleted() override;
     QCoro::Task<RuleStopResult> stopRule(QUuid ruleID, std::optional<QUuid> askingExecutionID) override;
     void applyClearStatuses(QSet<QUuid> ruleIDs) override;
@@ -169,7 +173,9 @@ private:
     Clock& m_clock;
     const ErrorReporter& m_errors;
     std::function<QCoro::Task<void>()> m_firstPermissionRefresh;
+    std::function<QString()> m_permissionSignature;
     bool m_didAwaitPermissions = false;
+    std::optional<QString> m_loadedPermissionSignature;
     /// Runs whose operation has begun and not yet returned.
     int m_openRuns = 0;
     /// Set when the last open run returns during shutdown.
