@@ -86,6 +86,7 @@ QCoro::Task<bool> BluezBluetoothCenter::start() {
         qCInfo(lcBluetooth) << "BlueZ cannot be reached:" << reply.errorMessage();
         co_return false;
     }
+    m_owner->answeredBy(reply);
     const auto objects = qdbus_cast<QMap<QDBusObjectPath, InterfaceMap>>(reply.arguments().constFirst());
     m_devices.clear();
     for (auto it = objects.cbegin(); it != objects.cend(); ++it) {

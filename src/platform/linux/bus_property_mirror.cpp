@@ -45,6 +45,14 @@ bool BusNameOwner::sent(const QDBusMessage& message) const {
     return !m_owner.isEmpty() && message.service() == m_owner;
 }
 
+void BusNameOwner::answeredBy(const QDBusMessage& reply) {
+    if (reply.type() != QDBusMessage::ReplyMessage || !reply.service().startsWith(u':')) {
+        return;
+    }
+    ++m_changes;
+    setOwner(reply.service());
+}
+
 void BusNameOwner::setOwner(const QString& owner) {
     if (owner == m_owner) {
         return;

@@ -25,6 +25,10 @@ public:
     /// Whether `message` came from the owner; signals match no service (QtDBus would look the
     /// owner up with a blocking call), so every handler checks its sender here.
     bool sent(const QDBusMessage& message) const;
+    /// Takes the sender of `reply`, an answer to a call made to the service's name, as the
+    /// owner: it is newer than any owner lookup still out, and a handler that starts taking
+    /// signals once that answer is in must not drop the first ones for want of the lookup.
+    void answeredBy(const QDBusMessage& reply);
 
 signals:
     /// The owner changed, or was first learned; empty when the name has no owner.

@@ -47,6 +47,9 @@ void UDisksVolumeMonitor::attachSystemBus(QDBusConnection bus) {
                        SLOT(onPropertiesChanged(QDBusMessage)));
     }
     connect(m_owner, &BusNameOwner::ownerChanged, this, [this](const QString& owner) {
+        if (m_listed && owner == m_listedBy) {
+            return; // learned from the listing's own answer
+        }
         m_objects.clear();
         m_listed = false;
         if (!owner.isEmpty()) {
@@ -89,6 +92,8 @@ void UDisksVolumeMonitor::listObjects() {
                     merge(it.key().path(), *it, false);
                 }
                 m_listed = true;
+                m_listedBy = reply.service();
+                m_owner->answeredBy(reply);
             });
 }
 

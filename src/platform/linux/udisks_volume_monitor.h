@@ -51,6 +51,7 @@ private:
     BusNameOwner* m_owner = nullptr;
     QHash<QString, Object> m_objects;
     bool m_listed = false;
+    QString m_listedBy; // the owner that answered the listing
     quint64 m_listings = 0;
 };
 
