@@ -64,11 +64,13 @@ RuleComponentValue RuleComponentValue::fromJson(const QJsonValue& json) { return
 RuleComponentValue RuleComponentValue::fromJson(const JsonRef& json) { return decode(json, 1); }
 
 const RuleApplicationReference* RuleComponentValue::asApplication() const {
-    return std::get_if<static_cast<std::size_t>(ValueType::application)>(&m_payload);
+    const auto* shared = std::get_if<static_cast<std::size_t>(ValueType::application)>(&m_payload);
+    return shared != nullptr ? shared->get() : nullptr;
 }
 
 const RuleComponentValue::Array* RuleComponentValue::asArray() const {
-    return std::get_if<static_cast<std::size_t>(ValueType::array)>(&m_payload);
+    const auto* shared = std::get_if<static_cast<std::size_t>(ValueType::array)>(&m_payload);
+    return shared != nullptr ? shared->get() : nullptr;
 }
 
 const bool* RuleComponentValue::asBoolean() const {
@@ -100,13 +102,15 @@ const QDateTime* RuleComponentValue::asTime() const {
 }
 
 const RuleComponentValue::Dictionary* RuleComponentValue::asDictionary() const {
-    return std::get_if<static_cast<std::size_t>(ValueType::dictionary)>(&m_payload);
+    const auto* shared = std::get_if<static_cast<std::size_t>(ValueType::dictionary)>(&m_payload);
+    return shared != nullptr ? shared->get() : nullptr;
 }
 
 QString RuleComponentValue::typeName() const { return typeName(type()); }
 
 RuleComponentValue RuleComponentValue::application(RuleApplicationReference reference) {
-    return make<ValueType::application>(std::move(reference));
+    return make<ValueType::application>(
+        std::make_shared<const RuleApplicationReference>(std::move(reference)));
 }
 
 RuleComponentValue RuleComponentValue::array(Array elements) {
@@ -115,7 +119,7 @@ RuleComponentValue RuleComponentValue::array(Array elements) {
         deepest = std::max(deepest, element.m_depth);
     }
     const int depth = checkedDepth(deepest);
-    RuleComponentValue value = make<ValueType::array>(std::move(elements));
+    RuleComponentValue value = make<ValueType::array>(std::make_shared<const Array>(std::move(elements)));
     value.m_depth = depth;
     return value;
 }
@@ -154,7 +158,8 @@ RuleComponentValue RuleComponentValue::dictionary(Dictionary entries) {
         deepest = std::max(deepest, entry.m_depth);
     }
     const int depth = checkedDepth(deepest);
-    RuleComponentValue value = make<ValueType::dictionary>(std::move(entries));
+    RuleComponentValue value =
+        make<ValueType::dictionary>(std::make_shared<const Dictionary>(std::move(entries)));
     value.m_depth = depth;
     return value;
 }
@@ -327,9 +332,22 @@ template <typename Json> RuleComponentValue RuleComponentValue::decode(const Jso
 }
 
 bool operator==(const RuleComponentValue& left, const RuleComponentValue& right) {
-    // The variant compares its alternatives with their own ==: doubles by IEEE equality,
-    // instants by the moment they name, arrays and dictionaries element by element.
-    return left.m_payload == right.m_payload;
+    // Each case compares with its own ==: doubles by IEEE equality, instants by the moment they
+    // name, applications, arrays and dictionaries by what they hold.
+    if (left.m_payload.index() != right.m_payload.index()) {
+        return false;
+    }
+    return std::visit(
+        []<typename Left, typename Right>(const Left& leftCase, const Right& rightCase) {
+            if constexpr (!std::is_same_v<Left, Right>) {
+                return false;
+            } else if constexpr (requires { leftCase.get(); }) {
+                return leftCase == rightCase || *leftCase == *rightCase;
+            } else {
+                return leftCase == rightCase;
+            }
+        },
+        left.m_payload, right.m_payload);
 }
 
 } // namespace mivo

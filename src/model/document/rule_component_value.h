@@ -8,6 +8,7 @@
 #include <QString>
 #include <QStringList>
 #include <map>
+#include <memory>
 #include <optional>
 #include <variant>
 #include <vector>
@@ -17,8 +18,9 @@ namespace mivo {
 class JsonRef;
 
 /// One configured value: the settings of triggers, conditions and actions, parameter defaults,
-/// condition operands and the values the runtime compares. A plain value; copies are
-/// independent.
+/// condition operands and the values the runtime compares. A plain value, immutable once made:
+/// copies share an application, array or dictionary payload, so the many copies of a rule
+/// that the store, the runtime and the trigger index keep cost little.
 ///
 /// Values are built only through the factories, which keep two promises that everything
 /// downstream relies on: a `number` is finite (a non-finite double cannot be stored in the
@@ -108,8 +110,9 @@ public:
     friend bool operator==(const RuleComponentValue& left, const RuleComponentValue& right);
 
 private:
-    using Payload = std::variant<RuleApplicationReference, Array, bool, qint64, double, QString, QStringList,
-                                 QDateTime, QDateTime, Dictionary, std::monostate>;
+    using Payload = std::variant<std::shared_ptr<const RuleApplicationReference>,
+                                 std::shared_ptr<const Array>, bool, qint64, double, QString, QStringList,
+                                 QDateTime, QDateTime, std::shared_ptr<const Dictionary>, std::monostate>;
 
     template <ValueType Case, typename... Args> static RuleComponentValue make(Args&&... args) {
         RuleComponentValue value;
