@@ -11,9 +11,19 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QJsonArray>
+#include <QJsonDocument>
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
 #include <optional>
+
+inline void PrintTo(const QString& text, std::ostream* out) { *out << '"' << text.toStdString() << '"'; }
+
+namespace mivo {
+inline void PrintTo(const RuleLoggerLoggedValue& value, std::ostream* out) {
+    *out << QJsonDocument(QJsonArray{value.toJson()}).toJson(QJsonDocument::Compact).toStdString();
+}
+} // namespace mivo
 
 namespace mivo::test {
 

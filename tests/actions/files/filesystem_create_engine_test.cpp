@@ -28,7 +28,8 @@ TEST_F(FilesystemCreateTest, NamesAreTrimmedAndChecked) {
     const std::vector<Case> cases{
         {QStringLiteral("  Notes \n"), QStringLiteral("Notes")},
         {longest, longest},
-        {QString(126, QChar(0xE9)) + QStringLiteral("abc"), QString(126, QChar(0xE9)) + QStringLiteral("abc")},
+        {QString(126, QChar(0xE9)) + QStringLiteral("abc"),
+         QString(126, QChar(0xE9)) + QStringLiteral("abc")},
         {QStringLiteral(" \t "), std::nullopt},
         {QStringLiteral("a/b"), std::nullopt},
         {QStringLiteral("."), std::nullopt},
