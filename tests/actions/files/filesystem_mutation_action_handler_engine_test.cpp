@@ -1,5 +1,7 @@
+#include "actions/action_handlers.h"
 #include "filesystem_action_test_support.h"
 #include "platform/sim/simulated_clock.h"
+#include "platform/sim/simulated_platform.h"
 
 namespace mivo {
 namespace {
@@ -169,6 +171,32 @@ TEST_F(FilesystemMutationPipelineTest, MessagesFollowTheCode) {
             FilesystemMutationActionError::base(QString::fromLatin1(code), Operation::createFile).message(),
             QString::fromLatin1(message));
     }
+}
+
+TEST_F(FilesystemMutationPipelineTest, TheApplicationRegistersEveryFileActionOnTheRealFileSystem) {
+    SimulatedPlatform sim;
+    const auto handlers = makeActionHandlers(sim.platform);
+    const auto handlerOf = [&](Operation operation) -> RuleActionRegistry::Handler {
+        const auto found = std::find_if(handlers.begin(), handlers.end(), [&](const auto& handler) {
+            return handler->componentKey() == filesystemMutationComponentKey(operation);
+        });
+        return found == handlers.end() ? nullptr : *found;
+    };
+    for (const Operation operation :
+         {Operation::createFolder, Operation::createFile, Operation::moveFileOrFolder,
+          Operation::renameFileOrFolder, Operation::copyFile, Operation::trashFileOrFolder}) {
+        EXPECT_TRUE(handlerOf(operation)) << filesystemMutationOperationLogName(operation).toStdString();
+    }
+    const QString source = write(QStringLiteral("x.txt"), "x");
+    RuleActionContext context{.catalog = catalog};
+    context.configuration = RuleTypedConfiguration{
+        {{QStringLiteral("file"), selected(source)},
+         {QStringLiteral("destinationFolder"), selected(folder(QStringLiteral("copies")))},
+         {QStringLiteral("nameConflict"), policy("stop-with-error")}}};
+    const RuleActionExecutionResult result =
+        runTask(handlerOf(Operation::copyFile)->execute(context), 10000ms);
+    EXPECT_EQ(result.outcome.reason().code, QStringLiteral("file_copied"));
+    EXPECT_EQ(read(path(QStringLiteral("copies/x.txt"))), "x");
 }
 
 } // namespace
