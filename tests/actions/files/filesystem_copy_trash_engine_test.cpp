@@ -2,6 +2,7 @@
 #include "platform/sim/simulated_clock.h"
 
 #include <QDirIterator>
+#include <cerrno>
 
 namespace mivo {
 namespace {
@@ -65,7 +66,13 @@ TEST_F(FilesystemCopyTrashTest, AFailedOrCancelledCopyLeavesNoTemporaryItem) {
               V::string(QStringLiteral("not_started")));
     EXPECT_TRUE(names(destination).isEmpty());
 
-    files->cancelDuring(Call::copyFile, &cancellation, 3);
+    files->failWith(Call::moveItem, EIO, 1);
+    const FilesystemRunEnd unfinished = copy(source, destination);
+    EXPECT_EQ(unfinished.code, QStringLiteral("copy_file_finalize_failed"));
+    EXPECT_EQ(loggedAt(unfinished.details, QStringLiteral("sourceError.code")), V::integer(EIO));
+    EXPECT_TRUE(names(destination).isEmpty());
+
+    files->cancelDuring(Call::copyFile, &cancellation, 4);
     EXPECT_TRUE(copy(source, destination).cancelled);
     EXPECT_TRUE(names(destination).isEmpty());
     EXPECT_EQ(read(source), "content grew");

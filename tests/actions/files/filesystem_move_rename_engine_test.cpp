@@ -177,6 +177,67 @@ TEST_F(FilesystemMoveRenameTest, ACaseFoldingFolderRenamesThroughATemporaryName)
     EXPECT_EQ(read(path(QStringLiteral("Plain/report.txt"))), "mine");
 }
 
+TEST_F(FilesystemMoveRenameTest, RenamesThatCannotFinishLeaveTheItemWhereItCanBeFound) {
+    struct Case {
+        const char* label;
+        bool folds;
+        std::function<void(FaultyFileSystem&)> fault;
+        const char* code; // or "cancelled"
+        const char* left; // the name the item ends under, "" for the temporary one
+    };
+    const std::vector<Case> cases{
+        {"cancelled under the temporary name", true,
+         [this](FaultyFileSystem& f) { f.cancelDuring(Call::moveItem, &cancellation, 1); }, "cancelled",
+         "report.txt"},
+        {"the final move fails", true, [](FaultyFileSystem& f) { f.failWith(Call::moveItem, EIO, 2); },
+         "rename_file_or_folder_failed", "report.txt"},
+        {"the final move and the move back fail", true,
+         [](FaultyFileSystem& f) {
+             f.failWith(Call::moveItem, EIO, 2);
+             f.failWith(Call::moveItem, EIO, 3);
+         },
+         "rename_file_or_folder_recovery_failed", ""},
+        {"a direct rename fails", false, [](FaultyFileSystem& f) { f.failWith(Call::moveItem, EACCES, 1); },
+         "rename_file_or_folder_failed", "report.txt"},
+    };
+    int round = 0;
+    for (const Case& c : cases) {
+        const QString folderName = QStringLiteral("Docs%1").arg(++round);
+        const QString report = write(folderName + QStringLiteral("/report.txt"), "r");
+        files = std::make_shared<FaultyFileSystem>(
+            std::make_shared<LocalFileSystem>(std::make_shared<RuleActionProcessRunner>(clock, scripts)));
+        if (c.folds) {
+            files->foldCase(path(folderName));
+        }
+        c.fault(*files);
+        const FilesystemRunEnd end = rename(report, QStringLiteral("Report.txt"));
+        EXPECT_EQ(end.cancelled ? QStringLiteral("cancelled") : code(end), QString::fromLatin1(c.code))
+            << c.label;
+        if (!end.cancelled) {
+            EXPECT_EQ(loggedAt(end.details, QStringLiteral("sourceError.code")),
+                      V::integer(c.folds ? EIO : EACCES))
+                << c.label;
+        }
+        const QStringList left = names(path(folderName));
+        ASSERT_EQ(left.size(), 1) << c.label;
+        if (*c.left) {
+            EXPECT_EQ(left.front(), QString::fromLatin1(c.left)) << c.label;
+        } else {
+            EXPECT_TRUE(left.front().startsWith(QStringLiteral(".mivo-file-operation-"))) << c.label;
+        }
+        cancellation = CancellationSource();
+    }
+}
+
+TEST_F(FilesystemMoveRenameTest, AFolderRelationshipThatCannotBeReadStopsTheMove) {
+    folder(QStringLiteral("Tree"));
+    files->failWith(Call::folderContainsOrIs, EACCES);
+    const FilesystemRunEnd end = move(path(QStringLiteral("Tree")), folder(QStringLiteral("Dest")));
+    EXPECT_EQ(code(end), QStringLiteral("move_folder_relationship_check_failed"));
+    EXPECT_EQ(loggedAt(end.details, QStringLiteral("sourceError.code")), V::integer(EACCES));
+    EXPECT_TRUE(QFileInfo(path(QStringLiteral("Tree"))).isDir());
+}
+
 TEST_F(FilesystemMoveRenameTest, AFailedProcessStepIsLoggedWithoutItsOutput) {
     const QString source = write(QStringLiteral("x.txt"), "x");
     const QString destination = folder(QStringLiteral("Dest"));

@@ -41,6 +41,9 @@ TEST_F(FilesystemMutationPipelineTest, ParametersAreDecodedAndItemsResolvedInOrd
                                                                  QStringLiteral("common.nothing")},
                                            true};
 
+    RuleTextComposition variableName;
+    variableName.fragments = {{RuleTextFragmentSource::variable, {}, variable.variable}};
+
     struct Case {
         const char* label;
         Operation operation;
@@ -107,6 +110,14 @@ TEST_F(FilesystemMutationPipelineTest, ParametersAreDecodedAndItemsResolvedInOrd
          "filesystem_resource_unavailable",
          "",
          V::string(QStringLiteral("stop-with-error"))},
+        {"one variable alone is a name, here one that cannot be read",
+         Operation::createFolder,
+         {{QStringLiteral("parentFolder"), selected(folderPath)},
+          {QStringLiteral("name"), variableName.componentValue()},
+          {QStringLiteral("nameConflict"), policy("use-numbered-name")}},
+         "filesystem_name_resolution_failed",
+         "",
+         V::string(QStringLiteral("use-numbered-name"))},
         {"trash has no policy",
          Operation::trashFileOrFolder,
          {{QStringLiteral("fileOrFolder"), selected(missing)}},
@@ -121,9 +132,13 @@ TEST_F(FilesystemMutationPipelineTest, ParametersAreDecodedAndItemsResolvedInOrd
         EXPECT_EQ(end.code, QString::fromLatin1(c.code)) << c.label;
         EXPECT_EQ(end.parameter, QString::fromLatin1(c.parameter)) << c.label;
         if (!end.details.empty()) {
+            RuleLoggerDetails details = end.details;
+            if (details.erase(QStringLiteral("sourceError")) == 1) {
+                EXPECT_EQ(end.code, QStringLiteral("filesystem_name_resolution_failed")) << c.label;
+            }
             // Nothing was called or checked before these failures.
             EXPECT_EQ(
-                end.details,
+                details,
                 (RuleLoggerDetails{
                     {QStringLiteral("operation"), V::string(filesystemMutationOperationLogName(c.operation))},
                     {QStringLiteral("resourceKind"), V::null()},
