@@ -2,6 +2,7 @@
 #include "platform/linux/system_clock.h"
 
 #include <QDirIterator>
+#include <QTimer>
 #include <cerrno>
 #include <map>
 #include <sys/stat.h>
@@ -124,6 +125,38 @@ TEST(FilesystemMoveRecoverySystemTest, AMoveToAnotherFileSystemNeverLeavesTheOnl
         EXPECT_FALSE(hasTemporaryItem(shm.path())) << c.label;
         EXPECT_FALSE(hasTemporaryItem(f.dir.path())) << c.label;
     }
+}
+
+TEST(FilesystemMoveRecoverySystemTest, CancellingAWholeTreeCopyEndsTheCopyAndKeepsTheSource) {
+    QTemporaryDir probe;
+    if (deviceOf(probe.path()) == deviceOf(QStringLiteral("/dev/shm")) ||
+        deviceOf(QStringLiteral("/dev/shm")) == 0) {
+        GTEST_SKIP() << "/tmp and /dev/shm are one file system here: no second file system to move to";
+    }
+    Fixture f;
+    QTemporaryDir shm(QStringLiteral("/dev/shm/mivo-test-XXXXXX"));
+    for (int folder = 0; folder < 30; ++folder) {
+        for (int file = 0; file < 100; ++file) {
+            f.write(QStringLiteral("project/%1/%2.txt").arg(folder).arg(file), QByteArray(1024, 'x'));
+        }
+    }
+    const std::map<QString, QByteArray> original = snapshot(f.path(QStringLiteral("project")));
+    // The user stops the run once the copy has begun to arrive; however far "cp" got by then, it
+    // is ended and its partial copy removed.
+    QTimer watch;
+    watch.setInterval(1);
+    QObject::connect(&watch, &QTimer::timeout, [&] {
+        if (hasTemporaryItem(shm.path())) {
+            f.cancellation.cancel();
+            watch.stop();
+        }
+    });
+    f.files->before(Call::copyTree, [&] { watch.start(); });
+
+    const FilesystemRunEnd end = moveProject(f, shm.path());
+    EXPECT_TRUE(end.cancelled);
+    EXPECT_EQ(snapshot(f.path(QStringLiteral("project"))), original);
+    EXPECT_TRUE(Fixture::names(shm.path()).isEmpty());
 }
 
 TEST(FilesystemMoveRecoverySystemTest, AMoveWithinOneFileSystemGoesBackWhenItCannotFinish) {
