@@ -27,8 +27,8 @@ bool isCrossDevice(const std::exception_ptr& error) {
 enum class Placement { renamed, copied };
 
 /// Takes the source of a move to `temporary`: one rename, or on another file system a whole
-/// copy that leaves the source in place. A copy that fails, or is cancelled, is removed again before the
-/// error is thrown.
+/// copy that leaves the source in place. A copy that fails, or is cancelled, is removed again
+/// before the error is thrown.
 QCoro::Task<Placement> placeUnderTemporaryName(FilesystemMutationRun run, QString source, QString temporary) {
     auto renaming = failureOf(run.files->moveItem(source, temporary));
     const std::exception_ptr renameError = (co_await std::move(renaming)).error;
