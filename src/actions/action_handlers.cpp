@@ -1,5 +1,6 @@
 #include "actions/action_handlers.h"
 
+#include "actions/files/filesystem_mutation_action_handler.h"
 #include "actions/input/click_mouse_action_handler.h"
 #include "actions/input/move_mouse_action_handler.h"
 #include "actions/input/scroll_content_action_handler.h"
@@ -16,7 +17,8 @@ namespace mivo {
 QList<RuleActionRegistry::Handler> makeActionHandlers(const Platform& platform,
                                                       [[maybe_unused]] const ActionFeedbackViews& views) {
     const auto processes = std::make_shared<RuleActionProcessRunner>(*platform.clock, *platform.scripts);
-    return {
+    const auto files = std::make_shared<LocalFileSystem>(processes);
+    QList<RuleActionRegistry::Handler> handlers{
         std::make_shared<RunShellScriptActionHandler>(processes),
         std::make_shared<ClickMouseActionHandler>(*platform.input),
         std::make_shared<MoveMouseActionHandler>(*platform.input, *platform.screens, *platform.clock),
@@ -27,6 +29,13 @@ QList<RuleActionRegistry::Handler> makeActionHandlers(const Platform& platform,
         std::make_shared<PasteClipboardActionHandler>(
             PasteClipboardActionHandler::pasteWithKeystroke(*platform.input, *platform.workspace)),
     };
+    for (const FilesystemMutationOperation operation :
+         {FilesystemMutationOperation::createFolder, FilesystemMutationOperation::createFile,
+          FilesystemMutationOperation::moveFileOrFolder, FilesystemMutationOperation::renameFileOrFolder,
+          FilesystemMutationOperation::copyFile, FilesystemMutationOperation::trashFileOrFolder}) {
+        handlers.append(std::make_shared<FilesystemMutationActionHandler>(operation, files));
+    }
+    return handlers;
 }
 
 } // namespace mivo

@@ -12,6 +12,7 @@
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
+#include <vector>
 
 namespace mivo {
 
@@ -55,6 +56,9 @@ FileAttributes attributesFrom(const struct stat& status) {
     attributes.size = qint64(status.st_size);
     attributes.isRegularFile = S_ISREG(status.st_mode);
     attributes.isFolder = S_ISDIR(status.st_mode);
+    attributes.isSymbolicLink = S_ISLNK(status.st_mode);
+    attributes.device = quint64(status.st_dev);
+    attributes.inode = quint64(status.st_ino);
     return attributes;
 }
 
@@ -270,6 +274,131 @@ void removeEntry(const QString& path) {
         error = errno == ENOTDIR ? error : errno;
     }
     throw StorageFileError(StorageFileOperation::remove, path, error);
+}
+
+void createFolder(const QString& path, FileAccess access) {
+    if (::mkdir(encoded(path).constData(), newFolderMode(access)) != 0) {
+        throw StorageFileError(StorageFileOperation::createFolder, path, errno);
+    }
+}
+
+void createEmptyFile(const QString& path, FileAccess access) {
+    // O_EXCL also refuses a link, dangling or not, standing at the path.
+    FileDescriptor fd(::open(encoded(path).constData(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC | O_NOFOLLOW,
+                             newFileMode(access)));
+    if (!fd.isValid()) {
+        throw StorageFileError(StorageFileOperation::createFile, path, errno);
+    }
+    if (const int error = fd.close()) {
+        throw StorageFileError(StorageFileOperation::createFile, path, error);
+    }
+}
+
+namespace {
+
+/// Removes the entry `name` of the folder open as `parent`, and everything below it when it is
+/// a folder; keeps the first errno in `firstError` and goes on. An entry that vanished meanwhile
+/// counts as removed.
+void removeTreeAt(int parent, const QByteArray& name, int& firstError) {
+    const auto failed = [&firstError](int error) {
+        if (error != ENOENT && firstError == 0) {
+            firstError = error;
+        }
+    };
+    struct stat status;
+    if (::fstatat(parent, name.constData(), &status, AT_SYMLINK_NOFOLLOW) != 0) {
+        failed(errno);
+        return;
+    }
+    if (!S_ISDIR(status.st_mode)) {
+        if (::unlinkat(parent, name.constData(), 0) != 0) {
+            failed(errno);
+        }
+        return;
+    }
+    const int folderFd = ::openat(parent, name.constData(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+    if (folderFd < 0) {
+        failed(errno);
+        return;
+    }
+    DIR* folder = ::fdopendir(folderFd);
+    if (!folder) {
+        failed(errno);
+        ::close(folderFd);
+        return;
+    }
+    // The names are read first: removing entries while reading leaves it open whether the
+    // listing still returns them.
+    std::vector<QByteArray> names;
+    errno = 0;
+    while (const dirent* entry = ::readdir(folder)) {
+        const QByteArray child(entry->d_name);
+        if (child != "." && child != "..") {
+            names.push_back(child);
+        }
+        errno = 0;
+    }
+    if (errno != 0) {
+        failed(errno);
+    }
+    for (const QByteArray& child : names) {
+        removeTreeAt(::dirfd(folder), child, firstError);
+    }
+    ::closedir(folder);
+    if (::unlinkat(parent, name.constData(), AT_REMOVEDIR) != 0) {
+        failed(errno);
+    }
+}
+
+} // namespace
+
+void removeTree(const QString& path) {
+    QString cleaned = path;
+    while (cleaned.size() > 1 && cleaned.endsWith(u'/')) {
+        cleaned.chop(1);
+    }
+    const QFileInfo info(cleaned);
+    FileDescriptor parent(
+        ::open(encoded(info.absolutePath()).constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+    if (!parent.isValid()) {
+        throw StorageFileError(StorageFileOperation::remove, path, errno);
+    }
+    int firstError = 0;
+    removeTreeAt(parent.get(), encoded(info.fileName()), firstError);
+    if (firstError != 0) {
+        throw StorageFileError(StorageFileOperation::remove, path, firstError);
+    }
+}
+
+bool folderContainsOrIs(const QString& folder, const QString& item) {
+    struct stat target;
+    if (::stat(encoded(folder).constData(), &target) != 0) {
+        throw StorageFileError(StorageFileOperation::compareFolders, folder, errno);
+    }
+    int current = ::open(encoded(item).constData(), O_PATH | O_DIRECTORY | O_CLOEXEC);
+    int error = errno;
+    for (;;) {
+        if (current < 0) {
+            throw StorageFileError(StorageFileOperation::compareFolders, item, error);
+        }
+        FileDescriptor fd(current);
+        struct stat status;
+        if (::fstat(fd.get(), &status) != 0) {
+            throw StorageFileError(StorageFileOperation::compareFolders, item, errno);
+        }
+        if (status.st_dev == target.st_dev && status.st_ino == target.st_ino) {
+            return true;
+        }
+        current = ::openat(fd.get(), "..", O_PATH | O_DIRECTORY | O_CLOEXEC);
+        error = errno;
+        struct stat parentStatus;
+        if (current >= 0 && ::fstat(current, &parentStatus) == 0 && parentStatus.st_dev == status.st_dev &&
+            parentStatus.st_ino == status.st_ino) {
+            // The root is its own parent.
+            ::close(current);
+            return false;
+        }
+    }
 }
 
 namespace {

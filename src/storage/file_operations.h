@@ -22,6 +22,15 @@ struct FileAttributes {
     qint64 size = 0;
     bool isRegularFile = false;
     bool isFolder = false;
+    /// Only ever true for attributes read without following a link (entryAttributes).
+    bool isSymbolicLink = false;
+    /// Together they name the item on disk, whatever path leads to it.
+    quint64 device = 0;
+    quint64 inode = 0;
+
+    bool isSameItem(const FileAttributes& other) const {
+        return device == other.device && inode == other.inode;
+    }
 };
 
 /// Whether anything exists at `path`, following a symbolic link.
@@ -44,6 +53,20 @@ QStringList listFolder(const QString& path);
 void moveFile(const QString& source, const QString& destination);
 /// Removes a file, or an empty folder. Throws StorageFileError (remove).
 void removeEntry(const QString& path);
+/// Makes one folder with `access`; its parent must exist, and anything standing at `path`, a
+/// dangling link included, is EEXIST. Throws StorageFileError (createFolder).
+void createFolder(const QString& path, FileAccess access = FileAccess::usual);
+/// Creates an empty file with `access`; anything standing at `path`, a dangling link included,
+/// is EEXIST, so nothing is ever replaced. Throws StorageFileError (createFile).
+void createEmptyFile(const QString& path, FileAccess access = FileAccess::usual);
+/// Removes whatever stands at `path`: a file, a link (never what it points to) or a folder with
+/// everything in it, following no link on the way down. An entry that cannot be removed does
+/// not stop the rest; the first failure is thrown at the end: StorageFileError (remove).
+void removeTree(const QString& path);
+/// Whether `item` is the folder `folder` or lies anywhere below it, judged by device and inode
+/// while walking up from `item` (a path leading through a link is judged where it leads).
+/// Throws StorageFileError (compareFolders) when a folder on the way cannot be read.
+bool folderContainsOrIs(const QString& folder, const QString& item);
 /// Copies a file to a new name, keeping its modification time; fails when something already
 /// stands at `destination`. The copy appears whole or not at all, created with `access`.
 /// Throws StorageFileError.

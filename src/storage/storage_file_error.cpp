@@ -38,6 +38,10 @@ QString verbPhrase(StorageFileOperation operation) {
         return QStringLiteral("write to");
     case StorageFileOperation::truncate:
         return QStringLiteral("cut back");
+    case StorageFileOperation::createFile:
+        return QStringLiteral("create the file");
+    case StorageFileOperation::compareFolders:
+        return QStringLiteral("find the folders above");
     }
     return QStringLiteral("use");
 }
@@ -83,6 +87,10 @@ QString storageFileOperationName(StorageFileOperation operation) {
         return QStringLiteral("write");
     case StorageFileOperation::truncate:
         return QStringLiteral("truncate");
+    case StorageFileOperation::createFile:
+        return QStringLiteral("create_file");
+    case StorageFileOperation::compareFolders:
+        return QStringLiteral("compare_folders");
     }
     return QStringLiteral("unknown");
 }

@@ -22,6 +22,8 @@ enum class StorageFileOperation {
     open,
     write,
     truncate,
+    createFile,
+    compareFolders,
 };
 
 /// The stable snake_case name of an operation ("sync_temporary_file").

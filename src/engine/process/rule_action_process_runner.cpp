@@ -339,32 +339,15 @@ QCoro::Task<RuleActionProcessResult> RuleActionProcessRunner::runHosted(QCoro::T
                        std::max<qint64>(standardOutputLimit, 0));
 }
 
-QCoro::Task<RuleActionProcessResult> RuleActionProcessRunner::moveItem(QString source, QString destination,
-                                                                       CancellationToken token) {
-    // GCC 12 cannot keep a braced list inside a co_await expression: the arguments are named.
-    const QStringList arguments{QStringLiteral("-n"), QStringLiteral("--"), source, destination};
-    RuleActionProcessResult result =
-        co_await runProcess(QStringLiteral("/bin/mv"), arguments, 0, std::nullopt, token);
-    if (result.terminationStatus == 0) {
-        // GNU mv -n exits 0 when it skipped an existing destination.
-        // GCC 12 destroys a temporary inside a co_await expression twice: the future is named.
-        QFuture<bool> check = QtConcurrent::run(
-            [source, destination] { return !entryAttributes(source) && entryAttributes(destination); });
-        const bool moved = co_await check;
-        if (!moved) {
-            throw RuleActionProcessEffectMissing(result.executablePath);
-        }
-    }
-    co_return result;
-}
+namespace {
 
-QCoro::Task<RuleActionProcessResult> RuleActionProcessRunner::copyItem(QString source, QString destination,
-                                                                       CancellationToken token) {
-    const QStringList arguments{QStringLiteral("-p"), QStringLiteral("--reflink=auto"), QStringLiteral("--"),
-                                source, destination};
+/// Runs "/bin/cp" with `arguments` and checks that a zero exit left something at `destination`.
+QCoro::Task<RuleActionProcessResult> runCopy(RuleActionProcessRunner& runner, QStringList arguments,
+                                             QString destination, CancellationToken token) {
     RuleActionProcessResult result =
-        co_await runProcess(QStringLiteral("/bin/cp"), arguments, 0, std::nullopt, token);
+        co_await runner.runProcess(QStringLiteral("/bin/cp"), arguments, 0, std::nullopt, token);
     if (result.terminationStatus == 0) {
+        // GCC 12 destroys a temporary inside a co_await expression twice: the future is named.
         QFuture<bool> check =
             QtConcurrent::run([destination] { return entryAttributes(destination).has_value(); });
         const bool copied = co_await check;
@@ -373,6 +356,29 @@ QCoro::Task<RuleActionProcessResult> RuleActionProcessRunner::copyItem(QString s
         }
     }
     co_return result;
+}
+
+} // namespace
+
+QCoro::Task<RuleActionProcessResult> RuleActionProcessRunner::copyItem(QString source, QString destination,
+                                                                       CancellationToken token) {
+    // GCC 12 cannot keep a braced list inside a co_await expression: the arguments are named.
+    const QStringList arguments{QStringLiteral("-p"), QStringLiteral("--reflink=auto"), QStringLiteral("--"),
+                                source, destination};
+    auto copying = runCopy(*this, arguments, destination, std::move(token));
+    co_return co_await std::move(copying);
+}
+
+QCoro::Task<RuleActionProcessResult> RuleActionProcessRunner::copyTree(QString source, QString destination,
+                                                                       CancellationToken token) {
+    const QStringList arguments{QStringLiteral("-a"),
+                                QStringLiteral("-T"),
+                                QStringLiteral("--reflink=auto"),
+                                QStringLiteral("--"),
+                                source,
+                                destination};
+    auto copying = runCopy(*this, arguments, destination, std::move(token));
+    co_return co_await std::move(copying);
 }
 
 } // namespace mivo

@@ -57,16 +57,17 @@ public:
     QCoro::Task<RuleActionProcessResult> runShortcut(ShortcutRunRequest request, qint64 standardOutputLimit,
                                                      Clock::Duration timeout, CancellationToken token = {});
 
-    /// "mv -n -- <source> <destination>": a move that never replaces (folders, other file
-    /// systems). A zero exit whose effect is missing (the source still there or nothing at the
-    /// destination) throws RuleActionProcessEffectMissing.
-    QCoro::Task<RuleActionProcessResult> moveItem(QString source, QString destination,
-                                                  CancellationToken token = {});
-
     /// "cp -p --reflink=auto -- <source> <destination>": a copy keeping attributes, cloned where
     /// the file system can. A zero exit with nothing at the destination throws
     /// RuleActionProcessEffectMissing.
     QCoro::Task<RuleActionProcessResult> copyItem(QString source, QString destination,
+                                                  CancellationToken token = {});
+
+    /// "cp -a -T --reflink=auto -- <source> <destination>": a file or a whole folder copied to
+    /// the new name `destination` (never into a folder standing there), links kept as links,
+    /// with modes, owners and times. A zero exit with nothing at the destination throws
+    /// RuleActionProcessEffectMissing.
+    QCoro::Task<RuleActionProcessResult> copyTree(QString source, QString destination,
                                                   CancellationToken token = {});
 
 private:

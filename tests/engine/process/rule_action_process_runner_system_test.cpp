@@ -250,7 +250,7 @@ TEST_F(ProcessRunnerSystemTest, AProgramThatCannotStartThrows) {
     }
 }
 
-TEST_F(ProcessRunnerSystemTest, MovesAndCopiesNeverReplaceAndAreChecked) {
+TEST_F(ProcessRunnerSystemTest, CopiesKeepTimesAndTreesArriveWhole) {
     const auto write = [this](const QString& name, const QByteArray& bytes) {
         QFile file(dir.filePath(name));
         EXPECT_TRUE(file.open(QIODevice::WriteOnly));
@@ -262,40 +262,30 @@ TEST_F(ProcessRunnerSystemTest, MovesAndCopiesNeverReplaceAndAreChecked) {
         return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray("<missing>");
     };
     // A name that looks like an option is still a name.
-    const QString source = write(QStringLiteral("-n"), "one");
-    const QString moved = dir.filePath(QStringLiteral("moved"));
-    test::runTask(runner.moveItem(source, moved));
-    EXPECT_FALSE(QFileInfo::exists(source));
-    EXPECT_EQ(read(moved), "one");
-
-    const QString other = write(QStringLiteral("other"), "two");
-    bool refused = false;
-    try {
-        refused = test::runTask(runner.moveItem(other, moved)).terminationStatus != 0;
-    } catch (const RuleActionProcessEffectMissing&) {
-        refused = true;
-    }
-    EXPECT_TRUE(refused);
-    EXPECT_EQ(read(moved), "one");
-    EXPECT_EQ(read(other), "two");
-
-    const QString copy = dir.filePath(QStringLiteral("copy"));
+    const QString source = write(QStringLiteral("-n"), "two");
     {
-        QFile dated(other);
+        QFile dated(source);
         ASSERT_TRUE(dated.open(QIODevice::ReadWrite));
         ASSERT_TRUE(dated.setFileTime(QDateTime::fromSecsSinceEpoch(1'600'000'000),
                                       QFileDevice::FileModificationTime));
     }
-    const RuleActionProcessResult copied = test::runTask(runner.copyItem(other, copy));
+    const QString copy = dir.filePath(QStringLiteral("copy"));
+    const RuleActionProcessResult copied = test::runTask(runner.copyItem(source, copy));
     EXPECT_EQ(copied.executablePath, QStringLiteral("/bin/cp"));
     EXPECT_EQ(read(copy), "two");
     EXPECT_EQ(QFileInfo(copy).lastModified().toSecsSinceEpoch(), 1'600'000'000);
 
-    // A folder moves whole.
+    // A tree arrives under the new name, its link still a link, even where a folder of that
+    // name stands (never copied into it).
     ASSERT_TRUE(QDir(dir.path()).mkpath(QStringLiteral("folder/inner")));
-    test::runTask(
-        runner.moveItem(dir.filePath(QStringLiteral("folder")), dir.filePath(QStringLiteral("renamed"))));
-    EXPECT_TRUE(QFileInfo(dir.filePath(QStringLiteral("renamed/inner"))).isDir());
+    write(QStringLiteral("folder/inner/x.txt"), "x");
+    ASSERT_TRUE(QFile::link(QStringLiteral("inner/x.txt"), dir.filePath(QStringLiteral("folder/link"))));
+    const QString tree = dir.filePath(QStringLiteral("tree"));
+    test::runTask(runner.copyTree(dir.filePath(QStringLiteral("folder")), tree));
+    EXPECT_EQ(read(dir.filePath(QStringLiteral("tree/inner/x.txt"))), "x");
+    EXPECT_EQ(QFileInfo(dir.filePath(QStringLiteral("tree/link"))).symLinkTarget(),
+              dir.filePath(QStringLiteral("tree/inner/x.txt")));
+    EXPECT_TRUE(QFileInfo(dir.filePath(QStringLiteral("folder/inner/x.txt"))).exists());
 }
 
 } // namespace

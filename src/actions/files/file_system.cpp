@@ -1,0 +1,117 @@
+#include "actions/files/file_system.h"
+
+#include "engine/process/rule_action_process_runner.h"
+#include "storage/storage_file_error.h"
+
+#include <QFile>
+#include <QtConcurrent/QtConcurrent>
+#include <exception>
+#include <qcoro/qcorofuture.h>
+#include <type_traits>
+
+namespace mivo {
+
+namespace {
+
+/// Runs `work` on a worker thread and hands back its value or its exception.
+template <typename Work> auto onWorker(Work work) -> QCoro::Task<std::invoke_result_t<Work>> {
+    using T = std::invoke_result_t<Work>;
+    struct Outcome {
+        std::optional<std::conditional_t<std::is_void_v<T>, bool, T>> value;
+        std::exception_ptr error;
+    };
+    QFuture<Outcome> running = QtConcurrent::run([work = std::move(work)]() -> Outcome {
+        Outcome outcome;
+        try {
+            if constexpr (std::is_void_v<T>) {
+                work();
+                outcome.value = true;
+            } else {
+                outcome.value = work();
+            }
+        } catch (...) {
+            outcome.error = std::current_exception();
+        }
+        return outcome;
+    });
+    Outcome outcome = co_await running;
+    if (outcome.error) {
+        std::rethrow_exception(outcome.error);
+    }
+    if constexpr (!std::is_void_v<T>) {
+        co_return std::move(*outcome.value);
+    }
+}
+
+} // namespace
+
+FileTrashError::FileTrashError()
+    : RuleCodedError(QStringLiteral("file_trash_failed"),
+                     QStringLiteral("The item could not be moved to the trash.")) {}
+
+LocalFileSystem::LocalFileSystem(std::shared_ptr<RuleActionProcessRunner> processes)
+    : m_processes(std::move(processes)) {}
+
+QCoro::Task<std::optional<FileAttributes>> LocalFileSystem::entryAttributes(QString path) {
+    auto working = onWorker([path] { return mivo::entryAttributes(path); });
+    co_return co_await std::move(working);
+}
+
+QCoro::Task<std::optional<FileAttributes>> LocalFileSystem::itemAttributes(QString path) {
+    auto working = onWorker([path]() -> std::optional<FileAttributes> {
+        try {
+            return readFileAttributes(path);
+        } catch (const StorageFileError&) {
+            return std::nullopt;
+        }
+    });
+    co_return co_await std::move(working);
+}
+
+QCoro::Task<void> LocalFileSystem::createFolder(QString path) {
+    auto working = onWorker([path] { mivo::createFolder(path); });
+    co_await std::move(working);
+}
+
+QCoro::Task<void> LocalFileSystem::createFile(QString path) {
+    auto working = onWorker([path] { createEmptyFile(path); });
+    co_await std::move(working);
+}
+
+QCoro::Task<void> LocalFileSystem::moveItem(QString source, QString destination) {
+    auto working = onWorker([source, destination] { moveFile(source, destination); });
+    co_await std::move(working);
+}
+
+QCoro::Task<void> LocalFileSystem::removeTree(QString path) {
+    auto working = onWorker([path] { mivo::removeTree(path); });
+    co_await std::move(working);
+}
+
+QCoro::Task<void> LocalFileSystem::trashItem(QString path) {
+    auto working = onWorker([path] {
+        if (!QFile::moveToTrash(path)) {
+            throw FileTrashError();
+        }
+    });
+    co_await std::move(working);
+}
+
+QCoro::Task<bool> LocalFileSystem::folderContainsOrIs(QString folder, QString item) {
+    auto working = onWorker([folder, item] { return mivo::folderContainsOrIs(folder, item); });
+    co_return co_await std::move(working);
+}
+
+QCoro::Task<RuleActionProcessResult> LocalFileSystem::copyFile(QString source, QString destination,
+                                                               CancellationToken token) {
+    auto copying = m_processes->copyItem(source, destination, std::move(token));
+    co_return co_await std::move(copying);
+}
+
+QCoro::Task<RuleActionProcessResult> LocalFileSystem::copyTree(QString source, QString destination,
+                                                               CancellationToken token) {
+    auto copying = m_processes->copyTree(source, destination, std::move(token));
+    co_return co_await std::move(copying);
+}
+
+} // namespace mivo

@@ -1,0 +1,85 @@
+#pragma once
+
+#include "engine/process/rule_action_process_result.h"
+#include "platform/cancellation_token.h"
+#include "platform/rule_coded_error.h"
+#include "storage/file_operations.h"
+
+#include <QString>
+#include <memory>
+#include <optional>
+#include <qcoro/qcorotask.h>
+
+namespace mivo {
+
+class RuleActionProcessRunner;
+
+/// The file system as the file and folder actions reach it: every call that looks at or
+/// changes an item goes through here, so that tests can put a failure, a pause or a
+/// case-folding folder in front of the real calls.
+///
+/// Calls are made from the main thread and awaited; the blocking ones run on a worker
+/// (QtConcurrent) and, once started, run to their end. Paths are absolute. Failures of the
+/// file calls are StorageFileError (errno and stage); nothing here ever replaces an item.
+class FileSystem {
+public:
+    virtual ~FileSystem() = default;
+
+    /// The entry at `path` itself (lstat: a link is a link); none when nothing is there.
+    virtual QCoro::Task<std::optional<FileAttributes>> entryAttributes(QString path) = 0;
+    /// What `path` leads to, following links (stat); none when nothing is there.
+    virtual QCoro::Task<std::optional<FileAttributes>> itemAttributes(QString path) = 0;
+    /// One new folder (no parents made); EEXIST when anything stands at `path`.
+    virtual QCoro::Task<void> createFolder(QString path) = 0;
+    /// One new empty file; EEXIST when anything stands at `path`.
+    virtual QCoro::Task<void> createFile(QString path) = 0;
+    /// One rename that never replaces: EEXIST or ENOTEMPTY when something stands at
+    /// `destination`, EXDEV when it lies on another file system.
+    virtual QCoro::Task<void> moveItem(QString source, QString destination) = 0;
+    /// Removes the item and everything below it, following no link; goes on past what it
+    /// cannot remove and then fails with the first failure.
+    virtual QCoro::Task<void> removeTree(QString path) = 0;
+    /// Moves the item to the user's trash (freedesktop.org: $XDG_DATA_HOME/Trash, or the
+    /// volume's ".Trash-<uid>"). Throws FileTrashError.
+    virtual QCoro::Task<void> trashItem(QString path) = 0;
+    /// Whether the folder `item` is `folder` or lies below it, by device and inode.
+    virtual QCoro::Task<bool> folderContainsOrIs(QString folder, QString item) = 0;
+    /// `RuleActionProcessRunner::copyItem`: one file, attributes kept.
+    virtual QCoro::Task<RuleActionProcessResult> copyFile(QString source, QString destination,
+                                                          CancellationToken token) = 0;
+    /// `RuleActionProcessRunner::copyTree`: a file or a folder with everything in it, links kept.
+    virtual QCoro::Task<RuleActionProcessResult> copyTree(QString source, QString destination,
+                                                          CancellationToken token) = 0;
+};
+
+/// The trash refused an item ("file_trash_failed"). It carries no path: the trash does not
+/// say why.
+class FileTrashError final : public RuleCodedError {
+public:
+    FileTrashError();
+};
+
+/// The real file system: storage's POSIX calls on QtConcurrent, copies as "cp" processes.
+class LocalFileSystem final : public FileSystem {
+public:
+    /// The runner may serve other handlers too; its clock must outlive it.
+    explicit LocalFileSystem(std::shared_ptr<RuleActionProcessRunner> processes);
+
+    QCoro::Task<std::optional<FileAttributes>> entryAttributes(QString path) override;
+    QCoro::Task<std::optional<FileAttributes>> itemAttributes(QString path) override;
+    QCoro::Task<void> createFolder(QString path) override;
+    QCoro::Task<void> createFile(QString path) override;
+    QCoro::Task<void> moveItem(QString source, QString destination) override;
+    QCoro::Task<void> removeTree(QString path) override;
+    QCoro::Task<void> trashItem(QString path) override;
+    QCoro::Task<bool> folderContainsOrIs(QString folder, QString item) override;
+    QCoro::Task<RuleActionProcessResult> copyFile(QString source, QString destination,
+                                                  CancellationToken token) override;
+    QCoro::Task<RuleActionProcessResult> copyTree(QString source, QString destination,
+                                                  CancellationToken token) override;
+
+private:
+    std::shared_ptr<RuleActionProcessRunner> m_processes;
+};
+
+} // namespace mivo

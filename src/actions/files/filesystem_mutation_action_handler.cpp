@@ -1,0 +1,261 @@
+#include "actions/files/filesystem_mutation_action_handler.h"
+
+#include "actions/files/filesystem_mutation_steps.h"
+#include "actions/files/filesystem_numbered_names.h"
+#include "engine/actions/rule_action_execution_error.h"
+#include "engine/actions/rule_action_variable_resolver.h"
+#include "engine/actions/rule_text_composition_resolution.h"
+#include "shared/file_names.h"
+
+#include <QDir>
+#include <QSet>
+
+namespace mivo {
+
+namespace {
+
+using Operation = FilesystemMutationOperation;
+using Policy = RuleFilesystemNameConflictPolicy;
+using Kind = RuleResolvedFileResource::Kind;
+
+/// The decoded parameters of one run.
+struct RuntimeConfiguration {
+    /// "parentFolder", "fileOrFolder" or "file".
+    RuleFileResourceConfiguration item;
+    /// Move and copy.
+    std::optional<RuleFileResourceConfiguration> destinationFolder;
+    /// Create and rename: exactly one configured fragment.
+    std::optional<RuleTextComposition> name;
+    /// All but trash.
+    std::optional<Policy> policy;
+
+    QSet<RuleVariableReference> variableReferences() const {
+        QSet<RuleVariableReference> references;
+        for (const RuleFileResourceConfiguration* resource :
+             {&item, destinationFolder ? &*destinationFolder : nullptr}) {
+            if (resource && resource->source == RuleFileResourceSource::variable && resource->variable) {
+                references.insert(*resource->variable);
+            }
+        }
+        if (name) {
+            for (const RuleVariableReference& reference : name->variableReferences()) {
+                references.insert(reference);
+            }
+        }
+        return references;
+    }
+};
+
+bool creates(Operation operation) {
+    return operation == Operation::createFolder || operation == Operation::createFile;
+}
+
+QString itemParameterID(Operation operation) {
+    if (creates(operation)) {
+        return QStringLiteral("parentFolder");
+    }
+    return operation == Operation::copyFile ? QStringLiteral("file") : QStringLiteral("fileOrFolder");
+}
+
+std::optional<Kind> itemKind(Operation operation) {
+    if (creates(operation)) {
+        return Kind::folder;
+    }
+    if (operation == Operation::copyFile) {
+        return Kind::file;
+    }
+    return std::nullopt;
+}
+
+const RuleComponentValue& parameter(const RuleTypedConfiguration& configuration, const QString& id) {
+    static const RuleComponentValue absent;
+    const RuleComponentValue* value = configuration.value(id);
+    return value ? *value : absent;
+}
+
+RuleFileResourceConfiguration decodeResource(const RuleTypedConfiguration& configuration, const QString& id,
+                                             const RuleComponentKey& key) {
+    RuleFileResourceConfiguration resource =
+        RuleFileResourceConfiguration::fromComponentValue(parameter(configuration, id));
+    if (!resource.isConfigured()) {
+        throw RuleActionExecutionError::missingRequiredParameter(key, id);
+    }
+    return resource;
+}
+
+RuntimeConfiguration decode(const RuleTypedConfiguration& configuration, Operation operation,
+                            const RuleComponentKey& key) {
+    RuntimeConfiguration decoded;
+    decoded.item = decodeResource(configuration, itemParameterID(operation), key);
+    if (creates(operation) || operation == Operation::renameFileOrFolder) {
+        const QString id =
+            operation == Operation::renameFileOrFolder ? QStringLiteral("newName") : QStringLiteral("name");
+        RuleTextComposition name = RuleTextComposition::fromComponentValue(parameter(configuration, id));
+        if (name.fragments.size() != 1 || !name.fragments.front().isConfigured()) {
+            throw RuleActionExecutionError::missingRequiredParameter(key, id);
+        }
+        decoded.name = std::move(name);
+    }
+    if (operation == Operation::moveFileOrFolder || operation == Operation::copyFile) {
+        decoded.destinationFolder = decodeResource(configuration, QStringLiteral("destinationFolder"), key);
+    }
+    if (operation != Operation::trashFileOrFolder) {
+        const QString id = QStringLiteral("nameConflict");
+        const QString* text = parameter(configuration, id).asString();
+        const std::optional<Policy> policy = text ? fromRawValue<Policy>(*text) : std::nullopt;
+        if (!policy || (*policy == Policy::useExisting && !creates(operation))) {
+            throw RuleActionExecutionError::invalidParameterType(
+                key, id, QStringLiteral("filesystem name conflict policy"));
+        }
+        decoded.policy = policy;
+    }
+    return decoded;
+}
+
+/// The resolved item with its path cleaned of "." and ".." components, checked not to be a
+/// symbolic link itself (links among the folders above it are followed).
+QCoro::Task<RuleResolvedFileResource> resolveItem(FilesystemMutationRun run,
+                                                  RuleFileResourceConfiguration configuration,
+                                                  std::optional<RuleActionVariableResolver> resolver,
+                                                  std::optional<Kind> expected) {
+    std::optional<RuleResolvedFileResource> resolved;
+    std::optional<RuleFileResourceResolutionError::Case> unresolved;
+    try {
+        auto resolving =
+            RuleResolvedFileResource::resolve(configuration, resolver, expected, run.cancellation);
+        resolved = co_await std::move(resolving);
+    } catch (const RuleFileResourceResolutionError& error) {
+        unresolved = error.kind();
+    }
+    if (unresolved) {
+        switch (*unresolved) {
+        case RuleFileResourceResolutionError::Case::resourceUnavailable:
+            throw baseFailure(run, QStringLiteral("filesystem_resource_unavailable"));
+        case RuleFileResourceResolutionError::Case::resourceTypeMismatch:
+            throw baseFailure(run, QStringLiteral("filesystem_resource_type_mismatch"));
+        case RuleFileResourceResolutionError::Case::variableUnavailable:
+            throw baseFailure(run, QStringLiteral("filesystem_resource_variable_unavailable"));
+        }
+    }
+    const QString path = QDir::cleanPath(resolved->path());
+    auto checking = isSymbolicLink(run, path);
+    if (co_await std::move(checking)) {
+        throw baseFailure(run, QStringLiteral("filesystem_symbolic_link_unsupported"));
+    }
+    const bool isFolder = resolved->kind == Kind::folder;
+    resolved->url = QUrl::fromLocalFile(isFolder && path != u"/" ? path + u'/' : path);
+    co_return std::move(*resolved);
+}
+
+bool isValidName(const QString& name) {
+    return !name.isEmpty() && name != u"." && name != u".." && !name.contains(u'/') &&
+           !name.contains(QChar(0)) && utf8Length(name) <= kFilesystemNameByteLimit;
+}
+
+QCoro::Task<QString> resolveName(FilesystemMutationRun run, RuleTextComposition composition,
+                                 std::optional<RuleActionVariableResolver> resolver,
+                                 RuleActionContext context) {
+    QList<RuleResolvedTextFragment> fragments;
+    std::exception_ptr error;
+    try {
+        auto resolving = resolveTextComposition(std::move(composition), std::move(context),
+                                                RuleValueType::string, std::move(resolver));
+        fragments = co_await std::move(resolving);
+    } catch (...) {
+        error = std::current_exception();
+    }
+    if (error) {
+        if (isCancellation(error)) {
+            throw CancellationError();
+        }
+        throw wrappedFailure(run, QStringLiteral("filesystem_name_resolution_failed"), error);
+    }
+    const QString name = joinedText(fragments).trimmed();
+    if (!isValidName(name)) {
+        throw baseFailure(run, QStringLiteral("filesystem_name_invalid"));
+    }
+    co_return name;
+}
+
+QCoro::Task<RuleActionExecutionResult> perform(FilesystemMutationRun run, RuntimeConfiguration configuration,
+                                               std::optional<RuleActionVariableResolver> resolver,
+                                               RuleActionContext context) {
+    auto resolvingItem = resolveItem(run, configuration.item, resolver, itemKind(run.operation));
+    const RuleResolvedFileResource item = co_await std::move(resolvingItem);
+    if (configuration.name) {
+        auto resolvingName = resolveName(run, *configuration.name, resolver, std::move(context));
+        const QString name = co_await std::move(resolvingName);
+        if (run.operation == Operation::renameFileOrFolder) {
+            auto renaming = performRename(run, item, name);
+            co_return co_await std::move(renaming);
+        }
+        auto creating = performCreate(run, item.path(), name);
+        co_return co_await std::move(creating);
+    }
+    if (configuration.destinationFolder) {
+        auto resolvingDestination =
+            resolveItem(run, *configuration.destinationFolder, resolver, Kind::folder);
+        const RuleResolvedFileResource destination = co_await std::move(resolvingDestination);
+        if (run.operation == Operation::copyFile) {
+            auto copying = performCopy(run, item, destination.path());
+            co_return co_await std::move(copying);
+        }
+        auto moving = performMove(run, item, destination.path());
+        co_return co_await std::move(moving);
+    }
+    auto trashing = performTrash(run, item);
+    co_return co_await std::move(trashing);
+}
+
+} // namespace
+
+RuleComponentKey filesystemMutationComponentKey(FilesystemMutationOperation operation) {
+    switch (operation) {
+    case Operation::createFolder:
+        return RuleComponentKey(QStringLiteral("action.folder.create"));
+    case Operation::createFile:
+        return RuleComponentKey(QStringLiteral("action.file.create"));
+    case Operation::moveFileOrFolder:
+        return RuleComponentKey(QStringLiteral("action.file.move"));
+    case Operation::renameFileOrFolder:
+        return RuleComponentKey(QStringLiteral("action.file.rename"));
+    case Operation::copyFile:
+        return RuleComponentKey(QStringLiteral("action.file.copy"));
+    case Operation::trashFileOrFolder:
+        return RuleComponentKey(QStringLiteral("action.file.trash"));
+    }
+    return RuleComponentKey(QString());
+}
+
+FilesystemMutationActionHandler::FilesystemMutationActionHandler(FilesystemMutationOperation operation,
+                                                                 std::shared_ptr<FileSystem> files)
+    : m_operation(operation)
+    , m_files(std::move(files)) {}
+
+RuleComponentKey FilesystemMutationActionHandler::componentKey() const {
+    return filesystemMutationComponentKey(m_operation);
+}
+
+QCoro::Task<RuleActionExecutionResult>
+FilesystemMutationActionHandler::execute(RuleActionContext context) const {
+    context.cancellation.throwIfCancelled();
+    const RuntimeConfiguration configuration = decode(context.configuration, m_operation, componentKey());
+    const QSet<RuleVariableReference> references = configuration.variableReferences();
+    std::optional<RuleActionVariableResolver> resolver;
+    if (!references.isEmpty()) {
+        resolver = RuleActionVariableResolver::make(context, references);
+    }
+    const FilesystemMutationRun run{m_files, context.cancellation, m_operation, configuration.policy};
+    try {
+        auto performing = perform(run, configuration, std::move(resolver), std::move(context));
+        co_return co_await std::move(performing);
+    } catch (const FilesystemMutationActionError& error) {
+        // Every failure of an operation with a policy names it.
+        if (configuration.policy) {
+            throw error.taggedWith(*configuration.policy);
+        }
+        throw;
+    }
+}
+
+} // namespace mivo
