@@ -115,8 +115,8 @@ RuleRuntimeCoordinator::runtimeSignature(const QString& permissions) const {
 bool RuleRuntimeCoordinator::storeSignatures(const std::vector<AutomationRule>& rules,
                                              const ValidationResults& results) {
     const QString permissions = m_permissions.signature();
-    QHash<QUuid, QString> changeSignatures;
-    QHash<QUuid, QString> subscriptionSignatures;
+    QHash<QUuid, QByteArray> changeSignatures;
+    QHash<QUuid, QByteArray> subscriptionSignatures;
     QHash<QUuid, bool> validity;
     std::vector<QUuid> ids;
     changeSignatures.reserve(qsizetype(rules.size()));
@@ -125,8 +125,8 @@ bool RuleRuntimeCoordinator::storeSignatures(const std::vector<AutomationRule>& 
     ids.reserve(rules.size());
     for (const AutomationRule& rule : rules) {
         const bool isValid = isValidIn(results, rule.id);
-        changeSignatures.insert(rule.id, signature(rule));
-        subscriptionSignatures.insert(rule.id, triggerSignature(rule, isValid));
+        changeSignatures.insert(rule.id, signatureDigest(signature(rule)));
+        subscriptionSignatures.insert(rule.id, signatureDigest(triggerSignature(rule, isValid)));
         validity.insert(rule.id, isValid);
         ids.push_back(rule.id);
     }
@@ -155,10 +155,10 @@ void RuleRuntimeCoordinator::updateRule(const AutomationRule& rule, const std::v
                                         bool isValid) {
     m_knownRulesByID.insert(rule.id, rule);
     m_runtime.applyClearStatuses({rule.id});
-    QString subscription = triggerSignature(rule, isValid);
+    QByteArray subscription = signatureDigest(triggerSignature(rule, isValid));
     const auto stored = m_subscriptionSignaturesByRuleID.constFind(rule.id);
     const bool changed = stored == m_subscriptionSignaturesByRuleID.cend() || *stored != subscription;
-    m_runtimeSignaturesByRuleID.insert(rule.id, signature(rule));
+    m_runtimeSignaturesByRuleID.insert(rule.id, signatureDigest(signature(rule)));
     m_subscriptionSignaturesByRuleID.insert(rule.id, std::move(subscription));
     m_validityByRuleID.insert(rule.id, isValid);
     m_runtimeRuleIDs.clear();

@@ -62,10 +62,11 @@ public:
     void setRequiresInitialLoadCompletion(bool value) { m_requiresInitialLoadCompletion = value; }
 
 private:
-    /// The permission signature and the change signatures of the rules in hand-over order.
+    /// The permission signature and the digests of the rules' change signatures in hand-over
+    /// order.
     struct RuntimeSignature {
         QString permissions;
-        std::vector<QString> rules;
+        std::vector<QByteArray> rules;
         friend bool operator==(const RuntimeSignature&, const RuntimeSignature&) = default;
     };
 
@@ -99,8 +100,9 @@ private:
 
     RuntimeSignature m_lastRuntimeSignature;
     QString m_lastPermissionSignature;
-    QHash<QUuid, QString> m_runtimeSignaturesByRuleID;
-    QHash<QUuid, QString> m_subscriptionSignaturesByRuleID;
+    // Digests of the change and trigger signatures.
+    QHash<QUuid, QByteArray> m_runtimeSignaturesByRuleID;
+    QHash<QUuid, QByteArray> m_subscriptionSignaturesByRuleID;
     std::vector<QUuid> m_runtimeRuleIDs;
     QHash<QUuid, AutomationRule> m_knownRulesByID;
     QHash<QUuid, bool> m_validityByRuleID;

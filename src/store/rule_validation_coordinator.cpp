@@ -65,7 +65,7 @@ void RuleValidationCoordinator::validate(const AutomationRule& rule) {
 
 bool RuleValidationCoordinator::validate(const AutomationRule& rule, const QString& context,
                                          const RuleDraftValidator& validator) {
-    Signature signature{context, uuidText(rule.id) + u'|' + mivo::signature(rule.ruleData)};
+    Signature signature{context, signatureDigest(uuidText(rule.id) + u'|' + mivo::signature(rule.ruleData))};
     const auto stored = m_signaturesByRuleID.constFind(rule.id);
     if (stored != m_signaturesByRuleID.cend() && *stored == signature) {
         return false;

@@ -45,10 +45,10 @@ signals:
 
 private:
     /// What a result was computed under: the state shared by all rules (permissions, Shortcuts
-    /// generation, rule identifiers) and the rule's own part (identifier and tree).
+    /// generation, rule identifiers) and the digest of the rule's own part (identifier and tree).
     struct Signature {
         QString context;
-        QString rule;
+        QByteArray rule;
         friend bool operator==(const Signature&, const Signature&) = default;
     };
 

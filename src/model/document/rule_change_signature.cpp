@@ -4,6 +4,7 @@
 #include "model/json/json_coding.h"
 #include "model/json/json_writer.h"
 
+#include <QCryptographicHash>
 #include <QTimeZone>
 #include <algorithm>
 
@@ -153,6 +154,12 @@ QString triggerSignature(const AutomationRule& rule, bool isValid) {
         instancesSignature(rule.ruleData.instances),
     }
         .join(QLatin1Char('|'));
+}
+
+QByteArray signatureDigest(const QString& signature) {
+    return QCryptographicHash::hash(QByteArrayView(reinterpret_cast<const char*>(signature.utf16()),
+                                                   signature.size() * qsizetype(sizeof(char16_t))),
+                                    QCryptographicHash::Sha256);
 }
 
 } // namespace mivo

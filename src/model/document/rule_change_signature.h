@@ -2,6 +2,7 @@
 
 #include "model/document/automation_rule.h"
 
+#include <QByteArray>
 #include <QString>
 #include <vector>
 
@@ -29,5 +30,9 @@ QString childrenSignature(const std::vector<RuleNode>& nodes);
 QString instancesSignature(const std::vector<RuleComponentInstance>& instances);
 /// "s:text", "i:7", "n:7.0", "arr:[...]", "dict:{k=v&...}", "null" and so on.
 QString signature(const RuleComponentValue& value);
+
+/// A signature's SHA-256 digest. An observer that keeps a signature per rule for as long as the
+/// rule lives keeps this instead: 32 bytes in place of a text of a few kilobytes.
+QByteArray signatureDigest(const QString& signature);
 
 } // namespace mivo
