@@ -25,10 +25,10 @@ QString SimulatedWindowSystem::replyDescription(int code) const {
 
 int SimulatedWindowSystem::request(WindowRequest request, quint64 window, QPoint position) {
     m_requests.append({request, window, position});
-    const auto target =
-        std::find_if(m_windows.begin(), m_windows.end(),
+    const auto found =
+        std::find_if(m_windows.cbegin(), m_windows.cend(),
                      [window](const DesktopWindow& candidate) { return candidate.id == window; });
-    if (target == m_windows.end()) {
+    if (found == m_windows.cend()) {
         return -25202;
     }
     if (const int code = m_codes.value(window, 0); code != 0) {
@@ -37,8 +37,9 @@ int SimulatedWindowSystem::request(WindowRequest request, quint64 window, QPoint
     if (m_ignored.value(window).contains(request)) {
         return 0;
     }
+    const qsizetype index = found - m_windows.cbegin();
     QList<DesktopWindow> windows = m_windows;
-    DesktopWindow& changed = windows[target - m_windows.begin()];
+    DesktopWindow& changed = windows[index];
     std::optional<quint64> active = m_active;
     switch (request) {
     case WindowRequest::minimize:
@@ -56,13 +57,13 @@ int SimulatedWindowSystem::request(WindowRequest request, quint64 window, QPoint
         break;
     case WindowRequest::raise: {
         const DesktopWindow raised = changed;
-        windows.removeAt(target - m_windows.begin());
+        windows.removeAt(index);
         windows.prepend(raised);
         active = window;
         break;
     }
     case WindowRequest::close:
-        windows.removeAt(target - m_windows.begin());
+        windows.removeAt(index);
         if (active == window) {
             active.reset();
         }
