@@ -15,9 +15,15 @@
 
 namespace mivo {
 
-QList<RuleActionRegistry::Handler> makeActionHandlers(const Platform& platform,
-                                                      const ActionFeedbackViews& views) {
-    const auto processes = std::make_shared<RuleActionProcessRunner>(*platform.clock, *platform.scripts);
+namespace {
+
+/// The application and window actions; a platform without a workspace, windows or screens (a
+/// partial one in tests) has none.
+void addSystemActionHandlers(const Platform& platform, const ActionFeedbackViews& views,
+                             QList<RuleActionRegistry::Handler>& handlers) {
+    if (platform.workspace == nullptr || platform.windows == nullptr || platform.screens == nullptr) {
+        return;
+    }
     const auto windows = std::make_shared<const RuleWindowActionSupport>(
         *platform.workspace, *platform.windows, *platform.screens, *platform.clock, platform.permissions,
         views.windowSwitcher);
@@ -30,7 +36,7 @@ QList<RuleActionRegistry::Handler> makeActionHandlers(const Platform& platform,
     };
     using App = RuleApplicationActionOperation;
     using Window = RuleWindowActionOperation;
-    return {
+    handlers.append({
         application("action.application.launch", App::launch),
         application("action.application.activate", App::activate),
         application("action.application.quit", App::quit),
@@ -42,6 +48,15 @@ QList<RuleActionRegistry::Handler> makeActionHandlers(const Platform& platform,
         window("action.window.set-full-screen", Window::setFullScreen),
         window("action.window.move-to-screen", Window::moveToScreen),
         window("action.window.close", Window::close),
+    });
+}
+
+} // namespace
+
+QList<RuleActionRegistry::Handler> makeActionHandlers(const Platform& platform,
+                                                      const ActionFeedbackViews& views) {
+    const auto processes = std::make_shared<RuleActionProcessRunner>(*platform.clock, *platform.scripts);
+    QList<RuleActionRegistry::Handler> handlers{
         std::make_shared<RunShellScriptActionHandler>(processes),
         std::make_shared<ClickMouseActionHandler>(*platform.input),
         std::make_shared<MoveMouseActionHandler>(*platform.input, *platform.screens, *platform.clock),
@@ -52,6 +67,8 @@ QList<RuleActionRegistry::Handler> makeActionHandlers(const Platform& platform,
         std::make_shared<PasteClipboardActionHandler>(
             PasteClipboardActionHandler::pasteWithKeystroke(*platform.input, *platform.workspace)),
     };
+    addSystemActionHandlers(platform, views, handlers);
+    return handlers;
 }
 
 } // namespace mivo
