@@ -438,5 +438,172 @@ TEST_F(WindowActionTest, ListedWindowsSkipWhatCannotBeMatchedOrShown) {
     EXPECT_FALSE(RuleWindowActionSupport::fromVariableValue(RuleComponentValue::dictionary(value)));
 }
 
+TEST_F(WindowActionTest, ConfigurationFaultsFailBeforeAnythingIsResolved) {
+    struct Case {
+        const char* name;
+        Op operation;
+        RuleComponentValue::Dictionary values;
+        const char* code;
+        const char* parameter;
+    };
+    const Case cases[] = {
+        {"empty configuration", Op::close, {}, "action_missing_parameter", nullptr},
+        {"position naming no preset",
+         Op::toggleMinimize,
+         {{QStringLiteral("window"), appTarget("last-used")},
+          {QStringLiteral("position"),
+           RuleComponentValue::dictionary(
+               {{QStringLiteral("preset"), RuleComponentValue::string(QStringLiteral("x"))}})}},
+         "window_invalid_parameter",
+         "position"},
+        {"move without screen",
+         Op::moveToScreen,
+         {{QStringLiteral("window"), appTarget("last-used")}},
+         "window_invalid_parameter",
+         "screen"},
+        {"activating the focused window",
+         Op::activate,
+         {{QStringLiteral("window"), focusedTarget()}},
+         "window_invalid_parameter",
+         "window"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        WindowActionHandler handler(QStringLiteral("action.window.x"), c.operation, support);
+        const test::TimedActionRun ended = test::runOnClock(
+            desktop.clock, handler.execute(contextOf(QStringLiteral("action.window.x"), c.values, {})));
+        EXPECT_EQ(ended.code, QString::fromUtf8(c.code));
+        if (c.parameter != nullptr) {
+            EXPECT_EQ(ended.details.at(QStringLiteral("parameter")), text(c.parameter));
+            EXPECT_EQ(ended.details.at(QStringLiteral("apiCalled")), V::boolean(false));
+        }
+    }
+    EXPECT_TRUE(requests().isEmpty());
+}
+
+TEST_F(WindowActionTest, FullScreenOfAllApplicationsTogglesEveryListedWindow) {
+    const test::TimedActionRun ended = run(Op::setFullScreen, allTarget());
+    EXPECT_EQ(ended.ending(), QStringLiteral("window_state_confirmed"));
+    EXPECT_EQ(requests().size(), 3);
+}
+
+TEST_F(WindowActionTest, WindowsAreFoundByFrameOnlyWhenTheFrameIsUnambiguous) {
+    focusedValue = windowValue("999", kEditorPID, QRect(100, 100, 800, 600));
+    QList<DesktopWindow> windows = desktop.windowSystem.windows();
+    windows[1].frame = windows[0].frame;
+    desktop.windowSystem.setWindows(windows);
+    const test::TimedActionRun ended = run(Op::toggleMinimize, focusedTarget());
+    EXPECT_EQ(ended.code, QStringLiteral("window_not_found"));
+    EXPECT_TRUE(requests().isEmpty());
+}
+
+TEST_F(WindowActionTest, WithoutAccessibilityOnlyThisProgramsOwnWindowsCanBeActivated) {
+    desktop.probe.setStatus(ProbedPermission::Accessibility, ProbedStatus::Denied);
+    focusedValue = windowValue("101", kEditorPID, QRect(100, 100, 800, 600));
+    EXPECT_EQ(run(Op::close, focusedTarget()).code, QStringLiteral("window_not_found"));
+    EXPECT_TRUE(requests().isEmpty());
+
+    const qint64 self = QCoreApplication::applicationPid();
+    desktop.windowSystem.setOwnWindows({{501, QRect(10, 10, 300, 200), false, true, false}});
+    desktop.workspace.setFrontmost(self);
+    const ApplicationWindowSnapshot own{
+        QStringLiteral("Mivo"), QString(),          std::nullopt, self, QStringLiteral("Rules"),
+        QStringLiteral("501"),  {10, 10, 300, 200}, false};
+    EXPECT_EQ(
+        test::runOnClock(desktop.clock, support->performOnWindows(Op::activate, {own}, std::nullopt, {}))
+            .ending(),
+        QStringLiteral("window_state_confirmed"));
+}
+
+TEST_F(WindowActionTest, ClosingOneOfThisProgramsWindowsGoesThroughTheWindowSystem) {
+    const qint64 self = QCoreApplication::applicationPid();
+    desktop.workspace.addApplication({self, QStringLiteral("mivo"), std::nullopt, QStringLiteral("Mivo")});
+    QList<DesktopWindow> windows = desktop.windowSystem.windows();
+    windows.append(window(501, self, "Rules", QRect(10, 10, 300, 200)));
+    desktop.windowSystem.setWindows(windows);
+    const ApplicationWindowSnapshot own{
+        QStringLiteral("Mivo"), QString(),          std::nullopt, self, QStringLiteral("Rules"),
+        QStringLiteral("501"),  {10, 10, 300, 200}, false};
+    EXPECT_EQ(test::runOnClock(desktop.clock, support->performOnWindows(Op::close, {own}, std::nullopt, {}))
+                  .ending(),
+              QStringLiteral("window_state_confirmed"));
+    EXPECT_TRUE(desktop.windowSystem.ownRequests().isEmpty());
+    ASSERT_EQ(requests().size(), 1);
+    EXPECT_EQ(requests().first().request, WindowRequest::close);
+}
+
+TEST_F(WindowActionTest, AnActivationTheApplicationRefusedFailsWithItsLog) {
+    desktop.workspace.setFrontmost(kMailPID);
+    desktop.workspace.setActivationDelay(kEditorPID, std::nullopt);
+    const test::TimedActionRun ended = run(Op::activate, appTarget("last-used"));
+    EXPECT_EQ(ended.code, QStringLiteral("window_operation_failed"));
+    EXPECT_TRUE(ended.details.contains(QStringLiteral("apiLog")));
+    EXPECT_EQ(ended.details.at(QStringLiteral("verification")),
+              V::object({{QStringLiteral("applicationActive"), V::boolean(false)},
+                         {QStringLiteral("windowFrontmost"), V::boolean(false)}}));
+    EXPECT_TRUE(std::none_of(requests().begin(), requests().end(), [](const auto& made) {
+        return made.request == WindowRequest::raise;
+    })) << "no raise after a refused activation";
+}
+
+TEST_F(WindowActionTest, AMovedWindowIsFollowedThroughANewIdentifierAndMissedWhenItIsGone) {
+    const auto renumber = [&](quint64 from, std::optional<quint64> to) {
+        QList<DesktopWindow> windows = desktop.windowSystem.windows();
+        for (qsizetype index = 0; index < windows.size(); ++index) {
+            if (windows[index].id == from) {
+                if (to) {
+                    windows[index].id = *to;
+                } else {
+                    windows.removeAt(index);
+                }
+                break;
+            }
+        }
+        desktop.windowSystem.setWindows(windows);
+    };
+    const RuleComponentValue::Dictionary toRight{
+        {QStringLiteral("screen"), RuleComponentValue::string(QStringLiteral("DP-2"))}};
+    const test::TimedActionRun followed =
+        run(Op::moveToScreen, appTarget("last-used"), toRight, {}, [&](Clock::Duration at) {
+            if (at == 10ms) {
+                renumber(101, 111);
+            }
+        });
+    EXPECT_EQ(followed.ending(), QStringLiteral("window_state_confirmed"));
+
+    SetUp();
+    desktop.windowSystem.setIgnoredRequests(101, {WindowRequest::move});
+    testing::internal::CaptureStdout();
+    const test::TimedActionRun missed =
+        run(Op::moveToScreen, appTarget("last-used"), toRight, {}, [&](Clock::Duration at) {
+            if (at == 10ms) {
+                renumber(101, std::nullopt);
+            }
+        });
+    const std::string printed = testing::internal::GetCapturedStdout();
+    EXPECT_EQ(missed.code, QStringLiteral("window_operation_failed"));
+    EXPECT_NE(printed.find(" actual=unavailable\n"), std::string::npos) << printed;
+}
+
+TEST_F(WindowActionTest, TheSwitcherPanelIsNeverListed) {
+    const qint64 self = QCoreApplication::applicationPid();
+    desktop.workspace.addApplication({self, QStringLiteral("mivo"), std::nullopt, QStringLiteral("Mivo")});
+    desktop.windowSystem.setState({window(601, self, "Switcher", QRect(10, 10, 300, 200)),
+                                   window(101, kEditorPID, "Draft", QRect(100, 100, 800, 600))},
+                                  101);
+    const auto titles = [&] {
+        QStringList listed;
+        for (const ApplicationWindowSnapshot& snapshot : support->listedWindows(std::nullopt, false)) {
+            listed.append(snapshot.windowTitle);
+        }
+        return listed;
+    };
+    EXPECT_EQ(titles(), (QStringList{QStringLiteral("Switcher"), QStringLiteral("Draft")}));
+    switcher.panel = WindowSwitcherPanelWindow{999, QRect(11, 9, 301, 199)};
+    EXPECT_EQ(titles(), QStringList{QStringLiteral("Draft")}) << "a frame off by a pixel";
+    switcher.panel = WindowSwitcherPanelWindow{601, QRect(0, 0, 1, 1)};
+    EXPECT_EQ(titles(), QStringList{QStringLiteral("Draft")}) << "the window number alone";
+}
+
 } // namespace
 } // namespace mivo
