@@ -138,6 +138,17 @@ TEST_F(ApplicationActionTest, LaunchOpensTheApplicationAndWaitsUntilItRuns) {
               QStringList{QStringLiteral("/apps/org.example.Editor.desktop")});
 }
 
+TEST_F(ApplicationActionTest, LaunchOpensThePathItWasGivenAndCountsAnotherCopyAsRunning) {
+    desktop.workspace.setApplicationPath(kEditor, QStringLiteral("/apps/org.example.Editor.desktop"));
+    desktop.workspace.setOpenAnswer(editor(77));
+    const RuleApplicationReference both{std::nullopt, kEditor, QStringLiteral("/opt/editor/editor.desktop")};
+    EXPECT_EQ(run(Op::launch, both).ending(), QStringLiteral("action_completed"));
+    EXPECT_EQ(desktop.workspace.openedPaths(), QStringList{QStringLiteral("/opt/editor/editor.desktop")});
+    // The identifier decides what runs: the copy started from elsewhere counts.
+    EXPECT_EQ(run(Op::launch, both).ending(), QStringLiteral("application_already_running"));
+    EXPECT_EQ(desktop.workspace.openedPaths().size(), 1);
+}
+
 TEST_F(ApplicationActionTest, LaunchFailuresEndWhereTheirWaitEnds) {
     struct Case {
         const char* name;

@@ -605,5 +605,34 @@ TEST_F(WindowActionTest, TheSwitcherPanelIsNeverListed) {
     EXPECT_EQ(titles(), QStringList{QStringLiteral("Draft")}) << "the window number alone";
 }
 
+TEST_F(WindowActionTest, AWindowThatVanishesDuringTheWaitIsUnchangedForStatesAndClosedForClose) {
+    struct Case {
+        Op operation;
+        WindowRequest request;
+        const char* ending;
+        Clock::Duration at;
+    };
+    const Case cases[] = {
+        {Op::toggleMinimize, WindowRequest::minimize, "window_operation_failed", 1500ms},
+        {Op::setFullScreen, WindowRequest::enterFullScreen, "window_operation_failed", 500ms},
+        {Op::close, WindowRequest::close, "window_state_confirmed", 20ms},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.ending);
+        SetUp();
+        desktop.windowSystem.setIgnoredRequests(101, {c.request});
+        const test::TimedActionRun ended =
+            run(c.operation, appTarget("last-used"), {}, {}, [&](Clock::Duration at) {
+                if (at == 10ms) {
+                    QList<DesktopWindow> windows = desktop.windowSystem.windows();
+                    windows.removeFirst();
+                    desktop.windowSystem.setWindows(windows);
+                }
+            });
+        EXPECT_EQ(ended.ending(), QString::fromUtf8(c.ending));
+        EXPECT_EQ(ended.at, c.at);
+    }
+}
+
 } // namespace
 } // namespace mivo
