@@ -119,6 +119,7 @@ QCoro::Task<bool> ApplicationActionHandler::waitUntil(Clock::Duration interval, 
 QCoro::Task<RuleActionExecutionResult>
 ApplicationActionHandler::execute(RuleApplicationActionOperation operation,
                                   RuleApplicationReference reference, CancellationToken token) const {
+    token.throwIfCancelled();
     const QList<RunningApplication> matches = m_applications.runningApplicationsMatching(reference);
     RuleLoggerDetails details =
         RuleApplicationRuntimeSupport::logDetails(reference.name, reference.bundleIdentifier);

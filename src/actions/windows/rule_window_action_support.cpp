@@ -450,6 +450,8 @@ QCoro::Task<RuleActionExecutionResult>
 RuleWindowActionSupport::performOperation(RuleWindowActionOperation operation,
                                           ApplicationWindowSnapshot window, std::optional<QString> screenID,
                                           CancellationToken token) const {
+    // A stop that came between two windows reaches no further window.
+    token.throwIfCancelled();
     const std::optional<RunningApplication> application =
         runningApplication(m_workspace, window.processIdentifier);
     const bool own = window.processIdentifier == QCoreApplication::applicationPid();

@@ -285,6 +285,18 @@ TEST_F(WindowActionTest, AStopDuringAThreeWindowCloseReachesNoLaterWindow) {
     EXPECT_TRUE(ended.cancelled);
     EXPECT_EQ(ended.at, 100ms);
     EXPECT_EQ(requests().size(), 1);
+    // A stop that comes as the first window closes: the second is not asked.
+    SetUp();
+    for (const quint64 id : {101, 102, 201}) {
+        desktop.windowSystem.setIgnoredRequests(id, {});
+    }
+    CancellationSource between;
+    const QMetaObject::Connection stopping =
+        QObject::connect(&desktop.windowSystem, &WindowSystem::windowsChanged, [&] { between.cancel(); });
+    const qsizetype before = requests().size();
+    EXPECT_TRUE(run(Op::close, allTarget(), {}, between.token()).cancelled);
+    EXPECT_EQ(requests().size(), before + 1);
+    QObject::disconnect(stopping);
 }
 
 TEST_F(WindowActionTest, MoveToScreenPlacesTheFrameAtTheVisibleCorner) {
