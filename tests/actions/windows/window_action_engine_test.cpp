@@ -438,6 +438,15 @@ TEST_F(WindowActionTest, ListedWindowsSkipWhatCannotBeMatchedOrShown) {
     }
     // Two windows within a pixel of one entry, no title, alpha 0.01 and minimised: left out.
     EXPECT_EQ(titles, (QStringList{QStringLiteral("Inbox"), QStringLiteral("Clear")}));
+    // With every window: the minimised one once, and the two the list could not tell apart with
+    // their own identifiers, after the listed ones.
+    QStringList all;
+    for (const ApplicationWindowSnapshot& listed : support->listedWindows(std::nullopt, true)) {
+        all.append(listed.windowTitle + u':' + listed.windowIdentifier);
+    }
+    EXPECT_EQ(all, (QStringList{QStringLiteral("Inbox:201"), QStringLiteral("Faded:202"),
+                                QStringLiteral("Clear:203"), QStringLiteral("Away:204"),
+                                QStringLiteral("Draft:101"), QStringLiteral("Twin:102")}));
     EXPECT_EQ(
         support->applicationWindows({std::nullopt, kEditor, std::nullopt}, RuleWindowTargetScope::all).size(),
         3)
