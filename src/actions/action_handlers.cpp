@@ -7,6 +7,8 @@
 #include "actions/input/simulate_keyboard_input_action_handler.h"
 #include "actions/input/text_input_actions.h"
 #include "actions/scripts/run_shell_script_action_handler.h"
+#include "actions/system/application_action_handler.h"
+#include "actions/system/window_action_handler.h"
 #include "engine/process/rule_action_process_runner.h"
 #include "platform/platform.h"
 
@@ -14,8 +16,46 @@
 
 namespace mivo {
 
+namespace {
+
+/// The application and window actions; a platform without a workspace, windows or screens (a
+/// partial one in tests) has none.
+void addSystemActionHandlers(const Platform& platform, const ActionFeedbackViews& views,
+                             QList<RuleActionRegistry::Handler>& handlers) {
+    if (platform.workspace == nullptr || platform.windows == nullptr || platform.screens == nullptr) {
+        return;
+    }
+    const auto windows = std::make_shared<const RuleWindowActionSupport>(
+        *platform.workspace, *platform.windows, *platform.screens, *platform.clock, platform.permissions,
+        views.windowSwitcher);
+    const auto application = [&](const char* key, RuleApplicationActionOperation operation) {
+        return std::make_shared<ApplicationActionHandler>(QString::fromLatin1(key), operation,
+                                                          *platform.workspace, *platform.clock);
+    };
+    const auto window = [&](const char* key, RuleWindowActionOperation operation) {
+        return std::make_shared<WindowActionHandler>(QString::fromLatin1(key), operation, windows);
+    };
+    using App = RuleApplicationActionOperation;
+    using Window = RuleWindowActionOperation;
+    handlers.append({
+        application("action.application.launch", App::launch),
+        application("action.application.activate", App::activate),
+        application("action.application.quit", App::quit),
+        application("action.application.hide", App::hide),
+        application("action.application.show", App::unhide),
+        application("action.application.toggle-visibility", App::toggleVisibility),
+        window("action.window.activate", Window::activate),
+        window("action.window.minimize", Window::toggleMinimize),
+        window("action.window.set-full-screen", Window::setFullScreen),
+        window("action.window.move-to-screen", Window::moveToScreen),
+        window("action.window.close", Window::close),
+    });
+}
+
+} // namespace
+
 QList<RuleActionRegistry::Handler> makeActionHandlers(const Platform& platform,
-                                                      [[maybe_unused]] const ActionFeedbackViews& views) {
+                                                      const ActionFeedbackViews& views) {
     const auto processes = std::make_shared<RuleActionProcessRunner>(*platform.clock, *platform.scripts);
     const auto files = std::make_shared<LocalFileSystem>(processes);
     QList<RuleActionRegistry::Handler> handlers{
@@ -35,6 +75,7 @@ QList<RuleActionRegistry::Handler> makeActionHandlers(const Platform& platform,
           FilesystemMutationOperation::copyFile, FilesystemMutationOperation::trashFileOrFolder}) {
         handlers.append(std::make_shared<FilesystemMutationActionHandler>(operation, files));
     }
+    addSystemActionHandlers(platform, views, handlers);
     return handlers;
 }
 

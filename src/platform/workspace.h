@@ -65,6 +65,17 @@ enum class ActivationReply {
     refused,
 };
 
+/// A request made to one running application as a whole.
+enum class ApplicationRequest {
+    /// Asks it to quit, as closing each of its windows does (it may ask the user first); it is
+    /// never forced.
+    terminate,
+    /// Hides every window of it.
+    hide,
+    /// Shows its hidden windows again.
+    unhide,
+};
+
 /// The running applications of the desktop, the frontmost one, and opening and activating
 /// applications. Answers come from memory, kept current from the desktop's own events; every
 /// call returns at once. Main thread.
@@ -114,6 +125,17 @@ public:
     /// main thread, with the application once it runs, or with an error text; it may never be
     /// called, so callers bound the wait.
     virtual void openApplication(const QString& path, WorkspaceOpenCompletion completion) = 0;
+
+    /// The name under which the log records `request` made to the application of
+    /// `processIdentifier`.
+    virtual QString callName(ApplicationRequest request, qint64 processIdentifier) const = 0;
+    /// Makes the request; false when the application did not take it (on X11: it has no window
+    /// to send it to). The effect shows later in `isHidden` and `isTerminated`.
+    virtual bool request(ApplicationRequest request, qint64 processIdentifier) = 0;
+    /// Whether every window of the application is hidden; false for one without windows.
+    virtual bool isHidden(qint64 processIdentifier) const = 0;
+    /// Whether the process has ended.
+    virtual bool isTerminated(qint64 processIdentifier) const = 0;
 
     /// Shows the file manager with the item at the absolute `path` selected. Returns at once;
     /// when no file manager answers, or it answers with an error, the item's folder is opened

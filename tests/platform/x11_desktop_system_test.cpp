@@ -8,6 +8,7 @@
 #include <QCoreApplication>
 #include <QFile>
 #include <QFileInfo>
+#include <QProcess>
 #include <QTemporaryDir>
 #include <QWidget>
 #include <csignal>
@@ -147,6 +148,55 @@ TEST_F(X11DesktopTest, OpeningADesktopFileRunsItsExecInAGroupOfItsOwn) {
               u"The application path is not absolute."_qs);
     EXPECT_EQ(open(folder.filePath(QStringLiteral("missing.desktop"))).error,
               u"The application's .desktop file cannot be read."_qs);
+}
+
+bool runs(const QString& program, const QStringList& arguments) {
+    QProcess process;
+    process.start(program, arguments);
+    return process.waitForFinished(10'000) && process.exitStatus() == QProcess::NormalExit &&
+           process.exitCode() == 0;
+}
+
+TEST_F(X11DesktopTest, OnScreenWindowsAreTheShownOnesOfTheCurrentDesktopWithTheirOpacity) {
+    test::XtermClient client(QStringLiteral("mivo shown"));
+    ASSERT_TRUE(client.started());
+    const qint64 pid = client.processIdentifier();
+    ASSERT_TRUE(waitFor([&] { return windowsOf(pid).size() == 1; }));
+    const DesktopWindow window = windowsOf(pid).first();
+    const auto shown = [&]() -> std::optional<OnScreenWindow> {
+        for (const OnScreenWindow& entry : windowSystem.onScreenWindows()) {
+            if (entry.number == window.id) {
+                return entry;
+            }
+        }
+        return std::nullopt;
+    };
+    ASSERT_TRUE(waitFor([&] { return shown().has_value(); }));
+    EXPECT_EQ(shown()->layer, 0);
+    EXPECT_FALSE(shown()->alpha) << "no opacity set: opaque";
+    EXPECT_TRUE(windowsOf(pid).first().closable);
+    ASSERT_TRUE(windowSystem.workArea().has_value());
+    EXPECT_GT(windowSystem.workArea()->width(), 0);
+
+    const QString id = QString::number(window.id);
+    ASSERT_TRUE(runs(QStringLiteral("xprop"),
+                     {QStringLiteral("-id"), id, QStringLiteral("-f"),
+                      QStringLiteral("_NET_WM_WINDOW_OPACITY"), QStringLiteral("32c"), QStringLiteral("-set"),
+                      QStringLiteral("_NET_WM_WINDOW_OPACITY"), QStringLiteral("2147483647")}));
+    ASSERT_TRUE(waitFor([&] { return shown() && shown()->alpha; }));
+    EXPECT_NEAR(*shown()->alpha, 0.5, 0.001);
+
+    // On another desktop it is still a window, but not shown.
+    ASSERT_TRUE(
+        runs(QStringLiteral("xdotool"), {QStringLiteral("set_desktop_for_window"), id, QStringLiteral("1")}));
+    EXPECT_TRUE(waitFor([&] { return !shown(); }));
+    EXPECT_EQ(windowsOf(pid).size(), 1);
+    ASSERT_TRUE(
+        runs(QStringLiteral("xdotool"), {QStringLiteral("set_desktop_for_window"), id, QStringLiteral("0")}));
+    EXPECT_TRUE(waitFor([&] { return shown().has_value(); }));
+
+    EXPECT_EQ(windowSystem.request(WindowRequest::close, 0x7fffff01), 3) << "a window it does not list";
+    EXPECT_EQ(windowSystem.replyDescription(3), QStringLiteral("BadWindow"));
 }
 
 } // namespace

@@ -10,7 +10,9 @@
 //   quit                   ends the program (so does the end of its input)
 // A window the window manager closes is destroyed and answered "closed <name>" too.
 //
-// Usage: window_client <class>
+// Usage: window_client <class> [--open <name> <title>]
+// With --open the client starts with that window, as an application started from a launcher
+// does: the end of its input no longer ends it, closing its last window does.
 
 #include <cctype>
 #include <cstdio>
@@ -64,10 +66,11 @@ void setTitle(const Atoms& atoms, xcb_window_t window, const std::string& title)
 } // namespace
 
 int main(int argc, char** argv) {
-    if (argc != 2) {
-        std::fprintf(stderr, "usage: window_client <class>\n");
+    if (argc != 2 && !(argc == 5 && std::strcmp(argv[2], "--open") == 0)) {
+        std::fprintf(stderr, "usage: window_client <class> [--open <name> <title>]\n");
         return 2;
     }
+    const bool endsWithLastWindow = argc == 5;
     const std::string windowClass = argv[1];
     std::string instance = windowClass;
     for (char& c : instance) {
@@ -89,10 +92,46 @@ int main(int argc, char** argv) {
     std::map<xcb_window_t, bool> announced;
     std::string pending;
     bool running = true;
+    bool reading = true;
+
+    const auto openWindow = [&](const std::string& name, const std::string& title, xcb_window_t owner) {
+        const xcb_window_t window = xcb_generate_id(connection);
+        const uint32_t values[] = {screen->white_pixel, XCB_EVENT_MASK_STRUCTURE_NOTIFY};
+        xcb_create_window(connection, XCB_COPY_FROM_PARENT, window, root, 100, 100, 400, 300, 0,
+                          XCB_WINDOW_CLASS_INPUT_OUTPUT, screen->root_visual,
+                          XCB_CW_BACK_PIXEL | XCB_CW_EVENT_MASK, values);
+        const std::string classes = instance + '\0' + windowClass + '\0';
+        setText(window, XCB_ATOM_WM_CLASS, XCB_ATOM_STRING, classes);
+        setText(window, XCB_ATOM_WM_CLIENT_MACHINE, XCB_ATOM_STRING, host);
+        const uint32_t pid = uint32_t(getpid());
+        xcb_change_property(connection, XCB_PROP_MODE_REPLACE, window, atoms.pid, XCB_ATOM_CARDINAL, 32, 1,
+                            &pid);
+        if (owner == XCB_WINDOW_NONE) {
+            xcb_change_property(connection, XCB_PROP_MODE_REPLACE, window, atoms.type, XCB_ATOM_ATOM, 32, 1,
+                                &atoms.typeNormal);
+        } else {
+            xcb_change_property(connection, XCB_PROP_MODE_REPLACE, window, XCB_ATOM_WM_TRANSIENT_FOR,
+                                XCB_ATOM_WINDOW, 32, 1, &owner);
+        }
+        xcb_change_property(connection, XCB_PROP_MODE_REPLACE, window, atoms.protocols, XCB_ATOM_ATOM, 32, 1,
+                            &atoms.deleteWindow);
+        // ICCCM hints: the window takes the input focus when given it (flags: InputHint).
+        const uint32_t hints[9] = {1, 1, 0, 0, 0, 0, 0, 0, 0};
+        xcb_change_property(connection, XCB_PROP_MODE_REPLACE, window, XCB_ATOM_WM_HINTS, XCB_ATOM_WM_HINTS,
+                            32, 9, hints);
+        setTitle(atoms, window, title);
+        windows[name] = window;
+        names[window] = name;
+        xcb_map_window(connection, window);
+    };
+    if (endsWithLastWindow) {
+        openWindow(argv[3], argv[4], XCB_WINDOW_NONE);
+    }
 
     while (running) {
         xcb_flush(connection);
-        pollfd fds[2] = {{STDIN_FILENO, POLLIN, 0}, {xcb_get_file_descriptor(connection), POLLIN, 0}};
+        pollfd fds[2] = {{reading ? STDIN_FILENO : -1, POLLIN, 0},
+                         {xcb_get_file_descriptor(connection), POLLIN, 0}};
         if (poll(fds, 2, -1) < 0) {
             continue;
         }
@@ -113,9 +152,13 @@ int main(int argc, char** argv) {
                     names.erase(message->window);
                     windows.erase(name);
                     answer("closed " + name);
+                    running = running && !(endsWithLastWindow && windows.empty());
                 }
             }
             std::free(event);
+        }
+        if (!running) {
+            break;
         }
         if (xcb_connection_has_error(connection)) {
             return 1;
@@ -126,6 +169,10 @@ int main(int argc, char** argv) {
         char buffer[4096];
         const ssize_t read = ::read(STDIN_FILENO, buffer, sizeof(buffer));
         if (read <= 0) {
+            if (endsWithLastWindow) {
+                reading = false;
+                continue;
+            }
             break;
         }
         pending.append(buffer, size_t(read));
@@ -152,34 +199,7 @@ int main(int argc, char** argv) {
             }
             if ((command == "open" || (command == "transient" && owner != XCB_WINDOW_NONE)) &&
                 windows.count(name) == 0) {
-                const xcb_window_t window = xcb_generate_id(connection);
-                const uint32_t values[] = {screen->white_pixel, XCB_EVENT_MASK_STRUCTURE_NOTIFY};
-                xcb_create_window(connection, XCB_COPY_FROM_PARENT, window, root, 100, 100, 400, 300, 0,
-                                  XCB_WINDOW_CLASS_INPUT_OUTPUT, screen->root_visual,
-                                  XCB_CW_BACK_PIXEL | XCB_CW_EVENT_MASK, values);
-                const std::string classes = instance + '\0' + windowClass + '\0';
-                setText(window, XCB_ATOM_WM_CLASS, XCB_ATOM_STRING, classes);
-                setText(window, XCB_ATOM_WM_CLIENT_MACHINE, XCB_ATOM_STRING, host);
-                const uint32_t pid = uint32_t(getpid());
-                xcb_change_property(connection, XCB_PROP_MODE_REPLACE, window, atoms.pid, XCB_ATOM_CARDINAL,
-                                    32, 1, &pid);
-                if (owner == XCB_WINDOW_NONE) {
-                    xcb_change_property(connection, XCB_PROP_MODE_REPLACE, window, atoms.type, XCB_ATOM_ATOM,
-                                        32, 1, &atoms.typeNormal);
-                } else {
-                    xcb_change_property(connection, XCB_PROP_MODE_REPLACE, window, XCB_ATOM_WM_TRANSIENT_FOR,
-                                        XCB_ATOM_WINDOW, 32, 1, &owner);
-                }
-                xcb_change_property(connection, XCB_PROP_MODE_REPLACE, window, atoms.protocols, XCB_ATOM_ATOM,
-                                    32, 1, &atoms.deleteWindow);
-                // ICCCM hints: the window takes the input focus when given it (flags: InputHint).
-                const uint32_t hints[9] = {1, 1, 0, 0, 0, 0, 0, 0, 0};
-                xcb_change_property(connection, XCB_PROP_MODE_REPLACE, window, XCB_ATOM_WM_HINTS,
-                                    XCB_ATOM_WM_HINTS, 32, 9, hints);
-                setTitle(atoms, window, title);
-                windows[name] = window;
-                names[window] = name;
-                xcb_map_window(connection, window);
+                openWindow(name, title, owner);
             } else if (command == "title" && windows.count(name) != 0) {
                 setTitle(atoms, windows[name], title);
                 answer("titled " + name);

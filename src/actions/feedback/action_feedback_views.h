@@ -4,13 +4,15 @@ namespace mivo {
 
 class ActionStatusToasts;
 class RuleContentPanels;
+class WindowSwitcherPresenter;
 
-/// The views through which actions show what they do: the status toasts (download, speech)
-/// and the content panels (show content). Made by the interface and handed to the action
+/// The views through which actions show what they do: the status toasts (download, speech),
+/// the content panels (show content) and the window switcher. Made by the interface and handed to the action
 /// handlers by the composition; a null view is one the application does not show.
 struct ActionFeedbackViews {
     ActionStatusToasts* toasts = nullptr;
     RuleContentPanels* contentPanels = nullptr;
+    WindowSwitcherPresenter* windowSwitcher = nullptr;
 };
 
 } // namespace mivo

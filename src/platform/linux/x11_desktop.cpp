@@ -50,6 +50,16 @@ enum Atom {
     wmStateHidden,
     wmStateModal,
     frameExtents,
+    wmStateFullscreen,
+    allowedActions,
+    actionClose,
+    wmDesktop,
+    currentDesktop,
+    workarea,
+    windowOpacity,
+    wmChangeState,
+    closeWindow,
+    moveresizeWindow,
     atomCount
 };
 
@@ -68,7 +78,37 @@ constexpr std::array<const char*, atomCount> kAtomNames = {"_NET_CLIENT_LIST",
                                                            "_NET_WM_STATE_SKIP_TASKBAR",
                                                            "_NET_WM_STATE_HIDDEN",
                                                            "_NET_WM_STATE_MODAL",
-                                                           "_NET_FRAME_EXTENTS"};
+                                                           "_NET_FRAME_EXTENTS",
+                                                           "_NET_WM_STATE_FULLSCREEN",
+                                                           "_NET_WM_ALLOWED_ACTIONS",
+                                                           "_NET_WM_ACTION_CLOSE",
+                                                           "_NET_WM_DESKTOP",
+                                                           "_NET_CURRENT_DESKTOP",
+                                                           "_NET_WORKAREA",
+                                                           "_NET_WM_WINDOW_OPACITY",
+                                                           "WM_CHANGE_STATE",
+                                                           "_NET_CLOSE_WINDOW",
+                                                           "_NET_MOVERESIZE_WINDOW"};
+
+// ICCCM's iconic state, asked for with WM_CHANGE_STATE.
+constexpr uint32_t kIconicState = 3;
+// _NET_WM_STATE actions.
+constexpr uint32_t kStateRemove = 0;
+constexpr uint32_t kStateAdd = 1;
+// _NET_MOVERESIZE_WINDOW flags: north-west gravity (the outer frame's corner is placed), x and
+// y given, a pager as the source.
+constexpr uint32_t kMoveNorthWest = 1 | (1U << 8) | (1U << 9) | (kSourcePager << 12);
+
+/// What the window manager says of one window's state.
+struct WindowFlags {
+    bool minimized = false;
+    bool fullScreen = false;
+    bool closable = true;
+    /// _NET_WM_DESKTOP: 0xFFFFFFFF on every desktop; none when unset.
+    std::optional<quint32> desktop;
+    /// _NET_WM_WINDOW_OPACITY over 0xFFFFFFFF; none when unset.
+    std::optional<double> opacity;
+};
 
 QList<quint32> cardinals(const PropertyReply& reply) {
     QList<quint32> values;
@@ -149,6 +189,7 @@ public:
         readClientList();
         readStacking();
         readActiveWindow();
+        readDesktops();
         publish();
         handleEvents();
     }
@@ -171,7 +212,55 @@ public:
         xcb_flush(m_connection);
     }
 
+    void request(WindowRequest kind, quint32 window, QPoint position) {
+        if (!m_connection) {
+            return;
+        }
+        switch (kind) {
+        case WindowRequest::minimize:
+            sendToRoot(window, m_atoms[wmChangeState], {kIconicState});
+            break;
+        case WindowRequest::restore:
+            // A map request of an iconic client is how ICCCM asks for it to be shown again.
+            sent(xcb_map_window(m_connection, window));
+            break;
+        case WindowRequest::enterFullScreen:
+        case WindowRequest::exitFullScreen:
+            sendToRoot(window, m_atoms[wmState],
+                       {kind == WindowRequest::enterFullScreen ? kStateAdd : kStateRemove,
+                        m_atoms[wmStateFullscreen], 0, kSourcePager});
+            break;
+        case WindowRequest::move:
+            sendToRoot(window, m_atoms[moveresizeWindow],
+                       {kMoveNorthWest, uint32_t(position.x()), uint32_t(position.y()), 0});
+            break;
+        case WindowRequest::raise:
+            activate(window);
+            return;
+        case WindowRequest::close:
+            sendToRoot(window, m_atoms[closeWindow], {XCB_CURRENT_TIME, kSourcePager});
+            break;
+        }
+        xcb_flush(m_connection);
+    }
+
 private:
+    /// A client message about `window` to the window manager, as EWMH has them sent.
+    void sendToRoot(quint32 window, xcb_atom_t type, std::initializer_list<uint32_t> data) {
+        xcb_client_message_event_t message{};
+        message.response_type = XCB_CLIENT_MESSAGE;
+        message.format = 32;
+        message.window = window;
+        message.type = type;
+        int index = 0;
+        for (const uint32_t value : data) {
+            message.data.data32[index++] = value;
+        }
+        sent(xcb_send_event(m_connection, 0, m_root,
+                            XCB_EVENT_MASK_SUBSTRUCTURE_REDIRECT | XCB_EVENT_MASK_SUBSTRUCTURE_NOTIFY,
+                            reinterpret_cast<const char*>(&message)));
+    }
+
     void handleEvents() {
         if (!m_connection) {
             return;
@@ -182,6 +271,7 @@ private:
             bool clients = false;
             bool stacking = false;
             bool active = false;
+            bool desktops = false;
             QSet<quint32> changed;
             QSet<quint32> moved;
             QSet<quint32> destroyed;
@@ -194,6 +284,8 @@ private:
                         clients = clients || notify->atom == m_atoms[clientList];
                         stacking = stacking || notify->atom == m_atoms[clientListStacking];
                         active = active || notify->atom == m_atoms[activeWindow];
+                        desktops = desktops || notify->atom == m_atoms[currentDesktop] ||
+                                   notify->atom == m_atoms[workarea];
                     } else if (m_windows.contains(notify->window) && isWindowAtom(notify->atom)) {
                         changed.insert(notify->window);
                     }
@@ -222,11 +314,13 @@ private:
                 m_stacking.clear();
                 m_windows.clear();
                 m_frames.clear();
-                m_minimized.clear();
+                m_flags.clear();
                 m_extents.clear();
                 m_processes.clear();
                 m_vanished.clear();
                 m_active = 0;
+                m_currentDesktop.reset();
+                m_workAreas.clear();
                 publish();
                 return;
             }
@@ -246,6 +340,9 @@ private:
             if (active) {
                 readActiveWindow();
             }
+            if (desktops) {
+                readDesktops();
+            }
             changed.removeIf([this](quint32 window) { return !m_windows.contains(window); });
             if (!changed.isEmpty()) {
                 readWindows(QList<quint32>(changed.begin(), changed.end()));
@@ -263,14 +360,16 @@ private:
         return atom == XCB_ATOM_WM_NAME || atom == XCB_ATOM_WM_CLASS || atom == m_atoms[wmName] ||
                atom == m_atoms[wmPid] || atom == m_atoms[gtkApplicationID] ||
                atom == m_atoms[kdeDesktopFile] || atom == m_atoms[wmWindowType] || atom == m_atoms[wmState] ||
-               atom == m_atoms[frameExtents] || atom == XCB_ATOM_WM_TRANSIENT_FOR;
+               atom == m_atoms[frameExtents] || atom == XCB_ATOM_WM_TRANSIENT_FOR ||
+               atom == m_atoms[allowedActions] || atom == m_atoms[wmDesktop] ||
+               atom == m_atoms[windowOpacity];
     }
 
     /// Drops a window that is gone; it stays out until the window manager's list lets go of it.
     void forget(quint32 window) {
         m_windows.remove(window);
         m_frames.remove(window);
-        m_minimized.remove(window);
+        m_flags.remove(window);
         m_extents.remove(window);
         m_clients.removeAll(window);
         m_vanished.insert(window);
@@ -295,7 +394,7 @@ private:
         const QSet<quint32> present(clients.begin(), clients.end());
         m_windows.removeIf([&](const auto& entry) { return !present.contains(entry.key()); });
         m_frames.removeIf([&](const auto& entry) { return !present.contains(entry.key()); });
-        m_minimized.removeIf([&](const auto& entry) { return !present.contains(entry.key()); });
+        m_flags.removeIf([&](const auto& entry) { return !present.contains(entry.key()); });
         m_extents.removeIf([&](const auto& entry) { return !present.contains(entry.key()); });
         QList<quint32> added;
         for (const quint32 window : clients) {
@@ -319,6 +418,17 @@ private:
 
     void readStacking() { m_stacking = cardinals(rootProperty(clientListStacking, XCB_ATOM_WINDOW)); }
 
+    void readDesktops() {
+        const QList<quint32> current = cardinals(rootProperty(currentDesktop, XCB_ATOM_CARDINAL));
+        m_currentDesktop = current.isEmpty() ? std::nullopt : std::optional<quint32>(current.first());
+        const QList<quint32> areas = cardinals(rootProperty(workarea, XCB_ATOM_CARDINAL));
+        m_workAreas.clear();
+        for (qsizetype index = 0; index + 3 < areas.size(); index += 4) {
+            m_workAreas.append(QRect(int(areas[index]), int(areas[index + 1]), int(areas[index + 2]),
+                                     int(areas[index + 3])));
+        }
+    }
+
     void readActiveWindow() {
         const QList<quint32> active = cardinals(rootProperty(activeWindow, XCB_ATOM_WINDOW));
         m_active = active.isEmpty() ? 0 : active.first();
@@ -328,7 +438,7 @@ private:
     void readWindows(const QList<quint32>& windows) {
         struct Cookies {
             xcb_get_property_cookie_t pid, netName, name, windowClass, gtkID, kdeFile, type, state, machine,
-                extents, transientFor;
+                extents, transientFor, allowed, desktop, opacity;
         };
         const auto get = [this](quint32 window, xcb_atom_t atom, xcb_atom_t type, uint32_t length) {
             return sent(xcb_get_property(m_connection, 0, window, atom, type, 0, length));
@@ -346,7 +456,10 @@ private:
                             get(window, m_atoms[wmState], XCB_ATOM_ATOM, 64),
                             get(window, XCB_ATOM_WM_CLIENT_MACHINE, XCB_ATOM_STRING, kTextLength),
                             get(window, m_atoms[frameExtents], XCB_ATOM_CARDINAL, 4),
-                            get(window, XCB_ATOM_WM_TRANSIENT_FOR, XCB_ATOM_WINDOW, 1)});
+                            get(window, XCB_ATOM_WM_TRANSIENT_FOR, XCB_ATOM_WINDOW, 1),
+                            get(window, m_atoms[allowedActions], XCB_ATOM_ATOM, 64),
+                            get(window, m_atoms[wmDesktop], XCB_ATOM_CARDINAL, 1),
+                            get(window, m_atoms[windowOpacity], XCB_ATOM_CARDINAL, 1)});
         }
         const auto reply = [this](xcb_get_property_cookie_t cookie) {
             return PropertyReply(xcb_get_property_reply(m_connection, cookie, nullptr));
@@ -363,7 +476,7 @@ private:
                 // Destroyed since it was listed: nothing of it can be read any more.
                 for (xcb_get_property_cookie_t other :
                      {c.netName, c.name, c.windowClass, c.gtkID, c.kdeFile, c.type, c.state, c.machine,
-                      c.extents, c.transientFor}) {
+                      c.extents, c.transientFor, c.allowed, c.desktop, c.opacity}) {
                     xcb_discard_reply(m_connection, other.sequence);
                 }
                 const auto known = m_windows.find(window.id);
@@ -386,6 +499,9 @@ private:
             // Left, right, top, bottom: what the window manager's frame adds on each side.
             const QList<quint32> extents = cardinals(reply(c.extents));
             const QList<quint32> transientFor = cardinals(reply(c.transientFor));
+            const QList<quint32> allowed = cardinals(reply(c.allowed));
+            const QList<quint32> desktop = cardinals(reply(c.desktop));
+            const QList<quint32> opacity = cardinals(reply(c.opacity));
 
             // A process identifier is only meaningful on this machine.
             const bool local = machine.isEmpty() || shortHostName(machine) == shortHostName(m_hostName);
@@ -413,7 +529,14 @@ private:
                 m_processes.insert(window.processIdentifier, readProcessDetails(window.processIdentifier));
             }
             m_windows.insert(window.id, window);
-            m_minimized[window.id] = states.contains(m_atoms[wmStateHidden]);
+            WindowFlags& flags = m_flags[window.id];
+            flags.minimized = states.contains(m_atoms[wmStateHidden]);
+            flags.fullScreen = states.contains(m_atoms[wmStateFullscreen]);
+            // A window manager that lists no actions leaves every action allowed.
+            flags.closable = allowed.isEmpty() || allowed.contains(m_atoms[actionClose]);
+            flags.desktop = desktop.isEmpty() ? std::nullopt : std::optional<quint32>(desktop.first());
+            flags.opacity = opacity.isEmpty() ? std::nullopt
+                                              : std::optional<double>(double(opacity.first()) / 0xFFFFFFFFU);
             m_extents[window.id] = extents.size() == 4 ? QMargins(int(extents[0]), int(extents[2]),
                                                                   int(extents[1]), int(extents[3]))
                                                        : QMargins();
@@ -469,9 +592,17 @@ private:
         }
         for (const quint32 id : std::as_const(order)) {
             const ClientWindow& window = m_windows[id];
+            const WindowFlags flags = m_flags.value(id);
             state.windows.append({window.id, window.processIdentifier, window.title, m_frames.value(id),
-                                  m_minimized.value(id), window.listed, true, window.standard,
-                                  !window.vanished});
+                                  flags.minimized, window.listed, true, window.standard, !window.vanished,
+                                  flags.fullScreen, flags.closable});
+            // Shown: not hidden, and on the current desktop or on all of them.
+            const bool onDesktop = !flags.desktop || !m_currentDesktop || *flags.desktop == 0xFFFFFFFFU ||
+                                   *flags.desktop == *m_currentDesktop;
+            if (!flags.minimized && onDesktop && !window.vanished) {
+                state.onScreen.append({window.id, window.processIdentifier, window.standard ? 0 : 1,
+                                       QRectF(m_frames.value(id)), flags.opacity});
+            }
             if (window.processIdentifier <= 0) {
                 continue;
             }
@@ -495,6 +626,11 @@ private:
         }
         state.applications = groupRunningApplications(inClientOrder, m_processes, m_index);
         state.applicationPaths = m_index.paths();
+        if (m_currentDesktop && *m_currentDesktop < quint32(m_workAreas.size())) {
+            state.workArea = m_workAreas[qsizetype(*m_currentDesktop)];
+        } else if (!m_workAreas.isEmpty()) {
+            state.workArea = m_workAreas.first();
+        }
         if (m_published && *m_published == state) {
             return;
         }
@@ -515,7 +651,9 @@ private:
     quint32 m_active = XCB_WINDOW_NONE;
     QHash<quint32, ClientWindow> m_windows;
     QHash<quint32, QRect> m_frames;
-    QHash<quint32, bool> m_minimized;
+    QHash<quint32, WindowFlags> m_flags;
+    std::optional<quint32> m_currentDesktop;
+    QList<QRect> m_workAreas;
     QHash<quint32, QMargins> m_extents;
     QHash<qint64, ProcessDetails> m_processes;
     /// Windows destroyed while the window manager still lists them.
@@ -553,9 +691,19 @@ void X11Desktop::requestActiveWindow(quint64 window) {
         m_worker, [worker = m_worker, window] { worker->activate(quint32(window)); }, Qt::QueuedConnection);
 }
 
+void X11Desktop::requestWindow(WindowRequest request, quint64 window, QPoint position) {
+    QMetaObject::invokeMethod(
+        m_worker,
+        [worker = m_worker, request, window, position] {
+            worker->request(request, quint32(window), position);
+        },
+        Qt::QueuedConnection);
+}
+
 void X11Desktop::apply(X11DesktopState state) {
     const X11DesktopState previous = std::exchange(m_state, std::move(state));
-    if (previous.windows != m_state.windows) {
+    if (previous.windows != m_state.windows || previous.onScreen != m_state.onScreen ||
+        previous.workArea != m_state.workArea) {
         emit windowsChanged();
     }
     if (previous.activeWindow != m_state.activeWindow) {

@@ -25,6 +25,10 @@ struct X11DesktopState {
     /// The window that brings each process forward: its frontmost window on the task list, else
     /// its frontmost window.
     QHash<qint64, quint64> windowToActivate;
+    /// The windows shown on the current desktop, front to back.
+    QList<OnScreenWindow> onScreen;
+    /// _NET_WORKAREA of the current desktop.
+    std::optional<QRect> workArea;
     /// The .desktop file of every installed application, by desktop-file id.
     QHash<QString, QString> applicationPaths;
 
@@ -49,6 +53,9 @@ public:
     /// Asks the window manager to activate `window` (a _NET_ACTIVE_WINDOW message as a pager
     /// sends it); the effect shows in a later state.
     void requestActiveWindow(quint64 window);
+    /// Sends the EWMH request for `window` to the window manager; the effect shows in a later
+    /// state.
+    void requestWindow(WindowRequest request, quint64 window, QPoint position = {});
 
     /// The number of X requests sent so far (after the connection's first few): an idle desktop
     /// sends none. Any thread.

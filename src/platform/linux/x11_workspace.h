@@ -14,7 +14,9 @@ namespace mivo {
 /// .desktop files. Activation asks the window manager for the application's frontmost window
 /// through _NET_ACTIVE_WINDOW; opening runs the .desktop file's Exec line (or the executable
 /// itself) in a session and process group of its own, and answers once a window of the
-/// application shows, or with an error once that has not happened within 30 s. Reveal and
+/// application shows, or with an error once that has not happened within 30 s. An application
+/// is asked to quit by closing each of its windows (_NET_CLOSE_WINDOW), hidden by iconifying
+/// them and shown by mapping them again. Reveal and
 /// open-folder requests go to the file manager over FileManager1 once the session bus is attached;
 /// links go to xdg-open.
 class X11Workspace final : public Workspace {
@@ -35,6 +37,10 @@ public:
     ActivationReply requestActivation(ActivationStep step, qint64 processIdentifier) override;
     QString openCallName() const override { return QStringLiteral("Exec"); }
     void openApplication(const QString& path, WorkspaceOpenCompletion completion) override;
+    QString callName(ApplicationRequest request, qint64 processIdentifier) const override;
+    bool request(ApplicationRequest request, qint64 processIdentifier) override;
+    bool isHidden(qint64 processIdentifier) const override;
+    bool isTerminated(qint64 processIdentifier) const override;
     void revealItem(const QString& path) override { m_fileManager.showItem(path); }
     void openFolder(const QString& path) override { m_fileManager.showFolder(path); }
     void openURL(const QUrl& url, std::function<void(bool opened)> completion) override {

@@ -1,6 +1,7 @@
 #include "platform/sim/simulated_workspace.h"
 
 #include <QCoreApplication>
+#include <algorithm>
 
 namespace mivo {
 
@@ -71,11 +72,79 @@ void SimulatedWorkspace::openApplication(const QString& path, WorkspaceOpenCompl
     }
     std::optional<OpenedApplication> opened;
     if (m_openAnswer.application) {
-        addApplication(*m_openAnswer.application);
+        if (m_openAnswer.listed) {
+            addApplication(*m_openAnswer.application);
+        }
         opened = OpenedApplication{m_openAnswer.application->bundleIdentifier.value_or(QString()),
                                    m_openAnswer.application->processIdentifier};
     }
     completion(opened, m_openAnswer.error);
+}
+
+QString SimulatedWorkspace::callName(ApplicationRequest request, qint64 processIdentifier) const {
+    const QString prefix = QStringLiteral("NSRunningApplication(pid=%1)").arg(processIdentifier);
+    switch (request) {
+    case ApplicationRequest::terminate:
+        return prefix + QStringLiteral(".terminate()");
+    case ApplicationRequest::hide:
+        return prefix + QStringLiteral(".hide()");
+    case ApplicationRequest::unhide:
+        break;
+    }
+    return prefix + QStringLiteral(".unhide()");
+}
+
+bool SimulatedWorkspace::request(ApplicationRequest request, qint64 processIdentifier) {
+    m_applicationRequests.append({request, processIdentifier});
+    const RequestBehaviour behaviour =
+        m_behaviours.value(processIdentifier, {false, Clock::Duration::zero()});
+    if (behaviour.refuses || isTerminated(processIdentifier)) {
+        return false;
+    }
+    if (!behaviour.delay) {
+        return true;
+    }
+    if (*behaviour.delay <= Clock::Duration::zero()) {
+        takeEffect(request, processIdentifier);
+    } else {
+        m_timers.push_back(m_clock.startTimer(*behaviour.delay, [this, request, processIdentifier] {
+            takeEffect(request, processIdentifier);
+        }));
+    }
+    return true;
+}
+
+void SimulatedWorkspace::takeEffect(ApplicationRequest request, qint64 processIdentifier) {
+    switch (request) {
+    case ApplicationRequest::terminate:
+        removeApplication(processIdentifier);
+        return;
+    case ApplicationRequest::hide:
+        setHidden(processIdentifier, true);
+        return;
+    case ApplicationRequest::unhide:
+        setHidden(processIdentifier, false);
+        return;
+    }
+}
+
+bool SimulatedWorkspace::isHidden(qint64 processIdentifier) const {
+    return m_hidden.contains(processIdentifier) && !isTerminated(processIdentifier);
+}
+
+bool SimulatedWorkspace::isTerminated(qint64 processIdentifier) const {
+    return std::none_of(m_applications.begin(), m_applications.end(),
+                        [&](const RunningApplication& application) {
+                            return application.processIdentifier == processIdentifier;
+                        });
+}
+
+void SimulatedWorkspace::setHidden(qint64 processIdentifier, bool hidden) {
+    if (hidden) {
+        m_hidden.insert(processIdentifier);
+    } else {
+        m_hidden.remove(processIdentifier);
+    }
 }
 
 void SimulatedWorkspace::addApplication(const RunningApplication& application) {

@@ -5,6 +5,7 @@
 
 #include <QHash>
 #include <QMutex>
+#include <QSet>
 #include <QStringList>
 #include <list>
 #include <map>
@@ -28,6 +29,10 @@ public:
     ActivationReply requestActivation(ActivationStep step, qint64 processIdentifier) override;
     QString openCallName() const override { return QStringLiteral("NSWorkspace.openApplication"); }
     void openApplication(const QString& path, WorkspaceOpenCompletion completion) override;
+    QString callName(ApplicationRequest request, qint64 processIdentifier) const override;
+    bool request(ApplicationRequest request, qint64 processIdentifier) override;
+    bool isHidden(qint64 processIdentifier) const override;
+    bool isTerminated(qint64 processIdentifier) const override;
     QList<InstalledApplication> installedApplications() const override;
     QString applicationIconName(const QString& path) const override;
     void revealItem(const QString& path) override {
@@ -61,13 +66,30 @@ public:
     /// How long after an accepted request the application comes forward; none: it never does.
     void setActivationDelay(qint64 processIdentifier, std::optional<Clock::Duration> delay);
 
-    /// Open requests answer with `application` (added to the running ones) and/or `error`.
+    /// Open requests answer with `application` (added to the running ones unless `listed` is
+    /// false: it never finishes launching) and/or `error`.
     void setOpenAnswer(std::optional<RunningApplication> application,
-                       std::optional<QString> error = std::nullopt) {
-        m_openAnswer = OpenAnswer{std::move(application), std::move(error), true};
+                       std::optional<QString> error = std::nullopt, bool listed = true) {
+        m_openAnswer = OpenAnswer{std::move(application), std::move(error), true, listed};
     }
     /// Open requests never answer.
     void setOpenNeverAnswers() { m_openAnswer.answers = false; }
+
+    /// How the application of a process takes the application requests: `refuses` answers
+    /// false and does nothing; otherwise the effect shows after `delay` (at once by default),
+    /// or never without one.
+    void setRequestBehaviour(qint64 processIdentifier, bool refuses,
+                             std::optional<Clock::Duration> delay = Clock::Duration::zero()) {
+        m_behaviours.insert(processIdentifier, RequestBehaviour{refuses, delay});
+    }
+    void setHidden(qint64 processIdentifier, bool hidden);
+
+    struct ApplicationRequestMade {
+        ApplicationRequest request;
+        qint64 processIdentifier;
+        friend bool operator==(const ApplicationRequestMade&, const ApplicationRequestMade&) = default;
+    };
+    const QList<ApplicationRequestMade>& applicationRequests() const { return m_applicationRequests; }
 
     struct Request {
         ActivationStep step;
@@ -97,7 +119,13 @@ private:
         std::optional<RunningApplication> application;
         std::optional<QString> error;
         bool answers;
+        bool listed = true;
     };
+    struct RequestBehaviour {
+        bool refuses = false;
+        std::optional<Clock::Duration> delay;
+    };
+    void takeEffect(ApplicationRequest request, qint64 processIdentifier);
 
     Clock& m_clock;
     QList<RunningApplication> m_applications;
@@ -107,6 +135,9 @@ private:
     QHash<qint64, std::optional<Clock::Duration>> m_delays;
     OpenAnswer m_openAnswer{std::nullopt, std::nullopt, true};
     QList<Request> m_requests;
+    QHash<qint64, RequestBehaviour> m_behaviours;
+    QSet<qint64> m_hidden;
+    QList<ApplicationRequestMade> m_applicationRequests;
     QStringList m_openedPaths;
     QList<FileManagerRequest> m_fileManagerRequests;
     QList<QUrl> m_openedURLs;

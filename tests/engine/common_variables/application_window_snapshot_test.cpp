@@ -91,7 +91,7 @@ TEST(ApplicationSnapshot, PayloadsNormaliseAndCount) {
 TEST(ApplicationSnapshot, AWindowWithoutNumberTakesTheOneMatchingOnScreenWindow) {
     const ApplicationWindowFrame frame{100, 200, 300, 400};
     const auto entry = [](quint64 number, qint64 pid, QRectF bounds, int layer = 0) {
-        return OnScreenWindow{number, pid, layer, bounds};
+        return OnScreenWindow{number, pid, layer, bounds, std::nullopt};
     };
     struct Case {
         const char* what;
