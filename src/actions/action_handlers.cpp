@@ -1,5 +1,9 @@
 #include "actions/action_handlers.h"
 
+#include "actions/clipboard/get_selected_text_action_handler.h"
+#include "actions/clipboard/set_clipboard_action_handlers.h"
+#include "actions/images/capture_actions.h"
+#include "actions/images/image_editing_actions.h"
 #include "actions/input/click_mouse_action_handler.h"
 #include "actions/input/move_mouse_action_handler.h"
 #include "actions/input/scroll_content_action_handler.h"
@@ -7,15 +11,22 @@
 #include "actions/input/text_input_actions.h"
 #include "actions/scripts/run_shell_script_action_handler.h"
 #include "engine/process/rule_action_process_runner.h"
+#include "platform/clipboard.h"
 #include "platform/platform.h"
+#include "storage/storage_locations.h"
 
 #include <memory>
 
 namespace mivo {
 
 QList<RuleActionRegistry::Handler> makeActionHandlers(const Platform& platform,
-                                                      [[maybe_unused]] const ActionFeedbackViews& views) {
+                                                      const ActionFeedbackViews& views) {
     const auto processes = std::make_shared<RuleActionProcessRunner>(*platform.clock, *platform.scripts);
+    static ImagelessScreenRegionCaptureController noRegionCapture;
+    const RuleScreenCaptureServices capture{*platform.screenCapture, *platform.screens, *platform.windows,
+                                            views.regionCapture != nullptr ? *views.regionCapture
+                                                                           : noRegionCapture};
+    const RuleImageCacheLocation cache{StorageLocations::standard().screenshotsFolder(), platform.clock};
     return {
         std::make_shared<RunShellScriptActionHandler>(processes),
         std::make_shared<ClickMouseActionHandler>(*platform.input),
@@ -26,6 +37,20 @@ QList<RuleActionRegistry::Handler> makeActionHandlers(const Platform& platform,
             InsertTextActionHandler::insertTextByTyping(*platform.input, *platform.workspace)),
         std::make_shared<PasteClipboardActionHandler>(
             PasteClipboardActionHandler::pasteWithKeystroke(*platform.input, *platform.workspace)),
+        std::make_shared<SetClipboardActionHandler>(
+            SetClipboardActionHandler::writeClipboardText(*platform.clipboard),
+            platform.clipboard->callNames().write),
+        std::make_shared<SetClipboardImageActionHandler>(
+            SetClipboardImageActionHandler::writeClipboardImage(*platform.clipboard)),
+        std::make_shared<GetSelectedTextActionHandler>(*platform.workspace, *platform.clipboard),
+        std::make_shared<GetColorAtCursorActionHandler>(*platform.input, *platform.screens,
+                                                        *platform.screenCapture),
+        std::make_shared<CaptureScreenOrWindowActionHandler>(capture, cache),
+        std::make_shared<OCRImageActionHandler>(*platform.textRecognizer),
+        std::make_shared<OCRScreenActionHandler>(capture, *platform.textRecognizer),
+        std::make_shared<ConvertImageActionHandler>(cache),
+        std::make_shared<CropImageActionHandler>(cache),
+        std::make_shared<ResizeImageActionHandler>(cache),
     };
 }
 

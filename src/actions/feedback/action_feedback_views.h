@@ -4,6 +4,7 @@ namespace mivo {
 
 class ActionStatusToasts;
 class RuleContentPanels;
+class RuleScreenRegionCaptureController;
 
 /// The views through which actions show what they do: the status toasts (download, speech)
 /// and the content panels (show content). Made by the interface and handed to the action
@@ -11,6 +12,9 @@ class RuleContentPanels;
 struct ActionFeedbackViews {
     ActionStatusToasts* toasts = nullptr;
     RuleContentPanels* contentPanels = nullptr;
+    /// The overlay on which the user drags a capture region when a rule runs; without it a
+    /// dragged capture fails for want of an image.
+    RuleScreenRegionCaptureController* regionCapture = nullptr;
 };
 
 } // namespace mivo
