@@ -2,6 +2,7 @@
 
 #include "engine/actions/rule_action_execution_error.h"
 #include "engine/images/rule_image_source_resolution.h"
+#include "platform/clock.h"
 #include "platform/input_injector.h"
 #include "platform/screens.h"
 #include "platform/text_recognizer.h"
@@ -103,7 +104,8 @@ CaptureScreenOrWindowActionHandler::execute(RuleActionContext context) const {
     bool failed = false;
     try {
         auto writing = writeImageToCache(captured.image, QStringLiteral("public.png"), QStringLiteral("png"),
-                                         QStringLiteral("Screenshot"), {}, m_cache, cancellation);
+                                         QStringLiteral("Screenshot"), {}, m_cache.folder,
+                                         m_cache.clock->now(), cancellation);
         path = co_await std::move(writing);
     } catch (const RuleImageActionError&) {
         failed = true;

@@ -2,6 +2,7 @@
 
 #include "platform/cancellation_token.h"
 
+#include <QDateTime>
 #include <QImage>
 #include <QString>
 #include <QVariantMap>
@@ -17,11 +18,12 @@ struct RuleImageCacheLocation {
     const Clock* clock = nullptr;
 };
 
-/// `writeImageToScreenshotCache` off the main thread. When `cancellation` fired by the time the
-/// file is written, the file is removed again and CancellationError thrown. Throws
-/// RuleImageActionError for a failed write (nothing left behind).
+/// `writeImageToScreenshotCache` into `folder` at `now`, off the main thread. When
+/// `cancellation` fired by the time the file is written, the file is removed again and
+/// CancellationError thrown. Throws RuleImageActionError for a failed write (nothing left
+/// behind).
 QCoro::Task<QString> writeImageToCache(QImage image, QString typeIdentifier, QString extension,
-                                       QString prefix, QVariantMap properties,
-                                       RuleImageCacheLocation location, CancellationToken cancellation);
+                                       QString prefix, QVariantMap properties, QString folder, QDateTime now,
+                                       CancellationToken cancellation);
 
 } // namespace mivo

@@ -5,6 +5,7 @@
 #include "engine/images/rule_image_output.h"
 #include "engine/images/rule_image_source_resolution.h"
 #include "model/configurations/rule_region_configuration.h"
+#include "platform/clock.h"
 
 #include <QFileInfo>
 #include <QtConcurrent>
@@ -28,16 +29,22 @@ RuleComponentValue parameter(const RuleActionContext& context, const QString& id
     return value != nullptr ? *value : RuleComponentValue();
 }
 
-/// Runs image work off the main thread; its RuleImageActionError is thrown here.
-QCoro::Task<QImage> transformed(std::function<QImage()> work) {
-    using Result = std::variant<QImage, RuleImageActionError>;
-    const Result result = co_await QtConcurrent::run([work = std::move(work)]() -> Result {
+using Transformed = std::variant<QImage, RuleImageActionError>;
+
+// A plain function: the work is moved into the pool here, not from a coroutine's parameters.
+QFuture<Transformed> startTransform(std::function<QImage()> work) {
+    return QtConcurrent::run([work = std::move(work)]() -> Transformed {
         try {
             return work();
         } catch (const RuleImageActionError& error) {
             return error;
         }
     });
+}
+
+/// Runs image work off the main thread; its RuleImageActionError is thrown here.
+QCoro::Task<QImage> transformed(QFuture<Transformed> running) {
+    const Transformed result = co_await running;
     if (const auto* error = std::get_if<RuleImageActionError>(&result)) {
         throw *error;
     }
@@ -112,7 +119,7 @@ QCoro::Task<RuleActionExecutionResult> ConvertImageActionHandler::execute(RuleAc
     cancellation.throwIfCancelled();
     auto writing =
         writeImageToCache(source.image, output.type, output.extension, QStringLiteral("Converted-Image"),
-                          output.properties, m_cache, cancellation);
+                          output.properties, m_cache.folder, m_cache.clock->now(), cancellation);
     const QString path = co_await std::move(writing);
     co_return written(QStringLiteral("action.convert-image.file-path"), QStringLiteral("image_converted"),
                       path,
@@ -166,19 +173,19 @@ QCoro::Task<RuleActionExecutionResult> CropImageActionHandler::execute(RuleActio
     if (*x != 0 || *y != 0 || *width != sourceWidth || *height != sourceHeight) {
         const QRect rect{static_cast<int>(*x), static_cast<int>(*y), static_cast<int>(*width),
                          static_cast<int>(*height)};
-        auto cutting = transformed([image = source.image, rect] {
+        auto cutting = transformed(startTransform([image = source.image, rect] {
             QImage part = image.copy(rect);
             if (part.isNull()) {
                 throw RuleImageActionError(Case::renderFailed);
             }
             return part;
-        });
+        }));
         cropped = co_await std::move(cutting);
     }
     cancellation.throwIfCancelled();
     const auto [type, extension] = imageOutputType(source.typeIdentifier);
-    auto writing = writeImageToCache(cropped, type, extension, QStringLiteral("Cropped-Image"), {}, m_cache,
-                                     cancellation);
+    auto writing = writeImageToCache(cropped, type, extension, QStringLiteral("Cropped-Image"), {},
+                                     m_cache.folder, m_cache.clock->now(), cancellation);
     const QString path = co_await std::move(writing);
     RuleLoggerDetails details{
         {QStringLiteral("operation"), V::string(QStringLiteral("crop_image"))},
@@ -250,14 +257,15 @@ QCoro::Task<RuleActionExecutionResult> ResizeImageActionHandler::execute(RuleAct
     auto resolving = resolveImageSource(std::move(context), kSourceParameter, componentKey());
     const RuleResolvedImage source = co_await std::move(resolving);
     cancellation.throwIfCancelled();
-    auto scaling = transformed([image = source.image, mode, maximumWidth, maximumHeight, scale] {
-        return resizeImageBitmap(image, mode, maximumWidth, maximumHeight, scale);
-    });
+    auto scaling =
+        transformed(startTransform([image = source.image, mode, maximumWidth, maximumHeight, scale] {
+            return resizeImageBitmap(image, mode, maximumWidth, maximumHeight, scale);
+        }));
     const QImage resized = co_await std::move(scaling);
     cancellation.throwIfCancelled();
     const auto [type, extension] = imageOutputType(source.typeIdentifier);
-    auto writing = writeImageToCache(resized, type, extension, QStringLiteral("Resized-Image"), {}, m_cache,
-                                     cancellation);
+    auto writing = writeImageToCache(resized, type, extension, QStringLiteral("Resized-Image"), {},
+                                     m_cache.folder, m_cache.clock->now(), cancellation);
     const QString path = co_await std::move(writing);
     co_return written(QStringLiteral("action.resize-image.file-path"), QStringLiteral("image_resized"), path,
                       {{QStringLiteral("operation"), V::string(QStringLiteral("resize_image"))},
