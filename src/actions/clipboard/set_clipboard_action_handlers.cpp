@@ -392,6 +392,21 @@ QCoro::Task<RuleActionExecutionResult> SetClipboardActionHandler::execute(RuleAc
         {}, std::move(observation.logDetails), RuleActionOutcome::succeeded({code, {}})};
 }
 
+namespace {
+
+// A plain function: the image is copied into the pool here, not inside a coroutine.
+QFuture<std::optional<QByteArray>> startEncoding(const QImage& image) {
+    return QtConcurrent::run([image]() -> std::optional<QByteArray> {
+        try {
+            return SetClipboardImageActionHandler::encodePNGData(image);
+        } catch (const SetClipboardImageActionError&) {
+            return std::nullopt;
+        }
+    });
+}
+
+} // namespace
+
 SetClipboardImageActionHandler::SetClipboardImageActionHandler(Operation setClipboard)
     : m_setClipboard(std::move(setClipboard)) {}
 
@@ -466,14 +481,7 @@ SetClipboardImageActionHandler::execute(RuleActionContext context) const {
     const RuleResolvedImage resolved = co_await std::move(resolving);
     cancellation.throwIfCancelled();
     // Encoding a large image takes a while: not on the main thread.
-    std::optional<QByteArray> encoded =
-        co_await QtConcurrent::run([image = resolved.image]() -> std::optional<QByteArray> {
-            try {
-                return encodePNGData(image);
-            } catch (const SetClipboardImageActionError&) {
-                return std::nullopt;
-            }
-        });
+    std::optional<QByteArray> encoded = co_await startEncoding(resolved.image);
     if (!encoded) {
         throw ImageError(ImageError::Case::encodingFailed, {});
     }

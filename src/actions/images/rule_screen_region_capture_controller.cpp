@@ -25,7 +25,8 @@ SimulatedScreenRegionCaptureController::captureRegion(RuleScreenRegionCapturePur
     if (!m_selection) {
         throw CancellationError();
     }
-    co_return *m_selection;
+    // A copy: QCoro moves from an lvalue handed to co_return.
+    co_return RuleScreenRegionSelection(*m_selection);
 }
 
 } // namespace mivo

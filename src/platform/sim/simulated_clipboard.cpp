@@ -19,14 +19,15 @@ QCoro::Task<std::optional<ClipboardContents>> SimulatedClipboard::readContents()
     if (m_unavailable) {
         co_return std::nullopt;
     }
-    co_return m_contents;
+    // A copy: QCoro moves from an lvalue handed to co_return.
+    co_return std::optional<ClipboardContents>(m_contents);
 }
 
 QCoro::Task<std::optional<QByteArray>> SimulatedClipboard::readPNG() {
     if (m_unavailable || m_contents.imageExtension != u"png") {
         co_return std::nullopt;
     }
-    co_return m_contents.imageData;
+    co_return std::optional<QByteArray>(m_contents.imageData);
 }
 
 void SimulatedClipboard::replace(ClipboardContents contents) {

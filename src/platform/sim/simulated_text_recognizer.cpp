@@ -7,7 +7,8 @@ QCoro::Task<QStringList> SimulatedTextRecognizer::recognize(QImage image) {
     if (m_failure) {
         throw *m_failure;
     }
-    co_return m_lines;
+    // A copy: QCoro moves from an lvalue handed to co_return.
+    co_return QStringList(m_lines);
 }
 
 } // namespace mivo
