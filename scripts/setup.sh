@@ -25,6 +25,8 @@ packages=(
   libpulse-dev
   # USB devices plugged in and out
   libudev-dev
+  # Text recognition: Tesseract's LSTM engine with English and Simplified Chinese
+  libtesseract-dev tesseract-ocr-eng tesseract-ocr-chi-sim
   # The desktop entry and "mivo:" links: xdg-mime, update-desktop-database
   xdg-utils desktop-file-utils
   # Tests and benchmarks

@@ -1,6 +1,10 @@
 #include "actions/action_handlers.h"
 
+#include "actions/clipboard/get_selected_text_action_handler.h"
+#include "actions/clipboard/set_clipboard_action_handlers.h"
 #include "actions/files/filesystem_mutation_action_handler.h"
+#include "actions/images/capture_actions.h"
+#include "actions/images/image_editing_actions.h"
 #include "actions/input/click_mouse_action_handler.h"
 #include "actions/input/move_mouse_action_handler.h"
 #include "actions/input/scroll_content_action_handler.h"
@@ -10,7 +14,9 @@
 #include "actions/system/application_action_handler.h"
 #include "actions/system/window_action_handler.h"
 #include "engine/process/rule_action_process_runner.h"
+#include "platform/clipboard.h"
 #include "platform/platform.h"
+#include "storage/storage_locations.h"
 
 #include <memory>
 
@@ -58,6 +64,11 @@ QList<RuleActionRegistry::Handler> makeActionHandlers(const Platform& platform,
                                                       const ActionFeedbackViews& views) {
     const auto processes = std::make_shared<RuleActionProcessRunner>(*platform.clock, *platform.scripts);
     const auto files = std::make_shared<LocalFileSystem>(processes);
+    static ImagelessScreenRegionCaptureController noRegionCapture;
+    const RuleScreenCaptureServices capture{*platform.screenCapture, *platform.screens, *platform.windows,
+                                            views.regionCapture != nullptr ? *views.regionCapture
+                                                                           : noRegionCapture};
+    const RuleImageCacheLocation cache{StorageLocations::standard().screenshotsFolder(), platform.clock};
     QList<RuleActionRegistry::Handler> handlers{
         std::make_shared<RunShellScriptActionHandler>(processes),
         std::make_shared<ClickMouseActionHandler>(*platform.input),
@@ -68,6 +79,20 @@ QList<RuleActionRegistry::Handler> makeActionHandlers(const Platform& platform,
             InsertTextActionHandler::insertTextByTyping(*platform.input, *platform.workspace)),
         std::make_shared<PasteClipboardActionHandler>(
             PasteClipboardActionHandler::pasteWithKeystroke(*platform.input, *platform.workspace)),
+        std::make_shared<SetClipboardActionHandler>(
+            SetClipboardActionHandler::writeClipboardText(*platform.clipboard),
+            platform.clipboard->callNames().write),
+        std::make_shared<SetClipboardImageActionHandler>(
+            SetClipboardImageActionHandler::writeClipboardImage(*platform.clipboard)),
+        std::make_shared<GetSelectedTextActionHandler>(*platform.workspace, *platform.clipboard),
+        std::make_shared<GetColorAtCursorActionHandler>(*platform.input, *platform.screens,
+                                                        *platform.screenCapture),
+        std::make_shared<CaptureScreenOrWindowActionHandler>(capture, cache),
+        std::make_shared<OCRImageActionHandler>(*platform.textRecognizer),
+        std::make_shared<OCRScreenActionHandler>(capture, *platform.textRecognizer),
+        std::make_shared<ConvertImageActionHandler>(cache),
+        std::make_shared<CropImageActionHandler>(cache),
+        std::make_shared<ResizeImageActionHandler>(cache),
     };
     for (const FilesystemMutationOperation operation :
          {FilesystemMutationOperation::createFolder, FilesystemMutationOperation::createFile,

@@ -40,6 +40,22 @@ struct ClipboardContents {
     friend bool operator==(const ClipboardContents&, const ClipboardContents&) = default;
 };
 
+/// Which of the desktop's selections a read asks.
+enum class ClipboardSelection {
+    /// The clipboard that copy and paste use.
+    clipboard,
+    /// What is selected right now in the focused application (X11's PRIMARY).
+    primary,
+};
+
+/// The names under which a backend's calls appear in the logs.
+struct ClipboardCallNames {
+    /// Writing the clipboard.
+    QString write;
+    /// Reading the current selection's text.
+    QString selectionRead;
+};
+
 /// The desktop's clipboard (the selection that copy and paste use). Lives on the main thread;
 /// reads and writes complete there but never block it: a read waits at most
 /// `kReadLimit` for the clipboard's owner.
@@ -52,7 +68,28 @@ public:
     using QObject::QObject;
 
     /// The clipboard's plain text as of now.
-    virtual QCoro::Task<ClipboardText> readText() = 0;
+    QCoro::Task<ClipboardText> readText() { return readText(ClipboardSelection::clipboard, kReadLimit); }
+
+    /// The plain text of `selection` as of now, waiting at most `limit` for its owner.
+    virtual QCoro::Task<ClipboardText> readText(ClipboardSelection selection,
+                                                std::chrono::milliseconds limit) = 0;
+
+    /// The clipboard's "image/png" data as its owner gives it; none when it offers none or did
+    /// not answer within `kReadLimit`.
+    virtual QCoro::Task<std::optional<QByteArray>> readPNG() = 0;
+
+    /// Counts the clipboard's changes: one step for each of this program's clears and writes
+    /// once it completes, and one for each time another program took the clipboard.
+    virtual qint64 changeCount() const = 0;
+
+    /// Takes the clipboard with nothing on it; returns `changeCount()` after it.
+    virtual QCoro::Task<qint64> clear() = 0;
+
+    /// Puts exactly `png` on the clipboard as "image/png", nothing else offered. False when the
+    /// clipboard could not be taken.
+    virtual QCoro::Task<bool> writePNG(QByteArray png) = 0;
+
+    virtual ClipboardCallNames callNames() const = 0;
 
     /// The clipboard's text, links and image as of now; none when it could not be read (no
     /// display, or the owner did not answer in time). Each form is bounded by `kReadLimit`

@@ -25,6 +25,7 @@
 #include "platform/linux/pulse_audio_system.h"
 #include "platform/linux/randr_screens.h"
 #include "platform/linux/system_clock.h"
+#include "platform/linux/tesseract_text_recognizer.h"
 #include "platform/linux/udev_usb_monitor.h"
 #include "platform/linux/udisks_volume_monitor.h"
 #include "platform/linux/upower_power_source.h"
@@ -37,6 +38,7 @@
 #include "platform/linux/x11_window_system.h"
 #include "platform/linux/x11_workspace.h"
 #include "platform/linux/xcb_clipboard.h"
+#include "platform/linux/xcb_screen_capture.h"
 #include "platform/linux/xdg_launch_at_login.h"
 #include "platform/linux/xscreensaver_idle_time.h"
 #include "platform/linux/xtest_input_injector.h"
@@ -61,10 +63,12 @@
 #include "platform/sim/simulated_network_monitor.h"
 #include "platform/sim/simulated_permission_probe.h"
 #include "platform/sim/simulated_power_source.h"
+#include "platform/sim/simulated_screen_capture.h"
 #include "platform/sim/simulated_screens.h"
 #include "platform/sim/simulated_script_host.h"
 #include "platform/sim/simulated_session_events.h"
 #include "platform/sim/simulated_spaces_controller.h"
+#include "platform/sim/simulated_text_recognizer.h"
 #include "platform/sim/simulated_usb_monitor.h"
 #include "platform/sim/simulated_volume_monitor.h"
 #include "platform/sim/simulated_window_desktops.h"
@@ -120,6 +124,8 @@ struct PlatformHost::Services {
     // Single applications' windows.
     std::unique_ptr<ApplicationWindows> applicationWindows;
     std::unique_ptr<KeyboardGrab> keyboardGrab; // the key recorder's keyboard grab
+    std::unique_ptr<ScreenCapture> screenCapture;
+    std::unique_ptr<TextRecognizer> textRecognizer;
 };
 
 PlatformHost::PlatformHost(PlatformBackend backend)
@@ -156,6 +162,8 @@ PlatformHost::PlatformHost(PlatformBackend backend)
         s.idle = std::make_unique<SimulatedIdleTime>(*s.clock);
         s.applicationWindows = std::make_unique<SimulatedApplicationWindows>(*s.clock);
         s.keyboardGrab = std::make_unique<SimulatedKeyboardGrab>(); // key recorder
+        s.screenCapture = std::make_unique<SimulatedScreenCapture>();
+        s.textRecognizer = std::make_unique<SimulatedTextRecognizer>();
     } else {
         auto clock = std::make_unique<SystemClock>();
         SystemClock* systemClock = clock.get();
@@ -236,6 +244,8 @@ PlatformHost::PlatformHost(PlatformBackend backend)
         // Served from the desktop's window state.
         s.applicationWindows = std::make_unique<X11ApplicationWindows>(*s.desktop);
         s.keyboardGrab = std::make_unique<X11KeyboardGrab>(); // key recorder
+        s.screenCapture = std::make_unique<XcbScreenCapture>();
+        s.textRecognizer = std::make_unique<TesseractTextRecognizer>();
     }
     if (!s.buses) {
         // The simulated desktop still runs in a real session, whose bus Qt's tray check uses.
@@ -278,6 +288,8 @@ PlatformHost::PlatformHost(PlatformBackend backend)
     m_platform.idle = s.idle.get();
     m_platform.applicationWindows = s.applicationWindows.get();
     m_platform.keyboardGrab = s.keyboardGrab.get(); // key recorder
+    m_platform.screenCapture = s.screenCapture.get();
+    m_platform.textRecognizer = s.textRecognizer.get();
 }
 
 PlatformHost::~PlatformHost() = default;

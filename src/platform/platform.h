@@ -37,6 +37,8 @@ class FolderWatcher;
 class IdleTime;
 class ApplicationWindows;
 class KeyboardGrab;
+class ScreenCapture;
+class TextRecognizer;
 
 /// The system services, built once by the composition root and handed to code by
 /// constructor injection. Pointers are owned by the PlatformHost that made them.
@@ -83,6 +85,10 @@ struct Platform {
     ApplicationWindows* applicationWindows = nullptr;
     /// The whole keyboard held for one of our windows while a key combination is recorded.
     KeyboardGrab* keyboardGrab = nullptr;
+    /// Still images of the desktop's pixels.
+    ScreenCapture* screenCapture = nullptr;
+    /// Text read out of images.
+    TextRecognizer* textRecognizer = nullptr;
 };
 
 enum class PlatformBackend { Linux, Simulated };

@@ -144,7 +144,7 @@ std::vector<HandledStorageError> prepareStorage(const StorageLocations& location
     std::vector<HandledStorageError> handled;
     const QString screenshots = locations.screenshotsFolder();
     try {
-        createFolders(screenshots);
+        createFolders(screenshots, FileAccess::ownerOnly);
     } catch (const StorageFileError& error) {
         qCWarning(lcStorage) << "The image cache folder could not be created:" << error.message();
         handled.push_back(cacheError(QStringLiteral("screenshot_cache_unavailable"), error));

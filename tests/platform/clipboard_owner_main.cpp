@@ -1,6 +1,7 @@
 // Owns the X clipboard for the clipboard tests, as another program would.
 //   clipboard_owner serve <text>   hands <text> out as UTF8_STRING to anyone who asks
 //   clipboard_owner silent         takes the clipboard and never answers a request
+//   clipboard_owner silent primary takes PRIMARY (the selection) and never answers
 // Prints "owned" once the clipboard is its own, then runs until killed.
 
 #include <cstdio>
@@ -24,7 +25,7 @@ xcb_atom_t atom(xcb_connection_t* c, const char* name) {
 
 int main(int argc, char** argv) {
     if (argc < 2) {
-        std::fprintf(stderr, "usage: clipboard_owner serve <text> | silent\n");
+        std::fprintf(stderr, "usage: clipboard_owner serve <text> | silent [primary]\n");
         return 2;
     }
     const bool silent = std::strcmp(argv[1], "silent") == 0;
@@ -37,7 +38,8 @@ int main(int argc, char** argv) {
     const xcb_window_t window = xcb_generate_id(c);
     xcb_create_window(c, XCB_COPY_FROM_PARENT, window, screen->root, 0, 0, 1, 1, 0,
                       XCB_WINDOW_CLASS_INPUT_ONLY, XCB_COPY_FROM_PARENT, 0, nullptr);
-    const xcb_atom_t clipboard = atom(c, "CLIPBOARD");
+    const bool primary = silent && argc > 2 && std::strcmp(argv[2], "primary") == 0;
+    const xcb_atom_t clipboard = primary ? xcb_atom_t{XCB_ATOM_PRIMARY} : atom(c, "CLIPBOARD");
     const xcb_atom_t targets = atom(c, "TARGETS");
     const xcb_atom_t utf8 = atom(c, "UTF8_STRING");
     xcb_set_selection_owner(c, window, clipboard, XCB_CURRENT_TIME);

@@ -50,11 +50,22 @@ void applyProperties(QImageWriter& writer, const QVariantMap& properties) {
     }
 }
 
+/// The cache folder, private to the user whether it was made now or stood there already.
+void prepareCacheFolder(const QString& folder) {
+    createFolders(folder, FileAccess::ownerOnly);
+    if (!QFile::setPermissions(folder,
+                               QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner)) {
+        throw RuleImageActionError(Case::fileWriteFailed);
+    }
+}
+
 void writeImageFile(const QImage& image, const QByteArray& format, const QVariantMap& properties,
                     const QString& target) {
     QFile file(target);
-    // A new name: never replace whatever might stand there.
-    if (!file.open(QIODevice::WriteOnly | QIODevice::NewOnly)) {
+    // A new name: never replace whatever might stand there. Captures show what was on the
+    // user's screen: no one else may read them.
+    if (!file.open(QIODevice::WriteOnly | QIODevice::NewOnly,
+                   QFileDevice::ReadOwner | QFileDevice::WriteOwner)) {
         throw RuleImageActionError(Case::fileWriteFailed);
     }
     QImageWriter writer(&file, format);
@@ -86,7 +97,7 @@ QString writeImageToScreenshotCache(const QImage& image, const QString& typeIden
     const QString target = QDir(folder).filePath(screenshotCacheFileName(prefix, now, extension));
     try {
         try {
-            createFolders(folder);
+            prepareCacheFolder(folder);
             pruneScreenshotCache(now, std::nullopt, folder);
         } catch (const std::exception&) {
             throw RuleImageActionError(Case::fileWriteFailed);
@@ -97,7 +108,7 @@ QString writeImageToScreenshotCache(const QImage& image, const QString& typeIden
         }
         writeImageFile(image, format, properties, target);
         try {
-            createFolders(folder);
+            prepareCacheFolder(folder);
             pruneScreenshotCache(now.addMSecs(elapsed.elapsed()), target, folder);
         } catch (const std::exception&) {
             throw RuleImageActionError(Case::fileWriteFailed);

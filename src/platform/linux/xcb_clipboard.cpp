@@ -7,9 +7,11 @@
 #include <QPromise>
 #include <algorithm>
 #include <array>
+#include <atomic>
 #include <chrono>
 #include <cstring>
 #include <deque>
+#include <map>
 #include <mutex>
 #include <optional>
 #include <qcoro/qcorofuture.h>
@@ -22,13 +24,24 @@ Q_LOGGING_CATEGORY(lcClipboard, "mivo.platform.clipboard")
 
 namespace mivo {
 
+/// What this program puts on the clipboard.
+struct XcbClipboard::Owned {
+    enum class Kind { nothing, text, png };
+    Kind kind = Kind::nothing;
+    QString text;
+    QByteArray png;
+};
+
 namespace {
 
 struct ReadRequest {
+    ClipboardSelection selection = ClipboardSelection::clipboard;
+    std::chrono::milliseconds limit{};
     QPromise<ClipboardText> promise;
 };
+using Owned = XcbClipboard::Owned;
 struct WriteRequest {
-    QString text;
+    Owned content;
     QPromise<bool> promise;
 };
 /// The bytes of one target as the owner gives them; "TARGETS" gives the offered target
@@ -54,6 +67,8 @@ class XcbClipboard::Worker final : public XcbEventThread::Handler {
 public:
     explicit Worker(XcbClipboard* owner)
         : m_owner(owner) {}
+
+    qint64 changeCount() const { return m_changeCount.load(); }
 
     void submit(Request request) {
         {
@@ -86,7 +101,9 @@ private:
                                "MIVO_CLIPBOARD_0",
                                "MIVO_CLIPBOARD_1",
                                "MIVO_CLIPBOARD_2",
-                               "MIVO_CLIPBOARD_3"};
+                               "MIVO_CLIPBOARD_3",
+                               "PRIMARY",
+                               "image/png"};
         std::vector<xcb_intern_atom_cookie_t> cookies;
         for (const char* name : names) {
             cookies.push_back(
@@ -104,6 +121,10 @@ private:
         m_incr = atoms[7];
         m_atomType = atoms[8];
         m_properties = {atoms[9], atoms[10], atoms[11], atoms[12]};
+        m_primary = atoms[13];
+        m_png = atoms[14];
+        // Larger values go in pieces (INCR); a piece stays well below one request.
+        m_chunkBytes = std::min<std::size_t>(m_maxPropertyBytes, 1024 * 1024);
 
         m_window = xcb_generate_id(m_connection);
         const uint32_t events = XCB_EVENT_MASK_PROPERTY_CHANGE;
@@ -163,23 +184,33 @@ private:
                 m_queue.pop_front();
             }
             if (auto* write = std::get_if<WriteRequest>(&*request)) {
-                resolve(write->promise, connected && takeSelection(write->text));
+                resolve(write->promise, connected && takeSelection(std::move(write->content)));
             } else if (auto* raw = std::get_if<RawReadRequest>(&*request)) {
                 m_rawRead = std::move(raw->promise);
+                m_readSelection = m_clipboard;
+                m_readLimit = Clipboard::kReadLimit;
                 if (!connected) {
                     finishRawRead(std::nullopt);
-                } else if (m_ownedText) {
-                    finishRawRead(raw->target == "TARGETS" ? ownedTargetNames()
-                                                           : std::optional<QByteArray>());
+                } else if (m_owned) {
+                    finishRawRead(ownedRawData(raw->target));
                 } else {
                     startRead(ReadStep::raw, internAtom(raw->target));
                 }
             } else {
-                m_read = std::move(std::get<ReadRequest>(*request).promise);
+                auto& read = std::get<ReadRequest>(*request);
+                m_read = std::move(read.promise);
+                const bool primary = read.selection == ClipboardSelection::primary;
+                m_readSelection = primary ? m_primary : m_clipboard;
+                m_readLimit = read.limit;
                 if (!connected) {
                     finishRead({ClipboardText::State::unavailable, {}});
-                } else if (m_ownedText) {
-                    finishRead({ClipboardText::State::text, *m_ownedText});
+                } else if (!primary && m_owned) {
+                    finishRead(m_owned->kind == Owned::Kind::text
+                                   ? ClipboardText{ClipboardText::State::text, m_owned->text}
+                                   : ClipboardText{ClipboardText::State::empty, {}});
+                } else if (primary) {
+                    // The selection's text in the one form every toolkit gives.
+                    startRead(ReadStep::text, m_forms[static_cast<int>(TextForm::utf8)]);
                 } else {
                     startRead(ReadStep::targets, m_targets);
                 }
@@ -202,24 +233,28 @@ private:
         m_queue.clear();
     }
 
-    bool takeSelection(const QString& text) {
-        m_ownedText = text;
+    bool takeSelection(Owned content) {
+        m_owned = std::move(content);
+        // Transfers under way hand out what was there before; they end with it.
+        m_transfers.clear();
         xcb_set_selection_owner(m_connection, m_window, m_clipboard, XCB_CURRENT_TIME);
         auto* owner = xcb_get_selection_owner_reply(
             m_connection, xcb_get_selection_owner(m_connection, m_clipboard), nullptr);
         const bool owned = owner != nullptr && owner->owner == m_window;
         free(owner);
         if (!owned) {
-            m_ownedText.reset();
+            m_owned.reset();
+            return false;
         }
-        return owned;
+        ++m_changeCount;
+        return true;
     }
 
     void startRead(ReadStep step, xcb_atom_t target) {
         // A fresh property per read: a late answer to a read that timed out cannot be taken for
         // the next one's.
         m_property = m_properties[m_reads++ % m_properties.size()];
-        m_deadline = XcbEventThread::Clock::now() + Clipboard::kReadLimit;
+        m_deadline = XcbEventThread::Clock::now() + m_readLimit;
         m_readStep = step;
         m_rawIsTargets = target == m_targets;
         m_chunks.clear();
@@ -252,10 +287,35 @@ private:
         return names.join('\n');
     }
 
-    QByteArray ownedTargetNames() const {
-        return QByteArrayList{"TARGETS", "UTF8_STRING", "text/plain;charset=utf-8",
-                              "STRING",  "TEXT",        "text/plain"}
-            .join('\n');
+    /// The targets offered for what this program owns, TARGETS first.
+    std::vector<xcb_atom_t> ownedTargets() const {
+        std::vector<xcb_atom_t> targets{m_targets};
+        if (m_owned && m_owned->kind == Owned::Kind::text) {
+            targets.insert(targets.end(), m_forms.begin(), m_forms.end());
+        } else if (m_owned && m_owned->kind == Owned::Kind::png) {
+            targets.push_back(m_png);
+        }
+        return targets;
+    }
+
+    std::optional<QByteArray> ownedRawData(const QByteArray& target) const {
+        if (target == "TARGETS") {
+            QByteArrayList names{"TARGETS"};
+            if (m_owned->kind == Owned::Kind::text) {
+                names << "UTF8_STRING"
+                      << "text/plain;charset=utf-8"
+                      << "STRING"
+                      << "TEXT"
+                      << "text/plain";
+            } else if (m_owned->kind == Owned::Kind::png) {
+                names << "image/png";
+            }
+            return names.join('\n');
+        }
+        if (target == "image/png" && m_owned->kind == Owned::Kind::png) {
+            return m_owned->png;
+        }
+        return std::nullopt;
     }
 
     void failRead() {
@@ -278,7 +338,7 @@ private:
     void convert(xcb_atom_t target) {
         m_target = target;
         xcb_delete_property(m_connection, m_window, m_property);
-        xcb_convert_selection(m_connection, m_window, m_clipboard, target, m_property, XCB_CURRENT_TIME);
+        xcb_convert_selection(m_connection, m_window, m_readSelection, target, m_property, XCB_CURRENT_TIME);
         xcb_flush(m_connection);
     }
 
@@ -296,7 +356,9 @@ private:
         if (m_xfixesFirstEvent != 0 && type == m_xfixesFirstEvent + XCB_XFIXES_SELECTION_NOTIFY) {
             const auto* notify = reinterpret_cast<xcb_xfixes_selection_notify_event_t*>(event);
             if (notify->owner != m_window) {
-                m_ownedText.reset();
+                m_owned.reset();
+                m_transfers.clear();
+                ++m_changeCount;
             }
             QMetaObject::invokeMethod(
                 m_owner, [owner = m_owner] { emit owner->changed(); }, Qt::QueuedConnection);
@@ -313,7 +375,7 @@ private:
             answerRequest(reinterpret_cast<xcb_selection_request_event_t*>(event));
             break;
         case XCB_SELECTION_CLEAR:
-            m_ownedText.reset();
+            m_owned.reset();
             break;
         default:
             break;
@@ -347,7 +409,8 @@ private:
         if (m_readStep != ReadStep::targets && m_readStep != ReadStep::text && m_readStep != ReadStep::raw) {
             return;
         }
-        if (notify->requestor != m_window || notify->selection != m_clipboard || notify->target != m_target) {
+        if (notify->requestor != m_window || notify->selection != m_readSelection ||
+            notify->target != m_target) {
             return;
         }
         if (notify->property != XCB_ATOM_NONE && notify->property != m_property) {
@@ -376,7 +439,7 @@ private:
                 finishRawRead(std::nullopt);
             } else if (property->type == m_incr) {
                 m_readStep = ReadStep::incremental;
-                m_deadline = XcbEventThread::Clock::now() + Clipboard::kReadLimit;
+                m_deadline = XcbEventThread::Clock::now() + m_readLimit;
             } else if (m_rawIsTargets) {
                 finishRawRead(property->type == m_atomType ? atomNames(property->data) : QByteArray());
             } else {
@@ -394,13 +457,19 @@ private:
         } else if (property->type == m_incr) {
             // A large text comes in chunks, each announced by a new value of the property.
             m_readStep = ReadStep::incremental;
-            m_deadline = XcbEventThread::Clock::now() + Clipboard::kReadLimit;
+            m_deadline = XcbEventThread::Clock::now() + m_readLimit;
         } else {
             finishRead({ClipboardText::State::text, decode(property->type, property->data)});
         }
     }
 
     void onPropertyNotify(const xcb_property_notify_event_t* notify) {
+        if (notify->window != m_window) {
+            if (notify->state == XCB_PROPERTY_DELETE) {
+                continueTransfer(notify->window, notify->atom);
+            }
+            return;
+        }
         if (m_readStep != ReadStep::incremental || notify->window != m_window || notify->atom != m_property ||
             notify->state != XCB_PROPERTY_NEW_VALUE) {
             return;
@@ -425,7 +494,7 @@ private:
             return;
         }
         m_chunks += property->data;
-        m_deadline = XcbEventThread::Clock::now() + Clipboard::kReadLimit;
+        m_deadline = XcbEventThread::Clock::now() + m_readLimit;
     }
 
     std::optional<xcb_atom_t> bestForm(const QByteArray& atomList) const {
@@ -456,30 +525,84 @@ private:
         reply.property = XCB_ATOM_NONE;
         // Old clients give no property: the target names it then.
         const xcb_atom_t property = request->property != XCB_ATOM_NONE ? request->property : request->target;
-        if (request->selection == m_clipboard && m_ownedText && request->owner == m_window) {
+        if (request->selection == m_clipboard && m_owned && request->owner == m_window) {
+            const std::vector<xcb_atom_t> targets = ownedTargets();
             if (request->target == m_targets) {
-                std::vector<xcb_atom_t> targets{m_targets};
-                targets.insert(targets.end(), m_forms.begin(), m_forms.end());
                 xcb_change_property(m_connection, XCB_PROP_MODE_REPLACE, request->requestor, property,
                                     m_atomType, 32, static_cast<uint32_t>(targets.size()), targets.data());
                 reply.property = property;
-            } else if (std::find(m_forms.begin(), m_forms.end(), request->target) != m_forms.end()) {
-                const bool latin1 = request->target == m_forms[static_cast<int>(TextForm::latin1)];
-                const QByteArray data = latin1 ? m_ownedText->toLatin1() : m_ownedText->toUtf8();
-                const xcb_atom_t type = latin1 ? request->target : m_forms[static_cast<int>(TextForm::utf8)];
-                if (static_cast<std::size_t>(data.size()) <= m_maxPropertyBytes) {
-                    xcb_change_property(m_connection, XCB_PROP_MODE_REPLACE, request->requestor, property,
-                                        type, 8, static_cast<uint32_t>(data.size()), data.constData());
-                    reply.property = property;
+            } else if (std::find(targets.begin(), targets.end(), request->target) != targets.end()) {
+                QByteArray data;
+                xcb_atom_t type = request->target;
+                if (m_owned->kind == Owned::Kind::png) {
+                    data = m_owned->png;
+                } else if (request->target == m_forms[static_cast<int>(TextForm::latin1)]) {
+                    data = m_owned->text.toLatin1();
                 } else {
-                    qCWarning(lcClipboard)
-                        << "Clipboard text too large to hand over:" << data.size() << "bytes";
+                    data = m_owned->text.toUtf8();
+                    type = m_forms[static_cast<int>(TextForm::utf8)];
                 }
+                hand(request->requestor, property, type, std::move(data));
+                reply.property = property;
             }
         }
         xcb_send_event(m_connection, 0, request->requestor, XCB_EVENT_MASK_NO_EVENT,
                        reinterpret_cast<const char*>(&reply));
+        xcb_flush(m_connection);
     }
+
+    /// Puts `data` on the requestor's property: at once when it fits one request, else in
+    /// pieces (ICCCM's INCR), each sent when the requestor deleted the one before.
+    void hand(xcb_window_t requestor, xcb_atom_t property, xcb_atom_t type, QByteArray data) {
+        if (static_cast<std::size_t>(data.size()) <= m_maxPropertyBytes) {
+            xcb_change_property(m_connection, XCB_PROP_MODE_REPLACE, requestor, property, type, 8,
+                                static_cast<uint32_t>(data.size()), data.constData());
+            return;
+        }
+        dropStaleTransfers();
+        const uint32_t events = XCB_EVENT_MASK_PROPERTY_CHANGE;
+        xcb_change_window_attributes(m_connection, requestor, XCB_CW_EVENT_MASK, &events);
+        const auto size = static_cast<uint32_t>(std::min<qsizetype>(data.size(), UINT32_MAX));
+        xcb_change_property(m_connection, XCB_PROP_MODE_REPLACE, requestor, property, m_incr, 32, 1, &size);
+        m_transfers[{requestor, property}] = Transfer{type, std::move(data), 0, XcbEventThread::Clock::now()};
+    }
+
+    void continueTransfer(xcb_window_t requestor, xcb_atom_t property) {
+        const auto found = m_transfers.find({requestor, property});
+        if (found == m_transfers.end()) {
+            return;
+        }
+        Transfer& transfer = found->second;
+        const std::size_t left = static_cast<std::size_t>(transfer.data.size()) - transfer.sent;
+        const std::size_t piece = std::min(left, m_chunkBytes);
+        // The last piece is the empty one that ends the transfer.
+        xcb_change_property(m_connection, XCB_PROP_MODE_REPLACE, requestor, property, transfer.type, 8,
+                            static_cast<uint32_t>(piece), transfer.data.constData() + transfer.sent);
+        xcb_flush(m_connection);
+        if (piece == 0) {
+            const uint32_t none = XCB_EVENT_MASK_NO_EVENT;
+            xcb_change_window_attributes(m_connection, requestor, XCB_CW_EVENT_MASK, &none);
+            m_transfers.erase(found);
+            return;
+        }
+        transfer.sent += piece;
+        transfer.lastStep = XcbEventThread::Clock::now();
+    }
+
+    /// A requestor that stopped taking pieces (gone, or given up) holds nothing for long.
+    void dropStaleTransfers() {
+        const auto now = XcbEventThread::Clock::now();
+        for (auto it = m_transfers.begin(); it != m_transfers.end();) {
+            it = now - it->second.lastStep > std::chrono::seconds(10) ? m_transfers.erase(it) : std::next(it);
+        }
+    }
+
+    struct Transfer {
+        xcb_atom_t type = XCB_ATOM_NONE;
+        QByteArray data;
+        std::size_t sent = 0;
+        XcbEventThread::Clock::time_point lastStep;
+    };
 
     XcbClipboard* m_owner;
     std::mutex m_mutex;
@@ -496,7 +619,15 @@ private:
     std::array<xcb_atom_t, 5> m_forms{};
     std::array<xcb_atom_t, 4> m_properties{};
 
-    std::optional<QString> m_ownedText;
+    xcb_atom_t m_primary = XCB_ATOM_NONE;
+    xcb_atom_t m_png = XCB_ATOM_NONE;
+    std::size_t m_chunkBytes = 0;
+
+    std::optional<Owned> m_owned;
+    std::map<std::pair<xcb_window_t, xcb_atom_t>, Transfer> m_transfers;
+    std::atomic<qint64> m_changeCount{0};
+    xcb_atom_t m_readSelection = XCB_ATOM_NONE;
+    std::chrono::milliseconds m_readLimit = Clipboard::kReadLimit;
 
     ReadStep m_readStep = ReadStep::idle;
     std::optional<QPromise<ClipboardText>> m_read;
@@ -517,11 +648,12 @@ XcbClipboard::XcbClipboard(QObject* parent)
 
 XcbClipboard::~XcbClipboard() = default;
 
-QCoro::Task<ClipboardText> XcbClipboard::readText() {
+QCoro::Task<ClipboardText> XcbClipboard::readText(ClipboardSelection selection,
+                                                  std::chrono::milliseconds limit) {
     QPromise<ClipboardText> promise;
     QFuture<ClipboardText> future = promise.future();
     promise.start();
-    m_worker->submit(ReadRequest{std::move(promise)});
+    m_worker->submit(ReadRequest{selection, limit, std::move(promise)});
     co_await future;
     co_return future.resultCount() > 0 ? future.result()
                                        : ClipboardText{ClipboardText::State::unavailable, {}};
@@ -589,13 +721,35 @@ QCoro::Task<std::optional<ClipboardContents>> XcbClipboard::readContents() {
     co_return contents;
 }
 
-QCoro::Task<bool> XcbClipboard::writeText(QString text) {
+QCoro::Task<bool> XcbClipboard::own(Owned content) {
     QPromise<bool> promise;
     QFuture<bool> future = promise.future();
     promise.start();
-    m_worker->submit(WriteRequest{std::move(text), std::move(promise)});
+    m_worker->submit(WriteRequest{std::move(content), std::move(promise)});
     co_await future;
     co_return future.resultCount() > 0 && future.result();
+}
+
+QCoro::Task<bool> XcbClipboard::writeText(QString text) {
+    return own(Owned{Owned::Kind::text, std::move(text), {}});
+}
+
+QCoro::Task<bool> XcbClipboard::writePNG(QByteArray png) {
+    return own(Owned{Owned::Kind::png, {}, std::move(png)});
+}
+
+QCoro::Task<qint64> XcbClipboard::clear() {
+    auto owning = own(Owned{});
+    co_await std::move(owning);
+    co_return changeCount();
+}
+
+QCoro::Task<std::optional<QByteArray>> XcbClipboard::readPNG() { return readTarget("image/png"); }
+
+qint64 XcbClipboard::changeCount() const { return m_worker->changeCount(); }
+
+ClipboardCallNames XcbClipboard::callNames() const {
+    return {QStringLiteral("SetSelectionOwner"), QStringLiteral("ConvertSelection")};
 }
 
 } // namespace mivo

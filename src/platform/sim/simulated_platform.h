@@ -19,10 +19,12 @@
 #include "platform/sim/simulated_network_monitor.h"
 #include "platform/sim/simulated_permission_probe.h"
 #include "platform/sim/simulated_power_source.h"
+#include "platform/sim/simulated_screen_capture.h"
 #include "platform/sim/simulated_screens.h"
 #include "platform/sim/simulated_script_command_listener.h"
 #include "platform/sim/simulated_script_host.h"
 #include "platform/sim/simulated_session_events.h"
+#include "platform/sim/simulated_text_recognizer.h"
 #include "platform/sim/simulated_usb_monitor.h"
 #include "platform/sim/simulated_volume_monitor.h"
 #include "platform/sim/simulated_window_desktops.h"
@@ -64,6 +66,8 @@ struct SimulatedPlatform {
     SimulatedIdleTime idle{clock};
     SimulatedApplicationWindows applicationWindows{clock}; // single applications' windows
     SimulatedKeyboardGrab keyboardGrab;                    // the key recorder's keyboard grab
+    SimulatedScreenCapture screenCapture;
+    SimulatedTextRecognizer textRecognizer;
     Platform platform{.clock = &clock,
                       .settings = &settings,
                       .notifications = &hub,
@@ -90,7 +94,9 @@ struct SimulatedPlatform {
                       .folders = &folders,
                       .idle = &idle,
                       .applicationWindows = &applicationWindows,
-                      .keyboardGrab = &keyboardGrab};
+                      .keyboardGrab = &keyboardGrab,
+                      .screenCapture = &screenCapture,
+                      .textRecognizer = &textRecognizer};
 };
 
 } // namespace mivo

@@ -5,12 +5,6 @@
 
 namespace mivo {
 
-RuleScreenRegionCapturePurpose capturePurpose(const RuleComponentKey& key) {
-    return key.rawValue() == QLatin1String("action.image.recognize-text-on-screen")
-               ? RuleScreenRegionCapturePurpose::ocr
-               : RuleScreenRegionCapturePurpose::screenshot;
-}
-
 QString textCompositionItemPlaceholder(const RuleParameterDefinition& parameter, int index) {
     if (index > 0 && parameter.additionalItemPlaceholder) {
         return *parameter.additionalItemPlaceholder;

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "actions/images/rule_screen_region_capture_controller.h"
 #include "model/document/rule_component_key.h"
 #include "ui/value-editing/rule_component_inline_editor_part.h"
 #include "ui/value-editing/rule_inline_variant_value_collection.h"
@@ -8,12 +9,6 @@
 #include <optional>
 
 namespace mivo {
-
-/// Why a region is captured: it only chooses the capture overlay's subtitle.
-enum class RuleScreenRegionCapturePurpose { screenshot, ocr };
-
-/// `ocr` for the text-recognition action, `screenshot` for every other component.
-RuleScreenRegionCapturePurpose capturePurpose(const RuleComponentKey& key);
 
 /// The placeholder of text-composition item `index`: the parameter's additional-item
 /// placeholder from the second item on, else its localised title.

@@ -4,10 +4,14 @@
 #include "model/catalog/rule_component_catalog.h"
 #include "platform/notification_hub.h"
 #include "platform/platform.h"
+#include "platform/sim/simulated_clipboard.h"
 #include "platform/sim/simulated_clock.h"
 #include "platform/sim/simulated_input_injector.h"
+#include "platform/sim/simulated_screen_capture.h"
 #include "platform/sim/simulated_screens.h"
 #include "platform/sim/simulated_script_host.h"
+#include "platform/sim/simulated_text_recognizer.h"
+#include "platform/sim/simulated_window_system.h"
 #include "platform/sim/simulated_workspace.h"
 #include "shell_script_test_support.h"
 #include "support/rule_node_builder.h"
@@ -54,6 +58,10 @@ protected:
     SimulatedInputInjector input;
     SimulatedScreens screens;
     SimulatedWorkspace workspace{clock};
+    SimulatedWindowSystem windows;
+    SimulatedClipboard clipboard;
+    SimulatedScreenCapture screenCapture;
+    SimulatedTextRecognizer textRecognizer;
     NotificationHub hub;
     RuleLogger logger{loggerConfiguration(), clock, hub};
     RuleComponentCatalog catalog{
@@ -82,6 +90,10 @@ protected:
         made.input = &input;
         made.screens = &screens;
         made.workspace = &workspace;
+        made.windows = &windows;
+        made.clipboard = &clipboard;
+        made.screenCapture = &screenCapture;
+        made.textRecognizer = &textRecognizer;
         return made;
     }
 

@@ -1,0 +1,49 @@
+#include "actions/images/image_cache_writing.h"
+
+#include "engine/images/rule_image_action_error.h"
+#include "engine/images/rule_image_output.h"
+
+#include <QFile>
+#include <QtConcurrent>
+#include <qcoro/qcorofuture.h>
+#include <variant>
+
+namespace mivo {
+
+namespace {
+
+using Result = std::variant<QString, RuleImageActionError>;
+
+// A plain function: the work's copies are made here, not from a coroutine's parameters.
+QFuture<Result> startWrite(const QImage& image, const QString& typeIdentifier, const QString& extension,
+                           const QString& prefix, const QVariantMap& properties, const QString& folder,
+                           const QDateTime& now) {
+    return QtConcurrent::run([=]() -> Result {
+        try {
+            return writeImageToScreenshotCache(image, typeIdentifier, extension, prefix, properties, folder,
+                                               now);
+        } catch (const RuleImageActionError& error) {
+            return error;
+        }
+    });
+}
+
+} // namespace
+
+QCoro::Task<QString> writeImageToCache(QImage image, QString typeIdentifier, QString extension,
+                                       QString prefix, QVariantMap properties, QString folder, QDateTime now,
+                                       CancellationToken cancellation) {
+    const Result result =
+        co_await startWrite(image, typeIdentifier, extension, prefix, properties, folder, now);
+    if (const auto* error = std::get_if<RuleImageActionError>(&result)) {
+        throw *error;
+    }
+    const QString path = std::get<QString>(result);
+    if (cancellation.isCancelled()) {
+        QFile::remove(path);
+        throw CancellationError();
+    }
+    co_return path;
+}
+
+} // namespace mivo

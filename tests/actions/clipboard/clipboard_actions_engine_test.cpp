@@ -1,0 +1,216 @@
+#include "../input/input_action_test_support.h"
+#include "actions/clipboard/get_selected_text_action_handler.h"
+#include "actions/clipboard/set_clipboard_action_handlers.h"
+#include "model/configurations/rule_image_source_configuration.h"
+#include "model/configurations/rule_text_composition.h"
+#include "platform/sim/simulated_platform.h"
+#include "support/rule_node_builder.h"
+
+#include <QTemporaryDir>
+#include <gtest/gtest.h>
+
+namespace mivo {
+namespace {
+
+using V = RuleLoggerLoggedValue;
+using test::thrownBy;
+
+RuleTextFragment custom(QString text) {
+    return {RuleTextFragmentSource::customText, std::move(text), std::nullopt};
+}
+
+class ClipboardActionsTest : public ::testing::Test {
+protected:
+    SimulatedPlatform sim;
+    RuleComponentCatalog catalog{
+        RuleComponentCatalog::builtIn(sim.clock, RuleCatalogContext{}, RulePlatformFeatures::all())
+            .definitions(),
+        sim.clock};
+    SetClipboardActionHandler set{SetClipboardActionHandler::writeClipboardText(sim.clipboard),
+                                  sim.clipboard.callNames().write};
+    SetClipboardImageActionHandler setImage{
+        SetClipboardImageActionHandler::writeClipboardImage(sim.clipboard)};
+    QTemporaryDir temporary;
+
+    RuleActionContext contextOf(const QString& key, RuleComponentValue::Dictionary values) const {
+        RuleComponentInstance instance{QUuid::createUuid(), RuleComponentKey(key),
+                                       RuleComponentConfiguration{values}};
+        RuleActionContext context = test::inputActionContext(catalog, values);
+        context.rule.id = QUuid::createUuid();
+        context.rule.ruleData =
+            test::ruleNode(QUuid::createUuid(), RuleNodeKind::trigger, {},
+                           {test::ruleNode(QUuid::createUuid(), RuleNodeKind::action, {instance}, {})});
+        context.action.id = instance.id;
+        context.commonVariableResolver.valueProvider = [](const QString&, const QDateTime&) {
+            return std::optional(RuleComponentValue::string(u"from a variable"_qs));
+        };
+        return context;
+    }
+
+    RuleActionContext textContext(std::vector<RuleTextFragment> fragments) const {
+        return contextOf(
+            QStringLiteral("action.clipboard.set"),
+            {{QStringLiteral("content"), RuleTextComposition{std::move(fragments)}.componentValue()}});
+    }
+
+    RuleActionContext imageContext(QColor colour) const {
+        QImage image(6, 4, QImage::Format_RGB32);
+        image.fill(colour);
+        const QString path = temporary.filePath(colour.name() + QStringLiteral(".png"));
+        EXPECT_TRUE(image.save(path));
+        RuleImageSourceConfiguration source;
+        source.path = path;
+        return contextOf(QStringLiteral("action.clipboard.set-image"),
+                         {{QStringLiteral("image"), source.componentValue()}});
+    }
+
+    static V verification(const char* status, qint64 before, qint64 after) {
+        return V::object({{QStringLiteral("status"), V::string(QString::fromUtf8(status))},
+                          {QStringLiteral("contentType"), V::string(QStringLiteral("text"))},
+                          {QStringLiteral("beforeChangeCount"), V::integer(before)},
+                          {QStringLiteral("afterChangeCount"), V::integer(after)},
+                          {QStringLiteral("changeCountAdvanced"), V::boolean(before != after)}});
+    }
+};
+
+TEST_F(ClipboardActionsTest, TextIsWrittenOnceAndItsCanonicalEqualCountsAsSet) {
+    sim.clipboard.copyPNG("not text");
+    const qint64 start = sim.clipboard.changeCount();
+    const RuleActionExecutionResult written =
+        test::runTask(set.execute(textContext({custom(u"cafe\u0301"_qs)})));
+    EXPECT_EQ(written.outcome.reason().code, QStringLiteral("clipboard_set"));
+    EXPECT_EQ(written.logDetails.at(QStringLiteral("verification")),
+              verification("confirmed", start, start + 2));
+    EXPECT_EQ(written.logDetails.at(QStringLiteral("apiReturned")),
+              V::object({{QStringLiteral("clearContentsChangeCount"), V::integer(start + 1)},
+                         {QStringLiteral("write"), V::boolean(true)},
+                         {QStringLiteral("returned"), V::boolean(true)}}));
+    EXPECT_FALSE(test::runTask(sim.clipboard.readPNG()));
+
+    // The precomposed letter is the same text.
+    const RuleActionExecutionResult again =
+        test::runTask(set.execute(textContext({custom(u"caf\u00e9"_qs)})));
+    EXPECT_EQ(again.outcome.reason().code, QStringLiteral("clipboard_already_set"));
+    EXPECT_EQ(again.logDetails.at(QStringLiteral("apiCalled")), V::boolean(false));
+    EXPECT_EQ(again.logDetails.at(QStringLiteral("apiReturned")), V::string(QStringLiteral("not_called")));
+    EXPECT_EQ(again.logDetails.at(QStringLiteral("verification")),
+              verification("already_set", start + 2, start + 2));
+    EXPECT_EQ(sim.clipboard.changeCount(), start + 2);
+}
+
+TEST_F(ClipboardActionsTest, FailedWritesAndReadBacksAreTheirOwnErrors) {
+    struct Case {
+        std::function<void(SimulatedClipboard&)> arrange;
+        const char* code;
+        const char* status;
+    };
+    const std::vector<Case> cases{
+        {[](SimulatedClipboard& c) { c.setRefusesWrites(true); }, "clipboard_request_failed",
+         "request_failed"},
+        {[](SimulatedClipboard& c) { c.setUnavailable(true); }, "clipboard_verification_unavailable",
+         "unavailable"},
+        {[](SimulatedClipboard& c) { c.setOverwritesWrites(u"other"_qs); }, "clipboard_verification_mismatch",
+         "mismatch"},
+    };
+    for (const Case& c : cases) {
+        SimulatedPlatform fresh;
+        c.arrange(fresh.clipboard);
+        SetClipboardActionHandler handler{SetClipboardActionHandler::writeClipboardText(fresh.clipboard),
+                                          fresh.clipboard.callNames().write};
+        const auto error = thrownBy(handler.execute(textContext({custom(u"text"_qs)})));
+        ASSERT_TRUE(error) << c.code;
+        EXPECT_EQ(error->code, QString::fromUtf8(c.code));
+        EXPECT_EQ(error->details.at(QStringLiteral("verification")).asObject()->at(QStringLiteral("status")),
+                  V::string(QString::fromUtf8(c.status)));
+        EXPECT_EQ(error->details.at(QStringLiteral("apiCalled")), V::boolean(true));
+    }
+}
+
+TEST_F(ClipboardActionsTest, ContentIsCheckedBeforeTheClipboardIsTouchedAndLoggedWithoutItsText) {
+    const auto invalid = thrownBy(set.execute(textContext({})));
+    ASSERT_TRUE(invalid);
+    EXPECT_EQ(invalid->code, QStringLiteral("clipboard_invalid_content"));
+    EXPECT_EQ(invalid->message, QStringLiteral("Clipboard content is not configured."));
+    EXPECT_EQ(sim.clipboard.writeCount(), 0);
+
+    std::vector<RuleTextFragment> many(40, custom(u"x"_qs));
+    const RuleActionExecutionResult result = test::runTask(set.execute(textContext(many)));
+    const V::Object& request = *result.logDetails.at(QStringLiteral("request")).asObject();
+    EXPECT_EQ(request.at(QStringLiteral("fragmentCount")), V::integer(40));
+    EXPECT_EQ(request.at(QStringLiteral("fragmentsTruncated")), V::boolean(true));
+    EXPECT_EQ(request.at(QStringLiteral("fragments")).asArray()->size(), 32U);
+    EXPECT_EQ(request.at(QStringLiteral("contentLength")), V::integer(40));
+    EXPECT_FALSE(ruleLoggerDetailsToJson(result.logDetails).contains(QStringLiteral("xxxx")));
+}
+
+TEST_F(ClipboardActionsTest, AnImageIsPutOnTheClipboardAsPNGOnce) {
+    sim.clipboard.copy(u"text before"_qs);
+    const qint64 start = sim.clipboard.changeCount();
+    const RuleActionExecutionResult written = test::runTask(setImage.execute(imageContext(Qt::red)));
+    EXPECT_EQ(written.outcome.reason().code, QStringLiteral("clipboard_image_set"));
+    EXPECT_EQ(written.logDetails.at(QStringLiteral("verification")),
+              V::object({{QStringLiteral("status"), V::string(QStringLiteral("confirmed"))},
+                         {QStringLiteral("beforeChangeCount"), V::integer(start)},
+                         {QStringLiteral("afterChangeCount"), V::integer(start + 2)}}));
+    EXPECT_EQ(test::runTask(sim.clipboard.readText()).state, ClipboardText::State::empty);
+    const std::optional<QByteArray> png = test::runTask(sim.clipboard.readPNG());
+    ASSERT_TRUE(png);
+    EXPECT_EQ(QImage::fromData(*png).size(), QSize(6, 4));
+
+    EXPECT_EQ(test::runTask(setImage.execute(imageContext(Qt::red))).outcome.reason().code,
+              QStringLiteral("clipboard_image_already_set"));
+    EXPECT_EQ(test::runTask(setImage.execute(imageContext(Qt::blue))).outcome.reason().code,
+              QStringLiteral("clipboard_image_set"));
+
+    const auto missing =
+        thrownBy(setImage.execute(contextOf(QStringLiteral("action.clipboard.set-image"), {})));
+    ASSERT_TRUE(missing);
+    EXPECT_EQ(missing->code, QStringLiteral("image_source_missing"));
+    EXPECT_THROW(SetClipboardImageActionHandler::encodePNGData(QImage()), SetClipboardImageActionError);
+}
+
+TEST_F(ClipboardActionsTest, SelectedTextIsOnlyInTheOutput) {
+    GetSelectedTextActionHandler get{sim.workspace, sim.clipboard};
+    const auto noApplication =
+        thrownBy(get.execute(contextOf(QStringLiteral("action.text.get-selected"), {})));
+    ASSERT_TRUE(noApplication);
+    EXPECT_EQ(noApplication->code, QStringLiteral("selected_text_no_focused_application"));
+
+    RunningApplication editor;
+    editor.processIdentifier = 5;
+    editor.bundleIdentifier = u"org.gnome.TextEditor"_qs;
+    sim.workspace.addApplication(editor);
+    sim.workspace.setFrontmost(5);
+    sim.clipboard.setPrimaryText(u"secret words"_qs);
+    const RuleActionExecutionResult result =
+        test::runTask(get.execute(contextOf(QStringLiteral("action.text.get-selected"), {})));
+    EXPECT_EQ(result.outputs.at(QStringLiteral("action.get-selected-text.text")),
+              RuleComponentValue::string(u"secret words"_qs));
+    EXPECT_EQ(
+        result.logDetails.at(QStringLiteral("target")).asObject()->at(QStringLiteral("applicationName")),
+        V::string(QStringLiteral("org.gnome.TextEditor")));
+    EXPECT_EQ(result.logDetails.at(QStringLiteral("verification")).asObject()->at(QStringLiteral("length")),
+              V::integer(12));
+    EXPECT_FALSE(ruleLoggerDetailsToJson(result.logDetails).contains(QStringLiteral("secret")));
+
+    sim.clipboard.setPrimaryText(std::nullopt);
+    EXPECT_EQ(test::runTask(get.execute(contextOf(QStringLiteral("action.text.get-selected"), {})))
+                  .outputs.at(QStringLiteral("action.get-selected-text.text")),
+              RuleComponentValue::string(QString()));
+
+    RuleActionContext denied = contextOf(QStringLiteral("action.text.get-selected"), {});
+    denied.permissions.unsatisfiedRequirements =
+        [](const QList<RuleSystemPermissionRequirement>& requirements) {
+            QList<RuleSystemPermissionState> states;
+            for (RuleSystemPermissionRequirement requirement : requirements) {
+                states.append({requirement, RuleSystemPermissionStatus::denied});
+            }
+            return states;
+        };
+    const auto permission = thrownBy(get.execute(denied));
+    ASSERT_TRUE(permission);
+    EXPECT_EQ(permission->code, QStringLiteral("selected_text_accessibility_permission_unavailable"));
+}
+
+} // namespace
+} // namespace mivo
