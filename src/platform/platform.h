@@ -18,6 +18,7 @@ class Appearance;
 class SpacesController;
 class InputInjector;
 class Workspace;
+class HttpTransfer;
 class WindowSystem;
 class Clipboard;
 class Screens;
@@ -83,6 +84,8 @@ struct Platform {
     ApplicationWindows* applicationWindows = nullptr;
     /// The whole keyboard held for one of our windows while a key combination is recorded.
     KeyboardGrab* keyboardGrab = nullptr;
+    /// HTTP(S) downloads into a folder.
+    HttpTransfer* http = nullptr;
 };
 
 enum class PlatformBackend { Linux, Simulated };

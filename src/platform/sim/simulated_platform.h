@@ -11,6 +11,7 @@
 #include "platform/sim/simulated_clock.h"
 #include "platform/sim/simulated_folder_watcher.h"
 #include "platform/sim/simulated_hotkey_center.h"
+#include "platform/sim/simulated_http_transfer.h"
 #include "platform/sim/simulated_idle_time.h"
 #include "platform/sim/simulated_input_injector.h"
 #include "platform/sim/simulated_keyboard_grab.h"
@@ -64,6 +65,7 @@ struct SimulatedPlatform {
     SimulatedIdleTime idle{clock};
     SimulatedApplicationWindows applicationWindows{clock}; // single applications' windows
     SimulatedKeyboardGrab keyboardGrab;                    // the key recorder's keyboard grab
+    SimulatedHttpTransfer http{clock};
     Platform platform{.clock = &clock,
                       .settings = &settings,
                       .notifications = &hub,
@@ -90,7 +92,8 @@ struct SimulatedPlatform {
                       .folders = &folders,
                       .idle = &idle,
                       .applicationWindows = &applicationWindows,
-                      .keyboardGrab = &keyboardGrab};
+                      .keyboardGrab = &keyboardGrab,
+                      .http = &http};
 };
 
 } // namespace mivo
