@@ -29,6 +29,14 @@ constexpr qint64 kProgressIntervalMs = 100;
 
 qint64 writeWithWrite(int fd, const char* data, qint64 size) { return ::write(fd, data, size_t(size)); }
 
+/// Whether the reply's error only reports the server's HTTP status (4xx, 5xx), which the caller
+/// judges, rather than a failed transfer.
+bool isHttpAnswer(int error, int status) {
+    return status >= 400 &&
+           ((error >= QNetworkReply::ContentAccessDenied && error < QNetworkReply::ProtocolUnknownError) ||
+            (error >= QNetworkReply::InternalServerError && error <= QNetworkReply::UnknownServerError));
+}
+
 /// One transfer. The worker thread owns the reply, the file and the counters; `ending` is
 /// what the main thread asked for (cancel, time-out) before the worker noticed.
 struct Transfer {
@@ -113,16 +121,12 @@ void finishOnWorker(const std::shared_ptr<Transfer>& transfer) {
         result.ending = Ending::cancelled;
     } else if (reply->error() == QNetworkReply::TimeoutError) {
         result.ending = Ending::timedOut;
-    } else if (reply->error() != QNetworkReply::NoError && result.httpStatus == 0) {
+    } else if (const int code = reply->error();
+               code != QNetworkReply::NoError && !isHttpAnswer(code, result.httpStatus)) {
+        // No answer, a refused redirect, or a body that broke off.
         result.ending = Ending::failed;
         result.errorDomain = QStringLiteral("QNetworkReply");
-        result.errorCode = reply->error();
-    } else if (reply->error() != QNetworkReply::NoError && result.httpStatus >= 200 &&
-               result.httpStatus < 300) {
-        // A 2xx whose body broke off.
-        result.ending = Ending::failed;
-        result.errorDomain = QStringLiteral("QNetworkReply");
-        result.errorCode = reply->error();
+        result.errorCode = code;
     } else {
         result.ending = Ending::finished;
     }
@@ -147,6 +151,9 @@ void finishOnWorker(const std::shared_ptr<Transfer>& transfer) {
 
 void drain(const std::shared_ptr<Transfer>& transfer) {
     QNetworkReply* reply = transfer->reply;
+    if (!reply->isOpen()) {
+        return; // aborted: nothing more to read
+    }
     const QByteArray data = reply->readAll();
     if (transfer->writeError != 0 || data.isEmpty()) {
         return;
