@@ -3,6 +3,9 @@
 #include "actions/clipboard/get_selected_text_action_handler.h"
 #include "actions/clipboard/set_clipboard_action_handlers.h"
 #include "actions/files/filesystem_mutation_action_handler.h"
+#include "actions/files/read_text_file_action_handler.h"
+#include "actions/files/workspace_item_action_handlers.h"
+#include "actions/files/write_to_file_action_handler.h"
 #include "actions/images/capture_actions.h"
 #include "actions/images/image_editing_actions.h"
 #include "actions/input/click_mouse_action_handler.h"
@@ -13,6 +16,8 @@
 #include "actions/scripts/run_shell_script_action_handler.h"
 #include "actions/system/application_action_handler.h"
 #include "actions/system/window_action_handler.h"
+#include "actions/web/download_url_action_handler.h"
+#include "actions/web/open_url_action_handler.h"
 #include "engine/process/rule_action_process_runner.h"
 #include "platform/clipboard.h"
 #include "platform/platform.h"
@@ -99,6 +104,15 @@ QList<RuleActionRegistry::Handler> makeActionHandlers(const Platform& platform,
           FilesystemMutationOperation::moveFileOrFolder, FilesystemMutationOperation::renameFileOrFolder,
           FilesystemMutationOperation::copyFile, FilesystemMutationOperation::trashFileOrFolder}) {
         handlers.append(std::make_shared<FilesystemMutationActionHandler>(operation, files));
+    }
+    handlers.append(std::make_shared<ReadTextFileActionHandler>(files));
+    handlers.append(std::make_shared<WriteToFileActionHandler>(files));
+    handlers.append(std::make_shared<OpenFileOrFolderActionHandler>(*platform.workspace, *platform.clock));
+    handlers.append(std::make_shared<RevealFileOrFolderActionHandler>(*platform.workspace));
+    handlers.append(std::make_shared<OpenURLActionHandler>(*platform.workspace, *platform.clock));
+    if (platform.http) {
+        handlers.append(
+            std::make_shared<DownloadURLActionHandler>(*platform.http, *platform.clock, files, views.toasts));
     }
     addSystemActionHandlers(platform, views, handlers);
     return handlers;

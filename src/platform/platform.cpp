@@ -21,6 +21,7 @@
 #include "platform/linux/linux_script_host.h"
 #include "platform/linux/linux_spaces_controller.h"
 #include "platform/linux/logind_session_events.h"
+#include "platform/linux/network_http_transfer.h"
 #include "platform/linux/portal_appearance.h"
 #include "platform/linux/pulse_audio_system.h"
 #include "platform/linux/randr_screens.h"
@@ -54,6 +55,7 @@
 #include "platform/sim/simulated_clock.h"
 #include "platform/sim/simulated_folder_watcher.h"
 #include "platform/sim/simulated_hotkey_center.h"
+#include "platform/sim/simulated_http_transfer.h"
 #include "platform/sim/simulated_idle_time.h"
 #include "platform/sim/simulated_input_injector.h"
 #include "platform/sim/simulated_input_sources.h"
@@ -103,6 +105,7 @@ struct PlatformHost::Services {
     // Before the services that read it.
     std::unique_ptr<X11Desktop> desktop;
     std::unique_ptr<Workspace> workspace;
+    std::unique_ptr<HttpTransfer> http;
     std::unique_ptr<WindowSystem> windows;
     std::unique_ptr<Clipboard> clipboard;
     std::unique_ptr<Screens> screens;
@@ -144,6 +147,7 @@ PlatformHost::PlatformHost(PlatformBackend backend)
         s.spaces = std::make_unique<SimulatedSpacesController>();
         s.input = std::make_unique<SimulatedInputInjector>();
         s.workspace = std::make_unique<SimulatedWorkspace>(*s.clock);
+        s.http = std::make_unique<SimulatedHttpTransfer>(*s.clock);
         s.windows = std::make_unique<SimulatedWindowSystem>();
         s.clipboard = std::make_unique<SimulatedClipboard>();
         s.screens = std::make_unique<SimulatedScreens>();
@@ -200,6 +204,7 @@ PlatformHost::PlatformHost(PlatformBackend backend)
             BusConnections::Bus::Session, workspace.get(),
             [files = workspace.get()](QDBusConnection bus) { files->attachSessionBus(bus); });
         s.workspace = std::move(workspace);
+        s.http = std::make_unique<NetworkHttpTransfer>(*s.clock);
         s.windows = std::make_unique<X11WindowSystem>(*s.desktop);
         s.clipboard = std::make_unique<XcbClipboard>();
         s.screens = std::make_unique<RandrScreens>();
@@ -269,6 +274,7 @@ PlatformHost::PlatformHost(PlatformBackend backend)
     m_platform.spaces = s.spaces.get();
     m_platform.input = s.input.get();
     m_platform.workspace = s.workspace.get();
+    m_platform.http = s.http.get();
     m_platform.windows = s.windows.get();
     m_platform.clipboard = s.clipboard.get();
     m_platform.screens = s.screens.get();

@@ -18,6 +18,7 @@ class Appearance;
 class SpacesController;
 class InputInjector;
 class Workspace;
+class HttpTransfer;
 class WindowSystem;
 class Clipboard;
 class Screens;
@@ -89,6 +90,8 @@ struct Platform {
     ScreenCapture* screenCapture = nullptr;
     /// Text read out of images.
     TextRecognizer* textRecognizer = nullptr;
+    /// HTTP(S) downloads into a folder.
+    HttpTransfer* http = nullptr;
 };
 
 enum class PlatformBackend { Linux, Simulated };

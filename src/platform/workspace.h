@@ -76,6 +76,42 @@ enum class ApplicationRequest {
     unhide,
 };
 
+/// The application the desktop opens an item or a link with: its name in the user's language,
+/// its identifier (on Linux the desktop-file id) and its path (the .desktop file).
+struct DefaultApplication {
+    QString name;
+    QString bundleIdentifier;
+    QString path;
+
+    friend bool operator==(const DefaultApplication&, const DefaultApplication&) = default;
+};
+
+/// The requests on items and links that actions log, each under the name of the call this
+/// desktop makes for it.
+enum class WorkspaceItemRequest {
+    /// Opening items with a chosen application (as the object "api" names it).
+    openWithApplication,
+    /// The same, as its log line names it.
+    openWithApplicationLine,
+    /// Opening an item or link with its default application.
+    openWithDefault,
+    /// Showing an item selected in the file manager.
+    reveal,
+    /// Opening the item's folder when no file manager took the reveal.
+    revealWithOpener,
+    /// The mechanism the requests go through, as logs name it.
+    mechanism,
+    /// The file manager's name and identifier, as a reveal's target names it.
+    fileManagerName,
+    fileManagerIdentifier,
+};
+
+/// How a reveal went: whether anything took it, and which request did.
+struct WorkspaceRevealReply {
+    bool taken = false;
+    WorkspaceItemRequest request = WorkspaceItemRequest::reveal;
+};
+
 /// The running applications of the desktop, the frontmost one, and opening and activating
 /// applications. Answers come from memory, kept current from the desktop's own events; every
 /// call returns at once. Main thread.
@@ -139,8 +175,25 @@ public:
 
     /// Shows the file manager with the item at the absolute `path` selected. Returns at once;
     /// when no file manager answers, or it answers with an error, the item's folder is opened
-    /// with the desktop's default opener instead.
-    virtual void revealItem(const QString& path) = 0;
+    /// with the desktop's default opener instead. `completion`, when given, is called once on
+    /// the main thread with whether the file manager or the opener took the request.
+    virtual void revealItem(const QString& path,
+                            std::function<void(WorkspaceRevealReply)> completion = {}) = 0;
+
+    /// The name under which logs record `request`.
+    virtual QString itemRequestName(WorkspaceItemRequest request) const = 0;
+    /// The application that opens `url` by default: a local file's by its type, a folder's as
+    /// "inode/directory", any other link's by its scheme. `completion` is called once, on the
+    /// main thread, with none when no application claims it.
+    virtual void defaultApplication(const QUrl& url,
+                                    std::function<void(std::optional<DefaultApplication>)> completion) = 0;
+    /// Opens `url` with its default application; `completion` is called once, on the main
+    /// thread, with whether the request was accepted (the application's process started).
+    virtual void openWithDefault(const QUrl& url, std::function<void(bool accepted)> completion) = 0;
+    /// As `openApplication`, handing the application `items` to open (as arguments, never
+    /// through a shell).
+    virtual void openItems(const QString& path, const QList<QUrl>& items,
+                           WorkspaceOpenCompletion completion) = 0;
     /// Opens the folder at the absolute `path` in the file manager, or with the desktop's
     /// default opener when no file manager answers. Returns at once.
     virtual void openFolder(const QString& path) = 0;

@@ -444,6 +444,93 @@ void writeFileAtomically(const QString& destination, const QByteArray& bytes,
     renameIntoPlace(writeTemporaryFile(destination, bytes, modifiedAt, access), destination);
 }
 
+QByteArray readExpectedFile(const QString& path, const FileAttributes& expected, qint64 limit,
+                            const std::function<bool()>& cancelled) {
+    FileDescriptor fd(::open(encoded(path).constData(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC));
+    if (!fd.isValid()) {
+        throw StorageFileError(StorageFileOperation::open, path, errno);
+    }
+    struct stat status {};
+    if (::fstat(fd.get(), &status) != 0) {
+        throw StorageFileError(StorageFileOperation::open, path, errno);
+    }
+    if (!S_ISREG(status.st_mode) || quint64(status.st_dev) != expected.device ||
+        quint64(status.st_ino) != expected.inode) {
+        throw StorageFileError(StorageFileOperation::open, path, ESTALE);
+    }
+    constexpr qint64 chunk = 65536;
+    QByteArray bytes;
+    bytes.reserve(qsizetype(std::clamp<qint64>(expected.size, 0, limit)));
+    while (bytes.size() < limit) {
+        if (cancelled && cancelled()) {
+            throw CancellationError();
+        }
+        const qint64 wanted = std::min(limit - bytes.size(), chunk);
+        const qsizetype start = bytes.size();
+        bytes.resize(start + qsizetype(wanted));
+        const ssize_t got = ::read(fd.get(), bytes.data() + start, size_t(wanted));
+        if (got < 0) {
+            if (errno == EINTR) {
+                bytes.resize(start);
+                continue;
+            }
+            throw StorageFileError(StorageFileOperation::read, path, errno);
+        }
+        bytes.resize(start + qsizetype(got));
+        if (got == 0) {
+            break;
+        }
+    }
+    return bytes;
+}
+
+void appendToFile(const QString& path, const QByteArray& bytes) {
+    FileDescriptor fd(::open(encoded(path).constData(), O_WRONLY | O_APPEND | O_NOFOLLOW | O_CLOEXEC));
+    if (!fd.isValid()) {
+        throw StorageFileError(StorageFileOperation::open, path, errno);
+    }
+    if (const int error = writeAll(fd.get(), bytes)) {
+        throw StorageFileError(StorageFileOperation::write, path, error);
+    }
+    if (::fsync(fd.get()) != 0) {
+        throw StorageFileError(StorageFileOperation::syncTemporaryFile, path, errno);
+    }
+}
+
+void writeNewFileLike(const QString& path, const QByteArray& bytes, const QString& like) {
+    struct stat model {};
+    if (::stat(encoded(like).constData(), &model) != 0) {
+        throw StorageFileError(StorageFileOperation::readAttributes, like, errno);
+    }
+    const QByteArray name = encoded(path);
+    FileDescriptor fd(::open(name.constData(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600));
+    if (!fd.isValid()) {
+        throw StorageFileError(StorageFileOperation::createTemporaryFile, path, errno);
+    }
+    const auto fail = [&](StorageFileOperation operation, int errorNumber) {
+        fd.close();
+        ::unlink(name.constData());
+        throw StorageFileError(operation, path, errorNumber);
+    };
+    // Mode and owner before the data, so the text is never readable by more users than the
+    // file it replaces allows. Only root may give a file away: EPERM keeps the user's own.
+    if (::fchmod(fd.get(), model.st_mode & 07777) != 0) {
+        fail(StorageFileOperation::createTemporaryFile, errno);
+    }
+    if (::fchown(fd.get(), model.st_uid, model.st_gid) != 0 && errno != EPERM) {
+        fail(StorageFileOperation::createTemporaryFile, errno);
+    }
+    if (const int error = writeAll(fd.get(), bytes)) {
+        fail(StorageFileOperation::writeTemporaryFile, error);
+    }
+    if (::fsync(fd.get()) != 0) {
+        fail(StorageFileOperation::syncTemporaryFile, errno);
+    }
+    if (const int error = fd.close()) {
+        fail(StorageFileOperation::syncTemporaryFile, error);
+    }
+}
+
 void replaceFile(const QString& source, const QString& destination) {
     if (::rename(encoded(source).constData(), encoded(destination).constData()) != 0) {
         throw StorageFileError(StorageFileOperation::replace, destination, errno);

@@ -6,6 +6,7 @@
 #include <QDateTime>
 #include <QString>
 #include <QStringList>
+#include <functional>
 #include <optional>
 
 namespace mivo {
@@ -92,6 +93,20 @@ void writeFileAtomically(const QString& destination, const QByteArray& bytes,
 /// Whether `name` is one of the temporary files `writeFileAtomically` and `copyFile` make
 /// (".<name>.<8 hex digits>.tmp").
 bool isAtomicWriteTemporaryName(const QString& name);
+/// Reads the regular file at `path`, which must still be the item `expected` names (device and
+/// inode): a link is not followed and a FIFO or device is not waited on (ELOOP, or ESTALE for an
+/// item of another kind or another inode; stage open). Reads at most `limit` bytes in chunks,
+/// asking `cancelled` before each one (CancellationError). Throws StorageFileError (open, read).
+QByteArray readExpectedFile(const QString& path, const FileAttributes& expected, qint64 limit,
+                            const std::function<bool()>& cancelled);
+/// Appends `bytes` to the existing file at `path` (never created, never through a link) and
+/// flushes it to disk. Empty bytes write nothing but still flush. Throws StorageFileError
+/// (open, write, syncTemporaryFile).
+void appendToFile(const QString& path, const QByteArray& bytes);
+/// Creates the new file `path` (nothing may stand there) holding `bytes`, flushed to disk, with
+/// the mode and, where the user may give it, the owner of `like`; the mode holds before any
+/// byte is written. Removed again on failure. Throws StorageFileError.
+void writeNewFileLike(const QString& path, const QByteArray& bytes, const QString& like);
 /// Renames `source` over `destination` (replacing whatever is there) and flushes the folder.
 /// Both must be in the same folder. Throws StorageFileError (replace, syncFolder).
 void replaceFile(const QString& source, const QString& destination);

@@ -201,3 +201,39 @@ TEST(RunningApplications, GroupsWindowsByProcessInOrderOfFirstAppearance) {
     EXPECT_EQ(applications[2], (RunningApplication{100, std::nullopt, std::nullopt, u"daemon"_qs,
                                                    ApplicationActivationPolicy::regular}));
 }
+
+TEST(DesktopExec, PlacesTheItemsOfAnOpenAsSingleArguments) {
+    const QList<QUrl> items{QUrl::fromLocalFile(u"/tmp/a b.txt"_qs), QUrl(u"https://example.org/?q=1"_qs)};
+    const std::vector<std::pair<const char*, QStringList>> cases{
+        {"app %f", {"app", "/tmp/a b.txt"}},
+        {"app %F", {"app", "/tmp/a b.txt"}},
+        {"app %u", {"app", "/tmp/a b.txt"}},
+        {"app %U --", {"app", "/tmp/a b.txt", "https://example.org/?q=1", "--"}},
+        {"app", {"app"}},
+    };
+    for (const auto& [exec, arguments] : cases) {
+        EXPECT_EQ(desktopExecArguments(entryWithExec(QString::fromUtf8(exec)), items).arguments, arguments)
+            << exec;
+    }
+}
+
+TEST(DefaultApplications, MimeappsListsComeFirstThenEntriesThatListTheType) {
+    QTemporaryDir apps;
+    QTemporaryDir config;
+    const auto app = [](const char* types) {
+        return QByteArray("[Desktop Entry]\nType=Application\nName=App\nExec=app %f\nMimeType=") + types +
+               "\n";
+    };
+    writeFile(apps.filePath(u"b.viewer.desktop"_qs), app("text/plain;image/png;"));
+    writeFile(apps.filePath(u"a.editor.desktop"_qs), app("text/plain;"));
+    writeFile(apps.filePath(u"c.browser.desktop"_qs), app("x-scheme-handler/https;"));
+    writeFile(config.filePath(u"mimeapps.list"_qs),
+              "[Added Associations]\ntext/plain=c.browser.desktop;\n"
+              "[Default Applications]\ntext/plain=missing.desktop;b.viewer.desktop;\n");
+    const DesktopEntryIndex index = DesktopEntryIndex::scan({apps.path()}, {});
+    const QStringList lists{config.filePath(u"mimeapps.list"_qs), apps.filePath(u"mimeapps.list"_qs)};
+    EXPECT_EQ(defaultApplicationID({u"text/plain"_qs}, lists, index), u"b.viewer"_qs);
+    EXPECT_EQ(defaultApplicationID({u"text/x-c"_qs, u"text/plain"_qs}, {}, index), u"a.editor"_qs);
+    EXPECT_EQ(defaultApplicationID({u"x-scheme-handler/https"_qs}, lists, index), u"c.browser"_qs);
+    EXPECT_EQ(defaultApplicationID({u"inode/directory"_qs}, lists, index), std::nullopt);
+}

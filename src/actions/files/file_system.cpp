@@ -5,6 +5,7 @@
 
 #include <QFile>
 #include <QtConcurrent/QtConcurrent>
+#include <atomic>
 #include <exception>
 #include <qcoro/qcorofuture.h>
 #include <type_traits>
@@ -100,6 +101,32 @@ QCoro::Task<void> LocalFileSystem::trashItem(QString path) {
 QCoro::Task<bool> LocalFileSystem::folderContainsOrIs(QString folder, QString item) {
     auto working = onWorker([folder, item] { return mivo::folderContainsOrIs(folder, item); });
     co_return co_await std::move(working);
+}
+
+QCoro::Task<QByteArray> LocalFileSystem::readFile(QString path, FileAttributes expected, qint64 limit,
+                                                  CancellationToken token) {
+    // The token belongs to this thread; the worker only reads a flag it sets.
+    const auto cancelled = std::make_shared<std::atomic_bool>(token.isCancelled());
+    const CancellationRegistration registration = token.onCancel([cancelled] { *cancelled = true; });
+    auto working = onWorker([path, expected, limit, cancelled] {
+        return readExpectedFile(path, expected, limit, [cancelled] { return cancelled->load(); });
+    });
+    co_return co_await std::move(working);
+}
+
+QCoro::Task<void> LocalFileSystem::appendToFile(QString path, QByteArray bytes) {
+    auto working = onWorker([path, bytes] { mivo::appendToFile(path, bytes); });
+    co_await std::move(working);
+}
+
+QCoro::Task<void> LocalFileSystem::writeNewFile(QString path, QByteArray bytes, QString like) {
+    auto working = onWorker([path, bytes, like] { writeNewFileLike(path, bytes, like); });
+    co_await std::move(working);
+}
+
+QCoro::Task<void> LocalFileSystem::replaceItem(QString source, QString destination) {
+    auto working = onWorker([source, destination] { replaceFile(source, destination); });
+    co_await std::move(working);
 }
 
 QCoro::Task<RuleActionProcessResult> LocalFileSystem::copyFile(QString source, QString destination,

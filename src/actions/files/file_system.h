@@ -44,6 +44,17 @@ public:
     virtual QCoro::Task<void> trashItem(QString path) = 0;
     /// Whether the folder `item` is `folder` or lies below it, by device and inode.
     virtual QCoro::Task<bool> folderContainsOrIs(QString folder, QString item) = 0;
+    /// The bytes of the regular file at `path`, at most `limit`, provided it is still the item
+    /// `expected` names (no link followed, no FIFO waited on): `readExpectedFile`. Stops at
+    /// the next chunk once `token` fires (CancellationError).
+    virtual QCoro::Task<QByteArray> readFile(QString path, FileAttributes expected, qint64 limit,
+                                             CancellationToken token) = 0;
+    /// Appends `bytes` to the existing file and flushes it: `appendToFile`.
+    virtual QCoro::Task<void> appendToFile(QString path, QByteArray bytes) = 0;
+    /// A new file holding `bytes` with the mode (and owner) of `like`: `writeNewFileLike`.
+    virtual QCoro::Task<void> writeNewFile(QString path, QByteArray bytes, QString like) = 0;
+    /// Renames `source` over `destination` in the same folder, replacing it: `replaceFile`.
+    virtual QCoro::Task<void> replaceItem(QString source, QString destination) = 0;
     /// `RuleActionProcessRunner::copyItem`: one file, attributes kept.
     virtual QCoro::Task<RuleActionProcessResult> copyFile(QString source, QString destination,
                                                           CancellationToken token) = 0;
@@ -73,6 +84,11 @@ public:
     QCoro::Task<void> removeTree(QString path) override;
     QCoro::Task<void> trashItem(QString path) override;
     QCoro::Task<bool> folderContainsOrIs(QString folder, QString item) override;
+    QCoro::Task<QByteArray> readFile(QString path, FileAttributes expected, qint64 limit,
+                                     CancellationToken token) override;
+    QCoro::Task<void> appendToFile(QString path, QByteArray bytes) override;
+    QCoro::Task<void> writeNewFile(QString path, QByteArray bytes, QString like) override;
+    QCoro::Task<void> replaceItem(QString source, QString destination) override;
     QCoro::Task<RuleActionProcessResult> copyFile(QString source, QString destination,
                                                   CancellationToken token) override;
     QCoro::Task<RuleActionProcessResult> copyTree(QString source, QString destination,

@@ -113,12 +113,17 @@ RuleLoggerDetails filesystemMutationLogDetails(std::optional<QString> resourceKi
 }
 
 RuleLoggerErrorInfo filesystemSourceErrorInfo(const std::exception& underlying) {
+    return redactedSourceErrorInfo(
+        underlying, QStringLiteral("The filesystem operation failed. Source messages may contain a path."));
+}
+
+RuleLoggerErrorInfo redactedSourceErrorInfo(const std::exception& underlying, QString message) {
     const RuleLoggerErrorInfo described = RuleLoggerErrorInfo::make(underlying, std::nullopt);
     RuleLoggerErrorInfo info;
     info.type = described.type;
     info.domain = described.domain;
     info.code = described.code;
-    info.message = QStringLiteral("The filesystem operation failed. Source messages may contain a path.");
+    info.message = std::move(message);
     info.details = {{QStringLiteral("sourceMessageRedacted"), V::boolean(true)}};
     return info;
 }

@@ -68,4 +68,7 @@ RuleLoggerDetails filesystemMutationLogDetails(std::optional<QString> resourceKi
 /// its own, which may name a path; details {"sourceMessageRedacted": true}.
 RuleLoggerErrorInfo filesystemSourceErrorInfo(const std::exception& underlying);
 
+/// As `filesystemSourceErrorInfo`, with `message` as the fixed message.
+RuleLoggerErrorInfo redactedSourceErrorInfo(const std::exception& underlying, QString message);
+
 } // namespace mivo

@@ -1,5 +1,6 @@
 #include "actions/files/filesystem_mutation_action_handler.h"
 
+#include "actions/files/file_resource_parameter.h"
 #include "actions/files/filesystem_mutation_steps.h"
 #include "actions/files/filesystem_numbered_names.h"
 #include "engine/actions/rule_action_execution_error.h"
@@ -67,41 +68,26 @@ std::optional<Kind> itemKind(Operation operation) {
     return std::nullopt;
 }
 
-const RuleComponentValue& parameter(const RuleTypedConfiguration& configuration, const QString& id) {
-    static const RuleComponentValue absent;
-    const RuleComponentValue* value = configuration.value(id);
-    return value ? *value : absent;
-}
-
-RuleFileResourceConfiguration decodeResource(const RuleTypedConfiguration& configuration, const QString& id,
-                                             const RuleComponentKey& key) {
-    RuleFileResourceConfiguration resource =
-        RuleFileResourceConfiguration::fromComponentValue(parameter(configuration, id));
-    if (!resource.isConfigured()) {
-        throw RuleActionExecutionError::missingRequiredParameter(key, id);
-    }
-    return resource;
-}
-
 RuntimeConfiguration decode(const RuleTypedConfiguration& configuration, Operation operation,
                             const RuleComponentKey& key) {
     RuntimeConfiguration decoded;
-    decoded.item = decodeResource(configuration, itemParameterID(operation), key);
+    decoded.item = decodeFileResource(configuration, itemParameterID(operation), key);
     if (creates(operation) || operation == Operation::renameFileOrFolder) {
         const QString id =
             operation == Operation::renameFileOrFolder ? QStringLiteral("newName") : QStringLiteral("name");
-        RuleTextComposition name = RuleTextComposition::fromComponentValue(parameter(configuration, id));
+        RuleTextComposition name = RuleTextComposition::fromComponentValue(parameterValue(configuration, id));
         if (name.fragments.size() != 1 || !name.fragments.front().isConfigured()) {
             throw RuleActionExecutionError::missingRequiredParameter(key, id);
         }
         decoded.name = std::move(name);
     }
     if (operation == Operation::moveFileOrFolder || operation == Operation::copyFile) {
-        decoded.destinationFolder = decodeResource(configuration, QStringLiteral("destinationFolder"), key);
+        decoded.destinationFolder =
+            decodeFileResource(configuration, QStringLiteral("destinationFolder"), key);
     }
     if (operation != Operation::trashFileOrFolder) {
         const QString id = QStringLiteral("nameConflict");
-        const QString* text = parameter(configuration, id).asString();
+        const QString* text = parameterValue(configuration, id).asString();
         const std::optional<Policy> policy = text ? fromRawValue<Policy>(*text) : std::nullopt;
         if (!policy || (*policy == Policy::useExisting && !creates(operation))) {
             throw RuleActionExecutionError::invalidParameterType(

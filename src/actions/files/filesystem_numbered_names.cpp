@@ -15,7 +15,8 @@ constexpr qsizetype kExtensionReserve = 2;
 
 } // namespace
 
-QString numberedCandidateName(const QString& name, int attempt, bool isFolder) {
+QString numberedCandidateName(const QString& name, int attempt, bool isFolder, qsizetype byteLimit,
+                              qsizetype extensionLimit) {
     if (attempt <= 0) {
         return name;
     }
@@ -32,13 +33,12 @@ QString numberedCandidateName(const QString& name, int attempt, bool isFolder) {
     const QString suffix = QStringLiteral(" (%1)").arg(start + attempt);
     const qsizetype suffixBytes = utf8Length(suffix);
 
-    const qsizetype extensionBudget = std::clamp<qsizetype>(
-        kFilesystemNameByteLimit - suffixBytes - kExtensionReserve, 0, kFilesystemNameByteLimit);
+    const qsizetype extensionBudget =
+        std::clamp<qsizetype>(byteLimit - suffixBytes - kExtensionReserve, 0, extensionLimit);
     const QString cutExtension = utf8BytePrefix(extension, extensionBudget);
     const QString extensionPart = cutExtension.isEmpty() ? QString() : u'.' + cutExtension;
 
-    const qsizetype baseBudget =
-        std::max<qsizetype>(kFilesystemNameByteLimit - suffixBytes - utf8Length(extensionPart), 1);
+    const qsizetype baseBudget = std::max<qsizetype>(byteLimit - suffixBytes - utf8Length(extensionPart), 1);
     return utf8BytePrefix(base, baseBudget) + suffix + extensionPart;
 }
 

@@ -15,7 +15,10 @@ inline constexpr qsizetype kFilesystemNameByteLimit = 255;
 /// above 0, goes on from N ("Report (3).txt" gives "Report (4).txt" first), any other gets
 /// " (attempt)". The stem and then the extension are cut, by whole characters, so that the
 /// candidate fits in 255 bytes. A number N so large that N + attempt leaves 64 bits counts
-/// as no number.
-QString numberedCandidateName(const QString& name, int attempt, bool isFolder);
+/// as no number. `byteLimit` and `extensionLimit` tighten the bounds for names that must be
+/// shorter (downloads keep names within 220 bytes and extensions within 32).
+QString numberedCandidateName(const QString& name, int attempt, bool isFolder,
+                              qsizetype byteLimit = kFilesystemNameByteLimit,
+                              qsizetype extensionLimit = kFilesystemNameByteLimit);
 
 } // namespace mivo

@@ -106,10 +106,21 @@ std::optional<DesktopEntry> parseDesktopEntry(const QByteArray& content, const Q
     entry.startupWMClass = unescapeValue(values.value(QStringLiteral("StartupWMClass")));
     entry.terminal = isTrue(values.value(QStringLiteral("Terminal")));
     entry.noDisplay = isTrue(values.value(QStringLiteral("NoDisplay")));
+    entry.mimeTypes = values.value(QStringLiteral("MimeType")).split(u';', Qt::SkipEmptyParts);
     return entry;
 }
 
-DesktopExecArguments desktopExecArguments(const DesktopEntry& entry) {
+DesktopExecArguments desktopExecArguments(const DesktopEntry& entry, const QList<QUrl>& items) {
+    QStringList localFiles;
+    QStringList links;
+    for (const QUrl& item : items) {
+        if (item.isLocalFile()) {
+            localFiles.append(item.toLocalFile());
+            links.append(item.toLocalFile());
+        } else {
+            links.append(QString::fromUtf8(item.toEncoded()));
+        }
+    }
     // First split by the quoting rules, remembering which arguments were quoted: a field code
     // stands for arguments only where it is a whole unquoted argument.
     struct Word {
@@ -158,7 +169,15 @@ DesktopExecArguments desktopExecArguments(const DesktopEntry& entry) {
     DesktopExecArguments result;
     for (const Word& word : words) {
         if (!word.quoted) {
-            if (word.text == u"%f" || word.text == u"%F" || word.text == u"%u" || word.text == u"%U") {
+            if (word.text == u"%f" || word.text == u"%u") {
+                const QStringList& given = word.text == u"%f" ? localFiles : links;
+                if (!given.isEmpty()) {
+                    result.arguments.append(given.first());
+                }
+                continue;
+            }
+            if (word.text == u"%F" || word.text == u"%U") {
+                result.arguments.append(word.text == u"%F" ? localFiles : links);
                 continue;
             }
             if (word.text == u"%i") {
@@ -210,6 +229,65 @@ DesktopExecArguments desktopExecArguments(const DesktopEntry& entry) {
         result.error = DesktopExecError::empty;
     }
     return result;
+}
+
+std::optional<QString> defaultApplicationID(const QStringList& types, const QStringList& listFiles,
+                                            const DesktopEntryIndex& index) {
+    QList<QHash<QString, QStringList>> lists;
+    for (const QString& listFile : listFiles) {
+        QFile file(listFile);
+        if (!file.open(QIODevice::ReadOnly)) {
+            continue;
+        }
+        QHash<QString, QStringList> defaults;
+        bool inDefaults = false;
+        for (const QByteArray& rawLine : file.read(1 << 20).split('\n')) {
+            const QString line = QString::fromUtf8(rawLine).trimmed();
+            if (line.startsWith(u'[')) {
+                inDefaults = line == u"[Default Applications]";
+                continue;
+            }
+            const qsizetype equals = line.indexOf(u'=');
+            if (inDefaults && equals > 0) {
+                defaults.insert(line.left(equals).trimmed(),
+                                line.mid(equals + 1).split(u';', Qt::SkipEmptyParts));
+            }
+        }
+        lists.append(defaults);
+    }
+    QList<DesktopEntry> entries = index.entries();
+    std::sort(entries.begin(), entries.end(),
+              [](const DesktopEntry& a, const DesktopEntry& b) { return a.id < b.id; });
+    for (const QString& type : types) {
+        for (const QHash<QString, QStringList>& defaults : lists) {
+            for (QString id : defaults.value(type)) {
+                id = id.trimmed();
+                if (id.endsWith(u".desktop")) {
+                    id.chop(8);
+                }
+                if (index.find(id)) {
+                    return id;
+                }
+            }
+        }
+        for (const DesktopEntry& entry : entries) {
+            if (entry.mimeTypes.contains(type)) {
+                return entry.id;
+            }
+        }
+    }
+    return std::nullopt;
+}
+
+QStringList mimeAppsListFiles() {
+    QStringList files;
+    for (const QString& folder : QStandardPaths::standardLocations(QStandardPaths::GenericConfigLocation)) {
+        files.append(folder + QStringLiteral("/mimeapps.list"));
+    }
+    for (const QString& folder : DesktopEntryIndex::applicationFolders()) {
+        files.append(folder + QStringLiteral("/mimeapps.list"));
+    }
+    return files;
 }
 
 void DesktopEntryIndex::forEachDesktopFile(

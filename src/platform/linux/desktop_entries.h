@@ -5,6 +5,7 @@
 #include <QList>
 #include <QString>
 #include <QStringList>
+#include <QUrl>
 #include <functional>
 #include <optional>
 
@@ -27,6 +28,8 @@ struct DesktopEntry {
     bool terminal = false;
     /// NoDisplay=true: the entry exists but is kept out of application lists.
     bool noDisplay = false;
+    /// The MIME types (and "x-scheme-handler/<scheme>" types) the application says it opens.
+    QStringList mimeTypes;
 
     friend bool operator==(const DesktopEntry&, const DesktopEntry&) = default;
 };
@@ -40,14 +43,16 @@ std::optional<DesktopEntry> parseDesktopEntry(const QByteArray& content, const Q
 /// Why an Exec line gives no command.
 enum class DesktopExecError { empty, unbalancedQuote, unknownFieldCode };
 
-/// The argument vector of an entry's Exec line, split by its quoting rules, with the field codes
-/// for files and URLs dropped (nothing is being opened), "%i" as "--icon" and the icon, "%c" as
-/// the name, "%k" as the file's path and "%%" as "%". Deprecated codes are dropped.
+/// The argument vector of an entry's Exec line, split by its quoting rules, with "%i" as
+/// "--icon" and the icon, "%c" as the name, "%k" as the file's path and "%%" as "%". The codes
+/// for files and URLs become `items`, each one argument: "%f" the first local file's path, "%F"
+/// every local file's path, "%u" the first item, "%U" every item (a local file by its path,
+/// another link by its text); without items they are dropped. Deprecated codes are dropped.
 struct DesktopExecArguments {
     QStringList arguments;
     std::optional<DesktopExecError> error;
 };
-DesktopExecArguments desktopExecArguments(const DesktopEntry& entry);
+DesktopExecArguments desktopExecArguments(const DesktopEntry& entry, const QList<QUrl>& items = {});
 
 /// What a window and its process say about the application they belong to.
 struct ApplicationHints {
@@ -86,6 +91,8 @@ public:
     static QStringList userLanguages();
 
     void insert(DesktopEntry entry);
+    /// Every entry, in no particular order.
+    QList<DesktopEntry> entries() const { return m_entries.values(); }
     const DesktopEntry* find(const QString& id) const;
     /// The entry that the hints name, tried in this order: the application's own id; a
     /// StartupWMClass equal to the window class, then to the instance; an id, or its last
@@ -98,5 +105,15 @@ public:
 private:
     QHash<QString, DesktopEntry> m_entries;
 };
+
+/// The desktop-file id of the default application for the first of `types` (most specific
+/// first) that has one: the "[Default Applications]" of every mimeapps.list in `listFiles`
+/// (most important first; the first installed id listed wins), then the first entry of
+/// `index` (lowest id) whose MimeType lists the type.
+std::optional<QString> defaultApplicationID(const QStringList& types, const QStringList& listFiles,
+                                            const DesktopEntryIndex& index);
+/// The mimeapps.list files of this session, most important first: $XDG_CONFIG_HOME,
+/// $XDG_CONFIG_DIRS, then the applications folders of $XDG_DATA_HOME and $XDG_DATA_DIRS.
+QStringList mimeAppsListFiles();
 
 } // namespace mivo

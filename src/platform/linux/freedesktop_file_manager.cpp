@@ -34,38 +34,52 @@ void FreedesktopFileManager::attachBus(QDBusConnection bus) {
     }
 }
 
-void FreedesktopFileManager::showItem(const QString& path) {
-    request(QStringLiteral("ShowItems"), fileUrl(path), fileUrl(QFileInfo(path).absolutePath()));
+void FreedesktopFileManager::showItem(const QString& path, Completion completion) {
+    request(QStringLiteral("ShowItems"), fileUrl(path), fileUrl(QFileInfo(path).absolutePath()),
+            std::move(completion));
 }
 
 void FreedesktopFileManager::showFolder(const QString& path) {
     const QUrl folder = fileUrl(path);
-    request(QStringLiteral("ShowFolders"), folder, folder);
+    request(QStringLiteral("ShowFolders"), folder, folder, {});
 }
 
-void FreedesktopFileManager::openWithDefaultOpener(const QUrl& folder) {
+bool FreedesktopFileManager::openWithDefaultOpener(const QUrl& folder) {
     if (!QDesktopServices::openUrl(folder)) {
-        qCWarning(lcFileManager) << "The default opener did not take the folder";
+        qCInfo(lcFileManager) << "The default opener did not take the folder";
+        return false;
+    }
+    return true;
+}
+
+void FreedesktopFileManager::fallBack(const QUrl& folder, const Completion& completion) {
+    const bool taken = m_fallback(folder);
+    if (completion) {
+        completion(taken ? Outcome::fallback : Outcome::failed);
     }
 }
 
-void FreedesktopFileManager::request(const QString& method, const QUrl& item, const QUrl& folderOnFailure) {
+void FreedesktopFileManager::request(const QString& method, const QUrl& item, const QUrl& folderOnFailure,
+                                     Completion completion) {
     if (!m_bus) {
-        m_fallback(folderOnFailure);
+        fallBack(folderOnFailure, completion);
         return;
     }
     QDBusMessage call = QDBusMessage::createMethodCall(kService, kPath, kInterface, method);
     call << QStringList{QString::fromUtf8(item.toEncoded())} << QString();
     auto* watcher = new QDBusPendingCallWatcher(m_bus->asyncCall(call, kCallTimeoutMs), this);
     connect(watcher, &QDBusPendingCallWatcher::finished, this,
-            [this, method, folderOnFailure](QDBusPendingCallWatcher* finished) {
+            [this, method, folderOnFailure,
+             completion = std::move(completion)](QDBusPendingCallWatcher* finished) {
                 finished->deleteLater();
                 if (finished->isError()) {
                     // Names the failure, never the user's path.
                     qCInfo(lcFileManager).noquote()
                         << "FileManager1" << method
                         << "failed (" + finished->error().name() + "); using the default opener";
-                    m_fallback(folderOnFailure);
+                    fallBack(folderOnFailure, completion);
+                } else if (completion) {
+                    completion(Outcome::fileManager);
                 }
             });
 }

@@ -15,7 +15,11 @@ namespace mivo {
 class FreedesktopFileManager final : public QObject {
     Q_OBJECT
 public:
-    using Fallback = std::function<void(const QUrl& folder)>;
+    /// Opens the folder; answers whether anything took it.
+    using Fallback = std::function<bool(const QUrl& folder)>;
+    /// How a request ended: taken by the file manager, by the fallback, or by neither.
+    enum class Outcome { fileManager, fallback, failed };
+    using Completion = std::function<void(Outcome)>;
 
     explicit FreedesktopFileManager(Fallback fallback = openWithDefaultOpener, QObject* parent = nullptr);
 
@@ -23,15 +27,17 @@ public:
     void attachBus(QDBusConnection bus);
 
     /// Shows the item at the absolute `path` selected; the fallback opens its folder.
-    void showItem(const QString& path);
+    /// `completion`, when given, is called once with how it ended.
+    void showItem(const QString& path, Completion completion = {});
     /// Opens the folder at the absolute `path`.
     void showFolder(const QString& path);
 
     /// QDesktopServices::openUrl: the desktop's default opener.
-    static void openWithDefaultOpener(const QUrl& folder);
+    static bool openWithDefaultOpener(const QUrl& folder);
 
 private:
-    void request(const QString& method, const QUrl& item, const QUrl& folderOnFailure);
+    void request(const QString& method, const QUrl& item, const QUrl& folderOnFailure, Completion completion);
+    void fallBack(const QUrl& folder, const Completion& completion);
 
     Fallback m_fallback;
     std::optional<QDBusConnection> m_bus;

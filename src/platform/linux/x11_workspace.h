@@ -36,12 +36,20 @@ public:
     QString callName(ActivationStep step) const override;
     ActivationReply requestActivation(ActivationStep step, qint64 processIdentifier) override;
     QString openCallName() const override { return QStringLiteral("Exec"); }
-    void openApplication(const QString& path, WorkspaceOpenCompletion completion) override;
     QString callName(ApplicationRequest request, qint64 processIdentifier) const override;
     bool request(ApplicationRequest request, qint64 processIdentifier) override;
     bool isHidden(qint64 processIdentifier) const override;
     bool isTerminated(qint64 processIdentifier) const override;
-    void revealItem(const QString& path) override { m_fileManager.showItem(path); }
+    void openApplication(const QString& path, WorkspaceOpenCompletion completion) override {
+        openItems(path, {}, std::move(completion));
+    }
+    void openItems(const QString& path, const QList<QUrl>& items,
+                   WorkspaceOpenCompletion completion) override;
+    void revealItem(const QString& path, std::function<void(WorkspaceRevealReply)> completion = {}) override;
+    QString itemRequestName(WorkspaceItemRequest request) const override;
+    void defaultApplication(const QUrl& url,
+                            std::function<void(std::optional<DefaultApplication>)> completion) override;
+    void openWithDefault(const QUrl& url, std::function<void(bool accepted)> completion) override;
     void openFolder(const QString& path) override { m_fileManager.showFolder(path); }
     void openURL(const QUrl& url, std::function<void(bool opened)> completion) override {
         m_urlOpener.open(url, std::move(completion));

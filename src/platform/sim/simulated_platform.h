@@ -11,6 +11,7 @@
 #include "platform/sim/simulated_clock.h"
 #include "platform/sim/simulated_folder_watcher.h"
 #include "platform/sim/simulated_hotkey_center.h"
+#include "platform/sim/simulated_http_transfer.h"
 #include "platform/sim/simulated_idle_time.h"
 #include "platform/sim/simulated_input_injector.h"
 #include "platform/sim/simulated_keyboard_grab.h"
@@ -68,6 +69,7 @@ struct SimulatedPlatform {
     SimulatedKeyboardGrab keyboardGrab;                    // the key recorder's keyboard grab
     SimulatedScreenCapture screenCapture;
     SimulatedTextRecognizer textRecognizer;
+    SimulatedHttpTransfer http{clock};
     Platform platform{.clock = &clock,
                       .settings = &settings,
                       .notifications = &hub,
@@ -96,7 +98,8 @@ struct SimulatedPlatform {
                       .applicationWindows = &applicationWindows,
                       .keyboardGrab = &keyboardGrab,
                       .screenCapture = &screenCapture,
-                      .textRecognizer = &textRecognizer};
+                      .textRecognizer = &textRecognizer,
+                      .http = &http};
 };
 
 } // namespace mivo

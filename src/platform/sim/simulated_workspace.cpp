@@ -1,6 +1,7 @@
 #include "platform/sim/simulated_workspace.h"
 
 #include <QCoreApplication>
+#include <QMimeDatabase>
 #include <algorithm>
 
 namespace mivo {
@@ -65,8 +66,48 @@ void SimulatedWorkspace::comeForward(qint64 processIdentifier) {
         m_clock.startTimer(*delay, [this, processIdentifier] { setFrontmost(processIdentifier); }));
 }
 
-void SimulatedWorkspace::openApplication(const QString& path, WorkspaceOpenCompletion completion) {
+QString SimulatedWorkspace::itemRequestName(WorkspaceItemRequest request) const {
+    switch (request) {
+    case WorkspaceItemRequest::openWithApplication:
+        return QStringLiteral("NSWorkspace.open(_:withApplicationAt:configuration:)");
+    case WorkspaceItemRequest::openWithApplicationLine:
+        return QStringLiteral("NSWorkspace.open(withApplicationAt)");
+    case WorkspaceItemRequest::openWithDefault:
+        return QStringLiteral("NSWorkspace.open");
+    case WorkspaceItemRequest::reveal:
+    case WorkspaceItemRequest::revealWithOpener:
+        return QStringLiteral("NSWorkspace.activateFileViewerSelecting");
+    case WorkspaceItemRequest::mechanism:
+        return QStringLiteral("NSWorkspace");
+    case WorkspaceItemRequest::fileManagerName:
+        return QStringLiteral("Finder");
+    case WorkspaceItemRequest::fileManagerIdentifier:
+        return QStringLiteral("com.apple.finder");
+    }
+    return {};
+}
+
+void SimulatedWorkspace::defaultApplication(
+    const QUrl& url, std::function<void(std::optional<DefaultApplication>)> completion) {
+    QString key = url.scheme().toLower();
+    if (url.isLocalFile()) {
+        key = url.path().endsWith(u'/')
+                  ? QStringLiteral("inode/directory")
+                  : QMimeDatabase().mimeTypeForFile(url.toLocalFile(), QMimeDatabase::MatchExtension).name();
+    }
+    const auto found = m_defaults.constFind(key);
+    completion(found == m_defaults.constEnd() ? std::nullopt : std::optional(*found));
+}
+
+void SimulatedWorkspace::openWithDefault(const QUrl& url, std::function<void(bool accepted)> completion) {
+    m_openedWithDefault.append(url);
+    completion(m_defaultOpenAccepted);
+}
+
+void SimulatedWorkspace::openItems(const QString& path, const QList<QUrl>& items,
+                                   WorkspaceOpenCompletion completion) {
     m_openedPaths.append(path);
+    m_openedItems.append(items);
     if (!m_openAnswer.answers) {
         return;
     }

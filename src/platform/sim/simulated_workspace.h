@@ -28,16 +28,41 @@ public:
     QString callName(ActivationStep step) const override;
     ActivationReply requestActivation(ActivationStep step, qint64 processIdentifier) override;
     QString openCallName() const override { return QStringLiteral("NSWorkspace.openApplication"); }
-    void openApplication(const QString& path, WorkspaceOpenCompletion completion) override;
     QString callName(ApplicationRequest request, qint64 processIdentifier) const override;
     bool request(ApplicationRequest request, qint64 processIdentifier) override;
     bool isHidden(qint64 processIdentifier) const override;
     bool isTerminated(qint64 processIdentifier) const override;
+    void openApplication(const QString& path, WorkspaceOpenCompletion completion) override {
+        openItems(path, {}, std::move(completion));
+    }
     QList<InstalledApplication> installedApplications() const override;
     QString applicationIconName(const QString& path) const override;
-    void revealItem(const QString& path) override {
+    void revealItem(const QString& path, std::function<void(WorkspaceRevealReply)> completion = {}) override {
         m_fileManagerRequests.append({FileManagerRequest::Kind::reveal, path});
+        if (completion) {
+            completion(m_revealReply);
+        }
     }
+    QString itemRequestName(WorkspaceItemRequest request) const override;
+    /// The application set for the URL's scheme, or for a local item's type (a folder's
+    /// "inode/directory", a file's by its name's extension).
+    void defaultApplication(const QUrl& url,
+                            std::function<void(std::optional<DefaultApplication>)> completion) override;
+    /// Records the URL; accepted as `setDefaultOpenAccepted` said, when it has a default.
+    void openWithDefault(const QUrl& url, std::function<void(bool accepted)> completion) override;
+    void openItems(const QString& path, const QList<QUrl>& items,
+                   WorkspaceOpenCompletion completion) override;
+
+    /// The default application of a scheme ("https") or a MIME type ("text/plain").
+    void setDefaultApplication(const QString& schemeOrType, DefaultApplication application) {
+        m_defaults.insert(schemeOrType, std::move(application));
+    }
+    void setDefaultOpenAccepted(bool accepted) { m_defaultOpenAccepted = accepted; }
+    const QList<QUrl>& openedWithDefault() const { return m_openedWithDefault; }
+    /// The items of every open request, in order (empty for an application opened alone).
+    const QList<QList<QUrl>>& openedItems() const { return m_openedItems; }
+    /// What reveals answer from now on (the file manager takes them by default).
+    void setRevealReply(WorkspaceRevealReply reply) { m_revealReply = reply; }
     void openFolder(const QString& path) override {
         m_fileManagerRequests.append({FileManagerRequest::Kind::openFolder, path});
     }
@@ -142,6 +167,11 @@ private:
     QList<FileManagerRequest> m_fileManagerRequests;
     QList<QUrl> m_openedURLs;
     bool m_opensURLs = true;
+    QHash<QString, DefaultApplication> m_defaults;
+    bool m_defaultOpenAccepted = true;
+    QList<QUrl> m_openedWithDefault;
+    QList<QList<QUrl>> m_openedItems;
+    WorkspaceRevealReply m_revealReply{true, WorkspaceItemRequest::reveal};
     std::list<ClockTimer> m_timers;
     mutable QMutex m_installedMutex;
     QList<InstalledApplication> m_installed;

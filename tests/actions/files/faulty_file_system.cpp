@@ -39,6 +39,14 @@ StorageFileOperation operationOf(FaultyFileSystem::Call call) {
         return StorageFileOperation::remove;
     case FaultyFileSystem::Call::folderContainsOrIs:
         return StorageFileOperation::compareFolders;
+    case FaultyFileSystem::Call::readFile:
+        return StorageFileOperation::read;
+    case FaultyFileSystem::Call::appendToFile:
+        return StorageFileOperation::open;
+    case FaultyFileSystem::Call::writeNewFile:
+        return StorageFileOperation::createTemporaryFile;
+    case FaultyFileSystem::Call::replaceItem:
+        return StorageFileOperation::replace;
     default:
         return StorageFileOperation::readAttributes;
     }
@@ -241,6 +249,44 @@ QCoro::Task<bool> FaultyFileSystem::folderContainsOrIs(QString folder, QString i
     const bool result = co_await std::move(calling);
     leave(planned);
     co_return result;
+}
+
+QCoro::Task<QByteArray> FaultyFileSystem::readFile(QString path, FileAttributes expected, qint64 limit,
+                                                   CancellationToken token) {
+    const Plan planned = plan(Call::readFile);
+    auto entering = enter(planned, path);
+    co_await std::move(entering);
+    auto calling = m_real->readFile(folded(path), expected, limit, std::move(token));
+    QByteArray result = co_await std::move(calling);
+    leave(planned);
+    co_return result;
+}
+
+QCoro::Task<void> FaultyFileSystem::appendToFile(QString path, QByteArray bytes) {
+    const Plan planned = plan(Call::appendToFile);
+    auto entering = enter(planned, path);
+    co_await std::move(entering);
+    auto calling = m_real->appendToFile(folded(path), std::move(bytes));
+    co_await std::move(calling);
+    leave(planned);
+}
+
+QCoro::Task<void> FaultyFileSystem::writeNewFile(QString path, QByteArray bytes, QString like) {
+    const Plan planned = plan(Call::writeNewFile);
+    auto entering = enter(planned, path);
+    co_await std::move(entering);
+    auto calling = m_real->writeNewFile(folded(path), std::move(bytes), folded(like));
+    co_await std::move(calling);
+    leave(planned);
+}
+
+QCoro::Task<void> FaultyFileSystem::replaceItem(QString source, QString destination) {
+    const Plan planned = plan(Call::replaceItem);
+    auto entering = enter(planned, source);
+    co_await std::move(entering);
+    auto calling = m_real->replaceItem(folded(source), folded(destination));
+    co_await std::move(calling);
+    leave(planned);
 }
 
 QCoro::Task<RuleActionProcessResult> FaultyFileSystem::copy(Call call, QString source, QString destination,

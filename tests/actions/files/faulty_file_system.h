@@ -27,7 +27,11 @@ public:
         trashItem,
         folderContainsOrIs,
         copyFile,
-        copyTree
+        copyTree,
+        readFile,
+        appendToFile,
+        writeNewFile,
+        replaceItem
     };
 
     explicit FaultyFileSystem(std::shared_ptr<FileSystem> real);
@@ -57,6 +61,11 @@ public:
     QCoro::Task<void> removeTree(QString path) override;
     QCoro::Task<void> trashItem(QString path) override;
     QCoro::Task<bool> folderContainsOrIs(QString folder, QString item) override;
+    QCoro::Task<QByteArray> readFile(QString path, FileAttributes expected, qint64 limit,
+                                     CancellationToken token) override;
+    QCoro::Task<void> appendToFile(QString path, QByteArray bytes) override;
+    QCoro::Task<void> writeNewFile(QString path, QByteArray bytes, QString like) override;
+    QCoro::Task<void> replaceItem(QString source, QString destination) override;
     QCoro::Task<RuleActionProcessResult> copyFile(QString source, QString destination,
                                                   CancellationToken token) override;
     QCoro::Task<RuleActionProcessResult> copyTree(QString source, QString destination,

@@ -123,6 +123,31 @@ public:
     }
 };
 
+/// Runs any handler on the fixture's configuration and cancellation; a coded error's details
+/// are read back from its JSON form.
+template <typename Fixture>
+FilesystemRunEnd runHandler(Fixture& fixture, const RuleActionHandler& handler,
+                            RuleComponentValue::Dictionary values,
+                            std::chrono::milliseconds limit = std::chrono::milliseconds(20000)) {
+    RuleActionContext context{.catalog = fixture.catalog};
+    context.configuration = RuleTypedConfiguration{std::move(values)};
+    context.cancellation = fixture.cancellation.token();
+    FilesystemRunEnd end;
+    try {
+        end.result = runTask(handler.execute(std::move(context)), limit);
+    } catch (const CancellationError&) {
+        end.cancelled = true;
+    } catch (const RuleActionExecutionError& error) {
+        end.code = error.code();
+        end.parameter = error.name();
+    } catch (const RuleCodedError& error) {
+        end.code = error.code();
+        end.message = error.message();
+        end.details = ruleLoggerDetailsFromJson(error.details());
+    }
+    return end;
+}
+
 /// The value under `key` of a details map, or null.
 inline V logged(const RuleLoggerDetails& details, const QString& key) {
     const auto found = details.find(key);

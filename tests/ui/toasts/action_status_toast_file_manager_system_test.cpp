@@ -116,7 +116,10 @@ TEST_F(FileManagerSystemTest, ShowInFileManagerOnASucceededToastAsksTheFileManag
 
 TEST_F(FileManagerSystemTest, WithoutAnAnsweringFileManagerTheFolderGoesToTheDefaultOpener) {
     QList<QUrl> opened;
-    FreedesktopFileManager files([&](const QUrl& url) { opened.append(url); });
+    FreedesktopFileManager files([&](const QUrl& url) {
+        opened.append(url);
+        return true;
+    });
     const QUrl folderUrl = QUrl::fromLocalFile(folder.path());
 
     // No bus yet.

@@ -1,0 +1,143 @@
+#include "download_test_support.h"
+#include "platform/linux/network_http_transfer.h"
+#include "platform/linux/system_clock.h"
+#include "platform/sim/simulated_script_host.h"
+
+#include <QTcpServer>
+#include <QTcpSocket>
+#include <cerrno>
+
+namespace mivo {
+namespace {
+
+using namespace test;
+
+/// A loopback HTTP server with a few fixed paths.
+class LoopbackServer final : public QObject {
+public:
+    LoopbackServer() {
+        EXPECT_TRUE(m_server.listen(QHostAddress::LocalHost));
+        connect(&m_server, &QTcpServer::newConnection, this, [this] {
+            while (QTcpSocket* socket = m_server.nextPendingConnection()) {
+                connect(socket, &QTcpSocket::readyRead, socket, [this, socket] { answer(socket); });
+            }
+        });
+    }
+
+    QString url(const char* path) const {
+        return QStringLiteral("http://127.0.0.1:%1%2")
+            .arg(m_server.serverPort())
+            .arg(QString::fromLatin1(path));
+    }
+
+private:
+    void answer(QTcpSocket* socket) {
+        const QByteArray request = socket->readAll();
+        const QByteArray path = request.split(' ').value(1);
+        QByteArray reply;
+        if (path == "/named") {
+            reply = "HTTP/1.1 200 OK\r\nContent-Type: text/plain; charset=utf-8\r\n"
+                    "Content-Disposition: attachment; filename=\"a/b:c\"\r\nContent-Length: 5\r\n\r\nhello";
+        } else if (path == "/missing") {
+            reply = "HTTP/1.1 404 Not Found\r\nContent-Length: 4\r\n\r\ngone";
+        } else if (path == "/redirect") {
+            reply = "HTTP/1.1 302 Found\r\nLocation: ftp://127.0.0.1/x\r\nContent-Length: 0\r\n\r\n";
+        } else if (path == "/stall") {
+            reply = "HTTP/1.1 200 OK\r\nContent-Length: 100\r\n\r\nten bytes.";
+        } else if (path == "/big") {
+            const QByteArray body(1 << 20, 'x');
+            reply =
+                "HTTP/1.1 200 OK\r\nContent-Length: " + QByteArray::number(body.size()) + "\r\n\r\n" + body;
+        }
+        socket->write(reply);
+        if (path != "/stall") {
+            socket->disconnectFromHost();
+        }
+    }
+
+    QTcpServer m_server;
+};
+
+class DownloadURLSystemTest : public ::testing::Test {
+public:
+    SystemClock clock;
+    SimulatedScriptHost scripts{clock};
+    RuleComponentCatalog catalog{{}, clock};
+    CancellationSource cancellation;
+    QTemporaryDir dir;
+    RecordingToasts toasts;
+    LoopbackServer server;
+    std::shared_ptr<FileSystem> files =
+        std::make_shared<LocalFileSystem>(std::make_shared<RuleActionProcessRunner>(clock, scripts));
+
+    FilesystemRunEnd download(NetworkHttpTransfer& http, const char* path, qint64 timeout = 10) {
+        DownloadURLActionHandler handler{http, clock, files, &toasts};
+        return runHandler(*this, handler, downloadValues(server.url(path), dir.path(), timeout),
+                          std::chrono::milliseconds(20000));
+    }
+};
+
+TEST_F(DownloadURLSystemTest, TheRealTransferStoresSuccessAndLeavesNothingOtherwise) {
+    NetworkHttpTransfer http(clock);
+    const FilesystemRunEnd named = download(http, "/named");
+    ASSERT_TRUE(named.result);
+    EXPECT_EQ(named.result->outcome.reason().code, QStringLiteral("url_download_completed"));
+    EXPECT_EQ(folderNames(dir.path()), QStringList{QStringLiteral("b-c")});
+    EXPECT_EQ(loggedAt(named.result->logDetails, QStringLiteral("return.mimeType")),
+              V::string(QStringLiteral("text/plain")));
+    QFile stored(dir.filePath(QStringLiteral("b-c")));
+    ASSERT_TRUE(stored.open(QIODevice::ReadOnly));
+    EXPECT_EQ(stored.readAll(), "hello");
+    EXPECT_FALSE(stored.permissions() &
+                 (QFileDevice::ExeOwner | QFileDevice::ExeGroup | QFileDevice::ExeOther));
+    stored.remove();
+
+    struct Case {
+        const char* path;
+        qint64 timeout;
+        const char* code;
+        const char* message;
+    };
+    for (const Case& c :
+         {Case{"/missing", 10, "download_url_http_failure", "The server returned HTTP status 404."},
+          // A redirect to another scheme is refused: the request fails.
+          Case{"/redirect", 10, "download_url_request_failed", "The download request failed."},
+          Case{"/stall", 2, "download_url_timed_out", "The download timed out after 2 seconds."}}) {
+        SCOPED_TRACE(c.path);
+        const FilesystemRunEnd end = download(http, c.path, c.timeout);
+        ASSERT_TRUE(end.result);
+        ASSERT_TRUE(end.result->outcome.error());
+        EXPECT_EQ(end.result->outcome.error()->stableCode, QString::fromLatin1(c.code));
+        EXPECT_EQ(end.result->outcome.error()->message, QString::fromLatin1(c.message));
+        EXPECT_EQ(end.result->outcome.continuation(), RuleActionOutcome::FailureContinuation::stopFlow);
+        EXPECT_TRUE(folderNames(dir.path()).isEmpty()) << folderNames(dir.path()).join(u' ').toStdString();
+    }
+}
+
+TEST_F(DownloadURLSystemTest, AFullDiskEndsTheTransferWithoutAnyFile) {
+    NetworkHttpTransfer http(clock, [](int, const char*, qint64) -> qint64 {
+        errno = ENOSPC;
+        return -1;
+    });
+    const FilesystemRunEnd end = download(http, "/big");
+    ASSERT_TRUE(end.result);
+    EXPECT_EQ(end.result->outcome.error()->stableCode, QStringLiteral("download_url_request_failed"));
+    EXPECT_TRUE(folderNames(dir.path()).isEmpty()) << folderNames(dir.path()).join(u' ').toStdString();
+}
+
+TEST_F(DownloadURLSystemTest, AStopFromTheToastEndsTheRealTransfer) {
+    NetworkHttpTransfer http(clock);
+    DownloadURLActionHandler handler{http, clock, files, &toasts};
+    RuleActionContext context{.catalog = catalog};
+    context.configuration = RuleTypedConfiguration{downloadValues(server.url("/stall"), dir.path(), 30)};
+    TaskProbe<RuleActionExecutionResult> running(handler.execute(std::move(context)));
+    ASSERT_TRUE(test::detail::spinUntil([&] { return !toasts.shown.isEmpty(); }, 5000ms));
+    toasts.download(0).stop();
+    ASSERT_TRUE(test::detail::spinUntil([&] { return running.done(); }, 5000ms));
+    ASSERT_FALSE(running.failed());
+    EXPECT_EQ(running.value().outcome.reason().code, QStringLiteral("stopped_by_user"));
+    EXPECT_TRUE(folderNames(dir.path()).isEmpty());
+}
+
+} // namespace
+} // namespace mivo
