@@ -1,6 +1,11 @@
 #include "actions/action_handlers.h"
 
 #include "actions/files/filesystem_mutation_action_handler.h"
+#include "actions/flow/delay_action_handler.h"
+#include "actions/flow/rule_control_action_handler.h"
+#include "actions/flow/set_custom_variable_action_handler.h"
+#include "actions/flow/transform_text_action_handler.h"
+#include "actions/flow/wait_until_action_handler.h"
 #include "actions/input/click_mouse_action_handler.h"
 #include "actions/input/move_mouse_action_handler.h"
 #include "actions/input/scroll_content_action_handler.h"
@@ -15,7 +20,8 @@
 namespace mivo {
 
 QList<RuleActionRegistry::Handler> makeActionHandlers(const Platform& platform,
-                                                      [[maybe_unused]] const ActionFeedbackViews& views) {
+                                                      [[maybe_unused]] const ActionFeedbackViews& views,
+                                                      const ActionEngineServices& engine) {
     const auto processes = std::make_shared<RuleActionProcessRunner>(*platform.clock, *platform.scripts);
     const auto files = std::make_shared<LocalFileSystem>(processes);
     QList<RuleActionRegistry::Handler> handlers{
@@ -34,6 +40,20 @@ QList<RuleActionRegistry::Handler> makeActionHandlers(const Platform& platform,
           FilesystemMutationOperation::moveFileOrFolder, FilesystemMutationOperation::renameFileOrFolder,
           FilesystemMutationOperation::copyFile, FilesystemMutationOperation::trashFileOrFolder}) {
         handlers.append(std::make_shared<FilesystemMutationActionHandler>(operation, files));
+    }
+    handlers.append(std::make_shared<DelayActionHandler>(*platform.clock));
+    handlers.append(std::make_shared<SetCustomVariableActionHandler>());
+    handlers.append(std::make_shared<TransformTextActionHandler>());
+    if (engine.commonVariableObservations != nullptr) {
+        handlers.append(std::make_shared<WaitUntilActionHandler>(
+            *platform.clock, WaitUntilActionHandler::observing(*engine.commonVariableObservations)));
+    }
+    if (engine.controlCenter != nullptr) {
+        for (const RuleControlActionHandler::Operation operation :
+             {RuleControlActionHandler::Operation::stop, RuleControlActionHandler::Operation::enable,
+              RuleControlActionHandler::Operation::disable}) {
+            handlers.append(std::make_shared<RuleControlActionHandler>(operation, *engine.controlCenter));
+        }
     }
     return handlers;
 }

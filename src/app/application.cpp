@@ -188,7 +188,8 @@ Application::Application(PlatformBackend backend, QStringList arguments)
             qCInfo(lcApp).noquote() << QStringLiteral("Armed %1 rules").arg(armed);
             returnFreedStartUpMemory();
         },
-        {m_toasts.get(), m_contentPanels.get()}});
+        {m_toasts.get(), m_contentPanels.get()},
+        &m_commonVariables->observationCenter()});
 
     AppDelegate::Hooks hooks;
     hooks.askAfterFailedSave = [this](QString message, CancellationToken token) {
