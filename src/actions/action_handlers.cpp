@@ -1,5 +1,8 @@
 #include "actions/action_handlers.h"
 
+#include "actions/feedback/prompt_action_handlers.h"
+#include "actions/feedback/show_content_action_handler.h"
+#include "actions/feedback/show_notification_action_handler.h"
 #include "actions/files/filesystem_mutation_action_handler.h"
 #include "actions/flow/delay_action_handler.h"
 #include "actions/flow/rule_control_action_handler.h"
@@ -20,7 +23,7 @@
 namespace mivo {
 
 QList<RuleActionRegistry::Handler> makeActionHandlers(const Platform& platform,
-                                                      [[maybe_unused]] const ActionFeedbackViews& views,
+                                                      const ActionFeedbackViews& views,
                                                       const ActionEngineServices& engine) {
     const auto processes = std::make_shared<RuleActionProcessRunner>(*platform.clock, *platform.scripts);
     const auto files = std::make_shared<LocalFileSystem>(processes);
@@ -44,6 +47,16 @@ QList<RuleActionRegistry::Handler> makeActionHandlers(const Platform& platform,
     handlers.append(std::make_shared<DelayActionHandler>(*platform.clock));
     handlers.append(std::make_shared<SetCustomVariableActionHandler>());
     handlers.append(std::make_shared<TransformTextActionHandler>());
+    if (platform.notificationCenter != nullptr) {
+        handlers.append(std::make_shared<ShowNotificationActionHandler>(*platform.notificationCenter));
+    }
+    if (views.prompts != nullptr) {
+        handlers.append(std::make_shared<ShowConfirmationActionHandler>(*views.prompts));
+        handlers.append(std::make_shared<AskForInputActionHandler>(*views.prompts));
+    }
+    if (views.contentPanels != nullptr) {
+        handlers.append(std::make_shared<ShowContentActionHandler>(*views.contentPanels));
+    }
     if (engine.commonVariableObservations != nullptr) {
         handlers.append(std::make_shared<WaitUntilActionHandler>(
             *platform.clock, WaitUntilActionHandler::observing(*engine.commonVariableObservations)));

@@ -73,7 +73,9 @@ QCoro::Task<void> countDown(Clock& clock, Report report, double total, Cancellat
             co_return;
         }
         left -= 1;
-        co_await report(RuleExecutionActivityPhase::delaying(left, RuleExecutionDurationUnit::seconds));
+        auto reporting =
+            report(RuleExecutionActivityPhase::delaying(left, RuleExecutionDurationUnit::seconds));
+        co_await std::move(reporting);
     }
 }
 
@@ -136,7 +138,8 @@ QCoro::Task<RuleActionExecutionResult> DelayActionHandler::execute(RuleActionCon
     }
 
     if (report) {
-        co_await report(RuleExecutionActivityPhase::delaying(double(duration), *unit));
+        auto reporting = report(RuleExecutionActivityPhase::delaying(double(duration), *unit));
+        co_await std::move(reporting);
     }
     CancellationSource countdownSource(cancellation);
     std::optional<QCoro::Task<void>> countdown;

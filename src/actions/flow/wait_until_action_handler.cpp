@@ -265,7 +265,8 @@ QCoro::Task<RuleActionExecutionResult> WaitUntilActionHandler::execute(RuleActio
         co_return succeeded(QStringLiteral("already_satisfied"), 0);
     }
 
-    std::unique_ptr<WaitUntilObservation> observation = co_await m_observe(key);
+    auto observing = m_observe(key);
+    std::unique_ptr<WaitUntilObservation> observation = co_await std::move(observing);
     if (cancellation.isCancelled()) {
         co_await observation->cancel();
         throw CancellationError();
@@ -287,7 +288,8 @@ QCoro::Task<RuleActionExecutionResult> WaitUntilActionHandler::execute(RuleActio
     }
 
     if (context.reportActivity) {
-        co_await context.reportActivity(RuleExecutionActivityPhase::waitingUntil(summary));
+        auto reporting = context.reportActivity(RuleExecutionActivityPhase::waitingUntil(summary));
+        co_await std::move(reporting);
     }
 
     // The race: changes against the time-out, both ended by the run's cancellation. The first
