@@ -2,10 +2,18 @@
 
 #include "actions/clipboard/get_selected_text_action_handler.h"
 #include "actions/clipboard/set_clipboard_action_handlers.h"
+#include "actions/feedback/prompt_action_handlers.h"
+#include "actions/feedback/show_content_action_handler.h"
+#include "actions/feedback/show_notification_action_handler.h"
 #include "actions/files/filesystem_mutation_action_handler.h"
 #include "actions/files/read_text_file_action_handler.h"
 #include "actions/files/workspace_item_action_handlers.h"
 #include "actions/files/write_to_file_action_handler.h"
+#include "actions/flow/delay_action_handler.h"
+#include "actions/flow/rule_control_action_handler.h"
+#include "actions/flow/set_custom_variable_action_handler.h"
+#include "actions/flow/transform_text_action_handler.h"
+#include "actions/flow/wait_until_action_handler.h"
 #include "actions/images/capture_actions.h"
 #include "actions/images/image_editing_actions.h"
 #include "actions/input/click_mouse_action_handler.h"
@@ -66,7 +74,8 @@ void addSystemActionHandlers(const Platform& platform, const ActionFeedbackViews
 } // namespace
 
 QList<RuleActionRegistry::Handler> makeActionHandlers(const Platform& platform,
-                                                      const ActionFeedbackViews& views) {
+                                                      const ActionFeedbackViews& views,
+                                                      const ActionEngineServices& engine) {
     const auto processes = std::make_shared<RuleActionProcessRunner>(*platform.clock, *platform.scripts);
     const auto files = std::make_shared<LocalFileSystem>(processes);
     static ImagelessScreenRegionCaptureController noRegionCapture;
@@ -113,6 +122,30 @@ QList<RuleActionRegistry::Handler> makeActionHandlers(const Platform& platform,
     if (platform.http) {
         handlers.append(
             std::make_shared<DownloadURLActionHandler>(*platform.http, *platform.clock, files, views.toasts));
+    }
+    handlers.append(std::make_shared<DelayActionHandler>(*platform.clock));
+    handlers.append(std::make_shared<SetCustomVariableActionHandler>());
+    handlers.append(std::make_shared<TransformTextActionHandler>());
+    if (platform.notificationCenter != nullptr) {
+        handlers.append(std::make_shared<ShowNotificationActionHandler>(*platform.notificationCenter));
+    }
+    if (views.prompts != nullptr) {
+        handlers.append(std::make_shared<ShowConfirmationActionHandler>(*views.prompts));
+        handlers.append(std::make_shared<AskForInputActionHandler>(*views.prompts));
+    }
+    if (views.contentPanels != nullptr) {
+        handlers.append(std::make_shared<ShowContentActionHandler>(*views.contentPanels));
+    }
+    if (engine.commonVariableObservations != nullptr) {
+        handlers.append(std::make_shared<WaitUntilActionHandler>(
+            *platform.clock, WaitUntilActionHandler::observing(*engine.commonVariableObservations)));
+    }
+    if (engine.controlCenter != nullptr) {
+        for (const RuleControlActionHandler::Operation operation :
+             {RuleControlActionHandler::Operation::stop, RuleControlActionHandler::Operation::enable,
+              RuleControlActionHandler::Operation::disable}) {
+            handlers.append(std::make_shared<RuleControlActionHandler>(operation, *engine.controlCenter));
+        }
     }
     addSystemActionHandlers(platform, views, handlers);
     return handlers;

@@ -41,6 +41,7 @@
 #include "ui/execution_log_window.h"
 #include "ui/logs/execution_log_window_coordinator.h"
 #include "ui/logs/execution_logs_window.h"
+#include "ui/prompts/rule_prompt_presenter.h"
 #include "ui/rule_navigation_coordinator.h"
 #include "ui/run_cards/run_card_presenter.h"
 #include "ui/toasts/action_status_toast_presenter.h"
@@ -177,6 +178,8 @@ Application::Application(PlatformBackend backend, QStringList arguments)
                                                 }
                                             }},
         RunCardPresenter::applicationVisibleFrame);
+    m_prompts =
+        std::make_unique<RulePromptPresenter>(RulePromptPresenter::Services{settings, m_themeManager.get()});
     m_composition = std::make_unique<RuleStoreComposition>(RuleStoreComposition::Inputs{
         platform,
         *m_repository,
@@ -188,7 +191,8 @@ Application::Application(PlatformBackend backend, QStringList arguments)
             qCInfo(lcApp).noquote() << QStringLiteral("Armed %1 rules").arg(armed);
             returnFreedStartUpMemory();
         },
-        {m_toasts.get(), m_contentPanels.get()}});
+        {m_toasts.get(), m_contentPanels.get(), m_prompts.get()},
+        &m_commonVariables->observationCenter()});
 
     AppDelegate::Hooks hooks;
     hooks.askAfterFailedSave = [this](QString message, CancellationToken token) {
@@ -249,6 +253,7 @@ Application::~Application() {
     m_delegate.reset();
     m_composition.reset();
     m_contentPanels.reset();
+    m_prompts.reset();
     m_toasts.reset();
     m_presenter.reset();
     m_themeManager.reset();

@@ -35,6 +35,7 @@ class MainWindow;
 class RuleExecutionConfirmationPresenter;
 class ActionStatusToastPresenter;
 class RuleContentPanelPresenter;
+class RulePromptPresenter;
 class RuleLogger;
 class RuleNavigationCoordinator;
 class RuleStoreComposition;
@@ -100,6 +101,7 @@ private:
     /// The actions' status toasts and content panels.
     std::unique_ptr<ActionStatusToastPresenter> m_toasts;
     std::unique_ptr<RuleContentPanelPresenter> m_contentPanels;
+    std::unique_ptr<RulePromptPresenter> m_prompts;
     std::unique_ptr<RuleStoreComposition> m_composition;
     std::unique_ptr<AppDelegate> m_delegate;
     std::unique_ptr<SystemWindowFocusOrder> m_focusOrder;

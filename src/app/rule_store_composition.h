@@ -11,6 +11,7 @@
 namespace mivo {
 
 class ArmedRulesRuntime;
+class CommonVariableObservationCenter;
 class ErrorReporter;
 class RuleControlCenter;
 class RuleEngine;
@@ -46,6 +47,8 @@ public:
         std::function<void(int armedRules)> armed;
         /// The toasts and content panels the actions show.
         ActionFeedbackViews actionViews = {};
+        /// What the wait-until action observes; without it the action is not offered to runs.
+        CommonVariableObservationCenter* commonVariableObservations = nullptr;
     };
 
     explicit RuleStoreComposition(Inputs inputs);

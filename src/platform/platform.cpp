@@ -14,6 +14,7 @@
 #include "platform/linux/bus_connections.h"
 #include "platform/linux/dbus_script_command_listener.h"
 #include "platform/linux/file_settings.h"
+#include "platform/linux/freedesktop_notification_center.h"
 #include "platform/linux/inotify_folder_watcher.h"
 #include "platform/linux/linux_input_sources.h"
 #include "platform/linux/linux_network_monitor.h"
@@ -63,6 +64,7 @@
 #include "platform/sim/simulated_keyboard_monitor.h"
 #include "platform/sim/simulated_launch_at_login.h"
 #include "platform/sim/simulated_network_monitor.h"
+#include "platform/sim/simulated_notification_center.h"
 #include "platform/sim/simulated_permission_probe.h"
 #include "platform/sim/simulated_power_source.h"
 #include "platform/sim/simulated_screen_capture.h"
@@ -129,6 +131,7 @@ struct PlatformHost::Services {
     std::unique_ptr<KeyboardGrab> keyboardGrab; // the key recorder's keyboard grab
     std::unique_ptr<ScreenCapture> screenCapture;
     std::unique_ptr<TextRecognizer> textRecognizer;
+    std::unique_ptr<NotificationCenter> notificationCenter;
 };
 
 PlatformHost::PlatformHost(PlatformBackend backend)
@@ -168,6 +171,7 @@ PlatformHost::PlatformHost(PlatformBackend backend)
         s.keyboardGrab = std::make_unique<SimulatedKeyboardGrab>(); // key recorder
         s.screenCapture = std::make_unique<SimulatedScreenCapture>();
         s.textRecognizer = std::make_unique<SimulatedTextRecognizer>();
+        s.notificationCenter = std::make_unique<SimulatedNotificationCenter>();
     } else {
         auto clock = std::make_unique<SystemClock>();
         SystemClock* systemClock = clock.get();
@@ -195,6 +199,11 @@ PlatformHost::PlatformHost(PlatformBackend backend)
         s.appearance = std::move(appearance);
         s.inputSources = std::move(inputSources);
         s.scripts = std::make_unique<LinuxScriptHost>();
+        auto notificationCenter = std::make_unique<FreedesktopNotificationCenter>(*s.clock);
+        s.buses->whenConnected(
+            BusConnections::Bus::Session, notificationCenter.get(),
+            [center = notificationCenter.get()](QDBusConnection bus) { center->attachSessionBus(bus); });
+        s.notificationCenter = std::move(notificationCenter);
         s.spaces = std::make_unique<LinuxSpacesController>();
         s.input = std::make_unique<XTestInputInjector>();
         s.desktop = std::make_unique<X11Desktop>();
@@ -267,6 +276,7 @@ PlatformHost::PlatformHost(PlatformBackend backend)
     m_platform.clock = s.clock.get();
     m_platform.settings = s.settings.get();
     m_platform.notifications = s.notifications.get();
+    m_platform.notificationCenter = s.notificationCenter.get();
     m_platform.inputSources = s.inputSources.get();
     m_platform.permissions = s.permissions.get();
     m_platform.scripts = s.scripts.get();

@@ -40,6 +40,7 @@ class ApplicationWindows;
 class KeyboardGrab;
 class ScreenCapture;
 class TextRecognizer;
+class NotificationCenter;
 
 /// The system services, built once by the composition root and handed to code by
 /// constructor injection. Pointers are owned by the PlatformHost that made them.
@@ -92,6 +93,8 @@ struct Platform {
     TextRecognizer* textRecognizer = nullptr;
     /// HTTP(S) downloads into a folder.
     HttpTransfer* http = nullptr;
+    /// The desktop's notifications (not the in-process `notifications` hub).
+    NotificationCenter* notificationCenter = nullptr;
 };
 
 enum class PlatformBackend { Linux, Simulated };

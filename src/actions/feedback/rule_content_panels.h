@@ -8,14 +8,17 @@ namespace mivo {
 /// What a content panel shows.
 struct RuleContentPanelText {
     QString text;
+    friend bool operator==(const RuleContentPanelText&, const RuleContentPanelText&) = default;
 };
 /// An image file, by absolute path.
 struct RuleContentPanelImage {
     QString path;
+    friend bool operator==(const RuleContentPanelImage&, const RuleContentPanelImage&) = default;
 };
 /// A short message in place of content ("Image unavailable", "Content unavailable").
 struct RuleContentPanelUnavailable {
     QString message;
+    friend bool operator==(const RuleContentPanelUnavailable&, const RuleContentPanelUnavailable&) = default;
 };
 using RuleContentPanelValue =
     std::variant<RuleContentPanelText, RuleContentPanelImage, RuleContentPanelUnavailable>;

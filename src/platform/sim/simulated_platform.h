@@ -18,6 +18,7 @@
 #include "platform/sim/simulated_keyboard_monitor.h"
 #include "platform/sim/simulated_launch_at_login.h"
 #include "platform/sim/simulated_network_monitor.h"
+#include "platform/sim/simulated_notification_center.h"
 #include "platform/sim/simulated_permission_probe.h"
 #include "platform/sim/simulated_power_source.h"
 #include "platform/sim/simulated_screen_capture.h"
@@ -70,6 +71,7 @@ struct SimulatedPlatform {
     SimulatedScreenCapture screenCapture;
     SimulatedTextRecognizer textRecognizer;
     SimulatedHttpTransfer http{clock};
+    SimulatedNotificationCenter notificationCenter;
     Platform platform{.clock = &clock,
                       .settings = &settings,
                       .notifications = &hub,
@@ -99,7 +101,8 @@ struct SimulatedPlatform {
                       .keyboardGrab = &keyboardGrab,
                       .screenCapture = &screenCapture,
                       .textRecognizer = &textRecognizer,
-                      .http = &http};
+                      .http = &http,
+                      .notificationCenter = &notificationCenter};
 };
 
 } // namespace mivo

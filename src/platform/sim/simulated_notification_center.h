@@ -1,0 +1,35 @@
+#pragma once
+
+#include "platform/notification_center.h"
+#include "platform/rule_coded_error.h"
+
+#include <QList>
+#include <optional>
+
+namespace mivo {
+
+/// Records every posted request; tests turn the service off or make it refuse requests.
+class SimulatedNotificationCenter final : public NotificationCenter {
+public:
+    QCoro::Task<bool> isAvailable() override { co_return m_available; }
+    QCoro::Task<void> post(NotificationRequest request, CancellationToken token = {}) override {
+        token.throwIfCancelled();
+        if (m_failure) {
+            throw *m_failure;
+        }
+        m_posted.append(std::move(request));
+        co_return;
+    }
+
+    void setAvailable(bool available) { m_available = available; }
+    /// Every later post throws `failure`; none lets them through again.
+    void failWith(std::optional<RuleCodedError> failure) { m_failure = std::move(failure); }
+    const QList<NotificationRequest>& posted() const { return m_posted; }
+
+private:
+    bool m_available = true;
+    std::optional<RuleCodedError> m_failure;
+    QList<NotificationRequest> m_posted;
+};
+
+} // namespace mivo
