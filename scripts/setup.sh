@@ -25,6 +25,8 @@ packages=(
   libpulse-dev
   # USB devices plugged in and out
   libudev-dev
+  # The language of a text (translation, speech): n-gram fingerprints and their data
+  libexttextcat-dev libexttextcat-data
   # The desktop entry and "mivo:" links: xdg-mime, update-desktop-database
   xdg-utils desktop-file-utils
   # Tests and benchmarks

@@ -8,11 +8,24 @@
 namespace mivo {
 
 struct Platform;
+class RuleShortcutCatalog;
+class TranslationShortcutCheck;
+
+/// The application's services that some actions share with the rest of it. An action whose
+/// service is missing (a partial setup in a test) is left out.
+struct ActionServices {
+    /// The user's Shortcuts, listed afresh by the Shortcut actions.
+    RuleShortcutCatalog* shortcuts = nullptr;
+    TranslationShortcutCheck* translationShortcut = nullptr;
+    /// Where the actions put the files they hand to other programs; empty: the private folder.
+    QString privateFolder = {};
+};
 
 /// Every action handler of the application, each once, ready for the RuleActionRegistry: the
 /// one place that names the action kinds the engine can run. Handlers keep the platform's
-/// services and the feedback views, which must outlive them.
+/// services, the feedback views and the shared services, which must outlive them.
 QList<RuleActionRegistry::Handler> makeActionHandlers(const Platform& platform,
-                                                      const ActionFeedbackViews& views = {});
+                                                      const ActionFeedbackViews& views = {},
+                                                      const ActionServices& services = {});
 
 } // namespace mivo

@@ -29,7 +29,9 @@ RuleStoreComposition::RuleStoreComposition(Inputs inputs)
     m_statusQueue = std::make_unique<RuleExecutionStatusUpdateQueue>(*m_statusStore, hub);
     m_confirmations = std::make_unique<RuleExecutionNotificationCoordinator>(clock, inputs.presenter);
     m_engine =
-        makeRuleEngine({platform, makeActionHandlers(platform, inputs.actionViews),
+        makeRuleEngine({platform,
+                        makeActionHandlers(platform, inputs.actionViews,
+                                           {m_shortcuts.get(), &m_permissions->translationShortcut()}),
                         std::move(inputs.triggerProviders), m_catalog, *m_permissions, *m_controlCenter,
                         inputs.logger, *m_statusQueue, *m_confirmations, inputs.presenter, inputs.errors});
     m_storeRuntime = std::make_unique<ArmedRulesRuntime>(m_engine->runtime(), std::move(inputs.armed));

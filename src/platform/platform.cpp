@@ -25,6 +25,7 @@
 #include "platform/linux/pulse_audio_system.h"
 #include "platform/linux/randr_screens.h"
 #include "platform/linux/system_clock.h"
+#include "platform/linux/textcat_language_recognizer.h"
 #include "platform/linux/udev_usb_monitor.h"
 #include "platform/linux/udisks_volume_monitor.h"
 #include "platform/linux/upower_power_source.h"
@@ -57,6 +58,7 @@
 #include "platform/sim/simulated_input_sources.h"
 #include "platform/sim/simulated_keyboard_grab.h"
 #include "platform/sim/simulated_keyboard_monitor.h"
+#include "platform/sim/simulated_language_recognizer.h"
 #include "platform/sim/simulated_launch_at_login.h"
 #include "platform/sim/simulated_network_monitor.h"
 #include "platform/sim/simulated_permission_probe.h"
@@ -120,6 +122,7 @@ struct PlatformHost::Services {
     // Single applications' windows.
     std::unique_ptr<ApplicationWindows> applicationWindows;
     std::unique_ptr<KeyboardGrab> keyboardGrab; // the key recorder's keyboard grab
+    std::unique_ptr<LanguageRecognizer> languages;
 };
 
 PlatformHost::PlatformHost(PlatformBackend backend)
@@ -156,6 +159,7 @@ PlatformHost::PlatformHost(PlatformBackend backend)
         s.idle = std::make_unique<SimulatedIdleTime>(*s.clock);
         s.applicationWindows = std::make_unique<SimulatedApplicationWindows>(*s.clock);
         s.keyboardGrab = std::make_unique<SimulatedKeyboardGrab>(); // key recorder
+        s.languages = std::make_unique<SimulatedLanguageRecognizer>();
     } else {
         auto clock = std::make_unique<SystemClock>();
         SystemClock* systemClock = clock.get();
@@ -236,6 +240,7 @@ PlatformHost::PlatformHost(PlatformBackend backend)
         // Served from the desktop's window state.
         s.applicationWindows = std::make_unique<X11ApplicationWindows>(*s.desktop);
         s.keyboardGrab = std::make_unique<X11KeyboardGrab>(); // key recorder
+        s.languages = std::make_unique<TextcatLanguageRecognizer>();
     }
     if (!s.buses) {
         // The simulated desktop still runs in a real session, whose bus Qt's tray check uses.
@@ -278,6 +283,7 @@ PlatformHost::PlatformHost(PlatformBackend backend)
     m_platform.idle = s.idle.get();
     m_platform.applicationWindows = s.applicationWindows.get();
     m_platform.keyboardGrab = s.keyboardGrab.get(); // key recorder
+    m_platform.languages = s.languages.get();
 }
 
 PlatformHost::~PlatformHost() = default;

@@ -37,6 +37,7 @@ class FolderWatcher;
 class IdleTime;
 class ApplicationWindows;
 class KeyboardGrab;
+class LanguageRecognizer;
 
 /// The system services, built once by the composition root and handed to code by
 /// constructor injection. Pointers are owned by the PlatformHost that made them.
@@ -83,6 +84,8 @@ struct Platform {
     ApplicationWindows* applicationWindows = nullptr;
     /// The whole keyboard held for one of our windows while a key combination is recorded.
     KeyboardGrab* keyboardGrab = nullptr;
+    /// The language a text is written in.
+    LanguageRecognizer* languages = nullptr;
 };
 
 enum class PlatformBackend { Linux, Simulated };

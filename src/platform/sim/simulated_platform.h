@@ -15,6 +15,7 @@
 #include "platform/sim/simulated_input_injector.h"
 #include "platform/sim/simulated_keyboard_grab.h"
 #include "platform/sim/simulated_keyboard_monitor.h"
+#include "platform/sim/simulated_language_recognizer.h"
 #include "platform/sim/simulated_launch_at_login.h"
 #include "platform/sim/simulated_network_monitor.h"
 #include "platform/sim/simulated_permission_probe.h"
@@ -64,6 +65,7 @@ struct SimulatedPlatform {
     SimulatedIdleTime idle{clock};
     SimulatedApplicationWindows applicationWindows{clock}; // single applications' windows
     SimulatedKeyboardGrab keyboardGrab;                    // the key recorder's keyboard grab
+    SimulatedLanguageRecognizer languages;
     Platform platform{.clock = &clock,
                       .settings = &settings,
                       .notifications = &hub,
@@ -90,7 +92,8 @@ struct SimulatedPlatform {
                       .folders = &folders,
                       .idle = &idle,
                       .applicationWindows = &applicationWindows,
-                      .keyboardGrab = &keyboardGrab};
+                      .keyboardGrab = &keyboardGrab,
+                      .languages = &languages};
 };
 
 } // namespace mivo
