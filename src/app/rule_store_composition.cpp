@@ -31,7 +31,8 @@ RuleStoreComposition::RuleStoreComposition(Inputs inputs)
     m_engine =
         makeRuleEngine({platform,
                         makeActionHandlers(platform, inputs.actionViews,
-                                           {m_shortcuts.get(), &m_permissions->translationShortcut()}),
+                                           {.shortcuts = m_shortcuts.get(),
+                                            .translationShortcut = &m_permissions->translationShortcut()}),
                         std::move(inputs.triggerProviders), m_catalog, *m_permissions, *m_controlCenter,
                         inputs.logger, *m_statusQueue, *m_confirmations, inputs.presenter, inputs.errors});
     m_storeRuntime = std::make_unique<ArmedRulesRuntime>(m_engine->runtime(), std::move(inputs.armed));

@@ -22,7 +22,13 @@ bool makePrivateFolder(const QString& folder) {
     if (!QDir().mkpath(folder)) {
         return false;
     }
-    return ::chmod(QFile::encodeName(folder).constData(), 0700) == 0;
+    // Only a real folder: not a file standing in its place, nor a link to somewhere else.
+    const QByteArray path = QFile::encodeName(folder);
+    struct stat status {};
+    if (::lstat(path.constData(), &status) != 0 || !S_ISDIR(status.st_mode)) {
+        return false;
+    }
+    return ::chmod(path.constData(), 0700) == 0;
 }
 
 } // namespace mivo

@@ -10,7 +10,8 @@ namespace mivo {
 QString privateFolder();
 
 /// Makes `folder` and any missing parents, and leaves `folder` open to its owner only (0700),
-/// whoever made it. False when either fails. Blocking: call it off the main thread.
+/// whoever made it. False when either fails, or when something else (a file, a link) stands
+/// at `folder`. Blocking: call it off the main thread.
 bool makePrivateFolder(const QString& folder);
 
 } // namespace mivo

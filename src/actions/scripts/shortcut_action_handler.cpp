@@ -267,7 +267,14 @@ ShortcutActionHandler::runShortcut(RuleActionContext context, QString name,
     const QString path = m_folder + QStringLiteral("/mivo-shortcut-output-") +
                          QUuid::createUuid().toString(QUuid::WithoutBraces).toUpper();
     QFuture<bool> preparing = QtConcurrent::run(&makePrivateFolder, m_folder);
-    co_await preparing;
+    // Without the folder the Shortcut could not leave its result, which would read as empty.
+    if (!co_await preparing) {
+        throw ShortcutActionError::processFailed(
+            Operation::run, name,
+            RuleLoggerErrorInfo::make(RuleCodedError(QStringLiteral("private_folder_unavailable"),
+                                                     QStringLiteral("The private folder could not be made."),
+                                                     {{QStringLiteral("path"), m_folder}})));
+    }
 
     std::optional<RuleActionProcessResult> result;
     std::exception_ptr thrown;

@@ -1,10 +1,13 @@
+#include "actions/action_handlers.h"
 #include "actions/scripts/shortcut_action_handler.h"
 #include "engine/actions/rule_action_execution_error.h"
 #include "engine/process/rule_action_process_runner.h"
 #include "platform/notification_hub.h"
 #include "platform/sim/simulated_clock.h"
+#include "platform/sim/simulated_platform.h"
 #include "platform/sim/simulated_script_host.h"
 #include "shared/rule_shortcut_catalog_snapshot.h"
+#include "shared/translation_shortcut_check.h"
 #include "support/task_helpers.h"
 
 #include <QDir>
@@ -246,6 +249,10 @@ TEST_F(ShortcutActionTest, FailuresThrowTheirCodesAndDetails) {
         {"over 1 MiB", &runHandler, QStringLiteral("Resize"), RuleComponentValue::integer(10),
          [this] { scripts.setShortcutOutputFile(QByteArray(1048577, 'a')); }, "shortcut_output_too_large",
          "The Shortcut returned more than 1 MB of text.", QJsonObject{{"outputBytes", 1048577}}, true},
+        {"no private folder", &runHandler, QStringLiteral("Resize"), RuleComponentValue::integer(10),
+         [this] { QFile(folder).open(QIODevice::WriteOnly); }, "shortcut_process_failed",
+         "The private folder could not be made.", QJsonObject{{"apiCalled", false}, {"apiReturned", "error"}},
+         false},
         {"unsupported host", &runHandler, QStringLiteral("Resize"), RuleComponentValue::integer(10),
          [this] {
              scripts.setRunError(std::make_exception_ptr(
@@ -258,6 +265,9 @@ TEST_F(ShortcutActionTest, FailuresThrowTheirCodesAndDetails) {
         SCOPED_TRACE(c.name);
         scripts.setListingFails(false);
         scripts.setRunError(nullptr);
+        if (QFileInfo(folder).isFile()) {
+            QFile::remove(folder);
+        }
         scripts.setShortcutOutputFile(std::nullopt);
         answer(0);
         if (c.arrange) {
@@ -321,6 +331,28 @@ TEST_F(ShortcutActionTest, ARunPastItsTimeoutIsStoppedAndLeavesNoFile) {
         error.details().value(QStringLiteral("processError")).toObject().value(QStringLiteral("stableCode")),
         QJsonValue(QStringLiteral("action_process_timeout")));
     EXPECT_TRUE(leftovers().isEmpty());
+}
+
+TEST(ScriptActionRegistration, TheShortcutActionsComeWithTheApplicationsShortcutServices) {
+    SimulatedPlatform sim;
+    RuleShortcutCatalog shortcuts{sim.scripts, sim.clock, sim.hub};
+    TranslationShortcutCheck translation{sim.scripts, sim.clock, QStringList{}};
+    const auto keysOf = [](const QList<RuleActionRegistry::Handler>& handlers) {
+        QStringList keys;
+        for (const auto& handler : handlers) {
+            keys.append(handler->componentKey().rawValue());
+        }
+        return keys;
+    };
+    const QStringList bare = keysOf(makeActionHandlers(sim.platform));
+    EXPECT_TRUE(bare.contains(QStringLiteral("action.run-apple-script")));
+    EXPECT_FALSE(bare.contains(QStringLiteral("action.run-shortcut")));
+    const QStringList full = keysOf(
+        makeActionHandlers(sim.platform, {}, {.shortcuts = &shortcuts, .translationShortcut = &translation}));
+    for (const char* key : {"action.run-apple-script", "action.run-shortcut", "action.edit-shortcut",
+                            "action.text.translate"}) {
+        EXPECT_EQ(full.count(QString::fromLatin1(key)), 1) << key;
+    }
 }
 
 } // namespace
