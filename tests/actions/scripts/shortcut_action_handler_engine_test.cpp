@@ -250,9 +250,12 @@ TEST_F(ShortcutActionTest, FailuresThrowTheirCodesAndDetails) {
          [this] { scripts.setShortcutOutputFile(QByteArray(1048577, 'a')); }, "shortcut_output_too_large",
          "The Shortcut returned more than 1 MB of text.", QJsonObject{{"outputBytes", 1048577}}, true},
         {"no private folder", &runHandler, QStringLiteral("Resize"), RuleComponentValue::integer(10),
-         [this] { QFile(folder).open(QIODevice::WriteOnly); }, "shortcut_process_failed",
-         "The private folder could not be made.", QJsonObject{{"apiCalled", false}, {"apiReturned", "error"}},
-         false},
+         [this] {
+             QDir(folder).removeRecursively();
+             QFile(folder).open(QIODevice::WriteOnly);
+         },
+         "shortcut_process_failed", "The private folder could not be made.",
+         QJsonObject{{"apiCalled", false}, {"apiReturned", "error"}}, false},
         {"unsupported host", &runHandler, QStringLiteral("Resize"), RuleComponentValue::integer(10),
          [this] {
              scripts.setRunError(std::make_exception_ptr(
