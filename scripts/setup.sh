@@ -27,6 +27,8 @@ packages=(
   libudev-dev
   # Text recognition: Tesseract's LSTM engine with English and Simplified Chinese
   libtesseract-dev tesseract-ocr-eng tesseract-ocr-chi-sim
+  # The language of a text (translation, speech): n-gram fingerprints and their data
+  libexttextcat-dev libexttextcat-data
   # The desktop entry and "mivo:" links: xdg-mime, update-desktop-database
   xdg-utils desktop-file-utils
   # Tests and benchmarks

@@ -21,14 +21,18 @@
 #include "actions/input/scroll_content_action_handler.h"
 #include "actions/input/simulate_keyboard_input_action_handler.h"
 #include "actions/input/text_input_actions.h"
+#include "actions/scripts/run_apple_script_action_handler.h"
 #include "actions/scripts/run_shell_script_action_handler.h"
+#include "actions/scripts/shortcut_action_handler.h"
 #include "actions/system/application_action_handler.h"
 #include "actions/system/window_action_handler.h"
+#include "actions/text/translate_text_action_handler.h"
 #include "actions/web/download_url_action_handler.h"
 #include "actions/web/open_url_action_handler.h"
 #include "engine/process/rule_action_process_runner.h"
 #include "platform/clipboard.h"
 #include "platform/platform.h"
+#include "shared/private_folder.h"
 #include "storage/storage_locations.h"
 
 #include <memory>
@@ -71,11 +75,29 @@ void addSystemActionHandlers(const Platform& platform, const ActionFeedbackViews
     });
 }
 
+/// The Shortcut and translation actions, which need the application's Shortcut services.
+void addShortcutActionHandlers(const Platform& platform, const ActionServices& services,
+                               const std::shared_ptr<RuleActionProcessRunner>& processes,
+                               QList<RuleActionRegistry::Handler>& handlers) {
+    const QString folder = services.privateFolder.isEmpty() ? privateFolder() : services.privateFolder;
+    if (services.shortcuts != nullptr) {
+        for (const RuleShortcutActionOperation operation :
+             {RuleShortcutActionOperation::run, RuleShortcutActionOperation::edit}) {
+            handlers.append(
+                std::make_shared<ShortcutActionHandler>(operation, processes, *services.shortcuts, folder));
+        }
+    }
+    if (services.translationShortcut != nullptr && platform.languages != nullptr) {
+        handlers.append(std::make_shared<TranslateTextActionHandler>(processes, *services.translationShortcut,
+                                                                     *platform.languages, folder));
+    }
+}
+
 } // namespace
 
 QList<RuleActionRegistry::Handler> makeActionHandlers(const Platform& platform,
                                                       const ActionFeedbackViews& views,
-                                                      const ActionEngineServices& engine) {
+                                                      const ActionServices& services) {
     const auto processes = std::make_shared<RuleActionProcessRunner>(*platform.clock, *platform.scripts);
     const auto files = std::make_shared<LocalFileSystem>(processes);
     static ImagelessScreenRegionCaptureController noRegionCapture;
@@ -85,6 +107,7 @@ QList<RuleActionRegistry::Handler> makeActionHandlers(const Platform& platform,
     const RuleImageCacheLocation cache{StorageLocations::standard().screenshotsFolder(), platform.clock};
     QList<RuleActionRegistry::Handler> handlers{
         std::make_shared<RunShellScriptActionHandler>(processes),
+        std::make_shared<RunAppleScriptActionHandler>(processes),
         std::make_shared<ClickMouseActionHandler>(*platform.input),
         std::make_shared<MoveMouseActionHandler>(*platform.input, *platform.screens, *platform.clock),
         std::make_shared<ScrollContentActionHandler>(*platform.input),
@@ -136,18 +159,19 @@ QList<RuleActionRegistry::Handler> makeActionHandlers(const Platform& platform,
     if (views.contentPanels != nullptr) {
         handlers.append(std::make_shared<ShowContentActionHandler>(*views.contentPanels));
     }
-    if (engine.commonVariableObservations != nullptr) {
+    if (services.commonVariableObservations != nullptr) {
         handlers.append(std::make_shared<WaitUntilActionHandler>(
-            *platform.clock, WaitUntilActionHandler::observing(*engine.commonVariableObservations)));
+            *platform.clock, WaitUntilActionHandler::observing(*services.commonVariableObservations)));
     }
-    if (engine.controlCenter != nullptr) {
+    if (services.controlCenter != nullptr) {
         for (const RuleControlActionHandler::Operation operation :
              {RuleControlActionHandler::Operation::stop, RuleControlActionHandler::Operation::enable,
               RuleControlActionHandler::Operation::disable}) {
-            handlers.append(std::make_shared<RuleControlActionHandler>(operation, *engine.controlCenter));
+            handlers.append(std::make_shared<RuleControlActionHandler>(operation, *services.controlCenter));
         }
     }
     addSystemActionHandlers(platform, views, handlers);
+    addShortcutActionHandlers(platform, services, processes, handlers);
     return handlers;
 }
 

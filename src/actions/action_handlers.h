@@ -10,20 +10,28 @@ namespace mivo {
 class CommonVariableObservationCenter;
 class RuleControlCenter;
 struct Platform;
+class RuleShortcutCatalog;
+class TranslationShortcutCheck;
 
-/// The engine's own services that some actions reach: the rule-control centre (stop, enable
-/// and disable rules) and the common variables' observation centre (wait until). An action
-/// whose service is missing is not registered.
-struct ActionEngineServices {
+/// The application's and the engine's services that some actions share with the rest of it.
+/// An action whose service is missing (a partial setup in a test) is left out.
+struct ActionServices {
+    /// The user's Shortcuts, listed afresh by the Shortcut actions.
+    RuleShortcutCatalog* shortcuts = nullptr;
+    TranslationShortcutCheck* translationShortcut = nullptr;
+    /// Where the actions put the files they hand to other programs; empty: the private folder.
+    QString privateFolder = {};
+    /// Stops, enables and disables rules.
     RuleControlCenter* controlCenter = nullptr;
+    /// Watches common variables (wait until).
     CommonVariableObservationCenter* commonVariableObservations = nullptr;
 };
 
 /// Every action handler of the application, each once, ready for the RuleActionRegistry: the
 /// one place that names the action kinds the engine can run. Handlers keep the platform's
-/// services, the feedback views and the engine's services, which must outlive them.
+/// services, the feedback views and the shared services, which must outlive them.
 QList<RuleActionRegistry::Handler> makeActionHandlers(const Platform& platform,
                                                       const ActionFeedbackViews& views = {},
-                                                      const ActionEngineServices& engine = {});
+                                                      const ActionServices& services = {});
 
 } // namespace mivo

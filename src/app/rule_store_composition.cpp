@@ -31,7 +31,10 @@ RuleStoreComposition::RuleStoreComposition(Inputs inputs)
     m_engine =
         makeRuleEngine({platform,
                         makeActionHandlers(platform, inputs.actionViews,
-                                           {m_controlCenter.get(), inputs.commonVariableObservations}),
+                                           {.shortcuts = m_shortcuts.get(),
+                                            .translationShortcut = &m_permissions->translationShortcut(),
+                                            .controlCenter = m_controlCenter.get(),
+                                            .commonVariableObservations = inputs.commonVariableObservations}),
                         std::move(inputs.triggerProviders), m_catalog, *m_permissions, *m_controlCenter,
                         inputs.logger, *m_statusQueue, *m_confirmations, inputs.presenter, inputs.errors});
     m_storeRuntime = std::make_unique<ArmedRulesRuntime>(m_engine->runtime(), std::move(inputs.armed));

@@ -28,6 +28,7 @@
 #include "platform/linux/randr_screens.h"
 #include "platform/linux/system_clock.h"
 #include "platform/linux/tesseract_text_recognizer.h"
+#include "platform/linux/textcat_language_recognizer.h"
 #include "platform/linux/udev_usb_monitor.h"
 #include "platform/linux/udisks_volume_monitor.h"
 #include "platform/linux/upower_power_source.h"
@@ -62,6 +63,7 @@
 #include "platform/sim/simulated_input_sources.h"
 #include "platform/sim/simulated_keyboard_grab.h"
 #include "platform/sim/simulated_keyboard_monitor.h"
+#include "platform/sim/simulated_language_recognizer.h"
 #include "platform/sim/simulated_launch_at_login.h"
 #include "platform/sim/simulated_network_monitor.h"
 #include "platform/sim/simulated_notification_center.h"
@@ -132,6 +134,7 @@ struct PlatformHost::Services {
     std::unique_ptr<ScreenCapture> screenCapture;
     std::unique_ptr<TextRecognizer> textRecognizer;
     std::unique_ptr<NotificationCenter> notificationCenter;
+    std::unique_ptr<LanguageRecognizer> languages;
 };
 
 PlatformHost::PlatformHost(PlatformBackend backend)
@@ -172,6 +175,7 @@ PlatformHost::PlatformHost(PlatformBackend backend)
         s.screenCapture = std::make_unique<SimulatedScreenCapture>();
         s.textRecognizer = std::make_unique<SimulatedTextRecognizer>();
         s.notificationCenter = std::make_unique<SimulatedNotificationCenter>();
+        s.languages = std::make_unique<SimulatedLanguageRecognizer>();
     } else {
         auto clock = std::make_unique<SystemClock>();
         SystemClock* systemClock = clock.get();
@@ -260,6 +264,7 @@ PlatformHost::PlatformHost(PlatformBackend backend)
         s.keyboardGrab = std::make_unique<X11KeyboardGrab>(); // key recorder
         s.screenCapture = std::make_unique<XcbScreenCapture>();
         s.textRecognizer = std::make_unique<TesseractTextRecognizer>();
+        s.languages = std::make_unique<TextcatLanguageRecognizer>();
     }
     if (!s.buses) {
         // The simulated desktop still runs in a real session, whose bus Qt's tray check uses.
@@ -306,6 +311,7 @@ PlatformHost::PlatformHost(PlatformBackend backend)
     m_platform.keyboardGrab = s.keyboardGrab.get(); // key recorder
     m_platform.screenCapture = s.screenCapture.get();
     m_platform.textRecognizer = s.textRecognizer.get();
+    m_platform.languages = s.languages.get();
 }
 
 PlatformHost::~PlatformHost() = default;

@@ -41,6 +41,7 @@ class KeyboardGrab;
 class ScreenCapture;
 class TextRecognizer;
 class NotificationCenter;
+class LanguageRecognizer;
 
 /// The system services, built once by the composition root and handed to code by
 /// constructor injection. Pointers are owned by the PlatformHost that made them.
@@ -95,6 +96,8 @@ struct Platform {
     HttpTransfer* http = nullptr;
     /// The desktop's notifications (not the in-process `notifications` hub).
     NotificationCenter* notificationCenter = nullptr;
+    /// The language a text is written in.
+    LanguageRecognizer* languages = nullptr;
 };
 
 enum class PlatformBackend { Linux, Simulated };

@@ -26,12 +26,18 @@ struct ScriptRunOutput {
     friend bool operator==(const ScriptRunOutput&, const ScriptRunOutput&) = default;
 };
 
-/// One run of a user's Shortcut: its name, and the files it reads its input from and writes
-/// its result to (empty: none).
+/// One request to the Shortcuts tool: run a Shortcut, or open it in the Shortcuts editor.
+///
+/// The tool's command line is "run", the name, then "--input-path" and "--output-path" with
+/// their files when given; or "view" and the name (the files are not used).
 struct ShortcutRunRequest {
+    enum class Operation { run, view };
     QString name{};
+    /// The file the Shortcut reads its input from, and the one it writes its result to (empty:
+    /// none).
     QString inputPath{};
     QString outputPath{};
+    Operation operation = Operation::run;
     friend bool operator==(const ShortcutRunRequest&, const ShortcutRunRequest&) = default;
 };
 

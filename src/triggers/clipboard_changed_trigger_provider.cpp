@@ -1,6 +1,7 @@
 #include "triggers/clipboard_changed_trigger_provider.h"
 
-#include <QDir>
+#include "shared/private_folder.h"
+
 #include <QFile>
 #include <QSet>
 #include <QUrl>
@@ -10,7 +11,6 @@
 #include <cstdlib>
 #include <fcntl.h>
 #include <qcoro/qcorofuture.h>
-#include <sys/stat.h>
 #include <unistd.h>
 
 namespace mivo {
@@ -18,13 +18,6 @@ namespace mivo {
 using Support = ClipboardChangedTriggerSupport;
 
 namespace {
-
-bool makePrivateFolder(const QString& folder) {
-    if (!QDir().mkpath(folder)) {
-        return false;
-    }
-    return ::chmod(QFile::encodeName(folder).constData(), 0700) == 0;
-}
 
 bool writeAll(int fd, const QByteArray& data) {
     qsizetype written = 0;
@@ -86,18 +79,6 @@ RuleComponentValue::Dictionary Support::payload(const Snapshot& snapshot, const 
     };
 }
 
-QString Support::privateImageFolder() {
-    const QString runtime = qEnvironmentVariable("XDG_RUNTIME_DIR");
-    if (!runtime.isEmpty() && QDir::isAbsolutePath(runtime) && QDir(runtime).exists()) {
-        return runtime + QStringLiteral("/Mivo");
-    }
-    QString cache = qEnvironmentVariable("XDG_CACHE_HOME");
-    if (cache.isEmpty() || !QDir::isAbsolutePath(cache)) {
-        cache = QDir::homePath() + QStringLiteral("/.cache");
-    }
-    return cache + QStringLiteral("/Mivo/clipboard");
-}
-
 std::optional<QString> Support::writeImageFile(const QByteArray& data, const QString& extension,
                                                const QString& folder) {
     if (!makePrivateFolder(folder)) {
@@ -126,7 +107,7 @@ ClipboardChangedTriggerProvider::ClipboardChangedTriggerProvider(Clipboard& clip
                                                                  QString imageFolder)
     : TriggerProviderSkeleton(key(), clock)
     , m_clipboard(clipboard)
-    , m_imageFolder(imageFolder.isEmpty() ? Support::privateImageFolder() : std::move(imageFolder)) {}
+    , m_imageFolder(imageFolder.isEmpty() ? privateFolder() : std::move(imageFolder)) {}
 
 ClipboardChangedTriggerProvider::~ClipboardChangedTriggerProvider() { *m_alive = false; }
 

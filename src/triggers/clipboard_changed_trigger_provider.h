@@ -29,9 +29,6 @@ struct ClipboardChangedTriggerSupport {
     /// "contentType", "text", "imagePath", "filePaths", "urls".
     static RuleComponentValue::Dictionary payload(const Snapshot& snapshot, const QString& imagePath);
 
-    /// Where clipboard images are written: `$XDG_RUNTIME_DIR/Mivo`, else
-    /// `$XDG_CACHE_HOME/Mivo/clipboard`; private to the user (0700) either way.
-    static QString privateImageFolder();
     /// Writes `data` atomically, mode 0600, as "mivo-clipboard-<UUID>.<extension>" into
     /// `folder` (made 0700 when missing); the path, or none when any step fails. Blocking.
     static std::optional<QString> writeImageFile(const QByteArray& data, const QString& extension,
@@ -44,7 +41,7 @@ struct ClipboardChangedTriggerSupport {
 /// which stays until the next image or the shutdown.
 class ClipboardChangedTriggerProvider final : public TriggerProviderSkeleton {
 public:
-    /// `imageFolder` empty: `ClipboardChangedTriggerSupport::privateImageFolder()`.
+    /// `imageFolder` empty: the private folder (`privateFolder()`).
     ClipboardChangedTriggerProvider(Clipboard& clipboard, const Clock& clock, QString imageFolder = {});
     ~ClipboardChangedTriggerProvider() override;
 

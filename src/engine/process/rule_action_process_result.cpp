@@ -26,15 +26,6 @@ QString firstCharacters(const QString& text, qint64 count) {
     return text.left(end);
 }
 
-qint64 characterCount(const QString& text) {
-    QTextBoundaryFinder finder(QTextBoundaryFinder::Grapheme, text);
-    qint64 count = 0;
-    while (finder.toNextBoundary() >= 0) {
-        ++count;
-    }
-    return count;
-}
-
 /// How many bytes at the end of `bytes` begin a UTF-8 sequence that they do not complete; 0
 /// when the end is a whole character (or not UTF-8 at all, which decoding then finds).
 qsizetype incompleteUtf8Tail(const QByteArray& bytes) {
@@ -76,6 +67,15 @@ RuleProcessOutputText processOutputText(const QByteArray& bytes, qint64 limit, b
         text = text.trimmed();
     }
     return {firstCharacters(text, limit), truncated};
+}
+
+qint64 characterCount(const QString& text) {
+    QTextBoundaryFinder finder(QTextBoundaryFinder::Grapheme, text);
+    qint64 count = 0;
+    while (finder.toNextBoundary() >= 0) {
+        ++count;
+    }
+    return count;
 }
 
 qint64 RuleActionProcessResult::standardOutputLength() const { return characterCount(standardOutput); }

@@ -68,6 +68,9 @@ public:
     explicit RuleActionProcessEffectMissing(const QString& executablePath);
 };
 
+/// The length of `text` in characters (grapheme clusters), as logs give lengths.
+qint64 characterCount(const QString& text);
+
 /// Output text as a run keeps it.
 struct RuleProcessOutputText {
     QString text;

@@ -16,6 +16,7 @@
 #include "platform/sim/simulated_input_injector.h"
 #include "platform/sim/simulated_keyboard_grab.h"
 #include "platform/sim/simulated_keyboard_monitor.h"
+#include "platform/sim/simulated_language_recognizer.h"
 #include "platform/sim/simulated_launch_at_login.h"
 #include "platform/sim/simulated_network_monitor.h"
 #include "platform/sim/simulated_notification_center.h"
@@ -72,6 +73,7 @@ struct SimulatedPlatform {
     SimulatedTextRecognizer textRecognizer;
     SimulatedHttpTransfer http{clock};
     SimulatedNotificationCenter notificationCenter;
+    SimulatedLanguageRecognizer languages;
     Platform platform{.clock = &clock,
                       .settings = &settings,
                       .notifications = &hub,
@@ -102,7 +104,8 @@ struct SimulatedPlatform {
                       .screenCapture = &screenCapture,
                       .textRecognizer = &textRecognizer,
                       .http = &http,
-                      .notificationCenter = &notificationCenter};
+                      .notificationCenter = &notificationCenter,
+                      .languages = &languages};
 };
 
 } // namespace mivo

@@ -2,6 +2,9 @@
 
 #include "platform/rule_coded_error.h"
 
+#include <QFile>
+#include <sys/stat.h>
+
 namespace mivo {
 
 QCoro::Task<std::optional<QString>> SimulatedScriptHost::listShortcuts(CancellationToken token) {
@@ -33,13 +36,34 @@ QCoro::Task<void> SimulatedScriptHost::importShortcut(const QString& filePath) {
 QCoro::Task<ScriptRunOutput> SimulatedScriptHost::runAppleScript(const QString& script,
                                                                  const QStringList& arguments,
                                                                  CancellationToken token) {
-    return answerRun(Run{Run::Kind::appleScript, script, arguments, {}}, m_appleScriptSupported,
+    return answerRun(Run{Run::Kind::appleScript, script, arguments, {}, std::nullopt}, m_appleScriptSupported,
                      std::move(token));
 }
 
 QCoro::Task<ScriptRunOutput> SimulatedScriptHost::runShortcut(const ShortcutRunRequest& request,
                                                               CancellationToken token) {
-    return answerRun(Run{Run::Kind::shortcut, {}, {}, request}, m_supported, std::move(token));
+    Run run{Run::Kind::shortcut, {}, {}, request, std::nullopt};
+    if (m_supported) {
+        // Small files a test made: read and written here, as the tool would when it starts.
+        if (!request.inputPath.isEmpty()) {
+            QFile file(request.inputPath);
+            if (file.open(QIODevice::ReadOnly)) {
+                InputFile input{file.readAll(), std::nullopt};
+                struct stat status {};
+                if (::stat(QFile::encodeName(request.inputPath).constData(), &status) == 0) {
+                    input.mode = status.st_mode & 07777;
+                }
+                run.input = std::move(input);
+            }
+        }
+        if (m_outputFile && !request.outputPath.isEmpty()) {
+            QFile file(request.outputPath);
+            if (file.open(QIODevice::WriteOnly | QIODevice::Truncate)) {
+                file.write(*m_outputFile);
+            }
+        }
+    }
+    return answerRun(std::move(run), m_supported, std::move(token));
 }
 
 QCoro::Task<ScriptRunOutput> SimulatedScriptHost::answerRun(Run run, bool supported,

@@ -3,8 +3,10 @@
 #include "platform/clock.h"
 #include "platform/script_host.h"
 
+#include <QByteArray>
 #include <QStringList>
 #include <exception>
+#include <optional>
 
 namespace mivo {
 
@@ -12,6 +14,13 @@ namespace mivo {
 /// tool's raw output), and what runs of scripts and Shortcuts print. Every run is recorded.
 class SimulatedScriptHost final : public ScriptHost {
 public:
+    /// A file as a run found it: its bytes and permission bits.
+    struct InputFile {
+        QByteArray bytes;
+        std::optional<uint> mode;
+        friend bool operator==(const InputFile&, const InputFile&) = default;
+    };
+
     /// One run asked of the host.
     struct Run {
         enum class Kind { appleScript, shortcut };
@@ -19,6 +28,9 @@ public:
         QString script;
         QStringList arguments;
         ShortcutRunRequest shortcut;
+        /// For a Shortcut request with an input path: the file as it was when the run started
+        /// (none: there was no file to read).
+        std::optional<InputFile> input;
         friend bool operator==(const Run&, const Run&) = default;
     };
 
@@ -49,6 +61,9 @@ public:
     /// An error every later run throws instead of answering.
     void setRunError(std::exception_ptr error) { m_runError = std::move(error); }
     void setRunDuration(Clock::Duration duration) { m_runDuration = duration; }
+    /// The bytes a Shortcut run writes to its request's output path as it starts (none:
+    /// nothing is written), so that a run that never ends still leaves its file behind.
+    void setShortcutOutputFile(std::optional<QByteArray> bytes) { m_outputFile = std::move(bytes); }
     const QList<Run>& runs() const { return m_runs; }
 
     int listingCount() const { return m_listings; }
@@ -66,6 +81,7 @@ private:
     ScriptRunOutput m_runOutput;
     std::exception_ptr m_runError;
     Clock::Duration m_runDuration{0};
+    std::optional<QByteArray> m_outputFile;
     QList<Run> m_runs;
 
     QCoro::Task<ScriptRunOutput> answerRun(Run run, bool supported, CancellationToken token);

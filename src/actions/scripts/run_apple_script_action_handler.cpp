@@ -1,0 +1,35 @@
+#include "actions/scripts/run_apple_script_action_handler.h"
+
+#include "engine/process/rule_action_process_runner.h"
+
+namespace mivo {
+
+RunAppleScriptError RunAppleScriptError::nonZeroExit(int status, qint64 standardErrorLength) {
+    return RunAppleScriptError(status, standardErrorLength);
+}
+
+RunAppleScriptActionHandler::RunAppleScriptActionHandler(std::shared_ptr<RuleActionProcessRunner> runner)
+    : m_body{
+          RuleComponentKey(QStringLiteral("action.run-apple-script")),
+          RuleScriptFileFormat::appleScript,
+          [runner](QString script, QStringList arguments, Clock::Duration timeout, CancellationToken token) {
+              return runner->runAppleScript(std::move(script), std::move(arguments), kStandardOutputLimit,
+                                            timeout, std::move(token));
+          },
+          [](int status, qint64 standardErrorLength) {
+              return RuleLoggerErrorInfo::make(RunAppleScriptError::nonZeroExit(status, standardErrorLength));
+          },
+          // The outputs are spelled "run-applescript", unlike the component key.
+          QStringLiteral("action.run-applescript.succeeded"),
+          QStringLiteral("action.run-applescript.result"),
+          QStringLiteral("run_applescript"),
+          QStringLiteral("applescript"),
+      } {}
+
+RuleComponentKey RunAppleScriptActionHandler::componentKey() const { return m_body.componentKey; }
+
+QCoro::Task<RuleActionExecutionResult> RunAppleScriptActionHandler::execute(RuleActionContext context) const {
+    return m_body.execute(std::move(context));
+}
+
+} // namespace mivo
