@@ -92,6 +92,25 @@ TEST_F(PromptActionsTest, AConfirmationContinuesOrStopsAsTheSwitchSays) {
               std::make_pair(QStringLiteral("Deploy?"), QStringLiteral("Ready to go")));
 }
 
+// Rules written before the switch existed have no value for it: reading them completes the
+// instance with the switch on, so "Cancel" still stops the run.
+TEST_F(PromptActionsTest, AStoredPromptWithoutTheSwitchStopsOnCancel) {
+    const RuleComponentKey key(QStringLiteral("action.feedback.show-confirmation"));
+    const RuleComponentInstance stored{
+        QUuid::createUuid(), key,
+        RuleComponentConfiguration{{{QStringLiteral("title"), test::customText(QStringLiteral("Deploy?"))},
+                                    {QStringLiteral("content"), test::customText(QStringLiteral("Ready"))}}}};
+    const RuleComponentInstance read =
+        RuleComponentInstance::fromJson(QJsonValue(stored.toJson()), catalog.storedInstanceCompletion());
+    ASSERT_EQ(read.configuration.values.count(QStringLiteral("stopsRuleWhenCancelled")), 1U);
+
+    prompts.confirmations = {false};
+    const RuleActionExecutionResult result = test::runTask(confirm.execute(
+        test::flowContext(catalog, "action.feedback.show-confirmation", read.configuration.values)));
+    EXPECT_EQ(result.outcome, RuleActionOutcome::stopped({QStringLiteral("confirmation_cancelled"), {}},
+                                                         RuleActionOutcome::StopScope::execution));
+}
+
 TEST_F(PromptActionsTest, InputIsDeliveredAsTypedWithTheNumberItReadsAs) {
     struct Case {
         const char* typed;
