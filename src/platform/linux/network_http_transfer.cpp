@@ -117,9 +117,10 @@ void finishOnWorker(const std::shared_ptr<Transfer>& transfer) {
         result.errorCode = transfer->writeError;
     } else if (requested >= 0) {
         result.ending = Ending(requested);
-    } else if (reply->error() == QNetworkReply::OperationCanceledError) {
-        result.ending = Ending::cancelled;
-    } else if (reply->error() == QNetworkReply::TimeoutError) {
+    } else if (reply->error() == QNetworkReply::OperationCanceledError ||
+               reply->error() == QNetworkReply::TimeoutError) {
+        // Every end of ours names its reason first: an abort without one is the idle limit
+        // (no byte within it), which is the configured time-out or a shorter one.
         result.ending = Ending::timedOut;
     } else if (const int code = reply->error();
                code != QNetworkReply::NoError && !isHttpAnswer(code, result.httpStatus)) {
