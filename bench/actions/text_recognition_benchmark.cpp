@@ -26,10 +26,11 @@ QImage screenOfText(QSize size, int lines) {
     painter.setFont(font);
     painter.setPen(Qt::black);
     for (int line = 0; line < lines; ++line) {
-        painter.drawText(40, 30 + line * 25,
-                         QStringLiteral("Line %1: the quick brown fox jumps over the lazy dog, then rests %2 minutes.")
-                             .arg(line + 1)
-                             .arg(line * 3));
+        painter.drawText(
+            40, 30 + line * 25,
+            QStringLiteral("Line %1: the quick brown fox jumps over the lazy dog, then rests %2 minutes.")
+                .arg(line + 1)
+                .arg(line * 3));
     }
     return image;
 }
@@ -58,12 +59,8 @@ void recognise(benchmark::State& state, QSize size, int lines) {
     state.counters["lines_found"] = double(found);
 }
 
-void BM_RecognizeFullScreen40Lines(benchmark::State& state) {
-    recognise(state, QSize(1920, 1080), 40);
-}
-void BM_RecognizeOneLine(benchmark::State& state) {
-    recognise(state, QSize(900, 40), 1);
-}
+void BM_RecognizeFullScreen40Lines(benchmark::State& state) { recognise(state, QSize(1920, 1080), 40); }
+void BM_RecognizeOneLine(benchmark::State& state) { recognise(state, QSize(900, 40), 1); }
 
 BENCHMARK(BM_RecognizeFullScreen40Lines)->Iterations(3)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_RecognizeOneLine)->Iterations(5)->Unit(benchmark::kMillisecond);
