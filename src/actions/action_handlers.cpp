@@ -1,5 +1,9 @@
 #include "actions/action_handlers.h"
 
+#include "actions/browser/chrome_run_javascript_action_handler.h"
+#include "actions/browser/chrome_tab_action_handlers.h"
+#include "actions/browser/chrome_window_action_handlers.h"
+#include "actions/browser/chrome_window_tab_manager_action_handler.h"
 #include "actions/clipboard/get_selected_text_action_handler.h"
 #include "actions/clipboard/set_clipboard_action_handlers.h"
 #include "actions/feedback/prompt_action_handlers.h"
@@ -73,6 +77,37 @@ void addSystemActionHandlers(const Platform& platform, const ActionFeedbackViews
         window("action.window.move-to-screen", Window::moveToScreen),
         window("action.window.close", Window::close),
     });
+}
+
+/// The browser actions; a platform without a browser bridge (a partial one in tests) has none,
+/// and the window and tab manager needs the picker besides.
+void addBrowserActionHandlers(const Platform& platform, const ActionFeedbackViews& views,
+                              const std::shared_ptr<RuleActionProcessRunner>& processes,
+                              QList<RuleActionRegistry::Handler>& handlers) {
+    if (platform.browsers == nullptr || platform.workspace == nullptr || platform.windows == nullptr) {
+        return;
+    }
+    const BrowserServices browser{*platform.browsers, *platform.clock, *platform.workspace, *platform.windows};
+    using Tab = ChromeTabActionHandler::Operation;
+    using Direction = ChromeSelectWindowActionHandler::Direction;
+    handlers.append({
+        std::make_shared<ChromeGetCurrentWindowActionHandler>(browser),
+        std::make_shared<ChromeCloseCurrentWindowActionHandler>(browser),
+        std::make_shared<ChromeOpenNewWindowActionHandler>(browser),
+        std::make_shared<ChromeSelectWindowActionHandler>(Direction::next, browser),
+        std::make_shared<ChromeSelectWindowActionHandler>(Direction::previous, browser),
+        std::make_shared<ChromeOpenNewTabActionHandler>(browser),
+        std::make_shared<ChromeTabActionHandler>(Tab::selectNext, browser),
+        std::make_shared<ChromeTabActionHandler>(Tab::selectPrevious, browser),
+        std::make_shared<ChromeTabActionHandler>(Tab::getCurrent, browser),
+        std::make_shared<ChromeTabActionHandler>(Tab::navigateCurrent, browser),
+        std::make_shared<ChromeTabActionHandler>(Tab::reloadCurrent, browser),
+        std::make_shared<ChromeTabActionHandler>(Tab::closeCurrent, browser),
+        std::make_shared<ChromeRunJavaScriptActionHandler>(processes),
+    });
+    if (views.browserPicker != nullptr) {
+        handlers.append(std::make_shared<ChromeOpenWindowAndTabManagerActionHandler>(browser, *views.browserPicker));
+    }
 }
 
 /// The Shortcut and translation actions, which need the application's Shortcut services.
@@ -172,6 +207,7 @@ QList<RuleActionRegistry::Handler> makeActionHandlers(const Platform& platform,
     }
     addSystemActionHandlers(platform, views, handlers);
     addShortcutActionHandlers(platform, services, processes, handlers);
+    addBrowserActionHandlers(platform, views, processes, handlers);
     return handlers;
 }
 

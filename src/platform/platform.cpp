@@ -16,6 +16,7 @@
 #include "platform/linux/file_settings.h"
 #include "platform/linux/freedesktop_notification_center.h"
 #include "platform/linux/inotify_folder_watcher.h"
+#include "platform/linux/linux_browser_bridge.h"
 #include "platform/linux/linux_input_sources.h"
 #include "platform/linux/linux_network_monitor.h"
 #include "platform/linux/linux_permission_probe.h"
@@ -53,6 +54,7 @@
 #include "platform/sim/simulated_application_windows.h"
 #include "platform/sim/simulated_audio_system.h"
 #include "platform/sim/simulated_bluetooth_center.h"
+#include "platform/sim/simulated_browser_bridge.h"
 #include "platform/sim/simulated_clipboard.h"
 #include "platform/sim/simulated_clock.h"
 #include "platform/sim/simulated_folder_watcher.h"
@@ -135,6 +137,7 @@ struct PlatformHost::Services {
     std::unique_ptr<TextRecognizer> textRecognizer;
     std::unique_ptr<NotificationCenter> notificationCenter;
     std::unique_ptr<LanguageRecognizer> languages;
+    std::unique_ptr<BrowserBridge> browsers;
 };
 
 PlatformHost::PlatformHost(PlatformBackend backend)
@@ -176,6 +179,7 @@ PlatformHost::PlatformHost(PlatformBackend backend)
         s.textRecognizer = std::make_unique<SimulatedTextRecognizer>();
         s.notificationCenter = std::make_unique<SimulatedNotificationCenter>();
         s.languages = std::make_unique<SimulatedLanguageRecognizer>();
+        s.browsers = std::make_unique<SimulatedBrowserBridge>(*s.clock);
     } else {
         auto clock = std::make_unique<SystemClock>();
         SystemClock* systemClock = clock.get();
@@ -265,6 +269,7 @@ PlatformHost::PlatformHost(PlatformBackend backend)
         s.screenCapture = std::make_unique<XcbScreenCapture>();
         s.textRecognizer = std::make_unique<TesseractTextRecognizer>();
         s.languages = std::make_unique<TextcatLanguageRecognizer>();
+        s.browsers = std::make_unique<LinuxBrowserBridge>();
     }
     if (!s.buses) {
         // The simulated desktop still runs in a real session, whose bus Qt's tray check uses.
@@ -312,6 +317,7 @@ PlatformHost::PlatformHost(PlatformBackend backend)
     m_platform.screenCapture = s.screenCapture.get();
     m_platform.textRecognizer = s.textRecognizer.get();
     m_platform.languages = s.languages.get();
+    m_platform.browsers = s.browsers.get();
 }
 
 PlatformHost::~PlatformHost() = default;

@@ -3,6 +3,7 @@
 namespace mivo {
 
 class ActionStatusToasts;
+class ChromeWindowPickerPresenter;
 class RuleContentPanels;
 class RulePrompts;
 class RuleScreenRegionCaptureController;
@@ -21,6 +22,8 @@ struct ActionFeedbackViews {
     /// The overlay on which the user drags a capture region when a rule runs; without it a
     /// dragged capture fails for want of an image.
     RuleScreenRegionCaptureController* regionCapture = nullptr;
+    /// The browser window and tab picker; without it the browser manager actions are not offered.
+    ChromeWindowPickerPresenter* browserPicker = nullptr;
 };
 
 } // namespace mivo

@@ -7,6 +7,7 @@
 #include "platform/sim/simulated_application_windows.h"
 #include "platform/sim/simulated_audio_system.h"
 #include "platform/sim/simulated_bluetooth_center.h"
+#include "platform/sim/simulated_browser_bridge.h"
 #include "platform/sim/simulated_clipboard.h"
 #include "platform/sim/simulated_clock.h"
 #include "platform/sim/simulated_folder_watcher.h"
@@ -74,6 +75,7 @@ struct SimulatedPlatform {
     SimulatedHttpTransfer http{clock};
     SimulatedNotificationCenter notificationCenter;
     SimulatedLanguageRecognizer languages;
+    SimulatedBrowserBridge browsers{clock};
     Platform platform{.clock = &clock,
                       .settings = &settings,
                       .notifications = &hub,
@@ -105,7 +107,8 @@ struct SimulatedPlatform {
                       .textRecognizer = &textRecognizer,
                       .http = &http,
                       .notificationCenter = &notificationCenter,
-                      .languages = &languages};
+                      .languages = &languages,
+                      .browsers = &browsers};
 };
 
 } // namespace mivo

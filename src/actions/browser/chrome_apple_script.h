@@ -1,0 +1,106 @@
+#pragma once
+
+#include "platform/browser_bridge.h"
+
+#include <QList>
+#include <QString>
+#include <QStringList>
+#include <optional>
+
+namespace mivo {
+
+/// The outcome of one script sent to Google Chrome (or Safari, whose actions read it the same way).
+using ChromeAppleScriptExecutionResult = BrowserScriptResult;
+
+/// One browser window as its list script reported it.
+struct ChromeWindowSnapshot {
+    QString id;
+    /// The 1-based position in the browser's own list of windows.
+    qint64 creationOrder = 0;
+    QString activeTabTitle;
+    QString activeTabURL;
+    bool isFrontmost = false;
+    friend bool operator==(const ChromeWindowSnapshot&, const ChromeWindowSnapshot&) = default;
+};
+
+/// One tab of a browser window.
+struct ChromeTabSnapshot {
+    QString id;
+    /// The window the tab was read from.
+    QString windowID;
+    /// 1-based.
+    qint64 index = 0;
+    QString title;
+    QString url;
+    bool isActive = false;
+    friend bool operator==(const ChromeTabSnapshot&, const ChromeTabSnapshot&) = default;
+};
+
+/// The "url" parameter of a browser action after its variables were put in.
+struct ChromeResolvedURLRequest {
+    /// The URL to open; empty when there is none or it was refused.
+    QString configuredURL;
+    /// Characters of the resolved text after trimming.
+    qint64 inputLength = 0;
+    qint64 fragmentCount = 0;
+    /// The trimmed text was not empty but was refused as a URL.
+    bool invalidURLIgnored = false;
+    friend bool operator==(const ChromeResolvedURLRequest&, const ChromeResolvedURLRequest&) = default;
+};
+
+/// The browser's name inside scripts, and its identifier where its process is looked up.
+inline const QString kGoogleChromeName = QStringLiteral("Google Chrome");
+inline const QString kGoogleChromeBundleIdentifier = QStringLiteral("com.google.Chrome");
+
+/// `text` as an AppleScript string literal: backslashes doubled, double quotes, carriage returns
+/// and line feeds escaped, the whole in double quotes.
+QString appleScriptStringLiteral(const QString& text);
+
+/// Whether `id` may be put into a script as it stands: one or more ASCII digits, as the browsers'
+/// own window ids are. Anything else would become script text.
+bool isBrowserWindowIdentifier(const QString& id);
+
+/// An optional sign and decimal digits only, within the 64-bit range.
+std::optional<qint64> parseDecimalInteger(const QString& text);
+/// "true" in any letter case.
+bool readsTrue(const QString& text);
+
+/// The scripts sent to Google Chrome. A window id must pass `isBrowserWindowIdentifier`.
+namespace chrome_scripts {
+QString listWindows();
+QString listTabs(const QString& windowID);
+QString closeWindow(const QString& windowID);
+QString closeTab(const QString& windowID, qint64 tabIndex);
+QString reloadTab(const QString& windowID, qint64 tabIndex);
+QString reloadActiveTab(const QString& windowID);
+QString readWindowMode(const QString& windowID);
+QString selectWindow(const QString& windowID);
+QString selectWindowTab(const QString& windowID, qint64 tabIndex);
+/// `mode` is "normal" or "incognito"; an empty `url` leaves the URL line blank.
+QString openWindow(const QString& mode, const QString& url, bool activate);
+/// No window id: the first window.
+QString openTab(const std::optional<QString>& windowID, const QString& url);
+QString readFrontWindowID();
+QString readFrontWindow();
+QString closeFrontWindow();
+QString raiseWindow(const QString& windowID);
+QString reportNoWindow();
+/// `direction` is "next" or "previous".
+QString selectAdjacentTab(const QString& direction);
+QString readActiveTab();
+QString navigateActiveTab(const QString& url);
+QString reloadFrontActiveTab();
+QString closeFrontActiveTab();
+/// Runs the JavaScript given as the script's one argument in the front window's active tab.
+QString runJavaScript();
+} // namespace chrome_scripts
+
+/// Window snapshots from the flat list of five texts per window, sorted by position; groups whose
+/// position is not an integer are skipped, a trailing incomplete group ignored. Empty when the
+/// script did not succeed.
+QList<ChromeWindowSnapshot> parseChromeWindowSnapshots(const ChromeAppleScriptExecutionResult& result);
+/// Tab snapshots of `windowID`, read as the windows are.
+QList<ChromeTabSnapshot> parseChromeTabSnapshots(const ChromeAppleScriptExecutionResult& result,
+                                                 const QString& windowID);
+
+} // namespace mivo

@@ -1,0 +1,331 @@
+#include "actions/browser/chrome_bridge.h"
+
+#include "engine/applications/rule_application_runtime_support.h"
+#include "engine/process/rule_action_process_result.h"
+#include "platform/bounded_wait.h"
+#include "platform/clock.h"
+#include "platform/window_system.h"
+#include "platform/workspace.h"
+
+#include <QUrl>
+#include <cmath>
+#include <vector>
+
+namespace mivo {
+
+namespace {
+
+using V = RuleLoggerLoggedValue;
+using Operation = BrowserScriptOperation;
+using namespace std::chrono_literals;
+
+constexpr double kBoundsTolerance = 2.0;
+constexpr int kFrontWindowAttempts = 5;
+constexpr auto kFrontWindowPause = 50ms;
+
+BrowserScriptRequest request(Operation operation, QString script) {
+    BrowserScriptRequest made;
+    made.browser = BrowserKind::chrome;
+    made.operation = operation;
+    made.script = std::move(script);
+    return made;
+}
+
+/// A request addressed to one window, or none when the id cannot go into a script.
+std::optional<BrowserScriptRequest> windowRequest(Operation operation, const QString& windowID,
+                                                  QString (*script)(const QString&)) {
+    if (!isBrowserWindowIdentifier(windowID)) {
+        return std::nullopt;
+    }
+    BrowserScriptRequest made = request(operation, script(windowID));
+    made.windowID = windowID;
+    return made;
+}
+
+QCoro::Task<ChromeAppleScriptExecutionResult> sendIfAny(const BrowserServices& services,
+                                                        std::optional<BrowserScriptRequest> made,
+                                                        CancellationToken token) {
+    if (!made) {
+        token.throwIfCancelled();
+        co_return ChromeAppleScriptExecutionResult{};
+    }
+    co_return co_await executeChromeAppleScript(services, std::move(*made), std::move(token));
+}
+
+std::optional<BrowserScriptRequest> tabRequest(Operation operation, const QString& windowID, qint64 tabIndex,
+                                               QString (*script)(const QString&, qint64)) {
+    if (!isBrowserWindowIdentifier(windowID)) {
+        return std::nullopt;
+    }
+    BrowserScriptRequest made = request(operation, script(windowID, tabIndex));
+    made.windowID = windowID;
+    made.tabIndex = tabIndex;
+    return made;
+}
+
+/// The frontmost running Chrome, else the one the runtime support prefers.
+std::optional<RunningApplication> runningChrome(const BrowserServices& services) {
+    QList<RunningApplication> chromes;
+    for (const RunningApplication& application : services.workspace.runningApplications()) {
+        if (application.bundleIdentifier == kGoogleChromeBundleIdentifier) {
+            chromes.append(application);
+        }
+    }
+    return RuleApplicationRuntimeSupport(services.workspace, services.clock).frontmostRunningApplication(chromes);
+}
+
+/// Chrome's focused window when Chrome is the frontmost application.
+std::optional<ApplicationWindowSnapshot> frontChromeWindow(const BrowserServices& services) {
+    const std::optional<qint64> front = services.workspace.frontmostProcessIdentifier();
+    if (!front) {
+        return std::nullopt;
+    }
+    const std::optional<RunningApplication> application = runningApplication(services.workspace, *front);
+    if (!application) {
+        return std::nullopt;
+    }
+    std::optional<ApplicationWindowSnapshot> window =
+        ApplicationWindowSnapshot::focusedWindow(services.windows, *application);
+    if (!window || window->bundleIdentifier != kGoogleChromeBundleIdentifier) {
+        return std::nullopt;
+    }
+    return window;
+}
+
+} // namespace
+
+QCoro::Task<ChromeAppleScriptExecutionResult>
+executeChromeAppleScript(const BrowserServices& services, BrowserScriptRequest request, CancellationToken token) {
+    token.throwIfCancelled();
+    co_return co_await awaitCancellable(services.bridge.execute(std::move(request)), services.clock, token);
+}
+
+QCoro::Task<ChromeWindowSnapshotList> loadChromeWindowSnapshots(const BrowserServices& services,
+                                                                CancellationToken token) {
+    ChromeWindowSnapshotList list;
+    list.result = co_await executeChromeAppleScript(
+        services, request(Operation::listWindows, chrome_scripts::listWindows()), std::move(token));
+    list.windows = parseChromeWindowSnapshots(list.result);
+    co_return list;
+}
+
+QCoro::Task<QList<ChromeTabSnapshot>> loadChromeTabSnapshots(const BrowserServices& services, QString windowID,
+                                                             CancellationToken token) {
+    const ChromeAppleScriptExecutionResult result = co_await sendIfAny(
+        services, windowRequest(Operation::listTabs, windowID, chrome_scripts::listTabs), std::move(token));
+    co_return parseChromeTabSnapshots(result, windowID);
+}
+
+QCoro::Task<QList<ChromeTabSnapshot>> loadChromeTabSnapshotsForWindows(const BrowserServices& services,
+                                                                       QList<ChromeWindowSnapshot> windows,
+                                                                       CancellationToken token) {
+    // Tasks start as they are made, so every window's script is under way before the first is
+    // awaited; awaiting in list order keeps the windows' order whatever order they end in.
+    std::vector<QCoro::Task<QList<ChromeTabSnapshot>>> loads;
+    loads.reserve(std::size_t(windows.size()));
+    for (const ChromeWindowSnapshot& window : windows) {
+        loads.push_back(loadChromeTabSnapshots(services, window.id, token));
+    }
+    QList<ChromeTabSnapshot> tabs;
+    for (auto& load : loads) {
+        tabs.append(co_await std::move(load));
+    }
+    co_return tabs;
+}
+
+QCoro::Task<ChromeAppleScriptExecutionResult> openChromeWindow(const BrowserServices& services, QString mode,
+                                                               QString url, bool activate,
+                                                               CancellationToken token) {
+    BrowserScriptRequest made = request(Operation::openWindow, chrome_scripts::openWindow(mode, url, activate));
+    made.windowMode = mode;
+    made.url = url.isEmpty() ? std::nullopt : std::optional<QString>(url);
+    made.activates = activate;
+    co_return co_await executeChromeAppleScript(services, std::move(made), std::move(token));
+}
+
+QCoro::Task<ChromeAppleScriptExecutionResult> openChromeTab(const BrowserServices& services,
+                                                            std::optional<QString> windowID, QString url,
+                                                            CancellationToken token) {
+    if (windowID && !isBrowserWindowIdentifier(*windowID)) {
+        token.throwIfCancelled();
+        co_return ChromeAppleScriptExecutionResult{};
+    }
+    BrowserScriptRequest made = request(Operation::openTab, chrome_scripts::openTab(windowID, url));
+    made.windowID = windowID;
+    made.url = url.isEmpty() ? std::nullopt : std::optional<QString>(url);
+    co_return co_await executeChromeAppleScript(services, std::move(made), std::move(token));
+}
+
+QCoro::Task<ChromeAppleScriptExecutionResult> closeChromeWindow(const BrowserServices& services,
+                                                                QString windowID, CancellationToken token) {
+    co_return co_await sendIfAny(services,
+                                 windowRequest(Operation::closeWindow, windowID, chrome_scripts::closeWindow),
+                                 std::move(token));
+}
+
+QCoro::Task<ChromeAppleScriptExecutionResult> closeChromeTab(const BrowserServices& services, QString windowID,
+                                                             qint64 tabIndex, CancellationToken token) {
+    co_return co_await sendIfAny(
+        services, tabRequest(Operation::closeTab, windowID, tabIndex, chrome_scripts::closeTab), std::move(token));
+}
+
+QCoro::Task<ChromeAppleScriptExecutionResult> reloadChromeTab(const BrowserServices& services, QString windowID,
+                                                              qint64 tabIndex, CancellationToken token) {
+    co_return co_await sendIfAny(
+        services, tabRequest(Operation::reloadTab, windowID, tabIndex, chrome_scripts::reloadTab), std::move(token));
+}
+
+QCoro::Task<ChromeAppleScriptExecutionResult> reloadChromeActiveTab(const BrowserServices& services,
+                                                                    QString windowID, CancellationToken token) {
+    co_return co_await sendIfAny(
+        services, windowRequest(Operation::reloadActiveTab, windowID, chrome_scripts::reloadActiveTab),
+        std::move(token));
+}
+
+QCoro::Task<ChromeAppleScriptExecutionResult> selectChromeWindow(const BrowserServices& services,
+                                                                 QString windowID, CancellationToken token) {
+    std::optional<BrowserScriptRequest> made =
+        windowRequest(Operation::selectWindow, windowID, chrome_scripts::selectWindow);
+    if (made) {
+        made->activates = true;
+    }
+    co_return co_await sendIfAny(services, std::move(made), std::move(token));
+}
+
+QCoro::Task<ChromeAppleScriptExecutionResult> selectChromeWindowTab(const BrowserServices& services,
+                                                                    QString windowID, qint64 tabIndex,
+                                                                    CancellationToken token) {
+    std::optional<BrowserScriptRequest> made =
+        tabRequest(Operation::selectWindowTab, windowID, tabIndex, chrome_scripts::selectWindowTab);
+    if (made) {
+        made->activates = true;
+    }
+    co_return co_await sendIfAny(services, std::move(made), std::move(token));
+}
+
+QCoro::Task<ChromeAppleScriptExecutionResult> readChromeWindowMode(const BrowserServices& services,
+                                                                   QString windowID, CancellationToken token) {
+    co_return co_await sendIfAny(
+        services, windowRequest(Operation::readWindowMode, windowID, chrome_scripts::readWindowMode),
+        std::move(token));
+}
+
+QCoro::Task<std::optional<RuleComponentValue>> resolveFrontChromeWindowValue(const BrowserServices& services,
+                                                                            QString expectedWindowID,
+                                                                            CancellationToken token) {
+    for (int attempt = 0; attempt < kFrontWindowAttempts; ++attempt) {
+        if (attempt > 0) {
+            co_await services.clock.sleep(kFrontWindowPause, token);
+        }
+        token.throwIfCancelled();
+        const ChromeAppleScriptExecutionResult result = co_await executeChromeAppleScript(
+            services, request(Operation::readFrontWindowID, chrome_scripts::readFrontWindowID()), token);
+        if (!result.apiSucceeded || result.returnedValues.isEmpty() ||
+            result.returnedValues.first() != expectedWindowID) {
+            continue;
+        }
+        if (const std::optional<ApplicationWindowSnapshot> window = frontChromeWindow(services)) {
+            co_return window->payloadValues();
+        }
+    }
+    co_return std::nullopt;
+}
+
+std::optional<ChromeResolvedWindow> resolveChromeWindowValueByBounds(const BrowserServices& services, double x,
+                                                                     double y, double width, double height) {
+    const std::optional<RunningApplication> chrome = runningChrome(services);
+    if (!chrome) {
+        return std::nullopt;
+    }
+    const std::optional<ApplicationWindowSnapshot> window =
+        ApplicationWindowSnapshot::focusedWindow(services.windows, *chrome);
+    if (!window) {
+        return std::nullopt;
+    }
+    const ApplicationWindowFrame& frame = window->frame;
+    const auto near = [](double a, double b) { return std::abs(a - b) <= kBoundsTolerance; };
+    if (!near(frame.x, x) || !near(frame.y, y) || !near(frame.width, width) || !near(frame.height, height)) {
+        return std::nullopt;
+    }
+    return ChromeResolvedWindow{window->payloadValues(), window->windowTitle, frame};
+}
+
+QCoro::Task<ChromeResolvedURLRequest> resolveChromeURLRequest(RuleActionContext context) {
+    const RuleComponentValue* stored = context.configuration.value(QStringLiteral("url"));
+    const RuleTextComposition composition =
+        RuleTextComposition::fromComponentValue(stored != nullptr ? *stored : RuleComponentValue());
+    const QList<RuleResolvedTextFragment> fragments = co_await resolveTextComposition(composition, context);
+    const QString trimmed = joinedText(fragments).trimmed();
+    ChromeResolvedURLRequest resolved;
+    resolved.inputLength = characterCount(trimmed);
+    resolved.fragmentCount = fragments.size();
+    if (trimmed.isEmpty()) {
+        co_return resolved;
+    }
+    const QUrl url(trimmed, QUrl::TolerantMode);
+    const bool fromVariable = std::any_of(fragments.begin(), fragments.end(), [](const auto& fragment) {
+        return fragment.source == RuleTextFragmentSource::variable;
+    });
+    // A script URL that a variable helped to write would run the variable's text in the page.
+    const bool scriptFromVariable = fromVariable && url.scheme() == u"javascript";
+    if (!url.isValid() || url.scheme().isEmpty() || scriptFromVariable) {
+        resolved.invalidURLIgnored = true;
+        co_return resolved;
+    }
+    resolved.configuredURL = trimmed;
+    co_return resolved;
+}
+
+RuleLoggerLoggedValue chromeAPIReturnedDetails(const ChromeAppleScriptExecutionResult& result) {
+    return V::object({
+        {QStringLiteral("api"), V::string(QStringLiteral("BrowserBridge.execute"))},
+        {QStringLiteral("returned"),
+         V::string(result.apiSucceeded ? QStringLiteral("success") : QStringLiteral("error"))},
+        {QStringLiteral("errorNumber"), result.errorNumber ? V::integer(*result.errorNumber) : V::null()},
+    });
+}
+
+RuleLoggerLoggedValue chromeResolutionFailureDetails(const RuleTextCompositionResolutionError& error) {
+    using Case = RuleTextCompositionResolutionError::Case;
+    V::Object details{{QStringLiteral("fragmentIndex"), V::integer(error.index())}};
+    const auto variableKey = [&] {
+        return V::string(error.variable() ? error.variable()->reference.key : QString());
+    };
+    switch (error.kind()) {
+    case Case::sourceUnavailable:
+        details.emplace(QStringLiteral("resolution"), V::string(QStringLiteral("source_unavailable")));
+        break;
+    case Case::permissionUnavailable:
+        details.emplace(QStringLiteral("resolution"), V::string(QStringLiteral("permission_unavailable")));
+        details.emplace(QStringLiteral("variableKey"), variableKey());
+        details.emplace(QStringLiteral("permission"),
+                        error.permission() ? V::string(rawValue(error.permission()->requirement)) : V::null());
+        details.emplace(QStringLiteral("permissionStatus"),
+                        error.permission() ? V::string(caseName(error.permission()->status)) : V::null());
+        break;
+    case Case::valueTypeMismatch:
+        details.emplace(QStringLiteral("resolution"), V::string(QStringLiteral("value_type_mismatch")));
+        details.emplace(QStringLiteral("variableKey"), variableKey());
+        details.emplace(QStringLiteral("expectedValueType"),
+                        error.variable() ? V::string(rawName(error.variable()->schema.valueType)) : V::null());
+        details.emplace(QStringLiteral("actualValueType"),
+                        error.value() ? V::string(error.value()->typeName()) : V::null());
+        break;
+    case Case::unsupportedValueType:
+        details.emplace(QStringLiteral("resolution"), V::string(QStringLiteral("unsupported_value_type")));
+        details.emplace(QStringLiteral("declaredValueType"),
+                        error.declaredValueType() ? V::string(*error.declaredValueType()) : V::null());
+        details.emplace(QStringLiteral("actualValueType"),
+                        error.value() ? V::string(error.value()->typeName()) : V::null());
+        break;
+    }
+    return V::object(std::move(details));
+}
+
+RuleLoggerLoggedValue chromeTargetDetails(RuleLoggerLoggedValue::Object extra) {
+    extra.insert_or_assign(QStringLiteral("application"), V::string(kGoogleChromeName));
+    extra.insert_or_assign(QStringLiteral("bundleIdentifier"), V::string(kGoogleChromeBundleIdentifier));
+    return V::object(std::move(extra));
+}
+
+} // namespace mivo

@@ -1,0 +1,96 @@
+#pragma once
+
+#include "actions/browser/browser_services.h"
+#include "actions/browser/chrome_apple_script.h"
+#include "engine/actions/rule_action_handler.h"
+#include "engine/actions/rule_text_composition_resolution.h"
+#include "engine/common_variables/application_window_snapshot.h"
+
+#include <optional>
+#include <qcoro/qcorotask.h>
+
+namespace mivo {
+
+/// A Google Chrome window matched to the desktop's window: its window value, title and frame.
+struct ChromeResolvedWindow {
+    RuleComponentValue value;
+    QString title;
+    ApplicationWindowFrame frame;
+    friend bool operator==(const ChromeResolvedWindow&, const ChromeResolvedWindow&) = default;
+};
+
+/// The window list script's result and the windows read from it.
+struct ChromeWindowSnapshotList {
+    ChromeAppleScriptExecutionResult result;
+    QList<ChromeWindowSnapshot> windows;
+};
+
+// The operations on Google Chrome. Each sends one script through the bridge and waits for it
+// until `token` fires, then throws CancellationError; the script already sent is left to run.
+// A window id that is not ASCII digits is never put into a script: the call then answers
+// `apiCalled` false without sending anything. Main thread.
+
+/// Sends `request` (its browser, operation and script set) and waits for the answer.
+QCoro::Task<ChromeAppleScriptExecutionResult>
+executeChromeAppleScript(const BrowserServices& services, BrowserScriptRequest request, CancellationToken token);
+
+QCoro::Task<ChromeWindowSnapshotList> loadChromeWindowSnapshots(const BrowserServices& services,
+                                                                CancellationToken token);
+/// Empty when the script did not succeed.
+QCoro::Task<QList<ChromeTabSnapshot>> loadChromeTabSnapshots(const BrowserServices& services, QString windowID,
+                                                             CancellationToken token);
+/// The tabs of every window, window after window in the order given; the scripts run at once.
+QCoro::Task<QList<ChromeTabSnapshot>> loadChromeTabSnapshotsForWindows(const BrowserServices& services,
+                                                                       QList<ChromeWindowSnapshot> windows,
+                                                                       CancellationToken token);
+/// `mode` is "normal" or "incognito"; answers the new window's id first.
+QCoro::Task<ChromeAppleScriptExecutionResult> openChromeWindow(const BrowserServices& services, QString mode,
+                                                               QString url, bool activate,
+                                                               CancellationToken token);
+/// No window id: the first window. Answers the tab count before, after and the new tab's id.
+QCoro::Task<ChromeAppleScriptExecutionResult> openChromeTab(const BrowserServices& services,
+                                                            std::optional<QString> windowID, QString url,
+                                                            CancellationToken token);
+QCoro::Task<ChromeAppleScriptExecutionResult> closeChromeWindow(const BrowserServices& services,
+                                                                QString windowID, CancellationToken token);
+QCoro::Task<ChromeAppleScriptExecutionResult> closeChromeTab(const BrowserServices& services, QString windowID,
+                                                             qint64 tabIndex, CancellationToken token);
+QCoro::Task<ChromeAppleScriptExecutionResult> reloadChromeTab(const BrowserServices& services, QString windowID,
+                                                              qint64 tabIndex, CancellationToken token);
+QCoro::Task<ChromeAppleScriptExecutionResult> reloadChromeActiveTab(const BrowserServices& services,
+                                                                    QString windowID, CancellationToken token);
+QCoro::Task<ChromeAppleScriptExecutionResult> selectChromeWindow(const BrowserServices& services,
+                                                                 QString windowID, CancellationToken token);
+QCoro::Task<ChromeAppleScriptExecutionResult> selectChromeWindowTab(const BrowserServices& services,
+                                                                    QString windowID, qint64 tabIndex,
+                                                                    CancellationToken token);
+QCoro::Task<ChromeAppleScriptExecutionResult> readChromeWindowMode(const BrowserServices& services,
+                                                                   QString windowID, CancellationToken token);
+
+/// The window value of Chrome's focused window once Chrome's front window is `expectedWindowID`
+/// and Chrome is the frontmost application: five tries 50 ms apart on the clock; none after the
+/// last. Throws CancellationError.
+QCoro::Task<std::optional<RuleComponentValue>> resolveFrontChromeWindowValue(const BrowserServices& services,
+                                                                            QString expectedWindowID,
+                                                                            CancellationToken token);
+
+/// The focused window of the running Chrome (the frontmost instance when there are several) when
+/// each of its frame's values is within 2 of the given bounds.
+std::optional<ChromeResolvedWindow> resolveChromeWindowValueByBounds(const BrowserServices& services, double x,
+                                                                     double y, double width, double height);
+
+/// The action's "url" composition resolved, joined and trimmed. A text without a scheme is not
+/// a URL; neither is a "javascript:" text that a variable helped to make (a variable's value
+/// must not become a script in the user's page). Throws RuleTextCompositionResolutionError and
+/// CancellationError.
+QCoro::Task<ChromeResolvedURLRequest> resolveChromeURLRequest(RuleActionContext context);
+
+/// {"api", "returned" ("success" or "error"), "errorNumber" (or null)}.
+RuleLoggerLoggedValue chromeAPIReturnedDetails(const ChromeAppleScriptExecutionResult& result);
+/// The object that describes a failed resolution: "resolution", "fragmentIndex" and the case's
+/// own keys.
+RuleLoggerLoggedValue chromeResolutionFailureDetails(const RuleTextCompositionResolutionError& error);
+/// {"application": "Google Chrome", "bundleIdentifier": "com.google.Chrome"}, with `extra` members.
+RuleLoggerLoggedValue chromeTargetDetails(RuleLoggerLoggedValue::Object extra = {});
+
+} // namespace mivo

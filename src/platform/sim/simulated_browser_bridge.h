@@ -1,0 +1,83 @@
+#pragma once
+
+#include "platform/browser_bridge.h"
+#include "platform/clock.h"
+
+#include <QHash>
+#include <QList>
+#include <QRectF>
+#include <functional>
+#include <map>
+#include <optional>
+
+namespace mivo {
+
+/// Browsers as a test sets them up: windows with ids, modes, bounds and tabs, the front window,
+/// script errors and slow answers. Each request is answered from the model by its operation (the
+/// text is recorded, not run) and every request is recorded.
+class SimulatedBrowserBridge final : public BrowserBridge {
+public:
+    struct Tab {
+        QString id;
+        QString title;
+        QString url;
+        friend bool operator==(const Tab&, const Tab&) = default;
+    };
+    struct Window {
+        QString id;
+        QString mode = QStringLiteral("normal");
+        /// Left, top, width and height as the browser reports its bounds.
+        QRectF bounds{};
+        QList<Tab> tabs;
+        /// 1-based.
+        qint64 activeTabIndex = 1;
+        friend bool operator==(const Window&, const Window&) = default;
+    };
+    /// One browser: its windows in the order the browser lists them, and the front one.
+    struct Model {
+        QList<Window> windows;
+        std::optional<QString> frontWindowID;
+    };
+    /// A script error.
+    struct ScriptError {
+        qint64 number = 0;
+        QString message;
+    };
+
+    explicit SimulatedBrowserBridge(Clock& clock)
+        : m_clock(clock) {}
+
+    QCoro::Task<BrowserScriptResult> execute(BrowserScriptRequest request) override;
+
+    Model& model(BrowserKind browser = BrowserKind::chrome) { return m_models[browser]; }
+    /// Replaces the browser's windows; the first is in front.
+    void setWindows(QList<Window> windows, BrowserKind browser = BrowserKind::chrome);
+
+    /// Later requests of `operation` (none: every operation) fail with `error`.
+    void setScriptError(std::optional<BrowserScriptOperation> operation, std::optional<ScriptError> error);
+    /// Later requests of `operation` answer `result` as it stands, leaving the model alone.
+    void setAnswer(BrowserScriptOperation operation, std::optional<BrowserScriptResult> result);
+    /// How long every answer takes on the clock.
+    void setAnswerDelay(Clock::Duration delay) { m_delay = delay; }
+    /// How the browser reads back a URL it was told to load (a redirect, a normalised form).
+    void setURLReadback(std::function<QString(const QString&)> readback) { m_readback = std::move(readback); }
+
+    const QList<BrowserScriptRequest>& requests() const { return m_requests; }
+    /// The operations requested, in order.
+    QList<BrowserScriptOperation> operations() const;
+
+private:
+    BrowserScriptResult answer(const BrowserScriptRequest& request);
+
+    Clock& m_clock;
+    std::map<BrowserKind, Model> m_models;
+    std::optional<ScriptError> m_errorForAll;
+    QHash<int, ScriptError> m_errors;
+    QHash<int, BrowserScriptResult> m_answers;
+    Clock::Duration m_delay{0};
+    std::function<QString(const QString&)> m_readback;
+    QList<BrowserScriptRequest> m_requests;
+    int m_nextIdentifier = 9000;
+};
+
+} // namespace mivo
