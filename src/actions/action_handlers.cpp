@@ -87,7 +87,8 @@ void addBrowserActionHandlers(const Platform& platform, const ActionFeedbackView
     if (platform.browsers == nullptr || platform.workspace == nullptr || platform.windows == nullptr) {
         return;
     }
-    const BrowserServices browser{*platform.browsers, *platform.clock, *platform.workspace, *platform.windows};
+    const BrowserServices browser{*platform.browsers, *platform.clock, *platform.workspace,
+                                  *platform.windows};
     using Tab = ChromeTabActionHandler::Operation;
     using Direction = ChromeSelectWindowActionHandler::Direction;
     handlers.append({
@@ -106,7 +107,8 @@ void addBrowserActionHandlers(const Platform& platform, const ActionFeedbackView
         std::make_shared<ChromeRunJavaScriptActionHandler>(processes),
     });
     if (views.browserPicker != nullptr) {
-        handlers.append(std::make_shared<ChromeOpenWindowAndTabManagerActionHandler>(browser, *views.browserPicker));
+        handlers.append(
+            std::make_shared<ChromeOpenWindowAndTabManagerActionHandler>(browser, *views.browserPicker));
     }
 }
 

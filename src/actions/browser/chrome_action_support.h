@@ -15,7 +15,8 @@ inline std::optional<QString> returned(const ChromeAppleScriptExecutionResult& r
 }
 
 /// The integer at `index`, when there is one.
-inline std::optional<qint64> returnedInteger(const ChromeAppleScriptExecutionResult& result, qsizetype index) {
+inline std::optional<qint64> returnedInteger(const ChromeAppleScriptExecutionResult& result,
+                                             qsizetype index) {
     const std::optional<QString> text = returned(result, index);
     return text ? parseDecimalInteger(*text) : std::nullopt;
 }
@@ -26,8 +27,9 @@ inline V apiReturned(const ChromeAppleScriptExecutionResult& result) {
 }
 
 /// The keys every request of a Chrome action logs.
-inline RuleLoggerDetails requestDetails(const QString& operation, const ChromeAppleScriptExecutionResult& result,
-                                        V request, V verification, V target = chromeTargetDetails()) {
+inline RuleLoggerDetails requestDetails(const QString& operation,
+                                        const ChromeAppleScriptExecutionResult& result, V request,
+                                        V verification, V target = chromeTargetDetails()) {
     return {
         {QStringLiteral("operation"), V::string(operation)},
         {QStringLiteral("apiCalled"), V::boolean(result.apiCalled)},
@@ -38,12 +40,8 @@ inline RuleLoggerDetails requestDetails(const QString& operation, const ChromeAp
     };
 }
 
-inline RuleLoggerReason reason(const char* code) {
-    return {QString::fromLatin1(code), {}};
-}
+inline RuleLoggerReason reason(const char* code) { return {QString::fromLatin1(code), {}}; }
 
-inline QString latin(const char* text) {
-    return QString::fromLatin1(text);
-}
+inline QString latin(const char* text) { return QString::fromLatin1(text); }
 
 } // namespace mivo::chrome_actions

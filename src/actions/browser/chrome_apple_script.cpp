@@ -6,9 +6,7 @@ namespace mivo {
 
 namespace {
 
-QString text(const char* utf8) {
-    return QString::fromUtf8(utf8);
-}
+QString text(const char* utf8) { return QString::fromUtf8(utf8); }
 
 /// The first line of every script that addresses one window.
 QString targetWindowLine(const QString& windowID) {
@@ -87,7 +85,8 @@ end tell)");
 }
 
 QString listTabs(const QString& windowID) {
-    return text(kTell) + targetWindowLine(windowID) + text(R"(    set activeIndex to active tab index of targetWindow
+    return text(kTell) + targetWindowLine(windowID) +
+           text(R"(    set activeIndex to active tab index of targetWindow
     set values to {}
     repeat with tabIndex from 1 to (count of tabs of targetWindow)
         set candidateTab to tab tabIndex of targetWindow
@@ -135,7 +134,8 @@ QString readWindowMode(const QString& windowID) {
 }
 
 QString selectWindow(const QString& windowID) {
-    return text(kTell) + text("    activate\n") + targetWindowLine(windowID) + text(R"(    set index of targetWindow to 1
+    return text(kTell) + text("    activate\n") + targetWindowLine(windowID) +
+           text(R"(    set index of targetWindow to 1
     set selectedTab to active tab of targetWindow
     return {id of targetWindow as text, id of front window as text, title of selectedTab, URL of selectedTab}
 end tell)");
@@ -154,21 +154,26 @@ QString openWindow(const QString& mode, const QString& url, bool activate) {
     return text(kTell) + QStringLiteral("    ") + (activate ? QStringLiteral("activate") : QString()) +
            QStringLiteral("\n    set newWindow to make new window with properties {mode:") +
            appleScriptStringLiteral(mode) + QStringLiteral("}\n    ") +
-           (url.isEmpty() ? QString()
-                          : QStringLiteral("set URL of active tab of newWindow to ") + appleScriptStringLiteral(url)) +
+           (url.isEmpty()
+                ? QString()
+                : QStringLiteral("set URL of active tab of newWindow to ") + appleScriptStringLiteral(url)) +
            text("\n    return id of newWindow as text\n") + text(kEndTell);
 }
 
 QString openTab(const std::optional<QString>& windowID, const QString& url) {
-    const QString target = windowID ? QStringLiteral("set targetWindow to first window whose id is ") + *windowID
-                                    : QStringLiteral("set targetWindow to window 1");
-    const QString newTab = url.isEmpty() ? QStringLiteral("set newTab to make new tab")
-                                         : QStringLiteral("set targetURL to ") + appleScriptStringLiteral(url) +
-                                               QStringLiteral("\nset newTab to make new tab with properties "
-                                                              "{URL:targetURL}");
+    const QString target = windowID
+                               ? QStringLiteral("set targetWindow to first window whose id is ") + *windowID
+                               : QStringLiteral("set targetWindow to window 1");
+    const QString newTab = url.isEmpty()
+                               ? QStringLiteral("set newTab to make new tab")
+                               : QStringLiteral("set targetURL to ") + appleScriptStringLiteral(url) +
+                                     QStringLiteral("\nset newTab to make new tab with properties "
+                                                    "{URL:targetURL}");
     return text(kTell) +
            text("    if (count of windows) is 0 then error \"No Google Chrome window is available.\"\n    ") +
-           target + text("\n    set tabCountBefore to count of tabs of targetWindow\n    tell targetWindow\n        ") +
+           target +
+           text(
+               "\n    set tabCountBefore to count of tabs of targetWindow\n    tell targetWindow\n        ") +
            newTab + text(R"(
     end tell
     set tabCountAfter to count of tabs of targetWindow
@@ -222,8 +227,9 @@ QString reportNoWindow() {
 }
 
 QString selectAdjacentTab(const QString& direction) {
-    const QString index = direction == u"previous" ? QStringLiteral("((currentIndex + tabCount - 2) mod tabCount) + 1")
-                                                   : QStringLiteral("(currentIndex mod tabCount) + 1");
+    const QString index = direction == u"previous"
+                              ? QStringLiteral("((currentIndex + tabCount - 2) mod tabCount) + 1")
+                              : QStringLiteral("(currentIndex mod tabCount) + 1");
     return text(R"(tell application "Google Chrome"
     if (count of windows) is 0 then error "No Google Chrome window is available."
     set targetWindow to front window
@@ -346,9 +352,8 @@ QList<ChromeWindowSnapshot> parseChromeWindowSnapshots(const ChromeAppleScriptEx
     QList<ChromeWindowSnapshot> windows = readGroups(result, [](const QStringList& group, qint64 position) {
         return ChromeWindowSnapshot{group[0], position, group[2], group[3], readsTrue(group[4])};
     });
-    std::stable_sort(windows.begin(), windows.end(), [](const auto& a, const auto& b) {
-        return a.creationOrder < b.creationOrder;
-    });
+    std::stable_sort(windows.begin(), windows.end(),
+                     [](const auto& a, const auto& b) { return a.creationOrder < b.creationOrder; });
     return windows;
 }
 

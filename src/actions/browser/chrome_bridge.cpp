@@ -71,7 +71,8 @@ std::optional<RunningApplication> runningChrome(const BrowserServices& services)
             chromes.append(application);
         }
     }
-    return RuleApplicationRuntimeSupport(services.workspace, services.clock).frontmostRunningApplication(chromes);
+    return RuleApplicationRuntimeSupport(services.workspace, services.clock)
+        .frontmostRunningApplication(chromes);
 }
 
 /// Chrome's focused window when Chrome is the frontmost application.
@@ -94,8 +95,9 @@ std::optional<ApplicationWindowSnapshot> frontChromeWindow(const BrowserServices
 
 } // namespace
 
-QCoro::Task<ChromeAppleScriptExecutionResult>
-executeChromeAppleScript(const BrowserServices& services, BrowserScriptRequest request, CancellationToken token) {
+QCoro::Task<ChromeAppleScriptExecutionResult> executeChromeAppleScript(const BrowserServices& services,
+                                                                       BrowserScriptRequest request,
+                                                                       CancellationToken token) {
     token.throwIfCancelled();
     co_return co_await awaitCancellable(services.bridge.execute(std::move(request)), services.clock, token);
 }
@@ -109,8 +111,8 @@ QCoro::Task<ChromeWindowSnapshotList> loadChromeWindowSnapshots(const BrowserSer
     co_return list;
 }
 
-QCoro::Task<QList<ChromeTabSnapshot>> loadChromeTabSnapshots(const BrowserServices& services, QString windowID,
-                                                             CancellationToken token) {
+QCoro::Task<QList<ChromeTabSnapshot>> loadChromeTabSnapshots(const BrowserServices& services,
+                                                             QString windowID, CancellationToken token) {
     const ChromeAppleScriptExecutionResult result = co_await sendIfAny(
         services, windowRequest(Operation::listTabs, windowID, chrome_scripts::listTabs), std::move(token));
     co_return parseChromeTabSnapshots(result, windowID);
@@ -136,7 +138,8 @@ QCoro::Task<QList<ChromeTabSnapshot>> loadChromeTabSnapshotsForWindows(const Bro
 QCoro::Task<ChromeAppleScriptExecutionResult> openChromeWindow(const BrowserServices& services, QString mode,
                                                                QString url, bool activate,
                                                                CancellationToken token) {
-    BrowserScriptRequest made = request(Operation::openWindow, chrome_scripts::openWindow(mode, url, activate));
+    BrowserScriptRequest made =
+        request(Operation::openWindow, chrome_scripts::openWindow(mode, url, activate));
     made.windowMode = mode;
     made.url = url.isEmpty() ? std::nullopt : std::optional<QString>(url);
     made.activates = activate;
@@ -163,20 +166,22 @@ QCoro::Task<ChromeAppleScriptExecutionResult> closeChromeWindow(const BrowserSer
                                  std::move(token));
 }
 
-QCoro::Task<ChromeAppleScriptExecutionResult> closeChromeTab(const BrowserServices& services, QString windowID,
-                                                             qint64 tabIndex, CancellationToken token) {
+QCoro::Task<ChromeAppleScriptExecutionResult>
+closeChromeTab(const BrowserServices& services, QString windowID, qint64 tabIndex, CancellationToken token) {
     co_return co_await sendIfAny(
-        services, tabRequest(Operation::closeTab, windowID, tabIndex, chrome_scripts::closeTab), std::move(token));
+        services, tabRequest(Operation::closeTab, windowID, tabIndex, chrome_scripts::closeTab),
+        std::move(token));
 }
 
-QCoro::Task<ChromeAppleScriptExecutionResult> reloadChromeTab(const BrowserServices& services, QString windowID,
-                                                              qint64 tabIndex, CancellationToken token) {
+QCoro::Task<ChromeAppleScriptExecutionResult>
+reloadChromeTab(const BrowserServices& services, QString windowID, qint64 tabIndex, CancellationToken token) {
     co_return co_await sendIfAny(
-        services, tabRequest(Operation::reloadTab, windowID, tabIndex, chrome_scripts::reloadTab), std::move(token));
+        services, tabRequest(Operation::reloadTab, windowID, tabIndex, chrome_scripts::reloadTab),
+        std::move(token));
 }
 
-QCoro::Task<ChromeAppleScriptExecutionResult> reloadChromeActiveTab(const BrowserServices& services,
-                                                                    QString windowID, CancellationToken token) {
+QCoro::Task<ChromeAppleScriptExecutionResult>
+reloadChromeActiveTab(const BrowserServices& services, QString windowID, CancellationToken token) {
     co_return co_await sendIfAny(
         services, windowRequest(Operation::reloadActiveTab, windowID, chrome_scripts::reloadActiveTab),
         std::move(token));
@@ -203,16 +208,16 @@ QCoro::Task<ChromeAppleScriptExecutionResult> selectChromeWindowTab(const Browse
     co_return co_await sendIfAny(services, std::move(made), std::move(token));
 }
 
-QCoro::Task<ChromeAppleScriptExecutionResult> readChromeWindowMode(const BrowserServices& services,
-                                                                   QString windowID, CancellationToken token) {
+QCoro::Task<ChromeAppleScriptExecutionResult>
+readChromeWindowMode(const BrowserServices& services, QString windowID, CancellationToken token) {
     co_return co_await sendIfAny(
         services, windowRequest(Operation::readWindowMode, windowID, chrome_scripts::readWindowMode),
         std::move(token));
 }
 
 QCoro::Task<std::optional<RuleComponentValue>> resolveFrontChromeWindowValue(const BrowserServices& services,
-                                                                            QString expectedWindowID,
-                                                                            CancellationToken token) {
+                                                                             QString expectedWindowID,
+                                                                             CancellationToken token) {
     for (int attempt = 0; attempt < kFrontWindowAttempts; ++attempt) {
         if (attempt > 0) {
             co_await services.clock.sleep(kFrontWindowPause, token);
@@ -231,8 +236,9 @@ QCoro::Task<std::optional<RuleComponentValue>> resolveFrontChromeWindowValue(con
     co_return std::nullopt;
 }
 
-std::optional<ChromeResolvedWindow> resolveChromeWindowValueByBounds(const BrowserServices& services, double x,
-                                                                     double y, double width, double height) {
+std::optional<ChromeResolvedWindow> resolveChromeWindowValueByBounds(const BrowserServices& services,
+                                                                     double x, double y, double width,
+                                                                     double height) {
     const std::optional<RunningApplication> chrome = runningChrome(services);
     if (!chrome) {
         return std::nullopt;
@@ -243,7 +249,9 @@ std::optional<ChromeResolvedWindow> resolveChromeWindowValueByBounds(const Brows
         return std::nullopt;
     }
     const ApplicationWindowFrame& frame = window->frame;
-    const auto near = [](double a, double b) { return std::abs(a - b) <= kBoundsTolerance; };
+    const auto near = [](double a, double b) {
+        return std::abs(a - b) <= kBoundsTolerance;
+    };
     if (!near(frame.x, x) || !near(frame.y, y) || !near(frame.width, width) || !near(frame.height, height)) {
         return std::nullopt;
     }
@@ -299,7 +307,8 @@ RuleLoggerLoggedValue chromeResolutionFailureDetails(const RuleTextCompositionRe
         details.emplace(QStringLiteral("resolution"), V::string(QStringLiteral("permission_unavailable")));
         details.emplace(QStringLiteral("variableKey"), variableKey());
         details.emplace(QStringLiteral("permission"),
-                        error.permission() ? V::string(rawValue(error.permission()->requirement)) : V::null());
+                        error.permission() ? V::string(rawValue(error.permission()->requirement))
+                                           : V::null());
         details.emplace(QStringLiteral("permissionStatus"),
                         error.permission() ? V::string(caseName(error.permission()->status)) : V::null());
         break;
@@ -307,7 +316,8 @@ RuleLoggerLoggedValue chromeResolutionFailureDetails(const RuleTextCompositionRe
         details.emplace(QStringLiteral("resolution"), V::string(QStringLiteral("value_type_mismatch")));
         details.emplace(QStringLiteral("variableKey"), variableKey());
         details.emplace(QStringLiteral("expectedValueType"),
-                        error.variable() ? V::string(rawName(error.variable()->schema.valueType)) : V::null());
+                        error.variable() ? V::string(rawName(error.variable()->schema.valueType))
+                                         : V::null());
         details.emplace(QStringLiteral("actualValueType"),
                         error.value() ? V::string(error.value()->typeName()) : V::null());
         break;

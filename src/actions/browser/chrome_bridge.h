@@ -31,14 +31,15 @@ struct ChromeWindowSnapshotList {
 // `apiCalled` false without sending anything. Main thread.
 
 /// Sends `request` (its browser, operation and script set) and waits for the answer.
-QCoro::Task<ChromeAppleScriptExecutionResult>
-executeChromeAppleScript(const BrowserServices& services, BrowserScriptRequest request, CancellationToken token);
+QCoro::Task<ChromeAppleScriptExecutionResult> executeChromeAppleScript(const BrowserServices& services,
+                                                                       BrowserScriptRequest request,
+                                                                       CancellationToken token);
 
 QCoro::Task<ChromeWindowSnapshotList> loadChromeWindowSnapshots(const BrowserServices& services,
                                                                 CancellationToken token);
 /// Empty when the script did not succeed.
-QCoro::Task<QList<ChromeTabSnapshot>> loadChromeTabSnapshots(const BrowserServices& services, QString windowID,
-                                                             CancellationToken token);
+QCoro::Task<QList<ChromeTabSnapshot>> loadChromeTabSnapshots(const BrowserServices& services,
+                                                             QString windowID, CancellationToken token);
 /// The tabs of every window, window after window in the order given; the scripts run at once.
 QCoro::Task<QList<ChromeTabSnapshot>> loadChromeTabSnapshotsForWindows(const BrowserServices& services,
                                                                        QList<ChromeWindowSnapshot> windows,
@@ -53,12 +54,12 @@ QCoro::Task<ChromeAppleScriptExecutionResult> openChromeTab(const BrowserService
                                                             CancellationToken token);
 QCoro::Task<ChromeAppleScriptExecutionResult> closeChromeWindow(const BrowserServices& services,
                                                                 QString windowID, CancellationToken token);
-QCoro::Task<ChromeAppleScriptExecutionResult> closeChromeTab(const BrowserServices& services, QString windowID,
-                                                             qint64 tabIndex, CancellationToken token);
-QCoro::Task<ChromeAppleScriptExecutionResult> reloadChromeTab(const BrowserServices& services, QString windowID,
-                                                              qint64 tabIndex, CancellationToken token);
-QCoro::Task<ChromeAppleScriptExecutionResult> reloadChromeActiveTab(const BrowserServices& services,
-                                                                    QString windowID, CancellationToken token);
+QCoro::Task<ChromeAppleScriptExecutionResult>
+closeChromeTab(const BrowserServices& services, QString windowID, qint64 tabIndex, CancellationToken token);
+QCoro::Task<ChromeAppleScriptExecutionResult>
+reloadChromeTab(const BrowserServices& services, QString windowID, qint64 tabIndex, CancellationToken token);
+QCoro::Task<ChromeAppleScriptExecutionResult>
+reloadChromeActiveTab(const BrowserServices& services, QString windowID, CancellationToken token);
 QCoro::Task<ChromeAppleScriptExecutionResult> selectChromeWindow(const BrowserServices& services,
                                                                  QString windowID, CancellationToken token);
 QCoro::Task<ChromeAppleScriptExecutionResult> selectChromeWindowTab(const BrowserServices& services,
@@ -71,13 +72,14 @@ QCoro::Task<ChromeAppleScriptExecutionResult> readChromeWindowMode(const Browser
 /// and Chrome is the frontmost application: five tries 50 ms apart on the clock; none after the
 /// last. Throws CancellationError.
 QCoro::Task<std::optional<RuleComponentValue>> resolveFrontChromeWindowValue(const BrowserServices& services,
-                                                                            QString expectedWindowID,
-                                                                            CancellationToken token);
+                                                                             QString expectedWindowID,
+                                                                             CancellationToken token);
 
 /// The focused window of the running Chrome (the frontmost instance when there are several) when
 /// each of its frame's values is within 2 of the given bounds.
-std::optional<ChromeResolvedWindow> resolveChromeWindowValueByBounds(const BrowserServices& services, double x,
-                                                                     double y, double width, double height);
+std::optional<ChromeResolvedWindow> resolveChromeWindowValueByBounds(const BrowserServices& services,
+                                                                     double x, double y, double width,
+                                                                     double height);
 
 /// The action's "url" composition resolved, joined and trimmed. A text without a scheme is not
 /// a URL; neither is a "javascript:" text that a variable helped to make (a variable's value

@@ -73,8 +73,9 @@ struct RunLog {
     RuleLoggerDetails details() const {
         return {
             {QStringLiteral("operation"), V::string(latin("chrome_run_javascript"))},
-            {QStringLiteral("target"), chromeTargetDetails({{QStringLiteral("window"), V::string(latin("front"))},
-                                                            {QStringLiteral("tab"), V::string(latin("active"))}})},
+            {QStringLiteral("target"),
+             chromeTargetDetails({{QStringLiteral("window"), V::string(latin("front"))},
+                                  {QStringLiteral("tab"), V::string(latin("active"))}})},
             {QStringLiteral("request"),
              V::object({{QStringLiteral("scriptLength"), V::integer(scriptLength)},
                         {QStringLiteral("fragmentCount"), V::integer(fragmentCount)},
@@ -105,13 +106,14 @@ RuleComponentKey ChromeRunJavaScriptActionHandler::componentKey() const {
     return RuleComponentKey(QStringLiteral("action.integration.chrome.run-java-script"));
 }
 
-QCoro::Task<RuleActionExecutionResult> ChromeRunJavaScriptActionHandler::execute(RuleActionContext context) const {
+QCoro::Task<RuleActionExecutionResult>
+ChromeRunJavaScriptActionHandler::execute(RuleActionContext context) const {
     const CancellationToken token = context.cancellation;
     token.throwIfCancelled();
     const RuleComponentKey key = componentKey();
     const RuleComponentValue* storedScript = context.configuration.value(QStringLiteral("script"));
-    const RuleTextComposition composition =
-        RuleTextComposition::fromComponentValue(storedScript != nullptr ? *storedScript : RuleComponentValue());
+    const RuleTextComposition composition = RuleTextComposition::fromComponentValue(
+        storedScript != nullptr ? *storedScript : RuleComponentValue());
     if (composition.fragments.empty() ||
         !std::all_of(composition.fragments.begin(), composition.fragments.end(),
                      [](const RuleTextFragment& fragment) { return fragment.isConfigured(); })) {
@@ -152,7 +154,8 @@ QCoro::Task<RuleActionExecutionResult> ChromeRunJavaScriptActionHandler::execute
     log.fragmentCount = fragments.size();
 
     qint64 timeout = 0;
-    const QString timeoutMessage = QStringLiteral("Run JavaScript requires a timeout between 1 and 120 seconds.");
+    const QString timeoutMessage =
+        QStringLiteral("Run JavaScript requires a timeout between 1 and 120 seconds.");
     try {
         timeout = co_await resolveNumericValue(*storedTimeout, context);
     } catch (const RuleNumericValueResolutionError&) {
@@ -169,8 +172,9 @@ QCoro::Task<RuleActionExecutionResult> ChromeRunJavaScriptActionHandler::execute
     // The page's script goes as the AppleScript's argument, never into its text.
     const QStringList arguments{javaScriptEnvelope(source, kMaximumResultLength)};
     try {
-        process = co_await m_processes->runAppleScript(chrome_scripts::runJavaScript(), arguments,
-                                                       kStandardOutputLimit, std::chrono::seconds(timeout), token);
+        process =
+            co_await m_processes->runAppleScript(chrome_scripts::runJavaScript(), arguments,
+                                                 kStandardOutputLimit, std::chrono::seconds(timeout), token);
     } catch (const CancellationError&) {
         throw;
     } catch (const std::exception& error) {
@@ -193,9 +197,10 @@ QCoro::Task<RuleActionExecutionResult> ChromeRunJavaScriptActionHandler::execute
     const QString unreadable = QStringLiteral("The JavaScript result could not be read.");
     if (process.terminationStatus != 0 || process.terminationReason != u"exit") {
         log.apiReturned = latin("nonzero_exit");
-        throw log.fail("chrome_javascript_execution_failed", "javascript_not_executed",
-                       QStringLiteral("Google Chrome could not execute the JavaScript. Confirm that Allow JavaScript "
-                                      "from Apple Events is enabled and that the script is valid."));
+        throw log.fail(
+            "chrome_javascript_execution_failed", "javascript_not_executed",
+            QStringLiteral("Google Chrome could not execute the JavaScript. Confirm that Allow JavaScript "
+                           "from Apple Events is enabled and that the script is valid."));
     }
     log.apiReturned = latin("success");
     if (process.standardOutputTruncated || process.standardOutputReadError) {

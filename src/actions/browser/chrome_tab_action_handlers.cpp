@@ -2,7 +2,6 @@
 
 #include "actions/browser/chrome_action_errors.h"
 #include "actions/browser/chrome_action_support.h"
-
 #include "engine/process/rule_action_process_result.h"
 
 #include <QUrl>
@@ -70,7 +69,8 @@ RuleComponentKey ChromeOpenNewTabActionHandler::componentKey() const {
     return RuleComponentKey(QStringLiteral("action.integration.chrome.open-new-tab"));
 }
 
-QCoro::Task<RuleActionExecutionResult> ChromeOpenNewTabActionHandler::execute(RuleActionContext context) const {
+QCoro::Task<RuleActionExecutionResult>
+ChromeOpenNewTabActionHandler::execute(RuleActionContext context) const {
     const CancellationToken token = context.cancellation;
     token.throwIfCancelled();
     ChromeResolvedURLRequest url;
@@ -92,18 +92,19 @@ QCoro::Task<RuleActionExecutionResult> ChromeOpenNewTabActionHandler::execute(Ru
     const std::optional<qint64> after = returnedInteger(result, 1);
     const bool increased = before && after && *after == *before + 1;
     const bool confirmed = increased && result.apiSucceeded;
-    RuleLoggerDetails details = requestDetails(
-        latin("chrome_open_new_tab"), result,
-        V::object({{QStringLiteral("urlLength"), V::integer(url.inputLength)},
-                   {QStringLiteral("hasURL"), V::boolean(!url.configuredURL.isEmpty())},
-                   {QStringLiteral("fragmentCount"), V::integer(url.fragmentCount)},
-                   {QStringLiteral("invalidURLIgnored"), V::boolean(url.invalidURLIgnored)},
-                   {QStringLiteral("activatesApplication"), V::boolean(false)}}),
-        V::object({{QStringLiteral("status"), V::string(confirmed ? latin("tab_created") : latin("tab_not_confirmed"))},
-                   {QStringLiteral("tabCountBeforeReturned"), V::boolean(before.has_value())},
-                   {QStringLiteral("tabCountAfterReturned"), V::boolean(after.has_value())},
-                   {QStringLiteral("tabCountIncreased"), V::boolean(increased)}}),
-        chromeTargetDetails({{QStringLiteral("window"), V::string(latin("front"))}}));
+    RuleLoggerDetails details =
+        requestDetails(latin("chrome_open_new_tab"), result,
+                       V::object({{QStringLiteral("urlLength"), V::integer(url.inputLength)},
+                                  {QStringLiteral("hasURL"), V::boolean(!url.configuredURL.isEmpty())},
+                                  {QStringLiteral("fragmentCount"), V::integer(url.fragmentCount)},
+                                  {QStringLiteral("invalidURLIgnored"), V::boolean(url.invalidURLIgnored)},
+                                  {QStringLiteral("activatesApplication"), V::boolean(false)}}),
+                       V::object({{QStringLiteral("status"),
+                                   V::string(confirmed ? latin("tab_created") : latin("tab_not_confirmed"))},
+                                  {QStringLiteral("tabCountBeforeReturned"), V::boolean(before.has_value())},
+                                  {QStringLiteral("tabCountAfterReturned"), V::boolean(after.has_value())},
+                                  {QStringLiteral("tabCountIncreased"), V::boolean(increased)}}),
+                       chromeTargetDetails({{QStringLiteral("window"), V::string(latin("front"))}}));
     // The object stands even when nothing was sent, so the log always says what came back.
     details.insert_or_assign(QStringLiteral("apiReturned"), chromeAPIReturnedDetails(result));
     if (!confirmed) {
@@ -167,7 +168,8 @@ QCoro::Task<RuleActionExecutionResult> ChromeTabActionHandler::execute(RuleActio
     if (failureCode.isEmpty()) {
         failureCode = operation + QStringLiteral("_failed");
     }
-    const ChromeAppleScriptExecutionResult result = co_await executeChromeAppleScript(m_services, request, token);
+    const ChromeAppleScriptExecutionResult result =
+        co_await executeChromeAppleScript(m_services, request, token);
     token.throwIfCancelled();
 
     Checked checked;
@@ -193,10 +195,12 @@ QCoro::Task<RuleActionExecutionResult> ChromeTabActionHandler::execute(RuleActio
                                      {QStringLiteral("wraps"), V::boolean(true)},
                                      {QStringLiteral("activatesApplication"), V::boolean(false)}});
         if (checked.succeeded) {
-            const QString prefix = QStringLiteral("action.chrome-select-") + *request.direction + QStringLiteral("-tab.");
-            checked.outputs = {
-                {prefix + QStringLiteral("active-tab-title"), RuleComponentValue::string(result.returnedValues[0])},
-                {prefix + QStringLiteral("active-tab-url"), RuleComponentValue::string(result.returnedValues[1])}};
+            const QString prefix =
+                QStringLiteral("action.chrome-select-") + *request.direction + QStringLiteral("-tab.");
+            checked.outputs = {{prefix + QStringLiteral("active-tab-title"),
+                                RuleComponentValue::string(result.returnedValues[0])},
+                               {prefix + QStringLiteral("active-tab-url"),
+                                RuleComponentValue::string(result.returnedValues[1])}};
         }
         break;
     }
@@ -206,8 +210,9 @@ QCoro::Task<RuleActionExecutionResult> ChromeTabActionHandler::execute(RuleActio
         const std::optional<bool> sameWindow = check(result, 2);
         const std::optional<bool> sameTab = check(result, 3);
         const std::optional<bool> sameTabIndex = check(result, 4);
-        checked.succeeded = result.apiSucceeded && titleReturned && urlReturned && sameWindow.value_or(false) &&
-                            sameTab.value_or(false) && sameTabIndex.value_or(false);
+        checked.succeeded = result.apiSucceeded && titleReturned && urlReturned &&
+                            sameWindow.value_or(false) && sameTab.value_or(false) &&
+                            sameTabIndex.value_or(false);
         checked.verification = {
             {QStringLiteral("status"),
              V::string(checked.succeeded ? latin("current_tab_read") : latin("current_tab_not_confirmed"))},
@@ -234,8 +239,8 @@ QCoro::Task<RuleActionExecutionResult> ChromeTabActionHandler::execute(RuleActio
         const bool same = sameText && readsTrue(*sameText);
         checked.succeeded = result.apiSucceeded && marker && same;
         checked.verification = {
-            {QStringLiteral("status"),
-             V::string(checked.succeeded ? latin("reload_request_accepted") : latin("reload_request_not_confirmed"))},
+            {QStringLiteral("status"), V::string(checked.succeeded ? latin("reload_request_accepted")
+                                                                   : latin("reload_request_not_confirmed"))},
             {QStringLiteral("requestMarkerReturned"), V::boolean(marker)},
             {QStringLiteral("sameTargetTabReturned"), V::boolean(sameText.has_value())},
             {QStringLiteral("sameTargetTab"), V::boolean(same)},
@@ -252,7 +257,8 @@ QCoro::Task<RuleActionExecutionResult> ChromeTabActionHandler::execute(RuleActio
         const bool stateMatches = before && existsText && readsTrue(*existsText) == (*before >= 2);
         checked.succeeded = result.apiSucceeded && decreased && stateMatches;
         checked.verification = {
-            {QStringLiteral("status"), V::string(checked.succeeded ? latin("tab_closed") : latin("tab_not_confirmed_closed"))},
+            {QStringLiteral("status"),
+             V::string(checked.succeeded ? latin("tab_closed") : latin("tab_not_confirmed_closed"))},
             {QStringLiteral("tabCountBeforeReturned"), V::boolean(before.has_value())},
             {QStringLiteral("tabCountAfterReturned"), V::boolean(after.has_value())},
             {QStringLiteral("tabCountDecreased"), V::boolean(decreased)},
@@ -262,13 +268,17 @@ QCoro::Task<RuleActionExecutionResult> ChromeTabActionHandler::execute(RuleActio
         break;
     }
     }
-    RuleLoggerDetails details = requestDetails(operation, result, checked.request, V::object(checked.verification));
+    RuleLoggerDetails details =
+        requestDetails(operation, result, checked.request, V::object(checked.verification));
     if (!checked.succeeded) {
         throw ChromeTabActionError(failureCode, std::move(details));
     }
-    static const char* const reasons[] = {"chrome_tab_selected", "chrome_tab_selected", "chrome_current_tab_read",
+    static const char* const reasons[] = {"chrome_tab_selected",
+                                          "chrome_tab_selected",
+                                          "chrome_current_tab_read",
                                           "chrome_current_tab_navigation_requested",
-                                          "chrome_current_tab_reload_requested", "chrome_current_tab_closed"};
+                                          "chrome_current_tab_reload_requested",
+                                          "chrome_current_tab_closed"};
     co_return RuleActionExecutionResult{std::move(checked.outputs), std::move(details),
                                         RuleActionOutcome::succeeded(reason(reasons[int(m_operation)]))};
 }
@@ -302,11 +312,13 @@ QCoro::Task<RuleActionExecutionResult> ChromeTabActionHandler::navigate(RuleActi
     BrowserScriptRequest request =
         chromeRequest(Script::navigateActiveTab, chrome_scripts::navigateActiveTab(url.configuredURL));
     request.url = url.configuredURL;
-    const ChromeAppleScriptExecutionResult result = co_await executeChromeAppleScript(m_services, request, token);
+    const ChromeAppleScriptExecutionResult result =
+        co_await executeChromeAppleScript(m_services, request, token);
     token.throwIfCancelled();
     const bool marker = returned(result, 0) == latin("navigation_requested");
     const std::optional<QString> readback = returned(result, 1);
-    const bool matches = readback && normalizedBrowserURL(*readback) == normalizedBrowserURL(url.configuredURL);
+    const bool matches =
+        readback && normalizedBrowserURL(*readback) == normalizedBrowserURL(url.configuredURL);
     const bool succeeded = result.apiSucceeded && marker;
     const QUrl parsed(url.configuredURL, QUrl::TolerantMode);
     RuleLoggerDetails details = requestDetails(
@@ -317,18 +329,22 @@ QCoro::Task<RuleActionExecutionResult> ChromeTabActionHandler::navigate(RuleActi
                           {QStringLiteral("hasHost"), V::boolean(!parsed.host().isEmpty())},
                           {QStringLiteral("hasQuery"), V::boolean(parsed.hasQuery())},
                           {QStringLiteral("hasFragment"), V::boolean(parsed.hasFragment())}}),
-        V::object({{QStringLiteral("status"),
-                    V::string(succeeded ? latin("navigation_request_accepted") : latin("navigation_request_rejected"))},
-                   {QStringLiteral("requestMarkerReturned"), V::boolean(marker)},
-                   {QStringLiteral("urlReadbackReturned"), V::boolean(readback.has_value())},
-                   {QStringLiteral("urlReadbackLength"), V::integer(readback ? characterCount(*readback) : 0)},
-                   {QStringLiteral("urlReadbackMatchesRequest"), V::boolean(matches)},
-                   {QStringLiteral("pageLoadCompletion"), V::string(latin("not_verifiable"))}}));
+        V::object(
+            {{QStringLiteral("status"), V::string(succeeded ? latin("navigation_request_accepted")
+                                                            : latin("navigation_request_rejected"))},
+             {QStringLiteral("requestMarkerReturned"), V::boolean(marker)},
+             {QStringLiteral("urlReadbackReturned"), V::boolean(readback.has_value())},
+             {QStringLiteral("urlReadbackLength"), V::integer(readback ? characterCount(*readback) : 0)},
+             {QStringLiteral("urlReadbackMatchesRequest"), V::boolean(matches)},
+             {QStringLiteral("pageLoadCompletion"), V::string(latin("not_verifiable"))}}));
     if (!succeeded) {
-        throw ChromeNavigateCurrentTabActionError(latin("chrome_navigate_current_tab_failed"), std::move(details));
+        throw ChromeNavigateCurrentTabActionError(latin("chrome_navigate_current_tab_failed"),
+                                                  std::move(details));
     }
     co_return RuleActionExecutionResult{
-        {}, std::move(details), RuleActionOutcome::succeeded(reason("chrome_current_tab_navigation_requested"))};
+        {},
+        std::move(details),
+        RuleActionOutcome::succeeded(reason("chrome_current_tab_navigation_requested"))};
 }
 
 } // namespace mivo

@@ -23,7 +23,14 @@ private:
 /// answers that the effect happened; none brings Chrome forward.
 class ChromeTabActionHandler final : public RuleActionHandler {
 public:
-    enum class Operation { selectNext, selectPrevious, getCurrent, navigateCurrent, reloadCurrent, closeCurrent };
+    enum class Operation {
+        selectNext,
+        selectPrevious,
+        getCurrent,
+        navigateCurrent,
+        reloadCurrent,
+        closeCurrent
+    };
     ChromeTabActionHandler(Operation operation, BrowserServices services)
         : m_operation(operation)
         , m_services(services) {}

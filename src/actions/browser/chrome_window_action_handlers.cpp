@@ -3,7 +3,6 @@
 #include "actions/browser/chrome_action_errors.h"
 #include "actions/browser/chrome_action_support.h"
 
-
 namespace mivo {
 
 using namespace chrome_actions;
@@ -40,7 +39,8 @@ RuleComponentKey ChromeGetCurrentWindowActionHandler::componentKey() const {
     return RuleComponentKey(QStringLiteral("action.integration.chrome.get-current-window"));
 }
 
-QCoro::Task<RuleActionExecutionResult> ChromeGetCurrentWindowActionHandler::execute(RuleActionContext context) const {
+QCoro::Task<RuleActionExecutionResult>
+ChromeGetCurrentWindowActionHandler::execute(RuleActionContext context) const {
     const CancellationToken token = context.cancellation;
     token.throwIfCancelled();
     const ChromeAppleScriptExecutionResult result = co_await executeChromeAppleScript(
@@ -63,7 +63,8 @@ QCoro::Task<RuleActionExecutionResult> ChromeGetCurrentWindowActionHandler::exec
     const bool succeeded = !windowID.isEmpty() && window && metadata;
     RuleLoggerDetails details = requestDetails(
         latin("chrome_get_current_window"), result, frontRequest(),
-        V::object({{QStringLiteral("status"), V::string(succeeded ? latin("window_resolved") : latin("window_not_resolved"))},
+        V::object({{QStringLiteral("status"),
+                    V::string(succeeded ? latin("window_resolved") : latin("window_not_resolved"))},
                    {QStringLiteral("windowIDReturned"), V::boolean(!windowID.isEmpty())},
                    {QStringLiteral("windowBoundsReturned"), V::boolean(boundsUsable)},
                    {QStringLiteral("windowVariableResolved"), V::boolean(window.has_value())},
@@ -123,7 +124,8 @@ RuleComponentKey ChromeOpenNewWindowActionHandler::componentKey() const {
     return RuleComponentKey(QStringLiteral("action.integration.chrome.open-new-window"));
 }
 
-QCoro::Task<RuleActionExecutionResult> ChromeOpenNewWindowActionHandler::execute(RuleActionContext context) const {
+QCoro::Task<RuleActionExecutionResult>
+ChromeOpenNewWindowActionHandler::execute(RuleActionContext context) const {
     const CancellationToken token = context.cancellation;
     token.throwIfCancelled();
     const auto notAttempted = [](V request) -> RuleLoggerDetails {
@@ -157,7 +159,8 @@ QCoro::Task<RuleActionExecutionResult> ChromeOpenNewWindowActionHandler::execute
     std::optional<qint64> modeErrorNumber;
     std::optional<RuleComponentValue> window;
     if (!result.returnedValues.isEmpty()) {
-        const ChromeAppleScriptExecutionResult readMode = co_await readChromeWindowMode(m_services, createdID, token);
+        const ChromeAppleScriptExecutionResult readMode =
+            co_await readChromeWindowMode(m_services, createdID, token);
         token.throwIfCancelled();
         modeReturned = readMode.apiSucceeded && !readMode.returnedValues.isEmpty();
         modeMatched = modeReturned && readMode.returnedValues.first() == windowMode;
@@ -174,7 +177,8 @@ QCoro::Task<RuleActionExecutionResult> ChromeOpenNewWindowActionHandler::execute
                    {QStringLiteral("fragmentCount"), V::integer(url.fragmentCount)},
                    {QStringLiteral("invalidURLIgnored"), V::boolean(url.invalidURLIgnored)},
                    {QStringLiteral("windowMode"), V::string(windowMode)}}),
-        V::object({{QStringLiteral("status"), V::string(succeeded ? latin("window_created") : latin("window_not_confirmed"))},
+        V::object({{QStringLiteral("status"),
+                    V::string(succeeded ? latin("window_created") : latin("window_not_confirmed"))},
                    {QStringLiteral("createdWindowIDReturned"), V::boolean(!createdID.isEmpty())},
                    {QStringLiteral("createdWindowModeReturned"), V::boolean(modeReturned)},
                    {QStringLiteral("createdWindowModeMatched"), V::boolean(modeMatched)},
@@ -184,10 +188,9 @@ QCoro::Task<RuleActionExecutionResult> ChromeOpenNewWindowActionHandler::execute
     if (!succeeded) {
         throw ChromeOpenNewWindowActionError(latin("chrome_open_new_window_failed"), std::move(details));
     }
-    co_return RuleActionExecutionResult{
-        {{QStringLiteral("action.chrome-open-new-window.window"), *window}},
-        std::move(details),
-        RuleActionOutcome::succeeded(reason("chrome_new_window_opened"))};
+    co_return RuleActionExecutionResult{{{QStringLiteral("action.chrome-open-new-window.window"), *window}},
+                                        std::move(details),
+                                        RuleActionOutcome::succeeded(reason("chrome_new_window_opened"))};
 }
 
 RuleComponentKey ChromeSelectWindowActionHandler::componentKey() const {
@@ -196,7 +199,8 @@ RuleComponentKey ChromeSelectWindowActionHandler::componentKey() const {
                                 : QStringLiteral("action.integration.chrome.switch-previous-window"));
 }
 
-QCoro::Task<RuleActionExecutionResult> ChromeSelectWindowActionHandler::execute(RuleActionContext context) const {
+QCoro::Task<RuleActionExecutionResult>
+ChromeSelectWindowActionHandler::execute(RuleActionContext context) const {
     const CancellationToken token = context.cancellation;
     token.throwIfCancelled();
     const QString direction = m_direction == Direction::next ? latin("next") : latin("previous");
@@ -215,7 +219,8 @@ QCoro::Task<RuleActionExecutionResult> ChromeSelectWindowActionHandler::execute(
         result = co_await executeChromeAppleScript(
             m_services, chromeRequest(Operation::reportNoWindow, chrome_scripts::reportNoWindow()), token);
     } else if (isBrowserWindowIdentifier(target->id)) {
-        BrowserScriptRequest raise = chromeRequest(Operation::raiseWindow, chrome_scripts::raiseWindow(target->id));
+        BrowserScriptRequest raise =
+            chromeRequest(Operation::raiseWindow, chrome_scripts::raiseWindow(target->id));
         raise.windowID = target->id;
         raise.activates = true;
         result = co_await executeChromeAppleScript(m_services, std::move(raise), token);
@@ -232,7 +237,8 @@ QCoro::Task<RuleActionExecutionResult> ChromeSelectWindowActionHandler::execute(
         QStringLiteral("chrome_select_") + direction + QStringLiteral("_window"), result,
         V::object({{QStringLiteral("direction"), V::string(direction)},
                    {QStringLiteral("wraps"), V::boolean(true)}}),
-        V::object({{QStringLiteral("status"), V::string(succeeded ? latin("window_selected") : latin("window_not_confirmed"))},
+        V::object({{QStringLiteral("status"),
+                    V::string(succeeded ? latin("window_selected") : latin("window_not_confirmed"))},
                    {QStringLiteral("selectedWindowIDReturned"), V::boolean(!selectedID.isEmpty())},
                    {QStringLiteral("activeTabMetadataReturned"), V::boolean(metadata)},
                    {QStringLiteral("windowVariableResolved"), V::boolean(succeeded)}}));

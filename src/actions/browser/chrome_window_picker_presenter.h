@@ -30,8 +30,8 @@ public:
     /// dismissed, when another request holds it, or once `token` fires (the picker then closes).
     /// Main thread; never throws.
     virtual QCoro::Task<std::optional<ChromeWindowPickerSelection>>
-    choose(QList<ChromeWindowSnapshot> windows, QList<ChromeTabSnapshot> tabs, BrowserWindowPickerBackend browser,
-           CancellationToken token) = 0;
+    choose(QList<ChromeWindowSnapshot> windows, QList<ChromeTabSnapshot> tabs,
+           BrowserWindowPickerBackend browser, CancellationToken token) = 0;
 };
 
 } // namespace mivo

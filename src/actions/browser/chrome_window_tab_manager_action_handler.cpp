@@ -38,10 +38,12 @@ ChromeOpenWindowAndTabManagerActionHandler::execute(RuleActionContext context) c
              {QStringLiteral("apiCalled"), V::boolean(snapshot.apiCalled)},
              {QStringLiteral("apiReturned"), std::move(returnedDetails)},
              {QStringLiteral("target"), chromeTargetDetails()},
-             {QStringLiteral("request"), V::object({{QStringLiteral("selection"), V::string(latin("window_or_tab"))}})},
+             {QStringLiteral("request"),
+              V::object({{QStringLiteral("selection"), V::string(latin("window_or_tab"))}})},
              {QStringLiteral("verification"),
-              V::object({{QStringLiteral("status"), V::string(snapshot.apiSucceeded ? latin("snapshot_parse_failed")
-                                                                                    : latin("snapshot_failed"))}})}});
+              V::object({{QStringLiteral("status"),
+                          V::string(snapshot.apiSucceeded ? latin("snapshot_parse_failed")
+                                                          : latin("snapshot_failed"))}})}});
     }
     const std::optional<ChromeWindowPickerSelection> choice =
         co_await m_picker.choose(list.windows, {}, BrowserWindowPickerBackend::chrome, token);
@@ -53,7 +55,8 @@ ChromeOpenWindowAndTabManagerActionHandler::execute(RuleActionContext context) c
             {{QStringLiteral("operation"), V::string(kOperation)},
              {QStringLiteral("apiCalled"), V::boolean(false)},
              {QStringLiteral("apiReturned"), V::string(latin("not_called"))},
-             {QStringLiteral("verification"), V::object({{QStringLiteral("status"), V::string(latin("cancelled"))}})}},
+             {QStringLiteral("verification"),
+              V::object({{QStringLiteral("status"), V::string(latin("cancelled"))}})}},
             RuleActionOutcome::cancelled(reason("chrome_window_selection_cancelled"))};
     }
     const bool tabChoice = choice->tabIndex.has_value();
@@ -73,14 +76,16 @@ ChromeOpenWindowAndTabManagerActionHandler::execute(RuleActionContext context) c
     const qsizetype titleAt = tabChoice ? 3 : 2;
     const bool metadata = result.returnedValues.size() >= titleAt + 2;
     const bool succeeded = result.apiSucceeded && expectedWindow && expectedTab && metadata;
-    const QString operation = kOperation + (tabChoice ? QStringLiteral("_select_tab") : QStringLiteral("_select_window"));
+    const QString operation =
+        kOperation + (tabChoice ? QStringLiteral("_select_tab") : QStringLiteral("_select_window"));
     V::Object request{{QStringLiteral("windowCount"), V::integer(list.windows.size())}};
     if (!succeeded) {
         request.emplace(QStringLiteral("selection"), V::string(tabChoice ? latin("tab") : latin("window")));
     }
     V::Object verification{
-        {QStringLiteral("status"), V::string(succeeded ? (tabChoice ? latin("tab_selected") : latin("window_selected"))
-                                                       : latin("activation_failed"))},
+        {QStringLiteral("status"),
+         V::string(succeeded ? (tabChoice ? latin("tab_selected") : latin("window_selected"))
+                             : latin("activation_failed"))},
         {QStringLiteral("targetWindowIdentityReturned"), V::boolean(targetID.has_value())},
         {QStringLiteral("frontWindowIdentityReturned"), V::boolean(frontID.has_value())},
         {QStringLiteral("selectedExpectedWindow"), V::boolean(expectedWindow)},

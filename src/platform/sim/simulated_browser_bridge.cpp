@@ -20,17 +20,13 @@ BrowserScriptResult failed(qint64 number, QString message) {
     return {true, false, number, std::move(message), {}};
 }
 
-QString flag(bool value) {
-    return value ? QStringLiteral("true") : QStringLiteral("false");
-}
+QString flag(bool value) { return value ? QStringLiteral("true") : QStringLiteral("false"); }
 
 QString browserName(BrowserKind browser) {
     return browser == BrowserKind::chrome ? QStringLiteral("Google Chrome") : QStringLiteral("Safari");
 }
 
-QString number(double value) {
-    return QString::number(value, 'g', 17);
-}
+QString number(double value) { return QString::number(value, 'g', 17); }
 
 } // namespace
 
@@ -88,8 +84,10 @@ BrowserScriptResult SimulatedBrowserBridge::answer(const BrowserScriptRequest& r
     }
     Model& m = m_models[request.browser];
     const QString name = browserName(request.browser);
-    const BrowserScriptResult noWindow = failed(kRaisedError, QStringLiteral("No ") + name + QStringLiteral(" window is available."));
-    const BrowserScriptResult noTab = failed(kRaisedError, QStringLiteral("No ") + name + QStringLiteral(" tab is available."));
+    const BrowserScriptResult noWindow =
+        failed(kRaisedError, QStringLiteral("No ") + name + QStringLiteral(" window is available."));
+    const BrowserScriptResult noTab =
+        failed(kRaisedError, QStringLiteral("No ") + name + QStringLiteral(" tab is available."));
     const auto indexOf = [&](const std::optional<QString>& id) -> qsizetype {
         for (qsizetype at = 0; id && at < m.windows.size(); ++at) {
             if (m.windows[at].id == *id) {
@@ -103,7 +101,8 @@ BrowserScriptResult SimulatedBrowserBridge::answer(const BrowserScriptRequest& r
         return at >= 0 || m.windows.isEmpty() ? at : 0;
     };
     const auto missingWindow = [&] {
-        return failed(kMissingObject, QStringLiteral("Can\u2019t get window id ") + request.windowID.value_or(QString()) + u'.');
+        return failed(kMissingObject, QStringLiteral("Can\u2019t get window id ") +
+                                          request.windowID.value_or(QString()) + u'.');
     };
     const auto activeTab = [](Window& window) -> Tab* {
         if (window.activeTabIndex < 1 || window.activeTabIndex > window.tabs.size()) {
@@ -247,8 +246,9 @@ BrowserScriptResult SimulatedBrowserBridge::answer(const BrowserScriptRequest& r
     case Operation::readFrontWindow: {
         const Tab* tab = activeTab(window);
         const QRectF& b = window.bounds;
-        return succeeded({window.id, tab ? tab->title : QString(), tab ? tab->url : QString(), number(b.left()),
-                          number(b.top()), number(b.left() + b.width()), number(b.top() + b.height())});
+        return succeeded({window.id, tab ? tab->title : QString(), tab ? tab->url : QString(),
+                          number(b.left()), number(b.top()), number(b.left() + b.width()),
+                          number(b.top() + b.height())});
     }
     case Operation::closeFrontWindow: {
         const qsizetype before = m.windows.size();
@@ -279,8 +279,8 @@ BrowserScriptResult SimulatedBrowserBridge::answer(const BrowserScriptRequest& r
     case Operation::selectAdjacentTab: {
         const qint64 count = window.tabs.size();
         const qint64 current = window.activeTabIndex;
-        const qint64 next = request.direction == u"previous" ? ((current + count - 2) % count) + 1
-                                                              : (current % count) + 1;
+        const qint64 next =
+            request.direction == u"previous" ? ((current + count - 2) % count) + 1 : (current % count) + 1;
         window.activeTabIndex = next;
         const Tab& selected = window.tabs[next - 1];
         return succeeded({selected.title, selected.url, QString::number(current), QString::number(next),
