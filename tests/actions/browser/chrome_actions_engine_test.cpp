@@ -1,3 +1,4 @@
+#include "actions/action_handlers.h"
 #include "actions/browser/chrome_action_errors.h"
 #include "actions/browser/chrome_bridge.h"
 #include "actions/browser/chrome_run_javascript_action_handler.h"
@@ -6,11 +7,13 @@
 #include "actions/browser/chrome_window_picker_presenter.h"
 #include "actions/browser/chrome_window_tab_manager_action_handler.h"
 #include "actions/flow/flow_action_test_support.h"
+#include "engine/actions/rule_action_execution_error.h"
 #include "engine/process/rule_action_process_runner.h"
 #include "model/catalog/rule_platform_features.h"
 #include "platform/linux/linux_browser_bridge.h"
 #include "platform/linux/linux_script_host.h"
 #include "platform/sim/simulated_browser_bridge.h"
+#include "platform/sim/simulated_platform.h"
 #include "platform/sim/simulated_script_host.h"
 #include "platform/sim/simulated_window_system.h"
 #include "platform/sim/simulated_workspace.h"
@@ -787,6 +790,50 @@ TEST_F(ChromeManagerTest, AStopWhileThePickerIsUpClosesItAndIsTheStop) {
     ASSERT_TRUE(probe.done());
     EXPECT_TRUE(probe.value().cancelled);
     EXPECT_EQ(picker.closedByStop, 1);
+}
+
+TEST_F(ChromeManagerTest, TheManagerIsRegisteredOnlyWithAPicker) {
+    SimulatedPlatform sim;
+    const auto registry = [&](const ActionFeedbackViews& views) {
+        return RuleActionRegistry(makeActionHandlers(sim.platform, views), catalog, {}, {});
+    };
+    const RuleComponentKey manager(QStringLiteral("action.integration.chrome.show-window-and-tab-manager"));
+    const RuleActionRegistry bare = registry({});
+    EXPECT_NE(bare.handler(RuleComponentKey(QStringLiteral("action.integration.chrome.run-java-script"))),
+              nullptr);
+    EXPECT_NE(bare.handler(RuleComponentKey(QStringLiteral("action.integration.chrome.close-current-tab"))),
+              nullptr);
+    try {
+        bare.handler(manager);
+        ADD_FAILURE() << "no manager expected without a picker";
+    } catch (const RuleActionExecutionError& error) {
+        EXPECT_EQ(error.code(), QStringLiteral("action_handler_unavailable"));
+    }
+    const RuleActionRegistry full = registry({.browserPicker = &picker});
+    EXPECT_NE(full.handler(manager), nullptr);
+    int chrome = 0;
+    for (const auto& [key, handler] : full.handlersByKey()) {
+        chrome += key.rawValue().startsWith(QStringLiteral("action.integration.chrome.")) ? 1 : 0;
+    }
+    EXPECT_EQ(chrome, 14);
+}
+
+TEST_F(ChromeActionsTest, TabsOfManyWindowsLoadTogetherAndKeepTheWindowsOrder) {
+    browser.setWindows({chromeWindow("11", 2), chromeWindow("12", 1), chromeWindow("13", 3)});
+    const ChromeWindowSnapshotList list = test::runTask(loadChromeWindowSnapshots(services, {}));
+    ASSERT_EQ(list.windows.size(), 3);
+    browser.setAnswerDelay(1s);
+    test::TaskProbe<QList<ChromeTabSnapshot>> probe(
+        loadChromeTabSnapshotsForWindows(services, list.windows, {}));
+    // Every window's script is under way before the first answer.
+    EXPECT_EQ(browser.operations().count(Op::listTabs), 3);
+    clock.advance(1s);
+    ASSERT_TRUE(probe.done());
+    QStringList ids;
+    for (const ChromeTabSnapshot& tab : probe.value()) {
+        ids << tab.windowID + u':' + QString::number(tab.index);
+    }
+    EXPECT_EQ(ids, QStringList({"11:1", "11:2", "12:1", "13:1", "13:2", "13:3"}));
 }
 
 } // namespace
