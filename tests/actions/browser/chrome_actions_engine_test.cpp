@@ -359,6 +359,16 @@ TEST_F(ChromeActionsTest, CloseCurrentWindowConfirmsTheWindowIsGone) {
     EXPECT_EQ(*ran.code, QStringLiteral("chrome_close_current_window_failed"));
     EXPECT_EQ(ran.at("apiReturned", "returned"), V::string(QStringLiteral("error")));
     EXPECT_EQ(ran.at("apiReturned", "errorNumber"), V::integer(-2700));
+
+    // Chrome refuses the request: its error number is logged, the window stays.
+    browser.setWindows({chromeWindow("11")});
+    browser.setScriptError(std::nullopt,
+                           SimulatedBrowserBridge::ScriptError{-1743, QStringLiteral("Not authorized.")});
+    ran = run(handler, "action.integration.chrome.close-current-window");
+    ASSERT_TRUE(ran.code);
+    EXPECT_EQ(ran.at("apiReturned", "errorNumber"), V::integer(-1743));
+    EXPECT_EQ(ran.at("verification", "windowCountBeforeReturned"), V::boolean(false));
+    EXPECT_EQ(browser.model().windows.size(), 1);
 }
 
 TEST_F(ChromeActionsTest, SwitchWindowWrapsAndFailsFromChromesSideWithoutWindows) {
