@@ -42,9 +42,8 @@ std::optional<BrowserScriptRequest> windowRequest(Operation operation, const QSt
     return made;
 }
 
-QCoro::Task<ChromeAppleScriptExecutionResult> sendIfAny(const BrowserServices& services,
-                                                        std::optional<BrowserScriptRequest> made,
-                                                        CancellationToken token) {
+QCoro::Task<ChromeAppleScriptExecutionResult>
+sendIfAny(BrowserServices services, std::optional<BrowserScriptRequest> made, CancellationToken token) {
     if (!made) {
         token.throwIfCancelled();
         co_return ChromeAppleScriptExecutionResult{};
@@ -64,7 +63,7 @@ std::optional<BrowserScriptRequest> tabRequest(Operation operation, const QStrin
 }
 
 /// The frontmost running Chrome, else the one the runtime support prefers.
-std::optional<RunningApplication> runningChrome(const BrowserServices& services) {
+std::optional<RunningApplication> runningChrome(BrowserServices services) {
     QList<RunningApplication> chromes;
     for (const RunningApplication& application : services.workspace.runningApplications()) {
         if (application.bundleIdentifier == kGoogleChromeBundleIdentifier) {
@@ -76,7 +75,7 @@ std::optional<RunningApplication> runningChrome(const BrowserServices& services)
 }
 
 /// Chrome's focused window when Chrome is the frontmost application.
-std::optional<ApplicationWindowSnapshot> frontChromeWindow(const BrowserServices& services) {
+std::optional<ApplicationWindowSnapshot> frontChromeWindow(BrowserServices services) {
     const std::optional<qint64> front = services.workspace.frontmostProcessIdentifier();
     if (!front) {
         return std::nullopt;
@@ -95,14 +94,13 @@ std::optional<ApplicationWindowSnapshot> frontChromeWindow(const BrowserServices
 
 } // namespace
 
-QCoro::Task<ChromeAppleScriptExecutionResult> executeChromeAppleScript(const BrowserServices& services,
-                                                                       BrowserScriptRequest request,
-                                                                       CancellationToken token) {
+QCoro::Task<ChromeAppleScriptExecutionResult>
+executeChromeAppleScript(BrowserServices services, BrowserScriptRequest request, CancellationToken token) {
     token.throwIfCancelled();
     co_return co_await awaitCancellable(services.bridge.execute(std::move(request)), services.clock, token);
 }
 
-QCoro::Task<ChromeWindowSnapshotList> loadChromeWindowSnapshots(const BrowserServices& services,
+QCoro::Task<ChromeWindowSnapshotList> loadChromeWindowSnapshots(BrowserServices services,
                                                                 CancellationToken token) {
     ChromeWindowSnapshotList list;
     list.result = co_await executeChromeAppleScript(
@@ -111,14 +109,14 @@ QCoro::Task<ChromeWindowSnapshotList> loadChromeWindowSnapshots(const BrowserSer
     co_return list;
 }
 
-QCoro::Task<QList<ChromeTabSnapshot>> loadChromeTabSnapshots(const BrowserServices& services,
-                                                             QString windowID, CancellationToken token) {
+QCoro::Task<QList<ChromeTabSnapshot>> loadChromeTabSnapshots(BrowserServices services, QString windowID,
+                                                             CancellationToken token) {
     const ChromeAppleScriptExecutionResult result = co_await sendIfAny(
         services, windowRequest(Operation::listTabs, windowID, chrome_scripts::listTabs), std::move(token));
     co_return parseChromeTabSnapshots(result, windowID);
 }
 
-QCoro::Task<QList<ChromeTabSnapshot>> loadChromeTabSnapshotsForWindows(const BrowserServices& services,
+QCoro::Task<QList<ChromeTabSnapshot>> loadChromeTabSnapshotsForWindows(BrowserServices services,
                                                                        QList<ChromeWindowSnapshot> windows,
                                                                        CancellationToken token) {
     // Tasks start as they are made, so every window's script is under way before the first is
@@ -135,7 +133,7 @@ QCoro::Task<QList<ChromeTabSnapshot>> loadChromeTabSnapshotsForWindows(const Bro
     co_return tabs;
 }
 
-QCoro::Task<ChromeAppleScriptExecutionResult> openChromeWindow(const BrowserServices& services, QString mode,
+QCoro::Task<ChromeAppleScriptExecutionResult> openChromeWindow(BrowserServices services, QString mode,
                                                                QString url, bool activate,
                                                                CancellationToken token) {
     BrowserScriptRequest made =
@@ -146,7 +144,7 @@ QCoro::Task<ChromeAppleScriptExecutionResult> openChromeWindow(const BrowserServ
     co_return co_await executeChromeAppleScript(services, std::move(made), std::move(token));
 }
 
-QCoro::Task<ChromeAppleScriptExecutionResult> openChromeTab(const BrowserServices& services,
+QCoro::Task<ChromeAppleScriptExecutionResult> openChromeTab(BrowserServices services,
                                                             std::optional<QString> windowID, QString url,
                                                             CancellationToken token) {
     if (windowID && !isBrowserWindowIdentifier(*windowID)) {
@@ -159,36 +157,36 @@ QCoro::Task<ChromeAppleScriptExecutionResult> openChromeTab(const BrowserService
     co_return co_await executeChromeAppleScript(services, std::move(made), std::move(token));
 }
 
-QCoro::Task<ChromeAppleScriptExecutionResult> closeChromeWindow(const BrowserServices& services,
-                                                                QString windowID, CancellationToken token) {
+QCoro::Task<ChromeAppleScriptExecutionResult> closeChromeWindow(BrowserServices services, QString windowID,
+                                                                CancellationToken token) {
     co_return co_await sendIfAny(services,
                                  windowRequest(Operation::closeWindow, windowID, chrome_scripts::closeWindow),
                                  std::move(token));
 }
 
-QCoro::Task<ChromeAppleScriptExecutionResult>
-closeChromeTab(const BrowserServices& services, QString windowID, qint64 tabIndex, CancellationToken token) {
+QCoro::Task<ChromeAppleScriptExecutionResult> closeChromeTab(BrowserServices services, QString windowID,
+                                                             qint64 tabIndex, CancellationToken token) {
     co_return co_await sendIfAny(
         services, tabRequest(Operation::closeTab, windowID, tabIndex, chrome_scripts::closeTab),
         std::move(token));
 }
 
-QCoro::Task<ChromeAppleScriptExecutionResult>
-reloadChromeTab(const BrowserServices& services, QString windowID, qint64 tabIndex, CancellationToken token) {
+QCoro::Task<ChromeAppleScriptExecutionResult> reloadChromeTab(BrowserServices services, QString windowID,
+                                                              qint64 tabIndex, CancellationToken token) {
     co_return co_await sendIfAny(
         services, tabRequest(Operation::reloadTab, windowID, tabIndex, chrome_scripts::reloadTab),
         std::move(token));
 }
 
 QCoro::Task<ChromeAppleScriptExecutionResult>
-reloadChromeActiveTab(const BrowserServices& services, QString windowID, CancellationToken token) {
+reloadChromeActiveTab(BrowserServices services, QString windowID, CancellationToken token) {
     co_return co_await sendIfAny(
         services, windowRequest(Operation::reloadActiveTab, windowID, chrome_scripts::reloadActiveTab),
         std::move(token));
 }
 
-QCoro::Task<ChromeAppleScriptExecutionResult> selectChromeWindow(const BrowserServices& services,
-                                                                 QString windowID, CancellationToken token) {
+QCoro::Task<ChromeAppleScriptExecutionResult> selectChromeWindow(BrowserServices services, QString windowID,
+                                                                 CancellationToken token) {
     std::optional<BrowserScriptRequest> made =
         windowRequest(Operation::selectWindow, windowID, chrome_scripts::selectWindow);
     if (made) {
@@ -197,9 +195,8 @@ QCoro::Task<ChromeAppleScriptExecutionResult> selectChromeWindow(const BrowserSe
     co_return co_await sendIfAny(services, std::move(made), std::move(token));
 }
 
-QCoro::Task<ChromeAppleScriptExecutionResult> selectChromeWindowTab(const BrowserServices& services,
-                                                                    QString windowID, qint64 tabIndex,
-                                                                    CancellationToken token) {
+QCoro::Task<ChromeAppleScriptExecutionResult>
+selectChromeWindowTab(BrowserServices services, QString windowID, qint64 tabIndex, CancellationToken token) {
     std::optional<BrowserScriptRequest> made =
         tabRequest(Operation::selectWindowTab, windowID, tabIndex, chrome_scripts::selectWindowTab);
     if (made) {
@@ -208,16 +205,15 @@ QCoro::Task<ChromeAppleScriptExecutionResult> selectChromeWindowTab(const Browse
     co_return co_await sendIfAny(services, std::move(made), std::move(token));
 }
 
-QCoro::Task<ChromeAppleScriptExecutionResult>
-readChromeWindowMode(const BrowserServices& services, QString windowID, CancellationToken token) {
+QCoro::Task<ChromeAppleScriptExecutionResult> readChromeWindowMode(BrowserServices services, QString windowID,
+                                                                   CancellationToken token) {
     co_return co_await sendIfAny(
         services, windowRequest(Operation::readWindowMode, windowID, chrome_scripts::readWindowMode),
         std::move(token));
 }
 
-QCoro::Task<std::optional<RuleComponentValue>> resolveFrontChromeWindowValue(const BrowserServices& services,
-                                                                             QString expectedWindowID,
-                                                                             CancellationToken token) {
+QCoro::Task<std::optional<RuleComponentValue>>
+resolveFrontChromeWindowValue(BrowserServices services, QString expectedWindowID, CancellationToken token) {
     for (int attempt = 0; attempt < kFrontWindowAttempts; ++attempt) {
         if (attempt > 0) {
             co_await services.clock.sleep(kFrontWindowPause, token);
@@ -236,9 +232,8 @@ QCoro::Task<std::optional<RuleComponentValue>> resolveFrontChromeWindowValue(con
     co_return std::nullopt;
 }
 
-std::optional<ChromeResolvedWindow> resolveChromeWindowValueByBounds(const BrowserServices& services,
-                                                                     double x, double y, double width,
-                                                                     double height) {
+std::optional<ChromeResolvedWindow> resolveChromeWindowValueByBounds(BrowserServices services, double x,
+                                                                     double y, double width, double height) {
     const std::optional<RunningApplication> chrome = runningChrome(services);
     if (!chrome) {
         return std::nullopt;

@@ -31,55 +31,50 @@ struct ChromeWindowSnapshotList {
 // `apiCalled` false without sending anything. Main thread.
 
 /// Sends `request` (its browser, operation and script set) and waits for the answer.
-QCoro::Task<ChromeAppleScriptExecutionResult> executeChromeAppleScript(const BrowserServices& services,
-                                                                       BrowserScriptRequest request,
-                                                                       CancellationToken token);
+QCoro::Task<ChromeAppleScriptExecutionResult>
+executeChromeAppleScript(BrowserServices services, BrowserScriptRequest request, CancellationToken token);
 
-QCoro::Task<ChromeWindowSnapshotList> loadChromeWindowSnapshots(const BrowserServices& services,
+QCoro::Task<ChromeWindowSnapshotList> loadChromeWindowSnapshots(BrowserServices services,
                                                                 CancellationToken token);
 /// Empty when the script did not succeed.
-QCoro::Task<QList<ChromeTabSnapshot>> loadChromeTabSnapshots(const BrowserServices& services,
-                                                             QString windowID, CancellationToken token);
+QCoro::Task<QList<ChromeTabSnapshot>> loadChromeTabSnapshots(BrowserServices services, QString windowID,
+                                                             CancellationToken token);
 /// The tabs of every window, window after window in the order given; the scripts run at once.
-QCoro::Task<QList<ChromeTabSnapshot>> loadChromeTabSnapshotsForWindows(const BrowserServices& services,
+QCoro::Task<QList<ChromeTabSnapshot>> loadChromeTabSnapshotsForWindows(BrowserServices services,
                                                                        QList<ChromeWindowSnapshot> windows,
                                                                        CancellationToken token);
 /// `mode` is "normal" or "incognito"; answers the new window's id first.
-QCoro::Task<ChromeAppleScriptExecutionResult> openChromeWindow(const BrowserServices& services, QString mode,
-                                                               QString url, bool activate,
-                                                               CancellationToken token);
+QCoro::Task<ChromeAppleScriptExecutionResult>
+openChromeWindow(BrowserServices services, QString mode, QString url, bool activate, CancellationToken token);
 /// No window id: the first window. Answers the tab count before, after and the new tab's id.
-QCoro::Task<ChromeAppleScriptExecutionResult> openChromeTab(const BrowserServices& services,
+QCoro::Task<ChromeAppleScriptExecutionResult> openChromeTab(BrowserServices services,
                                                             std::optional<QString> windowID, QString url,
                                                             CancellationToken token);
-QCoro::Task<ChromeAppleScriptExecutionResult> closeChromeWindow(const BrowserServices& services,
-                                                                QString windowID, CancellationToken token);
+QCoro::Task<ChromeAppleScriptExecutionResult> closeChromeWindow(BrowserServices services, QString windowID,
+                                                                CancellationToken token);
+QCoro::Task<ChromeAppleScriptExecutionResult> closeChromeTab(BrowserServices services, QString windowID,
+                                                             qint64 tabIndex, CancellationToken token);
+QCoro::Task<ChromeAppleScriptExecutionResult> reloadChromeTab(BrowserServices services, QString windowID,
+                                                              qint64 tabIndex, CancellationToken token);
 QCoro::Task<ChromeAppleScriptExecutionResult>
-closeChromeTab(const BrowserServices& services, QString windowID, qint64 tabIndex, CancellationToken token);
+reloadChromeActiveTab(BrowserServices services, QString windowID, CancellationToken token);
+QCoro::Task<ChromeAppleScriptExecutionResult> selectChromeWindow(BrowserServices services, QString windowID,
+                                                                 CancellationToken token);
 QCoro::Task<ChromeAppleScriptExecutionResult>
-reloadChromeTab(const BrowserServices& services, QString windowID, qint64 tabIndex, CancellationToken token);
-QCoro::Task<ChromeAppleScriptExecutionResult>
-reloadChromeActiveTab(const BrowserServices& services, QString windowID, CancellationToken token);
-QCoro::Task<ChromeAppleScriptExecutionResult> selectChromeWindow(const BrowserServices& services,
-                                                                 QString windowID, CancellationToken token);
-QCoro::Task<ChromeAppleScriptExecutionResult> selectChromeWindowTab(const BrowserServices& services,
-                                                                    QString windowID, qint64 tabIndex,
-                                                                    CancellationToken token);
-QCoro::Task<ChromeAppleScriptExecutionResult> readChromeWindowMode(const BrowserServices& services,
-                                                                   QString windowID, CancellationToken token);
+selectChromeWindowTab(BrowserServices services, QString windowID, qint64 tabIndex, CancellationToken token);
+QCoro::Task<ChromeAppleScriptExecutionResult> readChromeWindowMode(BrowserServices services, QString windowID,
+                                                                   CancellationToken token);
 
 /// The window value of Chrome's focused window once Chrome's front window is `expectedWindowID`
 /// and Chrome is the frontmost application: five tries 50 ms apart on the clock; none after the
 /// last. Throws CancellationError.
-QCoro::Task<std::optional<RuleComponentValue>> resolveFrontChromeWindowValue(const BrowserServices& services,
-                                                                             QString expectedWindowID,
-                                                                             CancellationToken token);
+QCoro::Task<std::optional<RuleComponentValue>>
+resolveFrontChromeWindowValue(BrowserServices services, QString expectedWindowID, CancellationToken token);
 
 /// The focused window of the running Chrome (the frontmost instance when there are several) when
 /// each of its frame's values is within 2 of the given bounds.
-std::optional<ChromeResolvedWindow> resolveChromeWindowValueByBounds(const BrowserServices& services,
-                                                                     double x, double y, double width,
-                                                                     double height);
+std::optional<ChromeResolvedWindow> resolveChromeWindowValueByBounds(BrowserServices services, double x,
+                                                                     double y, double width, double height);
 
 /// The action's "url" composition resolved, joined and trimmed. A text without a scheme is not
 /// a URL; neither is a "javascript:" text that a variable helped to make (a variable's value

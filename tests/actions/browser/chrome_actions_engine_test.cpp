@@ -91,13 +91,13 @@ public:
                                                                    CancellationToken token) override {
         shown.append(windows);
         if (waitsForStop) {
-            co_await m_clock->sleep(std::chrono::hours(1), token).then([] {}, [](const std::exception&) {});
+            co_await clock->sleep(std::chrono::hours(1), token).then([] {}, [](const std::exception&) {});
             ++closedByStop;
             co_return std::nullopt;
         }
         co_return answer;
     }
-    Clock* m_clock = nullptr;
+    Clock* clock = nullptr;
 };
 
 class ChromeActionsTest : public ::testing::Test {
@@ -791,7 +791,7 @@ TEST_F(ChromeManagerTest, DismissalClosedWindowsAndBadSnapshots) {
 TEST_F(ChromeManagerTest, AStopWhileThePickerIsUpClosesItAndIsTheStop) {
     browser.setWindows({chromeWindow("11")});
     picker.waitsForStop = true;
-    picker.m_clock = &clock;
+    picker.clock = &clock;
     test::TaskProbe<Ran> probe(
         capture(handler.execute(context("action.integration.chrome.show-window-and-tab-manager"))));
     clock.advance(1s);
