@@ -98,6 +98,10 @@ ChromeOpenWindowAndTabManagerActionHandler::execute(RuleActionContext context) c
         throw ChromeOpenWindowAndTabManagerActionError(latin("chrome_window_tab_manager_selection_failed"),
                                                        std::move(details));
     }
+    // A success has no error number to show.
+    V::Object returnedDetails = *chromeAPIReturnedDetails(result).asObject();
+    returnedDetails.erase(QStringLiteral("errorNumber"));
+    details.insert_or_assign(QStringLiteral("apiReturned"), V::object(std::move(returnedDetails)));
     co_return RuleActionExecutionResult{
         {{QStringLiteral("action.chrome-open-window-and-tab-manager.active-tab-title"),
           RuleComponentValue::string(result.returnedValues[titleAt])},

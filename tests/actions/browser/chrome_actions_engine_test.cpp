@@ -756,6 +756,9 @@ TEST_F(ChromeManagerTest, TheChoiceComesToTheFront) {
                       QStringLiteral("action.chrome-open-window-and-tab-manager.active-tab-title")),
                   RuleComponentValue::string(QString::fromLatin1(c.title)));
         EXPECT_EQ(browser.model().frontWindowID, c.choice.windowID);
+        EXPECT_EQ(ran.at("apiReturned"),
+                  V::object({{QStringLiteral("api"), V::string(QStringLiteral("BrowserBridge.execute"))},
+                             {QStringLiteral("returned"), V::string(QStringLiteral("success"))}}));
         EXPECT_EQ(picker.shown.last().size(), 2);
     }
 }
