@@ -163,6 +163,8 @@ struct ProgressToast : std::enable_shared_from_this<ProgressToast> {
         if (!toasts) {
             return;
         }
+        // Kept first: the look-up may end at once and then names this report.
+        last = snapshot;
         if (!snapshot.suggestedFileName.isEmpty() && !lookingUp) {
             lookingUp = true;
             QCoro::connect(
@@ -175,7 +177,6 @@ struct ProgressToast : std::enable_shared_from_this<ProgressToast> {
                     }
                 });
         }
-        last = snapshot;
         apply(snapshot);
     }
 
