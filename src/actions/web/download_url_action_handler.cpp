@@ -141,6 +141,18 @@ RuleActionExecutionResult failedResult(const DownloadURLActionError& error, bool
                                             : RuleActionOutcome::FailureContinuation::continueExecution)};
 }
 
+/// The name free in `folder` for a name a response suggests; none when the look-up fails.
+QCoro::Task<std::optional<QString>> freeSuggestedName(std::shared_ptr<FileSystem> files, QString folder,
+                                                      QString suggested) {
+    try {
+        auto looking = DownloadURLFileStore::availableFileName(
+            std::move(files), std::move(folder), DownloadURLFileStore::sanitizedFileName(suggested));
+        co_return co_await std::move(looking);
+    } catch (...) {
+        co_return std::nullopt;
+    }
+}
+
 /// The running toast's progress. Once the response suggests a name, the name free for it in the
 /// folder is looked up once, on the file system seam, and every report from then on names it;
 /// before that the reports keep the predicted name. Reports go only to a toast that shows
@@ -167,15 +179,16 @@ struct ProgressToast : std::enable_shared_from_this<ProgressToast> {
         last = snapshot;
         if (!snapshot.suggestedFileName.isEmpty() && !lookingUp) {
             lookingUp = true;
-            QCoro::connect(
-                DownloadURLFileStore::availableFileName(
-                    files, folder, DownloadURLFileStore::sanitizedFileName(snapshot.suggestedFileName)),
-                context, [self = shared_from_this()](const QString& name) {
-                    self->suggestedName = name;
-                    if (self->last) {
-                        self->apply(*self->last);
-                    }
-                });
+            QCoro::connect(freeSuggestedName(files, folder, snapshot.suggestedFileName), context,
+                           [self = shared_from_this()](const std::optional<QString>& name) {
+                               if (!name) {
+                                   return;
+                               }
+                               self->suggestedName = name;
+                               if (self->last) {
+                                   self->apply(*self->last);
+                               }
+                           });
         }
         apply(snapshot);
     }
