@@ -10,10 +10,12 @@
 
 namespace mivo {
 
-/// Bytes received so far, and the length the server announced.
+/// Bytes received so far, the length the server announced and the name its response suggests
+/// (Content-Disposition; empty for none).
 struct HttpTransferProgress {
     qint64 receivedBytes = 0;
     std::optional<qint64> expectedBytes;
+    QString suggestedFileName;
 };
 
 /// How one transfer ended.

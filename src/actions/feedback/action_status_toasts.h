@@ -107,6 +107,13 @@ public:
                                         const std::optional<QString>& fileName) = 0;
     /// Removes a toast (and its pending countdown).
     virtual void dismiss(const QUuid& id) = 0;
+    /// The download content on screen under `id`, as the last show or progress report left it;
+    /// none when nothing is shown under it (never shown, dismissed, closed by its countdown) or
+    /// the toast is no download toast. Toasts that keep nothing on screen answer none.
+    virtual std::optional<ActionStatusDownloadContent> shownDownload(const QUuid& id) const {
+        Q_UNUSED(id);
+        return std::nullopt;
+    }
 };
 
 } // namespace mivo

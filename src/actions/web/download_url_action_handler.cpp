@@ -9,6 +9,7 @@
 #include "engine/actions/rule_numeric_value_resolution.h"
 #include "platform/clock.h"
 #include "platform/http_transfer.h"
+#include "shared/user_path.h"
 
 #include <QDir>
 #include <QFileInfo>
@@ -91,14 +92,15 @@ QUrl validatedURL(const QString& raw) {
 }
 
 QCoro::Task<QString> validatedFolder(std::shared_ptr<FileSystem> files, QString raw) {
-    QString path = raw.trimmed();
-    if (path == u"~" || path.startsWith(QStringLiteral("~/"))) {
-        path = QDir::homePath() + path.mid(1);
+    // "~" and "~user" as every other path parameter reads them.
+    const std::optional<QString> expanded = absoluteUserPath(raw);
+    if (!expanded) {
+        throw DownloadURLActionError::plain("download_url_destination_unavailable");
     }
-    path = QDir::cleanPath(path);
+    const QString path = QDir::cleanPath(*expanded);
     auto looking = files->itemAttributes(path);
     const std::optional<FileAttributes> attributes = co_await std::move(looking);
-    if (!QDir::isAbsolutePath(path) || !attributes || !attributes->isFolder) {
+    if (!attributes || !attributes->isFolder) {
         throw DownloadURLActionError::plain("download_url_destination_unavailable");
     }
     if (::access(QFile::encodeName(path).constData(), W_OK | X_OK) != 0) {
@@ -138,6 +140,72 @@ RuleActionExecutionResult failedResult(const DownloadURLActionError& error, bool
                                   stopsFlow ? RuleActionOutcome::FailureContinuation::stopFlow
                                             : RuleActionOutcome::FailureContinuation::continueExecution)};
 }
+
+/// The name free in `folder` for a name a response suggests; none when the look-up fails.
+QCoro::Task<std::optional<QString>> freeSuggestedName(std::shared_ptr<FileSystem> files, QString folder,
+                                                      QString suggested) {
+    try {
+        auto looking = DownloadURLFileStore::availableFileName(
+            std::move(files), std::move(folder), DownloadURLFileStore::sanitizedFileName(suggested));
+        co_return co_await std::move(looking);
+    } catch (...) {
+        co_return std::nullopt;
+    }
+}
+
+/// The running toast's progress. Once the response suggests a name, the name free for it in the
+/// folder is looked up once, on the file system seam, and every report from then on names it;
+/// before that the reports keep the predicted name. Reports go only to a toast that shows
+/// progress, and the toasts ignore them once a result is shown or the toast is gone, so one
+/// that comes late (the look-up ending after the run) changes nothing.
+struct ProgressToast : std::enable_shared_from_this<ProgressToast> {
+    ActionStatusToasts* toasts = nullptr;
+    QUuid id;
+    Clock* clock = nullptr;
+    Clock::Duration startedAt{};
+    std::shared_ptr<FileSystem> files;
+    QString folder;
+    QString predicted;
+    QObject* context = nullptr;
+    bool lookingUp = false;
+    std::optional<QString> suggestedName;
+    std::optional<HttpTransferProgress> last;
+
+    void report(HttpTransferProgress snapshot) {
+        if (!toasts) {
+            return;
+        }
+        // Kept first: the look-up may end at once and then names this report.
+        last = snapshot;
+        if (!snapshot.suggestedFileName.isEmpty() && !lookingUp) {
+            lookingUp = true;
+            QCoro::connect(freeSuggestedName(files, folder, snapshot.suggestedFileName), context,
+                           [self = shared_from_this()](const std::optional<QString>& name) {
+                               if (!name) {
+                                   return;
+                               }
+                               self->suggestedName = name;
+                               if (self->last) {
+                                   self->apply(*self->last);
+                               }
+                           });
+        }
+        apply(snapshot);
+    }
+
+    void apply(const HttpTransferProgress& snapshot) {
+        std::optional<QString> name;
+        if (snapshot.suggestedFileName.isEmpty()) {
+            name = predicted;
+        } else if (suggestedName) {
+            name = suggestedName;
+        }
+        const double seconds = std::chrono::duration<double>(clock->continuousNow() - startedAt).count();
+        toasts->updateDownloadProgress(id, std::max<qint64>(snapshot.receivedBytes, 0),
+                                       snapshot.expectedBytes,
+                                       seconds > 0 ? double(snapshot.receivedBytes) / seconds : 0, name);
+    }
+};
 
 struct Downloaded {
     DownloadURLFileStore::StoredFile stored;
@@ -289,6 +357,7 @@ QCoro::Task<RuleActionExecutionResult> DownloadURLActionHandler::execute(RuleAct
         invalid = error;
     }
     if (invalid) {
+        // Nothing of this run is on screen yet: the name comes from the configured text.
         resultToast(displayedConfiguredURL(configuration.rawURL), configuration.destinationFolder,
                     DownloadURLFileStore::fallbackFileName(configuration.rawURL), false,
                     ActionStatusDownloadFailed{});
@@ -317,23 +386,23 @@ QCoro::Task<RuleActionExecutionResult> DownloadURLActionHandler::execute(RuleAct
     }
     showToast(start);
 
-    Clock* clock = &m_clock;
-    const Clock::Duration startedAt = m_clock.continuousNow();
-    ActionStatusToasts* progressToasts = configuration.mode == Mode::progressAndResult ? toasts : nullptr;
-    const auto progress = [progressToasts, toastID, clock, startedAt](HttpTransferProgress snapshot) {
-        if (!progressToasts) {
-            return;
-        }
-        const double seconds = std::chrono::duration<double>(clock->continuousNow() - startedAt).count();
-        progressToasts->updateDownloadProgress(
-            toastID, std::max<qint64>(snapshot.receivedBytes, 0), snapshot.expectedBytes,
-            seconds > 0 ? double(snapshot.receivedBytes) / seconds : 0, std::nullopt);
+    const auto progress = std::make_shared<ProgressToast>();
+    progress->toasts = configuration.mode == Mode::progressAndResult ? toasts : nullptr;
+    progress->id = toastID;
+    progress->clock = &m_clock;
+    progress->startedAt = m_clock.continuousNow();
+    progress->files = m_files;
+    progress->folder = folder;
+    progress->predicted = predicted;
+    progress->context = &m_transfer;
+    const auto report = [progress](HttpTransferProgress snapshot) {
+        progress->report(std::move(snapshot));
     };
 
     std::optional<Downloaded> downloaded;
     std::exception_ptr failure;
     try {
-        auto downloading = download(m_transfer, m_files, url, folder, timeout, progress, stop->token());
+        auto downloading = download(m_transfer, m_files, url, folder, timeout, report, stop->token());
         downloaded = co_await std::move(downloading);
     } catch (...) {
         failure = std::current_exception();
@@ -379,7 +448,11 @@ QCoro::Task<RuleActionExecutionResult> DownloadURLActionHandler::execute(RuleAct
     }
     if (failure) {
         const DownloadURLActionError error = redactedRequestError(failure);
-        resultToast(shownURL, folder, predicted, false, ActionStatusDownloadFailed{});
+        const std::optional<ActionStatusDownloadContent> shown =
+            toasts ? toasts->shownDownload(toastID) : std::nullopt;
+        // The name on screen may be the one the response suggested: the failure keeps it.
+        resultToast(shownURL, folder, shown ? shown->fileName : predicted,
+                    shown && shown->showsDestinationPath, ActionStatusDownloadFailed{});
         co_return failedResult(error, configuration.stopsFlow);
     }
     const QString storedName = QFileInfo(downloaded->stored.path).fileName();

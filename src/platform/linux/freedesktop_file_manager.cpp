@@ -3,7 +3,6 @@
 #include <QDBusMessage>
 #include <QDBusPendingCallWatcher>
 #include <QDBusPendingReply>
-#include <QDesktopServices>
 #include <QDir>
 #include <QFileInfo>
 #include <QLoggingCategory>
@@ -44,19 +43,15 @@ void FreedesktopFileManager::showFolder(const QString& path) {
     request(QStringLiteral("ShowFolders"), folder, folder, {});
 }
 
-bool FreedesktopFileManager::openWithDefaultOpener(const QUrl& folder) {
-    if (!QDesktopServices::openUrl(folder)) {
-        qCInfo(lcFileManager) << "The default opener did not take the folder";
-        return false;
-    }
-    return true;
-}
-
 void FreedesktopFileManager::fallBack(const QUrl& folder, const Completion& completion) {
-    const bool taken = m_fallback(folder);
-    if (completion) {
-        completion(taken ? Outcome::fallback : Outcome::failed);
-    }
+    m_fallback(folder, [completion](bool taken) {
+        if (!taken) {
+            qCInfo(lcFileManager) << "No application opened the folder either";
+        }
+        if (completion) {
+            completion(taken ? Outcome::fallback : Outcome::failed);
+        }
+    });
 }
 
 void FreedesktopFileManager::request(const QString& method, const QUrl& item, const QUrl& folderOnFailure,

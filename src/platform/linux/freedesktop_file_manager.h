@@ -11,17 +11,18 @@ namespace mivo {
 /// Reveal and open-folder requests to the desktop's file manager through
 /// org.freedesktop.FileManager1 (ShowItems, ShowFolders) on the session bus, made without
 /// waiting. When no file manager answers (no bus yet, no owner, a timeout) or it answers with an
-/// error, the folder goes to `fallback` instead: the desktop's default opener (xdg-open).
+/// error, the folder goes to `fallback` instead (the workspace's default application for
+/// folders).
 class FreedesktopFileManager final : public QObject {
     Q_OBJECT
 public:
-    /// Opens the folder; answers whether anything took it.
-    using Fallback = std::function<bool(const QUrl& folder)>;
+    /// Opens the folder and calls `done` once, on the main thread, with whether anything took it.
+    using Fallback = std::function<void(const QUrl& folder, std::function<void(bool taken)> done)>;
     /// How a request ended: taken by the file manager, by the fallback, or by neither.
     enum class Outcome { fileManager, fallback, failed };
     using Completion = std::function<void(Outcome)>;
 
-    explicit FreedesktopFileManager(Fallback fallback = openWithDefaultOpener, QObject* parent = nullptr);
+    explicit FreedesktopFileManager(Fallback fallback, QObject* parent = nullptr);
 
     /// Starts sending requests on `bus` (once; a later call is ignored).
     void attachBus(QDBusConnection bus);
@@ -31,9 +32,6 @@ public:
     void showItem(const QString& path, Completion completion = {});
     /// Opens the folder at the absolute `path`.
     void showFolder(const QString& path);
-
-    /// QDesktopServices::openUrl: the desktop's default opener.
-    static bool openWithDefaultOpener(const QUrl& folder);
 
 private:
     void request(const QString& method, const QUrl& item, const QUrl& folderOnFailure, Completion completion);

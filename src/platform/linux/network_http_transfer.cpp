@@ -184,7 +184,8 @@ void drain(const std::shared_ptr<Transfer>& transfer) {
         return;
     }
     transfer->sinceProgress.start();
-    const HttpTransferProgress progress{transfer->received, expected};
+    const HttpTransferProgress progress{transfer->received, expected,
+                                        contentDispositionFileName(reply->rawHeader("Content-Disposition"))};
     QMetaObject::invokeMethod(
         transfer->mainContext.data(),
         [transfer, progress] {

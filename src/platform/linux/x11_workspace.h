@@ -17,8 +17,9 @@ namespace mivo {
 /// application shows, or with an error once that has not happened within 30 s. An application
 /// is asked to quit by closing each of its windows (_NET_CLOSE_WINDOW), hidden by iconifying
 /// them and shown by mapping them again. Reveal and
-/// open-folder requests go to the file manager over FileManager1 once the session bus is attached;
-/// links go to xdg-open.
+/// open-folder requests go to the file manager over FileManager1 once the session bus is attached,
+/// else the folder opens with its default application (as `openWithDefault`); links go to
+/// xdg-open.
 class X11Workspace final : public Workspace {
     Q_OBJECT
 

@@ -12,6 +12,7 @@ struct SimulatedHttpTransfer::Pending {
     std::function<void(HttpTransferResult)> completion;
     ClockTimer answer;
     ClockTimer limit;
+    ClockTimer progress;
     bool done = false;
 
     void end(HttpTransferResult result) {
@@ -21,6 +22,7 @@ struct SimulatedHttpTransfer::Pending {
         done = true;
         answer.stop();
         limit.stop();
+        progress.stop();
         completion(std::move(result));
     }
 };
@@ -73,7 +75,19 @@ SimulatedHttpTransfer::start(Request request, std::function<void(HttpTransferPro
             result.errorCode = 1; // connection refused
             raw->end(result);
         });
-    } else if (!found->stalls) {
+    } else {
+        const Response& response = *found;
+        if (response.progressAfter && progress) {
+            const HttpTransferProgress early{response.body.size(), response.expectedBytes,
+                                             response.suggestedFileName};
+            pending->progress = m_clock.startTimer(*response.progressAfter, [raw, early, progress] {
+                if (!raw->done) {
+                    progress(early);
+                }
+            });
+        }
+    }
+    if (found != m_responses.constEnd() && !found->stalls) {
         const Response response = *found;
         pending->answer = m_clock.startTimer(response.delay, [raw, response, request, progress] {
             HttpTransferResult result;
@@ -83,7 +97,7 @@ SimulatedHttpTransfer::start(Request request, std::function<void(HttpTransferPro
             result.expectedBytes = response.expectedBytes;
             result.receivedBytes = response.body.size();
             if (progress) {
-                progress({response.body.size(), response.expectedBytes});
+                progress({response.body.size(), response.expectedBytes, response.suggestedFileName});
             }
             if (response.writeError != 0) {
                 result.ending = Ending::writeFailed;

@@ -11,7 +11,8 @@ namespace mivo {
 /// Transfers that answer as a test set them up, on the clock: a response for a URL arrives on
 /// the clock's next turn (its body written for real into the folder's temporary file), after
 /// `delay` when one is set; a stalled one never arrives, so only a cancel or the time limit ends
-/// it. An unknown URL fails as a refused connection.
+/// it. An unknown URL fails as a refused connection. Progress is reported with the answer, or
+/// earlier as `progressAfter` says.
 class SimulatedHttpTransfer final : public HttpTransfer {
     Q_OBJECT
 public:
@@ -26,6 +27,9 @@ public:
         Clock::Duration delay{};
         /// Ends as a write failure with this errno after the body was partly written.
         int writeError = 0;
+        /// When set, the headers and the whole body are reported as progress this long after
+        /// the start, ahead of the answer (also for a stalled response).
+        std::optional<Clock::Duration> progressAfter;
     };
 
     explicit SimulatedHttpTransfer(Clock& clock, QObject* parent = nullptr);

@@ -125,6 +125,17 @@ void ActionStatusToastPresenter::updateDownloadProgress(const QUuid& id, qint64 
 
 void ActionStatusToastPresenter::dismiss(const QUuid& id) { m_presentations.remove(id); }
 
+std::optional<ActionStatusDownloadContent> ActionStatusToastPresenter::shownDownload(const QUuid& id) const {
+    const auto shown = m_presentations.value(id);
+    if (!shown) {
+        return std::nullopt;
+    }
+    if (const auto* download = std::get_if<ActionStatusDownloadContent>(&shown->view->entry().content)) {
+        return *download;
+    }
+    return std::nullopt;
+}
+
 FloatingOverlayPanelSurface* ActionStatusToastPresenter::window(const QUuid& id) const {
     const auto shown = m_presentations.value(id);
     return shown ? shown->window.get() : nullptr;

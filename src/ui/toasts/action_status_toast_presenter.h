@@ -49,6 +49,7 @@ public:
                                 std::optional<qint64> totalBytesExpected, double bytesPerSecond,
                                 const std::optional<QString>& fileName) override;
     void dismiss(const QUuid& id) override;
+    std::optional<ActionStatusDownloadContent> shownDownload(const QUuid& id) const override;
 
     /// The toast's window, null when it is not shown.
     FloatingOverlayPanelSurface* window(const QUuid& id) const;

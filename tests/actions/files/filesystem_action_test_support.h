@@ -123,15 +123,9 @@ public:
     }
 };
 
-/// Runs any handler on the fixture's configuration and cancellation; a coded error's details
-/// are read back from its JSON form.
-template <typename Fixture>
-FilesystemRunEnd runHandler(Fixture& fixture, const RuleActionHandler& handler,
-                            RuleComponentValue::Dictionary values,
-                            std::chrono::milliseconds limit = std::chrono::milliseconds(20000)) {
-    RuleActionContext context{.catalog = fixture.catalog};
-    context.configuration = RuleTypedConfiguration{std::move(values)};
-    context.cancellation = fixture.cancellation.token();
+/// Runs any handler on `context`; a coded error's details are read back from its JSON form.
+inline FilesystemRunEnd runHandlerIn(RuleActionContext context, const RuleActionHandler& handler,
+                                     std::chrono::milliseconds limit = std::chrono::milliseconds(20000)) {
     FilesystemRunEnd end;
     try {
         end.result = runTask(handler.execute(std::move(context)), limit);
@@ -147,6 +141,40 @@ FilesystemRunEnd runHandler(Fixture& fixture, const RuleActionHandler& handler,
     }
     return end;
 }
+
+/// Runs any handler on the fixture's configuration and cancellation.
+template <typename Fixture>
+FilesystemRunEnd runHandler(Fixture& fixture, const RuleActionHandler& handler,
+                            RuleComponentValue::Dictionary values,
+                            std::chrono::milliseconds limit = std::chrono::milliseconds(20000)) {
+    RuleActionContext context{.catalog = fixture.catalog};
+    context.configuration = RuleTypedConfiguration{std::move(values)};
+    context.cancellation = fixture.cancellation.token();
+    return runHandlerIn(std::move(context), handler, limit);
+}
+
+/// A file or folder parameter naming a variable.
+inline RuleComponentValue fileVariable(const QString& key) {
+    return RuleFileResourceConfiguration{
+        RuleFileResourceSource::variable, QString(),
+        RuleVariableReference{RuleVariableReference::Source::common, std::nullopt, std::nullopt, key}, true}
+        .componentValue();
+}
+
+/// $HOME (and so "~") is `home` while it lives.
+class HomeFolder {
+public:
+    explicit HomeFolder(const QString& home)
+        : m_saved(qgetenv("HOME")) {
+        qputenv("HOME", QFile::encodeName(home));
+    }
+    ~HomeFolder() { qputenv("HOME", m_saved); }
+    HomeFolder(const HomeFolder&) = delete;
+    HomeFolder& operator=(const HomeFolder&) = delete;
+
+private:
+    QByteArray m_saved;
+};
 
 /// The value under `key` of a details map, or null.
 inline V logged(const RuleLoggerDetails& details, const QString& key) {

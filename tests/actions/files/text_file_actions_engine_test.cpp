@@ -1,3 +1,4 @@
+#include "../flow/flow_action_test_support.h"
 #include "actions/files/read_text_file_action_handler.h"
 #include "actions/files/write_to_file_action_handler.h"
 #include "filesystem_action_test_support.h"
@@ -20,14 +21,19 @@ protected:
     ReadTextFileActionHandler reader{files};
     WriteToFileActionHandler writer{files};
 
-    FilesystemRunEnd readText(const QString& full) {
-        return runHandler(*this, reader, {{QStringLiteral("file"), selected(full)}});
+    FilesystemRunEnd readText(const QString& full) { return readText(selected(full)); }
+    FilesystemRunEnd readText(RuleComponentValue file) {
+        return runHandler(*this, reader, {{QStringLiteral("file"), std::move(file)}});
     }
 
     FilesystemRunEnd writeText(const QString& full, const QString& text,
                                const char* mode = "overwrite-all-contents") {
+        return writeText(selected(full), text, mode);
+    }
+    FilesystemRunEnd writeText(RuleComponentValue file, const QString& text,
+                               const char* mode = "overwrite-all-contents") {
         return runHandler(*this, writer,
-                          {{QStringLiteral("file"), selected(full)},
+                          {{QStringLiteral("file"), std::move(file)},
                            {QStringLiteral("content"), typedName(text)},
                            {QStringLiteral("writingMode"), policy(mode)}});
     }
@@ -160,22 +166,32 @@ TEST_F(TextFileActionsTest, ItemsThatAreNoPlainFileAreRefusedWithoutWaiting) {
     const QString link = path(QStringLiteral("link.txt"));
     QFile::link(target, link);
     QFile::link(path(QStringLiteral("real")), path(QStringLiteral("via")));
+    const HomeFolder home(dir.path());
     struct Case {
-        QString path;
+        const char* name;
+        RuleComponentValue file;
         std::optional<QString> code; // none: read
     };
     const std::vector<Case> cases{
-        {fifo, QStringLiteral("read_text_file_resource_unsupported")},
-        {link, QStringLiteral("read_text_file_symbolic_link_unsupported")},
-        {path(QStringLiteral("real")), QStringLiteral("read_text_file_type_mismatch")},
-        {path(QStringLiteral("missing.txt")), QStringLiteral("read_text_file_resource_unavailable")},
-        {path(QStringLiteral("via/t.txt")), std::nullopt},
+        {"fifo", selected(fifo), QStringLiteral("read_text_file_resource_unsupported")},
+        {"link", selected(link), QStringLiteral("read_text_file_symbolic_link_unsupported")},
+        {"folder", selected(path(QStringLiteral("real"))), QStringLiteral("read_text_file_type_mismatch")},
+        {"missing", selected(path(QStringLiteral("missing.txt"))),
+         QStringLiteral("read_text_file_resource_unavailable")},
+        {"unavailable variable", fileVariable(QStringLiteral("common.nothing-like-it")),
+         QStringLiteral("read_text_file_variable_unavailable")},
+        {"through a linked folder", selected(path(QStringLiteral("via/t.txt"))), std::nullopt},
+        {"from home", selected(QStringLiteral(" ~/real/t.txt")), std::nullopt},
     };
     for (const Case& c : cases) {
-        SCOPED_TRACE(c.path.toStdString());
-        const FilesystemRunEnd end = readText(c.path);
+        SCOPED_TRACE(c.name);
+        const FilesystemRunEnd end = readText(c.file);
         if (c.code) {
             EXPECT_EQ(end.code, *c.code);
+            if (*c.code == u"read_text_file_variable_unavailable") {
+                EXPECT_EQ(end.message, QStringLiteral("The selected File Variable is unavailable."));
+                EXPECT_EQ(logged(end.details, QStringLiteral("resourceSource")), V::null());
+            }
         } else {
             ASSERT_TRUE(end.result);
             EXPECT_EQ(end.result->outputs.at(kContents),
@@ -204,6 +220,7 @@ TEST_F(TextFileActionsTest, AFailedChunkReadAndACancelledReadGiveNoText) {
 }
 
 TEST_F(TextFileActionsTest, WritesReplaceOrAppendAndAreCheckedBySize) {
+    const HomeFolder home(dir.path());
     struct Case {
         const char* name;
         const char* mode;
@@ -211,6 +228,7 @@ TEST_F(TextFileActionsTest, WritesReplaceOrAppendAndAreCheckedBySize) {
         QByteArray expected;
         qint64 expectedLength;
         const char* reason;
+        QString configured = {}; // the path as configured; empty: the full path
     };
     const std::vector<Case> cases{
         {"replace", "overwrite-all-contents", QStringLiteral("Hello"), "Hello", 5,
@@ -218,11 +236,14 @@ TEST_F(TextFileActionsTest, WritesReplaceOrAppendAndAreCheckedBySize) {
         {"append", "append-to-end", QStringLiteral("abc"), "0123456789abc", 13, "file_contents_appended"},
         {"accent", "overwrite-all-contents", QStringLiteral("\u00e9"), "\xC3\xA9", 2,
          "file_contents_overwritten"},
+        {"from home", "append-to-end", QStringLiteral("~"), "0123456789~", 11, "file_contents_appended",
+         QStringLiteral("~/t.txt")},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         const QString target = write(QStringLiteral("t.txt"), "0123456789");
-        const FilesystemRunEnd end = writeText(target, c.text, c.mode);
+        const FilesystemRunEnd end =
+            writeText(c.configured.isEmpty() ? target : c.configured, c.text, c.mode);
         ASSERT_TRUE(end.result) << end.code.value_or(QString()).toStdString();
         EXPECT_EQ(read(target), c.expected);
         EXPECT_EQ(end.result->outcome.reason().code, QString::fromLatin1(c.reason));
@@ -260,20 +281,22 @@ TEST_F(TextFileActionsTest, WritesThatCannotStartNameTheirCause) {
     EXPECT_EQ(noMode.parameter, QStringLiteral("writingMode"));
 
     struct Case {
-        QString path;
+        RuleComponentValue file;
         const char* code;
         const char* message;
     };
     const std::vector<Case> cases{
-        {path(QStringLiteral("missing.txt")), "write_to_file_resource_unavailable",
+        {selected(path(QStringLiteral("missing.txt"))), "write_to_file_resource_unavailable",
          "The file could not be found."},
-        {dir.path(), "write_to_file_type_mismatch", "The selected resource is not a file."},
-        {path(QStringLiteral("link.txt")), "write_to_file_symbolic_link_unsupported",
+        {selected(dir.path()), "write_to_file_type_mismatch", "The selected resource is not a file."},
+        {selected(path(QStringLiteral("link.txt"))), "write_to_file_symbolic_link_unsupported",
          "Writing through a symbolic link is not supported."},
+        {fileVariable(QStringLiteral("common.nothing-like-it")), "write_to_file_variable_unavailable",
+         "The selected File Variable is unavailable."},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.code);
-        const FilesystemRunEnd end = writeText(c.path, QStringLiteral("new"));
+        const FilesystemRunEnd end = writeText(c.file, QStringLiteral("new"));
         EXPECT_EQ(end.code, QString::fromLatin1(c.code));
         EXPECT_EQ(end.message, QString::fromLatin1(c.message));
         EXPECT_EQ(loggedAt(end.details, QStringLiteral("verification.status")),
@@ -281,6 +304,45 @@ TEST_F(TextFileActionsTest, WritesThatCannotStartNameTheirCause) {
     }
     EXPECT_FALSE(QFileInfo::exists(path(QStringLiteral("missing.txt"))));
     EXPECT_EQ(read(target), "keep");
+}
+
+TEST_F(TextFileActionsTest, ContentThatCannotBeResolvedNamesItsCauseAndWritesNothing) {
+    const QString target = write(QStringLiteral("t.txt"), "keep");
+    const RuleComponentCatalog builtIn{
+        RuleComponentCatalog::builtIn(clock, RuleCatalogContext{}, RulePlatformFeatures::all()).definitions(),
+        clock};
+    struct Case {
+        const char* variable;
+        bool permissionsDenied;
+        const char* message;
+    };
+    const std::vector<Case> cases{
+        {"common.nothing-like-it", false, "The selected String Variable is unavailable."},
+        {"common.focused-window-title", true, "Allow Accessibility access."},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.variable);
+        RuleActionContext context = flowContext(builtIn, "action.file.write",
+                                                {{QStringLiteral("file"), selected(target)},
+                                                 {QStringLiteral("content"), variableText(c.variable)},
+                                                 {QStringLiteral("writingMode"), policy("append-to-end")}});
+        if (c.permissionsDenied) {
+            context.permissions.unsatisfied = [](const QList<RuleSystemPermissionRequirement>& requirements) {
+                QList<RuleSystemPermissionState> states;
+                for (RuleSystemPermissionRequirement requirement : requirements) {
+                    states.append({requirement, RuleSystemPermissionStatus::denied});
+                }
+                return states;
+            };
+        }
+        const FilesystemRunEnd end = runHandlerIn(std::move(context), writer);
+        EXPECT_EQ(end.code, QStringLiteral("write_to_file_content_unavailable"));
+        EXPECT_EQ(end.message, QString::fromLatin1(c.message));
+        EXPECT_EQ(logged(end.details, QStringLiteral("resourceSource")),
+                  V::string(QStringLiteral("selected")));
+        EXPECT_EQ(files->count(Call::appendToFile), 0);
+        EXPECT_EQ(read(target), "keep");
+    }
 }
 
 TEST_F(TextFileActionsTest, ADeniedWriteNamesItsCallAndLeavesNoTemporaryFile) {

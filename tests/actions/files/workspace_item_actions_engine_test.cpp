@@ -1,6 +1,8 @@
+#include "../flow/flow_action_test_support.h"
 #include "actions/files/workspace_item_action_handlers.h"
 #include "actions/files/workspace_item_requests.h"
 #include "filesystem_action_test_support.h"
+#include "model/catalog/web_actions.h"
 #include "model/configurations/rule_open_application_configuration.h"
 #include "platform/sim/simulated_clock.h"
 #include "platform/sim/simulated_workspace.h"
@@ -92,6 +94,18 @@ TEST_F(WorkspaceItemActionsTest, UnresolvedItemsFailBeforeAnyRequest) {
               V::string(QStringLiteral("pending")));
     EXPECT_EQ(logged(missing.details, QStringLiteral("apiCalled")), V::boolean(false));
     EXPECT_EQ(logged(missing.details, QStringLiteral("request")), V::null());
+    const FilesystemRunEnd unknownVariable = runHandler(
+        *this, revealer,
+        {{QStringLiteral("fileOrFolder"), fileVariable(QStringLiteral("common.nothing-like-it"))}});
+    EXPECT_EQ(unknownVariable.code, QStringLiteral("reveal_file_resource_variable_unavailable"));
+    EXPECT_EQ(loggedAt(unknownVariable.details, QStringLiteral("resource")),
+              V::object({{QStringLiteral("resolved"), V::boolean(false)},
+                         {QStringLiteral("source"), V::string(QStringLiteral("variable"))}}));
+    EXPECT_EQ(
+        runHandler(*this, opener,
+                   {{QStringLiteral("fileOrFolder"), fileVariable(QStringLiteral("common.nothing-like-it"))}})
+            .code,
+        QStringLiteral("open_file_resource_variable_unavailable"));
     const FilesystemRunEnd empty = reveal(QStringLiteral("  "));
     EXPECT_EQ(empty.code, QStringLiteral("action_missing_parameter"));
     EXPECT_EQ(empty.parameter, QStringLiteral("fileOrFolder"));
@@ -176,6 +190,55 @@ TEST_F(WorkspaceItemActionsTest, AChosenApplicationGetsTheItemAndAnswersWithItsP
     clock.advance(std::chrono::seconds(10));
     ASSERT_TRUE(test::detail::spinUntil([&] { return waiting.done(); }, 5000ms));
     EXPECT_TRUE(waiting.threw<RuleWorkspaceOpenTimeout>());
+}
+
+TEST_F(WorkspaceItemActionsTest, AnApplicationVariableOpensWithItsApplicationButNeverWithTheDefaultMarker) {
+    const QString notes = file(QStringLiteral("notes.txt"));
+    const QString editorPath = file(QStringLiteral("editor.desktop"));
+    workspace.setOpenAnswer(
+        RunningApplication{42, QStringLiteral("editor"), editorPath, QStringLiteral("Editor")});
+    workspace.setDefaultApplication(QStringLiteral("text/plain"),
+                                    {QStringLiteral("Editor"), QStringLiteral("org.example.Editor"), {}});
+    const RuleComponentCatalog builtIn{
+        RuleComponentCatalog::builtIn(clock, RuleCatalogContext{}, RulePlatformFeatures::all()).definitions(),
+        clock};
+    const auto common = std::make_shared<QHash<QString, RuleComponentValue>>();
+    RuleOpenApplicationConfiguration fromVariable;
+    fromVariable.source = RuleOpenApplicationSource::variable;
+    fromVariable.variable = commonReference("common.frontmost-application");
+    struct Case {
+        const char* name;
+        RuleApplicationReference held;
+        std::optional<QString> code; // none: opened with the held application
+    };
+    const std::vector<Case> cases{
+        {"an application", {QStringLiteral("Editor"), QStringLiteral("editor"), editorPath}, std::nullopt},
+        {"the open-URL default marker",
+         {QStringLiteral("Default Application"), openURLDefaultApplicationBundleIdentifier(), std::nullopt},
+         QStringLiteral("open_file_application_variable_unavailable")},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        common->insert(QStringLiteral("common.frontmost-application"),
+                       RuleComponentValue::application(c.held));
+        const qsizetype opened = workspace.openedPaths().size();
+        const FilesystemRunEnd end =
+            runHandlerIn(flowContext(builtIn, "action.file.open",
+                                     {{QStringLiteral("fileOrFolder"), selected(notes)},
+                                      {QStringLiteral("openWith"), fromVariable.componentValue()}},
+                                     common),
+                         opener);
+        if (c.code) {
+            EXPECT_EQ(end.code, *c.code);
+            EXPECT_EQ(loggedAt(end.details, QStringLiteral("target.mode")),
+                      V::string(QStringLiteral("variable")));
+            EXPECT_EQ(workspace.openedPaths().size(), opened);
+        } else {
+            ASSERT_TRUE(end.result) << end.code.value_or(QString()).toStdString();
+            EXPECT_EQ(workspace.openedPaths().back(), editorPath);
+        }
+    }
+    EXPECT_TRUE(workspace.openedWithDefault().isEmpty());
 }
 
 } // namespace

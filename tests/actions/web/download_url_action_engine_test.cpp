@@ -20,8 +20,8 @@ public:
     QTemporaryDir dir;
     RecordingToasts toasts;
     SimulatedScriptHost scripts{clock};
-    std::shared_ptr<FileSystem> files =
-        std::make_shared<LocalFileSystem>(std::make_shared<RuleActionProcessRunner>(clock, scripts));
+    std::shared_ptr<FaultyFileSystem> files = std::make_shared<FaultyFileSystem>(
+        std::make_shared<LocalFileSystem>(std::make_shared<RuleActionProcessRunner>(clock, scripts)));
     DownloadURLActionHandler handler{http, clock, files, &toasts};
 
     /// Runs the download; the simulated clock moves on by `advance` once the transfer started.
@@ -133,9 +133,13 @@ TEST_F(DownloadURLActionTest, ConfigurationErrorsAreThrownAndBadValuesFail) {
               QStringLiteral("download_url_invalid_status"));
     EXPECT_EQ(runHandler(*this, handler, downloadValues(QStringLiteral("  "), dir.path())).code,
               QStringLiteral("download_url_missing_url"));
-    for (const qint64 timeout : {0, 86401}) {
-        const FilesystemRunEnd end =
-            download(downloadValues(QStringLiteral("https://example.org/f"), dir.path(), timeout));
+    for (const RuleComponentValue& timeout :
+         {RuleComponentValue::integer(0), RuleComponentValue::integer(86401),
+          RuleComponentValue::number(1.5)}) {
+        auto invalid = downloadValues(QStringLiteral("https://example.org/f"), dir.path());
+        invalid.insert_or_assign(QStringLiteral("timeout"), timeout);
+        const FilesystemRunEnd end = download(std::move(invalid));
+        ASSERT_TRUE(end.result);
         EXPECT_EQ(end.result->outcome.error()->stableCode, QStringLiteral("download_url_invalid_timeout"));
     }
     QFile(dir.filePath(QStringLiteral("plain"))).open(QIODevice::WriteOnly);
@@ -162,6 +166,83 @@ TEST_F(DownloadURLActionTest, AStopFromTheToastOrACancelledRunLeavesNothing) {
     EXPECT_TRUE(cancelled.cancelled);
     EXPECT_EQ(toasts.dismissed.size(), 2);
     EXPECT_TRUE(folderNames(dir.path()).isEmpty());
+
+    // Cancelled while the body is moved into place: the stored file goes again.
+    cancellation = CancellationSource();
+    http.setResponse(url("https://example.org/moved"), Response{200, "body"});
+    files->cancelDuring(Call::moveItem, &cancellation);
+    const FilesystemRunEnd afterMove =
+        download(downloadValues(QStringLiteral("https://example.org/moved"), dir.path()));
+    EXPECT_TRUE(afterMove.cancelled);
+    EXPECT_EQ(files->count(Call::moveItem), 1);
+    EXPECT_EQ(toasts.dismissed.size(), 3);
+    EXPECT_TRUE(toasts.onScreen.isEmpty());
+    EXPECT_TRUE(folderNames(dir.path()).isEmpty()) << folderNames(dir.path()).join(u' ').toStdString();
+}
+
+TEST_F(DownloadURLActionTest, AFolderFromHomeIsExpanded) {
+    const HomeFolder home(dir.path());
+    QDir(dir.path()).mkdir(QStringLiteral("Downloads"));
+    http.setResponse(url("https://example.org/f.txt"), Response{200, "text"});
+    const FilesystemRunEnd end = download(
+        downloadValues(QStringLiteral("https://example.org/f.txt"), QStringLiteral(" ~/Downloads ")));
+    ASSERT_TRUE(end.result);
+    EXPECT_EQ(end.result->outputs.at(QStringLiteral("action.download-url.file-path")),
+              RuleComponentValue::string(dir.filePath(QStringLiteral("Downloads/f.txt"))));
+    EXPECT_EQ(toasts.download(0).destinationFolder, dir.filePath(QStringLiteral("Downloads")));
+}
+
+TEST_F(DownloadURLActionTest, AFailureToastKeepsTheNameTheRunningToastShowed) {
+    // The headers suggest a name at once; the status fails the download two seconds later.
+    http.setResponse(url("https://example.org/files/report.pdf"),
+                     Response{.status = 404,
+                              .body = "gone",
+                              .suggestedFileName = QStringLiteral("a/b:c"),
+                              .delay = 2s,
+                              .progressAfter = 0s});
+    struct Case {
+        const char* mode;
+        bool startClosed; // its countdown ended before the result
+        const char* fileName;
+        bool showsPath;
+        bool progressShown;
+    };
+    const std::vector<Case> cases{
+        {"progress-and-result", false, "b-c", true, true},
+        {"start-and-result", true, "report.pdf", false, false},
+        {"start-and-result", false, "report.pdf", false, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.mode) + (c.startClosed ? ", closed" : ""));
+        QUuid id;
+        const FilesystemRunEnd end = download(
+            downloadValues(QStringLiteral("https://example.org/files/report.pdf"), dir.path(), 60, c.mode),
+            2s, [&] {
+                id = toasts.shown.last().id;
+                clock.runDue();
+                if (c.progressShown) {
+                    EXPECT_TRUE(test::detail::spinUntil(
+                        [&] { return toasts.onScreen.value(id).fileName == u"b-c"; }, 5000ms));
+                    EXPECT_TRUE(toasts.onScreen.value(id).showsDestinationPath);
+                }
+                if (c.startClosed) {
+                    toasts.expire(id);
+                }
+            });
+        ASSERT_TRUE(end.result);
+        EXPECT_EQ(end.result->outcome.error()->stableCode, QStringLiteral("download_url_http_failure"));
+        const ActionStatusToastEntry& last = toasts.shown.last();
+        EXPECT_EQ(last.id, id);
+        const ActionStatusDownloadContent& failed = std::get<ActionStatusDownloadContent>(last.content);
+        EXPECT_TRUE(std::holds_alternative<ActionStatusDownloadFailed>(failed.phase));
+        EXPECT_EQ(failed.fileName, QString::fromLatin1(c.fileName));
+        EXPECT_EQ(failed.showsDestinationPath, c.showsPath);
+        EXPECT_FALSE(failed.stop);
+        ASSERT_TRUE(failed.autoDismiss);
+        EXPECT_EQ(failed.autoDismiss->duration, 3.5);
+        EXPECT_EQ(toasts.onScreen.contains(id), true);
+        EXPECT_TRUE(folderNames(dir.path()).isEmpty());
+    }
 }
 
 TEST_F(DownloadURLActionTest, NoToastOrLogShowsTheURLsPassword) {

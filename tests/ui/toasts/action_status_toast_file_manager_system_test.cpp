@@ -116,9 +116,9 @@ TEST_F(FileManagerSystemTest, ShowInFileManagerOnASucceededToastAsksTheFileManag
 
 TEST_F(FileManagerSystemTest, WithoutAnAnsweringFileManagerTheFolderGoesToTheDefaultOpener) {
     QList<QUrl> opened;
-    FreedesktopFileManager files([&](const QUrl& url) {
+    FreedesktopFileManager files([&](const QUrl& url, std::function<void(bool)> done) {
         opened.append(url);
-        return true;
+        done(true);
     });
     const QUrl folderUrl = QUrl::fromLocalFile(folder.path());
 
