@@ -303,7 +303,7 @@ QCoro::Task<void> RuleRuntimeCoordinator::runPermissionChange(CancellationToken 
         // after a failure the next hand-over finds the changed permission signature and reloads
         // again.
         if (runtime.loadedPermissionSignature() != m_permissions.signature()) {
-            const bool applied = co_await runtime.reload(runtime.currentRules());
+            const bool applied = co_await runtime.reloadCurrentRules();
             if (!*alive || token.isCancelled()) {
                 co_return;
             }

@@ -35,6 +35,9 @@ public:
     /// Rebuilds the trigger index from `rules` and reconciles the trigger providers. True when
     /// the runtime applied them; false asks the caller to try again later.
     virtual QCoro::Task<bool> reload(std::vector<AutomationRule> rules) = 0;
+    /// Reloads the rules the runtime holds when this reload's turn comes, unless the last
+    /// successful reload already validated them with the current permission states.
+    virtual QCoro::Task<bool> reloadCurrentRules() { return reload(currentRules()); }
     /// Takes the new versions of rules whose triggers, enabled states and validity did not
     /// change; `validity` holds the edited rules' validity by identifier.
     virtual QCoro::Task<void> applyChangedRules(std::vector<AutomationRule> rules,

@@ -64,6 +64,7 @@ RuleRuntime::RuleRuntime(Dependencies dependencies)
     , m_firstPermissionRefresh(std::move(dependencies.firstPermissionRefresh))
     , m_permissionSignature(std::move(dependencies.permissionSignature))
     , m_executionCoordinator(dependencies.clock) {
+    m_lastReloadEnded.set();
     const std::weak_ptr<RuleStoreRuntime> weak = weakReference();
     m_subscriptionCoordinator = std::make_unique<SubscriptionCoordinator>(
         m_triggerRegistry,
@@ -167,7 +168,45 @@ QCoro::Task<void> RuleRuntime::awaitFirstPermissionRefresh() {
     co_await awaitBounded<void>(std::move(refresh), m_clock, Clock::Duration(2s));
 }
 
+QCoro::Task<AsyncEvent> RuleRuntime::takeReloadTurn() {
+    const AsyncEvent previous = std::exchange(m_lastReloadEnded, AsyncEvent());
+    const AsyncEvent ended = m_lastReloadEnded;
+    co_await previous.wait();
+    co_return ended;
+}
+
 QCoro::Task<bool> RuleRuntime::reload(std::vector<AutomationRule> rules) {
+    AsyncEvent ended = co_await takeReloadTurn();
+    bool applied = false;
+    try {
+        applied = co_await reloadInTurn(std::move(rules));
+    } catch (...) {
+        ended.set();
+        throw;
+    }
+    ended.set();
+    co_return applied;
+}
+
+QCoro::Task<bool> RuleRuntime::reloadCurrentRules() {
+    AsyncEvent ended = co_await takeReloadTurn();
+    bool applied = true;
+    try {
+        // The rules and permission states of this turn, not of the moment it was asked for: a
+        // reload asked for during the first one would otherwise take the rules from before it.
+        if (!m_loadedPermissionSignature || !m_permissionSignature ||
+            *m_loadedPermissionSignature != m_permissionSignature()) {
+            applied = co_await reloadInTurn(m_rules);
+        }
+    } catch (...) {
+        ended.set();
+        throw;
+    }
+    ended.set();
+    co_return applied;
+}
+
+QCoro::Task<bool> RuleRuntime::reloadInTurn(std::vector<AutomationRule> rules) {
     if (m_isStopping) {
         co_return false;
     }

@@ -75,7 +75,10 @@ public:
     RuleRuntime(const RuleRuntime&) = delete;
     RuleRuntime& operator=(const RuleRuntime&) = delete;
 
+    /// Reloads take turns in the order they were asked for: two at once would reconcile the
+    /// trigger providers against each other, each undoing the other's registrations.
     QCoro::Task<bool> reload(std::vector<AutomationRule> rules) override;
+    QCoro::Task<bool> reloadCurrentRules() override;
     QCoro::Task<void> applyChangedRules(std::vector<AutomationRule> rules,
                                         QHash<QUuid, bool> validity) override;
     QCoro::Task<void> shutdown() override;
@@ -123,6 +126,9 @@ private:
                          const QSet<RuleComponentKey>& activeComponentKeys,
                          const QList<RuleTriggerReconcileFailure>& failures);
     QCoro::Task<void> awaitFirstPermissionRefresh();
+    /// Waits for the reload before this one to end; the event to set when this one ends.
+    QCoro::Task<AsyncEvent> takeReloadTurn();
+    QCoro::Task<bool> reloadInTurn(std::vector<AutomationRule> rules);
     /// Ends the runtime's own state at once: no rules, no index, no statuses, every run
     /// cancelled, the live statuses reset, every provider handed an empty set.
     QCoro::Task<void> stop();
@@ -175,6 +181,8 @@ private:
     std::function<QCoro::Task<void>()> m_firstPermissionRefresh;
     std::function<QString()> m_permissionSignature;
     bool m_didAwaitPermissions = false;
+    /// Set when the last reload asked for has ended; the next one waits for it.
+    AsyncEvent m_lastReloadEnded;
     std::optional<QString> m_loadedPermissionSignature;
     /// Runs whose operation has begun and not yet returned.
     int m_openRuns = 0;

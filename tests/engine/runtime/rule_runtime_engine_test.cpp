@@ -407,6 +407,34 @@ TEST_F(RuleRuntimeTest, TheFirstReloadWaitsForThePermissionRefreshAtMostTwoSecon
     refreshed.set();
 }
 
+TEST_F(RuleRuntimeTest, ReloadsTakeTurnsAndOneForTheCurrentRulesReadsThemWhenItsTurnComes) {
+    // The start's arming waits for the permission refresh, then for the desktop, while a
+    // permission change asks for a reload of the current rules and an edit for another.
+    AsyncEvent refreshed;
+    makeRuntime({SimulatedTriggerProvider::Answer::waitForRelease}, {},
+                [&]() -> QCoro::Task<void> { co_await refreshed.wait(); });
+    const AutomationRule rule =
+        ruleWith({trigger(kLayout)}, {nodeOf(RuleNodeKind::action, {instanceOf(kStepKey)})});
+    TaskProbe<bool> first(runtime->reload({rule}));
+    TaskProbe<bool> current(runtime->reloadCurrentRules());
+    refreshed.set();
+    ASSERT_TRUE(spin([&] { return layout->calls.size() == 1; }));
+    TaskProbe<bool> edited(runtime->reload({rule}));
+    for (int turn = 0; turn < 20; ++turn) {
+        QCoreApplication::processEvents();
+    }
+    EXPECT_EQ(layout->calls.size(), 1u) << "a reload reconciled while another was under way";
+    layout->release();
+    ASSERT_TRUE(spin([&] { return first.done() && current.done() && edited.done(); }));
+    EXPECT_TRUE(first.value());
+    EXPECT_TRUE(current.value());
+    EXPECT_TRUE(edited.value());
+    for (const auto& call : layout->calls) {
+        EXPECT_EQ(call.subscriptions, RuleTriggerSubscriptionKeySet{keyOf(rule)});
+    }
+    EXPECT_TRUE(runtime->statuses().value(rule.id).isListening);
+}
+
 TEST_F(RuleRuntimeTest, AnActionWithoutHandlerFailsTheRun) {
     const AutomationRule rule =
         ruleWith({trigger(kLayout)}, {nodeOf(RuleNodeKind::action, {instanceOf(kUnhandledKey)})});
