@@ -126,7 +126,13 @@ void ScreenSelectionOverlay::paintCard(QPainter& painter) {
     painter.setFont(sizedFont(font(), 16, QFont::DemiBold));
     painter.drawText(layout.title.translated(layout.card.topLeft()), Qt::AlignCenter, m_texts.title);
     painter.setPen(subtitleColour);
-    painter.setFont(sizedFont(font(), 13, QFont::Normal));
+    // Fonts wider than the card was drawn for shrink the line rather than cut it.
+    QFont subtitleFont = sizedFont(font(), 13, QFont::Normal);
+    while (subtitleFont.pixelSize() > 9 &&
+           QFontMetricsF(subtitleFont).horizontalAdvance(m_texts.subtitle) > layout.subtitle.width()) {
+        subtitleFont.setPixelSize(subtitleFont.pixelSize() - 1);
+    }
+    painter.setFont(subtitleFont);
     painter.drawText(layout.subtitle.translated(layout.card.topLeft()), Qt::AlignCenter, m_texts.subtitle);
 
     // The close button: a filled circle with the cross cut out in the card's colour.
