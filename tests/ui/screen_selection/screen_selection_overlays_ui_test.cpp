@@ -94,7 +94,8 @@ TEST_F(ScreenSelectionOverlaysTest, DragOnTheSecondScreenGivesItsIdRectangleAndP
     EXPECT_EQ(capture.requestedAreas(), (QList<QRect>{QRect(0, 0, 800, 600), QRect(800, 0, 800, 600)}));
     EXPECT_FALSE(mainWindow.isVisible());
     EXPECT_FALSE(logWindow.isVisible());
-    EXPECT_EQ(keyboard.holder(), overlay(session, 0).windowHandle()) << "the first screen's overlay holds the keys";
+    EXPECT_EQ(keyboard.holder(), overlay(session, 0).windowHandle())
+        << "the first screen's overlay holds the keys";
     EXPECT_EQ(overlay(session, 1).geometry(), QRect(800, 0, 800, 600));
     EXPECT_EQ(overlay(session, 0).texts().subtitle,
               QStringLiteral("A screenshot will be captured from this area · Press Esc to cancel"));
@@ -125,7 +126,9 @@ TEST_F(ScreenSelectionOverlaysTest, EveryWayOutOfARegionCaptureCancelsAndRestore
     };
     const Case cases[] = {
         {"escape",
-         [](auto& controller, auto&) { pressEscape(*controller.runningSession()->overlays().first()); }},
+         [](auto& controller, auto&) {
+             pressEscape(*controller.runningSession()->overlays().first());
+         }},
         {"close button",
          [](auto& controller, auto&) {
              ScreenSelectionOverlay& first = *controller.runningSession()->overlays().first();
@@ -136,8 +139,13 @@ TEST_F(ScreenSelectionOverlaysTest, EveryWayOutOfARegionCaptureCancelsAndRestore
              drag(*controller.runningSession()->overlays().last(), {10, 10}, {10, 60});
          }},
         {"window closed",
-         [](auto& controller, auto&) { controller.runningSession()->overlays().last()->close(); }},
-        {"cancelled", [](auto&, CancellationSource& source) { source.cancel(); }},
+         [](auto& controller, auto&) {
+             controller.runningSession()->overlays().last()->close();
+         }},
+        {"cancelled",
+         [](auto&, CancellationSource& source) {
+             source.cancel();
+         }},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
