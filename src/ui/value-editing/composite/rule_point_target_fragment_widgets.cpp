@@ -1,7 +1,6 @@
 #include "ui/value-editing/composite/rule_point_target_fragment_widgets.h"
 
 #include "platform/screens.h"
-#include "ui/canvas/rule_window_screen_inline_picker.h"
 #include "ui/controls/rule_inline_enum_picker.h"
 #include "ui/value-editing/composite/rule_composite_editor_widgets.h"
 #include "ui/value-editing/rule_inline_part_widgets.h"
@@ -18,13 +17,12 @@ RulePointTargetFragmentEditor editorOf(const RuleComponentInlineEditorPart& part
     return {part.pointFragment, context.binding(*part.parameter), context.variableScope, part.parameter->id};
 }
 
-/// The connected screens in the server's order with their titles.
+/// The connected screens in the server's order, each titled with its monitor's name, as the
+/// canvas previews name them.
 QList<QPair<QString, QString>> screenEntries(const Screens& screens) {
-    const QHash<QString, QString> titles =
-        RuleWindowScreenInlinePicker::screenDisplayContext(screens).screenTitlesByIdentifier;
     QList<QPair<QString, QString>> entries;
     for (const ScreenInfo& screen : screens.screens().value_or(QList<ScreenInfo>{})) {
-        entries.append({screen.id, titles.value(screen.id, screen.id)});
+        entries.append({screen.id, screen.id});
     }
     return entries;
 }
