@@ -44,6 +44,8 @@
 #include "ui/prompts/rule_prompt_presenter.h"
 #include "ui/rule_navigation_coordinator.h"
 #include "ui/run_cards/run_card_presenter.h"
+#include "ui/screen_selection/overlay_screen_point_selection_controller.h"
+#include "ui/screen_selection/overlay_screen_region_capture_controller.h"
 #include "ui/toasts/action_status_toast_presenter.h"
 #include "widgets/theme/theme_manager.h"
 
@@ -180,6 +182,11 @@ Application::Application(PlatformBackend backend, QStringList arguments)
         RunCardPresenter::applicationVisibleFrame);
     m_prompts =
         std::make_unique<RulePromptPresenter>(RulePromptPresenter::Services{settings, m_themeManager.get()});
+    // The capture actions and the capture and point editors share one overlay of each kind.
+    const ScreenSelectionServices screenSelection{*platform.screens, *platform.screenCapture,
+                                                  *platform.keyboardGrab};
+    m_regionCapture = std::make_unique<OverlayScreenRegionCaptureController>(screenSelection);
+    m_pointSelection = std::make_unique<OverlayScreenPointSelectionController>(screenSelection);
     m_composition = std::make_unique<RuleStoreComposition>(RuleStoreComposition::Inputs{
         platform,
         *m_repository,
@@ -191,7 +198,10 @@ Application::Application(PlatformBackend backend, QStringList arguments)
             qCInfo(lcApp).noquote() << QStringLiteral("Armed %1 rules").arg(armed);
             returnFreedStartUpMemory();
         },
-        {m_toasts.get(), m_contentPanels.get(), m_prompts.get()},
+        {.toasts = m_toasts.get(),
+         .contentPanels = m_contentPanels.get(),
+         .prompts = m_prompts.get(),
+         .regionCapture = m_regionCapture.get()},
         &m_commonVariables->observationCenter()});
 
     AppDelegate::Hooks hooks;
@@ -252,6 +262,8 @@ Application::~Application() {
     m_focusOrder.reset();
     m_delegate.reset();
     m_composition.reset();
+    m_pointSelection.reset();
+    m_regionCapture.reset();
     m_contentPanels.reset();
     m_prompts.reset();
     m_toasts.reset();
@@ -292,7 +304,7 @@ void Application::start() {
     m_windowContent = std::make_unique<MainWindowComposition>(MainWindowComposition::Inputs{
         m_platform->platform(), *m_composition, *m_analytics, m_themeManager.get(), m_language.get(),
         *m_navigation, *m_logWindowCoordinator, [this] { showLogWindow(); }, *m_updater, *m_imports,
-        *m_mainWindow});
+        *m_mainWindow, m_pointSelection.get()});
     m_navigation->setOpenMainWindow([this] { m_mainWindow->show(); });
 
     m_delegate->didFinishLaunching();

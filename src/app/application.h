@@ -36,6 +36,8 @@ class RuleExecutionConfirmationPresenter;
 class ActionStatusToastPresenter;
 class RuleContentPanelPresenter;
 class RulePromptPresenter;
+class OverlayScreenPointSelectionController;
+class OverlayScreenRegionCaptureController;
 class RuleLogger;
 class RuleNavigationCoordinator;
 class RuleStoreComposition;
@@ -102,6 +104,8 @@ private:
     std::unique_ptr<ActionStatusToastPresenter> m_toasts;
     std::unique_ptr<RuleContentPanelPresenter> m_contentPanels;
     std::unique_ptr<RulePromptPresenter> m_prompts;
+    std::unique_ptr<OverlayScreenRegionCaptureController> m_regionCapture;
+    std::unique_ptr<OverlayScreenPointSelectionController> m_pointSelection;
     std::unique_ptr<RuleStoreComposition> m_composition;
     std::unique_ptr<AppDelegate> m_delegate;
     std::unique_ptr<SystemWindowFocusOrder> m_focusOrder;

@@ -138,6 +138,8 @@ MainWindowComposition::MainWindowComposition(Inputs inputs)
         };
     }
     controls.settings = platform.settings;
+    controls.screens = platform.screens;
+    controls.pointSelection = inputs.pointSelection;
     RuleComponentViewServices componentViews;
     componentViews.catalog = &rules.catalog();
     componentViews.clock = platform.clock;

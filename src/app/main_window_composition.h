@@ -19,6 +19,7 @@ class RuleImportCoordinator;
 class RuleApplicationDiscovery;
 class RuleFlowNodeMeasurementCache;
 class RuleNavigationCoordinator;
+class RuleScreenPointSelectionController;
 class RuleStoreBackupSource;
 class RuleStoreComposition;
 class ThemeManager;
@@ -44,6 +45,8 @@ public:
         Updater& updater;
         RuleImportCoordinator& imports;
         MainWindow& window;
+        /// "Capture Position…" of the point target editors.
+        RuleScreenPointSelectionController* pointSelection = nullptr;
     };
 
     explicit MainWindowComposition(Inputs inputs);

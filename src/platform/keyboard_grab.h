@@ -27,8 +27,9 @@ struct GrabbedKeyEvent {
 };
 
 /// Holding the whole keyboard for one of our windows while a control records a key
-/// combination, so that no other program (and no shortcut of ours) acts on the keys. Nothing
-/// else takes the keyboard, and the holder must let it go on every way out.
+/// combination, or while a screen selection overlay or a floating panel is up, so that no
+/// other program (and no shortcut of ours) acts on the keys. Nothing else takes the keyboard,
+/// and the holder must let it go on every way out.
 ///
 /// Main thread only.
 class KeyboardGrab {

@@ -4,6 +4,7 @@
 #include "ui/value-editing/composite/rule_image_source_editor.h"
 #include "ui/value-editing/composite/rule_keyboard_input_editor.h"
 #include "ui/value-editing/composite/rule_number_condition_editor.h"
+#include "ui/value-editing/composite/rule_point_target_fragment_widgets.h"
 
 namespace mivo {
 
@@ -38,6 +39,8 @@ RuleInlineCompositePartMaker compositePartMaker(RuleInlineCompositeEditor editor
         return makeImageConversionSlot;
     case Editor::imageResize:
         return makeImageResizeSlot;
+    case Editor::pointTarget:
+        return makePointTargetFragmentSlot;
     // The factory's own field editor serves the number.
     case Editor::numberConditionValue:
         return nullptr;

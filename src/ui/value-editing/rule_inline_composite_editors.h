@@ -35,6 +35,8 @@ enum class RuleInlineCompositeEditor {
     imageSourceParameter,
     imageConversion,
     imageResize,
+    /// `pointTarget` parts.
+    pointTarget,
 };
 
 /// Makes the control of one part: the slot's widget is null when the editor is not built yet.

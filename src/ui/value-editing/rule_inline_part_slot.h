@@ -16,6 +16,8 @@ class Clock;
 class KeyboardGrab;
 class NotificationHub;
 class RuleApplicationDiscovery;
+class RuleScreenPointSelectionController;
+class Screens;
 class RuleShortcutCatalog;
 class Settings;
 class Workspace;
@@ -40,6 +42,10 @@ struct RuleInlineControlServices {
     RuleAudioOutputDeviceSource audioOutputDevices;
     /// The variable menus' recent variables.
     Settings* settings = nullptr;
+    /// The screen pickers' list of screens.
+    const Screens* screens = nullptr;
+    /// "Capture Position…" of the point targets.
+    RuleScreenPointSelectionController* pointSelection = nullptr;
 
     bool hasApplicationPicker() const { return clock && workspace && applicationDiscovery; }
 };

@@ -74,6 +74,8 @@ std::optional<RuleInlineCompositeEditor> compositeEditorOf(PartKind kind) {
         return Editor::numberConditionValue;
     case PartKind::imageSource:
         return Editor::imageSource;
+    case PartKind::pointTarget:
+        return Editor::pointTarget;
     default:
         return std::nullopt;
     }

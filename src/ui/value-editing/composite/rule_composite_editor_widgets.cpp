@@ -153,6 +153,11 @@ RuleNumericValueEditorWidget::RuleNumericValueEditorWidget(RuleNumericValueEdito
     connect(qApp, &QApplication::focusChanged, this, &RuleNumericValueEditorWidget::textFocusMoved);
 }
 
+RuleNumericValueEditorWidget::~RuleNumericValueEditorWidget() {
+    // The focus moves while the children go; by then this is no longer a whole editor.
+    disconnect(qApp, &QApplication::focusChanged, this, &RuleNumericValueEditorWidget::textFocusMoved);
+}
+
 void RuleNumericValueEditorWidget::setEditor(RuleNumericValueEditor editor) {
     m_editor = std::move(editor);
     m_item->update(m_editor.configuration(m_focused));

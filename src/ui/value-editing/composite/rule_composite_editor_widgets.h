@@ -19,6 +19,7 @@ class RuleNumericValueEditorWidget final : public QWidget {
 public:
     RuleNumericValueEditorWidget(RuleNumericValueEditor editor, RuleInlineControlServices services,
                                  QWidget* parent = nullptr);
+    ~RuleNumericValueEditorWidget() override;
 
     void setEditor(RuleNumericValueEditor editor);
     RuleInlineVariantValueItemEditor* itemEditor() const { return m_item; }
