@@ -2,6 +2,9 @@
 
 #include "actions/clipboard/get_selected_text_action_handler.h"
 #include "actions/clipboard/set_clipboard_action_handlers.h"
+#include "actions/desktop/space_action_handler.h"
+#include "actions/desktop/toggle_mission_control_action_handler.h"
+#include "actions/desktop/toggle_showing_desktop_action_handler.h"
 #include "actions/feedback/prompt_action_handlers.h"
 #include "actions/feedback/show_content_action_handler.h"
 #include "actions/feedback/show_notification_action_handler.h"
@@ -73,6 +76,21 @@ void addSystemActionHandlers(const Platform& platform, const ActionFeedbackViews
         window("action.window.move-to-screen", Window::moveToScreen),
         window("action.window.close", Window::close),
     });
+}
+
+/// The Space actions, show desktop and the overview toggle; the Space operations and the toggle
+/// share one gate.
+void addDesktopActionHandlers(const Platform& platform, QList<RuleActionRegistry::Handler>& handlers) {
+    if (platform.spaces == nullptr || platform.screens == nullptr) {
+        return;
+    }
+    const auto operations =
+        std::make_shared<SpaceOperations>(*platform.spaces, *platform.screens, *platform.clock);
+    for (const auto& handler : SpaceActionHandler::make(operations)) {
+        handlers.append(handler);
+    }
+    handlers.append(std::make_shared<ToggleShowingDesktopActionHandler>(*platform.spaces, *platform.clock));
+    handlers.append(std::make_shared<ToggleMissionControlActionHandler>(operations));
 }
 
 /// The Shortcut and translation actions, which need the application's Shortcut services.
@@ -171,6 +189,7 @@ QList<RuleActionRegistry::Handler> makeActionHandlers(const Platform& platform,
         }
     }
     addSystemActionHandlers(platform, views, handlers);
+    addDesktopActionHandlers(platform, handlers);
     addShortcutActionHandlers(platform, services, processes, handlers);
     return handlers;
 }
