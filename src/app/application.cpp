@@ -1,5 +1,6 @@
 #include "app/application.h"
 
+#include "actions/windows/window_switcher_window_list.h"
 #include "app/instance_handover.h"
 #include "app/launch_steps.h"
 #include "app/main_window.h"
@@ -231,6 +232,11 @@ Application::Application(PlatformBackend backend, QStringList arguments)
     m_focusOrder = std::make_unique<SystemWindowFocusOrder>(clock, *platform.windows, *platform.workspace,
                                                             m_commonVariables->applicationMonitor(),
                                                             m_commonVariables->focusedWindowMonitor());
+    m_switcherWindows = std::make_unique<WindowSwitcherWindowList>(
+        std::make_shared<const RuleWindowActionSupport>(
+            *platform.workspace, *platform.windows, *platform.screens, clock, platform.permissions, nullptr),
+        *platform.workspace, clock, platform.permissions, *m_focusOrder);
+    m_focusOrder->setSwitcherCache(m_switcherWindows.get());
     m_imports = std::make_unique<RuleImportCoordinator>(m_composition->catalog(), *m_analytics, clock);
     m_logWindowCoordinator = std::make_unique<ExecutionLogWindowCoordinator>(*m_lifecycle);
     // Linux installs are updated by the distribution's packages.
@@ -250,6 +256,7 @@ Application::~Application() {
     m_mainWindow.reset();
     m_imports.reset();
     m_focusOrder.reset();
+    m_switcherWindows.reset();
     m_delegate.reset();
     m_composition.reset();
     m_contentPanels.reset();

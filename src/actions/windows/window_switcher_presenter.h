@@ -1,5 +1,8 @@
 #pragma once
 
+#include "engine/windows/system_window_focus_order.h"
+
+#include <QList>
 #include <QRect>
 #include <QtGlobal>
 #include <optional>
@@ -20,6 +23,11 @@ public:
     virtual ~WindowSwitcherPresenter() = default;
     /// The panel's window while the switcher has one; none before it was first made.
     virtual std::optional<WindowSwitcherPanelWindow> panelWindow() const = 0;
+
+    /// Loads the application icons of `items` into the switcher's icon cache ahead of use.
+    virtual void preloadApplicationIcons(const QList<WindowSwitcherItem>& items) = 0;
+    /// Makes the panel now, so that its first showing is quick; once is enough.
+    virtual void makePanel() = 0;
 };
 
 } // namespace mivo

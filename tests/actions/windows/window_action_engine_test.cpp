@@ -56,6 +56,8 @@ RuleComponentValue focusedTarget() {
 struct FakeSwitcher final : WindowSwitcherPresenter {
     std::optional<WindowSwitcherPanelWindow> panel;
     std::optional<WindowSwitcherPanelWindow> panelWindow() const override { return panel; }
+    void preloadApplicationIcons(const QList<WindowSwitcherItem>&) override {}
+    void makePanel() override {}
 };
 
 class WindowActionTest : public ::testing::Test {
