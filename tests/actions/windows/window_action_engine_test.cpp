@@ -58,6 +58,11 @@ struct FakeSwitcher final : WindowSwitcherPresenter {
     std::optional<WindowSwitcherPanelWindow> panelWindow() const override { return panel; }
     void preloadApplicationIcons(const QList<WindowSwitcherItem>&) override {}
     void makePanel() override {}
+    QCoro::Task<WindowSwitcherPresentationResult>
+    choose(QList<WindowSwitcherItem>, WindowSwitcherInteractionMode, WindowSwitcherPresentationLayout, bool,
+           std::chrono::nanoseconds, CancellationToken) override {
+        co_return WindowSwitcherPresentationResult{};
+    }
 };
 
 class WindowActionTest : public ::testing::Test {

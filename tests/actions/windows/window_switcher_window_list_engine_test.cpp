@@ -38,6 +38,11 @@ struct FakePresenter final : WindowSwitcherPresenter {
         ++panelsMade;
         panel = WindowSwitcherPanelWindow{999, QRect(0, 0, 10, 10)};
     }
+    QCoro::Task<WindowSwitcherPresentationResult>
+    choose(QList<WindowSwitcherItem>, WindowSwitcherInteractionMode, WindowSwitcherPresentationLayout, bool,
+           std::chrono::nanoseconds, CancellationToken) override {
+        co_return WindowSwitcherPresentationResult{};
+    }
 };
 
 struct WindowSwitcherListTest : ::testing::Test {
