@@ -32,6 +32,7 @@
 #include "actions/text/translate_text_action_handler.h"
 #include "actions/web/download_url_action_handler.h"
 #include "actions/web/open_url_action_handler.h"
+#include "actions/windows/window_switcher_action_handler.h"
 #include "engine/process/rule_action_process_runner.h"
 #include "platform/clipboard.h"
 #include "platform/platform.h"
@@ -47,7 +48,7 @@ namespace {
 /// The application and window actions; a platform without a workspace, windows or screens (a
 /// partial one in tests) has none.
 void addSystemActionHandlers(const Platform& platform, const ActionFeedbackViews& views,
-                             QList<RuleActionRegistry::Handler>& handlers) {
+                             const ActionServices& services, QList<RuleActionRegistry::Handler>& handlers) {
     if (platform.workspace == nullptr || platform.windows == nullptr || platform.screens == nullptr) {
         return;
     }
@@ -76,6 +77,13 @@ void addSystemActionHandlers(const Platform& platform, const ActionFeedbackViews
         window("action.window.move-to-screen", Window::moveToScreen),
         window("action.window.close", Window::close),
     });
+    // Without its panel the switcher has nothing to show: its key stays without a handler.
+    if (views.windowSwitcher != nullptr && services.switcherWindows != nullptr &&
+        services.focusOrder != nullptr) {
+        handlers.append(std::make_shared<WindowSwitcherActionHandler>(
+            *services.switcherWindows, *services.focusOrder, *views.windowSwitcher, windows,
+            *platform.workspace, *platform.clock));
+    }
 }
 
 /// The Space actions, show desktop and the overview toggle; the Space operations and the toggle
@@ -188,7 +196,7 @@ QList<RuleActionRegistry::Handler> makeActionHandlers(const Platform& platform,
             handlers.append(std::make_shared<RuleControlActionHandler>(operation, *services.controlCenter));
         }
     }
-    addSystemActionHandlers(platform, views, handlers);
+    addSystemActionHandlers(platform, views, services, handlers);
     addDesktopActionHandlers(platform, handlers);
     addShortcutActionHandlers(platform, services, processes, handlers);
     return handlers;

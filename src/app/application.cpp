@@ -181,6 +181,15 @@ Application::Application(PlatformBackend backend, QStringList arguments)
         RunCardPresenter::applicationVisibleFrame);
     m_prompts =
         std::make_unique<RulePromptPresenter>(RulePromptPresenter::Services{settings, m_themeManager.get()});
+    // Before the actions, which share both (the switcher action).
+    m_focusOrder = std::make_unique<SystemWindowFocusOrder>(clock, *platform.windows, *platform.workspace,
+                                                            m_commonVariables->applicationMonitor(),
+                                                            m_commonVariables->focusedWindowMonitor());
+    m_switcherWindows = std::make_unique<WindowSwitcherWindowList>(
+        std::make_shared<const RuleWindowActionSupport>(
+            *platform.workspace, *platform.windows, *platform.screens, clock, platform.permissions, nullptr),
+        *platform.workspace, clock, platform.permissions, *m_focusOrder);
+    m_focusOrder->setSwitcherCache(m_switcherWindows.get());
     m_composition = std::make_unique<RuleStoreComposition>(RuleStoreComposition::Inputs{
         platform,
         *m_repository,
@@ -193,7 +202,9 @@ Application::Application(PlatformBackend backend, QStringList arguments)
             returnFreedStartUpMemory();
         },
         {m_toasts.get(), m_contentPanels.get(), m_prompts.get()},
-        &m_commonVariables->observationCenter()});
+        &m_commonVariables->observationCenter(),
+        m_switcherWindows.get(),
+        m_focusOrder.get()});
 
     AppDelegate::Hooks hooks;
     hooks.askAfterFailedSave = [this](QString message, CancellationToken token) {
@@ -229,14 +240,6 @@ Application::Application(PlatformBackend backend, QStringList arguments)
         }
     });
     m_language = std::make_unique<AppLanguageManager>(settings);
-    m_focusOrder = std::make_unique<SystemWindowFocusOrder>(clock, *platform.windows, *platform.workspace,
-                                                            m_commonVariables->applicationMonitor(),
-                                                            m_commonVariables->focusedWindowMonitor());
-    m_switcherWindows = std::make_unique<WindowSwitcherWindowList>(
-        std::make_shared<const RuleWindowActionSupport>(
-            *platform.workspace, *platform.windows, *platform.screens, clock, platform.permissions, nullptr),
-        *platform.workspace, clock, platform.permissions, *m_focusOrder);
-    m_focusOrder->setSwitcherCache(m_switcherWindows.get());
     m_imports = std::make_unique<RuleImportCoordinator>(m_composition->catalog(), *m_analytics, clock);
     m_logWindowCoordinator = std::make_unique<ExecutionLogWindowCoordinator>(*m_lifecycle);
     // Linux installs are updated by the distribution's packages.
@@ -255,10 +258,11 @@ Application::~Application() {
     m_windowContent.reset();
     m_mainWindow.reset();
     m_imports.reset();
-    m_focusOrder.reset();
-    m_switcherWindows.reset();
     m_delegate.reset();
     m_composition.reset();
+    // After the actions that share them.
+    m_focusOrder.reset();
+    m_switcherWindows.reset();
     m_contentPanels.reset();
     m_prompts.reset();
     m_toasts.reset();
