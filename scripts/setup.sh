@@ -16,7 +16,7 @@ packages=(
   # X11 desktop services
   libxcb1-dev libxcb-ewmh-dev libxcb-icccm4-dev libxcb-xtest0-dev libxcb-randr0-dev
   libxcb-xfixes0-dev libxcb-screensaver0-dev libxcb-xinput-dev libxcb-xkb-dev libxkbcommon-x11-dev
-  libxcb-keysyms1-dev
+  libxcb-keysyms1-dev libxcb-res0-dev
   # TLS for downloads (Qt's TLS backend loads libssl); certificates for the import test's server
   openssl
   # Zip archives: the diagnostics export of the execution log

@@ -6,6 +6,9 @@
 #include "actions/browser/chrome_window_tab_manager_action_handler.h"
 #include "actions/clipboard/get_selected_text_action_handler.h"
 #include "actions/clipboard/set_clipboard_action_handlers.h"
+#include "actions/desktop/space_action_handler.h"
+#include "actions/desktop/toggle_mission_control_action_handler.h"
+#include "actions/desktop/toggle_showing_desktop_action_handler.h"
 #include "actions/feedback/prompt_action_handlers.h"
 #include "actions/feedback/show_content_action_handler.h"
 #include "actions/feedback/show_notification_action_handler.h"
@@ -33,6 +36,7 @@
 #include "actions/text/translate_text_action_handler.h"
 #include "actions/web/download_url_action_handler.h"
 #include "actions/web/open_url_action_handler.h"
+#include "actions/windows/window_switcher_action_handler.h"
 #include "engine/process/rule_action_process_runner.h"
 #include "platform/clipboard.h"
 #include "platform/platform.h"
@@ -48,7 +52,7 @@ namespace {
 /// The application and window actions; a platform without a workspace, windows or screens (a
 /// partial one in tests) has none.
 void addSystemActionHandlers(const Platform& platform, const ActionFeedbackViews& views,
-                             QList<RuleActionRegistry::Handler>& handlers) {
+                             const ActionServices& services, QList<RuleActionRegistry::Handler>& handlers) {
     if (platform.workspace == nullptr || platform.windows == nullptr || platform.screens == nullptr) {
         return;
     }
@@ -77,6 +81,28 @@ void addSystemActionHandlers(const Platform& platform, const ActionFeedbackViews
         window("action.window.move-to-screen", Window::moveToScreen),
         window("action.window.close", Window::close),
     });
+    // Without its panel the switcher has nothing to show: its key stays without a handler.
+    if (views.windowSwitcher != nullptr && services.switcherWindows != nullptr &&
+        services.focusOrder != nullptr) {
+        handlers.append(std::make_shared<WindowSwitcherActionHandler>(
+            *services.switcherWindows, *services.focusOrder, *views.windowSwitcher, windows,
+            *platform.workspace, *platform.clock));
+    }
+}
+
+/// The Space actions, show desktop and the overview toggle; the Space operations and the toggle
+/// share one gate.
+void addDesktopActionHandlers(const Platform& platform, QList<RuleActionRegistry::Handler>& handlers) {
+    if (platform.spaces == nullptr || platform.screens == nullptr) {
+        return;
+    }
+    const auto operations =
+        std::make_shared<SpaceOperations>(*platform.spaces, *platform.screens, *platform.clock);
+    for (const auto& handler : SpaceActionHandler::make(operations)) {
+        handlers.append(handler);
+    }
+    handlers.append(std::make_shared<ToggleShowingDesktopActionHandler>(*platform.spaces, *platform.clock));
+    handlers.append(std::make_shared<ToggleMissionControlActionHandler>(operations));
 }
 
 /// The browser actions; a platform without a browser bridge (a partial one in tests) has none,
@@ -207,7 +233,8 @@ QList<RuleActionRegistry::Handler> makeActionHandlers(const Platform& platform,
             handlers.append(std::make_shared<RuleControlActionHandler>(operation, *services.controlCenter));
         }
     }
-    addSystemActionHandlers(platform, views, handlers);
+    addSystemActionHandlers(platform, views, services, handlers);
+    addDesktopActionHandlers(platform, handlers);
     addShortcutActionHandlers(platform, services, processes, handlers);
     addBrowserActionHandlers(platform, views, processes, handlers);
     return handlers;

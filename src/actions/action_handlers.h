@@ -11,6 +11,8 @@ class CommonVariableObservationCenter;
 class RuleControlCenter;
 struct Platform;
 class RuleShortcutCatalog;
+class SystemWindowFocusOrder;
+class WindowSwitcherWindowList;
 class TranslationShortcutCheck;
 
 /// The application's and the engine's services that some actions share with the rest of it.
@@ -25,6 +27,10 @@ struct ActionServices {
     RuleControlCenter* controlCenter = nullptr;
     /// Watches common variables (wait until).
     CommonVariableObservationCenter* commonVariableObservations = nullptr;
+    /// The window switcher's list and the focus order it shares (the switcher action, which also
+    /// needs the switcher's panel among the feedback views).
+    WindowSwitcherWindowList* switcherWindows = nullptr;
+    SystemWindowFocusOrder* focusOrder = nullptr;
 };
 
 /// Every action handler of the application, each once, ready for the RuleActionRegistry: the

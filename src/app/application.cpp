@@ -1,5 +1,6 @@
 #include "app/application.h"
 
+#include "actions/windows/window_switcher_window_list.h"
 #include "app/instance_handover.h"
 #include "app/launch_steps.h"
 #include "app/main_window.h"
@@ -187,6 +188,15 @@ Application::Application(PlatformBackend backend, QStringList arguments)
                                                   *platform.keyboardGrab};
     m_regionCapture = std::make_unique<OverlayScreenRegionCaptureController>(screenSelection);
     m_pointSelection = std::make_unique<OverlayScreenPointSelectionController>(screenSelection);
+    // Before the actions, which share both (the switcher action).
+    m_focusOrder = std::make_unique<SystemWindowFocusOrder>(clock, *platform.windows, *platform.workspace,
+                                                            m_commonVariables->applicationMonitor(),
+                                                            m_commonVariables->focusedWindowMonitor());
+    m_switcherWindows = std::make_unique<WindowSwitcherWindowList>(
+        std::make_shared<const RuleWindowActionSupport>(
+            *platform.workspace, *platform.windows, *platform.screens, clock, platform.permissions, nullptr),
+        *platform.workspace, clock, platform.permissions, *m_focusOrder);
+    m_focusOrder->setSwitcherCache(m_switcherWindows.get());
     m_composition = std::make_unique<RuleStoreComposition>(RuleStoreComposition::Inputs{
         platform,
         *m_repository,
@@ -202,7 +212,9 @@ Application::Application(PlatformBackend backend, QStringList arguments)
          .contentPanels = m_contentPanels.get(),
          .prompts = m_prompts.get(),
          .regionCapture = m_regionCapture.get()},
-        &m_commonVariables->observationCenter()});
+        &m_commonVariables->observationCenter(),
+        m_switcherWindows.get(),
+        m_focusOrder.get()});
 
     AppDelegate::Hooks hooks;
     hooks.askAfterFailedSave = [this](QString message, CancellationToken token) {
@@ -238,9 +250,6 @@ Application::Application(PlatformBackend backend, QStringList arguments)
         }
     });
     m_language = std::make_unique<AppLanguageManager>(settings);
-    m_focusOrder = std::make_unique<SystemWindowFocusOrder>(clock, *platform.windows, *platform.workspace,
-                                                            m_commonVariables->applicationMonitor(),
-                                                            m_commonVariables->focusedWindowMonitor());
     m_imports = std::make_unique<RuleImportCoordinator>(m_composition->catalog(), *m_analytics, clock);
     m_logWindowCoordinator = std::make_unique<ExecutionLogWindowCoordinator>(*m_lifecycle);
     // Linux installs are updated by the distribution's packages.
@@ -259,11 +268,13 @@ Application::~Application() {
     m_windowContent.reset();
     m_mainWindow.reset();
     m_imports.reset();
-    m_focusOrder.reset();
     m_delegate.reset();
     m_composition.reset();
     m_pointSelection.reset();
     m_regionCapture.reset();
+    // After the actions that share them.
+    m_focusOrder.reset();
+    m_switcherWindows.reset();
     m_contentPanels.reset();
     m_prompts.reset();
     m_toasts.reset();

@@ -19,6 +19,7 @@ class Updater;
 class RuleImportCoordinator;
 class MainWindowComposition;
 class SystemWindowFocusOrder;
+class WindowSwitcherWindowList;
 class ThemeManager;
 class AppLanguageManager;
 class AppWindowLifecycleCoordinator;
@@ -109,6 +110,8 @@ private:
     std::unique_ptr<RuleStoreComposition> m_composition;
     std::unique_ptr<AppDelegate> m_delegate;
     std::unique_ptr<SystemWindowFocusOrder> m_focusOrder;
+    /// The window switcher's list, kept current by the focus order.
+    std::unique_ptr<WindowSwitcherWindowList> m_switcherWindows;
     std::unique_ptr<Updater> m_updater;
     std::unique_ptr<RuleImportCoordinator> m_imports;
     std::unique_ptr<AppWindowLifecycleCoordinator> m_lifecycle;

@@ -34,7 +34,9 @@ RuleStoreComposition::RuleStoreComposition(Inputs inputs)
                                            {.shortcuts = m_shortcuts.get(),
                                             .translationShortcut = &m_permissions->translationShortcut(),
                                             .controlCenter = m_controlCenter.get(),
-                                            .commonVariableObservations = inputs.commonVariableObservations}),
+                                            .commonVariableObservations = inputs.commonVariableObservations,
+                                            .switcherWindows = inputs.switcherWindows,
+                                            .focusOrder = inputs.focusOrder}),
                         std::move(inputs.triggerProviders), m_catalog, *m_permissions, *m_controlCenter,
                         inputs.logger, *m_statusQueue, *m_confirmations, inputs.presenter, inputs.errors});
     m_storeRuntime = std::make_unique<ArmedRulesRuntime>(m_engine->runtime(), std::move(inputs.armed));

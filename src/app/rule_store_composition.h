@@ -23,6 +23,8 @@ class RuleLogger;
 class RuleRepository;
 class RuleRuntime;
 class RuleShortcutCatalog;
+class SystemWindowFocusOrder;
+class WindowSwitcherWindowList;
 class RuleStore;
 class SystemPermissions;
 struct Platform;
@@ -49,6 +51,9 @@ public:
         ActionFeedbackViews actionViews = {};
         /// What the wait-until action observes; without it the action is not offered to runs.
         CommonVariableObservationCenter* commonVariableObservations = nullptr;
+        /// The window switcher's list and the focus order (the switcher action).
+        WindowSwitcherWindowList* switcherWindows = nullptr;
+        SystemWindowFocusOrder* focusOrder = nullptr;
     };
 
     explicit RuleStoreComposition(Inputs inputs);

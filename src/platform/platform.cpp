@@ -21,7 +21,6 @@
 #include "platform/linux/linux_network_monitor.h"
 #include "platform/linux/linux_permission_probe.h"
 #include "platform/linux/linux_script_host.h"
-#include "platform/linux/linux_spaces_controller.h"
 #include "platform/linux/logind_session_events.h"
 #include "platform/linux/network_http_transfer.h"
 #include "platform/linux/portal_appearance.h"
@@ -38,6 +37,7 @@
 #include "platform/linux/x11_hotkey_center.h"
 #include "platform/linux/x11_keyboard_grab.h"
 #include "platform/linux/x11_keyboard_monitor.h"
+#include "platform/linux/x11_spaces_controller.h"
 #include "platform/linux/x11_window_desktops.h"
 #include "platform/linux/x11_window_system.h"
 #include "platform/linux/x11_workspace.h"
@@ -212,7 +212,6 @@ PlatformHost::PlatformHost(PlatformBackend backend)
             BusConnections::Bus::Session, notificationCenter.get(),
             [center = notificationCenter.get()](QDBusConnection bus) { center->attachSessionBus(bus); });
         s.notificationCenter = std::move(notificationCenter);
-        s.spaces = std::make_unique<LinuxSpacesController>();
         s.input = std::make_unique<XTestInputInjector>();
         s.desktop = std::make_unique<X11Desktop>();
         auto workspace = std::make_unique<X11Workspace>(*s.desktop, *s.clock);
@@ -225,6 +224,7 @@ PlatformHost::PlatformHost(PlatformBackend backend)
         s.windows = std::make_unique<X11WindowSystem>(*s.desktop);
         s.clipboard = std::make_unique<XcbClipboard>();
         s.screens = std::make_unique<RandrScreens>();
+        s.spaces = std::make_unique<X11SpacesController>(*s.desktop, *s.screens);
         s.audio = std::make_unique<PulseAudioSystem>();
         auto power = std::make_unique<UPowerPowerSource>();
         s.buses->whenConnected(BusConnections::Bus::System, power.get(),

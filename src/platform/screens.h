@@ -16,6 +16,9 @@ struct ScreenInfo {
     /// In desktop pixels.
     QRect geometry;
     bool primary = false;
+    /// The display server's number for the monitor (RandR: the atom of its name); 0 when it has
+    /// none.
+    quint32 nameAtom = 0;
 
     friend bool operator==(const ScreenInfo&, const ScreenInfo&) = default;
 };

@@ -2,6 +2,7 @@
 
 #include "engine/common_variables/focused_window_monitor.h"
 #include "engine/common_variables/workspace_application_monitor.h"
+#include "engine/windows/window_switcher_list_cache.h"
 
 #include <QPointer>
 #include <algorithm>
@@ -20,6 +21,11 @@ std::optional<quint64> windowNumber(const QString& identifier) {
 }
 
 } // namespace
+
+WindowSwitcherItem WindowSwitcherItem::forWindow(const ApplicationWindowSnapshot& window) {
+    return {window.processIdentifier, window, window.appName, window.bundleIdentifier, window.applicationPath,
+            window.windowTitle};
+}
 
 SystemWindowFocusOrder::SystemWindowFocusOrder(Clock& clock, const WindowSystem& windows,
                                                const Workspace& workspace,
@@ -44,7 +50,10 @@ void SystemWindowFocusOrder::start() {
             WorkspaceApplicationEvent::didActivate,
             [this](const RunningApplication& application) { applicationActivated(application); }),
         m_applications.subscribe(WorkspaceApplicationEvent::didLaunch,
-                                 [this](const RunningApplication&) { scheduleRefresh(); }),
+                                 [this](const RunningApplication&) {
+                                     m_switcherRefreshNeeded = true;
+                                     scheduleRefresh();
+                                 }),
         m_applications.subscribe(
             WorkspaceApplicationEvent::didTerminate,
             [this](const RunningApplication& application) { applicationTerminated(application); }),
@@ -54,6 +63,9 @@ void SystemWindowFocusOrder::start() {
     m_focusedWindowToken = m_focusedWindow.subscribe(
         {FocusedWindowMonitor::EventType::focusChanged}, [this](const FocusedWindowMonitor::Event& event) {
             if (event.current) {
+                if (m_switcherCache) {
+                    m_switcherCache->refreshSwitcherCacheForFocusedWindow(*event.current);
+                }
                 if (const auto number = windowNumber(event.current->windowIdentifier)) {
                     handleWindowFocused(*number);
                 }
@@ -71,6 +83,9 @@ void SystemWindowFocusOrder::start() {
         if (const auto window = focusedWindowOf(*frontmost)) {
             recordFocusedWindowSnapshot(*window);
         }
+    }
+    if (m_switcherCache) {
+        m_switcherCache->scheduleWindowSwitcherPrewarm();
     }
 }
 
@@ -91,6 +106,10 @@ void SystemWindowFocusOrder::stop() {
     m_activation.reset();
     m_intent.reset();
     m_activationCheck.stop();
+    m_switcherRefreshNeeded = false;
+    if (m_switcherCache) {
+        m_switcherCache->cancelWindowSwitcherPrewarm();
+    }
 }
 
 QList<WindowSwitcherItem> SystemWindowFocusOrder::sortByFocus(const QList<WindowSwitcherItem>& items) {
@@ -200,6 +219,9 @@ void SystemWindowFocusOrder::applicationTerminated(const RunningApplication& app
     if (m_intent && m_intent->processIdentifier == process) {
         m_intent.reset();
     }
+    if (m_switcherCache) {
+        m_switcherCache->removeCachedSwitcherItems(process, std::nullopt);
+    }
 }
 
 void SystemWindowFocusOrder::recordFocusedWindowSnapshot(const ApplicationWindowSnapshot& snapshot) {
@@ -263,6 +285,9 @@ void SystemWindowFocusOrder::handleWindowDestroyed(quint64 window) {
     m_windowOwners.erase(owner);
     m_windowRecency.remove({process, QString::number(window)});
     m_seededWindows.remove(window);
+    if (m_switcherCache) {
+        m_switcherCache->removeCachedSwitcherItems(process, QString::number(window));
+    }
 }
 
 void SystemWindowFocusOrder::windowsChanged() {
@@ -278,6 +303,9 @@ void SystemWindowFocusOrder::windowsChanged() {
     m_knownWindows = current;
     for (const quint64 window : closed) {
         handleWindowDestroyed(window);
+    }
+    if (appeared) {
+        m_switcherRefreshNeeded = true;
     }
     if (appeared || !closed.isEmpty()) {
         scheduleRefresh();
@@ -313,6 +341,9 @@ void SystemWindowFocusOrder::scheduleRefresh() {
 void SystemWindowFocusOrder::performRefresh() {
     m_refreshPending = false;
     refreshWindowOwnership(false);
+    if (std::exchange(m_switcherRefreshNeeded, false) && m_switcherCache) {
+        m_switcherCache->scheduleWindowSwitcherPrewarm();
+    }
 }
 
 void SystemWindowFocusOrder::refreshWindowOwnership(bool seeding) {

@@ -14,12 +14,22 @@
 namespace mivo {
 
 class FocusedWindowMonitor;
+class WindowSwitcherListCache;
 class WorkspaceApplicationMonitor;
 
 /// One entry of the window switcher: an application, with one of its windows or without.
 struct WindowSwitcherItem {
     qint64 processIdentifier = 0;
     std::optional<ApplicationWindowSnapshot> window;
+    /// As shown: the window's (or, without a window, the application's) names.
+    QString appName = {};
+    QString bundleIdentifier = {};
+    std::optional<QString> applicationPath = {};
+    /// The window's title; the application's name for an item without a window.
+    QString windowTitle = {};
+
+    /// An item for `window`, its names copied from it.
+    static WindowSwitcherItem forWindow(const ApplicationWindowSnapshot& window);
 
     friend bool operator==(const WindowSwitcherItem&, const WindowSwitcherItem&) = default;
 };
@@ -62,6 +72,12 @@ public:
     void setSelectionIntent(const WindowSwitcherItem& item);
     /// The switcher activated `item`: it becomes the most recent.
     void recordActivation(const WindowSwitcherItem& item);
+    /// The switcher's activation failed: focus reports count again.
+    void clearSelectionIntent() { m_intent.reset(); }
+    bool hasSelectionIntent() const { return m_intent.has_value(); }
+
+    /// The switcher's list, kept current from here; must outlive the focus order or be unset.
+    void setSwitcherCache(WindowSwitcherListCache* cache) { m_switcherCache = cache; }
 
     /// The recency of a window (its id as decimal text) or of an application; none when not
     /// known.
@@ -115,6 +131,9 @@ private:
     QMetaObject::Connection m_windowsConnection;
     bool m_started = false;
     bool m_refreshPending = false;
+    /// Windows or applications appeared: the switcher's list is rebuilt with the next refresh.
+    bool m_switcherRefreshNeeded = false;
+    WindowSwitcherListCache* m_switcherCache = nullptr;
     quint64 m_sequence = 0;
     QHash<WindowIdentity, quint64> m_windowRecency;
     QHash<qint64, quint64> m_applicationRecency;

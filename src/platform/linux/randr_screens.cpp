@@ -84,7 +84,7 @@ private:
              xcb_randr_monitor_info_next(&it)) {
             const xcb_randr_monitor_info_t* monitor = it.data;
             screens.append({QString(), QRect(monitor->x, monitor->y, monitor->width, monitor->height),
-                            monitor->primary != 0});
+                            monitor->primary != 0, monitor->name});
             names.push_back(xcb_get_atom_name(m_connection, monitor->name));
         }
         free(reply);

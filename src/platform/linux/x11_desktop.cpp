@@ -17,6 +17,7 @@
 #include <cstdlib>
 #include <functional>
 #include <memory>
+#include <xcb/res.h>
 #include <xcb/xcb.h>
 
 namespace mivo {
@@ -60,6 +61,10 @@ enum Atom {
     wmChangeState,
     closeWindow,
     moveresizeWindow,
+    supportingWmCheck,
+    supported,
+    numberOfDesktops,
+    showingDesktop,
     atomCount
 };
 
@@ -88,7 +93,11 @@ constexpr std::array<const char*, atomCount> kAtomNames = {"_NET_CLIENT_LIST",
                                                            "_NET_WM_WINDOW_OPACITY",
                                                            "WM_CHANGE_STATE",
                                                            "_NET_CLOSE_WINDOW",
-                                                           "_NET_MOVERESIZE_WINDOW"};
+                                                           "_NET_MOVERESIZE_WINDOW",
+                                                           "_NET_SUPPORTING_WM_CHECK",
+                                                           "_NET_SUPPORTED",
+                                                           "_NET_NUMBER_OF_DESKTOPS",
+                                                           "_NET_SHOWING_DESKTOP"};
 
 // ICCCM's iconic state, asked for with WM_CHANGE_STATE.
 constexpr uint32_t kIconicState = 3;
@@ -190,9 +199,23 @@ public:
         readStacking();
         readActiveWindow();
         readDesktops();
+        readManager();
         publish();
         handleEvents();
     }
+
+    /// A desktop request to the window manager: a client message on the root window.
+    void requestDesktops(Atom atom, std::initializer_list<uint32_t> data) {
+        if (!m_connection) {
+            return;
+        }
+        sendToRoot(m_root, m_atoms[atom], data);
+        xcb_flush(m_connection);
+    }
+
+    void requestDesktopCount(quint32 count) { requestDesktops(numberOfDesktops, {count}); }
+    void requestCurrentDesktop(quint32 index) { requestDesktops(currentDesktop, {index, XCB_CURRENT_TIME}); }
+    void requestShowingDesktop(bool showing) { requestDesktops(showingDesktop, {showing ? 1U : 0U}); }
 
     void activate(quint32 window) {
         if (!m_connection) {
@@ -272,6 +295,7 @@ private:
             bool stacking = false;
             bool active = false;
             bool desktops = false;
+            bool manager = false;
             QSet<quint32> changed;
             QSet<quint32> moved;
             QSet<quint32> destroyed;
@@ -286,6 +310,11 @@ private:
                         active = active || notify->atom == m_atoms[activeWindow];
                         desktops = desktops || notify->atom == m_atoms[currentDesktop] ||
                                    notify->atom == m_atoms[workarea];
+                        manager = manager || notify->atom == m_atoms[supportingWmCheck] ||
+                                  notify->atom == m_atoms[supported] ||
+                                  notify->atom == m_atoms[numberOfDesktops] ||
+                                  notify->atom == m_atoms[currentDesktop] ||
+                                  notify->atom == m_atoms[showingDesktop];
                     } else if (m_windows.contains(notify->window) && isWindowAtom(notify->atom)) {
                         changed.insert(notify->window);
                     }
@@ -298,6 +327,8 @@ private:
                     }
                 } else if ((event->response_type & 0x7f) == XCB_DESTROY_NOTIFY) {
                     const auto* notify = reinterpret_cast<const xcb_destroy_notify_event_t*>(event);
+                    // The window manager went away with its check window.
+                    manager = manager || (notify->window == notify->event && notify->window == m_checkWindow);
                     if (notify->window == notify->event && m_windows.contains(notify->window)) {
                         destroyed.insert(notify->window);
                     }
@@ -321,6 +352,8 @@ private:
                 m_active = 0;
                 m_currentDesktop.reset();
                 m_workAreas.clear();
+                m_manager = {};
+                m_checkWindow = XCB_WINDOW_NONE;
                 publish();
                 return;
             }
@@ -342,6 +375,9 @@ private:
             }
             if (desktops) {
                 readDesktops();
+            }
+            if (manager) {
+                readManager();
             }
             changed.removeIf([this](quint32 window) { return !m_windows.contains(window); });
             if (!changed.isEmpty()) {
@@ -427,6 +463,84 @@ private:
             m_workAreas.append(QRect(int(areas[index]), int(areas[index + 1]), int(areas[index + 2]),
                                      int(areas[index + 3])));
         }
+    }
+
+    PropertyReply windowProperty(quint32 window, Atom atom, xcb_atom_t type, uint32_t length) {
+        return PropertyReply(xcb_get_property_reply(
+            m_connection, sent(xcb_get_property(m_connection, 0, window, m_atoms[atom], type, 0, length)),
+            nullptr));
+    }
+
+    /// The window manager's check window, what it supports and its desktops. The process is
+    /// looked up again only when the check window changes.
+    void readManager() {
+        X11WindowManagerState state;
+        const QList<quint32> check = cardinals(rootProperty(supportingWmCheck, XCB_ATOM_WINDOW));
+        const quint32 window = check.value(0, XCB_WINDOW_NONE);
+        // A stale property names a window that is gone or that no longer points to itself.
+        const bool valid =
+            window != XCB_WINDOW_NONE &&
+            cardinals(windowProperty(window, supportingWmCheck, XCB_ATOM_WINDOW, 1)).value(0) == window;
+        if (!valid) {
+            m_checkWindow = XCB_WINDOW_NONE;
+            m_manager = state;
+            return;
+        }
+        const QList<quint32> supportedAtoms = cardinals(rootProperty(supported, XCB_ATOM_ATOM));
+        state.ewmh = supportedAtoms.contains(m_atoms[numberOfDesktops]) &&
+                     supportedAtoms.contains(m_atoms[currentDesktop]);
+        state.showingDesktopSupported = supportedAtoms.contains(m_atoms[showingDesktop]);
+        state.desktopCount = cardinals(rootProperty(numberOfDesktops, XCB_ATOM_CARDINAL)).value(0);
+        const QList<quint32> current = cardinals(rootProperty(currentDesktop, XCB_ATOM_CARDINAL));
+        state.currentDesktop = current.isEmpty() ? std::nullopt : std::optional<quint32>(current.first());
+        state.showingDesktop = cardinals(rootProperty(showingDesktop, XCB_ATOM_CARDINAL)).value(0) != 0;
+        state.name =
+            QString::fromUtf8(bytes(windowProperty(window, wmName, m_atoms[utf8String], kTextLength)));
+        if (window == m_checkWindow) {
+            state.processIdentifier = m_manager.processIdentifier;
+            state.processSource = m_manager.processSource;
+        } else {
+            const uint32_t mask = XCB_EVENT_MASK_STRUCTURE_NOTIFY;
+            sent(xcb_change_window_attributes(m_connection, window, XCB_CW_EVENT_MASK, &mask));
+            const QList<quint32> pid = cardinals(windowProperty(window, wmPid, XCB_ATOM_CARDINAL, 1));
+            if (!pid.isEmpty() && pid.first() > 0) {
+                state.processIdentifier = qint64(pid.first());
+                state.processSource = QStringLiteral("_NET_WM_PID");
+            } else if (const std::optional<qint64> client = clientProcess(window)) {
+                state.processIdentifier = client;
+                state.processSource = QStringLiteral("X-Resource QueryClientIds");
+            }
+        }
+        m_checkWindow = window;
+        m_manager = state;
+    }
+
+    /// The process of the client that made `window`, as the X server knows it (X-Resource 1.2);
+    /// none for a remote client or without the extension.
+    std::optional<qint64> clientProcess(quint32 window) {
+        const xcb_query_extension_reply_t* extension = xcb_get_extension_data(m_connection, &xcb_res_id);
+        if (extension == nullptr || extension->present == 0) {
+            return std::nullopt;
+        }
+        const XcbReply<xcb_res_query_version_reply_t> version(xcb_res_query_version_reply(
+            m_connection, sent(xcb_res_query_version(m_connection, 1, 2)), nullptr));
+        if (!version || (version->server_major == 1 && version->server_minor < 2)) {
+            return std::nullopt;
+        }
+        xcb_res_client_id_spec_t spec{window, XCB_RES_CLIENT_ID_MASK_LOCAL_CLIENT_PID};
+        const XcbReply<xcb_res_query_client_ids_reply_t> reply(xcb_res_query_client_ids_reply(
+            m_connection, sent(xcb_res_query_client_ids(m_connection, 1, &spec)), nullptr));
+        if (!reply) {
+            return std::nullopt;
+        }
+        for (auto it = xcb_res_query_client_ids_ids_iterator(reply.get()); it.rem > 0;
+             xcb_res_client_id_value_next(&it)) {
+            if ((it.data->spec.mask & XCB_RES_CLIENT_ID_MASK_LOCAL_CLIENT_PID) != 0 &&
+                xcb_res_client_id_value_value_length(it.data) >= 1) {
+                return qint64(*xcb_res_client_id_value_value(it.data));
+            }
+        }
+        return std::nullopt;
     }
 
     void readActiveWindow() {
@@ -631,6 +745,7 @@ private:
         } else if (!m_workAreas.isEmpty()) {
             state.workArea = m_workAreas.first();
         }
+        state.manager = m_manager;
         if (m_published && *m_published == state) {
             return;
         }
@@ -654,6 +769,8 @@ private:
     QHash<quint32, WindowFlags> m_flags;
     std::optional<quint32> m_currentDesktop;
     QList<QRect> m_workAreas;
+    X11WindowManagerState m_manager;
+    quint32 m_checkWindow = XCB_WINDOW_NONE;
     QHash<quint32, QMargins> m_extents;
     QHash<qint64, ProcessDetails> m_processes;
     /// Windows destroyed while the window manager still lists them.
@@ -700,6 +817,22 @@ void X11Desktop::requestWindow(WindowRequest request, quint64 window, QPoint pos
         Qt::QueuedConnection);
 }
 
+void X11Desktop::requestDesktopCount(quint32 count) {
+    QMetaObject::invokeMethod(
+        m_worker, [worker = m_worker, count] { worker->requestDesktopCount(count); }, Qt::QueuedConnection);
+}
+
+void X11Desktop::requestCurrentDesktop(quint32 index) {
+    QMetaObject::invokeMethod(
+        m_worker, [worker = m_worker, index] { worker->requestCurrentDesktop(index); }, Qt::QueuedConnection);
+}
+
+void X11Desktop::requestShowingDesktop(bool showing) {
+    QMetaObject::invokeMethod(
+        m_worker, [worker = m_worker, showing] { worker->requestShowingDesktop(showing); },
+        Qt::QueuedConnection);
+}
+
 void X11Desktop::apply(X11DesktopState state) {
     const X11DesktopState previous = std::exchange(m_state, std::move(state));
     if (previous.windows != m_state.windows || previous.onScreen != m_state.onScreen ||
@@ -714,6 +847,9 @@ void X11Desktop::apply(X11DesktopState state) {
     }
     if (previous.frontmostProcess != m_state.frontmostProcess) {
         emit frontmostApplicationChanged();
+    }
+    if (previous.manager != m_state.manager) {
+        emit windowManagerChanged();
     }
 }
 

@@ -14,6 +14,25 @@ namespace mivo {
 
 class X11DesktopWorker;
 
+/// The window manager as EWMH describes it, and its desktops.
+struct X11WindowManagerState {
+    /// An EWMH window manager runs: its check window is valid and it supports the desktop
+    /// count and the current desktop.
+    bool ewmh = false;
+    quint32 desktopCount = 0;
+    std::optional<quint32> currentDesktop;
+    bool showingDesktopSupported = false;
+    bool showingDesktop = false;
+    /// The window manager's process: _NET_WM_PID of its check window, else the check window's
+    /// client's process (X-Resource); with the call that found it.
+    std::optional<qint64> processIdentifier;
+    QString processSource;
+    /// _NET_WM_NAME of its check window.
+    QString name;
+
+    friend bool operator==(const X11WindowManagerState&, const X11WindowManagerState&) = default;
+};
+
 /// What the X11 desktop showed at one moment.
 struct X11DesktopState {
     /// The managed windows (_NET_CLIENT_LIST), front to back.
@@ -31,6 +50,7 @@ struct X11DesktopState {
     std::optional<QRect> workArea;
     /// The .desktop file of every installed application, by desktop-file id.
     QHash<QString, QString> applicationPaths;
+    X11WindowManagerState manager;
 
     friend bool operator==(const X11DesktopState&, const X11DesktopState&) = default;
 };
@@ -56,6 +76,13 @@ public:
     /// Sends the EWMH request for `window` to the window manager; the effect shows in a later
     /// state.
     void requestWindow(WindowRequest request, quint64 window, QPoint position = {});
+    /// Asks the window manager for `count` desktops (_NET_NUMBER_OF_DESKTOPS).
+    void requestDesktopCount(quint32 count);
+    /// Asks the window manager to show desktop `index`, from 0 (_NET_CURRENT_DESKTOP).
+    void requestCurrentDesktop(quint32 index);
+    /// Asks the window manager to show the desktop alone, or the windows again
+    /// (_NET_SHOWING_DESKTOP).
+    void requestShowingDesktop(bool showing);
 
     /// The number of X requests sent so far (after the connection's first few): an idle desktop
     /// sends none. Any thread.
@@ -66,6 +93,7 @@ signals:
     void activeWindowChanged();
     void applicationsChanged();
     void frontmostApplicationChanged();
+    void windowManagerChanged();
 
 private:
     void apply(X11DesktopState state);

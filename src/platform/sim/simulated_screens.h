@@ -4,7 +4,7 @@
 
 namespace mivo {
 
-/// Monitors a test sets. Starts with one 1920x1080 primary monitor "SIM-1".
+/// Monitors a test sets. Starts with one 1920x1080 primary monitor "SIM-1" (name atom 1).
 class SimulatedScreens final : public Screens {
     Q_OBJECT
 public:
@@ -26,7 +26,7 @@ public:
 
 private:
     std::optional<QList<ScreenInfo>> m_screens =
-        QList<ScreenInfo>{{QStringLiteral("SIM-1"), QRect(0, 0, 1920, 1080), true}};
+        QList<ScreenInfo>{{QStringLiteral("SIM-1"), QRect(0, 0, 1920, 1080), true, 1}};
 };
 
 } // namespace mivo

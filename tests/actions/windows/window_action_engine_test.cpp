@@ -56,6 +56,13 @@ RuleComponentValue focusedTarget() {
 struct FakeSwitcher final : WindowSwitcherPresenter {
     std::optional<WindowSwitcherPanelWindow> panel;
     std::optional<WindowSwitcherPanelWindow> panelWindow() const override { return panel; }
+    void preloadApplicationIcons(const QList<WindowSwitcherItem>&) override {}
+    void makePanel() override {}
+    QCoro::Task<WindowSwitcherPresentationResult>
+    choose(QList<WindowSwitcherItem>, WindowSwitcherInteractionMode, WindowSwitcherPresentationLayout, bool,
+           std::chrono::nanoseconds, CancellationToken) override {
+        co_return WindowSwitcherPresentationResult{};
+    }
 };
 
 class WindowActionTest : public ::testing::Test {

@@ -1,0 +1,160 @@
+#include "../input/input_action_test_support.h"
+#include "actions/action_handlers.h"
+#include "actions/windows/window_switcher_action_handler.h"
+#include "engine/common_variables/focused_window_monitor.h"
+#include "engine/common_variables/workspace_application_monitor.h"
+#include "platform/sim/simulated_platform.h"
+
+#include <QCoreApplication>
+#include <gtest/gtest.h>
+
+namespace mivo {
+namespace {
+
+using namespace std::chrono_literals;
+using V = RuleLoggerLoggedValue;
+using Result = WindowSwitcherPresentationResult;
+
+struct AnsweringPresenter final : WindowSwitcherPresenter {
+    Result answer;
+    std::optional<WindowSwitcherInteractionMode> mode;
+    std::optional<bool> skipsFirst;
+    QList<WindowSwitcherItem> shown;
+    std::optional<WindowSwitcherPanelWindow> panelWindow() const override { return std::nullopt; }
+    void preloadApplicationIcons(const QList<WindowSwitcherItem>&) override {}
+    void makePanel() override {}
+    QCoro::Task<Result> choose(QList<WindowSwitcherItem> items, WindowSwitcherInteractionMode requested,
+                               WindowSwitcherPresentationLayout, bool initiallySkipsFirstItem,
+                               std::chrono::nanoseconds, CancellationToken) override {
+        shown = items;
+        mode = requested;
+        skipsFirst = initiallySkipsFirstItem;
+        Result result = answer;
+        if (result.kind == Result::Kind::selected && !result.item && !items.isEmpty()) {
+            result.item = items.first();
+        }
+        co_return result;
+    }
+};
+
+RunningApplication app(qint64 process) {
+    return {
+        process, QStringLiteral("org.example.App%1").arg(process), {}, QStringLiteral("App %1").arg(process)};
+}
+
+struct WindowSwitcherActionTest : ::testing::Test {
+    SimulatedPlatform desktop;
+    WorkspaceApplicationMonitor applications{desktop.workspace};
+    FocusedWindowHistoryStore history;
+    FocusedWindowMonitor focusedWindow{&desktop.windowSystem, &desktop.workspace, applications, history};
+    SystemWindowFocusOrder order{desktop.clock, desktop.windowSystem, desktop.workspace, applications,
+                                 focusedWindow};
+    std::shared_ptr<const RuleWindowActionSupport> windows = std::make_shared<const RuleWindowActionSupport>(
+        desktop.workspace, desktop.windowSystem, desktop.screens, desktop.clock, nullptr, nullptr);
+    WindowSwitcherWindowList list{windows, desktop.workspace, desktop.clock, nullptr, order};
+    AnsweringPresenter presenter;
+    WindowSwitcherActionHandler handler{list, order, presenter, windows, desktop.workspace, desktop.clock};
+    RuleComponentCatalog catalog{{}, desktop.clock};
+
+    void SetUp() override {
+        desktop.workspace.addApplication(app(1));
+        desktop.workspace.addApplication(app(2));
+        desktop.windowSystem.setWindows({{11, 1, u"Window 11"_qs, QRect(0, 0, 100, 100)}});
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::MetaCall);
+        list.scheduleWindowSwitcherPrewarm();
+        desktop.clock.advance(150ms);
+    }
+
+    RuleActionContext context(RuleComponentValue::Dictionary values = {}, RuleTriggerEvent event = {}) {
+        RuleActionContext made = test::inputActionContext(catalog, std::move(values));
+        made.event = std::move(event);
+        return made;
+    }
+};
+
+RuleTriggerEvent hotkeyEvent(const QString& storedKey) {
+    RuleTriggerEvent event;
+    event.componentKey = RuleComponentKey(QStringLiteral("trigger.input.hot-key-pressed"));
+    event.subscriptionKey = {event.componentKey, QStringLiteral("key=s:") + storedKey};
+    return event;
+}
+
+TEST_F(WindowSwitcherActionTest, TheTriggersHotkeyDecidesTheMode) {
+    const auto held = WindowSwitcherActionHandler::interactionMode(
+        hotkeyEvent(u"keyCode:48;modifiers:command;display:Tab"_qs));
+    EXPECT_EQ(held.kind, WindowSwitcherInteractionMode::Kind::hold);
+    EXPECT_EQ(held.triggerKeyCode, 48);
+    EXPECT_FALSE(held.startsPrevious);
+    const auto backwards = WindowSwitcherActionHandler::interactionMode(
+        hotkeyEvent(u"keyCode:48;modifiers:command,shift;display:Tab"_qs));
+    EXPECT_TRUE(backwards.startsPrevious);
+    EXPECT_EQ(backwards.holdModifiers.rawValue(),
+              RuleHotkey::Modifiers{RuleHotkey::Modifiers::command}.rawValue());
+    EXPECT_EQ(WindowSwitcherActionHandler::interactionMode(
+                  hotkeyEvent(u"keyCode:122;modifiers:shift;display:F1"_qs))
+                  .kind,
+              WindowSwitcherInteractionMode::Kind::persistent);
+    EXPECT_EQ(WindowSwitcherActionHandler::interactionMode({}).kind,
+              WindowSwitcherInteractionMode::Kind::persistent);
+}
+
+TEST_F(WindowSwitcherActionTest, InputUnavailableNamesTheHoldMode) {
+    presenter.answer.kind = Result::Kind::inputUnavailable;
+    const auto thrown = test::thrownBy(
+        handler.execute(context({}, hotkeyEvent(u"keyCode:48;modifiers:command;display:Tab"_qs))));
+    ASSERT_TRUE(thrown);
+    EXPECT_EQ(thrown->code, u"window_switcher_input_unavailable"_qs);
+    EXPECT_EQ(thrown->details.at(u"request"_qs).asObject()->at(u"interactionMode"_qs), V::string(u"hold"_qs));
+}
+
+TEST_F(WindowSwitcherActionTest, ParametersAndExclusions) {
+    EXPECT_EQ(
+        test::thrownBy(handler.execute(context({{u"layout"_qs, RuleComponentValue::string(u"diagonal"_qs)}})))
+            ->code,
+        u"window_switcher_invalid_layout"_qs);
+    EXPECT_EQ(test::thrownBy(handler.execute(context(
+                                 {{u"excludedApps"_qs,
+                                   RuleComponentValue::array({RuleComponentValue::string(u"x"_qs)})}})))
+                  ->code,
+              u"window_switcher_invalid_excluded_apps"_qs);
+    const RuleComponentValue everything = RuleComponentValue::array(
+        {RuleComponentValue::application({std::nullopt, u" ORG.EXAMPLE.APP1 "_qs, std::nullopt}),
+         RuleComponentValue::application({std::nullopt, u"org.example.App2"_qs, std::nullopt})});
+    EXPECT_EQ(test::thrownBy(handler.execute(context({{u"excludedApps"_qs, everything}})))->code,
+              u"window_switcher_no_available_windows"_qs);
+}
+
+TEST_F(WindowSwitcherActionTest, CancelledAndChosen) {
+    presenter.answer.kind = Result::Kind::cancelled;
+    const RuleActionExecutionResult cancelled = test::runTask(handler.execute(context()));
+    EXPECT_EQ(cancelled.outcome.reason().code, u"window_switcher_cancelled"_qs);
+    EXPECT_EQ(cancelled.logDetails.at(u"timing"_qs).asObject()->at(u"activationDurationMs"_qs),
+              V::integer(0));
+
+    // An application entry that quit meanwhile: the failure leaves no selection intent.
+    presenter.answer = {Result::Kind::selected, WindowSwitcherItem{99, std::nullopt, u"Gone"_qs}, {}};
+    const auto gone = test::thrownBy(handler.execute(context()));
+    ASSERT_TRUE(gone);
+    EXPECT_FALSE(order.hasSelectionIntent());
+}
+
+TEST_F(WindowSwitcherActionTest, WithoutThePanelTheKeyHasNoHandler) {
+    ActionServices services;
+    services.switcherWindows = &list;
+    services.focusOrder = &order;
+    const auto keyed = [&](const ActionFeedbackViews& views) {
+        for (const auto& candidate : makeActionHandlers(desktop.platform, views, services)) {
+            if (candidate->componentKey().rawValue() == u"action.window.show-window-switcher") {
+                return true;
+            }
+        }
+        return false;
+    };
+    EXPECT_FALSE(keyed({}));
+    ActionFeedbackViews views;
+    views.windowSwitcher = &presenter;
+    EXPECT_TRUE(keyed(views));
+}
+
+} // namespace
+} // namespace mivo
