@@ -42,6 +42,7 @@ class ScreenCapture;
 class TextRecognizer;
 class NotificationCenter;
 class LanguageRecognizer;
+class SystemControl;
 
 /// The system services, built once by the composition root and handed to code by
 /// constructor injection. Pointers are owned by the PlatformHost that made them.
@@ -98,6 +99,8 @@ struct Platform {
     NotificationCenter* notificationCenter = nullptr;
     /// The language a text is written in.
     LanguageRecognizer* languages = nullptr;
+    /// Lock, restart, shut down, sleep and the screen saver.
+    SystemControl* systemControl = nullptr;
 };
 
 enum class PlatformBackend { Linux, Simulated };

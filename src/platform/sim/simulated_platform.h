@@ -27,6 +27,7 @@
 #include "platform/sim/simulated_script_command_listener.h"
 #include "platform/sim/simulated_script_host.h"
 #include "platform/sim/simulated_session_events.h"
+#include "platform/sim/simulated_system_control.h"
 #include "platform/sim/simulated_text_recognizer.h"
 #include "platform/sim/simulated_usb_monitor.h"
 #include "platform/sim/simulated_volume_monitor.h"
@@ -74,6 +75,7 @@ struct SimulatedPlatform {
     SimulatedHttpTransfer http{clock};
     SimulatedNotificationCenter notificationCenter;
     SimulatedLanguageRecognizer languages;
+    SimulatedSystemControl systemControl{clock, &sessionEvents};
     Platform platform{.clock = &clock,
                       .settings = &settings,
                       .notifications = &hub,
@@ -105,7 +107,8 @@ struct SimulatedPlatform {
                       .textRecognizer = &textRecognizer,
                       .http = &http,
                       .notificationCenter = &notificationCenter,
-                      .languages = &languages};
+                      .languages = &languages,
+                      .systemControl = &systemControl};
 };
 
 } // namespace mivo
