@@ -171,9 +171,11 @@ PowerStateActionHandler::requestThroughSystem(PowerStateOperation operation, Sys
         const SystemControlCallNames names = system.callNames();
         const QString api = operation == PowerStateOperation::restart ? names.reboot : names.powerOff;
         // The request is sent once and never withdrawn; a stop only ends the wait for its answer.
+        // Named: GCC 12 destroys a temporary task in a co_await expression twice.
+        QCoro::Task<SystemRequestAnswer> request =
+            operation == PowerStateOperation::restart ? system.reboot() : system.powerOff();
         BoundedResult<SystemRequestAnswer> bounded = co_await awaitBounded(
-            operation == PowerStateOperation::restart ? system.reboot() : system.powerOff(), clock,
-            std::optional<Clock::Duration>(kRequestTimeout), token);
+            std::move(request), clock, std::optional<Clock::Duration>(kRequestTimeout), token);
         if (bounded.end == WaitEnd::Cancelled) {
             throw CancellationError();
         }

@@ -162,8 +162,9 @@ SetAppearanceActionHandler::requestThroughGsettings(RuleActionProcessRunner& pro
         if (watched && appearance.usesDarkAppearance() != dark) {
             // The inner wait ends with the bound too, not only when the appearance changes.
             CancellationSource settle(token);
-            co_await awaitBounded(shown.wait(settle.token()), clock,
-                                  std::optional<Clock::Duration>(kSettleTimeout), token);
+            QCoro::Task<void> shownWait = shown.wait(settle.token());
+            co_await awaitBounded(std::move(shownWait), clock, std::optional<Clock::Duration>(kSettleTimeout),
+                                  token);
             settle.cancel();
         }
         QObject::disconnect(watch);

@@ -140,8 +140,10 @@ SleepComputerActionHandler::RequestSleep SleepComputerActionHandler::requestSyst
     return [&system, &clock](CancellationToken token) -> QCoro::Task<RuleLoggerDetails> {
         const SystemControlCallNames names = system.callNames();
         RuleLoggerDetails details = initialDetails(names.suspend);
+        // Tasks are named: GCC 12 destroys a temporary task in a co_await expression twice.
+        QCoro::Task<SleepAvailability> asking = system.canSuspend();
         BoundedResult<SleepAvailability> availability = co_await awaitBounded(
-            system.canSuspend(), clock, std::optional<Clock::Duration>(kRequestTimeout), token);
+            std::move(asking), clock, std::optional<Clock::Duration>(kRequestTimeout), token);
         if (availability.end == WaitEnd::Cancelled) {
             throw CancellationError();
         }
@@ -165,8 +167,9 @@ SleepComputerActionHandler::RequestSleep SleepComputerActionHandler::requestSyst
                                                          QStringLiteral("sleep_not_supported")));
             throw SleepComputerActionError(Case::sleepUnavailable, std::move(details));
         }
+        QCoro::Task<SystemRequestAnswer> request = system.suspend();
         BoundedResult<SystemRequestAnswer> bounded = co_await awaitBounded(
-            system.suspend(), clock, std::optional<Clock::Duration>(kRequestTimeout), token);
+            std::move(request), clock, std::optional<Clock::Duration>(kRequestTimeout), token);
         if (bounded.end == WaitEnd::Cancelled) {
             throw CancellationError();
         }

@@ -131,8 +131,10 @@ StartScreenSaverActionHandler::startThroughSystem(SystemControl& system, Clock& 
         const QString api = system.callNames().startScreenSaver;
         RuleLoggerDetails details = baseDetails();
         details.insert_or_assign(QStringLiteral("mechanism"), V::string(api));
+        // Named: GCC 12 destroys a temporary task in a co_await expression twice.
+        QCoro::Task<SystemRequestAnswer> request = system.startScreenSaver();
         BoundedResult<SystemRequestAnswer> bounded = co_await awaitBounded(
-            system.startScreenSaver(), clock, std::optional<Clock::Duration>(kRequestTimeout), token);
+            std::move(request), clock, std::optional<Clock::Duration>(kRequestTimeout), token);
         if (bounded.end == WaitEnd::Cancelled) {
             throw CancellationError();
         }

@@ -144,8 +144,9 @@ SwitchAudioOutputDeviceActionHandler::execute(RuleActionContext context) const {
     // The sound server announces the new default a moment after it answered the write.
     if (currentDefault(m_audio).first != wanted) {
         CancellationSource settle(context.cancellation);
-        co_await awaitBounded(shown.wait(settle.token()), m_clock,
-                              std::optional<Clock::Duration>(kSettleTimeout), context.cancellation);
+        QCoro::Task<void> shownWait = shown.wait(settle.token());
+        co_await awaitBounded(std::move(shownWait), m_clock, std::optional<Clock::Duration>(kSettleTimeout),
+                              context.cancellation);
         settle.cancel();
     }
     QObject::disconnect(watch);
