@@ -192,8 +192,8 @@ SetVolumeActionHandler::SetVolume SetVolumeActionHandler::performSetVolume(Audio
             co_return observation;
         }
         observation.targetResolved = true;
-        const auto [beforeValue, beforeReads] =
-            firstReadableVolume(co_await audio.readOutputVolumes(kAllElements));
+        const QList<AudioVolumeRead> allBefore = co_await audio.readOutputVolumes(kAllElements);
+        const auto [beforeValue, beforeReads] = firstReadableVolume(allBefore);
         if (beforeValue) {
             appendAPILogLine(
                 QStringLiteral("AudioObjectGetPropertyData(kAudioDevicePropertyVolumeScalar,before)"),
@@ -236,8 +236,11 @@ SetVolumeActionHandler::SetVolume SetVolumeActionHandler::performSetVolume(Audio
                     .arg(attempt.element),
                 attempt, details);
         }
-        const QList<AudioVolumeRead> readBack =
-            written.isEmpty() ? QList<AudioVolumeRead>{} : co_await audio.readOutputVolumes(written);
+        // No co_await inside a conditional expression: GCC 12 frees its result too early.
+        QList<AudioVolumeRead> readBack;
+        if (!written.isEmpty()) {
+            readBack = co_await audio.readOutputVolumes(written);
+        }
         for (const AudioVolumeRead& read : readBack) {
             observation.observedVolumes.push_back(read.status == 0 ? percentFromScalar(read.scalar)
                                                                    : std::nullopt);
@@ -273,10 +276,13 @@ SetVolumeActionHandler::SetVolume SetVolumeActionHandler::performSetVolume(Audio
         }
         observation.muteApiCalled = !muteWritten.isEmpty();
         observation.muteApiSucceeded = observation.muteApiCalled && muteAllGood;
-        const QList<AudioMuteRead> mutesObserved =
-            muteAttempts.isEmpty() ? muteReads
-                                   : (muteWritten.isEmpty() ? QList<AudioMuteRead>{}
-                                                            : co_await audio.readOutputMutes(muteWritten));
+        QList<AudioMuteRead> mutesObserved = muteReads;
+        if (!muteAttempts.isEmpty()) {
+            mutesObserved.clear();
+            if (!muteWritten.isEmpty()) {
+                mutesObserved = co_await audio.readOutputMutes(muteWritten);
+            }
+        }
         V::Array observedMutes;
         for (const AudioMuteRead& read : mutesObserved) {
             const std::optional<bool> state = read.status == 0 ? read.muted : std::nullopt;

@@ -258,8 +258,11 @@ ToggleVolumeMuteActionHandler::performToggleVolumeMute(AudioSystem& audio) {
                     .arg(attempt.element),
                 attempt, details);
         }
-        const QList<AudioMuteRead> after =
-            written.isEmpty() ? QList<AudioMuteRead>{} : co_await audio.readOutputMutes(written);
+        // No co_await inside a conditional expression: GCC 12 frees its result too early.
+        QList<AudioMuteRead> after;
+        if (!written.isEmpty()) {
+            after = co_await audio.readOutputMutes(written);
+        }
         for (const AudioMuteRead& read : after) {
             observation.observedMutes.push_back(stateOf(read));
             appendAPILogLine(
