@@ -544,15 +544,15 @@ void PulseAudioSystem::apply(std::optional<AudioState> state) {
 
 namespace {
 
-template <typename T> QCoro::Task<T> resultOf(QFuture<T> future) {
-    co_await future;
-    co_return future.result();
-}
+// Futures are named and awaited on their own: GCC 12 destroys temporaries of a co_await
+// expression twice.
 
 } // namespace
 
 QCoro::Task<QList<AudioVolumeRead>> PulseAudioSystem::readOutputVolumes(QList<quint32> elements) {
-    const SinkReading reading = co_await resultOf(m_connection->readDefaultSink());
+    QFuture<SinkReading> pending = m_connection->readDefaultSink();
+    co_await pending;
+    const SinkReading reading = pending.result();
     QList<AudioVolumeRead> reads;
     for (const quint32 element : elements) {
         if (reading.status != 0) {
@@ -569,7 +569,9 @@ QCoro::Task<QList<AudioVolumeRead>> PulseAudioSystem::readOutputVolumes(QList<qu
 }
 
 QCoro::Task<QList<AudioMuteRead>> PulseAudioSystem::readOutputMutes(QList<quint32> elements) {
-    const SinkReading reading = co_await resultOf(m_connection->readDefaultSink());
+    QFuture<SinkReading> pending = m_connection->readDefaultSink();
+    co_await pending;
+    const SinkReading reading = pending.result();
     QList<AudioMuteRead> reads;
     for (const quint32 element : elements) {
         if (reading.status != 0) {
@@ -586,7 +588,9 @@ QCoro::Task<QList<AudioMuteRead>> PulseAudioSystem::readOutputMutes(QList<quint3
 QCoro::Task<AudioElementWrite> PulseAudioSystem::writeOutputVolume(quint32 element, double scalar) {
     AudioElementWrite write;
     write.element = element;
-    const SinkReading reading = co_await resultOf(m_connection->readDefaultSink());
+    QFuture<SinkReading> pending = m_connection->readDefaultSink();
+    co_await pending;
+    const SinkReading reading = pending.result();
     if (reading.status != 0) {
         write.settableStatus = reading.status;
         co_return write;
@@ -608,17 +612,21 @@ QCoro::Task<AudioElementWrite> PulseAudioSystem::writeOutputVolume(quint32 eleme
         volume.values[element - 1] = level;
     }
     const QByteArray sink = reading.name;
-    write.setStatus = co_await resultOf(m_connection->write(
+    QFuture<int> writing = m_connection->write(
         [sink, volume](pa_context* context, const QByteArray&, pa_context_success_cb_t done, void* userdata) {
             return pa_context_set_sink_volume_by_name(context, sink.constData(), &volume, done, userdata);
-        }));
+        });
+    co_await writing;
+    write.setStatus = writing.result();
     co_return write;
 }
 
 QCoro::Task<AudioElementWrite> PulseAudioSystem::writeOutputMute(quint32 element, bool muted) {
     AudioElementWrite write;
     write.element = element;
-    const SinkReading reading = co_await resultOf(m_connection->readDefaultSink());
+    QFuture<SinkReading> pending = m_connection->readDefaultSink();
+    co_await pending;
+    const SinkReading reading = pending.result();
     if (reading.status != 0) {
         write.settableStatus = reading.status;
         co_return write;
@@ -629,10 +637,12 @@ QCoro::Task<AudioElementWrite> PulseAudioSystem::writeOutputMute(quint32 element
     }
     write.isSettable = true;
     const QByteArray sink = reading.name;
-    write.setStatus = co_await resultOf(m_connection->write(
+    QFuture<int> writing = m_connection->write(
         [sink, muted](pa_context* context, const QByteArray&, pa_context_success_cb_t done, void* userdata) {
             return pa_context_set_sink_mute_by_name(context, sink.constData(), muted ? 1 : 0, done, userdata);
-        }));
+        });
+    co_await writing;
+    write.setStatus = writing.result();
     co_return write;
 }
 
@@ -643,10 +653,12 @@ QCoro::Task<int> PulseAudioSystem::setDefaultOutput(QString uid) {
     if (!known) {
         co_return m_state ? statusNoEntity : statusNoServer;
     }
-    co_return co_await resultOf(m_connection->write(
+    QFuture<int> writing = m_connection->write(
         [name](pa_context* context, const QByteArray&, pa_context_success_cb_t done, void* userdata) {
             return pa_context_set_default_sink(context, name.constData(), done, userdata);
-        }));
+        });
+    co_await writing;
+    co_return writing.result();
 }
 
 } // namespace mivo

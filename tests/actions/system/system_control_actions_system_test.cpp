@@ -3,6 +3,7 @@
 #include "actions/system/lock_screen_action_handler.h"
 #include "actions/system/power_state_action_handler.h"
 #include "actions/system/sleep_computer_action_handler.h"
+#include "actions/system/start_screen_saver_action_handler.h"
 #include "platform/linux/logind_session_events.h"
 #include "platform/linux/logind_system_control.h"
 #include "platform/linux/system_clock.h"
@@ -203,6 +204,35 @@ TEST_F(SystemControlActionsSystemTest, TestsWithoutAPrivateSystemBusSendNothing)
         EXPECT_TRUE(calls(kManagerPath, method).isEmpty()) << method;
     }
     EXPECT_TRUE(calls(kSessionPath, "Lock").isEmpty());
+}
+
+} // namespace
+} // namespace mivo
+
+namespace mivo {
+namespace {
+
+// Without a screen-saver service on the session bus, the X server's own saver is started and
+// its state read back.
+TEST(ScreenSaverActionSystemTest, TheXServersSaverStarts) {
+    if (qEnvironmentVariableIsEmpty("DISPLAY")) {
+        GTEST_SKIP() << "needs an X display (the test command provides one)";
+    }
+    SystemClock clock;
+    LogindSystemControl control{[] {
+        return QString();
+    }};
+    const auto running = StartScreenSaverActionHandler::runningThroughSystem(control);
+    const StartScreenSaverActionHandler handler(
+        StartScreenSaverActionHandler::startThroughSystem(control, clock), running,
+        StartScreenSaverActionHandler::pollingVerification(running, clock));
+    RuleComponentCatalog catalog{{}, clock};
+    const RuleActionExecutionResult result =
+        test::runTask(handler.execute(test::inputActionContext(catalog, {})), 10000ms);
+    EXPECT_EQ(result.outcome.reason().code, qs("screen_saver_started"));
+    EXPECT_EQ(result.logDetails.at(qs("mechanism")), V::string(qs("xcb_force_screen_saver")));
+    // Leave the display as the next test expects it.
+    QProcess::execute(qs("xset"), {qs("s"), qs("reset")});
 }
 
 } // namespace
