@@ -39,6 +39,8 @@ packages=(
   python3-dbus
   # A sound server for the audio tests
   pulseaudio
+  # The appearance action sets the desktop's colour scheme with gsettings
+  libglib2.0-bin gsettings-desktop-schemas
   # Simulated USB devices for the USB trigger tests
   umockdev libumockdev-dev
   # The test desktop: a virtual X server, a window manager, a private session bus, X tools

@@ -32,6 +32,15 @@
 #include "actions/scripts/run_shell_script_action_handler.h"
 #include "actions/scripts/shortcut_action_handler.h"
 #include "actions/system/application_action_handler.h"
+#include "actions/system/lock_screen_action_handler.h"
+#include "actions/system/power_state_action_handler.h"
+#include "actions/system/set_appearance_action_handler.h"
+#include "actions/system/set_volume_action_handler.h"
+#include "actions/system/sleep_computer_action_handler.h"
+#include "actions/system/start_screen_saver_action_handler.h"
+#include "actions/system/switch_audio_output_device_action_handler.h"
+#include "actions/system/switch_input_method_action_handler.h"
+#include "actions/system/toggle_volume_mute_action_handler.h"
 #include "actions/system/window_action_handler.h"
 #include "actions/text/translate_text_action_handler.h"
 #include "actions/web/download_url_action_handler.h"
@@ -40,6 +49,7 @@
 #include "engine/process/rule_action_process_runner.h"
 #include "platform/clipboard.h"
 #include "platform/platform.h"
+#include "platform/session_events.h"
 #include "shared/private_folder.h"
 #include "storage/storage_locations.h"
 
@@ -136,6 +146,47 @@ void addBrowserActionHandlers(const Platform& platform, const ActionFeedbackView
         handlers.append(
             std::make_shared<ChromeOpenWindowAndTabManagerActionHandler>(browser, *views.browserPicker));
     }
+}
+
+/// The session, power, screen saver, appearance, sound and input-source actions; each needs its
+/// service (a partial platform in tests may lack it).
+void addSessionActionHandlers(const Platform& platform,
+                              const std::shared_ptr<RuleActionProcessRunner>& processes,
+                              QList<RuleActionRegistry::Handler>& handlers) {
+    Clock& clock = *platform.clock;
+    if (platform.systemControl != nullptr && platform.sessionEvents != nullptr) {
+        SystemControl& system = *platform.systemControl;
+        SessionEvents& events = *platform.sessionEvents;
+        handlers.append(std::make_shared<LockScreenActionHandler>(
+            LockScreenActionHandler::sendLockScreenRequest(system)));
+        for (const PowerStateOperation operation :
+             {PowerStateOperation::restart, PowerStateOperation::shutDown}) {
+            handlers.append(std::make_shared<PowerStateActionHandler>(
+                RuleComponentKey(PowerStateActionHandler::componentKeyText(operation)), operation,
+                PowerStateActionHandler::requestThroughSystem(operation, system, clock),
+                SessionNotificationWaiter::factory(events, &SessionEvents::willPowerOff, clock)));
+        }
+        handlers.append(std::make_shared<SleepComputerActionHandler>(
+            SleepComputerActionHandler::requestSystemSleep(system, clock),
+            SessionNotificationWaiter::factory(events, &SessionEvents::willSleep, clock)));
+        const auto running = StartScreenSaverActionHandler::runningThroughSystem(system);
+        handlers.append(std::make_shared<StartScreenSaverActionHandler>(
+            StartScreenSaverActionHandler::startThroughSystem(system, clock), running,
+            StartScreenSaverActionHandler::pollingVerification(running, clock)));
+    }
+    if (platform.appearance != nullptr) {
+        handlers.append(std::make_shared<SetAppearanceActionHandler>(
+            SetAppearanceActionHandler::requestThroughGsettings(*processes, *platform.appearance, clock),
+            SetAppearanceActionHandler::currentOf(*platform.appearance)));
+    }
+    if (platform.audio != nullptr) {
+        handlers.append(std::make_shared<SetVolumeActionHandler>(
+            SetVolumeActionHandler::performSetVolume(*platform.audio)));
+        handlers.append(std::make_shared<ToggleVolumeMuteActionHandler>(
+            ToggleVolumeMuteActionHandler::performToggleVolumeMute(*platform.audio)));
+        handlers.append(std::make_shared<SwitchAudioOutputDeviceActionHandler>(*platform.audio, clock));
+    }
+    handlers.append(std::make_shared<SwitchInputMethodActionHandler>(platform.inputSources));
 }
 
 /// The Shortcut and translation actions, which need the application's Shortcut services.
@@ -235,6 +286,7 @@ QList<RuleActionRegistry::Handler> makeActionHandlers(const Platform& platform,
     }
     addSystemActionHandlers(platform, views, services, handlers);
     addDesktopActionHandlers(platform, handlers);
+    addSessionActionHandlers(platform, processes, handlers);
     addShortcutActionHandlers(platform, services, processes, handlers);
     addBrowserActionHandlers(platform, views, processes, handlers);
     return handlers;

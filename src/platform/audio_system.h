@@ -41,6 +41,34 @@ struct AudioState {
     friend bool operator==(const AudioState&, const AudioState&) = default;
 };
 
+/// One element's volume as read: `scalar` only when `status` is 0.
+struct AudioVolumeRead {
+    quint32 element = 0;
+    int status = 0;
+    std::optional<double> scalar;
+
+    friend bool operator==(const AudioVolumeRead&, const AudioVolumeRead&) = default;
+};
+
+/// One element's mute as read: `muted` only when `status` is 0.
+struct AudioMuteRead {
+    quint32 element = 0;
+    int status = 0;
+    std::optional<bool> muted;
+
+    friend bool operator==(const AudioMuteRead&, const AudioMuteRead&) = default;
+};
+
+/// One element's write: whether it could be written and, when a write was made, its status.
+struct AudioElementWrite {
+    quint32 element = 0;
+    int settableStatus = 0;
+    bool isSettable = false;
+    std::optional<int> setStatus;
+
+    friend bool operator==(const AudioElementWrite&, const AudioElementWrite&) = default;
+};
+
 /// The sound server's devices, volume and mute, kept current from its change events.
 /// Main thread; writes complete there but never block it.
 class AudioSystem : public QObject {
@@ -51,13 +79,29 @@ public:
     /// As of the last change event; none while no sound server answers.
     virtual std::optional<AudioState> state() const = 0;
 
-    /// Sets the default output's volume (limited to 0 to 1, keeping the balance between
-    /// channels). False when there is no server or no default output, or the server refused.
-    virtual QCoro::Task<bool> setOutputVolume(double volume) = 0;
-    /// Mutes or unmutes the default output; false as for the volume.
-    virtual QCoro::Task<bool> setOutputMuted(bool muted) = 0;
-    /// Makes the output device `uid` the default; false when there is no such device.
-    virtual QCoro::Task<bool> setDefaultOutput(QString uid) = 0;
+    /// Statuses of the element reads and writes: 0, or the sound server's error number.
+    static constexpr int statusOK = 0;
+    /// No such device (libpulse's PA_ERR_NOENTITY).
+    static constexpr int statusNoEntity = 5;
+    /// No sound server (PA_ERR_CONNECTIONREFUSED).
+    static constexpr int statusNoServer = 6;
+    /// The element has no such property (PA_ERR_NOTSUPPORTED).
+    static constexpr int statusNotSupported = 19;
+
+    /// The elements of the default output: 0 is the device as a whole (its volume is its loudest
+    /// channel's), 1 and 2 its first two channels. Volume is a scalar, the level divided by
+    /// the server's normal level (may exceed 1 when amplified); mute belongs to element 0 only.
+    /// Each read asks the server afresh.
+    virtual QCoro::Task<QList<AudioVolumeRead>> readOutputVolumes(QList<quint32> elements) = 0;
+    virtual QCoro::Task<QList<AudioMuteRead>> readOutputMutes(QList<quint32> elements) = 0;
+    /// Writes one element's volume: element 0 scales every channel so that the loudest has
+    /// `scalar`, keeping the balance; 1 and 2 set that channel alone. Settable while the
+    /// default output exists and has the element.
+    virtual QCoro::Task<AudioElementWrite> writeOutputVolume(quint32 element, double scalar) = 0;
+    virtual QCoro::Task<AudioElementWrite> writeOutputMute(quint32 element, bool muted) = 0;
+    /// Makes the output device `uid` the default; answers 0 or the server's error
+    /// (`statusNoEntity` when there is no such device).
+    virtual QCoro::Task<int> setDefaultOutput(QString uid) = 0;
 
 signals:
     /// A default device, a volume, a mute state or the device list changed; `state()` already

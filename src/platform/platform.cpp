@@ -22,6 +22,7 @@
 #include "platform/linux/linux_permission_probe.h"
 #include "platform/linux/linux_script_host.h"
 #include "platform/linux/logind_session_events.h"
+#include "platform/linux/logind_system_control.h"
 #include "platform/linux/network_http_transfer.h"
 #include "platform/linux/portal_appearance.h"
 #include "platform/linux/pulse_audio_system.h"
@@ -76,12 +77,14 @@
 #include "platform/sim/simulated_script_host.h"
 #include "platform/sim/simulated_session_events.h"
 #include "platform/sim/simulated_spaces_controller.h"
+#include "platform/sim/simulated_system_control.h"
 #include "platform/sim/simulated_text_recognizer.h"
 #include "platform/sim/simulated_usb_monitor.h"
 #include "platform/sim/simulated_volume_monitor.h"
 #include "platform/sim/simulated_window_desktops.h"
 #include "platform/sim/simulated_window_system.h"
 #include "platform/sim/simulated_workspace.h"
+#include "platform/system_control.h"
 
 #include <QtGlobal>
 
@@ -138,6 +141,8 @@ struct PlatformHost::Services {
     std::unique_ptr<NotificationCenter> notificationCenter;
     std::unique_ptr<LanguageRecognizer> languages;
     std::unique_ptr<BrowserBridge> browsers;
+    // After the session events it announces through.
+    std::unique_ptr<SystemControl> systemControl;
 };
 
 PlatformHost::PlatformHost(PlatformBackend backend)
@@ -166,7 +171,9 @@ PlatformHost::PlatformHost(PlatformBackend backend)
         s.hotkeys = std::make_unique<SimulatedHotkeyCenter>();
         s.launchAtLogin = std::make_unique<SimulatedLaunchAtLogin>();
         s.windowDesktops = std::make_unique<SimulatedWindowDesktops>();
-        s.sessionEvents = std::make_unique<SimulatedSessionEvents>();
+        auto sessionEvents = std::make_unique<SimulatedSessionEvents>();
+        s.systemControl = std::make_unique<SimulatedSystemControl>(*s.clock, sessionEvents.get());
+        s.sessionEvents = std::move(sessionEvents);
         s.keyboardMonitor = std::make_unique<SimulatedKeyboardMonitor>();
         s.bluetooth = std::make_unique<SimulatedBluetoothCenter>();
         s.usb = std::make_unique<SimulatedUsbMonitor>();
@@ -246,7 +253,17 @@ PlatformHost::PlatformHost(PlatformBackend backend)
         s.buses->whenConnected(
             BusConnections::Bus::Session, sessionEvents.get(),
             [events = sessionEvents.get()](QDBusConnection bus) { events->attachSessionBus(bus); });
+        // Lock, restart, shut down and sleep through logind; the screen saver on the session bus.
+        auto systemControl = std::make_unique<LogindSystemControl>(
+            [events = sessionEvents.get()] { return events->sessionPath(); });
+        s.buses->whenConnected(
+            BusConnections::Bus::System, systemControl.get(),
+            [control = systemControl.get()](QDBusConnection bus) { control->attachSystemBus(bus); });
+        s.buses->whenConnected(
+            BusConnections::Bus::Session, systemControl.get(),
+            [control = systemControl.get()](QDBusConnection bus) { control->attachSessionBus(bus); });
         s.sessionEvents = std::move(sessionEvents);
+        s.systemControl = std::move(systemControl);
         s.keyboardMonitor = std::make_unique<X11KeyboardMonitor>();
         // BlueZ, on the system bus.
         auto bluetooth = std::make_unique<BluezBluetoothCenter>();
@@ -318,6 +335,7 @@ PlatformHost::PlatformHost(PlatformBackend backend)
     m_platform.textRecognizer = s.textRecognizer.get();
     m_platform.languages = s.languages.get();
     m_platform.browsers = s.browsers.get();
+    m_platform.systemControl = s.systemControl.get();
 }
 
 PlatformHost::~PlatformHost() = default;

@@ -43,6 +43,7 @@ class TextRecognizer;
 class NotificationCenter;
 class LanguageRecognizer;
 class BrowserBridge;
+class SystemControl;
 
 /// The system services, built once by the composition root and handed to code by
 /// constructor injection. Pointers are owned by the PlatformHost that made them.
@@ -101,6 +102,8 @@ struct Platform {
     LanguageRecognizer* languages = nullptr;
     /// Scripts sent to the web browsers.
     BrowserBridge* browsers = nullptr;
+    /// Lock, restart, shut down, sleep and the screen saver.
+    SystemControl* systemControl = nullptr;
 };
 
 enum class PlatformBackend { Linux, Simulated };

@@ -54,6 +54,8 @@ public:
 
 signals:
     void willSleep();
+    /// The system is about to restart or shut down.
+    void willPowerOff();
     void didWake();
     void locked();
     void unlocked();

@@ -92,10 +92,10 @@ TEST(PulseAudioSystemSystem, ReadsAndSetsVolumeAndMuteAndSeesChanges) {
     EXPECT_EQ(initial.input->device.uid, QStringLiteral("mivo_microphone"));
     EXPECT_EQ(initial.outputDevices, QList<AudioDevice>{initial.output->device});
 
-    ASSERT_TRUE(test::runTask(audio.setOutputVolume(0.25)));
+    ASSERT_EQ(test::runTask(audio.writeOutputVolume(0, 0.25)).setStatus, std::optional(0));
     test::detail::spinUntil([&] { return near(audio.state()->output->volume, 0.25); }, 5s);
     EXPECT_TRUE(near(audio.state()->output->volume, 0.25));
-    ASSERT_TRUE(test::runTask(audio.setOutputMuted(true)));
+    ASSERT_EQ(test::runTask(audio.writeOutputMute(0, true)).setStatus, std::optional(0));
     test::detail::spinUntil([&] { return audio.state()->output->muted == true; }, 5s);
     EXPECT_EQ(audio.state()->output->muted, true);
 
@@ -107,7 +107,8 @@ TEST(PulseAudioSystemSystem, ReadsAndSetsVolumeAndMuteAndSeesChanges) {
     EXPECT_TRUE(near(audio.state()->output->volume, 1.0)) << "a volume above 100% reads as 1";
     EXPECT_GT(changes, before);
 
-    EXPECT_FALSE(test::runTask(audio.setDefaultOutput(QStringLiteral("no_such_sink"))));
+    EXPECT_EQ(test::runTask(audio.setDefaultOutput(QStringLiteral("no_such_sink"))),
+              AudioSystem::statusNoEntity);
 }
 
 TEST(PulseAudioSystemSystem, ASinksMonitorIsNoInputDevice) {
@@ -156,7 +157,9 @@ TEST(PulseAudioSystemSystem, WithoutAServerTheStateIsUnknownAndWritesFail) {
     qputenv("PULSE_SERVER", "unix:/nonexistent/mivo-no-server");
     {
         PulseAudioSystem audio;
-        EXPECT_FALSE(test::runTask(audio.setOutputVolume(0.5)));
+        const AudioElementWrite write = test::runTask(audio.writeOutputVolume(0, 0.5));
+        EXPECT_FALSE(write.setStatus.has_value());
+        EXPECT_EQ(write.settableStatus, AudioSystem::statusNoServer);
         EXPECT_FALSE(audio.state().has_value());
     }
     if (saved.isEmpty()) {

@@ -40,6 +40,10 @@ void LogindSessionEvents::attachSystemBus(QDBusConnection bus) {
                            SLOT(onPrepareForSleep(bool)))) {
         qCWarning(lcSessionEvents) << "Cannot follow logind's sleep:" << m_system->lastError().message();
     }
+    if (!m_system->connect(QString(), kLogindPath, kManagerInterface, QStringLiteral("PrepareForShutdown"),
+                           this, SLOT(onPrepareForShutdown(bool)))) {
+        qCWarning(lcSessionEvents) << "Cannot follow logind's shutdown:" << m_system->lastError().message();
+    }
     m_logind = new BusNameOwner(*m_system, kLogindService, this);
     connect(m_logind, &BusNameOwner::ownerChanged, this, [this](const QString& owner) {
         // A new logind knows nothing of the old one's inhibitor or of our session lookup.
@@ -144,6 +148,14 @@ void LogindSessionEvents::updateLocked(bool announce) {
     } else {
         emit unlocked();
     }
+}
+
+void LogindSessionEvents::onPrepareForShutdown(bool start) {
+    if (!start || !calledFromDBus() || !m_logind || !m_logind->sent(message())) {
+        return;
+    }
+    qCInfo(lcSessionEvents) << "The system is about to restart or shut down";
+    emit willPowerOff();
 }
 
 void LogindSessionEvents::onPrepareForSleep(bool start) {

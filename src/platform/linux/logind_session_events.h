@@ -16,10 +16,10 @@ class BusNameOwner;
 class BusPropertyMirror;
 
 /// The session's happenings from logind on the system bus: `PrepareForSleep(true)` and
-/// `(false)` are will-sleep and did-wake; lock and unlock are the `LockedHint` of this process's
-/// session (`$XDG_SESSION_ID`, else the session of our process). Screen lockers that only
-/// announce `org.freedesktop.ScreenSaver.ActiveChanged` on the session bus count too; the two
-/// sources make one lock state, so a lock both report is announced once.
+/// `(false)` are will-sleep and did-wake, `PrepareForShutdown(true)` is will-power-off; lock and unlock are
+/// the `LockedHint` of this process's session (`$XDG_SESSION_ID`, else the session of our process). Screen
+/// lockers that only announce `org.freedesktop.ScreenSaver.ActiveChanged` on the session bus count too; the
+/// two sources make one lock state, so a lock both report is announced once.
 ///
 /// While sleep delays are held, a logind "delay" inhibitor for "sleep" is held: logind then
 /// waits (up to its InhibitDelayMaxSec) before sleeping. It is released one turn of the event
@@ -48,6 +48,7 @@ protected:
 
 private slots:
     void onPrepareForSleep(bool start);
+    void onPrepareForShutdown(bool start);
     void onScreenSaverActiveChanged(bool active);
 
 private:

@@ -6,6 +6,7 @@
 #include <QDBusPendingCall>
 #include <QDBusServiceWatcher>
 #include <QLoggingCategory>
+#include <QProcess>
 #include <qcoro/qcorodbus.h>
 
 Q_LOGGING_CATEGORY(lcAppearance, "mivo.platform.appearance")
@@ -20,6 +21,7 @@ const QString kSettingsInterface = QStringLiteral("org.freedesktop.portal.Settin
 const QString kAppearanceNamespace = QStringLiteral("org.freedesktop.appearance");
 const QString kColorSchemeKey = QStringLiteral("color-scheme");
 constexpr int kCallTimeoutMs = 10'000;
+const QString kDesktopSchema = QStringLiteral("org.gnome.desktop.interface");
 
 QVariant unwrap(QVariant value) {
     // The older Read method wraps the value twice; D-Bus may hand either form over.
@@ -70,6 +72,7 @@ void PortalAppearance::attachBus(QDBusConnection bus) {
     connect(m_ownerWatcher, &QDBusServiceWatcher::serviceOwnerChanged, this,
             [this](const QString&, const QString&, const QString& newOwner) {
                 m_owner = newOwner;
+                followDesktopSetting(newOwner.isEmpty());
                 if (!newOwner.isEmpty()) {
                     // A restarted portal may hold another value.
                     ++m_changes;
@@ -79,7 +82,64 @@ void PortalAppearance::attachBus(QDBusConnection bus) {
     m_reading = readColorScheme();
 }
 
-PortalAppearance::~PortalAppearance() { *m_alive = false; }
+PortalAppearance::~PortalAppearance() {
+    *m_alive = false;
+    followDesktopSetting(false);
+}
+
+void PortalAppearance::followDesktopSetting(bool follow) {
+    if (!follow) {
+        for (QProcess* child :
+             {std::exchange(m_settingRead, nullptr), std::exchange(m_settingMonitor, nullptr)}) {
+            if (child != nullptr) {
+                child->disconnect(this);
+                // Ended here so that it never outlives us running (Qt would warn).
+                child->kill();
+                child->waitForFinished(1000);
+                child->deleteLater();
+            }
+        }
+        return;
+    }
+    if (m_settingMonitor != nullptr) {
+        return;
+    }
+    const auto start = [this](const QStringList& arguments) {
+        auto* child = new QProcess(this);
+        child->setProcessChannelMode(QProcess::SeparateChannels);
+        child->setStandardInputFile(QProcess::nullDevice());
+        connect(child, &QProcess::readyReadStandardOutput, this, [this, child] {
+            while (child->canReadLine()) {
+                onDesktopSettingLine(child->readLine());
+            }
+        });
+        // Its complaints (no schema) are not ours to print.
+        connect(child, &QProcess::readyReadStandardError, child, [child] { child->readAllStandardError(); });
+        connect(child, &QProcess::errorOccurred, this, [](QProcess::ProcessError error) {
+            if (error == QProcess::FailedToStart) {
+                qCDebug(lcAppearance) << "No gsettings to follow the desktop's colour scheme";
+            }
+        });
+        child->start(QStringLiteral("gsettings"), arguments);
+        return child;
+    };
+    // Watch first, so that a change between the two is not lost.
+    m_settingMonitor = start({QStringLiteral("monitor"), kDesktopSchema, kColorSchemeKey});
+    m_settingRead = start({QStringLiteral("get"), kDesktopSchema, kColorSchemeKey});
+}
+
+void PortalAppearance::onDesktopSettingLine(const QByteArray& line) {
+    // "get" prints the value alone, "monitor" prefixes it with the key.
+    QByteArray value = line.trimmed();
+    const qsizetype colon = value.indexOf(':');
+    if (colon >= 0) {
+        value = value.mid(colon + 1).trimmed();
+    }
+    if (!m_owner.isEmpty()) {
+        return;
+    }
+    setDark(value == "'prefer-dark'");
+}
 
 bool PortalAppearance::colorSchemeIsDark(const QVariant& value) {
     bool ok = false;
@@ -130,6 +190,9 @@ QCoro::Task<void> PortalAppearance::readColorScheme() {
         }
         if (reply.errorName() != u"org.freedesktop.DBus.Error.UnknownMethod") {
             qCDebug(lcAppearance) << "No appearance setting from the desktop portal:" << reply.errorMessage();
+            if (m_owner.isEmpty()) {
+                followDesktopSetting(true);
+            }
             co_return;
         }
     }

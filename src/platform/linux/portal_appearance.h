@@ -11,12 +11,15 @@
 #include <qcoro/qcorotask.h>
 
 class QDBusServiceWatcher;
+class QProcess;
 
 namespace mivo {
 
 /// The appearance from the desktop portal's settings: dark while "color-scheme" in
 /// "org.freedesktop.appearance" is 1 (prefer dark). Follows the portal's SettingChanged signal,
-/// taken only from the portal itself; without a portal the appearance is light.
+/// taken only from the portal itself. While no portal owns its name, the desktop's own setting is
+/// followed instead: "color-scheme" of org.gnome.desktop.interface ('prefer-dark' is dark), read
+/// and watched through a `gsettings monitor` child; without gsettings the appearance is light.
 class PortalAppearance final : public Appearance, protected QDBusContext {
     Q_OBJECT
 public:
@@ -39,6 +42,9 @@ private slots:
 private:
     QCoro::Task<void> readColorScheme();
     void setDark(bool dark);
+    /// Follows the desktop's setting while no portal answers; stops when one does.
+    void followDesktopSetting(bool follow);
+    void onDesktopSettingLine(const QByteArray& line);
 
     std::optional<QDBusConnection> m_bus;
     QDBusServiceWatcher* m_ownerWatcher = nullptr;
@@ -48,6 +54,8 @@ private:
     quint64 m_changes = 0;
     std::shared_ptr<bool> m_alive = std::make_shared<bool>(true);
     QCoro::Task<void> m_reading;
+    QProcess* m_settingRead = nullptr;
+    QProcess* m_settingMonitor = nullptr;
 };
 
 } // namespace mivo

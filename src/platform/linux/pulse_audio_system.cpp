@@ -64,18 +64,22 @@ double volumeScalar(const pa_cvolume& volume) {
     return std::clamp(static_cast<double>(pa_cvolume_max(&volume)) / PA_VOLUME_NORM, 0.0, 1.0);
 }
 
-/// One write waiting for the server's answer; resolves false when the operation is cancelled
-/// (the connection went) before the answer came.
+/// One write waiting for the server's answer: 0, or the server's error number; the connection
+/// going before the answer came is `PA_ERR_CONNECTIONTERMINATED`.
 struct PendingWrite {
-    QPromise<bool> promise;
+    QPromise<int> promise;
     pa_operation* operation = nullptr;
     bool answered = false;
 
-    static void onSuccess(pa_context*, int success, void* userdata) {
+    void answer(int status) {
+        answered = true;
+        promise.addResult(status);
+        promise.finish();
+    }
+    static void onSuccess(pa_context* context, int success, void* userdata) {
         auto* self = static_cast<PendingWrite*>(userdata);
-        self->answered = true;
-        self->promise.addResult(success != 0);
-        self->promise.finish();
+        const int error = success != 0 ? 0 : pa_context_errno(context);
+        self->answer(success != 0 ? 0 : (error != 0 ? error : int(PA_ERR_UNKNOWN)));
     }
     static void onState(pa_operation* operation, void* userdata) {
         auto* self = static_cast<PendingWrite*>(userdata);
@@ -84,8 +88,60 @@ struct PendingWrite {
             return;
         }
         if (!self->answered) {
-            self->promise.addResult(false);
-            self->promise.finish();
+            self->answer(PA_ERR_CONNECTIONTERMINATED);
+        }
+        pa_operation_set_state_callback(operation, nullptr, nullptr);
+        pa_operation_unref(operation);
+        delete self;
+    }
+};
+
+/// One read of the default sink, asked afresh.
+struct SinkReading {
+    int status = PA_ERR_CONNECTIONREFUSED;
+    QByteArray name;
+    pa_cvolume volume{};
+    bool muted = false;
+};
+
+struct PendingRead {
+    QPromise<SinkReading> promise;
+    SinkReading reading;
+    bool answered = false;
+
+    void answer() {
+        answered = true;
+        promise.addResult(reading);
+        promise.finish();
+    }
+    static void onSink(pa_context* context, const pa_sink_info* info, int eol, void* userdata) {
+        auto* self = static_cast<PendingRead*>(userdata);
+        if (self->answered) {
+            return;
+        }
+        if (eol < 0) {
+            const int error = pa_context_errno(context);
+            self->reading.status = error != 0 ? error : int(PA_ERR_NOENTITY);
+            self->answer();
+        } else if (eol == 0 && info != nullptr) {
+            self->reading.status = 0;
+            self->reading.volume = info->volume;
+            self->reading.muted = info->mute != 0;
+        } else {
+            if (self->reading.status != 0) {
+                self->reading.status = PA_ERR_NOENTITY;
+            }
+            self->answer();
+        }
+    }
+    static void onState(pa_operation* operation, void* userdata) {
+        auto* self = static_cast<PendingRead*>(userdata);
+        if (pa_operation_get_state(operation) == PA_OPERATION_RUNNING) {
+            return;
+        }
+        if (!self->answered) {
+            self->reading.status = PA_ERR_CONNECTIONTERMINATED;
+            self->answer();
         }
         pa_operation_set_state_callback(operation, nullptr, nullptr);
         pa_operation_unref(operation);
@@ -131,17 +187,17 @@ public:
         pa_threaded_mainloop_free(m_loop);
     }
 
-    /// Starts a write on the default sink; `start` makes the operation (lock held).
-    QFuture<bool>
-    write(const std::function<pa_operation*(pa_context*, const QByteArray& sink, const pa_cvolume& volume,
-                                            pa_context_success_cb_t, void*)>& start) {
+    /// Starts a write; `start` makes the operation (lock held) from the default sink's name, or
+    /// answers none when there is nothing to write to (`PA_ERR_NOENTITY`).
+    QFuture<int> write(const std::function<pa_operation*(pa_context*, const QByteArray& sink,
+                                                         pa_context_success_cb_t, void*)>& start) {
         auto* pending = new PendingWrite;
-        QFuture<bool> future = pending->promise.future();
+        QFuture<int> future = pending->promise.future();
         pending->promise.start();
         pa_threaded_mainloop_lock(m_loop);
-        if (m_context != nullptr && pa_context_get_state(m_context) == PA_CONTEXT_READY) {
-            pending->operation =
-                start(m_context, m_defaultSink, m_defaultSinkVolume, &PendingWrite::onSuccess, pending);
+        const bool ready = m_context != nullptr && pa_context_get_state(m_context) == PA_CONTEXT_READY;
+        if (ready) {
+            pending->operation = start(m_context, m_defaultSink, &PendingWrite::onSuccess, pending);
         }
         // Once unlocked, a started write may finish and free `pending` at any moment.
         const bool started = pending->operation != nullptr;
@@ -150,8 +206,32 @@ public:
         }
         pa_threaded_mainloop_unlock(m_loop);
         if (!started) {
-            pending->promise.addResult(false);
-            pending->promise.finish();
+            pending->answer(ready ? PA_ERR_NOENTITY : PA_ERR_CONNECTIONREFUSED);
+            delete pending;
+        }
+        return future;
+    }
+
+    /// Reads the default sink's volume and mute from the server.
+    QFuture<SinkReading> readDefaultSink() {
+        auto* pending = new PendingRead;
+        QFuture<SinkReading> future = pending->promise.future();
+        pending->promise.start();
+        pa_threaded_mainloop_lock(m_loop);
+        const bool ready = m_context != nullptr && pa_context_get_state(m_context) == PA_CONTEXT_READY;
+        pa_operation* operation = nullptr;
+        if (ready && !m_defaultSink.isEmpty()) {
+            pending->reading.name = m_defaultSink;
+            operation = pa_context_get_sink_info_by_name(m_context, m_defaultSink.constData(),
+                                                         &PendingRead::onSink, pending);
+        }
+        if (operation != nullptr) {
+            pa_operation_set_state_callback(operation, &PendingRead::onState, pending);
+        }
+        pa_threaded_mainloop_unlock(m_loop);
+        if (operation == nullptr) {
+            pending->reading.status = ready ? PA_ERR_NOENTITY : PA_ERR_CONNECTIONREFUSED;
+            pending->answer();
             delete pending;
         }
         return future;
@@ -164,7 +244,6 @@ private:
         int outstanding = 0;
         QByteArray defaultSink;
         QByteArray defaultSource;
-        pa_cvolume sinkVolume{};
         AudioState state;
     };
 
@@ -387,7 +466,6 @@ private:
         refresh->state.outputDevices.append(device);
         if (refresh->defaultSink == info->name) {
             refresh->state.output = AudioEndpoint{device, volumeScalar(info->volume), info->mute != 0};
-            refresh->sinkVolume = info->volume;
         }
     }
 
@@ -412,7 +490,6 @@ private:
         Connection* self = refresh->self;
         if (refresh->generation == self->m_generation) {
             self->m_defaultSink = refresh->state.output ? refresh->defaultSink : QByteArray();
-            self->m_defaultSinkVolume = refresh->sinkVolume;
             self->post(std::move(refresh->state));
             self->m_refreshing = false;
             if (self->m_refreshAgain) {
@@ -449,7 +526,6 @@ private:
     bool m_refreshAgain = false;
     // The default sink as last read, for writes.
     QByteArray m_defaultSink;
-    pa_cvolume m_defaultSinkVolume{};
 };
 
 PulseAudioSystem::PulseAudioSystem(QObject* parent)
@@ -466,49 +542,123 @@ void PulseAudioSystem::apply(std::optional<AudioState> state) {
     emit changed();
 }
 
-QCoro::Task<bool> PulseAudioSystem::setOutputVolume(double volume) {
-    const auto level = static_cast<pa_volume_t>(std::lround(std::clamp(volume, 0.0, 1.0) * PA_VOLUME_NORM));
-    QFuture<bool> future =
-        m_connection->write([level](pa_context* context, const QByteArray& sink, const pa_cvolume& current,
-                                    pa_context_success_cb_t done, void* userdata) -> pa_operation* {
-            if (sink.isEmpty() || !pa_cvolume_valid(&current)) {
-                return nullptr;
-            }
-            pa_cvolume scaled = current;
-            pa_cvolume_scale(&scaled, level);
-            return pa_context_set_sink_volume_by_name(context, sink.constData(), &scaled, done, userdata);
-        });
-    co_await future;
-    co_return future.resultCount() > 0 && future.result();
+namespace {
+
+// Futures are named and awaited on their own: GCC 12 destroys temporaries of a co_await
+// expression twice.
+
+} // namespace
+
+QCoro::Task<QList<AudioVolumeRead>> PulseAudioSystem::readOutputVolumes(QList<quint32> elements) {
+    QFuture<SinkReading> pending = m_connection->readDefaultSink();
+    co_await pending;
+    const SinkReading reading = pending.result();
+    QList<AudioVolumeRead> reads;
+    for (const quint32 element : elements) {
+        if (reading.status != 0) {
+            reads.append({element, reading.status, std::nullopt});
+        } else if (element == 0) {
+            reads.append({element, 0, double(pa_cvolume_max(&reading.volume)) / PA_VOLUME_NORM});
+        } else if (element <= 2 && element <= reading.volume.channels) {
+            reads.append({element, 0, double(reading.volume.values[element - 1]) / PA_VOLUME_NORM});
+        } else {
+            reads.append({element, PA_ERR_NOTSUPPORTED, std::nullopt});
+        }
+    }
+    co_return reads;
 }
 
-QCoro::Task<bool> PulseAudioSystem::setOutputMuted(bool muted) {
-    QFuture<bool> future =
-        m_connection->write([muted](pa_context* context, const QByteArray& sink, const pa_cvolume&,
-                                    pa_context_success_cb_t done, void* userdata) -> pa_operation* {
-            if (sink.isEmpty()) {
-                return nullptr;
-            }
+QCoro::Task<QList<AudioMuteRead>> PulseAudioSystem::readOutputMutes(QList<quint32> elements) {
+    QFuture<SinkReading> pending = m_connection->readDefaultSink();
+    co_await pending;
+    const SinkReading reading = pending.result();
+    QList<AudioMuteRead> reads;
+    for (const quint32 element : elements) {
+        if (reading.status != 0) {
+            reads.append({element, reading.status, std::nullopt});
+        } else if (element == 0) {
+            reads.append({element, 0, reading.muted});
+        } else {
+            reads.append({element, PA_ERR_NOTSUPPORTED, std::nullopt});
+        }
+    }
+    co_return reads;
+}
+
+QCoro::Task<AudioElementWrite> PulseAudioSystem::writeOutputVolume(quint32 element, double scalar) {
+    AudioElementWrite write;
+    write.element = element;
+    QFuture<SinkReading> pending = m_connection->readDefaultSink();
+    co_await pending;
+    const SinkReading reading = pending.result();
+    if (reading.status != 0) {
+        write.settableStatus = reading.status;
+        co_return write;
+    }
+    if (element > 2 || (element > 0 && element > reading.volume.channels) ||
+        !pa_cvolume_valid(&reading.volume)) {
+        write.settableStatus = PA_ERR_NOTSUPPORTED;
+        co_return write;
+    }
+    write.isSettable = true;
+    const auto level = static_cast<pa_volume_t>(std::lround(std::clamp(scalar, 0.0, 4.0) * PA_VOLUME_NORM));
+    pa_cvolume volume = reading.volume;
+    if (element == 0 && pa_cvolume_max(&volume) == PA_VOLUME_MUTED) {
+        // Silence has no balance left to keep.
+        pa_cvolume_set(&volume, volume.channels, level);
+    } else if (element == 0) {
+        pa_cvolume_scale(&volume, level);
+    } else {
+        volume.values[element - 1] = level;
+    }
+    const QByteArray sink = reading.name;
+    QFuture<int> writing = m_connection->write(
+        [sink, volume](pa_context* context, const QByteArray&, pa_context_success_cb_t done, void* userdata) {
+            return pa_context_set_sink_volume_by_name(context, sink.constData(), &volume, done, userdata);
+        });
+    co_await writing;
+    write.setStatus = writing.result();
+    co_return write;
+}
+
+QCoro::Task<AudioElementWrite> PulseAudioSystem::writeOutputMute(quint32 element, bool muted) {
+    AudioElementWrite write;
+    write.element = element;
+    QFuture<SinkReading> pending = m_connection->readDefaultSink();
+    co_await pending;
+    const SinkReading reading = pending.result();
+    if (reading.status != 0) {
+        write.settableStatus = reading.status;
+        co_return write;
+    }
+    if (element != 0) {
+        write.settableStatus = PA_ERR_NOTSUPPORTED;
+        co_return write;
+    }
+    write.isSettable = true;
+    const QByteArray sink = reading.name;
+    QFuture<int> writing = m_connection->write(
+        [sink, muted](pa_context* context, const QByteArray&, pa_context_success_cb_t done, void* userdata) {
             return pa_context_set_sink_mute_by_name(context, sink.constData(), muted ? 1 : 0, done, userdata);
         });
-    co_await future;
-    co_return future.resultCount() > 0 && future.result();
+    co_await writing;
+    write.setStatus = writing.result();
+    co_return write;
 }
 
-QCoro::Task<bool> PulseAudioSystem::setDefaultOutput(QString uid) {
+QCoro::Task<int> PulseAudioSystem::setDefaultOutput(QString uid) {
     const QByteArray name = uid.toUtf8();
     const bool known = m_state && std::any_of(m_state->outputDevices.begin(), m_state->outputDevices.end(),
                                               [&](const AudioDevice& device) { return device.uid == uid; });
     if (!known) {
-        co_return false;
+        co_return m_state ? statusNoEntity : statusNoServer;
     }
-    QFuture<bool> future =
-        m_connection->write([name](pa_context* context, const QByteArray&, const pa_cvolume&,
-                                   pa_context_success_cb_t done, void* userdata) -> pa_operation* {
+    QFuture<int> writing = m_connection->write(
+        [name](pa_context* context, const QByteArray&, pa_context_success_cb_t done, void* userdata) {
             return pa_context_set_default_sink(context, name.constData(), done, userdata);
         });
-    co_await future;
-    co_return future.resultCount() > 0 && future.result();
+    co_await writing;
+    co_return writing.result();
 }
 
 } // namespace mivo

@@ -23,9 +23,11 @@ public:
     ~PulseAudioSystem() override;
 
     std::optional<AudioState> state() const override { return m_state; }
-    QCoro::Task<bool> setOutputVolume(double volume) override;
-    QCoro::Task<bool> setOutputMuted(bool muted) override;
-    QCoro::Task<bool> setDefaultOutput(QString uid) override;
+    QCoro::Task<QList<AudioVolumeRead>> readOutputVolumes(QList<quint32> elements) override;
+    QCoro::Task<QList<AudioMuteRead>> readOutputMutes(QList<quint32> elements) override;
+    QCoro::Task<AudioElementWrite> writeOutputVolume(quint32 element, double scalar) override;
+    QCoro::Task<AudioElementWrite> writeOutputMute(quint32 element, bool muted) override;
+    QCoro::Task<int> setDefaultOutput(QString uid) override;
 
 private:
     void apply(std::optional<AudioState> state);

@@ -28,6 +28,7 @@
 #include "platform/sim/simulated_script_command_listener.h"
 #include "platform/sim/simulated_script_host.h"
 #include "platform/sim/simulated_session_events.h"
+#include "platform/sim/simulated_system_control.h"
 #include "platform/sim/simulated_text_recognizer.h"
 #include "platform/sim/simulated_usb_monitor.h"
 #include "platform/sim/simulated_volume_monitor.h"
@@ -76,6 +77,7 @@ struct SimulatedPlatform {
     SimulatedNotificationCenter notificationCenter;
     SimulatedLanguageRecognizer languages;
     SimulatedBrowserBridge browsers{clock};
+    SimulatedSystemControl systemControl{clock, &sessionEvents};
     Platform platform{.clock = &clock,
                       .settings = &settings,
                       .notifications = &hub,
@@ -108,7 +110,8 @@ struct SimulatedPlatform {
                       .http = &http,
                       .notificationCenter = &notificationCenter,
                       .languages = &languages,
-                      .browsers = &browsers};
+                      .browsers = &browsers,
+                      .systemControl = &systemControl};
 };
 
 } // namespace mivo

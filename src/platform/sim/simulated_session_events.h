@@ -18,6 +18,8 @@ public:
         m_lastSleepWasDelayed = sleepDelayHoldCount() > 0;
         emit willSleep();
     }
+    /// Announces `willPowerOff`.
+    void powerOff() { emit willPowerOff(); }
     void wake() {
         m_asleep = false;
         emit didWake();

@@ -94,9 +94,11 @@ TEST(RuleAudioOutputDevices, SortedByNameThenUidWithoutNamelessDevices) {
                 {"b", "Speakers", 1}, {"z", "", 2}, {"a", "Speakers", 3}, {"c", "Dock", 4}};
             return state;
         }
-        QCoro::Task<bool> setOutputVolume(double) override { co_return false; }
-        QCoro::Task<bool> setOutputMuted(bool) override { co_return false; }
-        QCoro::Task<bool> setDefaultOutput(QString) override { co_return false; }
+        QCoro::Task<QList<AudioVolumeRead>> readOutputVolumes(QList<quint32>) override { co_return {}; }
+        QCoro::Task<QList<AudioMuteRead>> readOutputMutes(QList<quint32>) override { co_return {}; }
+        QCoro::Task<AudioElementWrite> writeOutputVolume(quint32, double) override { co_return {}; }
+        QCoro::Task<AudioElementWrite> writeOutputMute(quint32, bool) override { co_return {}; }
+        QCoro::Task<int> setDefaultOutput(QString) override { co_return statusNoEntity; }
     } audio;
     QStringList uids;
     for (const AudioDevice& device : ruleAudioOutputDevices(audio)) {

@@ -1,0 +1,183 @@
+#include "actions/system/set_appearance_action_handler.h"
+
+#include "engine/actions/rule_action_execution_error.h"
+#include "engine/process/rule_action_process_runner.h"
+#include "platform/appearance.h"
+#include "platform/async_event.h"
+#include "platform/bounded_wait.h"
+
+#include <QPointer>
+
+namespace mivo {
+
+namespace {
+
+using V = RuleLoggerLoggedValue;
+using Case = SetAppearanceActionError::Case;
+
+const QString kGsettings = QStringLiteral("gsettings");
+
+QString appearanceCode(Case kind) {
+    switch (kind) {
+    case Case::invalidAppearance:
+        return QStringLiteral("appearance_invalid_value");
+    case Case::requestFailed:
+        return QStringLiteral("appearance_request_failed");
+    case Case::verificationMismatch:
+        break;
+    }
+    return QStringLiteral("appearance_verification_mismatch");
+}
+
+V verification(const QString& status, const QString& requested, const V& observed) {
+    return V::object({{QStringLiteral("status"), V::string(status)},
+                      {QStringLiteral("requestedAppearance"), V::string(requested)},
+                      {QStringLiteral("observedAppearance"), observed}});
+}
+
+/// A gsettings run that did not succeed, as the request's error.
+class GsettingsRequestError final : public RuleCodedError {
+public:
+    explicit GsettingsRequestError(const RuleActionProcessResult& result)
+        : RuleCodedError(QStringLiteral("appearance_request_failed"),
+                         result.standardError.isEmpty()
+                             ? QStringLiteral("gsettings ended with status %1.").arg(result.terminationStatus)
+                             : result.standardError) {}
+};
+
+} // namespace
+
+SetAppearanceActionError::SetAppearanceActionError(Case kind, QString appearance, RuleLoggerDetails details)
+    : SystemActionError(appearanceCode(kind), appearanceCode(kind), std::move(details))
+    , m_kind(kind)
+    , m_appearance(std::move(appearance)) {}
+
+RuleComponentKey SetAppearanceActionHandler::componentKey() const {
+    return RuleComponentKey(QStringLiteral("action.system.set-system-appearance"));
+}
+
+RuleLoggerDetails SetAppearanceActionHandler::baseDetails(const QString& appearance) {
+    return {{QStringLiteral("operation"), V::string(QStringLiteral("setAppearance"))},
+            {QStringLiteral("request"), V::object({{QStringLiteral("appearance"), V::string(appearance)}})},
+            {QStringLiteral("target"),
+             V::object({{QStringLiteral("scope"), V::string(QStringLiteral("macOS appearance"))},
+                        {QStringLiteral("before"), V::null()}})},
+            {QStringLiteral("mechanism"), V::string(QStringLiteral("System Events AppleScript"))},
+            {QStringLiteral("apiCalled"), V::boolean(false)},
+            {QStringLiteral("apiReturned"), V::string(QStringLiteral("not_called"))},
+            {QStringLiteral("verification"), verification(QStringLiteral("pending"), appearance, V::null())}};
+}
+
+QCoro::Task<RuleActionExecutionResult> SetAppearanceActionHandler::execute(RuleActionContext context) const {
+    context.cancellation.throwIfCancelled();
+    const RuleComponentValue* value = context.configuration.value(QStringLiteral("appearance"));
+    const QString* text = value != nullptr ? value->asString() : nullptr;
+    if (text == nullptr) {
+        throw RuleActionExecutionError::missingRequiredParameter(componentKey(),
+                                                                 QStringLiteral("appearance"));
+    }
+    const QString requested = *text;
+    if (requested != u"light" && requested != u"dark") {
+        throw SetAppearanceActionError(Case::invalidAppearance, requested, baseDetails(requested));
+    }
+    RuleLoggerDetails details = baseDetails(requested);
+    const QString before = m_current();
+    const V target = V::object({{QStringLiteral("scope"), V::string(QStringLiteral("macOS appearance"))},
+                                {QStringLiteral("before"), V::string(before)}});
+    details.insert_or_assign(QStringLiteral("target"), target);
+    if (before == requested) {
+        details.insert_or_assign(QStringLiteral("verification"),
+                                 verification(QStringLiteral("already_set"), requested, V::string(before)));
+        co_return systemActionSucceeded(std::move(details), QStringLiteral("appearance_already_set"));
+    }
+    RuleLoggerDetails returned;
+    try {
+        returned = co_await m_request(requested, context.cancellation);
+    } catch (const SetAppearanceActionError&) {
+        throw;
+    } catch (const CancellationError&) {
+        throw;
+    } catch (const std::exception& error) {
+        const V logged = RuleLoggerErrorInfo::make(error).logDetails();
+        details.insert_or_assign(QStringLiteral("apiReturned"), logged);
+        V::Object record = *verification(QStringLiteral("not_confirmed"), requested, V::null()).asObject();
+        record.emplace(QStringLiteral("error"), logged);
+        details.insert_or_assign(QStringLiteral("verification"), V::object(std::move(record)));
+        throw SetAppearanceActionError(Case::requestFailed, requested, std::move(details));
+    }
+    mergeLogDetails(details, returned);
+    details.insert_or_assign(QStringLiteral("target"), target);
+    context.cancellation.throwIfCancelled();
+    const QString observed = m_current();
+    const bool confirmed = observed == requested;
+    details.insert_or_assign(
+        QStringLiteral("verification"),
+        verification(confirmed ? QStringLiteral("confirmed") : QStringLiteral("mismatch"), requested,
+                     V::string(observed)));
+    if (!confirmed) {
+        throw SetAppearanceActionError(Case::verificationMismatch, requested, std::move(details));
+    }
+    co_return systemActionSucceeded(std::move(details), QStringLiteral("appearance_set"));
+}
+
+SetAppearanceActionHandler::RequestAppearanceChange
+SetAppearanceActionHandler::requestThroughGsettings(RuleActionProcessRunner& processes,
+                                                    Appearance& appearance, Clock& clock) {
+    return [&processes, &appearance, &clock](QString requested,
+                                             CancellationToken token) -> QCoro::Task<RuleLoggerDetails> {
+        const bool dark = requested == u"dark";
+        const QStringList arguments{QStringLiteral("set"), QStringLiteral("org.gnome.desktop.interface"),
+                                    QStringLiteral("color-scheme"),
+                                    dark ? QStringLiteral("prefer-dark") : QStringLiteral("default")};
+        // Watch before asking, so that a change announced at once is not missed.
+        AsyncEvent shown;
+        const QPointer<Appearance> watched(&appearance);
+        const QMetaObject::Connection watch = QObject::connect(
+            &appearance, &Appearance::darkAppearanceChanged, &appearance, [&shown, dark](bool nowDark) {
+                if (nowDark == dark) {
+                    shown.set();
+                }
+            });
+        RuleActionProcessResult result;
+        try {
+            result = co_await processes.runProcess(kGsettings, arguments, 1024, kProcessTimeout, token);
+        } catch (...) {
+            QObject::disconnect(watch);
+            throw;
+        }
+        RuleLoggerDetails details = baseDetails(requested);
+        details.insert_or_assign(QStringLiteral("mechanism"),
+                                 V::string(kGsettings + u' ' + arguments.join(u' ')));
+        details.insert_or_assign(QStringLiteral("apiCalled"), V::boolean(true));
+        details.insert_or_assign(QStringLiteral("apiReturned"), result.logDetails());
+        if (result.terminationStatus != 0 || result.terminationReason != u"exit") {
+            QObject::disconnect(watch);
+            const GsettingsRequestError error(result);
+            V::Object record =
+                *verification(QStringLiteral("not_confirmed"), requested, V::null()).asObject();
+            record.emplace(QStringLiteral("error"), RuleLoggerErrorInfo::make(error).logDetails());
+            details.insert_or_assign(QStringLiteral("verification"), V::object(std::move(record)));
+            throw SetAppearanceActionError(Case::requestFailed, requested, std::move(details));
+        }
+        if (watched && appearance.usesDarkAppearance() != dark) {
+            // The inner wait ends with the bound too, not only when the appearance changes.
+            CancellationSource settle(token);
+            QCoro::Task<void> shownWait = shown.wait(settle.token());
+            co_await awaitBounded(std::move(shownWait), clock, std::optional<Clock::Duration>(kSettleTimeout),
+                                  token);
+            settle.cancel();
+        }
+        QObject::disconnect(watch);
+        token.throwIfCancelled();
+        co_return details;
+    };
+}
+
+SetAppearanceActionHandler::CurrentAppearance
+SetAppearanceActionHandler::currentOf(const Appearance& appearance) {
+    return [&appearance] {
+        return appearance.usesDarkAppearance() ? QStringLiteral("dark") : QStringLiteral("light");
+    };
+}
+
+} // namespace mivo

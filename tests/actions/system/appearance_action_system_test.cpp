@@ -1,0 +1,90 @@
+#include "../input/input_action_test_support.h"
+#include "actions/system/set_appearance_action_handler.h"
+#include "engine/process/rule_action_process_runner.h"
+#include "platform/linux/portal_appearance.h"
+#include "platform/linux/system_clock.h"
+#include "platform/sim/simulated_script_host.h"
+#include "support/task_helpers.h"
+
+#include <QDBusConnection>
+#include <QProcess>
+#include <QStandardPaths>
+#include <QTemporaryDir>
+
+namespace mivo {
+namespace {
+
+using namespace std::chrono_literals;
+
+QString qs(const char* text) { return QString::fromUtf8(text); }
+
+/// The desktop's colour scheme in a settings file of the test's own, with no portal on the bus.
+class AppearanceActionSystemTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        if (QStandardPaths::findExecutable(qs("gsettings")).isEmpty()) {
+            GTEST_SKIP() << "gsettings is not installed (libglib2.0-bin)";
+        }
+        if (!QDBusConnection::sessionBus().isConnected()) {
+            GTEST_SKIP() << "needs a session bus (the test command provides one)";
+        }
+        ASSERT_TRUE(config.isValid());
+        m_savedConfig = qgetenv("XDG_CONFIG_HOME");
+        m_savedBackend = qgetenv("GSETTINGS_BACKEND");
+        qputenv("XDG_CONFIG_HOME", config.path().toUtf8());
+        qputenv("GSETTINGS_BACKEND", "keyfile");
+        if (gsettings({qs("get"), qs("org.gnome.desktop.interface"), qs("color-scheme")}).isEmpty()) {
+            GTEST_SKIP() << "the desktop's schemas are not installed (gsettings-desktop-schemas)";
+        }
+    }
+    void TearDown() override {
+        for (const auto& [name, saved] :
+             {std::pair{"XDG_CONFIG_HOME", m_savedConfig}, std::pair{"GSETTINGS_BACKEND", m_savedBackend}}) {
+            if (saved.isEmpty()) {
+                qunsetenv(name);
+            } else {
+                qputenv(name, saved);
+            }
+        }
+    }
+    static QString gsettings(const QStringList& arguments) {
+        QProcess process;
+        process.start(qs("gsettings"), arguments);
+        return process.waitForFinished(10'000) && process.exitCode() == 0
+                   ? QString::fromUtf8(process.readAllStandardOutput()).trimmed()
+                   : QString();
+    }
+
+    QTemporaryDir config;
+    QByteArray m_savedConfig;
+    QByteArray m_savedBackend;
+};
+
+TEST_F(AppearanceActionSystemTest, DarkIsSetOnceAndThenAlreadySet) {
+    SystemClock clock;
+    SimulatedScriptHost scripts{clock};
+    RuleActionProcessRunner processes{clock, scripts};
+    PortalAppearance appearance;
+    appearance.attachBus(QDBusConnection::sessionBus());
+    // Time for the portal's absence to be learned and the setting to be read.
+    test::detail::spinUntil([] { return false; }, 1000ms);
+    ASSERT_FALSE(appearance.usesDarkAppearance());
+    const SetAppearanceActionHandler handler(
+        SetAppearanceActionHandler::requestThroughGsettings(processes, appearance, clock),
+        SetAppearanceActionHandler::currentOf(appearance));
+    RuleComponentCatalog catalog{{}, clock};
+    const auto run = [&] {
+        return test::runTask(handler.execute(test::inputActionContext(
+                                 catalog, {{qs("appearance"), RuleComponentValue::string(qs("dark"))}})),
+                             10000ms)
+            .outcome.reason()
+            .code;
+    };
+    EXPECT_EQ(run(), qs("appearance_set"));
+    EXPECT_EQ(gsettings({qs("get"), qs("org.gnome.desktop.interface"), qs("color-scheme")}),
+              qs("'prefer-dark'"));
+    EXPECT_EQ(run(), qs("appearance_already_set"));
+}
+
+} // namespace
+} // namespace mivo

@@ -1,0 +1,56 @@
+#include "../input/input_action_test_support.h"
+#include "actions/system/switch_input_method_action_handler.h"
+#include "platform/linux/linux_input_sources.h"
+#include "platform/sim/simulated_clock.h"
+#include "support/task_helpers.h"
+
+#include <QDBusConnection>
+#include <QProcess>
+#include <QStandardPaths>
+
+namespace mivo {
+namespace {
+
+using namespace std::chrono_literals;
+
+QString qs(const char* text) { return QString::fromUtf8(text); }
+
+bool setLayouts(const char* layouts) {
+    return QProcess::execute(qs("setxkbmap"), {qs("-layout"), qs(layouts)}) == 0;
+}
+
+// The input method action over the display's XKB layouts.
+TEST(InputMethodActionSystemTest, SwitchesToAnEnabledLayoutOnly) {
+    if (qEnvironmentVariableIsEmpty("DISPLAY") || !QDBusConnection::sessionBus().isConnected()) {
+        GTEST_SKIP() << "needs an X display and a session bus (the test command provides both)";
+    }
+    if (QStandardPaths::findExecutable(qs("setxkbmap")).isEmpty()) {
+        GTEST_SKIP() << "setxkbmap is not installed";
+    }
+    ASSERT_TRUE(setLayouts("us,de"));
+    LinuxInputSources sources;
+    sources.attachSessionBus(QDBusConnection::sessionBus());
+    ASSERT_TRUE(
+        test::detail::spinUntil([&] { return sources.selectableInputSources().size() == 2; }, 5000ms));
+    const SwitchInputMethodActionHandler handler(&sources);
+    SimulatedClock clock;
+    RuleComponentCatalog catalog{{}, clock};
+    const auto run = [&](const char* id) {
+        try {
+            return test::runTask(handler.execute(test::inputActionContext(
+                                     catalog, {{qs("inputSource"), RuleComponentValue::string(qs(id))}})))
+                .outcome.reason()
+                .code;
+        } catch (const RuleCodedError& error) {
+            return error.code();
+        }
+    };
+    EXPECT_EQ(run("xkb:de"), qs("input_method_switched"));
+    EXPECT_EQ(run("xkb:fr"), qs("input_source_unavailable"));
+    EXPECT_EQ(run("xkb:us"), qs("input_method_switched"));
+    // Leave the shared display as the other tests expect it.
+    setLayouts("us");
+}
+
+} // namespace
+} // namespace mivo
