@@ -114,8 +114,7 @@ RuleComponentValue::Dictionary titleAndURL(const QString& prefix, const QString&
             {prefix + QStringLiteral(".active-tab-url"), RuleComponentValue::string(url)}};
 }
 
-ChromeAppleScriptExecutionResult notCompleted(bool called, std::optional<qint64> number,
-                                              QString message) {
+ChromeAppleScriptExecutionResult notCompleted(bool called, std::optional<qint64> number, QString message) {
     return {called, false, number, std::move(message), {}};
 }
 
@@ -409,7 +408,8 @@ SafariActionHandler::openNewPrivateWindow(BrowserServices services) {
     }
     const qint64 pressed = pressSafariNewPrivateWindowMenuItem(services.bridge, safari->processIdentifier);
     if (pressed != kBrowserElementSuccess) {
-        co_return notCompleted(true, pressed, QStringLiteral("Unable to press Safari's New Private Window menu item."));
+        co_return notCompleted(true, pressed,
+                               QStringLiteral("Unable to press Safari's New Private Window menu item."));
     }
     for (int poll = 0; poll < kPrivateWindowPolls; ++poll) {
         co_await services.clock.sleep(kPrivateWindowPollPause);
@@ -623,11 +623,12 @@ SafariActionHandler::openNewTabAction(RuleActionContext context) const {
 QCoro::Task<RuleActionExecutionResult>
 SafariActionHandler::closeOrReloadCurrentTab(bool close, CancellationToken token) const {
     const QString operation = close ? latin("safari_close_current_tab") : latin("safari_reload_current_tab");
-    const ChromeAppleScriptExecutionResult result = co_await send(
-        m_services,
+    // Built apart: a temporary chosen by a condition inside the awaited call is destroyed twice by
+    // the compiler's coroutine code.
+    BrowserScriptRequest made =
         close ? safariRequest(Script::closeFrontActiveTab, safari_scripts::closeFrontActiveTab())
-              : safariRequest(Script::reloadFrontActiveTab, safari_scripts::reloadFrontActiveTab()),
-        token);
+              : safariRequest(Script::reloadFrontActiveTab, safari_scripts::reloadFrontActiveTab());
+    const ChromeAppleScriptExecutionResult result = co_await send(m_services, std::move(made), token);
     if (!result.apiSucceeded) {
         throw failure(operation, result);
     }
