@@ -631,6 +631,46 @@ TEST_F(SafariPrivateWindowTest, ItsFailuresAreReportedInTheResult) {
     }
 }
 
+TEST_F(SafariPrivateWindowTest, OnLinuxNothingIsSentOrPressed) {
+    LinuxBrowserBridge linux;
+    EXPECT_EQ(pressSafariNewPrivateWindowMenuItem(linux, kSafariProcess), kBrowserElementNoValue);
+    EXPECT_EQ(copyAXElementArrayAttribute(linux, QStringLiteral("AXChildren"), kMenuBar),
+              QList<BrowserElement>{});
+    // The activation is not sent, and its result comes back as it stands.
+    EXPECT_EQ(
+        test::runTask(SafariActionHandler::openNewPrivateWindow({linux, clock, workspace, windowSystem})),
+        ChromeAppleScriptExecutionResult{});
+}
+
+TEST_F(SafariActionsTest, TheBridgeOperationsReadSafarisAnswers) {
+    Window back = safariWindow("15");
+    back.tabs.first().title.clear();
+    browser.setWindows({safariWindow("12", 2, 2), back}, kSafari);
+    const ChromeWindowSnapshotList list = test::runTask(SafariActionHandler::windowSnapshots(services, {}));
+    ASSERT_EQ(list.windows.size(), 2);
+    EXPECT_TRUE(list.windows.first().isFrontmost);
+    QStringList ids;
+    for (const ChromeTabSnapshot& tab :
+         test::runTask(SafariActionHandler::tabSnapshots(services, list.windows, {}))) {
+        ids << tab.id + u'=' + tab.title;
+    }
+    EXPECT_EQ(ids, QStringList({"12:1=Title 1", "12:2=Title 2", "15:1="}));
+    // Only decimal ids go into a script.
+    const qsizetype before = browser.requests().size();
+    EXPECT_FALSE(
+        test::runTask(SafariActionHandler::closeWindow(services, QStringLiteral("1 or true"), {})).apiCalled);
+    EXPECT_EQ(browser.requests().size(), before);
+    const ChromeAppleScriptExecutionResult opened =
+        test::runTask(SafariActionHandler::openNewTab(services, QStringLiteral("15"), QString(), {}));
+    EXPECT_EQ(opened.returnedValues, QStringList({"1", "2", "15:2"}));
+    EXPECT_EQ(
+        test::runTask(SafariActionHandler::reloadTab(services, QStringLiteral("15"), 2, {})).returnedValues,
+        QStringList{"reloaded"});
+    EXPECT_EQ(
+        test::runTask(SafariActionHandler::closeTab(services, QStringLiteral("15"), 2, {})).returnedValues,
+        QStringList{"closed"});
+}
+
 // The window and tab manager.
 
 TEST_F(SafariActionsTest, TheManagerSelectsTheChoice) {
