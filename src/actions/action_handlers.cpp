@@ -4,6 +4,7 @@
 #include "actions/browser/chrome_tab_action_handlers.h"
 #include "actions/browser/chrome_window_action_handlers.h"
 #include "actions/browser/chrome_window_tab_manager_action_handler.h"
+#include "actions/browser/safari_action_handler.h"
 #include "actions/clipboard/get_selected_text_action_handler.h"
 #include "actions/clipboard/set_clipboard_action_handlers.h"
 #include "actions/desktop/space_action_handler.h"
@@ -142,9 +143,16 @@ void addBrowserActionHandlers(const Platform& platform, const ActionFeedbackView
         std::make_shared<ChromeTabActionHandler>(Tab::closeCurrent, browser),
         std::make_shared<ChromeRunJavaScriptActionHandler>(processes),
     });
+    for (const auto& [key, operation] : SafariActionHandler::registrations()) {
+        handlers.append(std::make_shared<SafariActionHandler>(key, operation, browser, processes));
+    }
     if (views.browserPicker != nullptr) {
         handlers.append(
             std::make_shared<ChromeOpenWindowAndTabManagerActionHandler>(browser, *views.browserPicker));
+        handlers.append(std::make_shared<SafariActionHandler>(
+            SafariActionHandler::windowAndTabManagerKey(),
+            SafariActionOperation{SafariActionOperation::Kind::openWindowAndTabManager}, browser, processes,
+            views.browserPicker));
     }
 }
 

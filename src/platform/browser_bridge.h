@@ -4,6 +4,7 @@
 #include <QStringList>
 #include <optional>
 #include <qcoro/qcorotask.h>
+#include <variant>
 
 namespace mivo {
 
@@ -12,7 +13,8 @@ enum class BrowserKind { chrome, safari };
 
 /// What a script sent to a browser does. The backend that cannot run the script text answers
 /// the operation from its own model of the browser (the simulated one), so every distinct
-/// script has its own operation.
+/// script has its own operation. The values listed are Google Chrome's; Safari's scripts answer
+/// in their own, simpler forms (`SimulatedBrowserBridge` gives both).
 enum class BrowserScriptOperation {
     /// Five values per window: id, position, active tab title and URL, "true" for the front one.
     listWindows,
@@ -60,6 +62,8 @@ enum class BrowserScriptOperation {
     /// Closes the front window's active tab; answers the tab count before and after and whether
     /// the window still exists.
     closeFrontActiveTab,
+    /// Brings the browser to the front; answers nothing.
+    activateApplication,
 };
 
 /// One script for a browser: what it does, the values put into it, and its whole text.
@@ -92,6 +96,31 @@ struct BrowserScriptResult {
     friend bool operator==(const BrowserScriptResult&, const BrowserScriptResult&) = default;
 };
 
+/// One element of a running application's accessibility tree (its menu bar, a menu, an item), as
+/// the bridge names it. Valid for as long as the bridge keeps the tree.
+struct BrowserElement {
+    qint64 id = 0;
+    friend bool operator==(const BrowserElement&, const BrowserElement&) = default;
+};
+
+/// The value of one element attribute: none (the attribute holds nothing), an element, a text, a
+/// number or a list of elements.
+using BrowserElementValue =
+    std::variant<std::monostate, BrowserElement, QString, double, QList<BrowserElement>>;
+
+/// What reading one attribute answered: an error code (0 when it was read) and the value.
+struct BrowserElementAttribute {
+    qint64 errorCode = 0;
+    BrowserElementValue value{};
+};
+
+/// The accessibility error codes the element calls answer.
+inline constexpr qint64 kBrowserElementSuccess = 0;
+/// The element cannot be reached (no accessibility service for it).
+inline constexpr qint64 kBrowserElementCannotComplete = -25204;
+/// The attribute or element holds no value.
+inline constexpr qint64 kBrowserElementNoValue = -25212;
+
 /// Sends scripts to the browsers.
 ///
 /// A sent script cannot be withdrawn, so `execute` takes no token: callers race it against their
@@ -101,6 +130,17 @@ class BrowserBridge {
 public:
     virtual ~BrowserBridge() = default;
     virtual QCoro::Task<BrowserScriptResult> execute(BrowserScriptRequest request) = 0;
+
+    // A browser's own accessibility tree, where a menu item is found and pressed. The calls answer
+    // at once from the tree the bridge holds.
+
+    /// The application element of process `processIdentifier`.
+    virtual BrowserElement applicationElement(qint64 processIdentifier) = 0;
+    /// How long calls to `element`'s application may take before they give up.
+    virtual qint64 setMessagingTimeout(BrowserElement element, double seconds) = 0;
+    virtual BrowserElementAttribute copyAttribute(BrowserElement element, const QString& attribute) = 0;
+    /// Performs `action` ("AXPress") on `element`; answers its error code.
+    virtual qint64 performAction(BrowserElement element, const QString& action) = 0;
 };
 
 } // namespace mivo

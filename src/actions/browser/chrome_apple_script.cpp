@@ -327,31 +327,28 @@ end run)");
 
 } // namespace chrome_scripts
 
-namespace {
-
-/// The groups of five texts, each with its position parsed; malformed groups left out.
-template <typename Make> auto readGroups(const ChromeAppleScriptExecutionResult& result, Make make) {
-    QList<decltype(make(QStringList{}, qint64{}))> snapshots;
+QList<BrowserValueGroup> readBrowserValueGroups(const ChromeAppleScriptExecutionResult& result,
+                                                qsizetype groupSize, qsizetype positionAt) {
+    QList<BrowserValueGroup> groups;
     if (!result.apiSucceeded) {
-        return snapshots;
+        return groups;
     }
     const QStringList& values = result.returnedValues;
-    for (qsizetype at = 0; at + 5 <= values.size(); at += 5) {
-        const std::optional<qint64> position = parseDecimalInteger(values[at + 1]);
+    for (qsizetype at = 0; at + groupSize <= values.size(); at += groupSize) {
+        const std::optional<qint64> position = parseDecimalInteger(values[at + positionAt]);
         if (!position) {
             continue;
         }
-        snapshots.append(make(values.mid(at, 5), *position));
+        groups.append({values.mid(at, groupSize), *position});
     }
-    return snapshots;
+    return groups;
 }
 
-} // namespace
-
 QList<ChromeWindowSnapshot> parseChromeWindowSnapshots(const ChromeAppleScriptExecutionResult& result) {
-    QList<ChromeWindowSnapshot> windows = readGroups(result, [](const QStringList& group, qint64 position) {
-        return ChromeWindowSnapshot{group[0], position, group[2], group[3], readsTrue(group[4])};
-    });
+    QList<ChromeWindowSnapshot> windows;
+    for (const auto& [group, position] : readBrowserValueGroups(result, 5, 1)) {
+        windows.append({group[0], position, group[2], group[3], readsTrue(group[4])});
+    }
     std::stable_sort(windows.begin(), windows.end(),
                      [](const auto& a, const auto& b) { return a.creationOrder < b.creationOrder; });
     return windows;
@@ -359,9 +356,11 @@ QList<ChromeWindowSnapshot> parseChromeWindowSnapshots(const ChromeAppleScriptEx
 
 QList<ChromeTabSnapshot> parseChromeTabSnapshots(const ChromeAppleScriptExecutionResult& result,
                                                  const QString& windowID) {
-    return readGroups(result, [&](const QStringList& group, qint64 position) {
-        return ChromeTabSnapshot{group[0], windowID, position, group[2], group[3], readsTrue(group[4])};
-    });
+    QList<ChromeTabSnapshot> tabs;
+    for (const auto& [group, position] : readBrowserValueGroups(result, 5, 1)) {
+        tabs.append({group[0], windowID, position, group[2], group[3], readsTrue(group[4])});
+    }
+    return tabs;
 }
 
 } // namespace mivo

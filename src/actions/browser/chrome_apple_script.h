@@ -95,6 +95,16 @@ QString closeFrontActiveTab();
 QString runJavaScript();
 } // namespace chrome_scripts
 
+/// One group of texts of a list script's flat answer, with its position read.
+struct BrowserValueGroup {
+    QStringList values;
+    qint64 position = 0;
+};
+/// The complete groups of `groupSize` texts whose text at `positionAt` is a decimal integer, in
+/// the order given; a trailing incomplete group is ignored. Empty when the script did not succeed.
+QList<BrowserValueGroup> readBrowserValueGroups(const ChromeAppleScriptExecutionResult& result,
+                                                qsizetype groupSize, qsizetype positionAt);
+
 /// Window snapshots from the flat list of five texts per window, sorted by position; groups whose
 /// position is not an integer are skipped, a trailing incomplete group ignored. Empty when the
 /// script did not succeed.

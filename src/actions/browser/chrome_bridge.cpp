@@ -62,20 +62,21 @@ std::optional<BrowserScriptRequest> tabRequest(Operation operation, const QStrin
     return made;
 }
 
-/// The frontmost running Chrome, else the one the runtime support prefers.
-std::optional<RunningApplication> runningChrome(BrowserServices services) {
-    QList<RunningApplication> chromes;
+/// The frontmost running instance of the browser, else the one the runtime support prefers.
+std::optional<RunningApplication> runningBrowser(BrowserServices services, const QString& bundleIdentifier) {
+    QList<RunningApplication> instances;
     for (const RunningApplication& application : services.workspace.runningApplications()) {
-        if (application.bundleIdentifier == kGoogleChromeBundleIdentifier) {
-            chromes.append(application);
+        if (application.bundleIdentifier == bundleIdentifier) {
+            instances.append(application);
         }
     }
     return RuleApplicationRuntimeSupport(services.workspace, services.clock)
-        .frontmostRunningApplication(chromes);
+        .frontmostRunningApplication(instances);
 }
 
-/// Chrome's focused window when Chrome is the frontmost application.
-std::optional<ApplicationWindowSnapshot> frontChromeWindow(BrowserServices services) {
+/// The browser's focused window when the browser is the frontmost application.
+std::optional<ApplicationWindowSnapshot> frontBrowserWindow(BrowserServices services,
+                                                            const QString& bundleIdentifier) {
     const std::optional<qint64> front = services.workspace.frontmostProcessIdentifier();
     if (!front) {
         return std::nullopt;
@@ -86,7 +87,7 @@ std::optional<ApplicationWindowSnapshot> frontChromeWindow(BrowserServices servi
     }
     std::optional<ApplicationWindowSnapshot> window =
         ApplicationWindowSnapshot::focusedWindow(services.windows, *application);
-    if (!window || window->bundleIdentifier != kGoogleChromeBundleIdentifier) {
+    if (!window || window->bundleIdentifier != bundleIdentifier) {
         return std::nullopt;
     }
     return window;
@@ -213,33 +214,44 @@ QCoro::Task<ChromeAppleScriptExecutionResult> readChromeWindowMode(BrowserServic
 }
 
 QCoro::Task<std::optional<RuleComponentValue>>
-resolveFrontChromeWindowValue(BrowserServices services, QString expectedWindowID, CancellationToken token) {
+resolveFrontBrowserWindowValue(BrowserServices services, BrowserScriptRequest frontWindowRequest,
+                               QString bundleIdentifier, QString expectedWindowID, CancellationToken token) {
     for (int attempt = 0; attempt < kFrontWindowAttempts; ++attempt) {
         if (attempt > 0) {
             co_await services.clock.sleep(kFrontWindowPause, token);
         }
         token.throwIfCancelled();
-        const ChromeAppleScriptExecutionResult result = co_await executeChromeAppleScript(
-            services, request(Operation::readFrontWindowID, chrome_scripts::readFrontWindowID()), token);
+        const ChromeAppleScriptExecutionResult result =
+            co_await executeChromeAppleScript(services, frontWindowRequest, token);
         if (!result.apiSucceeded || result.returnedValues.isEmpty() ||
             result.returnedValues.first() != expectedWindowID) {
             continue;
         }
-        if (const std::optional<ApplicationWindowSnapshot> window = frontChromeWindow(services)) {
+        if (const std::optional<ApplicationWindowSnapshot> window =
+                frontBrowserWindow(services, bundleIdentifier)) {
             co_return window->payloadValues();
         }
     }
     co_return std::nullopt;
 }
 
-std::optional<ChromeResolvedWindow> resolveChromeWindowValueByBounds(BrowserServices services, double x,
-                                                                     double y, double width, double height) {
-    const std::optional<RunningApplication> chrome = runningChrome(services);
-    if (!chrome) {
+QCoro::Task<std::optional<RuleComponentValue>>
+resolveFrontChromeWindowValue(BrowserServices services, QString expectedWindowID, CancellationToken token) {
+    co_return co_await resolveFrontBrowserWindowValue(
+        services, request(Operation::readFrontWindowID, chrome_scripts::readFrontWindowID()),
+        kGoogleChromeBundleIdentifier, std::move(expectedWindowID), std::move(token));
+}
+
+std::optional<ChromeResolvedWindow> resolveBrowserWindowValueByBounds(BrowserServices services,
+                                                                      const QString& bundleIdentifier,
+                                                                      double x, double y, double width,
+                                                                      double height) {
+    const std::optional<RunningApplication> browser = runningBrowser(services, bundleIdentifier);
+    if (!browser) {
         return std::nullopt;
     }
     const std::optional<ApplicationWindowSnapshot> window =
-        ApplicationWindowSnapshot::focusedWindow(services.windows, *chrome);
+        ApplicationWindowSnapshot::focusedWindow(services.windows, *browser);
     if (!window) {
         return std::nullopt;
     }
@@ -251,6 +263,11 @@ std::optional<ChromeResolvedWindow> resolveChromeWindowValueByBounds(BrowserServ
         return std::nullopt;
     }
     return ChromeResolvedWindow{window->payloadValues(), window->windowTitle, frame};
+}
+
+std::optional<ChromeResolvedWindow> resolveChromeWindowValueByBounds(BrowserServices services, double x,
+                                                                     double y, double width, double height) {
+    return resolveBrowserWindowValueByBounds(services, kGoogleChromeBundleIdentifier, x, y, width, height);
 }
 
 QCoro::Task<ChromeResolvedURLRequest> resolveChromeURLRequest(RuleActionContext context) {

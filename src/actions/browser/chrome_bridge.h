@@ -65,6 +65,19 @@ selectChromeWindowTab(BrowserServices services, QString windowID, qint64 tabInde
 QCoro::Task<ChromeAppleScriptExecutionResult> readChromeWindowMode(BrowserServices services, QString windowID,
                                                                    CancellationToken token);
 
+/// The window value of the browser's focused window once `frontWindowRequest` answers
+/// `expectedWindowID` first and the browser (`bundleIdentifier`) is the frontmost application:
+/// five tries 50 ms apart on the clock; none after the last. Throws CancellationError.
+QCoro::Task<std::optional<RuleComponentValue>>
+resolveFrontBrowserWindowValue(BrowserServices services, BrowserScriptRequest frontWindowRequest,
+                               QString bundleIdentifier, QString expectedWindowID, CancellationToken token);
+/// The focused window of the running browser (`bundleIdentifier`; the frontmost instance when there
+/// are several) when each of its frame's values is within 2 of the given bounds.
+std::optional<ChromeResolvedWindow> resolveBrowserWindowValueByBounds(BrowserServices services,
+                                                                      const QString& bundleIdentifier,
+                                                                      double x, double y, double width,
+                                                                      double height);
+
 /// The window value of Chrome's focused window once Chrome's front window is `expectedWindowID`
 /// and Chrome is the frontmost application: five tries 50 ms apart on the clock; none after the
 /// last. Throws CancellationError.

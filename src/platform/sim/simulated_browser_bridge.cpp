@@ -72,6 +72,46 @@ QCoro::Task<BrowserScriptResult> SimulatedBrowserBridge::execute(BrowserScriptRe
     co_return answer(request);
 }
 
+BrowserElement SimulatedBrowserBridge::applicationElement(qint64 processIdentifier) {
+    return {m_applicationElements.value(processIdentifier, 0)};
+}
+
+qint64 SimulatedBrowserBridge::setMessagingTimeout(BrowserElement element, double seconds) {
+    if (element.id == 0) {
+        return kBrowserElementCannotComplete;
+    }
+    m_messagingTimeout = seconds;
+    return kBrowserElementSuccess;
+}
+
+BrowserElementAttribute SimulatedBrowserBridge::copyAttribute(BrowserElement element,
+                                                              const QString& attribute) {
+    const auto attributes = m_elementAttributes.constFind(element.id);
+    if (attributes == m_elementAttributes.constEnd()) {
+        return {kBrowserElementCannotComplete, {}};
+    }
+    const auto value = attributes->constFind(attribute);
+    if (value == attributes->constEnd()) {
+        return {kBrowserElementNoValue, {}};
+    }
+    return {kBrowserElementSuccess, *value};
+}
+
+qint64 SimulatedBrowserBridge::performAction(BrowserElement element, const QString& action) {
+    m_performed.append({element, action});
+    return m_actionHandler ? m_actionHandler(element, action) : kBrowserElementSuccess;
+}
+
+void SimulatedBrowserBridge::setApplicationElement(qint64 processIdentifier, BrowserElement element) {
+    m_applicationElements.insert(processIdentifier, element.id);
+    m_elementAttributes[element.id];
+}
+
+void SimulatedBrowserBridge::setElementAttribute(BrowserElement element, const QString& attribute,
+                                                 BrowserElementValue value) {
+    m_elementAttributes[element.id].insert(attribute, std::move(value));
+}
+
 BrowserScriptResult SimulatedBrowserBridge::answer(const BrowserScriptRequest& request) {
     if (const auto fixed = m_answers.constFind(int(request.operation)); fixed != m_answers.constEnd()) {
         return *fixed;
@@ -120,6 +160,8 @@ BrowserScriptResult SimulatedBrowserBridge::answer(const BrowserScriptRequest& r
     };
     const qsizetype target = indexOf(request.windowID);
     const qint64 tabIndex = request.tabIndex.value_or(0);
+    // Safari's scripts answer in shorter forms than Chrome's.
+    const bool safari = request.browser == BrowserKind::safari;
 
     switch (request.operation) {
     case Operation::listWindows: {
@@ -141,7 +183,10 @@ BrowserScriptResult SimulatedBrowserBridge::answer(const BrowserScriptRequest& r
         const Window& window = m.windows[target];
         for (qsizetype at = 0; at < window.tabs.size(); ++at) {
             const Tab& tab = window.tabs[at];
-            values << tab.id << QString::number(at + 1) << tab.title << tab.url
+            if (!safari) {
+                values << tab.id;
+            }
+            values << QString::number(at + 1) << tab.title << tab.url
                    << flag(at + 1 == window.activeTabIndex);
         }
         return succeeded(values);
@@ -168,7 +213,8 @@ BrowserScriptResult SimulatedBrowserBridge::answer(const BrowserScriptRequest& r
         const Tab tab{QString::number(m_nextIdentifier++), QString(), request.url.value_or(QString())};
         window.tabs.append(tab);
         window.activeTabIndex = window.tabs.size();
-        return succeeded({QString::number(before), QString::number(window.tabs.size()), tab.id});
+        const QString newTabID = safari ? window.id + u':' + QString::number(window.tabs.size()) : tab.id;
+        return succeeded({QString::number(before), QString::number(window.tabs.size()), newTabID});
     }
     case Operation::closeWindow:
         if (target < 0) {
@@ -232,6 +278,8 @@ BrowserScriptResult SimulatedBrowserBridge::answer(const BrowserScriptRequest& r
         return succeeded({m.windows[frontIndex()].id});
     case Operation::reportNoWindow:
         return noWindow;
+    case Operation::activateApplication:
+        return succeeded({});
     default:
         break;
     }
@@ -253,10 +301,23 @@ BrowserScriptResult SimulatedBrowserBridge::answer(const BrowserScriptRequest& r
     case Operation::closeFrontWindow: {
         const qsizetype before = m.windows.size();
         removeWindow(front);
-        return succeeded({QString::number(before), QString::number(m.windows.size()), flag(false)});
+        QStringList values{QString::number(before), QString::number(m.windows.size())};
+        if (!safari) {
+            values << flag(false);
+        }
+        return succeeded(values);
     }
     case Operation::closeFrontActiveTab: {
         const qsizetype before = window.tabs.size();
+        if (safari) {
+            if (before > 1) {
+                window.tabs.removeAt(window.activeTabIndex - 1);
+                window.activeTabIndex = qMin<qint64>(window.activeTabIndex, window.tabs.size());
+            } else {
+                removeWindow(front);
+            }
+            return succeeded({QStringLiteral("completed")});
+        }
         if (before > 1) {
             window.tabs.removeAt(window.activeTabIndex - 1);
             window.activeTabIndex = qMin<qint64>(window.activeTabIndex, window.tabs.size());
@@ -283,17 +344,29 @@ BrowserScriptResult SimulatedBrowserBridge::answer(const BrowserScriptRequest& r
             request.direction == u"previous" ? ((current + count - 2) % count) + 1 : (current % count) + 1;
         window.activeTabIndex = next;
         const Tab& selected = window.tabs[next - 1];
+        if (safari) {
+            return succeeded({QString::number(next), selected.title, selected.url});
+        }
         return succeeded({selected.title, selected.url, QString::number(current), QString::number(next),
                           QString::number(window.activeTabIndex)});
     }
     case Operation::readActiveTab:
+        if (safari) {
+            return succeeded({tab->title, tab->url});
+        }
         return succeeded({tab->title, tab->url, flag(true), flag(true), flag(true)});
     case Operation::navigateActiveTab: {
         const QString url = request.url.value_or(QString());
         tab->url = m_readback ? m_readback(url) : url;
+        if (safari) {
+            return succeeded({tab->url});
+        }
         return succeeded({QStringLiteral("navigation_requested"), tab->url});
     }
     case Operation::reloadFrontActiveTab:
+        if (safari) {
+            return succeeded({QStringLiteral("completed")});
+        }
         return succeeded({QStringLiteral("reload_requested"), flag(true)});
     default:
         return failed(kRaisedError, QStringLiteral("The operation is not understood."));

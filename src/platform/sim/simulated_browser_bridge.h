@@ -62,6 +62,24 @@ public:
     /// How the browser reads back a URL it was told to load (a redirect, a normalised form).
     void setURLReadback(std::function<QString(const QString&)> readback) { m_readback = std::move(readback); }
 
+    BrowserElement applicationElement(qint64 processIdentifier) override;
+    qint64 setMessagingTimeout(BrowserElement element, double seconds) override;
+    BrowserElementAttribute copyAttribute(BrowserElement element, const QString& attribute) override;
+    qint64 performAction(BrowserElement element, const QString& action) override;
+
+    /// The application element of `processIdentifier` (0 when none was set: every read fails).
+    void setApplicationElement(qint64 processIdentifier, BrowserElement element);
+    /// Sets an attribute of `element`; a later read answers it with error 0.
+    void setElementAttribute(BrowserElement element, const QString& attribute, BrowserElementValue value);
+    /// What a performed action does and answers (by default: nothing, 0).
+    void setActionHandler(std::function<qint64(BrowserElement, const QString&)> handler) {
+        m_actionHandler = std::move(handler);
+    }
+    /// The actions performed, in order.
+    const QList<std::pair<BrowserElement, QString>>& performedActions() const { return m_performed; }
+    /// The messaging time-out last set on an element.
+    std::optional<double> messagingTimeout() const { return m_messagingTimeout; }
+
     const QList<BrowserScriptRequest>& requests() const { return m_requests; }
     /// The operations requested, in order.
     QList<BrowserScriptOperation> operations() const;
@@ -78,6 +96,11 @@ private:
     std::function<QString(const QString&)> m_readback;
     QList<BrowserScriptRequest> m_requests;
     int m_nextIdentifier = 9000;
+    QHash<qint64, qint64> m_applicationElements;
+    QHash<qint64, QHash<QString, BrowserElementValue>> m_elementAttributes;
+    std::function<qint64(BrowserElement, const QString&)> m_actionHandler;
+    QList<std::pair<BrowserElement, QString>> m_performed;
+    std::optional<double> m_messagingTimeout;
 };
 
 } // namespace mivo
