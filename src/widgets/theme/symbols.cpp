@@ -92,6 +92,7 @@ constexpr SymbolIcon symbolIcons[] = {
     {"stop.circle", "stop.circle.svg"},
     {"stop.fill", "stop.fill.svg"},
     {"terminal", "terminal.svg"},
+    {"text.viewfinder", "text.viewfinder.svg"},
     {"textformat", "textformat.svg"},
     {"trash", "trash.svg"},
     {"waveform", "waveform.svg"},
