@@ -204,7 +204,14 @@ public:
         update();
     }
     /// The chevron sits at the trailing edge when its x is negative.
-    QRectF chevronRect() const { return m_chevron.left() < 0 ? m_chevron.translated(width(), 0) : m_chevron; }
+    /// A negative x puts the chevron at the trailing edge, a negative y centres it vertically.
+    QRectF chevronRect() const {
+        QRectF box = m_chevron.left() < 0 ? m_chevron.translated(width(), 0) : m_chevron;
+        if (box.top() < 0) {
+            box.moveTop((height() - box.height()) / 2);
+        }
+        return box;
+    }
 
 protected:
     void paintEvent(QPaintEvent*) override {
@@ -327,7 +334,7 @@ ExecutionLogCard::ExecutionLogCard(ExecutionLogCardStates& states, CopyAction co
             m_states.toggleCollapsed(m_run.id);
             refreshState();
         },
-        QRectF(-29, 0, 29, 29), 14, this);
+        QRectF(-29, -1, 29, 29), 14, this);
     m_header->setObjectName(QStringLiteral("card-header"));
     auto* headerLayout = new QHBoxLayout(m_header);
     headerLayout->setContentsMargins(0, 12, 0, 12);
