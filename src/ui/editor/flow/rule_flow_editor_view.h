@@ -2,6 +2,7 @@
 
 #include "ui/editor/flow/rule_flow_editor_canvas.h"
 #include "ui/editor/flow/rule_flow_editor_controller.h"
+#include "ui/editor/flow/rule_flow_inspection.h"
 
 #include <QUuid>
 #include <QVariantAnimation>
@@ -18,6 +19,9 @@ class AnalyticsTracker;
 class Clock;
 class ExecutionLogWindow;
 class RuleFlowCanvasTip;
+class RuleExecutionInspectEntry;
+class RuleExecutionInspectionStatus;
+class RuleExecutionStatusStore;
 class RuleFlowNodeMeasurementCache;
 class Settings;
 
@@ -46,7 +50,10 @@ public:
         /// The cards' measurements and preview sentences; null: the canvas's own cache, which
         /// presents nothing.
         RuleFlowNodeMeasurementCache* measurements = nullptr;
+        /// The runs to inspect; null: no inspection line.
+        RuleExecutionStatusStore* statusStore = nullptr;
     };
+    using InspectionStatus = RuleFlowEditorInspectionStatus;
     struct Inputs {
         std::function<AutomationRule()> rule;
         std::function<std::optional<QUuid>()> selectedNodeID;
@@ -78,6 +85,12 @@ public:
     qreal tipTrailingInset() const { return m_tipInset; }
     QVariantAnimation& tipAnimation() { return m_tipAnimation; }
     RuleValueDisplayContext displayContext() const;
+    /// What the inspection line shows now: none for the entry (or nothing, for an invalid rule).
+    const std::optional<InspectionStatus>& inspectionStatus() const { return m_inspectionStatus; }
+    /// The "Inspect Mode" link, shown while the rule is valid and not inspected.
+    RuleExecutionInspectEntry& inspectEntry() const { return *m_inspectEntry; }
+    /// The status bar, shown while the rule is inspected.
+    RuleExecutionInspectionStatus& inspectionStatusBar() const { return *m_inspectionBar; }
 
 signals:
     /// A press anywhere on the canvas.
@@ -92,6 +105,7 @@ private:
     void pushCanvasInputs();
     void updateHelpTip();
     void placeOverlays();
+    void refreshInspection();
 
     Services m_services;
     Inputs m_inputs;
@@ -99,6 +113,9 @@ private:
     RuleFlowEditorCanvas* m_canvas;
     RuleFlowCanvasTip* m_helpTip;
     QWidget* m_topLeadingOverlay;
+    RuleExecutionInspectEntry* m_inspectEntry = nullptr;
+    RuleExecutionInspectionStatus* m_inspectionBar = nullptr;
+    std::optional<InspectionStatus> m_inspectionStatus;
     QVariantAnimation m_tipAnimation;
     qreal m_tipInset = tipTrailingPadding;
     QUuid m_ruleID;
