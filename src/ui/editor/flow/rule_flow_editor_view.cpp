@@ -5,6 +5,7 @@
 #include "ui/canvas/rule_flow_canvas_tip.h"
 #include "ui/canvas/rule_flow_zoom_scroll_view.h"
 #include "ui/editor/flow/rule_execution_inspection_views.h"
+#include "ui/editor/flow/rule_flow_rule_status_toast.h"
 #include "widgets/controls/automation_link_button.h"
 #include "widgets/environment/app_ui_text.h"
 #include "widgets/environment/rule_flow_animation.h"
@@ -16,6 +17,7 @@
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QMouseEvent>
+#include <QShowEvent>
 #include <QVBoxLayout>
 #include <utility>
 
@@ -90,6 +92,15 @@ RuleFlowEditorView::RuleFlowEditorView(Services services, Inputs inputs, QWidget
                                                    }
                                                }},
         m_topLeadingOverlay);
+    m_ruleStatus =
+        new RuleFlowRuleStatus(RuleFlowRuleStatus::Inputs{m_inputs.rule, m_inputs.validationResult,
+                                                          m_inputs.selectValidationIssue, m_inputs.setRule},
+                               m_services.clock, m_services.analytics, this);
+    m_ruleStatusToast = new RuleFlowRuleStatusToast(m_services.clock, m_topLeadingOverlay);
+    m_ruleStatusToast->hide();
+    connect(m_ruleStatus, &RuleFlowRuleStatus::toastChanged, this,
+            &RuleFlowEditorView::refreshRuleStatusToast);
+    overlayColumn->addWidget(m_ruleStatusToast, 0, Qt::AlignLeft);
     overlayColumn->addWidget(m_inspectEntry, 0, Qt::AlignLeft);
     overlayColumn->addWidget(m_inspectionBar, 0, Qt::AlignLeft);
     m_inspectEntry->hide();
@@ -140,6 +151,7 @@ void RuleFlowEditorView::refresh() {
         m_ruleID = rule.id;
         m_root = rule.ruleData;
         m_controller->handleRuleChange();
+        m_ruleStatus->handleRuleChange();
     } else if (!(rule.ruleData == m_root)) {
         m_root = rule.ruleData;
         m_controller->handleRuleStructureChange();
@@ -157,7 +169,46 @@ void RuleFlowEditorView::refresh() {
     }
     updateHelpTip();
     pushCanvasInputs();
+    if (m_hasAppeared) {
+        m_ruleStatus->handleValidationUpdate();
+    }
     refreshInspection();
+}
+
+void RuleFlowEditorView::showEvent(QShowEvent* event) {
+    QWidget::showEvent(event);
+    if (!event->spontaneous()) {
+        m_hasAppeared = true;
+        m_ruleStatus->handleAppear();
+    }
+}
+
+void RuleFlowEditorView::hideEvent(QHideEvent* event) {
+    QWidget::hideEvent(event);
+    if (!event->spontaneous()) {
+        m_ruleStatus->handleDisappear();
+    }
+}
+
+void RuleFlowEditorView::refreshRuleStatusToast() {
+    const auto& toast = m_ruleStatus->toast();
+    m_ruleStatusToast->setVisible(toast.has_value());
+    if (toast) {
+        RuleFlowRuleStatusToast::Actions actions;
+        if (toast->nodeID) {
+            actions.select = [this, nodeID = *toast->nodeID] {
+                m_ruleStatus->selectValidationIssueFromToast(nodeID);
+            };
+        }
+        if (toast->style == RuleFlowRuleStatusToastStyle::complete) {
+            actions.onClose = [this] {
+                m_ruleStatus->clearRuleStatusToast();
+            };
+        }
+        m_ruleStatusToast->setToast(*toast, std::move(actions));
+    }
+    m_topLeadingOverlay->adjustSize();
+    placeOverlays();
 }
 
 void RuleFlowEditorView::refreshInspection() {

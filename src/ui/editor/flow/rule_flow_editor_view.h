@@ -3,6 +3,7 @@
 #include "ui/editor/flow/rule_flow_editor_canvas.h"
 #include "ui/editor/flow/rule_flow_editor_controller.h"
 #include "ui/editor/flow/rule_flow_inspection.h"
+#include "ui/editor/flow/rule_flow_rule_status.h"
 
 #include <QUuid>
 #include <QVariantAnimation>
@@ -23,6 +24,7 @@ class RuleExecutionInspectEntry;
 class RuleExecutionInspectionStatus;
 class RuleExecutionStatusStore;
 class RuleFlowNodeMeasurementCache;
+class RuleFlowRuleStatusToast;
 class Settings;
 
 /// The main area of the rule editor: the rule's flow on a zoomable, pannable canvas, the help
@@ -54,6 +56,8 @@ public:
         RuleExecutionStatusStore* statusStore = nullptr;
     };
     using InspectionStatus = RuleFlowEditorInspectionStatus;
+    using RuleStatusToast = RuleFlowEditorRuleStatusToast;
+    using IncompleteToast = RuleFlowEditorIncompleteToast;
     struct Inputs {
         std::function<AutomationRule()> rule;
         std::function<std::optional<QUuid>()> selectedNodeID;
@@ -91,6 +95,9 @@ public:
     RuleExecutionInspectEntry& inspectEntry() const { return *m_inspectEntry; }
     /// The status bar, shown while the rule is inspected.
     RuleExecutionInspectionStatus& inspectionStatusBar() const { return *m_inspectionBar; }
+    /// The readiness toast's state and its view, above the inspection line.
+    RuleFlowRuleStatus& ruleStatus() const { return *m_ruleStatus; }
+    RuleFlowRuleStatusToast& ruleStatusToast() const { return *m_ruleStatusToast; }
 
 signals:
     /// A press anywhere on the canvas.
@@ -99,6 +106,8 @@ signals:
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
     void resizeEvent(QResizeEvent* event) override;
+    void showEvent(QShowEvent* event) override;
+    void hideEvent(QHideEvent* event) override;
 
 private:
     bool isBackground() const;
@@ -106,6 +115,7 @@ private:
     void updateHelpTip();
     void placeOverlays();
     void refreshInspection();
+    void refreshRuleStatusToast();
 
     Services m_services;
     Inputs m_inputs;
@@ -116,6 +126,9 @@ private:
     RuleExecutionInspectEntry* m_inspectEntry = nullptr;
     RuleExecutionInspectionStatus* m_inspectionBar = nullptr;
     std::optional<InspectionStatus> m_inspectionStatus;
+    RuleFlowRuleStatus* m_ruleStatus = nullptr;
+    RuleFlowRuleStatusToast* m_ruleStatusToast = nullptr;
+    bool m_hasAppeared = false;
     QVariantAnimation m_tipAnimation;
     qreal m_tipInset = tipTrailingPadding;
     QUuid m_ruleID;
