@@ -207,6 +207,7 @@ void RuleFlowEditorView::refreshRuleStatusToast() {
         }
         m_ruleStatusToast->setToast(*toast, std::move(actions));
     }
+    m_topLeadingOverlay->layout()->activate();
     m_topLeadingOverlay->adjustSize();
     placeOverlays();
 }

@@ -166,6 +166,7 @@ RuleFlowRuleStatusToast::RuleFlowRuleStatusToast(Clock& clock, QWidget* parent)
     auto* outer = new QVBoxLayout(this);
     outer->setContentsMargins(0, 0, 0, 0);
     auto* surface = new FloatingGlassSurface(12, this);
+    m_surface = surface;
     surface->setAttribute(Qt::WA_TransparentForMouseEvents, false);
     m_surfaceContent = new QWidget;
     auto* column = new QVBoxLayout(m_surfaceContent);
@@ -244,7 +245,12 @@ void RuleFlowRuleStatusToast::setToast(const RuleFlowEditorRuleStatusToast& toas
         delete m_progress;
         m_progress = nullptr;
     }
+    // The surface measures its content, which learns its new size only now: tell the chain.
+    m_message->parentWidget()->layout()->activate();
+    m_surfaceContent->layout()->activate();
     m_surfaceContent->adjustSize();
+    m_surface->updateGeometry();
+    layout()->activate();
     adjustSize();
 }
 

@@ -68,6 +68,7 @@ protected:
 private:
     Clock& m_clock;
     Actions m_actions;
+    QWidget* m_surface = nullptr;
     QWidget* m_surfaceContent = nullptr;
     QWidget* m_indicatorHolder = nullptr;
     RuleFlowToastMessage* m_message = nullptr;

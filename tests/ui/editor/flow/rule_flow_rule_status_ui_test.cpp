@@ -54,6 +54,11 @@ TEST_F(RuleFlowRuleStatusUiTest, FixingTheRuleShowsTheReadyToastForItsTime) {
     EXPECT_TRUE(toast()->message.startsWith(QStringLiteral("Rule won’t run: ")));
     EXPECT_EQ(flow().ruleStatusToast().closeButton(), nullptr);
     EXPECT_EQ(completenessEvents(), 0);
+    // The toast and the overlay hold the whole message.
+    const int messageWidth = flow().ruleStatusToast().message().sizeHint().width();
+    EXPECT_GT(messageWidth, 100);
+    EXPECT_GE(flow().ruleStatusToast().width(), messageWidth + 11 + 7 + 11);
+    EXPECT_GE(flow().topLeadingOverlay().width(), flow().ruleStatusToast().width());
 
     fixRule();
     ASSERT_TRUE(toast());
