@@ -40,7 +40,9 @@
 #include "ui/app_window_lifecycle_coordinator.h"
 #include "ui/content_panels/rule_content_panel_presenter.h"
 #include "ui/execution_log_window.h"
+#include "ui/logs/execution_log_reader.h"
 #include "ui/logs/execution_log_window_coordinator.h"
+#include "ui/logs/execution_logs_view.h"
 #include "ui/logs/execution_logs_window.h"
 #include "ui/prompts/rule_prompt_presenter.h"
 #include "ui/rule_navigation_coordinator.h"
@@ -264,6 +266,8 @@ Application::~Application() {
     delete m_trayIcon;
     m_trayIcon = nullptr;
     m_logWindow.reset();
+    m_logExporter.reset();
+    m_logReader.reset();
     m_logWindowCoordinator.reset();
     m_windowContent.reset();
     m_mainWindow.reset();
@@ -396,8 +400,19 @@ void Application::openLogWindow() {
 
 void Application::showLogWindow() {
     if (!m_logWindow) {
+        const Platform& platform = m_platform->platform();
+        m_logReader = std::make_unique<RuleLoggerExecutionLogReader>(*m_logger);
+        m_logExporter = std::make_unique<RuleLoggerExecutionLogExporter>(*m_logger);
+        const ExecutionLogsViewServices services{*m_logReader,
+                                                 *platform.clock,
+                                                 *platform.notifications,
+                                                 *platform.clipboard,
+                                                 m_composition->statusStore(),
+                                                 *m_logExporter,
+                                                 m_language.get(),
+                                                 {}};
         m_logWindow = std::make_unique<ExecutionLogsWindow>(*m_logWindowCoordinator, m_themeManager.get(),
-                                                            *m_platform->platform().settings);
+                                                            *platform.settings, services);
     }
     activate(m_logWindow.get());
 }

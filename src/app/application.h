@@ -29,6 +29,8 @@ class ErrorReporter;
 class ExecutionLogWindow;
 class ExecutionLogWindowCoordinator;
 class ExecutionLogsWindow;
+class ExecutionLogExporter;
+class ExecutionLogReader;
 class ExecutionAnalytics;
 class ExecutionErrorReporter;
 class JSONRuleRepository;
@@ -121,6 +123,9 @@ private:
     /// The window's content: workspace, settings, editor and the import alerts.
     std::unique_ptr<MainWindowComposition> m_windowContent;
     std::unique_ptr<ExecutionLogWindowCoordinator> m_logWindowCoordinator;
+    /// What the log window reads the log and exports it through.
+    std::unique_ptr<ExecutionLogReader> m_logReader;
+    std::unique_ptr<ExecutionLogExporter> m_logExporter;
     std::unique_ptr<ExecutionLogsWindow> m_logWindow;
     std::unique_ptr<QMenu> m_trayMenu;
     QSystemTrayIcon* m_trayIcon = nullptr;

@@ -49,7 +49,8 @@ AutomationEditorView::AutomationEditorView(Services services, const QUuid& ruleI
 
     m_flow = new RuleFlowEditorView(
         RuleFlowEditorView::Services{m_services.analytics, m_services.clock, m_services.settings,
-                                     &m_services.logWindow, m_services.flowMeasurements},
+                                     &m_services.logWindow, m_services.flowMeasurements,
+                                     &m_services.statusStore},
         RuleFlowEditorView::Inputs{
             [this] { return rule(); }, [this] { return m_state->selectedNodeID(); },
             [this](std::optional<QUuid> nodeID) { m_state->writeSelectionFromCanvas(nodeID); },

@@ -2,34 +2,35 @@
 
 #include <QWidget>
 
-class QLabel;
-
 namespace mivo {
 
 class ExecutionLogWindowCoordinator;
+class ExecutionLogsView;
+struct ExecutionLogsViewServices;
 class Settings;
 class ThemeManager;
 
 /// The execution-log window ("execution-logs", titled "Mivo Execution Logs"), 760 × 600 and at
 /// least 680 × 460, following the stored theme. It registers with the coordinator whenever it
-/// is shown and reports its closing. Until the log view lands it shows a placeholder.
+/// is shown and reports its closing; its log view follows the coordinator's scope.
 class ExecutionLogsWindow final : public QWidget {
     Q_OBJECT
 public:
-    /// The coordinator and settings must outlive the window; `themeManager` may be null.
+    /// The coordinator, settings and services must outlive the window; `themeManager` may be
+    /// null. The services' dialog window is the coordinator's registered window.
     ExecutionLogsWindow(ExecutionLogWindowCoordinator& coordinator, ThemeManager* themeManager,
-                        Settings& settings, QWidget* parent = nullptr);
+                        Settings& settings, const ExecutionLogsViewServices& services,
+                        QWidget* parent = nullptr);
+
+    ExecutionLogsView& view() const { return *m_view; }
 
 protected:
     void showEvent(QShowEvent* event) override;
     void closeEvent(QCloseEvent* event) override;
-    void paintEvent(QPaintEvent* event) override;
 
 private:
-    void applyPalette();
-
     ExecutionLogWindowCoordinator& m_coordinator;
-    QLabel* m_placeholder = nullptr;
+    ExecutionLogsView* m_view = nullptr;
 };
 
 } // namespace mivo

@@ -247,6 +247,7 @@ void AutomationTextField::mousePressEvent(QMouseEvent* event) {
     if (layout.clearButton && layout.clearButton->contains(event->position())) {
         // Clearing leaves the focus as it was.
         m_edit->clear();
+        emit cleared();
         return;
     }
     setFocused(true);

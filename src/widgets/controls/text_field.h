@@ -95,6 +95,8 @@ public:
 signals:
     void textChanged(const QString& text);
     void focusedChanged(bool focused);
+    /// The clear button emptied the field (after `textChanged`).
+    void cleared();
 
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override;

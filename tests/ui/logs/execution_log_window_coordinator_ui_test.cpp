@@ -4,6 +4,7 @@
 #include "ui/app_window_lifecycle_coordinator.h"
 #include "ui/logs/execution_log_reader.h"
 #include "ui/logs/execution_log_window_coordinator.h"
+#include "ui/logs/execution_logs_view_fixture.h"
 #include "ui/logs/execution_logs_view_model.h"
 #include "ui/logs/execution_logs_window.h"
 
@@ -49,7 +50,8 @@ protected:
     /// What the application's open-window action does: one window, made on first use.
     void showWindow() {
         if (!window) {
-            window = std::make_unique<ExecutionLogsWindow>(coordinator, nullptr, settings);
+            window =
+                std::make_unique<ExecutionLogsWindow>(coordinator, nullptr, settings, services.services());
         }
         window->show();
     }
@@ -60,6 +62,8 @@ protected:
     }};
     ExecutionLogWindowCoordinator coordinator{lifecycle};
     MemorySettings settings;
+    EmptyLogReader logReader;
+    test::ExecutionLogsViewFixture services{logReader};
     std::unique_ptr<ExecutionLogsWindow> window;
     int openActions = 0;
 };
@@ -97,7 +101,7 @@ TEST_F(ExecutionLogWindowCoordinatorTest, ARequestBeforeTheMainWindowWaitsForThe
     EXPECT_TRUE(early.isOpenRequestPending());
     EXPECT_FALSE(early.isOpen());
 
-    ExecutionLogsWindow next(early, nullptr, settings);
+    ExecutionLogsWindow next(early, nullptr, settings, services.services());
     next.show();
     EXPECT_TRUE(early.isOpen());
     EXPECT_FALSE(early.isOpenRequestPending());

@@ -1,8 +1,11 @@
 #include "ui/editor/flow/rule_flow_editor_view.h"
 
+#include "engine/status/rule_execution_status_store.h"
 #include "platform/settings.h"
 #include "ui/canvas/rule_flow_canvas_tip.h"
 #include "ui/canvas/rule_flow_zoom_scroll_view.h"
+#include "ui/editor/flow/rule_execution_inspection_views.h"
+#include "ui/editor/flow/rule_flow_rule_status_toast.h"
 #include "widgets/controls/automation_link_button.h"
 #include "widgets/environment/app_ui_text.h"
 #include "widgets/environment/rule_flow_animation.h"
@@ -14,6 +17,8 @@
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QMouseEvent>
+#include <QShowEvent>
+#include <QVBoxLayout>
 #include <utility>
 
 namespace mivo {
@@ -57,9 +62,58 @@ RuleFlowEditorView::RuleFlowEditorView(Services services, Inputs inputs, QWidget
     connect(&viewport, &RuleFlowViewportState::isResetAvailableChanged, this,
             &RuleFlowEditorView::updateHelpTip);
 
+    // Sized to what it shows, so the canvas keeps every press outside it.
     m_topLeadingOverlay = new QWidget(this);
-    m_topLeadingOverlay->setAttribute(Qt::WA_TransparentForMouseEvents);
-    m_topLeadingOverlay->resize(0, 0);
+    m_topLeadingOverlay->setObjectName(QStringLiteral("top-leading-overlay"));
+    auto* overlayColumn = new QVBoxLayout(m_topLeadingOverlay);
+    overlayColumn->setContentsMargins(0, 0, 0, 0);
+    overlayColumn->setSpacing(8);
+    overlayColumn->setSizeConstraint(QLayout::SetFixedSize);
+    m_inspectEntry = new RuleExecutionInspectEntry(
+        [this] {
+            if (m_services.statusStore) {
+                enterRuleInspectMode(m_ruleID, *m_services.statusStore, m_services.analytics);
+            }
+        },
+        m_topLeadingOverlay);
+    m_inspectionBar = new RuleExecutionInspectionStatus(
+        RuleExecutionInspectionStatus::Actions{[this] {
+                                                   if (m_services.statusStore && m_inspectionStatus) {
+                                                       exitRuleInspectMode(m_ruleID, *m_inspectionStatus,
+                                                                           *m_services.statusStore,
+                                                                           m_services.analytics);
+                                                   }
+                                               },
+                                               [this] {
+                                                   if (m_inspectionStatus) {
+                                                       stopInspectedExecution(m_ruleID, *m_inspectionStatus,
+                                                                              m_services.analytics,
+                                                                              m_inputs.cancelExecution);
+                                                   }
+                                               }},
+        m_topLeadingOverlay);
+    m_ruleStatus =
+        new RuleFlowRuleStatus(RuleFlowRuleStatus::Inputs{m_inputs.rule, m_inputs.validationResult,
+                                                          m_inputs.selectValidationIssue, m_inputs.setRule},
+                               m_services.clock, m_services.analytics, this);
+    m_ruleStatusToast = new RuleFlowRuleStatusToast(m_services.clock, m_topLeadingOverlay);
+    m_ruleStatusToast->hide();
+    connect(m_ruleStatus, &RuleFlowRuleStatus::toastChanged, this,
+            &RuleFlowEditorView::refreshRuleStatusToast);
+    overlayColumn->addWidget(m_ruleStatusToast, 0, Qt::AlignLeft);
+    overlayColumn->addWidget(m_inspectEntry, 0, Qt::AlignLeft);
+    overlayColumn->addWidget(m_inspectionBar, 0, Qt::AlignLeft);
+    m_inspectEntry->hide();
+    m_inspectionBar->hide();
+    if (m_services.statusStore) {
+        connect(m_services.statusStore, &RuleExecutionStatusStore::changed, this,
+                [this](RuleExecutionStatusStore::Field field) {
+                    if (field != RuleExecutionStatusStore::Field::hoveredRuleID &&
+                        field != RuleExecutionStatusStore::Field::liveEntries) {
+                        refreshInspection();
+                    }
+                });
+    }
 
     m_tipAnimation.setDuration(int(ruleFlowEaseOutDuration.count()));
     m_tipAnimation.setEasingCurve(ruleFlowEaseOut());
@@ -97,6 +151,7 @@ void RuleFlowEditorView::refresh() {
         m_ruleID = rule.id;
         m_root = rule.ruleData;
         m_controller->handleRuleChange();
+        m_ruleStatus->handleRuleChange();
     } else if (!(rule.ruleData == m_root)) {
         m_root = rule.ruleData;
         m_controller->handleRuleStructureChange();
@@ -114,6 +169,63 @@ void RuleFlowEditorView::refresh() {
     }
     updateHelpTip();
     pushCanvasInputs();
+    if (m_hasAppeared) {
+        m_ruleStatus->handleValidationUpdate();
+    }
+    refreshInspection();
+}
+
+void RuleFlowEditorView::showEvent(QShowEvent* event) {
+    QWidget::showEvent(event);
+    if (!event->spontaneous()) {
+        m_hasAppeared = true;
+        m_ruleStatus->handleAppear();
+    }
+}
+
+void RuleFlowEditorView::hideEvent(QHideEvent* event) {
+    QWidget::hideEvent(event);
+    if (!event->spontaneous()) {
+        m_ruleStatus->handleDisappear();
+    }
+}
+
+void RuleFlowEditorView::refreshRuleStatusToast() {
+    const auto& toast = m_ruleStatus->toast();
+    m_ruleStatusToast->setVisible(toast.has_value());
+    if (toast) {
+        RuleFlowRuleStatusToast::Actions actions;
+        if (toast->nodeID) {
+            actions.select = [this, nodeID = *toast->nodeID] {
+                m_ruleStatus->selectValidationIssueFromToast(nodeID);
+            };
+        }
+        if (toast->style == RuleFlowRuleStatusToastStyle::complete) {
+            actions.onClose = [this] {
+                m_ruleStatus->clearRuleStatusToast();
+            };
+        }
+        m_ruleStatusToast->setToast(*toast, std::move(actions));
+    }
+    m_topLeadingOverlay->layout()->activate();
+    m_topLeadingOverlay->adjustSize();
+    placeOverlays();
+}
+
+void RuleFlowEditorView::refreshInspection() {
+    if (!m_services.statusStore) {
+        return;
+    }
+    const AutomationRule rule = m_inputs.rule();
+    const bool isValid = m_inputs.validationResult().isValid();
+    m_inspectionStatus = ruleFlowInspectionStatus(rule.id, rule.isEnabled, isValid, *m_services.statusStore);
+    m_inspectEntry->setVisible(!m_inspectionStatus && isValid);
+    m_inspectionBar->setVisible(m_inspectionStatus.has_value());
+    if (m_inspectionStatus) {
+        m_inspectionBar->setStatus(*m_inspectionStatus);
+    }
+    m_topLeadingOverlay->adjustSize();
+    placeOverlays();
 }
 
 void RuleFlowEditorView::updateHelpTip() {

@@ -2,6 +2,8 @@
 
 #include "ui/editor/flow/rule_flow_editor_canvas.h"
 #include "ui/editor/flow/rule_flow_editor_controller.h"
+#include "ui/editor/flow/rule_flow_inspection.h"
+#include "ui/editor/flow/rule_flow_rule_status.h"
 
 #include <QUuid>
 #include <QVariantAnimation>
@@ -18,7 +20,11 @@ class AnalyticsTracker;
 class Clock;
 class ExecutionLogWindow;
 class RuleFlowCanvasTip;
+class RuleExecutionInspectEntry;
+class RuleExecutionInspectionStatus;
+class RuleExecutionStatusStore;
 class RuleFlowNodeMeasurementCache;
+class RuleFlowRuleStatusToast;
 class Settings;
 
 /// The main area of the rule editor: the rule's flow on a zoomable, pannable canvas, the help
@@ -46,7 +52,12 @@ public:
         /// The cards' measurements and preview sentences; null: the canvas's own cache, which
         /// presents nothing.
         RuleFlowNodeMeasurementCache* measurements = nullptr;
+        /// The runs to inspect; null: no inspection line.
+        RuleExecutionStatusStore* statusStore = nullptr;
     };
+    using InspectionStatus = RuleFlowEditorInspectionStatus;
+    using RuleStatusToast = RuleFlowEditorRuleStatusToast;
+    using IncompleteToast = RuleFlowEditorIncompleteToast;
     struct Inputs {
         std::function<AutomationRule()> rule;
         std::function<std::optional<QUuid>()> selectedNodeID;
@@ -78,6 +89,15 @@ public:
     qreal tipTrailingInset() const { return m_tipInset; }
     QVariantAnimation& tipAnimation() { return m_tipAnimation; }
     RuleValueDisplayContext displayContext() const;
+    /// What the inspection line shows now: none for the entry (or nothing, for an invalid rule).
+    const std::optional<InspectionStatus>& inspectionStatus() const { return m_inspectionStatus; }
+    /// The "Inspect Mode" link, shown while the rule is valid and not inspected.
+    RuleExecutionInspectEntry& inspectEntry() const { return *m_inspectEntry; }
+    /// The status bar, shown while the rule is inspected.
+    RuleExecutionInspectionStatus& inspectionStatusBar() const { return *m_inspectionBar; }
+    /// The readiness toast's state and its view, above the inspection line.
+    RuleFlowRuleStatus& ruleStatus() const { return *m_ruleStatus; }
+    RuleFlowRuleStatusToast& ruleStatusToast() const { return *m_ruleStatusToast; }
 
 signals:
     /// A press anywhere on the canvas.
@@ -86,12 +106,16 @@ signals:
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
     void resizeEvent(QResizeEvent* event) override;
+    void showEvent(QShowEvent* event) override;
+    void hideEvent(QHideEvent* event) override;
 
 private:
     bool isBackground() const;
     void pushCanvasInputs();
     void updateHelpTip();
     void placeOverlays();
+    void refreshInspection();
+    void refreshRuleStatusToast();
 
     Services m_services;
     Inputs m_inputs;
@@ -99,6 +123,12 @@ private:
     RuleFlowEditorCanvas* m_canvas;
     RuleFlowCanvasTip* m_helpTip;
     QWidget* m_topLeadingOverlay;
+    RuleExecutionInspectEntry* m_inspectEntry = nullptr;
+    RuleExecutionInspectionStatus* m_inspectionBar = nullptr;
+    std::optional<InspectionStatus> m_inspectionStatus;
+    RuleFlowRuleStatus* m_ruleStatus = nullptr;
+    RuleFlowRuleStatusToast* m_ruleStatusToast = nullptr;
+    bool m_hasAppeared = false;
     QVariantAnimation m_tipAnimation;
     qreal m_tipInset = tipTrailingPadding;
     QUuid m_ruleID;

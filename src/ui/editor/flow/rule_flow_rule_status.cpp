@@ -1,0 +1,219 @@
+#include "ui/editor/flow/rule_flow_rule_status.h"
+
+#include "model/document/rule_node_kind_counts.h"
+#include "model/document/rule_node_tree.h"
+#include "model/json/json_coding.h"
+#include "platform/clock.h"
+#include "platform/rule_coded_error.h"
+#include "shared/analytics_tracker.h"
+
+#include <QPointer>
+
+namespace mivo {
+
+namespace {
+
+QString fallbackTitle(RuleNodeKind kind) {
+    switch (kind) {
+    case RuleNodeKind::trigger:
+        return QStringLiteral("When");
+    case RuleNodeKind::condition:
+        return QStringLiteral("If");
+    case RuleNodeKind::action:
+        break;
+    }
+    return QStringLiteral("Do");
+}
+
+const QString kPrefix = QStringLiteral("Rule won’t run: ");
+
+QString statusName(bool isValid) {
+    return isValid ? QStringLiteral("complete") : QStringLiteral("incomplete");
+}
+
+} // namespace
+
+QString RuleFlowEditorRuleStatusToast::id() const {
+    return QStringList{style == RuleFlowRuleStatusToastStyle::complete ? QStringLiteral("complete")
+                                                                       : QStringLiteral("incomplete"),
+                       nodeID ? nodeID->toString(QUuid::WithoutBraces).toUpper() : QStringLiteral("rule"),
+                       message, duration ? QString::number(*duration) : QStringLiteral("none")}
+        .join(QLatin1Char(':'));
+}
+
+QString RuleFlowEditorIncompleteToast::id() const {
+    return (nodeID ? nodeID->toString(QUuid::WithoutBraces).toUpper() : QStringLiteral("rule")) +
+           QLatin1Char(':') + message;
+}
+
+QString ruleIncompleteMessage(const RuleValidationIssue& issue, const RuleNode& root) {
+    const RuleNode* node = issue.nodeID ? root.findNode(*issue.nodeID) : nullptr;
+    if (!node) {
+        return kPrefix + issue.message;
+    }
+    QString title = node->title.trimmed();
+    if (title.isEmpty()) {
+        title = fallbackTitle(node->kind);
+    }
+    QString text = issue.message.trimmed();
+    if (text.endsWith(QLatin1Char('.'))) {
+        text.chop(1);
+    }
+    const bool asksForAccess = text.startsWith(QLatin1String("Allow ")) ||
+                               text.startsWith(QLatin1String("Enable ")) ||
+                               text.startsWith(QLatin1String("Install "));
+    return kPrefix + text + (asksForAccess ? QStringLiteral(" for “") : QStringLiteral(" in “")) + title +
+           QStringLiteral("”.");
+}
+
+std::optional<RuleFlowEditorIncompleteToast> ruleIncompleteToast(const RuleValidationResult& result,
+                                                                 const RuleNode& root) {
+    const auto error = result.firstError();
+    if (!error) {
+        return std::nullopt;
+    }
+    return RuleFlowEditorIncompleteToast{error->nodeID, ruleIncompleteMessage(*error, root)};
+}
+
+RuleFlowRuleStatus::RuleFlowRuleStatus(Inputs inputs, Clock& clock, AnalyticsTracker& analytics,
+                                       QObject* parent)
+    : QObject(parent)
+    , m_inputs(std::move(inputs))
+    , m_clock(clock)
+    , m_analytics(analytics) {}
+
+RuleFlowRuleStatus::~RuleFlowRuleStatus() { cancelDismissal(); }
+
+void RuleFlowRuleStatus::handleAppear() {
+    // A rule whose root is no trigger gets an empty "When" root; writing an unchanged rule
+    // back leaves the store alone.
+    AutomationRule rule = m_inputs.rule();
+    const RuleNode root = rule.ruleData;
+    insertRootTrigger(rule);
+    if (!(rule.ruleData == root) && m_inputs.setRule) {
+        m_inputs.setRule(rule);
+    }
+    const RuleValidationResult result = m_inputs.validationResult();
+    m_observedRuleID = rule.id;
+    m_observedIsValid = result.isValid();
+    m_incompleteToast = ruleIncompleteToast(result, rule.ruleData);
+    updateRuleStatusToast(result.isValid());
+}
+
+void RuleFlowRuleStatus::handleRuleChange() {
+    clearRuleStatusToast();
+    handleAppear();
+}
+
+void RuleFlowRuleStatus::handleValidationUpdate() {
+    const AutomationRule rule = m_inputs.rule();
+    const RuleValidationResult result = m_inputs.validationResult();
+    const bool isValid = result.isValid();
+    if (m_observedRuleID != rule.id || !m_observedIsValid) {
+        m_observedRuleID = rule.id;
+        m_observedIsValid = isValid;
+        m_incompleteToast = ruleIncompleteToast(result, rule.ruleData);
+        return;
+    }
+    const bool wasValid = *m_observedIsValid;
+    m_observedIsValid = isValid;
+    const auto incomplete = ruleIncompleteToast(result, rule.ruleData);
+    const bool incompleteChanged = incomplete != m_incompleteToast;
+    m_incompleteToast = incomplete;
+    if (isValid != wasValid) {
+        trackCompletenessChange(wasValid, isValid);
+        if (isValid) {
+            showReadyToast();
+        } else {
+            updateRuleStatusToast(true);
+        }
+        return;
+    }
+    if (incompleteChanged && !isValid) {
+        updateRuleStatusToast(false);
+    }
+}
+
+void RuleFlowRuleStatus::handleDisappear() {
+    if (m_dismissal) {
+        m_dismissal->cancel();
+    }
+}
+
+void RuleFlowRuleStatus::updateRuleStatusToast(bool wasValid) {
+    const bool isValid = m_inputs.validationResult().isValid();
+    if (m_incompleteToast) {
+        cancelDismissal();
+        setToast(RuleFlowEditorRuleStatusToast{RuleFlowRuleStatusToastStyle::incomplete,
+                                               m_incompleteToast->nodeID, m_incompleteToast->message,
+                                               std::nullopt});
+    } else if (isValid && !wasValid) {
+        showReadyToast();
+    } else if (isValid) {
+        clearRuleStatusToast();
+    }
+}
+
+void RuleFlowRuleStatus::showReadyToast() {
+    const RuleFlowEditorRuleStatusToast ready{RuleFlowRuleStatusToastStyle::complete, std::nullopt,
+                                              kReadyMessage, kReadyDuration};
+    cancelDismissal();
+    setToast(ready);
+    m_dismissal = std::make_unique<CancellationSource>();
+    [](QPointer<RuleFlowRuleStatus> self, CancellationToken token, QString id) -> QCoro::Task<void> {
+        try {
+            Clock& clock = self->m_clock;
+            co_await clock.sleep(std::chrono::milliseconds(qint64(kReadyDuration * 1000)), token);
+        } catch (const CancellationError&) {
+            co_return;
+        }
+        if (self && !token.isCancelled() && self->m_toast && self->m_toast->id() == id) {
+            self->m_dismissal.reset();
+            self->setToast(std::nullopt);
+        }
+    }(QPointer(this), m_dismissal->token(), ready.id());
+}
+
+void RuleFlowRuleStatus::clearRuleStatusToast() {
+    cancelDismissal();
+    setToast(std::nullopt);
+}
+
+void RuleFlowRuleStatus::selectValidationIssueFromToast(const QUuid& nodeID) {
+    m_analytics.track(AnalyticsEvent::canvasClickValidationToast,
+                      TelemetryProperties{{QStringLiteral("rule_id"), uuidText(m_inputs.rule().id)},
+                                          {QStringLiteral("node_id"), uuidText(nodeID)}});
+    if (m_inputs.selectValidationIssue) {
+        m_inputs.selectValidationIssue(nodeID);
+    }
+}
+
+void RuleFlowRuleStatus::trackCompletenessChange(bool wasValid, bool isValid) {
+    const AutomationRule rule = m_inputs.rule();
+    const RuleNodeKindCounts counts = kindCounts(rule.ruleData);
+    m_analytics.track(AnalyticsEvent::ruleCompletenessChanged,
+                      TelemetryProperties{{QStringLiteral("rule_id"), uuidText(rule.id)},
+                                          {QStringLiteral("from_status"), statusName(wasValid)},
+                                          {QStringLiteral("to_status"), statusName(isValid)},
+                                          {QStringLiteral("node_count"), qint64(counts.total)},
+                                          {QStringLiteral("trigger_node_count"), qint64(counts.trigger)},
+                                          {QStringLiteral("condition_node_count"), qint64(counts.condition)},
+                                          {QStringLiteral("action_node_count"), qint64(counts.action)}});
+}
+
+void RuleFlowRuleStatus::setToast(std::optional<RuleFlowEditorRuleStatusToast> toast) {
+    if (toast == m_toast) {
+        return;
+    }
+    m_toast = std::move(toast);
+    emit toastChanged();
+}
+
+void RuleFlowRuleStatus::cancelDismissal() {
+    if (m_dismissal) {
+        m_dismissal->cancel();
+        m_dismissal.reset();
+    }
+}
+
+} // namespace mivo

@@ -1,0 +1,101 @@
+#pragma once
+
+#include "engine/records/rule_logger_stored_entry.h"
+#include "ui/editor/rule_execution_status_presentation.h"
+#include "ui/logs/rule_execution_log.h"
+
+#include <QWidget>
+#include <functional>
+#include <map>
+
+class QLabel;
+class QScrollArea;
+class QVBoxLayout;
+
+namespace mivo {
+
+class ExecutionLogCardStates;
+class ExecutionLogDiagnosticDisclosure;
+
+/// One logged step: its title line (time, marker, event title, node and item titles,
+/// duration) and below it, 115 points in, the details its event type calls for.
+class ExecutionLogStepRow final : public QWidget {
+    Q_OBJECT
+public:
+    static constexpr int kDetailsInset = 115;
+
+    explicit ExecutionLogStepRow(const RuleLoggerStoredEntry& entry, QWidget* parent = nullptr);
+
+    const RuleLoggerStoredEntry& entry() const { return m_entry; }
+    /// The title line's texts, in order.
+    QStringList titleTexts() const;
+    /// The detail rows as "Label: value", top to bottom.
+    QStringList detailTexts() const;
+    /// The step's diagnostic disclosure, if it has one.
+    ExecutionLogDiagnosticDisclosure* disclosure() const { return m_disclosure; }
+
+private:
+    RuleLoggerStoredEntry m_entry;
+    QWidget* m_titleLine = nullptr;
+    QWidget* m_details = nullptr;
+    ExecutionLogDiagnosticDisclosure* m_disclosure = nullptr;
+};
+
+/// One run of the log window: a header (rule title, status badge, start time, copy button,
+/// chevron) that collapses and expands the card, and while expanded the step rows and the
+/// run's JSON. Whether it is collapsed, shows its JSON or carries the "copied" mark is read
+/// from the view's shared `ExecutionLogCardStates`, so it survives rebuilding the card.
+class ExecutionLogCard final : public QWidget {
+    Q_OBJECT
+public:
+    using CopyAction = std::function<void(const QUuid& run)>;
+
+    ExecutionLogCard(ExecutionLogCardStates& states, CopyAction copy, QWidget* parent = nullptr);
+
+    const RuleExecutionLog& run() const { return m_run; }
+    /// Shows the run: step rows whose entry is unchanged are kept, with their open disclosures.
+    void setRun(const RuleExecutionLog& run, const RuleExecutionStatusPresentation& status);
+    void setStatus(const RuleExecutionStatusPresentation& status);
+    const RuleExecutionStatusPresentation& status() const { return m_status; }
+    /// Reads collapsed, JSON and copied state again.
+    void refreshState();
+
+    QWidget* headerButton() const { return m_header; }
+    QWidget* headerCopyButton() const { return m_headerCopy; }
+    QWidget* jsonButton() const { return m_jsonRow; }
+    QWidget* jsonCopyButton() const { return m_jsonCopy; }
+    /// The open JSON text, none while closed or collapsed.
+    QLabel* jsonText() const { return m_jsonText; }
+    QList<ExecutionLogStepRow*> stepRows() const;
+    /// The lines between step rows.
+    QList<QWidget*> stepDividers() const;
+    QWidget* body() const { return m_body; }
+    QString startTimeText() const;
+
+protected:
+    void paintEvent(QPaintEvent* event) override;
+
+private:
+    void rebuildSteps();
+    void applyJSON();
+
+    ExecutionLogCardStates& m_states;
+    CopyAction m_copy;
+    RuleExecutionLog m_run;
+    RuleExecutionStatusPresentation m_status;
+
+    QWidget* m_header = nullptr;
+    QLabel* m_title = nullptr;
+    QWidget* m_badge = nullptr;
+    QLabel* m_startTime = nullptr;
+    QWidget* m_headerCopy = nullptr;
+    QWidget* m_body = nullptr;
+    QVBoxLayout* m_stepsLayout = nullptr;
+    QWidget* m_jsonRow = nullptr;
+    QWidget* m_jsonCopy = nullptr;
+    QScrollArea* m_jsonArea = nullptr;
+    QLabel* m_jsonText = nullptr;
+    std::vector<ExecutionLogStepRow*> m_rows;
+};
+
+} // namespace mivo

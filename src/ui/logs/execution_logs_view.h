@@ -1,0 +1,180 @@
+#pragma once
+
+#include "ui/logs/execution_log_presentation.h"
+#include "ui/logs/execution_log_scope.h"
+
+#include <QMessageBox>
+#include <QPointer>
+#include <QWidget>
+#include <functional>
+#include <map>
+#include <memory>
+#include <optional>
+#include <qcoro/qcorotask.h>
+
+class QLabel;
+class QScrollArea;
+class QVBoxLayout;
+
+namespace mivo {
+
+class AppLanguageManager;
+class AutomationIconButton;
+class AutomationTextField;
+class Clipboard;
+class Clock;
+class ExecutionLogCard;
+class ExecutionLogDiagnosticDisclosure;
+class ExecutionLogReader;
+class ExecutionLogsViewModel;
+class NotificationHub;
+class RuleExecutionStatusStore;
+class RuleLogger;
+
+/// Where an export goes and how it is written: a save dialog and the logger's exporter in the
+/// application, stand-ins in tests.
+class ExecutionLogExporter {
+public:
+    virtual ~ExecutionLogExporter() = default;
+    /// Asks where to save, proposing `fileName`; calls `done` with the chosen path, or with
+    /// none when the user cancelled. Must not block: the dialog is opened, not executed.
+    /// `window` is the log window, when there is one, to which the dialog is modal.
+    virtual void chooseDestination(QWidget* window, const QString& fileName,
+                                   std::function<void(std::optional<QString>)> done) = 0;
+    /// Writes the newest entries and the diagnostics as a zip archive at `destination`.
+    /// Throws on failure.
+    virtual QCoro::Task<void> exportLogs(QString destination) = 0;
+};
+
+/// The application's exporter: a save-mode file dialog filtered to zip archives, and the
+/// rule logger's export of its newest 3000 entries. The logger must outlive it.
+class RuleLoggerExecutionLogExporter final : public ExecutionLogExporter {
+public:
+    explicit RuleLoggerExecutionLogExporter(RuleLogger& logger)
+        : m_logger(logger) {}
+    void chooseDestination(QWidget* window, const QString& fileName,
+                           std::function<void(std::optional<QString>)> done) override;
+    QCoro::Task<void> exportLogs(QString destination) override;
+
+private:
+    RuleLogger& m_logger;
+};
+
+/// What the log view reads and writes through; all must outlive it.
+struct ExecutionLogsViewServices {
+    ExecutionLogReader& reader;
+    Clock& clock;
+    NotificationHub& notifications;
+    Clipboard& clipboard;
+    const RuleExecutionStatusStore& statusStore;
+    ExecutionLogExporter& exporter;
+    /// Redraws the texts on a language change; may be null.
+    AppLanguageManager* language = nullptr;
+    /// The window an export dialog is modal to; none opens it on its own.
+    std::function<QWidget*()> dialogWindow;
+};
+
+/// The whole content of the log window: a header (privacy note, search, export, "New logs"),
+/// the banner of the logger's last failed write, and the runs as cards in a scrolling column,
+/// newest first, with loading and empty states and the way to older runs. Cards are made only
+/// near the visible area (a placeholder of estimated height stands in before) and updated in
+/// place by run id. Main thread.
+class ExecutionLogsView final : public QWidget {
+    Q_OBJECT
+public:
+    static constexpr auto kCopiedMarkDuration = std::chrono::milliseconds(1400);
+
+    ExecutionLogsView(ExecutionLogScope scope, ExecutionLogsViewServices services, QWidget* parent = nullptr);
+    ~ExecutionLogsView() override;
+
+    ExecutionLogsViewModel& viewModel() const { return *m_viewModel; }
+    /// Makes every text and colour again (a language or theme change).
+    void refreshAppearance() { retranslate(); }
+    const ExecutionLogCardStates& cardStates() const { return m_cardStates; }
+
+    /// Shows another scope: the model reloads, the search text follows the scope.
+    void setScope(const ExecutionLogScope& scope);
+    void applySearch();
+    void clearSearch();
+    /// The list's scroll position was seen at `boundary`.
+    void handleScrollBoundaryChange(ExecutionLogScrollBoundary boundary);
+    /// Loads the newer runs and brings the newest into view.
+    QCoro::Task<void> showNewLogs();
+    QCoro::Task<void> loadOlderLogs();
+    /// Puts the run's JSON on the clipboard and marks its card for 1.4 s.
+    void copyJSON(const QUuid& run);
+    /// Opens the export dialog (nothing while an export runs).
+    void presentExportPanel();
+    bool isExportingLogs() const { return m_isExportingLogs; }
+
+    AutomationTextField* searchField() const { return m_searchField; }
+    AutomationIconButton* searchButton() const { return m_searchButton; }
+    AutomationIconButton* exportButton() const { return m_exportButton; }
+    QWidget* newLogsButton() const { return m_newLogsButton; }
+    QWidget* loadOlderButton() const { return m_loadOlderButton; }
+    /// The write-failure banner's disclosure, none without a failure.
+    ExecutionLogDiagnosticDisclosure* failureBanner() const { return m_banner; }
+    QScrollArea* scrollArea() const { return m_scrollArea; }
+    /// "Loading logs…" or "No executions yet" while no run shows; none otherwise.
+    std::optional<QString> placeholderText() const;
+    /// The card of a run, when it has been made.
+    ExecutionLogCard* card(const QUuid& run) const;
+    /// Every card made so far, in list order.
+    QList<ExecutionLogCard*> cards() const;
+    /// The open export failure alert, if any.
+    QMessageBox* exportAlert() const { return m_exportAlert; }
+
+protected:
+    void showEvent(QShowEvent* event) override;
+    void hideEvent(QHideEvent* event) override;
+    void paintEvent(QPaintEvent* event) override;
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
+private:
+    class Slot;
+
+    void buildHeader(QVBoxLayout* column);
+    void retranslate();
+    void syncWithModel();
+    void syncBanner();
+    void syncHeaderControls();
+    void refreshStatuses();
+    void refreshCardStates();
+    void materializeNearViewport();
+    void scheduleMaterialize();
+    void reportScrollBoundary();
+    void scrollToNewestCard();
+    void handleExportDestination(std::optional<QString> destination);
+    static QCoro::Task<void> runExport(QPointer<ExecutionLogsView> self, QString destination);
+    static QCoro::Task<void> clearMarkLater(QPointer<ExecutionLogsView> self, QUuid run);
+    static QCoro::Task<void> reloadAtTop(QPointer<ExecutionLogsView> self);
+
+    ExecutionLogsViewServices m_services;
+    std::unique_ptr<ExecutionLogsViewModel> m_viewModel;
+    ExecutionLogCardStates m_cardStates;
+    bool m_isExportingLogs = false;
+    bool m_isAtTop = false;
+    bool m_isAtBottom = false;
+    bool m_materializeQueued = false;
+
+    QLabel* m_privacyNote = nullptr;
+    AutomationTextField* m_searchField = nullptr;
+    AutomationIconButton* m_searchButton = nullptr;
+    AutomationIconButton* m_exportButton = nullptr;
+    QWidget* m_newLogsButton = nullptr;
+    QWidget* m_bannerArea = nullptr;
+    ExecutionLogDiagnosticDisclosure* m_banner = nullptr;
+    QString m_bannerText;
+    QScrollArea* m_scrollArea = nullptr;
+    QWidget* m_listContent = nullptr;
+    QVBoxLayout* m_cardsLayout = nullptr;
+    QWidget* m_loadOlderButton = nullptr;
+    QWidget* m_listProgress = nullptr;
+    QWidget* m_placeholder = nullptr;
+    QLabel* m_placeholderText = nullptr;
+    QPointer<QMessageBox> m_exportAlert;
+    std::vector<Slot*> m_slots;
+    std::map<QUuid, Slot*> m_slotsByRun;
+};
+
+} // namespace mivo

@@ -1,0 +1,307 @@
+#include "engine/logging/rule_log_reader.h"
+#include "engine/records/rule_logger_timestamp_formatter.h"
+#include "ui/logs/execution_log_card.h"
+#include "ui/logs/execution_log_diagnostic_disclosure.h"
+#include "ui/logs/execution_logs_view.h"
+#include "ui/logs/execution_logs_view_fixture.h"
+#include "ui/logs/execution_logs_view_model.h"
+#include "ui/ui_test_support.h"
+#include "widgets/controls/automation_icon_button.h"
+#include "widgets/controls/text_field.h"
+
+#include <QFile>
+#include <QFileInfo>
+#include <QLabel>
+#include <QLineEdit>
+#include <QMessageBox>
+#include <QPlainTextEdit>
+#include <QPushButton>
+#include <QRegularExpression>
+#include <QScrollArea>
+#include <QScrollBar>
+#include <QTemporaryDir>
+#include <QTest>
+#include <gtest/gtest.h>
+
+namespace mivo {
+namespace {
+
+using namespace std::chrono_literals;
+
+QUuid runID(int n) {
+    return QUuid(quint32(n), 0x1111, 0x4111, 0x81, 0x11, 0x11, 0x11, 0x11, 0x11, 0x11, 0x11);
+}
+
+/// Run n starts n seconds after nine; `steps` entries: a start, actions, a success.
+std::vector<RuleLoggerStoredEntry> runEntries(int run, int steps = 1) {
+    static const RuleLoggerTimestampFormatter formatter{QTimeZone::utc()};
+    std::vector<RuleLoggerStoredEntry> entries;
+    for (int step = 1; step <= steps; ++step) {
+        RuleLoggerStoredEntry made;
+        made.timestamp = formatter.format(QDateTime(QDate(2025, 3, 14), QTime(9, 0), Qt::UTC).addSecs(run));
+        made.execution = RuleLoggerExecutionRecord{runID(run), step,
+                                                   step == 1       ? RuleLoggerEventType::executionStarted
+                                                   : step == steps ? RuleLoggerEventType::executionFinished
+                                                                   : RuleLoggerEventType::itemStatusChanged,
+                                                   QStringLiteral("execution")};
+        made.rule = RuleLoggerRuleReference{runID(1000), QStringLiteral("Rule %1").arg(run)};
+        if (step > 1 && step == steps) {
+            made.result = RuleLoggerExecutionResult::finished(
+                RuleExecutionOutcome::succeeded(RuleLoggerReason(QStringLiteral("all_steps_completed"))), 5);
+        }
+        entries.push_back(made);
+    }
+    return entries;
+}
+
+/// The log as the logger reads it, from a file the test writes.
+class FileLogReader final : public ExecutionLogReader {
+public:
+    explicit FileLogReader(QString path)
+        : m_path(std::move(path)) {}
+    QCoro::Task<RuleLogPersistenceSnapshot> prepareForReading() override {
+        m_size = QFileInfo(m_path).size();
+        co_return RuleLogPersistenceSnapshot{m_size, {}};
+    }
+    QCoro::Task<RuleLoggerLogPage> readPage(qint64 limit, std::optional<RuleLoggerLogCursor> before,
+                                            std::optional<QString> query) override {
+        ++pageReads;
+        co_return readRuleLogPage(m_path, m_size, limit, before, query, std::nullopt);
+    }
+    QCoro::Task<RuleLoggerLogPage> readLatestPage(std::optional<RuleLoggerLogCursor> after, qint64 limit,
+                                                  std::optional<QString> query) override {
+        co_return readLatestRuleLogPage(m_path, m_size, after, limit, query);
+    }
+    QCoro::Task<std::optional<RuleLoggerLogWriteFailure>> lastWriteFailure() override {
+        co_return writeFailure;
+    }
+
+    int pageReads = 0;
+    std::optional<RuleLoggerLogWriteFailure> writeFailure;
+
+private:
+    QString m_path;
+    qint64 m_size = 0;
+};
+
+class ExecutionLogsViewTest : public ::testing::Test {
+protected:
+    void append(int first, int last, int steps = 1) {
+        QFile file(m_dir.filePath(QStringLiteral("logs.jsonl")));
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly | QIODevice::Append));
+        for (int run = first; run <= last; ++run) {
+            for (const RuleLoggerStoredEntry& made : runEntries(run, steps)) {
+                file.write(made.jsonLine() + '\n');
+            }
+        }
+    }
+    ExecutionLogsView& show(ExecutionLogScope scope = ExecutionLogScope::all()) {
+        m_view = std::make_unique<ExecutionLogsView>(scope, m_fixture.services());
+        m_view->resize(760, 600);
+        m_view->show();
+        settle();
+        return *m_view;
+    }
+    void settle() {
+        for (int i = 0; i < 4; ++i) {
+            test::runQueuedCalls();
+        }
+    }
+    void click(QWidget* widget, QPoint at = {}) {
+        ASSERT_NE(widget, nullptr);
+        const QPoint point = at.isNull() ? QPoint(widget->width() / 2, widget->height() / 2) : at;
+        QTest::mouseClick(widget, Qt::LeftButton, {}, point);
+        settle();
+    }
+    void scrollTo(int offset) {
+        m_view->scrollArea()->verticalScrollBar()->setValue(offset);
+        settle();
+    }
+
+    QTemporaryDir m_dir;
+    FileLogReader m_reader{m_dir.filePath(QStringLiteral("logs.jsonl"))};
+    test::ExecutionLogsViewFixture m_fixture{m_reader};
+    std::unique_ptr<ExecutionLogsView> m_view;
+};
+
+TEST_F(ExecutionLogsViewTest, OneRunsWindowSearchesForItsIdAndAllRunsEmptyTheField) {
+    append(1, 3);
+    ExecutionLogsView& view = show(ExecutionLogScope::execution(runID(2)));
+    EXPECT_EQ(view.searchField()->text(), runID(2).toString(QUuid::WithoutBraces).toUpper());
+    EXPECT_TRUE(view.searchField()->isFocused());
+    ASSERT_EQ(view.viewModel().executions().size(), 1);
+    EXPECT_EQ(view.viewModel().executions().first().id, runID(2));
+
+    view.setScope(ExecutionLogScope::all());
+    settle();
+    EXPECT_EQ(view.searchField()->text(), QString());
+    EXPECT_EQ(view.viewModel().executions().size(), 3);
+}
+
+TEST_F(ExecutionLogsViewTest, TypingFiltersNothingUntilReturnAndClearingAppliesTheEmptyQuery) {
+    append(1, 3);
+    ExecutionLogsView& view = show();
+    QLineEdit* edit = view.searchField()->lineEdit();
+    QTest::keyClicks(edit, QStringLiteral("Rule 2"));
+    settle();
+    EXPECT_EQ(view.viewModel().executions().size(), 3);
+    QTest::keyClick(edit, Qt::Key_Return);
+    settle();
+    ASSERT_EQ(view.viewModel().executions().size(), 1);
+
+    emit view.searchField()->cleared();
+    settle();
+    EXPECT_EQ(view.searchField()->text(), QString());
+    EXPECT_EQ(view.viewModel().executions().size(), 3);
+    EXPECT_TRUE(view.searchField()->isFocused());
+
+    view.searchField()->setText(QStringLiteral("nothing like it"));
+    click(view.searchButton());
+    EXPECT_TRUE(view.viewModel().executions().isEmpty());
+    EXPECT_EQ(view.placeholderText(), QStringLiteral("No executions yet"));
+}
+
+TEST_F(ExecutionLogsViewTest, ScrollingAwayStopsFollowingAndTheBottomLoadsOneOlderPage) {
+    append(1, 200);
+    ExecutionLogsView& view = show();
+    ASSERT_EQ(view.viewModel().executions().size(), 160);
+    EXPECT_TRUE(view.viewModel().isFollowingLatest());
+    scrollTo(13);
+    EXPECT_FALSE(view.viewModel().isFollowingLatest());
+
+    // New runs wait while the list is away from its top; coming back loads them.
+    append(201, 202);
+    m_fixture.hub.post(QStringLiteral("Mivo.RuleLogger.didAppendEntry"));
+    m_fixture.clock.advance(100ms);
+    settle();
+    EXPECT_TRUE(view.viewModel().hasNewLogs());
+    EXPECT_TRUE(view.newLogsButton()->isVisibleTo(&view));
+    scrollTo(0);
+    EXPECT_TRUE(view.viewModel().isFollowingLatest());
+    EXPECT_FALSE(view.viewModel().hasNewLogs());
+    EXPECT_FALSE(view.newLogsButton()->isVisibleTo(&view));
+    EXPECT_EQ(view.viewModel().executions().first().id, runID(202));
+
+    const int readsBefore = m_reader.pageReads;
+    QScrollBar* bar = view.scrollArea()->verticalScrollBar();
+    scrollTo(bar->maximum());
+    EXPECT_EQ(m_reader.pageReads, readsBefore + 1);
+    EXPECT_EQ(view.viewModel().executions().size(), 202);
+}
+
+TEST_F(ExecutionLogsViewTest, ARunWithNothingLiveOrLoggedIsRunningAndAFailedWriteShowsItsBanner) {
+    append(1, 1);
+    ExecutionLogsView& view = show();
+    ExecutionLogCard* card = view.card(runID(1));
+    ASSERT_NE(card, nullptr);
+    EXPECT_EQ(card->status().text, QStringLiteral("Running"));
+    EXPECT_EQ(view.failureBanner(), nullptr);
+
+    RuleLoggerLogWriteFailure failure;
+    failure.executionID = runID(1);
+    failure.timestamp = QDateTime(QDate(2025, 3, 4), QTime(9, 0), Qt::UTC);
+    failure.error.message = QStringLiteral("The disk is full.");
+    m_reader.writeFailure = failure;
+    m_fixture.hub.post(QStringLiteral("Mivo.RuleLogger.didFailToPersistEntry"));
+    settle();
+    ASSERT_NE(view.failureBanner(), nullptr);
+    EXPECT_FALSE(view.failureBanner()->isExpanded());
+    click(view.failureBanner()->toggleButton());
+    ASSERT_NE(view.failureBanner()->textView(), nullptr);
+    const QString text = view.failureBanner()->textView()->toPlainText();
+    EXPECT_TRUE(text.contains(QStringLiteral("\"operation\" : \"persistLogEntry\"")));
+    EXPECT_TRUE(text.contains(QStringLiteral("\"timestamp\" : \"2025-03-04T09:00:00Z\"")));
+    click(view.failureBanner()->toggleButton());
+    EXPECT_EQ(view.failureBanner()->textView(), nullptr);
+}
+
+TEST_F(ExecutionLogsViewTest, CardsCollapseCopyAndDivideTheirSteps) {
+    append(1, 2, 3);
+    ExecutionLogsView& view = show();
+    ExecutionLogCard* a = view.card(runID(1));
+    ExecutionLogCard* b = view.card(runID(2));
+    ASSERT_TRUE(a && b);
+    EXPECT_TRUE(a->body()->isVisibleTo(a));
+    EXPECT_EQ(a->jsonText(), nullptr);
+    ASSERT_EQ(a->stepRows().size(), 3);
+    const QList<QWidget*> dividers = a->stepDividers();
+    ASSERT_EQ(dividers.size(), 2);
+    EXPECT_EQ(dividers.first()->property("inset").toInt(), 115);
+    EXPECT_EQ(a->stepRows().first()->titleTexts().first(), QStringLiteral("Execution started"));
+
+    click(a->headerButton(), QPoint(20, a->headerButton()->height() / 2));
+    EXPECT_FALSE(a->body()->isVisibleTo(a));
+    EXPECT_EQ(a->headerButton()->toolTip(), QStringLiteral("Expand execution"));
+    click(a->headerButton(), QPoint(20, a->headerButton()->height() / 2));
+    click(a->jsonButton(), QPoint(10, 10));
+    ASSERT_NE(a->jsonText(), nullptr);
+    EXPECT_TRUE(a->jsonText()->text().contains(QStringLiteral("execution_finished")));
+
+    // Copying A and then B: A's mark goes at once, B's 1.4 s after its copy.
+    click(a->headerCopyButton());
+    EXPECT_EQ(view.cardStates().copiedExecutionID(), runID(1));
+    const QString copied = a->jsonText()->text();
+    m_fixture.clock.advance(700ms);
+    click(b->jsonCopyButton());
+    EXPECT_EQ(view.cardStates().copiedExecutionID(), runID(2));
+    m_fixture.clock.advance(700ms);
+    settle();
+    EXPECT_EQ(view.cardStates().copiedExecutionID(), runID(2));
+    m_fixture.clock.advance(700ms);
+    settle();
+    EXPECT_FALSE(view.cardStates().copiedExecutionID());
+    EXPECT_EQ(m_fixture.clipboard.writeCount(), 2);
+    EXPECT_NE(copied, QString());
+}
+
+TEST_F(ExecutionLogsViewTest, AStepsDisclosureOpensItsDiagnostic) {
+    append(1, 1, 2);
+    ExecutionLogsView& view = show();
+    ExecutionLogCard* card = view.card(runID(1));
+    ASSERT_NE(card, nullptr);
+    ExecutionLogDiagnosticDisclosure* disclosure = card->stepRows().last()->disclosure();
+    ASSERT_NE(disclosure, nullptr);
+    EXPECT_EQ(disclosure->textView(), nullptr);
+    click(disclosure->toggleButton(), QPoint(disclosure->toggleButton()->width() - 5, 5));
+    ASSERT_NE(disclosure->textView(), nullptr);
+    EXPECT_TRUE(disclosure->textView()->isReadOnly());
+    EXPECT_TRUE(disclosure->textView()->toPlainText().contains(QStringLiteral("all_steps_completed")));
+    EXPECT_GT(disclosure->textView()->height(), 30);
+}
+
+TEST_F(ExecutionLogsViewTest, ExportProposesAStampedNameAndReportsAFailureOnce) {
+    append(1, 1);
+    ExecutionLogsView& view = show();
+    click(view.exportButton());
+    ASSERT_EQ(m_fixture.exporter.proposedNames.size(), 1);
+    EXPECT_TRUE(QRegularExpression(QStringLiteral("^mivo-execution-logs-\\d{4}-\\d{2}-\\d{2}-\\d{6}\\.zip$"))
+                    .match(m_fixture.exporter.proposedNames.first())
+                    .hasMatch());
+    m_fixture.exporter.answer(std::nullopt);
+    settle();
+    EXPECT_FALSE(view.isExportingLogs());
+    EXPECT_TRUE(m_fixture.exporter.destinations.isEmpty());
+
+    click(view.exportButton());
+    m_fixture.exporter.answer(m_dir.filePath(QStringLiteral("logs.zip")));
+    settle();
+    EXPECT_TRUE(view.isExportingLogs());
+    EXPECT_EQ(view.exportButton()->state().configuration().systemName, QStringLiteral("hourglass"));
+    click(view.exportButton());
+    EXPECT_EQ(m_fixture.exporter.proposedNames.size(), 2);
+
+    m_fixture.exporter.finishExport(true);
+    settle();
+    EXPECT_FALSE(view.isExportingLogs());
+    ASSERT_NE(view.exportAlert(), nullptr);
+    EXPECT_EQ(view.exportAlert()->text(), QStringLiteral("Could not export logs"));
+    const QList<QAbstractButton*> buttons = view.exportAlert()->buttons();
+    ASSERT_EQ(buttons.size(), 1);
+    EXPECT_EQ(buttons.first()->text(), QStringLiteral("OK"));
+    EXPECT_EQ(view.findChildren<QMessageBox*>().size(), 1);
+    view.exportAlert()->close();
+    settle();
+}
+
+} // namespace
+} // namespace mivo
