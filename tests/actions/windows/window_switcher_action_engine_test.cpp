@@ -138,6 +138,23 @@ TEST_F(WindowSwitcherActionTest, CancelledAndChosen) {
     EXPECT_FALSE(order.hasSelectionIntent());
 }
 
+TEST_F(WindowSwitcherActionTest, AChosenWindowComesToTheFrontAndIsRecordedInTheFocusOrder) {
+    presenter.answer.kind = Result::Kind::selected;
+    presenter.answer.context.interactionMode = u"persistent"_qs;
+    const RuleActionExecutionResult chosen = test::runTask(handler.execute(context()));
+    ASSERT_TRUE(presenter.shown.first().window);
+    EXPECT_EQ(chosen.outcome.reason().code, u"window_switcher_window_activated"_qs);
+    EXPECT_EQ(desktop.windowSystem.activeWindow(), std::optional<quint64>(11));
+    const V::Object& target = *chosen.logDetails.at(u"target"_qs).asObject();
+    EXPECT_EQ(target.at(u"type"_qs), V::string(u"window"_qs));
+    EXPECT_EQ(target.at(u"processIdentifier"_qs), V::integer(1));
+    const V::Object& request = *chosen.logDetails.at(u"request"_qs).asObject();
+    EXPECT_EQ(request.at(u"itemCount"_qs), V::integer(presenter.shown.size()));
+    EXPECT_EQ(request.at(u"interactionMode"_qs), V::string(u"persistent"_qs));
+    EXPECT_TRUE(chosen.logDetails.at(u"timing"_qs).asObject()->contains(u"activationDurationMs"_qs));
+    EXPECT_FALSE(order.hasSelectionIntent());
+}
+
 TEST_F(WindowSwitcherActionTest, WithoutThePanelTheKeyHasNoHandler) {
     ActionServices services;
     services.switcherWindows = &list;
