@@ -1,3 +1,4 @@
+#include "actions/desktop/mission_control_accessibility.h"
 #include "actions/desktop/space_operation_records.h"
 #include "platform/sim/simulated_spaces_controller.h"
 
@@ -196,6 +197,47 @@ TEST(SpaceOperationRecords, TargetAndExpectedRecordsCarryWhatIsKnown) {
               V::object({{QStringLiteral("focusedSpaceID"), V::string(QStringLiteral("1"))}}));
     EXPECT_EQ(spaceActionOperationFromName(QStringLiteral("switchSpace")), SpaceActionOperation::switchTo);
     EXPECT_EQ(spaceActionOperationFromName(QStringLiteral("moveSpace")), std::nullopt);
+}
+
+TEST(MissionControlWalk, OnlyTheTargetDisplaysBarIsUsedAndPositionsOutsideItReachNothing) {
+    SimulatedSpacesController spaces;
+    spaces.setDisplays(
+        {{QStringLiteral("A"), std::nullopt, {{1, 0}}}, {QStringLiteral("B"), 7, {{2, 0}, {3, 0}, {4, 0}}}});
+    spaces.setMissionControlOpen(true);
+    const qint64 dock = 500;
+    // The first group answers no display ID: skipped, and the second one is used.
+    const SpaceAXActionAttempt pressed =
+        performSpaceAXAction(spaces, SpaceActionOperation::switchTo, dock, 7, 1, 1);
+    EXPECT_EQ(pressed.stage, QStringLiteral("performed"));
+    EXPECT_TRUE(pressed.actionCalled);
+    ASSERT_EQ(spaces.actions().size(), 1);
+    EXPECT_EQ(spaces.actions().first().index, 1);
+
+    struct Case {
+        const char* name;
+        SpaceActionOperation operation;
+        quint32 display;
+        std::optional<qint64> index;
+        const char* stage;
+        bool hasCode;
+    };
+    const Case cases[] = {
+        {"the position after the last Space", SpaceActionOperation::switchTo, 7, 3, "space_control", false},
+        {"no position", SpaceActionOperation::remove, 7, std::nullopt, "space_control", false},
+        {"a display no group names", SpaceActionOperation::switchTo, 9, 0, "display_group", true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const SpaceAXActionAttempt attempt =
+            performSpaceAXAction(spaces, c.operation, dock, c.display, c.index, 1);
+        EXPECT_EQ(attempt.stage, QString::fromLatin1(c.stage));
+        EXPECT_EQ(attempt.errorCode.has_value(), c.hasCode);
+        EXPECT_FALSE(attempt.actionCalled);
+        if (c.display == 7) {
+            EXPECT_EQ(attempt.targetIndex, c.index);
+        }
+    }
+    EXPECT_EQ(spaces.actions().size(), 1) << "only the first walk reached a control";
 }
 
 } // namespace
