@@ -319,7 +319,7 @@ void Application::start() {
     m_windowContent = std::make_unique<MainWindowComposition>(MainWindowComposition::Inputs{
         m_platform->platform(), *m_composition, *m_analytics, m_themeManager.get(), m_language.get(),
         *m_navigation, *m_logWindowCoordinator, [this] { showLogWindow(); }, *m_updater, *m_imports,
-        *m_mainWindow, m_pointSelection.get()});
+        *m_mainWindow, m_pointSelection.get(), m_regionCapture.get()});
     m_navigation->setOpenMainWindow([this] { m_mainWindow->show(); });
 
     m_delegate->didFinishLaunching();

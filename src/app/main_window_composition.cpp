@@ -140,6 +140,7 @@ MainWindowComposition::MainWindowComposition(Inputs inputs)
     controls.settings = platform.settings;
     controls.screens = platform.screens;
     controls.pointSelection = inputs.pointSelection;
+    controls.regionCapture = inputs.regionCapture;
     RuleComponentViewServices componentViews;
     componentViews.catalog = &rules.catalog();
     componentViews.clock = platform.clock;

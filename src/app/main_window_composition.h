@@ -20,6 +20,7 @@ class RuleApplicationDiscovery;
 class RuleFlowNodeMeasurementCache;
 class RuleNavigationCoordinator;
 class RuleScreenPointSelectionController;
+class RuleScreenRegionCaptureController;
 class RuleStoreBackupSource;
 class RuleStoreComposition;
 class ThemeManager;
@@ -47,6 +48,8 @@ public:
         MainWindow& window;
         /// "Capture Position…" of the point target editors.
         RuleScreenPointSelectionController* pointSelection = nullptr;
+        /// "Capture Area…" of the capture target editors.
+        RuleScreenRegionCaptureController* regionCapture = nullptr;
     };
 
     explicit MainWindowComposition(Inputs inputs);

@@ -159,9 +159,8 @@ QList<Part> inlineEditorParts(const RuleParameterDefinition& parameter,
     case RuleValueDisplay::textComposition:
     case RuleValueDisplay::stringComposition:
         return textCompositionParts(parameter, context, 0, true);
-    // Keyboard input, number condition and image source runs come from
-    // `compositeInlineEditorParts`; the capture target's run comes with its editor. Until then
-    // the whole parameter is one control.
+    // Keyboard input, number condition, image source and capture target runs come from
+    // `compositeInlineEditorParts`.
     default:
         return {with(Kind::component)};
     }

@@ -1,10 +1,12 @@
 #include "ui/value-editing/rule_inline_composite_editors.h"
 
+#include "ui/value-editing/composite/rule_capture_target_fragment_widgets.h"
 #include "ui/value-editing/composite/rule_composite_editor_widgets.h"
 #include "ui/value-editing/composite/rule_image_source_editor.h"
 #include "ui/value-editing/composite/rule_keyboard_input_editor.h"
 #include "ui/value-editing/composite/rule_number_condition_editor.h"
 #include "ui/value-editing/composite/rule_point_target_fragment_widgets.h"
+#include "ui/value-editing/composite/rule_window_parameter_widgets.h"
 
 namespace mivo {
 
@@ -39,8 +41,18 @@ RuleInlineCompositePartMaker compositePartMaker(RuleInlineCompositeEditor editor
         return makeImageConversionSlot;
     case Editor::imageResize:
         return makeImageResizeSlot;
+    case Editor::windowScreen:
+        return makeWindowScreenSlot;
+    case Editor::windowPosition:
+        return makeWindowPositionSlot;
+    case Editor::windowSize:
+        return makeWindowSizeSlot;
+    case Editor::windowTarget:
+        return makeWindowTargetSlot;
     case Editor::pointTarget:
         return makePointTargetFragmentSlot;
+    case Editor::captureTarget:
+        return makeCaptureTargetFragmentSlot;
     // The factory's own field editor serves the number.
     case Editor::numberConditionValue:
         return nullptr;
@@ -70,6 +82,8 @@ compositeInlineEditorParts(const RuleParameterDefinition& parameter,
         return numberConditionParts(parameter, context);
     case RuleValueDisplay::imageSource:
         return imageSourceParts(parameter, context, QStringLiteral("the"));
+    case RuleValueDisplay::captureTarget:
+        return captureTargetInlineParts(parameter, context);
     default:
         return std::nullopt;
     }

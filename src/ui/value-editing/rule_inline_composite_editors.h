@@ -35,8 +35,16 @@ enum class RuleInlineCompositeEditor {
     imageSourceParameter,
     imageConversion,
     imageResize,
+    /// Parameters whose control is `windowScreen`, `windowPosition`, `windowSize` or
+    /// `windowTarget`.
+    windowScreen,
+    windowPosition,
+    windowSize,
+    windowTarget,
     /// `pointTarget` parts.
     pointTarget,
+    /// `captureTarget` parts.
+    captureTarget,
 };
 
 /// Makes the control of one part: the slot's widget is null when the editor is not built yet.

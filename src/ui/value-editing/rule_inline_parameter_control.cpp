@@ -142,10 +142,14 @@ Control inlineComponentControl(const RuleParameterDefinition& parameter,
     case RuleValueDisplay::pointTarget:
         return make(Kind::nothing, Binding::none, parameter);
     case RuleValueDisplay::screenPicker:
-    case RuleValueDisplay::captureTarget:
+        return make(Kind::windowScreen, Binding::none, parameter);
     case RuleValueDisplay::windowPosition:
+        return make(Kind::windowPosition, Binding::none, parameter);
     case RuleValueDisplay::windowSize:
+        return make(Kind::windowSize, Binding::none, parameter);
     case RuleValueDisplay::windowTarget:
+        return make(Kind::windowTarget, Binding::none, parameter);
+    case RuleValueDisplay::captureTarget:
         return make(Kind::windowParameter, Binding::none, parameter);
     default:
         return inlineValueControl(parameter, context, std::nullopt);

@@ -23,7 +23,12 @@ struct RuleInlineParameterControl {
         imageConversion,
         imageResize,
         imageSource,
+        /// Capture target parameters, drawn as an inert chip.
         windowParameter,
+        windowTarget,
+        windowScreen,
+        windowPosition,
+        windowSize,
         application,
         audioOutputDevicePicker,
         numericValue,

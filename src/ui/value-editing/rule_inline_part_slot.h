@@ -17,6 +17,7 @@ class KeyboardGrab;
 class NotificationHub;
 class RuleApplicationDiscovery;
 class RuleScreenPointSelectionController;
+class RuleScreenRegionCaptureController;
 class Screens;
 class RuleShortcutCatalog;
 class Settings;
@@ -46,6 +47,8 @@ struct RuleInlineControlServices {
     const Screens* screens = nullptr;
     /// "Capture Position…" of the point targets.
     RuleScreenPointSelectionController* pointSelection = nullptr;
+    /// "Capture Area…" of the capture targets.
+    RuleScreenRegionCaptureController* regionCapture = nullptr;
 
     bool hasApplicationPicker() const { return clock && workspace && applicationDiscovery; }
 };

@@ -76,6 +76,8 @@ std::optional<RuleInlineCompositeEditor> compositeEditorOf(PartKind kind) {
         return Editor::imageSource;
     case PartKind::pointTarget:
         return Editor::pointTarget;
+    case PartKind::captureTarget:
+        return Editor::captureTarget;
     default:
         return std::nullopt;
     }
@@ -94,6 +96,14 @@ std::optional<RuleInlineCompositeEditor> compositeEditorOf(RuleInlineParameterCo
         return Editor::imageConversion;
     case ControlKind::imageResize:
         return Editor::imageResize;
+    case ControlKind::windowScreen:
+        return Editor::windowScreen;
+    case ControlKind::windowPosition:
+        return Editor::windowPosition;
+    case ControlKind::windowSize:
+        return Editor::windowSize;
+    case ControlKind::windowTarget:
+        return Editor::windowTarget;
     default:
         return std::nullopt;
     }
