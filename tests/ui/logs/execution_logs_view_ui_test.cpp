@@ -1,5 +1,6 @@
 #include "engine/logging/rule_log_reader.h"
 #include "engine/records/rule_logger_timestamp_formatter.h"
+#include "platform/sim/memory_settings.h"
 #include "ui/logs/execution_log_card.h"
 #include "ui/logs/execution_log_diagnostic_disclosure.h"
 #include "ui/logs/execution_logs_view.h"
@@ -8,8 +9,8 @@
 #include "ui/ui_test_support.h"
 #include "widgets/controls/automation_icon_button.h"
 #include "widgets/controls/text_field.h"
-#include "widgets/environment/ui_environment.h"
 #include "widgets/theme/app_palette.h"
+#include "widgets/theme/app_theme_root.h"
 #include "widgets/widget_screenshots.h"
 
 #include <QFile>
@@ -24,6 +25,7 @@
 #include <QScrollBar>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QVBoxLayout>
 #include <gtest/gtest.h>
 
 namespace mivo {
@@ -307,28 +309,40 @@ TEST_F(ExecutionLogsViewTest, ScreenshotOfAFailedRunWithItsDiagnosticOpen) {
     }
     file.close();
 
-    ExecutionLogsView& view = show();
-    ExecutionLogCard* card = view.card(runID(7));
-    ASSERT_NE(card, nullptr);
-    EXPECT_EQ(card->status().text, QStringLiteral("Failed"));
-    ExecutionLogDiagnosticDisclosure* disclosure = card->stepRows().last()->disclosure();
-    ASSERT_NE(disclosure, nullptr);
-    click(disclosure->toggleButton(), QPoint(disclosure->toggleButton()->width() - 5, 5));
-    ASSERT_NE(disclosure->textView(), nullptr);
-    EXPECT_TRUE(
-        disclosure->textView()->toPlainText().contains(QStringLiteral("No window of Firefox is open.")));
+    // In a window whose theme root follows the stored "appTheme", as the log window's does.
+    QWidget window;
+    MemorySettings settings;
+    auto* root = new AppThemeRoot(window, nullptr, settings);
+    auto* layout = new QVBoxLayout(&window);
+    layout->setContentsMargins(0, 0, 0, 0);
+    auto* view = new ExecutionLogsView(ExecutionLogScope::all(), m_fixture.services(), &window);
+    layout->addWidget(view);
+    QObject::connect(root, &AppThemeRoot::paletteChanged, view, [view] { view->refreshAppearance(); });
+    window.resize(760, 600);
+    window.show();
+    settle();
     for (const auto& [theme, palette] :
          {std::pair{"light", AppPalette::light()}, {"dark", AppPalette::dark()}}) {
-        UiEnvironment::set(view, UiEnvironment::defaults().withPalette(palette));
-        view.refreshAppearance();
+        settings.setValue(QStringLiteral("appTheme"), QString::fromLatin1(theme));
         settle();
+        ASSERT_EQ(appPaletteOf(view).scheme, palette.scheme);
+        ExecutionLogCard* card = view->card(runID(7));
+        ASSERT_NE(card, nullptr);
+        EXPECT_EQ(card->status().text, QStringLiteral("Failed"));
+        ExecutionLogDiagnosticDisclosure* disclosure = card->stepRows()[1]->disclosure();
+        ASSERT_NE(disclosure, nullptr);
+        if (!disclosure->isExpanded()) {
+            click(disclosure->toggleButton(), QPoint(disclosure->toggleButton()->width() - 5, 5));
+        }
+        ASSERT_NE(disclosure->textView(), nullptr);
+        EXPECT_TRUE(
+            disclosure->textView()->toPlainText().contains(QStringLiteral("No window of Firefox is open.")));
         const QString path =
-            test::saveWidgetScreenshot(view, QStringLiteral("execution_log_failed_run_") + theme);
+            test::saveWidgetScreenshot(*view, QStringLiteral("execution_log_failed_run_") + theme);
         const QImage image = QImage(path).convertToFormat(QImage::Format_RGB32);
-        ASSERT_EQ(image.size(), view.size());
-        // The list behind the cards takes the theme.
-        EXPECT_EQ(image.pixelColor(view.width() - 4, view.height() - 4).rgb(), palette.editorBackground.rgb())
-            << theme;
+        ASSERT_EQ(image.size(), view->size());
+        // The view behind its header takes the theme.
+        EXPECT_EQ(image.pixelColor(view->width() - 4, 4).rgb(), palette.editorBackground.rgb()) << theme;
     }
 }
 
