@@ -1,18 +1,29 @@
 // The log window's model on a 50 MB log through the application's logger: from `reload` to
 // the first page applied (one read of the newest 160 entries, grouped into runs), and one
 // `loadOlder` (the next 160 entries merged into the runs shown).
+//
+// BM_ReloadToFirstCardsOf50MB: the whole log view offscreen in a 900 × 700 window, from being
+// shown (which reloads) until the cards of the first page near the visible area are made and
+// laid out; reports the median in milliseconds and the cards laid out.
 
 #include "engine/logging/rule_logger.h"
+#include "engine/status/rule_execution_status_store.h"
 #include "platform/linux/system_clock.h"
 #include "platform/notification_hub.h"
+#include "platform/sim/simulated_clipboard.h"
+#include "ui/logs/execution_log_card.h"
 #include "ui/logs/execution_log_reader.h"
+#include "ui/logs/execution_logs_view.h"
 #include "ui/logs/execution_logs_view_model.h"
 
-#include <QCoreApplication>
+#include <QApplication>
 #include <QDir>
+#include <QElapsedTimer>
 #include <QEventLoop>
 #include <QFile>
+#include <QScrollArea>
 #include <QTemporaryDir>
+#include <algorithm>
 #include <benchmark/benchmark.h>
 
 namespace mivo {
@@ -112,12 +123,73 @@ void BM_LoadOlderIn50MB(benchmark::State& state) {
 }
 BENCHMARK(BM_LoadOlderIn50MB)->Unit(benchmark::kMillisecond)->Iterations(200);
 
+/// The cards that have their place in the list and reach into the visible area.
+int cardsLaidOutInView(const ExecutionLogsView& view) {
+    const QWidget* viewport = view.scrollArea()->viewport();
+    int count = 0;
+    for (const ExecutionLogCard* card : view.cards()) {
+        const QRect placed(card->mapTo(viewport, QPoint(0, 0)), card->size());
+        if (card->isVisible() && card->width() > 0 && card->height() > 0 &&
+            placed.intersects(viewport->rect())) {
+            ++count;
+        }
+    }
+    return count;
+}
+
+void BM_ReloadToFirstCardsOf50MB(benchmark::State& state) {
+    Reading reading;
+    SimulatedClipboard clipboard;
+    RuleExecutionStatusStore statusStore;
+    RuleLoggerExecutionLogExporter exporter(reading.logger);
+    std::vector<double> samples;
+    int laidOut = 0;
+    for (auto _ : state) {
+        state.PauseTiming();
+        auto view = std::make_unique<ExecutionLogsView>(
+            ExecutionLogScope::all(),
+            ExecutionLogsViewServices{
+                reading.reader, reading.clock, reading.hub, clipboard, statusStore, exporter, nullptr, {}});
+        view->resize(900, 700);
+        state.ResumeTiming();
+        QElapsedTimer timer;
+        timer.start();
+        view->show();
+        spinUntil([&] {
+            if (view->cards().isEmpty()) {
+                return false;
+            }
+            // The cards' own layout pass, which the event loop would run next.
+            QCoreApplication::sendPostedEvents(nullptr, QEvent::LayoutRequest);
+            return cardsLaidOutInView(*view) > 0;
+        });
+        samples.push_back(double(timer.nsecsElapsed()) / 1e6);
+        state.PauseTiming();
+        laidOut = cardsLaidOutInView(*view);
+        view->hide();
+        view.reset();
+        QCoreApplication::processEvents();
+        state.ResumeTiming();
+    }
+    if (laidOut == 0) {
+        state.SkipWithError("no card was laid out");
+        return;
+    }
+    std::sort(samples.begin(), samples.end());
+    state.counters["median_ms"] = samples[samples.size() / 2];
+    state.counters["cards_laid_out"] = laidOut;
+}
+BENCHMARK(BM_ReloadToFirstCardsOf50MB)->Unit(benchmark::kMillisecond)->Iterations(50);
+
 } // namespace
 } // namespace mivo
 
 int main(int argc, char** argv) {
-    QCoreApplication app(argc, argv);
+    qputenv("QT_QPA_PLATFORM", "offscreen");
+    QApplication app(argc, argv);
+    QApplication::setFont(QFont(QStringLiteral("DejaVu Sans")));
     benchmark::Initialize(&argc, argv);
     benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
     return 0;
 }

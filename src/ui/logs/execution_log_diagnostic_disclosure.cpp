@@ -9,8 +9,8 @@
 #include <QAbstractTextDocumentLayout>
 #include <QMouseEvent>
 #include <QPainter>
-#include <QPlainTextEdit>
 #include <QScrollBar>
+#include <QTextBlock>
 #include <QTextDocument>
 #include <QVBoxLayout>
 
@@ -112,9 +112,16 @@ void ExecutionLogDiagnosticDisclosure::fitTextHeight() {
     if (!m_text) {
         return;
     }
-    // The plain-text layout measures its document in lines; every line has the same height.
-    const qreal lines = m_text->document()->documentLayout()->documentSize().height();
-    const int height = qCeil(lines * QFontMetricsF(m_text->font()).lineSpacing()) + 2;
+    // The plain-text layout measures its document in lines, but places each line at its own
+    // laid-out height, which can be a little more than the font's line spacing: the blocks'
+    // own rectangles are what shows.
+    QAbstractTextDocumentLayout* layout = m_text->document()->documentLayout();
+    qreal blocks = 0;
+    for (QTextBlock block = m_text->document()->begin(); block.isValid(); block = block.next()) {
+        blocks += layout->blockBoundingRect(block).height();
+    }
+    const qreal lines = layout->documentSize().height();
+    const int height = qCeil(std::max(blocks, lines * QFontMetricsF(m_text->font()).lineSpacing())) + 2;
     if (m_text->height() != height || m_text->minimumHeight() != height) {
         m_text->setFixedHeight(height);
     }

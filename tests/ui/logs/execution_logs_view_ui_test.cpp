@@ -1,5 +1,6 @@
 #include "engine/logging/rule_log_reader.h"
 #include "engine/records/rule_logger_timestamp_formatter.h"
+#include "platform/sim/memory_settings.h"
 #include "ui/logs/execution_log_card.h"
 #include "ui/logs/execution_log_diagnostic_disclosure.h"
 #include "ui/logs/execution_logs_view.h"
@@ -8,6 +9,9 @@
 #include "ui/ui_test_support.h"
 #include "widgets/controls/automation_icon_button.h"
 #include "widgets/controls/text_field.h"
+#include "widgets/theme/app_palette.h"
+#include "widgets/theme/app_theme_root.h"
+#include "widgets/widget_screenshots.h"
 
 #include <QFile>
 #include <QFileInfo>
@@ -21,6 +25,7 @@
 #include <QScrollBar>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QVBoxLayout>
 #include <gtest/gtest.h>
 
 namespace mivo {
@@ -267,6 +272,78 @@ TEST_F(ExecutionLogsViewTest, AStepsDisclosureOpensItsDiagnostic) {
     EXPECT_TRUE(disclosure->textView()->isReadOnly());
     EXPECT_TRUE(disclosure->textView()->toPlainText().contains(QStringLiteral("all_steps_completed")));
     EXPECT_GT(disclosure->textView()->height(), 30);
+}
+
+TEST_F(ExecutionLogsViewTest, ScreenshotOfAFailedRunWithItsDiagnosticOpen) {
+    static const RuleLoggerTimestampFormatter formatter{QTimeZone::utc()};
+    const QDateTime start(QDate(2025, 3, 14), QTime(9, 0), Qt::UTC);
+    RuleLoggerErrorInfo error;
+    error.type = QStringLiteral("mivo::WindowResizeError");
+    error.message = QStringLiteral("No window of Firefox is open.");
+    error.sourceFile = QStringLiteral("actions/window/window_resize_action.cpp");
+    error.sourceLine = 88;
+    const std::array<std::pair<RuleLoggerEventType, int>, 3> steps{{
+        {RuleLoggerEventType::executionStarted, 0},
+        {RuleLoggerEventType::actionFinished, 40},
+        {RuleLoggerEventType::executionFinished, 52},
+    }};
+    QFile file(m_dir.filePath(QStringLiteral("logs.jsonl")));
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    for (int index = 0; index < int(steps.size()); ++index) {
+        RuleLoggerStoredEntry made;
+        made.timestamp = formatter.format(start.addMSecs(steps[index].second));
+        made.execution =
+            RuleLoggerExecutionRecord{runID(7), index + 1, steps[index].first, QStringLiteral("execution")};
+        made.rule = RuleLoggerRuleReference{runID(1000), QStringLiteral("Tidy the browser window")};
+        if (steps[index].first == RuleLoggerEventType::actionFinished) {
+            RuleLoggerItem item;
+            item.key = QStringLiteral("action.window.resize");
+            item.title = QStringLiteral("Resize Window");
+            made.item = item;
+        }
+        if (index > 0) {
+            made.result = RuleLoggerExecutionResult::finished(
+                RuleExecutionOutcome::failed(RuleLoggerReason(QStringLiteral("action_failed")), error), 40);
+        }
+        file.write(made.jsonLine() + '\n');
+    }
+    file.close();
+
+    // In a window whose theme root follows the stored "appTheme", as the log window's does.
+    QWidget window;
+    MemorySettings settings;
+    auto* root = new AppThemeRoot(window, nullptr, settings);
+    auto* layout = new QVBoxLayout(&window);
+    layout->setContentsMargins(0, 0, 0, 0);
+    auto* view = new ExecutionLogsView(ExecutionLogScope::all(), m_fixture.services(), &window);
+    layout->addWidget(view);
+    QObject::connect(root, &AppThemeRoot::paletteChanged, view, [view] { view->refreshAppearance(); });
+    window.resize(760, 600);
+    window.show();
+    settle();
+    for (const auto& [theme, palette] :
+         {std::pair{"light", AppPalette::light()}, {"dark", AppPalette::dark()}}) {
+        settings.setValue(QStringLiteral("appTheme"), QString::fromLatin1(theme));
+        settle();
+        ASSERT_EQ(appPaletteOf(view).scheme, palette.scheme);
+        ExecutionLogCard* card = view->card(runID(7));
+        ASSERT_NE(card, nullptr);
+        EXPECT_EQ(card->status().text, QStringLiteral("Failed"));
+        ExecutionLogDiagnosticDisclosure* disclosure = card->stepRows()[1]->disclosure();
+        ASSERT_NE(disclosure, nullptr);
+        if (!disclosure->isExpanded()) {
+            click(disclosure->toggleButton(), QPoint(disclosure->toggleButton()->width() - 5, 5));
+        }
+        ASSERT_NE(disclosure->textView(), nullptr);
+        EXPECT_TRUE(
+            disclosure->textView()->toPlainText().contains(QStringLiteral("No window of Firefox is open.")));
+        const QString path =
+            test::saveWidgetScreenshot(*view, QStringLiteral("execution_log_failed_run_") + theme);
+        const QImage image = QImage(path).convertToFormat(QImage::Format_RGB32);
+        ASSERT_EQ(image.size(), view->size());
+        // The view behind its header takes the theme.
+        EXPECT_EQ(image.pixelColor(view->width() - 4, 4).rgb(), palette.editorBackground.rgb()) << theme;
+    }
 }
 
 TEST_F(ExecutionLogsViewTest, ExportProposesAStampedNameAndReportsAFailureOnce) {

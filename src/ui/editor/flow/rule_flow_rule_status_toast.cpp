@@ -4,6 +4,7 @@
 #include "widgets/controls/automation_incomplete_indicator.h"
 #include "widgets/controls/emphasized_text.h"
 #include "widgets/controls/glass_surface.h"
+#include "widgets/environment/ui_environment.h"
 #include "widgets/theme/app_palette.h"
 #include "widgets/theme/app_theme_root.h"
 #include "widgets/theme/symbols.h"
@@ -77,6 +78,12 @@ private:
 RuleFlowToastMessage::RuleFlowToastMessage(QWidget* parent)
     : QWidget(parent) {
     setAttribute(Qt::WA_TransparentForMouseEvents);
+    // The text's colour is part of its laid-out document: a theme change lays it out again.
+    UiEnvironment::onChange(*this, [this] {
+        if (m_document) {
+            setMessage(m_message);
+        }
+    });
 }
 
 RuleFlowToastMessage::~RuleFlowToastMessage() = default;

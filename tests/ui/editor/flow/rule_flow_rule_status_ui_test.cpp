@@ -1,8 +1,13 @@
 #include "engine/status/rule_execution_status_store.h"
 #include "ui/editor/automation_editor_fixture.h"
+#include "ui/editor/flow/rule_execution_inspection_views.h"
 #include "ui/editor/flow/rule_flow_editor_view.h"
 #include "ui/editor/flow/rule_flow_rule_status_toast.h"
 #include "widgets/controls/app_toast_view.h"
+#include "widgets/environment/ui_environment.h"
+#include "widgets/theme/app_palette.h"
+#include "widgets/theme/app_theme_root.h"
+#include "widgets/widget_screenshots.h"
 
 #include <QTest>
 
@@ -121,6 +126,38 @@ TEST_F(RuleFlowRuleStatusUiTest, ANodesToastOpensTheNodeAndARuleSwitchReportsNot
     test::runQueuedCalls();
     EXPECT_FALSE(toast());
     EXPECT_EQ(completenessEvents(), 0);
+}
+
+TEST_F(RuleFlowRuleStatusUiTest, ScreenshotInspectingARunWithTheReadyToast) {
+    new AppThemeRoot(window, nullptr, settings);
+    UiEnvironment::followThemeRoot(window);
+    breakRule();
+    makeEditor();
+    const QUuid run = QUuid::fromString(QStringLiteral("{BBBBBBBB-1111-4111-8111-111111111111}"));
+    statusStore.beginExecution(uuid(100), run, harness.sim.clock.now(), {});
+    RuleLoggerCompletedExecution completed;
+    completed.ruleID = uuid(100);
+    completed.executionID = run;
+    completed.startedAt = harness.sim.clock.now();
+    completed.completedAt = harness.sim.clock.now();
+    completed.result = RuleLoggerExecutionResult::finished(
+        RuleExecutionOutcome::succeeded(RuleLoggerReason(QStringLiteral("all_steps_completed"))), 1234);
+    statusStore.storeCompletedExecution(completed, {});
+    statusStore.removeActivity(uuid(100), run);
+    statusStore.inspectLatestExecution(uuid(100));
+    fixRule();
+    ASSERT_TRUE(toast());
+    ASSERT_EQ(toast()->style, RuleFlowRuleStatusToastStyle::complete);
+    ASSERT_TRUE(flow().inspectionStatusBar().isVisibleTo(editor));
+    EXPECT_EQ(flow().inspectionStatusBar().texts().last(), QStringLiteral("· 1234 ms"));
+    for (const auto& [theme, palette] :
+         {std::pair{"light", AppPalette::light()}, {"dark", AppPalette::dark()}}) {
+        settings.setValue(QStringLiteral("appTheme"), QString::fromLatin1(theme));
+        test::runQueuedCalls();
+        ASSERT_EQ(appPaletteOf(editor).scheme, palette.scheme);
+        ASSERT_TRUE(toast());
+        test::saveWidgetScreenshot(*editor, QStringLiteral("rule_flow_inspecting_with_ready_toast_") + theme);
+    }
 }
 
 TEST_F(RuleFlowRuleStatusUiTest, AMessagePastTwoLinesEndsInAnEllipsis) {
