@@ -1,6 +1,5 @@
 #include "ui/value-editing/composite/rule_point_target_fragment_widgets.h"
 
-#include "platform/screens.h"
 #include "ui/controls/rule_inline_enum_picker.h"
 #include "ui/value-editing/composite/rule_composite_editor_widgets.h"
 #include "ui/value-editing/rule_inline_part_widgets.h"
@@ -17,67 +16,38 @@ RulePointTargetFragmentEditor editorOf(const RuleComponentInlineEditorPart& part
     return {part.pointFragment, context.binding(*part.parameter), context.variableScope, part.parameter->id};
 }
 
-/// The connected screens in the server's order, each titled with its monitor's name, as the
-/// canvas previews name them.
-QList<QPair<QString, QString>> screenEntries(const Screens& screens) {
-    QList<QPair<QString, QString>> entries;
-    for (const ScreenInfo& screen : screens.screens().value_or(QList<ScreenInfo>{})) {
-        entries.append({screen.id, screen.id});
-    }
-    return entries;
-}
-
-/// The target menu's selection: the chosen screen; choosing another screen points there,
-/// "Capture Position…" lets the user click the position.
-ValueBinding<QString> targetSelection(RulePointTargetFragmentEditor editor,
-                                      RuleScreenPointSelectionController* pointSelection) {
-    return {[editor] {
-                const RulePointTarget target = editor.target();
-                return target.kind == RuleSpatialTargetKind::screen
-                           ? target.screenIdentifier.value_or(QString())
-                           : QString();
-            },
-            [editor, pointSelection](const QString& id) {
-                if (id == pointTargetCaptureOptionID()) {
-                    if (pointSelection) {
-                        RulePointTargetFragmentEditor::capturePosition(editor, *pointSelection);
-                    }
-                    return;
-                }
-                if (!id.isEmpty()) {
-                    editor.selectScreen(id);
-                }
-            }};
+FloatingContextMenuItem commandItem(const QString& title, std::function<void()> action) {
+    FloatingContextMenuItem item;
+    item.title = title;
+    item.action = std::move(action);
+    return item;
 }
 
 } // namespace
 
-QString pointTargetCaptureOptionID() { return QStringLiteral("capture-position"); }
-
-RuleInlineEnumPickerConfiguration
-pointTargetPickerConfiguration(const RulePointTargetFragmentEditor& editor,
-                               const QList<QPair<QString, QString>>& screens) {
+RuleSpatialTargetPicker pointTargetKindPicker(const RulePointTargetFragmentEditor& editor,
+                                              RuleScreenPointSelectionController* pointSelection) {
     const RulePointTarget target = editor.target();
-    QString title = QStringLiteral("Screen");
-    if (target.kind == RuleSpatialTargetKind::window) {
-        title = QStringLiteral("Window");
-    } else if (target.screenIdentifier) {
-        for (const auto& [id, name] : screens) {
-            if (id == *target.screenIdentifier) {
-                title = name;
-            }
-        }
+    RuleSpatialTargetPicker picker;
+    picker.kind = target.kind;
+    picker.screenIdentifier = target.screenIdentifier;
+    picker.window = target.window;
+    picker.scope = editor.scope;
+    picker.isConfigured = editor.isConfigured();
+    if (pointSelection) {
+        picker.screenLeadingItems.append(
+            commandItem(QStringLiteral("Capture Position…"), [editor, pointSelection] {
+                RulePointTargetFragmentEditor::capturePosition(editor, *pointSelection);
+            }));
+        picker.screenLeadingItems.append(FloatingContextMenuItem::sharedSeparator());
     }
-    RuleInlineEnumPickerConfiguration configuration{
-        .title = title,
-        .options = {{pointTargetCaptureOptionID(), QStringLiteral("Capture Position…")}},
-        .width = std::nullopt,
-        .sizesControlToWidestOption = false,
-        .dividerAfterOptionID = pointTargetCaptureOptionID()};
-    for (const auto& [id, name] : screens) {
-        configuration.options.append({id, name});
-    }
-    return configuration;
+    picker.selectScreen = [editor](const QString& id) {
+        editor.selectScreen(id);
+    };
+    picker.selectWindow = [editor](const std::optional<RuleVariableReference>& window) {
+        editor.selectWindow(window);
+    };
+    return picker;
 }
 
 RulePointTargetCoordinatesWidget::RulePointTargetCoordinatesWidget(RulePointTargetFragmentEditor editor,
@@ -119,19 +89,14 @@ RuleInlinePartSlot makePointTargetFragmentSlot(const RuleComponentInlineEditorPa
                     widget->setEditor(editorOf(fragment, fresh));
                 }};
     }
-    if (!services.screens || !services.pointSelection) {
+    if (!services.screens) {
         return {part, nullptr, {}};
     }
-    const Screens* screens = services.screens;
     RuleScreenPointSelectionController* pointSelection = services.pointSelection;
-    const RulePointTargetFragmentEditor editor = editorOf(part, context);
-    auto* picker = new RuleInlineEnumPicker(pointTargetPickerConfiguration(editor, screenEntries(*screens)),
-                                            targetSelection(editor, pointSelection));
-    // The selection reads through the context's binding, which stays valid; only the titles change.
-    return {part, picker, [picker, fragment, screens](const Context& fresh) {
-                picker->setConfiguration(
-                    pointTargetPickerConfiguration(editorOf(fragment, fresh), screenEntries(*screens)));
-                picker->refresh();
+    auto* picker = new RuleSpatialTargetPickerWidget(
+        pointTargetKindPicker(editorOf(part, context), pointSelection), *services.screens, services.settings);
+    return {part, picker, [picker, fragment, pointSelection](const Context& fresh) {
+                picker->setPicker(pointTargetKindPicker(editorOf(fragment, fresh), pointSelection));
             }};
 }
 

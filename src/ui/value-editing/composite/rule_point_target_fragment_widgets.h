@@ -1,6 +1,7 @@
 #pragma once
 
 #include "ui/value-editing/composite/rule_point_target_editor.h"
+#include "ui/value-editing/composite/rule_spatial_target_picker.h"
 #include "ui/value-editing/rule_inline_part_slot.h"
 
 #include <QHash>
@@ -11,14 +12,11 @@ namespace mivo {
 class RuleInlineEnumPicker;
 class RuleNumericValueEditorWidget;
 
-/// The target fragment's menu: "Capture Position…", then the screens in the server's order. Its
-/// title is the chosen screen's name ("Screen" for one that is not connected, or before one is
-/// chosen) or "Window" for a window target.
-RuleInlineEnumPickerConfiguration
-pointTargetPickerConfiguration(const RulePointTargetFragmentEditor& editor,
-                               const QList<QPair<QString, QString>>& screens);
-/// The id of the menu's "Capture Position…" entry.
-QString pointTargetCaptureOptionID();
+/// The target fragment's picker: "Capture Position…" atop the "Screen" submenu, then the
+/// screens in the server's order, and the window variables under "Window". Without the point
+/// selection there is no "Capture Position…".
+RuleSpatialTargetPicker pointTargetKindPicker(const RulePointTargetFragmentEditor& editor,
+                                              RuleScreenPointSelectionController* pointSelection);
 
 /// The coordinates fragment: X, ",", Y and the unit.
 class RulePointTargetCoordinatesWidget final : public QWidget {
@@ -39,8 +37,8 @@ private:
     RuleInlineEnumPicker* m_unit;
 };
 
-/// The control of one point target fragment; the target fragment needs the screens and the
-/// point selection, else the slot has no widget.
+/// The control of one point target fragment; the target fragment needs the screens, else the
+/// slot has no widget.
 RuleInlinePartSlot makePointTargetFragmentSlot(const RuleComponentInlineEditorPart& part,
                                                const RuleComponentEditorPresentationContext& context,
                                                const RuleInlineControlServices& services);

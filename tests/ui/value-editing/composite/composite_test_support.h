@@ -1,6 +1,7 @@
 #pragma once
 
 #include "../value_editing_test_support.h"
+#include "ui/value-editing/composite/rule_spatial_target_picker.h"
 #include "ui/value-editing/rule_component_parameter_bindings.h"
 #include "ui/value-editing/rule_inline_value_variant.h"
 
@@ -9,6 +10,21 @@
 #include <gtest/gtest.h>
 
 namespace mivo::test {
+
+/// Runs the action of the "Screen" submenu's entry titled `title`.
+inline void chooseScreenEntry(const RuleSpatialTargetPickerWidget& picker, const QString& title) {
+    for (const FloatingContextMenuItem& item : picker.menuItems()) {
+        if (item.title == QStringLiteral("Screen")) {
+            for (const FloatingContextMenuItem& entry : *item.submenuItems) {
+                if (entry.title == title) {
+                    entry.action();
+                    return;
+                }
+            }
+        }
+    }
+    ADD_FAILURE() << "no entry " << title.toStdString();
+}
 
 inline RuleComponentValue text(const QString& value) { return RuleComponentValue::string(value); }
 

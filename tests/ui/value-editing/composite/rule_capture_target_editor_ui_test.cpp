@@ -67,21 +67,6 @@ int captureParts(const RuleComponentInlineDescriptionView& view) {
     return count;
 }
 
-/// Runs the action of the "Screen" submenu's entry titled `title`.
-void chooseScreenEntry(const RuleSpatialTargetPickerWidget& picker, const QString& title) {
-    for (const FloatingContextMenuItem& item : picker.menuItems()) {
-        if (item.title == QStringLiteral("Screen")) {
-            for (const FloatingContextMenuItem& entry : *item.submenuItems) {
-                if (entry.title == title) {
-                    entry.action();
-                    return;
-                }
-            }
-        }
-    }
-    ADD_FAILURE() << "no entry " << title.toStdString();
-}
-
 TEST(CaptureTargetInSentence, ScreensCommandsAndTheDraggedArea) {
     CaptureSentence sentence;
     auto view = sentence.view();
@@ -90,7 +75,7 @@ TEST(CaptureTargetInSentence, ScreensCommandsAndTheDraggedArea) {
     ASSERT_NE(kind, nullptr);
     EXPECT_EQ(kind->title(), "Screen");
 
-    chooseScreenEntry(*kind, "RIGHT");
+    test::chooseScreenEntry(*kind, "RIGHT");
     runQueuedCalls();
     EXPECT_EQ(sentence.stored().screenIdentifier, "RIGHT");
     EXPECT_EQ(captureParts(*view), 2) << "the mode joins the sentence";
@@ -99,11 +84,11 @@ TEST(CaptureTargetInSentence, ScreensCommandsAndTheDraggedArea) {
     kind = view->findChild<RuleSpatialTargetPickerWidget*>();
     const RuleCaptureTarget before = sentence.stored();
     sentence.regionCapture.setSelection(std::nullopt);
-    chooseScreenEntry(*kind, "Capture Area…");
+    test::chooseScreenEntry(*kind, "Capture Area…");
     runQueuedCalls();
     EXPECT_EQ(sentence.stored(), before);
     sentence.regionCapture.setSelection(RuleScreenRegionSelection{"LEFT", 10, 20, 300, 200, std::nullopt});
-    chooseScreenEntry(*kind, "Capture Area…");
+    test::chooseScreenEntry(*kind, "Capture Area…");
     runQueuedCalls();
     EXPECT_EQ(sentence.stored().screenMode, RuleCaptureScreenMode::specifiedArea);
     EXPECT_EQ(sentence.stored().screenIdentifier, "LEFT");
@@ -112,7 +97,7 @@ TEST(CaptureTargetInSentence, ScreensCommandsAndTheDraggedArea) {
               QList<RuleScreenRegionCapturePurpose>(2, RuleScreenRegionCapturePurpose::ocr));
 
     kind = view->findChild<RuleSpatialTargetPickerWidget*>();
-    chooseScreenEntry(*kind, "Capture on Run…");
+    test::chooseScreenEntry(*kind, "Capture on Run…");
     runQueuedCalls();
     kind = view->findChild<RuleSpatialTargetPickerWidget*>();
     EXPECT_EQ(kind->title(), "capture on run");

@@ -139,8 +139,8 @@ TEST_F(PointTargetEditor, CapturedPositionSwitchesToTheScreenInFixedPointsAndEsc
 }
 
 TEST_F(PointTargetEditor, TargetMenuNamesTheChosenScreenAndADisconnectedOneScreen) {
-    const QList<QPair<QString, QString>> screens{{QStringLiteral("LEFT"), QStringLiteral("LEFT")},
-                                                 {QStringLiteral("RIGHT"), QStringLiteral("RIGHT")}};
+    const QList<RuleValueMenuOption> screens{{QStringLiteral("LEFT"), QStringLiteral("LEFT")},
+                                             {QStringLiteral("RIGHT"), QStringLiteral("RIGHT")}};
     const auto zero = RuleComponentValue::number(0);
     struct Case {
         RulePointTarget target;
@@ -156,21 +156,29 @@ TEST_F(PointTargetEditor, TargetMenuNamesTheChosenScreenAndADisconnectedOneScree
         {pointTarget(RuleSpatialTargetKind::screen, RulePointCoordinateMode::fixed, std::nullopt,
                      std::nullopt, zero, zero),
          QStringLiteral("Screen")},
-        {pointTarget(RuleSpatialTargetKind::window, RulePointCoordinateMode::fixed, QStringLiteral("RIGHT"),
-                     window, zero, zero),
-         QStringLiteral("Window")},
     };
+    SimulatedScreenPointSelectionController controller;
     for (const Case& c : cases) {
         RecordedValue stored(c.target.componentValue());
-        const RuleInlineEnumPickerConfiguration menu =
-            pointTargetPickerConfiguration(editor(stored), screens);
-        EXPECT_EQ(menu.title, c.title);
-        EXPECT_EQ(menu.options,
-                  (QList<RuleValueMenuOption>{{pointTargetCaptureOptionID(), "Capture Position…"},
-                                              {"LEFT", "LEFT"},
-                                              {"RIGHT", "RIGHT"}}));
-        EXPECT_EQ(menu.dividerAfterOptionID, pointTargetCaptureOptionID());
+        const RuleSpatialTargetPicker picker = pointTargetKindPicker(editor(stored), &controller);
+        EXPECT_EQ(picker.title(screens), c.title);
+        const QList<FloatingContextMenuItem> menu = picker.menuItems(screens, nullptr);
+        ASSERT_EQ(menu.size(), 2);
+        EXPECT_EQ(menu[0].title, QStringLiteral("Screen"));
+        EXPECT_EQ(menu[1].title, QStringLiteral("Window"));
+        QStringList entries;
+        for (const FloatingContextMenuItem& entry : *menu[0].submenuItems) {
+            entries.append(entry.role == FloatingContextMenuItem::Role::separator ? QStringLiteral("—")
+                                                                                  : entry.title);
+        }
+        EXPECT_EQ(entries, (QStringList{QStringLiteral("Capture Position…"), QStringLiteral("—"),
+                                        QStringLiteral("LEFT"), QStringLiteral("RIGHT")}));
     }
+    // Without the point selection there is nothing to capture with.
+    RecordedValue stored(cases[0].target.componentValue());
+    EXPECT_EQ(
+        pointTargetKindPicker(editor(stored), nullptr).menuItems(screens, nullptr)[0].submenuItems->size(),
+        2);
 }
 
 } // namespace

@@ -84,22 +84,22 @@ TEST(PointTargetInSentence, TheTargetMenuAndTheCoordinatesEditTheStoredTarget) {
     target.coordinateMode = RulePointCoordinateMode::percentage;
     sentence.store(target);
     auto view = sentence.view();
-    auto* picker = partWidget<RuleInlineEnumPicker>(*view);
+    auto* picker = partWidget<RuleSpatialTargetPickerWidget>(*view);
     auto* coordinates = partWidget<RulePointTargetCoordinatesWidget>(*view);
     ASSERT_NE(picker, nullptr);
     ASSERT_NE(coordinates, nullptr);
-    EXPECT_EQ(picker->configuration().title, QStringLiteral("Window"));
+    EXPECT_NE(picker->title(), QStringLiteral("Screen")) << "a window target names its window";
     EXPECT_EQ(coordinates->unitPicker()->configuration().title, QStringLiteral("%"));
 
     // Esc in the overlay: nothing changes.
     sentence.pointSelection.setSelection(std::nullopt);
-    picker->choose(pointTargetCaptureOptionID());
+    test::chooseScreenEntry(*picker, QStringLiteral("Capture Position…"));
     runQueuedCalls();
     EXPECT_EQ(sentence.stored(), target);
 
     // A click on RIGHT: that screen in fixed points, the window reference kept.
     sentence.pointSelection.setSelection(RuleScreenPointSelection{QStringLiteral("RIGHT"), 200, 300});
-    picker->choose(pointTargetCaptureOptionID());
+    test::chooseScreenEntry(*picker, QStringLiteral("Capture Position…"));
     runQueuedCalls();
     EXPECT_EQ(sentence.stored().kind, RuleSpatialTargetKind::screen);
     EXPECT_EQ(sentence.stored().screenIdentifier, QStringLiteral("RIGHT"));
@@ -109,11 +109,11 @@ TEST(PointTargetInSentence, TheTargetMenuAndTheCoordinatesEditTheStoredTarget) {
     EXPECT_EQ(sentence.pointSelection.requests(), 2);
 
     // The sentence was rebuilt from the stored value.
-    picker = partWidget<RuleInlineEnumPicker>(*view);
+    picker = partWidget<RuleSpatialTargetPickerWidget>(*view);
     coordinates = partWidget<RulePointTargetCoordinatesWidget>(*view);
-    EXPECT_EQ(picker->configuration().title, QStringLiteral("RIGHT"));
+    EXPECT_EQ(picker->title(), QStringLiteral("RIGHT"));
     EXPECT_EQ(coordinates->unitPicker()->configuration().title, QStringLiteral("pt"));
-    picker->choose(QStringLiteral("LEFT"));
+    test::chooseScreenEntry(*picker, QStringLiteral("LEFT"));
     runQueuedCalls();
     EXPECT_EQ(sentence.stored().screenIdentifier, QStringLiteral("LEFT"));
     EXPECT_EQ(sentence.stored().xValue, RuleComponentValue::number(200))
