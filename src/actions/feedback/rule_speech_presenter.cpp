@@ -154,13 +154,14 @@ QCoro::Task<void> RuleSpeechPresenter::speakUtterance(std::shared_ptr<Presentati
     const SpeechUtteranceEnd end = co_await std::move(speaking);
     registration.reset();
     presentation->utterance.reset();
-    if (presentation->requestedStop) {
-        presentation->throwRequestedStop();
-    }
     switch (end.status) {
     case SpeechUtteranceEnd::Status::finished:
+        // A stop that came as it finished is seen before the next text.
         co_return;
     case SpeechUtteranceEnd::Status::stopped:
+        if (presentation->requestedStop) {
+            presentation->throwRequestedStop();
+        }
         // Silenced by someone else: the speech did not end as asked.
         throw CancellationError();
     case SpeechUtteranceEnd::Status::failed:

@@ -239,7 +239,9 @@ SpeechdEngine& SpeechdSpeechSynthesizer::engine() {
 
 QCoro::Task<QList<SpeechVoice>> SpeechdSpeechSynthesizer::voices() {
     if (m_voices) {
-        co_return *m_voices;
+        // A copy: QCoro moves from an lvalue given to co_return.
+        QList<SpeechVoice> voices = *m_voices;
+        co_return voices;
     }
     if (!m_loading) {
         auto loading = std::make_shared<Loading>();
@@ -273,7 +275,8 @@ QCoro::Task<QList<SpeechVoice>> SpeechdSpeechSynthesizer::voices() {
         qCWarning(lcSpeech) << "the speech service listed no voices within" << kLoadTimeout.count() << "s";
         co_return QList<SpeechVoice>{};
     }
-    co_return loading->voices;
+    QList<SpeechVoice> voices = loading->voices;
+    co_return voices;
 }
 
 QCoro::Task<SpeechUtteranceEnd> SpeechdSpeechSynthesizer::speak(QString text, QString voiceIdentifier,

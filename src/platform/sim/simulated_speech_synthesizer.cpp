@@ -4,7 +4,11 @@
 
 namespace mivo {
 
-QCoro::Task<QList<SpeechVoice>> SimulatedSpeechSynthesizer::voices() { co_return m_voices; }
+QCoro::Task<QList<SpeechVoice>> SimulatedSpeechSynthesizer::voices() {
+    // A copy: QCoro moves from an lvalue given to co_return.
+    QList<SpeechVoice> voices = m_voices;
+    co_return voices;
+}
 
 QCoro::Task<SpeechUtteranceEnd> SimulatedSpeechSynthesizer::speak(QString text, QString voiceIdentifier,
                                                                   CancellationToken stop) {
