@@ -27,6 +27,9 @@ packages=(
   libudev-dev
   # Text recognition: Tesseract's LSTM engine with English and Simplified Chinese
   libtesseract-dev tesseract-ocr-eng tesseract-ocr-chi-sim
+  # Speech: Qt TextToSpeech's "speechd" engine and speech-dispatcher with espeak-ng; the
+  # TextToSpeech CMake package and header need Qt's QmlIntegration (build only)
+  qt6-declarative-dev qt6-speech-speechd-plugin speech-dispatcher speech-dispatcher-espeak-ng
   # The language of a text (translation, speech): n-gram fingerprints and their data
   libexttextcat-dev libexttextcat-data
   # The desktop entry and "mivo:" links: xdg-mime, update-desktop-database

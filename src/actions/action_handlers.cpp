@@ -13,6 +13,7 @@
 #include "actions/feedback/prompt_action_handlers.h"
 #include "actions/feedback/show_content_action_handler.h"
 #include "actions/feedback/show_notification_action_handler.h"
+#include "actions/feedback/speak_text_action_handler.h"
 #include "actions/files/filesystem_mutation_action_handler.h"
 #include "actions/files/read_text_file_action_handler.h"
 #include "actions/files/workspace_item_action_handlers.h"
@@ -273,6 +274,11 @@ QList<RuleActionRegistry::Handler> makeActionHandlers(const Platform& platform,
     handlers.append(std::make_shared<TransformTextActionHandler>());
     if (platform.notificationCenter != nullptr) {
         handlers.append(std::make_shared<ShowNotificationActionHandler>(*platform.notificationCenter));
+    }
+    if (platform.speech != nullptr && platform.languages != nullptr) {
+        handlers.append(std::make_shared<SpeakTextActionHandler>(
+            SpeakTextActionHandler::speakThrough(std::make_shared<RuleSpeechPresenter>(
+                *platform.speech, *platform.languages, *platform.clock, views.toasts))));
     }
     if (views.prompts != nullptr) {
         handlers.append(std::make_shared<ShowConfirmationActionHandler>(*views.prompts));

@@ -27,6 +27,7 @@
 #include "platform/linux/portal_appearance.h"
 #include "platform/linux/pulse_audio_system.h"
 #include "platform/linux/randr_screens.h"
+#include "platform/linux/speechd_speech_synthesizer.h"
 #include "platform/linux/system_clock.h"
 #include "platform/linux/tesseract_text_recognizer.h"
 #include "platform/linux/textcat_language_recognizer.h"
@@ -77,6 +78,7 @@
 #include "platform/sim/simulated_script_host.h"
 #include "platform/sim/simulated_session_events.h"
 #include "platform/sim/simulated_spaces_controller.h"
+#include "platform/sim/simulated_speech_synthesizer.h"
 #include "platform/sim/simulated_system_control.h"
 #include "platform/sim/simulated_text_recognizer.h"
 #include "platform/sim/simulated_usb_monitor.h"
@@ -143,6 +145,7 @@ struct PlatformHost::Services {
     std::unique_ptr<BrowserBridge> browsers;
     // After the session events it announces through.
     std::unique_ptr<SystemControl> systemControl;
+    std::unique_ptr<SpeechSynthesizer> speech;
 };
 
 PlatformHost::PlatformHost(PlatformBackend backend)
@@ -187,6 +190,10 @@ PlatformHost::PlatformHost(PlatformBackend backend)
         s.notificationCenter = std::make_unique<SimulatedNotificationCenter>();
         s.languages = std::make_unique<SimulatedLanguageRecognizer>();
         s.browsers = std::make_unique<SimulatedBrowserBridge>(*s.clock);
+        auto speech = std::make_unique<SimulatedSpeechSynthesizer>(*s.clock);
+        speech->setVoices({{QStringLiteral("simulated-english"), QStringLiteral("en-US")},
+                           {QStringLiteral("simulated-german"), QStringLiteral("de-DE")}});
+        s.speech = std::move(speech);
     } else {
         auto clock = std::make_unique<SystemClock>();
         SystemClock* systemClock = clock.get();
@@ -287,6 +294,7 @@ PlatformHost::PlatformHost(PlatformBackend backend)
         s.textRecognizer = std::make_unique<TesseractTextRecognizer>();
         s.languages = std::make_unique<TextcatLanguageRecognizer>();
         s.browsers = std::make_unique<LinuxBrowserBridge>();
+        s.speech = std::make_unique<SpeechdSpeechSynthesizer>(*s.clock);
     }
     if (!s.buses) {
         // The simulated desktop still runs in a real session, whose bus Qt's tray check uses.
@@ -336,6 +344,7 @@ PlatformHost::PlatformHost(PlatformBackend backend)
     m_platform.languages = s.languages.get();
     m_platform.browsers = s.browsers.get();
     m_platform.systemControl = s.systemControl.get();
+    m_platform.speech = s.speech.get();
 }
 
 PlatformHost::~PlatformHost() = default;

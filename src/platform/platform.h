@@ -44,6 +44,7 @@ class NotificationCenter;
 class LanguageRecognizer;
 class BrowserBridge;
 class SystemControl;
+class SpeechSynthesizer;
 
 /// The system services, built once by the composition root and handed to code by
 /// constructor injection. Pointers are owned by the PlatformHost that made them.
@@ -104,6 +105,8 @@ struct Platform {
     BrowserBridge* browsers = nullptr;
     /// Lock, restart, shut down, sleep and the screen saver.
     SystemControl* systemControl = nullptr;
+    /// Texts spoken aloud.
+    SpeechSynthesizer* speech = nullptr;
 };
 
 enum class PlatformBackend { Linux, Simulated };

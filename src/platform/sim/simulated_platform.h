@@ -28,6 +28,7 @@
 #include "platform/sim/simulated_script_command_listener.h"
 #include "platform/sim/simulated_script_host.h"
 #include "platform/sim/simulated_session_events.h"
+#include "platform/sim/simulated_speech_synthesizer.h"
 #include "platform/sim/simulated_system_control.h"
 #include "platform/sim/simulated_text_recognizer.h"
 #include "platform/sim/simulated_usb_monitor.h"
@@ -78,6 +79,7 @@ struct SimulatedPlatform {
     SimulatedLanguageRecognizer languages;
     SimulatedBrowserBridge browsers{clock};
     SimulatedSystemControl systemControl{clock, &sessionEvents};
+    SimulatedSpeechSynthesizer speech{clock};
     Platform platform{.clock = &clock,
                       .settings = &settings,
                       .notifications = &hub,
@@ -111,7 +113,8 @@ struct SimulatedPlatform {
                       .notificationCenter = &notificationCenter,
                       .languages = &languages,
                       .browsers = &browsers,
-                      .systemControl = &systemControl};
+                      .systemControl = &systemControl,
+                      .speech = &speech};
 };
 
 } // namespace mivo
