@@ -183,6 +183,13 @@ TEST_F(InProcessApplication, TheLogWindowOpensOnARunAndAgainAfterItClosed) {
     EXPECT_FALSE(logWindow()->isVisible());
     application->openLogWindow();
     EXPECT_TRUE(logWindow()->isVisible());
+    // The window reads the log through the logger's queue; the read ends before the app does.
+    EXPECT_TRUE(detail::spinUntil(
+        [&] {
+            const auto* loaded = logWindow()->findChild<QWidget*>(QStringLiteral("empty-symbol"));
+            return loaded != nullptr && loaded->isVisible();
+        },
+        10000ms));
 }
 
 } // namespace
