@@ -1,7 +1,7 @@
 #include "ui/run_cards/run_card_presenter.h"
 
 #include "platform/window_desktops.h"
-#include "ui/run_cards/floating_tool_window.h"
+#include "widgets/controls/floating_tool_window.h"
 #include "ui/run_cards/rule_execution_confirmation_notification_view.h"
 #include "ui/run_cards/run_card_placement.h"
 #include "widgets/controls/glass_surface.h"

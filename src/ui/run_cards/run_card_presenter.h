@@ -2,7 +2,7 @@
 
 #include "engine/confirmation/rule_execution_confirmation_presenter.h"
 #include "platform/clock.h"
-#include "ui/run_cards/floating_tool_window.h"
+#include "widgets/controls/floating_tool_window.h"
 
 #include <QHash>
 #include <QPointer>

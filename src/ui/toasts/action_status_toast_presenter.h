@@ -2,7 +2,7 @@
 
 #include "actions/feedback/action_status_toasts.h"
 #include "platform/clock.h"
-#include "ui/run_cards/floating_tool_window.h"
+#include "widgets/controls/floating_tool_window.h"
 #include "ui/toasts/action_status_toast_views.h"
 
 #include <QHash>

@@ -1,4 +1,4 @@
-#include "ui/run_cards/floating_tool_window.h"
+#include "widgets/controls/floating_tool_window.h"
 
 #include <QEvent>
 #include <QMouseEvent>
