@@ -27,9 +27,13 @@ protected:
 
 } // namespace
 
-void makeFloatingToolWindow(QWidget& window, const QString& title) {
-    window.setWindowFlags(Qt::Tool | Qt::FramelessWindowHint | Qt::WindowStaysOnTopHint |
-                          Qt::WindowDoesNotAcceptFocus | Qt::NoDropShadowWindowHint);
+void makeFloatingToolWindow(QWidget& window, const QString& title, FloatingWindowFocus focus) {
+    Qt::WindowFlags flags =
+        Qt::Tool | Qt::FramelessWindowHint | Qt::WindowStaysOnTopHint | Qt::NoDropShadowWindowHint;
+    if (focus == FloatingWindowFocus::never) {
+        flags |= Qt::WindowDoesNotAcceptFocus;
+    }
+    window.setWindowFlags(flags);
     window.setAttribute(Qt::WA_ShowWithoutActivating);
     window.setWindowTitle(title);
 }

@@ -8,10 +8,15 @@
 
 namespace mivo {
 
-/// Makes `window` a floating window of ours (a run card, a toast): frameless, a tool window
-/// above the others, kept out of the focus and shown without activating anything, titled
-/// `title`. Call before the window is first shown.
-void makeFloatingToolWindow(QWidget& window, const QString& title);
+/// Whether a floating window may take the keyboard focus: cards and toasts never do; a chooser
+/// panel does when its keyboard grab is refused and it has to read keys as the active window.
+enum class FloatingWindowFocus { never, accepted };
+
+/// Makes `window` a floating window of ours (a run card, a toast, a chooser panel): frameless,
+/// a tool window above the others, shown without activating anything, titled `title`, and kept
+/// out of the focus unless `focus` accepts it. Call before the window is first shown.
+void makeFloatingToolWindow(QWidget& window, const QString& title,
+                            FloatingWindowFocus focus = FloatingWindowFocus::never);
 
 /// Moves `background`'s window when it is dragged with the left button (the window manager
 /// moves it). Presses on child widgets that take them (buttons) are not drags.
