@@ -26,6 +26,11 @@ using Ending = HttpTransferResult::Ending;
 
 constexpr auto kIdleLimit = 60s;
 constexpr qint64 kProgressIntervalMs = 100;
+/// What one read of the body takes from the reply, and so one write to the file.
+constexpr qint64 kChunkBytes = 256 * 1024;
+/// The most the reply holds unread; beyond it Qt stops reading the socket, so a disk slower
+/// than the network slows the sender through TCP instead of filling memory.
+constexpr qint64 kReadBufferBytes = 4 * 1024 * 1024;
 
 qint64 writeWithWrite(int fd, const char* data, qint64 size) { return ::write(fd, data, size_t(size)); }
 
@@ -59,6 +64,8 @@ struct Transfer {
     qint64 received = 0;
     int writeError = 0;
     QElapsedTimer sinceProgress;
+    /// Every read of the body lands here: no allocation per chunk.
+    QByteArray buffer;
 };
 
 class Handle final : public HttpTransferHandle {
@@ -150,31 +157,41 @@ void finishOnWorker(const std::shared_ptr<Transfer>& transfer) {
     deliver(transfer, std::move(result));
 }
 
-void drain(const std::shared_ptr<Transfer>& transfer) {
-    QNetworkReply* reply = transfer->reply;
-    if (!reply->isOpen()) {
-        return; // aborted: nothing more to read
-    }
-    const QByteArray data = reply->readAll();
-    if (transfer->writeError != 0 || data.isEmpty()) {
-        return;
-    }
-    const char* cursor = data.constData();
-    qint64 left = data.size();
-    while (left > 0) {
-        const qint64 written = transfer->writer(transfer->fd, cursor, left);
+/// Writes all of `size` bytes at `data` to the transfer's file; false (with `writeError` set)
+/// when the writer fails.
+bool writeAll(Transfer& transfer, const char* data, qint64 size) {
+    while (size > 0) {
+        const qint64 written = transfer.writer(transfer.fd, data, size);
         if (written < 0) {
             if (errno == EINTR) {
                 continue;
             }
-            transfer->writeError = errno;
+            transfer.writeError = errno;
+            return false;
+        }
+        data += written;
+        size -= written;
+    }
+    return true;
+}
+
+/// Moves what the reply holds into the file, one buffer at a time.
+void drain(const std::shared_ptr<Transfer>& transfer) {
+    QNetworkReply* reply = transfer->reply;
+    if (!reply->isOpen() || transfer->writeError != 0) {
+        return; // aborted: nothing more to read
+    }
+    const qint64 before = transfer->received;
+    for (qint64 count; (count = reply->read(transfer->buffer.data(), transfer->buffer.size())) > 0;) {
+        if (!writeAll(*transfer, transfer->buffer.constData(), count)) {
             reply->abort();
             return;
         }
-        cursor += written;
-        left -= written;
+        transfer->received += count;
     }
-    transfer->received += data.size();
+    if (transfer->received == before) {
+        return;
+    }
     const QVariant length = reply->header(QNetworkRequest::ContentLengthHeader);
     const std::optional<qint64> expected =
         length.isValid() && length.toLongLong() >= 1 ? std::optional(length.toLongLong()) : std::nullopt;
@@ -227,6 +244,8 @@ void beginOnWorker(const std::shared_ptr<Transfer>& transfer) {
         int(std::chrono::milliseconds(std::min<std::chrono::seconds>(kIdleLimit, transfer->request.timeout))
                 .count()));
     transfer->reply = transfer->manager->get(request);
+    transfer->reply->setReadBufferSize(kReadBufferBytes);
+    transfer->buffer.resize(kChunkBytes);
     QObject::connect(transfer->reply, &QNetworkReply::readyRead, transfer->manager,
                      [transfer] { drain(transfer); });
     QObject::connect(transfer->reply, &QNetworkReply::finished, transfer->manager, [transfer] {

@@ -3,9 +3,14 @@
 #include "platform/linux/system_clock.h"
 #include "platform/sim/simulated_script_host.h"
 
+#include <QFileInfo>
+#include <QScopeGuard>
+#include <QSemaphore>
 #include <QTcpServer>
 #include <QTcpSocket>
+#include <atomic>
 #include <cerrno>
+#include <unistd.h>
 
 namespace mivo {
 namespace {
@@ -24,11 +29,17 @@ public:
         });
     }
 
+    /// The body of "/large", streamed as the socket drains.
+    static constexpr qint64 kLargeBody = qint64(64) << 20;
+
     QString url(const char* path) const {
         return QStringLiteral("http://127.0.0.1:%1%2")
             .arg(m_server.serverPort())
             .arg(QString::fromLatin1(path));
     }
+
+    /// How much of "/large" has been queued so far: at most one chunk beyond what the kernel took.
+    qint64 largeQueued() const { return m_queued; }
 
 private:
     void answer(QTcpSocket* socket) {
@@ -44,6 +55,9 @@ private:
             reply = "HTTP/1.1 302 Found\r\nLocation: ftp://127.0.0.1/x\r\nContent-Length: 0\r\n\r\n";
         } else if (path == "/stall") {
             reply = "HTTP/1.1 200 OK\r\nContent-Length: 100\r\n\r\nten bytes.";
+        } else if (path == "/large") {
+            stream(socket);
+            return;
         } else if (path == "/big") {
             const QByteArray body(1 << 20, 'x');
             reply =
@@ -55,7 +69,23 @@ private:
         }
     }
 
+    /// Sends "/large" a chunk at a time, each once the last has gone to the kernel.
+    void stream(QTcpSocket* socket) {
+        socket->write("HTTP/1.1 200 OK\r\nContent-Length: " + QByteArray::number(kLargeBody) + "\r\n\r\n");
+        const auto fill = [this, socket] {
+            if (socket->bytesToWrite() == 0 && m_queued < kLargeBody) {
+                const qint64 count = std::min<qint64>(m_chunk.size(), kLargeBody - m_queued);
+                socket->write(m_chunk.constData(), count);
+                m_queued += count;
+            }
+        };
+        connect(socket, &QTcpSocket::bytesWritten, socket, fill);
+        fill();
+    }
+
     QTcpServer m_server;
+    const QByteArray m_chunk = QByteArray(256 * 1024, 'l');
+    qint64 m_queued = 0;
 };
 
 class DownloadURLSystemTest : public ::testing::Test {
@@ -137,6 +167,36 @@ TEST_F(DownloadURLSystemTest, AStopFromTheToastEndsTheRealTransfer) {
     ASSERT_FALSE(running.failed());
     EXPECT_EQ(running.value().outcome.reason().code, QStringLiteral("stopped_by_user"));
     EXPECT_TRUE(folderNames(dir.path()).isEmpty());
+}
+
+TEST_F(DownloadURLSystemTest, ASlowDiskHoldsTheSenderBackInsteadOfFillingMemory) {
+    // The first write waits until the test lets it go: a disk that stalls while the body
+    // keeps coming. The body is far larger than the socket buffers on both sides.
+    QSemaphore open;
+    std::atomic<bool> writing = false;
+    NetworkHttpTransfer http(clock, [&](int fd, const char* data, qint64 size) -> qint64 {
+        writing = true;
+        open.acquire();
+        open.release();
+        return ::write(fd, data, size_t(size));
+    });
+    // Whatever the test does, the writer is let go before the transfer's thread must end.
+    auto letGo = qScopeGuard([&] { open.release(); });
+    std::optional<HttpTransferResult> result;
+    const auto handle = http.start({QUrl(server.url("/large")), dir.path(), std::chrono::seconds(30)}, {},
+                                   [&](HttpTransferResult done) { result = std::move(done); });
+    ASSERT_TRUE(test::detail::spinUntil([&] { return writing.load(); }, 5000ms));
+    // Unbounded, the whole body would be read into memory within a few milliseconds.
+    EXPECT_FALSE(test::detail::spinUntil(
+        [&] { return server.largeQueued() >= LoopbackServer::kLargeBody * 3 / 4; }, 1000ms))
+        << server.largeQueued();
+    letGo.dismiss();
+    open.release();
+    ASSERT_TRUE(test::detail::spinUntil([&] { return result.has_value(); }, 60000ms));
+    EXPECT_EQ(result->ending, HttpTransferResult::Ending::finished);
+    EXPECT_EQ(QFileInfo(result->temporaryPath).size(), LoopbackServer::kLargeBody);
+    EXPECT_EQ(result->receivedBytes, LoopbackServer::kLargeBody);
+    QFile::remove(result->temporaryPath);
 }
 
 } // namespace
