@@ -62,17 +62,28 @@ TEST(ChromeWindowPickerCommandsTest, ReturnWithTabsShownButNoTabHighlightedPicks
     EXPECT_EQ(choice->value(), (Selection{QStringLiteral("1"), std::nullopt}));
 }
 
-TEST(ChromeWindowPickerCommandsTest, ClosingAWindowsOnlyTabRemovesItsRow) {
-    PickerHarness picker;
-    picker.setWindows({1, 2});
-    const auto choice = picker.open();
-    picker.press(keysym::space);
-    ASSERT_EQ(picker.state().highlightedTabID, QStringLiteral("11"));
-    picker.press(keysym::w, keysym::controlMask);
-    EXPECT_EQ(windowIDs(picker.state()), QStringList{QStringLiteral("2")});
-    EXPECT_EQ(tabIDs(picker.state()), (QStringList{QStringLiteral("21"), QStringLiteral("22")}));
-    EXPECT_EQ(picker.state().highlightedTabID, QStringLiteral("21"));
-    picker.press(keysym::escape);
+TEST(ChromeWindowPickerCommandsTest, ClosingAWindowsOnlyTabRemovesItsRowInEitherBrowser) {
+    const std::pair<BrowserWindowPickerBackend, BrowserKind> browsers[] = {
+        {BrowserWindowPickerBackend::chrome, BrowserKind::chrome},
+        {BrowserWindowPickerBackend::safari, BrowserKind::safari},
+    };
+    for (const auto& [backend, kind] : browsers) {
+        PickerHarness picker;
+        picker.setWindows({1, 2}, 0, kind);
+        const auto choice = picker.open(backend);
+        picker.press(keysym::space);
+        ASSERT_EQ(picker.state().tabs.size(), 3);
+        const ChromeTabSnapshot only = picker.state().tabs.first();
+        ASSERT_EQ(picker.state().highlightedTabID, only.id);
+        picker.press(keysym::w, keysym::controlMask);
+        EXPECT_EQ(windowIDs(picker.state()), QStringList{QStringLiteral("2")});
+        EXPECT_EQ(picker.state().tabs.size(), 2);
+        EXPECT_EQ(picker.state().highlightedTabID, picker.state().tabs.first().id);
+        EXPECT_EQ(picker.sim.browsers.model(kind).windows.size(), 1);
+        picker.press(keysym::returnKey);
+        ASSERT_TRUE(choice->done());
+        EXPECT_EQ(choice->value(), (Selection{QStringLiteral("2"), 1}));
+    }
 }
 
 TEST(ChromeWindowPickerCommandsTest, AWindowBeingMadeIsOneRowThatCanBePickedOnceItHasItsId) {
