@@ -12,6 +12,8 @@
 #include "engine/reporting/execution_analytics.h"
 #include "engine/reporting/execution_error_reporter.h"
 #include "engine/windows/system_window_focus_order.h"
+#include "panels/browser_picker/chrome_favicon_loader.h"
+#include "panels/browser_picker/floating_chrome_window_picker_presenter.h"
 #include "platform/async_event.h"
 #include "platform/bus_start.h"
 #include "platform/clock.h"
@@ -185,6 +187,20 @@ Application::Application(PlatformBackend backend, QStringList arguments)
         RunCardPresenter::applicationVisibleFrame);
     m_prompts =
         std::make_unique<RulePromptPresenter>(RulePromptPresenter::Services{settings, m_themeManager.get()});
+    m_favicons = std::make_unique<ChromeFaviconLoader>();
+    if (platform.browsers != nullptr && platform.workspace != nullptr && platform.windows != nullptr) {
+        m_browserPicker = std::make_unique<FloatingChromeWindowPickerPresenter>(
+            FloatingChromeWindowPickerPresenter::Services{
+                {*platform.browsers, clock, *platform.workspace, *platform.windows},
+                *platform.keyboardGrab,
+                *platform.windowDesktops,
+                settings,
+                m_themeManager.get(),
+                *m_favicons,
+                [] {
+                    return RunCardPresenter::applicationVisibleFrame().value_or(QRect());
+                }});
+    }
     // The capture actions and the capture and point editors share one overlay of each kind.
     const ScreenSelectionServices screenSelection{*platform.screens, *platform.screenCapture,
                                                   *platform.keyboardGrab};
@@ -213,7 +229,8 @@ Application::Application(PlatformBackend backend, QStringList arguments)
         {.toasts = m_toasts.get(),
          .contentPanels = m_contentPanels.get(),
          .prompts = m_prompts.get(),
-         .regionCapture = m_regionCapture.get()},
+         .regionCapture = m_regionCapture.get(),
+         .browserPicker = m_browserPicker.get()},
         &m_commonVariables->observationCenter(),
         m_switcherWindows.get(),
         m_focusOrder.get()});
@@ -280,6 +297,8 @@ Application::~Application() {
     m_focusOrder.reset();
     m_switcherWindows.reset();
     m_contentPanels.reset();
+    m_browserPicker.reset();
+    m_favicons.reset();
     m_prompts.reset();
     m_toasts.reset();
     m_presenter.reset();

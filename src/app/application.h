@@ -39,6 +39,8 @@ class RuleExecutionConfirmationPresenter;
 class ActionStatusToastPresenter;
 class RuleContentPanelPresenter;
 class RulePromptPresenter;
+class ChromeFaviconLoader;
+class FloatingChromeWindowPickerPresenter;
 class OverlayScreenPointSelectionController;
 class OverlayScreenRegionCaptureController;
 class RuleLogger;
@@ -107,6 +109,9 @@ private:
     std::unique_ptr<ActionStatusToastPresenter> m_toasts;
     std::unique_ptr<RuleContentPanelPresenter> m_contentPanels;
     std::unique_ptr<RulePromptPresenter> m_prompts;
+    /// The browser window and tab picker, with the site icons of its rows.
+    std::unique_ptr<ChromeFaviconLoader> m_favicons;
+    std::unique_ptr<FloatingChromeWindowPickerPresenter> m_browserPicker;
     std::unique_ptr<OverlayScreenRegionCaptureController> m_regionCapture;
     std::unique_ptr<OverlayScreenPointSelectionController> m_pointSelection;
     std::unique_ptr<RuleStoreComposition> m_composition;
