@@ -1,12 +1,23 @@
 #pragma once
 
+#include "widgets/environment/ui_environment.h"
+
 #include <QCoreApplication>
 #include <QDir>
+#include <QPainter>
 #include <QPixmap>
 #include <QWidget>
 #include <iostream>
 
 namespace mivo::test {
+
+/// A window filled with the palette's editor colour, so dark shots look dark.
+class EditorBackdrop final : public QWidget {
+protected:
+    void paintEvent(QPaintEvent*) override {
+        QPainter(this).fillRect(rect(), UiEnvironment::of(this).palette().editorBackground);
+    }
+};
 
 /// Saves what `widget` paints as screenshots/<name>.png beside the test program and prints the
 /// path, so that a look at the test output finds it.

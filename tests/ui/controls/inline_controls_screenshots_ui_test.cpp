@@ -18,20 +18,11 @@
 
 #include <QLabel>
 #include <QMenu>
-#include <QPainter>
 #include <QVBoxLayout>
 #include <gtest/gtest.h>
 
 namespace mivo::test {
 namespace {
-
-/// A window filled with the palette's window colour, so dark shots look dark.
-class Backdrop final : public QWidget {
-protected:
-    void paintEvent(QPaintEvent*) override {
-        QPainter(this).fillRect(rect(), UiEnvironment::of(this).palette().editorBackground);
-    }
-};
 
 TEST(InlineControlsGallery, EveryControlAtRestAndOpenInBothThemes) {
     SimulatedClock clock;
@@ -43,7 +34,7 @@ TEST(InlineControlsGallery, EveryControlAtRestAndOpenInBothThemes) {
 
     for (const bool dark : {false, true}) {
         const QString theme = dark ? "dark" : "light";
-        Backdrop root;
+        EditorBackdrop root;
         UiEnvironment::set(root, UiEnvironment::defaults(&root).withPalette(dark ? AppPalette::dark()
                                                                                  : AppPalette::light()));
         auto* column = new QVBoxLayout(&root);

@@ -1,6 +1,5 @@
 #include "ui/value-editing/composite/rule_capture_target_editor.h"
 
-#include "platform/cancellation_token.h"
 #include "shared/localization.h"
 
 namespace mivo {
@@ -108,15 +107,54 @@ void RuleCaptureTargetFragmentEditor::applyRegionSelection(const RuleScreenRegio
 QCoro::Task<void>
 RuleCaptureTargetFragmentEditor::captureArea(RuleCaptureTargetFragmentEditor editor,
                                              RuleScreenRegionCaptureController& controller) {
-    std::optional<RuleScreenRegionSelection> selection;
-    try {
-        selection = co_await controller.captureRegion(editor.capturePurpose, {});
-    } catch (const std::exception&) {
-        // Cancelled or failed: the target stays as it was, and nothing is shown.
-    }
-    if (selection) {
-        editor.applyRegionSelection(*selection);
-    }
+    co_await RuleWindowScreenInlinePicker::captureArea(
+        controller, editor.capturePurpose,
+        [editor](const RuleScreenRegionSelection& selection) { editor.applyRegionSelection(selection); });
+}
+
+RuleWindowScreenCaptureCommands RuleCaptureTargetFragmentEditor::screenCommands() const {
+    const RuleCaptureTargetFragmentEditor editor = *this;
+    return {
+        .onManualCapture =
+            [editor](const RuleScreenRegionSelection& selection) { editor.applyRegionSelection(selection); },
+        .onCaptureOnRun = [editor] { editor.captureOnRun(); },
+        .capturePurpose = capturePurpose};
+}
+
+QList<FloatingContextMenuItem>
+RuleCaptureTargetFragmentEditor::screenLeadingItems(RuleScreenRegionCaptureController* regionCapture) const {
+    return RuleWindowScreenInlinePicker::captureCommandItems(screenCommands(), regionCapture);
+}
+
+RuleValueBinding RuleCaptureTargetFragmentEditor::screen() const {
+    const RuleCaptureTargetFragmentEditor editor = *this;
+    return {[editor] {
+                const std::optional<QString> identifier = editor.target().screenIdentifier;
+                return identifier ? RuleComponentValue::string(*identifier) : RuleComponentValue::null();
+            },
+            [editor](const RuleComponentValue& value) {
+                const QString* identifier = value.asString();
+                if (!identifier) {
+                    return;
+                }
+                RuleCaptureTarget current = editor.target();
+                current.screenIdentifier = *identifier;
+                editor.write(current);
+            }};
+}
+
+ValueBinding<std::optional<RuleVariableReference>> RuleCaptureTargetFragmentEditor::variable() const {
+    const RuleCaptureTargetFragmentEditor editor = *this;
+    return {[editor] { return editor.target().variable; },
+            [editor](const std::optional<RuleVariableReference>& window) {
+                RuleCaptureTarget current = editor.target();
+                current.variable = window;
+                editor.write(current);
+            }};
+}
+
+bool RuleCaptureTargetFragmentEditor::supportsVariable(const RuleAvailableVariable& variable) {
+    return variable.schema == RuleValueSchema::window();
 }
 
 RuleInlineEnumPickerConfiguration RuleCaptureTargetFragmentEditor::screenModePicker() const {

@@ -1,8 +1,9 @@
 #pragma once
 
-#include "actions/images/rule_screen_region_capture_controller.h"
 #include "model/configurations/rule_capture_target.h"
+#include "model/variables/rule_available_variable.h"
 #include "ui/controls/rule_inline_enum_picker.h"
+#include "ui/value-editing/composite/rule_window_screen_inline_picker.h"
 #include "ui/value-editing/rule_component_inline_editor_part.h"
 #include "ui/value-editing/rule_component_parameter_bindings.h"
 
@@ -43,6 +44,18 @@ struct RuleCaptureTargetFragmentEditor {
     /// Lets the user drag the area now; a cancelled or failed capture writes nothing.
     static QCoro::Task<void> captureArea(RuleCaptureTargetFragmentEditor editor,
                                          RuleScreenRegionCaptureController& controller);
+    /// "Capture Area…" (given a region capture) and "Capture on Run…" above the screens.
+    QList<FloatingContextMenuItem> screenLeadingItems(RuleScreenRegionCaptureController* regionCapture) const;
+    /// The screen menu's commands: the dragged area and capture on run.
+    RuleWindowScreenCaptureCommands screenCommands() const;
+
+    /// The screen menu's value: the chosen screen as a string, null without one. Writing a
+    /// string chooses that screen and keeps the kind and mode; other values write nothing.
+    RuleValueBinding screen() const;
+    /// The window variable; the kind stays as it is.
+    ValueBinding<std::optional<RuleVariableReference>> variable() const;
+    /// Only variables holding a window.
+    static bool supportsVariable(const RuleAvailableVariable& variable);
 
     /// "full screen" or "specified area"; capture on run is its own command.
     RuleInlineEnumPickerConfiguration screenModePicker() const;

@@ -2,6 +2,8 @@
 
 #include "ui/controls/rule_inline_enum_picker.h"
 #include "ui/controls/rule_region_editors.h"
+#include "ui/controls/text/rule_inline_variable_picker.h"
+#include "ui/value-editing/composite/rule_window_parameter_widgets.h"
 
 namespace mivo {
 
@@ -15,11 +17,23 @@ RuleCaptureTargetFragmentEditor editorOf(const RuleComponentInlineEditorPart& pa
             capturePurpose(context.instance.get().key)};
 }
 
-FloatingContextMenuItem commandItem(const QString& title, std::function<void()> action) {
-    FloatingContextMenuItem item;
-    item.title = title;
-    item.action = std::move(action);
-    return item;
+RuleInlineVariableLabelConfiguration
+windowVariableConfiguration(const RuleCaptureTargetFragmentEditor& editor) {
+    RuleInlineVariableLabelConfiguration configuration;
+    configuration.placeholder = QStringLiteral("Window");
+    configuration.scope = editor.scope;
+    configuration.supportsVariable = &RuleCaptureTargetFragmentEditor::supportsVariable;
+    return configuration;
+}
+
+/// One control of the sentence; it always fits the rebuilt sentence.
+RuleInlinePartSlot slotOf(const RuleComponentInlineEditorPart& part, QWidget* widget = nullptr,
+                          std::function<void(const Context&)> refresh = {}) {
+    RuleInlinePartSlot slot;
+    slot.part = part;
+    slot.widget = widget;
+    slot.refresh = std::move(refresh);
+    return slot;
 }
 
 } // namespace
@@ -34,15 +48,7 @@ RuleSpatialTargetPicker captureTargetKindPicker(const RuleCaptureTargetFragmentE
     picker.scope = editor.scope;
     picker.titleOverride = editor.titleOverride();
     picker.isConfigured = editor.isConfigured();
-    if (regionCapture) {
-        picker.screenLeadingItems.append(
-            commandItem(QStringLiteral("Capture Area…"), [editor, regionCapture] {
-                RuleCaptureTargetFragmentEditor::captureArea(editor, *regionCapture);
-            }));
-    }
-    picker.screenLeadingItems.append(
-        commandItem(QStringLiteral("Capture on Run…"), [editor] { editor.captureOnRun(); }));
-    picker.screenLeadingItems.append(FloatingContextMenuItem::sharedSeparator());
+    picker.screenLeadingItems = editor.screenLeadingItems(regionCapture);
     picker.selectScreen = [editor](const QString& id) {
         editor.selectScreen(id);
     };
@@ -56,32 +62,32 @@ RuleInlinePartSlot makeCaptureTargetFragmentSlot(const RuleComponentInlineEditor
                                                  const Context& context,
                                                  const RuleInlineControlServices& services) {
     if (!part.parameter) {
-        return {part, nullptr, {}};
+        return slotOf(part);
     }
     const RuleComponentInlineEditorPart fragment = part;
     const RuleCaptureTargetFragmentEditor editor = editorOf(part, context);
     switch (part.captureFragment) {
     case Fragment::kind: {
         if (!services.screens) {
-            return {part, nullptr, {}};
+            return slotOf(part);
         }
         RuleScreenRegionCaptureController* regionCapture = services.regionCapture;
         auto* picker = new RuleSpatialTargetPickerWidget(captureTargetKindPicker(editor, regionCapture),
                                                          *services.screens, services.settings);
-        return {part, picker, [picker, fragment, regionCapture](const Context& fresh) {
-                    picker->setPicker(captureTargetKindPicker(editorOf(fragment, fresh), regionCapture));
-                }};
+        return slotOf(part, picker, [picker, fragment, regionCapture](const Context& fresh) {
+            picker->setPicker(captureTargetKindPicker(editorOf(fragment, fresh), regionCapture));
+        });
     }
     case Fragment::screenMode: {
         auto* picker = new RuleInlineEnumPicker(editor.screenModePicker(), editor.screenMode());
-        return {part, picker, [picker, fragment](const Context& fresh) {
-                    picker->setConfiguration(editorOf(fragment, fresh).screenModePicker());
-                    picker->refresh();
-                }};
+        return slotOf(part, picker, [picker, fragment](const Context& fresh) {
+            picker->setConfiguration(editorOf(fragment, fresh).screenModePicker());
+            picker->refresh();
+        });
     }
     case Fragment::regionPosition: {
         if (!services.clock) {
-            return {part, nullptr, {}};
+            return slotOf(part);
         }
         auto* position = new RuleInlineRegionPositionEditor(*services.clock, RuleRegionFixedUnit::points);
         position->setConfiguration(editor.regionPosition().get());
@@ -90,29 +96,47 @@ RuleInlinePartSlot makeCaptureTargetFragmentSlot(const RuleComponentInlineEditor
                          [binding = editor.regionPosition()](const RuleRegionPositionConfiguration& next) {
                              binding.set(next);
                          });
-        return {part, position, [position, fragment](const Context& fresh) {
-                    position->setConfiguration(editorOf(fragment, fresh).regionPosition().get());
-                }};
+        return slotOf(part, position, [position, fragment](const Context& fresh) {
+            position->setConfiguration(editorOf(fragment, fresh).regionPosition().get());
+        });
     }
     case Fragment::regionSize: {
         if (!services.clock) {
-            return {part, nullptr, {}};
+            return slotOf(part);
         }
         auto* size = new RuleInlineRegionSizeEditor(*services.clock, RuleRegionFixedUnit::points);
         size->setConfiguration(editor.regionSize().get());
         QObject::connect(
             size, &RuleInlineRegionSizeEditor::configurationEdited, size,
             [binding = editor.regionSize()](const RuleRegionSizeConfiguration& next) { binding.set(next); });
-        return {part, size, [size, fragment](const Context& fresh) {
-                    size->setConfiguration(editorOf(fragment, fresh).regionSize().get());
-                }};
+        return slotOf(part, size, [size, fragment](const Context& fresh) {
+            size->setConfiguration(editorOf(fragment, fresh).regionSize().get());
+        });
     }
-    // The sentence places neither the screen menu nor the window picker on its own.
-    case Fragment::screen:
-    case Fragment::variable:
-        break;
+    case Fragment::screen: {
+        if (!services.screens) {
+            return slotOf(part);
+        }
+        auto* picker = new RuleWindowScreenMenuPickerWidget(editor.screen(), editor.screenCommands(),
+                                                            *services.screens, services.regionCapture);
+        return slotOf(part, picker, [picker, fragment](const Context& fresh) {
+            const RuleCaptureTargetFragmentEditor next = editorOf(fragment, fresh);
+            picker->setValue(next.screen(), next.screenCommands());
+        });
     }
-    return {part, nullptr, {}};
+    case Fragment::variable: {
+        if (!services.clock || !services.settings) {
+            return slotOf(part);
+        }
+        auto* picker = new RuleInlineVariablePicker(*services.clock, *services.settings,
+                                                    windowVariableConfiguration(editor), editor.variable());
+        return slotOf(part, picker, [picker, fragment](const Context& fresh) {
+            picker->setConfiguration(windowVariableConfiguration(editorOf(fragment, fresh)));
+            picker->refresh();
+        });
+    }
+    }
+    return slotOf(part);
 }
 
 } // namespace mivo

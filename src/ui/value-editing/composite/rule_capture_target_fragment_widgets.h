@@ -11,8 +11,9 @@ namespace mivo {
 RuleSpatialTargetPicker captureTargetKindPicker(const RuleCaptureTargetFragmentEditor& editor,
                                                 RuleScreenRegionCaptureController* regionCapture);
 
-/// The control of one capture target fragment; the kind needs the screens, the region fragments
-/// the clock, else the slot has no widget.
+/// The control of one capture target fragment; the kind and the screen menu need the screens, the
+/// region fragments the clock, the window variable the clock and the settings, else the slot has
+/// no widget.
 RuleInlinePartSlot makeCaptureTargetFragmentSlot(const RuleComponentInlineEditorPart& part,
                                                  const RuleComponentEditorPresentationContext& context,
                                                  const RuleInlineControlServices& services);

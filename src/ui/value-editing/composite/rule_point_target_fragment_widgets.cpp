@@ -16,13 +16,6 @@ RulePointTargetFragmentEditor editorOf(const RuleComponentInlineEditorPart& part
     return {part.pointFragment, context.binding(*part.parameter), context.variableScope, part.parameter->id};
 }
 
-FloatingContextMenuItem commandItem(const QString& title, std::function<void()> action) {
-    FloatingContextMenuItem item;
-    item.title = title;
-    item.action = std::move(action);
-    return item;
-}
-
 } // namespace
 
 RuleSpatialTargetPicker pointTargetKindPicker(const RulePointTargetFragmentEditor& editor,
@@ -36,7 +29,7 @@ RuleSpatialTargetPicker pointTargetKindPicker(const RulePointTargetFragmentEdito
     picker.isConfigured = editor.isConfigured();
     if (pointSelection) {
         picker.screenLeadingItems.append(
-            commandItem(QStringLiteral("Capture Position…"), [editor, pointSelection] {
+            spatialTargetCommandItem(QStringLiteral("Capture Position…"), [editor, pointSelection] {
                 RulePointTargetFragmentEditor::capturePosition(editor, *pointSelection);
             }));
         picker.screenLeadingItems.append(FloatingContextMenuItem::sharedSeparator());

@@ -1,17 +1,20 @@
 #include "ui/value-editing/composite/rule_spatial_target_picker.h"
 
 #include "model/configurations/rule_spatial_window_target_presentation.h"
-#include "ui/controls/rule_inline_control_shell.h"
 #include "ui/controls/text/rule_inline_variable_picker.h"
+#include "ui/value-editing/composite/rule_inline_titled_menu_button.h"
 #include "ui/value-editing/composite/rule_window_screen_inline_picker.h"
-#include "widgets/controls/native_menu_button.h"
-#include "widgets/environment/ui_environment.h"
-#include "widgets/theme/system_font.h"
 
 #include <QHBoxLayout>
-#include <QLabel>
 
 namespace mivo {
+
+FloatingContextMenuItem spatialTargetCommandItem(const QString& title, std::function<void()> action) {
+    FloatingContextMenuItem item;
+    item.title = title;
+    item.action = std::move(action);
+    return item;
+}
 
 QString RuleSpatialTargetPicker::title(const QList<RuleValueMenuOption>& screens) const {
     if (titleOverride) {
@@ -38,14 +41,11 @@ QList<FloatingContextMenuItem> RuleSpatialTargetPicker::menuItems(const QList<Ru
     screen.title = QStringLiteral("Screen");
     QList<FloatingContextMenuItem> screenItems = screenLeadingItems;
     for (const RuleValueMenuOption& option : screens) {
-        FloatingContextMenuItem item;
-        item.title = option.title;
-        item.action = [select = selectScreen, id = option.id] {
+        screenItems.append(spatialTargetCommandItem(option.title, [select = selectScreen, id = option.id] {
             if (select) {
                 select(id);
             }
-        };
-        screenItems.append(item);
+        }));
     }
     screen.submenuItems = screenItems;
     items.append(screen);
@@ -77,21 +77,8 @@ RuleSpatialTargetPickerWidget::RuleSpatialTargetPickerWidget(RuleSpatialTargetPi
     : QWidget(parent)
     , m_picker(std::move(picker))
     , m_screens(screens)
-    , m_settings(settings) {
-    auto* shell = new RuleInlineControlShell(true);
-    shell->setFixedHeight(21);
-    auto* content = new QWidget;
-    auto* row = new QHBoxLayout(content);
-    row->setContentsMargins(0, 0, 0, 0);
-    row->setSpacing(0);
-    m_text = new QLabel;
-    m_text->setTextFormat(Qt::PlainText);
-    m_text->setFont(systemFont(12.5, QFont::DemiBold));
-    m_text->setContentsMargins(0, 0, 7, 0);
-    row->addWidget(m_text);
-    row->addWidget(new RuleInlineDropdownAccessory(false));
-    shell->contentLayout()->addWidget(content);
-    m_button = makeRuleInlineMenuButton({}, NativeMenuPresentationAnchor::controlLeading, shell);
+    , m_settings(settings)
+    , m_button(new RuleInlineTitledMenuButton(true)) {
     auto* layout = new QHBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
     layout->addWidget(m_button);
@@ -112,21 +99,8 @@ QString RuleSpatialTargetPickerWidget::title() const {
     return m_picker.title(RuleWindowScreenInlinePicker::screenOptions(m_screens));
 }
 
-bool RuleSpatialTargetPickerWidget::event(QEvent* event) {
-    if (event->type() == UiEnvironment::changeEventType()) {
-        refresh();
-    }
-    return QWidget::event(event);
-}
-
 void RuleSpatialTargetPickerWidget::refresh() {
-    m_text->setText(title());
-    const AppPalette& colours = UiEnvironment::of(this).palette();
-    QPalette palette = m_text->palette();
-    palette.setColor(QPalette::WindowText, m_picker.showsConfigured()
-                                               ? colours.activeForeground
-                                               : colours.inlineControl.inactiveForeground);
-    m_text->setPalette(palette);
+    m_button->setTitle(title(), m_picker.showsConfigured());
     m_button->setItems(menuItems());
     updateGeometry();
 }

@@ -9,11 +9,9 @@
 #include <QWidget>
 #include <functional>
 
-class QLabel;
-
 namespace mivo {
 
-class NativeMenuButton;
+class RuleInlineTitledMenuButton;
 class Screens;
 class Settings;
 
@@ -45,6 +43,9 @@ struct RuleSpatialTargetPicker {
                                              Settings* settings) const;
 };
 
+/// A plain entry of the pickers' menus that runs `action`.
+FloatingContextMenuItem spatialTargetCommandItem(const QString& title, std::function<void()> action);
+
 /// The picker's capsule: the title and a chevron, opening the menu at its leading edge.
 class RuleSpatialTargetPickerWidget final : public QWidget {
     Q_OBJECT
@@ -57,9 +58,7 @@ public:
     /// The menu as it opens now (the screens read afresh).
     QList<FloatingContextMenuItem> menuItems() const;
     QString title() const;
-
-protected:
-    bool event(QEvent* event) override;
+    RuleInlineTitledMenuButton* button() const { return m_button; }
 
 private:
     void refresh();
@@ -67,8 +66,7 @@ private:
     RuleSpatialTargetPicker m_picker;
     const Screens& m_screens;
     Settings* m_settings;
-    QLabel* m_text;
-    NativeMenuButton* m_button;
+    RuleInlineTitledMenuButton* m_button;
 };
 
 } // namespace mivo

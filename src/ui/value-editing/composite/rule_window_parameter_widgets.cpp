@@ -3,7 +3,7 @@
 #include "ui/application_picker/rule_inline_application_picker.h"
 #include "ui/controls/rule_inline_enum_picker.h"
 #include "ui/controls/text/rule_inline_variable_picker.h"
-#include "ui/value-editing/composite/rule_window_screen_inline_picker.h"
+#include "ui/value-editing/composite/rule_inline_titled_menu_button.h"
 #include "ui/value-editing/rule_application_parameter_editors.h"
 #include "ui/value-editing/rule_inline_control_widgets.h"
 #include "ui/value-editing/rule_inline_variant_value_editor.h"
@@ -125,6 +125,43 @@ RuleWindowSizeEditorWidget::RuleWindowSizeEditorWidget(const RuleWindowGeometryI
 void RuleWindowSizeEditorWidget::setEditor(const RuleWindowGeometryInlineEditor& editor) {
     m_width->update(editor.dimensionVariants(RuleWindowGeometryInlineEditor::width()));
     m_height->update(editor.dimensionVariants(RuleWindowGeometryInlineEditor::height()));
+}
+
+RuleWindowScreenMenuPickerWidget::RuleWindowScreenMenuPickerWidget(
+    RuleValueBinding value, RuleWindowScreenCaptureCommands commands, const Screens& screens,
+    RuleScreenRegionCaptureController* regionCapture, QWidget* parent)
+    : QWidget(parent)
+    , m_value(std::move(value))
+    , m_commands(std::move(commands))
+    , m_screens(screens)
+    , m_regionCapture(regionCapture)
+    , m_button(new RuleInlineTitledMenuButton(false)) {
+    auto* layout = new QHBoxLayout(this);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->addWidget(m_button);
+    setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
+    refresh();
+}
+
+void RuleWindowScreenMenuPickerWidget::setValue(RuleValueBinding value,
+                                                RuleWindowScreenCaptureCommands commands) {
+    m_value = std::move(value);
+    m_commands = std::move(commands);
+    refresh();
+}
+
+QList<FloatingContextMenuItem> RuleWindowScreenMenuPickerWidget::menuItems() const {
+    return RuleWindowScreenInlinePicker::menuItems(
+        m_value, RuleWindowScreenInlinePicker::screenOptions(m_screens), m_commands, m_regionCapture);
+}
+
+void RuleWindowScreenMenuPickerWidget::refresh() {
+    const RuleComponentValue value = m_value.get();
+    m_button->setTitle(RuleWindowScreenInlinePicker::selectedScreenTitle(
+                           value, RuleWindowScreenInlinePicker::screenOptions(m_screens)),
+                       RuleWindowScreenInlinePicker::showsSelection(value));
+    m_button->setItems(menuItems());
+    updateGeometry();
 }
 
 RuleInlinePartSlot makeWindowScreenSlot(const Part& part, const Context& context,

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "ui/value-editing/composite/rule_window_geometry_editors.h"
+#include "ui/value-editing/composite/rule_window_screen_inline_picker.h"
 #include "ui/value-editing/composite/rule_window_target_editor.h"
 #include "ui/value-editing/rule_inline_part_slot.h"
 
@@ -10,6 +11,7 @@ namespace mivo {
 
 class RuleInlineApplicationPicker;
 class RuleInlineEnumPicker;
+class RuleInlineTitledMenuButton;
 class RuleInlineVariablePicker;
 class RuleInlineVariantValueItemEditor;
 
@@ -55,6 +57,31 @@ public:
 private:
     RuleInlineVariantValueItemEditor* m_width;
     RuleInlineVariantValueItemEditor* m_height;
+};
+
+/// The screen picker's menu form: the capture commands, then the connected screens, under the
+/// chosen screen's name ("Screen" for none or one not connected).
+class RuleWindowScreenMenuPickerWidget final : public QWidget {
+    Q_OBJECT
+public:
+    RuleWindowScreenMenuPickerWidget(RuleValueBinding value, RuleWindowScreenCaptureCommands commands,
+                                     const Screens& screens, RuleScreenRegionCaptureController* regionCapture,
+                                     QWidget* parent = nullptr);
+
+    /// Fresh bindings after the sentence is rebuilt; the screens are read again.
+    void setValue(RuleValueBinding value, RuleWindowScreenCaptureCommands commands);
+    /// The menu as it opens now.
+    QList<FloatingContextMenuItem> menuItems() const;
+    RuleInlineTitledMenuButton* button() const { return m_button; }
+
+private:
+    void refresh();
+
+    RuleValueBinding m_value;
+    RuleWindowScreenCaptureCommands m_commands;
+    const Screens& m_screens;
+    RuleScreenRegionCaptureController* m_regionCapture;
+    RuleInlineTitledMenuButton* m_button;
 };
 
 /// The screen picker of a `screenPicker` parameter; no widget without the screens.

@@ -1,6 +1,7 @@
 #include "ui/value-editing/composite/rule_window_screen_inline_picker.h"
 
 #include "platform/screens.h"
+#include "ui/value-editing/composite/rule_spatial_target_picker.h"
 
 namespace mivo {
 
@@ -61,6 +62,51 @@ ValueBinding<QString> RuleWindowScreenInlinePicker::selection(const RuleValueBin
                     value.set(RuleComponentValue::string(identifier));
                 }
             }};
+}
+
+QList<FloatingContextMenuItem>
+RuleWindowScreenInlinePicker::captureCommandItems(const RuleWindowScreenCaptureCommands& commands,
+                                                  RuleScreenRegionCaptureController* regionCapture) {
+    QList<FloatingContextMenuItem> items;
+    if (regionCapture && commands.onManualCapture) {
+        items.append(spatialTargetCommandItem(QStringLiteral("Capture Area…"), [commands, regionCapture] {
+            captureArea(*regionCapture, commands.capturePurpose, commands.onManualCapture);
+        }));
+    }
+    if (commands.onCaptureOnRun) {
+        items.append(spatialTargetCommandItem(QStringLiteral("Capture on Run…"), commands.onCaptureOnRun));
+    }
+    items.append(FloatingContextMenuItem::sharedSeparator());
+    return items;
+}
+
+QList<FloatingContextMenuItem> RuleWindowScreenInlinePicker::menuItems(
+    const RuleValueBinding& value, const QList<RuleValueMenuOption>& screenOptions,
+    const RuleWindowScreenCaptureCommands& commands, RuleScreenRegionCaptureController* regionCapture) {
+    QList<FloatingContextMenuItem> items = captureCommandItems(commands, regionCapture);
+    for (const RuleValueMenuOption& option : screenOptions) {
+        items.append(spatialTargetCommandItem(
+            option.title, [value, id = option.id] { value.set(RuleComponentValue::string(id)); }));
+    }
+    return items;
+}
+
+bool RuleWindowScreenInlinePicker::showsSelection(const RuleComponentValue& value) {
+    return !storedIdentifier(value).isEmpty();
+}
+
+QCoro::Task<void> RuleWindowScreenInlinePicker::captureArea(
+    RuleScreenRegionCaptureController& controller, RuleScreenRegionCapturePurpose purpose,
+    std::function<void(const RuleScreenRegionSelection&)> onManualCapture) {
+    std::optional<RuleScreenRegionSelection> selection;
+    try {
+        selection = co_await controller.captureRegion(purpose, {});
+    } catch (const std::exception&) {
+        // Cancelled or failed: nothing changes, and nothing is shown.
+    }
+    if (selection && onManualCapture) {
+        onManualCapture(*selection);
+    }
 }
 
 } // namespace mivo

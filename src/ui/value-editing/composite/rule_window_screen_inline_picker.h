@@ -1,12 +1,25 @@
 #pragma once
 
+#include "actions/images/rule_screen_region_capture_controller.h"
 #include "model/schema/value_formatting.h"
 #include "ui/controls/rule_inline_enum_picker.h"
 #include "ui/value-editing/rule_component_value_projections.h"
+#include "widgets/controls/floating_context_menu_item.h"
+
+#include <functional>
+#include <qcoro/qcorotask.h>
 
 namespace mivo {
 
 class Screens;
+
+/// What the screen picker's menu form offers above the screens: "Capture Area…", which hands a
+/// dragged area to `onManualCapture`, and, when given, "Capture on Run…".
+struct RuleWindowScreenCaptureCommands {
+    std::function<void(const RuleScreenRegionSelection&)> onManualCapture;
+    std::function<void()> onCaptureOnRun;
+    RuleScreenRegionCapturePurpose capturePurpose = RuleScreenRegionCapturePurpose::screenshot;
+};
 
 /// The screen picker of window parameters: the connected screens, keyed by their identifier
 /// (the monitor's name), in the server's order. The stored value is the chosen identifier as a
@@ -27,6 +40,24 @@ public:
     pickerConfiguration(const RuleComponentValue& value, const QList<RuleValueMenuOption>& screenOptions);
     /// Reads the stored identifier (empty for any other value); writes the chosen one as a string.
     static ValueBinding<QString> selection(const RuleValueBinding& value);
+
+    /// The menu form's commands and a separator. "Capture Area…" needs the region capture and
+    /// is left out without one.
+    static QList<FloatingContextMenuItem>
+    captureCommandItems(const RuleWindowScreenCaptureCommands& commands,
+                        RuleScreenRegionCaptureController* regionCapture);
+    /// The menu form: the commands, then one entry per screen writing its identifier.
+    static QList<FloatingContextMenuItem> menuItems(const RuleValueBinding& value,
+                                                    const QList<RuleValueMenuOption>& screenOptions,
+                                                    const RuleWindowScreenCaptureCommands& commands,
+                                                    RuleScreenRegionCaptureController* regionCapture);
+    /// Whether the menu form's title shows a choice: any identifier stored, connected or not.
+    static bool showsSelection(const RuleComponentValue& value);
+    /// Lets the user drag an area now and hands it on; a cancelled or failed capture does
+    /// nothing and shows nothing.
+    static QCoro::Task<void>
+    captureArea(RuleScreenRegionCaptureController& controller, RuleScreenRegionCapturePurpose purpose,
+                std::function<void(const RuleScreenRegionSelection&)> onManualCapture);
 };
 
 } // namespace mivo

@@ -26,6 +26,20 @@ inline void chooseScreenEntry(const RuleSpatialTargetPickerWidget& picker, const
     ADD_FAILURE() << "no entry " << title.toStdString();
 }
 
+/// Runs the action of the entry titled `title`, looking through the submenus too.
+inline bool runMenuEntry(const QList<FloatingContextMenuItem>& items, const QString& title) {
+    for (const FloatingContextMenuItem& item : items) {
+        if (item.title == title && item.action) {
+            item.action();
+            return true;
+        }
+        if (item.submenuItems && runMenuEntry(*item.submenuItems, title)) {
+            return true;
+        }
+    }
+    return false;
+}
+
 inline RuleComponentValue text(const QString& value) { return RuleComponentValue::string(value); }
 
 inline RuleComponentValue dictionary(RuleComponentValue::Dictionary entries) {

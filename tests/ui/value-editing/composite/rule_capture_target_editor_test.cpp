@@ -145,6 +145,54 @@ TEST(CaptureTargetEditor, ADraggedAreaReplacesUnknownModesAndEscChangesNothing) 
               QList<RuleScreenRegionCapturePurpose>(2, RuleScreenRegionCapturePurpose::ocr));
 }
 
+TEST(CaptureTargetEditor, TheScreenAndWindowFragmentsWriteOnlyTheirField) {
+    const RuleComponentValue area = dictionary({{"kind", text("window")},
+                                                {"screen", text("LEFT")},
+                                                {"screenMode", text("specified-area")},
+                                                {"x", number(5)}});
+    struct Case {
+        const char* name;
+        RuleComponentValue stored;
+        RuleComponentValue shown;
+        RuleComponentValue written;
+        /// The screen after the write; none: nothing written.
+        std::optional<QString> screen;
+    };
+    const Case cases[] = {
+        {"no screen reads null", {}, {}, text("RIGHT"), "RIGHT"},
+        {"a screen keeps the kind, mode and area", area, text("LEFT"), text("RIGHT"), "RIGHT"},
+        {"another kind of value", area, text("LEFT"), number(2), std::nullopt},
+        {"null", area, text("LEFT"), {}, std::nullopt},
+    };
+    for (const Case& c : cases) {
+        RecordedValue stored(c.stored);
+        const RuleCaptureTargetFragmentEditor editor = editorOver(stored);
+        const RuleCaptureTarget before = editor.target();
+        EXPECT_EQ(editor.screen().get(), c.shown) << c.name;
+        editor.screen().set(c.written);
+        if (!c.screen) {
+            EXPECT_TRUE(stored.writes.isEmpty()) << c.name;
+            continue;
+        }
+        RuleCaptureTarget expected = before;
+        expected.screenIdentifier = c.screen;
+        EXPECT_EQ(editor.target(), expected) << c.name;
+    }
+
+    RecordedValue stored(area);
+    const RuleCaptureTargetFragmentEditor editor = editorOver(stored);
+    EXPECT_EQ(editor.variable().get(), commonReference("common.focused-window"))
+        << "a target without a variable reads the focused window";
+    editor.variable().set(commonReference("common.previously-focused-window"));
+    RuleCaptureTarget expected = RuleCaptureTarget::fromComponentValue(area);
+    expected.variable = commonReference("common.previously-focused-window");
+    EXPECT_EQ(editor.target(), expected);
+    EXPECT_TRUE(
+        RuleCaptureTargetFragmentEditor::supportsVariable(variableWith("w", RuleValueSchema::window())));
+    EXPECT_FALSE(
+        RuleCaptureTargetFragmentEditor::supportsVariable(variableWith("t", RuleValueSchema::text())));
+}
+
 TEST(CaptureTargetEditor, TheModeMenuOffersFullScreenAndSpecifiedArea) {
     RecordedValue stored(dictionary({{"screen", text("LEFT")}, {"screenMode", text("specified-area")}}));
     const RuleInlineEnumPickerConfiguration picker = editorOver(stored).screenModePicker();

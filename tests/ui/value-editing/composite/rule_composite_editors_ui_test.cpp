@@ -10,7 +10,6 @@
 #include "ui/value-editing/rule_component_inline_description_view.h"
 #include "widgets/environment/ui_environment.h"
 
-#include <QPainter>
 #include <QTest>
 #include <QVBoxLayout>
 
@@ -115,17 +114,9 @@ TEST(CompositeEditorsInSentence, TheNumericFieldIsEditableInPlaceWhileFocused) {
     }
 }
 
-/// A window filled with the palette's editor colour, so dark shots look dark.
-class Backdrop final : public QWidget {
-protected:
-    void paintEvent(QPaintEvent*) override {
-        QPainter(this).fillRect(rect(), UiEnvironment::of(this).palette().editorBackground);
-    }
-};
-
 void shootInBothThemes(const QString& name, const std::function<void(QWidget&)>& fill) {
     for (const bool dark : {false, true}) {
-        Backdrop root;
+        EditorBackdrop root;
         UiEnvironment::set(root, UiEnvironment::defaults(&root).withPalette(dark ? AppPalette::dark()
                                                                                  : AppPalette::light()));
         root.resize(640, 130);

@@ -13,8 +13,6 @@
 #include "ui/value-editing/rule_component_inline_description_view.h"
 #include "widgets/environment/ui_environment.h"
 
-#include <QPainter>
-
 namespace mivo {
 namespace {
 
@@ -120,17 +118,9 @@ TEST(PointTargetInSentence, TheTargetMenuAndTheCoordinatesEditTheStoredTarget) {
         << "choosing a screen keeps the numbers";
 }
 
-/// A window filled with the palette's editor colour, so dark shots look dark.
-class Backdrop final : public QWidget {
-protected:
-    void paintEvent(QPaintEvent*) override {
-        QPainter(this).fillRect(rect(), UiEnvironment::of(this).palette().editorBackground);
-    }
-};
-
 TEST(PointTargetInSentence, Screenshots) {
     for (const bool dark : {false, true}) {
-        Backdrop root;
+        EditorBackdrop root;
         UiEnvironment::set(root, UiEnvironment::defaults(&root).withPalette(dark ? AppPalette::dark()
                                                                                  : AppPalette::light()));
         root.resize(640, 80);

@@ -25,17 +25,22 @@ TEST(WindowScreenPicker, ListsConnectedScreensInServerOrderAndTitlesTheStoredOne
         RuleComponentValue stored;
         QString title;
         QString selection;
+        /// The menu form's title in the active colour.
+        bool showsSelection;
     };
     const Case cases[] = {
-        {"connected", text("LEFT"), "LEFT", "LEFT"}, {"disconnected", text("HDMI-2"), "Screen", "HDMI-2"},
-        {"empty text", text(""), "Screen", ""},      {"no value", {}, "Screen", ""},
-        {"another kind", number(1), "Screen", ""},
+        {"connected", text("LEFT"), "LEFT", "LEFT", true},
+        {"disconnected", text("HDMI-2"), "Screen", "HDMI-2", true},
+        {"empty text", text(""), "Screen", "", false},
+        {"no value", {}, "Screen", "", false},
+        {"another kind", number(1), "Screen", "", false},
     };
     for (const Case& c : cases) {
         RecordedValue stored(c.stored);
         EXPECT_EQ(RuleWindowScreenInlinePicker::pickerConfiguration(stored.value, options).title, c.title)
             << c.name;
         EXPECT_EQ(RuleWindowScreenInlinePicker::selection(stored.binding()).get(), c.selection) << c.name;
+        EXPECT_EQ(RuleWindowScreenInlinePicker::showsSelection(stored.value), c.showsSelection) << c.name;
     }
 
     // The disconnected screen's id stays until another is chosen; the display context of the
@@ -49,6 +54,57 @@ TEST(WindowScreenPicker, ListsConnectedScreensInServerOrderAndTitlesTheStoredOne
 
     screens.setUnknown();
     EXPECT_TRUE(RuleWindowScreenInlinePicker::screenOptions(screens).isEmpty());
+}
+
+TEST(WindowScreenPicker, TheMenuFormOffersItsCommandsAboveTheScreens) {
+    const QList<RuleValueMenuOption> screens{{"LEFT", "LEFT"}, {"RIGHT", "RIGHT"}};
+    SimulatedScreenRegionCaptureController controller;
+    QList<RuleScreenRegionSelection> captured;
+    int capturesOnRun = 0;
+    const RuleWindowScreenCaptureCommands both{
+        .onManualCapture = [&captured](const RuleScreenRegionSelection& area) { captured.append(area); },
+        .onCaptureOnRun = [&capturesOnRun] { ++capturesOnRun; },
+        .capturePurpose = RuleScreenRegionCapturePurpose::ocr};
+    RuleWindowScreenCaptureCommands areaOnly = both;
+    areaOnly.onCaptureOnRun = nullptr;
+    struct Case {
+        const char* name;
+        RuleWindowScreenCaptureCommands commands;
+        RuleScreenRegionCaptureController* controller;
+        QStringList titles;
+    };
+    const Case cases[] = {
+        {"both commands", both, &controller, {"Capture Area…", "Capture on Run…", "", "LEFT", "RIGHT"}},
+        {"without capture on run", areaOnly, &controller, {"Capture Area…", "", "LEFT", "RIGHT"}},
+        {"without a region capture", both, nullptr, {"Capture on Run…", "", "LEFT", "RIGHT"}},
+    };
+    for (const Case& c : cases) {
+        RecordedValue stored;
+        QStringList titles;
+        for (const FloatingContextMenuItem& item :
+             RuleWindowScreenInlinePicker::menuItems(stored.binding(), screens, c.commands, c.controller)) {
+            titles.append(item.title);
+        }
+        EXPECT_EQ(titles, c.titles) << c.name;
+    }
+
+    RecordedValue stored(text("HDMI-2"));
+    const QList<FloatingContextMenuItem> items =
+        RuleWindowScreenInlinePicker::menuItems(stored.binding(), screens, both, &controller);
+    ASSERT_TRUE(runMenuEntry(items, "RIGHT"));
+    EXPECT_EQ(stored.value, text("RIGHT"));
+    controller.setSelection(std::nullopt);
+    ASSERT_TRUE(runMenuEntry(items, "Capture Area…"));
+    EXPECT_TRUE(captured.isEmpty()) << "a cancelled capture hands nothing on";
+    controller.setSelection(RuleScreenRegionSelection{"LEFT", 1, 2, 3, 4, std::nullopt});
+    ASSERT_TRUE(runMenuEntry(items, "Capture Area…"));
+    ASSERT_EQ(captured.size(), 1);
+    EXPECT_EQ(captured[0].screenIdentifier, "LEFT");
+    EXPECT_EQ(controller.purposes(),
+              QList<RuleScreenRegionCapturePurpose>(2, RuleScreenRegionCapturePurpose::ocr));
+    ASSERT_TRUE(runMenuEntry(items, "Capture on Run…"));
+    EXPECT_EQ(capturesOnRun, 1);
+    EXPECT_EQ(stored.writes.size(), 1) << "the commands write through their callbacks only";
 }
 
 TEST(WindowPositionEditor, ReadsTheStoredPresetAndWritesOnlyKnownOnes) {
