@@ -4,11 +4,13 @@
 # CONFIGURE_DEPENDS makes the build notice new files.
 
 # mivo_add_library(<name> DEPS <targets...>)
-# Builds src/<name>/ (recursively) into the static library mivo_<name>.
+# Builds src/<name>/ (recursively, but for "modules" folders) into the static library mivo_<name>.
 function(mivo_add_library name)
   cmake_parse_arguments(ARG "" "" "DEPS" ${ARGN})
   file(GLOB_RECURSE sources CONFIGURE_DEPENDS
        ${CMAKE_CURRENT_SOURCE_DIR}/*.cpp ${CMAKE_CURRENT_SOURCE_DIR}/*.h ${CMAKE_CURRENT_SOURCE_DIR}/*.qrc)
+  # A "modules" folder holds loadable modules, each a target of its own.
+  list(FILTER sources EXCLUDE REGEX "/modules/")
   add_library(mivo_${name} STATIC ${sources})
   target_include_directories(mivo_${name} PUBLIC ${PROJECT_SOURCE_DIR}/src)
   target_link_libraries(mivo_${name} PUBLIC ${ARG_DEPS})

@@ -54,6 +54,7 @@
 #include "ui/toasts/action_status_toast_presenter.h"
 #include "widgets/theme/theme_manager.h"
 
+#include <QAbstractEventDispatcher>
 #include <QApplication>
 #include <QDir>
 #include <QLoggingCategory>
@@ -95,12 +96,18 @@ bool isEditingOwnTextView() {
 QIcon applicationIcon() { return QIcon(QStringLiteral(":/icons/app.mivo.Mivo.svg")); }
 
 /// The start-up peak (loading, validating and indexing the rules, building the window) frees
-/// megabytes that the allocator keeps for itself. Once the first arming has settled, they go
-/// back to the system, on a worker, as trimming every arena takes a few milliseconds.
+/// megabytes that the allocator keeps for itself. They go back to the system as the main loop
+/// turns after the first arming (the arming's own temporaries are gone by then), on a worker,
+/// as trimming every arena takes a few milliseconds; not later on a timer, which would wake an
+/// idle process.
 void returnFreedStartUpMemory() {
 #if defined(__GLIBC__)
-    QTimer::singleShot(std::chrono::seconds(2), qApp,
-                       [] { QThreadPool::globalInstance()->start([] { malloc_trim(0); }); });
+    auto waiting = std::make_shared<QMetaObject::Connection>();
+    *waiting = QObject::connect(QAbstractEventDispatcher::instance(), &QAbstractEventDispatcher::aboutToBlock,
+                                qApp, [waiting] {
+                                    QObject::disconnect(*waiting);
+                                    QThreadPool::globalInstance()->start([] { malloc_trim(0); });
+                                });
 #endif
 }
 
@@ -110,6 +117,9 @@ Application::Application(PlatformBackend backend, QStringList arguments)
     : m_arguments(std::move(arguments))
     , m_platform(std::make_unique<PlatformHost>(backend)) {
     qCInfo(lcApp) << "Starting on the" << platformBackendName(backend) << "platform";
+    m_trayWaitsForArming.setSingleShot(true);
+    m_trayWaitsForArming.setInterval(std::chrono::seconds(5));
+    connect(&m_trayWaitsForArming, &QTimer::timeout, this, &Application::updateTrayIcon);
     const Platform& platform = m_platform->platform();
     Settings& settings = *platform.settings;
     Clock& clock = *platform.clock;
@@ -222,9 +232,12 @@ Application::Application(PlatformBackend backend, QStringList arguments)
         *m_logger,
         *m_presenter,
         makeTriggerProviders({platform, m_scriptCommands, *m_commonVariables, &isEditingOwnTextView}),
-        [](int armed) {
+        [this](int armed) {
             qCInfo(lcApp).noquote() << QStringLiteral("Armed %1 rules").arg(armed);
             returnFreedStartUpMemory();
+            m_armedReported = true;
+            m_trayWaitsForArming.stop();
+            updateTrayIcon();
         },
         {.toasts = m_toasts.get(),
          .contentPanels = m_contentPanels.get(),
@@ -365,6 +378,11 @@ void Application::start() {
                 // before the engine has armed the rules wait at the dispatcher.
                 [[maybe_unused]] auto claiming =
                     claimScriptCommandName(*m_platform->platform().scriptCommands);
+                // The tray's set-up holds this thread for tens of milliseconds: it comes after
+                // the first arming, or after a few seconds should that be slow.
+                if (!m_armedReported) {
+                    m_trayWaitsForArming.start();
+                }
                 updateTrayIcon();
             },
             Qt::QueuedConnection);
@@ -372,8 +390,8 @@ void Application::start() {
 }
 
 void Application::updateTrayIcon() {
-    const bool wanted =
-        m_sessionBusAnswered && m_platform->platform().settings->boolValue(kShowsMenuBarIconKey, true);
+    const bool wanted = m_sessionBusAnswered && (m_armedReported || !m_trayWaitsForArming.isActive()) &&
+                        m_platform->platform().settings->boolValue(kShowsMenuBarIconKey, true);
     if (!wanted) {
         if (m_trayIcon) {
             qCInfo(lcApp) << "Tray icon hidden";

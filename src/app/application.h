@@ -5,6 +5,7 @@
 
 #include <QObject>
 #include <QStringList>
+#include <QTimer>
 #include <memory>
 
 class QMenu;
@@ -135,6 +136,10 @@ private:
     std::unique_ptr<QMenu> m_trayMenu;
     QSystemTrayIcon* m_trayIcon = nullptr;
     bool m_sessionBusAnswered = false;
+    /// Whether the first arming after the initial load has been reported.
+    bool m_armedReported = false;
+    /// Runs from the session bus's answer until the first arming: the tray icon waits for both.
+    QTimer m_trayWaitsForArming;
 };
 
 } // namespace mivo
