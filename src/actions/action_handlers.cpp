@@ -159,9 +159,7 @@ void addBrowserActionHandlers(const Platform& platform, const ActionFeedbackView
 
 /// The session, power, screen saver, appearance, sound and input-source actions; each needs its
 /// service (a partial platform in tests may lack it).
-void addSessionActionHandlers(const Platform& platform,
-                              const std::shared_ptr<RuleActionProcessRunner>& processes,
-                              QList<RuleActionRegistry::Handler>& handlers) {
+void addSessionActionHandlers(const Platform& platform, QList<RuleActionRegistry::Handler>& handlers) {
     Clock& clock = *platform.clock;
     if (platform.systemControl != nullptr && platform.sessionEvents != nullptr) {
         SystemControl& system = *platform.systemControl;
@@ -185,7 +183,7 @@ void addSessionActionHandlers(const Platform& platform,
     }
     if (platform.appearance != nullptr) {
         handlers.append(std::make_shared<SetAppearanceActionHandler>(
-            SetAppearanceActionHandler::requestThroughGsettings(*processes, *platform.appearance, clock),
+            SetAppearanceActionHandler::requestThroughAppearance(*platform.appearance, clock),
             SetAppearanceActionHandler::currentOf(*platform.appearance)));
     }
     if (platform.audio != nullptr) {
@@ -300,7 +298,7 @@ QList<RuleActionRegistry::Handler> makeActionHandlers(const Platform& platform,
     }
     addSystemActionHandlers(platform, views, services, handlers);
     addDesktopActionHandlers(platform, handlers);
-    addSessionActionHandlers(platform, processes, handlers);
+    addSessionActionHandlers(platform, handlers);
     addShortcutActionHandlers(platform, services, processes, handlers);
     addBrowserActionHandlers(platform, views, processes, handlers);
     return handlers;

@@ -1,34 +1,13 @@
 #pragma once
 
+#include "platform/system_request_answer.h"
+
 #include <QObject>
 #include <QString>
 #include <optional>
 #include <qcoro/qcorotask.h>
 
 namespace mivo {
-
-/// How the system answered one request.
-struct SystemRequestAnswer {
-    enum class Status {
-        /// The system took the request.
-        accepted,
-        /// The system answered with an error (a refusal included): `errorName` says which.
-        refused,
-        /// Nothing was sent: the service that would carry the request is not there.
-        unavailable,
-        /// Nothing was sent: this backend never makes the request here.
-        unsupported,
-    };
-    Status status = Status::accepted;
-    /// The system's name for the error ("org.freedesktop.DBus.Error.AccessDenied"); empty unless
-    /// refused or unavailable.
-    QString errorName;
-    /// The system's sentence for the error.
-    QString errorMessage;
-
-    bool isAccepted() const { return status == Status::accepted; }
-    friend bool operator==(const SystemRequestAnswer&, const SystemRequestAnswer&) = default;
-};
 
 /// Whether the system may be put to sleep now.
 enum class SleepAvailability {

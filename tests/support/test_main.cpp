@@ -15,11 +15,17 @@ bool tierIs(const char* tier) {
 
 } // namespace
 
-// Read by the address sanitizer at start-up, before main. Qt, fontconfig and the D-Bus library
-// keep caches until exit, which the leak checker of a widget process would call leaks.
-extern "C" const char* __asan_default_options() {
-    return tierIs("ui") || tierIs("system") ? "detect_leaks=0" : "";
-}
+// Read by the address sanitizer at start-up, before main and before the environment can be
+// read, so the options are the same for every tier. libspeechd splits speech-dispatcher's list
+// of voices (a line each for some 1,800 voices) by searching the reply from its start again for
+// every line; the sanitizer's checking strstr measures the whole rest of the reply on each call,
+// which keeps the speech engine from starting for many minutes.
+extern "C" const char* __asan_default_options() { return "intercept_strstr=0"; }
+
+// Asked by the leak checker at exit, when the environment can be read. Qt, fontconfig and the
+// D-Bus library keep caches until exit, which the leak checker of a widget process would call
+// leaks.
+extern "C" int __lsan_is_turned_off() { return tierIs("ui") || tierIs("system") ? 1 : 0; }
 
 // Caches that Qt and the libraries below it keep until the process exits (libcrypto: the
 // random state of each thread that libzip's temporary file names drew from).

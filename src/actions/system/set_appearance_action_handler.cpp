@@ -1,7 +1,7 @@
 #include "actions/system/set_appearance_action_handler.h"
 
 #include "engine/actions/rule_action_execution_error.h"
-#include "engine/process/rule_action_process_runner.h"
+#include "engine/process/rule_action_process_result.h"
 #include "platform/appearance.h"
 #include "platform/async_event.h"
 #include "platform/bounded_wait.h"
@@ -14,8 +14,6 @@ namespace {
 
 using V = RuleLoggerLoggedValue;
 using Case = SetAppearanceActionError::Case;
-
-const QString kGsettings = QStringLiteral("gsettings");
 
 QString appearanceCode(Case kind) {
     switch (kind) {
@@ -35,14 +33,13 @@ V verification(const QString& status, const QString& requested, const V& observe
                       {QStringLiteral("observedAppearance"), observed}});
 }
 
-/// A gsettings run that did not succeed, as the request's error.
-class GsettingsRequestError final : public RuleCodedError {
+/// A request the desktop did not take, as the request's error.
+class AppearanceRequestError final : public RuleCodedError {
 public:
-    explicit GsettingsRequestError(const RuleActionProcessResult& result)
+    explicit AppearanceRequestError(const SystemRequestAnswer& answer)
         : RuleCodedError(QStringLiteral("appearance_request_failed"),
-                         result.standardError.isEmpty()
-                             ? QStringLiteral("gsettings ended with status %1.").arg(result.terminationStatus)
-                             : result.standardError) {}
+                         answer.errorMessage.isEmpty() ? systemAnswerStatusText(answer.status)
+                                                       : answer.errorMessage) {}
 };
 
 } // namespace
@@ -121,14 +118,11 @@ QCoro::Task<RuleActionExecutionResult> SetAppearanceActionHandler::execute(RuleA
 }
 
 SetAppearanceActionHandler::RequestAppearanceChange
-SetAppearanceActionHandler::requestThroughGsettings(RuleActionProcessRunner& processes,
-                                                    Appearance& appearance, Clock& clock) {
-    return [&processes, &appearance, &clock](QString requested,
-                                             CancellationToken token) -> QCoro::Task<RuleLoggerDetails> {
+SetAppearanceActionHandler::requestThroughAppearance(Appearance& appearance, Clock& clock) {
+    return [&appearance, &clock](QString requested,
+                                 CancellationToken token) -> QCoro::Task<RuleLoggerDetails> {
         const bool dark = requested == u"dark";
-        const QStringList arguments{QStringLiteral("set"), QStringLiteral("org.gnome.desktop.interface"),
-                                    QStringLiteral("color-scheme"),
-                                    dark ? QStringLiteral("prefer-dark") : QStringLiteral("default")};
+        const QString api = appearance.requestName(dark);
         // Watch before asking, so that a change announced at once is not missed.
         AsyncEvent shown;
         const QPointer<Appearance> watched(&appearance);
@@ -138,21 +132,30 @@ SetAppearanceActionHandler::requestThroughGsettings(RuleActionProcessRunner& pro
                     shown.set();
                 }
             });
-        RuleActionProcessResult result;
-        try {
-            result = co_await processes.runProcess(kGsettings, arguments, 1024, kProcessTimeout, token);
-        } catch (...) {
+        // Stopped past its time, the request ends as well as the wait for it.
+        CancellationSource requestStop(token);
+        // Named: GCC 12 destroys a temporary task in a co_await expression twice.
+        QCoro::Task<SystemRequestAnswer> request =
+            appearance.requestDarkAppearance(dark, requestStop.token());
+        BoundedResult<SystemRequestAnswer> bounded = co_await awaitBounded(
+            std::move(request), clock, std::optional<Clock::Duration>(kProcessTimeout), token);
+        if (bounded.end != WaitEnd::Completed) {
+            requestStop.cancel();
             QObject::disconnect(watch);
-            throw;
+            if (bounded.end == WaitEnd::Cancelled) {
+                throw CancellationError();
+            }
+            throw RuleActionProcessTimeout();
         }
+        const SystemRequestAnswer& answer = *bounded.value;
         RuleLoggerDetails details = baseDetails(requested);
-        details.insert_or_assign(QStringLiteral("mechanism"),
-                                 V::string(kGsettings + u' ' + arguments.join(u' ')));
-        details.insert_or_assign(QStringLiteral("apiCalled"), V::boolean(true));
-        details.insert_or_assign(QStringLiteral("apiReturned"), result.logDetails());
-        if (result.terminationStatus != 0 || result.terminationReason != u"exit") {
+        details.insert_or_assign(QStringLiteral("mechanism"), V::string(api));
+        details.insert_or_assign(QStringLiteral("apiCalled"), V::boolean(systemRequestSent(answer)));
+        details.insert_or_assign(QStringLiteral("apiReturned"),
+                                 systemAnswerLogObject(api, answer, V::string(QStringLiteral("success"))));
+        if (!answer.isAccepted()) {
             QObject::disconnect(watch);
-            const GsettingsRequestError error(result);
+            const AppearanceRequestError error(answer);
             V::Object record =
                 *verification(QStringLiteral("not_confirmed"), requested, V::null()).asObject();
             record.emplace(QStringLiteral("error"), RuleLoggerErrorInfo::make(error).logDetails());

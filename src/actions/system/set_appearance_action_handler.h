@@ -7,7 +7,6 @@
 namespace mivo {
 
 class Appearance;
-class RuleActionProcessRunner;
 
 /// Why the appearance was not switched.
 class SetAppearanceActionError final : public SystemActionError {
@@ -42,10 +41,10 @@ public:
     QCoro::Task<RuleActionExecutionResult> execute(RuleActionContext context) const override;
 
     static RuleLoggerDetails baseDetails(const QString& appearance);
-    /// The production request: the desktop's colour-scheme setting through `gsettings`, answered
-    /// once `appearance` shows the value (at most 1 s later).
-    static RequestAppearanceChange requestThroughGsettings(RuleActionProcessRunner& processes,
-                                                           Appearance& appearance, Clock& clock);
+    /// The production request: `appearance`'s own request, bounded by `kProcessTimeout`
+    /// (`RuleActionProcessTimeout` past it) and answered once `appearance` shows the value (at
+    /// most 1 s later).
+    static RequestAppearanceChange requestThroughAppearance(Appearance& appearance, Clock& clock);
     static CurrentAppearance currentOf(const Appearance& appearance);
 
 private:

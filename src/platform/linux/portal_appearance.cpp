@@ -7,7 +7,9 @@
 #include <QDBusServiceWatcher>
 #include <QLoggingCategory>
 #include <QProcess>
+#include <memory>
 #include <qcoro/qcorodbus.h>
+#include <qcoro/qcoroprocess.h>
 
 Q_LOGGING_CATEGORY(lcAppearance, "mivo.platform.appearance")
 
@@ -22,6 +24,24 @@ const QString kAppearanceNamespace = QStringLiteral("org.freedesktop.appearance"
 const QString kColorSchemeKey = QStringLiteral("color-scheme");
 constexpr int kCallTimeoutMs = 10'000;
 const QString kDesktopSchema = QStringLiteral("org.gnome.desktop.interface");
+const QString kGsettings = QStringLiteral("gsettings");
+/// The standard error kept of a failed request.
+constexpr qsizetype kRequestErrorLimit = 1024;
+
+QStringList colorSchemeRequest(bool dark) {
+    return {QStringLiteral("set"), kDesktopSchema, kColorSchemeKey,
+            dark ? QStringLiteral("prefer-dark") : QStringLiteral("default")};
+}
+
+/// Ends a request's child that still runs and deletes it once its signals are done.
+struct RequestChildDeleter {
+    void operator()(QProcess* child) const {
+        if (child->state() != QProcess::NotRunning) {
+            child->kill();
+        }
+        child->deleteLater();
+    }
+};
 
 QVariant unwrap(QVariant value) {
     // The older Read method wraps the value twice; D-Bus may hand either form over.
@@ -139,6 +159,41 @@ void PortalAppearance::onDesktopSettingLine(const QByteArray& line) {
         return;
     }
     setDark(value == "'prefer-dark'");
+}
+
+QString PortalAppearance::requestName(bool dark) const {
+    return kGsettings + u' ' + colorSchemeRequest(dark).join(u' ');
+}
+
+QCoro::Task<SystemRequestAnswer> PortalAppearance::requestDarkAppearance(bool dark, CancellationToken token) {
+    using Status = SystemRequestAnswer::Status;
+    if (token.isCancelled()) {
+        co_return SystemRequestAnswer{Status::unavailable, {}, QStringLiteral("The request was stopped.")};
+    }
+    // The desktop's own setting, which the portal (or, without one, our monitor) reports back.
+    const std::unique_ptr<QProcess, RequestChildDeleter> child(new QProcess);
+    child->setProcessChannelMode(QProcess::SeparateChannels);
+    child->setStandardInputFile(QProcess::nullDevice());
+    child->setStandardOutputFile(QProcess::nullDevice());
+    const CancellationRegistration stop = token.onCancel([process = child.get()] { process->kill(); });
+    auto started = qCoro(child.get()).start(kGsettings, colorSchemeRequest(dark));
+    if (!co_await started) {
+        co_return SystemRequestAnswer{
+            Status::unavailable, QStringLiteral("not_started"),
+            QStringLiteral("gsettings could not be started: %1").arg(child->errorString())};
+    }
+    auto finished = qCoro(child.get()).waitForFinished(-1);
+    co_await finished;
+    if (child->exitStatus() == QProcess::NormalExit && child->exitCode() == 0) {
+        co_return SystemRequestAnswer{};
+    }
+    QString complaint = QString::fromUtf8(child->readAllStandardError()).trimmed().left(kRequestErrorLimit);
+    if (complaint.isEmpty()) {
+        complaint = child->exitStatus() == QProcess::NormalExit
+                        ? QStringLiteral("gsettings ended with status %1.").arg(child->exitCode())
+                        : QStringLiteral("gsettings was ended by a signal.");
+    }
+    co_return SystemRequestAnswer{Status::refused, QStringLiteral("nonzero_exit"), std::move(complaint)};
 }
 
 bool PortalAppearance::colorSchemeIsDark(const QVariant& value) {

@@ -20,6 +20,7 @@ namespace mivo {
 /// taken only from the portal itself. While no portal owns its name, the desktop's own setting is
 /// followed instead: "color-scheme" of org.gnome.desktop.interface ('prefer-dark' is dark), read
 /// and watched through a `gsettings monitor` child; without gsettings the appearance is light.
+/// Requests write that same setting, which the portal reads too.
 class PortalAppearance final : public Appearance, protected QDBusContext {
     Q_OBJECT
 public:
@@ -32,6 +33,11 @@ public:
     void attachBus(QDBusConnection bus);
 
     bool usesDarkAppearance() const override { return m_dark.load(); }
+    /// "gsettings set org.gnome.desktop.interface color-scheme prefer-dark" (or "default").
+    QString requestName(bool dark) const override;
+    /// Writes the desktop's colour-scheme setting through `gsettings`: no gsettings is
+    /// `unavailable`, a failed run (no schema, say) `refused` with its complaint.
+    QCoro::Task<SystemRequestAnswer> requestDarkAppearance(bool dark, CancellationToken token) override;
 
     /// Whether a portal "color-scheme" value (possibly wrapped in variants) means dark.
     static bool colorSchemeIsDark(const QVariant& value);

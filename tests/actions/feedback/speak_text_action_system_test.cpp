@@ -44,11 +44,6 @@ public:
 class SpeakTextActionSystemTest : public ::testing::Test {
 protected:
     void SetUp() override {
-#if defined(__SANITIZE_ADDRESS__)
-        // Qt's speechd engine does not come up inside an AddressSanitizer process (its
-        // constructor waits for minutes); a build without sanitizers runs these tests.
-        GTEST_SKIP() << "the speechd engine does not start in an AddressSanitizer build";
-#endif
         if (QStandardPaths::findExecutable(qs("speech-dispatcher")).isEmpty()) {
             GTEST_SKIP() << "speech-dispatcher is not installed";
         }

@@ -1,9 +1,7 @@
 #include "../input/input_action_test_support.h"
 #include "actions/system/set_appearance_action_handler.h"
-#include "engine/process/rule_action_process_runner.h"
 #include "platform/linux/portal_appearance.h"
 #include "platform/linux/system_clock.h"
-#include "platform/sim/simulated_script_host.h"
 #include "support/task_helpers.h"
 
 #include <QDBusConnection>
@@ -62,15 +60,13 @@ protected:
 
 TEST_F(AppearanceActionSystemTest, DarkIsSetOnceAndThenAlreadySet) {
     SystemClock clock;
-    SimulatedScriptHost scripts{clock};
-    RuleActionProcessRunner processes{clock, scripts};
     PortalAppearance appearance;
     appearance.attachBus(QDBusConnection::sessionBus());
     // Time for the portal's absence to be learned and the setting to be read.
     test::detail::spinUntil([] { return false; }, 1000ms);
     ASSERT_FALSE(appearance.usesDarkAppearance());
     const SetAppearanceActionHandler handler(
-        SetAppearanceActionHandler::requestThroughGsettings(processes, appearance, clock),
+        SetAppearanceActionHandler::requestThroughAppearance(appearance, clock),
         SetAppearanceActionHandler::currentOf(appearance));
     RuleComponentCatalog catalog{{}, clock};
     const auto run = [&] {

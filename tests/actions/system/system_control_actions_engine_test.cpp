@@ -10,6 +10,9 @@
 #include "platform/sim/simulated_platform.h"
 #include "timed_action_run.h"
 
+#include <QFile>
+#include <QTemporaryDir>
+#include <algorithm>
 #include <gtest/gtest.h>
 
 namespace mivo {
@@ -694,6 +697,89 @@ TEST_F(SystemControlActionsTest, SetAppearance) {
             EXPECT_EQ(verification.at(qs("error")).asObject()->at(qs("stableCode")), text("foreign_failure"));
         }
     }
+}
+
+// The appearance action as the application composes it on the simulated desktop: the request
+// goes to the desktop's appearance service, which records it, and no program runs.
+TEST_F(SystemControlActionsTest, SetAppearanceOnTheSimulatedDesktop) {
+    // A gsettings that leaves a mark, should the action reach for the host's setting.
+    QTemporaryDir tools;
+    ASSERT_TRUE(tools.isValid());
+    const QString mark = tools.filePath(qs("ran"));
+    QFile script(tools.filePath(qs("gsettings")));
+    ASSERT_TRUE(script.open(QIODevice::WriteOnly));
+    script.write(QStringLiteral("#!/bin/sh\ntouch '%1'\n").arg(mark).toUtf8());
+    script.close();
+    script.setPermissions(script.permissions() | QFileDevice::ExeOwner);
+    const QByteArray savedPath = qgetenv("PATH");
+    qputenv("PATH", tools.path().toUtf8() + ':' + savedPath);
+
+    const V sent =
+        V::object({{qs("api"), text("System Events AppleScript")}, {qs("returned"), text("success")}});
+    struct Case {
+        const char* name;
+        SystemRequestAnswer answer;
+        bool follows;
+        const char* ending;
+        bool apiCalled;
+        V apiReturned;
+        bool darkAfter;
+    };
+    const Case cases[] = {
+        {"taken", {}, true, "appearance_set", true, sent, true},
+        {"refused",
+         {Status::refused, qs("nonzero_exit"), qs("No such schema.")},
+         true,
+         "appearance_request_failed",
+         true,
+         V::object({{qs("api"), text("System Events AppleScript")},
+                    {qs("returned"), V::boolean(false)},
+                    {qs("status"), text("refused")},
+                    {qs("error"), text("nonzero_exit")},
+                    {qs("message"), text("No such schema.")}}),
+         false},
+        {"no service",
+         {Status::unavailable, {}, qs("gsettings could not be started.")},
+         true,
+         "appearance_request_failed",
+         false,
+         V::object({{qs("api"), text("System Events AppleScript")},
+                    {qs("returned"), V::boolean(false)},
+                    {qs("status"), text("unavailable")},
+                    {qs("error"), V::null()},
+                    {qs("message"), text("gsettings could not be started.")}}),
+         false},
+        {"taken but not shown", {}, false, "appearance_verification_mismatch", true, sent, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        SimulatedPlatform fresh;
+        RuleComponentCatalog freshCatalog{{}, fresh.clock};
+        fresh.appearance.setRequestAnswer(c.answer);
+        fresh.appearance.setFollowsRequests(c.follows);
+        QList<RuleActionRegistry::Handler> handlers = makeActionHandlers(fresh.platform);
+        const auto handler = std::find_if(handlers.begin(), handlers.end(), [](const auto& candidate) {
+            return candidate->componentKey().rawValue() == u"action.system.set-system-appearance";
+        });
+        ASSERT_NE(handler, handlers.end());
+        const test::TimedActionRun ended = test::runOnClock(
+            fresh.clock, (*handler)->execute(test::inputActionContext(
+                             freshCatalog, {{qs("appearance"), RuleComponentValue::string(qs("dark"))}})));
+        EXPECT_EQ(ended.ending(), qs(c.ending));
+        EXPECT_EQ(fresh.appearance.requests(), QList<bool>{true});
+        EXPECT_EQ(fresh.appearance.usesDarkAppearance(), c.darkAfter);
+        EXPECT_EQ(ended.logged().at(qs("mechanism")), text("System Events AppleScript"));
+        EXPECT_EQ(ended.logged().at(qs("apiCalled")), V::boolean(c.apiCalled));
+        EXPECT_EQ(ended.logged().at(qs("apiReturned")), c.apiReturned);
+        if (!c.answer.isAccepted()) {
+            const auto& verification = *ended.logged().at(qs("verification")).asObject();
+            EXPECT_EQ(verification.at(qs("status")), text("not_confirmed"));
+            EXPECT_EQ(verification.at(qs("error")).asObject()->at(qs("message")),
+                      V::string(c.answer.errorMessage));
+        }
+    }
+    qputenv("PATH", savedPath);
+    EXPECT_FALSE(QFile::exists(mark)) << "the simulated desktop ran gsettings";
 }
 
 // One table for the input method action.
