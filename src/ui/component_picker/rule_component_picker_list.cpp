@@ -6,7 +6,7 @@
 #include "model/presentation/component_support_texts.h"
 #include "model/presentation/rule_component_description.h"
 #include "shared/localization.h"
-#include "ui/component-views/component_editor_analytics_context.h"
+#include "ui/component_views/component_editor_analytics_context.h"
 #include "ui/component_picker/rule_component_picker_tag_flow_layout.h"
 #include "ui/component_picker/rule_picker_group_icon.h"
 #include "ui/node_editor/rule_node_editor_chrome.h"

@@ -4,7 +4,7 @@
 #include "shared/analytics_tracker.h"
 #include "shared/app_notification_names.h"
 #include "shared/rule_system_permission_cache.h"
-#include "ui/component-views/component_editor_analytics_context.h"
+#include "ui/component_views/component_editor_analytics_context.h"
 #include "ui/component_picker/rule_system_permission_message_view.h"
 #include "widgets/controls/automation_link_button.h"
 #include "widgets/environment/ui_environment.h"

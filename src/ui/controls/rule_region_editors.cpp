@@ -1,6 +1,6 @@
 #include "ui/controls/rule_region_editors.h"
 
-#include "ui/component-views/rule_variable_hints.h"
+#include "ui/component_views/rule_variable_hints.h"
 #include "ui/controls/rule_inline_line_field.h"
 #include "widgets/controls/native_menu_button.h"
 #include "widgets/controls/text_field.h"

@@ -1,6 +1,6 @@
 #include "ui/node_editor/rule_node_editor_card_shell.h"
 
-#include "ui/component-views/rule_block_presentation.h"
+#include "ui/component_views/rule_block_presentation.h"
 #include "widgets/controls/glass_surface.h"
 #include "widgets/environment/ui_environment.h"
 

@@ -1,4 +1,4 @@
-#include "ui/component-views/component_editor_analytics_context.h"
+#include "ui/component_views/component_editor_analytics_context.h"
 #include "ui/component_picker/rule_component_picker_list.h"
 #include "widgets/environment/ui_environment.h"
 #include "widgets/widget_screenshots.h"

@@ -5,7 +5,7 @@
 #include "shared/app_notification_names.h"
 #include "shared/device_id_provider.h"
 #include "shared/recording_telemetry_clients.h"
-#include "ui/component-views/component_editor_analytics_context.h"
+#include "ui/component_views/component_editor_analytics_context.h"
 #include "ui/component_picker/rule_system_permission_message_view.h"
 #include "ui/component_picker/rule_system_permission_requirement_view.h"
 #include "widgets/controls/automation_link_button.h"

@@ -1,5 +1,5 @@
 #include "platform/sim/simulated_clock.h"
-#include "ui/component-views/rule_variable_hints.h"
+#include "ui/component_views/rule_variable_hints.h"
 #include "ui/controls/rule_inline_line_field.h"
 #include "ui/controls/rule_region_editors.h"
 #include "widgets/environment/ui_environment.h"

@@ -1,5 +1,5 @@
 #include "node_editor_fixture.h"
-#include "ui/component-views/rule_block_presentation.h"
+#include "ui/component_views/rule_block_presentation.h"
 #include "ui/node_editor/rule_component_instance_list.h"
 #include "ui/node_editor/rule_condition_match_mode_switch.h"
 #include "ui/node_editor/rule_node_editor_chrome.h"

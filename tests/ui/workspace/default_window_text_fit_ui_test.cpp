@@ -5,7 +5,7 @@
 #include "shared/launch_at_login_manager.h"
 #include "shared/recording_telemetry_clients.h"
 #include "ui/automation_empty_state_view.h"
-#include "ui/component-views/rule_component_view_services.h"
+#include "ui/component_views/rule_component_view_services.h"
 #include "ui/component_picker/rule_picker_pane_services.h"
 #include "ui/controls/rule_inline_popover_presenter.h"
 #include "ui/controls/text/rule_script_editor_popover.h"

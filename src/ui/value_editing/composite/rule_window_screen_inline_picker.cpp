@@ -1,0 +1,66 @@
+#include "ui/value_editing/composite/rule_window_screen_inline_picker.h"
+
+#include "platform/screens.h"
+
+namespace mivo {
+
+namespace {
+
+QString storedIdentifier(const RuleComponentValue& value) {
+    const QString* text = value.asString();
+    return text ? *text : QString();
+}
+
+} // namespace
+
+QList<RuleValueMenuOption> RuleWindowScreenInlinePicker::screenOptions(const Screens& screens) {
+    QList<RuleValueMenuOption> options;
+    for (const ScreenInfo& screen : screens.screens().value_or(QList<ScreenInfo>())) {
+        if (!screen.id.isEmpty()) {
+            options.append({screen.id, screen.id});
+        }
+    }
+    return options;
+}
+
+QString RuleWindowScreenInlinePicker::selectedScreenTitle(const RuleComponentValue& value,
+                                                          const QList<RuleValueMenuOption>& screenOptions) {
+    const QString identifier = storedIdentifier(value);
+    if (!identifier.isEmpty()) {
+        for (const RuleValueMenuOption& option : screenOptions) {
+            if (option.id == identifier) {
+                return option.title;
+            }
+        }
+    }
+    return QStringLiteral("Screen");
+}
+
+RuleValueDisplayContext RuleWindowScreenInlinePicker::screenDisplayContext(const Screens& screens) {
+    RuleValueDisplayContext context;
+    for (const ScreenInfo& screen : screens.screens().value_or(QList<ScreenInfo>())) {
+        context.screenTitlesByIdentifier.insert(screen.id, screen.id);
+    }
+    return context;
+}
+
+RuleInlineEnumPickerConfiguration
+RuleWindowScreenInlinePicker::pickerConfiguration(const RuleComponentValue& value,
+                                                  const QList<RuleValueMenuOption>& screenOptions) {
+    return {.title = selectedScreenTitle(value, screenOptions),
+            .options = screenOptions,
+            .width = std::nullopt,
+            .sizesControlToWidestOption = true,
+            .dividerAfterOptionID = std::nullopt};
+}
+
+ValueBinding<QString> RuleWindowScreenInlinePicker::selection(const RuleValueBinding& value) {
+    return {[value] { return storedIdentifier(value.get()); },
+            [value](const QString& identifier) {
+                if (!identifier.isEmpty()) {
+                    value.set(RuleComponentValue::string(identifier));
+                }
+            }};
+}
+
+} // namespace mivo
