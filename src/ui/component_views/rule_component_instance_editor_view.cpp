@@ -8,10 +8,10 @@
 #include "shared/localization.h"
 #include "ui/component_views/rule_component_unavailable_state_view.h"
 #include "ui/component_views/rule_condition_parameter_bindings.h"
+#include "ui/component_views/rule_picker_group_icon.h"
 #include "ui/component_views/rule_script_trigger_snippet.h"
 #include "ui/component_views/rule_special_action_editors.h"
-#include "ui/component_views/rule_variable_hints.h"
-#include "ui/component_picker/rule_picker_group_icon.h"
+#include "ui/controls/rule_variable_hints.h"
 #include "ui/value_editing/rule_component_inline_description_view.h"
 
 #include <QBoxLayout>

@@ -3,8 +3,8 @@
 #include "model/document/rule_component_instance.h"
 #include "model/presentation/rule_component_description.h"
 #include "ui/component_views/rule_block_presentation.h"
-#include "ui/component_views/rule_variable_hints.h"
-#include "ui/component_picker/rule_component_sentence_flow_layout.h"
+#include "ui/controls/rule_component_sentence_flow_layout.h"
+#include "ui/controls/rule_variable_hints.h"
 
 #include <QColor>
 #include <QFont>

@@ -2,8 +2,8 @@
 
 #include "model/document/automation_rule.h"
 #include "model/document/rule_group.h"
-#include "ui/component_picker/rule_system_permission_requirement_view.h"
-#include "ui/settings/app_links.h"
+#include "ui/component_views/app_links.h"
+#include "ui/component_views/rule_system_permission_requirement_view.h"
 #include "ui/value_editing/rule_inline_part_slot.h"
 
 #include <QMetaObject>

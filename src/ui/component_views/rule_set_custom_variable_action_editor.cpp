@@ -5,7 +5,7 @@
 #include "ui/component_views/rule_boolean_value_editor.h"
 #include "ui/component_views/rule_condition_parameter_bindings.h"
 #include "ui/component_views/rule_special_value_editors.h"
-#include "ui/component_picker/rule_component_inline_flow.h"
+#include "ui/controls/rule_component_inline_flow.h"
 #include "ui/controls/rule_inline_enum_picker.h"
 #include "ui/controls/text/rule_inline_typed_string_field.h"
 #include "ui/value_editing/rule_component_inline_description.h"

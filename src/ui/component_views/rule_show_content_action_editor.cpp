@@ -4,7 +4,7 @@
 #include "model/configurations/rule_text_composition.h"
 #include "model/variables/referenced_variables.h"
 #include "ui/component_views/rule_special_value_editors.h"
-#include "ui/component_picker/rule_component_inline_flow.h"
+#include "ui/controls/rule_component_inline_flow.h"
 #include "ui/controls/rule_inline_boolean_toggle.h"
 #include "ui/controls/rule_inline_enum_picker.h"
 #include "ui/value_editing/rule_component_inline_description.h"

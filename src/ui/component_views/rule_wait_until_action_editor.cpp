@@ -5,7 +5,7 @@
 #include "model/conditions/wait_until_configuration.h"
 #include "platform/clock.h"
 #include "ui/component_views/rule_condition_parameter_bindings.h"
-#include "ui/component_picker/rule_picker_group_icon.h"
+#include "ui/component_views/rule_picker_group_icon.h"
 #include "ui/value_editing/rule_component_inline_description_view.h"
 
 #include <QBoxLayout>

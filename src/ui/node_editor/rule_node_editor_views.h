@@ -4,9 +4,9 @@
 #include "model/document/rule_component_instance.h"
 #include "model/scope/rule_variable_scope.h"
 #include "model/validation/rule_draft_validator.h"
-#include "ui/component_views/component_editor_analytics_context.h"
+#include "ui/component_picker/rule_node_editor_route.h"
+#include "ui/controls/component_editor_analytics_context.h"
 #include "ui/controls/value_binding.h"
-#include "ui/node_editor/rule_node_editor_route.h"
 
 #include <QUuid>
 #include <QWidget>

@@ -1,8 +1,8 @@
 #pragma once
 
 #include "model/presentation/rule_component_description.h"
-#include "ui/component_views/component_editor_analytics_context.h"
-#include "ui/component_picker/rule_component_sentence_flow_layout.h"
+#include "ui/controls/component_editor_analytics_context.h"
+#include "ui/controls/rule_component_sentence_flow_layout.h"
 #include "ui/value_editing/rule_component_inline_editor_part.h"
 
 #include <QList>

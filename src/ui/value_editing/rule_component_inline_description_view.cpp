@@ -1,6 +1,6 @@
 #include "ui/value_editing/rule_component_inline_description_view.h"
 
-#include "ui/component_picker/rule_component_inline_flow.h"
+#include "ui/controls/rule_component_inline_flow.h"
 #include "widgets/environment/ui_environment.h"
 #include "widgets/theme/system_font.h"
 

@@ -1,7 +1,7 @@
 #include "ui/value_editing/rule_inline_variant_value_editor.h"
 
 #include "shared/localization.h"
-#include "ui/component_picker/rule_component_inline_flow.h"
+#include "ui/controls/rule_component_inline_flow.h"
 #include "ui/controls/rule_hotkey_recorder.h"
 #include "ui/controls/rule_inline_control_shell.h"
 #include "ui/controls/rule_inline_file_picker.h"

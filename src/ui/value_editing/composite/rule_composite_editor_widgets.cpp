@@ -4,7 +4,7 @@
 #include "model/configurations/rule_text_composition.h"
 #include "model/presentation/component_support_texts.h"
 #include "model/presentation/rule_component_description.h"
-#include "ui/component_picker/rule_component_inline_flow.h"
+#include "ui/controls/rule_component_inline_flow.h"
 #include "ui/controls/rule_inline_enum_picker.h"
 #include "ui/controls/rule_inline_file_picker.h"
 #include "ui/controls/text/rule_inline_typed_string_field.h"
