@@ -90,11 +90,11 @@ struct RuleNodeEditorServices {
     /// Tooltips and factory defaults.
     Clock* clock = nullptr;
     /// The permission check of the rows' validation.
-    RuleUnsatisfiedPermission unsatisfiedPermission;
+    RuleUnsatisfiedPermission unsatisfiedPermission{};
     /// Empty factories give the plain views below.
-    RuleNodeInstanceEditorFactory instanceEditor;
-    RuleNodeBlockPickerFactory blockPicker;
-    RuleConditionVariablePickerFactory conditionPicker;
+    RuleNodeInstanceEditorFactory instanceEditor{};
+    RuleNodeBlockPickerFactory blockPicker{};
+    RuleConditionVariablePickerFactory conditionPicker{};
 
     RuleNodeInstanceEditorView* makeInstanceEditor(RuleInstanceEditorInputs inputs) const;
     RuleNodeBlockPickerView* makeBlockPicker(RuleNodeKind kind) const;

@@ -55,12 +55,12 @@ struct RuleInlineControlServices {
 
 /// One control of a sentence and how to hand it fresh bindings after a rebuild.
 struct RuleInlinePartSlot {
-    RuleComponentInlineEditorPart part;
+    RuleComponentInlineEditorPart part{};
     QWidget* widget = nullptr;
-    std::function<void(const RuleComponentEditorPresentationContext&)> refresh;
+    std::function<void(const RuleComponentEditorPresentationContext&)> refresh{};
     /// Whether the widget still fits the rebuilt sentence while its part is unchanged; unset:
     /// always. A widget that no longer fits is replaced.
-    std::function<bool(const RuleComponentEditorPresentationContext&)> keeps;
+    std::function<bool(const RuleComponentEditorPresentationContext&)> keeps{};
 };
 
 /// Supplies the whole editor of a `component` part for some parameters, or nullptr.

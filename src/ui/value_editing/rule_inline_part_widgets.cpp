@@ -352,8 +352,8 @@ RuleInlineValueEditorWidget makeValueEditorWidget(const RuleComponentValueEditor
     switch (content.kind) {
     case ContentKind::enumString: {
         const auto configuration = [schema = editor.schema](const RuleValueBinding& value) {
-            return RuleInlineEnumPickerConfiguration{enumStringTitle(schema, value),
-                                                     optionMenuOptions(schema)};
+            return RuleInlineEnumPickerConfiguration{
+                enumStringTitle(schema, value), optionMenuOptions(schema), std::nullopt, true, std::nullopt};
         };
         auto* picker = new RuleInlineEnumPicker(configuration(editor.value), stringValue(editor.value));
         return {picker, [picker, configuration](const RuleValueBinding& value) {
@@ -362,10 +362,12 @@ RuleInlineValueEditorWidget makeValueEditorWidget(const RuleComponentValueEditor
                 }};
     }
     case ContentKind::booleanMenu: {
-        auto* picker = new RuleInlineEnumPicker({booleanMenuTitle(editor.value), booleanMenuOptions()},
-                                                booleanMenuSelection(editor.value));
+        auto* picker = new RuleInlineEnumPicker(
+            {booleanMenuTitle(editor.value), booleanMenuOptions(), std::nullopt, true, std::nullopt},
+            booleanMenuSelection(editor.value));
         return {picker, [picker](const RuleValueBinding& value) {
-                    picker->setConfiguration({booleanMenuTitle(value), booleanMenuOptions()});
+                    picker->setConfiguration(
+                        {booleanMenuTitle(value), booleanMenuOptions(), std::nullopt, true, std::nullopt});
                     picker->refresh();
                 }};
     }

@@ -50,8 +50,8 @@ TEST_F(EditorAnalyticsContext, ContextWithoutTrackerSendsNothing) {
 }
 
 TEST_F(EditorAnalyticsContext, PickerEventsLeaveOutTheCurrentComponentWhenAdding) {
-    PickerAnalyticsContext adding{editorContext().ruleID, editorContext().nodeID, RuleNodeKind::trigger,
-                                  "add"};
+    PickerAnalyticsContext adding{
+        editorContext().ruleID, editorContext().nodeID, RuleNodeKind::trigger, "add", {}, {}, {}, {}};
     adding.tracker = &tracker;
     adding.targetComponentKey = "trigger.hotkey";
     adding.track(AnalyticsEvent::componentPickerSelectComponent, {{"position", qint64(3)}});

@@ -9,8 +9,8 @@ using Flow = RuleComponentSentenceFlowLayout;
 
 /// A piece of a fixed ideal size; narrower it keeps its height. Counts its measurements.
 struct FakePiece {
-    QSizeF ideal;
-    RuleComponentSentencePieceFlags flags;
+    QSizeF ideal{};
+    RuleComponentSentencePieceFlags flags{};
     std::shared_ptr<QList<std::optional<qreal>>> asked = std::make_shared<QList<std::optional<qreal>>>();
 
     RuleComponentSentencePiece piece() const {

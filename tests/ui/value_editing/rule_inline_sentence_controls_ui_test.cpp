@@ -250,7 +250,9 @@ TEST_F(SentenceControls, TheVariantItemEditorShowsTheSelectedForm) {
     const auto configuration = [&] {
         return RuleInlineVariantValueConfiguration{
             {{"label", QString(60, 'w') + "|" + QString(60, 'm'), Variant::LabelEditor{}},
-             {"text", "Text", Variant::TextEditor{.placeholder = "Text", .text = bindingOver(text)}},
+             {"text", "Text",
+              Variant::TextEditor{
+                  .placeholder = "Text", .text = bindingOver(text), .maximumWidth = {}, .onSubmit = {}}},
              {"key", "Keystroke",
               Variant::KeystrokeEditor{{[] { return std::optional<RuleKeystroke>(); },
                                         [](auto) {
@@ -326,10 +328,12 @@ TEST_F(SentenceControls, TheVariantValueEditorShowsItemsWithinTheLimits) {
             {example.cardinality, stored.binding(), RuleComponentValue::string(""), example.maximum,
              example.minimum},
             [&selection](const RuleValueBinding& value) {
-                return RuleInlineVariantValueConfiguration{
-                    {{"text", "Text",
-                      Variant::TextEditor{.placeholder = "Text", .text = stringValue(value)}}},
-                    bindingOver(selection)};
+                return RuleInlineVariantValueConfiguration{{{"text", "Text",
+                                                             Variant::TextEditor{.placeholder = "Text",
+                                                                                 .text = stringValue(value),
+                                                                                 .maximumWidth = {},
+                                                                                 .onSubmit = {}}}},
+                                                           bindingOver(selection)};
             },
             services());
         EXPECT_EQ(editor.itemEditors().size(), example.items) << example.name;
@@ -348,9 +352,12 @@ TEST_F(SentenceControls, TheVariantValueEditorShowsItemsWithinTheLimits) {
     RuleInlineVariantValueEditor editor(
         {RuleValueCardinality::multiple, stored.binding(), RuleComponentValue::string(""), 3, 1},
         [&selection](const RuleValueBinding& value) {
-            return RuleInlineVariantValueConfiguration{
-                {{"text", "Text", Variant::TextEditor{.placeholder = "Text", .text = stringValue(value)}}},
-                bindingOver(selection)};
+            return RuleInlineVariantValueConfiguration{{{"text", "Text",
+                                                         Variant::TextEditor{.placeholder = "Text",
+                                                                             .text = stringValue(value),
+                                                                             .maximumWidth = {},
+                                                                             .onSubmit = {}}}},
+                                                       bindingOver(selection)};
         },
         services());
     stored.value = RuleComponentValue::array({item, item});

@@ -319,7 +319,7 @@ TEST(WorkspaceRootTest, AStoredDarkThemeIsInForceInEveryViewFromTheFirstPaint) {
 
 // The incomplete mark's tooltip is a window of its own beside the main window's content.
 TEST(WorkspaceRootTest, TheIncompleteMarkShowsOneReadableTooltipInBothThemes) {
-    for (const QString theme : {QStringLiteral("light"), QStringLiteral("dark")}) {
+    for (const QString& theme : {QStringLiteral("light"), QStringLiteral("dark")}) {
         SCOPED_TRACE(theme.toStdString());
         WindowFixture f(fourRules(), theme, {1000, 680}, EditorPane::standIn, true);
         AutomationsSidebarListView& list = f.view->sidebar().list();
@@ -351,7 +351,7 @@ TEST(WorkspaceRootTest, TheIncompleteMarkShowsOneReadableTooltipInBothThemes) {
 }
 
 TEST(WorkspaceScreenshotTest, RulesSettingsEmptyStateAndToastInBothSchemes) {
-    for (const QString theme : {QStringLiteral("light"), QStringLiteral("dark")}) {
+    for (const QString& theme : {QStringLiteral("light"), QStringLiteral("dark")}) {
         WindowFixture f(fourRules(), theme);
         f.sidebar().toggleGroupExpanded(uuid(10));
         f.model->selectRule(uuid(1));
