@@ -1,20 +1,44 @@
-# Fails when a file of src/ includes a header of a layer above its own.
+# Fails when a file of src/ includes a header of a layer above its own, or, inside a layer
+# whose folders are ordered, a header of a folder above its own.
 #
 #   cmake -DSOURCE_DIR=<src folder> -P CheckLayerIncludes.cmake
 #
 # Every target has all of src/ on its include path, so the linker alone would miss a lower
 # layer that uses an upper layer's inline code. The order is read from MIVO_LAYERS in
 # <src folder>/CMakeLists.txt, the one list the build itself follows; a file may include its
-# own layer and those listed before it.
+# own layer and those listed before it. A layer may order its folders too, with MIVO_FOLDERS in
+# its own CMakeLists.txt: there a file may include its own folder and those listed before it,
+# and every file lies in a listed folder.
+cmake_minimum_required(VERSION 3.25)
 if(NOT SOURCE_DIR)
   message(FATAL_ERROR "SOURCE_DIR is not set")
 endif()
-file(READ "${SOURCE_DIR}/CMakeLists.txt" source_lists)
-if(NOT source_lists MATCHES "set\\(MIVO_LAYERS([^)]*)\\)")
+
+# The words of `set(<variable> ...)` in <lists_file>, or nothing when it sets none.
+function(read_order lists_file variable out)
+  set(words "")
+  if(EXISTS "${lists_file}")
+    file(READ "${lists_file}" text)
+    if(text MATCHES "set\\(${variable}([^)]*)\\)")
+      string(REGEX REPLACE "#[^\n]*" "" words "${CMAKE_MATCH_1}")
+      string(STRIP "${words}" words)
+      string(REGEX REPLACE "[ \t\r\n]+" ";" words "${words}")
+    endif()
+  endif()
+  set(${out} "${words}" PARENT_SCOPE)
+endfunction()
+
+read_order("${SOURCE_DIR}/CMakeLists.txt" MIVO_LAYERS layers)
+if(NOT layers)
   message(FATAL_ERROR "${SOURCE_DIR}/CMakeLists.txt has no set(MIVO_LAYERS ...)")
 endif()
-string(STRIP "${CMAKE_MATCH_1}" layers)
-string(REGEX REPLACE "[ \t\r\n]+" ";" layers "${layers}")
+set(ordered_layers "")
+foreach(layer IN LISTS layers)
+  read_order("${SOURCE_DIR}/${layer}/CMakeLists.txt" MIVO_FOLDERS folders_${layer})
+  if(folders_${layer})
+    list(APPEND ordered_layers ${layer})
+  endif()
+endforeach()
 
 file(GLOB_RECURSE files "${SOURCE_DIR}/*.h" "${SOURCE_DIR}/*.cpp")
 set(problems "")
@@ -25,19 +49,42 @@ foreach(file IN LISTS files)
   if(own_rank LESS 0)
     continue()
   endif()
+  set(own_folder_rank -1)
+  if(own_layer IN_LIST ordered_layers)
+    set(own_folder "")
+    if(relative MATCHES "^[^/]+/([^/]+)/")
+      set(own_folder "${CMAKE_MATCH_1}")
+    endif()
+    list(FIND folders_${own_layer} "${own_folder}" own_folder_rank)
+    if(own_folder_rank LESS 0)
+      string(APPEND problems "\n  ${relative} is in no folder of ${own_layer}'s MIVO_FOLDERS")
+    endif()
+  endif()
   file(STRINGS "${file}" includes REGEX "^[ \t]*#[ \t]*include[ \t]*\"[^\"/]+/")
   foreach(line IN LISTS includes)
     string(REGEX MATCH "\"([^\"/]+)/[^\"]*\"" included "${line}")
     list(FIND layers "${CMAKE_MATCH_1}" rank)
     if(rank GREATER own_rank)
       string(APPEND problems "\n  ${relative} includes ${included} (${own_layer} is below ${CMAKE_MATCH_1})")
+    elseif(rank EQUAL own_rank AND own_folder_rank GREATER_EQUAL 0
+           AND included MATCHES "^\"[^\"/]+/([^\"/]+)/")
+      list(FIND folders_${own_layer} "${CMAKE_MATCH_1}" folder_rank)
+      if(folder_rank GREATER own_folder_rank)
+        string(APPEND problems
+               "\n  ${relative} includes ${included} (${own_folder} is below ${CMAKE_MATCH_1} in ${own_layer})")
+      endif()
     endif()
   endforeach()
 endforeach()
 
 if(problems)
   string(REPLACE ";" " < " order "${layers}")
-  message(FATAL_ERROR "Includes against the layer order (${order}):${problems}")
+  set(folder_orders "")
+  foreach(layer IN LISTS ordered_layers)
+    string(REPLACE ";" " < " folder_order "${folders_${layer}}")
+    string(APPEND folder_orders "; ${layer}: ${folder_order}")
+  endforeach()
+  message(FATAL_ERROR "Includes against the layer order (${order}${folder_orders}):${problems}")
 endif()
 list(LENGTH files count)
 message(STATUS "${count} files keep the layer order")

@@ -17,7 +17,9 @@ if [ "$type" = "debug" ]; then
 else
   flags=(-DCMAKE_BUILD_TYPE=RelWithDebInfo -DMIVO_SANITIZE=OFF)
 fi
-if [ ! -f "$build/build.ninja" ]; then
+# A compiler warning fails the build (GCC here; the fuzz build's clang keeps to none as well).
+flags+=(-DCMAKE_COMPILE_WARNING_AS_ERROR=ON)
+if [ ! -f "$build/build.ninja" ] || ! grep -q '^CMAKE_COMPILE_WARNING_AS_ERROR:BOOL=ON' "$build/CMakeCache.txt"; then
   cmake -S "$root" -B "$build" -G Ninja "${flags[@]}" >/dev/null
 fi
 target_flags=()

@@ -17,8 +17,8 @@
 #include "platform/sim/simulated_workspace.h"
 #include "shared/rule_shortcut_catalog_snapshot.h"
 #include "ui/application_picker/rule_application_catalog.h"
-#include "ui/value-editing/rule_component_inline_description.h"
-#include "ui/value-editing/rule_component_inline_description_view.h"
+#include "ui/value_editing/rule_component_inline_description.h"
+#include "ui/value_editing/rule_component_inline_description_view.h"
 #include "widgets/controls/rule_application_icon.h"
 
 #include <QApplication>

@@ -15,7 +15,7 @@
 #include "store/rule_store.h"
 #include "ui/application_picker/rule_application_catalog.h"
 #include "ui/canvas/rule_flow_preview_presenter.h"
-#include "ui/component-views/rule_component_view_services.h"
+#include "ui/component_views/rule_component_view_services.h"
 #include "ui/component_picker/rule_picker_pane_services.h"
 #include "ui/editor/automation_editor_view.h"
 #include "ui/node_editor/rule_node_editor_standard_views.h"

@@ -51,8 +51,11 @@ std::optional<QDateTime> earliest(const std::optional<QDateTime>& left,
     return right && *right < *left ? right : left;
 }
 
-QDateTime addMSecs(const QDateTime& moment, __int128 milliseconds, bool& overflow) {
-    const __int128 result = __int128(moment.toMSecsSinceEpoch()) + milliseconds;
+// A sum of milliseconds that cannot overflow on the way, checked against qint64 at the end.
+__extension__ typedef __int128 WideMSecs;
+
+QDateTime addMSecs(const QDateTime& moment, WideMSecs milliseconds, bool& overflow) {
+    const WideMSecs result = WideMSecs(moment.toMSecsSinceEpoch()) + milliseconds;
     overflow = result > std::numeric_limits<qint64>::max() || result < std::numeric_limits<qint64>::min();
     return overflow ? QDateTime() : QDateTime::fromMSecsSinceEpoch(qint64(result), QTimeZone::utc());
 }
@@ -63,8 +66,8 @@ std::optional<QDateTime> firstGridMomentFrom(const QDateTime& candidate, const Q
     if (candidate >= target) {
         return candidate;
     }
-    const __int128 gap = __int128(target.toMSecsSinceEpoch()) - candidate.toMSecsSinceEpoch();
-    const __int128 steps = (gap + intervalMSecs - 1) / intervalMSecs;
+    const WideMSecs gap = WideMSecs(target.toMSecsSinceEpoch()) - candidate.toMSecsSinceEpoch();
+    const WideMSecs steps = (gap + intervalMSecs - 1) / intervalMSecs;
     bool overflow = false;
     const QDateTime result = addMSecs(candidate, steps * intervalMSecs, overflow);
     return overflow ? std::nullopt : std::optional(result);

@@ -2,7 +2,7 @@
 #include "app/main_window.h"
 #include "platform/settings.h"
 #include "support/task_helpers.h"
-#include "ui/execution_log_window.h"
+#include "ui/logs/execution_log_window.h"
 
 #include <QApplication>
 #include <QDBusConnection>

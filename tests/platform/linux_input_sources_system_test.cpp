@@ -1,4 +1,5 @@
 #include "platform/linux/linux_input_sources.h"
+#include "platform/linux/xcb_xkb.h"
 #include "support/task_helpers.h"
 
 #include <QDBusArgument>
@@ -11,10 +12,6 @@
 #include <gtest/gtest.h>
 #include <memory>
 #include <xcb/xcb.h>
-// The XKB protocol header names a field "explicit", a C++ keyword.
-#define explicit xkb_explicit
-#include <xcb/xkb.h>
-#undef explicit
 
 using namespace mivo;
 

@@ -120,8 +120,11 @@ TEST_F(ImportChecks, ConfigurationsMustHoldTheirParametersTypes) {
 
 TEST_F(ImportChecks, ParameterTypesAcceptTheirOwnValues) {
     const auto parameter = [](RuleValueType type) {
-        return RuleParameterDefinition{
-            .id = QStringLiteral("p"), .valueType = type, .schema = RuleValueSchema(type)};
+        RuleParameterDefinition definition;
+        definition.id = QStringLiteral("p");
+        definition.valueType = type;
+        definition.schema = RuleValueSchema(type);
+        return definition;
     };
     const auto check = [](const RuleParameterDefinition& definition, RuleComponentValue value) {
         try {

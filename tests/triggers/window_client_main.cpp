@@ -195,7 +195,7 @@ int main(int argc, char** argv) {
                 std::string ownerName;
                 rest >> ownerName;
                 std::getline(rest >> std::ws, title);
-                owner = windows.count(ownerName) != 0 ? windows[ownerName] : XCB_WINDOW_NONE;
+                owner = windows.count(ownerName) != 0 ? windows[ownerName] : xcb_window_t{XCB_WINDOW_NONE};
             }
             if ((command == "open" || (command == "transient" && owner != XCB_WINDOW_NONE)) &&
                 windows.count(name) == 0) {

@@ -1,7 +1,7 @@
 #include "ui/component_picker/rule_picker_pane_parts.h"
+#include "ui/component_views/rule_node_editor_card_shell.h"
 #include "ui/editor/automation_editor_drawer.h"
 #include "ui/editor/automation_editor_header.h"
-#include "ui/node_editor/rule_node_editor_card_shell.h"
 #include "widgets/environment/ui_environment.h"
 #include "widgets/theme/app_palette.h"
 #include "widgets/theme/system_font.h"

@@ -22,8 +22,6 @@ struct ClientWindow {
     bool standard = true;
     /// It vanished while being read again; the values are the ones read before.
     bool vanished = false;
-
-    friend bool operator==(const ClientWindow&, const ClientWindow&) = default;
 };
 
 /// What /proc says about a process.

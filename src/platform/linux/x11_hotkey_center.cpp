@@ -4,6 +4,7 @@
 #include "platform/linux/xcb_event_thread.h"
 #include "platform/linux/xcb_reply.h"
 #include "platform/linux/xcb_request_queue.h"
+#include "platform/linux/xcb_xkb.h"
 
 #include <QHash>
 #include <QLoggingCategory>
@@ -13,10 +14,6 @@
 #include <vector>
 #include <xcb/xcb.h>
 #include <xcb/xcb_keysyms.h>
-// The XKB protocol header names a field "explicit", a C++ keyword.
-#define explicit xkb_explicit
-#include <xcb/xkb.h>
-#undef explicit
 
 Q_LOGGING_CATEGORY(lcHotkeys, "mivo.platform.hotkeys")
 

@@ -1,6 +1,7 @@
 #include "platform/linux/xkb_layouts.h"
 
 #include "platform/linux/xcb_reply.h"
+#include "platform/linux/xcb_xkb.h"
 
 #include <QByteArray>
 #include <QLoggingCategory>
@@ -10,10 +11,6 @@
 #include <cstdlib>
 #include <qcoro/qcorofuture.h>
 #include <xcb/xcb.h>
-// The XKB protocol header names a field "explicit", a C++ keyword.
-#define explicit xkb_explicit
-#include <xcb/xkb.h>
-#undef explicit
 #include <xkbcommon/xkbcommon-x11.h>
 #include <xkbcommon/xkbcommon.h>
 

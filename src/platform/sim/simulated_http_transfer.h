@@ -18,10 +18,10 @@ class SimulatedHttpTransfer final : public HttpTransfer {
 public:
     struct Response {
         int status = 200;
-        QByteArray body;
-        QString mimeType;
-        QString suggestedFileName;
-        std::optional<qint64> expectedBytes;
+        QByteArray body{};
+        QString mimeType{};
+        QString suggestedFileName{};
+        std::optional<qint64> expectedBytes{};
         /// Never ends by itself.
         bool stalls = false;
         Clock::Duration delay{};
@@ -29,7 +29,7 @@ public:
         int writeError = 0;
         /// When set, the headers and the whole body are reported as progress this long after
         /// the start, ahead of the answer (also for a stalled response).
-        std::optional<Clock::Duration> progressAfter;
+        std::optional<Clock::Duration> progressAfter{};
     };
 
     explicit SimulatedHttpTransfer(Clock& clock, QObject* parent = nullptr);

@@ -1,7 +1,7 @@
 #include "ui/application_picker/rule_application_picker_popover.h"
 
 #include "ui/application_picker/rule_application_picker_views.h"
-#include "ui/component_picker/rule_component_picker_tag_flow_layout.h"
+#include "ui/controls/rule_component_picker_tag_flow_layout.h"
 #include "widgets/controls/automation_link_button.h"
 #include "widgets/controls/rule_application_icon.h"
 #include "widgets/environment/app_ui_text.h"

@@ -2,7 +2,7 @@
 
 #include "platform/clock.h"
 #include "ui/application_picker/rule_application_catalog.h"
-#include "ui/component-views/component_editor_analytics_context.h"
+#include "ui/controls/component_editor_analytics_context.h"
 
 #include <QObject>
 #include <QPointF>

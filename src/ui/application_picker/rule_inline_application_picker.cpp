@@ -4,9 +4,9 @@
 #include "shared/analytics_tracker.h"
 #include "shared/localization.h"
 #include "ui/application_picker/rule_application_picker_popover.h"
-#include "ui/component-views/rule_variable_hints.h"
 #include "ui/controls/rule_inline_control_shell.h"
 #include "ui/controls/rule_node_editor_popover.h"
+#include "ui/controls/rule_variable_hints.h"
 #include "widgets/controls/rule_application_icon.h"
 #include "widgets/environment/ui_environment.h"
 

@@ -7,9 +7,9 @@
 #include "ui/canvas/rule_flow_glyphs.h"
 #include "ui/canvas/rule_flow_node_pieces.h"
 #include "ui/canvas/rule_flow_styles.h"
-#include "ui/component-views/rule_variable_hints.h"
-#include "ui/editor/rule_execution_status_presentation.h"
-#include "ui/execution_log_window.h"
+#include "ui/controls/rule_variable_hints.h"
+#include "ui/logs/execution_log_window.h"
+#include "ui/logs/rule_execution_status_presentation.h"
 #include "widgets/theme/symbols.h"
 
 #include <QFontMetricsF>

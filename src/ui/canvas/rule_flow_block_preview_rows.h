@@ -7,8 +7,8 @@
 #include "ui/canvas/rule_flow_glyphs.h"
 #include "ui/canvas/rule_flow_node_pieces.h"
 #include "ui/canvas/rule_flow_text_metrics.h"
-#include "ui/component-views/rule_component_previews.h"
-#include "ui/editor/rule_execution_step_explanation.h"
+#include "ui/component_views/rule_component_previews.h"
+#include "ui/logs/rule_execution_step_explanation.h"
 #include "widgets/controls/instant_tooltip.h"
 
 #include <QGraphicsObject>

@@ -2,7 +2,7 @@
 
 #include "engine/records/rule_execution_item_status.h"
 #include "model/document/rule_enumerations.h"
-#include "ui/editor/rule_execution_status_presentation.h"
+#include "ui/logs/rule_execution_status_presentation.h"
 
 #include <QColor>
 #include <QFont>

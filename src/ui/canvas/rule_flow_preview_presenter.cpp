@@ -6,8 +6,8 @@
 #include "platform/notification_hub.h"
 #include "platform/screens.h"
 #include "shared/app_notification_names.h"
-#include "ui/app_language_manager.h"
-#include "ui/value-editing/composite/rule_window_screen_inline_picker.h"
+#include "ui/app_state/app_language_manager.h"
+#include "ui/value_editing/composite/rule_window_screen_inline_picker.h"
 
 namespace mivo {
 

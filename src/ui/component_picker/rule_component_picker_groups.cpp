@@ -1,8 +1,8 @@
 #include "ui/component_picker/rule_component_picker_groups.h"
 
 #include "shared/ordinal_compare.h"
-#include "ui/component_picker/rule_picker_group_icon.h"
-#include "ui/node_editor/rule_node_editor_chrome.h"
+#include "ui/component_picker/rule_node_editor_chrome.h"
+#include "ui/component_views/rule_picker_group_icon.h"
 #include "widgets/controls/rule_application_icon.h"
 #include "widgets/environment/ui_environment.h"
 #include "widgets/theme/symbols.h"

@@ -3,8 +3,8 @@
 #include "model/definitions/rule_component_definition.h"
 #include "model/definitions/rule_variable_definition.h"
 #include "model/document/rule_enumerations.h"
-#include "ui/component_picker/rule_system_permission_requirement_view.h"
-#include "ui/node_editor/rule_node_editor_card_shell.h"
+#include "ui/component_views/rule_node_editor_card_shell.h"
+#include "ui/component_views/rule_system_permission_requirement_view.h"
 #include "widgets/environment/ui_environment.h"
 
 #include <QFont>

@@ -1,8 +1,8 @@
 #include "ui/component_picker/rule_condition_variable_card.h"
 
 #include "model/configurations/rule_value_editor_kind.h"
-#include "ui/component-views/component_editor_analytics_context.h"
 #include "ui/component_picker/rule_component_picker_list.h"
+#include "ui/controls/component_editor_analytics_context.h"
 #include "widgets/environment/ui_environment.h"
 #include "widgets/theme/system_font.h"
 

@@ -1,8 +1,8 @@
 #pragma once
 
 #include "model/variables/rule_available_variable.h"
-#include "ui/component_picker/rule_system_permission_requirement_view.h"
-#include "ui/node_editor/rule_node_editor_card_shell.h"
+#include "ui/component_views/rule_node_editor_card_shell.h"
+#include "ui/component_views/rule_system_permission_requirement_view.h"
 
 #include <QWidget>
 #include <functional>

@@ -2,10 +2,10 @@
 
 #include "platform/settings.h"
 #include "ui/component_picker/rule_collapsible_sticky_group_list.h"
+#include "ui/component_picker/rule_condition_match_mode_switch.h"
 #include "ui/component_picker/rule_condition_variable_card.h"
+#include "ui/component_picker/rule_node_editor_chrome.h"
 #include "ui/component_picker/rule_picker_pane_parts.h"
-#include "ui/node_editor/rule_condition_match_mode_switch.h"
-#include "ui/node_editor/rule_node_editor_chrome.h"
 #include "widgets/controls/automation_link_button.h"
 #include "widgets/controls/text_field.h"
 #include "widgets/environment/app_ui_text.h"

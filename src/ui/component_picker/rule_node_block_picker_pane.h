@@ -3,9 +3,9 @@
 #include "model/definitions/rule_component_definition.h"
 #include "platform/clock.h"
 #include "ui/component_picker/rule_component_picker_groups.h"
+#include "ui/component_picker/rule_node_editor_route.h"
 #include "ui/component_picker/rule_picker_pane_parts.h"
 #include "ui/component_picker/rule_picker_pane_services.h"
-#include "ui/node_editor/rule_node_editor_route.h"
 
 #include <QPointF>
 #include <QSet>

@@ -1,8 +1,8 @@
 #include "ui/component_picker/rule_picker_pane_parts.h"
 
-#include "ui/component-views/component_editor_analytics_context.h"
+#include "ui/component_picker/rule_node_editor_chrome.h"
 #include "ui/component_picker/rule_picker_pane_services.h"
-#include "ui/node_editor/rule_node_editor_chrome.h"
+#include "ui/controls/component_editor_analytics_context.h"
 #include "widgets/controls/automation_link_button.h"
 #include "widgets/controls/text_field.h"
 #include "widgets/environment/ui_environment.h"

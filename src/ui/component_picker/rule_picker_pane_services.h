@@ -1,6 +1,6 @@
 #pragma once
 
-#include "ui/component_picker/rule_system_permission_requirement_view.h"
+#include "ui/component_views/rule_system_permission_requirement_view.h"
 #include "widgets/controls/feedback_icon_button.h"
 
 namespace mivo {

@@ -27,7 +27,7 @@ public:
     struct Outcome {
         bool beep = false;
         /// The keystroke to commit; the recording ends with it.
-        std::optional<RuleKeystroke> commit;
+        std::optional<RuleKeystroke> commit{};
     };
 
     explicit KeystrokeRecorderSession(bool requiresPrimaryModifier)

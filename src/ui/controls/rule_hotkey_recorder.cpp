@@ -2,7 +2,7 @@
 
 #include "platform/keyboard_grab.h"
 #include "shared/analytics_event.h"
-#include "ui/component-views/component_editor_analytics_context.h"
+#include "ui/controls/component_editor_analytics_context.h"
 #include "ui/controls/rule_inline_boolean_toggle.h"
 #include "widgets/environment/ui_environment.h"
 

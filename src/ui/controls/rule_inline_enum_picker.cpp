@@ -1,6 +1,6 @@
 #include "ui/controls/rule_inline_enum_picker.h"
 
-#include "ui/component-views/component_editor_analytics_context.h"
+#include "ui/controls/component_editor_analytics_context.h"
 #include "ui/controls/rule_inline_control_shell.h"
 #include "widgets/environment/ui_environment.h"
 #include "widgets/theme/app_palette.h"

@@ -2,10 +2,10 @@
 
 #include "shared/analytics_event.h"
 #include "shared/user_path.h"
-#include "ui/component-views/component_editor_analytics_context.h"
-#include "ui/component-views/rule_variable_hints.h"
+#include "ui/controls/component_editor_analytics_context.h"
 #include "ui/controls/rule_inline_control_shell.h"
 #include "ui/controls/rule_inline_line_field.h"
+#include "ui/controls/rule_variable_hints.h"
 #include "widgets/controls/text_field.h"
 #include "widgets/environment/ui_environment.h"
 

@@ -12,14 +12,14 @@ enum class RuleInlineFileSelectionMode { file, folder, fileOrFolder };
 
 /// What a file or folder picker is given by its builder.
 struct RuleInlineFilePickerOptions {
-    QString placeholder;
+    QString placeholder{};
     /// The dialog's title line.
-    QString panelMessage;
+    QString panelMessage{};
     RuleInlineFileSelectionMode selectionMode = RuleInlineFileSelectionMode::file;
     /// Name filters ("*.sh"); used only when choosing files, and only when not empty.
-    QStringList nameFilters;
+    QStringList nameFilters{};
     /// Set for a script file: the path is then checked and marked.
-    std::optional<RuleScriptFileFormat> fileFormat;
+    std::optional<RuleScriptFileFormat> fileFormat{};
 
     /// Script-file checking is on for files of a given format.
     bool checksScriptFile() const {

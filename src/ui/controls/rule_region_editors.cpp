@@ -1,7 +1,7 @@
 #include "ui/controls/rule_region_editors.h"
 
-#include "ui/component-views/rule_variable_hints.h"
 #include "ui/controls/rule_inline_line_field.h"
+#include "ui/controls/rule_variable_hints.h"
 #include "widgets/controls/native_menu_button.h"
 #include "widgets/controls/text_field.h"
 #include "widgets/environment/ui_environment.h"

@@ -2,7 +2,7 @@
 
 #include "model/document/rule_node.h"
 #include "model/scope/rule_variable_scope.h"
-#include "ui/node_editor/rule_node_editor_route.h"
+#include "ui/component_picker/rule_node_editor_route.h"
 #include "ui/node_editor/rule_node_editor_views.h"
 
 #include <QUuid>

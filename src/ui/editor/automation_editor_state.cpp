@@ -5,7 +5,7 @@
 #include "model/json/json_coding.h"
 #include "shared/analytics_tracker.h"
 #include "store/rule_undo_coordinator.h"
-#include "ui/component-views/rule_block_presentation.h"
+#include "ui/component_views/rule_block_presentation.h"
 
 namespace mivo {
 

@@ -3,8 +3,8 @@
 #include "model/document/automation_rule.h"
 #include "model/scope/rule_variable_scope.h"
 #include "model/validation/rule_validation_result.h"
+#include "ui/component_picker/rule_node_editor_route.h"
 #include "ui/controls/text/rule_text_undo_grouping.h"
-#include "ui/node_editor/rule_node_editor_route.h"
 
 #include <QObject>
 #include <QString>

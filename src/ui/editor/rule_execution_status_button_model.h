@@ -2,7 +2,7 @@
 
 #include "engine/status/rule_execution_inspection.h"
 #include "engine/status/rule_execution_status.h"
-#include "ui/editor/rule_execution_status_presentation.h"
+#include "ui/logs/rule_execution_status_presentation.h"
 
 #include <QStringList>
 #include <QUuid>

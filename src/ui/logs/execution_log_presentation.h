@@ -1,8 +1,8 @@
 #pragma once
 
 #include "engine/records/rule_logger_log_write_failure.h"
-#include "ui/editor/rule_execution_status_presentation.h"
 #include "ui/logs/rule_execution_log.h"
+#include "ui/logs/rule_execution_status_presentation.h"
 
 #include <QDateTime>
 #include <QSet>

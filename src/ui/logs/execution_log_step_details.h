@@ -3,7 +3,7 @@
 #include "engine/log_presentation/rule_execution_log_error_details.h"
 #include "engine/records/rule_logger_error_info.h"
 #include "engine/records/rule_logger_stored_entry.h"
-#include "ui/editor/rule_execution_status_presentation.h"
+#include "ui/logs/rule_execution_status_presentation.h"
 
 #include <QColor>
 #include <QString>

@@ -1,6 +1,6 @@
 #include "ui/logs/execution_log_window_coordinator.h"
 
-#include "ui/app_window_lifecycle_coordinator.h"
+#include "ui/app_state/app_window_lifecycle_coordinator.h"
 
 namespace mivo {
 

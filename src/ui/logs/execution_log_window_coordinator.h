@@ -1,7 +1,7 @@
 #pragma once
 
-#include "ui/execution_log_window.h"
 #include "ui/logs/execution_log_scope.h"
+#include "ui/logs/execution_log_window.h"
 
 #include <QObject>
 #include <QPointer>

@@ -6,7 +6,7 @@
 #include "platform/clock.h"
 #include "platform/rule_coded_error.h"
 #include "shared/localization.h"
-#include "ui/app_language_manager.h"
+#include "ui/app_state/app_language_manager.h"
 #include "ui/logs/execution_log_card.h"
 #include "ui/logs/execution_log_diagnostic_disclosure.h"
 #include "ui/logs/execution_logs_view_model.h"

@@ -1,7 +1,7 @@
 #include "ui/node_editor/rule_component_instance_list.h"
 
-#include "ui/node_editor/rule_condition_match_mode_switch.h"
-#include "ui/node_editor/rule_node_editor_chrome.h"
+#include "ui/component_picker/rule_condition_match_mode_switch.h"
+#include "ui/component_picker/rule_node_editor_chrome.h"
 #include "widgets/controls/automation_buttons.h"
 #include "widgets/controls/automation_link_button.h"
 #include "widgets/environment/rule_flow_animation.h"

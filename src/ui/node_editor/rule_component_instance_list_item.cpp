@@ -1,8 +1,8 @@
 #include "ui/node_editor/rule_component_instance_list_item.h"
 
 #include "model/catalog/rule_component_catalog.h"
-#include "ui/component-views/rule_block_presentation.h"
-#include "ui/node_editor/rule_node_editor_chrome.h"
+#include "ui/component_picker/rule_node_editor_chrome.h"
+#include "ui/component_views/rule_block_presentation.h"
 #include "widgets/controls/automation_icon_button.h"
 #include "widgets/controls/automation_incomplete_indicator.h"
 #include "widgets/controls/automation_link_button.h"

@@ -2,7 +2,7 @@
 
 #include "model/document/rule_node.h"
 #include "model/scope/rule_variable_scope.h"
-#include "ui/component-views/component_editor_analytics_context.h"
+#include "ui/controls/component_editor_analytics_context.h"
 #include "ui/node_editor/rule_node_editor_views.h"
 
 #include <QPointer>

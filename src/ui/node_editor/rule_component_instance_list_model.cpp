@@ -3,7 +3,7 @@
 #include "model/catalog/rule_component_catalog.h"
 #include "model/json/json_coding.h"
 #include "shared/analytics_tracker.h"
-#include "ui/component-views/rule_block_presentation.h"
+#include "ui/component_views/rule_block_presentation.h"
 
 #include <algorithm>
 

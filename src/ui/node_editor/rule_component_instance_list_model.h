@@ -3,8 +3,8 @@
 #include "model/document/rule_node.h"
 #include "model/scope/rule_variable_scope.h"
 #include "shared/telemetry_value.h"
+#include "ui/component_picker/rule_node_editor_route.h"
 #include "ui/controls/value_binding.h"
-#include "ui/node_editor/rule_node_editor_route.h"
 
 #include <QHash>
 #include <QString>

@@ -1,7 +1,7 @@
 #include "ui/node_editor/rule_node_editor_drawer.h"
 
+#include "ui/component_picker/rule_node_editor_chrome.h"
 #include "ui/node_editor/rule_component_instance_list.h"
-#include "ui/node_editor/rule_node_editor_chrome.h"
 #include "ui/node_editor/rule_node_editor_title_field.h"
 #include "widgets/controls/automation_icon_button.h"
 #include "widgets/environment/rule_flow_animation.h"

@@ -6,7 +6,7 @@
 #include "model/json/json_coding.h"
 #include "platform/clock.h"
 #include "shared/analytics_tracker.h"
-#include "ui/component-views/rule_block_presentation.h"
+#include "ui/component_views/rule_block_presentation.h"
 
 namespace mivo {
 

@@ -3,10 +3,10 @@
 #include "model/document/rule_node.h"
 #include "model/variables/rule_available_variable.h"
 #include "shared/telemetry_value.h"
-#include "ui/component-views/component_editor_analytics_context.h"
+#include "ui/component_picker/rule_node_editor_route.h"
+#include "ui/controls/component_editor_analytics_context.h"
 #include "ui/controls/value_binding.h"
 #include "ui/node_editor/rule_component_instance_list_model.h"
-#include "ui/node_editor/rule_node_editor_route.h"
 
 #include <QString>
 #include <QUuid>

@@ -1,7 +1,7 @@
 #include "ui/node_editor/rule_node_editor_views.h"
 
 #include "model/catalog/rule_component_catalog.h"
-#include "ui/component-views/rule_block_presentation.h"
+#include "ui/component_views/rule_block_presentation.h"
 #include "widgets/controls/automation_icon_button.h"
 #include "widgets/theme/system_font.h"
 

@@ -4,9 +4,9 @@
 #include "model/document/rule_component_instance.h"
 #include "model/scope/rule_variable_scope.h"
 #include "model/validation/rule_draft_validator.h"
-#include "ui/component-views/component_editor_analytics_context.h"
+#include "ui/component_picker/rule_node_editor_route.h"
+#include "ui/controls/component_editor_analytics_context.h"
 #include "ui/controls/value_binding.h"
-#include "ui/node_editor/rule_node_editor_route.h"
 
 #include <QUuid>
 #include <QWidget>
@@ -90,11 +90,11 @@ struct RuleNodeEditorServices {
     /// Tooltips and factory defaults.
     Clock* clock = nullptr;
     /// The permission check of the rows' validation.
-    RuleUnsatisfiedPermission unsatisfiedPermission;
+    RuleUnsatisfiedPermission unsatisfiedPermission{};
     /// Empty factories give the plain views below.
-    RuleNodeInstanceEditorFactory instanceEditor;
-    RuleNodeBlockPickerFactory blockPicker;
-    RuleConditionVariablePickerFactory conditionPicker;
+    RuleNodeInstanceEditorFactory instanceEditor{};
+    RuleNodeBlockPickerFactory blockPicker{};
+    RuleConditionVariablePickerFactory conditionPicker{};
 
     RuleNodeInstanceEditorView* makeInstanceEditor(RuleInstanceEditorInputs inputs) const;
     RuleNodeBlockPickerView* makeBlockPicker(RuleNodeKind kind) const;

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "ui/node_editor/rule_node_editor_card_shell.h"
+#include "ui/component_views/rule_node_editor_card_shell.h"
 #include "ui/settings/settings_text.h"
 
 #include <QColor>

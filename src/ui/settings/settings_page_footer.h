@@ -1,7 +1,7 @@
 #pragma once
 
-#include "ui/main_content_mode.h"
-#include "ui/settings/app_links.h"
+#include "ui/app_state/main_content_mode.h"
+#include "ui/component_views/app_links.h"
 #include "ui/settings/settings_analytics.h"
 #include "widgets/theme/app_palette.h"
 

@@ -3,8 +3,8 @@
 #include "shared/app_permission_state.h"
 #include "shared/rule_system_permission_requirement.h"
 #include "storage/rule_backup_calendar.h"
-#include "ui/main_content_mode.h"
-#include "ui/settings/app_links.h"
+#include "ui/app_state/main_content_mode.h"
+#include "ui/component_views/app_links.h"
 #include "ui/settings/settings_analytics.h"
 
 #include <QIcon>

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "ui/main_content_mode.h"
+#include "ui/app_state/main_content_mode.h"
 #include "ui/settings/settings_analytics.h"
 #include "widgets/controls/control_button.h"
 #include "widgets/theme/app_palette.h"

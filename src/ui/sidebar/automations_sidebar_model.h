@@ -3,7 +3,7 @@
 #include "model/validation/rule_validation_result.h"
 #include "shared/analytics_event.h"
 #include "shared/telemetry_value.h"
-#include "ui/main_content_mode.h"
+#include "ui/app_state/main_content_mode.h"
 #include "ui/sidebar/sidebar_list_item.h"
 #include "widgets/controls/floating_context_menu_item.h"
 

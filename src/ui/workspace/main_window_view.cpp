@@ -2,7 +2,7 @@
 
 #include "platform/notification_hub.h"
 #include "platform/settings.h"
-#include "ui/app_language_manager.h"
+#include "ui/app_state/app_language_manager.h"
 #include "ui/workspace/workspace_view.h"
 #include "widgets/environment/ui_environment.h"
 #include "widgets/theme/app_theme_root.h"

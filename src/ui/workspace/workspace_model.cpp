@@ -8,7 +8,7 @@
 #include "store/rule_runtime_coordinator.h"
 #include "store/rule_store.h"
 #include "store/rule_validation_coordinator.h"
-#include "ui/rule_navigation_coordinator.h"
+#include "ui/workspace/rule_navigation_coordinator.h"
 
 #include <QLoggingCategory>
 #include <map>

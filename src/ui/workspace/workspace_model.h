@@ -2,7 +2,7 @@
 
 #include "shared/analytics_event.h"
 #include "shared/telemetry_value.h"
-#include "ui/main_content_mode.h"
+#include "ui/app_state/main_content_mode.h"
 #include "ui/sidebar/automations_sidebar_model.h"
 #include "ui/sidebar/sidebar_header_footer.h"
 #include "widgets/controls/app_toast_view.h"

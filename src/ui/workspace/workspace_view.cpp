@@ -1,10 +1,10 @@
 #include "ui/workspace/workspace_view.h"
 
 #include "store/rule_store.h"
-#include "ui/automation_empty_state_view.h"
 #include "ui/settings/settings_screen_view.h"
 #include "ui/settings/settings_sidebar_view.h"
 #include "ui/sidebar/automations_sidebar.h"
+#include "ui/workspace/automation_empty_state_view.h"
 #include "widgets/controls/app_toast_view.h"
 #include "widgets/environment/ui_environment.h"
 

@@ -16,9 +16,9 @@ namespace mivo {
 
 /// Frame of a push button, shared by both kinds.
 struct AutomationButtonGeometry {
-    std::optional<qreal> width;
+    std::optional<qreal> width{};
     /// The frame is this plus 2 points tall.
-    std::optional<qreal> height;
+    std::optional<qreal> height{};
     /// Stretch to the full width offered.
     bool fillsWidth = false;
     qreal horizontalPadding = 12;
@@ -52,14 +52,14 @@ struct AutomationButtonChrome {
 
 /// The filled call-to-action button: white title on the accent fill.
 struct AutomationPrimaryButtonConfiguration {
-    QString title;
-    std::function<void()> action;
-    std::optional<QString> systemName;
-    AutomationButtonGeometry geometry;
+    QString title{};
+    std::function<void()> action{};
+    std::optional<QString> systemName{};
+    AutomationButtonGeometry geometry{};
     qreal fontSize = 13;
     QFont::Weight fontWeight = QFont::DemiBold;
     /// None is `fontSize`.
-    std::optional<qreal> iconSize;
+    std::optional<qreal> iconSize{};
     QFont::Weight iconWeight = QFont::DemiBold;
     qreal contentSpacing = 6;
 };

@@ -16,19 +16,19 @@ struct AppPalette;
 
 /// A text link, described by its fields.
 struct AutomationLinkButtonConfiguration {
-    QString title;
-    std::function<void()> action;
+    QString title{};
+    std::function<void()> action{};
     /// Symbol before the title; none shows the title alone.
-    std::optional<QString> systemImage;
+    std::optional<QString> systemImage{};
     qreal fontSize = 12;
     QFont::Weight fontWeight = QFont::Normal;
     Qt::Alignment alignment = Qt::AlignLeading | Qt::AlignVCenter;
     /// The frame takes all the width offered.
     bool expandsToFillWidth = false;
     /// Colour while hovered; none is the palette's link hover colour.
-    std::optional<QColor> hoverColor;
+    std::optional<QColor> hoverColor{};
     /// Colour at rest; none is the palette's link colour.
-    std::optional<QColor> foregroundColor;
+    std::optional<QColor> foregroundColor{};
 };
 
 /// The link's look in one state.

@@ -74,12 +74,12 @@ public:
 private:
     enum class Kind { fail, failHalfway, cancel, before, after };
     struct Fault {
-        Call call;
-        Kind kind;
-        int occurrence;
+        Call call{};
+        Kind kind{};
+        int occurrence{};
         int errorNumber = 0;
         CancellationSource* source = nullptr;
-        std::function<void()> action;
+        std::function<void()> action{};
     };
     /// What the current call of `call` (counted now) has to do.
     struct Plan {

@@ -173,7 +173,8 @@ TEST_F(WorkspaceItemActionsTest, AChosenApplicationGetsTheItemAndAnswersWithItsP
                                  dir.filePath(QStringLiteral("gone.desktop"))}));
     EXPECT_EQ(deleted.code, QStringLiteral("open_file_application_unavailable"));
 
-    workspace.setOpenAnswer(RunningApplication{42}, QStringLiteral("cannot open /home/user/secret.txt"));
+    workspace.setOpenAnswer(RunningApplication{42, {}, {}, {}},
+                            QStringLiteral("cannot open /home/user/secret.txt"));
     const FilesystemRunEnd failed = open(notes, application(editor));
     EXPECT_EQ(failed.code, QStringLiteral("open_file_request_rejected"));
     const QByteArray logged = QJsonDocument(ruleLoggerDetailsToJson(failed.details)).toJson();

@@ -160,8 +160,8 @@ TEST_F(ImageActionsTest, WindowsAreTakenFromTheVariableAndMustBeOnScreen) {
     const auto windowValue = [](RuleComponentValue id) {
         return RuleComponentValue::dictionary({{QStringLiteral("windowID"), std::move(id)}});
     };
-    sim.windowSystem.setWindows({{.id = 42, .frame = QRect(100, 100, 200, 100)},
-                                 {.id = 43, .frame = QRect(0, 0, 50, 50), .minimized = true}});
+    sim.windowSystem.setWindows({{.id = 42, .title = {}, .frame = QRect(100, 100, 200, 100)},
+                                 {.id = 43, .title = {}, .frame = QRect(0, 0, 50, 50), .minimized = true}});
     const RuleActionExecutionResult result = test::runTask(
         capture.execute(captureContext(window, windowValue(RuleComponentValue::string(u"42"_qs)))));
     EXPECT_EQ(result.logDetails.at(QStringLiteral("target")), V::string(QStringLiteral("window:42")));

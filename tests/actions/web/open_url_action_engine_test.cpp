@@ -87,7 +87,7 @@ TEST_F(OpenURLActionTest, FailuresNameTheirStep) {
     EXPECT_TRUE(workspace.openedPaths().isEmpty());
 
     // An application and an error together is no acceptance.
-    workspace.setOpenAnswer(RunningApplication{7}, QStringLiteral("refused https://example.org"));
+    workspace.setOpenAnswer(RunningApplication{7, {}, {}, {}}, QStringLiteral("refused https://example.org"));
     const FilesystemRunEnd rejected = openURL(QStringLiteral("https://example.org"), chosen(installed));
     EXPECT_EQ(rejected.code, QStringLiteral("open_url_request_rejected"));
     EXPECT_EQ(loggedAt(rejected.details, QStringLiteral("apiReturned.returnedApplication")),
@@ -98,7 +98,7 @@ TEST_F(OpenURLActionTest, FailuresNameTheirStep) {
             "NSWorkspace.open(withApplicationAt): error: domain=mivo.workspace code=1 message=redacted")));
     EXPECT_EQ(workspace.openedItems().back(), QList<QUrl>{QUrl(QStringLiteral("https://example.org"))});
 
-    workspace.setOpenAnswer(RunningApplication{7});
+    workspace.setOpenAnswer(RunningApplication{7, {}, {}, {}});
     const FilesystemRunEnd accepted = openURL(QStringLiteral("https://example.org"), chosen(installed));
     ASSERT_TRUE(accepted.result);
     EXPECT_EQ(loggedAt(accepted.result->logDetails, QStringLiteral("target.mode")),

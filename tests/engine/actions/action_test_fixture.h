@@ -122,7 +122,8 @@ struct ActionRuleFixture {
         const RuleTriggerSubscriptionKey key = RuleTriggerSubscriptionKey::make(trigger, catalog);
         return RuleTriggerEvent{
             key.componentKey, key, clock.now(),
-            RuleEventPayload{{{idleOutputKey(), RuleComponentValue::number(idleSeconds)}}}};
+            RuleEventPayload{{{idleOutputKey(), RuleComponentValue::number(idleSeconds)}}},
+            RuleLoggerDetails{}};
     }
 
     /// The running action's context in a run started by the first trigger.

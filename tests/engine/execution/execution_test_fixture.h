@@ -60,7 +60,12 @@ public:
         if (behaviour) {
             co_return co_await behaviour(std::move(context));
         }
-        co_return RuleConditionEvaluationDetails{.passed = true};
+        co_return RuleConditionEvaluationDetails{.passed = true,
+                                                 .actualValue = {},
+                                                 .failureReason = {},
+                                                 .producerNodeID = {},
+                                                 .producerKey = {},
+                                                 .resolutionTrace = {}};
     }
 
     QHash<QUuid, ConditionBehaviour> behaviours;

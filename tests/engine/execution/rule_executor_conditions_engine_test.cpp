@@ -10,7 +10,12 @@ using Value = RuleLoggerLoggedValue;
 
 ConditionBehaviour observing(bool passed, RuleComponentValue actual) {
     return [passed, actual](RuleConditionContext) -> QCoro::Task<RuleConditionEvaluationDetails> {
-        co_return RuleConditionEvaluationDetails{.passed = passed, .actualValue = actual};
+        co_return RuleConditionEvaluationDetails{.passed = passed,
+                                                 .actualValue = actual,
+                                                 .failureReason = {},
+                                                 .producerNodeID = {},
+                                                 .producerKey = {},
+                                                 .resolutionTrace = {}};
     };
 }
 
@@ -148,7 +153,12 @@ TEST_F(RuleExecutorConditionsTest, AStopWhileAConditionIsCheckedStopsItWithoutAR
     conditions->behaviours[waiting.id] =
         [never](RuleConditionContext context) -> QCoro::Task<RuleConditionEvaluationDetails> {
         co_await never.wait(context.cancellation);
-        co_return RuleConditionEvaluationDetails{.passed = true};
+        co_return RuleConditionEvaluationDetails{.passed = true,
+                                                 .actualValue = {},
+                                                 .failureReason = {},
+                                                 .producerNodeID = {},
+                                                 .producerKey = {},
+                                                 .resolutionTrace = {}};
     };
     const auto record = startRun(rule);
     ASSERT_TRUE(spin([&] { return conditions->evaluated.size() == 1; }));

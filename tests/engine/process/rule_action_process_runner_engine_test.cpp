@@ -41,8 +41,8 @@ TEST_F(HostedScriptTest, ScriptAndShortcutRunsAreRecordedAndBoundedLikeProcesses
     EXPECT_EQ(
         scripts.runs(),
         (QList<HostRun>{
-            HostRun{HostRun::Kind::appleScript, QStringLiteral("return 1"), {QStringLiteral("arg")}, {}},
-            HostRun{HostRun::Kind::shortcut, {}, {}, request}}));
+            HostRun{HostRun::Kind::appleScript, QStringLiteral("return 1"), {QStringLiteral("arg")}, {}, {}},
+            HostRun{HostRun::Kind::shortcut, {}, {}, request, {}}}));
 }
 
 TEST_F(HostedScriptTest, ARunPastItsTimeoutOrCancelledEndsAndIsStopped) {

@@ -90,7 +90,7 @@ void expectSameValue(const QJsonValue& expected, const JsonRef& actual, const QS
             }
         }
         // Keys that sort before, between and after the present ones, and a non-ASCII one.
-        for (const QString probe :
+        for (const QString& probe :
              {QStringLiteral("no such key"), QStringLiteral(""), QStringLiteral("0"), QStringLiteral("ab"),
               QStringLiteral("zzzz"), QStringLiteral("a\u00e9")}) {
             if (!object.contains(probe)) {

@@ -50,7 +50,7 @@ TEST(CanvasViewportState, FrameReportsOfOneTurnApplyOnceOnTheNext) {
 TEST(CanvasViewportState, ARuleChangeBeforeTheQueuedStepLeavesNoFrames) {
     RuleFlowViewportState state;
     state.setNodeFrames({{QUuid::createUuid(), QRectF(0, 0, 1, 1)}});
-    state.setFocusRequest(RuleFlowViewportFocusRequest{1, QRectF(0, 0, 10, 10)});
+    state.setFocusRequest(RuleFlowViewportFocusRequest{1, QRectF(0, 0, 10, 10), 0, {}, {}});
     state.setZoomScale(1.5);
     state.scheduleNodeFrames({{QUuid::createUuid(), QRectF(0, 0, 2, 2)}});
     state.resetForRuleChange();

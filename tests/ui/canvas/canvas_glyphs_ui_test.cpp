@@ -15,7 +15,7 @@ TEST(CanvasGlyphs, MatchModeTagReadsTheSameInEveryLanguage) {
     pinTestFont();
     MemorySettings settings;
     installLocalizationSettings(&settings);
-    for (const QString language : {QStringLiteral("en"), QStringLiteral("zh-Hans")}) {
+    for (const QString& language : {QStringLiteral("en"), QStringLiteral("zh-Hans")}) {
         settings.setValue(QStringLiteral("appLanguage"), language);
         const RuleFlowConditionMatchModeTag orTag{RuleConditionMatchMode::or_};
         EXPECT_EQ(orTag.label(), QStringLiteral("OR"));

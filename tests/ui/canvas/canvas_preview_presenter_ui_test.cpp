@@ -4,7 +4,7 @@
 #include "shared/simulated_platform_fixture.h"
 #include "shared/system_permissions.h"
 #include "support/task_helpers.h"
-#include "ui/app_language_manager.h"
+#include "ui/app_state/app_language_manager.h"
 #include "ui/canvas/rule_flow_preview_presenter.h"
 
 #include <QSignalSpy>

@@ -2,7 +2,7 @@
 #include "ui/canvas/rule_flow_block_preview_rows.h"
 #include "ui/canvas/rule_flow_glyphs.h"
 #include "ui/canvas/rule_flow_node_pieces.h"
-#include "ui/component-views/rule_variable_hints.h"
+#include "ui/controls/rule_variable_hints.h"
 #include "widgets/theme/symbols.h"
 
 #include <QPainter>

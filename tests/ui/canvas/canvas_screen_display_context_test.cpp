@@ -1,5 +1,5 @@
 #include "platform/sim/simulated_screens.h"
-#include "ui/value-editing/composite/rule_window_screen_inline_picker.h"
+#include "ui/value_editing/composite/rule_window_screen_inline_picker.h"
 
 #include <gtest/gtest.h>
 

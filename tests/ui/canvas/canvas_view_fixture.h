@@ -4,7 +4,7 @@
 #include "canvas_test_support.h"
 #include "ui/canvas/rule_flow_canvas.h"
 #include "ui/canvas/rule_flow_node_button.h"
-#include "ui/execution_log_window.h"
+#include "ui/logs/execution_log_window.h"
 #include "widgets/environment/ui_environment.h"
 
 #include <QGraphicsScene>

@@ -1,5 +1,5 @@
-#include "ui/component-views/component_editor_analytics_context.h"
 #include "ui/component_picker/rule_component_picker_list.h"
+#include "ui/controls/component_editor_analytics_context.h"
 #include "widgets/environment/ui_environment.h"
 #include "widgets/widget_screenshots.h"
 

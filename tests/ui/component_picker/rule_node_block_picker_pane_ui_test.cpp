@@ -4,7 +4,7 @@
 #include "ui/component_picker/rule_collapsible_sticky_group_list.h"
 #include "ui/component_picker/rule_component_picker_list.h"
 #include "ui/component_picker/rule_node_block_picker_pane.h"
-#include "ui/node_editor/rule_node_editor_chrome.h"
+#include "ui/component_picker/rule_node_editor_chrome.h"
 #include "widgets/controls/automation_link_button.h"
 #include "widgets/controls/text_field.h"
 #include "widgets/environment/rule_flow_animation.h"

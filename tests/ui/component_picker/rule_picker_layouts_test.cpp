@@ -1,7 +1,7 @@
-#include "ui/component_picker/rule_component_picker_tag_flow_layout.h"
-#include "ui/component_picker/rule_picker_group_icon.h"
-#include "ui/component_picker/rule_system_permission_message_view.h"
-#include "ui/component_picker/rule_system_permission_requirement_view.h"
+#include "ui/component_views/rule_picker_group_icon.h"
+#include "ui/component_views/rule_system_permission_message_view.h"
+#include "ui/component_views/rule_system_permission_requirement_view.h"
+#include "ui/controls/rule_component_picker_tag_flow_layout.h"
 
 #include <gtest/gtest.h>
 

@@ -1,6 +1,6 @@
 #include "platform/sim/memory_settings.h"
 #include "support/task_helpers.h"
-#include "ui/app_window_lifecycle_coordinator.h"
+#include "ui/app_state/app_window_lifecycle_coordinator.h"
 #include "ui/content_panels/rule_content_panel_presenter.h"
 #include "ui/ui_test_support.h"
 #include "widgets/theme/app_theme_root.h"

@@ -6,7 +6,7 @@
 #include "shared/analytics_tracker.h"
 #include "shared/device_id_provider.h"
 #include "shared/recording_telemetry_clients.h"
-#include "ui/component-views/component_editor_analytics_context.h"
+#include "ui/controls/component_editor_analytics_context.h"
 
 #include <gtest/gtest.h>
 

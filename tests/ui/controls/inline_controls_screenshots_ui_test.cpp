@@ -45,11 +45,12 @@ TEST(InlineControlsGallery, EveryControlAtRestAndOpenInBothThemes) {
         RuleInlineVariableLabelConfiguration variables;
         variables.placeholder = "Variable";
 
-        auto* enumPicker =
-            new RuleInlineEnumPicker({"Ping", {{"ping", "Ping"}, {"pop", "Pop"}}}, {[&] { return sound; },
-                                                                                    [&](QString v) {
-                                                                                        sound = v;
-                                                                                    }});
+        auto* enumPicker = new RuleInlineEnumPicker(
+            {"Ping", {{"ping", "Ping"}, {"pop", "Pop"}}, std::nullopt, true, std::nullopt},
+            {[&] { return sound; },
+             [&](QString v) {
+                 sound = v;
+             }});
         column->addWidget(enumPicker);
         column->addWidget(new RuleInlineBooleanToggle("Loudly", {[&] { return loud; },
                                                                  [&](bool v) {

@@ -32,7 +32,7 @@ const QList<RuleValueMenuOption> kSounds{
 
 TEST_F(InlinePickers, EnumCapsuleKeepsTheWidestOptionsWidth) {
     QString selection = "ping";
-    RuleInlineEnumPicker picker({"Ping", kSounds},
+    RuleInlineEnumPicker picker({"Ping", kSounds, std::nullopt, true, std::nullopt},
                                 {[&] { return selection; },
                                  [&](QString v) {
                                      selection = v;
@@ -42,22 +42,25 @@ TEST_F(InlinePickers, EnumCapsuleKeepsTheWidestOptionsWidth) {
     const qreal widest = std::ceil(metrics.horizontalAdvance("Submarine Horn Blast"));
     EXPECT_EQ(ruleInlineEnumLabelWidth(picker.configuration(), ruleInlineControlFont()), widest);
     const int widthWithPing = picker.sizeHint().width();
-    picker.setConfiguration({"Pop", kSounds});
+    picker.setConfiguration({"Pop", kSounds, std::nullopt, true, std::nullopt});
     EXPECT_EQ(picker.sizeHint().width(), widthWithPing);
 
-    RuleInlineEnumPickerConfiguration exact{"%", {{"percent", "%"}, {"points", "points"}}};
+    RuleInlineEnumPickerConfiguration exact{
+        "%", {{"percent", "%"}, {"points", "points"}}, std::nullopt, true, std::nullopt};
     exact.sizesControlToWidestOption = false;
     EXPECT_EQ(ruleInlineEnumLabelWidth(exact, ruleInlineControlFont()),
               std::ceil(metrics.horizontalAdvance("%")));
-    EXPECT_EQ(ruleInlineEnumLabelWidth({"Choose", {}}, ruleInlineControlFont()),
-              std::ceil(metrics.horizontalAdvance("Choose")));
+    EXPECT_EQ(
+        ruleInlineEnumLabelWidth({"Choose", {}, std::nullopt, true, std::nullopt}, ruleInlineControlFont()),
+        std::ceil(metrics.horizontalAdvance("Choose")));
     EXPECT_EQ(ruleInlineWidestOptionTitle("T", {{"a", "Same"}, {"b", "Same"}}, ruleInlineControlFont()),
               "Same");
 }
 
 TEST_F(InlinePickers, EnumMenuChecksTheSelectionAndPlacesTheDivider) {
     QString selection = "submarine";
-    RuleInlineEnumPickerConfiguration configuration{"Submarine Horn Blast", kSounds};
+    RuleInlineEnumPickerConfiguration configuration{"Submarine Horn Blast", kSounds, std::nullopt, true,
+                                                    std::nullopt};
     configuration.dividerAfterOptionID = "pop";
     RuleInlineEnumPicker picker(configuration,
                                 {[&] { return selection; },
@@ -77,7 +80,7 @@ TEST_F(InlinePickers, EnumMenuChecksTheSelectionAndPlacesTheDivider) {
 
 TEST_F(InlinePickers, EnumTitleColourFollowsABlankSelection) {
     QString selection = "   ";
-    RuleInlineEnumPicker picker({"Sound", kSounds},
+    RuleInlineEnumPicker picker({"Sound", kSounds, std::nullopt, true, std::nullopt},
                                 {[&] { return selection; },
                                  [&](QString v) {
                                      selection = v;
@@ -93,7 +96,7 @@ TEST_F(InlinePickers, EnumChoiceWritesOnceAndSendsASelectChange) {
     QString selection = "ping";
     int writes = 0;
     giveContext(editorContext());
-    RuleInlineEnumPicker picker({"Ping", kSounds},
+    RuleInlineEnumPicker picker({"Ping", kSounds, std::nullopt, true, std::nullopt},
                                 {[&] { return selection; },
                                  [&](QString v) {
                                      selection = v, ++writes;
@@ -155,10 +158,11 @@ TEST_F(InlinePickers, Screenshots) {
         bool on = true;
         QWidget row(&root);
         auto* layout = new QHBoxLayout(&row);
-        layout->addWidget(new RuleInlineEnumPicker({"Ping", kSounds}, {[&] { return selection; },
-                                                                       [&](QString v) {
-                                                                           selection = v;
-                                                                       }}));
+        layout->addWidget(new RuleInlineEnumPicker({"Ping", kSounds, std::nullopt, true, std::nullopt},
+                                                   {[&] { return selection; },
+                                                    [&](QString v) {
+                                                        selection = v;
+                                                    }}));
         layout->addWidget(new RuleInlineBooleanToggle("Loudly", {[&] { return on; },
                                                                  [&](bool v) {
                                                                      on = v;

@@ -1,8 +1,8 @@
 #include "analytics_fixture.h"
 #include "support/task_helpers.h"
-#include "ui/component-views/rule_variable_hints.h"
 #include "ui/controls/rule_inline_file_picker.h"
 #include "ui/controls/rule_inline_line_field.h"
+#include "ui/controls/rule_variable_hints.h"
 #include "widgets/environment/ui_environment.h"
 
 #include <QFile>

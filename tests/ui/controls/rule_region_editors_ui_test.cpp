@@ -1,7 +1,7 @@
 #include "platform/sim/simulated_clock.h"
-#include "ui/component-views/rule_variable_hints.h"
 #include "ui/controls/rule_inline_line_field.h"
 #include "ui/controls/rule_region_editors.h"
+#include "ui/controls/rule_variable_hints.h"
 #include "widgets/environment/ui_environment.h"
 
 #include <QHBoxLayout>

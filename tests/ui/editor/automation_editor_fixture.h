@@ -7,7 +7,7 @@
 #include "shared/device_id_provider.h"
 #include "shared/recording_telemetry_clients.h"
 #include "store/store_test_support.h"
-#include "ui/app_window_lifecycle_coordinator.h"
+#include "ui/app_state/app_window_lifecycle_coordinator.h"
 #include "ui/editor/automation_editor_state.h"
 #include "ui/editor/automation_editor_view.h"
 #include "ui/logs/execution_log_window_coordinator.h"

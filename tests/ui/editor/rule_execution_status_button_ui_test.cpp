@@ -6,7 +6,7 @@
 #include "shared/analytics_tracker.h"
 #include "shared/device_id_provider.h"
 #include "shared/recording_telemetry_clients.h"
-#include "ui/app_window_lifecycle_coordinator.h"
+#include "ui/app_state/app_window_lifecycle_coordinator.h"
 #include "ui/editor/rule_execution_status_button.h"
 #include "ui/logs/execution_log_window_coordinator.h"
 #include "widgets/controls/instant_tooltip.h"

@@ -1,7 +1,7 @@
 #include "platform/notification_hub.h"
 #include "platform/sim/memory_settings.h"
 #include "platform/sim/simulated_clock.h"
-#include "ui/app_window_lifecycle_coordinator.h"
+#include "ui/app_state/app_window_lifecycle_coordinator.h"
 #include "ui/logs/execution_log_reader.h"
 #include "ui/logs/execution_log_window_coordinator.h"
 #include "ui/logs/execution_logs_view_fixture.h"

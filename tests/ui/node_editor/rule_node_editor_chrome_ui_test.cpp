@@ -1,6 +1,6 @@
 #include "platform/sim/simulated_clock.h"
-#include "ui/node_editor/rule_node_editor_card_shell.h"
-#include "ui/node_editor/rule_node_editor_chrome.h"
+#include "ui/component_picker/rule_node_editor_chrome.h"
+#include "ui/component_views/rule_node_editor_card_shell.h"
 #include "ui/node_editor/rule_node_editor_title_field.h"
 #include "widgets/controls/automation_buttons.h"
 #include "widgets/controls/text_field.h"

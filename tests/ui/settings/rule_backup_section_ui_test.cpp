@@ -3,7 +3,7 @@
 #include "platform/rule_coded_error.h"
 #include "platform/sim/simulated_clock.h"
 #include "settings_test_support.h"
-#include "ui/app_window_lifecycle_coordinator.h"
+#include "ui/app_state/app_window_lifecycle_coordinator.h"
 #include "ui/logs/execution_log_window_coordinator.h"
 #include "ui/settings/rule_backup_menu.h"
 #include "ui/settings/rule_backup_pop_up_button.h"

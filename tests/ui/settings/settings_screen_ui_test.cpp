@@ -5,7 +5,7 @@
 #include "shared/launch_at_login_manager.h"
 #include "shared/simulated_platform_fixture.h"
 #include "shared/system_permissions.h"
-#include "ui/app_window_lifecycle_coordinator.h"
+#include "ui/app_state/app_window_lifecycle_coordinator.h"
 #include "ui/logs/execution_log_window_coordinator.h"
 #include "ui/settings/permissions_settings_page.h"
 #include "ui/settings/rule_backup_settings_section.h"

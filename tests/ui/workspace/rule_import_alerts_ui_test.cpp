@@ -89,7 +89,7 @@ TEST(RuleImportAlertsTest, TheTitleShowsBoldAndLiterally) {
 }
 
 TEST(RuleImportAlertsTest, ConfirmingAndCancellingRecordOneEventEach) {
-    for (const QString answer : {QStringLiteral("Add Rule"), QStringLiteral("Cancel")}) {
+    for (const QString& answer : {QStringLiteral("Add Rule"), QStringLiteral("Cancel")}) {
         ImportAlertsFixture f;
         f.importRule(QStringLiteral("<b>Wake</b>"));
         QMessageBox* box = f.alerts->confirmation();

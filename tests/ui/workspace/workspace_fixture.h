@@ -4,8 +4,8 @@
 #include "model/json/json_coding.h"
 #include "model/rule_document_fixtures.h"
 #include "store/store_test_support.h"
-#include "ui/app_window_lifecycle_coordinator.h"
-#include "ui/rule_navigation_coordinator.h"
+#include "ui/app_state/app_window_lifecycle_coordinator.h"
+#include "ui/workspace/rule_navigation_coordinator.h"
 #include "ui/workspace/workspace_model.h"
 
 #include <QStringList>

@@ -4,7 +4,6 @@
 #include "shared/app_notification_names.h"
 #include "shared/launch_at_login_manager.h"
 #include "shared/recording_telemetry_clients.h"
-#include "ui/automation_empty_state_view.h"
 #include "ui/editor/automation_editor_drawer.h"
 #include "ui/editor/automation_editor_header.h"
 #include "ui/editor/automation_editor_view.h"
@@ -16,6 +15,7 @@
 #include "ui/sidebar/automations_sidebar.h"
 #include "ui/sidebar/automations_sidebar_list_view.h"
 #include "ui/sidebar/sidebar_row_painter.h"
+#include "ui/workspace/automation_empty_state_view.h"
 #include "ui/workspace/main_window_view.h"
 #include "ui/workspace/workspace_view.h"
 #include "widgets/controls/app_toast_view.h"
@@ -319,7 +319,7 @@ TEST(WorkspaceRootTest, AStoredDarkThemeIsInForceInEveryViewFromTheFirstPaint) {
 
 // The incomplete mark's tooltip is a window of its own beside the main window's content.
 TEST(WorkspaceRootTest, TheIncompleteMarkShowsOneReadableTooltipInBothThemes) {
-    for (const QString theme : {QStringLiteral("light"), QStringLiteral("dark")}) {
+    for (const QString& theme : {QStringLiteral("light"), QStringLiteral("dark")}) {
         SCOPED_TRACE(theme.toStdString());
         WindowFixture f(fourRules(), theme, {1000, 680}, EditorPane::standIn, true);
         AutomationsSidebarListView& list = f.view->sidebar().list();
@@ -351,7 +351,7 @@ TEST(WorkspaceRootTest, TheIncompleteMarkShowsOneReadableTooltipInBothThemes) {
 }
 
 TEST(WorkspaceScreenshotTest, RulesSettingsEmptyStateAndToastInBothSchemes) {
-    for (const QString theme : {QStringLiteral("light"), QStringLiteral("dark")}) {
+    for (const QString& theme : {QStringLiteral("light"), QStringLiteral("dark")}) {
         WindowFixture f(fourRules(), theme);
         f.sidebar().toggleGroupExpanded(uuid(10));
         f.model->selectRule(uuid(1));

@@ -25,10 +25,17 @@ public:
         auto* layout = new QVBoxLayout(this);
         layout->setContentsMargins(24, 24, 24, 24);
         layout->setSpacing(16);
-        auto* empty =
-            new AutomationTextField({.placeholder = "Search rules", .leadingSystemName = "magnifyingglass"});
-        auto* filled = new AutomationTextField(
-            {.placeholder = "Title", .accessorySystemName = "info.circle", .showsClearButton = true});
+        auto* empty = new AutomationTextField({.placeholder = "Search rules",
+                                               .width = {},
+                                               .leadingSystemName = "magnifyingglass",
+                                               .accessorySystemName = {},
+                                               .onSubmit = {}});
+        auto* filled = new AutomationTextField({.placeholder = "Title",
+                                                .width = {},
+                                                .leadingSystemName = {},
+                                                .accessorySystemName = "info.circle",
+                                                .showsClearButton = true,
+                                                .onSubmit = {}});
         filled->setText("Morning routine");
         layout->addWidget(empty);
         layout->addWidget(filled);
@@ -36,7 +43,9 @@ public:
         auto* bubble = new FloatingOverlayPanelSurface(12);
         auto* text = new InstantTooltipTextView;
         InstantTooltipContent content{.title = "Run now",
-                                      .text = "Starts the rule **at once**, whatever its trigger."};
+                                      .text = "Starts the rule **at once**, whatever its trigger.",
+                                      .highlightedPrefix = {},
+                                      .highlightColor = {}};
         text->setContent(content, label);
         const InstantTooltipLayout size = tooltipLayout(content, label);
         auto* holder = new QWidget;

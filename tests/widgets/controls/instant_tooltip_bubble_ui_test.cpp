@@ -30,15 +30,20 @@ std::vector<Fragment> fragmentsOf(const InstantTooltipContent& content) {
 }
 
 TEST(InstantTooltipBubbleTest, TitleTextAndEmphasisAreSetAsWritten) {
-    EXPECT_EQ(fragmentsOf({.title = "Title", .text = "a **b** c"}),
-              (std::vector<Fragment>{{"Title", true}, {" a ", false}, {"b", true}, {" c", false}}));
-    EXPECT_EQ(fragmentsOf({.title = "Title", .text = ""}), (std::vector<Fragment>{{"Title", true}}));
-    EXPECT_EQ(fragmentsOf({.text = "<b>x</b> & y"}), (std::vector<Fragment>{{"<b>x</b> & y", false}}));
+    EXPECT_EQ(
+        fragmentsOf({.title = "Title", .text = "a **b** c", .highlightedPrefix = {}, .highlightColor = {}}),
+        (std::vector<Fragment>{{"Title", true}, {" a ", false}, {"b", true}, {" c", false}}));
+    EXPECT_EQ(fragmentsOf({.title = "Title", .text = "", .highlightedPrefix = {}, .highlightColor = {}}),
+              (std::vector<Fragment>{{"Title", true}}));
+    EXPECT_EQ(
+        fragmentsOf({.title = {}, .text = "<b>x</b> & y", .highlightedPrefix = {}, .highlightColor = {}}),
+        (std::vector<Fragment>{{"<b>x</b> & y", false}}));
 
     QTextDocument document;
-    fillTooltipDocument(document,
-                        {.text = "Run now", .highlightedPrefix = "Run", .highlightColor = QColor(Qt::red)},
-                        AppPalette::light().label());
+    fillTooltipDocument(
+        document,
+        {.title = {}, .text = "Run now", .highlightedPrefix = "Run", .highlightColor = QColor(Qt::red)},
+        AppPalette::light().label());
     const QTextFragment first = document.begin().begin().fragment();
     EXPECT_EQ(first.text(), "Run");
     EXPECT_EQ(first.charFormat().foreground().color().red(), 255);
@@ -47,11 +52,14 @@ TEST(InstantTooltipBubbleTest, TitleTextAndEmphasisAreSetAsWritten) {
 
 TEST(InstantTooltipBubbleTest, LongTextsWrapAt340AndTheBubbleStaysWithin360) {
     const QColor label = AppPalette::light().label();
-    const InstantTooltipLayout shortLayout = tooltipLayout({.text = "Short"}, label);
+    const InstantTooltipLayout shortLayout =
+        tooltipLayout({.title = {}, .text = "Short", .highlightedPrefix = {}, .highlightColor = {}}, label);
     EXPECT_LT(shortLayout.textSize.width(), 100);
     EXPECT_EQ(shortLayout.bubbleSize.width(), shortLayout.textSize.width() + 20);
 
-    const InstantTooltipLayout longLayout = tooltipLayout({.text = QString("word ").repeated(80)}, label);
+    const InstantTooltipLayout longLayout = tooltipLayout(
+        {.title = {}, .text = QString("word ").repeated(80), .highlightedPrefix = {}, .highlightColor = {}},
+        label);
     EXPECT_LE(longLayout.textSize.width(), 340);
     EXPECT_GT(longLayout.textSize.width(), 300);
     EXPECT_LE(longLayout.bubbleSize.width(), 360);
@@ -65,12 +73,14 @@ TEST(InstantTooltipBubbleTest, TextViewIsSelectableNotEditableAndRebuildsOnlyOnC
     EXPECT_TRUE(view.textInteractionFlags().testFlag(Qt::TextSelectableByMouse));
     EXPECT_FALSE(view.textInteractionFlags().testFlag(Qt::LinksAccessibleByMouse));
     const QColor label = AppPalette::dark().label();
-    view.setContent({.text = "Copy **me**"}, label);
+    view.setContent({.title = {}, .text = "Copy **me**", .highlightedPrefix = {}, .highlightColor = {}},
+                    label);
     EXPECT_EQ(view.toPlainText(), "Copy me");
     view.selectAll();
-    view.setContent({.text = "Copy **me**"}, label);
+    view.setContent({.title = {}, .text = "Copy **me**", .highlightedPrefix = {}, .highlightColor = {}},
+                    label);
     EXPECT_TRUE(view.textCursor().hasSelection());
-    view.setContent({.text = "Other"}, label);
+    view.setContent({.title = {}, .text = "Other", .highlightedPrefix = {}, .highlightColor = {}}, label);
     EXPECT_EQ(view.toPlainText(), "Other");
 }
 

@@ -16,7 +16,9 @@ struct TextFieldUiTest : ::testing::Test {
     QHBoxLayout* layout = new QHBoxLayout(&window);
     int submitted = 0;
     AutomationTextField* field = new AutomationTextField({.placeholder = "Search",
+                                                          .width = {},
                                                           .leadingSystemName = "magnifyingglass",
+                                                          .accessorySystemName = {},
                                                           .showsClearButton = true,
                                                           .onSubmit = [this] {
                                                               ++submitted;
@@ -36,7 +38,11 @@ struct TextFieldUiTest : ::testing::Test {
 TEST_F(TextFieldUiTest, IsThirtyOneHighAndTakesTheOfferedWidth) {
     EXPECT_EQ(field->height(), 31);
     EXPECT_GT(field->width(), 200);
-    AutomationTextField fixed({.width = 120});
+    AutomationTextField fixed({.placeholder = {},
+                               .width = 120,
+                               .leadingSystemName = {},
+                               .accessorySystemName = {},
+                               .onSubmit = {}});
     EXPECT_EQ(fixed.sizeHint(), QSize(120, 31));
 }
 

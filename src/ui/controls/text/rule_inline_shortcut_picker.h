@@ -1,7 +1,7 @@
 #pragma once
 
 #include "shared/rule_shortcut_catalog_snapshot.h"
-#include "ui/component-views/rule_variable_hints.h"
+#include "ui/controls/rule_variable_hints.h"
 #include "ui/controls/value_binding.h"
 
 #include <QWidget>

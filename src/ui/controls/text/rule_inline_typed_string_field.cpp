@@ -1,7 +1,7 @@
 #include "ui/controls/text/rule_inline_typed_string_field.h"
 
 #include "model/json/json_coding.h"
-#include "ui/component-views/component_editor_analytics_context.h"
+#include "ui/controls/component_editor_analytics_context.h"
 #include "ui/controls/rule_inline_boolean_toggle.h"
 #include "ui/controls/rule_inline_control_shell.h"
 #include "ui/controls/text/rule_text_undo_grouping.h"

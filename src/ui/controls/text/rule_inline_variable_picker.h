@@ -3,7 +3,7 @@
 #include "model/scope/rule_variable_scope.h"
 #include "model/variables/rule_available_variable.h"
 #include "model/variables/rule_variable_reference.h"
-#include "ui/component-views/rule_variable_hints.h"
+#include "ui/controls/rule_variable_hints.h"
 #include "ui/controls/value_binding.h"
 #include "widgets/controls/floating_context_menu_item.h"
 

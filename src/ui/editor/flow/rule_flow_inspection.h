@@ -1,7 +1,7 @@
 #pragma once
 
 #include "engine/status/rule_execution_status.h"
-#include "ui/editor/rule_execution_status_presentation.h"
+#include "ui/logs/rule_execution_status_presentation.h"
 
 #include <QUuid>
 #include <functional>
