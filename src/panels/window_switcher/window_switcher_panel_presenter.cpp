@@ -36,6 +36,9 @@ constexpr quint16 kSKey = 1;
 constexpr quint16 kFKey = 3;
 
 constexpr qreal kPanelCornerRadius = 18;
+/// How often, and how far apart, a held switcher asks for the keyboard before it gives up.
+constexpr int kGrabAttempts = 26;
+constexpr std::chrono::milliseconds kGrabRetryInterval{20};
 
 quint8 queriedModifiers() {
     const Qt::KeyboardModifiers held = QGuiApplication::queryKeyboardModifiers();
@@ -215,7 +218,25 @@ void WindowSwitcherPanelPresenter::present(const std::shared_ptr<Request>& reque
     m_panelOrderedFrontAt = m_services.clock.continuousNow();
     watchOutside();
 
+    m_grabAttempts = 0;
+    holdKeyboard();
+}
+
+void WindowSwitcherPanelPresenter::holdKeyboard() {
+    const bool held = isHeld();
+    m_keyboard.reset();
     m_keyboard = std::make_unique<WindowKeyboardHold>(m_services.keyboard, *m_view);
+    ++m_grabAttempts;
+    if (!m_keyboard->isGranted() && held && m_grabAttempts < kGrabAttempts) {
+        // The hotkey's own key holds the keyboard for the window system until it is let go,
+        // which a user does a moment after the panel shows: asked again shortly.
+        m_grabRetry = m_services.clock.startTimer(kGrabRetryInterval, [this] {
+            if (isPresenting()) {
+                holdKeyboard();
+            }
+        });
+        return;
+    }
     if (m_keyboard->isGranted()) {
         const quint8 mask = m_mode.holdModifiers.rawValue();
         if (held && (heldModifiers() & mask) != mask) {
@@ -480,6 +501,7 @@ void WindowSwitcherPanelPresenter::cancelRequest(const QUuid& id) {
 
 void WindowSwitcherPanelPresenter::dismissPanel() {
     // The keyboard goes back before the window is unmapped.
+    m_grabRetry.stop();
     m_keyboard.reset();
     if (m_panel) {
         m_panel->hide();

@@ -3,6 +3,7 @@
 #include "actions/windows/window_switcher_presenter.h"
 #include "panels/window_switcher/window_switcher_state.h"
 #include "platform/async_event.h"
+#include "platform/clock.h"
 #include "widgets/controls/floating_tool_window.h"
 
 #include <QMetaObject>
@@ -99,6 +100,9 @@ private:
                  std::chrono::nanoseconds requestedAt, const QList<WindowSwitcherItem>& items,
                  WindowSwitcherPresentationLayout layout, bool initiallySkipsFirstItem);
     void placePanel(QSize size);
+    /// Takes the keyboard for the shown panel; a held switcher asks again for half a second
+    /// before it answers `inputUnavailable`.
+    void holdKeyboard();
     void watchOutside();
     void onPointerPress(int button);
     void onActiveWindowChanged();
@@ -130,6 +134,8 @@ private:
     /// The waiting requests, in the order they came.
     QList<std::shared_ptr<Request>> m_requests;
     std::unique_ptr<WindowKeyboardHold> m_keyboard;
+    ClockTimer m_grabRetry;
+    int m_grabAttempts = 0;
     QMetaObject::Connection m_activeWindowWatch;
     WindowSwitcherInteractionMode m_mode;
     WindowSwitcherSearchShortcut m_searchShortcut;

@@ -335,10 +335,25 @@ TEST_F(WindowSwitcherPresenterTest, AClickOnAnItemPicksIt) {
 TEST_F(WindowSwitcherPresenterTest, ARefusedGrabAnswersHeldRequestsAtOnceAndLetsAPersistentOneTakeTheFocus) {
     grab.setGrants(false);
     auto held = open(3, hold());
+    EXPECT_FALSE(held.done()) << "the hotkey's own key may hold the keyboard a moment longer";
+    clock.advance(400ms);
+    EXPECT_FALSE(held.done());
+    clock.advance(200ms);
     ASSERT_TRUE(held.done());
     EXPECT_EQ(held.value().kind, Kind::inputUnavailable);
     EXPECT_FALSE(presenter.panel()->isVisible());
     EXPECT_EQ(QWidget::keyboardGrabber(), nullptr);
+    EXPECT_FALSE(grab.isHeld());
+
+    auto late = open(3, hold());
+    clock.advance(100ms);
+    grab.setGrants(true);
+    clock.advance(20ms);
+    EXPECT_EQ(grab.holder(), presenter.panel()->windowHandle()) << "granted on a later ask";
+    releaseAlt();
+    ASSERT_TRUE(late.done());
+    EXPECT_EQ(late.value().kind, Kind::selected);
+    grab.setGrants(false);
 
     auto persistentProbe = open(3, persistent());
     EXPECT_TRUE(presenter.panel()->isVisible());
