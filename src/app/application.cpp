@@ -14,6 +14,7 @@
 #include "engine/windows/system_window_focus_order.h"
 #include "panels/browser_picker/chrome_favicon_loader.h"
 #include "panels/browser_picker/floating_chrome_window_picker_presenter.h"
+#include "panels/window_switcher/window_switcher_panel_presenter.h"
 #include "platform/async_event.h"
 #include "platform/bus_start.h"
 #include "platform/clock.h"
@@ -220,10 +221,17 @@ Application::Application(PlatformBackend backend, QStringList arguments)
     m_focusOrder = std::make_unique<SystemWindowFocusOrder>(clock, *platform.windows, *platform.workspace,
                                                             m_commonVariables->applicationMonitor(),
                                                             m_commonVariables->focusedWindowMonitor());
+    // The switcher's panel, which the window lists leave out.
+    m_windowSwitcher = std::make_unique<WindowSwitcherPanelPresenter>(WindowSwitcherPanelPresenter::Services{
+        clock, settings, m_themeManager.get(), *platform.windowDesktops, *platform.keyboardGrab,
+        platform.switcherPointerPresses, platform.windows, platform.workspace,
+        RunCardPresenter::applicationVisibleFrame});
     m_switcherWindows = std::make_unique<WindowSwitcherWindowList>(
-        std::make_shared<const RuleWindowActionSupport>(
-            *platform.workspace, *platform.windows, *platform.screens, clock, platform.permissions, nullptr),
+        std::make_shared<const RuleWindowActionSupport>(*platform.workspace, *platform.windows,
+                                                        *platform.screens, clock, platform.permissions,
+                                                        m_windowSwitcher.get()),
         *platform.workspace, clock, platform.permissions, *m_focusOrder);
+    m_switcherWindows->setPresenter(m_windowSwitcher.get());
     m_focusOrder->setSwitcherCache(m_switcherWindows.get());
     m_composition = std::make_unique<RuleStoreComposition>(RuleStoreComposition::Inputs{
         platform,
@@ -242,6 +250,7 @@ Application::Application(PlatformBackend backend, QStringList arguments)
         {.toasts = m_toasts.get(),
          .contentPanels = m_contentPanels.get(),
          .prompts = m_prompts.get(),
+         .windowSwitcher = m_windowSwitcher.get(),
          .regionCapture = m_regionCapture.get(),
          .browserPicker = m_browserPicker.get()},
         &m_commonVariables->observationCenter(),
@@ -309,6 +318,7 @@ Application::~Application() {
     // After the actions that share them.
     m_focusOrder.reset();
     m_switcherWindows.reset();
+    m_windowSwitcher.reset();
     m_contentPanels.reset();
     m_browserPicker.reset();
     m_favicons.reset();

@@ -21,6 +21,7 @@ class RuleImportCoordinator;
 class MainWindowComposition;
 class SystemWindowFocusOrder;
 class WindowSwitcherWindowList;
+class WindowSwitcherPanelPresenter;
 class ThemeManager;
 class AppLanguageManager;
 class AppWindowLifecycleCoordinator;
@@ -118,6 +119,8 @@ private:
     std::unique_ptr<RuleStoreComposition> m_composition;
     std::unique_ptr<AppDelegate> m_delegate;
     std::unique_ptr<SystemWindowFocusOrder> m_focusOrder;
+    /// The window switcher, shared by its action and the window lists that leave its panel out.
+    std::unique_ptr<WindowSwitcherPanelPresenter> m_windowSwitcher;
     /// The window switcher's list, kept current by the focus order.
     std::unique_ptr<WindowSwitcherWindowList> m_switcherWindows;
     std::unique_ptr<Updater> m_updater;

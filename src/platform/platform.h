@@ -77,6 +77,9 @@ struct Platform {
     SessionEvents* sessionEvents = nullptr;
     /// Every key and pointer press of the session, watched without taking it (typed strings).
     KeyboardMonitor* keyboardMonitor = nullptr;
+    /// A watch of its own for the window switcher, which follows pointer presses while it is
+    /// up (the one above serves a single observer, the typed strings).
+    KeyboardMonitor* switcherPointerPresses = nullptr;
     /// Bluetooth devices and their connections.
     BluetoothCenter* bluetooth = nullptr;
     /// USB devices plugged in and out.

@@ -4,7 +4,7 @@
 #include "platform/screen_capture.h"
 #include "platform/screens.h"
 #include "ui/screen_selection/rule_capture_main_window_visibility_session.h"
-#include "ui/screen_selection/screen_selection_keyboard_hold.h"
+#include "widgets/controls/window_keyboard_hold.h"
 
 #include <utility>
 #include <vector>
@@ -83,7 +83,7 @@ void ScreenSelectionSession::present(bool seeThrough) {
     first->raise();
     first->activateWindow();
     first->setFocus(Qt::OtherFocusReason);
-    m_keyboard = std::make_unique<ScreenSelectionKeyboardHold>(m_services.keyboard, *first);
+    m_keyboard = std::make_unique<WindowKeyboardHold>(m_services.keyboard, *first);
 }
 
 QCoro::Task<ScreenSelectionOutcome> ScreenSelectionSession::result(CancellationToken token) {

@@ -20,7 +20,7 @@ namespace mivo {
 class KeyboardGrab;
 class RuleCaptureMainWindowVisibilitySession;
 class ScreenCapture;
-class ScreenSelectionKeyboardHold;
+class WindowKeyboardHold;
 class Screens;
 
 /// What the selection overlays work with; all must outlive them.
@@ -92,7 +92,7 @@ private:
     std::unique_ptr<RuleCaptureMainWindowVisibilitySession> m_visibility;
     QHash<QString, QImage> m_pictures;
     QList<QPointer<ScreenSelectionOverlay>> m_overlays;
-    std::unique_ptr<ScreenSelectionKeyboardHold> m_keyboard;
+    std::unique_ptr<WindowKeyboardHold> m_keyboard;
     std::optional<ScreenSelectionOutcome> m_outcome;
     AsyncEvent m_done;
 };

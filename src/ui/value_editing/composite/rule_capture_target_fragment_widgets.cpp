@@ -3,7 +3,7 @@
 #include "ui/controls/rule_inline_enum_picker.h"
 #include "ui/controls/rule_region_editors.h"
 #include "ui/controls/text/rule_inline_variable_picker.h"
-#include "ui/value-editing/composite/rule_window_parameter_widgets.h"
+#include "ui/value_editing/composite/rule_window_parameter_widgets.h"
 
 namespace mivo {
 

@@ -1,7 +1,7 @@
 #include "ui/value_editing/composite/rule_window_screen_inline_picker.h"
 
 #include "platform/screens.h"
-#include "ui/value-editing/composite/rule_spatial_target_picker.h"
+#include "ui/value_editing/composite/rule_spatial_target_picker.h"
 
 namespace mivo {
 
