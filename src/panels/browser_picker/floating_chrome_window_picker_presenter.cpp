@@ -5,8 +5,8 @@
 #include "platform/settings.h"
 #include "platform/window_desktops.h"
 #include "platform/window_system.h"
-#include "widgets/controls/floating_panel_keyboard_hold.h"
 #include "widgets/controls/glass_surface.h"
+#include "widgets/controls/window_keyboard_hold.h"
 #include "widgets/theme/app_theme_root.h"
 
 #include <QApplication>
@@ -126,7 +126,7 @@ void FloatingChromeWindowPickerPresenter::present(QList<ChromeWindowSnapshot> wi
     if (m_state.isShowingTabs) {
         loadTabs(m_state.windows);
     }
-    m_hold = std::make_unique<FloatingPanelKeyboardHold>(m_services.keyboardGrab, *panel);
+    m_hold = std::make_unique<WindowKeyboardHold>(m_services.keyboardGrab, *panel);
     if (!m_hold->isGranted()) {
         // Without the grab the panel reads keys as the active window.
         panel->activateWindow();

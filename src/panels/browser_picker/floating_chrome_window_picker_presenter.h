@@ -22,7 +22,7 @@ class QKeyEvent;
 namespace mivo {
 
 class ChromeFaviconLoader;
-class FloatingPanelKeyboardHold;
+class WindowKeyboardHold;
 class KeyboardGrab;
 class Settings;
 class ThemeManager;
@@ -142,7 +142,7 @@ private:
     FloatingWindowKeeper m_keeper;
     FloatingWindowHandle<FloatingOverlayPanelSurface> m_panel;
     QPointer<ChromeWindowPickerView> m_view;
-    std::unique_ptr<FloatingPanelKeyboardHold> m_hold;
+    std::unique_ptr<WindowKeyboardHold> m_hold;
     std::shared_ptr<Request> m_request;
     /// Fires when the request ends: the commands' scripts stop being waited for.
     std::unique_ptr<CancellationSource> m_requestScope;
