@@ -98,8 +98,12 @@ public:
                              row.color.resolve(appPaletteOf(parent)), this);
         m_value->setObjectName(QStringLiteral("detail-value"));
         m_value->setWordWrap(true);
-        m_value->setTextInteractionFlags(Qt::TextSelectableByMouse | Qt::TextSelectableByKeyboard);
-        m_valueAscent = QFontMetrics(m_value->font()).ascent();
+        // Selecting is switched on when the pointer first comes near: a selectable label keeps
+        // a text document, which costs far more to make and measure than the plain text.
+        const QFontMetrics valueMetrics(m_value->font());
+        m_valueAscent = valueMetrics.ascent();
+        m_valueLineHeight = valueMetrics.height();
+        m_valueWidth = row.value.contains(QLatin1Char('\n')) ? -1 : valueMetrics.horizontalAdvance(row.value);
         QSizePolicy policy(QSizePolicy::Preferred, QSizePolicy::Preferred);
         policy.setHeightForWidth(true);
         setSizePolicy(policy);
@@ -109,16 +113,36 @@ public:
     QString valueText() const { return m_value->text(); }
 
     QSize sizeHint() const override {
-        const QSize value = m_value->sizeHint();
-        return QSize(valueLeft() + value.width(), std::max(labelBottom(), value.height()));
+        if (!m_hint.isValid()) {
+            const QSize value =
+                m_valueWidth >= 0 ? QSize(m_valueWidth, m_valueLineHeight) : m_value->sizeHint();
+            m_hint = QSize(valueLeft() + value.width(), std::max(labelBottom(), value.height()));
+        }
+        return m_hint;
     }
     QSize minimumSizeHint() const override { return QSize(valueLeft() + 20, labelBottom()); }
     bool hasHeightForWidth() const override { return true; }
     int heightForWidth(int width) const override {
-        return std::max(labelBottom(), m_value->heightForWidth(std::max(1, width - valueLeft())));
+        if (width != m_measuredWidth) {
+            const int available = std::max(1, width - valueLeft());
+            // One line needs no text layout.
+            const int value = m_valueWidth >= 0 && m_valueWidth <= available
+                                  ? m_valueLineHeight
+                                  : m_value->heightForWidth(available);
+            m_measuredWidth = width;
+            m_measuredHeight = std::max(labelBottom(), value);
+        }
+        return m_measuredHeight;
     }
+    /// The value becomes selectable once the pointer is over the row.
+    bool isValueSelectable() const { return m_value->textInteractionFlags() & Qt::TextSelectableByMouse; }
 
 protected:
+    void enterEvent(QEnterEvent*) override {
+        if (!isValueSelectable()) {
+            m_value->setTextInteractionFlags(Qt::TextSelectableByMouse | Qt::TextSelectableByKeyboard);
+        }
+    }
     void resizeEvent(QResizeEvent*) override {
         m_value->setGeometry(valueLeft(), 0, std::max(1, width() - valueLeft()), height());
     }
@@ -141,6 +165,12 @@ private:
     QString m_label;
     int m_labelWidth = 0;
     int m_valueAscent = 0;
+    int m_valueLineHeight = 0;
+    /// The value's one-line width, or -1 when it holds several lines.
+    int m_valueWidth = -1;
+    mutable int m_measuredWidth = -1;
+    mutable int m_measuredHeight = 0;
+    mutable QSize m_hint;
     QLabel* m_value = nullptr;
 };
 

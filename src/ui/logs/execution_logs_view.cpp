@@ -92,6 +92,15 @@ QProgressBar* busyIndicator(QWidget* parent) {
     return bar;
 }
 
+/// Whether two readings of a run hold the same entries. The log is only ever appended to, so
+/// an entry read again is known by its step, event and time.
+bool sameLoggedEntries(const QList<RuleLoggerStoredEntry>& a, const QList<RuleLoggerStoredEntry>& b) {
+    return std::equal(a.begin(), a.end(), b.begin(), b.end(), [](const auto& x, const auto& y) {
+        return x.execution.step == y.execution.step && x.execution.type == y.execution.type &&
+               x.timestamp == y.timestamp;
+    });
+}
+
 /// Until its run comes near the visible area a slot is a placeholder of about the card's
 /// height: the title line and a step line per entry.
 int estimatedCardHeight(const RuleExecutionLog& run) {
@@ -404,8 +413,7 @@ void ExecutionLogsView::syncWithModel() {
         if (const auto found = previous.find(run.id); found != previous.end()) {
             slot = found->second;
             previous.erase(found);
-            const bool changed = slot->run.entries.size() != run.entries.size() ||
-                                 executionLogJSON(slot->run.entries) != executionLogJSON(run.entries);
+            const bool changed = !sameLoggedEntries(slot->run.entries, run.entries);
             slot->run = run;
             if (slot->card && changed) {
                 slot->card->setRun(run, executionLogStatusPresentation(run, m_services.statusStore));
