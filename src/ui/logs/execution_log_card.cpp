@@ -5,7 +5,10 @@
 #include "ui/logs/execution_log_diagnostic_disclosure.h"
 #include "ui/logs/execution_log_presentation.h"
 #include "ui/logs/execution_log_step_details.h"
+#include "widgets/controls/reveal_clip.h"
 #include "widgets/environment/app_ui_text.h"
+#include "widgets/environment/clock_animation.h"
+#include "widgets/environment/rule_flow_animation.h"
 #include "widgets/theme/app_palette.h"
 #include "widgets/theme/app_theme_root.h"
 #include "widgets/theme/symbols.h"
@@ -66,51 +69,219 @@ private:
     int m_inset;
 };
 
-/// "Label: value": the label in small medium monospace, the value selectable and wrapping.
-QWidget* detailRowWidget(const ExecutionLogDetailRow& row, QWidget* parent) {
-    const AppPalette& palette = appPaletteOf(parent);
-    auto* widget = new QWidget(parent);
-    widget->setObjectName(QStringLiteral("detail-row"));
-    auto* layout = new QHBoxLayout(widget);
-    layout->setContentsMargins(0, 0, 0, 0);
-    layout->setSpacing(4);
-    QLabel* label = plainLabel(row.label + QLatin1Char(':'), monospaceFont(11, QFont::Medium),
-                               palette.secondaryText, widget);
-    label->setObjectName(QStringLiteral("detail-label"));
-    QLabel* value = plainLabel(row.value, systemFont(13, row.isEmphasized ? QFont::Medium : QFont::Normal),
-                               row.color.resolve(palette), widget);
-    value->setObjectName(QStringLiteral("detail-value"));
-    value->setWordWrap(true);
-    value->setTextInteractionFlags(Qt::TextSelectableByMouse | Qt::TextSelectableByKeyboard);
-    value->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Preferred);
-    layout->addWidget(label, 0, Qt::AlignTop);
-    layout->addWidget(value, 1, Qt::AlignTop);
-    // Line the two texts up on their first baselines.
-    const int shift = QFontMetrics(value->font()).ascent() - QFontMetrics(label->font()).ascent();
-    label->setContentsMargins(0, std::max(0, shift), 0, 0);
-    return widget;
-}
+/// The fonts of a detail row, made once.
+struct DetailRowFonts {
+    QFont label = monospaceFont(11, QFont::Medium);
+    QFont value = systemFont(13);
+    QFont emphasizedValue = systemFont(13, QFont::Medium);
+    int labelAscent = QFontMetrics(label).ascent();
+    int labelHeight = QFontMetrics(label).height();
+    static const DetailRowFonts& shared() {
+        static const DetailRowFonts fonts;
+        return fonts;
+    }
+};
 
-/// The 7-point marker dot of a step.
-class MarkerDot final : public QWidget {
+/// "Label: value": the label painted in small medium monospace, the value a selectable
+/// label that wraps, both on the value's first baseline.
+class DetailRow final : public QWidget {
 public:
-    MarkerDot(QColor colour, QWidget* parent)
+    static constexpr int kSpacing = 4;
+
+    DetailRow(const ExecutionLogDetailRow& row, QWidget* parent)
         : QWidget(parent)
-        , m_colour(colour) {
-        setFixedSize(7, 8);
+        , m_label(row.label + QLatin1Char(':')) {
+        const DetailRowFonts& fonts = DetailRowFonts::shared();
+        setObjectName(QStringLiteral("detail-row"));
+        m_labelWidth = QFontMetrics(fonts.label).horizontalAdvance(m_label);
+        m_value = plainLabel(row.value, row.isEmphasized ? fonts.emphasizedValue : fonts.value,
+                             row.color.resolve(appPaletteOf(parent)), this);
+        m_value->setObjectName(QStringLiteral("detail-value"));
+        m_value->setWordWrap(true);
+        // Selecting is switched on when the pointer first comes near: a selectable label keeps
+        // a text document, which costs far more to make and measure than the plain text.
+        const QFontMetrics valueMetrics(m_value->font());
+        m_valueAscent = valueMetrics.ascent();
+        m_valueLineHeight = valueMetrics.height();
+        m_valueWidth = row.value.contains(QLatin1Char('\n')) ? -1 : valueMetrics.horizontalAdvance(row.value);
+        QSizePolicy policy(QSizePolicy::Preferred, QSizePolicy::Preferred);
+        policy.setHeightForWidth(true);
+        setSizePolicy(policy);
+    }
+
+    QString labelText() const { return m_label; }
+    QString valueText() const { return m_value->text(); }
+
+    QSize sizeHint() const override {
+        if (!m_hint.isValid()) {
+            const QSize value =
+                m_valueWidth >= 0 ? QSize(m_valueWidth, m_valueLineHeight) : m_value->sizeHint();
+            m_hint = QSize(valueLeft() + value.width(), std::max(labelBottom(), value.height()));
+        }
+        return m_hint;
+    }
+    QSize minimumSizeHint() const override { return QSize(valueLeft() + 20, labelBottom()); }
+    bool hasHeightForWidth() const override { return true; }
+    int heightForWidth(int width) const override {
+        if (width != m_measuredWidth) {
+            const int available = std::max(1, width - valueLeft());
+            // One line needs no text layout.
+            const int value = m_valueWidth >= 0 && m_valueWidth <= available
+                                  ? m_valueLineHeight
+                                  : m_value->heightForWidth(available);
+            m_measuredWidth = width;
+            m_measuredHeight = std::max(labelBottom(), value);
+        }
+        return m_measuredHeight;
+    }
+    /// The value becomes selectable once the pointer is over the row.
+    bool isValueSelectable() const { return m_value->textInteractionFlags() & Qt::TextSelectableByMouse; }
+
+protected:
+    void enterEvent(QEnterEvent*) override {
+        if (!isValueSelectable()) {
+            m_value->setTextInteractionFlags(Qt::TextSelectableByMouse | Qt::TextSelectableByKeyboard);
+        }
+    }
+    void resizeEvent(QResizeEvent*) override {
+        m_value->setGeometry(valueLeft(), 0, std::max(1, width() - valueLeft()), height());
+    }
+    void paintEvent(QPaintEvent*) override {
+        QPainter painter(this);
+        painter.setFont(DetailRowFonts::shared().label);
+        painter.setPen(appPaletteOf(this).secondaryText);
+        painter.drawText(QPointF(0, labelBaseline()), m_label);
+    }
+
+private:
+    int valueLeft() const { return m_labelWidth + kSpacing; }
+    // The label sits on the value's first baseline (never above the top).
+    int labelBaseline() const { return std::max(m_valueAscent, DetailRowFonts::shared().labelAscent); }
+    int labelBottom() const {
+        const DetailRowFonts& fonts = DetailRowFonts::shared();
+        return labelBaseline() - fonts.labelAscent + fonts.labelHeight;
+    }
+
+    QString m_label;
+    int m_labelWidth = 0;
+    int m_valueAscent = 0;
+    int m_valueLineHeight = 0;
+    /// The value's one-line width, or -1 when it holds several lines.
+    int m_valueWidth = -1;
+    mutable int m_measuredWidth = -1;
+    mutable int m_measuredHeight = 0;
+    mutable QSize m_hint;
+    QLabel* m_value = nullptr;
+};
+
+/// The fonts of a step's title line, made once.
+struct StepTitleFonts {
+    QFont time = monospaceFont(11);
+    QFont event = systemFont(13, QFont::Medium);
+    QFont node = systemFont(13);
+    QFont item = monospaceFont(12, QFont::Medium);
+    QFont duration = monospaceFont(11);
+    static const StepTitleFonts& shared() {
+        static const StepTitleFonts fonts;
+        return fonts;
+    }
+};
+
+/// A step's title line, painted: the time in a 92-point column aligned trailing, the 7-point
+/// marker dot, then the event, node and item titles and the duration, 8 points apart, each on
+/// one line and all on one baseline.
+class StepTitleLine final : public QWidget {
+public:
+    static constexpr int kSpacing = 8;
+    static constexpr int kTimeWidth = 92;
+    static constexpr int kMarkerSide = 7;
+
+    StepTitleLine(ExecutionLogStepHeader header, QWidget* parent)
+        : QWidget(parent)
+        , m_header(std::move(header)) {
+        const StepTitleFonts& fonts = StepTitleFonts::shared();
+        m_parts.push_back({m_header.eventTitle, &fonts.event, Role::primary});
+        if (m_header.nodeTitle) {
+            m_parts.push_back({*m_header.nodeTitle, &fonts.node, Role::secondary});
+        }
+        if (m_header.itemTitle) {
+            m_parts.push_back(
+                {QLatin1Char('[') + *m_header.itemTitle + QLatin1Char(']'), &fonts.item, Role::marker});
+        }
+        if (m_header.durationText) {
+            m_parts.push_back({*m_header.durationText, &fonts.duration, Role::tertiary});
+        }
+        int ascent = QFontMetrics(fonts.time).ascent();
+        int descent = QFontMetrics(fonts.time).descent();
+        int width = kTimeWidth + kSpacing + kMarkerSide;
+        for (Part& part : m_parts) {
+            const QFontMetrics metrics(*part.font);
+            part.width = metrics.horizontalAdvance(part.text);
+            ascent = std::max(ascent, metrics.ascent());
+            descent = std::max(descent, metrics.descent());
+            width += kSpacing + part.width;
+        }
+        m_baseline = ascent;
+        m_size = QSize(width + 4, ascent + descent);
+        setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Fixed);
+        QStringList texts = titleTexts();
+        texts.prepend(m_header.time);
+        setAccessibleName(texts.join(QLatin1Char(' ')));
+    }
+
+    QStringList titleTexts() const {
+        QStringList texts;
+        for (const Part& part : m_parts) {
+            texts.append(part.text);
+        }
+        return texts;
+    }
+    QSize sizeHint() const override { return m_size; }
+    QSize minimumSizeHint() const override {
+        return QSize(kTimeWidth + kSpacing + kMarkerSide, m_size.height());
     }
 
 protected:
     void paintEvent(QPaintEvent*) override {
+        const AppPalette& palette = appPaletteOf(this);
+        const StepTitleFonts& fonts = StepTitleFonts::shared();
+        const QColor marker = m_header.markerColor.resolve(palette);
         QPainter painter(this);
+        painter.setFont(fonts.time);
+        painter.setPen(palette.tertiaryText);
+        const int timeWidth = painter.fontMetrics().horizontalAdvance(m_header.time);
+        painter.drawText(QPointF(kTimeWidth - timeWidth, m_baseline), m_header.time);
         painter.setRenderHint(QPainter::Antialiasing);
         painter.setPen(Qt::NoPen);
-        painter.setBrush(m_colour);
-        painter.drawEllipse(QRectF(0, 1, 7, 7));
+        painter.setBrush(marker);
+        painter.drawEllipse(
+            QRectF(kTimeWidth + kSpacing, (height() - kMarkerSide) / 2.0, kMarkerSide, kMarkerSide));
+        qreal x = kTimeWidth + kSpacing + kMarkerSide;
+        for (const Part& part : m_parts) {
+            x += kSpacing;
+            painter.setFont(*part.font);
+            painter.setPen(part.role == Role::primary     ? palette.primaryText
+                           : part.role == Role::secondary ? palette.secondaryText
+                           : part.role == Role::marker    ? marker
+                                                          : palette.tertiaryText);
+            painter.drawText(QPointF(x, m_baseline), part.text);
+            x += part.width;
+        }
     }
 
 private:
-    QColor m_colour;
+    enum class Role { primary, secondary, marker, tertiary };
+    struct Part {
+        QString text;
+        const QFont* font;
+        Role role;
+        int width = 0;
+    };
+
+    ExecutionLogStepHeader m_header;
+    std::vector<Part> m_parts;
+    int m_baseline = 0;
+    QSize m_size;
 };
 
 /// The status badge: symbol and text in the status colour over a tinted rounded rectangle.
@@ -199,9 +370,12 @@ public:
         , m_chevronSize(chevronSize) {
         setCursor(Qt::PointingHandCursor);
     }
-    void setOpen(bool open) {
-        m_open = open;
-        update();
+    /// 0 points right, 1 points down; between while it turns.
+    void setTurn(qreal turn) {
+        if (m_turn != turn) {
+            m_turn = turn;
+            update();
+        }
     }
     /// The chevron sits at the trailing edge when its x is negative.
     /// A negative x puts the chevron at the trailing edge, a negative y centres it vertically.
@@ -219,7 +393,7 @@ protected:
         painter.setRenderHint(QPainter::Antialiasing);
         const QRectF box = chevronRect();
         painter.translate(box.center());
-        painter.rotate(m_open ? 90 : 0);
+        painter.rotate(90 * m_turn);
         const qreal half = m_chevronSize / 2;
         paintSymbol(painter, QRectF(-half, -half, m_chevronSize, m_chevronSize), u"chevron.right",
                     appPaletteOf(this).tertiaryText);
@@ -235,49 +409,34 @@ private:
     std::function<void()> m_action;
     QRectF m_chevron;
     qreal m_chevronSize;
-    bool m_open = false;
+    qreal m_turn = 0;
+};
+
+/// The open JSON: a sideways-scrolling text 8 points in, with a thin line along its leading edge.
+class JSONPane final : public QWidget {
+public:
+    explicit JSONPane(QWidget* parent = nullptr)
+        : QWidget(parent) {}
+
+protected:
+    void paintEvent(QPaintEvent*) override {
+        QPainter(this).fillRect(QRect(0, 0, 1, height()),
+                                withOpacity(appPaletteOf(this).secondaryText, kDividerOpacity));
+    }
 };
 
 void makeTransparent(QWidget* widget) { widget->setAttribute(Qt::WA_TransparentForMouseEvents); }
 
 } // namespace
 
-ExecutionLogStepRow::ExecutionLogStepRow(const RuleLoggerStoredEntry& entry, QWidget* parent)
+ExecutionLogStepRow::ExecutionLogStepRow(const RuleLoggerStoredEntry& entry, Clock& clock, QWidget* parent)
     : QWidget(parent)
     , m_entry(entry) {
-    const AppPalette& palette = appPaletteOf(parent ? parent : this);
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 8, 0, 8);
     layout->setSpacing(4);
 
-    const ExecutionLogStepHeader header = executionLogStepHeader(entry);
-    const QColor marker = header.markerColor.resolve(palette);
-    m_titleLine = new QWidget(this);
-    auto* line = new QHBoxLayout(m_titleLine);
-    line->setContentsMargins(0, 0, 0, 0);
-    line->setSpacing(8);
-    QLabel* time = plainLabel(header.time, monospaceFont(11), palette.tertiaryText, m_titleLine);
-    time->setFixedWidth(92);
-    time->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
-    line->addWidget(time, 0, Qt::AlignBaseline);
-    line->addWidget(new MarkerDot(marker, m_titleLine), 0, Qt::AlignVCenter);
-    auto addTitle = [&](const QString& text, const QFont& font, const QColor& colour) {
-        QLabel* label = plainLabel(text, font, colour, m_titleLine);
-        label->setObjectName(QStringLiteral("step-title"));
-        line->addWidget(label, 0, Qt::AlignBaseline);
-    };
-    addTitle(header.eventTitle, systemFont(13, QFont::Medium), palette.primaryText);
-    if (header.nodeTitle) {
-        addTitle(*header.nodeTitle, systemFont(13), palette.secondaryText);
-    }
-    if (header.itemTitle) {
-        addTitle(QLatin1Char('[') + *header.itemTitle + QLatin1Char(']'), monospaceFont(12, QFont::Medium),
-                 marker);
-    }
-    if (header.durationText) {
-        addTitle(*header.durationText, monospaceFont(11), palette.tertiaryText);
-    }
-    line->addStretch(1);
+    m_titleLine = new StepTitleLine(executionLogStepHeader(entry), this);
     layout->addWidget(m_titleLine);
 
     const ExecutionLogStepDetails details = executionLogStepDetails(entry);
@@ -287,10 +446,10 @@ ExecutionLogStepRow::ExecutionLogStepRow(const RuleLoggerStoredEntry& entry, QWi
         column->setContentsMargins(kDetailsInset, 0, 0, 0);
         column->setSpacing(4);
         for (const ExecutionLogDetailRow& row : details.rows) {
-            column->addWidget(detailRowWidget(row, m_details));
+            column->addWidget(new DetailRow(row, m_details));
         }
         if (details.diagnostic) {
-            m_disclosure = new ExecutionLogDiagnosticDisclosure(*details.diagnostic, m_details);
+            m_disclosure = new ExecutionLogDiagnosticDisclosure(*details.diagnostic, clock, m_details);
             column->addWidget(m_disclosure);
         }
         layout->addWidget(m_details);
@@ -298,11 +457,7 @@ ExecutionLogStepRow::ExecutionLogStepRow(const RuleLoggerStoredEntry& entry, QWi
 }
 
 QStringList ExecutionLogStepRow::titleTexts() const {
-    QStringList texts;
-    for (QLabel* label : m_titleLine->findChildren<QLabel*>(QStringLiteral("step-title"))) {
-        texts.append(label->text());
-    }
-    return texts;
+    return static_cast<const StepTitleLine*>(m_titleLine)->titleTexts();
 }
 
 QStringList ExecutionLogStepRow::detailTexts() const {
@@ -312,16 +467,20 @@ QStringList ExecutionLogStepRow::detailTexts() const {
     }
     for (QWidget* row :
          m_details->findChildren<QWidget*>(QStringLiteral("detail-row"), Qt::FindDirectChildrenOnly)) {
-        texts.append(row->findChild<QLabel*>(QStringLiteral("detail-label"))->text() + QLatin1Char(' ') +
-                     row->findChild<QLabel*>(QStringLiteral("detail-value"))->text());
+        const auto* detail = static_cast<const DetailRow*>(row);
+        texts.append(detail->labelText() + QLatin1Char(' ') + detail->valueText());
     }
     return texts;
 }
 
-ExecutionLogCard::ExecutionLogCard(ExecutionLogCardStates& states, CopyAction copy, QWidget* parent)
+ExecutionLogCard::ExecutionLogCard(ExecutionLogCardStates& states, Clock& clock, CopyAction copy,
+                                   QWidget* parent)
     : QWidget(parent)
     , m_states(states)
-    , m_copy(std::move(copy)) {
+    , m_clock(clock)
+    , m_copy(std::move(copy))
+    , m_expansion(new ClockAnimation(clock, logToggleEaseInOut(), logToggleDuration, 1, this))
+    , m_jsonReveal(new ClockAnimation(clock, logToggleEaseInOut(), logToggleDuration, 0, this)) {
     const AppPalette& palette = appPaletteOf(parent ? parent : this);
     auto* column = new QVBoxLayout(this);
     column->setContentsMargins(0, 0, 0, 1);
@@ -354,7 +513,8 @@ ExecutionLogCard::ExecutionLogCard(ExecutionLogCardStates& states, CopyAction co
     headerLayout->addSpacing(29 - 8 + 4);
     column->addWidget(m_header);
 
-    m_body = new QWidget(this);
+    m_bodyClip = new RevealClip(this);
+    m_body = new QWidget;
     auto* bodyColumn = new QVBoxLayout(m_body);
     bodyColumn->setContentsMargins(0, 0, 0, 8);
     bodyColumn->setSpacing(0);
@@ -389,9 +549,32 @@ ExecutionLogCard::ExecutionLogCard(ExecutionLogCardStates& states, CopyAction co
     jsonLine->addWidget(m_jsonCopy, 0, Qt::AlignVCenter);
     m_jsonRow->setFixedHeight(22);
     jsonColumn->addWidget(m_jsonRow);
+    m_jsonClip = new RevealClip(json);
+    m_jsonClip->hide();
+    jsonColumn->addWidget(m_jsonClip);
     bodyColumn->addWidget(json);
-    column->addWidget(m_body);
+    m_bodyClip->setContent(m_body);
+    column->addWidget(m_bodyClip);
+
+    connect(m_expansion, &ClockAnimation::valueChanged, this, [this](qreal value) { applyExpansion(value); });
+    connect(m_expansion, &ClockAnimation::finished, this, [this] {
+        if (m_expansion->value() == 0) {
+            // Rolled up: what only shows while expanded goes.
+            m_bodyClip->hide();
+            m_jsonReveal->jumpTo(0);
+            dropJSON();
+        }
+    });
+    connect(m_jsonReveal, &ClockAnimation::valueChanged, this,
+            [this](qreal value) { applyJSONReveal(value); });
+    connect(m_jsonReveal, &ClockAnimation::finished, this, [this] {
+        if (m_jsonReveal->value() == 0) {
+            dropJSON();
+        }
+    });
 }
+
+qreal ExecutionLogCard::expansion() const { return m_expansion->value(); }
 
 void ExecutionLogCard::setRun(const RuleExecutionLog& run, const RuleExecutionStatusPresentation& status) {
     const bool sameRun = run.id == m_run.id;
@@ -432,7 +615,7 @@ void ExecutionLogCard::rebuildSteps() {
             rows.push_back(found->second);
             kept.erase(found);
         } else {
-            rows.push_back(new ExecutionLogStepRow(entry, m_stepsLayout->parentWidget()));
+            rows.push_back(new ExecutionLogStepRow(entry, m_clock, m_stepsLayout->parentWidget()));
         }
     }
     for (auto& [step, row] : kept) {
@@ -457,46 +640,92 @@ void ExecutionLogCard::rebuildSteps() {
 
 void ExecutionLogCard::refreshState() {
     const bool collapsed = m_states.isCollapsed(m_run.id);
-    static_cast<ClickableRow*>(m_header)->setOpen(!collapsed);
+    const bool jsonOpen = m_states.isJSONExpanded(m_run.id);
     m_header->setToolTip(collapsed ? appUIText(QStringLiteral("Expand execution"))
                                    : appUIText(QStringLiteral("Collapse execution")));
-    m_body->setVisible(!collapsed);
-    static_cast<ClickableRow*>(m_jsonRow)->setOpen(m_states.isJSONExpanded(m_run.id));
     const bool copied = m_states.copiedExecutionID() == m_run.id;
     static_cast<CopyButton*>(m_headerCopy)->setCopied(copied);
     static_cast<CopyButton*>(m_jsonCopy)->setCopied(copied);
-    applyJSON();
-}
 
-void ExecutionLogCard::applyJSON() {
-    // The text exists only while it shows: a long run's JSON is large.
-    const bool open = m_states.isJSONExpanded(m_run.id) && !m_states.isCollapsed(m_run.id);
-    if (!open) {
-        delete m_jsonArea;
-        m_jsonArea = nullptr;
-        m_jsonText = nullptr;
+    // The JSON text exists only while it shows: a long run's JSON is large.
+    const bool jsonShows = jsonOpen && !collapsed;
+    if (!m_hasShownState) {
+        m_hasShownState = true;
+        m_expansion->jumpTo(collapsed ? 0 : 1);
+        m_jsonReveal->jumpTo(jsonShows ? 1 : 0);
+        applyExpansion(m_expansion->value());
+        applyJSONReveal(m_jsonReveal->value());
+        m_bodyClip->setVisible(!collapsed);
+        if (jsonShows) {
+            makeJSON();
+        }
         return;
     }
-    if (!m_jsonArea) {
-        m_jsonArea = new QScrollArea(m_jsonRow->parentWidget());
-        m_jsonArea->setFrameShape(QFrame::NoFrame);
-        m_jsonArea->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-        m_jsonArea->setHorizontalScrollBarPolicy(Qt::ScrollBarAsNeeded);
-        m_jsonArea->setContentsMargins(8, 0, 0, 0);
-        m_jsonArea->setWidgetResizable(false);
-        m_jsonArea->viewport()->setAutoFillBackground(false);
-        m_jsonArea->setStyleSheet(QString());
-        m_jsonText = plainLabel(QString(), monospaceFont(11), appPaletteOf(this).bodyTextColor, nullptr);
-        m_jsonText->setObjectName(QStringLiteral("json-text"));
-        m_jsonText->setTextInteractionFlags(Qt::TextSelectableByMouse | Qt::TextSelectableByKeyboard);
-        m_jsonText->setAutoFillBackground(false);
-        m_jsonArea->setWidget(m_jsonText);
-        m_jsonRow->parentWidget()->layout()->addWidget(m_jsonArea);
-        m_jsonArea->show();
+    if (!collapsed) {
+        m_bodyClip->show();
     }
-    m_jsonText->setText(executionLogJSON(m_run.entries));
+    m_expansion->animateTo(collapsed ? 0 : 1);
+    if (jsonOpen && !m_jsonPane && !collapsed) {
+        // Opened by its button, or the card unrolls with its JSON open.
+        makeJSON();
+        if (m_expansion->isRunning()) {
+            m_jsonReveal->jumpTo(1);
+        }
+    }
+    if (!collapsed || !jsonOpen) {
+        m_jsonReveal->animateTo(jsonOpen ? 1 : 0);
+    }
+    if (m_jsonPane) {
+        m_jsonText->setText(executionLogJSON(m_run.entries));
+        m_jsonText->adjustSize();
+    }
+}
+
+void ExecutionLogCard::applyExpansion(qreal fraction) {
+    static_cast<ClickableRow*>(m_header)->setTurn(fraction);
+    m_bodyClip->setFraction(fraction);
+}
+
+void ExecutionLogCard::applyJSONReveal(qreal fraction) {
+    static_cast<ClickableRow*>(m_jsonRow)->setTurn(fraction);
+    m_jsonClip->setFraction(fraction);
+}
+
+void ExecutionLogCard::makeJSON() {
+    if (m_jsonPane) {
+        return;
+    }
+    m_jsonPane = new JSONPane;
+    auto* paneLayout = new QHBoxLayout(m_jsonPane);
+    paneLayout->setContentsMargins(8, 0, 0, 0);
+    auto* area = new QScrollArea(m_jsonPane);
+    area->setFrameShape(QFrame::NoFrame);
+    area->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    area->setHorizontalScrollBarPolicy(Qt::ScrollBarAsNeeded);
+    area->setWidgetResizable(false);
+    area->viewport()->setAutoFillBackground(false);
+    m_jsonText = plainLabel(executionLogJSON(m_run.entries), monospaceFont(11),
+                            appPaletteOf(this).bodyTextColor, nullptr);
+    m_jsonText->setObjectName(QStringLiteral("json-text"));
+    m_jsonText->setTextInteractionFlags(Qt::TextSelectableByMouse | Qt::TextSelectableByKeyboard);
+    m_jsonText->setAutoFillBackground(false);
     m_jsonText->adjustSize();
-    m_jsonArea->setFixedHeight(m_jsonText->height() + m_jsonArea->horizontalScrollBar()->sizeHint().height());
+    area->setWidget(m_jsonText);
+    area->setFixedHeight(m_jsonText->height() + area->horizontalScrollBar()->sizeHint().height());
+    paneLayout->addWidget(area);
+    m_jsonClip->setContent(m_jsonPane);
+    m_jsonClip->show();
+}
+
+void ExecutionLogCard::dropJSON() {
+    if (!m_jsonPane) {
+        return;
+    }
+    m_jsonClip->setContent(nullptr);
+    m_jsonClip->hide();
+    delete m_jsonPane;
+    m_jsonPane = nullptr;
+    m_jsonText = nullptr;
 }
 
 QList<ExecutionLogStepRow*> ExecutionLogCard::stepRows() const {

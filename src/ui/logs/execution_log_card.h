@@ -14,8 +14,11 @@ class QVBoxLayout;
 
 namespace mivo {
 
+class Clock;
+class ClockAnimation;
 class ExecutionLogCardStates;
 class ExecutionLogDiagnosticDisclosure;
+class RevealClip;
 
 /// One logged step: its title line (time, marker, event title, node and item titles,
 /// duration) and below it, 115 points in, the details its event type calls for.
@@ -24,7 +27,8 @@ class ExecutionLogStepRow final : public QWidget {
 public:
     static constexpr int kDetailsInset = 115;
 
-    explicit ExecutionLogStepRow(const RuleLoggerStoredEntry& entry, QWidget* parent = nullptr);
+    /// `clock` moves its diagnostic disclosure.
+    ExecutionLogStepRow(const RuleLoggerStoredEntry& entry, Clock& clock, QWidget* parent = nullptr);
 
     const RuleLoggerStoredEntry& entry() const { return m_entry; }
     /// The title line's texts, in order.
@@ -44,13 +48,16 @@ private:
 /// One run of the log window: a header (rule title, status badge, start time, copy button,
 /// chevron) that collapses and expands the card, and while expanded the step rows and the
 /// run's JSON. Whether it is collapsed, shows its JSON or carries the "copied" mark is read
-/// from the view's shared `ExecutionLogCardStates`, so it survives rebuilding the card.
+/// from the view's shared `ExecutionLogCardStates`, so it survives rebuilding the card. A
+/// toggle by the user unrolls or rolls up its section and turns its chevron over 0.16 s on the
+/// `Clock`; a card made anew shows its state at once.
 class ExecutionLogCard final : public QWidget {
     Q_OBJECT
 public:
     using CopyAction = std::function<void(const QUuid& run)>;
 
-    ExecutionLogCard(ExecutionLogCardStates& states, CopyAction copy, QWidget* parent = nullptr);
+    ExecutionLogCard(ExecutionLogCardStates& states, Clock& clock, CopyAction copy,
+                     QWidget* parent = nullptr);
 
     const RuleExecutionLog& run() const { return m_run; }
     /// Shows the run: step rows whose entry is unchanged are kept, with their open disclosures.
@@ -70,6 +77,8 @@ public:
     /// The lines between step rows.
     QList<QWidget*> stepDividers() const;
     QWidget* body() const { return m_body; }
+    /// How far the body shows: 0 collapsed, 1 expanded, between while it moves.
+    qreal expansion() const;
     QString startTimeText() const;
 
 protected:
@@ -77,9 +86,13 @@ protected:
 
 private:
     void rebuildSteps();
-    void applyJSON();
+    void makeJSON();
+    void dropJSON();
+    void applyExpansion(qreal fraction);
+    void applyJSONReveal(qreal fraction);
 
     ExecutionLogCardStates& m_states;
+    Clock& m_clock;
     CopyAction m_copy;
     RuleExecutionLog m_run;
     RuleExecutionStatusPresentation m_status;
@@ -90,11 +103,17 @@ private:
     QLabel* m_startTime = nullptr;
     QWidget* m_headerCopy = nullptr;
     QWidget* m_body = nullptr;
+    RevealClip* m_bodyClip = nullptr;
     QVBoxLayout* m_stepsLayout = nullptr;
     QWidget* m_jsonRow = nullptr;
     QWidget* m_jsonCopy = nullptr;
-    QScrollArea* m_jsonArea = nullptr;
+    RevealClip* m_jsonClip = nullptr;
+    QWidget* m_jsonPane = nullptr;
     QLabel* m_jsonText = nullptr;
+    ClockAnimation* m_expansion = nullptr;
+    ClockAnimation* m_jsonReveal = nullptr;
+    /// Whether the states have been shown once: later changes move, the first is at once.
+    bool m_hasShownState = false;
     std::vector<ExecutionLogStepRow*> m_rows;
 };
 

@@ -1,6 +1,9 @@
 #include "ui/logs/execution_log_diagnostic_disclosure.h"
 
 #include "shared/localization.h"
+#include "widgets/controls/reveal_clip.h"
+#include "widgets/environment/clock_animation.h"
+#include "widgets/environment/rule_flow_animation.h"
 #include "widgets/theme/app_palette.h"
 #include "widgets/theme/app_theme_root.h"
 #include "widgets/theme/symbols.h"
@@ -38,7 +41,7 @@ protected:
         const QRectF chevron(0, (height() - 11) / 2.0, 11, 11);
         painter.save();
         painter.translate(chevron.center());
-        painter.rotate(m_owner.isExpanded() ? 90 : 0);
+        painter.rotate(90 * m_owner.openFraction());
         paintSymbol(painter, QRectF(-5.5, -5.5, 11, 11), u"chevron.right", palette.tertiaryText);
         painter.restore();
         painter.setFont(systemFont(12, QFont::Medium));
@@ -59,53 +62,77 @@ private:
 
 } // namespace
 
-ExecutionLogDiagnosticDisclosure::ExecutionLogDiagnosticDisclosure(QString diagnostic, QWidget* parent)
+ExecutionLogDiagnosticDisclosure::ExecutionLogDiagnosticDisclosure(QString diagnostic, Clock& clock,
+                                                                   QWidget* parent)
     : QWidget(parent)
-    , m_diagnostic(std::move(diagnostic)) {
+    , m_diagnostic(std::move(diagnostic))
+    , m_opening(new ClockAnimation(clock, logToggleEaseInOut(), logToggleDuration, 0, this)) {
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
     layout->setSpacing(4);
     m_toggle = new DiagnosticToggle(*this);
     layout->addWidget(m_toggle);
+    m_clip = new RevealClip(this);
+    m_clip->hide();
+    layout->addWidget(m_clip);
     setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Maximum);
+    connect(m_opening, &ClockAnimation::valueChanged, this,
+            [this](qreal fraction) { applyFraction(fraction); });
+    connect(m_opening, &ClockAnimation::finished, this, [this] {
+        if (!m_isExpanded) {
+            // Closed: the text goes.
+            delete m_text;
+            m_clip->hide();
+        }
+    });
 }
+
+qreal ExecutionLogDiagnosticDisclosure::openFraction() const { return m_opening->value(); }
 
 void ExecutionLogDiagnosticDisclosure::toggleExpanded() {
     m_isExpanded = !m_isExpanded;
-    if (m_isExpanded) {
-        m_text = new QPlainTextEdit(this);
-        m_text->setObjectName(QStringLiteral("diagnostic-text"));
-        m_text->setReadOnly(true);
-        m_text->setTextInteractionFlags(Qt::TextSelectableByMouse | Qt::TextSelectableByKeyboard);
-        m_text->setLineWrapMode(QPlainTextEdit::WidgetWidth);
-        m_text->setWordWrapMode(QTextOption::WrapAtWordBoundaryOrAnywhere);
-        m_text->setFrameShape(QFrame::NoFrame);
-        m_text->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-        m_text->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-        m_text->setFont(systemFont(13));
-        QFont font = m_text->font();
-        font.setFamilies({QStringLiteral("monospace")});
-        font.setStyleHint(QFont::Monospace);
-        m_text->setFont(font);
-        m_text->document()->setDocumentMargin(0);
-        m_text->setPlainText(m_diagnostic);
-        m_text->setContentsMargins(kTextInset, 0, 0, 0);
-        QPalette colours = m_text->palette();
-        const AppPalette& palette = appPaletteOf(this);
-        colours.setColor(QPalette::Base, Qt::transparent);
-        colours.setColor(QPalette::Text, palette.bodyTextColor);
-        m_text->setPalette(colours);
-        m_text->viewport()->setAutoFillBackground(false);
-        connect(m_text->document()->documentLayout(), &QAbstractTextDocumentLayout::documentSizeChanged, this,
-                [this] { fitTextHeight(); });
-        layout()->addWidget(m_text);
-        fitTextHeight();
-        m_text->show();
-    } else if (m_text) {
-        delete m_text;
+    if (m_isExpanded && !m_text) {
+        makeText();
     }
+    m_opening->animateTo(m_isExpanded ? 1 : 0);
     m_toggle->update();
-    updateGeometry();
+}
+
+void ExecutionLogDiagnosticDisclosure::makeText() {
+    m_text = new QPlainTextEdit;
+    m_text->setObjectName(QStringLiteral("diagnostic-text"));
+    m_text->setReadOnly(true);
+    m_text->setTextInteractionFlags(Qt::TextSelectableByMouse | Qt::TextSelectableByKeyboard);
+    m_text->setLineWrapMode(QPlainTextEdit::WidgetWidth);
+    m_text->setWordWrapMode(QTextOption::WrapAtWordBoundaryOrAnywhere);
+    m_text->setFrameShape(QFrame::NoFrame);
+    m_text->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    m_text->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    QFont font = systemFont(13);
+    font.setFamilies({QStringLiteral("monospace")});
+    font.setStyleHint(QFont::Monospace);
+    m_text->setFont(font);
+    m_text->document()->setDocumentMargin(0);
+    m_text->setPlainText(m_diagnostic);
+    m_text->setContentsMargins(kTextInset, 0, 0, 0);
+    QPalette colours = m_text->palette();
+    const AppPalette& palette = appPaletteOf(this);
+    colours.setColor(QPalette::Base, Qt::transparent);
+    colours.setColor(QPalette::Text, palette.bodyTextColor);
+    m_text->setPalette(colours);
+    m_text->viewport()->setAutoFillBackground(false);
+    connect(m_text->document()->documentLayout(), &QAbstractTextDocumentLayout::documentSizeChanged, this,
+            [this] { fitTextHeight(); });
+    m_clip->setFraction(m_opening->value());
+    m_clip->setContent(m_text);
+    m_clip->show();
+    fitTextHeight();
+}
+
+void ExecutionLogDiagnosticDisclosure::applyFraction(qreal fraction) {
+    m_clip->setFraction(fraction);
+    m_toggle->update();
+    update();
 }
 
 void ExecutionLogDiagnosticDisclosure::fitTextHeight() {
@@ -141,7 +168,7 @@ void ExecutionLogDiagnosticDisclosure::paintEvent(QPaintEvent*) {
         return;
     }
     QPainter painter(this);
-    const QRect text = m_text->geometry();
+    const QRect text = m_clip->geometry();
     painter.fillRect(QRect(text.left(), text.top(), 1, text.height()),
                      withOpacity(appPaletteOf(this).secondaryText, 0.1));
 }

@@ -92,6 +92,15 @@ QProgressBar* busyIndicator(QWidget* parent) {
     return bar;
 }
 
+/// Whether two readings of a run hold the same entries. The log is only ever appended to, so
+/// an entry read again is known by its step, event and time.
+bool sameLoggedEntries(const QList<RuleLoggerStoredEntry>& a, const QList<RuleLoggerStoredEntry>& b) {
+    return std::equal(a.begin(), a.end(), b.begin(), b.end(), [](const auto& x, const auto& y) {
+        return x.execution.step == y.execution.step && x.execution.type == y.execution.type &&
+               x.timestamp == y.timestamp;
+    });
+}
+
 /// Until its run comes near the visible area a slot is a placeholder of about the card's
 /// height: the title line and a step line per entry.
 int estimatedCardHeight(const RuleExecutionLog& run) {
@@ -244,6 +253,8 @@ ExecutionLogsView::~ExecutionLogsView() = default;
 
 void ExecutionLogsView::buildHeader(QVBoxLayout* column) {
     auto* header = new QWidget(this);
+    m_header = header;
+    header->installEventFilter(this);
     auto* row = new QHBoxLayout(header);
     row->setContentsMargins(16, 12, 16, 12);
     row->setSpacing(8);
@@ -301,6 +312,16 @@ void ExecutionLogsView::buildHeader(QVBoxLayout* column) {
     newLogsButton->hide();
     m_newLogsButton = newLogsButton;
     row->addWidget(m_newLogsButton);
+
+    AutomationIconButtonConfiguration newLogsIcon;
+    newLogsIcon.systemName = QStringLiteral("arrow.up");
+    newLogsIcon.help = newLogs.title.value_or(QString());
+    newLogsIcon.action = newLogs.action;
+    m_newLogsIconButton = new AutomationIconButton(newLogsIcon, header);
+    m_newLogsIconButton->setObjectName(QStringLiteral("new-logs-icon"));
+    m_newLogsIconButton->setAccessibleName(newLogsIcon.help);
+    m_newLogsIconButton->hide();
+    row->addWidget(m_newLogsIconButton);
     column->addWidget(header);
 }
 
@@ -313,6 +334,10 @@ void ExecutionLogsView::retranslate() {
     setTextColour(m_placeholderText, palette.secondaryText);
     static_cast<QPushButton*>(m_loadOlderButton)
         ->setText(logText("execution-logs.load-older", "Load older logs"));
+    AutomationIconButtonConfiguration newLogsIcon = m_newLogsIconButton->state().configuration();
+    newLogsIcon.help = logText("execution-logs.new-logs", "New logs");
+    m_newLogsIconButton->setConfiguration(newLogsIcon);
+    m_newLogsIconButton->setAccessibleName(newLogsIcon.help);
     // Cards hold texts of the old language: make them again.
     for (Slot* slot : m_slots) {
         delete slot->card;
@@ -388,8 +413,7 @@ void ExecutionLogsView::syncWithModel() {
         if (const auto found = previous.find(run.id); found != previous.end()) {
             slot = found->second;
             previous.erase(found);
-            const bool changed = slot->run.entries.size() != run.entries.size() ||
-                                 executionLogJSON(slot->run.entries) != executionLogJSON(run.entries);
+            const bool changed = !sameLoggedEntries(slot->run.entries, run.entries);
             slot->run = run;
             if (slot->card && changed) {
                 slot->card->setRun(run, executionLogStatusPresentation(run, m_services.statusStore));
@@ -437,12 +461,43 @@ void ExecutionLogsView::syncWithModel() {
 }
 
 void ExecutionLogsView::syncHeaderControls() {
-    m_newLogsButton->setVisible(m_viewModel->hasNewLogs());
+    syncNewLogsForm();
     AutomationIconButtonConfiguration exporting = m_exportButton->state().configuration();
     exporting.systemName =
         m_isExportingLogs ? QStringLiteral("hourglass") : QStringLiteral("square.and.arrow.down");
     exporting.isEnabled = !m_isExportingLogs;
     m_exportButton->setConfiguration(exporting);
+}
+
+void ExecutionLogsView::syncNewLogsForm() {
+    if (!m_viewModel->hasNewLogs()) {
+        m_newLogsButton->hide();
+        m_newLogsIconButton->hide();
+        return;
+    }
+    // The width the header needs with the capsule and the whole privacy note on one line.
+    auto* row = static_cast<QBoxLayout*>(m_header->layout());
+    const QMargins margins = row->contentsMargins();
+    int needed = margins.left() + margins.right();
+    int shown = 0;
+    for (int i = 0; i < row->count(); ++i) {
+        QLayoutItem* item = row->itemAt(i);
+        QWidget* widget = item->widget();
+        if (!widget) {
+            // Spacing items take no spacing of their own.
+            needed += item->sizeHint().width();
+        } else if (widget == m_privacyNote) {
+            needed += m_privacyNote->fontMetrics().horizontalAdvance(m_privacyNote->text());
+            ++shown;
+        } else if (widget == m_newLogsButton || (widget != m_newLogsIconButton && !item->isEmpty())) {
+            needed += widget->sizeHint().width();
+            ++shown;
+        }
+    }
+    needed += std::max(0, shown - 1) * row->spacing();
+    const bool fits = m_header->width() >= needed;
+    m_newLogsButton->setVisible(fits);
+    m_newLogsIconButton->setVisible(!fits);
 }
 
 void ExecutionLogsView::syncBanner() {
@@ -465,7 +520,7 @@ void ExecutionLogsView::syncBanner() {
     auto* padding = new QWidget(m_bannerArea);
     auto* paddingLayout = new QVBoxLayout(padding);
     paddingLayout->setContentsMargins(16, 8, 16, 8);
-    m_banner = new ExecutionLogDiagnosticDisclosure(text, padding);
+    m_banner = new ExecutionLogDiagnosticDisclosure(text, m_services.clock, padding);
     m_banner->setObjectName(QStringLiteral("write-failure-banner"));
     paddingLayout->addWidget(m_banner);
     layout->addWidget(padding);
@@ -536,7 +591,7 @@ void ExecutionLogsView::materializeNearViewport() {
             continue;
         }
         auto* card = new ExecutionLogCard(
-            m_cardStates, [this](const QUuid& run) { copyJSON(run); }, slot);
+            m_cardStates, m_services.clock, [this](const QUuid& run) { copyJSON(run); }, slot);
         card->setRun(slot->run, executionLogStatusPresentation(slot->run, m_services.statusStore));
         slot->layout()->addWidget(card);
         slot->card = card;
@@ -548,7 +603,10 @@ void ExecutionLogsView::materializeNearViewport() {
 }
 
 bool ExecutionLogsView::eventFilter(QObject* watched, QEvent* event) {
-    if ((watched == m_listContent || watched == m_scrollArea->viewport()) &&
+    if (watched == m_header && event->type() == QEvent::Resize) {
+        syncNewLogsForm();
+    }
+    if (m_scrollArea && (watched == m_listContent || watched == m_scrollArea->viewport()) &&
         event->type() == QEvent::Resize) {
         reportScrollBoundary();
         scheduleMaterialize();

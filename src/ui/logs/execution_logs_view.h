@@ -110,7 +110,10 @@ public:
     AutomationTextField* searchField() const { return m_searchField; }
     AutomationIconButton* searchButton() const { return m_searchButton; }
     AutomationIconButton* exportButton() const { return m_exportButton; }
+    /// The two forms of "New logs": the titled capsule while the header has room for it, the
+    /// icon otherwise; neither while no newer runs wait.
     QWidget* newLogsButton() const { return m_newLogsButton; }
+    AutomationIconButton* newLogsIconButton() const { return m_newLogsIconButton; }
     QWidget* loadOlderButton() const { return m_loadOlderButton; }
     /// The write-failure banner's disclosure, none without a failure.
     ExecutionLogDiagnosticDisclosure* failureBanner() const { return m_banner; }
@@ -138,6 +141,7 @@ private:
     void syncWithModel();
     void syncBanner();
     void syncHeaderControls();
+    void syncNewLogsForm();
     void refreshStatuses();
     void refreshCardStates();
     void materializeNearViewport();
@@ -161,7 +165,9 @@ private:
     AutomationTextField* m_searchField = nullptr;
     AutomationIconButton* m_searchButton = nullptr;
     AutomationIconButton* m_exportButton = nullptr;
+    QWidget* m_header = nullptr;
     QWidget* m_newLogsButton = nullptr;
+    AutomationIconButton* m_newLogsIconButton = nullptr;
     QWidget* m_bannerArea = nullptr;
     ExecutionLogDiagnosticDisclosure* m_banner = nullptr;
     QString m_bannerText;

@@ -13,4 +13,13 @@ const QEasingCurve& ruleFlowEaseOut() {
     return curve;
 }
 
+const QEasingCurve& logToggleEaseInOut() {
+    static const QEasingCurve curve = [] {
+        QEasingCurve made(QEasingCurve::BezierSpline);
+        made.addCubicBezierSegment(QPointF(0.42, 0), QPointF(0.58, 1), QPointF(1, 1));
+        return made;
+    }();
+    return curve;
+}
+
 } // namespace mivo

@@ -180,11 +180,21 @@ TEST_F(ExecutionLogsViewTest, ScrollingAwayStopsFollowingAndTheBottomLoadsOneOld
     m_fixture.clock.advance(100ms);
     settle();
     EXPECT_TRUE(view.viewModel().hasNewLogs());
+    // A header too narrow for the titled button and the whole note shows the icon form.
+    EXPECT_TRUE(view.newLogsIconButton()->isVisibleTo(&view));
+    EXPECT_FALSE(view.newLogsButton()->isVisibleTo(&view));
+    EXPECT_EQ(view.newLogsIconButton()->accessibleName(), QStringLiteral("New logs"));
+    view.resize(1200, 600);
+    settle();
     EXPECT_TRUE(view.newLogsButton()->isVisibleTo(&view));
+    EXPECT_FALSE(view.newLogsIconButton()->isVisibleTo(&view));
+    view.resize(760, 600);
+    settle();
     scrollTo(0);
     EXPECT_TRUE(view.viewModel().isFollowingLatest());
     EXPECT_FALSE(view.viewModel().hasNewLogs());
     EXPECT_FALSE(view.newLogsButton()->isVisibleTo(&view));
+    EXPECT_FALSE(view.newLogsIconButton()->isVisibleTo(&view));
     EXPECT_EQ(view.viewModel().executions().first().id, runID(202));
 
     const int readsBefore = m_reader.pageReads;
@@ -217,7 +227,11 @@ TEST_F(ExecutionLogsViewTest, ARunWithNothingLiveOrLoggedIsRunningAndAFailedWrit
     EXPECT_TRUE(text.contains(QStringLiteral("\"operation\" : \"persistLogEntry\"")));
     EXPECT_TRUE(text.contains(QStringLiteral("\"timestamp\" : \"2025-03-04T09:00:00Z\"")));
     click(view.failureBanner()->toggleButton());
+    // The text rolls up over 0.16 s and goes then.
+    EXPECT_NE(view.failureBanner()->textView(), nullptr);
+    m_fixture.clock.advance(160ms);
     EXPECT_EQ(view.failureBanner()->textView(), nullptr);
+    EXPECT_EQ(view.failureBanner()->openFraction(), 0);
 }
 
 TEST_F(ExecutionLogsViewTest, CardsCollapseCopyAndDivideTheirSteps) {
@@ -234,10 +248,29 @@ TEST_F(ExecutionLogsViewTest, CardsCollapseCopyAndDivideTheirSteps) {
     EXPECT_EQ(dividers.first()->property("inset").toInt(), 115);
     EXPECT_EQ(a->stepRows().first()->titleTexts().first(), QStringLiteral("Execution started"));
 
+    // Collapsing rolls the body up over 0.16 s, halfway at half the time (ease-in-out).
+    const int expandedHeight = a->height();
     click(a->headerButton(), QPoint(20, a->headerButton()->height() / 2));
-    EXPECT_FALSE(a->body()->isVisibleTo(a));
     EXPECT_EQ(a->headerButton()->toolTip(), QStringLiteral("Expand execution"));
+    m_fixture.clock.advance(80ms);
+    settle();
+    EXPECT_TRUE(a->body()->isVisibleTo(a));
+    EXPECT_NEAR(a->expansion(), 0.5, 0.01);
+    EXPECT_LT(a->height(), expandedHeight);
+    EXPECT_GT(a->height(), a->headerButton()->height());
+    m_fixture.clock.advance(80ms);
+    settle();
+    EXPECT_FALSE(a->body()->isVisibleTo(a));
+    EXPECT_EQ(a->height(), a->headerButton()->height() + 1);
+    // Expanding again halfway turns back from where the body stands.
     click(a->headerButton(), QPoint(20, a->headerButton()->height() / 2));
+    m_fixture.clock.advance(48ms);
+    click(a->headerButton(), QPoint(20, a->headerButton()->height() / 2));
+    click(a->headerButton(), QPoint(20, a->headerButton()->height() / 2));
+    m_fixture.clock.advance(160ms);
+    settle();
+    EXPECT_EQ(a->expansion(), 1);
+    EXPECT_EQ(a->height(), expandedHeight);
     click(a->jsonButton(), QPoint(10, 10));
     ASSERT_NE(a->jsonText(), nullptr);
     EXPECT_TRUE(a->jsonText()->text().contains(QStringLiteral("execution_finished")));
@@ -272,6 +305,18 @@ TEST_F(ExecutionLogsViewTest, AStepsDisclosureOpensItsDiagnostic) {
     EXPECT_TRUE(disclosure->textView()->isReadOnly());
     EXPECT_TRUE(disclosure->textView()->toPlainText().contains(QStringLiteral("all_steps_completed")));
     EXPECT_GT(disclosure->textView()->height(), 30);
+    // It unrolls over 0.16 s: halfway the disclosure holds about half the text.
+    const int closedHeight = disclosure->toggleButton()->height();
+    m_fixture.clock.advance(80ms);
+    settle();
+    EXPECT_NEAR(disclosure->openFraction(), 0.5, 0.01);
+    const int halfway = disclosure->height();
+    m_fixture.clock.advance(80ms);
+    settle();
+    const int open = disclosure->height();
+    EXPECT_GE(open, closedHeight + 4 + disclosure->textView()->height());
+    EXPECT_GT(halfway, closedHeight);
+    EXPECT_LT(halfway, open);
 }
 
 TEST_F(ExecutionLogsViewTest, ScreenshotOfAFailedRunWithItsDiagnosticOpen) {
@@ -334,6 +379,8 @@ TEST_F(ExecutionLogsViewTest, ScreenshotOfAFailedRunWithItsDiagnosticOpen) {
         if (!disclosure->isExpanded()) {
             click(disclosure->toggleButton(), QPoint(disclosure->toggleButton()->width() - 5, 5));
         }
+        m_fixture.clock.advance(160ms);
+        settle();
         ASSERT_NE(disclosure->textView(), nullptr);
         EXPECT_TRUE(
             disclosure->textView()->toPlainText().contains(QStringLiteral("No window of Firefox is open.")));

@@ -7,6 +7,7 @@
 #include "ui/editor/flow/rule_execution_inspection_views.h"
 #include "ui/editor/flow/rule_flow_rule_status_toast.h"
 #include "widgets/controls/automation_link_button.h"
+#include "widgets/controls/slide_fade_transition.h"
 #include "widgets/environment/app_ui_text.h"
 #include "widgets/environment/rule_flow_animation.h"
 #include "widgets/environment/ui_environment.h"
@@ -105,6 +106,12 @@ RuleFlowEditorView::RuleFlowEditorView(Services services, Inputs inputs, QWidget
     overlayColumn->addWidget(m_inspectionBar, 0, Qt::AlignLeft);
     m_inspectEntry->hide();
     m_inspectionBar->hide();
+    const auto transition = [this](QWidget& widget) {
+        return new SlideFadeTransition(widget, m_services.clock, ruleFlowEaseOut(), ruleFlowEaseOutDuration);
+    };
+    m_inspectEntryTransition = transition(*m_inspectEntry);
+    m_inspectionBarTransition = transition(*m_inspectionBar);
+    m_ruleStatusToastTransition = transition(*m_ruleStatusToast);
     if (m_services.statusStore) {
         connect(m_services.statusStore, &RuleExecutionStatusStore::changed, this,
                 [this](RuleExecutionStatusStore::Field field) {
@@ -192,7 +199,7 @@ void RuleFlowEditorView::hideEvent(QHideEvent* event) {
 
 void RuleFlowEditorView::refreshRuleStatusToast() {
     const auto& toast = m_ruleStatus->toast();
-    m_ruleStatusToast->setVisible(toast.has_value());
+    m_ruleStatusToastTransition->setPresented(toast.has_value());
     if (toast) {
         RuleFlowRuleStatusToast::Actions actions;
         if (toast->nodeID) {
@@ -219,8 +226,8 @@ void RuleFlowEditorView::refreshInspection() {
     const AutomationRule rule = m_inputs.rule();
     const bool isValid = m_inputs.validationResult().isValid();
     m_inspectionStatus = ruleFlowInspectionStatus(rule.id, rule.isEnabled, isValid, *m_services.statusStore);
-    m_inspectEntry->setVisible(!m_inspectionStatus && isValid);
-    m_inspectionBar->setVisible(m_inspectionStatus.has_value());
+    m_inspectEntryTransition->setPresented(!m_inspectionStatus && isValid);
+    m_inspectionBarTransition->setPresented(m_inspectionStatus.has_value());
     if (m_inspectionStatus) {
         m_inspectionBar->setStatus(*m_inspectionStatus);
     }

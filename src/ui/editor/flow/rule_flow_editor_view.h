@@ -26,6 +26,7 @@ class RuleExecutionStatusStore;
 class RuleFlowNodeMeasurementCache;
 class RuleFlowRuleStatusToast;
 class Settings;
+class SlideFadeTransition;
 
 /// The main area of the rule editor: the rule's flow on a zoomable, pannable canvas, the help
 /// line with its reset link at the bottom right, and a host for the inspection line and status
@@ -98,6 +99,10 @@ public:
     /// The readiness toast's state and its view, above the inspection line.
     RuleFlowRuleStatus& ruleStatus() const { return *m_ruleStatus; }
     RuleFlowRuleStatusToast& ruleStatusToast() const { return *m_ruleStatusToast; }
+    /// How the entry, the status bar and the toast come and go: sliding from the top with a fade.
+    SlideFadeTransition& inspectEntryTransition() const { return *m_inspectEntryTransition; }
+    SlideFadeTransition& inspectionStatusBarTransition() const { return *m_inspectionBarTransition; }
+    SlideFadeTransition& ruleStatusToastTransition() const { return *m_ruleStatusToastTransition; }
 
 signals:
     /// A press anywhere on the canvas.
@@ -128,6 +133,9 @@ private:
     std::optional<InspectionStatus> m_inspectionStatus;
     RuleFlowRuleStatus* m_ruleStatus = nullptr;
     RuleFlowRuleStatusToast* m_ruleStatusToast = nullptr;
+    SlideFadeTransition* m_inspectEntryTransition = nullptr;
+    SlideFadeTransition* m_inspectionBarTransition = nullptr;
+    SlideFadeTransition* m_ruleStatusToastTransition = nullptr;
     bool m_hasAppeared = false;
     QVariantAnimation m_tipAnimation;
     qreal m_tipInset = tipTrailingPadding;

@@ -3,6 +3,8 @@
 #include "ui/editor/flow/rule_execution_inspection_views.h"
 #include "ui/editor/flow/rule_flow_editor_view.h"
 #include "widgets/controls/automation_link_button.h"
+#include "widgets/controls/slide_fade_transition.h"
+#include "widgets/environment/rule_flow_animation.h"
 #include "widgets/theme/app_palette.h"
 
 #include <QTest>
@@ -32,6 +34,8 @@ protected:
         statusStore.removeActivity(rule, execution);
         test::runQueuedCalls();
     }
+    /// Lets the overlay's elements finish coming and going.
+    void finishTransitions() { harness.advance(ruleFlowEaseOutDuration); }
     QUuid run = QUuid::fromString(QStringLiteral("{BBBBBBBB-1111-4111-8111-111111111111}"));
 };
 
@@ -78,6 +82,17 @@ TEST_F(RuleFlowInspectionTest, ARuleThatNeverRanOffersTheEntryAndInspectsTheIdle
     EXPECT_EQ(test::text(properties, "entry_point"), QStringLiteral("canvas_button"));
     EXPECT_FALSE(properties.contains(QStringLiteral("execution_id")));
     ASSERT_TRUE(bar().isVisibleTo(editor));
+    // The bar slides down from the top edge fading in while the entry goes the other way.
+    harness.advance(std::chrono::milliseconds(48));
+    const qreal coming = flow().inspectionStatusBarTransition().progress();
+    EXPECT_GT(coming, 0);
+    EXPECT_LT(coming, 1);
+    EXPECT_NEAR(flow().inspectEntryTransition().progress(), 1 - coming, 0.01);
+    EXPECT_TRUE(entry().isVisibleTo(editor));
+    ASSERT_NE(bar().graphicsEffect(), nullptr);
+    EXPECT_LT(bar().y() + bar().height(), flow().topLeadingOverlay().height());
+    finishTransitions();
+    EXPECT_EQ(bar().graphicsEffect(), nullptr);
     EXPECT_FALSE(entry().isVisibleTo(editor));
     EXPECT_EQ(bar().texts(), QStringList{QStringLiteral("Trigger this rule to inspect its execution")});
     EXPECT_EQ(bar().stopLink(), nullptr);
@@ -139,6 +154,7 @@ TEST_F(RuleFlowInspectionTest, AnInvalidRuleHidesTheLineAndAnotherRulesInspectio
     store().ruleBinding(uuid(100))->set(invalid);
     harness.advance(std::chrono::seconds(1));
     test::runQueuedCalls();
+    finishTransitions();
     EXPECT_FALSE(bar().isVisibleTo(editor));
     EXPECT_FALSE(entry().isVisibleTo(editor));
 
@@ -152,6 +168,7 @@ TEST_F(RuleFlowInspectionTest, AnInvalidRuleHidesTheLineAndAnotherRulesInspectio
     // While rule 200 is inspected, rule 100's editor offers its own entry.
     statusStore.inspectLatestExecution(uuid(200));
     test::runQueuedCalls();
+    finishTransitions();
     EXPECT_TRUE(entry().isVisibleTo(editor));
     EXPECT_FALSE(bar().isVisibleTo(editor));
 }

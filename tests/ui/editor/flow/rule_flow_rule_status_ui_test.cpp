@@ -81,6 +81,9 @@ TEST_F(RuleFlowRuleStatusUiTest, FixingTheRuleShowsTheReadyToastForItsTime) {
     EXPECT_TRUE(toast());
     advance(200ms);
     EXPECT_FALSE(toast());
+    // It slides away fading, then hides.
+    EXPECT_TRUE(flow().ruleStatusToast().isVisibleTo(editor));
+    advance(300ms);
     EXPECT_FALSE(flow().ruleStatusToast().isVisibleTo(editor));
 }
 
