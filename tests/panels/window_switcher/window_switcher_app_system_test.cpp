@@ -1,5 +1,6 @@
 #include "app/app_process_support.h"
 #include "model/catalog/rule_component_catalog.h"
+#include "platform/keyboard_holder_client.h"
 #include "platform/sim/simulated_platform.h"
 #include "storage/rule_file_coding.h"
 #include "support/rule_node_builder.h"
@@ -28,36 +29,6 @@ std::optional<quint64> activeWindow() {
     }
     return match.captured(1).toULongLong(nullptr, 16);
 }
-
-/// Another X client that grabs the keyboard when asked; answers "granted" or "refused".
-class KeyboardHolderClient {
-public:
-    KeyboardHolderClient() { m_process.start(QStringLiteral(MIVO_KEYBOARD_HOLDER), {}); }
-    ~KeyboardHolderClient() {
-        m_process.closeWriteChannel();
-        if (!m_process.waitForFinished(5000)) {
-            m_process.kill();
-            m_process.waitForFinished(5000);
-        }
-    }
-    bool isStarted() { return m_process.waitForStarted(10000); }
-    QString grab() { return ask("grab\n"); }
-    QString release() { return ask("release\n"); }
-
-private:
-    QString ask(const char* command) {
-        m_process.write(command);
-        m_process.waitForBytesWritten(5000);
-        while (!m_process.canReadLine()) {
-            if (!m_process.waitForReadyRead(10000)) {
-                return QStringLiteral("no answer");
-            }
-        }
-        return QString::fromUtf8(m_process.readLine()).trimmed();
-    }
-
-    QProcess m_process;
-};
 
 void keys(const QStringList& arguments) {
     ASSERT_TRUE(xdotool(arguments)) << arguments.join(u' ').toStdString();
@@ -140,7 +111,7 @@ protected:
     QTemporaryDir home;
     QProcess app;
     QString output;
-    KeyboardHolderClient holder;
+    KeyboardHolder holder{QStringLiteral(MIVO_KEYBOARD_HOLDER)};
     WindowClient client{QStringLiteral("switcher-test-client")};
     QList<quint64> windows;
 };
