@@ -1,8 +1,8 @@
 #include "ui/node_editor/rule_node_editor_standard_views.h"
 
-#include "ui/component_views/rule_component_editor_roots.h"
 #include "ui/component_picker/rule_condition_variable_picker_pane.h"
 #include "ui/component_picker/rule_node_block_picker_pane.h"
+#include "ui/component_views/rule_component_editor_roots.h"
 
 #include <QVBoxLayout>
 

@@ -1,7 +1,7 @@
 #pragma once
 
-#include "ui/component_views/rule_component_view_services.h"
 #include "ui/component_picker/rule_picker_pane_services.h"
+#include "ui/component_views/rule_component_view_services.h"
 #include "ui/node_editor/rule_node_editor_views.h"
 
 namespace mivo {

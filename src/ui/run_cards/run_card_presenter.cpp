@@ -1,9 +1,9 @@
 #include "ui/run_cards/run_card_presenter.h"
 
 #include "platform/window_desktops.h"
-#include "widgets/controls/floating_tool_window.h"
 #include "ui/run_cards/rule_execution_confirmation_notification_view.h"
 #include "ui/run_cards/run_card_placement.h"
+#include "widgets/controls/floating_tool_window.h"
 #include "widgets/controls/glass_surface.h"
 #include "widgets/theme/app_theme_root.h"
 

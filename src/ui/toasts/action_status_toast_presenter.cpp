@@ -1,9 +1,9 @@
 #include "ui/toasts/action_status_toast_presenter.h"
 
 #include "platform/window_desktops.h"
-#include "widgets/controls/floating_tool_window.h"
 #include "ui/run_cards/run_card_placement.h"
 #include "ui/toasts/action_status_toast_model.h"
+#include "widgets/controls/floating_tool_window.h"
 #include "widgets/controls/glass_surface.h"
 #include "widgets/theme/app_theme_root.h"
 

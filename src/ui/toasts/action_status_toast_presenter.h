@@ -2,8 +2,8 @@
 
 #include "actions/feedback/action_status_toasts.h"
 #include "platform/clock.h"
-#include "widgets/controls/floating_tool_window.h"
 #include "ui/toasts/action_status_toast_views.h"
+#include "widgets/controls/floating_tool_window.h"
 
 #include <QHash>
 #include <QRect>
