@@ -12,14 +12,18 @@ export CCACHE_BASEDIR="$root"
 export CCACHE_NOHASHDIR=1
 
 build="$root/build/$type"
+# In the debug build (the one the tests use) a compiler warning fails the build (GCC here; the
+# fuzz build's clang keeps to none as well). The optimised build keeps warnings as warnings:
+# GCC 12 reports -Wmaybe-uninitialized at -O2 on std::optional<QString> members it cannot see
+# through, which must not stop scripts/run.sh.
 if [ "$type" = "debug" ]; then
-  flags=(-DCMAKE_BUILD_TYPE=Debug -DMIVO_SANITIZE=ON)
+  flags=(-DCMAKE_BUILD_TYPE=Debug -DMIVO_SANITIZE=ON -DCMAKE_COMPILE_WARNING_AS_ERROR=ON)
+  werror=ON
 else
-  flags=(-DCMAKE_BUILD_TYPE=RelWithDebInfo -DMIVO_SANITIZE=OFF)
+  flags=(-DCMAKE_BUILD_TYPE=RelWithDebInfo -DMIVO_SANITIZE=OFF -DCMAKE_COMPILE_WARNING_AS_ERROR=OFF)
+  werror=OFF
 fi
-# A compiler warning fails the build (GCC here; the fuzz build's clang keeps to none as well).
-flags+=(-DCMAKE_COMPILE_WARNING_AS_ERROR=ON)
-if [ ! -f "$build/build.ninja" ] || ! grep -q '^CMAKE_COMPILE_WARNING_AS_ERROR:BOOL=ON' "$build/CMakeCache.txt"; then
+if [ ! -f "$build/build.ninja" ] || ! grep -q "^CMAKE_COMPILE_WARNING_AS_ERROR:BOOL=$werror" "$build/CMakeCache.txt"; then
   cmake -S "$root" -B "$build" -G Ninja "${flags[@]}" >/dev/null
 fi
 target_flags=()
