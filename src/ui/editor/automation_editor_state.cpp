@@ -7,6 +7,8 @@
 #include "store/rule_undo_coordinator.h"
 #include "ui/component_views/rule_block_presentation.h"
 
+#include <QScopeGuard>
+
 namespace mivo {
 
 namespace {
@@ -246,11 +248,7 @@ RuleTextUndoGroupingAction AutomationEditorState::textUndoGrouping() {
     return RuleTextUndoGroupingAction([undo](const QString& key, const std::function<void()>& body) {
         const std::optional<QString> remembered = undo->activeCoalescingKey();
         undo->setActiveCoalescingKey(key);
-        struct Restore {
-            RuleUndoCoordinator* undo;
-            std::optional<QString> key;
-            ~Restore() { undo->setActiveCoalescingKey(key); }
-        } restore{undo, remembered};
+        const auto restore = qScopeGuard([undo, &remembered] { undo->setActiveCoalescingKey(remembered); });
         body();
     });
 }

@@ -163,7 +163,7 @@ QSize RuleInlineInertChip::sizeHint() const {
 }
 
 void RuleInlineInertChip::paintEvent(QPaintEvent*) {
-    const AppPalette& colours = UiEnvironment::of(this).palette();
+    const AppPalette colours = UiEnvironment::of(this).palette();
     QPainter painter(this);
     painter.setRenderHint(QPainter::Antialiasing);
     QPainterPath capsule;
