@@ -32,6 +32,7 @@
 #include <QScrollBar>
 #include <QStackedLayout>
 #include <QVBoxLayout>
+#include <algorithm>
 
 Q_DECLARE_LOGGING_CATEGORY(lcExecutionLogs)
 
@@ -206,9 +207,12 @@ ExecutionLogsView::ExecutionLogsView(ExecutionLogScope scope, ExecutionLogsViewS
     m_scrollArea->setWidget(m_listContent);
     m_listContent->installEventFilter(this);
     m_scrollArea->viewport()->installEventFilter(this);
+    // What scrolls into view gets its cards before it is painted; a pass already queued comes
+    // after the slots change and places them first.
     connect(m_scrollArea->verticalScrollBar(), &QScrollBar::valueChanged, this, [this] {
-        reportScrollBoundary();
-        scheduleMaterialize();
+        if (!m_materializeQueued) {
+            materializeNearViewport();
+        }
     });
     connect(m_scrollArea->verticalScrollBar(), &QScrollBar::rangeChanged, this,
             [this] { reportScrollBoundary(); });
@@ -403,6 +407,8 @@ std::optional<QString> ExecutionLogsView::placeholderText() const {
 void ExecutionLogsView::syncWithModel() {
     const ExecutionLogsViewModel& model = *m_viewModel;
     const QList<RuleExecutionLog>& runs = model.executions();
+    // The list is measured and reported once the new slots are placed, not while they change.
+    scheduleMaterialize();
 
     std::map<QUuid, Slot*> previous = std::move(m_slotsByRun);
     m_slotsByRun.clear();
@@ -457,7 +463,6 @@ void ExecutionLogsView::syncWithModel() {
     // The slots changed while the list may have been hidden: measure the column afresh.
     m_cardsLayout->invalidate();
     m_listContent->layout()->invalidate();
-    scheduleMaterialize();
 }
 
 void ExecutionLogsView::syncHeaderControls() {
@@ -575,21 +580,44 @@ void ExecutionLogsView::scheduleMaterialize() {
         Qt::QueuedConnection);
 }
 
+void ExecutionLogsView::placeSlots() {
+    // Each widget's layout hands its new measure up on its own pass: innermost first.
+    for (Slot* slot : m_slots) {
+        if (slot->card) {
+            slot->layout()->activate();
+        }
+    }
+    m_cardsLayout->activate();
+    m_listContent->layout()->activate();
+    // The scroll area grows its content to the column's height on a later pass; until then the
+    // column squeezes the slots into the viewport, and every slot would seem near it.
+    QEvent request(QEvent::LayoutRequest);
+    QCoreApplication::sendEvent(m_scrollArea, &request);
+}
+
 void ExecutionLogsView::materializeNearViewport() {
-    if (m_slots.empty() || !m_scrollArea->isVisible()) {
+    if (m_slots.empty() || !m_scrollArea->isVisible() || m_isMaterializing) {
         reportScrollBoundary();
         return;
     }
-    m_listContent->layout()->activate();
-    const int viewportHeight = std::max(m_scrollArea->viewport()->height(), 1);
-    const int top = m_scrollArea->verticalScrollBar()->value() - viewportHeight;
-    const int bottom = m_scrollArea->verticalScrollBar()->value() + 2 * viewportHeight;
+    m_isMaterializing = true;
+    // One card at a time from the top, each placed before the next is looked for: a card's
+    // height is known only once it is made, and it moves every slot below it.
     const QWidget* cardsColumn = m_cardsLayout->parentWidget();
-    for (Slot* slot : m_slots) {
-        const int y = cardsColumn->y() + slot->y();
-        if (slot->card || y + slot->height() < top || y > bottom) {
-            continue;
+    for (;;) {
+        placeSlots();
+        const int viewportHeight = std::max(m_scrollArea->viewport()->height(), 1);
+        const int margin = viewportHeight / kMaterializeMarginDivisor;
+        const int top = m_scrollArea->verticalScrollBar()->value() - margin;
+        const int bottom = m_scrollArea->verticalScrollBar()->value() + viewportHeight + margin;
+        const auto near = std::find_if(m_slots.begin(), m_slots.end(), [&](const Slot* slot) {
+            const int y = cardsColumn->y() + slot->y();
+            return !slot->card && y + slot->height() >= top && y <= bottom;
+        });
+        if (near == m_slots.end()) {
+            break;
         }
+        Slot* slot = *near;
         auto* card = new ExecutionLogCard(
             m_cardStates, m_services.clock, [this](const QUuid& run) { copyJSON(run); }, slot);
         card->setRun(slot->run, executionLogStatusPresentation(slot->run, m_services.statusStore));
@@ -599,6 +627,7 @@ void ExecutionLogsView::materializeNearViewport() {
         slot->setMaximumHeight(QWIDGETSIZE_MAX);
         card->show();
     }
+    m_isMaterializing = false;
     reportScrollBoundary();
 }
 
