@@ -207,13 +207,9 @@ ExecutionLogsView::ExecutionLogsView(ExecutionLogScope scope, ExecutionLogsViewS
     m_scrollArea->setWidget(m_listContent);
     m_listContent->installEventFilter(this);
     m_scrollArea->viewport()->installEventFilter(this);
-    // What scrolls into view gets its cards before it is painted; a pass already queued comes
-    // after the slots change and places them first.
-    connect(m_scrollArea->verticalScrollBar(), &QScrollBar::valueChanged, this, [this] {
-        if (!m_materializeQueued) {
-            materializeNearViewport();
-        }
-    });
+    // What scrolls into view gets its cards before it is painted.
+    connect(m_scrollArea->verticalScrollBar(), &QScrollBar::valueChanged, this,
+            [this] { materializeNearViewport(); });
     connect(m_scrollArea->verticalScrollBar(), &QScrollBar::rangeChanged, this,
             [this] { reportScrollBoundary(); });
     stack->addWidget(m_scrollArea);
@@ -596,27 +592,48 @@ void ExecutionLogsView::placeSlots() {
 }
 
 void ExecutionLogsView::materializeNearViewport() {
-    if (m_slots.empty() || !m_scrollArea->isVisible() || m_isMaterializing) {
+    if (m_isMaterializing) {
+        return;
+    }
+    if (m_slots.empty() || !m_scrollArea->isVisible()) {
         reportScrollBoundary();
         return;
     }
     m_isMaterializing = true;
+    QScrollBar* bar = m_scrollArea->verticalScrollBar();
+    const QWidget* cardsColumn = m_cardsLayout->parentWidget();
+    const auto top = [cardsColumn](const Slot* slot) {
+        return cardsColumn->y() + slot->y();
+    };
+    // What is in view stays where it is while a card takes its own height in place of the
+    // estimate; a list scrolled to its end stays at its end.
+    const bool keepsEnd = bar->maximum() > 0 && bar->value() == bar->maximum();
+    const Slot* anchor = nullptr;
+    int anchorOffset = 0;
     // One card at a time from the top, each placed before the next is looked for: a card's
     // height is known only once it is made, and it moves every slot below it.
-    const QWidget* cardsColumn = m_cardsLayout->parentWidget();
     for (;;) {
         placeSlots();
+        if (keepsEnd) {
+            bar->setValue(bar->maximum());
+        } else if (anchor) {
+            bar->setValue(top(anchor) - anchorOffset);
+        }
         const int viewportHeight = std::max(m_scrollArea->viewport()->height(), 1);
         const int margin = viewportHeight / kMaterializeMarginDivisor;
-        const int top = m_scrollArea->verticalScrollBar()->value() - margin;
-        const int bottom = m_scrollArea->verticalScrollBar()->value() + viewportHeight + margin;
+        const int offset = bar->value();
         const auto near = std::find_if(m_slots.begin(), m_slots.end(), [&](const Slot* slot) {
-            const int y = cardsColumn->y() + slot->y();
-            return !slot->card && y + slot->height() >= top && y <= bottom;
+            return !slot->card && top(slot) + slot->height() >= offset - margin &&
+                   top(slot) <= offset + viewportHeight + margin;
         });
         if (near == m_slots.end()) {
             break;
         }
+        const auto firstInView = std::find_if(m_slots.begin(), m_slots.end(), [&](const Slot* slot) {
+            return top(slot) + slot->height() > offset;
+        });
+        anchor = firstInView == m_slots.end() ? nullptr : *firstInView;
+        anchorOffset = anchor ? top(anchor) - offset : 0;
         Slot* slot = *near;
         auto* card = new ExecutionLogCard(
             m_cardStates, m_services.clock, [this](const QUuid& run) { copyJSON(run); }, slot);
@@ -644,8 +661,8 @@ bool ExecutionLogsView::eventFilter(QObject* watched, QEvent* event) {
 }
 
 void ExecutionLogsView::reportScrollBoundary() {
-    // A pending pass places new slots first and reports then.
-    if (!m_scrollArea->isVisible() || m_materializeQueued) {
+    // A pending or running pass places new slots first and reports then.
+    if (!m_scrollArea->isVisible() || m_materializeQueued || m_isMaterializing) {
         return;
     }
     const int offset = m_scrollArea->verticalScrollBar()->value();
