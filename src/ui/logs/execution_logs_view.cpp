@@ -605,20 +605,13 @@ void ExecutionLogsView::materializeNearViewport() {
     const auto top = [cardsColumn](const Slot* slot) {
         return cardsColumn->y() + slot->y();
     };
+    placeSlots();
     // What is in view stays where it is while a card takes its own height in place of the
     // estimate; a list scrolled to its end stays at its end.
     const bool keepsEnd = bar->maximum() > 0 && bar->value() == bar->maximum();
-    const Slot* anchor = nullptr;
-    int anchorOffset = 0;
     // One card at a time from the top, each placed before the next is looked for: a card's
     // height is known only once it is made, and it moves every slot below it.
     for (;;) {
-        placeSlots();
-        if (keepsEnd) {
-            bar->setValue(bar->maximum());
-        } else if (anchor) {
-            bar->setValue(top(anchor) - anchorOffset);
-        }
         const int viewportHeight = std::max(m_scrollArea->viewport()->height(), 1);
         const int margin = viewportHeight / kMaterializeMarginDivisor;
         const int offset = bar->value();
@@ -632,8 +625,8 @@ void ExecutionLogsView::materializeNearViewport() {
         const auto firstInView = std::find_if(m_slots.begin(), m_slots.end(), [&](const Slot* slot) {
             return top(slot) + slot->height() > offset;
         });
-        anchor = firstInView == m_slots.end() ? nullptr : *firstInView;
-        anchorOffset = anchor ? top(anchor) - offset : 0;
+        const Slot* anchor = firstInView == m_slots.end() ? nullptr : *firstInView;
+        const int anchorOffset = anchor ? top(anchor) - offset : 0;
         Slot* slot = *near;
         auto* card = new ExecutionLogCard(
             m_cardStates, m_services.clock, [this](const QUuid& run) { copyJSON(run); }, slot);
@@ -643,6 +636,12 @@ void ExecutionLogsView::materializeNearViewport() {
         slot->setMinimumHeight(0);
         slot->setMaximumHeight(QWIDGETSIZE_MAX);
         card->show();
+        placeSlots();
+        if (keepsEnd) {
+            bar->setValue(bar->maximum());
+        } else if (anchor) {
+            bar->setValue(top(anchor) - anchorOffset);
+        }
     }
     m_isMaterializing = false;
     reportScrollBoundary();

@@ -326,6 +326,22 @@ TEST_F(ExecutionLogsViewTest, CardsAreMadeNearTheVisibleAreaAndBeforeItScrollsTo
     EXPECT_LT(view.cards().size(), 40);
 }
 
+TEST_F(ExecutionLogsViewTest, OlderRunsComeInBelowWhatIsInView) {
+    append(1, 600, 2);
+    ExecutionLogsView& view = show();
+    const int readsBefore = m_reader.pageReads;
+    const int runsBefore = int(view.viewModel().executions().size());
+    QScrollBar* bar = view.scrollArea()->verticalScrollBar();
+    bar->setValue(bar->maximum());
+    const int atEnd = bar->value();
+    EXPECT_EQ(atEnd, bar->maximum());
+    settle();
+    EXPECT_EQ(m_reader.pageReads, readsBefore + 1);
+    EXPECT_GT(int(view.viewModel().executions().size()), runsBefore);
+    EXPECT_EQ(bar->value(), atEnd);
+    EXPECT_LT(bar->value(), bar->maximum());
+}
+
 TEST_F(ExecutionLogsViewTest, AStepsDisclosureOpensItsDiagnostic) {
     append(1, 1, 2);
     ExecutionLogsView& view = show();
