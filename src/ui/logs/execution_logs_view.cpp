@@ -32,6 +32,7 @@
 #include <QScrollBar>
 #include <QStackedLayout>
 #include <QVBoxLayout>
+#include <algorithm>
 
 Q_DECLARE_LOGGING_CATEGORY(lcExecutionLogs)
 
@@ -206,10 +207,9 @@ ExecutionLogsView::ExecutionLogsView(ExecutionLogScope scope, ExecutionLogsViewS
     m_scrollArea->setWidget(m_listContent);
     m_listContent->installEventFilter(this);
     m_scrollArea->viewport()->installEventFilter(this);
-    connect(m_scrollArea->verticalScrollBar(), &QScrollBar::valueChanged, this, [this] {
-        reportScrollBoundary();
-        scheduleMaterialize();
-    });
+    // What scrolls into view gets its cards before it is painted.
+    connect(m_scrollArea->verticalScrollBar(), &QScrollBar::valueChanged, this,
+            [this] { materializeNearViewport(); });
     connect(m_scrollArea->verticalScrollBar(), &QScrollBar::rangeChanged, this,
             [this] { reportScrollBoundary(); });
     stack->addWidget(m_scrollArea);
@@ -403,6 +403,8 @@ std::optional<QString> ExecutionLogsView::placeholderText() const {
 void ExecutionLogsView::syncWithModel() {
     const ExecutionLogsViewModel& model = *m_viewModel;
     const QList<RuleExecutionLog>& runs = model.executions();
+    // The list is measured and reported once the new slots are placed, not while they change.
+    scheduleMaterialize();
 
     std::map<QUuid, Slot*> previous = std::move(m_slotsByRun);
     m_slotsByRun.clear();
@@ -457,7 +459,6 @@ void ExecutionLogsView::syncWithModel() {
     // The slots changed while the list may have been hidden: measure the column afresh.
     m_cardsLayout->invalidate();
     m_listContent->layout()->invalidate();
-    scheduleMaterialize();
 }
 
 void ExecutionLogsView::syncHeaderControls() {
@@ -575,21 +576,58 @@ void ExecutionLogsView::scheduleMaterialize() {
         Qt::QueuedConnection);
 }
 
+void ExecutionLogsView::placeSlots() {
+    // Each widget's layout hands its new measure up on its own pass: innermost first.
+    for (Slot* slot : m_slots) {
+        if (slot->card) {
+            slot->layout()->activate();
+        }
+    }
+    m_cardsLayout->activate();
+    m_listContent->layout()->activate();
+    // The scroll area grows its content to the column's height on a later pass; until then the
+    // column squeezes the slots into the viewport, and every slot would seem near it.
+    QEvent request(QEvent::LayoutRequest);
+    QCoreApplication::sendEvent(m_scrollArea, &request);
+}
+
 void ExecutionLogsView::materializeNearViewport() {
+    if (m_isMaterializing) {
+        return;
+    }
     if (m_slots.empty() || !m_scrollArea->isVisible()) {
         reportScrollBoundary();
         return;
     }
-    m_listContent->layout()->activate();
-    const int viewportHeight = std::max(m_scrollArea->viewport()->height(), 1);
-    const int top = m_scrollArea->verticalScrollBar()->value() - viewportHeight;
-    const int bottom = m_scrollArea->verticalScrollBar()->value() + 2 * viewportHeight;
+    m_isMaterializing = true;
+    QScrollBar* bar = m_scrollArea->verticalScrollBar();
     const QWidget* cardsColumn = m_cardsLayout->parentWidget();
-    for (Slot* slot : m_slots) {
-        const int y = cardsColumn->y() + slot->y();
-        if (slot->card || y + slot->height() < top || y > bottom) {
-            continue;
+    const auto top = [cardsColumn](const Slot* slot) {
+        return cardsColumn->y() + slot->y();
+    };
+    placeSlots();
+    // What is in view stays where it is while a card takes its own height in place of the
+    // estimate; a list scrolled to its end stays at its end.
+    const bool keepsEnd = bar->maximum() > 0 && bar->value() == bar->maximum();
+    // One card at a time from the top, each placed before the next is looked for: a card's
+    // height is known only once it is made, and it moves every slot below it.
+    for (;;) {
+        const int viewportHeight = std::max(m_scrollArea->viewport()->height(), 1);
+        const int margin = viewportHeight / kMaterializeMarginDivisor;
+        const int offset = bar->value();
+        const auto near = std::find_if(m_slots.begin(), m_slots.end(), [&](const Slot* slot) {
+            return !slot->card && top(slot) + slot->height() >= offset - margin &&
+                   top(slot) <= offset + viewportHeight + margin;
+        });
+        if (near == m_slots.end()) {
+            break;
         }
+        const auto firstInView = std::find_if(m_slots.begin(), m_slots.end(), [&](const Slot* slot) {
+            return top(slot) + slot->height() > offset;
+        });
+        const Slot* anchor = firstInView == m_slots.end() ? nullptr : *firstInView;
+        const int anchorOffset = anchor ? top(anchor) - offset : 0;
+        Slot* slot = *near;
         auto* card = new ExecutionLogCard(
             m_cardStates, m_services.clock, [this](const QUuid& run) { copyJSON(run); }, slot);
         card->setRun(slot->run, executionLogStatusPresentation(slot->run, m_services.statusStore));
@@ -598,7 +636,14 @@ void ExecutionLogsView::materializeNearViewport() {
         slot->setMinimumHeight(0);
         slot->setMaximumHeight(QWIDGETSIZE_MAX);
         card->show();
+        placeSlots();
+        if (keepsEnd) {
+            bar->setValue(bar->maximum());
+        } else if (anchor) {
+            bar->setValue(top(anchor) - anchorOffset);
+        }
     }
+    m_isMaterializing = false;
     reportScrollBoundary();
 }
 
@@ -615,8 +660,8 @@ bool ExecutionLogsView::eventFilter(QObject* watched, QEvent* event) {
 }
 
 void ExecutionLogsView::reportScrollBoundary() {
-    // A pending pass places new slots first and reports then.
-    if (!m_scrollArea->isVisible() || m_materializeQueued) {
+    // A pending or running pass places new slots first and reports then.
+    if (!m_scrollArea->isVisible() || m_materializeQueued || m_isMaterializing) {
         return;
     }
     const int offset = m_scrollArea->verticalScrollBar()->value();

@@ -135,6 +135,9 @@ protected:
 
 private:
     class Slot;
+    /// Cards are made for the slots within the visible area and a quarter of its height above
+    /// and below it.
+    static constexpr int kMaterializeMarginDivisor = 4;
 
     void buildHeader(QVBoxLayout* column);
     void retranslate();
@@ -144,6 +147,8 @@ private:
     void syncNewLogsForm();
     void refreshStatuses();
     void refreshCardStates();
+    /// Lays the slots out at their own heights in the scroll area's content.
+    void placeSlots();
     void materializeNearViewport();
     void scheduleMaterialize();
     void reportScrollBoundary();
@@ -160,6 +165,7 @@ private:
     bool m_isAtTop = false;
     bool m_isAtBottom = false;
     bool m_materializeQueued = false;
+    bool m_isMaterializing = false;
 
     QLabel* m_privacyNote = nullptr;
     AutomationTextField* m_searchField = nullptr;

@@ -292,6 +292,56 @@ TEST_F(ExecutionLogsViewTest, CardsCollapseCopyAndDivideTheirSteps) {
     EXPECT_NE(copied, QString());
 }
 
+TEST_F(ExecutionLogsViewTest, CardsAreMadeNearTheVisibleAreaAndBeforeItScrollsToThem) {
+    append(1, 40, 3);
+    ExecutionLogsView& view = show();
+    ASSERT_EQ(view.viewModel().executions().size(), 40);
+    ASSERT_FALSE(view.cards().isEmpty());
+    EXPECT_LT(view.cards().size(), 8);
+    QScrollBar* bar = view.scrollArea()->verticalScrollBar();
+    QWidget* viewport = view.scrollArea()->viewport();
+    QWidget* column = view.cards().first()->parentWidget()->parentWidget();
+    // Wherever the list is moved to, what it shows of the runs is cards, with no event handled
+    // in between: no placeholder is ever painted in view.
+    for (const int offset : {0, bar->maximum() / 2, bar->maximum(), bar->maximum() / 3}) {
+        bar->setValue(offset);
+        for (int y = 0; y < viewport->height(); y += 10) {
+            QWidget* hit = viewport->childAt(viewport->width() / 2, y);
+            if (!hit || !column->isAncestorOf(hit)) {
+                continue;
+            }
+            bool inCard = false;
+            for (QWidget* widget = hit; widget != column; widget = widget->parentWidget()) {
+                inCard = inCard || qobject_cast<ExecutionLogCard*>(widget) != nullptr;
+            }
+            EXPECT_TRUE(inCard) << "at " << offset << ", " << y << " points down";
+        }
+    }
+    // The list reaches the oldest run, and what was never near stays unmade.
+    bar->setValue(bar->maximum());
+    settle();
+    ExecutionLogCard* oldest = view.card(runID(1));
+    ASSERT_NE(oldest, nullptr);
+    EXPECT_LE(oldest->mapTo(viewport, QPoint(0, oldest->height())).y(), viewport->height());
+    EXPECT_LT(view.cards().size(), 40);
+}
+
+TEST_F(ExecutionLogsViewTest, OlderRunsComeInBelowWhatIsInView) {
+    append(1, 600, 2);
+    ExecutionLogsView& view = show();
+    const int readsBefore = m_reader.pageReads;
+    const int runsBefore = int(view.viewModel().executions().size());
+    QScrollBar* bar = view.scrollArea()->verticalScrollBar();
+    bar->setValue(bar->maximum());
+    const int atEnd = bar->value();
+    EXPECT_EQ(atEnd, bar->maximum());
+    settle();
+    EXPECT_EQ(m_reader.pageReads, readsBefore + 1);
+    EXPECT_GT(int(view.viewModel().executions().size()), runsBefore);
+    EXPECT_EQ(bar->value(), atEnd);
+    EXPECT_LT(bar->value(), bar->maximum());
+}
+
 TEST_F(ExecutionLogsViewTest, AStepsDisclosureOpensItsDiagnostic) {
     append(1, 1, 2);
     ExecutionLogsView& view = show();
