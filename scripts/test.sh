@@ -12,8 +12,9 @@ set -euo pipefail
 openbox >/dev/null 2>&1 &
 wm=$!
 trap 'kill $wm 2>/dev/null || true' EXIT
-# Give the window manager a moment to take the screen before windows appear.
-for _ in $(seq 50); do xprop -root _NET_SUPPORTING_WM_CHECK 2>/dev/null | grep -q window && break; sleep 0.1; done
+# Give the window manager time to take the screen before windows appear: until it says what it
+# supports (a busy machine may take seconds).
+for _ in $(seq 300); do xprop -root _NET_SUPPORTED 2>/dev/null | grep -q _NET_ACTIVE_WINDOW && break; sleep 0.1; done
 cd "$1"
 ctest --output-on-failure --timeout 300 -j"$(nproc)" "${@:2}"
 INNER

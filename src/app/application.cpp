@@ -53,6 +53,7 @@
 #include "ui/screen_selection/overlay_screen_region_capture_controller.h"
 #include "ui/toasts/action_status_toast_presenter.h"
 #include "ui/workspace/rule_navigation_coordinator.h"
+#include "widgets/controls/outside_press_watch.h"
 #include "widgets/theme/theme_manager.h"
 
 #include <QAbstractEventDispatcher>
@@ -199,6 +200,8 @@ Application::Application(PlatformBackend backend, QStringList arguments)
     m_prompts =
         std::make_unique<RulePromptPresenter>(RulePromptPresenter::Services{settings, m_themeManager.get()});
     m_favicons = std::make_unique<ChromeFaviconLoader>();
+    // One watch of presses elsewhere for the switcher and the picker, which close on them.
+    m_outsidePresses = std::make_unique<OutsidePressWatch>(platform.panelPointerPresses);
     if (platform.browsers != nullptr && platform.workspace != nullptr && platform.windows != nullptr) {
         m_browserPicker = std::make_unique<FloatingChromeWindowPickerPresenter>(
             FloatingChromeWindowPickerPresenter::Services{
@@ -208,9 +211,8 @@ Application::Application(PlatformBackend backend, QStringList arguments)
                 settings,
                 m_themeManager.get(),
                 *m_favicons,
-                [] {
-                    return RunCardPresenter::applicationVisibleFrame().value_or(QRect());
-                }});
+                [] { return RunCardPresenter::applicationVisibleFrame().value_or(QRect()); },
+                m_outsidePresses.get()});
     }
     // The capture actions and the capture and point editors share one overlay of each kind.
     const ScreenSelectionServices screenSelection{*platform.screens, *platform.screenCapture,
@@ -224,7 +226,7 @@ Application::Application(PlatformBackend backend, QStringList arguments)
     // The switcher's panel, which the window lists leave out.
     m_windowSwitcher = std::make_unique<WindowSwitcherPanelPresenter>(WindowSwitcherPanelPresenter::Services{
         clock, settings, m_themeManager.get(), *platform.windowDesktops, *platform.keyboardGrab,
-        platform.switcherPointerPresses, platform.windows, platform.workspace,
+        m_outsidePresses.get(), platform.windows, platform.workspace,
         RunCardPresenter::applicationVisibleFrame});
     m_switcherWindows = std::make_unique<WindowSwitcherWindowList>(
         std::make_shared<const RuleWindowActionSupport>(*platform.workspace, *platform.windows,
@@ -321,6 +323,7 @@ Application::~Application() {
     m_windowSwitcher.reset();
     m_contentPanels.reset();
     m_browserPicker.reset();
+    m_outsidePresses.reset();
     m_favicons.reset();
     m_prompts.reset();
     m_toasts.reset();

@@ -43,6 +43,7 @@ class RuleContentPanelPresenter;
 class RulePromptPresenter;
 class ChromeFaviconLoader;
 class FloatingChromeWindowPickerPresenter;
+class OutsidePressWatch;
 class OverlayScreenPointSelectionController;
 class OverlayScreenRegionCaptureController;
 class RuleLogger;
@@ -113,6 +114,8 @@ private:
     std::unique_ptr<RulePromptPresenter> m_prompts;
     /// The browser window and tab picker, with the site icons of its rows.
     std::unique_ptr<ChromeFaviconLoader> m_favicons;
+    /// Presses outside the floating panels, for the picker and the window switcher.
+    std::unique_ptr<OutsidePressWatch> m_outsidePresses;
     std::unique_ptr<FloatingChromeWindowPickerPresenter> m_browserPicker;
     std::unique_ptr<OverlayScreenRegionCaptureController> m_regionCapture;
     std::unique_ptr<OverlayScreenPointSelectionController> m_pointSelection;

@@ -129,7 +129,7 @@ struct PlatformHost::Services {
     std::unique_ptr<WindowDesktops> windowDesktops;
     std::unique_ptr<SessionEvents> sessionEvents;
     std::unique_ptr<KeyboardMonitor> keyboardMonitor;
-    std::unique_ptr<KeyboardMonitor> switcherPointerPresses;
+    std::unique_ptr<KeyboardMonitor> panelPointerPresses;
     std::unique_ptr<BluetoothCenter> bluetooth;
     std::unique_ptr<UsbMonitor> usb;
     std::unique_ptr<VolumeMonitor> volumes;
@@ -179,7 +179,7 @@ PlatformHost::PlatformHost(PlatformBackend backend)
         s.systemControl = std::make_unique<SimulatedSystemControl>(*s.clock, sessionEvents.get());
         s.sessionEvents = std::move(sessionEvents);
         s.keyboardMonitor = std::make_unique<SimulatedKeyboardMonitor>();
-        s.switcherPointerPresses = std::make_unique<SimulatedKeyboardMonitor>();
+        s.panelPointerPresses = std::make_unique<SimulatedKeyboardMonitor>();
         s.bluetooth = std::make_unique<SimulatedBluetoothCenter>();
         s.usb = std::make_unique<SimulatedUsbMonitor>();
         s.volumes = std::make_unique<SimulatedVolumeMonitor>();
@@ -274,7 +274,7 @@ PlatformHost::PlatformHost(PlatformBackend backend)
         s.sessionEvents = std::move(sessionEvents);
         s.systemControl = std::move(systemControl);
         s.keyboardMonitor = std::make_unique<X11KeyboardMonitor>();
-        s.switcherPointerPresses = std::make_unique<X11KeyboardMonitor>();
+        s.panelPointerPresses = std::make_unique<X11KeyboardMonitor>();
         // BlueZ, on the system bus.
         auto bluetooth = std::make_unique<BluezBluetoothCenter>();
         s.buses->whenConnected(
@@ -335,7 +335,7 @@ PlatformHost::PlatformHost(PlatformBackend backend)
     m_platform.windowDesktops = s.windowDesktops.get();
     m_platform.sessionEvents = s.sessionEvents.get();
     m_platform.keyboardMonitor = s.keyboardMonitor.get();
-    m_platform.switcherPointerPresses = s.switcherPointerPresses.get();
+    m_platform.panelPointerPresses = s.panelPointerPresses.get();
     m_platform.bluetooth = s.bluetooth.get();
     m_platform.usb = s.usb.get();
     m_platform.volumes = s.volumes.get();

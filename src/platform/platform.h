@@ -77,9 +77,10 @@ struct Platform {
     SessionEvents* sessionEvents = nullptr;
     /// Every key and pointer press of the session, watched without taking it (typed strings).
     KeyboardMonitor* keyboardMonitor = nullptr;
-    /// A watch of its own for the window switcher, which follows pointer presses while it is
-    /// up (the one above serves a single observer, the typed strings).
-    KeyboardMonitor* switcherPointerPresses = nullptr;
+    /// A watch of its own for the floating panels that close on a press elsewhere (the window
+    /// switcher, the browser picker), run while one is up (the one above serves a single
+    /// observer, the typed strings).
+    KeyboardMonitor* panelPointerPresses = nullptr;
     /// Bluetooth devices and their connections.
     BluetoothCenter* bluetooth = nullptr;
     /// USB devices plugged in and out.

@@ -80,7 +80,12 @@ RuleWindowActionSupport::elementSnapshots(const RunningApplication& application)
     QList<ApplicationWindowSnapshot> snapshots;
     for (const DesktopWindow& window : m_windows.windows()) {
         if (window.processIdentifier == application.processIdentifier && window.readable) {
-            snapshots.append(ApplicationWindowSnapshot::make(application, window, identifierOf(window)));
+            ApplicationWindowSnapshot snapshot =
+                ApplicationWindowSnapshot::make(application, window, identifierOf(window));
+            // Our own switcher's panel is nobody's target, also when Mivo's windows are asked for.
+            if (!isOwnSwitcherPanel(snapshot)) {
+                snapshots.append(std::move(snapshot));
+            }
         }
     }
     return snapshots;
@@ -142,7 +147,8 @@ RuleWindowActionSupport::applicationWindows(const RuleApplicationReference& refe
 std::optional<ApplicationWindowSnapshot>
 RuleWindowActionSupport::lastUsedWindow(const RunningApplication& application) const {
     if (std::optional<ApplicationWindowSnapshot> main =
-            ApplicationWindowSnapshot::mainWindow(m_windows, application)) {
+            ApplicationWindowSnapshot::mainWindow(m_windows, application);
+        main && !isOwnSwitcherPanel(*main)) {
         return main;
     }
     const QList<ApplicationWindowSnapshot> all = elementSnapshots(application);

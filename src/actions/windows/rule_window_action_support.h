@@ -34,7 +34,8 @@ struct FrontmostWindowEvidence {
 /// A window is named by its process and an identifier text: its X window id in decimal (or, on
 /// desktops that do not tell window numbers, a hash standing for it). Frames are outer frames in
 /// desktop pixels, top-left origin; two frames are the same window's when each value differs by
-/// at most 1 pixel. Holds no state between calls; the services must outlive it. Main thread.
+/// at most 1 pixel. The window switcher's panel, while it is up, is in none of the lists. Holds
+/// no state between calls; the services must outlive it. Main thread.
 class RuleWindowActionSupport final {
 public:
     RuleWindowActionSupport(Workspace& workspace, WindowSystem& windows, const Screens& screens, Clock& clock,

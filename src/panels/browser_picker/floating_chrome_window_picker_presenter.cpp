@@ -134,6 +134,22 @@ void FloatingChromeWindowPickerPresenter::present(QList<ChromeWindowSnapshot> wi
         view->setFocus(Qt::ActiveWindowFocusReason);
     }
     qApp->installEventFilter(this);
+    if (OutsidePressWatch* presses = m_services.outsidePresses) {
+        // Answered on a later turn, once the press at hand has been reported.
+        m_outsideWatch = presses->watch(*panel, [self, request = m_request] {
+            if (!self) {
+                return;
+            }
+            QMetaObject::invokeMethod(
+                self.data(),
+                [self, request] {
+                    if (self && self->m_request == request) {
+                        self->finish(std::nullopt);
+                    }
+                },
+                Qt::QueuedConnection);
+        });
+    }
     m_activeWindowWatch =
         connect(&m_services.browser.windows, &WindowSystem::activeWindowChanged, this, [this] {
             const std::optional<quint64> active = m_services.browser.windows.activeWindow();
@@ -155,6 +171,7 @@ void FloatingChromeWindowPickerPresenter::finish(std::optional<ChromeWindowPicke
     cancelTask(m_requestScope);
     // Everything the panel held goes before the caller resumes: it may ask again at once.
     m_hold.reset();
+    m_outsideWatch.reset();
     qApp->removeEventFilter(this);
     disconnect(m_activeWindowWatch);
     m_view = nullptr;

@@ -8,6 +8,7 @@
 #include "platform/coroutine_wait_list.h"
 #include "widgets/controls/floating_tool_window.h"
 #include "widgets/controls/glass_surface.h"
+#include "widgets/controls/outside_press_watch.h"
 
 #include <QObject>
 #include <QPointer>
@@ -33,10 +34,10 @@ class WindowDesktops;
 /// makes windows and tabs in the browser while it is up, and answers the window or tab picked.
 ///
 /// While the panel is up the keyboard is held for it (released on every way out); when the
-/// grab is refused the panel takes the focus instead. Escape, "Dismiss", a click in another of
-/// our windows, another window becoming active (unless a window or tab is being made), the
-/// panel closing and the caller's token all end the request with none. One request at a time.
-/// Main thread.
+/// grab is refused the panel takes the focus instead. Escape, "Dismiss", a press anywhere
+/// outside the panel (in another of our windows or another program's), another window becoming
+/// active (unless a window or tab is being made), the panel closing and the caller's token all
+/// end the request with none. One request at a time. Main thread.
 class FloatingChromeWindowPickerPresenter final : public QObject, public ChromeWindowPickerPresenter {
     Q_OBJECT
 public:
@@ -51,6 +52,9 @@ public:
         ChromeFaviconLoader& favicons;
         /// The visible frame of the main screen; empty when there is none.
         std::function<QRect()> visibleFrame;
+        /// Presses outside the panel, in other programs too; none: only our own windows' presses
+        /// are seen.
+        OutsidePressWatch* outsidePresses = nullptr;
     };
 
     /// The services must outlive the presenter.
@@ -143,6 +147,7 @@ private:
     FloatingWindowHandle<FloatingOverlayPanelSurface> m_panel;
     QPointer<ChromeWindowPickerView> m_view;
     std::unique_ptr<WindowKeyboardHold> m_hold;
+    std::unique_ptr<OutsidePressWatch::Watching> m_outsideWatch;
     std::shared_ptr<Request> m_request;
     /// Fires when the request ends: the commands' scripts stop being waited for.
     std::unique_ptr<CancellationSource> m_requestScope;

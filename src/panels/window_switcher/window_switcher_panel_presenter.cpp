@@ -5,7 +5,6 @@
 #include "panels/window_switcher/window_switcher_view.h"
 #include "platform/clock.h"
 #include "platform/keyboard_grab.h"
-#include "platform/keyboard_monitor.h"
 #include "platform/window_desktops.h"
 #include "platform/window_system.h"
 #include "widgets/controls/glass_surface.h"
@@ -13,7 +12,6 @@
 #include "widgets/controls/window_keyboard_hold.h"
 #include "widgets/theme/app_theme_root.h"
 
-#include <QCursor>
 #include <QGuiApplication>
 #include <QKeyEvent>
 #include <QPointer>
@@ -60,9 +58,6 @@ quint8 queriedModifiers() {
 
 bool isReturn(quint16 keyCode) { return keyCode == kReturn || keyCode == kKeypadEnter; }
 
-/// A press of a button, not a turn of the wheel (4 to 7).
-bool isButtonPress(int button) { return button < 4 || button > 7; }
-
 } // namespace
 
 WindowSwitcherPanelPresenter::WindowSwitcherPanelPresenter(Services services)
@@ -75,9 +70,7 @@ WindowSwitcherPanelPresenter::~WindowSwitcherPanelPresenter() {
     // Nobody waits past the presenter: what still waits is answered as cancelled.
     finishCancelled();
     m_keyboard.reset();
-    if (m_services.pointerPresses != nullptr) {
-        m_services.pointerPresses->stop();
-    }
+    m_outsideWatch.reset();
 }
 
 std::optional<WindowSwitcherPanelWindow> WindowSwitcherPanelPresenter::panelWindow() const {
@@ -274,27 +267,17 @@ void WindowSwitcherPanelPresenter::placePanel(QSize size) {
 }
 
 void WindowSwitcherPanelPresenter::watchOutside() {
-    if (KeyboardMonitor* presses = m_services.pointerPresses) {
+    if (OutsidePressWatch* presses = m_services.outsidePresses) {
         QPointer<WindowSwitcherPanelPresenter> self(this);
-        [[maybe_unused]] auto watching = presses->start({}, [self](int button) {
-            if (self) {
-                self->onPointerPress(button);
+        m_outsideWatch = presses->watch(*m_panel, [self] {
+            if (self && self->isPresenting()) {
+                self->scheduleFinishCancelled();
             }
         });
     }
     if (WindowSystem* windows = m_services.windows) {
         m_activeWindowWatch = connect(windows, &WindowSystem::activeWindowChanged, this,
                                       &WindowSwitcherPanelPresenter::onActiveWindowChanged);
-    }
-}
-
-void WindowSwitcherPanelPresenter::onPointerPress(int button) {
-    if (!isPresenting() || !isButtonPress(button)) {
-        return;
-    }
-    const QPoint pointer = m_services.pointerPosition ? m_services.pointerPosition() : QCursor::pos();
-    if (!m_panel->frameGeometry().contains(pointer)) {
-        scheduleFinishCancelled();
     }
 }
 
@@ -509,9 +492,7 @@ void WindowSwitcherPanelPresenter::dismissPanel() {
             focus->clearFocus();
         }
     }
-    if (m_services.pointerPresses != nullptr) {
-        m_services.pointerPresses->stop();
-    }
+    m_outsideWatch.reset();
     disconnect(m_activeWindowWatch);
     m_state.reset();
     m_presentationRequestedAt.reset();

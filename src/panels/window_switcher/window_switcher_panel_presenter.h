@@ -5,6 +5,7 @@
 #include "platform/async_event.h"
 #include "platform/clock.h"
 #include "widgets/controls/floating_tool_window.h"
+#include "widgets/controls/outside_press_watch.h"
 
 #include <QMetaObject>
 #include <QObject>
@@ -20,7 +21,6 @@ class ApplicationIconCache;
 class Clock;
 class FloatingOverlayPanelSurface;
 class KeyboardGrab;
-class KeyboardMonitor;
 class Settings;
 class ThemeManager;
 class WindowDesktops;
@@ -50,9 +50,8 @@ public:
         ThemeManager* themeManager;
         WindowDesktops& desktops;
         KeyboardGrab& keyboard;
-        /// Pointer presses anywhere on the desktop, a watch of the switcher's own; none: only
-        /// another window becoming active cancels.
-        KeyboardMonitor* pointerPresses = nullptr;
+        /// Presses outside the panel; none: only another window becoming active cancels.
+        OutsidePressWatch* outsidePresses = nullptr;
         WindowSystem* windows = nullptr;
         /// Where application icons are found; none: the generic symbol.
         const Workspace* workspace = nullptr;
@@ -60,8 +59,6 @@ public:
         std::function<std::optional<QRect>()> visibleFrame = {};
         /// The `KeyModifier` bits held now; by default the window system's answer.
         std::function<quint8()> heldModifiers = {};
-        /// The pointer in desktop coordinates; by default the window system's answer.
-        std::function<QPoint()> pointerPosition = {};
     };
 
     explicit WindowSwitcherPanelPresenter(Services services);
@@ -104,7 +101,6 @@ private:
     /// before it answers `inputUnavailable`.
     void holdKeyboard();
     void watchOutside();
-    void onPointerPress(int button);
     void onActiveWindowChanged();
     /// The answer for a key press or release that reached the panel: true when it is used up.
     bool handleKey(const QKeyEvent& event);
@@ -136,6 +132,7 @@ private:
     std::unique_ptr<WindowKeyboardHold> m_keyboard;
     ClockTimer m_grabRetry;
     int m_grabAttempts = 0;
+    std::unique_ptr<OutsidePressWatch::Watching> m_outsideWatch;
     QMetaObject::Connection m_activeWindowWatch;
     WindowSwitcherInteractionMode m_mode;
     WindowSwitcherSearchShortcut m_searchShortcut;

@@ -618,19 +618,36 @@ TEST_F(WindowActionTest, TheSwitcherPanelIsNeverListed) {
     desktop.workspace.addApplication({self, QStringLiteral("mivo"), std::nullopt, QStringLiteral("Mivo")});
     desktop.windowSystem.setState({window(601, self, "Switcher", QRect(10, 10, 300, 200)),
                                    window(101, kEditorPID, "Draft", QRect(100, 100, 800, 600))},
-                                  101);
-    const auto titles = [&] {
+                                  601);
+    const auto titles = [](const QList<ApplicationWindowSnapshot>& windows) {
         QStringList listed;
-        for (const ApplicationWindowSnapshot& snapshot : support->listedWindows(std::nullopt, false)) {
+        for (const ApplicationWindowSnapshot& snapshot : windows) {
             listed.append(snapshot.windowTitle);
         }
         return listed;
     };
-    EXPECT_EQ(titles(), (QStringList{QStringLiteral("Switcher"), QStringLiteral("Draft")}));
-    switcher.panel = WindowSwitcherPanelWindow{999, QRect(11, 9, 301, 199)};
-    EXPECT_EQ(titles(), QStringList{QStringLiteral("Draft")}) << "a frame off by a pixel";
-    switcher.panel = WindowSwitcherPanelWindow{601, QRect(0, 0, 1, 1)};
-    EXPECT_EQ(titles(), QStringList{QStringLiteral("Draft")}) << "the window number alone";
+    // Every window, and Mivo's own windows, as the window actions' targets read them.
+    const auto listed = [&] {
+        return titles(support->listedWindows(std::nullopt, false));
+    };
+    const RuleApplicationReference mivo{std::nullopt, QStringLiteral("mivo"), std::nullopt};
+    const auto own = [&] {
+        return titles(support->applicationWindows(mivo, RuleWindowTargetScope::all));
+    };
+    const auto lastUsed = [&] {
+        return titles(support->applicationWindows(mivo, RuleWindowTargetScope::lastUsed));
+    };
+    EXPECT_EQ(listed(), (QStringList{QStringLiteral("Switcher"), QStringLiteral("Draft")}));
+    EXPECT_EQ(own(), QStringList{QStringLiteral("Switcher")});
+    EXPECT_EQ(lastUsed(), QStringList{QStringLiteral("Switcher")});
+    for (const WindowSwitcherPanelWindow& panel : {WindowSwitcherPanelWindow{999, QRect(11, 9, 301, 199)},
+                                                   WindowSwitcherPanelWindow{601, QRect(0, 0, 1, 1)}}) {
+        SCOPED_TRACE(panel.id == 601 ? "the window number alone" : "a frame off by a pixel");
+        switcher.panel = panel;
+        EXPECT_EQ(listed(), QStringList{QStringLiteral("Draft")});
+        EXPECT_EQ(own(), QStringList{});
+        EXPECT_EQ(lastUsed(), QStringList{}) << "also when the panel has the focus";
+    }
 }
 
 TEST_F(WindowActionTest, AWindowThatVanishesDuringTheWaitIsUnchangedForStatesAndClosedForClose) {

@@ -1,4 +1,5 @@
 #include "picker_test_support.h"
+#include "ui/ui_test_support.h"
 #include "widgets/controls/glass_surface.h"
 
 #include <gtest/gtest.h>
@@ -76,6 +77,24 @@ TEST(ChromeWindowPickerPresenterTest, OneRequestAtATimeAndEveryWayOutAnswers) {
     picker.sim.windowSystem.setActiveWindow(77);
     ASSERT_TRUE(deactivated->done());
     EXPECT_EQ(deactivated->value(), std::nullopt);
+
+    // A press elsewhere on the desktop (another program, the bare desktop) closes it with none
+    // once the press is handled; a press on the panel, or a turn of the wheel, does not.
+    const auto pressedOutside = picker.open();
+    EXPECT_TRUE(picker.pointerPresses.isRunning());
+    picker.pointer = picker.presenter->panel()->frameGeometry().center();
+    picker.pointerPresses.click(1);
+    picker.pointer = QPoint(5, 5);
+    picker.pointerPresses.click(4);
+    runQueuedCalls();
+    EXPECT_FALSE(pressedOutside->done());
+    picker.pointerPresses.click(1);
+    EXPECT_FALSE(pressedOutside->done());
+    runQueuedCalls();
+    ASSERT_TRUE(pressedOutside->done());
+    EXPECT_EQ(pressedOutside->value(), std::nullopt);
+    EXPECT_EQ(picker.presenter->panel(), nullptr);
+    EXPECT_FALSE(picker.pointerPresses.isRunning()) << "the watch ends with the request";
 }
 
 TEST(ChromeWindowPickerPresenterTest, ARefusedGrabLeavesThePanelToReadKeysAsTheActiveWindow) {

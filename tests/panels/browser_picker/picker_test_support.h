@@ -77,11 +77,17 @@ constexpr quint16 shiftMask = 0x01;
 constexpr quint16 controlMask = 0x04;
 } // namespace keysym
 
-/// The picker over the simulated desktop and browser, its panel 1600 × 1000.
+/// The picker over the simulated desktop and browser, its panel 1600 × 1000, with the desktop's
+/// pointer presses (at `pointer`) watched.
 struct PickerHarness {
     SimulatedPlatform sim;
     HeldTabsBrowserBridge browser{sim.browsers};
     ChromeFaviconLoader favicons;
+    SimulatedKeyboardMonitor pointerPresses;
+    QPoint pointer{5, 5};
+    OutsidePressWatch outsidePresses{&pointerPresses, [this] {
+                                         return pointer;
+                                     }};
     std::unique_ptr<FloatingChromeWindowPickerPresenter> presenter;
 
     PickerHarness() { make(); }
@@ -97,10 +103,9 @@ struct PickerHarness {
     void make() {
         presenter.reset();
         presenter = std::make_unique<FloatingChromeWindowPickerPresenter>(
-            FloatingChromeWindowPickerPresenter::Services{services(), sim.keyboardGrab, sim.windowDesktops,
-                                                          sim.settings, nullptr, favicons, [] {
-                                                              return QRect(0, 0, 1600, 1000);
-                                                          }});
+            FloatingChromeWindowPickerPresenter::Services{
+                services(), sim.keyboardGrab, sim.windowDesktops, sim.settings, nullptr, favicons,
+                [] { return QRect(0, 0, 1600, 1000); }, &outsidePresses});
     }
 
     /// Browser windows "1", "2", … with `tabs[i]` tabs each ("11", "12", … for window 1), the

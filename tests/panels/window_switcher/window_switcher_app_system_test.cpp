@@ -1,5 +1,6 @@
 #include "app/app_process_support.h"
 #include "model/catalog/rule_component_catalog.h"
+#include "model/configurations/rule_window_target.h"
 #include "platform/keyboard_holder_client.h"
 #include "platform/sim/simulated_platform.h"
 #include "storage/rule_file_coding.h"
@@ -9,6 +10,8 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QJsonDocument>
+#include <QJsonObject>
 #include <QProcess>
 #include <QRegularExpression>
 #include <QTemporaryDir>
@@ -34,31 +37,44 @@ void keys(const QStringList& arguments) {
     ASSERT_TRUE(xdotool(arguments)) << arguments.join(u' ').toStdString();
 }
 
-/// The built `mivo` on the real desktop with one rule, Ctrl+Alt+W showing the window switcher,
-/// over three windows of another application activated one, two, three.
+/// Whether the window is mapped, as X says.
+bool isViewable(quint64 window) {
+    return run({QStringLiteral("xwininfo"), QStringLiteral("-id"), QString::number(window)})
+        .contains(QStringLiteral("IsViewable"));
+}
+
+/// The built `mivo` on the real desktop with two rules: Ctrl+Alt+W shows the window switcher, and
+/// a script command minimises every window of Mivo itself. Its main window is up, beside three
+/// windows of three other applications activated one, two, three. (Each window has an
+/// application of its own: right after an application comes forward only its first focus report
+/// counts, so switching among one application's windows that quickly would not order them.)
 class WindowSwitcherAppSystemTest : public ::testing::Test {
 protected:
     void SetUp() override {
         if (qEnvironmentVariableIsEmpty("DISPLAY")) {
             GTEST_SKIP() << "needs an X display (the test command provides one)";
         }
-        AutomationRule rule;
-        rule.id = QUuid::createUuid();
-        rule.title = QStringLiteral("Switch windows");
-        rule.metadata.createdAt = QDateTime(QDate(2026, 1, 1), QTime(9, 0), Qt::UTC);
-        rule.metadata.updatedAt = rule.metadata.createdAt;
-        RuleComponentInstance trigger =
+        RuleComponentInstance hotkey =
             *catalog.newInstance(RuleComponentKey(QStringLiteral("trigger.input.hot-key-pressed")));
-        trigger.configuration.values.insert_or_assign(
+        hotkey.configuration.values.insert_or_assign(
             QStringLiteral("key"),
             RuleComponentValue::string(QStringLiteral("keycode:13;modifiers:control,option;display:W")));
-        const RuleComponentInstance action =
-            *catalog.newInstance(RuleComponentKey(QStringLiteral("action.window.show-window-switcher")));
-        rule.ruleData = ruleNode(QUuid::createUuid(), RuleNodeKind::trigger, {trigger},
-                                 {ruleNode(QUuid::createUuid(), RuleNodeKind::action, {action})});
+        RuleComponentInstance minimize =
+            *catalog.newInstance(RuleComponentKey(QStringLiteral("action.window.minimize")));
+        RuleWindowTarget ownWindows;
+        ownWindows.scope = RuleWindowTargetScope::all;
+        ownWindows.application =
+            RuleApplicationReference{std::nullopt, std::nullopt, QStringLiteral(MIVO_BINARY)};
+        minimize.configuration.values.insert_or_assign(QStringLiteral("window"), ownWindows.componentValue());
         RuleFile file;
         file.schemaVersion = RuleFile::kSupportedSchemaVersion;
-        file.rules = {rule};
+        file.rules = {
+            rule(
+                QStringLiteral("Switch windows"), hotkey,
+                *catalog.newInstance(RuleComponentKey(QStringLiteral("action.window.show-window-switcher")))),
+            rule(QStringLiteral("Minimise Mivo"),
+                 *catalog.newInstance(RuleComponentKey(QStringLiteral("trigger.script.shell"))), minimize)};
+        minimizeRule = file.rules[1].id;
         const QString rules = QDir(home.path()).filePath("data/Mivo/Rules/rules.json");
         ASSERT_TRUE(QDir().mkpath(QFileInfo(rules).absolutePath()));
         QFile out(rules);
@@ -66,13 +82,16 @@ protected:
         out.write(encodeRuleFile(file));
         out.close();
 
-        app.setProcessEnvironment(applicationEnvironment(home.path(), "linux"));
+        environment = applicationEnvironment(home.path(), "linux");
+        app.setProcessEnvironment(environment);
         app.start(MIVO_BINARY, {});
-        ASSERT_TRUE(waitForOutput(app, output, "Armed 1 rules")) << output.toStdString();
+        ASSERT_TRUE(waitForOutput(app, output, "Armed 2 rules")) << output.toStdString();
+        ASSERT_TRUE(waitFor([&] { return mainWindowIsViewable(app.processId()); }, 30000));
         ASSERT_TRUE(holder.isStarted());
-        for (const char* name : {"one", "two", "three"}) {
+        for (const auto& [client, name] :
+             {std::pair{&clientOne, "one"}, std::pair{&clientTwo, "two"}, std::pair{&clientThree, "three"}}) {
             const std::optional<quint64> id =
-                client.open(QString::fromLatin1(name), QString::fromLatin1(name));
+                client->open(QString::fromLatin1(name), QString::fromLatin1(name));
             ASSERT_TRUE(id);
             windows.append(*id);
         }
@@ -92,6 +111,44 @@ protected:
         }
     }
 
+    AutomationRule rule(const QString& title, const RuleComponentInstance& trigger,
+                        const RuleComponentInstance& action) const {
+        AutomationRule made;
+        made.id = QUuid::createUuid();
+        made.title = title;
+        made.metadata.createdAt = QDateTime(QDate(2026, 1, 1), QTime(9, 0), Qt::UTC);
+        made.metadata.updatedAt = made.metadata.createdAt;
+        made.ruleData = ruleNode(QUuid::createUuid(), RuleNodeKind::trigger, {trigger},
+                                 {ruleNode(QUuid::createUuid(), RuleNodeKind::action, {action})});
+        return made;
+    }
+
+    /// The finished actions of `ruleID` in the execution log.
+    QList<QJsonObject> finishedActions(const QUuid& ruleID) const {
+        QFile file(QDir(home.path()).filePath("data/Mivo/Logs/logs.jsonl"));
+        QList<QJsonObject> found;
+        if (file.open(QIODevice::ReadOnly)) {
+            for (const QByteArray& line : file.readAll().split('\n')) {
+                const QJsonObject entry = QJsonDocument::fromJson(line).object();
+                if (QUuid::fromString(entry["rule"].toObject()["id"].toString()) == ruleID &&
+                    entry["execution"].toObject()["type"].toString() == u"action_finished") {
+                    found.append(entry);
+                }
+            }
+        }
+        return found;
+    }
+
+    /// The Mivo main window's X id while it is mapped.
+    std::optional<quint64> mainWindow() {
+        const QString found =
+            run({QStringLiteral("xdotool"), QStringLiteral("search"), QStringLiteral("--all"),
+                 QStringLiteral("--onlyvisible"), QStringLiteral("--pid"), QString::number(app.processId()),
+                 QStringLiteral("--name"), QStringLiteral("^Mivo$")});
+        const QStringList ids = found.split(u'\n', Qt::SkipEmptyParts);
+        return ids.size() == 1 ? std::optional(ids.first().toULongLong()) : std::nullopt;
+    }
+
     /// The switcher's panel while it is mapped.
     std::optional<quint64> shownPanel() {
         const QString found =
@@ -109,15 +166,18 @@ protected:
     SimulatedPlatform sim;
     RuleComponentCatalog catalog = RuleComponentCatalog::forPlatform(sim.platform);
     QTemporaryDir home;
+    QProcessEnvironment environment;
     QProcess app;
     QString output;
+    QUuid minimizeRule;
     KeyboardHolder holder{QStringLiteral(MIVO_KEYBOARD_HOLDER)};
-    WindowClient client{QStringLiteral("switcher-test-client")};
+    WindowClient clientOne{QStringLiteral("switcher-test-one")};
+    WindowClient clientTwo{QStringLiteral("switcher-test-two")};
+    WindowClient clientThree{QStringLiteral("switcher-test-three")};
     QList<quint64> windows;
 };
 
-TEST_F(WindowSwitcherAppSystemTest,
-       HeldCtrlAltWShowsThePanelOnEveryDesktopHoldingTheKeyboardWithoutTakingTheFocus) {
+TEST_F(WindowSwitcherAppSystemTest, HeldCtrlAltWHoldsThePanelUpWithoutTheFocusAndLettingGoActivatesThePick) {
     keys({QStringLiteral("keydown"), QStringLiteral("ctrl"), QStringLiteral("alt"), QStringLiteral("w")});
     keys({QStringLiteral("keyup"), QStringLiteral("w")});
     std::optional<quint64> panel;
@@ -133,12 +193,31 @@ TEST_F(WindowSwitcherAppSystemTest,
                                QStringLiteral("_NET_WM_STATE")});
     EXPECT_TRUE(state.contains(QStringLiteral("_NET_WM_STATE_ABOVE"))) << state.toStdString();
 
+    // The window actions' lists leave the panel out: minimising all of Mivo's windows while it
+    // is up minimises the main window alone.
+    const std::optional<quint64> main = mainWindow();
+    ASSERT_TRUE(main);
+    QProcess command;
+    command.setProcessEnvironment(environment);
+    command.start(MIVO_BINARY, {QStringLiteral("trigger"), QStringLiteral("--kind"), QStringLiteral("shell"),
+                                minimizeRule.toString(QUuid::WithoutBraces)});
+    ASSERT_TRUE(command.waitForFinished(60000));
+    EXPECT_EQ(command.exitCode(), 0);
+    ASSERT_TRUE(waitFor([&] { return !finishedActions(minimizeRule).isEmpty(); }, 30000));
+    EXPECT_EQ(finishedActions(minimizeRule).first()["item"].toObject()["details"].toObject()["itemStatus"],
+              QStringLiteral("succeeded"));
+    EXPECT_TRUE(waitFor([&] { return !isViewable(*main); }, 10000)) << "the main window is minimised";
+    EXPECT_EQ(shownPanel(), panel) << "the panel stays up";
+    EXPECT_EQ(activeWindow(), windows[2]);
+
     // It opened on "two" (the window before the active one); W steps on to "one".
     keys({QStringLiteral("key"), QStringLiteral("w")});
     keys({QStringLiteral("keyup"), QStringLiteral("alt")});
-    // Letting go of Alt ends the hold: the panel closes and gives the keyboard back. The pick's
-    // activation is not checked here: "one" does not come forward on every run yet.
+    // Letting go of Alt ends the hold: the panel closes, gives the keyboard back and brings the
+    // pick forward.
     EXPECT_TRUE(waitFor([&] { return !shownPanel(); }, 10000)) << output.toStdString();
+    EXPECT_TRUE(waitFor([&] { return activeWindow() == windows[0]; }, 10000))
+        << "active " << activeWindow().value_or(0) << ", picked " << windows[0];
     keys({QStringLiteral("keyup"), QStringLiteral("ctrl")});
     EXPECT_EQ(holder.grab(), QStringLiteral("granted")) << "the keyboard is given back";
     holder.release();

@@ -51,12 +51,15 @@ struct WindowSwitcherFixture : ::testing::Test {
     SimulatedWindowSystem windows;
     quint8 heldModifiers = 0;
     QPoint pointer{5, 5};
-    WindowSwitcherPanelPresenter presenter{
-        {clock, settings, nullptr, desktops, grab, &pointerPresses, &windows, nullptr,
-         [] { return std::optional<QRect>(QRect(0, 25, 1440, 875)); }, [this] { return heldModifiers; },
-         [this] {
-             return pointer;
-         }}};
+    OutsidePressWatch outsidePresses{&pointerPresses, [this] {
+                                         return pointer;
+                                     }};
+    WindowSwitcherPanelPresenter presenter{{clock, settings, nullptr, desktops, grab, &outsidePresses,
+                                            &windows, nullptr,
+                                            [] { return std::optional<QRect>(QRect(0, 25, 1440, 875)); },
+                                            [this] {
+                                                return heldModifiers;
+                                            }}};
 
     static QList<WindowSwitcherItem> items(int count) {
         QList<WindowSwitcherItem> made;
