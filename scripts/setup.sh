@@ -4,8 +4,10 @@
 set -euo pipefail
 
 packages=(
-  # Toolchain
-  build-essential cmake ninja-build ccache pkg-config clang
+  # Toolchain; lld links the optimised program (its start-up functions laid out together)
+  build-essential cmake ninja-build ccache pkg-config clang lld
+  # The start-up function list (scripts/start-order.sh) comes from a run under Callgrind
+  valgrind
   # Qt 6 and QCoro
   qt6-base-dev qt6-speech-dev qt6-svg-dev qt6-image-formats-plugins qcoro-qt6-dev
   # Content types by file name (image folders)

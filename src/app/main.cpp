@@ -1,4 +1,5 @@
 #include "app/application.h"
+#include "app/application_style.h"
 #include "app/instance_handover.h"
 #include "app/trigger_command.h"
 #include "engine/process/adopted_child_reaper.h"
@@ -66,6 +67,7 @@ int main(int argc, char* argv[]) {
         QApplication::setApplicationName(QStringLiteral("Mivo"));
         QApplication::setApplicationVersion(QStringLiteral(MIVO_VERSION));
         QApplication::setDesktopFileName(QStringLiteral("app.mivo.Mivo"));
+        QApplication::setStyle(new mivo::ApplicationStyle);
         mivo::reapAdoptedChildrenOnSignal();
         // The pool's threads stay once started: a worker that retires after 30 s idle wakes
         // the process long after start-up, and the next background read would start another.

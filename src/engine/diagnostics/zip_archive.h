@@ -1,16 +1,16 @@
 #pragma once
 
+#include "engine/diagnostics/zip_archive_module.h"
 #include "platform/rule_coded_error.h"
 
 #include <QList>
 #include <QString>
-#include <utility>
 
 namespace mivo {
 
 /// A zip archive that could not be made. Code "log_archive_failed"; details {"zipError":
-/// libzip's error code}; the message is libzip's description of the error, or "The log
-/// archive could not be created." when it has none.
+/// libzip's error code, or kZipArchiveModuleUnavailable}; the message is libzip's description
+/// of the error, or "The log archive could not be created." when it has none.
 class ZipArchiveError final : public RuleCodedError {
 public:
     ZipArchiveError(int zipError, const QString& description);
@@ -21,15 +21,17 @@ private:
     int m_zipError;
 };
 
-/// One file of an archive: its name at the archive's top level, and the file it is read from.
-struct ZipArchiveMember {
-    QString name;
-    QString sourcePath;
-};
+/// The "zipError" of an archive that could not be made because the archive module could not be
+/// loaded; the message then says so, with the loader's reason.
+inline constexpr int kZipArchiveModuleUnavailable = -1;
 
 /// Makes a new zip archive at `archivePath` (nothing may stand there yet) holding the members,
-/// compressed, at its top level. A failure leaves no archive behind. Blocking: worker threads
-/// only. Throws ZipArchiveError.
+/// compressed, at its top level, with the archive module (libzip), which the first archive of
+/// the process loads. A failure leaves no archive behind. Blocking: worker threads only.
+/// Throws ZipArchiveError.
 void createZipArchive(const QString& archivePath, const QList<ZipArchiveMember>& members);
+/// The same with the archive module at `modulePath`.
+void createZipArchive(const QString& modulePath, const QString& archivePath,
+                      const QList<ZipArchiveMember>& members);
 
 } // namespace mivo

@@ -19,6 +19,11 @@ QList<RuleInputSource> RuleInputSource::availableInputSources(const InputSources
             result.append({source.id, source.name});
         }
     }
+    // One source is in order already; the collator (and the collation data it loads) waits for
+    // a list to sort.
+    if (result.size() < 2) {
+        return result;
+    }
     // As a file manager orders names: case ignored, digits by their value.
     UErrorCode status = U_ZERO_ERROR;
     std::unique_ptr<icu::Collator> collator(

@@ -1,4 +1,5 @@
 #include "engine/diagnostics/rule_log_export.h"
+#include "engine/diagnostics/zip_archive.h"
 #include "engine/logging/rule_logger.h"
 #include "platform/notification_hub.h"
 #include "platform/sim/simulated_clock.h"
@@ -235,6 +236,37 @@ TEST_F(RuleLogExportTest, RecordingGoesOnWhileALargeLogIsExported) {
     EXPECT_EQ(readArchive(destination())["logs.jsonl"].count('\n'), expectedLines)
         << "entries recorded after the export began are not in it";
     expectNothingStaged();
+}
+
+// libzip is a module the first archive loads: one that cannot be loaded fails the archive with
+// the loader's reason, and leaves nothing behind.
+TEST_F(RuleLogExportTest, AnArchiveModuleThatCannotBeLoadedFailsTheArchiveAndSaysWhy) {
+    QFile notALibrary(m_root.filePath("not-a-library.so"));
+    ASSERT_TRUE(notALibrary.open(QIODevice::WriteOnly));
+    notALibrary.write("text");
+    notALibrary.close();
+    QFile member(m_root.filePath("member.txt"));
+    ASSERT_TRUE(member.open(QIODevice::WriteOnly));
+    member.write("entry");
+    member.close();
+    for (const QString& module : {m_root.filePath("missing.so"), notALibrary.fileName()}) {
+        SCOPED_TRACE(module.toStdString());
+        const QString archive = m_root.filePath("out/made.zip");
+        try {
+            createZipArchive(module, archive, {{QStringLiteral("member.txt"), member.fileName()}});
+            ADD_FAILURE() << "an archive was made without its module";
+        } catch (const ZipArchiveError& error) {
+            EXPECT_EQ(error.code(), "log_archive_failed");
+            EXPECT_EQ(error.zipError(), kZipArchiveModuleUnavailable);
+            EXPECT_TRUE(error.message().startsWith("The archive module could not be loaded: "))
+                << error.message().toStdString();
+            EXPECT_TRUE(error.message().contains(module)) << error.message().toStdString();
+        }
+        EXPECT_FALSE(QFile::exists(archive));
+    }
+    // The module the build made serves the same call.
+    createZipArchive(m_root.filePath("out/made.zip"), {{QStringLiteral("member.txt"), member.fileName()}});
+    EXPECT_EQ(readArchive(m_root.filePath("out/made.zip")).at("member.txt"), "entry");
 }
 
 } // namespace
