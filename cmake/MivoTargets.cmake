@@ -16,6 +16,24 @@ function(mivo_add_library name)
   target_link_libraries(mivo_${name} PUBLIC ${ARG_DEPS})
 endfunction()
 
+# mivo_add_loadable_module(<name> OWNER <library> LOADER <source> DEFINE <macro>
+#                          SOURCES <files...> LIBS <targets...>)
+# A module that <library> loads on first use (dlopen), so that a process that never needs it
+# neither loads nor relocates the libraries it pulls in. It is built into build/<type>/lib/;
+# <source>, the file that loads it, knows its path as the string <macro>.
+function(mivo_add_loadable_module name)
+  cmake_parse_arguments(ARG "" "OWNER;LOADER;DEFINE" "SOURCES;LIBS" ${ARGN})
+  add_library(${name} MODULE ${ARG_SOURCES})
+  target_include_directories(${name} PRIVATE ${PROJECT_SOURCE_DIR}/src)
+  target_link_libraries(${name} PRIVATE ${ARG_LIBS})
+  set_target_properties(${name} PROPERTIES PREFIX "" CXX_VISIBILITY_PRESET hidden
+                        LIBRARY_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR}/lib)
+  add_dependencies(${ARG_OWNER} ${name})
+  target_link_libraries(${ARG_OWNER} PRIVATE ${CMAKE_DL_LIBS})
+  set_source_files_properties(${ARG_LOADER} PROPERTIES
+                              COMPILE_DEFINITIONS "${ARG_DEFINE}=\"$<TARGET_FILE:${name}>\"")
+endfunction()
+
 # mivo_add_test(<name> LABEL <tier> DEPS <targets...> [SOURCES files...])
 # One gtest executable per test folder and tier; every test case becomes a ctest test.
 function(mivo_add_test name)

@@ -15,10 +15,6 @@ trap 'rm -rf "$profiles"' EXIT
 cat > "$profiles/run.sh" <<'INNER'
 #!/usr/bin/env bash
 set -euo pipefail
-openbox >/dev/null 2>&1 &
-wm=$!
-trap 'kill $wm 2>/dev/null || true' EXIT
-for _ in $(seq 50); do xprop -root _NET_SUPPORTING_WM_CHECK 2>/dev/null | grep -q window && break; sleep 0.1; done
 # Mivo runs some 50 times slower under Callgrind; the benchmark waits up to 60 s for arming.
 valgrind --tool=callgrind --trace-children=yes --demangle=no --dump-instr=no \
   --callgrind-out-file="$1/callgrind.%p" "$2" --benchmark_filter='^BM_IdleAfterArming/1/500/' >/dev/null 2>&1
@@ -26,7 +22,7 @@ INNER
 chmod +x "$profiles/run.sh"
 unset DBUS_SESSION_BUS_ADDRESS
 dbus-run-session -- xvfb-run -a -s "-screen 0 1600x1000x24" \
-  "$profiles/run.sh" "$profiles" "$build/bench/app/app_benchmarks"
+  "$root/scripts/desktop-session.sh" "$profiles/run.sh" "$profiles" "$build/bench/app/app_benchmarks"
 
 # The profile of Mivo itself (not the benchmark's): every function of the program that ran.
 # Names are defined once as "fn=(id) name" (or cfn=) and referred to as "(id)" later.

@@ -6,17 +6,13 @@ root="$(cd "$(dirname "$0")/.." && pwd)"
 "$root/scripts/build.sh" debug
 build="$root/build/debug"
 
-cat > "$build/run-ctest.sh" <<'INNER'
+# The system tests' desktop: openbox on the display xvfb-run gives (scripts/desktop-session.sh).
+session="$(printf '%q' "$root/scripts/desktop-session.sh")"
+cat > "$build/run-ctest.sh" <<INNER
 #!/usr/bin/env bash
 set -euo pipefail
-openbox >/dev/null 2>&1 &
-wm=$!
-trap 'kill $wm 2>/dev/null || true' EXIT
-# Give the window manager time to take the screen before windows appear: until it says what it
-# supports (a busy machine may take seconds).
-for _ in $(seq 300); do xprop -root _NET_SUPPORTED 2>/dev/null | grep -q _NET_ACTIVE_WINDOW && break; sleep 0.1; done
-cd "$1"
-ctest --output-on-failure --timeout 300 -j"$(nproc)" "${@:2}"
+cd "\$1"
+exec $session ctest --output-on-failure --timeout 300 -j"\$(nproc)" "\${@:2}"
 INNER
 chmod +x "$build/run-ctest.sh"
 
