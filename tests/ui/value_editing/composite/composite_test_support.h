@@ -1,7 +1,9 @@
 #pragma once
 
 #include "../value_editing_test_support.h"
+#include "ui/ui_test_support.h"
 #include "ui/value_editing/composite/rule_spatial_target_picker.h"
+#include "ui/value_editing/rule_component_inline_description_view.h"
 #include "ui/value_editing/rule_component_parameter_bindings.h"
 #include "ui/value_editing/rule_inline_value_variant.h"
 
@@ -92,6 +94,28 @@ struct CompositeFixture {
     std::optional<QString> openPicker;
     RuleVariableScope scope;
 };
+
+/// An action's sentence of `segments` over `instance` (read and written in place), shown at
+/// `width` with its pending calls run.
+inline std::unique_ptr<RuleComponentInlineDescriptionView>
+shownActionSentence(RuleComponentInstance& instance, QList<RuleComponentDescriptionSegment> segments,
+                    RuleInlineControlServices services, int width, QWidget* parent = nullptr) {
+    RuleComponentInlineDescriptionView::Inputs inputs;
+    inputs.instance = bindingOver(instance);
+    inputs.presentation.kind = RuleComponentKind::action;
+    for (const RuleComponentDescriptionSegment& segment : segments) {
+        if (const RuleParameterDefinition* parameter = segment.asParameter()) {
+            inputs.presentation.parameters.append(*parameter);
+        }
+    }
+    inputs.presentation.segments = std::move(segments);
+    inputs.services = std::move(services);
+    auto view = std::make_unique<RuleComponentInlineDescriptionView>(std::move(inputs), parent);
+    view->resize(width, 120);
+    view->show();
+    runQueuedCalls();
+    return view;
+}
 
 inline const RuleInlineValueVariant& variantOf(const RuleInlineVariantValueConfiguration& configuration,
                                                const QString& id) {

@@ -48,28 +48,14 @@ struct CaptureSentence {
     }
 
     std::unique_ptr<RuleComponentInlineDescriptionView> view(QWidget* parent = nullptr) {
-        RuleComponentInlineDescriptionView::Inputs inputs;
-        inputs.instance = {[this] { return instance; },
-                           [this](const RuleComponentInstance& next) {
-                               instance = next;
-                           }};
-        inputs.presentation.kind = RuleComponentKind::action;
-        inputs.presentation.segments = {RuleComponentDescriptionSegment::text("Recognize text on"),
-                                        RuleComponentDescriptionSegment::parameter(target)};
-        inputs.presentation.parameters = {target};
-        inputs.services = services();
-        auto view = std::make_unique<RuleComponentInlineDescriptionView>(std::move(inputs), parent);
-        view->resize(760, 120);
-        view->show();
-        runQueuedCalls();
-        return view;
+        return shownActionSentence(instance,
+                                   {RuleComponentDescriptionSegment::text("Recognize text on"),
+                                    RuleComponentDescriptionSegment::parameter(target)},
+                                   services(), 760, parent);
     }
     RuleComponentEditorPresentationContext context(const RuleVariableScope& scope = {}) {
         RuleComponentEditorPresentationContext context;
-        context.instance = {[this] { return instance; },
-                            [this](const RuleComponentInstance& next) {
-                                instance = next;
-                            }};
+        context.instance = bindingOver(instance);
         context.variableScope = scope;
         return context;
     }

@@ -36,25 +36,16 @@ struct PointSentence {
     }
 
     std::unique_ptr<RuleComponentInlineDescriptionView> view(QWidget* parent = nullptr) {
-        RuleComponentInlineDescriptionView::Inputs inputs;
-        inputs.instance = {[this] { return instance; },
-                           [this](const RuleComponentInstance& next) {
-                               instance = next;
-                           }};
-        inputs.presentation.kind = RuleComponentKind::action;
-        inputs.presentation.segments = {RuleComponentDescriptionSegment::text("Click at"),
-                                        RuleComponentDescriptionSegment::parameter(position)};
-        inputs.presentation.parameters = {position};
-        inputs.services.clock = &clock;
-        inputs.services.settings = &settings;
-        inputs.services.keyboardGrab = &grab;
-        inputs.services.screens = &screens;
-        inputs.services.pointSelection = &pointSelection;
-        auto view = std::make_unique<RuleComponentInlineDescriptionView>(std::move(inputs), parent);
-        view->resize(620, 120);
-        view->show();
-        runQueuedCalls();
-        return view;
+        RuleInlineControlServices services;
+        services.clock = &clock;
+        services.settings = &settings;
+        services.keyboardGrab = &grab;
+        services.screens = &screens;
+        services.pointSelection = &pointSelection;
+        return shownActionSentence(instance,
+                                   {RuleComponentDescriptionSegment::text("Click at"),
+                                    RuleComponentDescriptionSegment::parameter(position)},
+                                   services, 620, parent);
     }
     RulePointTarget stored() const {
         const auto found = instance.configuration.values.find("position");

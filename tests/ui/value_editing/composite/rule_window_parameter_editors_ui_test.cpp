@@ -35,28 +35,19 @@ struct WindowSentence {
     }
 
     std::unique_ptr<RuleComponentInlineDescriptionView> view() {
-        RuleComponentInlineDescriptionView::Inputs inputs;
-        inputs.instance = {[this] { return instance; },
-                           [this](const RuleComponentInstance& next) {
-                               instance = next;
-                           }};
-        inputs.presentation.kind = RuleComponentKind::action;
-        inputs.presentation.segments = {RuleComponentDescriptionSegment::text("Move to"),
-                                        RuleComponentDescriptionSegment::parameter(screen),
-                                        RuleComponentDescriptionSegment::text("on the"),
-                                        RuleComponentDescriptionSegment::parameter(position),
-                                        RuleComponentDescriptionSegment::text("sized"),
-                                        RuleComponentDescriptionSegment::parameter(size)};
-        inputs.presentation.parameters = {screen, position, size};
-        inputs.services.clock = &clock;
-        inputs.services.settings = &settings;
-        inputs.services.keyboardGrab = &grab;
-        inputs.services.screens = &screens;
-        auto view = std::make_unique<RuleComponentInlineDescriptionView>(std::move(inputs));
-        view->resize(760, 120);
-        view->show();
-        runQueuedCalls();
-        return view;
+        RuleInlineControlServices services;
+        services.clock = &clock;
+        services.settings = &settings;
+        services.keyboardGrab = &grab;
+        services.screens = &screens;
+        return shownActionSentence(instance,
+                                   {RuleComponentDescriptionSegment::text("Move to"),
+                                    RuleComponentDescriptionSegment::parameter(screen),
+                                    RuleComponentDescriptionSegment::text("on the"),
+                                    RuleComponentDescriptionSegment::parameter(position),
+                                    RuleComponentDescriptionSegment::text("sized"),
+                                    RuleComponentDescriptionSegment::parameter(size)},
+                                   services, 760);
     }
     RuleComponentValue stored(const QString& id) const {
         const auto found = instance.configuration.values.find(id);

@@ -23,23 +23,14 @@ struct TargetSentence {
     explicit TargetSentence(const QString& key) { instance.key = RuleComponentKey(key); }
 
     std::unique_ptr<RuleComponentInlineDescriptionView> view() {
-        RuleComponentInlineDescriptionView::Inputs inputs;
-        inputs.instance = {[this] { return instance; },
-                           [this](const RuleComponentInstance& next) {
-                               instance = next;
-                           }};
-        inputs.presentation.kind = RuleComponentKind::action;
-        inputs.presentation.segments = {RuleComponentDescriptionSegment::text("Toggle full screen for"),
-                                        RuleComponentDescriptionSegment::parameter(window)};
-        inputs.presentation.parameters = {window};
-        inputs.services.clock = &clock;
-        inputs.services.settings = &settings;
-        inputs.services.keyboardGrab = &grab;
-        auto view = std::make_unique<RuleComponentInlineDescriptionView>(std::move(inputs));
-        view->resize(760, 120);
-        view->show();
-        runQueuedCalls();
-        return view;
+        RuleInlineControlServices services;
+        services.clock = &clock;
+        services.settings = &settings;
+        services.keyboardGrab = &grab;
+        return shownActionSentence(instance,
+                                   {RuleComponentDescriptionSegment::text("Toggle full screen for"),
+                                    RuleComponentDescriptionSegment::parameter(window)},
+                                   services, 760);
     }
     RuleComponentValue stored() const { return instance.configuration.values.at("window"); }
 };
