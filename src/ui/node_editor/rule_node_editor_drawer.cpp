@@ -7,6 +7,7 @@
 #include "widgets/environment/rule_flow_animation.h"
 #include "widgets/environment/ui_environment.h"
 
+#include <QApplication>
 #include <QHBoxLayout>
 #include <QPropertyAnimation>
 #include <QVBoxLayout>
@@ -239,6 +240,11 @@ void RuleNodeEditorDrawer::placeLayers(bool animated) {
         }
         // A hidden layer takes no pointer and is left out of accessibility once it is out.
         shell->setAttribute(Qt::WA_TransparentForMouseEvents, !visible);
+        // A layer going away gives up the keys at once. Hidden with them, Qt would pass them to
+        // the next field in the chain (a title), which would take the next keys as its text.
+        if (QWidget* focus = QApplication::focusWidget(); !visible && focus && shell->isAncestorOf(focus)) {
+            focus->clearFocus();
+        }
         if (visible) {
             if (!shell->isVisible() || !animated) {
                 shell->move(animated ? QPoint(width(), 0) : target);

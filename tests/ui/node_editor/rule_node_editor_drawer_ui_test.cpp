@@ -136,6 +136,34 @@ TEST_F(DrawerTest, AddingReportsWhereThePickerWasOpenedFrom) {
     }
 }
 
+TEST_F(DrawerTest, AClosingPickerTakesTheKeysAwayInsteadOfHandingThemToATitle) {
+    // The picker's search field has the keys when a component is chosen or the picker is left;
+    // as the picker goes, Qt would hand them to the next field in the chain, a title, whose text
+    // the next keys would replace.
+    for (const bool chooses : {true, false}) {
+        useNode(RuleNodeKind::trigger, {});
+        show();
+        QApplication::setActiveWindow(drawer.get());
+        drawer->model().openComponentPicker({RuleNodeKind::trigger, std::nullopt});
+        picker(RuleNodeKind::trigger).inputs.present(1);
+        test::runQueuedCalls();
+        auto* search = new QLineEdit(&picker(RuleNodeKind::trigger));
+        search->show();
+        search->setFocus();
+        ASSERT_TRUE(search->hasFocus());
+        if (chooses) {
+            picker(RuleNodeKind::trigger).inputs.select(definition("trigger.system.wake"));
+        } else {
+            picker(RuleNodeKind::trigger).inputs.back();
+        }
+        clock.advance(std::chrono::seconds(1));
+        test::runQueuedCalls();
+        EXPECT_TRUE(route.isEditor());
+        EXPECT_EQ(qobject_cast<QLineEdit*>(QApplication::focusWidget()), nullptr)
+            << (chooses ? "chosen: " : "left: ") << qPrintable(QApplication::focusWidget()->objectName());
+    }
+}
+
 TEST_F(DrawerTest, ChangingAnUnchosenActionOpensThePickerWithoutASelection) {
     useNode(RuleNodeKind::action, {QStringLiteral("component.unselected")});
     show();
