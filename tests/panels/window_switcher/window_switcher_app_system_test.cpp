@@ -2,14 +2,19 @@
 #include "model/catalog/rule_component_catalog.h"
 #include "model/configurations/rule_window_target.h"
 #include "platform/keyboard_holder_client.h"
+#include "platform/linux/xcb_screen_capture.h"
 #include "platform/sim/simulated_platform.h"
 #include "storage/rule_file_coding.h"
 #include "support/rule_node_builder.h"
+#include "support/task_helpers.h"
 #include "triggers/window_client.h"
+#include "widgets/controls/glass_surface.h"
 
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QHash>
+#include <QImage>
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QProcess>
@@ -41,6 +46,34 @@ void keys(const QStringList& arguments) {
 bool isViewable(quint64 window) {
     return run({QStringLiteral("xwininfo"), QStringLiteral("-id"), QString::number(window)})
         .contains(QStringLiteral("IsViewable"));
+}
+
+/// The window's place on the screen, as X says.
+QRect screenGeometry(quint64 window) {
+    const QString info = run({QStringLiteral("xwininfo"), QStringLiteral("-id"), QString::number(window)});
+    const auto number = [&](const char* label) {
+        const QRegularExpressionMatch match =
+            QRegularExpression(QStringLiteral("%1:\\s+(-?\\d+)").arg(QLatin1String(label))).match(info);
+        return match.hasMatch() ? match.captured(1).toInt() : 0;
+    };
+    return QRect(number("Absolute upper-left X"), number("Absolute upper-left Y"), number("Width"),
+                 number("Height"));
+}
+
+/// What share of `image` its most common colour covers, and that colour.
+std::pair<double, QRgb> commonestColour(const QImage& image) {
+    QHash<QRgb, int> counts;
+    std::pair<int, QRgb> best{0, 0};
+    for (int y = 0; y < image.height(); ++y) {
+        for (int x = 0; x < image.width(); ++x) {
+            const QRgb colour = image.pixel(x, y) | 0xFF000000u;
+            const int count = ++counts[colour];
+            if (count > best.first) {
+                best = {count, colour};
+            }
+        }
+    }
+    return {double(best.first) / std::max(1, image.width() * image.height()), best.second};
 }
 
 /// The built `mivo` on the real desktop with two rules: Ctrl+Alt+W shows the window switcher, and
@@ -192,6 +225,27 @@ TEST_F(WindowSwitcherAppSystemTest, HeldCtrlAltWHoldsThePanelUpWithoutTheFocusAn
     const QString state = run({QStringLiteral("xprop"), QStringLiteral("-id"), QString::number(*panel),
                                QStringLiteral("_NET_WM_STATE")});
     EXPECT_TRUE(state.contains(QStringLiteral("_NET_WM_STATE_ABOVE"))) << state.toStdString();
+
+    // What the screen shows there is the card: mostly its fill, not a black window. Read from the
+    // root window, as anything on the screen is; the card's rounded corners are left out.
+    const QRect card = screenGeometry(*panel).adjusted(
+        FloatingOverlayPanelSurface::margin + 16, FloatingOverlayPanelSurface::margin + 16,
+        -FloatingOverlayPanelSurface::margin - 16, -FloatingOverlayPanelSurface::margin - 16);
+    ASSERT_FALSE(card.isEmpty());
+    XcbScreenCapture screen;
+    QImage shown;
+    double share = 0;
+    QRgb fill = 0;
+    // Drawn a moment after it maps.
+    EXPECT_TRUE(waitFor(
+        [&] {
+            shown = runTask(screen.capture(card));
+            std::tie(share, fill) = commonestColour(shown);
+            return share > 0.4 && qGray(fill) > 0;
+        },
+        10000))
+        << "the card's commonest colour " << QColor(fill).name().toStdString() << " covers " << share;
+    EXPECT_EQ(shown.size(), card.size());
 
     // The window actions' lists leave the panel out: minimising all of Mivo's windows while it
     // is up minimises the main window alone.
