@@ -1,5 +1,8 @@
+#include "model/catalog/action_output_variables.h"
+#include "model/catalog/common_variable_definitions.h"
 #include "model/catalog/definition_conventions.h"
 #include "model/catalog/rule_component_catalog.h"
+#include "model/catalog/trigger_output_variables.h"
 #include "model/definitions/parameter_requirements.h"
 #include "model/json/json_coding.h"
 #include "platform/linux/linux_script_host.h"
@@ -13,7 +16,14 @@
 #include "shared/localization.h"
 #include "test_values.h"
 
+#include <QDir>
+#include <QFile>
+#include <QJsonArray>
 #include <QJsonDocument>
+#include <QJsonObject>
+#include <QRegularExpression>
+#include <QSet>
+#include <functional>
 #include <gtest/gtest.h>
 
 using namespace mivo;
@@ -364,6 +374,72 @@ TEST_F(BuiltInCatalogTest, TranslatedTriggerTextsKeepTheirPlaceholders) {
                                                      u"component.%1.summary"_s.arg(key), QString());
         EXPECT_TRUE(placeholdersMatch(summary, each.inlineSummary.value_or(QString()))) << key.toStdString();
     }
+}
+
+TEST_F(BuiltInCatalogTest, NoShownTextNamesTheMacMacOSOrFinder) {
+    // On Linux the texts say the computer, the system, the file manager. Keys, ids and search
+    // keywords are stored or searched, never shown, so only the shown members are read.
+    static const QRegularExpression macWords(uR"(\bMac\b|macOS|\bFinder\b|访达)"_s);
+    static const QSet<QString> shownMembers{u"title"_s,
+                                            u"description"_s,
+                                            u"inlineSummary"_s,
+                                            u"conditionSubject"_s,
+                                            u"sentenceTitle"_s,
+                                            u"categoryTitle"_s,
+                                            u"conditionOperandTitle"_s,
+                                            u"configuredValuePrefix"_s,
+                                            u"additionalItemPlaceholder"_s};
+    QStringList found;
+    const std::function<void(const QJsonValue&, const QString&)> scan = [&](const QJsonValue& value,
+                                                                            const QString& where) {
+        if (value.isArray()) {
+            for (const QJsonValue& item : value.toArray()) {
+                scan(item, where);
+            }
+            return;
+        }
+        const QJsonObject object = value.toObject();
+        for (auto member = object.begin(); member != object.end(); ++member) {
+            if (member->isString() && shownMembers.contains(member.key())) {
+                if (member->toString().contains(macWords)) {
+                    found.append(where + u": "_s + member->toString());
+                }
+            } else {
+                scan(*member, where);
+            }
+        }
+    };
+    for (const RuleComponentDefinition& each : catalog.definitions()) {
+        scan(each.toJson(), each.key.rawValue());
+    }
+    const auto scanVariables = [&](const QList<RuleVariableDefinition>& variables) {
+        for (const RuleVariableDefinition& variable : variables) {
+            scan(variable.toJson(), variable.key);
+        }
+    };
+    scanVariables(commonVariableDefinitions());
+    for (const RuleOutputVariablesByKey* byKey :
+         {&triggerOutputVariablesByKey(), &actionOutputVariablesByKey()}) {
+        for (const auto& [key, variables] : *byKey) {
+            scanVariables(variables);
+        }
+    }
+    // Every text of both languages' tables, and every key that is itself an English text.
+    for (const char* language : {"en", "zh-Hans"}) {
+        const QDir dir(u":/i18n/%1"_s.arg(QLatin1String(language)));
+        for (const QString& part : dir.entryList({u"*.json"_s}, QDir::Files)) {
+            QFile file(dir.filePath(part));
+            ASSERT_TRUE(file.open(QIODevice::ReadOnly)) << part.toStdString();
+            const QJsonObject entries = QJsonDocument::fromJson(file.readAll()).object();
+            for (auto entry = entries.begin(); entry != entries.end(); ++entry) {
+                const bool textKey = entry.key().contains(u' ') && entry.key().contains(macWords);
+                if (textKey || entry->toString().contains(macWords)) {
+                    found.append(dir.filePath(part) + u": "_s + entry.key());
+                }
+            }
+        }
+    }
+    EXPECT_TRUE(found.isEmpty()) << found.join(u'\n').toStdString();
 }
 
 TEST_F(BuiltInCatalogTest, ChoiceParametersOfferAnyFirstAndScheduleGroupsFollowTheFrequency) {

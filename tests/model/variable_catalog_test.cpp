@@ -230,7 +230,7 @@ TEST(TriggerOutputsTest, FlagsAndTextsThatDifferBetweenTriggers) {
     EXPECT_EQ(bluetooth[0].conditionSubject, u"The Bluetooth connection"_s);
     EXPECT_EQ(network[0].schema.options, bluetooth[0].schema.options);
     EXPECT_EQ(triggerOutputs("trigger.system.idle")[0].description,
-              u"The time since the Mac was last used."_s);
+              u"The time since the computer was last used."_s);
     EXPECT_EQ(triggerOutputs("trigger.schedule.interval")[0].categoryTitle, u"Date & Time"_s);
 }
 

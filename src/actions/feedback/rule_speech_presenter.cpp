@@ -18,7 +18,7 @@ QString normalizedTag(QString tag) { return tag.replace(u'_', u'-').toLower(); }
 
 SpeakTextActionError SpeakTextActionError::noVoiceAvailable() {
     return SpeakTextActionError(QStringLiteral("speech_voice_unavailable"),
-                                QStringLiteral("No macOS speech voice is available."));
+                                QStringLiteral("No system speech voice is available."));
 }
 
 SpeakTextActionError SpeakTextActionError::speechFailed(const QString& reason) {

@@ -42,7 +42,7 @@ QString errorMessage(PowerStateActionError::Case kind, PowerStateOperation opera
         return QStringLiteral("The ") + word + QStringLiteral(" request failed.");
     }
     case PowerStateActionError::Case::verificationTimedOut:
-        return QStringLiteral("Mivo could not confirm that the Mac began to ") +
+        return QStringLiteral("Mivo could not confirm that the computer began to ") +
                (restart ? QStringLiteral("restart") : QStringLiteral("shut down")) +
                QStringLiteral(" within 3 seconds.");
     case PowerStateActionError::Case::verificationFailed:
@@ -96,7 +96,7 @@ RuleLoggerDetails PowerStateActionHandler::initialDetails(PowerStateOperation op
     return {{QStringLiteral("operation"),
              V::string(operation == PowerStateOperation::restart ? QStringLiteral("restartComputer")
                                                                  : QStringLiteral("shutDownComputer"))},
-            {QStringLiteral("target"), V::string(QStringLiteral("current Mac"))},
+            {QStringLiteral("target"), V::string(QStringLiteral("current computer"))},
             {QStringLiteral("mechanism"), V::string(mechanism)},
             {QStringLiteral("apiCalled"), V::boolean(false)},
             {QStringLiteral("apiReturned"), V::string(QStringLiteral("not_called"))},

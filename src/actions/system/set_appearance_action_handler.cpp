@@ -57,7 +57,7 @@ RuleLoggerDetails SetAppearanceActionHandler::baseDetails(const QString& appeara
     return {{QStringLiteral("operation"), V::string(QStringLiteral("setAppearance"))},
             {QStringLiteral("request"), V::object({{QStringLiteral("appearance"), V::string(appearance)}})},
             {QStringLiteral("target"),
-             V::object({{QStringLiteral("scope"), V::string(QStringLiteral("macOS appearance"))},
+             V::object({{QStringLiteral("scope"), V::string(QStringLiteral("system appearance"))},
                         {QStringLiteral("before"), V::null()}})},
             {QStringLiteral("mechanism"), V::string(QStringLiteral("System Events AppleScript"))},
             {QStringLiteral("apiCalled"), V::boolean(false)},
@@ -79,7 +79,7 @@ QCoro::Task<RuleActionExecutionResult> SetAppearanceActionHandler::execute(RuleA
     }
     RuleLoggerDetails details = baseDetails(requested);
     const QString before = m_current();
-    const V target = V::object({{QStringLiteral("scope"), V::string(QStringLiteral("macOS appearance"))},
+    const V target = V::object({{QStringLiteral("scope"), V::string(QStringLiteral("system appearance"))},
                                 {QStringLiteral("before"), V::string(before)}});
     details.insert_or_assign(QStringLiteral("target"), target);
     if (before == requested) {

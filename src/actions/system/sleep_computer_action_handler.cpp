@@ -59,7 +59,7 @@ SleepComputerActionError::SleepComputerActionError(Case kind, RuleLoggerDetails 
     : SystemActionError(
           sleepCode(kind),
           kind == Case::verificationTimedOut
-              ? QStringLiteral("Mivo could not confirm that the Mac started sleeping within 3 seconds.")
+              ? QStringLiteral("Mivo could not confirm that the computer started sleeping within 3 seconds.")
               : sleepCode(kind),
           std::move(details))
     , m_kind(kind) {}

@@ -34,7 +34,7 @@ QString switchMessage(Case kind, const QString& name) {
     case Case::currentStateUnavailable:
         return QStringLiteral("The current audio output configuration could not be read.");
     case Case::switchFailed:
-        return QStringLiteral("macOS could not switch every audio output to the selected device.");
+        return QStringLiteral("The system could not switch every audio output to the selected device.");
     case Case::verificationFailed:
         break;
     }

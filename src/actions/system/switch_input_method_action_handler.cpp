@@ -19,7 +19,7 @@ QString inputCode(Case kind) {
 QString inputMessage(Case kind, qint32 status) {
     return kind == Case::sourceUnavailable
                ? QStringLiteral("The selected input source is no longer available.")
-               : QStringLiteral("macOS could not select the input source (status %1).").arg(status);
+               : QStringLiteral("The system could not select the input source (status %1).").arg(status);
 }
 
 RuleLoggerDetails errorDetails(Case kind, const QString& sourceID, qint32 status) {

@@ -54,7 +54,7 @@ void appendClipboardActions(QList<RuleComponentDefinition>& definitions) {
         text, 2,
         {u"action.text.get-selected"_s,
          u"Get Selected Text"_s,
-         u"Read selected text from the frontmost application. Some applications may briefly use the clipboard."_s,
+         u"Read the selected text from the primary selection, which holds the text selected most recently. The clipboard is left as it is."_s,
          u"Get selected text"_s,
          {u"text"_s, u"selected"_s, u"selection"_s, u"accessibility"_s, u"focused"_s, u"clipboard"_s}},
         {}, {Permission::accessibility, Permission::automationSystemEvents}));
@@ -66,7 +66,7 @@ void appendTextProcessingActions(QList<RuleComponentDefinition>& definitions) {
         text, 4,
         {u"action.text.translate"_s,
          u"Translate Text"_s,
-         u"Translate text into a selected language using macOS System Translate."_s,
+         u"Translate text into a selected language using the Mivo translation Shortcut."_s,
          u"Translate {content} to {targetLanguage}"_s,
          {u"translate"_s, u"text"_s, u"language"_s, u"translation"_s}},
         {textContent(), withDefaultValue(definedParameter(u"targetLanguage"_s, u"Target Language"_s,

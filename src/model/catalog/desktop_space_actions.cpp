@@ -52,7 +52,7 @@ void appendDesktopSpaceActions(QList<RuleComponentDefinition>& definitions) {
         desktops, 5,
         {u"action.desktop.remove-space"_s,
          u"Remove Desktop"_s,
-         u"Remove a numbered Desktop (Space) from the active display. macOS moves its windows to another Desktop (Space)."_s,
+         u"Remove a numbered Desktop (Space) from the active display. The window manager moves its windows to another Desktop (Space)."_s,
          u"Remove Desktop {desktopNumber}"_s,
          {u"desktop"_s, u"space"_s, u"spaces"_s, u"remove"_s, u"delete"_s}},
         {desktopNumberParameter()}, accessibility));

@@ -28,7 +28,7 @@ void appendDevicePowerTriggers(QList<RuleComponentDefinition>& definitions) {
     definitions.append(
         systemTrigger(11, {u"trigger.system.audio-output-device-changed"_s,
                            u"Audio Output Device Changed"_s,
-                           u"Runs when macOS selects a different audio output device."_s,
+                           u"Runs when the system selects a different audio output device."_s,
                            u"The audio output device changes."_s,
                            {u"audio"_s, u"output"_s, u"device"_s, u"speaker"_s, u"headphones"_s}}));
     definitions.append(
@@ -37,16 +37,17 @@ void appendDevicePowerTriggers(QList<RuleComponentDefinition>& definitions) {
                            u"Runs when the default audio input device changes, connects, or disconnects."_s,
                            u"The audio input device changes."_s,
                            {u"audio"_s, u"input"_s, u"device"_s, u"microphone"_s, u"mic"_s}}));
-    definitions.append(systemTrigger(6, {u"trigger.system.network-connected"_s,
-                                         u"Network Connected"_s,
-                                         u"Runs when the Mac connects to a network or switches networks."_s,
-                                         u"The Mac connects to a network or switches networks."_s,
-                                         {u"network"_s, u"wifi"_s, u"wi-fi"_s, u"wireless"_s, u"ssid"_s,
-                                          u"ethernet"_s, u"wired"_s, u"connected"_s}}));
+    definitions.append(
+        systemTrigger(6, {u"trigger.system.network-connected"_s,
+                          u"Network Connected"_s,
+                          u"Runs when the computer connects to a network or switches networks."_s,
+                          u"The computer connects to a network or switches networks."_s,
+                          {u"network"_s, u"wifi"_s, u"wi-fi"_s, u"wireless"_s, u"ssid"_s, u"ethernet"_s,
+                           u"wired"_s, u"connected"_s}}));
     definitions.append(systemTrigger(
         7, {u"trigger.system.network-disconnected"_s,
             u"Network Disconnected"_s,
-            u"Runs when the Mac loses network connectivity. Switching networks does not run it."_s,
+            u"Runs when the computer loses network connectivity. Switching networks does not run it."_s,
             u"The network becomes unavailable."_s,
             {u"network"_s, u"wifi"_s, u"wi-fi"_s, u"wireless"_s, u"ssid"_s, u"ethernet"_s, u"wired"_s,
              u"disconnected"_s}}));
@@ -54,7 +55,7 @@ void appendDevicePowerTriggers(QList<RuleComponentDefinition>& definitions) {
     RuleComponentDefinition bluetoothConnected =
         systemTrigger(16, {u"trigger.system.bluetooth-device-connected"_s,
                            u"Bluetooth Device Connected"_s,
-                           u"Runs when a Bluetooth device connects to the Mac."_s,
+                           u"Runs when a Bluetooth device connects to the computer."_s,
                            u"A Bluetooth device connects."_s,
                            {u"bluetooth"_s, u"wireless"_s, u"device"_s, u"connected"_s, u"headphones"_s,
                             u"keyboard"_s, u"mouse"_s}});
@@ -64,7 +65,7 @@ void appendDevicePowerTriggers(QList<RuleComponentDefinition>& definitions) {
     RuleComponentDefinition bluetoothDisconnected =
         systemTrigger(17, {u"trigger.system.bluetooth-device-disconnected"_s,
                            u"Bluetooth Device Disconnected"_s,
-                           u"Runs when a Bluetooth device disconnects from the Mac."_s,
+                           u"Runs when a Bluetooth device disconnects from the computer."_s,
                            u"A Bluetooth device disconnects."_s,
                            {u"bluetooth"_s, u"wireless"_s, u"device"_s, u"disconnected"_s, u"headphones"_s,
                             u"keyboard"_s, u"mouse"_s}});
@@ -75,7 +76,7 @@ void appendDevicePowerTriggers(QList<RuleComponentDefinition>& definitions) {
         8,
         {u"trigger.system.power-source-changed"_s,
          u"Power Source Changed"_s,
-         u"Runs when the Mac switches between battery power and a power adapter."_s,
+         u"Runs when the computer switches between battery power and a power adapter."_s,
          u"The power source switches to {powerSource}."_s,
          {u"battery"_s, u"power"_s, u"source"_s, u"adapter"_s, u"charger"_s, u"plugged"_s, u"unplugged"_s}});
     powerSource.parameters = {anyChoiceParameter(u"powerSource"_s, u"Power Source"_s,
@@ -83,12 +84,12 @@ void appendDevicePowerTriggers(QList<RuleComponentDefinition>& definitions) {
                                                  {u"unknown"_s})};
     definitions.append(powerSource);
 
-    RuleComponentDefinition chargingState =
-        systemTrigger(9, {u"trigger.system.charging-state-changed"_s,
-                          u"Charging State Changed"_s,
-                          u"Runs when the Mac starts charging, stops charging, or becomes fully charged."_s,
-                          u"The battery {chargingState}."_s,
-                          {u"battery"_s, u"charging"_s, u"charged"_s, u"charger"_s, u"power"_s}});
+    RuleComponentDefinition chargingState = systemTrigger(
+        9, {u"trigger.system.charging-state-changed"_s,
+            u"Charging State Changed"_s,
+            u"Runs when the computer starts charging, stops charging, or becomes fully charged."_s,
+            u"The battery {chargingState}."_s,
+            {u"battery"_s, u"charging"_s, u"charged"_s, u"charger"_s, u"power"_s}});
     chargingState.parameters = {anyChoiceParameter(u"chargingState"_s, u"Charging State"_s,
                                                    RuleValueSchema::chargingState(),
                                                    u"changes charging state"_s)};
@@ -97,7 +98,7 @@ void appendDevicePowerTriggers(QList<RuleComponentDefinition>& definitions) {
     RuleComponentDefinition batteryLevel =
         systemTrigger(10, {u"trigger.system.battery-level-changed"_s,
                            u"Battery Level Changed"_s,
-                           u"Runs when the Mac's battery level changes."_s,
+                           u"Runs when the computer's battery level changes."_s,
                            u"The battery level {batteryLevelCondition}."_s,
                            {u"battery"_s, u"level"_s, u"percentage"_s, u"percent"_s, u"power"_s}});
     RuleParameterDefinition condition = definedParameter(u"batteryLevelCondition"_s, u"Battery Level"_s,

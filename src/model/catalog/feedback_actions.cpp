@@ -56,7 +56,7 @@ void appendFeedbackActions(QList<RuleComponentDefinition>& definitions) {
         feedback, 1,
         {u"action.feedback.show-notification"_s,
          u"Show Notification"_s,
-         u"Show a macOS system notification when Mivo is not the frontmost application."_s,
+         u"Show a desktop notification when Mivo is not the frontmost application."_s,
          u"Show a notification titled {title} with message {content}, and {sound}"_s,
          {u"show"_s, u"notification"_s, u"system"_s, u"title"_s, u"content"_s, u"sound"_s}},
         {titleParameter(), messageParameter(), checkbox(u"sound"_s, u"Play Sound"_s, true, false)},
@@ -81,7 +81,7 @@ void appendFeedbackActions(QList<RuleComponentDefinition>& definitions) {
         definedAction(feedback, 5,
                       {u"action.feedback.speak-text"_s,
                        u"Speak Text"_s,
-                       u"Read text aloud using the installed macOS voice for the detected language."_s,
+                       u"Read text aloud using the installed system voice for the detected language."_s,
                        u"Speak {content}"_s,
                        {u"speak"_s, u"text"_s, u"voice"_s, u"speech"_s, u"read aloud"_s, u"tts"_s}},
                       {textCompositionParameter(u"content"_s, u"Text"_s, RuleValueCardinality::multiple)}));

@@ -96,9 +96,9 @@ void appendFileFolderActions(QList<RuleComponentDefinition>& definitions) {
     definitions.append(definedAction(
         files, 2,
         {u"action.file.reveal"_s,
-         u"Reveal File or Folder in Finder"_s,
-         u"Reveal a file or folder in its containing Finder folder without opening the item."_s,
-         u"Reveal {fileOrFolder} in Finder"_s,
+         u"Reveal File or Folder in File Manager"_s,
+         u"Reveal a file or folder in its containing folder in the file manager without opening the item."_s,
+         u"Reveal {fileOrFolder} in the file manager"_s,
          {u"file"_s, u"folder"_s, u"reveal"_s, u"show"_s, u"finder"_s, u"location"_s, u"variable"_s}},
         {fileOrFolderParameter()}));
     definitions.append(definedAction(

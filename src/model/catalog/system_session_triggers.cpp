@@ -16,42 +16,42 @@ RuleComponentDefinition systemTrigger(qint64 sortOrder, const RuleDefinitionText
 void appendSystemSessionTriggers(QList<RuleComponentDefinition>& definitions) {
     definitions.append(systemTrigger(1, {u"trigger.system.wake"_s,
                                          u"Wake"_s,
-                                         u"Runs when the Mac wakes from sleep."_s,
-                                         u"The Mac wakes from sleep."_s,
+                                         u"Runs when the computer wakes from sleep."_s,
+                                         u"The computer wakes from sleep."_s,
                                          {u"wake"_s, u"sleep"_s, u"system"_s}}));
     definitions.append(systemTrigger(2, {u"trigger.system.sleep"_s,
                                          u"Sleep"_s,
-                                         u"Runs when the Mac is about to sleep."_s,
-                                         u"The Mac is about to sleep."_s,
+                                         u"Runs when the computer is about to sleep."_s,
+                                         u"The computer is about to sleep."_s,
                                          {u"sleep"_s, u"system"_s, u"power"_s}}));
 
     RuleComponentDefinition login =
         systemTrigger(5, {u"trigger.system.login"_s,
                           u"Mivo Launched at Login"_s,
-                          u"Runs when macOS launches Mivo while you sign in to your account. Opening or "
+                          u"Runs when the system launches Mivo while you sign in to your account. Opening or "
                           u"reopening Mivo later does "
                           u"not run it."_s,
-                          u"macOS launches Mivo at login."_s,
+                          u"The system launches Mivo at login."_s,
                           {u"login"_s, u"user"_s, u"macos"_s, u"session"_s, u"login item"_s}});
     login.requiredPermissions = {RuleSystemPermissionRequirement::launchAtLogin};
     definitions.append(login);
 
     definitions.append(systemTrigger(3, {u"trigger.system.lock"_s,
                                          u"Lock"_s,
-                                         u"Runs when the Mac session locks or becomes inactive."_s,
-                                         u"The Mac is locked."_s,
+                                         u"Runs when the session locks or becomes inactive."_s,
+                                         u"The computer is locked."_s,
                                          {u"lock"_s, u"screen"_s, u"session"_s, u"inactive"_s}}));
     definitions.append(systemTrigger(4, {u"trigger.system.unlock"_s,
                                          u"Unlock"_s,
-                                         u"Runs when the Mac session unlocks or becomes active."_s,
-                                         u"The Mac is unlocked."_s,
+                                         u"Runs when the session unlocks or becomes active."_s,
+                                         u"The computer is unlocked."_s,
                                          {u"unlock"_s, u"screen"_s, u"session"_s, u"active"_s}}));
 
     RuleComponentDefinition idle = systemTrigger(
         13, {u"trigger.system.idle"_s,
              u"Idle"_s,
-             u"Runs when the Mac has been idle for a specified duration."_s,
-             u"The Mac has been idle for {durationValue} {durationUnit}."_s,
+             u"Runs when the computer has been idle for a specified duration."_s,
+             u"The computer has been idle for {durationValue} {durationUnit}."_s,
              {u"idle"_s, u"inactive"_s, u"away"_s, u"duration"_s, u"seconds"_s, u"minutes"_s, u"hours"_s}});
     idle.parameters = {
         definedParameter(u"durationValue"_s, u"Duration"_s, RuleValueSchema::positiveCount(), true),
@@ -64,11 +64,12 @@ void appendSystemSessionTriggers(QList<RuleComponentDefinition>& definitions) {
                                           u"Runs when the display layout changes."_s,
                                           u"The display layout changes."_s,
                                           {u"display"_s, u"monitor"_s, u"screen"_s, u"layout"_s}}));
-    definitions.append(systemTrigger(14, {u"trigger.system.appearance-changed"_s,
-                                          u"Appearance Changed"_s,
-                                          u"Runs when macOS switches between Light and Dark appearance."_s,
-                                          u"macOS appearance changes."_s,
-                                          {u"appearance"_s, u"dark mode"_s, u"light mode"_s, u"system"_s}}));
+    definitions.append(
+        systemTrigger(14, {u"trigger.system.appearance-changed"_s,
+                           u"Appearance Changed"_s,
+                           u"Runs when the system switches between Light and Dark appearance."_s,
+                           u"The system appearance changes."_s,
+                           {u"appearance"_s, u"dark mode"_s, u"light mode"_s, u"system"_s}}));
 }
 
 } // namespace mivo

@@ -124,8 +124,9 @@ const QList<RuleVariableDefinition>& userSessionOutputs() {
 
 const QList<RuleVariableDefinition>& idleOutputs() {
     static const QList<RuleVariableDefinition> list{
-        describedOutput(u"idleDuration"_s, u"Idle Duration"_s, u"The time since the Mac was last used."_s,
-                        u"The Mac's idle duration"_s, RuleValueSchema::seconds(), u"System"_s),
+        describedOutput(u"idleDuration"_s, u"Idle Duration"_s,
+                        u"The time since the computer was last used."_s, u"The computer's idle duration"_s,
+                        RuleValueSchema::seconds(), u"System"_s),
     };
     return list;
 }
@@ -144,8 +145,8 @@ const QList<RuleVariableDefinition>& displayLayoutChangedOutputs() {
 
 const QList<RuleVariableDefinition>& appearanceChangedOutputs() {
     static const QList<RuleVariableDefinition> list{
-        describedOutput(u"appearance"_s, u"Appearance"_s, u"The current macOS appearance."_s,
-                        u"macOS appearance"_s, RuleValueSchema::appearance(), u"System"_s),
+        describedOutput(u"appearance"_s, u"Appearance"_s, u"The current system appearance."_s,
+                        u"The system appearance"_s, RuleValueSchema::appearance(), u"System"_s),
     };
     return list;
 }

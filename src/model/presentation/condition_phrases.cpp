@@ -129,7 +129,7 @@ QString conditionSubjectFromTitle(const QString& title) {
         const char16_t* subject;
     } fixed[] = {
         {u"is weekend", u"It"},
-        {u"current network status", u"The Mac"},
+        {u"current network status", u"The computer"},
         {u"frontmost application", u"The frontmost application"},
         {u"frontmost app name", u"The frontmost application"},
         {u"frontmost bundle id", u"The frontmost application's Bundle ID"},

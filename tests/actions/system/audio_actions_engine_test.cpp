@@ -358,7 +358,7 @@ TEST_F(AudioActionsTest, SwitchAudioOutputDevice) {
          choose("sim.headphones", "Headphones"),
          [](SimulatedAudioSystem& a) { a.setWriteStatus(3); },
          "audio_output_device_switch_failed",
-         "macOS could not switch every audio output to the selected device.",
+         "The system could not switch every audio output to the selected device.",
          {},
          "sim.speakers"},
         {"no default now",

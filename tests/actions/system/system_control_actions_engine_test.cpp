@@ -346,7 +346,7 @@ TEST(PowerStateActionError, MessagesNameTheOperation) {
     EXPECT_EQ(PowerStateActionError(Case::requestFailed, PowerStateOperation::restart, {}).message(),
               qs("The restart request failed."));
     EXPECT_EQ(PowerStateActionError(Case::verificationTimedOut, PowerStateOperation::shutDown, {}).message(),
-              qs("Mivo could not confirm that the Mac began to shut down within 3 seconds."));
+              qs("Mivo could not confirm that the computer began to shut down within 3 seconds."));
     EXPECT_EQ(PowerStateActionError(Case::verificationFailed, PowerStateOperation::restart, {}).code(),
               qs("restart_computer_verification_failed"));
 }
@@ -688,7 +688,7 @@ TEST_F(SystemControlActionsTest, SetAppearance) {
         }
         if (qs(c.name) == u"to dark") {
             EXPECT_EQ(ended.logged().at(qs("target")),
-                      V::object({{qs("scope"), text("macOS appearance")}, {qs("before"), text("light")}}))
+                      V::object({{qs("scope"), text("system appearance")}, {qs("before"), text("light")}}))
                 << "the request's own target does not replace the reading from before";
             EXPECT_EQ(ended.logged().at(qs("apiCalled")), V::boolean(true));
         }
