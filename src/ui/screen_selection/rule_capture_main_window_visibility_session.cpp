@@ -17,16 +17,24 @@ std::unique_ptr<RuleCaptureMainWindowVisibilitySession> RuleCaptureMainWindowVis
         }
         for (QWidget* widget : widgets) {
             if (widget->windowHandle() == window && widget->isVisible() && !widget->isMinimized()) {
-                session->m_windows.append(widget);
+                session->m_windows.append({widget, widget->geometry()});
                 break;
             }
         }
     }
     session->m_activeWindow = QApplication::activeWindow();
-    for (const auto& widget : session->m_windows) {
-        widget->hide();
+    for (const HiddenWindow& hidden : session->m_windows) {
+        hidden.widget->hide();
     }
     return session;
+}
+
+QList<QPointer<QWidget>> RuleCaptureMainWindowVisibilitySession::hiddenWindows() const {
+    QList<QPointer<QWidget>> windows;
+    for (const HiddenWindow& hidden : m_windows) {
+        windows.append(hidden.widget);
+    }
+    return windows;
 }
 
 void RuleCaptureMainWindowVisibilitySession::restore() {
@@ -34,10 +42,21 @@ void RuleCaptureMainWindowVisibilitySession::restore() {
         return;
     }
     m_hasRestored = true;
-    for (const auto& widget : m_windows) {
-        if (widget) {
-            widget->show();
+    for (const HiddenWindow& hidden : m_windows) {
+        QWidget* widget = hidden.widget;
+        if (!widget) {
+            continue;
         }
+        // A window manager places a window it maps again anew unless the window names its
+        // position, which Qt does only for a geometry the program set: one the manager chose or
+        // the user dragged to would be lost. A maximised or full-screen window keeps its state.
+        if (widget->windowState() == Qt::WindowNoState) {
+            widget->setGeometry(hidden.geometry);
+            if (QWindow* handle = widget->windowHandle()) {
+                handle->setGeometry(hidden.geometry);
+            }
+        }
+        widget->show();
     }
     if (m_activeWindow) {
         m_activeWindow->raise();

@@ -2,6 +2,7 @@
 
 #include "widgets/controls/automation_link_button.h"
 #include "widgets/controls/control_support.h"
+#include "widgets/controls/floating_context_menu_placement.h"
 #include "widgets/theme/app_theme_root.h"
 #include "widgets/theme/symbols.h"
 #include "widgets/theme/system_font.h"
@@ -14,6 +15,7 @@
 #include <QPainter>
 #include <QPainterPath>
 #include <QProxyStyle>
+#include <QScreen>
 #include <QStyleOptionMenuItem>
 #include <QTextDocument>
 #include <QWidgetAction>
@@ -80,8 +82,63 @@ QStyle* menuStyle() {
     return style;
 }
 
+/// Moves a submenu beside its parent as it shows: Qt's own placement opens a third level back
+/// over the first once the second has turned left at the screen's edge.
+class SubmenuPlacer final : public QObject {
+public:
+    using QObject::QObject;
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override {
+        auto* menu = qobject_cast<QMenu*>(watched);
+        // The show event comes before the window is mapped, so it appears in its place.
+        if (event->type() == QEvent::Show && menu) {
+            place(*menu);
+        }
+        return false;
+    }
+
+private:
+    static void place(QMenu& menu) {
+        auto* parent = qobject_cast<QMenu*>(menu.parentWidget());
+        if (!parent || !parent->isVisible()) {
+            return;
+        }
+        const QList<QAction*> rows = parent->actions();
+        const auto opener = std::find_if(rows.cbegin(), rows.cend(),
+                                         [&](const QAction* action) { return action->menu() == &menu; });
+        const QRect row = opener == rows.cend() ? QRect() : parent->actionGeometry(*opener);
+        if (row.isEmpty()) {
+            return;
+        }
+        const QRect item(parent->mapToGlobal(row.topLeft()), row.size());
+        QScreen* screen = QGuiApplication::screenAt(item.center());
+        if (!screen) {
+            screen = parent->screen();
+        }
+        QList<QRect> ancestors;
+        for (auto* above = qobject_cast<QMenu*>(parent->parentWidget()); above && above->isVisible();
+             above = qobject_cast<QMenu*>(above->parentWidget())) {
+            ancestors.append(above->geometry());
+        }
+        menu.move(floatingSubmenuGeometry(screen->availableGeometry(), parent->geometry(), item, menu.size(),
+                                          ancestors)
+                      .topLeft());
+    }
+};
+
+QObject* submenuPlacer() {
+    static QObject* placer = [] {
+        return new SubmenuPlacer(qApp);
+    }();
+    return placer;
+}
+
 QMenu* newMenu(QWidget* parent) {
     auto* menu = new QMenu(parent);
+    if (qobject_cast<QMenu*>(parent)) {
+        menu->installEventFilter(submenuPlacer());
+    }
     menu->setStyle(menuStyle());
     // Menus are windows of their own: they take their colours from the widget that opens them.
     menu->setAttribute(Qt::WA_WindowPropagation);

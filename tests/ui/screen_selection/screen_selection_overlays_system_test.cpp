@@ -25,6 +25,15 @@ bool xrandr(const QStringList& arguments) {
            process.exitCode() == 0;
 }
 
+std::string text(const QRect& rect) {
+    return QStringLiteral("%1,%2 %3x%4")
+        .arg(rect.x())
+        .arg(rect.y())
+        .arg(rect.width())
+        .arg(rect.height())
+        .toStdString();
+}
+
 void pause(std::chrono::milliseconds time) {
     test::detail::spinUntil([] { return false; }, time);
 }
@@ -204,6 +213,71 @@ TEST_F(ScreenSelectionOverlaysSystemTest,
     ASSERT_FALSE(second.failed());
     EXPECT_EQ(second.value(), (RuleScreenPointSelection{QStringLiteral("RIGHT"), 200, 300}));
     expectBackToNormal();
+}
+
+TEST_F(ScreenSelectionOverlaysSystemTest, WindowsComeBackWhereTheyWereAfterEitherSelection) {
+    // Placed by the window manager, then moved by someone else (as the user drags it): the
+    // program never chose a position for it.
+    QWidget moved;
+    moved.setWindowTitle(QStringLiteral("Moved"));
+    moved.resize(360, 240);
+    moved.show();
+    ASSERT_TRUE(test::spinFor([&] { return moved.frameGeometry() != moved.geometry(); }))
+        << "the window manager framed it";
+    const QPoint placed = moved.pos();
+    xdotool({QStringLiteral("windowmove"), QString::number(moved.winId()), QStringLiteral("420"),
+             QStringLiteral("330")});
+    ASSERT_TRUE(test::spinFor([&] { return moved.pos() != placed; }));
+    pause(200ms);
+    mainWindow.activateWindow();
+    ASSERT_TRUE(test::spinFor([&] { return mainWindow.isActiveWindow(); }));
+    const QList<QWidget*> windows{&mainWindow, &logWindow, &moved};
+    QList<QRect> frames;
+    QList<QRect> clients;
+    for (QWidget* window : windows) {
+        frames.append(window->frameGeometry());
+        clients.append(window->geometry());
+    }
+    const auto inPlace = [&] {
+        for (qsizetype index = 0; index < windows.size(); ++index) {
+            if (!windows[index]->isVisible() || windows[index]->frameGeometry() != frames[index] ||
+                windows[index]->geometry() != clients[index]) {
+                return false;
+            }
+        }
+        return true;
+    };
+    const auto expectInPlace = [&] {
+        // Where the window manager would re-place a window, it does so once it maps it.
+        pause(300ms);
+        EXPECT_TRUE(test::spinFor(inPlace));
+        for (qsizetype index = 0; index < windows.size(); ++index) {
+            const std::string title = windows[index]->windowTitle().toStdString();
+            EXPECT_EQ(text(windows[index]->frameGeometry()), text(frames[index])) << title << " frame";
+            EXPECT_EQ(text(windows[index]->geometry()), text(clients[index])) << title;
+        }
+    };
+    {
+        SCOPED_TRACE("after a point selection");
+        OverlayScreenPointSelectionController controller(services);
+        test::TaskProbe probe(controller.selectPoint({}));
+        ASSERT_TRUE(overlaysShown(controller));
+        EXPECT_FALSE(moved.isVisible());
+        xdotool({QStringLiteral("key"), QStringLiteral("Escape")});
+        ASSERT_TRUE(test::spinFor([&] { return probe.done(); }));
+        expectInPlace();
+        expectBackToNormal();
+    }
+    {
+        SCOPED_TRACE("after an area selection");
+        OverlayScreenRegionCaptureController controller(services);
+        test::TaskProbe probe(controller.captureRegion(RuleScreenRegionCapturePurpose::screenshot, {}));
+        ASSERT_TRUE(overlaysShown(controller));
+        xdotool({QStringLiteral("key"), QStringLiteral("Escape")});
+        ASSERT_TRUE(test::spinFor([&] { return probe.done(); }));
+        expectInPlace();
+        expectBackToNormal();
+    }
 }
 
 } // namespace

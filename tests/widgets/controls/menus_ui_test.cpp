@@ -6,6 +6,7 @@
 #include <QApplication>
 #include <QContextMenuEvent>
 #include <QLabel>
+#include <QScreen>
 #include <QTest>
 #include <QWidgetAction>
 #include <gtest/gtest.h>
@@ -63,6 +64,39 @@ TEST_F(MenuTest, SubmenusOnlyWhereListed) {
     ASSERT_TRUE(menu->actions()[0]->menu());
     EXPECT_TRUE(menu->actions()[0]->menu()->actions().isEmpty());
     EXPECT_FALSE(menu->actions()[1]->menu());
+}
+
+TEST_F(MenuTest, ThreeLevelsOpenedAtTheRightEdgeStayOnScreenAndOffEachOther) {
+    FloatingContextMenuItem found = item("Step 2: Found Files");
+    found.submenuItems = QList<FloatingContextMenuItem>{item("Found Files"), item("First Found File")};
+    FloatingContextMenuItem variable = item("File or Folder Variable");
+    variable.submenuItems = QList<FloatingContextMenuItem>{found, item("Input Files")};
+    QMenu* first = build({item("Choose File or Folder…"), variable});
+    const QRect screen = first->screen()->availableGeometry();
+    // Close enough to the right edge that the second level has to open on the left.
+    first->popup(QPoint(screen.right() - first->sizeHint().width() - 40, screen.top() + 100));
+    ASSERT_TRUE(first->isVisible());
+    first->setActiveAction(first->actions()[1]);
+    QTest::keyClick(first, Qt::Key_Right);
+    QMenu* second = first->actions()[1]->menu();
+    ASSERT_TRUE(second->isVisible());
+    second->setActiveAction(second->actions()[0]);
+    QTest::keyClick(second, Qt::Key_Right);
+    QMenu* third = second->actions()[0]->menu();
+    ASSERT_TRUE(third->isVisible());
+
+    const QList<QMenu*> menus{first, second, third};
+    for (int index = 0; index < menus.size(); ++index) {
+        const QRect frame = menus[index]->geometry();
+        EXPECT_TRUE(screen.contains(frame)) << "level " << index + 1 << " is inside the screen";
+        for (int other = 0; other < index; ++other) {
+            EXPECT_FALSE(frame.intersects(menus[other]->geometry()))
+                << "level " << index + 1 << " covers level " << other + 1;
+        }
+    }
+    EXPECT_LT(second->geometry().right(), first->geometry().left());
+    EXPECT_LT(third->geometry().right(), second->geometry().left());
+    first->close();
 }
 
 TEST_F(MenuTest, DestructiveItemsFollowTheTopLevelHighlight) {
