@@ -90,11 +90,9 @@ void RuleFlowCanvasTip::acknowledgeTip() {
 
 void RuleFlowCanvasTip::refresh() {
     // The hint takes what the links leave of the available width.
-    const QHBoxLayout& row = static_cast<const QHBoxLayout&>(*layout());
-    const QHBoxLayout& hintRow = static_cast<const QHBoxLayout&>(*m_hintRow->layout());
-    int room = m_availableWidth - m_gotIt->sizeHint().width() - hintRow.spacing();
+    int room = m_availableWidth - m_gotIt->sizeHint().width() - m_hintRow->layout()->spacing();
     if (isResetShown()) {
-        room -= m_reset->sizeHint().width() + row.spacing();
+        room -= m_reset->sizeHint().width() + layout()->spacing();
     }
     const QFontMetrics metrics(m_hint->font());
     m_hint->setText(metrics.horizontalAdvance(m_configuration.tipText) <= room
