@@ -6,8 +6,10 @@
 #include "widgets/environment/ui_environment.h"
 #include "widgets/theme/system_font.h"
 
+#include <QFontMetrics>
 #include <QHBoxLayout>
 #include <QLabel>
+#include <algorithm>
 
 namespace mivo {
 
@@ -64,6 +66,14 @@ void RuleFlowCanvasTip::setConfiguration(Configuration configuration) {
     refresh();
 }
 
+void RuleFlowCanvasTip::setAvailableWidth(int width) {
+    if (width == m_availableWidth) {
+        return;
+    }
+    m_availableWidth = width;
+    refresh();
+}
+
 bool RuleFlowCanvasTip::isHintShown() const {
     return !m_settings.boolValue(dismissalKey, false) && !m_configuration.hidesHelpTip;
 }
@@ -79,7 +89,15 @@ void RuleFlowCanvasTip::acknowledgeTip() {
 }
 
 void RuleFlowCanvasTip::refresh() {
-    m_hint->setText(m_configuration.tipText);
+    // The hint takes what the links leave of the available width.
+    int room = m_availableWidth - m_gotIt->sizeHint().width() - m_hintRow->layout()->spacing();
+    if (isResetShown()) {
+        room -= m_reset->sizeHint().width() + layout()->spacing();
+    }
+    const QFontMetrics metrics(m_hint->font());
+    m_hint->setText(metrics.horizontalAdvance(m_configuration.tipText) <= room
+                        ? m_configuration.tipText
+                        : metrics.elidedText(m_configuration.tipText, Qt::ElideRight, std::max(0, room)));
     QPalette colours = m_hint->palette();
     QColor text = UiEnvironment::of(this).palette().secondaryText;
     text.setAlphaF(text.alphaF() * m_configuration.tipOpacity);

@@ -8,8 +8,8 @@ class QLabel;
 
 // The strip at the foot of the canvas: a one-line hint with "Got it", which hides the hint for
 // good (stored under "dismissesCanvasHelpTip"), and "Reset", which brings a panned or zoomed
-// canvas back. The flow editor decides what each part needs; the strip decides what shows.
-// With neither part shown it takes no room. Main thread.
+// canvas back. The flow editor decides what each part needs and how wide the strip may be; the
+// strip decides what shows. With neither part shown it takes no room. Main thread.
 
 namespace mivo {
 
@@ -37,6 +37,9 @@ public:
 
     void setConfiguration(Configuration configuration);
     const Configuration& configuration() const { return m_configuration; }
+    /// The widest the strip may be: a hint that does not fit is cut short with an ellipsis, the
+    /// links keep their size.
+    void setAvailableWidth(int width);
 
     bool isHintShown() const;
     bool isResetShown() const;
@@ -55,6 +58,7 @@ private:
 
     Settings& m_settings;
     Configuration m_configuration;
+    int m_availableWidth = QWIDGETSIZE_MAX;
     QWidget* m_hintRow;
     QLabel* m_hint;
     AutomationLinkButton* m_gotIt;

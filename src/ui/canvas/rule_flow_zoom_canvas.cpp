@@ -52,7 +52,12 @@ RuleFlowZoomCanvas::RuleFlowZoomCanvas(Clock& clock, RuleFlowViewportState& stat
     m_scrollView->setScene(m_scene.get());
     // Stored as it is: not held in range and not reported.
     m_scrollView->setZoomScaleSilently(bound);
-    m_scrollView->setOnContentSizeChange([this](QSizeF visible) { reportViewportSize(visible); });
+    m_scrollView->setOnContentSizeChange([this](QSizeF visible) {
+        // The document is laid out for the visible width: a resized canvas centres the drawing
+        // anew and its scroll range follows.
+        layoutDocument();
+        reportViewportSize(visible);
+    });
     m_scrollView->setOnViewportResetAvailabilityChange(
         [this](bool available) { reportResetAvailability(available); });
     m_scrollView->setOnZoomScaleChange([this](qreal scale) { handleZoomScaleChange(scale); });

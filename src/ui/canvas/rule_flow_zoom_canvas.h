@@ -18,7 +18,9 @@ class QGraphicsScene;
 // visible height, the reset availability and the zoom scale go back into the viewport state on
 // the next event-loop turn (never while the view reports them); the state's reset token and
 // focus request come the other way. A new canvas starts at zoom 1 at the origin whatever the
-// state's zoom was. Main thread.
+// state's zoom was. The document is laid out for the visible width, again on every resize, so the
+// drawing stays centred while it fits and its whole width stays scrollable when it does not.
+// Main thread.
 
 namespace mivo {
 

@@ -20,6 +20,7 @@
 #include <QMouseEvent>
 #include <QShowEvent>
 #include <QVBoxLayout>
+#include <algorithm>
 #include <utility>
 
 namespace mivo {
@@ -184,6 +185,7 @@ void RuleFlowEditorView::refresh() {
 
 void RuleFlowEditorView::showEvent(QShowEvent* event) {
     QWidget::showEvent(event);
+    placeOverlays();
     if (!event->spontaneous()) {
         m_hasAppeared = true;
         m_ruleStatus->handleAppear();
@@ -272,12 +274,25 @@ void RuleFlowEditorView::resizeEvent(QResizeEvent* event) {
     if (!m_canvas) {
         return;
     }
-    m_canvas->setGeometry(rect());
     placeOverlays();
 }
 
+int RuleFlowEditorView::tipBandHeight() const {
+    const int tip = m_helpTip->sizeHint().height();
+    return tip > 0 ? tip + 2 * tipBottomPadding : 0;
+}
+
 void RuleFlowEditorView::placeOverlays() {
+    // The help line keeps the top-leading overlay's margin from the leading edge; a view not
+    // shown yet has no width of its own to cut the hint to.
+    m_helpTip->setAvailableWidth(isVisible() ? std::max(0, width() - qRound(m_tipInset) - overlayLeading)
+                                             : QWIDGETSIZE_MAX);
     const QSize tip = m_helpTip->sizeHint();
+    // The canvas ends above the help line, so no card or control ever passes under it; the band
+    // shows the pane's canvas colour.
+    if (m_canvas) {
+        m_canvas->setGeometry(0, 0, width(), std::max(0, height() - tipBandHeight()));
+    }
     m_helpTip->setGeometry(width() - qRound(m_tipInset) - tip.width(),
                            height() - tipBottomPadding - tip.height(), tip.width(), tip.height());
     m_helpTip->raise();

@@ -29,10 +29,10 @@ class Settings;
 class SlideFadeTransition;
 
 /// The main area of the rule editor: the rule's flow on a zoomable, pannable canvas, the help
-/// line with its reset link at the bottom right, and a host for the inspection line and status
-/// toast at the top left. A click on a card selects its node, a click on the empty canvas ends
-/// the selection, a drag on it pans; every press on the canvas, cards included, first takes the
-/// keyboard focus from the rule title (`canvasPressed`).
+/// line with its reset link at the bottom right, below the canvas (never over a card), and a host
+/// for the inspection line and status toast at the top left. A click on a card selects its node, a click on
+/// the empty canvas ends the selection, a drag on it pans; every press on the canvas, cards included, first
+/// takes the keyboard focus from the rule title (`canvasPressed`).
 ///
 /// Main thread. The services must outlive the view.
 class RuleFlowEditorView final : public QWidget {
@@ -118,7 +118,10 @@ private:
     bool isBackground() const;
     void pushCanvasInputs();
     void updateHelpTip();
+    /// The canvas, the help line below it and the top-leading overlay over it.
     void placeOverlays();
+    /// The room the help line keeps below the canvas: none while it shows nothing.
+    int tipBandHeight() const;
     void refreshInspection();
     void refreshRuleStatusToast();
 
