@@ -237,8 +237,17 @@ quint8 KeyCodes::modifiersFromXState(quint16 state) {
     return modifiers;
 }
 
-std::optional<KeyPress> KeyCodes::keyPressFromX(quint32 keysym, quint16 state) {
-    const std::optional<quint16> code = keyCode(keysym);
+std::optional<KeyPress> KeyCodes::keyPressFromX(quint32 keysym, quint16 state,
+                                                const std::vector<quint32>& keyKeysyms) {
+    std::optional<quint16> code;
+    for (const quint32 level : keyKeysyms) {
+        if ((code = keyCode(level))) {
+            break;
+        }
+    }
+    if (!code) {
+        code = keyCode(keysym);
+    }
     if (!code) {
         return std::nullopt;
     }

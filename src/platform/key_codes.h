@@ -69,9 +69,14 @@ public:
     /// The modifier bits held in an X event state; lock and other modifiers are ignored.
     static quint8 modifiersFromXState(quint16 state);
 
-    /// A key press from an X key event: the keysym of the key without modifiers and the event
-    /// state. None when the keysym has no stored key code.
-    static std::optional<KeyPress> keyPressFromX(quint32 keysym, quint16 state);
+    /// A key press from an X key event: its keysym and state, and `keyKeysyms`, the keysyms
+    /// its X key code carries in the current layout, in the keymap's order (the unshifted
+    /// level first). The key is the first of those with a stored key code, whatever shift
+    /// level the press used (Shift+1 reports "!", which no key of the table carries, on the
+    /// "1" key); the event's keysym decides when none has one or the layout is not known.
+    /// None when no keysym has a stored key code.
+    static std::optional<KeyPress> keyPressFromX(quint32 keysym, quint16 state,
+                                                 const std::vector<quint32>& keyKeysyms = {});
 
     /// The modifiers in the order every chord shows them, with the names the desktop's own
     /// shortcut settings use: Ctrl, Alt, Shift, Super (command is Super, option is Alt). The

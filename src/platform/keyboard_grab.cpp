@@ -30,7 +30,8 @@ quint8 modifierOfKeysym(quint32 keysym) {
 
 } // namespace
 
-GrabbedKeyEvent KeyboardGrab::readKey(bool isPress, quint32 keysym, quint16 state) {
+GrabbedKeyEvent KeyboardGrab::readKey(bool isPress, quint32 keysym, quint16 state,
+                                      const std::vector<quint32>& keyKeysyms) {
     GrabbedKeyEvent event;
     event.isPress = isPress;
     // X reports the state before the event: a modifier key's own bit is still set at its
@@ -41,7 +42,7 @@ GrabbedKeyEvent KeyboardGrab::readKey(bool isPress, quint32 keysym, quint16 stat
         event.modifiersAfter = isPress ? (held | modifier) : (held & ~modifier);
         return event;
     }
-    event.key = KeyCodes::keyPressFromX(keysym, state);
+    event.key = KeyCodes::keyPressFromX(keysym, state, keyKeysyms);
     event.modifiersAfter = held;
     return event;
 }
@@ -52,6 +53,14 @@ std::optional<GrabbedKeyEvent> KeyboardGrab::readKeyEvent(const QKeyEvent& event
     }
     return readKey(event.type() == QEvent::KeyPress, event.nativeVirtualKey(),
                    static_cast<quint16>(event.nativeModifiers()));
+}
+
+std::optional<GrabbedKeyEvent> KeyboardGrab::readHeldKeyEvent(const QKeyEvent& event) const {
+    if (event.type() != QEvent::KeyPress && event.type() != QEvent::KeyRelease) {
+        return std::nullopt;
+    }
+    return readKey(event.type() == QEvent::KeyPress, event.nativeVirtualKey(),
+                   static_cast<quint16>(event.nativeModifiers()), keysymsOfKey(event.nativeScanCode()));
 }
 
 } // namespace mivo

@@ -3,6 +3,7 @@
 #include "platform/key_codes.h"
 
 #include <optional>
+#include <vector>
 
 class QKeyEvent;
 class QWindow;
@@ -43,13 +44,23 @@ public:
     virtual void release(QWindow& window) = 0;
     /// The system's short warning sound (a rejected key, a refused grab).
     virtual void beep() = 0;
+    /// The keysyms the key with X key code `keyCode` carries in the keyboard's layout, in the
+    /// keymap's order (the unshifted level first); empty when the layout is not known. The
+    /// layout is read with each grab.
+    virtual std::vector<quint32> keysymsOfKey(quint32 keyCode) const = 0;
 
     /// Reads a key press or release from the native fields of the event (the keysym in
     /// `nativeVirtualKey`, the X modifier state before the event in `nativeModifiers`), never
     /// from Qt's key names. None for an event of another type.
     static std::optional<GrabbedKeyEvent> readKeyEvent(const QKeyEvent& event);
-    /// The same from a keysym and an X state; `isPress` false for a release.
-    static GrabbedKeyEvent readKey(bool isPress, quint32 keysym, quint16 state);
+    /// The same, the key found through its X key code (`nativeScanCode`) in the layout read
+    /// with the grab, whatever its shift level: Ctrl+Shift+1 is the "1" key with Ctrl and
+    /// Shift, though X reports "!".
+    std::optional<GrabbedKeyEvent> readHeldKeyEvent(const QKeyEvent& event) const;
+    /// The same from a keysym, an X state and the keysyms of the key's X key code
+    /// (`keysymsOfKey`); `isPress` false for a release.
+    static GrabbedKeyEvent readKey(bool isPress, quint32 keysym, quint16 state,
+                                   const std::vector<quint32>& keyKeysyms = {});
 };
 
 } // namespace mivo

@@ -126,6 +126,29 @@ TEST(KeyCodesTest, KeyPressFromXCarriesTheTableText) {
     EXPECT_EQ(KeyCodes::keyPressFromX(0x12345, 0), std::nullopt);
 }
 
+TEST(KeyCodesTest, AShiftedPressIsTheKeyItsKeyCodeCarriesInTheLayout) {
+    constexpr quint16 controlShift = 0x04 | 0x01;
+    const quint8 held = KeyModifier::control | KeyModifier::shift;
+    const struct {
+        const char* name;
+        quint32 keysym;
+        std::vector<quint32> keyKeysyms;
+        std::optional<KeyPress> expected;
+    } cases[] = {
+        {"US Shift+1 reports exclam", 0x21, {0x31, 0x21}, KeyPress{18, held, "1"}},
+        {"US Shift+/ reports question", 0x3f, {0x2f, 0x3f}, KeyPress{44, held, "/"}},
+        // German Shift+7 reports slash, which the US table has on another key: the key is 7.
+        {"German Shift+7 reports slash", 0x2f, {0x37, 0x2f, 0x37, 0x2f}, KeyPress{26, held, "7"}},
+        {"French digit key, unshifted ampersand first", 0x21, {0x26, 0x31}, KeyPress{18, held, "1"}},
+        {"a letter keeps its key", 0x4b, {0x6b, 0x4b}, KeyPress{40, held, "K"}},
+        {"no layout: a shifted symbol has no key", 0x21, {}, std::nullopt},
+        {"no level of the key has a code: the event's keysym", 0x6b, {0x6c7, 0x6e7}, KeyPress{40, held, "K"}},
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(KeyCodes::keyPressFromX(c.keysym, controlShift, c.keyKeysyms), c.expected) << c.name;
+    }
+}
+
 TEST(KeyCodesTest, PasteIsControlV) {
     EXPECT_EQ(KeyCodes::pasteKeystroke(), (KeyPress{9, KeyModifier::control, "V"}));
     EXPECT_EQ(KeyCodes::keysym(KeyCodes::pasteKeystroke().keyCode), 0x76u);

@@ -45,6 +45,28 @@ private:
     bool m_held = false;
 };
 
+/// Whether a plain X client is refused the key of `keysym` with `modifiers` (it gives back
+/// whatever it was granted).
+bool isHeldByAnotherClient(xcb_keysym_t keysym, uint16_t modifiers) {
+    xcb_connection_t* connection = xcb_connect(nullptr, nullptr);
+    bool refused = false;
+    if (xcb_connection_has_error(connection) == 0) {
+        const xcb_window_t root = xcb_setup_roots_iterator(xcb_get_setup(connection)).data->root;
+        xcb_key_symbols_t* symbols = xcb_key_symbols_alloc(connection);
+        std::unique_ptr<xcb_keycode_t, XcbFree<xcb_keycode_t>> codes(
+            xcb_key_symbols_get_keycode(symbols, keysym));
+        xcb_key_symbols_free(symbols);
+        if (codes) {
+            const XcbReply<xcb_generic_error_t> error(xcb_request_check(
+                connection, xcb_grab_key_checked(connection, 1, root, modifiers, codes.get()[0],
+                                                 XCB_GRAB_MODE_ASYNC, XCB_GRAB_MODE_ASYNC)));
+            refused = bool(error);
+        }
+    }
+    xcb_disconnect(connection);
+    return refused;
+}
+
 /// The engine with the X11 hotkey center in place of the simulated one; keys come from
 /// xdotool, through the X server like a keyboard's.
 class GlobalHotkeySystemTest : public ScriptTriggerEngineFixture {
@@ -170,6 +192,21 @@ TEST_F(GlobalHotkeySystemTest, ACombinationAnotherClientHoldsIsNeverArmed) {
     EXPECT_FALSE(statusOf(rule).isListening);
     EXPECT_EQ(statusOf(rule).lastErrorCode, QStringLiteral("hotkey_registration_failed"));
     EXPECT_TRUE(hotkeys->heldCombinations().isEmpty());
+}
+
+TEST_F(GlobalHotkeySystemTest, ADesktopKeyTheWindowManagerHoldsIsRefusedAndTheInterfaceIsTold) {
+    // openbox's default keys take Super+F1 to F4 for its desktops.
+    ASSERT_TRUE(isHeldByAnotherClient(0xffc0 /* F3 */, XCB_MOD_MASK_4)) << "openbox holds Super+F3";
+    const AutomationRule rule = hotkeyRule(QStringLiteral("keycode:99;modifiers:command;display:F3"));
+    arm({rule});
+    EXPECT_FALSE(statusOf(rule).isListening);
+    EXPECT_EQ(statusOf(rule).lastErrorCode, QStringLiteral("hotkey_registration_failed"));
+    EXPECT_TRUE(hotkeys->heldCombinations().isEmpty());
+    detail::spinUntil([&] { return store.triggerFailure(rule.id).has_value(); }, 2000ms);
+    const std::optional<RuleTriggerArmingFailure> shown = store.triggerFailure(rule.id);
+    ASSERT_TRUE(shown);
+    EXPECT_EQ(shown->code, QStringLiteral("hotkey_registration_failed"));
+    EXPECT_EQ(shown->message, QStringLiteral("The global hotkey could not be registered."));
 }
 
 TEST_F(GlobalHotkeySystemTest, CombinationsAskedForTogetherAreEachAnsweredOnTheirOwn) {

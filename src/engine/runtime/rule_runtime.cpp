@@ -269,6 +269,7 @@ void RuleRuntime::rebuildStatuses(const std::vector<AutomationRule>& enabled,
         knownRuleIDs.insert(rule.id);
     }
     QHash<QUuid, RuleRuntimeStatus> statuses;
+    QHash<QUuid, RuleTriggerArmingFailure> triggerFailures;
     for (const AutomationRule& rule : enabled) {
         const auto found = issuesByRuleID.constFind(rule.id);
         const bool isValid =
@@ -298,11 +299,25 @@ void RuleRuntime::rebuildStatuses(const std::vector<AutomationRule>& enabled,
             });
             if (!own.isEmpty()) {
                 status.lastErrorCode = own.first().code();
+                triggerFailures.insert(rule.id, armingFailure(own.first()));
             }
         }
         statuses.insert(rule.id, status);
     }
     m_statusesByRuleID = std::move(statuses);
+    publishTriggerFailures(std::move(triggerFailures));
+}
+
+RuleTriggerArmingFailure RuleRuntime::armingFailure(const RuleTriggerReconcileFailure& failure) {
+    return RuleTriggerArmingFailure{failure.componentKey().rawValue(), failure.code(), failure.message()};
+}
+
+void RuleRuntime::publishTriggerFailures(QHash<QUuid, RuleTriggerArmingFailure> failures) {
+    if (failures == m_triggerFailuresByRuleID) {
+        return;
+    }
+    m_triggerFailuresByRuleID = std::move(failures);
+    m_statusQueue.enqueueTriggerFailures(m_triggerFailuresByRuleID);
 }
 
 QCoro::Task<void> RuleRuntime::applyChangedRules(std::vector<AutomationRule> rules,
@@ -394,6 +409,7 @@ QCoro::Task<void> RuleRuntime::providerStreamEnded(RuleComponentKey componentKey
                               componentKey);
     // The coordinator dropped the ended provider from its active components before calling.
     const QSet<RuleComponentKey>& activeKeys = m_subscriptionCoordinator->activeKeys();
+    QHash<QUuid, RuleTriggerArmingFailure> triggerFailures = m_triggerFailuresByRuleID;
     for (const AutomationRule& rule : enabledRules()) {
         const RuleTriggerSubscriptionKeySet keys = m_triggerIndex.subscriptionKeys(rule.id);
         const bool listensThere =
@@ -410,7 +426,9 @@ QCoro::Task<void> RuleRuntime::providerStreamEnded(RuleComponentKey componentKey
             });
         status.lastErrorCode = failure->code();
         m_statusesByRuleID.insert(rule.id, status);
+        triggerFailures.insert(rule.id, armingFailure(*failure));
     }
+    publishTriggerFailures(std::move(triggerFailures));
 }
 
 QCoro::Task<void> RuleRuntime::stop() {
@@ -418,6 +436,7 @@ QCoro::Task<void> RuleRuntime::stop() {
     m_rules.clear();
     m_triggerIndex = RuleTriggerIndex{};
     m_statusesByRuleID.clear();
+    m_triggerFailuresByRuleID.clear(); // the reset below clears what the interface shows
     m_executionCoordinator.cancelAll(cancelledWith("runtime_shutdown"));
     // Behind every update the runs queued before, so nothing shows up again after the reset.
     m_statusQueue.enqueueReset();

@@ -4,6 +4,7 @@
 #include "engine/execution/rule_evaluator.h"
 #include "engine/execution/rule_executor.h"
 #include "engine/records/rule_logger_completed_execution.h"
+#include "engine/status/rule_execution_status_store.h"
 #include "engine/triggers/rule_trigger_index.h"
 #include "engine/triggers/rule_trigger_registry.h"
 #include "engine/triggers/subscription_coordinator.h"
@@ -138,6 +139,9 @@ private:
                                    std::source_location location = std::source_location::current()) const;
     QCoro::Task<void> providerStreamEnded(RuleComponentKey componentKey,
                                           std::optional<RuleTriggerReconcileFailure> failure);
+    static RuleTriggerArmingFailure armingFailure(const RuleTriggerReconcileFailure& failure);
+    /// Hands the rules whose trigger could not be armed to the status store when they changed.
+    void publishTriggerFailures(QHash<QUuid, RuleTriggerArmingFailure> failures);
 
     QCoro::Task<void> runExecution(std::shared_ptr<RuleExecution> execution);
     QCoro::Task<void> executeActions(std::shared_ptr<Run> run, QSet<QUuid> passedConditionNodeIDs,
@@ -193,6 +197,9 @@ private:
     std::vector<AutomationRule> m_rules;
     RuleTriggerIndex m_triggerIndex;
     QHash<QUuid, RuleRuntimeStatus> m_statusesByRuleID;
+    /// What the status store was last given: the enabled rules a provider failure keeps from
+    /// listening through it.
+    QHash<QUuid, RuleTriggerArmingFailure> m_triggerFailuresByRuleID;
     bool m_isStopping = false;
     QSet<QUuid> m_executionSnapshotChangedRuleIDs;
     /// Last: its reading tasks reach the runtime through the weak reference only.

@@ -296,6 +296,20 @@ void RuleExecutionStatusStore::reset() {
         m_liveEntries.clear();
         emit changed(Field::liveEntries);
     }
+    setTriggerFailures({});
+}
+
+std::optional<RuleTriggerArmingFailure> RuleExecutionStatusStore::triggerFailure(const QUuid& ruleID) const {
+    const auto found = m_triggerFailures.constFind(ruleID);
+    return found == m_triggerFailures.cend() ? std::nullopt : std::optional(*found);
+}
+
+void RuleExecutionStatusStore::setTriggerFailures(TriggerFailureMap failures) {
+    if (failures == m_triggerFailures) {
+        return;
+    }
+    m_triggerFailures = std::move(failures);
+    emit changed(Field::triggerFailures);
 }
 
 void RuleExecutionStatusStore::storeActivity(const RuleExecutionActivitySnapshot& activity) {

@@ -17,20 +17,32 @@
 
 namespace mivo {
 
+/// Why an enabled rule's trigger does not listen: the failure of the trigger provider it
+/// listens through, as that provider worded it ("The global hotkey could not be registered.").
+struct RuleTriggerArmingFailure {
+    /// The component key of the failed provider.
+    QString componentKey;
+    QString code;
+    QString message;
+
+    friend bool operator==(const RuleTriggerArmingFailure&, const RuleTriggerArmingFailure&) = default;
+};
+
 /// How rules run, as the interface shows it: per rule the last finished run, the runs in
 /// progress with their item statuses and phase, the log entries that arrived for those runs,
-/// the rule whose status control the pointer rests on and the run the user inspects.
+/// the rule whose status control the pointer rests on and the run the user inspects; and the
+/// rules whose trigger could not be armed, with why.
 ///
 /// Main thread only. The runtime reaches the updates through RuleExecutionStatusUpdateQueue
 /// (or directly on the main thread for stop marking, clearing and reset). Reports about a
 /// rule or run the store does not hold are dropped; no operation fails.
 ///
-/// Every write of one of the five observable fields emits `changed` once, after the write, also
+/// Every write of one of the six observable fields emits `changed` once, after the write, also
 /// when the value stayed the same; the operations avoid writes only where noted.
 class RuleExecutionStatusStore final : public QObject {
     Q_OBJECT
 public:
-    enum class Field { snapshots, activities, hoveredRuleID, inspection, liveEntries };
+    enum class Field { snapshots, activities, hoveredRuleID, inspection, liveEntries, triggerFailures };
     Q_ENUM(Field)
 
     using SnapshotMap = QHash<QUuid, RuleExecutionSnapshot>;
@@ -38,6 +50,8 @@ public:
     using ActivityMap = QHash<QUuid, QHash<QUuid, RuleExecutionActivitySnapshot>>;
     /// Run → its entries in arrival order, no two with the same step.
     using LiveEntryMap = QHash<QUuid, QList<RuleLoggerStoredEntry>>;
+    /// Rule → why its trigger could not be armed.
+    using TriggerFailureMap = QHash<QUuid, RuleTriggerArmingFailure>;
 
     explicit RuleExecutionStatusStore(QObject* parent = nullptr);
 
@@ -46,6 +60,8 @@ public:
     const std::optional<QUuid>& hoveredRuleID() const { return m_hoveredRuleID; }
     const std::optional<RuleExecutionInspection>& inspection() const { return m_inspection; }
     const LiveEntryMap& liveEntriesByExecutionID() const { return m_liveEntries; }
+    const TriggerFailureMap& triggerFailures() const { return m_triggerFailures; }
+    std::optional<RuleTriggerArmingFailure> triggerFailure(const QUuid& ruleID) const;
 
     std::optional<RuleExecutionSnapshot> snapshot(const QUuid& ruleID) const;
     /// The rule's run in progress that started last; among runs started at the same instant,
@@ -92,6 +108,9 @@ public:
     void clearStatuses(const QSet<QUuid>& ruleIDs);
     /// Forgets everything (the runtime shut down).
     void reset();
+    /// The rules whose trigger the runtime's last arming could not arm; written only when it
+    /// differs. Runs and their clearing leave it alone.
+    void setTriggerFailures(TriggerFailureMap failures);
     /// Stores the activity under its rule and run.
     void storeActivity(const RuleExecutionActivitySnapshot& activity);
 
@@ -118,6 +137,7 @@ private:
     std::optional<QUuid> m_hoveredRuleID;
     std::optional<RuleExecutionInspection> m_inspection;
     LiveEntryMap m_liveEntries;
+    TriggerFailureMap m_triggerFailures;
 };
 
 } // namespace mivo

@@ -96,6 +96,11 @@ void RuleExecutionStatusUpdateQueue::enqueueReset() {
     enqueue([store = &m_store] { store->reset(); });
 }
 
+void RuleExecutionStatusUpdateQueue::enqueueTriggerFailures(
+    const QHash<QUuid, RuleTriggerArmingFailure>& failures) {
+    enqueue([store = &m_store, failures] { store->setTriggerFailures(failures); });
+}
+
 QCoro::Task<std::optional<RuleExecutionItemStatusMap>>
 RuleExecutionStatusUpdateQueue::itemStatusesAfterPendingUpdates(QUuid ruleID, QUuid executionID) {
     struct Answer {

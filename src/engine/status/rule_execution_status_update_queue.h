@@ -5,6 +5,7 @@
 #include "engine/status/rule_execution_item_status_snapshot.h"
 
 #include <QDateTime>
+#include <QHash>
 #include <QMutex>
 #include <QObject>
 #include <QSet>
@@ -17,6 +18,7 @@ namespace mivo {
 
 class NotificationHub;
 class RuleExecutionStatusStore;
+struct RuleTriggerArmingFailure;
 
 /// Carries reports about runs to the status store on the main thread, in the order they were
 /// handed over, a batch at a time: the main loop is entered once per batch, not once per
@@ -51,6 +53,7 @@ public:
     void enqueueLiveEntry(const RuleLoggerStoredEntry& entry);
     void enqueueMarkExecutionStopping(const QUuid& ruleID, const QUuid& executionID);
     void enqueueReset();
+    void enqueueTriggerFailures(const QHash<QUuid, RuleTriggerArmingFailure>& failures);
 
     /// The item statuses the store shows for the run once every update enqueued before has
     /// been applied; none when it shows no such run. Main thread.

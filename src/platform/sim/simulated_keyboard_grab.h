@@ -2,8 +2,11 @@
 
 #include "platform/keyboard_grab.h"
 
+#include <QHash>
 #include <QPointer>
 #include <QWindow>
+#include <utility>
+#include <vector>
 
 namespace mivo {
 
@@ -25,6 +28,13 @@ public:
         }
     }
     void beep() override { ++m_beeps; }
+    std::vector<quint32> keysymsOfKey(quint32 keyCode) const override { return m_layout.value(keyCode); }
+
+    /// The keysyms of an X key code in the layout (none at first: keys are read by their
+    /// keysyms alone).
+    void setKeysymsOfKey(quint32 keyCode, std::vector<quint32> keysyms) {
+        m_layout.insert(keyCode, std::move(keysyms));
+    }
 
     /// Whether later grabs succeed (true at first); false stands for another client holding
     /// the keyboard.
@@ -39,6 +49,7 @@ private:
     QPointer<QWindow> m_holder;
     int m_beeps = 0;
     int m_grabRequests = 0;
+    QHash<quint32, std::vector<quint32>> m_layout;
 };
 
 } // namespace mivo

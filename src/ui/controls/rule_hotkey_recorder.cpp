@@ -100,7 +100,7 @@ void KeystrokeRecorder::stop() {
 }
 
 void KeystrokeRecorder::handleKey(const QKeyEvent& event) {
-    const auto key = KeyboardGrab::readKeyEvent(event);
+    const auto key = m_grab.readHeldKeyEvent(event);
     if (!key || !m_session) {
         return;
     }

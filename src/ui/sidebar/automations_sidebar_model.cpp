@@ -97,12 +97,27 @@ int AutomationsSidebarModel::rowIndex(const QUuid& id) const {
     return m_rowIndexByID.value(id, -1);
 }
 
+void AutomationsSidebarModel::setTriggerFailures(std::map<QUuid, QString> reasons) {
+    if (reasons == m_triggerFailures) {
+        return;
+    }
+    m_triggerFailures = std::move(reasons);
+    rebuild();
+}
+
+QString AutomationsSidebarModel::triggerFailureMessage(const QString& reason) {
+    return QStringLiteral("This rule won\u2019t run: ") + reason;
+}
+
 std::optional<QString> AutomationsSidebarModel::invalidMessage(const QUuid& ruleID) const {
     const auto found = m_validationResults.find(ruleID);
-    if (found == m_validationResults.end() || found->second.isValid()) {
-        return std::nullopt;
+    if (found != m_validationResults.end() && !found->second.isValid()) {
+        return incompleteRuleMessage;
     }
-    return incompleteRuleMessage;
+    if (const auto failure = m_triggerFailures.find(ruleID); failure != m_triggerFailures.end()) {
+        return triggerFailureMessage(failure->second);
+    }
+    return std::nullopt;
 }
 
 void AutomationsSidebarModel::rebuild() {

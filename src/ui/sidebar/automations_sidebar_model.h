@@ -124,6 +124,8 @@ class AutomationsSidebarModel final : public QObject {
 public:
     static inline const QString incompleteRuleMessage =
         QStringLiteral("This rule won\u2019t run until its incomplete items are fixed.");
+    /// A valid rule whose trigger could not be armed: "This rule won’t run: " and why.
+    static QString triggerFailureMessage(const QString& reason);
     static inline const QString dismissesHelpTipKey = QStringLiteral("dismissesSidebarHelpTip");
 
     AutomationsSidebarModel(AutomationsSidebarCallbacks callbacks, SidebarEventSink events,
@@ -136,6 +138,8 @@ public:
     void setSelectedRuleID(std::optional<QUuid> id);
     void setContentMode(MainContentMode mode);
     void setValidationResults(std::map<QUuid, RuleValidationResult> results);
+    /// Why each rule's trigger could not be armed (the provider's sentence), by rule.
+    void setTriggerFailures(std::map<QUuid, QString> reasons);
 
     const std::vector<AutomationRule>& rules() const { return m_rules; }
     const std::vector<RuleGroup>& groups() const { return m_groups; }
@@ -269,6 +273,7 @@ private:
     std::optional<QUuid> m_selectedRuleID;
     MainContentMode m_contentMode = MainContentMode::rules;
     std::map<QUuid, RuleValidationResult> m_validationResults;
+    std::map<QUuid, QString> m_triggerFailures;
 
     std::optional<QUuid> m_draggingRuleID;
     std::optional<QUuid> m_draggingGroupID;

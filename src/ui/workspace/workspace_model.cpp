@@ -62,6 +62,12 @@ WorkspaceModel::WorkspaceModel(WorkspaceServices services, QObject* parent)
         m_seenGroupDeletion = pending->id;
     }
     syncFromStore();
+    connect(&m_services.statusStore, &RuleExecutionStatusStore::changed, this,
+            [this](RuleExecutionStatusStore::Field field) {
+                if (field == RuleExecutionStatusStore::Field::triggerFailures) {
+                    syncTriggerFailures();
+                }
+            });
     connect(&store, &RuleStore::changed, this, [this] {
         syncFromStore();
         followSelection();
@@ -120,6 +126,16 @@ void WorkspaceModel::syncFromStore() {
         sorted.emplace(it.key(), it.value());
     }
     m_sidebar->setValidationResults(std::move(sorted));
+    syncTriggerFailures();
+}
+
+void WorkspaceModel::syncTriggerFailures() {
+    std::map<QUuid, QString> reasons;
+    const auto& failures = m_services.statusStore.triggerFailures();
+    for (auto it = failures.cbegin(); it != failures.cend(); ++it) {
+        reasons.emplace(it.key(), it->message);
+    }
+    m_sidebar->setTriggerFailures(std::move(reasons));
 }
 
 void WorkspaceModel::followSelection() {

@@ -121,6 +121,8 @@ signals:
 
 private:
     void syncFromStore();
+    /// The rules whose trigger could not be armed, from the status store to the sidebar.
+    void syncTriggerFailures();
     void followSelection();
     void followPendingDeletions();
     void handleNavigationRequest();

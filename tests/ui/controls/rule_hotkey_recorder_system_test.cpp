@@ -91,6 +91,27 @@ TEST_F(RuleHotkeyRecorderSystemTest, RecordsSuperShiftKAndGivesTheKeyboardBack) 
     EXPECT_EQ(edits.size(), 1u);
 }
 
+TEST_F(RuleHotkeyRecorderSystemTest, RecordsShiftWithADigitOrPunctuationAsTheUnshiftedKey) {
+    // X reports the shifted keysyms ("!", "?"), which no key of the stored table carries.
+    using Mods = RuleHotkey::Modifiers;
+    const struct {
+        const char* keys;
+        RuleHotkey expected;
+    } cases[] = {
+        {"ctrl+shift+1", RuleHotkey{18, Mods{Mods::control, Mods::shift}, QStringLiteral("1")}},
+        {"ctrl+shift+slash", RuleHotkey{44, Mods{Mods::control, Mods::shift}, QStringLiteral("/")}},
+    };
+    for (const auto& c : cases) {
+        edits.clear();
+        clickRecorder();
+        ASSERT_TRUE(spinUntil([&] { return recorder->isRecording(); })) << c.keys;
+        xdotool({QStringLiteral("key"), QString::fromLatin1(c.keys)});
+        ASSERT_TRUE(spinUntil([&] { return !edits.empty(); })) << c.keys;
+        EXPECT_EQ(edits[0], c.expected) << c.keys;
+        EXPECT_FALSE(recorder->isRecording()) << c.keys;
+    }
+}
+
 TEST_F(RuleHotkeyRecorderSystemTest, StaysIdleWhileAnotherProgramHoldsTheKeyboard) {
     ASSERT_EQ(holder.grab(), QStringLiteral("granted"));
     pressRecorder();

@@ -101,6 +101,19 @@ TEST_F(SidebarModel, IncompleteMarkerAndItsReport) {
                                            "event Sidebar - Hover Incomplete Rule rule_id=" + id(2)}));
 }
 
+TEST_F(SidebarModel, ATriggerThatCouldNotBeArmedMarksTheRuleWithWhy) {
+    model->setRules({sidebarRule(1, "a"), sidebarRule(2, "b"), sidebarRule(3, "c")});
+    model->setValidationResults({{sidebarID(1), invalid()}, {sidebarID(2), RuleValidationResult{}}});
+    const QString reason = QStringLiteral("The global hotkey could not be registered.");
+    model->setTriggerFailures({{sidebarID(1), reason}, {sidebarID(2), reason}});
+    EXPECT_EQ(row(1).invalidMessage, "This rule won\u2019t run until its incomplete items are fixed.")
+        << "what the user must fix comes first";
+    EXPECT_EQ(row(2).invalidMessage, "This rule won\u2019t run: The global hotkey could not be registered.");
+    EXPECT_FALSE(row(3).invalidMessage);
+    model->setTriggerFailures({});
+    EXPECT_FALSE(row(2).invalidMessage);
+}
+
 TEST_F(SidebarModel, ActiveRowsFollowSelectionModeAndCollapse) {
     model->setRules({sidebarRule(1, "root"), sidebarRule(2, "inside", sidebarID(9))});
     model->setGroups({sidebarGroup(9, "G", 1)});

@@ -94,10 +94,16 @@ RuleFlowEditorView::RuleFlowEditorView(Services services, Inputs inputs, QWidget
                                                    }
                                                }},
         m_topLeadingOverlay);
-    m_ruleStatus =
-        new RuleFlowRuleStatus(RuleFlowRuleStatus::Inputs{m_inputs.rule, m_inputs.validationResult,
-                                                          m_inputs.selectValidationIssue, m_inputs.setRule},
-                               m_services.clock, m_services.analytics, this);
+    m_ruleStatus = new RuleFlowRuleStatus(
+        RuleFlowRuleStatus::Inputs{m_inputs.rule, m_inputs.validationResult, m_inputs.selectValidationIssue,
+                                   m_inputs.setRule,
+                                   [this]() -> std::optional<RuleTriggerArmingFailure> {
+                                       if (!m_services.statusStore) {
+                                           return std::nullopt;
+                                       }
+                                       return m_services.statusStore->triggerFailure(m_inputs.rule().id);
+                                   }},
+        m_services.clock, m_services.analytics, this);
     m_ruleStatusToast = new RuleFlowRuleStatusToast(m_services.clock, m_topLeadingOverlay);
     m_ruleStatusToast->hide();
     connect(m_ruleStatus, &RuleFlowRuleStatus::toastChanged, this,
@@ -116,8 +122,12 @@ RuleFlowEditorView::RuleFlowEditorView(Services services, Inputs inputs, QWidget
     if (m_services.statusStore) {
         connect(m_services.statusStore, &RuleExecutionStatusStore::changed, this,
                 [this](RuleExecutionStatusStore::Field field) {
-                    if (field != RuleExecutionStatusStore::Field::hoveredRuleID &&
-                        field != RuleExecutionStatusStore::Field::liveEntries) {
+                    if (field == RuleExecutionStatusStore::Field::triggerFailures) {
+                        if (m_hasAppeared) {
+                            m_ruleStatus->handleTriggerFailureUpdate();
+                        }
+                    } else if (field != RuleExecutionStatusStore::Field::hoveredRuleID &&
+                               field != RuleExecutionStatusStore::Field::liveEntries) {
                         refreshInspection();
                     }
                 });

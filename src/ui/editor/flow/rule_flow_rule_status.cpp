@@ -8,6 +8,8 @@
 #include "shared/analytics_tracker.h"
 
 #include <QPointer>
+#include <algorithm>
+#include <functional>
 
 namespace mivo {
 
@@ -66,13 +68,36 @@ QString ruleIncompleteMessage(const RuleValidationIssue& issue, const RuleNode& 
            QStringLiteral("”.");
 }
 
-std::optional<RuleFlowEditorIncompleteToast> ruleIncompleteToast(const RuleValidationResult& result,
-                                                                 const RuleNode& root) {
-    const auto error = result.firstError();
-    if (!error) {
+std::optional<RuleFlowEditorIncompleteToast>
+ruleIncompleteToast(const RuleValidationResult& result, const RuleNode& root,
+                    const std::optional<RuleTriggerArmingFailure>& triggerFailure) {
+    if (const auto error = result.firstError()) {
+        return RuleFlowEditorIncompleteToast{error->nodeID, ruleIncompleteMessage(*error, root)};
+    }
+    if (!triggerFailure) {
         return std::nullopt;
     }
-    return RuleFlowEditorIncompleteToast{error->nodeID, ruleIncompleteMessage(*error, root)};
+    // The trigger node holding the failed provider's component, else the root trigger.
+    const RuleComponentKey componentKey(triggerFailure->componentKey);
+    std::optional<QUuid> nodeID;
+    const std::function<void(const RuleNode&)> find = [&](const RuleNode& node) {
+        if (node.kind == RuleNodeKind::trigger && std::any_of(node.instances.begin(), node.instances.end(),
+                                                              [&](const RuleComponentInstance& instance) {
+                                                                  return instance.key == componentKey;
+                                                              })) {
+            nodeID = node.id;
+        }
+        for (auto child = node.children.begin(); !nodeID && child != node.children.end(); ++child) {
+            find(*child);
+        }
+    };
+    find(root);
+    if (!nodeID && root.kind == RuleNodeKind::trigger) {
+        nodeID = root.id;
+    }
+    const RuleValidationIssue issue =
+        RuleValidationIssue::error(componentKey, nodeID, triggerFailure->message);
+    return RuleFlowEditorIncompleteToast{nodeID, ruleIncompleteMessage(issue, root)};
 }
 
 RuleFlowRuleStatus::RuleFlowRuleStatus(Inputs inputs, Clock& clock, AnalyticsTracker& analytics,
@@ -96,7 +121,7 @@ void RuleFlowRuleStatus::handleAppear() {
     const RuleValidationResult result = m_inputs.validationResult();
     m_observedRuleID = rule.id;
     m_observedIsValid = result.isValid();
-    m_incompleteToast = ruleIncompleteToast(result, rule.ruleData);
+    m_incompleteToast = incompleteToast(result, rule.ruleData);
     updateRuleStatusToast(result.isValid());
 }
 
@@ -112,26 +137,56 @@ void RuleFlowRuleStatus::handleValidationUpdate() {
     if (m_observedRuleID != rule.id || !m_observedIsValid) {
         m_observedRuleID = rule.id;
         m_observedIsValid = isValid;
-        m_incompleteToast = ruleIncompleteToast(result, rule.ruleData);
+        m_incompleteToast = incompleteToast(result, rule.ruleData);
         return;
     }
     const bool wasValid = *m_observedIsValid;
     m_observedIsValid = isValid;
-    const auto incomplete = ruleIncompleteToast(result, rule.ruleData);
+    const auto incomplete = incompleteToast(result, rule.ruleData);
     const bool incompleteChanged = incomplete != m_incompleteToast;
     m_incompleteToast = incomplete;
     if (isValid != wasValid) {
         trackCompletenessChange(wasValid, isValid);
-        if (isValid) {
+        // A valid rule whose trigger could not be armed (so far) says so instead.
+        if (isValid && !m_incompleteToast) {
             showReadyToast();
         } else {
             updateRuleStatusToast(true);
         }
         return;
     }
-    if (incompleteChanged && !isValid) {
-        updateRuleStatusToast(false);
+    if (incompleteChanged) {
+        updateRuleStatusToast(isValid);
     }
+}
+
+void RuleFlowRuleStatus::handleTriggerFailureUpdate() {
+    const AutomationRule rule = m_inputs.rule();
+    if (m_observedRuleID != rule.id) {
+        return; // not shown yet: appearing reads it
+    }
+    const RuleValidationResult result = m_inputs.validationResult();
+    const auto incomplete = incompleteToast(result, rule.ruleData);
+    if (!result.isValid() || incomplete == m_incompleteToast) {
+        m_incompleteToast = incomplete;
+        return;
+    }
+    const bool wasFailing = m_incompleteToast.has_value();
+    m_incompleteToast = incomplete;
+    if (m_incompleteToast) {
+        updateRuleStatusToast(true);
+    } else if (wasFailing) {
+        showReadyToast();
+    }
+}
+
+std::optional<RuleTriggerArmingFailure> RuleFlowRuleStatus::triggerFailure() const {
+    return m_inputs.triggerFailure ? m_inputs.triggerFailure() : std::nullopt;
+}
+
+std::optional<RuleFlowEditorIncompleteToast>
+RuleFlowRuleStatus::incompleteToast(const RuleValidationResult& result, const RuleNode& root) const {
+    return ruleIncompleteToast(result, root, triggerFailure());
 }
 
 void RuleFlowRuleStatus::handleDisappear() {

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "engine/status/rule_execution_status_store.h"
 #include "model/document/automation_rule.h"
 #include "model/validation/rule_validation_result.h"
 #include "platform/cancellation_token.h"
@@ -47,14 +48,18 @@ struct RuleFlowEditorIncompleteToast {
 /// "Rule won’t run: " and the issue's message, naming its node when the tree holds it:
 /// `Rule won’t run: Allow Accessibility access for “Do”.`
 QString ruleIncompleteMessage(const RuleValidationIssue& issue, const RuleNode& root);
-/// The toast for the result's first error; none without one.
-std::optional<RuleFlowEditorIncompleteToast> ruleIncompleteToast(const RuleValidationResult& result,
-                                                                 const RuleNode& root);
+/// The toast for the result's first error; without one, for a trigger that could not be
+/// armed, about the trigger node of the failed provider's component (`Rule won’t run: The
+/// global hotkey could not be registered in “When”.`); none for a rule that can run.
+std::optional<RuleFlowEditorIncompleteToast>
+ruleIncompleteToast(const RuleValidationResult& result, const RuleNode& root,
+                    const std::optional<RuleTriggerArmingFailure>& triggerFailure = std::nullopt);
 
 /// The editor's readiness toast and completeness reports: a toast that says why the rule won't
-/// run while it has an error, "Rule is ready to run." for 1.8 s when it becomes valid, and the
-/// "Rule - Completeness Changed" event on each flip of one rule's validity (a switch to another
-/// rule reports nothing). Main thread; the clock and tracker must outlive it.
+/// run while it has an error or while its trigger could not be armed, "Rule is ready to run."
+/// for 1.8 s when it becomes valid (or its trigger is armed after all), and the "Rule -
+/// Completeness Changed" event on each flip of one rule's validity (a switch to another rule
+/// reports nothing). Main thread; the clock and tracker must outlive it.
 class RuleFlowRuleStatus final : public QObject {
     Q_OBJECT
 public:
@@ -67,6 +72,8 @@ public:
         std::function<void(const QUuid&)> selectValidationIssue;
         /// Writes the rule back (a root that is no trigger is replaced once).
         std::function<void(AutomationRule)> setRule;
+        /// Why the rule's trigger could not be armed; none while it listens (or unknown).
+        std::function<std::optional<RuleTriggerArmingFailure>()> triggerFailure{};
     };
 
     RuleFlowRuleStatus(Inputs inputs, Clock& clock, AnalyticsTracker& analytics, QObject* parent = nullptr);
@@ -81,6 +88,9 @@ public:
     /// The rule or its validation changed: reacts to a flip of validity and to a new first
     /// error.
     void handleValidationUpdate();
+    /// The runtime armed the rules anew: a trigger that could not be armed shows why, one
+    /// armed after all shows the rule ready.
+    void handleTriggerFailureUpdate();
     /// The editor left the screen: a pending dismissal is dropped.
     void handleDisappear();
 
@@ -96,6 +106,9 @@ private:
     void showReadyToast();
     void trackCompletenessChange(bool wasValid, bool isValid);
     void setToast(std::optional<RuleFlowEditorRuleStatusToast> toast);
+    std::optional<RuleTriggerArmingFailure> triggerFailure() const;
+    std::optional<RuleFlowEditorIncompleteToast> incompleteToast(const RuleValidationResult& result,
+                                                                 const RuleNode& root) const;
     void cancelDismissal();
 
     Inputs m_inputs;

@@ -131,6 +131,47 @@ TEST_F(RuleFlowRuleStatusUiTest, ANodesToastOpensTheNodeAndARuleSwitchReportsNot
     EXPECT_EQ(completenessEvents(), 0);
 }
 
+TEST_F(RuleFlowRuleStatusUiTest, ATriggerThatCouldNotBeArmedSaysSoUntilItIsArmed) {
+    const RuleTriggerArmingFailure refused{QStringLiteral("trigger.system.wake"),
+                                           QStringLiteral("wake_observer_registration_failed"),
+                                           QStringLiteral("The wake observer could not be registered.")};
+    const QString message =
+        QStringLiteral("Rule won’t run: The wake observer could not be registered in “%1”.")
+            .arg(stored().ruleData.title);
+    makeEditor();
+    EXPECT_FALSE(toast());
+    statusStore.setTriggerFailures({{uuid(100), refused}});
+    test::runQueuedCalls();
+    ASSERT_TRUE(toast());
+    EXPECT_EQ(toast()->style, RuleFlowRuleStatusToastStyle::incomplete);
+    EXPECT_EQ(toast()->nodeID, uuid(101)) << "the trigger node";
+    EXPECT_EQ(toast()->message, message);
+    EXPECT_TRUE(flow().ruleStatusToast().isVisibleTo(editor));
+    advance(3000ms);
+    ASSERT_TRUE(toast()) << "it stays while the trigger is not armed";
+
+    // Armed at last: the rule is ready.
+    statusStore.setTriggerFailures({});
+    test::runQueuedCalls();
+    ASSERT_TRUE(toast());
+    EXPECT_EQ(toast()->message, RuleFlowRuleStatus::kReadyMessage);
+
+    // A rule made valid whose trigger still could not be armed is not called ready.
+    breakRule();
+    statusStore.setTriggerFailures({{uuid(100), refused}});
+    fixRule();
+    ASSERT_TRUE(toast());
+    EXPECT_EQ(toast()->message, message);
+    EXPECT_EQ(completenessEvents(), 2) << "completeness follows the validation alone";
+
+    // Another rule opened with its trigger failing shows it at once.
+    statusStore.setTriggerFailures({{uuid(200), refused}});
+    editor->setRuleID(uuid(200));
+    test::runQueuedCalls();
+    ASSERT_TRUE(toast());
+    EXPECT_EQ(toast()->nodeID, uuid(201));
+}
+
 TEST_F(RuleFlowRuleStatusUiTest, ScreenshotInspectingARunWithTheReadyToast) {
     new AppThemeRoot(window, nullptr, settings);
     UiEnvironment::followThemeRoot(window);
