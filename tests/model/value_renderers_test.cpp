@@ -112,6 +112,31 @@ TEST_F(ValueRenderersTest, RedactionHidesTextsButKeepsNumbersAndDates) {
               RuleValueSchema::date().displayText(date, QString()));
 }
 
+// A choice from a closed list is the catalogue's own word: redaction shows it, and keeps
+// hiding any other text under the same schema.
+TEST_F(ValueRenderersTest, RedactionShowsAChoiceFromTheOptions) {
+    const RuleValueSchema layout(
+        RuleValueSchema::Init{.valueType = RuleValueType::string,
+                              .options = {{QStringLiteral("vertical"), QStringLiteral("Vertical"),
+                                           std::nullopt, QStringLiteral("vertical")}},
+                              .operators = QList<RuleValueOperator>{},
+                              .display = RuleValueDisplay::compactMenu});
+    const struct {
+        const char* name;
+        Value value;
+        QString shown;
+    } cases[] = {
+        {"an option", Value::string(QStringLiteral("vertical")), QStringLiteral("vertical")},
+        {"an option with spaces", Value::string(QStringLiteral(" vertical ")), QStringLiteral("vertical")},
+        {"another case", Value::string(QStringLiteral("Vertical")), QStringLiteral("Redacted")},
+        {"free text", Value::string(QStringLiteral("my own text")), QStringLiteral("Redacted")},
+        {"a list", Value::stringList({QStringLiteral("vertical")}), QStringLiteral("1 values")},
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(previewText(layout, c.value, QStringLiteral("Layout"), true, true).text, c.shown) << c.name;
+    }
+}
+
 TEST_F(ValueRenderersTest, PreviewsFollowTheDisplay) {
     const auto schemaWith = [](RuleValueDisplay display) {
         return RuleValueSchema(RuleValueSchema::Init{.valueType = RuleValueType::string, .display = display});

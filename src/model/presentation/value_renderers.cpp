@@ -11,6 +11,7 @@
 #include <QRegularExpression>
 #include <QTextBoundaryFinder>
 #include <QUuid>
+#include <algorithm>
 #include <memory>
 #include <unicode/numfmt.h>
 
@@ -38,6 +39,18 @@ QString timeOfDayText(const QString& text, int maximumHour) {
         .arg(time.hour, 2, 10, QLatin1Char('0'))
         .arg(time.minute, 2, 10, QLatin1Char('0'))
         .arg(time.second, 2, 10, QLatin1Char('0'));
+}
+
+/// Whether the value is a string naming one of the schema's options, as its display text matches
+/// them.
+bool isListedOption(const RuleValueSchema& schema, const RuleComponentValue& value) {
+    const QString* text = value.asString();
+    if (!text) {
+        return false;
+    }
+    const QString key = text->trimmed();
+    return std::any_of(schema.options.begin(), schema.options.end(),
+                       [&key](const RuleValueOption& option) { return option.key == key; });
 }
 
 } // namespace
@@ -169,7 +182,9 @@ RulePreviewText previewText(const RuleValueSchema& schema, const RuleComponentVa
         break;
     }
     default: {
-        const std::optional<QString> redacted = redactsText ? redactedPreviewText(value) : std::nullopt;
+        // A choice from the schema's closed list is the catalogue's word, not the user's content.
+        const std::optional<QString> redacted =
+            redactsText && !isListedOption(schema, value) ? redactedPreviewText(value) : std::nullopt;
         shown = redacted ? *redacted : schema.displayText(value, fallback);
         break;
     }

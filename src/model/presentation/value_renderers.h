@@ -12,7 +12,8 @@
 
 // Renderers of variable references, sourced numbers, text compositions, plain value previews
 // and the rule target, with the text rules the other renderers share. With `redactsText`,
-// texts the user typed or chose read "Redacted": the execution log asks for that.
+// texts the user typed or chose read "Redacted": the execution log asks for that. A choice from
+// a schema's closed list of options is no user content and reads as itself.
 
 namespace mivo {
 
@@ -58,6 +59,7 @@ RulePreviewText truncatedPreviewText(const RuleComponentValue& value, const QStr
 std::optional<QString> redactedPreviewText(const RuleComponentValue& value);
 
 /// The value as shown in a preview under the schema's display; `isConfigured` is passed through.
+/// With `redactsText`, a string naming one of the schema's options still shows that option.
 RulePreviewText previewText(const RuleValueSchema& schema, const RuleComponentValue& value,
                             const QString& fallback, bool isConfigured, bool redactsText);
 

@@ -9,6 +9,7 @@
 #include "widgets/controls/text_field.h"
 #include "widgets/environment/ui_environment.h"
 
+#include <QDir>
 #include <QFileDialog>
 #include <QFileInfo>
 #include <QHBoxLayout>
@@ -159,9 +160,8 @@ QCoro::Task<std::optional<QString>> RuleInlineFilePicker::choose(QWidget* parent
         dialog->setOption(QFileDialog::DontUseNativeDialog);
         break;
     }
-    if (const auto folder = startingFolder(mode, path)) {
-        dialog->setDirectory(*folder);
-    }
+    // Without a path the dialog would open in the process's working directory.
+    dialog->setDirectory(startingFolder(mode, path).value_or(QDir::homePath()));
     dialog->open();
     const int result = co_await qCoro(dialog.data(), &QDialog::finished);
     if (!dialog) {

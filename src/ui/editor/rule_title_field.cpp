@@ -5,6 +5,7 @@
 #include "widgets/controls/text_field.h"
 #include "widgets/environment/app_ui_text.h"
 
+#include <QFocusEvent>
 #include <QHBoxLayout>
 #include <QLineEdit>
 
@@ -30,6 +31,8 @@ RuleTitleField::RuleTitleField(AnalyticsTracker& analytics, std::function<void(c
     layout->setContentsMargins(0, 0, 0, 0);
     layout->addWidget(m_field);
     setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
+    // Filters run last installed first: the reason is known before the field reports the focus.
+    m_field->lineEdit()->installEventFilter(this);
 
     connect(m_field, &AutomationTextField::textChanged, this, [this](const QString& text) {
         if (!m_settingText) {
@@ -41,6 +44,7 @@ RuleTitleField::RuleTitleField(AnalyticsTracker& analytics, std::function<void(c
             beginEditing();
         } else {
             commit();
+            showStart();
         }
         emit focusedChanged(focused);
     });
@@ -75,6 +79,15 @@ void RuleTitleField::setEditingTitle(const QString& text) {
     m_settingText = true;
     m_field->setText(text);
     m_settingText = false;
+    if (!isFocused()) {
+        showStart();
+    }
+}
+
+void RuleTitleField::showStart() {
+    // Setting a text puts the cursor after it, and leaving the field keeps the cursor where the
+    // typing ended: either way a long title would show its end.
+    m_field->lineEdit()->setCursorPosition(0);
 }
 
 void RuleTitleField::reset() {
@@ -94,7 +107,20 @@ void RuleTitleField::liveRename(const QString& text) {
                    [this, trimmed] { m_renameTitle(trimmed); });
 }
 
+bool RuleTitleField::eventFilter(QObject* watched, QEvent* event) {
+    if (watched == m_field->lineEdit() && event->type() == QEvent::FocusIn) {
+        m_focusInReason = static_cast<QFocusEvent*>(event)->reason();
+    }
+    return QWidget::eventFilter(watched, event);
+}
+
 void RuleTitleField::beginEditing() {
+    // A click in the text puts the cursor where it landed; any other way in types at the end,
+    // away from the start an unfocused title shows.
+    if (m_focusInReason != Qt::MouseFocusReason) {
+        m_field->lineEdit()->end(false);
+    }
+    m_focusInReason = Qt::OtherFocusReason;
     m_titleBeforeEditing = m_title;
     m_analytics.track(AnalyticsEvent::canvasClickRenameRule,
                       TelemetryProperties{{QStringLiteral("rule_id"), uuidText(m_ruleID)}});

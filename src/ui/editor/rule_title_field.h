@@ -18,7 +18,8 @@ class AutomationTextField;
 /// leaving the field settles the title: trimmed, the old title back when it was left blank, and
 /// "Rule - Renamed" reported once when it changed. While focused the user's text wins over a
 /// rename made elsewhere and over the store's echo of its own live renames; the window losing
-/// the activation does not end the edit, so what was typed stays as typed.
+/// the activation does not end the edit, so what was typed stays as typed. Unfocused, a title
+/// too long for the field shows its start.
 ///
 /// Main thread. The tracker must outlive the field.
 class RuleTitleField final : public QWidget {
@@ -45,12 +46,17 @@ public:
 signals:
     void focusedChanged(bool focused);
 
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
 private:
     void reset();
     void liveRename(const QString& text);
     void beginEditing();
     void commit();
     void setEditingTitle(const QString& text);
+    /// Scrolls the text to its start, as an unfocused title reads.
+    void showStart();
 
     AnalyticsTracker& m_analytics;
     std::function<void(const QString&)> m_renameTitle;
@@ -60,6 +66,7 @@ private:
     QString m_title;
     std::optional<QString> m_titleBeforeEditing;
     bool m_settingText = false;
+    Qt::FocusReason m_focusInReason = Qt::OtherFocusReason;
 };
 
 } // namespace mivo

@@ -9,6 +9,7 @@
 #include "ui/app_state/app_language_manager.h"
 #include "ui/logs/execution_log_card.h"
 #include "ui/logs/execution_log_diagnostic_disclosure.h"
+#include "ui/logs/execution_log_privacy_note.h"
 #include "ui/logs/execution_logs_view_model.h"
 #include "widgets/controls/automation_buttons.h"
 #include "widgets/controls/automation_icon_button.h"
@@ -19,6 +20,7 @@
 #include "widgets/theme/symbols.h"
 #include "widgets/theme/system_font.h"
 
+#include <QDir>
 #include <QFileDialog>
 #include <QHBoxLayout>
 #include <QLabel>
@@ -132,6 +134,8 @@ void RuleLoggerExecutionLogExporter::chooseDestination(QWidget* window, const QS
     dialog->setFileMode(QFileDialog::AnyFile);
     dialog->setNameFilter(QStringLiteral("*.zip"));
     dialog->setDefaultSuffix(QStringLiteral("zip"));
+    // Left alone, the dialog opens in the process's working directory.
+    dialog->setDirectory(QDir::homePath());
     dialog->selectFile(fileName);
     dialog->setAttribute(Qt::WA_DeleteOnClose);
     dialog->setWindowModality(window ? Qt::WindowModal : Qt::ApplicationModal);
@@ -258,11 +262,9 @@ void ExecutionLogsView::buildHeader(QVBoxLayout* column) {
     auto* row = new QHBoxLayout(header);
     row->setContentsMargins(16, 12, 16, 12);
     row->setSpacing(8);
-    m_privacyNote = new QLabel(header);
-    m_privacyNote->setTextFormat(Qt::PlainText);
+    m_privacyNote = new ExecutionLogPrivacyNote(header);
+    m_privacyNote->setObjectName(QStringLiteral("privacy-note"));
     m_privacyNote->setFont(systemFont(13));
-    m_privacyNote->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
-    m_privacyNote->setMinimumWidth(0);
     row->addWidget(m_privacyNote, 1);
     row->addSpacing(8);
 

@@ -25,6 +25,7 @@ class Clipboard;
 class Clock;
 class ExecutionLogCard;
 class ExecutionLogDiagnosticDisclosure;
+class ExecutionLogPrivacyNote;
 class ExecutionLogReader;
 class ExecutionLogsViewModel;
 class NotificationHub;
@@ -107,6 +108,7 @@ public:
     void presentExportPanel();
     bool isExportingLogs() const { return m_isExportingLogs; }
 
+    ExecutionLogPrivacyNote* privacyNote() const { return m_privacyNote; }
     AutomationTextField* searchField() const { return m_searchField; }
     AutomationIconButton* searchButton() const { return m_searchButton; }
     AutomationIconButton* exportButton() const { return m_exportButton; }
@@ -167,7 +169,7 @@ private:
     bool m_materializeQueued = false;
     bool m_isMaterializing = false;
 
-    QLabel* m_privacyNote = nullptr;
+    ExecutionLogPrivacyNote* m_privacyNote = nullptr;
     AutomationTextField* m_searchField = nullptr;
     AutomationIconButton* m_searchButton = nullptr;
     AutomationIconButton* m_exportButton = nullptr;

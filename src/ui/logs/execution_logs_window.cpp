@@ -4,10 +4,13 @@
 #include "ui/logs/execution_logs_view.h"
 #include "widgets/theme/app_theme_root.h"
 
+#include <QApplication>
 #include <QCloseEvent>
 #include <QPointer>
+#include <QScreen>
 #include <QShowEvent>
 #include <QVBoxLayout>
+#include <algorithm>
 
 namespace mivo {
 
@@ -35,8 +38,30 @@ ExecutionLogsWindow::ExecutionLogsWindow(ExecutionLogWindowCoordinator& coordina
 }
 
 void ExecutionLogsWindow::showEvent(QShowEvent* event) {
+    if (!m_placed && !event->spontaneous()) {
+        m_placed = true;
+        placeOnScreen();
+    }
     QWidget::showEvent(event);
     m_coordinator.registerWindow(this);
+}
+
+void ExecutionLogsWindow::placeOnScreen() {
+    // Left to the window manager, the window may come up partly below the screen's edge (a
+    // window manager that finds no free place of its size puts it in a corner). Centred on the
+    // screen of the window it was opened from, inside its free area, before it is mapped.
+    const QWidget* opener = QApplication::activeWindow();
+    QScreen* target = opener && opener != this ? opener->screen() : screen();
+    if (!target) {
+        return;
+    }
+    const QRect available = target->availableGeometry();
+    const QSize room = available.size() - QSize(kFrameAllowance.width(), kFrameAllowance.height());
+    const QSize fitted = size().boundedTo(room).expandedTo(minimumSize());
+    resize(fitted);
+    const QSize frame = fitted + kFrameAllowance;
+    move(available.x() + std::max(0, (available.width() - frame.width()) / 2),
+         available.y() + std::max(0, (available.height() - frame.height()) / 2));
 }
 
 void ExecutionLogsWindow::closeEvent(QCloseEvent* event) {

@@ -11,7 +11,8 @@ class Settings;
 class ThemeManager;
 
 /// The execution-log window ("execution-logs", titled "Mivo Execution Logs"), 760 × 600 and at
-/// least 680 × 460, following the stored theme. It registers with the coordinator whenever it
+/// least 680 × 460, following the stored theme. It first comes up centred in the free area of
+/// the screen it was opened from, smaller when that area is. It registers with the coordinator whenever it
 /// is shown and reports its closing; its log view follows the coordinator's scope.
 class ExecutionLogsWindow final : public QWidget {
     Q_OBJECT
@@ -29,8 +30,14 @@ protected:
     void closeEvent(QCloseEvent* event) override;
 
 private:
+    /// Room kept for the window manager's frame, which is not known before the first map.
+    static constexpr QSize kFrameAllowance{8, 40};
+
+    void placeOnScreen();
+
     ExecutionLogWindowCoordinator& m_coordinator;
     ExecutionLogsView* m_view = nullptr;
+    bool m_placed = false;
 };
 
 } // namespace mivo

@@ -81,6 +81,23 @@ TEST_F(RuleLogItemsTest, NamesItemsByTheirComponentOrVariable) {
     EXPECT_EQ(itemOf(conditions, 1).title, QStringLiteral("condition.without.reference"));
 }
 
+// A layout is a choice from the catalogue's list, not the user's content: the logged sentence
+// names it.
+TEST_F(RuleLogItemsTest, ALoggedSentenceNamesTheChosenLayout) {
+    const RuleComponentKey key(QStringLiteral("action.window.show-window-switcher"));
+    RuleComponentInstance horizontal = *catalog.newInstance(key);
+    horizontal.configuration.values.insert_or_assign(
+        QStringLiteral("layout"), RuleComponentValue::string(QStringLiteral("horizontal")));
+    const RuleNode actions = nodeOf(RuleNodeKind::action, {*catalog.newInstance(key), horizontal});
+    for (const auto& [position, layout] : {std::pair{size_t(0), QStringLiteral("vertical")},
+                                           std::pair{size_t(1), QStringLiteral("horizontal")}}) {
+        const std::optional<QString> summary = itemOf(actions, position).summary;
+        ASSERT_TRUE(summary);
+        EXPECT_TRUE(summary->startsWith(QStringLiteral("Show the window switcher in %1 layout").arg(layout)))
+            << summary->toStdString();
+    }
+}
+
 TEST(LoggedActivity, HoldsExactlyThePhasesMembers) {
     EXPECT_EQ(loggedActivity(RuleExecutionActivityPhase::delaying(5, RuleExecutionDurationUnit::minutes)),
               Value::object({{QStringLiteral("phase"), Value::string(QStringLiteral("delaying"))},

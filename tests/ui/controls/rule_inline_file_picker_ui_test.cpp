@@ -5,9 +5,11 @@
 #include "ui/controls/rule_variable_hints.h"
 #include "widgets/environment/ui_environment.h"
 
+#include <QDir>
 #include <QFile>
 #include <QFileDialog>
 #include <QHBoxLayout>
+#include <QScopeGuard>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QTimer>
@@ -120,5 +122,30 @@ TEST_F(RuleInlineFilePickerUiTest, ChoosingReportsThePickAndCancellingTheCancel)
     EXPECT_EQ(tracked().size(), 6);
 }
 
+// Without a path to start from, the dialog opens in the home folder, not in whatever folder
+// the process was started from; a path still chooses its own folder.
+TEST_F(RuleInlineFilePickerUiTest, TheDialogStartsInTheHomeFolderWithoutAPath) {
+    QTemporaryDir started;
+    const QString before = QDir::currentPath();
+    const auto restore = qScopeGuard([&before] { QDir::setCurrent(before); });
+    ASSERT_TRUE(QDir::setCurrent(started.path()));
+    const auto startsIn = [&](const QString& path) {
+        QString directory;
+        RuleInlineFilePicker& control =
+            picker(RuleInlineFilePickerOptions::folder(QStringLiteral("Folder")), false);
+        control.setPath(path);
+        QTimer::singleShot(0, [&control, &directory] {
+            auto* dialog = control.findChild<QFileDialog*>();
+            ASSERT_TRUE(dialog);
+            directory = QDir(dialog->directory()).canonicalPath();
+            dialog->reject();
+        });
+        runTask(control.pickWithPanel());
+        return directory;
+    };
+    EXPECT_EQ(startsIn(QString()), QDir(QDir::homePath()).canonicalPath());
+    QTemporaryDir chosen;
+    EXPECT_EQ(startsIn(chosen.path()), QDir(chosen.path()).canonicalPath());
+}
 } // namespace
 } // namespace mivo::test

@@ -252,6 +252,43 @@ TEST_F(AutomationEditorHeaderTest, AStoredTitleWithSpacesIsSettledAndARenameFrom
     EXPECT_EQ(field.editingTitle(), "From the sidebar");
 }
 
+// A title longer than the field reads from its start whenever the field is not being edited:
+// when the rule is shown, after typing at its end, and after a rename from elsewhere.
+TEST_F(AutomationEditorHeaderTest, AnUnfocusedLongTitleShowsItsStart) {
+    const QString longTitle = QStringLiteral("Morning routine for the office days, One Two Three");
+    store().renameRule(uuid(100), longTitle);
+    makeEditor();
+    RuleTitleField& field = *header().titleField();
+    ASSERT_GT(titleEdit().fontMetrics().horizontalAdvance(longTitle), titleEdit().width());
+    const auto expectStart = [&](const char* when) {
+        EXPECT_EQ(titleEdit().cursorPosition(), 0) << when;
+        // The scroll follows the cursor when the field is drawn.
+        titleEdit().grab();
+        EXPECT_LT(titleEdit().inputMethodQuery(Qt::ImCursorRectangle).toRect().left(),
+                  titleEdit().width() / 4)
+            << when;
+    };
+    expectStart("shown");
+
+    // Focused other than by a click in the text, the field types at the end.
+    field.setFocused(true);
+    EXPECT_EQ(titleEdit().cursorPosition(), longTitle.size());
+    QTest::keyClicks(&titleEdit(), QStringLiteral(" Copy"));
+    QTest::keyClick(&titleEdit(), Qt::Key_Return);
+    ASSERT_FALSE(field.isFocused());
+    EXPECT_EQ(stored().title, longTitle + QStringLiteral(" Copy"));
+    expectStart("after typing");
+
+    store().renameRule(uuid(100), longTitle + QStringLiteral(" appearance-dark"));
+    EXPECT_EQ(field.editingTitle(), longTitle + QStringLiteral(" appearance-dark"));
+    expectStart("after a rename elsewhere");
+
+    // A click in the text puts the cursor where it landed.
+    QTest::mouseClick(&titleEdit(), Qt::LeftButton, {}, QPoint(1, titleEdit().height() / 2));
+    EXPECT_TRUE(field.isFocused());
+    EXPECT_EQ(titleEdit().cursorPosition(), 0);
+}
+
 // Typing as the window system delivers it: presses reach the window before the widget they hit,
 // the window may lose and regain the activation mid-edit, and the store answers every live
 // rename (at once, and again after its fan-out) while the user goes on typing.

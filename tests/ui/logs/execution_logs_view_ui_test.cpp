@@ -1,8 +1,10 @@
 #include "engine/logging/rule_log_reader.h"
+#include "engine/logging/rule_logger.h"
 #include "engine/records/rule_logger_timestamp_formatter.h"
 #include "platform/sim/memory_settings.h"
 #include "ui/logs/execution_log_card.h"
 #include "ui/logs/execution_log_diagnostic_disclosure.h"
+#include "ui/logs/execution_log_privacy_note.h"
 #include "ui/logs/execution_logs_view.h"
 #include "ui/logs/execution_logs_view_fixture.h"
 #include "ui/logs/execution_logs_view_model.h"
@@ -13,7 +15,9 @@
 #include "widgets/theme/app_theme_root.h"
 #include "widgets/widget_screenshots.h"
 
+#include <QDir>
 #include <QFile>
+#include <QFileDialog>
 #include <QFileInfo>
 #include <QLabel>
 #include <QLineEdit>
@@ -21,6 +25,7 @@
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QRegularExpression>
+#include <QScopeGuard>
 #include <QScrollArea>
 #include <QScrollBar>
 #include <QTemporaryDir>
@@ -202,6 +207,34 @@ TEST_F(ExecutionLogsViewTest, ScrollingAwayStopsFollowingAndTheBottomLoadsOneOld
     scrollTo(bar->maximum());
     EXPECT_EQ(m_reader.pageReads, readsBefore + 1);
     EXPECT_EQ(view.viewModel().executions().size(), 202);
+}
+
+// At the window's own width the header leaves the note less room than it needs, the more so
+// with the "New logs" icon: the note ends in an ellipsis before the controls.
+TEST_F(ExecutionLogsViewTest, ThePrivacyNoteEndsInAnEllipsisWhenTheHeaderIsNarrow) {
+    append(1, 40);
+    ExecutionLogsView& view = show();
+    scrollTo(13);
+    append(41, 41);
+    m_fixture.hub.post(QStringLiteral("Mivo.RuleLogger.didAppendEntry"));
+    m_fixture.clock.advance(100ms);
+    settle();
+    ASSERT_TRUE(view.newLogsIconButton()->isVisibleTo(&view));
+    ExecutionLogPrivacyNote& note = *view.privacyNote();
+    const QString whole = QStringLiteral("All logs are redacted and contain no sensitive information.");
+    EXPECT_EQ(note.text(), whole);
+    for (const int width : {760, 680}) {
+        view.resize(width, 600);
+        settle();
+        const QString shown = note.shownText();
+        EXPECT_TRUE(shown.endsWith(QChar(0x2026))) << width << " " << shown.toStdString();
+        EXPECT_TRUE(whole.startsWith(shown.chopped(1))) << width;
+        EXPECT_LE(note.fontMetrics().horizontalAdvance(shown), note.contentsRect().width()) << width;
+        EXPECT_LE(note.geometry().right(), view.searchField()->geometry().left()) << width;
+    }
+    view.resize(1200, 600);
+    settle();
+    EXPECT_EQ(note.shownText(), whole);
 }
 
 TEST_F(ExecutionLogsViewTest, ARunWithNothingLiveOrLoggedIsRunningAndAFailedWriteShowsItsBanner) {
@@ -477,5 +510,31 @@ TEST_F(ExecutionLogsViewTest, ExportProposesAStampedNameAndReportsAFailureOnce) 
     settle();
 }
 
+// The application's save dialog opens in the home folder with the proposed name, not in
+// whatever folder the process was started from.
+TEST(RuleLoggerExecutionLogExporterTest, TheSaveDialogStartsInTheHomeFolder) {
+    QTemporaryDir started;
+    const QString before = QDir::currentPath();
+    const auto restore = qScopeGuard([&before] { QDir::setCurrent(before); });
+    ASSERT_TRUE(QDir::setCurrent(started.path()));
+    SimulatedClock clock;
+    NotificationHub hub;
+    RuleLoggerConfiguration configuration;
+    configuration.directory = started.filePath(QStringLiteral("Logs"));
+    RuleLogger logger(configuration, clock, hub);
+    RuleLoggerExecutionLogExporter exporter(logger);
+    QWidget window;
+    std::vector<std::optional<QString>> answers;
+    exporter.chooseDestination(&window, QStringLiteral("mivo-execution-logs.zip"),
+                               [&answers](std::optional<QString> path) { answers.push_back(path); });
+    auto* dialog = window.findChild<QFileDialog*>();
+    ASSERT_NE(dialog, nullptr);
+    EXPECT_EQ(QDir(dialog->directory()).canonicalPath(), QDir(QDir::homePath()).canonicalPath());
+    ASSERT_EQ(dialog->selectedFiles().size(), 1);
+    EXPECT_EQ(QFileInfo(dialog->selectedFiles().first()).fileName(),
+              QStringLiteral("mivo-execution-logs.zip"));
+    dialog->reject();
+    EXPECT_EQ(answers, (std::vector<std::optional<QString>>{std::nullopt}));
+}
 } // namespace
 } // namespace mivo
