@@ -1,5 +1,5 @@
-#include "app/application.h"
 #include "app/main_window.h"
+#include "composed_application.h"
 #include "model/catalog/rule_component_catalog.h"
 #include "store/rule_store.h"
 #include "support/task_helpers.h"
@@ -27,103 +27,6 @@
 
 namespace mivo::test {
 namespace {
-
-/// Mivo as `main` builds it, on the simulated desktop, with its folders in a temporary home.
-/// Nothing is installed by the test: every service the window uses is the composition's own.
-class ComposedApplication : public ::testing::Test {
-protected:
-    void SetUp() override {
-        for (const char* name : {"XDG_DATA_HOME", "XDG_CONFIG_HOME", "XDG_CACHE_HOME", "XDG_RUNTIME_DIR"}) {
-            saved.emplace_back(name, qgetenv(name));
-            const QString folder = QDir(home.path()).filePath(QString::fromLatin1(name));
-            ASSERT_TRUE(QDir().mkpath(folder));
-            QFile::setPermissions(folder, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
-            qputenv(name, folder.toUtf8());
-        }
-        launch();
-    }
-
-    void TearDown() override {
-        application.reset();
-        for (const auto& [name, value] : saved) {
-            if (value.isNull()) {
-                qunsetenv(name);
-            } else {
-                qputenv(name, value);
-            }
-        }
-    }
-
-    /// Builds and starts the application on the home's folders and waits for its rules.
-    void launch() {
-        application = std::make_unique<Application>(PlatformBackend::Simulated, QStringList{"mivo"});
-        application->start();
-        ASSERT_TRUE(
-            detail::spinUntil([&] { return store().loadState() == RuleStore::LoadState::loaded; }, 10000ms));
-    }
-
-    /// Quits as the application does (the final save), then starts it again.
-    void restart() {
-        runTask(store().flushPendingChanges(), 10000ms);
-        application.reset();
-        launch();
-    }
-
-    WorkspaceModel& workspace() {
-        auto* view = static_cast<MainWindowView*>(application->mainWindow()->centralWidget());
-        return view->workspace()->model();
-    }
-
-    RuleStore& store() { return workspace().store(); }
-
-    /// The preview rows' texts of a node's card, as the canvas of the shown editor draws them.
-    QStringList cardTexts(const QUuid& nodeID) {
-        auto* editor = application->mainWindow()->findChild<AutomationEditorView*>();
-        if (!editor) {
-            return {QStringLiteral("<no editor>")};
-        }
-        RuleFlowNodeButton* card = editor->flowEditor().canvas().canvas().card(nodeID);
-        if (!card) {
-            return {QStringLiteral("<no card>")};
-        }
-        QStringList texts;
-        for (const RuleFlowPreviewRow& row : card->previewRows()->rows()) {
-            texts.append(row.text);
-        }
-        return texts;
-    }
-
-    /// The editor once it shows `ruleID`, else null.
-    AutomationEditorView* editorShowing(const QUuid& ruleID) {
-        auto* editor = application->mainWindow()->findChild<AutomationEditorView*>();
-        return editor && editor->isVisible() && editor->ruleID() == ruleID ? editor : nullptr;
-    }
-
-    /// Lets the window settle: activation, layout and the deferred work of the views.
-    static void settle() {
-        QTest::qWait(200);
-        QCoreApplication::processEvents();
-    }
-
-    /// The text input that would take typed keys, described; empty when none would.
-    static QString focusedTextInput() {
-        QWidget* focus = QApplication::focusWidget();
-        if (qobject_cast<QLineEdit*>(focus) || qobject_cast<QTextEdit*>(focus) ||
-            qobject_cast<QPlainTextEdit*>(focus)) {
-            const QWidget* named = focus;
-            while (named && named->objectName().isEmpty()) {
-                named = named->parentWidget();
-            }
-            return QString::fromLatin1(focus->metaObject()->className()) + QStringLiteral(" in ") +
-                   (named ? named->objectName() : QStringLiteral("?"));
-        }
-        return {};
-    }
-
-    QTemporaryDir home;
-    std::vector<std::pair<const char*, QByteArray>> saved;
-    std::unique_ptr<Application> application;
-};
 
 TEST_F(ComposedApplication, TheCanvasCardsSayWhatTheirComponentsDoAlsoAfterARestart) {
     const RuleComponentCatalog catalog = RuleComponentCatalog::forPlatform(application->platform());

@@ -4,6 +4,7 @@
 #include "model/configurations/rule_sourced_value.h"
 #include "ui/controls/rule_inline_control_shell.h"
 #include "widgets/controls/native_menu_button.h"
+#include "widgets/controls/retire_later.h"
 #include "widgets/environment/app_ui_text.h"
 #include "widgets/environment/ui_environment.h"
 #include "widgets/theme/system_font.h"
@@ -131,8 +132,7 @@ void RuleBooleanValueEditor::refresh() {
             m_clock, configuration, RuleBooleanValueEditing::referenceBinding(m_value), true);
         m_shell->contentLayout()->addWidget(m_variableLabel);
     } else if (!holdsVariable && m_variableLabel) {
-        delete m_variableLabel;
-        m_variableLabel = nullptr;
+        retireLater(std::exchange(m_variableLabel, nullptr));
     }
     if (m_variableLabel) {
         m_variableLabel->refresh();

@@ -13,6 +13,7 @@
 #include "ui/component_views/rule_special_action_editors.h"
 #include "ui/controls/rule_variable_hints.h"
 #include "ui/value_editing/rule_component_inline_description_view.h"
+#include "widgets/controls/retire_later.h"
 
 #include <QBoxLayout>
 #include <QPointer>
@@ -249,8 +250,7 @@ void RuleComponentInstanceEditorView::setInputs(RuleComponentInstanceEditorInput
     m_inputs = std::move(inputs);
     if (scopeChanged) {
         // The sentence and the special editors hold the scope and the rule: build them anew.
-        delete content();
-        m_content.reset();
+        retireContent();
     }
     refresh();
 }
@@ -330,9 +330,18 @@ void RuleComponentInstanceEditorView::refresh() {
     rebuild();
 }
 
-void RuleComponentInstanceEditorView::rebuild() {
-    delete content();
+void RuleComponentInstanceEditorView::retireContent() {
+    // The content may be the caller: a write from one of its fields leads here. Its widget goes
+    // on the next turn, and the content itself with it.
+    if (QWidget* widget = content()) {
+        retireLater(widget);
+        QObject::connect(widget, &QObject::destroyed, [retired = std::shared_ptr(std::move(m_content))] {});
+    }
     m_content.reset();
+}
+
+void RuleComponentInstanceEditorView::rebuild() {
+    retireContent();
     ++m_builds;
     m_sentenceScope = RuleVariableScope{};
     const RuleInstanceBinding instance = instanceBinding();

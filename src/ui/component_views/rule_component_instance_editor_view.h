@@ -117,6 +117,7 @@ private:
     void scheduleRefresh();
     /// Bindings that read and write through the host's current bindings.
     RuleInstanceBinding instanceBinding() const;
+    void retireContent();
     ValueBinding<std::optional<QString>> pickerBinding() const;
 
     RuleComponentViewServices m_services;

@@ -1,6 +1,7 @@
 #include "ui/component_views/rule_component_instance_item_view.h"
 
 #include "platform/workspace.h"
+#include "widgets/controls/retire_later.h"
 #include "widgets/controls/rule_application_icon.h"
 #include "widgets/environment/ui_environment.h"
 #include "widgets/theme/symbols.h"
@@ -166,7 +167,10 @@ void RuleComponentInstanceItemView::refresh() {
 
 void RuleComponentInstanceItemView::replace(QPointer<QWidget>& slot, QWidget* widget, QBoxLayout* layout,
                                             int index) {
-    delete slot.data();
+    if (slot == widget) {
+        return;
+    }
+    retireLater(slot.data());
     slot = widget;
     if (widget) {
         layout->insertWidget(index, widget);

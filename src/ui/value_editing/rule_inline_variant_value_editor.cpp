@@ -11,6 +11,7 @@
 #include "widgets/controls/automation_icon_button.h"
 #include "widgets/controls/floating_context_menu_item.h"
 #include "widgets/controls/native_menu_button.h"
+#include "widgets/controls/retire_later.h"
 #include "widgets/environment/app_ui_text.h"
 #include "widgets/environment/ui_environment.h"
 #include "widgets/theme/system_font.h"
@@ -187,8 +188,7 @@ void RuleInlineVariantValueItemEditor::discardForm() {
     if (auto* keystroke = qobject_cast<RuleInlineKeystrokeContent*>(m_form)) {
         keystroke->recorder().setRecording(false);
     }
-    delete m_form;
-    m_form = nullptr;
+    retireLater(std::exchange(m_form, nullptr));
 }
 
 void RuleInlineVariantValueItemEditor::update(RuleInlineVariantValueConfiguration configuration) {

@@ -1,0 +1,525 @@
+#include "composed_application.h"
+#include "model/catalog/rule_component_catalog.h"
+#include "ui/component_picker/rule_component_picker_list.h"
+#include "ui/component_picker/rule_node_block_picker_pane.h"
+#include "ui/node_editor/rule_component_instance_list.h"
+#include "ui/node_editor/rule_node_editor_drawer.h"
+#include "ui/value_editing/rule_component_inline_description_view.h"
+#include "widgets/controls/automation_buttons.h"
+#include "widgets/controls/native_menu_button.h"
+
+#include <QAbstractButton>
+#include <QClipboard>
+#include <QDialog>
+#include <QGraphicsScene>
+#include <QGraphicsView>
+#include <QGuiApplication>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QMenu>
+#include <QPointer>
+
+namespace mivo::test {
+namespace {
+
+/// Components are tried in shards, so that ctest runs them side by side.
+constexpr int kShards = 8;
+
+QString describe(const QWidget* widget) {
+    return widget ? QString::fromLatin1(widget->metaObject()->className()) : QStringLiteral("none");
+}
+
+QWidget* textInputWithFocus() {
+    QWidget* focus = QApplication::focusWidget();
+    return qobject_cast<QLineEdit*>(focus) || qobject_cast<QTextEdit*>(focus) ||
+                   qobject_cast<QPlainTextEdit*>(focus)
+               ? focus
+               : nullptr;
+}
+
+QString shownText(const QWidget* widget) {
+    QStringList texts;
+    for (const QLineEdit* edit : widget->findChildren<QLineEdit*>()) {
+        texts.append(edit->text());
+    }
+    for (const QTextEdit* edit : widget->findChildren<QTextEdit*>()) {
+        texts.append(edit->toPlainText());
+    }
+    for (const QPlainTextEdit* edit : widget->findChildren<QPlainTextEdit*>()) {
+        texts.append(edit->toPlainText());
+    }
+    return texts.join(u'\n');
+}
+
+bool isWord(const QWidget* widget) {
+    return widget &&
+           QLatin1String(widget->metaObject()->className()) == QLatin1String("mivo::RuleInlineWordLabel");
+}
+
+int firstControl(const RuleComponentInlineDescriptionView& sentence) {
+    for (int index = 0; index < sentence.partSlots().size(); ++index) {
+        if (!isWord(sentence.partSlots()[index].widget)) {
+            return index;
+        }
+    }
+    return 0;
+}
+
+/// A click where the pointer is: on the deepest widget there, as the window would deliver it.
+void clickAt(QWidget* widget, QPoint point) {
+    QWidget* target = widget->childAt(point);
+    if (!target) {
+        target = widget;
+    }
+    QTest::mouseClick(target, Qt::LeftButton, {},
+                      widget->mapTo(target->window(), point) - target->mapTo(target->window(), QPoint(0, 0)));
+}
+
+void clickCentre(QWidget* widget) { clickAt(widget, widget->rect().center()); }
+
+QMenu* openMenu() { return qobject_cast<QMenu*>(QApplication::activePopupWidget()); }
+
+void closePopups() {
+    for (int guard = 0; guard < 8 && QApplication::activePopupWidget(); ++guard) {
+        QApplication::activePopupWidget()->close();
+        QCoreApplication::processEvents();
+    }
+}
+
+/// A user going through every component the catalogue offers on this desktop: each is added
+/// through the node editor's picker, and each of its controls is driven with the keyboard, the
+/// clipboard and the pointer, every variable menu followed to its last level.
+class EveryComponentsFields : public ComposedApplication, public ::testing::WithParamInterface<int> {
+protected:
+    struct Offered {
+        RuleComponentDefinition definition;
+        RuleNodeKind kind;
+    };
+
+    QList<Offered> offeredComponents() {
+        const RuleComponentCatalog catalog = RuleComponentCatalog::forPlatform(application->platform());
+        QList<Offered> offered;
+        for (const RuleNodeKind kind : {RuleNodeKind::trigger, RuleNodeKind::action}) {
+            for (const RuleComponentPickerGroup& group :
+                 RuleNodeBlockPickerPane::makeDefinitionGroups(catalog, kind, QString())) {
+                for (const RuleComponentDefinition& definition : group.definitions) {
+                    if (definition.availability == RuleComponentAvailability::available) {
+                        offered.append({definition, kind});
+                    }
+                }
+            }
+        }
+        return offered;
+    }
+
+    static void pause(int ms = 30) {
+        QTest::qWait(ms);
+        QCoreApplication::processEvents();
+    }
+
+    RuleNodeEditorDrawer* drawer() {
+        for (RuleNodeEditorDrawer* found : application->mainWindow()->findChildren<RuleNodeEditorDrawer*>()) {
+            if (found->isVisible()) {
+                return found;
+            }
+        }
+        return nullptr;
+    }
+
+    RuleComponentInlineDescriptionView* sentence() {
+        RuleNodeEditorDrawer* shown = drawer();
+        if (!shown) {
+            return nullptr;
+        }
+        for (auto* view : shown->instanceList()->findChildren<RuleComponentInlineDescriptionView*>()) {
+            if (view->isVisible()) {
+                return view;
+            }
+        }
+        return nullptr;
+    }
+
+    /// The component's instance as the rules file holds it, written out as JSON.
+    QString storedInstance(const QUuid& ruleID, const QUuid& nodeID) {
+        runTask(store().flushPendingChanges(), 10000ms);
+        const QString path = QDir(qEnvironmentVariable("XDG_DATA_HOME")).filePath("Mivo/Rules/rules.json");
+        QFile file(path);
+        if (!file.open(QIODevice::ReadOnly)) {
+            return QStringLiteral("<no rules file>");
+        }
+        const QString wantedRule = ruleID.toString(QUuid::WithoutBraces).toUpper();
+        const QString wantedNode = nodeID.toString(QUuid::WithoutBraces).toUpper();
+        const auto findNode = [&](const auto& self, const QJsonObject& node) -> QJsonObject {
+            if (node.value("id").toString().toUpper() == wantedNode) {
+                return node;
+            }
+            for (const QJsonValue child : node.value("children").toArray()) {
+                const QJsonObject found = self(self, child.toObject());
+                if (!found.isEmpty()) {
+                    return found;
+                }
+            }
+            return {};
+        };
+        const QJsonDocument document = QJsonDocument::fromJson(file.readAll());
+        const QJsonArray rules =
+            document.isArray() ? document.array() : document.object().value("rules").toArray();
+        for (const QJsonValue rule : rules) {
+            if (rule.toObject().value("id").toString().toUpper() != wantedRule) {
+                continue;
+            }
+            const QJsonObject node = findNode(findNode, rule.toObject().value("ruleData").toObject());
+            const QJsonArray instances = node.value("instances").toArray();
+            return instances.isEmpty()
+                       ? QStringLiteral("<no instance>")
+                       : QString::fromUtf8(QJsonDocument(instances.first().toObject()).toJson());
+        }
+        return QStringLiteral("<no rule>");
+    }
+
+    QHash<int, QString> lastChoice;
+    int typedFields = 0;
+    int chosenEntries = 0;
+
+    void clickElsewhere() {
+        RuleNodeEditorDrawer* shown = drawer();
+        ASSERT_NE(shown, nullptr);
+        clickAt(shown, QPoint(shown->width() / 2, shown->height() - 6));
+        pause();
+    }
+
+    /// Adds `offered` to a new rule through the drawer's picker; returns the node's id.
+    std::optional<std::pair<QUuid, QUuid>> addThroughDrawer(const Offered& offered) {
+        const QUuid ruleID = store().addRule();
+        workspace().selectRule(ruleID);
+        if (!detail::spinUntil([&] { return editorShowing(ruleID) != nullptr; }, 5000ms)) {
+            ADD_FAILURE() << "the editor did not show the new rule";
+            return std::nullopt;
+        }
+        const AutomationRule rule = *store().rule(ruleID);
+        const QUuid nodeID =
+            offered.kind == RuleNodeKind::trigger ? rule.ruleData.id : rule.ruleData.children.front().id;
+        RuleFlowNodeButton* card = nullptr;
+        detail::spinUntil(
+            [&] {
+                card = editorShowing(ruleID)->flowEditor().canvas().canvas().card(nodeID);
+                return card && card->isVisible();
+            },
+            5000ms);
+        if (!card) {
+            ADD_FAILURE() << "no card for the node";
+            return std::nullopt;
+        }
+        // The canvas may still be moving into place: click until the drawer edits the node.
+        const bool editing = detail::spinUntil(
+            [&] {
+                QGraphicsView* view = card->scene() ? card->scene()->views().value(0) : nullptr;
+                if (!view) {
+                    return false;
+                }
+                const QPoint title =
+                    view->mapFromScene(card->mapToScene(QPointF(RuleFlowNodeButton::width / 2, 14)));
+                QTest::mouseClick(view->viewport(), Qt::LeftButton, {}, title);
+                pause(100);
+                return drawer() && drawer()->model().node().id == nodeID;
+            },
+            5000ms);
+        if (!editing) {
+            ADD_FAILURE() << "clicking the card did not open the drawer on its node";
+            return std::nullopt;
+        }
+        RuleNodeBlockPickerPane* pane = nullptr;
+        bool asked = false;
+        const bool picking = detail::spinUntil(
+            [&] {
+                RuleNodeEditorDrawer* shown = drawer();
+                if (!shown) {
+                    return false;
+                }
+                if (auto* add = shown->instanceList()->addButton(); !asked && add && add->isVisible()) {
+                    clickCentre(add);
+                    asked = true;
+                }
+                pane = shown->layer(offered.kind)
+                           ? shown->layer(offered.kind)->findChild<RuleNodeBlockPickerPane*>()
+                           : nullptr;
+                return pane && pane->isPaneVisible() && pane->isVisible();
+            },
+            5000ms);
+        if (!picking) {
+            ADD_FAILURE() << "the picker did not open; drawer " << (drawer() ? "shown" : "not shown");
+            return std::nullopt;
+        }
+        pane->setSearchText(RuleComponentPickerItemView::localizedTitle(offered.definition));
+        RuleComponentPickerItemView* item = nullptr;
+        detail::spinUntil(
+            [&] {
+                for (auto* candidate : pane->findChildren<RuleComponentPickerItemView*>()) {
+                    if (candidate->isVisible() &&
+                        candidate->configuration().definition.key == offered.definition.key) {
+                        item = candidate;
+                        return true;
+                    }
+                }
+                return false;
+            },
+            5000ms);
+        if (!item) {
+            ADD_FAILURE() << "the picker does not list it";
+            return std::nullopt;
+        }
+        if (!item->configuration().isInteractive) {
+            return std::nullopt; // shown as unavailable here
+        }
+        clickAt(item, QPoint(item->width() / 2, 12));
+        const bool added = detail::spinUntil(
+            [&] {
+                const auto stored = store().rule(ruleID);
+                const RuleNode* node = stored ? &stored->ruleData : nullptr;
+                if (node && offered.kind == RuleNodeKind::action) {
+                    node = &node->children.front();
+                }
+                // The picker slides away before the sentence takes clicks.
+                return node && node->instances.size() == 1 &&
+                       node->instances.front().key == offered.definition.key && !pane->isVisible();
+            },
+            5000ms);
+        if (!added) {
+            ADD_FAILURE() << "choosing it in the picker did not add it";
+            return std::nullopt;
+        }
+        pause();
+        return std::pair{ruleID, nodeID};
+    }
+
+    /// Two keys, a paste and Return into the text input that has the focus, then a click
+    /// elsewhere; the text shown then is what the rules file holds.
+    void typeInto(QWidget* input, int slot, const QUuid& ruleID, const QUuid& nodeID) {
+        QPointer<QWidget> field = input;
+        ++typedFields;
+        for (const Qt::Key key : {Qt::Key_4, Qt::Key_2}) {
+            QWidget* target = textInputWithFocus() ? textInputWithFocus() : field.data();
+            if (!target) {
+                break;
+            }
+            QTest::keyClick(target, key);
+            pause(10);
+        }
+        QGuiApplication::clipboard()->setText(QStringLiteral("7"));
+        if (QWidget* target = textInputWithFocus()) {
+            QTest::keyClick(target, Qt::Key_V, Qt::ControlModifier);
+            pause(10);
+        }
+        QString shown;
+        if (auto* current = sentence(); current && slot < current->partSlots().size()) {
+            shown = shownText(current->partSlots()[slot].widget);
+        }
+        if (QWidget* target = textInputWithFocus()) {
+            QTest::keyClick(target, Qt::Key_Return);
+            pause(10);
+        }
+        clickElsewhere();
+        if (shown.contains(QStringLiteral("427"))) {
+            EXPECT_TRUE(storedInstance(ruleID, nodeID).contains(QStringLiteral("427")))
+                << "control " << slot << " showed " << shown.toStdString() << " but the rules file holds "
+                << storedInstance(ruleID, nodeID).toStdString();
+        }
+    }
+
+    /// Follows `entry`'s submenu, and each last submenu below it, to the last level and
+    /// chooses that level's last entry; the rules file then holds a changed instance.
+    void chooseDeepest(QMenu* menu, QAction* entry, int slot, const QUuid& ruleID, const QUuid& nodeID) {
+        const QString before = storedInstance(ruleID, nodeID);
+        QStringList path;
+        for (int level = 0; level < 8 && entry && entry->menu(); ++level) {
+            path.append(entry->text());
+            menu->setActiveAction(entry);
+            QTest::keyClick(menu, Qt::Key_Right);
+            pause(10);
+            QMenu* submenu = entry->menu();
+            if (!submenu->isVisible()) {
+                ADD_FAILURE() << "submenu " << path.join(" > ").toStdString() << " did not open";
+                return;
+            }
+            menu = submenu;
+            QAction* next = nullptr;
+            for (QAction* action : menu->actions()) {
+                if (action->isEnabled() && !action->isSeparator() && action->isVisible()) {
+                    next = action; // the last one: a submenu is followed, else it is chosen
+                }
+            }
+            entry = next;
+        }
+        if (!entry) {
+            return; // an empty last level offers nothing to choose
+        }
+        path.append(entry->text());
+        const bool wasChosen = entry->isChecked();
+        ++chosenEntries;
+        menu->setActiveAction(entry);
+        QTest::keyClick(menu, Qt::Key_Return);
+        pause();
+        closePopups();
+        // The same entry chosen again through another of the control's menus changes nothing.
+        const bool again = std::exchange(lastChoice[slot], path.join(" > ")) == path.join(" > ");
+        if (!wasChosen && !again) {
+            EXPECT_NE(storedInstance(ruleID, nodeID).toStdString(), before.toStdString())
+                << "control " << slot << ": choosing " << path.join(" > ").toStdString() << " stored nothing";
+        }
+    }
+
+    /// The control of sentence slot `slot` as it is now (sentences are rebuilt as they are edited).
+    QWidget* control(int slot) {
+        auto* current = sentence();
+        return current && slot < current->partSlots().size() ? current->partSlots()[slot].widget : nullptr;
+    }
+
+    /// The visible menu buttons of a control, in order.
+    static QList<QWidget*> menuButtons(QWidget* control) {
+        QList<QWidget*> buttons;
+        for (auto* button : control->findChildren<NativeMenuButton*>()) {
+            if (button->isVisible()) {
+                buttons.append(button);
+            }
+        }
+        return buttons;
+    }
+
+    /// Opens the menu that clicking `target()` opens, once per entry with a submenu, and follows
+    /// each of those to its last level.
+    void followMenus(const std::function<QWidget*()>& target, int slot, const QUuid& ruleID,
+                     const QUuid& nodeID) {
+        QMenu* menu = openMenu();
+        if (!menu) {
+            return;
+        }
+        QStringList entries;
+        for (QAction* action : menu->actions()) {
+            if (action->menu() && action->isEnabled()) {
+                entries.append(action->text());
+            }
+        }
+        closePopups();
+        for (const QString& title : entries) {
+            QWidget* again = target();
+            if (!again) {
+                break;
+            }
+            clickCentre(again);
+            pause();
+            QMenu* reopened = openMenu();
+            if (!reopened) {
+                ADD_FAILURE() << "control " << slot << ": the menu did not open again";
+                break;
+            }
+            QAction* entry = nullptr;
+            for (QAction* action : reopened->actions()) {
+                if (action->text() == title && action->menu()) {
+                    entry = action;
+                }
+            }
+            chooseDeepest(reopened, entry, slot, ruleID, nodeID);
+            closePopups();
+        }
+    }
+
+    /// Popovers and dialogs a control opened go, as a click elsewhere makes them go.
+    void dismissWindows() {
+        closePopups();
+        for (QWidget* window : QApplication::topLevelWidgets()) {
+            if (window->isVisible() && window != application->mainWindow() &&
+                qobject_cast<QDialog*>(window)) {
+                window->close();
+            }
+        }
+        pause();
+    }
+
+    void driveControl(int slot, const QUuid& ruleID, const QUuid& nodeID) {
+        QPointer<QWidget> shown = control(slot);
+        if (!shown || !shown->isVisible() || isWord(shown)) {
+            return;
+        }
+        clickCentre(shown);
+        pause();
+        if (openMenu()) {
+            followMenus([&] { return control(slot); }, slot, ruleID, nodeID);
+        } else if (QWidget* input = textInputWithFocus()) {
+            typeInto(input, slot, ruleID, nodeID);
+        }
+        dismissWindows();
+        // The control's own menu buttons (a value's forms and variables).
+        for (int button = 0; control(slot) && button < menuButtons(control(slot)).size(); ++button) {
+            const auto target = [&]() -> QWidget* {
+                QWidget* now = control(slot);
+                const QList<QWidget*> buttons = now ? menuButtons(now) : QList<QWidget*>{};
+                return button < buttons.size() ? buttons[button] : nullptr;
+            };
+            clickCentre(target());
+            pause();
+            followMenus(target, slot, ruleID, nodeID);
+            dismissWindows();
+        }
+    }
+};
+
+TEST_P(EveryComponentsFields, TakeWhatIsTypedPastedAndChosen) {
+    MainWindow* window = application->mainWindow();
+    window->resize(1400, 900);
+    ASSERT_TRUE(QTest::qWaitForWindowActive(window));
+    const QList<Offered> offered = offeredComponents();
+    ASSERT_GT(offered.size(), 100);
+    int tried = 0;
+    for (qsizetype index = GetParam(); index < offered.size(); index += kShards) {
+        const Offered& component = offered[index];
+        SCOPED_TRACE(component.definition.key.rawValue().toStdString());
+        const auto added = addThroughDrawer(component);
+        if (!added) {
+            continue;
+        }
+        const auto [ruleID, nodeID] = *added;
+        lastChoice.clear();
+        ++tried;
+        // The controls the component starts with; an add button's new items are not walked again.
+        const int controls = sentence() ? int(sentence()->partSlots().size()) : 0;
+        for (int slot = 0; slot < controls; ++slot) {
+            driveControl(slot, ruleID, nodeID);
+        }
+    }
+    // The walk did its work: components added, fields typed into, variable menus followed.
+    EXPECT_GT(tried, 5);
+    EXPECT_GT(typedFields + chosenEntries, 0);
+}
+
+TEST_F(EveryComponentsFields, OneKeyThenAClickElsewhereStoresWhatTheFieldShows) {
+    MainWindow* window = application->mainWindow();
+    window->resize(1400, 900);
+    ASSERT_TRUE(QTest::qWaitForWindowActive(window));
+    const RuleComponentCatalog catalog = RuleComponentCatalog::forPlatform(application->platform());
+    const RuleComponentDefinition* confirmation =
+        catalog.definition(RuleComponentKey(QStringLiteral("action.feedback.show-confirmation")));
+    ASSERT_NE(confirmation, nullptr);
+    const auto added = addThroughDrawer({*confirmation, RuleNodeKind::action});
+    ASSERT_TRUE(added);
+    const auto [ruleID, nodeID] = *added;
+    const int titleSlot = firstControl(*sentence());
+    auto* title = sentence()->partSlots()[titleSlot].widget;
+    clickCentre(title);
+    pause();
+    QWidget* input = textInputWithFocus();
+    ASSERT_NE(input, nullptr) << describe(QApplication::focusWidget()).toStdString();
+    QTest::keyClick(input, Qt::Key_A);
+    pause();
+    clickElsewhere();
+    EXPECT_EQ(shownText(sentence()->partSlots()[titleSlot].widget), QStringLiteral("a"));
+    const QJsonObject stored = QJsonDocument::fromJson(storedInstance(ruleID, nodeID).toUtf8()).object();
+    EXPECT_TRUE(QString::fromUtf8(QJsonDocument(stored.value("configuration").toObject()).toJson())
+                    .contains(QStringLiteral("\"a\"")))
+        << storedInstance(ruleID, nodeID).toStdString();
+}
+
+INSTANTIATE_TEST_SUITE_P(Shards, EveryComponentsFields, ::testing::Range(0, kShards));
+
+} // namespace
+} // namespace mivo::test
