@@ -107,9 +107,12 @@ void RuleCaptureTargetFragmentEditor::applyRegionSelection(const RuleScreenRegio
 QCoro::Task<void>
 RuleCaptureTargetFragmentEditor::captureArea(RuleCaptureTargetFragmentEditor editor,
                                              RuleScreenRegionCaptureController& controller) {
-    co_await RuleWindowScreenInlinePicker::captureArea(
-        controller, editor.capturePurpose,
-        [editor](const RuleScreenRegionSelection& selection) { editor.applyRegionSelection(selection); });
+    // Not a coroutine itself: the editor lives in the closure the capture holds, and nowhere else.
+    const RuleScreenRegionCapturePurpose purpose = editor.capturePurpose;
+    return RuleWindowScreenInlinePicker::captureArea(
+        controller, purpose, [editor = std::move(editor)](const RuleScreenRegionSelection& selection) {
+            editor.applyRegionSelection(selection);
+        });
 }
 
 RuleWindowScreenCaptureCommands RuleCaptureTargetFragmentEditor::screenCommands() const {
