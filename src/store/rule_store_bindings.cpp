@@ -85,11 +85,13 @@ void RuleStore::updateRule(const QUuid& ruleID, AutomationRule rule) {
     if (!index || !hasEditableChanges(m_rules[*index], rule)) {
         return;
     }
-    const AutomationRule& stored = m_rules[*index];
-    m_undo->record(stored);
+    // The undo step is recorded once the edit is stored: its change notice is heard by views
+    // that read the rule back, and they must read the edited one.
+    AutomationRule before = m_rules[*index];
     rule.metadata.markUpdated(m_clock);
-    const bool structureChanged = !rule.ruleData.hasSameStructure(stored.ruleData);
+    const bool structureChanged = !rule.ruleData.hasSameStructure(before.ruleData);
     storeRuleEdit(std::move(rule), *index, structureChanged);
+    m_undo->record(before);
 }
 
 void RuleStore::replaceRules(std::vector<AutomationRule> rules) {

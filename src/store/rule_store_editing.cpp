@@ -25,11 +25,12 @@ bool RuleStore::renameRule(const QUuid& ruleID, const QString& title) {
     if (trimmed.isEmpty() || !index || sameTitle(m_rules[*index].title, trimmed)) {
         return false;
     }
-    m_undo->record(m_rules[*index]);
-    AutomationRule renamed = m_rules[*index];
+    const AutomationRule before = m_rules[*index];
+    AutomationRule renamed = before;
     renamed.title = trimmed;
     renamed.metadata.markUpdated(m_clock);
     storeRuleEdit(std::move(renamed), *index, false);
+    m_undo->record(before);
     return true;
 }
 

@@ -38,6 +38,11 @@ QWidget* textInputWithFocus() {
                : nullptr;
 }
 
+bool isTypedStringField(const QWidget* widget) {
+    return widget && QLatin1String(widget->metaObject()->className()) ==
+                         QLatin1String("mivo::RuleInlineTypedStringContent");
+}
+
 QString shownText(const QWidget* widget) {
     QStringList texts;
     for (const QLineEdit* edit : widget->findChildren<QLineEdit*>()) {
@@ -315,11 +320,22 @@ protected:
         if (auto* current = sentence(); current && slot < current->partSlots().size()) {
             shown = shownText(current->partSlots()[slot].widget);
         }
+        // A text field shows the keys in the order they were typed, the paste after them.
+        if (isTypedStringField(field)) {
+            EXPECT_TRUE(shown.contains(QStringLiteral("427")))
+                << "control " << slot << " shows " << shown.toStdString()
+                << " after typing 4, 2 and pasting 7";
+        }
         if (QWidget* target = textInputWithFocus()) {
             QTest::keyClick(target, Qt::Key_Return);
             pause(10);
         }
         clickElsewhere();
+        // What the field shows once the edit ended (a number field may have kept it in range) is
+        // what the rules file holds.
+        if (auto* current = sentence(); current && slot < current->partSlots().size()) {
+            shown = shownText(current->partSlots()[slot].widget);
+        }
         if (shown.contains(QStringLiteral("427"))) {
             EXPECT_TRUE(storedInstance(ruleID, nodeID).contains(QStringLiteral("427")))
                 << "control " << slot << " showed " << shown.toStdString() << " but the rules file holds "
