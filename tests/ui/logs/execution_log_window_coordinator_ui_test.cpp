@@ -14,30 +14,10 @@
 namespace mivo {
 namespace {
 
+using test::EmptyLogReader;
+
 const QUuid kRunA = QUuid::fromString(QStringLiteral("{0A000000-1111-4111-8111-111111111111}"));
 const QUuid kRunB = QUuid::fromString(QStringLiteral("{0B000000-1111-4111-8111-111111111111}"));
-
-/// An empty log that counts its first-page reads.
-class EmptyLogReader final : public ExecutionLogReader {
-public:
-    QCoro::Task<RuleLogPersistenceSnapshot> prepareForReading() override {
-        co_return RuleLogPersistenceSnapshot{};
-    }
-    QCoro::Task<RuleLoggerLogPage> readPage(qint64, std::optional<RuleLoggerLogCursor>,
-                                            std::optional<QString>) override {
-        ++pageReads;
-        co_return RuleLoggerLogPage{};
-    }
-    QCoro::Task<RuleLoggerLogPage> readLatestPage(std::optional<RuleLoggerLogCursor>, qint64,
-                                                  std::optional<QString>) override {
-        co_return RuleLoggerLogPage{};
-    }
-    QCoro::Task<std::optional<RuleLoggerLogWriteFailure>> lastWriteFailure() override {
-        co_return std::nullopt;
-    }
-
-    int pageReads = 0;
-};
 
 class ExecutionLogWindowCoordinatorTest : public ::testing::Test {
 protected:

@@ -54,6 +54,28 @@ private:
 };
 
 /// The services a log view runs on, simulated.
+/// An empty log that counts its first-page reads.
+class EmptyLogReader final : public ExecutionLogReader {
+public:
+    QCoro::Task<RuleLogPersistenceSnapshot> prepareForReading() override {
+        co_return RuleLogPersistenceSnapshot{};
+    }
+    QCoro::Task<RuleLoggerLogPage> readPage(qint64, std::optional<RuleLoggerLogCursor>,
+                                            std::optional<QString>) override {
+        ++pageReads;
+        co_return RuleLoggerLogPage{};
+    }
+    QCoro::Task<RuleLoggerLogPage> readLatestPage(std::optional<RuleLoggerLogCursor>, qint64,
+                                                  std::optional<QString>) override {
+        co_return RuleLoggerLogPage{};
+    }
+    QCoro::Task<std::optional<RuleLoggerLogWriteFailure>> lastWriteFailure() override {
+        co_return std::nullopt;
+    }
+
+    int pageReads = 0;
+};
+
 struct ExecutionLogsViewFixture {
     explicit ExecutionLogsViewFixture(ExecutionLogReader& reader)
         : reader(reader) {}

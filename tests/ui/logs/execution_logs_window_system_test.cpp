@@ -16,24 +16,7 @@
 namespace mivo {
 namespace {
 
-/// An empty log.
-class EmptyLogReader final : public ExecutionLogReader {
-public:
-    QCoro::Task<RuleLogPersistenceSnapshot> prepareForReading() override {
-        co_return RuleLogPersistenceSnapshot{};
-    }
-    QCoro::Task<RuleLoggerLogPage> readPage(qint64, std::optional<RuleLoggerLogCursor>,
-                                            std::optional<QString>) override {
-        co_return RuleLoggerLogPage{};
-    }
-    QCoro::Task<RuleLoggerLogPage> readLatestPage(std::optional<RuleLoggerLogCursor>, qint64,
-                                                  std::optional<QString>) override {
-        co_return RuleLoggerLogPage{};
-    }
-    QCoro::Task<std::optional<RuleLoggerLogWriteFailure>> lastWriteFailure() override {
-        co_return std::nullopt;
-    }
-};
+using test::EmptyLogReader;
 
 /// The frame the window manager drew around `window`, in root coordinates, as the X server has
 /// it: the client's position and the frame extents the manager announced. None until the
