@@ -37,6 +37,10 @@ protected:
             QFile::setPermissions(folder, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
             qputenv(name, folder.toUtf8());
         }
+        // The session bus stays out of reach: the tests beside this one that start Mivo on it
+        // must find its name free.
+        saved.emplace_back("DBUS_SESSION_BUS_ADDRESS", qgetenv("DBUS_SESSION_BUS_ADDRESS"));
+        qputenv("DBUS_SESSION_BUS_ADDRESS", "unix:path=" + QDir(home.path()).filePath("no-bus").toUtf8());
         launch();
     }
 
