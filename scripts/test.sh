@@ -1,20 +1,11 @@
 #!/usr/bin/env bash
-# Installs what is missing, builds, and runs every test tier. System tests get their own
-# X server (Xvfb) with openbox and a private D-Bus session; ui tests run offscreen.
+# Installs what is missing, builds, and runs every test tier side by side. Each system test
+# process gets a desktop of its own (scripts/own-desktop.sh: an Xvfb display, openbox, a private
+# D-Bus session and XDG folders); ui tests draw offscreen; no test sees the display or the session
+# bus of whoever runs this.
 set -euo pipefail
 root="$(cd "$(dirname "$0")/.." && pwd)"
 "$root/scripts/build.sh" debug
-build="$root/build/debug"
-
-# The system tests' desktop: openbox on the display xvfb-run gives (scripts/desktop-session.sh).
-session="$(printf '%q' "$root/scripts/desktop-session.sh")"
-cat > "$build/run-ctest.sh" <<INNER
-#!/usr/bin/env bash
-set -euo pipefail
-cd "\$1"
-exec $session ctest --output-on-failure --timeout 300 -j"\$(nproc)" "\${@:2}"
-INNER
-chmod +x "$build/run-ctest.sh"
-
-unset DBUS_SESSION_BUS_ADDRESS
-dbus-run-session -- xvfb-run -a -s "-screen 0 1600x1000x24" "$build/run-ctest.sh" "$build" "$@"
+unset DISPLAY WAYLAND_DISPLAY DBUS_SESSION_BUS_ADDRESS
+cd "$root/build/debug"
+exec ctest --output-on-failure --timeout 300 -j"$(nproc)" "$@"
