@@ -3,17 +3,58 @@
 # Sources are globbed per folder so that adding a file never touches a CMakeLists.txt;
 # CONFIGURE_DEPENDS makes the build notice new files.
 
+# The layers' libraries: shared where MIVO_SHARED_LAYERS is on (the debug build), so that each
+# test program links only its own objects against them; static otherwise, so that the optimised
+# program is one file whose start-up functions lie together (src/app/CMakeLists.txt).
+if(MIVO_SHARED_LAYERS)
+  set(MIVO_LIBRARY_KIND SHARED)
+else()
+  set(MIVO_LIBRARY_KIND STATIC)
+endif()
+
+# Precompiled headers: the standard and Qt headers that most files include, compiled once per
+# target (a header compiled with other definitions, such as those each library's packages add,
+# could not serve another target; -Winvalid-pch, an error in the debug build, would say so).
+# <QApplication> stays out: it declares X11's global `Display`, which names here may hide.
+set(MIVO_PCH_CORE <algorithm> <chrono> <cmath> <functional> <map> <memory> <optional> <variant>
+    <vector> <QByteArray> <QCoreApplication> <QDateTime> <QDir> <QFile> <QFileInfo> <QHash>
+    <QJsonArray> <QJsonDocument> <QJsonObject> <QList> <QObject> <QPointer> <QSet> <QString>
+    <QStringList> <QUuid> <qcoro/qcorotask.h>)
+set(MIVO_PCH_WIDGETS <QFontMetricsF> <QHBoxLayout> <QLabel> <QMouseEvent>
+    <QPainter> <QPainterPath> <QVBoxLayout> <QWidget>)
+set(MIVO_PCH_TESTS <gmock/gmock.h> <gtest/gtest.h> <QTemporaryDir>)
+
+# mivo_use_precompiled_headers(<target> <kind>): kind is layer, widgets or test.
+function(mivo_use_precompiled_headers target kind)
+  if(MIVO_DISABLE_PCH)
+    return()
+  endif()
+  set(headers ${MIVO_PCH_CORE})
+  if(NOT kind STREQUAL "layer")
+    list(APPEND headers ${MIVO_PCH_WIDGETS})
+  endif()
+  if(kind STREQUAL "test")
+    list(APPEND headers ${MIVO_PCH_TESTS})
+  endif()
+  target_precompile_headers(${target} PRIVATE ${headers})
+endfunction()
+
 # mivo_add_library(<name> DEPS <targets...>)
-# Builds src/<name>/ (recursively, but for "modules" folders) into the static library mivo_<name>.
+# Builds src/<name>/ (recursively, but for "modules" folders) into the library mivo_<name>.
 function(mivo_add_library name)
   cmake_parse_arguments(ARG "" "" "DEPS" ${ARGN})
   file(GLOB_RECURSE sources CONFIGURE_DEPENDS
        ${CMAKE_CURRENT_SOURCE_DIR}/*.cpp ${CMAKE_CURRENT_SOURCE_DIR}/*.h ${CMAKE_CURRENT_SOURCE_DIR}/*.qrc)
   # A "modules" folder holds loadable modules, each a target of its own.
   list(FILTER sources EXCLUDE REGEX "/modules/")
-  add_library(mivo_${name} STATIC ${sources})
+  add_library(mivo_${name} ${MIVO_LIBRARY_KIND} ${sources})
   target_include_directories(mivo_${name} PUBLIC ${PROJECT_SOURCE_DIR}/src)
   target_link_libraries(mivo_${name} PUBLIC ${ARG_DEPS})
+  if(name MATCHES "^(widgets|panels|ui)$")
+    mivo_use_precompiled_headers(mivo_${name} widgets)
+  else()
+    mivo_use_precompiled_headers(mivo_${name} layer)
+  endif()
 endfunction()
 
 # mivo_add_loadable_module(<name> OWNER <library> LOADER <source> DEFINE <macro>
@@ -34,16 +75,22 @@ function(mivo_add_loadable_module name)
                               COMPILE_DEFINITIONS "${ARG_DEFINE}=\"$<TARGET_FILE:${name}>\"")
 endfunction()
 
-# mivo_add_test(<name> LABEL <tier> DEPS <targets...> [SOURCES files...])
-# One gtest executable per test folder and tier; every test case becomes a ctest test.
+# mivo_add_test(<name> LABEL <tier> DEPS <targets...> [SOURCES files...] [PCH_FROM <target>])
+# One gtest executable per test folder and tier; every test case becomes a ctest test. With
+# PCH_FROM it reuses that program's precompiled header, which must compile with the same flags.
 function(mivo_add_test name)
-  cmake_parse_arguments(ARG "" "LABEL" "DEPS;SOURCES" ${ARGN})
+  cmake_parse_arguments(ARG "" "LABEL;PCH_FROM" "DEPS;SOURCES" ${ARGN})
   add_executable(${name} ${ARG_SOURCES})
   target_link_libraries(${name} PRIVATE ${ARG_DEPS} mivo_test_support GTest::gtest GTest::gmock)
-  set(extra)
+  if(ARG_PCH_FROM AND NOT MIVO_DISABLE_PCH)
+    target_precompile_headers(${name} REUSE_FROM ${ARG_PCH_FROM})
+  else()
+    mivo_use_precompiled_headers(${name} test)
+  endif()
   if(ARG_LABEL STREQUAL "system")
-    # System tests share one X display and session bus: one at a time.
-    set(extra RESOURCE_LOCK x11_display)
+    # Each system test process gets a desktop of its own (display, window manager, session bus
+    # and XDG folders), so system tests run side by side like the others.
+    set_target_properties(${name} PROPERTIES CROSSCOMPILING_EMULATOR ${PROJECT_SOURCE_DIR}/scripts/own-desktop.sh)
   endif()
   # One environment variable only: gtest_discover_tests loses the escaping of a list value
   # (CMake 3.25), which would swallow the properties after it. The tier decides the rest in
@@ -51,7 +98,7 @@ function(mivo_add_test name)
   gtest_discover_tests(${name}
     DISCOVERY_MODE PRE_TEST
     DISCOVERY_TIMEOUT 60
-    PROPERTIES LABELS ${ARG_LABEL} ENVIRONMENT "MIVO_TEST_TIER=${ARG_LABEL}" TIMEOUT 120 ${extra})
+    PROPERTIES LABELS ${ARG_LABEL} ENVIRONMENT "MIVO_TEST_TIER=${ARG_LABEL}" TIMEOUT 120)
 endfunction()
 
 # mivo_add_test_folder(<folder> DEPS <targets...>)
@@ -82,9 +129,19 @@ function(mivo_add_test_folder folder)
       list(APPEND common ${f})
     endif()
   endforeach()
+  # The unit, engine and ui programs of a folder compile alike and share one precompiled header;
+  # the system programs link more of the system's libraries, whose flags differ, and keep their own.
+  set(donor)
   foreach(tier unit engine system ui)
     if(${tier})
-      mivo_add_test(${folder}_${tier}_tests LABEL ${tier} DEPS ${ARG_DEPS} SOURCES ${${tier}} ${common})
+      set(reuse)
+      if(donor AND NOT tier STREQUAL "system")
+        set(reuse PCH_FROM ${donor})
+      endif()
+      mivo_add_test(${folder}_${tier}_tests LABEL ${tier} DEPS ${ARG_DEPS} SOURCES ${${tier}} ${common} ${reuse})
+      if(NOT donor AND NOT tier STREQUAL "system")
+        set(donor ${folder}_${tier}_tests)
+      endif()
     endif()
   endforeach()
 endfunction()

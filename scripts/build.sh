@@ -17,7 +17,8 @@ build="$root/build/$type"
 # GCC 12 reports -Wmaybe-uninitialized at -O2 on std::optional<QString> members it cannot see
 # through, which must not stop scripts/run.sh.
 if [ "$type" = "debug" ]; then
-  flags=(-DCMAKE_BUILD_TYPE=Debug -DMIVO_SANITIZE=ON -DCMAKE_COMPILE_WARNING_AS_ERROR=ON)
+  # The benchmarks are built where they are run: in the optimised build.
+  flags=(-DCMAKE_BUILD_TYPE=Debug -DMIVO_SANITIZE=ON -DCMAKE_COMPILE_WARNING_AS_ERROR=ON -DMIVO_BUILD_BENCHMARKS=OFF)
   werror=ON
 else
   flags=(-DCMAKE_BUILD_TYPE=RelWithDebInfo -DMIVO_SANITIZE=OFF -DCMAKE_COMPILE_WARNING_AS_ERROR=OFF)
