@@ -82,6 +82,8 @@ public:
     /// The log window as the rest of the interface reaches it.
     ExecutionLogWindow& logWindow();
     const Platform& platform() const { return m_platform->platform(); }
+    /// The rules' store, engine and catalogue as this application composed them.
+    RuleStoreComposition& composition() { return *m_composition; }
 
 private:
     void openSettings();
