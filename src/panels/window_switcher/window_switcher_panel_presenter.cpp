@@ -226,9 +226,9 @@ void WindowSwitcherPanelPresenter::holdKeyboard() {
     m_keyboard = std::make_unique<WindowKeyboardHold>(
         m_services.keyboard, *m_view, lastTry ? KeyboardGrab::Refusal::logged : KeyboardGrab::Refusal::quiet);
     if (!m_keyboard->isGranted() && !lastTry) {
-        // The window manager maps the panel a moment after it is shown, and the hotkey's own
-        // key holds the keyboard for the window system until it is let go, which a user does
-        // a moment after the panel shows: asked again shortly.
+        // A panel just shown is mapped by the window manager a moment later, and a hotkey's
+        // own key holds the keyboard for the window system until the user lets it go: asked
+        // again shortly.
         m_grabRetry = m_services.clock.startTimer(kGrabRetryInterval, [this] {
             if (isPresenting()) {
                 holdKeyboard();
