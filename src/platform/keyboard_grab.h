@@ -37,9 +37,15 @@ class KeyboardGrab {
 public:
     virtual ~KeyboardGrab() = default;
 
+    /// Whether a refused grab is worth a line in the log: a caller that asks again shortly keeps
+    /// every try but its last one quiet.
+    enum class Refusal { logged, quiet };
+
     /// Takes the keyboard for `window`, which must be shown. False when it was refused (another
-    /// client holds the keyboard) or the window system cannot do it; then nothing is held.
-    virtual bool grab(QWindow& window) = 0;
+    /// client holds the keyboard, or the window is not mapped yet) or the window system cannot do
+    /// it; then nothing is held.
+    virtual bool grab(QWindow& window, Refusal refusal) = 0;
+    bool grab(QWindow& window) { return grab(window, Refusal::logged); }
     /// Gives back what `grab` took for `window`; nothing when it holds nothing.
     virtual void release(QWindow& window) = 0;
     /// The system's short warning sound (a rejected key, a refused grab).

@@ -49,6 +49,7 @@ QCoro::Task<void> ClipboardTextMirror::readLoop() {
     }
     m_reading = false;
     m_settled->set();
+    emit settled();
 }
 
 } // namespace mivo

@@ -29,6 +29,11 @@ public:
     /// The text once every change announced so far has been read.
     QCoro::Task<QString> currentText();
 
+signals:
+    /// Every change announced so far has been read: `text()` is as current as it gets. Follows
+    /// each of the clipboard's changes (changes in quick succession may come as one).
+    void settled();
+
 private:
     void scheduleRead();
     QCoro::Task<void> readLoop();

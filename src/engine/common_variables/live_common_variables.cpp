@@ -9,7 +9,7 @@ LiveCommonVariables::LiveCommonVariables(const Platform& platform, QString local
     , m_clipboard(platform.clipboard)
     , m_battery(platform.power)
     , m_source(platform, std::move(localeName), &m_history, &m_clipboard)
-    , m_changeSources(platform, m_applications, m_focusedWindow, m_battery)
+    , m_changeSources(platform, m_applications, m_focusedWindow, m_battery, m_clipboard)
     , m_center(*platform.clock, m_changeSources)
     , m_networkConnections(platform.network, *platform.clock) {
     // The history is written only while the focus is followed.

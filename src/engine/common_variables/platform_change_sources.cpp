@@ -1,10 +1,10 @@
 #include "engine/common_variables/platform_change_sources.h"
 
 #include "engine/common_variables/battery_power_monitor.h"
+#include "engine/common_variables/clipboard_text_mirror.h"
 #include "engine/common_variables/focused_window_monitor.h"
 #include "engine/common_variables/workspace_application_monitor.h"
 #include "platform/audio_system.h"
-#include "platform/clipboard.h"
 #include "platform/network_monitor.h"
 #include "platform/screens.h"
 
@@ -12,12 +12,13 @@ namespace mivo {
 
 PlatformCommonVariableChangeSources::PlatformCommonVariableChangeSources(
     const Platform& platform, WorkspaceApplicationMonitor& applications, FocusedWindowMonitor& focusedWindow,
-    BatteryPowerMonitor& battery, QObject* parent)
+    BatteryPowerMonitor& battery, ClipboardTextMirror& clipboardText, QObject* parent)
     : QObject(parent)
     , m_platform(platform)
     , m_applications(applications)
     , m_focusedWindow(focusedWindow)
-    , m_battery(battery) {}
+    , m_battery(battery)
+    , m_clipboardText(clipboardText) {}
 
 PlatformCommonVariableChangeSources::~PlatformCommonVariableChangeSources() {
     for (const QMetaObject::Connection& connection : std::as_const(m_connections)) {
@@ -41,7 +42,12 @@ PlatformCommonVariableChangeSources::connectService(CommonVariableFamily family,
     case CommonVariableFamily::audio:
         return follow(m_platform.audio, &AudioSystem::changed);
     case CommonVariableFamily::clipboard:
-        return follow(m_platform.clipboard, &Clipboard::changed);
+        // The mirror reads the text after each change; told before that read, an observer
+        // would find the text from before the change.
+        if (m_platform.clipboard == nullptr) {
+            return std::nullopt;
+        }
+        return follow(&m_clipboardText, &ClipboardTextMirror::settled);
     default:
         return std::nullopt;
     }

@@ -10,14 +10,16 @@
 namespace mivo {
 
 class BatteryPowerMonitor;
+class ClipboardTextMirror;
 class FocusedWindowMonitor;
 class WorkspaceApplicationMonitor;
 
 /// The observation centre's monitor families on the platform: application activations from
 /// the workspace monitor, the focused window's changes from its monitor, the power state from
-/// the battery monitor, and the change
-/// signals of the network, power, screens, audio and clipboard services. A family whose
-/// service the platform lacks cannot start. Main thread.
+/// the battery monitor, the clipboard's changes once the mirror of its text has read them (so
+/// that an observer reading the text on the event finds the new one), and the change signals
+/// of the network, screens and audio services. A family whose service the platform lacks
+/// cannot start. Main thread.
 class PlatformCommonVariableChangeSources final : public QObject, public CommonVariableChangeSources {
     Q_OBJECT
 
@@ -25,7 +27,7 @@ public:
     /// Everything given must outlive this object.
     PlatformCommonVariableChangeSources(const Platform& platform, WorkspaceApplicationMonitor& applications,
                                         FocusedWindowMonitor& focusedWindow, BatteryPowerMonitor& battery,
-                                        QObject* parent = nullptr);
+                                        ClipboardTextMirror& clipboardText, QObject* parent = nullptr);
     ~PlatformCommonVariableChangeSources() override;
 
     QCoro::Task<std::optional<QUuid>> subscribe(CommonVariableFamily family, Handler handler) override;
@@ -39,6 +41,7 @@ private:
     WorkspaceApplicationMonitor& m_applications;
     FocusedWindowMonitor& m_focusedWindow;
     BatteryPowerMonitor& m_battery;
+    ClipboardTextMirror& m_clipboardText;
     QHash<QUuid, QMetaObject::Connection> m_connections;
 };
 

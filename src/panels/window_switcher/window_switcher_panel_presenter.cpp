@@ -34,7 +34,7 @@ constexpr quint16 kSKey = 1;
 constexpr quint16 kFKey = 3;
 
 constexpr qreal kPanelCornerRadius = 18;
-/// How often, and how far apart, a held switcher asks for the keyboard before it gives up.
+/// How often, and how far apart, the switcher asks for the keyboard before it gives up.
 constexpr int kGrabAttempts = 26;
 constexpr std::chrono::milliseconds kGrabRetryInterval{20};
 
@@ -206,6 +206,8 @@ void WindowSwitcherPanelPresenter::present(const std::shared_ptr<Request>& reque
     placePanel(metrics::panelSize(count, layout));
     // A hidden window was withdrawn, which drops its desktop: it is set again before every map.
     m_services.desktops.prepareFloatingWindow(quint64(m_panel->winId()));
+    m_activeAtShowing = m_services.windows != nullptr ? m_services.windows->activeWindow() : std::nullopt;
+    m_panelWasActive = false;
     m_panel->show();
     m_panel->raise();
     m_panelOrderedFrontAt = m_services.clock.continuousNow();
@@ -217,12 +219,16 @@ void WindowSwitcherPanelPresenter::present(const std::shared_ptr<Request>& reque
 
 void WindowSwitcherPanelPresenter::holdKeyboard() {
     const bool held = isHeld();
-    m_keyboard.reset();
-    m_keyboard = std::make_unique<WindowKeyboardHold>(m_services.keyboard, *m_view);
     ++m_grabAttempts;
-    if (!m_keyboard->isGranted() && held && m_grabAttempts < kGrabAttempts) {
-        // The hotkey's own key holds the keyboard for the window system until it is let go,
-        // which a user does a moment after the panel shows: asked again shortly.
+    const bool lastTry = m_grabAttempts >= kGrabAttempts;
+    m_keyboard.reset();
+    // Only the last refusal tells of a keyboard that stays held elsewhere.
+    m_keyboard = std::make_unique<WindowKeyboardHold>(
+        m_services.keyboard, *m_view, lastTry ? KeyboardGrab::Refusal::logged : KeyboardGrab::Refusal::quiet);
+    if (!m_keyboard->isGranted() && !lastTry) {
+        // A panel just shown is mapped by the window manager a moment later, and a hotkey's
+        // own key holds the keyboard for the window system until the user lets it go: asked
+        // again shortly.
         m_grabRetry = m_services.clock.startTimer(kGrabRetryInterval, [this] {
             if (isPresenting()) {
                 holdKeyboard();
@@ -286,9 +292,19 @@ void WindowSwitcherPanelPresenter::onActiveWindowChanged() {
         return;
     }
     const std::optional<quint64> active = m_services.windows->activeWindow();
-    if (!active || *active != quint64(m_panel->winId())) {
-        scheduleFinishCancelled();
+    if (!active) {
+        // No window: the window manager is handing the focus over.
+        return;
     }
+    if (*active == quint64(m_panel->winId())) {
+        m_panelWasActive = true;
+        return;
+    }
+    if (!m_panelWasActive && active == m_activeAtShowing) {
+        // The focus went back where it was when the panel showed, before the panel had it.
+        return;
+    }
+    scheduleFinishCancelled();
 }
 
 bool WindowSwitcherPanelPresenter::eventFilter(QObject* watched, QEvent* event) {

@@ -38,9 +38,10 @@ class Workspace;
 /// a press of Shift steps back once, and letting go of a held modifier picks. Persistent:
 /// Return or Enter picks, Escape cancels. In both, the arrows move the highlight (by rows in
 /// the grid), S opens the search (F when S is the hotkey's key), a click picks an item, and a
-/// press elsewhere or another window becoming active cancels. Without the keyboard a held
-/// switcher answers `inputUnavailable`; a persistent one takes the focus and reads keys as the
-/// active window. Main thread; the services must outlive it.
+/// press elsewhere or another window becoming active cancels (the window manager's hand-over of
+/// the focus, through no window and back, does not). Without the keyboard a held switcher
+/// answers `inputUnavailable`; a persistent one takes the focus and reads keys as the active
+/// window. Main thread; the services must outlive it.
 class WindowSwitcherPanelPresenter final : public QObject, public WindowSwitcherPresenter {
     Q_OBJECT
 public:
@@ -97,10 +98,12 @@ private:
                  std::chrono::nanoseconds requestedAt, const QList<WindowSwitcherItem>& items,
                  WindowSwitcherPresentationLayout layout, bool initiallySkipsFirstItem);
     void placePanel(QSize size);
-    /// Takes the keyboard for the shown panel; a held switcher asks again for half a second
-    /// before it answers `inputUnavailable`.
+    /// Takes the keyboard for the shown panel, asking again for half a second; then a held
+    /// switcher answers `inputUnavailable` and a persistent one takes the focus.
     void holdKeyboard();
     void watchOutside();
+    /// Cancels when another window becomes active; neither no window (the focus on its way)
+    /// nor, until the panel itself was active, the window active at the showing is one.
     void onActiveWindowChanged();
     /// The answer for a key press or release that reached the panel: true when it is used up.
     bool handleKey(const QKeyEvent& event);
@@ -134,6 +137,8 @@ private:
     int m_grabAttempts = 0;
     std::unique_ptr<OutsidePressWatch::Watching> m_outsideWatch;
     QMetaObject::Connection m_activeWindowWatch;
+    std::optional<quint64> m_activeAtShowing;
+    bool m_panelWasActive = false;
     WindowSwitcherInteractionMode m_mode;
     WindowSwitcherSearchShortcut m_searchShortcut;
     bool m_isShiftDown = false;

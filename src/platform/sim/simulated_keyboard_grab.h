@@ -14,9 +14,13 @@ namespace mivo {
 /// the beeps and which window holds the keyboard.
 class SimulatedKeyboardGrab final : public KeyboardGrab {
 public:
-    bool grab(QWindow& window) override {
+    using KeyboardGrab::grab;
+    bool grab(QWindow& window, Refusal refusal) override {
         ++m_grabRequests;
         if (!m_grants) {
+            if (refusal == Refusal::logged) {
+                ++m_loggedRefusals;
+            }
             return false;
         }
         m_holder = &window;
@@ -43,12 +47,15 @@ public:
     QWindow* holder() const { return m_holder; }
     int beeps() const { return m_beeps; }
     int grabRequests() const { return m_grabRequests; }
+    /// The refusals a real backend would have logged.
+    int loggedRefusals() const { return m_loggedRefusals; }
 
 private:
     bool m_grants = true;
     QPointer<QWindow> m_holder;
     int m_beeps = 0;
     int m_grabRequests = 0;
+    int m_loggedRefusals = 0;
     QHash<quint32, std::vector<quint32>> m_layout;
 };
 

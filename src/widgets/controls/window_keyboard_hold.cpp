@@ -1,17 +1,15 @@
 #include "widgets/controls/window_keyboard_hold.h"
 
-#include "platform/keyboard_grab.h"
-
 #include <QWindow>
 
 namespace mivo {
 
-WindowKeyboardHold::WindowKeyboardHold(KeyboardGrab& grab, QWidget& overlay)
+WindowKeyboardHold::WindowKeyboardHold(KeyboardGrab& grab, QWidget& overlay, KeyboardGrab::Refusal refusal)
     : m_grab(grab)
     , m_receiver(&overlay)
     , m_window(overlay.window()->windowHandle()) {
     if (m_window) {
-        m_granted = m_grab.grab(*m_window);
+        m_granted = m_grab.grab(*m_window, refusal);
     }
     overlay.grabKeyboard();
 }

@@ -1,11 +1,11 @@
 #pragma once
 
+#include "platform/keyboard_grab.h"
+
 #include <QPointer>
 #include <QWidget>
 
 namespace mivo {
-
-class KeyboardGrab;
 
 /// Holds the whole keyboard for a shown window of ours (a screen selection overlay, a chooser
 /// panel) for as long as it lives: the window system's grab (`KeyboardGrab`) keeps other
@@ -15,7 +15,10 @@ class KeyboardGrab;
 /// still reaches the window while it is active. Main thread.
 class WindowKeyboardHold final {
 public:
-    WindowKeyboardHold(KeyboardGrab& grab, QWidget& overlay);
+    /// `refusal`: whether a refusal of the window system's grab is logged (quiet for a try that
+    /// another follows).
+    WindowKeyboardHold(KeyboardGrab& grab, QWidget& overlay,
+                       KeyboardGrab::Refusal refusal = KeyboardGrab::Refusal::logged);
     ~WindowKeyboardHold();
     WindowKeyboardHold(const WindowKeyboardHold&) = delete;
     WindowKeyboardHold& operator=(const WindowKeyboardHold&) = delete;

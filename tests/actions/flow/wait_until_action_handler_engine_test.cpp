@@ -1,7 +1,11 @@
 #include "actions/flow/wait_until_action_handler.h"
+#include "engine/common_variables/live_common_variables.h"
 #include "flow_action_test_support.h"
 #include "platform/async_event.h"
+#include "platform/sim/simulated_platform.h"
 
+#include <QCoreApplication>
+#include <QScopeGuard>
 #include <deque>
 #include <gtest/gtest.h>
 
@@ -278,6 +282,78 @@ TEST_F(WaitUntilActionTest, StoppingTheRunCancelsTheSubscription) {
     ASSERT_TRUE(run.done());
     EXPECT_TRUE(run.threw<CancellationError>());
     EXPECT_EQ(feed->cancels, 1);
+}
+
+/// A clipboard whose owner answers each read only when the test says, as another program's
+/// answer comes over the X connection a moment after the change was announced.
+class LateAnsweringClipboard final : public Clipboard {
+public:
+    using Clipboard::readText;
+
+    /// Another program copies `text`.
+    void copy(const QString& text) {
+        m_text = text;
+        ++m_changes;
+        emit changed();
+    }
+    /// Answers the reads asked so far.
+    void answer() {
+        AsyncEvent asked = std::exchange(m_answered, AsyncEvent());
+        asked.set();
+    }
+
+    QCoro::Task<ClipboardText> readText(ClipboardSelection, std::chrono::milliseconds) override {
+        const AsyncEvent answered = m_answered;
+        co_await answered.wait();
+        co_return ClipboardText{ClipboardText::State::text, m_text};
+    }
+    QCoro::Task<std::optional<QByteArray>> readPNG() override { co_return std::nullopt; }
+    qint64 changeCount() const override { return m_changes; }
+    QCoro::Task<qint64> clear() override { co_return m_changes; }
+    QCoro::Task<bool> writePNG(QByteArray) override { co_return false; }
+    ClipboardCallNames callNames() const override { return {}; }
+    QCoro::Task<std::optional<ClipboardContents>> readContents() override { co_return std::nullopt; }
+    QCoro::Task<bool> writeText(QString) override { co_return false; }
+
+private:
+    QString m_text;
+    qint64 m_changes = 0;
+    AsyncEvent m_answered;
+};
+
+TEST_F(WaitUntilActionTest, OnTheLiveClipboardAnotherProgramsCopySatisfiesOnceItsTextIsRead) {
+    const auto turn = [] {
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::MetaCall);
+    };
+    SimulatedPlatform simulated;
+    LateAnsweringClipboard clipboard;
+    Platform platform = simulated.platform;
+    platform.clipboard = &clipboard;
+    LiveCommonVariables live(platform, QStringLiteral("en_US"));
+    clipboard.answer();
+    const WaitUntilActionHandler liveHandler(clock,
+                                             WaitUntilActionHandler::observing(live.observationCenter()));
+    CancellationSource stop;
+    RuleActionContext waiting = context(clipboardIs("go"), stop.token());
+    waiting.commonVariableResolver = live.resolver();
+
+    test::TaskProbe<RuleActionExecutionResult> run(liveHandler.execute(std::move(waiting)));
+    // A wait that never ends is stopped before what it uses goes.
+    const auto stopAtEnd = qScopeGuard([&] {
+        stop.cancel();
+        turn();
+    });
+    ASSERT_TRUE(test::detail::spinUntil([&] { return !reports.empty(); }, 5s)) << "it waits";
+    clipboard.copy(QStringLiteral("go"));
+    turn();
+    EXPECT_FALSE(run.done()) << "the text is not read yet";
+    clock.advance(20ms);
+    clipboard.answer();
+    turn();
+    ASSERT_TRUE(run.done());
+    ASSERT_FALSE(run.failed());
+    EXPECT_EQ(run.value().logDetails.at(QStringLiteral("verification")),
+              V::string(QStringLiteral("satisfied_after_change")));
 }
 
 } // namespace

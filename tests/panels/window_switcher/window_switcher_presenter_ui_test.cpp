@@ -308,6 +308,43 @@ TEST_F(WindowSwitcherPresenterTest, APressOutsideTheOtherWindowBecomingActiveAnd
         EXPECT_EQ(probe.value().kind, Kind::cancelled);
     }
     {
+        // The window manager hands the focus over through no window, and may give it back to
+        // the window that had it; only another window taking it is the user's doing.
+        constexpr quint64 before = 50;
+        constexpr quint64 panel = 0;
+        constexpr quint64 none = 1;
+        struct Case {
+            const char* name;
+            std::vector<quint64> actives;
+            bool cancels;
+        };
+        const Case cases[] = {
+            {"through no window to the panel", {none, panel, none}, false},
+            {"through no window and back, the panel never active", {none, before, none, before}, false},
+            {"another window after the hand-over", {none, panel, none, 77}, true},
+            {"back to the first window once the panel had it", {panel, before}, true},
+            {"another window straight away", {none, 77}, true},
+        };
+        for (const Case& c : cases) {
+            SCOPED_TRACE(c.name);
+            windows.setActiveWindow(before);
+            runQueuedCalls();
+            auto probe = open(3, persistent());
+            for (const quint64 active : c.actives) {
+                windows.setActiveWindow(active == none    ? std::nullopt
+                                        : active == panel ? std::optional(quint64(presenter.panel()->winId()))
+                                                          : std::optional(active));
+                runQueuedCalls();
+            }
+            EXPECT_EQ(probe.done(), c.cancels);
+            if (!probe.done()) {
+                tap(keys::escape);
+            }
+            ASSERT_TRUE(probe.done());
+            EXPECT_EQ(probe.value().kind, Kind::cancelled);
+        }
+    }
+    {
         SCOPED_TRACE("the Dismiss button");
         auto probe = open(3, persistent());
         const std::optional<QRectF> dismiss = presenter.view()->dismissButtonRect();
@@ -358,10 +395,39 @@ TEST_F(WindowSwitcherPresenterTest, ARefusedGrabAnswersHeldRequestsAtOnceAndLets
     auto persistentProbe = open(3, persistent());
     EXPECT_TRUE(presenter.panel()->isVisible());
     EXPECT_EQ(QWidget::keyboardGrabber(), presenter.view()) << "keys still reach the panel";
+    clock.advance(600ms);
+    EXPECT_FALSE(persistentProbe.done()) << "it stays up without the keyboard";
+    EXPECT_EQ(QWidget::keyboardGrabber(), presenter.view());
     tap(keys::down);
     tap(keys::returnKey);
     ASSERT_TRUE(persistentProbe.done());
     EXPECT_EQ(persistentProbe.value().item->windowTitle, QStringLiteral("Window 1"));
+}
+
+TEST_F(WindowSwitcherPresenterTest, OnlyTheLastOfTheTriesForTheKeyboardTellsOfARefusal) {
+    for (const auto& mode : {hold(), persistent()}) {
+        SCOPED_TRACE(mode.text().toStdString());
+        const int logged = grab.loggedRefusals();
+        grab.setGrants(false);
+        auto late = open(3, mode);
+        clock.advance(60ms);
+        grab.setGrants(true);
+        clock.advance(20ms);
+        EXPECT_EQ(grab.holder(), presenter.panel()->windowHandle()) << "granted on a later ask";
+        EXPECT_EQ(grab.loggedRefusals(), logged) << "the refusals before are no news";
+        tap(keys::escape);
+        ASSERT_TRUE(late.done());
+
+        grab.setGrants(false);
+        auto refused = open(3, mode);
+        clock.advance(600ms);
+        EXPECT_EQ(grab.loggedRefusals(), logged + 1) << "the last try is";
+        if (!refused.done()) {
+            tap(keys::escape);
+        }
+        ASSERT_TRUE(refused.done());
+        grab.setGrants(true);
+    }
 }
 
 TEST_F(WindowSwitcherPresenterTest, TheGrabIsOnThePanelOnlyWhileItIsUp) {
