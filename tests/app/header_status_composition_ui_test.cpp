@@ -7,6 +7,7 @@
 #include "ui/logs/execution_logs_view.h"
 #include "ui/logs/execution_logs_view_model.h"
 #include "ui/logs/execution_logs_window.h"
+#include "ui/sidebar/automations_sidebar_model.h"
 #include "widgets/controls/automation_icon_button.h"
 #include "widgets/controls/text_field.h"
 
@@ -23,6 +24,7 @@ class HeaderStatusComposition : public ComposedApplication {
 protected:
     void SetUp() override {
         ComposedApplication::SetUp();
+        beforeTheRule();
         const RuleComponentCatalog catalog = RuleComponentCatalog::forPlatform(application->platform());
         ruleID = store().addRule();
         AutomationRule rule = *store().rule(ruleID);
@@ -45,6 +47,8 @@ protected:
         ASSERT_TRUE(detail::spinUntil([&] { return hotkeys().grabRequests() > 0; }, 5000ms));
     }
 
+    virtual void beforeTheRule() {}
+
     SimulatedHotkeyCenter& hotkeys() {
         return dynamic_cast<SimulatedHotkeyCenter&>(*application->platform().hotkeys);
     }
@@ -56,7 +60,7 @@ protected:
 
     /// Presses the rule's hotkey and waits until the header shows the run it started.
     QUuid runOnce() {
-        const auto before = statusButton()->content() ? statusButton()->content()->executionID : QUuid();
+        const auto before = statusButton()->content() ? statusButton()->content()->executionID : std::nullopt;
         hotkeys().press(kSuperF9);
         const auto ran = [&] {
             const auto& content = statusButton()->content();
@@ -64,7 +68,18 @@ protected:
                    content->presentation.key != RuleExecutionStatusKey::running;
         };
         EXPECT_TRUE(detail::spinUntil(ran, 5000ms));
-        return statusButton()->content() ? statusButton()->content()->executionID : QUuid();
+        return statusButton()->content() ? statusButton()->content()->executionID.value_or(QUuid()) : QUuid();
+    }
+
+    /// Switches the rule off and on again, so that its trigger is armed anew.
+    void rearm() {
+        AutomationRule rule = *store().rule(ruleID);
+        rule.isEnabled = false;
+        store().updateRule(ruleID, rule);
+        settle();
+        rule.isEnabled = true;
+        store().updateRule(ruleID, rule);
+        settle();
     }
 
     ExecutionLogsWindow* logWindow() {
@@ -125,6 +140,41 @@ TEST_F(HeaderStatusComposition, ClearingTheSearchOfTheHeaderStatusLogsKeepsNewRu
     QTest::mouseClick(button, Qt::LeftButton, {}, button->rect().center());
     EXPECT_TRUE(detail::spinUntil(
         [&] { return !model.executions().isEmpty() && model.executions().first().id == next; }, 5000ms));
+}
+
+/// The same, with Super+F9 held by another program before the rule is armed.
+class HeldHotkeyComposition : public HeaderStatusComposition {
+protected:
+    void beforeTheRule() override { hotkeys().holdForOtherClient(kSuperF9); }
+};
+
+// The header says that the trigger could not be armed where it says how the rule runs, in the
+// sidebar's words, until the rule is armed.
+TEST_F(HeldHotkeyComposition, TheHeaderStatusSaysTheTriggerCouldNotBeArmed) {
+    const QString refused =
+        QStringLiteral("This rule won\u2019t run: The global hotkey could not be registered.");
+    const auto shown = [&] {
+        const auto& content = statusButton()->content();
+        return content ? content->presentation.text : QStringLiteral("<nothing>");
+    };
+    ASSERT_TRUE(detail::spinUntil([&] { return shown() == refused; }, 5000ms)) << shown().toStdString();
+    RuleExecutionStatusButton* button = statusButton();
+    EXPECT_TRUE(button->isVisible());
+    EXPECT_EQ(button->content()->presentation.key, RuleExecutionStatusKey::failed);
+    EXPECT_EQ(button->content()->tooltipLines, QStringList{refused});
+    EXPECT_EQ(workspace().sidebar().invalidMessage(ruleID), refused);
+    // No run to show: a click opens nothing.
+    QTest::mouseClick(button, Qt::LeftButton, {}, button->rect().center());
+    settle();
+    EXPECT_EQ(logWindow(), nullptr);
+
+    // The other program lets go; armed again, the rule runs and the header shows the run.
+    hotkeys().releaseForOtherClient(kSuperF9);
+    rearm();
+    EXPECT_TRUE(detail::spinUntil([&] { return !statusButton()->isVisible(); }, 5000ms))
+        << shown().toStdString();
+    runOnce();
+    EXPECT_EQ(statusButton()->content()->presentation.key, RuleExecutionStatusKey::succeeded);
 }
 
 } // namespace
