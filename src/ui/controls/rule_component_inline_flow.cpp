@@ -1,5 +1,7 @@
 #include "ui/controls/rule_component_inline_flow.h"
 
+#include "widgets/controls/retire_later.h"
+
 #include <QWidget>
 #include <QWidgetItem>
 #include <cmath>
@@ -28,10 +30,7 @@ void RuleComponentInlineFlow::setPieceFlags(int index, RuleComponentSentencePiec
 
 void RuleComponentInlineFlow::clearPieces() {
     while (QLayoutItem* item = takeAt(0)) {
-        if (QWidget* widget = item->widget()) {
-            widget->hide();
-            widget->deleteLater();
-        }
+        retireLater(item->widget());
         delete item;
     }
 }

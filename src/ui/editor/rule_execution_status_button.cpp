@@ -32,7 +32,6 @@ RuleExecutionStatusButton::RuleExecutionStatusButton(const QUuid& ruleID, Servic
     , m_ruleID(ruleID)
     , m_services(std::move(services)) {
     setAttribute(Qt::WA_Hover);
-    setCursor(Qt::PointingHandCursor);
     setAccessibleName(localizedAppString(QStringLiteral("execution-logs.title"),
                                          QStringLiteral("Execution Logs"), AppStringTable::ExecutionLogs));
     m_tooltip = new InstantTooltipAnchor(*this, m_services.clock, InstantTooltipConfiguration{});
@@ -62,7 +61,7 @@ void RuleExecutionStatusButton::setInspectionAvailable(bool available) {
 void RuleExecutionStatusButton::refresh() {
     const RuleExecutionStatusStore& store = m_services.statusStore;
     m_content = ruleExecutionStatusButtonContent(m_ruleID, store.status(m_ruleID), m_isInspectionAvailable,
-                                                 store.inspection());
+                                                 store.inspection(), store.triggerFailure(m_ruleID));
     InstantTooltipConfiguration tooltip;
     tooltip.placement = InstantTooltipPlacement::Top;
     tooltip.isEnabled = m_content.has_value();
@@ -71,6 +70,7 @@ void RuleExecutionStatusButton::refresh() {
     }
     m_tooltip->setConfiguration(std::move(tooltip));
     setVisible(m_content.has_value());
+    setCursor(m_content && m_content->executionID ? Qt::PointingHandCursor : Qt::ArrowCursor);
     updateGeometry();
     update();
 }
@@ -103,7 +103,7 @@ QString RuleExecutionStatusButton::displayedText() const {
     if (line.isEmpty()) {
         return {};
     }
-    return fittingLine(line, statusText(m_content->presentation.key), textFont(), textRect().width());
+    return fittingLine(line, m_content->briefText, textFont(), textRect().width());
 }
 
 QSize RuleExecutionStatusButton::sizeHint() const {
@@ -141,7 +141,7 @@ void RuleExecutionStatusButton::paintEvent(QPaintEvent*) {
 }
 
 void RuleExecutionStatusButton::mousePressEvent(QMouseEvent* event) {
-    m_pressed = event->button() == Qt::LeftButton && m_content.has_value();
+    m_pressed = event->button() == Qt::LeftButton && m_content && m_content->executionID;
     event->setAccepted(m_pressed);
 }
 
@@ -155,10 +155,11 @@ void RuleExecutionStatusButton::mouseReleaseEvent(QMouseEvent* event) {
 }
 
 void RuleExecutionStatusButton::click() {
-    if (!m_content) {
+    // A rule whose trigger was refused before it ever ran has no run to show.
+    if (!m_content || !m_content->executionID) {
         return;
     }
-    const QUuid executionID = m_content->executionID;
+    const QUuid executionID = *m_content->executionID;
     TelemetryProperties properties{{QStringLiteral("rule_id"), TelemetryValue(uuidText(m_ruleID))},
                                    {QStringLiteral("execution_id"), TelemetryValue(uuidText(executionID))}};
     if (m_isInspectionAvailable) {

@@ -18,11 +18,12 @@ class InstantTooltipAnchor;
 class RuleExecutionStatusStore;
 
 /// The editor header's status line: what the rule's current or last run is doing or how it
-/// ended, as a short text and a coloured symbol, with an instant tooltip of the run's details.
-/// A click inspects the run (when the rule can be inspected) and opens the log window on it;
-/// hovering marks the rule as hovered in the status store. Hidden while the rule has no run to
-/// report. Painted from the palette; redrawn on every change of the status store. Where the
-/// header leaves too little room (the node drawer open), the time goes before the status is cut.
+/// ended, or that its trigger could not be armed, as a short text and a coloured symbol, with
+/// an instant tooltip of the details. A click inspects the run (when the rule can be inspected)
+/// and opens the log window on it; hovering marks the rule as hovered in the status store.
+/// Hidden while the rule has no run to report and its trigger is armed. Painted from the palette; redrawn on
+/// every change of the status store. Where the header leaves too little room (the node drawer open), the time
+/// goes before the status is cut.
 ///
 /// Main thread. The services must outlive the button.
 class RuleExecutionStatusButton final : public QWidget {
@@ -52,7 +53,8 @@ public:
     QSize minimumSizeHint() const override;
 
     /// The line as drawn in the button's present width: the whole text, else the status alone
-    /// ("Succeeded" without its time), else the status cut short.
+    /// ("Succeeded" without its time), else the status cut short (a refused trigger's line is
+    /// cut short at once).
     QString displayedText() const;
     /// Where that line is drawn: the width before the symbol.
     QRectF textRect() const;

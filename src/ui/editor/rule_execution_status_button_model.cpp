@@ -22,21 +22,41 @@ QString timed(const QString& key, const QString& englishDefault, const QDateTime
 std::optional<RuleExecutionStatusButtonContent>
 ruleExecutionStatusButtonContent(const QUuid& ruleID, const std::optional<RuleExecutionStatus>& status,
                                  bool isInspectionAvailable,
-                                 const std::optional<RuleExecutionInspection>& inspection) {
-    if (!status) {
+                                 const std::optional<RuleExecutionInspection>& inspection,
+                                 const std::optional<RuleTriggerArmingFailure>& triggerFailure) {
+    if (!status && !triggerFailure) {
         return std::nullopt;
     }
     RuleExecutionStatusButtonContent content;
-    content.executionID = status->executionID();
     content.showsText = !(isInspectionAvailable && inspection && inspection->ruleID == ruleID);
+    QStringList& lines = content.tooltipLines;
+    const RuleExecutionActivitySnapshot* activity = status ? status->activitySnapshot() : nullptr;
+    // A live run is what the rule does now; otherwise a refused trigger matters most: the rule
+    // does not run again until it is armed. The tooltip leads with the refusal either way.
+    const bool showsFailure = triggerFailure && !activity;
+    if (triggerFailure) {
+        const QString failure = ruleTriggerFailureText(triggerFailure->message);
+        if (showsFailure) {
+            content.presentation = RuleExecutionStatusPresentation{
+                RuleExecutionStatusKey::failed, failure, RuleExecutionStatusSymbolStyle::standard()};
+            content.briefText = failure;
+        }
+        lines.append(failure);
+    }
+    if (!status) {
+        return content;
+    }
+    content.executionID = status->executionID();
     const RuleExecutionSnapshot* completed = status->completedSnapshot();
-    const RuleExecutionActivitySnapshot* activity = status->activitySnapshot();
-    content.presentation =
+    const RuleExecutionStatusPresentation run =
         completed ? RuleExecutionStatusPresentation::forOutcome(completed->outcome, completed->completedAt)
                   : executionActivityText(activity->phase);
+    if (!showsFailure) {
+        content.presentation = run;
+        content.briefText = statusText(run.key);
+    }
 
-    const RuleExecutionStatusKey key = content.presentation.key;
-    QStringList& lines = content.tooltipLines;
+    const RuleExecutionStatusKey key = run.key;
     if (completed && completed->logPersistenceStatus == RuleLoggerPersistenceStatus::incomplete) {
         lines.append(lookUp(QStringLiteral("execution-logs.status.log-incomplete"),
                             QStringLiteral("Some log entries could not be saved.")));
@@ -58,7 +78,7 @@ ruleExecutionStatusButtonContent(const QUuid& ruleID, const std::optional<RuleEx
         lines.append(timed(QStringLiteral("execution-logs.status.last-execution"),
                            QStringLiteral("Last executed: {time}"), completed->completedAt));
     } else {
-        lines.append(content.presentation.text);
+        lines.append(run.text);
     }
     lines.append(
         lookUp(QStringLiteral("execution-logs.status.open-logs"), QStringLiteral("Click to view logs")));

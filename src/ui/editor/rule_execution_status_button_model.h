@@ -2,6 +2,7 @@
 
 #include "engine/status/rule_execution_inspection.h"
 #include "engine/status/rule_execution_status.h"
+#include "engine/status/rule_execution_status_store.h"
 #include "ui/logs/rule_execution_status_presentation.h"
 
 #include <QStringList>
@@ -10,12 +11,15 @@
 
 namespace mivo {
 
-/// What the editor header's status button shows of a rule's current or last run: its line, its
-/// symbol and its tooltip. Main thread (date texts read the user's locale).
+/// What the editor header's status button shows of a rule's current or last run, or of its
+/// refused trigger: its line, its symbol and its tooltip. Main thread (date texts read the
+/// user's locale).
 struct RuleExecutionStatusButtonContent {
-    /// The run a click inspects and opens in the log window.
-    QUuid executionID{};
+    /// The run a click inspects and opens in the log window; none for a rule that has not run.
+    std::optional<QUuid> executionID{};
     RuleExecutionStatusPresentation presentation;
+    /// What the line shrinks to where the whole of it does not fit.
+    QString briefText{};
     /// False while the editor inspects this rule: the symbol stands alone.
     bool showsText = true;
     /// The tooltip's lines, in order.
@@ -25,11 +29,13 @@ struct RuleExecutionStatusButtonContent {
     QString tooltipText() const { return tooltipLines.join(u'\n'); }
 };
 
-/// The button's content for the rule's status; none while the rule has no run to report.
+/// The button's content for the rule's status; none while the rule has no run to report and
+/// its trigger is armed. A trigger that could not be armed is what the line says, as the
+/// sidebar says it, unless a run is live; the tooltip leads with it, the run's details follow.
 /// `isInspectionAvailable` is whether a click also inspects the run (the rule has no error).
-std::optional<RuleExecutionStatusButtonContent>
-ruleExecutionStatusButtonContent(const QUuid& ruleID, const std::optional<RuleExecutionStatus>& status,
-                                 bool isInspectionAvailable,
-                                 const std::optional<RuleExecutionInspection>& inspection);
+std::optional<RuleExecutionStatusButtonContent> ruleExecutionStatusButtonContent(
+    const QUuid& ruleID, const std::optional<RuleExecutionStatus>& status, bool isInspectionAvailable,
+    const std::optional<RuleExecutionInspection>& inspection,
+    const std::optional<RuleTriggerArmingFailure>& triggerFailure = std::nullopt);
 
 } // namespace mivo

@@ -383,16 +383,30 @@ void ExecutionLogsView::setScope(const ExecutionLogScope& scope) {
     m_viewModel->setScope(scope);
     m_searchField->setText(scope.executionID() ? scope.executionID()->toString(QUuid::WithoutBraces).toUpper()
                                                : QString());
-    m_isAtTop = false;
-    m_isAtBottom = false;
+    forgetScrollBoundary();
 }
 
-void ExecutionLogsView::applySearch() { m_viewModel->setSearchQuery(m_searchField->text()); }
+void ExecutionLogsView::applySearch() { search(m_searchField->text()); }
 
 void ExecutionLogsView::clearSearch() {
     m_searchField->setText(QString());
-    m_viewModel->setSearchQuery(QString());
+    search(QString());
     m_searchField->setFocused(true);
+}
+
+void ExecutionLogsView::search(const QString& text) {
+    const std::optional<QString> previous = m_viewModel->searchQuery();
+    m_viewModel->setSearchQuery(text);
+    if (m_viewModel->searchQuery() != previous) {
+        forgetScrollBoundary();
+    }
+}
+
+void ExecutionLogsView::forgetScrollBoundary() {
+    // The model starts over following the newest runs, while the list keeps its offset: the
+    // first report after the new runs are placed says again whether it follows.
+    m_isAtTop.reset();
+    m_isAtBottom = false;
 }
 
 std::optional<QString> ExecutionLogsView::placeholderText() const {

@@ -142,6 +142,9 @@ private:
     static constexpr int kMaterializeMarginDivisor = 4;
 
     void buildHeader(QVBoxLayout* column);
+    /// Searches for `text`; a changed query starts the model over.
+    void search(const QString& text);
+    void forgetScrollBoundary();
     void retranslate();
     void syncWithModel();
     void syncBanner();
@@ -164,7 +167,8 @@ private:
     std::unique_ptr<ExecutionLogsViewModel> m_viewModel;
     ExecutionLogCardStates m_cardStates;
     bool m_isExportingLogs = false;
-    bool m_isAtTop = false;
+    /// Where the list was last seen; none until a report after the model last started over.
+    std::optional<bool> m_isAtTop;
     bool m_isAtBottom = false;
     bool m_materializeQueued = false;
     bool m_isMaterializing = false;

@@ -283,4 +283,8 @@ QString statusText(RuleExecutionStatusKey key) {
     return lookUp(QStringLiteral("execution-logs.execution.failed"), QStringLiteral("Failed"));
 }
 
+QString ruleTriggerFailureText(const QString& reason) {
+    return QStringLiteral("This rule won\u2019t run: ") + reason;
+}
+
 } // namespace mivo

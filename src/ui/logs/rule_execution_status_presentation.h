@@ -124,4 +124,8 @@ QColor executionStatusColor(RuleExecutionStatusKey key, const AppPalette& palett
 /// `skipped` and `notReached` are fixed English texts.
 QString statusText(RuleExecutionStatusKey key);
 
+/// What every view of a rule's state says of a rule whose trigger could not be armed:
+/// "This rule won’t run: " and why (fixed English).
+QString ruleTriggerFailureText(const QString& reason);
+
 } // namespace mivo

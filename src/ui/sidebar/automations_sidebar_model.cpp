@@ -3,6 +3,7 @@
 #include "model/json/json_coding.h"
 #include "platform/settings.h"
 #include "shared/analytics_tracker.h"
+#include "ui/logs/rule_execution_status_presentation.h"
 
 #include <algorithm>
 
@@ -106,7 +107,7 @@ void AutomationsSidebarModel::setTriggerFailures(std::map<QUuid, QString> reason
 }
 
 QString AutomationsSidebarModel::triggerFailureMessage(const QString& reason) {
-    return QStringLiteral("This rule won\u2019t run: ") + reason;
+    return ruleTriggerFailureText(reason);
 }
 
 std::optional<QString> AutomationsSidebarModel::invalidMessage(const QUuid& ruleID) const {

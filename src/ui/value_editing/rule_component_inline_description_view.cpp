@@ -1,6 +1,7 @@
 #include "ui/value_editing/rule_component_inline_description_view.h"
 
 #include "ui/controls/rule_component_inline_flow.h"
+#include "widgets/controls/retire_later.h"
 #include "widgets/environment/ui_environment.h"
 #include "widgets/theme/system_font.h"
 
@@ -112,16 +113,14 @@ void RuleComponentInlineDescriptionView::rebuild() {
             continue;
         }
         if (index < m_slots.size()) {
-            m_slots[index].widget->hide();
-            m_slots[index].widget->deleteLater();
+            retireLater(m_slots[index].widget);
         }
         next.append(makeInlinePartWidget(parts[index], current, m_inputs.parameterEditor, m_inputs.services));
         ++m_createdControls;
         changed = true;
     }
     for (qsizetype index = parts.size(); index < m_slots.size(); ++index) {
-        m_slots[index].widget->hide();
-        m_slots[index].widget->deleteLater();
+        retireLater(m_slots[index].widget);
     }
     m_slots = next;
     if (changed) {

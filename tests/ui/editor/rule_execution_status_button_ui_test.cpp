@@ -193,6 +193,38 @@ TEST_F(RuleExecutionStatusButtonTest, WithInspectionAClickInspectsFirstAndThenOp
     EXPECT_EQ(button->sizeHint().width(), 16);
 }
 
+// A refused trigger leads over the last run, which stays within a click; a live run leads over
+// the refusal. A narrow header cuts the refusal short, never down to the run's status word.
+TEST_F(RuleExecutionStatusButtonTest, ARefusedTriggerLeadsOverTheLastRunButNotOverALiveOne) {
+    auto button = makeButton(false);
+    complete(RuleExecutionOutcome::succeeded(kReason), 5);
+    const QString refused =
+        QStringLiteral("This rule won\u2019t run: The global hotkey could not be registered.");
+    store.setTriggerFailures(
+        {{kRule, RuleTriggerArmingFailure{QStringLiteral("trigger.input.hot-key-pressed"),
+                                          QStringLiteral("hotkey_registration_failed"),
+                                          QStringLiteral("The global hotkey could not be "
+                                                         "registered.")}}});
+    ASSERT_TRUE(button->content());
+    EXPECT_EQ(button->content()->presentation.text, refused);
+    EXPECT_EQ(button->content()->symbolName(), "xmark.circle");
+    EXPECT_EQ(button->content()->tooltipLines,
+              (QStringList{refused, "Status: Succeeded · 5 ms", "Started at " + timeText(kStarted),
+                           "Last executed: " + timeText(kCompleted), "Click to view logs"}));
+    button->resize(120, button->height());
+    EXPECT_TRUE(button->displayedText().startsWith(QStringLiteral("This rule")))
+        << button->displayedText().toStdString();
+    button->click();
+    EXPECT_EQ(logWindow.scope(), ExecutionLogScope::execution(kRun));
+    EXPECT_EQ(openWindowCalls, 1);
+
+    const QUuid live = QUuid::createUuid();
+    store.beginExecution(kRule, live, kCompleted, {});
+    EXPECT_EQ(button->content()->presentation.key, RuleExecutionStatusKey::running);
+    EXPECT_EQ(button->content()->executionID, live);
+    EXPECT_EQ(button->content()->tooltipLines.first(), refused);
+}
+
 TEST_F(RuleExecutionStatusButtonTest, HoverMarksTheRuleAndGoingAwayClearsIt) {
     auto button = makeButton();
     complete(RuleExecutionOutcome::succeeded(kReason), 5);
