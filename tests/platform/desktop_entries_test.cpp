@@ -32,8 +32,13 @@ DesktopEntry entry(const char* id, const char* exec, const char* wmClass = "", b
 
 ApplicationHints hints(const char* id, const char* windowClass = "", const char* instance = "",
                        const char* program = "") {
-    return {QString::fromUtf8(id), QString::fromUtf8(windowClass), QString::fromUtf8(instance),
-            QString::fromUtf8(program), QString::fromUtf8(program), {}, {}};
+    ApplicationHints h;
+    h.applicationID = QString::fromUtf8(id);
+    h.windowClass = QString::fromUtf8(windowClass);
+    h.windowInstance = QString::fromUtf8(instance);
+    h.executable = QString::fromUtf8(program);
+    h.command = QString::fromUtf8(program);
+    return h;
 }
 
 void writeFile(const QString& path, const QByteArray& content) {
