@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QByteArray>
+#include <QDeadlineTimer>
 #include <QFile>
 #include <QProcess>
 #include <QString>
@@ -111,11 +112,17 @@ public:
         m_process.start(QStringLiteral("python3"),
                         {script, windowClass, instance, title,
                          setsProcessProperty ? QStringLiteral("1") : QStringLiteral("0")});
-        while (m_process.waitForReadyRead(10'000)) {
+        // What came while the process started may already be buffered: a wait for more
+        // would not see it.
+        const QDeadlineTimer deadline(10'000);
+        while (m_window == 0 && !deadline.hasExpired() && m_process.state() != QProcess::NotRunning) {
+            if (!m_process.canReadLine()) {
+                m_process.waitForReadyRead(100);
+                continue;
+            }
             const QByteArray line = m_process.readLine().trimmed();
             if (line.startsWith("mapped ")) {
                 m_window = line.mid(7).toUInt();
-                break;
             }
         }
     }
