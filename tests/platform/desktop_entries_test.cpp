@@ -32,8 +32,13 @@ DesktopEntry entry(const char* id, const char* exec, const char* wmClass = "", b
 
 ApplicationHints hints(const char* id, const char* windowClass = "", const char* instance = "",
                        const char* program = "") {
-    return {QString::fromUtf8(id), QString::fromUtf8(windowClass), QString::fromUtf8(instance),
-            QString::fromUtf8(program), QString::fromUtf8(program)};
+    ApplicationHints h;
+    h.applicationID = QString::fromUtf8(id);
+    h.windowClass = QString::fromUtf8(windowClass);
+    h.windowInstance = QString::fromUtf8(instance);
+    h.executable = QString::fromUtf8(program);
+    h.command = QString::fromUtf8(program);
+    return h;
 }
 
 void writeFile(const QString& path, const QByteArray& content) {
@@ -170,6 +175,137 @@ TEST(DesktopEntryIndex, MatchesWindowsAndProcessesToEntries) {
     }
 }
 
+TEST(CommandIdentity, AnInterpretersScriptIsTheProgram) {
+    struct Case {
+        QStringList arguments;
+        const char* program;
+        const char* script;
+    };
+    const std::vector<Case> cases = {
+        {{"/usr/bin/python3", "-u", "-W", "ignore", "app.py", "--flag"}, "python3", "app.py"},
+        {{"/usr/bin/env", "LANG=C", "-u", "HOME", "python3.11", "-m", "board.main"},
+         "python3.11",
+         "-m board.main"},
+        {{"python3", "-c", "print(1)"}, "python3", ""},
+        {{"python3"}, "python3", ""},
+        {{"java", "-Xmx1g", "-cp", "lib/*", "org.example.Main", "x"}, "java", "org.example.Main"},
+        {{"java", "-jar", "/opt/ledger/ledger.jar"}, "java", "/opt/ledger/ledger.jar"},
+        {{"nodejs", "--require", "hook.js", "server.js"}, "nodejs", "server.js"},
+        {{"/usr/lib/electron25/electron", "--no-sandbox", "/usr/lib/chat/app.asar"},
+         "electron",
+         "/usr/lib/chat/app.asar"},
+        {{"bash", "-c", "exec tool"}, "bash", ""},
+        {{"sh", "--", "-odd.sh"}, "sh", "-odd.sh"},
+        {{"xterm", "-e", "vim"}, "xterm", ""},
+    };
+    for (const Case& c : cases) {
+        const CommandIdentity identity = commandIdentity(c.arguments);
+        EXPECT_EQ(identity.program, QString::fromUtf8(c.program)) << c.arguments.join(u' ').toStdString();
+        EXPECT_EQ(identity.script, QString::fromUtf8(c.script)) << c.arguments.join(u' ').toStdString();
+    }
+    EXPECT_TRUE(isInterpreter(u"python3.11"_qs));
+    EXPECT_TRUE(isInterpreter(u"perl5.36.0"_qs));
+    EXPECT_FALSE(isInterpreter(u"xterm"_qs));
+    EXPECT_FALSE(isInterpreter(u"pythonista"_qs));
+}
+
+// Programs on one interpreter share its executable; what tells them apart is the desktop file
+// they were started from, their window names and the script their command line runs.
+TEST(DesktopEntryIndex, ProgramsOnOneInterpreterAreToldApart) {
+    DesktopEntryIndex index;
+    // A tkinter program's class is "Tk", so a package may well give that as StartupWMClass.
+    index.insert(entry("org.example.Notes", "python3 /opt/notes/notes.py", "Tk"));
+    index.insert(entry("org.example.Draw", "draw %F"));
+    index.insert(entry("org.example.Board", "/usr/bin/env python3 -m board"));
+    index.insert(entry("org.example.Chat", "electron /usr/lib/chat/app.asar"));
+    index.insert(entry("org.example.Ledger", "java -Xmx1g -jar /opt/ledger/ledger.jar"));
+    index.insert(entry("org.example.Tool", "tool"));
+    DesktopEntry relative = entry("org.example.Relative", "python3 rel.py");
+    relative.workingDirectory = u"/opt/rel"_qs;
+    index.insert(relative);
+
+    const auto on = [](const char* executable, const char* command, const char* script,
+                       const char* windowClass = "", const char* instance = "",
+                       const char* launchedFrom = "") {
+        ApplicationHints h = hints("", windowClass, instance);
+        h.executable = QString::fromUtf8(executable);
+        h.command = QString::fromUtf8(command);
+        h.script = QString::fromUtf8(script);
+        h.launchedFrom = QString::fromUtf8(launchedFrom);
+        return h;
+    };
+    struct Case {
+        const char* what;
+        ApplicationHints hints;
+        const char* expected;
+    };
+    const std::vector<Case> cases = {
+        {"another Tk program on python3", on("python3.11", "python3", "/home/u/sketch.py", "Tk", "sketch"),
+         nullptr},
+        {"python3 running no script", on("python3.11", "python3", ""), nullptr},
+        {"the entry's own script", on("python3.11", "python3", "/opt/notes/notes.py", "Tk", "notes"),
+         "org.example.Notes"},
+        {"a script the Exec runs by its name", on("python3.11", "python3", "/usr/bin/draw"),
+         "org.example.Draw"},
+        {"the entry's module", on("python3.11", "python3", "-m board"), "org.example.Board"},
+        {"another module", on("python3.11", "python3", "-m chess"), nullptr},
+        {"the entry's Electron application", on("electron", "electron", "/usr/lib/chat/app.asar"),
+         "org.example.Chat"},
+        {"another Electron application", on("electron", "electron", "/usr/lib/mail/app.asar"), nullptr},
+        {"the entry's archive", on("java", "java", "/opt/ledger/ledger.jar"), "org.example.Ledger"},
+        {"another archive", on("java", "java", "/opt/other/other.jar"), nullptr},
+        {"a script relative to the entry's folder", on("python3.11", "python3", "/opt/rel/rel.py"),
+         "org.example.Relative"},
+        {"the desktop file it was started from",
+         on("python3.11", "python3", "/home/u/sketch.py", "Tk", "sketch", "/apps/org.example.Tool.desktop"),
+         "org.example.Tool"},
+        {"a program that is no interpreter, by its name", on("tool", "tool", ""), "org.example.Tool"},
+    };
+    for (const Case& c : cases) {
+        const DesktopEntry* found = index.match(c.hints);
+        if (c.expected) {
+            ASSERT_TRUE(found) << c.what;
+            EXPECT_EQ(found->id.toStdString(), c.expected) << c.what;
+        } else {
+            EXPECT_EQ(found, nullptr) << c.what << ": " << (found ? found->id.toStdString() : "");
+        }
+    }
+}
+
+// A launcher's hint in the environment is inherited by every child of the launched program:
+// it counts only for the process it was set for.
+TEST(RunningApplications, TheDesktopFileAProcessWasStartedFromIsItsOwnNotAParents) {
+    const auto environment = [](std::initializer_list<const char*> entries) {
+        QByteArray list;
+        for (const char* e : entries) {
+            list += QByteArray(e) + '\0';
+        }
+        return list;
+    };
+    const char* file = "GIO_LAUNCHED_DESKTOP_FILE=/apps/a.desktop";
+    const char* hint = "BAMF_DESKTOP_FILE_HINT=/apps/b.desktop";
+    struct Case {
+        const char* what;
+        QByteArray environment;
+        std::optional<QByteArray> parent;
+        const char* expected;
+    };
+    const std::vector<Case> cases = {
+        {"with this process's pid", environment({"HOME=/h", file, "GIO_LAUNCHED_DESKTOP_FILE_PID=40"}),
+         environment({file}), "/apps/a.desktop"},
+        {"with another process's pid", environment({file, "GIO_LAUNCHED_DESKTOP_FILE_PID=39"}), std::nullopt,
+         ""},
+        {"without a pid, not the parent's", environment({file}), environment({"HOME=/h"}), "/apps/a.desktop"},
+        {"without a pid, inherited from the parent", environment({file}), environment({file}), ""},
+        {"a hint, the parent unreadable", environment({hint}), std::nullopt, "/apps/b.desktop"},
+        {"a hint inherited from the parent", environment({hint}), environment({hint}), ""},
+        {"nothing said", environment({"HOME=/h"}), std::nullopt, ""},
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(launchedDesktopFile(40, c.environment, c.parent), QString::fromUtf8(c.expected)) << c.what;
+    }
+}
+
 TEST(RunningApplications, GroupsWindowsByProcessInOrderOfFirstAppearance) {
     DesktopEntryIndex index;
     index.insert(entry("debian-xterm", "xterm", "XTerm"));
@@ -187,9 +323,9 @@ TEST(RunningApplications, GroupsWindowsByProcessInOrderOfFirstAppearance) {
         window(5, 100, ""),      window(6, 200, "Tool", false),
     };
     const QHash<qint64, ProcessDetails> processes = {
-        {300, {u"/usr/bin/xterm"_qs, u"xterm"_qs, u"xterm"_qs}},
-        {200, {u"/opt/tool/bin/tool"_qs, u"tool"_qs, u"tool"_qs}},
-        {100, {{}, {}, u"daemon"_qs}},
+        {300, {u"/usr/bin/xterm"_qs, u"xterm"_qs, u"xterm"_qs, {}, {}}},
+        {200, {u"/opt/tool/bin/tool"_qs, u"tool"_qs, u"tool"_qs, {}, {}}},
+        {100, {{}, {}, u"daemon"_qs, {}, {}}},
     };
     const QList<RunningApplication> applications = groupRunningApplications(windows, processes, index);
     ASSERT_EQ(applications.size(), 3) << "one per process; a window without a process is left out";
@@ -199,6 +335,32 @@ TEST(RunningApplications, GroupsWindowsByProcessInOrderOfFirstAppearance) {
     EXPECT_EQ(applications[1], (RunningApplication{200, std::nullopt, u"/opt/tool/bin/tool"_qs, u"Tool"_qs,
                                                    ApplicationActivationPolicy::accessory}));
     EXPECT_EQ(applications[2], (RunningApplication{100, std::nullopt, std::nullopt, u"daemon"_qs,
+                                                   ApplicationActivationPolicy::regular}));
+}
+
+TEST(RunningApplications, ProgramsOnAnInterpreterWithoutAnEntryAreTheirScripts) {
+    DesktopEntryIndex index;
+    index.insert(entry("org.example.Notes", "python3 /opt/notes/notes.py", "Tk"));
+    const auto window = [](quint32 id, qint64 pid, const char* windowClass) {
+        ClientWindow w;
+        w.id = id;
+        w.processIdentifier = pid;
+        w.hints.windowClass = QString::fromUtf8(windowClass);
+        return w;
+    };
+    const QString python = u"/usr/bin/python3.11"_qs;
+    const QHash<qint64, ProcessDetails> processes = {
+        {10, {python, u"python3"_qs, u"python3"_qs, u"/opt/notes/notes.py"_qs, {}}},
+        {20, {python, u"python3"_qs, u"python3"_qs, u"/home/u/sketch.py"_qs, {}}},
+        {30, {python, u"python3"_qs, u"python3"_qs, u"/home/u/plot.py"_qs, {}}},
+    };
+    const QList<RunningApplication> applications = groupRunningApplications(
+        {window(1, 10, "Tk"), window(2, 20, "Tk"), window(3, 30, "")}, processes, index);
+    ASSERT_EQ(applications.size(), 3);
+    EXPECT_EQ(applications[0].bundleIdentifier, u"org.example.Notes"_qs);
+    EXPECT_EQ(applications[1], (RunningApplication{20, std::nullopt, u"/home/u/sketch.py"_qs, u"Tk"_qs,
+                                                   ApplicationActivationPolicy::regular}));
+    EXPECT_EQ(applications[2], (RunningApplication{30, std::nullopt, u"/home/u/plot.py"_qs, u"plot.py"_qs,
                                                    ApplicationActivationPolicy::regular}));
 }
 

@@ -2,6 +2,7 @@
 #include "platform/linux/x11_desktop.h"
 #include "platform/linux/x11_window_system.h"
 #include "platform/linux/x11_workspace.h"
+#include "python_window_client.h"
 #include "support/task_helpers.h"
 #include "support/xterm_client.h"
 
@@ -148,6 +149,29 @@ TEST_F(X11DesktopTest, OpeningADesktopFileRunsItsExecInAGroupOfItsOwn) {
               u"The application path is not absolute."_qs);
     EXPECT_EQ(open(folder.filePath(QStringLiteral("missing.desktop"))).error,
               u"The application's .desktop file cannot be read."_qs);
+}
+
+// Tk programs and older clients do not set _NET_WM_PID: the process that made the window is
+// the X server's to tell.
+TEST_F(X11DesktopTest, AWindowWithoutItsProcessPropertyBelongsToTheClientThatMadeIt) {
+    QTemporaryDir folder;
+    const QString script = folder.filePath(QStringLiteral("sketch.py"));
+    ASSERT_TRUE(test::writePythonWindowClient(script));
+    test::PythonWindowClient client(script, QStringLiteral("Tk"), QStringLiteral("sketch"),
+                                    QStringLiteral("mivo sketch"), false);
+    ASSERT_NE(client.window(), 0U);
+    const qint64 pid = client.processIdentifier();
+    ASSERT_TRUE(waitFor([&] { return windowsOf(pid).size() == 1; }))
+        << "the window is listed under the process of its client";
+    EXPECT_EQ(windowsOf(pid).first().id, client.window());
+    EXPECT_EQ(windowsOf(pid).first().title, u"mivo sketch"_qs);
+    ASSERT_TRUE(application(pid).has_value());
+    EXPECT_EQ(application(pid)->bundlePath, QFileInfo(script).absoluteFilePath())
+        << "a program on python3 is its script";
+
+    windowSystem.request(WindowRequest::raise, client.window());
+    EXPECT_TRUE(waitFor([&] { return workspace.frontmostProcessIdentifier() == pid; }))
+        << "focused, it is the frontmost application";
 }
 
 bool runs(const QString& program, const QStringList& arguments) {

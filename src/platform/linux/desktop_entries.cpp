@@ -52,12 +52,204 @@ bool isTrue(const QString& value) { return value == u"true"; }
 
 QString lastDottedPart(const QString& id) { return id.section(u'.', -1); }
 
-QString programName(const DesktopEntry& entry) {
+/// The interpreter's name without its version ("python3.11" -> "python", "nodejs" -> "node").
+QString interpreterKind(const QString& programName) {
+    QString kind = programName;
+    while (!kind.isEmpty() && (kind.back().isDigit() || kind.back() == u'.')) {
+        kind.chop(1);
+    }
+    if (kind == u"nodejs") {
+        return QStringLiteral("node");
+    }
+    if (kind == u"gjs-console") {
+        return QStringLiteral("gjs");
+    }
+    return kind;
+}
+
+bool isShell(const QString& kind) {
+    static const QStringList shells = {QStringLiteral("sh"),  QStringLiteral("bash"), QStringLiteral("dash"),
+                                       QStringLiteral("zsh"), QStringLiteral("ksh"),  QStringLiteral("mksh"),
+                                       QStringLiteral("fish")};
+    return shells.contains(kind);
+}
+
+/// The options of an interpreter that run code given on the command line: no script follows.
+bool runsGivenCode(const QString& kind, const QString& option) {
+    if (isShell(kind) || kind == u"python" || kind == u"pypy" || kind == u"gjs") {
+        return option == u"-c";
+    }
+    if (kind == u"node") {
+        return option == u"-e" || option == u"--eval" || option == u"-p" || option == u"--print";
+    }
+    if (kind == u"perl") {
+        return option == u"-e" || option == u"-E";
+    }
+    if (kind == u"ruby" || kind == u"lua" || kind == u"luajit") {
+        return option == u"-e";
+    }
+    if (kind == u"php") {
+        return option == u"-r";
+    }
+    return false;
+}
+
+/// The options of an interpreter that take the next argument as their value.
+bool takesValue(const QString& kind, const QString& option) {
+    if (kind == u"python" || kind == u"pypy") {
+        return option == u"-W" || option == u"-X" || option == u"--check-hash-based-pycs";
+    }
+    if (kind == u"java") {
+        return option == u"-cp" || option == u"-classpath" || option == u"--class-path" || option == u"-p" ||
+               option == u"--module-path" || option == u"--add-modules";
+    }
+    if (kind == u"node") {
+        return option == u"-r" || option == u"--require" || option == u"--import" || option == u"--loader" ||
+               option == u"--experimental-loader";
+    }
+    if (kind == u"ruby") {
+        return option == u"-I" || option == u"-r" || option == u"-C";
+    }
+    if (kind == u"lua" || kind == u"luajit") {
+        return option == u"-l";
+    }
+    if (kind == u"php") {
+        return option == u"-c" || option == u"-d" || option == u"-z";
+    }
+    if (kind == u"gjs") {
+        return option == u"-I" || option == u"--include-path";
+    }
+    if (isShell(kind)) {
+        return option == u"-o" || option == u"-O" || option == u"+O";
+    }
+    return false;
+}
+
+/// The options that name a module or archive to run: the next argument is the script.
+std::optional<QString> scriptOption(const QString& kind, const QString& option) {
+    if ((kind == u"python" || kind == u"pypy") && option == u"-m") {
+        return QStringLiteral("-m ");
+    }
+    if (kind == u"java" && (option == u"-m" || option == u"--module")) {
+        return QStringLiteral("-m ");
+    }
+    if (kind == u"java" && option == u"-jar") {
+        return QString();
+    }
+    return std::nullopt;
+}
+
+/// What an entry's Exec line runs.
+CommandIdentity execIdentity(const DesktopEntry& entry) {
     const DesktopExecArguments exec = desktopExecArguments(entry);
-    return exec.error || exec.arguments.isEmpty() ? QString() : QFileInfo(exec.arguments.first()).fileName();
+    return exec.error ? CommandIdentity{} : commandIdentity(exec.arguments);
+}
+
+/// Whether the script of an entry's Exec line is the process's script: the same text, or the
+/// same absolute path once a relative one is taken from the folder the entry starts in (the
+/// home folder unless it names one).
+bool sameScript(const DesktopEntry& entry, const QString& entryScript, const QString& processScript) {
+    if (entryScript.isEmpty() || processScript.isEmpty()) {
+        return false;
+    }
+    if (entryScript == processScript) {
+        return true;
+    }
+    if (!QFileInfo(processScript).isAbsolute() || entryScript.startsWith(u"-m ")) {
+        return false;
+    }
+    const QString folder = entry.workingDirectory.isEmpty() ? QDir::homePath() : entry.workingDirectory;
+    const QString resolved = QFileInfo(entryScript).isAbsolute() ? entryScript : folder + u'/' + entryScript;
+    return QDir::cleanPath(resolved) == QDir::cleanPath(processScript);
+}
+
+/// The entry's Exec runs a script on an interpreter and the process runs another one.
+bool execContradicts(const DesktopEntry& entry, const ApplicationHints& hints) {
+    if (hints.script.isEmpty()) {
+        return false;
+    }
+    const CommandIdentity exec = execIdentity(entry);
+    return isInterpreter(exec.program) && !exec.script.isEmpty() &&
+           !sameScript(entry, exec.script, hints.script);
+}
+
+/// The entry's Exec runs the program of the process: an interpreter only with the same script,
+/// another program by its name, which is the executable, the first argument or the script that
+/// an interpreter runs.
+bool execRuns(const DesktopEntry& entry, const ApplicationHints& hints) {
+    const CommandIdentity exec = execIdentity(entry);
+    if (exec.program.isEmpty()) {
+        return false;
+    }
+    if (isInterpreter(exec.program)) {
+        return sameScript(entry, exec.script, hints.script);
+    }
+    return exec.program == hints.executable || exec.program == hints.command ||
+           (!hints.script.isEmpty() && exec.program == QFileInfo(hints.script).fileName());
 }
 
 } // namespace
+
+bool isInterpreter(const QString& programName) {
+    static const QStringList kinds = {
+        QStringLiteral("python"),   QStringLiteral("pypy"), QStringLiteral("perl"),
+        QStringLiteral("ruby"),     QStringLiteral("node"), QStringLiteral("java"),
+        QStringLiteral("electron"), QStringLiteral("sh"),   QStringLiteral("bash"),
+        QStringLiteral("dash"),     QStringLiteral("zsh"),  QStringLiteral("ksh"),
+        QStringLiteral("mksh"),     QStringLiteral("fish"), QStringLiteral("tclsh"),
+        QStringLiteral("wish"),     QStringLiteral("lua"),  QStringLiteral("luajit"),
+        QStringLiteral("php"),      QStringLiteral("gjs"),  QStringLiteral("mono"),
+        QStringLiteral("guile")};
+    return !programName.isEmpty() && kinds.contains(interpreterKind(programName));
+}
+
+CommandIdentity commandIdentity(const QStringList& arguments) {
+    qsizetype index = 0;
+    CommandIdentity identity{QFileInfo(arguments.value(0)).fileName(), {}};
+    if (identity.program == u"env") {
+        // env [-i] [-u NAME] [NAME=VALUE]... PROGRAM ARGUMENTS...
+        for (++index; index < arguments.size(); ++index) {
+            const QString& argument = arguments[index];
+            if (argument == u"-u" || argument == u"--unset" || argument == u"-C" || argument == u"--chdir") {
+                ++index;
+            } else if (!argument.startsWith(u'-') && !argument.contains(u'=')) {
+                break;
+            }
+        }
+        if (index >= arguments.size()) {
+            return identity;
+        }
+        identity.program = QFileInfo(arguments[index]).fileName();
+    }
+    if (!isInterpreter(identity.program)) {
+        return identity;
+    }
+    const QString kind = interpreterKind(identity.program);
+    for (++index; index < arguments.size(); ++index) {
+        const QString& argument = arguments[index];
+        if (argument == u"--") {
+            identity.script = arguments.value(index + 1);
+            break;
+        }
+        if (argument == u"-" || runsGivenCode(kind, argument)) {
+            break;
+        }
+        if (!argument.startsWith(u'-')) {
+            identity.script = argument;
+            break;
+        }
+        if (const std::optional<QString> prefix = scriptOption(kind, argument)) {
+            if (index + 1 < arguments.size()) {
+                identity.script = *prefix + arguments[index + 1];
+            }
+            break;
+        }
+        if (takesValue(kind, argument)) {
+            ++index;
+        }
+    }
+    return identity;
+}
 
 std::optional<DesktopEntry> parseDesktopEntry(const QByteArray& content, const QString& id,
                                               const QString& path, const QStringList& languages) {
@@ -389,30 +581,36 @@ const DesktopEntry* DesktopEntryIndex::match(const ApplicationHints& hints) cons
             return entry;
         }
     }
+    if (!hints.launchedFrom.isEmpty()) {
+        const QString launchedFrom = QDir::cleanPath(hints.launchedFrom);
+        if (const DesktopEntry* entry =
+                first([&](const DesktopEntry& e) { return QDir::cleanPath(e.path) == launchedFrom; })) {
+            return entry;
+        }
+        if (const DesktopEntry* entry = find(QFileInfo(launchedFrom).completeBaseName())) {
+            return entry;
+        }
+    }
     for (const QString& windowName : {hints.windowClass, hints.windowInstance}) {
         if (windowName.isEmpty()) {
             continue;
         }
-        if (const DesktopEntry* entry =
-                first([&](const DesktopEntry& e) { return e.startupWMClass == windowName; })) {
+        if (const DesktopEntry* entry = first([&](const DesktopEntry& e) {
+                return e.startupWMClass == windowName && !execContradicts(e, hints);
+            })) {
             return entry;
         }
     }
     if (const DesktopEntry* entry = first([&](const DesktopEntry& e) {
-            return equalsIgnoringCase(e.id, hints.windowClass) ||
-                   equalsIgnoringCase(e.id, hints.windowInstance) ||
-                   equalsIgnoringCase(lastDottedPart(e.id), hints.windowClass) ||
-                   equalsIgnoringCase(lastDottedPart(e.id), hints.windowInstance);
+            return (equalsIgnoringCase(e.id, hints.windowClass) ||
+                    equalsIgnoringCase(e.id, hints.windowInstance) ||
+                    equalsIgnoringCase(lastDottedPart(e.id), hints.windowClass) ||
+                    equalsIgnoringCase(lastDottedPart(e.id), hints.windowInstance)) &&
+                   !execContradicts(e, hints);
         })) {
         return entry;
     }
-    return first([&](const DesktopEntry& e) {
-        if (e.terminal) {
-            return false;
-        }
-        const QString program = programName(e);
-        return !program.isEmpty() && (program == hints.executable || program == hints.command);
-    });
+    return first([&](const DesktopEntry& e) { return !e.terminal && execRuns(e, hints); });
 }
 
 QHash<QString, QString> DesktopEntryIndex::paths() const {

@@ -54,6 +54,23 @@ struct DesktopExecArguments {
 };
 DesktopExecArguments desktopExecArguments(const DesktopEntry& entry, const QList<QUrl>& items = {});
 
+/// Whether a program of this file name ("python3.11", "java", "node", "electron", "sh") runs
+/// the script, module or archive it is given rather than being the application itself: many
+/// applications share it, so it names none of them alone.
+bool isInterpreter(const QString& programName);
+
+/// What a command line runs: the program's file name and, for an interpreter, its script.
+struct CommandIdentity {
+    /// The file name of the program ("python3"); "env" and its settings are looked through.
+    QString program;
+    /// For an interpreter: the script (or archive, or application folder) as given, "-m <module>"
+    /// for a module, empty when it runs none (code given with "-c", an interactive session).
+    QString script;
+};
+
+/// The identity of `arguments`, the program first.
+CommandIdentity commandIdentity(const QStringList& arguments);
+
 /// What a window and its process say about the application they belong to.
 struct ApplicationHints {
     /// The application's own claim (_GTK_APPLICATION_ID, _KDE_NET_WM_DESKTOP_FILE).
@@ -64,6 +81,12 @@ struct ApplicationHints {
     /// The file names of the process's executable and of its first argument.
     QString executable;
     QString command;
+    /// The .desktop file the process was started from, as its launcher set it for this process
+    /// (not one it inherited); empty when unknown.
+    QString launchedFrom;
+    /// When the process runs an interpreter: its script as an absolute path (or "-m <module>");
+    /// empty when it runs none or is no interpreter.
+    QString script;
 };
 
 /// The applications installed for the user: every .desktop file of the XDG applications
@@ -94,10 +117,14 @@ public:
     /// Every entry, in no particular order.
     QList<DesktopEntry> entries() const { return m_entries.values(); }
     const DesktopEntry* find(const QString& id) const;
-    /// The entry that the hints name, tried in this order: the application's own id; a
-    /// StartupWMClass equal to the window class, then to the instance; an id, or its last
-    /// dotted part, equal to the class or instance ignoring case; an Exec program named like
-    /// the executable or the command (terminal applications aside). Among equals the lowest id.
+    /// The entry that the hints name, tried in this order: the application's own id; the
+    /// .desktop file it was started from; a StartupWMClass equal to the window class, then to
+    /// the instance; an id, or its last dotted part, equal to the class or instance ignoring
+    /// case; an Exec that runs the same program (terminal applications aside). Among equals the
+    /// lowest id. An interpreter is never the same program by itself: an Exec on an interpreter
+    /// runs the same program only with the same script, and a process on an interpreter is the
+    /// Exec's program when its script is. An entry whose Exec runs another script on the
+    /// process's interpreter is no match by its window names either.
     const DesktopEntry* match(const ApplicationHints& hints) const;
     /// The .desktop file of every id.
     QHash<QString, QString> paths() const;

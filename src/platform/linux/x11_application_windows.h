@@ -10,7 +10,8 @@
 namespace mivo {
 
 /// Single applications' windows on the X11 desktop: an application's windows are the managed
-/// windows (_NET_CLIENT_LIST) with its _NET_WM_PID. Everything is served from the state the
+/// windows (_NET_CLIENT_LIST) of its process: their _NET_WM_PID, or without one the process of
+/// the client that made them (X-Resource). Everything is served from the state the
 /// desktop's own thread keeps current from the root's and the windows' events (the list,
 /// titles, places, the hidden state, DestroyNotify), so neither a read nor a watched
 /// application costs X traffic of its own, and an idle desktop none at all. A new window of a

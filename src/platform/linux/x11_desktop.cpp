@@ -407,6 +407,7 @@ private:
         m_frames.remove(window);
         m_flags.remove(window);
         m_extents.remove(window);
+        m_clientProcesses.remove(window);
         m_clients.removeAll(window);
         m_vanished.insert(window);
     }
@@ -432,6 +433,7 @@ private:
         m_frames.removeIf([&](const auto& entry) { return !present.contains(entry.key()); });
         m_flags.removeIf([&](const auto& entry) { return !present.contains(entry.key()); });
         m_extents.removeIf([&](const auto& entry) { return !present.contains(entry.key()); });
+        m_clientProcesses.removeIf([&](const auto& entry) { return !present.contains(entry.key()); });
         QList<quint32> added;
         for (const quint32 window : clients) {
             if (!m_windows.contains(window)) {
@@ -515,21 +517,31 @@ private:
         m_manager = state;
     }
 
-    /// The process of the client that made `window`, as the X server knows it (X-Resource 1.2);
-    /// none for a remote client or without the extension.
-    std::optional<qint64> clientProcess(quint32 window) {
-        const xcb_query_extension_reply_t* extension = xcb_get_extension_data(m_connection, &xcb_res_id);
-        if (extension == nullptr || extension->present == 0) {
-            return std::nullopt;
+    /// Whether the server answers client-id queries (X-Resource 1.2); asked once.
+    bool clientIDsSupported() {
+        if (!m_clientIDs) {
+            m_clientIDs = false;
+            const xcb_query_extension_reply_t* extension = xcb_get_extension_data(m_connection, &xcb_res_id);
+            if (extension != nullptr && extension->present != 0) {
+                const XcbReply<xcb_res_query_version_reply_t> version(xcb_res_query_version_reply(
+                    m_connection, sent(xcb_res_query_version(m_connection, 1, 2)), nullptr));
+                m_clientIDs = version && (version->server_major > 1 || version->server_minor >= 2);
+            }
         }
-        const XcbReply<xcb_res_query_version_reply_t> version(xcb_res_query_version_reply(
-            m_connection, sent(xcb_res_query_version(m_connection, 1, 2)), nullptr));
-        if (!version || (version->server_major == 1 && version->server_minor < 2)) {
-            return std::nullopt;
-        }
+        return *m_clientIDs;
+    }
+
+    /// Asks for the process of the client that made `window`; the answer comes with
+    /// `clientProcessReply`, so that the questions about many windows go out together.
+    xcb_res_query_client_ids_cookie_t requestClientProcess(quint32 window) {
         xcb_res_client_id_spec_t spec{window, XCB_RES_CLIENT_ID_MASK_LOCAL_CLIENT_PID};
-        const XcbReply<xcb_res_query_client_ids_reply_t> reply(xcb_res_query_client_ids_reply(
-            m_connection, sent(xcb_res_query_client_ids(m_connection, 1, &spec)), nullptr));
+        return sent(xcb_res_query_client_ids(m_connection, 1, &spec));
+    }
+
+    /// The process the server names for a client-id question; none for a remote client.
+    std::optional<qint64> clientProcessReply(xcb_res_query_client_ids_cookie_t cookie) {
+        const XcbReply<xcb_res_query_client_ids_reply_t> reply(
+            xcb_res_query_client_ids_reply(m_connection, cookie, nullptr));
         if (!reply) {
             return std::nullopt;
         }
@@ -537,10 +549,20 @@ private:
              xcb_res_client_id_value_next(&it)) {
             if ((it.data->spec.mask & XCB_RES_CLIENT_ID_MASK_LOCAL_CLIENT_PID) != 0 &&
                 xcb_res_client_id_value_value_length(it.data) >= 1) {
-                return qint64(*xcb_res_client_id_value_value(it.data));
+                const qint64 process = *xcb_res_client_id_value_value(it.data);
+                return process > 0 ? std::optional<qint64>(process) : std::nullopt;
             }
         }
         return std::nullopt;
+    }
+
+    /// The process of the client that made `window`, as the X server knows it (X-Resource 1.2);
+    /// none for a remote client or without the extension.
+    std::optional<qint64> clientProcess(quint32 window) {
+        if (!clientIDsSupported()) {
+            return std::nullopt;
+        }
+        return clientProcessReply(requestClientProcess(window));
     }
 
     void readActiveWindow() {
@@ -559,6 +581,7 @@ private:
         };
         QList<Cookies> cookies;
         cookies.reserve(windows.size());
+        QList<quint32> unnamed;
         for (const quint32 window : windows) {
             cookies.append({get(window, m_atoms[wmPid], XCB_ATOM_CARDINAL, 1),
                             get(window, m_atoms[wmName], m_atoms[utf8String], kTextLength),
@@ -620,6 +643,9 @@ private:
             // A process identifier is only meaningful on this machine.
             const bool local = machine.isEmpty() || shortHostName(machine) == shortHostName(m_hostName);
             window.processIdentifier = local && !pid.isEmpty() ? qint64(pid.first()) : 0;
+            if (local && window.processIdentifier <= 0) {
+                unnamed.append(window.id);
+            }
             if (netName && netName->format == 8 && xcb_get_property_value_length(netName.get()) > 0) {
                 window.title = QString::fromUtf8(bytes(netName));
             } else if (name && name->type == m_atoms[utf8String]) {
@@ -639,9 +665,6 @@ private:
                                         ? transientFor.value(0, XCB_WINDOW_NONE) == XCB_WINDOW_NONE
                                         : types.first() == m_atoms[wmWindowTypeNormal];
             window.standard = normalType && !states.contains(m_atoms[wmStateModal]);
-            if (window.processIdentifier > 0 && !m_processes.contains(window.processIdentifier)) {
-                m_processes.insert(window.processIdentifier, readProcessDetails(window.processIdentifier));
-            }
             m_windows.insert(window.id, window);
             WindowFlags& flags = m_flags[window.id];
             flags.minimized = states.contains(m_atoms[wmStateHidden]);
@@ -655,10 +678,44 @@ private:
                                                                   int(extents[1]), int(extents[3]))
                                                        : QMargins();
         }
+        readClientProcesses(unnamed);
+        for (const quint32 id : windows) {
+            const auto window = m_windows.constFind(id);
+            if (window != m_windows.constEnd() && window->processIdentifier > 0 &&
+                !m_processes.contains(window->processIdentifier)) {
+                m_processes.insert(window->processIdentifier, readProcessDetails(window->processIdentifier));
+            }
+        }
         QList<quint32> present = windows;
         present.removeIf(
             [this](quint32 window) { return !m_windows.contains(window) || m_windows[window].vanished; });
         readFrames(present);
+    }
+
+    /// Gives the local `windows` that do not name their process (no _NET_WM_PID: Tk and older
+    /// clients) the process of the client that made them, questions pipelined.
+    void readClientProcesses(const QList<quint32>& windows) {
+        if (windows.isEmpty() || !clientIDsSupported()) {
+            return;
+        }
+        // The client that made a window stays the same: it is asked once per window.
+        QList<quint32> asked;
+        QList<xcb_res_query_client_ids_cookie_t> cookies;
+        for (const quint32 window : windows) {
+            if (!m_clientProcesses.contains(window)) {
+                asked.append(window);
+                cookies.append(requestClientProcess(window));
+            }
+        }
+        for (qsizetype index = 0; index < asked.size(); ++index) {
+            m_clientProcesses.insert(asked[index], clientProcessReply(cookies[index]).value_or(0));
+        }
+        for (const quint32 id : windows) {
+            const auto window = m_windows.find(id);
+            if (window != m_windows.end()) {
+                window->processIdentifier = m_clientProcesses.value(id);
+            }
+        }
     }
 
     /// Reads the size and the place on the root window of `windows`, requests pipelined.
@@ -771,6 +828,10 @@ private:
     QList<QRect> m_workAreas;
     X11WindowManagerState m_manager;
     quint32 m_checkWindow = XCB_WINDOW_NONE;
+    /// Whether the server answers client-id queries; unknown until first needed.
+    std::optional<bool> m_clientIDs;
+    /// The process of the client that made each listed window without _NET_WM_PID (0: none).
+    QHash<quint32, qint64> m_clientProcesses;
     QHash<quint32, QMargins> m_extents;
     QHash<qint64, ProcessDetails> m_processes;
     /// Windows destroyed while the window manager still lists them.

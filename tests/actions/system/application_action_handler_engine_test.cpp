@@ -1,6 +1,7 @@
 #include "../input/input_action_test_support.h"
 #include "actions/action_handlers.h"
 #include "actions/system/application_action_handler.h"
+#include "platform/linux/running_applications.h"
 #include "platform/sim/simulated_platform.h"
 #include "timed_action_run.h"
 
@@ -332,6 +333,84 @@ TEST_F(ApplicationActionTest, ActivateChoosesTheLowestRegularInstanceAndReportsA
     EXPECT_EQ(failed.code, QStringLiteral("application_activation_failed"));
     EXPECT_EQ(failed.details.at(QStringLiteral("verification")),
               V::object({{QStringLiteral("isActive"), V::boolean(false)}}));
+}
+
+// Two tkinter programs on one python3 (tkinter names every window class "Tk"): the installed
+// Notes and a sketch without a .desktop file. The running applications are what the X11
+// desktop makes of their windows and processes.
+TEST_F(ApplicationActionTest, TwoProgramsOnOneInterpreterAreToldApartForLaunchActivateAndQuit) {
+    const QString notesID = QStringLiteral("org.example.Notes");
+    const QString notesPath = QStringLiteral("/apps/org.example.Notes.desktop");
+    DesktopEntryIndex index;
+    DesktopEntry notes;
+    notes.id = notesID;
+    notes.path = notesPath;
+    notes.name = QStringLiteral("Notes");
+    notes.exec = QStringLiteral("python3 /opt/notes/notes.py");
+    notes.startupWMClass = QStringLiteral("Tk");
+    index.insert(notes);
+    constexpr qint64 kNotes = 10;
+    constexpr qint64 kSketch = 20;
+    const auto runningOf = [&](const QList<qint64>& pids) {
+        QList<ClientWindow> windows;
+        QHash<qint64, ProcessDetails> processes;
+        for (const qint64 pid : pids) {
+            ClientWindow window;
+            window.id = quint32(pid);
+            window.processIdentifier = pid;
+            window.hints.windowClass = QStringLiteral("Tk");
+            windows.append(window);
+            processes.insert(pid, {QStringLiteral("/usr/bin/python3.11"),
+                                   QStringLiteral("python3"),
+                                   QStringLiteral("python3"),
+                                   pid == kNotes ? QStringLiteral("/opt/notes/notes.py")
+                                                 : QStringLiteral("/home/u/sketch.py"),
+                                   {}});
+        }
+        return groupRunningApplications(windows, processes, index);
+    };
+    using Made = SimulatedWorkspace::ApplicationRequestMade;
+    struct Case {
+        Op operation;
+        QList<qint64> running;
+        const char* ending;
+        QStringList opened;
+        QList<Made> requests;
+        std::optional<qint64> frontmost;
+    };
+    const Case cases[] = {
+        {Op::launch, {kSketch}, "action_completed", {notesPath}, {}, std::nullopt},
+        {Op::activate, {kSketch}, "application_not_running", {}, {}, std::nullopt},
+        {Op::quit, {kSketch}, "application_not_running", {}, {}, std::nullopt},
+        {Op::launch, {kSketch, kNotes}, "application_already_running", {}, {}, std::nullopt},
+        {Op::activate, {kSketch, kNotes}, "action_completed", {}, {}, kNotes},
+        {Op::quit, {kSketch, kNotes}, "action_completed", {}, {{ApplicationRequest::terminate, kNotes}}, {}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(ApplicationActionHandler::rawValue(c.operation).toStdString() + " with " +
+                     std::to_string(c.running.size()) + " running");
+        SimulatedPlatform fresh;
+        const QList<RunningApplication> running = runningOf(c.running);
+        for (const RunningApplication& application : running) {
+            fresh.workspace.addApplication(application);
+        }
+        fresh.workspace.setFrontmost(kSketch);
+        fresh.workspace.setApplicationPath(notesID, notesPath);
+        fresh.workspace.setOpenAnswer(runningOf({kNotes}).first());
+        ApplicationActionHandler handler(QStringLiteral("k"), c.operation, fresh.workspace, fresh.clock);
+        const test::TimedActionRun ended = test::runOnClock(
+            fresh.clock, handler.execute(c.operation, {std::nullopt, notesID, std::nullopt}, {}));
+        EXPECT_EQ(ended.ending(), QString::fromUtf8(c.ending));
+        EXPECT_EQ(fresh.workspace.openedPaths(), c.opened);
+        EXPECT_EQ(fresh.workspace.applicationRequests(), c.requests);
+        EXPECT_FALSE(fresh.workspace.isTerminated(kSketch)) << "the sketch is never touched";
+        for (const SimulatedWorkspace::Request& request : fresh.workspace.requests()) {
+            EXPECT_EQ(request.processIdentifier, kNotes);
+        }
+        if (c.frontmost) {
+            EXPECT_EQ(fresh.workspace.frontmostProcessIdentifier(), c.frontmost);
+        }
+    }
 }
 
 TEST_F(ApplicationActionTest, StopDuringAWaitEndsTheRunWithTheCancellation) {

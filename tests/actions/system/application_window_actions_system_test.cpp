@@ -1,3 +1,4 @@
+#include "../../platform/python_window_client.h"
 #include "../input/input_action_test_support.h"
 #include "actions/system/application_action_handler.h"
 #include "actions/system/window_action_handler.h"
@@ -199,6 +200,93 @@ TEST_F(ApplicationWindowActionsSystem, QuitClosesTheApplicationUntilItsProcessIs
     EXPECT_EQ(quit.outcome.reason().code, QStringLiteral("action_completed"));
     EXPECT_TRUE(workspace.isTerminated(pid));
     EXPECT_EQ(application(AppOp::quit).outcome.reason().code, QStringLiteral("application_not_running"));
+}
+
+// Two tkinter-like programs on one python3, both with the window class "Tk": an installed Notes
+// whose .desktop file names that class, and a sketch without one. Only Notes is Notes.
+TEST_F(ApplicationWindowActionsSystem, TwoProgramsOnOneInterpreterAreToldApart) {
+    const QString notesScript = s_data->path() + QStringLiteral("/notes.py");
+    const QString sketchScript = s_data->path() + QStringLiteral("/sketch.py");
+    ASSERT_TRUE(test::writePythonWindowClient(notesScript));
+    ASSERT_TRUE(test::writePythonWindowClient(sketchScript));
+    QFile entry(s_data->path() + QStringLiteral("/applications/mivo-notes.desktop"));
+    ASSERT_TRUE(entry.open(QIODevice::WriteOnly));
+    entry.write(QStringLiteral("[Desktop Entry]\nType=Application\nName=Notes\nStartupWMClass=Tk\n"
+                               "Exec=python3 %1 Tk notes Notes 1\n")
+                    .arg(notesScript)
+                    .toUtf8());
+    entry.close();
+    const QString notesID = QStringLiteral("mivo-notes");
+    ASSERT_TRUE(settles([&] { return workspace.applicationPath(notesID).has_value(); }));
+    const RuleApplicationReference notes{std::nullopt, notesID, std::nullopt};
+    const auto act = [&](AppOp operation) {
+        ApplicationActionHandler handler(QStringLiteral("action.application"), operation, workspace, clock);
+        return test::runTask(handler.execute(operation, notes, {}), 15s);
+    };
+
+    test::PythonWindowClient sketch(sketchScript, QStringLiteral("Tk"), QStringLiteral("sketch"),
+                                    QStringLiteral("Sketch"), true);
+    ASSERT_NE(sketch.window(), 0U);
+    ASSERT_TRUE(settles([&] { return !windowsOf(sketch.processIdentifier()).isEmpty(); }));
+    EXPECT_EQ(act(AppOp::activate).outcome.reason().code, QStringLiteral("application_not_running"));
+    EXPECT_EQ(act(AppOp::quit).outcome.reason().code, QStringLiteral("application_not_running"));
+
+    const RuleActionExecutionResult launched = act(AppOp::launch);
+    ASSERT_EQ(launched.outcome.reason().code, QStringLiteral("action_completed"));
+    const qint64 pid = *launched.logDetails.at(QStringLiteral("apiReturned"))
+                            .asObject()
+                            ->at(QStringLiteral("processIdentifier"))
+                            .asInteger();
+    started.append(pid);
+    ASSERT_TRUE(settles([&] { return !windowsOf(pid).isEmpty(); }));
+    EXPECT_EQ(act(AppOp::launch).outcome.reason().code, QStringLiteral("application_already_running"));
+
+    // The sketch takes the front; activating Notes brings Notes, not the sketch.
+    windows.request(WindowRequest::raise, sketch.window());
+    ASSERT_TRUE(
+        settles([&] { return workspace.frontmostProcessIdentifier() == sketch.processIdentifier(); }));
+    EXPECT_EQ(act(AppOp::activate).outcome.reason().code, QStringLiteral("action_completed"));
+    EXPECT_EQ(workspace.frontmostProcessIdentifier(), pid);
+
+    const RuleActionExecutionResult quit = act(AppOp::quit);
+    EXPECT_EQ(quit.outcome.reason().code, QStringLiteral("action_completed"));
+    EXPECT_EQ(quit.logDetails.at(QStringLiteral("runningMatchCount")), V::integer(1));
+    EXPECT_TRUE(workspace.isTerminated(pid));
+    EXPECT_EQ(act(AppOp::quit).outcome.reason().code, QStringLiteral("application_not_running"));
+    EXPECT_TRUE(sketch.running()) << "the sketch is never asked to close";
+    EXPECT_EQ(windowsOf(sketch.processIdentifier()).size(), 1);
+}
+
+// An Exec line that starts the program through a shell names neither its script nor its window
+// class: the launched program is known by the .desktop file it was started from.
+TEST_F(ApplicationWindowActionsSystem, AProgramStartedThroughAShellIsKnownByItsDesktopFile) {
+    const QString script = s_data->path() + QStringLiteral("/wrapped.py");
+    ASSERT_TRUE(test::writePythonWindowClient(script));
+    QFile entry(s_data->path() + QStringLiteral("/applications/mivo-wrapped.desktop"));
+    ASSERT_TRUE(entry.open(QIODevice::WriteOnly));
+    entry.write(QStringLiteral("[Desktop Entry]\nType=Application\nName=Wrapped\n"
+                               "Exec=sh -c \"exec python3 %1 Tk wrapped Wrapped 1\"\n")
+                    .arg(script)
+                    .toUtf8());
+    entry.close();
+    const QString id = QStringLiteral("mivo-wrapped");
+    ASSERT_TRUE(settles([&] { return workspace.applicationPath(id).has_value(); }));
+    const RuleApplicationReference wrapped{std::nullopt, id, std::nullopt};
+    const auto act = [&](AppOp operation) {
+        ApplicationActionHandler handler(QStringLiteral("action.application"), operation, workspace, clock);
+        return test::runTask(handler.execute(operation, wrapped, {}), 15s);
+    };
+
+    const RuleActionExecutionResult launched = act(AppOp::launch);
+    ASSERT_EQ(launched.outcome.reason().code, QStringLiteral("action_completed"));
+    const qint64 pid = *launched.logDetails.at(QStringLiteral("apiReturned"))
+                            .asObject()
+                            ->at(QStringLiteral("processIdentifier"))
+                            .asInteger();
+    started.append(pid);
+    EXPECT_EQ(act(AppOp::launch).outcome.reason().code, QStringLiteral("application_already_running"));
+    EXPECT_EQ(act(AppOp::quit).outcome.reason().code, QStringLiteral("action_completed"));
+    EXPECT_TRUE(workspace.isTerminated(pid));
 }
 
 } // namespace
