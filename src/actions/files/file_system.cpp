@@ -1,7 +1,9 @@
 #include "actions/files/file_system.h"
 
 #include "engine/process/rule_action_process_runner.h"
+#include "storage/file_trash.h"
 #include "storage/storage_file_error.h"
+#include "storage/storage_locations.h"
 
 #include <QFile>
 #include <QtConcurrent/QtConcurrent>
@@ -50,8 +52,9 @@ FileTrashError::FileTrashError()
     : RuleCodedError(QStringLiteral("file_trash_failed"),
                      QStringLiteral("The item could not be moved to the trash.")) {}
 
-LocalFileSystem::LocalFileSystem(std::shared_ptr<RuleActionProcessRunner> processes)
-    : m_processes(std::move(processes)) {}
+LocalFileSystem::LocalFileSystem(std::shared_ptr<RuleActionProcessRunner> processes, Folders folders)
+    : m_processes(std::move(processes))
+    , m_folders(std::move(folders)) {}
 
 QCoro::Task<std::optional<FileAttributes>> LocalFileSystem::entryAttributes(QString path) {
     auto working = onWorker([path] { return mivo::entryAttributes(path); });
@@ -90,8 +93,13 @@ QCoro::Task<void> LocalFileSystem::removeTree(QString path) {
 }
 
 QCoro::Task<void> LocalFileSystem::trashItem(QString path) {
-    auto working = onWorker([path] {
-        if (!QFile::moveToTrash(path)) {
+    const QString homeTrash =
+        m_folders.homeTrash.isEmpty() ? StorageLocations::standard().homeTrashFolder() : m_folders.homeTrash;
+    const QDateTime now = m_processes->clock().now();
+    auto working = onWorker([path, homeTrash, now] {
+        try {
+            moveToTrash(path, homeTrash, now);
+        } catch (const StorageFileError&) {
             throw FileTrashError();
         }
     });

@@ -73,8 +73,13 @@ public:
 /// The real file system: storage's POSIX calls on QtConcurrent, copies as "cp" processes.
 class LocalFileSystem final : public FileSystem {
 public:
+    struct Folders {
+        /// The home trash; empty: the user's ($XDG_DATA_HOME/Trash), read at each call.
+        QString homeTrash;
+    };
+
     /// The runner may serve other handlers too; its clock must outlive it.
-    explicit LocalFileSystem(std::shared_ptr<RuleActionProcessRunner> processes);
+    explicit LocalFileSystem(std::shared_ptr<RuleActionProcessRunner> processes, Folders folders = {});
 
     QCoro::Task<std::optional<FileAttributes>> entryAttributes(QString path) override;
     QCoro::Task<std::optional<FileAttributes>> itemAttributes(QString path) override;
@@ -96,6 +101,7 @@ public:
 
 private:
     std::shared_ptr<RuleActionProcessRunner> m_processes;
+    Folders m_folders;
 };
 
 } // namespace mivo
