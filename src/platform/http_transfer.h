@@ -35,6 +35,9 @@ struct HttpTransferResult {
     Ending ending = Ending::failed;
     /// The final response's status; 0 without an HTTP response.
     int httpStatus = 0;
+    /// The URL the final response came from, after the redirects that were followed; empty
+    /// when the transfer never started.
+    QUrl finalURL;
     /// Its MIME type without parameters; empty when it named none.
     QString mimeType;
     std::optional<qint64> expectedBytes;

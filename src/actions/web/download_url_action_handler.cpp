@@ -253,9 +253,12 @@ QCoro::Task<Downloaded> download(HttpTransfer& transfer, std::shared_ptr<FileSys
     if (result.httpStatus < 200 || result.httpStatus > 299 || result.temporaryPath.isEmpty()) {
         throw DownloadURLActionError::httpStatus(result.httpStatus);
     }
-    const QString name = result.suggestedFileName.isEmpty()
-                             ? DownloadURLFileStore::urlFileName(url)
-                             : DownloadURLFileStore::sanitizedFileName(result.suggestedFileName);
+    // Without a suggested name, the file is named after where the body came from: the URL the
+    // redirects ended at.
+    const QString name =
+        result.suggestedFileName.isEmpty()
+            ? DownloadURLFileStore::urlFileName(result.finalURL.isEmpty() ? url : result.finalURL)
+            : DownloadURLFileStore::sanitizedFileName(result.suggestedFileName);
     std::exception_ptr moveError;
     DownloadURLFileStore::StoredFile stored;
     try {

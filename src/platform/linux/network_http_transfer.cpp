@@ -111,6 +111,8 @@ void finishOnWorker(const std::shared_ptr<Transfer>& transfer) {
     result.receivedBytes = transfer->received;
     const QVariant status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute);
     result.httpStatus = status.isValid() ? status.toInt() : 0;
+    // After the redirects the reply followed.
+    result.finalURL = reply->url();
     result.mimeType = mimeTypeWithoutParameters(reply->rawHeader("Content-Type"));
     result.suggestedFileName = contentDispositionFileName(reply->rawHeader("Content-Disposition"));
     const QVariant length = reply->header(QNetworkRequest::ContentLengthHeader);

@@ -92,6 +92,7 @@ SimulatedHttpTransfer::start(Request request, std::function<void(HttpTransferPro
         pending->answer = m_clock.startTimer(response.delay, [raw, response, request, progress] {
             HttpTransferResult result;
             result.httpStatus = response.status;
+            result.finalURL = request.url;
             result.mimeType = response.mimeType;
             result.suggestedFileName = response.suggestedFileName;
             result.expectedBytes = response.expectedBytes;
