@@ -222,7 +222,7 @@ QList<RuleActionRegistry::Handler> makeActionHandlers(const Platform& platform,
     const auto processes = std::make_shared<RuleActionProcessRunner>(*platform.clock, *platform.scripts);
     const StorageLocations locations = StorageLocations::standard();
     const auto files = std::make_shared<LocalFileSystem>(
-        processes, LocalFileSystem::Folders{locations.homeTrashFolder()});
+        processes, LocalFileSystem::Folders{locations.homeTrashFolder(), locations.temporaryRecordsFolder()});
     static ImagelessScreenRegionCaptureController noRegionCapture;
     const RuleScreenCaptureServices capture{*platform.screenCapture, *platform.screens, *platform.windows,
                                             views.regionCapture != nullptr ? *views.regionCapture

@@ -46,6 +46,10 @@ QString StorageLocations::homeTrashFolder() const {
     return QFileInfo(applicationFolder).path() + QLatin1String("/Trash");
 }
 
+QString StorageLocations::temporaryRecordsFolder() const {
+    return applicationFolder + QLatin1String("/Temporaries");
+}
+
 QStringList StorageLocations::storageFolders() const {
     QStringList folders{applicationFolder, rulesFolder(), backupsFolder()};
     for (RuleBackupTier tier : allRuleBackupTiers()) {

@@ -29,6 +29,9 @@ struct StorageLocations {
     QString screenshotsFolder() const;
     /// The user's home trash, "Trash" beside the application folder ($XDG_DATA_HOME/Trash).
     QString homeTrashFolder() const;
+    /// Where the actions note the hidden temporaries they are about to make ("Temporaries"),
+    /// so that the next start can clean up after a run that was killed.
+    QString temporaryRecordsFolder() const;
 
     /// Every folder of the application's tree, parents before children: the application
     /// folder, "Rules", "Backups", the seven backup tier folders, "Logs".

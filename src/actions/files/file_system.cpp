@@ -4,6 +4,7 @@
 #include "storage/file_trash.h"
 #include "storage/storage_file_error.h"
 #include "storage/storage_locations.h"
+#include "storage/temporary_item_records.h"
 
 #include <QFile>
 #include <QtConcurrent/QtConcurrent>
@@ -147,6 +148,26 @@ QCoro::Task<RuleActionProcessResult> LocalFileSystem::copyTree(QString source, Q
                                                                CancellationToken token) {
     auto copying = m_processes->copyTree(source, destination, std::move(token));
     co_return co_await std::move(copying);
+}
+
+QCoro::Task<QString> LocalFileSystem::noteTemporary(QString temporary, std::optional<QString> original) {
+    if (m_folders.temporaryRecords.isEmpty()) {
+        co_return QString();
+    }
+    auto working =
+        onWorker([records = TemporaryItemRecords(m_folders.temporaryRecords), temporary, original] {
+            return records.add({temporary, original});
+        });
+    co_return co_await std::move(working);
+}
+
+QCoro::Task<void> LocalFileSystem::forgetTemporary(QString note) {
+    if (note.isEmpty()) {
+        co_return;
+    }
+    auto working = onWorker(
+        [records = TemporaryItemRecords(m_folders.temporaryRecords), note] { records.remove(note); });
+    co_await std::move(working);
 }
 
 } // namespace mivo

@@ -222,9 +222,12 @@ void beginOnWorker(const std::shared_ptr<Transfer>& transfer) {
         deliver(transfer, result);
         return;
     }
-    transfer->temporaryPath = QDir(transfer->request.folder)
-                                  .filePath(QStringLiteral(".mivo-download-") +
-                                            QUuid::createUuid().toString(QUuid::WithoutBraces).toUpper());
+    transfer->temporaryPath =
+        !transfer->request.temporaryPath.isEmpty()
+            ? transfer->request.temporaryPath
+            : QDir(transfer->request.folder)
+                  .filePath(QStringLiteral(".mivo-download-") +
+                            QUuid::createUuid().toString(QUuid::WithoutBraces).toUpper());
     transfer->fd = ::open(QFile::encodeName(transfer->temporaryPath).constData(),
                           O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0666);
     if (transfer->fd < 0) {

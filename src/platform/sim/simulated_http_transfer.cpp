@@ -108,9 +108,11 @@ SimulatedHttpTransfer::start(Request request, std::function<void(HttpTransferPro
                 result.ending = Ending::finished;
                 if (response.status >= 200 && response.status < 300) {
                     const QString path =
-                        QDir(request.folder)
-                            .filePath(QStringLiteral(".mivo-download-") +
-                                      QUuid::createUuid().toString(QUuid::WithoutBraces).toUpper());
+                        !request.temporaryPath.isEmpty()
+                            ? request.temporaryPath
+                            : QDir(request.folder)
+                                  .filePath(QStringLiteral(".mivo-download-") +
+                                            QUuid::createUuid().toString(QUuid::WithoutBraces).toUpper());
                     QFile file(path);
                     if (file.open(QIODevice::NewOnly | QIODevice::WriteOnly) &&
                         file.write(response.body) == response.body.size()) {
