@@ -220,12 +220,14 @@ QList<RuleActionRegistry::Handler> makeActionHandlers(const Platform& platform,
                                                       const ActionFeedbackViews& views,
                                                       const ActionServices& services) {
     const auto processes = std::make_shared<RuleActionProcessRunner>(*platform.clock, *platform.scripts);
-    const auto files = std::make_shared<LocalFileSystem>(processes);
+    const StorageLocations locations = StorageLocations::standard();
+    const auto files = std::make_shared<LocalFileSystem>(
+        processes, LocalFileSystem::Folders{locations.homeTrashFolder(), locations.temporaryRecordsFolder()});
     static ImagelessScreenRegionCaptureController noRegionCapture;
     const RuleScreenCaptureServices capture{*platform.screenCapture, *platform.screens, *platform.windows,
                                             views.regionCapture != nullptr ? *views.regionCapture
                                                                            : noRegionCapture};
-    const RuleImageCacheLocation cache{StorageLocations::standard().screenshotsFolder(), platform.clock};
+    const RuleImageCacheLocation cache{locations.screenshotsFolder(), platform.clock};
     QList<RuleActionRegistry::Handler> handlers{
         std::make_shared<RunShellScriptActionHandler>(processes),
         std::make_shared<RunAppleScriptActionHandler>(processes),

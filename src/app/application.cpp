@@ -34,6 +34,7 @@
 #include "storage/json_rule_repository.h"
 #include "storage/rule_backup_calendar.h"
 #include "storage/storage_locations.h"
+#include "storage/temporary_item_records.h"
 #include "store/rule_import_coordinator.h"
 #include "store/rule_store.h"
 #include "triggers/apple_script_trigger_dispatcher.h"
@@ -68,7 +69,9 @@
 #include <QThreadPool>
 #include <QTimer>
 #include <QWidget>
+#include <QtConcurrent/QtConcurrent>
 #include <cstdio>
+#include <qcoro/qcorofuture.h>
 #if defined(__GLIBC__)
 #include <malloc.h>
 #endif
@@ -96,6 +99,23 @@ bool isEditingOwnTextView() {
 }
 
 QIcon applicationIcon() { return QIcon(QStringLiteral(":/icons/app.mivo.Mivo.svg")); }
+
+/// Cleans up, on a worker, what actions killed with an earlier process left behind.
+QCoro::Task<TemporaryItemRecords::CleanUp> cleanUpAfterInterruptedActions(QString recordsFolder) {
+    // A named future: GCC 12 mishandles temporaries with captures inside co_await.
+    QFuture<TemporaryItemRecords::CleanUp> cleaning = QtConcurrent::run(
+        [recordsFolder] { return TemporaryItemRecords(recordsFolder).cleanUpAfterEndedProcesses(); });
+    co_return co_await cleaning;
+}
+
+QString keptTemporaryMessage(const TemporaryItemRecords::CleanUp::Kept& kept) {
+    return localizedAppStringWithArguments(
+        QStringLiteral("app.interrupted-move.kept"),
+        QStringLiteral("Moving “{original}” was interrupted when Mivo last ran. The item may now be only at "
+                       "“{temporary}”, so Mivo left it there."),
+        {{QStringLiteral("original"), kept.originalPath}, {QStringLiteral("temporary"), kept.temporaryPath}},
+        AppStringTable::AppUI);
+}
 
 /// The start-up peak (loading, validating and indexing the rules, building the window) frees
 /// megabytes that the allocator keeps for itself. They go back to the system as the main loop
@@ -342,6 +362,14 @@ void Application::start() {
     // Queued first on the repository's own worker, ahead of the initial load; a failure is
     // left for the load to report.
     [[maybe_unused]] auto preparing = m_repository->prepareStorage();
+    // Partial downloads and copies left by actions killed with an earlier process go; an item a
+    // killed move left under its temporary name stays, and the user learns where it is.
+    QCoro::connect(cleanUpAfterInterruptedActions(StorageLocations::standard().temporaryRecordsFolder()),
+                   this, [this](const TemporaryItemRecords::CleanUp& cleanUp) {
+                       for (const TemporaryItemRecords::CleanUp::Kept& kept : cleanUp.kept) {
+                           inform(keptTemporaryMessage(kept));
+                       }
+                   });
 
     // The rules keep running with every window closed; a second start opens the window again.
     QApplication::setQuitOnLastWindowClosed(false);

@@ -35,13 +35,16 @@ struct HttpTransferResult {
     Ending ending = Ending::failed;
     /// The final response's status; 0 without an HTTP response.
     int httpStatus = 0;
+    /// The URL the final response came from, after the redirects that were followed; empty
+    /// when the transfer never started.
+    QUrl finalURL;
     /// Its MIME type without parameters; empty when it named none.
     QString mimeType;
     std::optional<qint64> expectedBytes;
     /// The name the response suggests (Content-Disposition); empty for none.
     QString suggestedFileName;
-    /// Only for a finished transfer with a status from 200 to 299: the body, in a
-    /// ".mivo-download-<UUID>" file in the destination folder. Every other end leaves no file.
+    /// Only for a finished transfer with a status from 200 to 299: the body, in the request's
+    /// temporary file. Every other end leaves no file.
     QString temporaryPath;
     qint64 receivedBytes = 0;
     /// For `failed` and `writeFailed`: what failed, as a domain ("QNetworkReply", "POSIX")
@@ -73,6 +76,9 @@ public:
         QString folder;
         /// The limit of the whole transfer; the idle limit is the smaller of this and 60 s.
         std::chrono::seconds timeout{60};
+        /// The body's temporary file, made new in `folder`; empty: a ".mivo-download-<UUID>"
+        /// drawn there.
+        QString temporaryPath{};
     };
 
     /// Starts `request`. `progress` is called now and then while the body arrives;

@@ -3,6 +3,7 @@
 #include "storage/rule_backup_tier.h"
 
 #include <QDir>
+#include <QFileInfo>
 
 namespace mivo {
 
@@ -40,6 +41,14 @@ QString StorageLocations::backupsFolder() const { return rulesFolder() + QLatin1
 QString StorageLocations::logsFolder() const { return applicationFolder + QLatin1String("/Logs"); }
 
 QString StorageLocations::screenshotsFolder() const { return cacheFolder + QLatin1String("/Screenshots"); }
+
+QString StorageLocations::homeTrashFolder() const {
+    return QFileInfo(applicationFolder).path() + QLatin1String("/Trash");
+}
+
+QString StorageLocations::temporaryRecordsFolder() const {
+    return applicationFolder + QLatin1String("/Temporaries");
+}
 
 QStringList StorageLocations::storageFolders() const {
     QStringList folders{applicationFolder, rulesFolder(), backupsFolder()};

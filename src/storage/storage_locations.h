@@ -27,6 +27,11 @@ struct StorageLocations {
     QString backupsFolder() const;
     QString logsFolder() const;
     QString screenshotsFolder() const;
+    /// The user's home trash, "Trash" beside the application folder ($XDG_DATA_HOME/Trash).
+    QString homeTrashFolder() const;
+    /// Where the actions note the hidden temporaries they are about to make ("Temporaries"),
+    /// so that the next start can clean up after a run that was killed.
+    QString temporaryRecordsFolder() const;
 
     /// Every folder of the application's tree, parents before children: the application
     /// folder, "Rules", "Backups", the seven backup tier folders, "Logs".

@@ -134,10 +134,12 @@ void removeStaleTemporaryFiles(const StorageLocations& locations, const QDateTim
 
 std::vector<HandledStorageError> prepareStorage(const StorageLocations& locations, const QDateTime& now) {
     createStorageFolders(locations);
+    // Before anything changes a file's status: making a stale temporary file owner-only would
+    // give it a change time after the start, and it would look like one of this process.
+    removeStaleTemporaryFiles(locations, kProcessStart);
     migrateLegacyRulesFile(locations);
     migrateLegacyBackups(locations);
     restrictStorageToOwner(locations);
-    removeStaleTemporaryFiles(locations, kProcessStart);
 
     // The image cache is a convenience of image actions: a cache that cannot be made or pruned
     // must not keep the rules from loading or saving.

@@ -39,11 +39,11 @@ void removeFolderIfEmpty(const QString& folder);
 /// cannot be removed is left.
 void removeStaleTemporaryFiles(const StorageLocations& locations, const QDateTime& startedAt);
 
-/// Prepares everything before the rules file or a backup is touched: the folders, the two
-/// migrations, the owner-only modes, the temporary files of writes that were killed before this process
-/// started, then the image cache (its folder created and pruned of files older than seven days and beyond 512
-/// MiB, with `now` as the current time). The image cache never fails the preparation: its errors are returned
-/// as handled errors for the caller to report. Throws StorageFileError for the rest.
+/// Prepares everything before the rules file or a backup is touched: the folders, the temporary
+/// files of writes that were killed before this process started, the two migrations, the
+/// owner-only modes, then the image cache (its folder created and pruned of files older than seven days and
+/// beyond 512 MiB, with `now` as the current time). The image cache never fails the preparation: its errors
+/// are returned as handled errors for the caller to report. Throws StorageFileError for the rest.
 std::vector<HandledStorageError> prepareStorage(const StorageLocations& locations, const QDateTime& now);
 
 } // namespace mivo

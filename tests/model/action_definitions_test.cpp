@@ -413,7 +413,7 @@ QList<ExpectedAction> expectedActions() {
          u"Images and Screen Capture"_s,
          6,
          {},
-         u"sourceImage:imageSource conversion:imageConversion"_s},
+         u"sourceImage:imageSource conversion?:imageConversion"_s},
     };
     return actions;
 }

@@ -2,6 +2,7 @@
 #include "storage_test_documents.h"
 #include "storage_test_support.h"
 
+#include <QFile>
 #include <QProcess>
 #include <QThread>
 #include <gtest/gtest.h>
@@ -83,6 +84,20 @@ TEST(RuleSaveCrashTest, AWriterKilledMidSaveLeavesThePreviousOrTheNewDocument) {
         }
     }
     RecordProperty("roundsEndingOnTheNewDocument", endedOnNew);
+}
+
+TEST(RuleSaveCrashTest, AStaleTemporaryFileReadableByOthersGoesAtTheNextStart) {
+    // Left by a write killed in an earlier process, before the storage was kept owner-only.
+    test::TemporaryStorage storage;
+    const QString stale = storage.locations().rulesFolder() + "/.rules.json.1A2B3C4D.tmp";
+    test::writeFile(stale, "{\"half");
+    ASSERT_TRUE(QFile::setPermissions(stale, QFileDevice::ReadOwner | QFileDevice::WriteOwner |
+                                                 QFileDevice::ReadGroup | QFileDevice::ReadOther));
+    // The writer's process starts after the file was last changed.
+    QThread::msleep(20);
+    const WriterRun run = runAndKill(storage, 0, 1, std::chrono::microseconds(0));
+    ASSERT_TRUE(run.lastSaved) << run.output.join('\n').toStdString();
+    EXPECT_FALSE(test::exists(stale));
 }
 
 } // namespace

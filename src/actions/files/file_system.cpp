@@ -1,7 +1,10 @@
 #include "actions/files/file_system.h"
 
 #include "engine/process/rule_action_process_runner.h"
+#include "storage/file_trash.h"
 #include "storage/storage_file_error.h"
+#include "storage/storage_locations.h"
+#include "storage/temporary_item_records.h"
 
 #include <QFile>
 #include <QtConcurrent/QtConcurrent>
@@ -50,8 +53,9 @@ FileTrashError::FileTrashError()
     : RuleCodedError(QStringLiteral("file_trash_failed"),
                      QStringLiteral("The item could not be moved to the trash.")) {}
 
-LocalFileSystem::LocalFileSystem(std::shared_ptr<RuleActionProcessRunner> processes)
-    : m_processes(std::move(processes)) {}
+LocalFileSystem::LocalFileSystem(std::shared_ptr<RuleActionProcessRunner> processes, Folders folders)
+    : m_processes(std::move(processes))
+    , m_folders(std::move(folders)) {}
 
 QCoro::Task<std::optional<FileAttributes>> LocalFileSystem::entryAttributes(QString path) {
     auto working = onWorker([path] { return mivo::entryAttributes(path); });
@@ -90,8 +94,13 @@ QCoro::Task<void> LocalFileSystem::removeTree(QString path) {
 }
 
 QCoro::Task<void> LocalFileSystem::trashItem(QString path) {
-    auto working = onWorker([path] {
-        if (!QFile::moveToTrash(path)) {
+    const QString homeTrash =
+        m_folders.homeTrash.isEmpty() ? StorageLocations::standard().homeTrashFolder() : m_folders.homeTrash;
+    const QDateTime now = m_processes->clock().now();
+    auto working = onWorker([path, homeTrash, now] {
+        try {
+            moveToTrash(path, homeTrash, now);
+        } catch (const StorageFileError&) {
             throw FileTrashError();
         }
     });
@@ -139,6 +148,26 @@ QCoro::Task<RuleActionProcessResult> LocalFileSystem::copyTree(QString source, Q
                                                                CancellationToken token) {
     auto copying = m_processes->copyTree(source, destination, std::move(token));
     co_return co_await std::move(copying);
+}
+
+QCoro::Task<QString> LocalFileSystem::noteTemporary(QString temporary, std::optional<QString> original) {
+    if (m_folders.temporaryRecords.isEmpty()) {
+        co_return QString();
+    }
+    auto working =
+        onWorker([records = TemporaryItemRecords(m_folders.temporaryRecords), temporary, original] {
+            return records.add({temporary, original});
+        });
+    co_return co_await std::move(working);
+}
+
+QCoro::Task<void> LocalFileSystem::forgetTemporary(QString note) {
+    if (note.isEmpty()) {
+        co_return;
+    }
+    auto working = onWorker(
+        [records = TemporaryItemRecords(m_folders.temporaryRecords), note] { records.remove(note); });
+    co_await std::move(working);
 }
 
 } // namespace mivo

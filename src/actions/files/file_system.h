@@ -61,6 +61,14 @@ public:
     /// `RuleActionProcessRunner::copyTree`: a file or a folder with everything in it, links kept.
     virtual QCoro::Task<RuleActionProcessResult> copyTree(QString source, QString destination,
                                                           CancellationToken token) = 0;
+    /// Notes the hidden temporary a run is about to make at `temporary` (for a move or a rename
+    /// through a temporary name, with the item's own path `original`), so that the start after
+    /// this process was killed cleans it up (TemporaryItemRecords); answers the note for
+    /// `forgetTemporary`. Never fails: without a note the run goes on.
+    virtual QCoro::Task<QString> noteTemporary(QString temporary, std::optional<QString> original) = 0;
+    /// Drops the note once its temporary is gone or has its final name; an empty note does
+    /// nothing. Never fails.
+    virtual QCoro::Task<void> forgetTemporary(QString note) = 0;
 };
 
 /// The trash refused an item ("file_trash_failed"). It carries no path: the trash does not
@@ -73,8 +81,15 @@ public:
 /// The real file system: storage's POSIX calls on QtConcurrent, copies as "cp" processes.
 class LocalFileSystem final : public FileSystem {
 public:
+    struct Folders {
+        /// The home trash; empty: the user's ($XDG_DATA_HOME/Trash), read at each call.
+        QString homeTrash;
+        /// Where temporaries in flight are noted (TemporaryItemRecords); empty: nowhere.
+        QString temporaryRecords;
+    };
+
     /// The runner may serve other handlers too; its clock must outlive it.
-    explicit LocalFileSystem(std::shared_ptr<RuleActionProcessRunner> processes);
+    explicit LocalFileSystem(std::shared_ptr<RuleActionProcessRunner> processes, Folders folders = {});
 
     QCoro::Task<std::optional<FileAttributes>> entryAttributes(QString path) override;
     QCoro::Task<std::optional<FileAttributes>> itemAttributes(QString path) override;
@@ -93,9 +108,12 @@ public:
                                                   CancellationToken token) override;
     QCoro::Task<RuleActionProcessResult> copyTree(QString source, QString destination,
                                                   CancellationToken token) override;
+    QCoro::Task<QString> noteTemporary(QString temporary, std::optional<QString> original) override;
+    QCoro::Task<void> forgetTemporary(QString note) override;
 
 private:
     std::shared_ptr<RuleActionProcessRunner> m_processes;
+    Folders m_folders;
 };
 
 } // namespace mivo

@@ -75,6 +75,26 @@ QCoro::Task<RuleActionExecutionResult> copyThroughTemporaryItem(FilesystemMutati
                                         QStringLiteral("destination_exists"), QStringLiteral("file_copied"));
 }
 
+/// The copy, and then the removal of whatever is left at `temporary`.
+QCoro::Task<RuleActionExecutionResult> copyAndRemoveTemporary(FilesystemMutationRun run, QString sourcePath,
+                                                              QString destinationFolder, QString temporary) {
+    std::optional<RuleActionExecutionResult> result;
+    std::exception_ptr error;
+    try {
+        auto copying = copyThroughTemporaryItem(run, sourcePath, destinationFolder, temporary);
+        result = co_await std::move(copying);
+    } catch (...) {
+        error = std::current_exception();
+    }
+    // Nothing is left there after a final move; a partial or unchecked copy goes.
+    auto removing = removeRedundantItem(run, temporary);
+    co_await std::move(removing);
+    if (error) {
+        std::rethrow_exception(error);
+    }
+    co_return std::move(*result);
+}
+
 } // namespace
 
 QCoro::Task<RuleActionExecutionResult> performCopy(FilesystemMutationRun run, RuleResolvedFileResource source,
@@ -98,21 +118,10 @@ QCoro::Task<RuleActionExecutionResult> performCopy(FilesystemMutationRun run, Ru
     }
 
     const QString temporary = temporaryItemPath(destinationFolder);
-    std::optional<RuleActionExecutionResult> result;
-    std::exception_ptr error;
-    try {
-        auto copying = copyThroughTemporaryItem(run, sourcePath, destinationFolder, temporary);
-        result = co_await std::move(copying);
-    } catch (...) {
-        error = std::current_exception();
-    }
-    // Nothing is left there after a final move; a partial or unchecked copy goes.
-    auto removing = removeRedundantItem(run, temporary);
-    co_await std::move(removing);
-    if (error) {
-        std::rethrow_exception(error);
-    }
-    co_return std::move(*result);
+    auto copying = withNotedTemporary(run, temporary, std::nullopt, [=] {
+        return copyAndRemoveTemporary(run, sourcePath, destinationFolder, temporary);
+    });
+    co_return co_await std::move(copying);
 }
 
 QCoro::Task<RuleActionExecutionResult> performTrash(FilesystemMutationRun run,

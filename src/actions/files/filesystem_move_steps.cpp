@@ -105,10 +105,10 @@ QCoro::Task<void> completeMove(FilesystemMutationRun run, Placement placement, Q
 
 QCoro::Task<RuleActionExecutionResult> renameThroughTemporaryName(FilesystemMutationRun run,
                                                                   RuleResolvedFileResource source,
-                                                                  QString parent, QString newName) {
+                                                                  QString parent, QString newName,
+                                                                  QString temporary) {
     const QString sourcePath = source.path();
     const bool isFolder = source.kind == RuleResolvedFileResource::Kind::folder;
-    const QString temporary = temporaryItemPath(parent);
 
     auto placing = failureOf(run.files->moveItem(sourcePath, temporary));
     const std::exception_ptr placeError = (co_await std::move(placing)).error;
@@ -155,49 +155,14 @@ QCoro::Task<RuleActionExecutionResult> renameThroughTemporaryName(FilesystemMuta
         kMoveProcessAPI, QStringLiteral("destination_exists"), QStringLiteral("filesystem_item_renamed"));
 }
 
-} // namespace
-
-QCoro::Task<RuleActionExecutionResult> performMove(FilesystemMutationRun run, RuleResolvedFileResource source,
-                                                   QString destinationFolder) {
+/// The move from the source's path by way of `temporary` into the destination folder.
+QCoro::Task<RuleActionExecutionResult> moveThroughTemporaryName(FilesystemMutationRun run,
+                                                                RuleResolvedFileResource source,
+                                                                QString destinationFolder,
+                                                                QString temporary) {
     const QString sourcePath = source.path();
     const bool isFolder = source.kind == RuleResolvedFileResource::Kind::folder;
     const QString name = lastPathComponent(sourcePath);
-
-    // Already there when the destination is the very folder that holds the source, whatever
-    // path names it.
-    auto readingDestination = run.files->itemAttributes(destinationFolder);
-    const std::optional<FileAttributes> destination = co_await std::move(readingDestination);
-    auto readingParent = run.files->itemAttributes(parentPath(sourcePath));
-    const std::optional<FileAttributes> parent = co_await std::move(readingParent);
-    if (destination && parent && destination->isSameItem(*parent)) {
-        co_return filesystemMutationSuccess(
-            run, QStringLiteral("action.move-file-or-folder.resource"), sourcePath,
-            resourceKindText(isFolder), QStringLiteral("not_called"), QStringLiteral("destination_exists"),
-            QStringLiteral("filesystem_item_already_in_destination"));
-    }
-
-    if (isFolder) {
-        bool inside = false;
-        std::exception_ptr relationError;
-        try {
-            auto relating = run.files->folderContainsOrIs(sourcePath, destinationFolder);
-            inside = co_await std::move(relating);
-        } catch (...) {
-            relationError = std::current_exception();
-        }
-        if (relationError) {
-            throw wrappedFailure(run, QStringLiteral("move_folder_relationship_check_failed"), relationError);
-        }
-        if (inside) {
-            throw baseFailure(run, QStringLiteral("move_folder_destination_is_descendant"));
-        }
-    }
-    if (run.policy == RuleFilesystemNameConflictPolicy::stopWithError) {
-        auto requiring = requireDestinationAbsent(run, childPath(destinationFolder, name));
-        co_await std::move(requiring);
-    }
-
-    const QString temporary = temporaryItemPath(destinationFolder);
     auto placing = placeUnderTemporaryName(run, sourcePath, temporary);
     const Placement placement = co_await std::move(placing);
 
@@ -246,6 +211,55 @@ QCoro::Task<RuleActionExecutionResult> performMove(FilesystemMutationRun run, Ru
         kMoveProcessAPI, QStringLiteral("destination_exists"), QStringLiteral("filesystem_item_moved"));
 }
 
+} // namespace
+
+QCoro::Task<RuleActionExecutionResult> performMove(FilesystemMutationRun run, RuleResolvedFileResource source,
+                                                   QString destinationFolder) {
+    const QString sourcePath = source.path();
+    const bool isFolder = source.kind == RuleResolvedFileResource::Kind::folder;
+    const QString name = lastPathComponent(sourcePath);
+
+    // Already there when the destination is the very folder that holds the source, whatever
+    // path names it.
+    auto readingDestination = run.files->itemAttributes(destinationFolder);
+    const std::optional<FileAttributes> destination = co_await std::move(readingDestination);
+    auto readingParent = run.files->itemAttributes(parentPath(sourcePath));
+    const std::optional<FileAttributes> parent = co_await std::move(readingParent);
+    if (destination && parent && destination->isSameItem(*parent)) {
+        co_return filesystemMutationSuccess(
+            run, QStringLiteral("action.move-file-or-folder.resource"), sourcePath,
+            resourceKindText(isFolder), QStringLiteral("not_called"), QStringLiteral("destination_exists"),
+            QStringLiteral("filesystem_item_already_in_destination"));
+    }
+
+    if (isFolder) {
+        bool inside = false;
+        std::exception_ptr relationError;
+        try {
+            auto relating = run.files->folderContainsOrIs(sourcePath, destinationFolder);
+            inside = co_await std::move(relating);
+        } catch (...) {
+            relationError = std::current_exception();
+        }
+        if (relationError) {
+            throw wrappedFailure(run, QStringLiteral("move_folder_relationship_check_failed"), relationError);
+        }
+        if (inside) {
+            throw baseFailure(run, QStringLiteral("move_folder_destination_is_descendant"));
+        }
+    }
+    if (run.policy == RuleFilesystemNameConflictPolicy::stopWithError) {
+        auto requiring = requireDestinationAbsent(run, childPath(destinationFolder, name));
+        co_await std::move(requiring);
+    }
+
+    const QString temporary = temporaryItemPath(destinationFolder);
+    auto moving = withNotedTemporary(run, temporary, sourcePath, [=] {
+        return moveThroughTemporaryName(run, source, destinationFolder, temporary);
+    });
+    co_return co_await std::move(moving);
+}
+
 QCoro::Task<RuleActionExecutionResult> performRename(FilesystemMutationRun run,
                                                      RuleResolvedFileResource source, QString newName) {
     const QString sourcePath = source.path();
@@ -266,7 +280,10 @@ QCoro::Task<RuleActionExecutionResult> performRename(FilesystemMutationRun run,
     auto readingSource = run.files->entryAttributes(sourcePath);
     const std::optional<FileAttributes> sourceEntry = co_await std::move(readingSource);
     if (targetEntry && sourceEntry && targetEntry->isSameItem(*sourceEntry)) {
-        auto renaming = renameThroughTemporaryName(run, source, parent, newName);
+        const QString temporary = temporaryItemPath(parent);
+        auto renaming = withNotedTemporary(run, temporary, sourcePath, [=] {
+            return renameThroughTemporaryName(run, source, parent, newName, temporary);
+        });
         co_return co_await std::move(renaming);
     }
 

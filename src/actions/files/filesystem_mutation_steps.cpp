@@ -99,6 +99,27 @@ QString temporaryItemPath(const QString& folder) {
                                  QUuid::createUuid().toString(QUuid::WithoutBraces).toUpper());
 }
 
+QCoro::Task<RuleActionExecutionResult>
+withNotedTemporary(FilesystemMutationRun run, QString temporary, std::optional<QString> original,
+                   std::function<QCoro::Task<RuleActionExecutionResult>()> body) {
+    auto noting = run.files->noteTemporary(temporary, std::move(original));
+    const QString note = co_await std::move(noting);
+    std::optional<RuleActionExecutionResult> result;
+    std::exception_ptr error;
+    try {
+        auto running = body();
+        result = co_await std::move(running);
+    } catch (...) {
+        error = std::current_exception();
+    }
+    auto forgetting = run.files->forgetTemporary(note);
+    co_await std::move(forgetting);
+    if (error) {
+        std::rethrow_exception(error);
+    }
+    co_return std::move(*result);
+}
+
 QString resourceKindText(bool isFolder) {
     return isFolder ? QStringLiteral("folder") : QStringLiteral("file");
 }

@@ -6,6 +6,7 @@
 #include "engine/files/rule_resolved_file_resource.h"
 
 #include <exception>
+#include <functional>
 #include <memory>
 #include <optional>
 
@@ -48,6 +49,13 @@ QString lastPathComponent(const QString& path);
 /// A new ".mivo-file-operation-<UUID>" path inside `folder`, for an item on its way to its
 /// final name.
 QString temporaryItemPath(const QString& folder);
+
+/// Runs `body`, made only once the note is written, with `temporary` noted for the clean-up
+/// after a crash (FileSystem::noteTemporary; `original` for an item that may itself become the
+/// temporary); the note goes when the body ends, however it ends.
+QCoro::Task<RuleActionExecutionResult>
+withNotedTemporary(FilesystemMutationRun run, QString temporary, std::optional<QString> original,
+                   std::function<QCoro::Task<RuleActionExecutionResult>()> body);
 
 /// "file" or "folder" for the log.
 QString resourceKindText(bool isFolder);

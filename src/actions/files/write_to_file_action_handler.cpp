@@ -120,24 +120,41 @@ QCoro::Task<Observation> writeFileContents(std::shared_ptr<FileSystem> files, QB
     }
     const QString temporary = QFileInfo(path).absolutePath() + QStringLiteral("/.mivo-write-") +
                               QUuid::createUuid().toString(QUuid::WithoutBraces).toUpper();
-    // The temporary write removes its own file when it fails; from then on it is ours to remove.
-    auto writing = files->writeNewFile(temporary, bytes, path);
-    co_await std::move(writing);
+    // Noted first, so that the start after a kill removes what a write left.
+    auto noting = files->noteTemporary(temporary, std::nullopt);
+    const QString note = co_await std::move(noting);
     std::exception_ptr failed;
+    bool leftOver = false;
     try {
-        token.throwIfCancelled();
-        auto replacing = files->replaceItem(temporary, path);
-        co_await std::move(replacing);
+        // The temporary write removes its own file when it fails; from then on it is ours to
+        // remove.
+        auto writing = files->writeNewFile(temporary, bytes, path);
+        co_await std::move(writing);
+        try {
+            token.throwIfCancelled();
+            auto replacing = files->replaceItem(temporary, path);
+            co_await std::move(replacing);
+        } catch (...) {
+            failed = std::current_exception();
+        }
+        if (failed) {
+            try {
+                auto removing = files->removeTree(temporary);
+                co_await std::move(removing);
+            } catch (...) {
+                // The failure of the write is what the run reports; a leftover keeps its name
+                // and its note, for the next start to remove.
+                leftOver = true;
+            }
+        }
     } catch (...) {
         failed = std::current_exception();
     }
+    if (!leftOver) {
+        auto forgetting = files->forgetTemporary(note);
+        co_await std::move(forgetting);
+    }
     if (failed) {
-        try {
-            auto removing = files->removeTree(temporary);
-            co_await std::move(removing);
-        } catch (...) {
-            // The failure of the write is what the run reports; a leftover keeps its name.
-        }
         std::rethrow_exception(failed);
     }
     auto sizingAfter = fileByteSize(files, path);

@@ -13,6 +13,7 @@
 
 #include <QDir>
 #include <QFileInfo>
+#include <QUuid>
 #include <unistd.h>
 
 namespace mivo {
@@ -216,7 +217,7 @@ struct Downloaded {
 /// One transfer, its checks and the move into place. Throws DownloadURLActionError or
 /// CancellationError (then no file is left).
 QCoro::Task<Downloaded> download(HttpTransfer& transfer, std::shared_ptr<FileSystem> files, QUrl url,
-                                 QString folder, qint64 timeout,
+                                 QString folder, QString temporary, qint64 timeout,
                                  std::function<void(HttpTransferProgress)> progress,
                                  CancellationToken token) {
     token.throwIfCancelled();
@@ -225,7 +226,8 @@ QCoro::Task<Downloaded> download(HttpTransfer& transfer, std::shared_ptr<FileSys
     CancellationRegistration registration;
     // A named awaiter: GCC 12 mishandles temporaries with captures inside co_await.
     CompletionAwaiter<HttpTransferResult> answer([&](std::function<void(HttpTransferResult)> completion) {
-        handle = http->start({url, folder, std::chrono::seconds(timeout)}, progress, std::move(completion));
+        handle = http->start({url, folder, std::chrono::seconds(timeout), temporary}, progress,
+                             std::move(completion));
         registration = token.onCancel([handle] { handle->cancel(); });
     });
     const HttpTransferResult result = co_await answer;
@@ -253,9 +255,12 @@ QCoro::Task<Downloaded> download(HttpTransfer& transfer, std::shared_ptr<FileSys
     if (result.httpStatus < 200 || result.httpStatus > 299 || result.temporaryPath.isEmpty()) {
         throw DownloadURLActionError::httpStatus(result.httpStatus);
     }
-    const QString name = result.suggestedFileName.isEmpty()
-                             ? DownloadURLFileStore::urlFileName(url)
-                             : DownloadURLFileStore::sanitizedFileName(result.suggestedFileName);
+    // Without a suggested name, the file is named after where the body came from: the URL the
+    // redirects ended at.
+    const QString name =
+        result.suggestedFileName.isEmpty()
+            ? DownloadURLFileStore::urlFileName(result.finalURL.isEmpty() ? url : result.finalURL)
+            : DownloadURLFileStore::sanitizedFileName(result.suggestedFileName);
     std::exception_ptr moveError;
     DownloadURLFileStore::StoredFile stored;
     try {
@@ -399,14 +404,23 @@ QCoro::Task<RuleActionExecutionResult> DownloadURLActionHandler::execute(RuleAct
         progress->report(std::move(snapshot));
     };
 
+    // The body's temporary file is noted before it is made, so that the start after a kill
+    // removes a partial body; every end of the transfer below leaves no temporary file.
+    const QString temporary = QDir(folder).filePath(
+        QStringLiteral(".mivo-download-") + QUuid::createUuid().toString(QUuid::WithoutBraces).toUpper());
+    auto noting = m_files->noteTemporary(temporary, std::nullopt);
+    const QString note = co_await std::move(noting);
     std::optional<Downloaded> downloaded;
     std::exception_ptr failure;
     try {
-        auto downloading = download(m_transfer, m_files, url, folder, timeout, report, stop->token());
+        auto downloading =
+            download(m_transfer, m_files, url, folder, temporary, timeout, report, stop->token());
         downloaded = co_await std::move(downloading);
     } catch (...) {
         failure = std::current_exception();
     }
+    auto forgetting = m_files->forgetTemporary(note);
+    co_await std::move(forgetting);
     if (context.cancellation.isCancelled()) {
         if (downloaded) {
             auto removing = m_files->removeTree(downloaded->stored.path);

@@ -33,6 +33,9 @@ public:
         : m_clock(clock)
         , m_scripts(scripts) {}
 
+    /// The clock its time limits run on.
+    Clock& clock() const { return m_clock; }
+
     /// Runs `executablePath` with `arguments` until it ends and answers how; a non-zero exit is
     /// no error. Throws RuleActionProcessLaunchError when it cannot start, RuleActionProcessTimeout
     /// past `timeout` (none: unbounded), CancellationError when `token` fires (a token that has

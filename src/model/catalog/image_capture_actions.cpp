@@ -107,7 +107,8 @@ void appendImageCaptureActions(QList<RuleComponentDefinition>& definitions) {
          {u"image"_s, u"convert"_s, u"format"_s, u"PNG"_s, u"JPEG"_s, u"HEIC"_s, u"TIFF"_s}},
         {sourceImageParameter(sourceImage),
          withDefaultValue(
-             definedParameter(u"conversion"_s, u"Format"_s, RuleValueSchema::imageConversion(), true),
+             // Not required: an empty dictionary, or none, converts to PNG.
+             definedParameter(u"conversion"_s, u"Format"_s, RuleValueSchema::imageConversion(), false),
              RuleComponentValue::dictionary(
                  {{u"format"_s, RuleComponentValue::string(rawValue(RuleImageConversionFormat::png))}}))}));
 }

@@ -111,6 +111,8 @@ void finishOnWorker(const std::shared_ptr<Transfer>& transfer) {
     result.receivedBytes = transfer->received;
     const QVariant status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute);
     result.httpStatus = status.isValid() ? status.toInt() : 0;
+    // After the redirects the reply followed.
+    result.finalURL = reply->url();
     result.mimeType = mimeTypeWithoutParameters(reply->rawHeader("Content-Type"));
     result.suggestedFileName = contentDispositionFileName(reply->rawHeader("Content-Disposition"));
     const QVariant length = reply->header(QNetworkRequest::ContentLengthHeader);
@@ -220,9 +222,12 @@ void beginOnWorker(const std::shared_ptr<Transfer>& transfer) {
         deliver(transfer, result);
         return;
     }
-    transfer->temporaryPath = QDir(transfer->request.folder)
-                                  .filePath(QStringLiteral(".mivo-download-") +
-                                            QUuid::createUuid().toString(QUuid::WithoutBraces).toUpper());
+    transfer->temporaryPath =
+        !transfer->request.temporaryPath.isEmpty()
+            ? transfer->request.temporaryPath
+            : QDir(transfer->request.folder)
+                  .filePath(QStringLiteral(".mivo-download-") +
+                            QUuid::createUuid().toString(QUuid::WithoutBraces).toUpper());
     transfer->fd = ::open(QFile::encodeName(transfer->temporaryPath).constData(),
                           O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0666);
     if (transfer->fd < 0) {

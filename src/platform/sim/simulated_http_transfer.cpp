@@ -92,6 +92,7 @@ SimulatedHttpTransfer::start(Request request, std::function<void(HttpTransferPro
         pending->answer = m_clock.startTimer(response.delay, [raw, response, request, progress] {
             HttpTransferResult result;
             result.httpStatus = response.status;
+            result.finalURL = request.url;
             result.mimeType = response.mimeType;
             result.suggestedFileName = response.suggestedFileName;
             result.expectedBytes = response.expectedBytes;
@@ -107,9 +108,11 @@ SimulatedHttpTransfer::start(Request request, std::function<void(HttpTransferPro
                 result.ending = Ending::finished;
                 if (response.status >= 200 && response.status < 300) {
                     const QString path =
-                        QDir(request.folder)
-                            .filePath(QStringLiteral(".mivo-download-") +
-                                      QUuid::createUuid().toString(QUuid::WithoutBraces).toUpper());
+                        !request.temporaryPath.isEmpty()
+                            ? request.temporaryPath
+                            : QDir(request.folder)
+                                  .filePath(QStringLiteral(".mivo-download-") +
+                                            QUuid::createUuid().toString(QUuid::WithoutBraces).toUpper());
                     QFile file(path);
                     if (file.open(QIODevice::NewOnly | QIODevice::WriteOnly) &&
                         file.write(response.body) == response.body.size()) {

@@ -328,4 +328,15 @@ QCoro::Task<RuleActionProcessResult> FaultyFileSystem::copyTree(QString source, 
     co_return co_await std::move(copying);
 }
 
+QCoro::Task<QString> FaultyFileSystem::noteTemporary(QString temporary, std::optional<QString> original) {
+    auto noting =
+        m_real->noteTemporary(folded(temporary), original ? std::optional(folded(*original)) : original);
+    co_return co_await std::move(noting);
+}
+
+QCoro::Task<void> FaultyFileSystem::forgetTemporary(QString note) {
+    auto forgetting = m_real->forgetTemporary(std::move(note));
+    co_await std::move(forgetting);
+}
+
 } // namespace mivo::test

@@ -70,6 +70,8 @@ public:
                                                   CancellationToken token) override;
     QCoro::Task<RuleActionProcessResult> copyTree(QString source, QString destination,
                                                   CancellationToken token) override;
+    QCoro::Task<QString> noteTemporary(QString temporary, std::optional<QString> original) override;
+    QCoro::Task<void> forgetTemporary(QString note) override;
 
 private:
     enum class Kind { fail, failHalfway, cancel, before, after };

@@ -3,6 +3,7 @@
 #include "actions/images/capture_actions.h"
 #include "actions/images/image_editing_actions.h"
 #include "engine/actions/rule_action_execution_error.h"
+#include "engine/actions/rule_action_registry.h"
 #include "engine/actions/rule_numeric_value_resolution.h"
 #include "model/configurations/rule_capture_target.h"
 #include "model/configurations/rule_image_source_configuration.h"
@@ -409,6 +410,29 @@ TEST_F(ImageActionsTest, ConversionsChooseTheirFormatAndTheCacheIsPrivate) {
                                         cacheFolder, sim.clock.now(), cancelling.token())),
         CancellationError);
     EXPECT_EQ(cacheFiles().size(), before);
+}
+
+TEST_F(ImageActionsTest, AConversionWithoutAFormatPassesTheChecksAndWritesAPng) {
+    // Through the checks every action passes before it runs: an empty dictionary is PNG, not a
+    // missing parameter.
+    const RuleActionRegistry registry({std::make_shared<ConvertImageActionHandler>(cache)}, catalog, {}, {});
+    const QString path = imageFile(u"picture.png"_qs, {12, 8});
+    for (const auto& conversion :
+         {RuleComponentValue::dictionary({}),
+          RuleComponentValue::dictionary({{u"quality"_qs, RuleComponentValue::number(0.5)}})}) {
+        const RuleComponentValue::Dictionary values{{u"sourceImage"_qs, source(path)},
+                                                    {u"conversion"_qs, conversion}};
+        RuleActionContext context = contextOf(u"action.image.convert"_qs, values);
+        const RuleComponentInstance instance{context.action.id, RuleComponentKey(u"action.image.convert"_qs),
+                                             RuleComponentConfiguration{values}};
+        context.configuration = test::runTask(registry.prepareAction(instance, context.rule));
+        const RuleActionExecutionResult result =
+            test::runTask(registry.handler(instance.key)->execute(std::move(context)));
+        const QString written = *result.outputs.at(u"action.convert-image.file-path"_qs).asString();
+        EXPECT_TRUE(written.endsWith(u".png")) << written.toStdString();
+        EXPECT_EQ(QImage(written).size(), QSize(12, 8));
+        EXPECT_EQ(result.logDetails.at(u"outputFormat"_qs), V::string(u"png"_qs));
+    }
 }
 
 TEST_F(ImageActionsTest, TheCompositionRegistersEveryImageAction) {

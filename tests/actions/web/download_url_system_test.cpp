@@ -53,6 +53,13 @@ private:
             reply = "HTTP/1.1 404 Not Found\r\nContent-Length: 4\r\n\r\ngone";
         } else if (path == "/redirect") {
             reply = "HTTP/1.1 302 Found\r\nLocation: ftp://127.0.0.1/x\r\nContent-Length: 0\r\n\r\n";
+        } else if (path == "/r/3") {
+            reply = "HTTP/1.1 302 Found\r\nLocation: /r/2\r\nContent-Length: 0\r\n\r\n";
+        } else if (path == "/r/2") {
+            reply =
+                "HTTP/1.1 301 Moved Permanently\r\nLocation: /files/good.bin\r\nContent-Length: 0\r\n\r\n";
+        } else if (path == "/files/good.bin") {
+            reply = "HTTP/1.1 200 OK\r\nContent-Length: 4\r\n\r\ngood";
         } else if (path == "/stall") {
             reply = "HTTP/1.1 200 OK\r\nContent-Length: 100\r\n\r\nten bytes.";
         } else if (path == "/large") {
@@ -142,6 +149,16 @@ TEST_F(DownloadURLSystemTest, TheRealTransferStoresSuccessAndLeavesNothingOtherw
         EXPECT_EQ(end.result->outcome.continuation(), RuleActionOutcome::FailureContinuation::stopFlow);
         EXPECT_TRUE(folderNames(dir.path()).isEmpty()) << folderNames(dir.path()).join(u' ').toStdString();
     }
+}
+
+TEST_F(DownloadURLSystemTest, ARedirectedDownloadIsNamedAfterWhereTheRedirectsEnded) {
+    NetworkHttpTransfer http(clock);
+    const FilesystemRunEnd end = download(http, "/r/3");
+    ASSERT_TRUE(end.result);
+    EXPECT_EQ(end.result->outcome.reason().code, QStringLiteral("url_download_completed"));
+    EXPECT_EQ(folderNames(dir.path()), QStringList{QStringLiteral("good.bin")});
+    EXPECT_EQ(*end.result->outputs.at(QStringLiteral("action.download-url.file-path")).asString(),
+              dir.filePath(QStringLiteral("good.bin")));
 }
 
 TEST_F(DownloadURLSystemTest, AFullDiskEndsTheTransferWithoutAnyFile) {

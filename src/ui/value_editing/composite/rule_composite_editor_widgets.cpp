@@ -21,11 +21,18 @@
 
 #include <QApplication>
 #include <QHBoxLayout>
+#include <QImageWriter>
 #include <algorithm>
 
 namespace mivo {
 
 namespace {
+
+/// What the image writer can write here, asked once: the plugins do not change while Mivo runs.
+const QList<QByteArray>& writableImageFormats() {
+    static const QList<QByteArray> formats = QImageWriter::supportedImageFormats();
+    return formats;
+}
 
 using Context = RuleComponentEditorPresentationContext;
 using Part = RuleComponentInlineEditorPart;
@@ -204,9 +211,9 @@ void RuleImageSettingsEditorWidget::setValue(RuleValueBinding value, RuleVariabl
         rebuild();
         return;
     }
-    const QList<RuleImageSettingsItem> items = m_kind == Kind::resize
-                                                   ? imageResizeEditorItems(m_value, m_variableScope)
-                                                   : imageConversionEditorItems(m_value);
+    const QList<RuleImageSettingsItem> items =
+        m_kind == Kind::resize ? imageResizeEditorItems(m_value, m_variableScope)
+                               : imageConversionEditorItems(m_value, writableImageFormats());
     for (int index = 0; index < m_pieces.size() && index < items.size(); ++index) {
         if (auto* numeric = qobject_cast<RuleNumericValueEditorWidget*>(m_pieces[index])) {
             numeric->setEditor(std::get<RuleNumericValueEditor>(items[index]));
@@ -222,9 +229,9 @@ void RuleImageSettingsEditorWidget::rebuild() {
     m_refreshes.clear();
     m_showsPercentage =
         m_kind == Kind::resize && imageResizeOptions(m_value.get()).mode == RuleImageResizeMode::percentage;
-    const QList<RuleImageSettingsItem> items = m_kind == Kind::resize
-                                                   ? imageResizeEditorItems(m_value, m_variableScope)
-                                                   : imageConversionEditorItems(m_value);
+    const QList<RuleImageSettingsItem> items =
+        m_kind == Kind::resize ? imageResizeEditorItems(m_value, m_variableScope)
+                               : imageConversionEditorItems(m_value, writableImageFormats());
     for (const RuleImageSettingsItem& item : items) {
         auto [widget, refresh] = settingsPiece(item, m_services);
         m_flow->addPiece(widget);

@@ -39,8 +39,17 @@ RuleNumericValueEditor numericFieldEditor(const RuleValueBinding& value, const R
 
 } // namespace
 
-QList<RuleImageSettingsItem> imageConversionEditorItems(const RuleValueBinding& value) {
-    return {fieldEditor(value, fieldOf(RuleValueSchema::imageConversion(), QStringLiteral("format")))};
+QList<RuleImageSettingsItem> imageConversionEditorItems(const RuleValueBinding& value,
+                                                        const QList<QByteArray>& writableFormats) {
+    const RuleValueField& field = fieldOf(RuleValueSchema::imageConversion(), QStringLiteral("format"));
+    RuleComponentValueEditor editor = fieldEditor(value, field);
+    const RuleComponentValue stored = editor.value.get();
+    const QString* storedKey = stored.asString();
+    // The stored keys are the writer's own format names.
+    editor.schema.options.removeIf([&](const RuleValueOption& option) {
+        return !writableFormats.contains(option.key.toLatin1()) && !(storedKey && *storedKey == option.key);
+    });
+    return {editor};
 }
 
 QList<RuleImageSettingsItem> imageResizeEditorItems(const RuleValueBinding& value,

@@ -14,8 +14,11 @@ namespace mivo {
 /// One piece of an image settings editor, in flow order.
 using RuleImageSettingsItem = std::variant<QString, RuleComponentValueEditor, RuleNumericValueEditor>;
 
-/// The format menu alone.
-QList<RuleImageSettingsItem> imageConversionEditorItems(const RuleValueBinding& value);
+/// The format menu alone. It offers only the formats the image writer can write here
+/// (`writableFormats`, as QImageWriter::supportedImageFormats names them: "png", "jpeg", ...),
+/// and the stored format whatever it is, so that a rule made elsewhere still reads as it is.
+QList<RuleImageSettingsItem> imageConversionEditorItems(const RuleValueBinding& value,
+                                                        const QList<QByteArray>& writableFormats);
 /// The mode menu; in percentage mode the scale, else "width", the maximum width, "px and
 /// height", the maximum height and "px". The mode is read afresh from `value`.
 QList<RuleImageSettingsItem> imageResizeEditorItems(const RuleValueBinding& value,

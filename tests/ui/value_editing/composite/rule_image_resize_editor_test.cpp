@@ -47,15 +47,37 @@ TEST(ImageResizeEditor, FieldsFollowTheModeAndKeepTheirEntries) {
               QStringList({"stretch", "width", "#1,920", "px and height", "#1,080", "px"}));
 }
 
+const QList<QByteArray> kEveryFormat{"png", "jpeg", "heic", "tiff"};
+
 TEST(ImageConversionEditor, FormatDefaultsToPngAndKeepsOtherKeys) {
     RecordedValue stored(dictionary({{"quality", RuleComponentValue::number(0.8)}}));
-    const auto items = imageConversionEditorItems(stored.binding());
+    const auto items = imageConversionEditorItems(stored.binding(), kEveryFormat);
     EXPECT_EQ(describe(items), QStringList{"png"});
     const auto& format = std::get<RuleComponentValueEditor>(items[0]);
     EXPECT_EQ(format.schema.options.size(), 4);
     format.value.set(text(format.schema.options[2].key));
     EXPECT_EQ(stored.value,
               dictionary({{"quality", RuleComponentValue::number(0.8)}, {"format", text("heic")}}));
+}
+
+TEST(ImageConversionEditor, OffersOnlyTheFormatsThatCanBeWrittenAndTheStoredOne) {
+    const auto offered = [](const RuleComponentValue& value, const QList<QByteArray>& writable) {
+        RecordedValue stored(value);
+        const auto items = imageConversionEditorItems(stored.binding(), writable);
+        QStringList keys;
+        for (const RuleValueOption& option : std::get<RuleComponentValueEditor>(items[0]).schema.options) {
+            keys.append(option.key);
+        }
+        return keys;
+    };
+    const QList<QByteArray> withoutHeic{"bmp", "jpeg", "jpg", "png", "tif", "tiff", "webp"};
+    EXPECT_EQ(offered(dictionary({}), withoutHeic), QStringList({"png", "jpeg", "tiff"}));
+    EXPECT_EQ(offered(dictionary({{"format", text("jpeg")}}), withoutHeic),
+              QStringList({"png", "jpeg", "tiff"}));
+    // A rule that asks for HEIC still shows its choice.
+    EXPECT_EQ(offered(dictionary({{"format", text("heic")}}), withoutHeic),
+              QStringList({"png", "jpeg", "heic", "tiff"}));
+    EXPECT_EQ(offered(dictionary({}), kEveryFormat), QStringList({"png", "jpeg", "heic", "tiff"}));
 }
 
 } // namespace

@@ -1,0 +1,244 @@
+// What actions leave when Mivo is killed in the middle of them: the next start removes the
+// partial download and the partial copy of a move, and keeps (and tells of) an item that only
+// its temporary name holds.
+
+#include "app_process_support.h"
+#include "model/catalog/rule_component_catalog.h"
+#include "model/configurations/rule_file_resource_configuration.h"
+#include "model/configurations/rule_text_composition.h"
+#include "platform/sim/simulated_platform.h"
+#include "storage/rule_file_coding.h"
+#include "storage/storage_locations.h"
+#include "storage/temporary_item_records.h"
+#include "support/rule_node_builder.h"
+
+#include <QDeadlineTimer>
+#include <QDir>
+#include <QFile>
+#include <QTemporaryDir>
+#include <QThread>
+#include <QUuid>
+#include <gtest/gtest.h>
+
+namespace mivo::test {
+
+namespace {
+
+constexpr int kProcessLimitMs = 90000;
+
+/// A server whose one answer announces a large body, sends the first megabyte and then waits.
+const char* const kStallingServer = R"(
+import socket, sys, time
+server = socket.socket()
+server.bind(("127.0.0.1", 0))
+server.listen(4)
+print(server.getsockname()[1], flush=True)
+while True:
+    connection, _ = server.accept()
+    connection.recv(65536)
+    connection.sendall(b"HTTP/1.1 200 OK\r\nContent-Length: 100000000\r\n\r\n" + b"d" * (1 << 20))
+    time.sleep(600)
+)";
+
+RuleComponentValue selectedResource(const QString& path) {
+    return RuleFileResourceConfiguration{RuleFileResourceSource::selected, path, std::nullopt, true}
+        .componentValue();
+}
+
+/// The names in `folder` that start with `prefix`.
+QStringList namesStartingWith(const QString& folder, const QString& prefix) {
+    return QDir(folder).entryList({prefix + u'*'}, QDir::AllEntries | QDir::Hidden | QDir::System);
+}
+
+class InterruptedActions : public ::testing::Test {
+protected:
+    void SetUp() override {
+        if (qEnvironmentVariableIsEmpty("DISPLAY")) {
+            GTEST_SKIP() << "needs an X display (the test command provides one)";
+        }
+    }
+    void TearDown() override {
+        for (QProcess* process : {&app, &server}) {
+            if (process->state() != QProcess::NotRunning) {
+                process->kill();
+                process->waitForFinished(5000);
+            }
+        }
+    }
+
+    AutomationRule rule(const QString& key, const RuleComponentValue::Dictionary& values) {
+        AutomationRule made;
+        made.id = QUuid::createUuid();
+        made.title = key;
+        made.metadata.createdAt = QDateTime(QDate(2026, 1, 1), QTime(9, 0), Qt::UTC);
+        made.metadata.updatedAt = made.metadata.createdAt;
+        RuleComponentInstance action = *catalog.newInstance(RuleComponentKey(key));
+        for (const auto& [id, value] : values) {
+            action.configuration.values.insert_or_assign(id, value);
+        }
+        made.ruleData =
+            ruleNode(QUuid::createUuid(), RuleNodeKind::trigger,
+                     {*catalog.newInstance(RuleComponentKey(QStringLiteral("trigger.script.shell")))},
+                     {ruleNode(QUuid::createUuid(), RuleNodeKind::action, {action})});
+        return made;
+    }
+
+    void writeRules(const std::vector<AutomationRule>& rules) const {
+        RuleFile file;
+        file.schemaVersion = RuleFile::kSupportedSchemaVersion;
+        file.rules = rules;
+        const QString path = QDir(home.path()).filePath("data/Mivo/Rules/rules.json");
+        ASSERT_TRUE(QDir().mkpath(QFileInfo(path).absolutePath()));
+        QFile out(path);
+        ASSERT_TRUE(out.open(QIODevice::WriteOnly));
+        out.write(encodeRuleFile(file));
+    }
+
+    void trigger(const AutomationRule& rule) const {
+        QProcess command;
+        command.setProcessEnvironment(env);
+        command.start(MIVO_BINARY, {"trigger", "--kind", "shell", rule.id.toString(QUuid::WithoutBraces)});
+        ASSERT_TRUE(command.waitForFinished(kProcessLimitMs));
+        EXPECT_EQ(command.exitCode(), 0);
+    }
+
+    /// Starts `rule` and kills Mivo with SIGKILL as soon as an item whose name starts with `prefix` shows up
+    /// in `folder` (watched from the moment the command is given: the work may start before the command has
+    /// ended).
+    void killWhileMaking(const AutomationRule& rule, const QString& folder, const QString& prefix) {
+        QProcess command;
+        command.setProcessEnvironment(env);
+        command.start(MIVO_BINARY, {"trigger", "--kind", "shell", rule.id.toString(QUuid::WithoutBraces)});
+        const QDeadlineTimer deadline(kProcessLimitMs);
+        while (namesStartingWith(folder, prefix).isEmpty() && !deadline.hasExpired()) {
+            QThread::usleep(200);
+        }
+        app.kill();
+        EXPECT_TRUE(app.waitForFinished(10000));
+        command.waitForFinished(kProcessLimitMs);
+    }
+
+    void startAgain() {
+        output.clear();
+        app.start(MIVO_BINARY, {});
+        ASSERT_TRUE(waitForOutput(app, output, "Armed 3 rules")) << output.toStdString();
+    }
+
+    SimulatedPlatform sim;
+    RuleComponentCatalog catalog = RuleComponentCatalog::forPlatform(sim.platform);
+    QTemporaryDir home;
+    QProcessEnvironment env = applicationEnvironment(home.path(), "linux");
+    QProcess app;
+    QProcess server;
+    QString output;
+};
+
+TEST_F(InterruptedActions, TheNextStartRemovesWhatKilledActionsLeftAndKeepsTheOnlyCopy) {
+    // The move goes from another file system, so it copies first; the copy takes a while.
+    QTemporaryDir memory(QStringLiteral("/dev/shm/mivo-interrupted-XXXXXX"));
+    ASSERT_TRUE(memory.isValid());
+    const QString big = memory.filePath("big.bin");
+    {
+        QFile file(big);
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        const QByteArray chunk(1 << 20, 'm');
+        for (int i = 0; i < 512; ++i) {
+            file.write(chunk);
+        }
+    }
+    const QString downloads = QDir(home.path()).filePath("downloads");
+    const QString moved = QDir(home.path()).filePath("moved");
+    const QString written = QDir(home.path()).filePath("written");
+    for (const QString& folder : {downloads, moved, written}) {
+        ASSERT_TRUE(QDir().mkpath(folder));
+    }
+    const QString notes = written + "/notes.txt";
+    {
+        QFile file(notes);
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        file.write("before");
+    }
+
+    server.start(QStringLiteral("python3"), {QStringLiteral("-c"), QString::fromLatin1(kStallingServer)});
+    ASSERT_TRUE(server.waitForReadyRead(30000));
+    const QString port = QString::fromLatin1(server.readLine().trimmed());
+
+    const AutomationRule download =
+        rule(QStringLiteral("action.web.download-from-url"),
+             {{QStringLiteral("url"),
+               RuleComponentValue::string(QStringLiteral("http://127.0.0.1:%1/big").arg(port))},
+              {QStringLiteral("destinationFolder"), RuleComponentValue::string(downloads)}});
+    const AutomationRule move = rule(QStringLiteral("action.file.move"),
+                                     {{QStringLiteral("fileOrFolder"), selectedResource(big)},
+                                      {QStringLiteral("destinationFolder"), selectedResource(moved)}});
+    // Enough text that writing and flushing it takes a moment.
+    RuleTextComposition text;
+    text.fragments.push_back({RuleTextFragmentSource::customText, QString(32 << 20, u'w'), std::nullopt});
+    const AutomationRule write =
+        rule(QStringLiteral("action.file.write"), {{QStringLiteral("file"), selectedResource(notes)},
+                                                   {QStringLiteral("content"), text.componentValue()}});
+    writeRules({download, move, write});
+
+    // Killed while a download and a write are under way.
+    app.setProcessEnvironment(env);
+    app.start(MIVO_BINARY, {});
+    ASSERT_TRUE(waitForOutput(app, output, "Armed 3 rules")) << output.toStdString();
+    trigger(download);
+    ASSERT_TRUE(waitFor([&] {
+        const QStringList partial = namesStartingWith(downloads, ".mivo-download-");
+        return !partial.isEmpty() && QFileInfo(downloads + u'/' + partial.first()).size() > 0;
+    })) << output.toStdString();
+    killWhileMaking(write, written, ".mivo-write-");
+    ASSERT_EQ(namesStartingWith(downloads, ".mivo-download-").size(), 1);
+    ASSERT_EQ(namesStartingWith(written, ".mivo-write-").size(), 1);
+
+    // The next start removes both; then it is killed in the middle of a move.
+    startAgain();
+    EXPECT_TRUE(waitFor([&] {
+        return namesStartingWith(downloads, ".mivo-download-").isEmpty() &&
+               namesStartingWith(written, ".mivo-write-").isEmpty();
+    }));
+    QFile before(notes);
+    ASSERT_TRUE(before.open(QIODevice::ReadOnly));
+    EXPECT_EQ(before.readAll(), "before");
+    killWhileMaking(move, moved, ".mivo-file-operation-");
+    ASSERT_EQ(namesStartingWith(moved, ".mivo-file-operation-").size(), 1);
+
+    // A move killed between its two renames, as the record of an ended process shows it: the
+    // temporary is the item itself.
+    const StorageLocations locations = StorageLocations::under(QDir(home.path()).filePath("data"), {});
+    const QString itemFolder = QDir(home.path()).filePath("items");
+    ASSERT_TRUE(QDir().mkpath(itemFolder));
+    const QString item = itemFolder + "/report.txt";
+    {
+        QFile file(item);
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        file.write("the only copy");
+    }
+    const QString onlyCopy =
+        moved + "/.mivo-file-operation-" + QUuid::createUuid().toString(QUuid::WithoutBraces).toUpper();
+    const QString record = TemporaryItemRecords(locations.temporaryRecordsFolder()).add({onlyCopy, item});
+    ASSERT_FALSE(record.isEmpty());
+    QStringList owner = record.split(u'-');
+    owner[1] = QString::number(owner[1].toLongLong() + 1);
+    ASSERT_TRUE(QFile::rename(locations.temporaryRecordsFolder() + u'/' + record,
+                              locations.temporaryRecordsFolder() + u'/' + owner.join(u'-')));
+    ASSERT_TRUE(QFile::rename(item, onlyCopy));
+
+    // The last start removes the partial copy and keeps the item, and says where it is.
+    startAgain();
+    EXPECT_TRUE(waitFor([&] {
+        return namesStartingWith(moved, ".mivo-file-operation-") ==
+               QStringList{QFileInfo(onlyCopy).fileName()};
+    })) << QDir(moved).entryList(QDir::Hidden | QDir::Files).join(' ').toStdString();
+    EXPECT_TRUE(waitForOutput(app, output, "Kept a temporary item")) << output.toStdString();
+    // The move's source is whole where it was, and no record is left.
+    EXPECT_EQ(QFileInfo(big).size(), qint64(512) << 20);
+    QFile kept(onlyCopy);
+    ASSERT_TRUE(kept.open(QIODevice::ReadOnly));
+    EXPECT_EQ(kept.readAll(), "the only copy");
+    EXPECT_TRUE(QDir(locations.temporaryRecordsFolder()).isEmpty());
+}
+
+} // namespace
+} // namespace mivo::test
