@@ -12,31 +12,41 @@ else()
   set(MIVO_LIBRARY_KIND STATIC)
 endif()
 
-# Precompiled headers: the standard and Qt headers that most files include, compiled once per
-# target (a header compiled with other definitions, such as those each library's packages add,
-# could not serve another target; -Winvalid-pch, an error in the debug build, would say so).
-# <QApplication> stays out: it declares X11's global `Display`, which names here may hide.
+# Precompiled headers: the standard and Qt headers that most files include, compiled once for
+# each kind of target and reused by every target of that kind. A header serves only targets that
+# compile with the same definitions wherever the headers read them (-Winvalid-pch, an error in
+# the debug build, says when one does not), so the platform library, whose packages add
+# -D_REENTRANT, compiles its own. <QApplication> stays out: it declares X11's global `Display`,
+# which names here may hide.
 set(MIVO_PCH_CORE <algorithm> <chrono> <cmath> <functional> <map> <memory> <optional> <variant>
     <vector> <QByteArray> <QCoreApplication> <QDateTime> <QDir> <QFile> <QFileInfo> <QHash>
     <QJsonArray> <QJsonDocument> <QJsonObject> <QList> <QObject> <QPointer> <QSet> <QString>
     <QStringList> <QUuid> <qcoro/qcorotask.h>)
-set(MIVO_PCH_WIDGETS <QFontMetricsF> <QHBoxLayout> <QLabel> <QMouseEvent>
-    <QPainter> <QPainterPath> <QVBoxLayout> <QWidget>)
+set(MIVO_PCH_WIDGETS <QFontMetricsF> <QHBoxLayout> <QLabel> <QMouseEvent> <QPainter> <QPainterPath>
+    <QVBoxLayout> <QWidget>)
 set(MIVO_PCH_TESTS <gmock/gmock.h> <gtest/gtest.h> <QTemporaryDir>)
 
-# mivo_use_precompiled_headers(<target> <kind>): kind is layer, widgets or test.
+# mivo_use_precompiled_headers(<target> <kind>): kind is layer (a library below the widgets),
+# widgets (a library of the interface), test, or alone (compiles one that serves no other). The
+# first target of a kind compiles the header; the later ones reuse it.
 function(mivo_use_precompiled_headers target kind)
   if(MIVO_DISABLE_PCH)
     return()
   endif()
+  get_property(donor GLOBAL PROPERTY MIVO_PCH_DONOR_${kind})
+  if(donor AND NOT kind STREQUAL "alone")
+    target_precompile_headers(${target} REUSE_FROM ${donor})
+    return()
+  endif()
   set(headers ${MIVO_PCH_CORE})
-  if(NOT kind STREQUAL "layer")
+  if(NOT kind MATCHES "^(layer|alone)$")
     list(APPEND headers ${MIVO_PCH_WIDGETS})
   endif()
   if(kind STREQUAL "test")
     list(APPEND headers ${MIVO_PCH_TESTS})
   endif()
   target_precompile_headers(${target} PRIVATE ${headers})
+  set_property(GLOBAL PROPERTY MIVO_PCH_DONOR_${kind} ${target})
 endfunction()
 
 # mivo_add_library(<name> DEPS <targets...>)
@@ -48,9 +58,14 @@ function(mivo_add_library name)
   # A "modules" folder holds loadable modules, each a target of its own.
   list(FILTER sources EXCLUDE REGEX "/modules/")
   add_library(mivo_${name} ${MIVO_LIBRARY_KIND} ${sources})
+  # Nothing reads CMake's mivo_<name>_EXPORTS, which would keep the libraries from sharing a
+  # precompiled header.
+  set_target_properties(mivo_${name} PROPERTIES DEFINE_SYMBOL "")
   target_include_directories(mivo_${name} PUBLIC ${PROJECT_SOURCE_DIR}/src)
   target_link_libraries(mivo_${name} PUBLIC ${ARG_DEPS})
-  if(name MATCHES "^(widgets|panels|ui)$")
+  if(name STREQUAL "platform")
+    mivo_use_precompiled_headers(mivo_${name} alone)
+  elseif(name MATCHES "^(widgets|panels|ui)$")
     mivo_use_precompiled_headers(mivo_${name} widgets)
   else()
     mivo_use_precompiled_headers(mivo_${name} layer)
@@ -75,18 +90,24 @@ function(mivo_add_loadable_module name)
                               COMPILE_DEFINITIONS "${ARG_DEFINE}=\"$<TARGET_FILE:${name}>\"")
 endfunction()
 
-# mivo_add_test(<name> LABEL <tier> DEPS <targets...> [SOURCES files...] [PCH_FROM <target>])
-# One gtest executable per test folder and tier; every test case becomes a ctest test. With
-# PCH_FROM it reuses that program's precompiled header, which must compile with the same flags.
+# mivo_own_precompiled_headers(<test program>): a test program whose packages add flags that
+# the shared test header was not compiled with (-pthread, say) compiles a header of its own.
+function(mivo_own_precompiled_headers target)
+  if(NOT MIVO_DISABLE_PCH)
+    set_target_properties(${target} PROPERTIES PRECOMPILE_HEADERS_REUSE_FROM "")
+    target_precompile_headers(${target} PRIVATE ${MIVO_PCH_CORE} ${MIVO_PCH_WIDGETS} ${MIVO_PCH_TESTS})
+  endif()
+endfunction()
+
+# mivo_add_test(<name> LABEL <tier> DEPS <targets...> [SOURCES files...])
+# One gtest executable per test folder and tier; every test case becomes a ctest test. It reuses
+# the precompiled header of `mivo_test_pch` (tests/support), compiled once with the flags every
+# test program has.
 function(mivo_add_test name)
-  cmake_parse_arguments(ARG "" "LABEL;PCH_FROM" "DEPS;SOURCES" ${ARGN})
+  cmake_parse_arguments(ARG "" "LABEL" "DEPS;SOURCES" ${ARGN})
   add_executable(${name} ${ARG_SOURCES})
   target_link_libraries(${name} PRIVATE ${ARG_DEPS} mivo_test_support GTest::gtest GTest::gmock)
-  if(ARG_PCH_FROM AND NOT MIVO_DISABLE_PCH)
-    target_precompile_headers(${name} REUSE_FROM ${ARG_PCH_FROM})
-  else()
-    mivo_use_precompiled_headers(${name} test)
-  endif()
+  mivo_use_precompiled_headers(${name} test)
   if(ARG_LABEL STREQUAL "system")
     # Each system test process gets a desktop of its own (display, window manager, session bus
     # and XDG folders), so system tests run side by side like the others.
@@ -129,19 +150,9 @@ function(mivo_add_test_folder folder)
       list(APPEND common ${f})
     endif()
   endforeach()
-  # The unit, engine and ui programs of a folder compile alike and share one precompiled header;
-  # the system programs link more of the system's libraries, whose flags differ, and keep their own.
-  set(donor)
   foreach(tier unit engine system ui)
     if(${tier})
-      set(reuse)
-      if(donor AND NOT tier STREQUAL "system")
-        set(reuse PCH_FROM ${donor})
-      endif()
-      mivo_add_test(${folder}_${tier}_tests LABEL ${tier} DEPS ${ARG_DEPS} SOURCES ${${tier}} ${common} ${reuse})
-      if(NOT donor AND NOT tier STREQUAL "system")
-        set(donor ${folder}_${tier}_tests)
-      endif()
+      mivo_add_test(${folder}_${tier}_tests LABEL ${tier} DEPS ${ARG_DEPS} SOURCES ${${tier}} ${common})
     endif()
   endforeach()
 endfunction()

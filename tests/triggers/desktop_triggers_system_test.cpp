@@ -6,6 +6,7 @@
 #include "triggers/script_trigger_engine_fixture.h"
 
 #include <QBuffer>
+#include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QImage>
@@ -102,7 +103,8 @@ TEST_F(DesktopTriggerSystemTest, CopiedTextAndImagesRunTheClipboardRule) {
     EXPECT_EQ(*valueOf(runs[0], u"contentType"_s).asString(), u"image");
     const QString path = *valueOf(runs[0], u"imagePath"_s).asString();
     ASSERT_FALSE(path.isEmpty());
-    EXPECT_FALSE(path.startsWith(u"/tmp/"_s));
+    EXPECT_NE(QFileInfo(path).absolutePath(), QDir::tempPath())
+        << "kept in the cache, not the shared temporary folder";
     EXPECT_EQ(QImage(path).size(), QSize(4, 3));
     EXPECT_EQ(QFileInfo(path).permissions() & 0x0077, 0);
 }
