@@ -1,7 +1,9 @@
 // Two hundred script commands arriving at once, each starting its own rule (a shell step that
 // appends a line to a file), on the assembled engine with the real logger, the real clock and
 // real child processes: the longest time the main loop goes without a turn from the first
-// command until every run has ended, and the time until then.
+// command until every run has ended, the main thread's own processor time in the longest such
+// stretch (what is left of the gap was another program's: on a loaded machine the thread waits
+// for a processor), and the time until every run has ended.
 
 #include "bench_definitions.h"
 #include "bench_event_loop.h"
@@ -25,6 +27,7 @@
 #include <QTimer>
 #include <benchmark/benchmark.h>
 #include <chrono>
+#include <ctime>
 
 namespace mivo {
 namespace {
@@ -170,6 +173,13 @@ struct Engine {
     }
 };
 
+/// The processor time the calling thread has used.
+std::chrono::nanoseconds threadProcessorTime() {
+    timespec now{};
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &now);
+    return std::chrono::seconds(now.tv_sec) + std::chrono::nanoseconds(now.tv_nsec);
+}
+
 int lineCount(const QString& path) {
     QFile file(path);
     return file.open(QIODevice::ReadOnly) ? int(file.readAll().count('\n')) : 0;
@@ -184,19 +194,27 @@ void BM_TwoHundredRunsStartingAtOnce(benchmark::State& state) {
     }
     const RuleTriggerSubscriptionKey key = *engine.provider->keys.begin();
     double longestGapMs = 0;
+    double longestGapBusyMs = 0;
     int round = 0;
     for (auto _ : state) {
         QFile::remove(engine.appended);
         // The main loop's pulse: the longest time between two turns.
         auto last = std::chrono::steady_clock::now();
+        auto lastBusy = threadProcessorTime();
         auto longest = std::chrono::steady_clock::duration::zero();
+        auto longestBusy = std::chrono::nanoseconds::zero();
         QTimer pulse;
         pulse.setTimerType(Qt::PreciseTimer);
         pulse.setInterval(1);
         QObject::connect(&pulse, &QTimer::timeout, [&] {
             const auto now = std::chrono::steady_clock::now();
-            longest = std::max(longest, now - last);
+            const auto busy = threadProcessorTime();
+            if (now - last > longest) {
+                longest = now - last;
+                longestBusy = busy - lastBusy;
+            }
             last = now;
+            lastBusy = busy;
         });
         pulse.start();
         // Every command is handed over in one turn, as the bus delivers a burst of calls.
@@ -212,6 +230,7 @@ void BM_TwoHundredRunsStartingAtOnce(benchmark::State& state) {
                 Qt::QueuedConnection);
         }
         last = std::chrono::steady_clock::now();
+        lastBusy = threadProcessorTime();
         const auto ended = [&] {
             if (lineCount(engine.appended) != kRules) {
                 return false;
@@ -224,7 +243,11 @@ void BM_TwoHundredRunsStartingAtOnce(benchmark::State& state) {
             QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
         }
         pulse.stop();
-        longestGapMs = std::max(longestGapMs, std::chrono::duration<double, std::milli>(longest).count());
+        const double gapMs = std::chrono::duration<double, std::milli>(longest).count();
+        if (gapMs > longestGapMs) {
+            longestGapMs = gapMs;
+            longestGapBusyMs = std::chrono::duration<double, std::milli>(longestBusy).count();
+        }
         ++round;
     }
     const RuleLogPersistenceSnapshot flushed = runToEnd(engine.logger.prepareForReading());
@@ -233,6 +256,7 @@ void BM_TwoHundredRunsStartingAtOnce(benchmark::State& state) {
         state.SkipWithError("not every run appended its line");
     }
     state.counters["longest_main_loop_gap_ms"] = longestGapMs;
+    state.counters["its_main_thread_cpu_ms"] = longestGapBusyMs;
 }
 BENCHMARK(BM_TwoHundredRunsStartingAtOnce)->Unit(benchmark::kMillisecond)->Iterations(5)->UseRealTime();
 
