@@ -239,10 +239,15 @@ void BM_TwoHundredRunsStartingAtOnce(benchmark::State& state) {
                 return engine.engine->runtime().executionCoordinator().activeExecutions(rule.id).empty();
             });
         };
-        while (!ended()) {
+        const auto deadline = std::chrono::steady_clock::now() + 60s;
+        while (!ended() && std::chrono::steady_clock::now() < deadline) {
             QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
         }
         pulse.stop();
+        if (!ended()) {
+            state.SkipWithError("the runs did not all end within 60 s");
+            break;
+        }
         const double gapMs = std::chrono::duration<double, std::milli>(longest).count();
         if (gapMs > longestGapMs) {
             longestGapMs = gapMs;
