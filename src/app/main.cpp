@@ -1,5 +1,6 @@
 #include "app/application.h"
 #include "app/application_style.h"
+#include "app/command_line.h"
 #include "app/instance_handover.h"
 #include "app/trigger_command.h"
 #include "engine/process/adopted_child_reaper.h"
@@ -17,6 +18,11 @@
 int main(int argc, char* argv[]) {
     // Before anything slow: a SIGTERM during start-up must still end through the quit path.
     mivo::installTerminationSignalHandlers();
+
+    // `mivo --help` and `mivo --version` answer at once, with or without a display.
+    if (const auto exitCode = mivo::runInformationOption(argc, argv, MIVO_VERSION)) {
+        return *exitCode;
+    }
 
     // `mivo trigger ...` talks to the running instance and needs no display.
     if (const auto exitCode = mivo::runTriggerCommand(argc, argv)) {

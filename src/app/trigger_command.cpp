@@ -38,13 +38,20 @@ std::optional<int> runTriggerCommand(int argc, char* argv[]) {
         QStringLiteral("kind"), QStringLiteral("shell, python or apple-script."), QStringLiteral("kind"));
     const QCommandLineOption payloadOption(
         QStringLiteral("payload"), QStringLiteral("A JSON object for the rule."), QStringLiteral("json"));
+    const QCommandLineOption helpOption({QStringLiteral("h"), QStringLiteral("help")},
+                                        QStringLiteral("Show this help and exit."));
     parser.addOption(kindOption);
     parser.addOption(payloadOption);
+    parser.addOption(helpOption);
     parser.addPositionalArgument(QStringLiteral("trigger"), QStringLiteral("The verb."));
     parser.addPositionalArgument(QStringLiteral("parameter"), QStringLiteral("A rule's id, or any text."),
                                  QStringLiteral("[parameter]"));
     if (!parser.parse(QCoreApplication::arguments())) {
         return fail(parser.errorText());
+    }
+    if (parser.isSet(helpOption)) {
+        std::fputs(parser.helpText().toLocal8Bit().constData(), stdout);
+        return 0;
     }
     const QStringList positional = parser.positionalArguments();
     if (positional.size() > 2) {

@@ -297,7 +297,7 @@ PlatformHost::PlatformHost(PlatformBackend backend)
         s.textRecognizer = std::make_unique<TesseractTextRecognizer>();
         s.languages = std::make_unique<TextcatLanguageRecognizer>();
         s.browsers = std::make_unique<LinuxBrowserBridge>();
-        s.speech = std::make_unique<SpeechdSpeechSynthesizer>(*s.clock);
+        s.speech = std::make_unique<SpeechdSpeechSynthesizer>(*s.clock, s.audio.get());
     }
     if (!s.buses) {
         // The simulated desktop still runs in a real session, whose bus Qt's tray check uses.

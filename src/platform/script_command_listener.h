@@ -127,8 +127,10 @@ struct ScriptCommandSendResult {
     enum class Status {
         /// The command was accepted.
         delivered,
-        /// No Mivo answered on the session bus (or there is none).
+        /// No Mivo takes calls on the session bus (or there is no bus).
         notRunning,
+        /// Mivo took the call and did not answer within the time-out.
+        noAnswer,
         /// Mivo refused the command; `message` says why.
         refused,
     };

@@ -135,6 +135,21 @@ TEST_F(ScriptCommandSystemTest, WithoutAListenerTheVerbExitsWithOne) {
     EXPECT_FALSE(sendOpenUrls({}, 5000ms));
 }
 
+TEST_F(ScriptCommandSystemTest, AMivoThatDoesNotAnswerInTimeIsToldApartFromNone) {
+    claim();
+    arm({first});
+    // This process's loop stands still while the verb waits: the listener holds the name and
+    // does not answer.
+    QProcess process;
+    process.start(QStringLiteral(MIVO_BINARY),
+                  {QStringLiteral("trigger"), QStringLiteral("--kind"), QStringLiteral("shell"),
+                   first.id.toString(QUuid::WithoutBraces)});
+    ASSERT_TRUE(process.waitForFinished(30000));
+    const QString standardError = QString::fromUtf8(process.readAllStandardError());
+    EXPECT_EQ(process.exitCode(), 1);
+    EXPECT_EQ(standardError, QStringLiteral("mivo trigger: Mivo did not answer within 10 seconds.\n"));
+}
+
 TEST_F(ScriptCommandSystemTest, AClaimPastItsBoundIsAbandoned) {
     TaskProbe<ScriptCommandListener::NameClaim> claiming(listener.claimName(2s));
     clock.advance(2s);

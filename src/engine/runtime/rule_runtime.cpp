@@ -13,6 +13,7 @@
 #include "shared/localization.h"
 #include "store/handled_error_report.h"
 
+#include <QCoreApplication>
 #include <algorithm>
 
 namespace mivo {
@@ -355,6 +356,9 @@ QCoro::Task<void> RuleRuntime::notifyInitialLoadCompleted() {
 }
 
 QCoro::Task<RuleStopResult> RuleRuntime::stopRule(QUuid ruleID, std::optional<QUuid> askingExecutionID) {
+    // Runs still waiting for their turn to start are stopped before they begin.
+    std::erase_if(m_pendingStarts,
+                  [&ruleID](const PendingStart& pending) { return pending.rule.id == ruleID; });
     const auto result = m_executionCoordinator.stopRunsOfRule(
         ruleID, askingExecutionID,
         RuleExecutionOutcome::stopped(RuleLoggerReason{QStringLiteral("stopped_by_rule"), {}}));
@@ -437,6 +441,7 @@ QCoro::Task<void> RuleRuntime::stop() {
     m_triggerIndex = RuleTriggerIndex{};
     m_statusesByRuleID.clear();
     m_triggerFailuresByRuleID.clear(); // the reset below clears what the interface shows
+    m_pendingStarts.clear();
     m_executionCoordinator.cancelAll(cancelledWith("runtime_shutdown"));
     // Behind every update the runs queued before, so nothing shows up again after the reset.
     m_statusQueue.enqueueReset();
@@ -461,25 +466,58 @@ QCoro::Task<void> RuleRuntime::shutdown() {
 // MARK: - Runs
 
 QCoro::Task<void> RuleRuntime::handleTriggerEvent(RuleTriggerEvent event) {
-    const QList<AutomationRule> rules = m_triggerIndex.rules(event);
+    if (m_isStopping) {
+        co_return;
+    }
+    for (const AutomationRule& rule : m_triggerIndex.rules(event)) {
+        m_pendingStarts.push_back({rule, event});
+    }
+    if (QCoreApplication::instance() == nullptr) {
+        // No main loop to take turns of.
+        while (!m_pendingStarts.empty()) {
+            startPendingRun();
+        }
+    } else if (!m_startTurnTaken) {
+        startPendingRun();
+    }
+}
+
+void RuleRuntime::startPendingRun() {
+    if (m_pendingStarts.empty()) {
+        return;
+    }
+    PendingStart pending = std::move(m_pendingStarts.front());
+    m_pendingStarts.pop_front();
     const std::weak_ptr<RuleStoreRuntime> weak = weakReference();
-    for (const AutomationRule& rule : rules) {
-        m_executionCoordinator.start(rule, event,
-                                     [weak](std::shared_ptr<RuleExecution> execution) -> QCoro::Task<void> {
-                                         if (const auto runtime = weak.lock()) {
-                                             auto* self = static_cast<RuleRuntime*>(runtime.get());
-                                             ++self->m_openRuns;
-                                             co_await self->runExecution(std::move(execution));
-                                             if (const auto still = weak.lock()) {
-                                                 auto* runtime = static_cast<RuleRuntime*>(still.get());
-                                                 if (--runtime->m_openRuns == 0 && runtime->m_isStopping) {
-                                                     runtime->m_openRunsEnded.set();
-                                                 }
+    // The turn is taken before the run starts: what the run does up to its first wait may
+    // hand the runtime another event.
+    if (QCoreApplication::instance() != nullptr) {
+        m_startTurnTaken = true;
+        QMetaObject::invokeMethod(
+            QCoreApplication::instance(),
+            [weak] {
+                if (const auto runtime = weak.lock()) {
+                    auto* self = static_cast<RuleRuntime*>(runtime.get());
+                    self->m_startTurnTaken = false;
+                    self->startPendingRun();
+                }
+            },
+            Qt::QueuedConnection);
+    }
+    m_executionCoordinator.start(std::move(pending.rule), std::move(pending.event),
+                                 [weak](std::shared_ptr<RuleExecution> execution) -> QCoro::Task<void> {
+                                     if (const auto runtime = weak.lock()) {
+                                         auto* self = static_cast<RuleRuntime*>(runtime.get());
+                                         ++self->m_openRuns;
+                                         co_await self->runExecution(std::move(execution));
+                                         if (const auto still = weak.lock()) {
+                                             auto* runtime = static_cast<RuleRuntime*>(still.get());
+                                             if (--runtime->m_openRuns == 0 && runtime->m_isStopping) {
+                                                 runtime->m_openRunsEnded.set();
                                              }
                                          }
-                                     });
-    }
-    co_return;
+                                     }
+                                 });
 }
 
 RuleLoggerDetails RuleRuntime::triggerEventLogPayload(const RuleTriggerEvent& event) {

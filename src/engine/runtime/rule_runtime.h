@@ -14,6 +14,7 @@
 
 #include <QDateTime>
 #include <QHash>
+#include <deque>
 #include <memory>
 #include <optional>
 #include <source_location>
@@ -95,7 +96,10 @@ public:
     /// run of `ruleID`.
     QCoro::Task<void> stopExecution(QUuid ruleID, QUuid executionID);
 
-    /// Starts one run of every rule that listens to `event`.
+    /// Starts one run of every rule that listens to `event`. Runs start one per turn of the
+    /// main loop, in the order their events came: the first at once when no run has started
+    /// in this turn, the others on the turns after, so that a burst of events never holds the
+    /// loop for more than one run's start at a time.
     QCoro::Task<void> handleTriggerEvent(RuleTriggerEvent event);
 
     const QHash<QUuid, RuleRuntimeStatus>& statuses() const { return m_statusesByRuleID; }
@@ -115,6 +119,10 @@ public:
 
 private:
     struct Run;
+    struct PendingStart {
+        AutomationRule rule;
+        RuleTriggerEvent event;
+    };
 
     /// Compares the held rules with `rules`, cancels the runs of rules whose execution
     /// changed, takes `rules` and drops the statuses of rules gone. Returns every rule id that
@@ -143,6 +151,8 @@ private:
     /// Hands the rules whose trigger could not be armed to the status store when they changed.
     void publishTriggerFailures(QHash<QUuid, RuleTriggerArmingFailure> failures);
 
+    /// Starts the oldest pending run and takes this turn of the main loop for it.
+    void startPendingRun();
     QCoro::Task<void> runExecution(std::shared_ptr<RuleExecution> execution);
     QCoro::Task<void> executeActions(std::shared_ptr<Run> run, QSet<QUuid> passedConditionNodeIDs,
                                      std::optional<RuleLoggerErrorInfo> initialFailure);
@@ -192,6 +202,11 @@ private:
     int m_openRuns = 0;
     /// Set when the last open run returns during shutdown.
     AsyncEvent m_openRunsEnded;
+
+    /// Runs triggered and not yet started, oldest first.
+    std::deque<PendingStart> m_pendingStarts;
+    /// A run started in this turn of the main loop; the next waits for the following turn.
+    bool m_startTurnTaken = false;
 
     ExecutionCoordinator m_executionCoordinator;
     std::vector<AutomationRule> m_rules;

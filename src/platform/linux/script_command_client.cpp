@@ -13,6 +13,8 @@ namespace {
 
 const QString kClientConnection = QStringLiteral("mivo-script-command-client");
 
+bool isNoAnswer(const QDBusMessage& reply);
+
 /// A connection of its own to the session bus, when one answers within `timeout`. QtDBus's own
 /// handshake has no limit, so the bus is checked first where its address can be. Closed by
 /// the caller before the process ends: QtDBus's thread must not handle messages while the
@@ -33,7 +35,8 @@ std::optional<QDBusConnection> answeringSessionBus(std::chrono::milliseconds tim
     return bus;
 }
 
-/// Calls `method` on the running Mivo; its answer, or nothing when no Mivo answered.
+/// Calls `method` on the running Mivo; its answer, an error reply when Mivo took the call and
+/// gave no answer in time (`isNoAnswer`), or nothing when no Mivo takes calls.
 std::optional<QDBusMessage> callRunningMivo(const QString& method, const QVariantList& arguments,
                                             std::chrono::milliseconds timeout) {
     auto bus = answeringSessionBus(timeout);
@@ -49,11 +52,21 @@ std::optional<QDBusMessage> callRunningMivo(const QString& method, const QVarian
     QDBusConnection::disconnectFromBus(kClientConnection);
     if (reply.type() == QDBusMessage::ErrorMessage &&
         reply.errorName() != script_command_bus::kRefusedError &&
-        reply.errorName() != script_command_bus::kAccessDeniedError) {
-        // No owner, no object, or no answer in time: no Mivo that takes calls.
+        reply.errorName() != script_command_bus::kAccessDeniedError && !isNoAnswer(reply)) {
+        // No owner or no object: no Mivo that takes calls.
         return std::nullopt;
     }
     return reply;
+}
+
+/// The call reached its receiver, which did not answer within the time-out (or went away
+/// before it answered).
+bool isNoAnswer(const QDBusMessage& reply) {
+    if (reply.type() != QDBusMessage::ErrorMessage) {
+        return false;
+    }
+    const QDBusError::ErrorType type = QDBusError(reply).type();
+    return type == QDBusError::NoReply || type == QDBusError::Timeout || type == QDBusError::TimedOut;
 }
 
 } // namespace
@@ -66,6 +79,11 @@ ScriptCommandSendResult sendScriptCommand(ScriptCommandKind kind, const QString&
         return {ScriptCommandSendResult::Status::notRunning,
                 QStringLiteral("Mivo is not running on the session bus.")};
     }
+    if (isNoAnswer(*reply)) {
+        return {ScriptCommandSendResult::Status::noAnswer,
+                QStringLiteral("Mivo did not answer within %1 seconds.")
+                    .arg(std::chrono::duration_cast<std::chrono::seconds>(timeout).count())};
+    }
     if (reply->type() == QDBusMessage::ErrorMessage) {
         return {ScriptCommandSendResult::Status::refused, reply->errorMessage()};
     }
@@ -74,7 +92,7 @@ ScriptCommandSendResult sendScriptCommand(ScriptCommandKind kind, const QString&
 
 bool sendOpenUrls(const QStringList& urls, std::chrono::milliseconds timeout) {
     const auto reply = callRunningMivo(script_command_bus::kOpenUrlsMethod, {urls}, timeout);
-    return reply.has_value();
+    return reply.has_value() && !isNoAnswer(*reply);
 }
 
 } // namespace mivo

@@ -1,9 +1,12 @@
 #include "platform/linux/speechd_speech_synthesizer.h"
 
+#include "platform/audio_system.h"
 #include "platform/bounded_wait.h"
 
+#include <QDeadlineTimer>
 #include <QHash>
 #include <QLoggingCategory>
+#include <QMutex>
 #include <QTextToSpeech>
 #include <algorithm>
 #include <deque>
@@ -53,7 +56,6 @@ QList<QLocale> speechLocaleOrder(QList<QLocale> locales, const QLocale& user) {
 class SpeechdEngine final : public QObject {
 public:
     struct Reports {
-        std::function<void(quint64)> began;
         std::function<void(quint64)> speaking;
         std::function<void(quint64, SpeechUtteranceEnd)> ended;
     };
@@ -155,7 +157,6 @@ private:
             if (m_speech->voice().name() != voice->name()) {
                 m_speech->setVoice(*voice);
             }
-            m_reports.began(queued.id);
             m_speech->say(queued.text);
         }
     }
@@ -198,41 +199,75 @@ private:
     bool m_currentSpoke = false;
 };
 
-SpeechdSpeechSynthesizer::SpeechdSpeechSynthesizer(Clock& clock, QObject* parent)
+/// Carries the engine thread's reports to the synthesizer while it exists: the thread may
+/// outlive it when it is stuck in a call to the speech service as the application quits.
+struct SpeechdSpeechSynthesizer::Relay {
+    QMutex mutex;
+    SpeechdSpeechSynthesizer* synthesizer = nullptr;
+
+    /// Queues `call` on the synthesizer's thread; dropped once it is gone. Posted under the
+    /// lock, so the synthesizer exists when the call is queued; its destruction removes the
+    /// calls still queued.
+    void post(std::function<void(SpeechdSpeechSynthesizer&)> call) {
+        QMutexLocker lock(&mutex);
+        if (synthesizer != nullptr) {
+            SpeechdSpeechSynthesizer* target = synthesizer;
+            QMetaObject::invokeMethod(
+                target, [target, call = std::move(call)] { call(*target); }, Qt::QueuedConnection);
+        }
+    }
+};
+
+SpeechdSpeechSynthesizer::SpeechdSpeechSynthesizer(Clock& clock, AudioSystem* sound, QObject* parent)
     : QObject(parent)
-    , m_clock(clock) {
-    m_thread.setObjectName(QStringLiteral("mivo-speech"));
+    , m_clock(clock)
+    , m_sound(sound)
+    , m_relay(std::make_shared<Relay>())
+    , m_thread(new QThread) {
+    m_relay->synthesizer = this;
+    m_thread->setObjectName(QStringLiteral("mivo-speech"));
+    if (m_sound != nullptr) {
+        m_soundServerSeen = m_sound->state().has_value();
+        connect(m_sound, &AudioSystem::changed, this, [this] { soundChanged(); });
+    }
 }
 
 SpeechdSpeechSynthesizer::~SpeechdSpeechSynthesizer() {
-    if (m_engine != nullptr) {
-        m_thread.quit();
-        m_thread.wait();
+    {
+        QMutexLocker lock(&m_relay->mutex);
+        m_relay->synthesizer = nullptr;
     }
+    if (m_engine == nullptr) {
+        delete m_thread;
+        return;
+    }
+    m_thread->quit();
+    if (m_thread->wait(QDeadlineTimer(kQuitTimeout))) {
+        delete m_thread;
+        return;
+    }
+    // Stuck in a call to the speech service: quitting does not wait for it. The thread and its
+    // engine are left to the end of the process; the engine deletes itself if the call returns.
+    qCWarning(lcSpeech) << "the speech thread did not end within"
+                        << std::chrono::duration_cast<std::chrono::milliseconds>(kQuitTimeout).count()
+                        << "ms; left behind";
 }
 
 SpeechdEngine& SpeechdSpeechSynthesizer::engine() {
     if (m_engine == nullptr) {
-        // Reports cross to this thread as queued calls; none arrives after the destructor,
-        // which joins the engine's thread first.
         SpeechdEngine::Reports reports{
-            [this](quint64 id) {
-                QMetaObject::invokeMethod(
-                    this, [this, id] { utteranceBegan(id); }, Qt::QueuedConnection);
+            [relay = m_relay](quint64 id) {
+                relay->post([id](SpeechdSpeechSynthesizer& self) { self.utteranceSpeaking(id); });
             },
-            [this](quint64 id) {
-                QMetaObject::invokeMethod(
-                    this, [this, id] { utteranceSpeaking(id); }, Qt::QueuedConnection);
-            },
-            [this](quint64 id, SpeechUtteranceEnd end) {
-                QMetaObject::invokeMethod(
-                    this, [this, id, end = std::move(end)] { finish(id, end); }, Qt::QueuedConnection);
+            [relay = m_relay](quint64 id, SpeechUtteranceEnd end) {
+                relay->post(
+                    [id, end = std::move(end)](SpeechdSpeechSynthesizer& self) { self.finish(id, end); });
             },
         };
         m_engine = new SpeechdEngine(std::move(reports));
-        m_engine->moveToThread(&m_thread);
-        connect(&m_thread, &QThread::finished, m_engine, &QObject::deleteLater);
-        m_thread.start();
+        m_engine->moveToThread(m_thread);
+        connect(m_thread, &QThread::finished, m_engine, &QObject::deleteLater);
+        m_thread->start();
     }
     return *m_engine;
 }
@@ -249,22 +284,19 @@ QCoro::Task<QList<SpeechVoice>> SpeechdSpeechSynthesizer::voices() {
         SpeechdEngine* engine = &this->engine();
         QMetaObject::invokeMethod(
             engine,
-            [this, engine, loading] {
+            [relay = m_relay, engine, loading] {
                 QList<SpeechVoice> voices = engine->listVoices();
-                QMetaObject::invokeMethod(
-                    this,
-                    [this, loading, voices = std::move(voices)] {
-                        loading->voices = voices;
-                        // An empty list is asked again next time: the service may come later.
-                        if (!voices.isEmpty()) {
-                            m_voices = voices;
-                        }
-                        if (m_loading == loading) {
-                            m_loading.reset();
-                        }
-                        loading->done.set();
-                    },
-                    Qt::QueuedConnection);
+                relay->post([loading, voices = std::move(voices)](SpeechdSpeechSynthesizer& self) {
+                    loading->voices = voices;
+                    // An empty list is asked again next time: the service may come later.
+                    if (!voices.isEmpty()) {
+                        self.m_voices = voices;
+                    }
+                    if (self.m_loading == loading) {
+                        self.m_loading.reset();
+                    }
+                    loading->done.set();
+                });
             },
             Qt::QueuedConnection);
     }
@@ -286,6 +318,7 @@ QCoro::Task<SpeechUtteranceEnd> SpeechdSpeechSynthesizer::speak(QString text, QS
     }
     const quint64 id = ++m_nextID;
     const auto pending = std::make_shared<Pending>();
+    pending->length = text.size();
     m_pending.emplace(id, pending);
     SpeechdEngine* engine = &this->engine();
     QMetaObject::invokeMethod(
@@ -299,6 +332,7 @@ QCoro::Task<SpeechUtteranceEnd> SpeechdSpeechSynthesizer::speak(QString text, QS
             engine, [engine, id] { engine->cancel(id); }, Qt::QueuedConnection);
         finish(id, {SpeechUtteranceEnd::Status::stopped, {}});
     });
+    boundNextUtterance();
     co_await pending->done.wait();
     co_return pending->end;
 }
@@ -310,30 +344,68 @@ void SpeechdSpeechSynthesizer::finish(quint64 id, SpeechUtteranceEnd end) {
     }
     const std::shared_ptr<Pending> pending = found->second;
     m_pending.erase(found);
-    pending->startBound.stop();
+    pending->bound.stop();
     pending->end = std::move(end);
     pending->done.set();
+    boundNextUtterance();
 }
 
-void SpeechdSpeechSynthesizer::utteranceBegan(quint64 id) {
-    const auto found = m_pending.find(id);
-    if (found == m_pending.end()) {
+void SpeechdSpeechSynthesizer::boundNextUtterance() {
+    // The engine speaks the utterances in the order they were asked for: the first one
+    // pending is its turn. Bounded here rather than when the engine takes it up, since an
+    // engine stuck in a call to the speech service takes nothing up.
+    if (m_pending.empty() || m_pending.begin()->second->bounded) {
         return;
     }
-    found->second->startBound = m_clock.startTimer(kStartTimeout, [this, id] {
-        QMetaObject::invokeMethod(
-            m_engine, [engine = m_engine, id] { engine->cancel(id); }, Qt::QueuedConnection);
-        finish(id, {SpeechUtteranceEnd::Status::failed,
-                    QStringLiteral("The speech service did not begin to speak within %1 seconds.")
-                        .arg(kStartTimeout.count())});
+    const quint64 id = m_pending.begin()->first;
+    m_pending.begin()->second->bounded = true;
+    if (soundServerGone()) {
+        failUtterance(id, QStringLiteral("No sound server is running."));
+        return;
+    }
+    m_pending.begin()->second->bound = m_clock.startTimer(kStartTimeout, [this, id] {
+        failUtterance(id, QStringLiteral("The speech service did not begin to speak within %1 seconds.")
+                              .arg(kStartTimeout.count()));
     });
 }
 
 void SpeechdSpeechSynthesizer::utteranceSpeaking(quint64 id) {
     const auto found = m_pending.find(id);
-    if (found != m_pending.end()) {
-        found->second->startBound.stop();
+    if (found == m_pending.end()) {
+        return;
     }
+    const std::chrono::seconds limit = speakingTimeout(found->second->length);
+    found->second->bound = m_clock.startTimer(limit, [this, id, limit] {
+        failUtterance(id, QStringLiteral("The speech service did not finish speaking within %1 seconds.")
+                              .arg(limit.count()));
+    });
+}
+
+void SpeechdSpeechSynthesizer::failUtterance(quint64 id, const QString& message) {
+    qCWarning(lcSpeech) << "speech failed:" << message;
+    QMetaObject::invokeMethod(
+        m_engine, [engine = m_engine, id] { engine->cancel(id); }, Qt::QueuedConnection);
+    finish(id, {SpeechUtteranceEnd::Status::failed, message});
+}
+
+bool SpeechdSpeechSynthesizer::soundServerGone() const {
+    return m_sound != nullptr && m_soundServerSeen && !m_sound->state();
+}
+
+void SpeechdSpeechSynthesizer::soundChanged() {
+    if (m_sound->state()) {
+        m_soundServerSeen = true;
+        return;
+    }
+    // The server went away: what is being spoken is not heard and may never end.
+    if (soundServerGone() && !m_pending.empty() && m_pending.begin()->second->bounded) {
+        failUtterance(m_pending.begin()->first, QStringLiteral("The sound server went away."));
+    }
+}
+
+std::chrono::seconds SpeechdSpeechSynthesizer::speakingTimeout(qsizetype length) {
+    return kSpeakingTimeoutBase + std::chrono::ceil<std::chrono::seconds>(kSpeakingTimeoutPerCharacter *
+                                                                          std::max<qsizetype>(length, 0));
 }
 
 } // namespace mivo

@@ -1,5 +1,6 @@
 #include "ui/workspace/rule_import_alerts.h"
 
+#include "shared/localization.h"
 #include "store/rule_import_coordinator.h"
 
 #include <QMessageBox>
@@ -9,11 +10,44 @@ namespace mivo {
 
 RuleImportAlerts::RuleImportAlerts(RuleImportCoordinator& imports, QWidget& window)
     : m_imports(imports)
-    , m_window(window) {}
+    , m_window(window) {
+    m_following = QObject::connect(&m_imports, &RuleImportCoordinator::changed, &m_window,
+                                   [this] { followProgress(); });
+    followProgress();
+}
 
 RuleImportAlerts::~RuleImportAlerts() {
+    QObject::disconnect(m_following);
     delete m_confirmation;
     delete m_error;
+    delete m_progress;
+}
+
+void RuleImportAlerts::followProgress() {
+    const bool importing = m_imports.state() == RuleImportCoordinator::State::processing;
+    if (!importing) {
+        m_progressShown = false;
+        delete m_progress;
+        return;
+    }
+    if (m_progressShown) {
+        return;
+    }
+    m_progressShown = true;
+    // Not modal: the window stays usable while the download waits for the server.
+    auto* box =
+        new QMessageBox(QMessageBox::Information,
+                        localizedAppString(QStringLiteral("rule-import.title"), QStringLiteral("Rule Import"),
+                                           AppStringTable::AppUI),
+                        localizedAppString(QStringLiteral("rule-import.in-progress"),
+                                           QStringLiteral("Importing the rule…"), AppStringTable::AppUI),
+                        QMessageBox::NoButton, &m_window);
+    box->setTextFormat(Qt::PlainText);
+    box->setWindowModality(Qt::NonModal);
+    box->setAttribute(Qt::WA_DeleteOnClose);
+    box->setEscapeButton(box->addButton(QMessageBox::Close));
+    m_progress = box;
+    box->show();
 }
 
 QString RuleImportAlerts::confirmationMessage(const QString& title) {

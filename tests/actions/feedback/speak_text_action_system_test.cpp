@@ -3,11 +3,13 @@
 #include "actions/feedback/action_status_toasts.h"
 #include "actions/feedback/speak_text_action_handler.h"
 #include "model/configurations/rule_text_composition.h"
+#include "platform/linux/pulse_audio_system.h"
 #include "platform/linux/speechd_speech_synthesizer.h"
 #include "platform/linux/system_clock.h"
 #include "platform/linux/textcat_language_recognizer.h"
 #include "support/task_helpers.h"
 
+#include <QElapsedTimer>
 #include <QProcess>
 #include <QStandardPaths>
 #include <QTemporaryDir>
@@ -40,7 +42,8 @@ public:
 
 /// The speak-text action through speech-dispatcher (espeak-ng), which the speech engine
 /// spawns with this process's environment: a runtime folder of the test's own, so that it is
-/// a fresh one, and a PulseAudio server of the test's own with a null sink.
+/// a fresh one, and a PulseAudio server of the test's own with a null sink, whose state the
+/// synthesizer follows as the application's does.
 class SpeakTextActionSystemTest : public ::testing::Test {
 protected:
     void SetUp() override {
@@ -53,7 +56,9 @@ protected:
         ASSERT_TRUE(runtime.isValid());
         m_savedRuntime = qgetenv("XDG_RUNTIME_DIR");
         qputenv("XDG_RUNTIME_DIR", runtime.path().toUtf8());
-        synthesizer = std::make_unique<SpeechdSpeechSynthesizer>(clock);
+        sound = std::make_unique<PulseAudioSystem>();
+        ASSERT_TRUE(test::detail::spinUntil([&] { return sound->state().has_value(); }, 10s));
+        synthesizer = std::make_unique<SpeechdSpeechSynthesizer>(clock, sound.get());
         voices = test::runTask(synthesizer->voices(), 90s);
         if (voices.isEmpty()) {
             GTEST_SKIP() << "the speech engine \"speechd\" offers no voice (qt6-speech-speechd-plugin, "
@@ -66,6 +71,7 @@ protected:
         handler.reset();
         presenter.reset();
         synthesizer.reset();
+        sound.reset();
         if (!m_savedRuntime.isNull()) {
             qputenv("XDG_RUNTIME_DIR", m_savedRuntime);
         }
@@ -96,6 +102,7 @@ protected:
     RuleComponentCatalog catalog{{}, clock};
     TextcatLanguageRecognizer languages;
     SpeechToasts toasts;
+    std::unique_ptr<PulseAudioSystem> sound;
     std::unique_ptr<SpeechdSpeechSynthesizer> synthesizer;
     std::shared_ptr<RuleSpeechPresenter> presenter;
     std::unique_ptr<SpeakTextActionHandler> handler;
@@ -145,6 +152,63 @@ TEST_F(SpeakTextActionSystemTest, TheToastsStopCutsALongTextShort) {
     // The next utterance is not held up by the stopped one.
     const RuleActionExecutionResult after = test::runTask(handler->execute(context(qs("Done"))), 60s);
     EXPECT_EQ(after.outcome.reason().code, qs("speech_finished"));
+}
+
+/// The speech ends with the speech service's failure within `bound`.
+void expectSpeechFailureWithin(test::TaskProbe<RuleActionExecutionResult>& run,
+                               std::chrono::milliseconds bound) {
+    ASSERT_TRUE(test::detail::spinUntil([&] { return run.done(); }, bound)) << "the speech is still running";
+    // The voices are known already: the failure is the speech service's.
+    EXPECT_TRUE(run.threw<SpeakTextActionError>());
+}
+
+TEST_F(SpeakTextActionSystemTest, WithoutASoundServerTheSpeechFailsInBoundedTime) {
+    // A second synthesizer that does not know the server's state (its voices listed while the
+    // server runs: without it, the speech service does not even list them).
+    auto unwatched = std::make_unique<SpeechdSpeechSynthesizer>(clock);
+    ASSERT_FALSE(test::runTask(unwatched->voices(), 90s).isEmpty());
+    auto unwatchedSpeaker = std::make_unique<SpeakTextActionHandler>(SpeakTextActionHandler::speakThrough(
+        std::make_shared<RuleSpeechPresenter>(*unwatched, languages, clock, &toasts)));
+
+    // The sound server goes away before the speech: it fails as soon as it is its turn.
+    ASSERT_TRUE(server.pactl({qs("exit")}));
+    ASSERT_TRUE(test::detail::spinUntil([&] { return !sound->state(); }, 10s));
+    const QString text = qs("Hello there");
+    test::TaskProbe<RuleActionExecutionResult> watched(handler->execute(context(text)));
+    expectSpeechFailureWithin(watched, 3s);
+    EXPECT_EQ(toasts.dismissed, toasts.shown);
+
+    // Without the server's state, the speech service never ends the utterance (or never takes
+    // it up): its bound ends it.
+    test::TaskProbe<RuleActionExecutionResult> bounded(unwatchedSpeaker->execute(context(text)));
+    expectSpeechFailureWithin(bounded, SpeechdSpeechSynthesizer::kStartTimeout +
+                                           SpeechdSpeechSynthesizer::speakingTimeout(text.size()) + 5s);
+    EXPECT_EQ(toasts.dismissed, toasts.shown);
+
+    // Its engine's thread may be stuck in a call to the speech service: quitting does not wait
+    // for it without a bound.
+    unwatchedSpeaker.reset();
+    QElapsedTimer quitting;
+    quitting.start();
+    unwatched.reset();
+    EXPECT_LT(quitting.elapsed(),
+              std::chrono::milliseconds(SpeechdSpeechSynthesizer::kQuitTimeout + 1s).count());
+}
+
+TEST_F(SpeakTextActionSystemTest, ASoundServerThatGoesAwayWhileSpeakingEndsTheSpeech) {
+    const QString text = qs("This is a long text that the speech service reads for well over half a minute, "
+                            "so that the sound server can go away while it speaks. ")
+                             .repeated(8);
+    test::TaskProbe<RuleActionExecutionResult> run(handler->execute(context(text)));
+    bool playing = false;
+    for (int i = 0; i < 150 && !playing && !run.done(); ++i) {
+        test::detail::spinUntil([&] { return run.done(); }, 200ms);
+        playing = playingStreams() > 0;
+    }
+    ASSERT_TRUE(playing) << "no stream reached the null sink";
+    ASSERT_TRUE(server.pactl({qs("exit")}));
+    expectSpeechFailureWithin(run, 5s);
+    EXPECT_EQ(toasts.dismissed, toasts.shown);
 }
 
 } // namespace

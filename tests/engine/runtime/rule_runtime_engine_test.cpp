@@ -780,6 +780,36 @@ TEST_F(RuleRuntimeTest, ARuleControlStopEndsEveryOtherRunOfTheRuleAndSparesTheAs
     EXPECT_EQ(finalOutcome(asking)->reason().code, QStringLiteral("all_steps_completed"));
 }
 
+TEST_F(RuleRuntimeTest, ABurstOfRunsStartsOneRunPerTurnOfTheMainLoop) {
+    AsyncEvent gate;
+    const std::vector<AutomationRule> rules{gatedRule(gate), gatedRule(gate), gatedRule(gate)};
+    ASSERT_TRUE(reload(rules));
+    const auto activeCount = [&] {
+        size_t count = 0;
+        for (const AutomationRule& rule : rules) {
+            count += runtime->executionCoordinator().activeExecutions(rule.id).size();
+        }
+        return count;
+    };
+
+    // One event for three rules: the first starts at once, the others on the turns after.
+    ASSERT_TRUE(layout->yield(keyOf(rules[0])));
+    EXPECT_EQ(activeCount(), 1u);
+    EXPECT_EQ(runtime->executionCoordinator().activeExecutions(rules[0].id).size(), 1u);
+    ASSERT_TRUE(spin([&] { return activeCount() == 3; }));
+
+    // A rule stopped while its next run waits for its turn does not start that run.
+    ASSERT_TRUE(layout->yield(keyOf(rules[0])));
+    EXPECT_EQ(activeCount(), 4u);
+    EXPECT_EQ(runTask(runtime->stopRule(rules[1].id, std::nullopt)), (RuleStopResult{1, false}));
+    ASSERT_TRUE(spin([&] {
+        return runtime->executionCoordinator().activeExecutions(rules[2].id).size() == 2 &&
+               runtime->executionCoordinator().activeExecutions(rules[1].id).empty();
+    }));
+    gate.set();
+    ASSERT_TRUE(spin([&] { return activeCount() == 0; }));
+}
+
 TEST_F(RuleRuntimeTest, SubscriptionFailuresAreReportedAsHandledErrors) {
     makeRuntime({Answer::throwOwnFailure});
     const AutomationRule onLayout =

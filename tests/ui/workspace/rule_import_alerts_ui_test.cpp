@@ -120,5 +120,29 @@ TEST(RuleImportAlertsTest, TheErrorShowsAsPlainTextUntilOK) {
     EXPECT_FALSE(f.coordinator->importError());
 }
 
+TEST(RuleImportAlertsTest, AnImportShowsItIsUnderWayFromTheMomentItsLinkArrives) {
+    ImportAlertsFixture f;
+    // A server that never answers: the download waits for its time limit.
+    f.net->responses.insert(QUrl(kGallery + "slow.mivo"), {.stalls = true});
+    f.coordinator->openLinks({QStringLiteral("mivo://import/?url=") + kGallery + "slow.mivo"});
+    QMessageBox* notice = f.alerts->progress();
+    ASSERT_NE(notice, nullptr);
+    EXPECT_TRUE(notice->isVisible());
+    EXPECT_EQ(notice->windowModality(), Qt::NonModal);
+    EXPECT_EQ(notice->text(), QStringLiteral("Importing the rule…"));
+    EXPECT_EQ(f.alerts->error(), nullptr);
+
+    // The time limit passes: the notice makes way for the failure.
+    test::runQueuedCalls();
+    f.harness.sim.clock.advance(25s);
+    ASSERT_TRUE(test::detail::spinUntil([&] { return f.alerts->error() != nullptr; }, 5000ms));
+    test::runQueuedCalls();
+    EXPECT_EQ(f.alerts->progress(), nullptr);
+
+    // A link that imports shows the notice until the rule is offered.
+    f.importRule(QStringLiteral("Wake"));
+    EXPECT_EQ(f.alerts->progress(), nullptr);
+}
+
 } // namespace
 } // namespace mivo

@@ -1,0 +1,73 @@
+#include "app_process_support.h"
+
+#include <QDir>
+#include <QProcess>
+#include <QRegularExpression>
+#include <QTemporaryDir>
+#include <gtest/gtest.h>
+
+namespace mivo::test {
+
+namespace {
+
+struct Answer {
+    int exitCode = -1;
+    QString standardOutput;
+    QString standardError;
+};
+
+/// Runs the built `mivo` with `arguments`; a start that does not end within 20 s is killed and
+/// reads as exit code -1.
+Answer runMivo(const QProcessEnvironment& env, const QStringList& arguments) {
+    QProcess process;
+    process.setProcessEnvironment(env);
+    process.start(MIVO_BINARY, arguments);
+    Answer answer;
+    if (!process.waitForFinished(20000)) {
+        process.kill();
+        process.waitForFinished();
+    } else if (process.exitStatus() == QProcess::NormalExit) {
+        answer.exitCode = process.exitCode();
+    }
+    answer.standardOutput = QString::fromUtf8(process.readAllStandardOutput());
+    answer.standardError = QString::fromUtf8(process.readAllStandardError());
+    return answer;
+}
+
+TEST(CommandLine, HelpAndVersionAnswerWithOrWithoutADisplayAndStartNothing) {
+    QTemporaryDir home;
+    const QProcessEnvironment withDisplay = applicationEnvironment(home.path(), "linux");
+    QProcessEnvironment withoutDisplay = withDisplay;
+    withoutDisplay.remove(QStringLiteral("DISPLAY"));
+    withoutDisplay.remove(QStringLiteral("WAYLAND_DISPLAY"));
+    const struct {
+        QStringList arguments;
+        /// What the standard output must match.
+        const char* printed;
+    } cases[] = {
+        {{QStringLiteral("--help")}, R"(^Usage: mivo .*--version)"},
+        {{QStringLiteral("-h")}, R"(^Usage: mivo )"},
+        {{QStringLiteral("--version")}, R"(^mivo \d+\.\d+\.\d+\n$)"},
+        {{QStringLiteral("-v")}, R"(^mivo \d+\.\d+\.\d+\n$)"},
+        {{QStringLiteral("trigger"), QStringLiteral("--help")}, R"(^Usage: .*--kind.*--payload)"},
+    };
+    for (const QProcessEnvironment& env : {withDisplay, withoutDisplay}) {
+        for (const auto& c : cases) {
+            const Answer answer = runMivo(env, c.arguments);
+            const std::string asked = c.arguments.join(u' ').toStdString();
+            EXPECT_EQ(answer.exitCode, 0) << asked << ": " << answer.standardError.toStdString();
+            const QRegularExpression printed(QString::fromUtf8(c.printed),
+                                             QRegularExpression::DotMatchesEverythingOption);
+            EXPECT_TRUE(printed.match(answer.standardOutput).hasMatch())
+                << asked << ": " << answer.standardOutput.toStdString();
+            EXPECT_TRUE(answer.standardError.isEmpty())
+                << asked << ": " << answer.standardError.toStdString();
+        }
+    }
+    // Nothing of the application was started: no folder of its own was made.
+    EXPECT_FALSE(QDir(home.path()).exists(QStringLiteral("data/Mivo")));
+}
+
+} // namespace
+
+} // namespace mivo::test
