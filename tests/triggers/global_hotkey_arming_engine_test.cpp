@@ -90,5 +90,27 @@ TEST_F(GlobalHotkeyArmingTest, ARefusedHotkeyKeepsOnlyItsOwnRuleFromBeingArmed) 
     EXPECT_EQ(ruleIDsOf(runsAfter(1)), QList<QUuid>{j.id});
 }
 
+TEST_F(GlobalHotkeyArmingTest, ARuleWhoseHotkeyWasRefusedStopsListeningWhenItsOtherTriggerEnds) {
+    const RuleComponentKey shellKey(QStringLiteral("trigger.script.shell"));
+    AutomationRule granted = hotkeyRule(kCtrlAltK);
+    granted.ruleData.instances.push_back(instanceOf(shellKey));
+    AutomationRule refused = hotkeyRule(kCtrlAltJ);
+    refused.ruleData.instances.push_back(instanceOf(shellKey));
+    sim.hotkeys.holdForOtherClient(kCtrlAltJPress);
+    arm({granted, refused});
+    ASSERT_TRUE(engine->runtime().statuses().value(refused.id).isListening) << "through its shell trigger";
+    ASSERT_EQ(shownFailure(refused), kRefused);
+    ASSERT_EQ(shownFailure(granted), std::nullopt);
+
+    for (const auto& provider : engine->triggerRegistry().registeredProviders()) {
+        if (provider->componentKey() == shellKey) {
+            provider->eventStream()->finish(); // as if it broke down
+        }
+    }
+    ASSERT_TRUE(spin([&] { return shownFailure(granted).has_value(); }));
+    EXPECT_TRUE(engine->runtime().statuses().value(granted.id).isListening) << "its hotkey is held";
+    EXPECT_FALSE(engine->runtime().statuses().value(refused.id).isListening) << "its hotkey was refused";
+}
+
 } // namespace
 } // namespace mivo::test
