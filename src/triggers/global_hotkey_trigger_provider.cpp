@@ -70,14 +70,18 @@ QCoro::Task<void> HotkeyTriggerProvider::update(RuleTriggerSubscriptionKeySet su
             registering.push_back(registerHotKey(subscriptionKey, hotkey));
         }
     }
-    bool registeredAll = true;
     for (QCoro::Task<bool>& registration : registering) {
-        registeredAll = co_await std::move(registration) && registeredAll;
+        co_await std::move(registration);
     }
-    if (!registeredAll) {
-        fail(QStringLiteral("hotkey_registration_failed"),
-             QStringLiteral("The global hotkey could not be registered."));
+    // A refused combination costs only its own keys: the granted ones stay held and armed, and
+    // the next update asks for the refused ones again.
+    RuleTriggerSubscriptionKeySet refused;
+    for (const auto& [subscriptionKey, hotkey] : ordinary) {
+        if (!m_registrationsBySubscriptionKey.contains(subscriptionKey)) {
+            refused.insert(subscriptionKey);
+        }
     }
+    removeEventHandlerIfUnused();
 
     ReservedHotkeyTriggerMonitor::Callback callback =
         [this](const RuleTriggerSubscriptionKey& subscriptionKey) {
@@ -90,7 +94,13 @@ QCoro::Task<void> HotkeyTriggerProvider::update(RuleTriggerSubscriptionKeySet su
              QStringLiteral("The reserved global hotkey monitor could not be started."));
     }
     m_activeSubscriptions = std::move(subscriptions);
+    m_activeSubscriptions.subtract(refused);
     m_interceptedHotkeysBySubscriptionKey = std::move(reserved);
+    if (!refused.isEmpty()) {
+        throw RuleTriggerReconcileFailure(key(), QStringLiteral("hotkey_registration_failed"),
+                                          QStringLiteral("The global hotkey could not be registered."))
+            .concerning(std::move(refused));
+    }
 }
 
 QCoro::Task<void> HotkeyTriggerProvider::shutdown() {

@@ -17,9 +17,11 @@ class Clock;
 /// Super+Shift+Tab, which window managers keep for their switchers, go to the reserved hotkey
 /// monitor. Each press yields one event, for its own key, with an empty payload.
 ///
-/// An update is all or nothing: a subscription without a hotkey (one primary modifier at
-/// least), a combination another client holds or a reserved one the window manager holds
-/// leaves nothing registered and the set empty. Main thread.
+/// A subscription without a hotkey (one primary modifier at least), a desktop without global
+/// hotkeys or a reserved combination the window manager holds fails the whole update and
+/// leaves nothing registered and the set empty. A combination another client holds fails only
+/// the keys that ask for it: the others are registered and active, and the thrown
+/// "hotkey_registration_failed" names the refused keys. Main thread.
 class HotkeyTriggerProvider final : public RuleTriggerProvider {
 public:
     struct Registration {

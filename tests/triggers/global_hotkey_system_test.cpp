@@ -194,6 +194,26 @@ TEST_F(GlobalHotkeySystemTest, ACombinationAnotherClientHoldsIsNeverArmed) {
     EXPECT_TRUE(hotkeys->heldCombinations().isEmpty());
 }
 
+TEST_F(GlobalHotkeySystemTest, AHeldCombinationLeavesTheOtherHotkeysArmed) {
+    OtherClientGrab other;
+    ASSERT_TRUE(other.isHeld());
+    const AutomationRule h = hotkeyRule(kSuperAltH);
+    const AutomationRule k = hotkeyRule(kCtrlAltK);
+    const AutomationRule j = hotkeyRule(QStringLiteral("keycode:38;modifiers:command,option;display:J"));
+    arm({h, k, j});
+    EXPECT_TRUE(statusOf(h).isListening);
+    EXPECT_TRUE(statusOf(j).isListening);
+    EXPECT_FALSE(statusOf(k).isListening);
+    EXPECT_EQ(statusOf(k).lastErrorCode, QStringLiteral("hotkey_registration_failed"));
+    EXPECT_EQ(hotkeys->heldCombinations().size(), 2);
+    detail::spinUntil([&] { return store.triggerFailure(k.id).has_value(); }, 2000ms);
+    EXPECT_EQ(store.triggerFailures().keys(), QList<QUuid>{k.id}) << "only the refused rule is marked";
+    press(QStringLiteral("super+alt+j"));
+    const auto runs = runsAfter(1);
+    ASSERT_EQ(runs.size(), 1u);
+    EXPECT_EQ(runs[0].ruleID, j.id);
+}
+
 TEST_F(GlobalHotkeySystemTest, ADesktopKeyTheWindowManagerHoldsIsRefusedAndTheInterfaceIsTold) {
     // openbox's default keys take Super+F1 to F4 for its desktops.
     ASSERT_TRUE(isHeldByAnotherClient(0xffc0 /* F3 */, XCB_MOD_MASK_4)) << "openbox holds Super+F3";

@@ -93,11 +93,6 @@ TEST_F(HotkeyTriggerProviderTest, FailuresLeaveNothingArmedWhateverWasArmedBefor
          {kSuperAltH, kCtrlAltK, kShiftOnly},
          QStringLiteral("hotkey_subscription_invalid"),
          QStringLiteral("The global hotkey configuration is invalid.")},
-        {"a combination another client holds",
-         [](SimulatedHotkeyCenter& center) { center.holdForOtherClient(kCtrlAltKPress); },
-         {kSuperAltH, kCtrlAltK},
-         QStringLiteral("hotkey_registration_failed"),
-         QStringLiteral("The global hotkey could not be registered.")},
         {"a reserved shortcut the window manager holds",
          [](SimulatedHotkeyCenter& center) { center.holdForOtherClient(kSuperTabPress); },
          {kSuperAltH, kSuperTab},
@@ -140,18 +135,58 @@ TEST_F(HotkeyTriggerProviderTest, FailuresLeaveNothingArmedWhateverWasArmedBefor
             EXPECT_TRUE(center.heldCombinations().isEmpty());
             // The next attempt goes on with fresh identifiers.
             center.setSupported(true);
-            center.releaseForOtherClient(kCtrlAltKPress);
             center.releaseForOtherClient(kSuperTabPress);
             runTask(fresh.update(keys({kSuperAltH, kCtrlAltK})));
             for (const auto& [key, registration] : fresh.registrations()) {
                 EXPECT_GE(registration.hotKeyID, nextBefore);
             }
-            if (c.code == u"hotkey_registration_failed") {
-                EXPECT_GE(fresh.nextHotKeyIdentifier(), nextBefore + 3)
-                    << "a refused attempt uses its identifier up";
-            }
         }
     }
+}
+
+TEST_F(HotkeyTriggerProviderTest, ARefusedCombinationFailsOnlyItsOwnKeyAndIsAskedForAgain) {
+    const QStringList texts{kSuperAltH, kCtrlAltK, kSuperAltTab, kSuperTab};
+    hotkeys.holdForOtherClient(kCtrlAltKPress);
+    const auto failure = failedUpdate(texts);
+    ASSERT_TRUE(failure);
+    EXPECT_EQ(failure->code(), QStringLiteral("hotkey_registration_failed"));
+    EXPECT_EQ(failure->message(), QStringLiteral("The global hotkey could not be registered."));
+    EXPECT_EQ(failure->componentKey(), HotkeyTriggerProvider::key());
+    EXPECT_EQ(failure->subscriptionKeys(), keys({kCtrlAltK}));
+
+    // The granted ones are held and fire; the refused one is not active.
+    EXPECT_EQ(provider.activeSubscriptions(), keys({kSuperAltH, kSuperAltTab, kSuperTab}));
+    EXPECT_EQ(hotkeys.heldCombinations().size(), 3);
+    EXPECT_TRUE(provider.hasEventHandler());
+    EXPECT_TRUE(provider.monitor().isTapping());
+    hotkeys.press(kSuperAltHPress);
+    hotkeys.press(kSuperAltTabPress);
+    hotkeys.press(kSuperTabPress);
+    hotkeys.press(kCtrlAltKPress);
+    std::vector<RuleTriggerSubscriptionKey> fired;
+    for (const RuleTriggerEvent& event : events()) {
+        fired.push_back(event.subscriptionKey);
+    }
+    EXPECT_EQ(fired, (std::vector{hotkeyKey(kSuperAltH), hotkeyKey(kSuperAltTab), hotkeyKey(kSuperTab)}));
+
+    // The same set again (the registry's retry) keeps what was granted and asks for the refused
+    // combination alone, using another identifier up.
+    const auto granted = identifiers();
+    const quint32 nextBefore = provider.nextHotKeyIdentifier();
+    const auto again = failedUpdate(texts);
+    ASSERT_TRUE(again);
+    EXPECT_EQ(*again, *failure);
+    EXPECT_EQ(identifiers(), granted);
+    EXPECT_EQ(provider.nextHotKeyIdentifier(), nextBefore + 1);
+
+    // Once the other client lets go the next update takes it.
+    hotkeys.releaseForOtherClient(kCtrlAltKPress);
+    EXPECT_EQ(failedUpdate(texts), std::nullopt);
+    EXPECT_EQ(provider.activeSubscriptions(), keys(texts));
+    hotkeys.press(kCtrlAltKPress);
+    const auto pressed = events();
+    ASSERT_EQ(pressed.size(), 1u);
+    EXPECT_EQ(pressed[0].subscriptionKey, hotkeyKey(kCtrlAltK));
 }
 
 TEST_F(HotkeyTriggerProviderTest, OnlySuperTabAndSuperShiftTabGoToTheMonitor) {

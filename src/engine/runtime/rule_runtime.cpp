@@ -39,6 +39,19 @@ template <typename Visit> void forEachConfiguredInstance(const RuleNode& node, c
     }
 }
 
+/// Whether a rule with `keys` hears some trigger: a key whose provider is active and that no
+/// failure of the last reconcile concerns (a provider may serve some of its keys only).
+bool listensThrough(const RuleTriggerSubscriptionKeySet& keys,
+                    const QSet<RuleComponentKey>& activeComponentKeys,
+                    const QList<RuleTriggerReconcileFailure>& failures) {
+    return std::any_of(keys.begin(), keys.end(), [&](const RuleTriggerSubscriptionKey& key) {
+        return activeComponentKeys.contains(key.componentKey) &&
+               std::none_of(
+                   failures.begin(), failures.end(),
+                   [&](const RuleTriggerReconcileFailure& failure) { return failure.concerns(key); });
+    });
+}
+
 } // namespace
 
 /// One run as the runtime carries it from its opening to its end.
@@ -276,19 +289,17 @@ void RuleRuntime::rebuildStatuses(const std::vector<AutomationRule>& enabled,
         const bool isValid =
             found != issuesByRuleID.cend() ? found->isValid() : validate(rule, knownRuleIDs).isValid();
         const RuleTriggerSubscriptionKeySet ruleKeys = m_triggerIndex.subscriptionKeys(rule.id);
-        QSet<RuleComponentKey> ruleComponents;
-        for (const RuleTriggerSubscriptionKey& key : ruleKeys) {
-            ruleComponents.insert(key.componentKey);
-        }
         RuleRuntimeStatus status = m_statusesByRuleID.value(rule.id, RuleRuntimeStatus{rule.id});
-        status.isListening = ruleComponents.intersects(activeComponentKeys);
+        status.isListening = listensThrough(ruleKeys, activeComponentKeys, failures);
         status.lastErrorCode.reset();
         if (!isValid) {
             status.lastErrorCode = QStringLiteral("rule_invalid");
         } else {
             QList<RuleTriggerReconcileFailure> own;
             for (const RuleTriggerReconcileFailure& failure : failures) {
-                if (ruleComponents.contains(failure.componentKey())) {
+                if (std::any_of(ruleKeys.begin(), ruleKeys.end(), [&](const RuleTriggerSubscriptionKey& key) {
+                        return failure.concerns(key);
+                    })) {
                     own.append(failure);
                 }
             }
@@ -306,6 +317,7 @@ void RuleRuntime::rebuildStatuses(const std::vector<AutomationRule>& enabled,
         statuses.insert(rule.id, status);
     }
     m_statusesByRuleID = std::move(statuses);
+    m_reconcileFailures = failures;
     publishTriggerFailures(std::move(triggerFailures));
 }
 
@@ -424,10 +436,7 @@ QCoro::Task<void> RuleRuntime::providerStreamEnded(RuleComponentKey componentKey
             continue;
         }
         RuleRuntimeStatus status = m_statusesByRuleID.value(rule.id, RuleRuntimeStatus{rule.id});
-        status.isListening =
-            std::any_of(keys.begin(), keys.end(), [&](const RuleTriggerSubscriptionKey& key) {
-                return activeKeys.contains(key.componentKey);
-            });
+        status.isListening = listensThrough(keys, activeKeys, m_reconcileFailures);
         status.lastErrorCode = failure->code();
         m_statusesByRuleID.insert(rule.id, status);
         triggerFailures.insert(rule.id, armingFailure(*failure));
@@ -442,6 +451,7 @@ QCoro::Task<void> RuleRuntime::stop() {
     m_statusesByRuleID.clear();
     m_triggerFailuresByRuleID.clear(); // the reset below clears what the interface shows
     m_pendingStarts.clear();
+    m_reconcileFailures.clear();
     m_executionCoordinator.cancelAll(cancelledWith("runtime_shutdown"));
     // Behind every update the runs queued before, so nothing shows up again after the reset.
     m_statusQueue.enqueueReset();

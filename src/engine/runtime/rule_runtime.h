@@ -215,6 +215,8 @@ private:
     /// What the status store was last given: the enabled rules a provider failure keeps from
     /// listening through it.
     QHash<QUuid, RuleTriggerArmingFailure> m_triggerFailuresByRuleID;
+    /// The failures of the last complete reload's reconcile.
+    QList<RuleTriggerReconcileFailure> m_reconcileFailures;
     bool m_isStopping = false;
     QSet<QUuid> m_executionSnapshotChangedRuleIDs;
     /// Last: its reading tasks reach the runtime through the weak reference only.

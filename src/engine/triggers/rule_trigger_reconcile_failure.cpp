@@ -58,9 +58,22 @@ RuleTriggerReconcileFailure::configurationInvalid(const RuleComponentKey& compon
     return {componentKey, QStringLiteral("trigger_configuration_invalid"), message};
 }
 
+RuleTriggerReconcileFailure
+RuleTriggerReconcileFailure::concerning(RuleTriggerSubscriptionKeySet subscriptionKeys) const {
+    RuleTriggerReconcileFailure failure = *this;
+    failure.m_subscriptionKeys = std::move(subscriptionKeys);
+    return failure;
+}
+
+bool RuleTriggerReconcileFailure::concerns(const RuleTriggerSubscriptionKey& key) const {
+    return key.componentKey == m_componentKey &&
+           (m_subscriptionKeys.isEmpty() || m_subscriptionKeys.contains(key));
+}
+
 bool operator==(const RuleTriggerReconcileFailure& left, const RuleTriggerReconcileFailure& right) {
     return left.m_componentKey == right.m_componentKey && left.code() == right.code() &&
-           left.message() == right.message() && left.m_underlyingError == right.m_underlyingError;
+           left.message() == right.message() && left.m_underlyingError == right.m_underlyingError &&
+           left.m_subscriptionKeys == right.m_subscriptionKeys;
 }
 
 } // namespace mivo

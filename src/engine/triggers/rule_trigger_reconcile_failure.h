@@ -1,6 +1,7 @@
 #pragma once
 
 #include "engine/records/rule_logger_error_info.h"
+#include "engine/triggers/rule_trigger_subscription_key.h"
 #include "model/document/rule_component_key.h"
 #include "platform/rule_coded_error.h"
 
@@ -13,7 +14,9 @@ namespace mivo {
 
 /// The one failure record of the trigger subscription machinery: a provider that could not
 /// take its subscriptions, a key without provider, an ended event stream, a trigger instance
-/// that cannot be turned into a key. A value that is also the thrown error.
+/// that cannot be turned into a key. A value that is also the thrown error. A failure concerns
+/// every key of its component unless it names the subscription keys it concerns: a provider
+/// that served the other keys of its set names the ones it could not serve.
 class RuleTriggerReconcileFailure final : public RuleCodedError {
 public:
     /// Details: "operation" "reconcileTriggerSubscription", "source" {"provider": component
@@ -39,6 +42,12 @@ public:
 
     /// The provider or trigger component concerned; how the runtime finds dependent rules.
     const RuleComponentKey& componentKey() const noexcept { return m_componentKey; }
+    /// The keys concerned; none: every key of the component.
+    const RuleTriggerSubscriptionKeySet& subscriptionKeys() const noexcept { return m_subscriptionKeys; }
+    /// The same failure, concerning only `subscriptionKeys` of its component.
+    RuleTriggerReconcileFailure concerning(RuleTriggerSubscriptionKeySet subscriptionKeys) const;
+    /// Whether the failure keeps `key` from being served.
+    bool concerns(const RuleTriggerSubscriptionKey& key) const;
     const std::optional<RuleLoggerErrorInfo>& underlyingError() const noexcept { return m_underlyingError; }
 
     friend bool operator==(const RuleTriggerReconcileFailure& left, const RuleTriggerReconcileFailure& right);
@@ -46,6 +55,7 @@ public:
 private:
     RuleComponentKey m_componentKey;
     std::optional<RuleLoggerErrorInfo> m_underlyingError;
+    RuleTriggerSubscriptionKeySet m_subscriptionKeys;
 };
 
 } // namespace mivo

@@ -42,7 +42,8 @@ std::optional<RuleTriggerReconcileOutcome::Status> reconcileStatusFromRawValue(c
 
 /// The result of one reconciliation of every provider.
 struct RuleTriggerReconcileResult {
-    /// The components whose outcome is `active`.
+    /// The components whose outcome is `active`, and those whose failure names only some of
+    /// the requested keys: the provider serves the others.
     QSet<RuleComponentKey> activeComponentKeys;
     /// The failure of every failed outcome, in outcome order.
     QList<RuleTriggerReconcileFailure> failures;

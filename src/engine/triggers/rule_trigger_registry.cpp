@@ -40,6 +40,14 @@ Outcome outcomeOf(const RuleComponentKey& componentKey, const RuleTriggerSubscri
     return outcome;
 }
 
+// A failure that names the keys it concerns leaves the provider serving the others.
+bool servesSome(const Outcome& outcome) {
+    return outcome.failure && !outcome.failure->subscriptionKeys().isEmpty() &&
+           std::any_of(
+               outcome.requestedSubscriptionKeys.cbegin(), outcome.requestedSubscriptionKeys.cend(),
+               [&](const RuleTriggerSubscriptionKey& key) { return !outcome.failure->concerns(key); });
+}
+
 // Not bound to the caller: cancelling whoever asked for the shutdown does not stop it.
 QCoro::Task<void> runShutdown(std::shared_ptr<RuleTriggerProvider> provider, AsyncEvent done) {
     try {
@@ -126,7 +134,7 @@ QCoro::Task<RuleTriggerReconcileResult> RuleTriggerRegistry::reconcile(RuleTrigg
                                          RuleTriggerReconcileFailure::providerNotRegistered(componentKey)));
     }
     for (const Outcome& outcome : result.outcomes) {
-        if (outcome.status == Outcome::Status::active) {
+        if (outcome.status == Outcome::Status::active || servesSome(outcome)) {
             result.activeComponentKeys.insert(outcome.componentKey);
         }
         if (outcome.failure) {
