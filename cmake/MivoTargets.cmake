@@ -108,10 +108,14 @@ function(mivo_add_test name)
   add_executable(${name} ${ARG_SOURCES})
   target_link_libraries(${name} PRIVATE ${ARG_DEPS} mivo_test_support GTest::gtest GTest::gmock)
   mivo_use_precompiled_headers(${name} test)
+  set(processors 1)
   if(ARG_LABEL STREQUAL "system")
     # Each system test process gets a desktop of its own (display, window manager, session bus
-    # and XDG folders), so system tests run side by side like the others.
+    # and XDG folders), so system tests run side by side like the others. A system test keeps an
+    # X server, a window manager and the programs it drives busy beside itself: ctest counts it
+    # as two of its jobs.
     set_target_properties(${name} PROPERTIES CROSSCOMPILING_EMULATOR ${PROJECT_SOURCE_DIR}/scripts/own-desktop.sh)
+    set(processors 2)
   endif()
   # One environment variable only: gtest_discover_tests loses the escaping of a list value
   # (CMake 3.25), which would swallow the properties after it. The tier decides the rest in
@@ -119,7 +123,8 @@ function(mivo_add_test name)
   gtest_discover_tests(${name}
     DISCOVERY_MODE PRE_TEST
     DISCOVERY_TIMEOUT 60
-    PROPERTIES LABELS ${ARG_LABEL} ENVIRONMENT "MIVO_TEST_TIER=${ARG_LABEL}" TIMEOUT 120)
+    PROPERTIES LABELS ${ARG_LABEL} ENVIRONMENT "MIVO_TEST_TIER=${ARG_LABEL}" TIMEOUT 120
+               PROCESSORS ${processors})
 endfunction()
 
 # mivo_add_test_folder(<folder> DEPS <targets...>)

@@ -12,6 +12,7 @@
 #include <QDir>
 #include <QFile>
 #include <QProcess>
+#include <QSaveFile>
 #include <QTemporaryDir>
 #include <csignal>
 #include <gtest/gtest.h>
@@ -209,13 +210,14 @@ TEST_F(ApplicationWindowActionsSystem, TwoProgramsOnOneInterpreterAreToldApart) 
     const QString sketchScript = s_data->path() + QStringLiteral("/sketch.py");
     ASSERT_TRUE(test::writePythonWindowClient(notesScript));
     ASSERT_TRUE(test::writePythonWindowClient(sketchScript));
-    QFile entry(s_data->path() + QStringLiteral("/applications/mivo-notes.desktop"));
+    // Put in place whole, as installers do: the folder's watcher reads it once, when it appears.
+    QSaveFile entry(s_data->path() + QStringLiteral("/applications/mivo-notes.desktop"));
     ASSERT_TRUE(entry.open(QIODevice::WriteOnly));
     entry.write(QStringLiteral("[Desktop Entry]\nType=Application\nName=Notes\nStartupWMClass=Tk\n"
                                "Exec=python3 %1 Tk notes Notes 1\n")
                     .arg(notesScript)
                     .toUtf8());
-    entry.close();
+    ASSERT_TRUE(entry.commit());
     const QString notesID = QStringLiteral("mivo-notes");
     ASSERT_TRUE(settles([&] { return workspace.applicationPath(notesID).has_value(); }));
     const RuleApplicationReference notes{std::nullopt, notesID, std::nullopt};
@@ -262,13 +264,14 @@ TEST_F(ApplicationWindowActionsSystem, TwoProgramsOnOneInterpreterAreToldApart) 
 TEST_F(ApplicationWindowActionsSystem, AProgramStartedThroughAShellIsKnownByItsDesktopFile) {
     const QString script = s_data->path() + QStringLiteral("/wrapped.py");
     ASSERT_TRUE(test::writePythonWindowClient(script));
-    QFile entry(s_data->path() + QStringLiteral("/applications/mivo-wrapped.desktop"));
+    // Put in place whole, as installers do: the folder's watcher reads it once, when it appears.
+    QSaveFile entry(s_data->path() + QStringLiteral("/applications/mivo-wrapped.desktop"));
     ASSERT_TRUE(entry.open(QIODevice::WriteOnly));
     entry.write(QStringLiteral("[Desktop Entry]\nType=Application\nName=Wrapped\n"
                                "Exec=sh -c \"exec python3 %1 Tk wrapped Wrapped 1\"\n")
                     .arg(script)
                     .toUtf8());
-    entry.close();
+    ASSERT_TRUE(entry.commit());
     const QString id = QStringLiteral("mivo-wrapped");
     ASSERT_TRUE(settles([&] { return workspace.applicationPath(id).has_value(); }));
     const RuleApplicationReference wrapped{std::nullopt, id, std::nullopt};
