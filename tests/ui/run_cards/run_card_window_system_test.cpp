@@ -85,16 +85,22 @@ std::optional<quint32> focusedXterm(test::XtermClient& xterm, const QString& tit
 void expectFloatingWindowAt(FloatingOverlayPanelSurface* window, QPoint visibleOrigin,
                             std::optional<quint32> focused) {
     ASSERT_TRUE(QTest::qWaitForWindowExposed(window));
-    QTest::qWait(300);
     Display display;
     const auto id = xcb_window_t(window->winId());
+    const int margin = FloatingOverlayPanelSurface::margin;
+    // The window manager takes the window's states and place a moment after it maps.
+    waitFor([&] {
+        const QList<quint32> states = display.cardinals(id, "_NET_WM_STATE", XCB_ATOM_ATOM);
+        return states.contains(display.atom("_NET_WM_STATE_ABOVE")) &&
+               states.contains(display.atom("_NET_WM_STATE_SKIP_TASKBAR")) &&
+               display.rootPosition(id) == visibleOrigin - QPoint(margin, margin);
+    });
     EXPECT_EQ(display.cardinals(id, "_NET_WM_DESKTOP", XCB_ATOM_CARDINAL), QList<quint32>{0xFFFFFFFF});
     const QList<quint32> states = display.cardinals(id, "_NET_WM_STATE", XCB_ATOM_ATOM);
     for (const char* state :
          {"_NET_WM_STATE_ABOVE", "_NET_WM_STATE_SKIP_TASKBAR", "_NET_WM_STATE_SKIP_PAGER"}) {
         EXPECT_TRUE(states.contains(display.atom(state))) << state;
     }
-    const int margin = FloatingOverlayPanelSurface::margin;
     EXPECT_EQ(display.rootPosition(id), visibleOrigin - QPoint(margin, margin));
     EXPECT_EQ(test::activeWindowOnDisplay(), focused);
 }
