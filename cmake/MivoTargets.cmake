@@ -100,7 +100,8 @@ function(mivo_own_precompiled_headers target)
 endfunction()
 
 # mivo_add_test(<name> LABEL <tier> DEPS <targets...> [SOURCES files...])
-# One gtest executable per test folder and tier; every test case becomes a ctest test. It reuses
+# One gtest executable per test folder and tier. Each system test is a ctest test; the other
+# tiers give a ctest test per test suite (a value-parameterized suite one per test). It reuses
 # the precompiled header of `mivo_test_pch` (tests/support), compiled once with the flags every
 # test program has.
 function(mivo_add_test name)
@@ -108,23 +109,33 @@ function(mivo_add_test name)
   add_executable(${name} ${ARG_SOURCES})
   target_link_libraries(${name} PRIVATE ${ARG_DEPS} mivo_test_support GTest::gtest GTest::gmock)
   mivo_use_precompiled_headers(${name} test)
-  set(processors 1)
   if(ARG_LABEL STREQUAL "system")
     # Each system test process gets a desktop of its own (display, window manager, session bus
-    # and XDG folders), so system tests run side by side like the others. A system test keeps an
-    # X server, a window manager and the programs it drives busy beside itself: ctest counts it
-    # as two of its jobs.
+    # and XDG folders), so system tests run side by side like the others; every system test is a
+    # ctest test and a process of its own. A system test keeps an X server, a window manager and
+    # the programs it drives busy beside itself: ctest counts it as two of its jobs.
     set_target_properties(${name} PROPERTIES CROSSCOMPILING_EMULATOR ${PROJECT_SOURCE_DIR}/scripts/own-desktop.sh)
-    set(processors 2)
+    # One environment variable only: gtest_discover_tests loses the escaping of a list value
+    # (CMake 3.25), which would swallow the properties after it. The tier decides the rest in
+    # tests/support/test_main.cpp (Qt platform, sanitizer options).
+    gtest_discover_tests(${name}
+      DISCOVERY_MODE PRE_TEST
+      DISCOVERY_TIMEOUT 60
+      PROPERTIES LABELS ${ARG_LABEL} ENVIRONMENT "MIVO_TEST_TIER=${ARG_LABEL}" TIMEOUT 120 PROCESSORS 2)
+    return()
   endif()
-  # One environment variable only: gtest_discover_tests loses the escaping of a list value
-  # (CMake 3.25), which would swallow the properties after it. The tier decides the rest in
-  # tests/support/test_main.cpp (Qt platform, sanitizer options).
-  gtest_discover_tests(${name}
-    DISCOVERY_MODE PRE_TEST
-    DISCOVERY_TIMEOUT 60
-    PROPERTIES LABELS ${ARG_LABEL} ENVIRONMENT "MIVO_TEST_TIER=${ARG_LABEL}" TIMEOUT 120
-               PROCESSORS ${processors})
+  # The other tiers run a test suite per process (cmake/MivoTestSuites.cmake), listed once the
+  # program is built.
+  set(suites ${CMAKE_CURRENT_BINARY_DIR}/${name}_suites.cmake)
+  add_custom_command(TARGET ${name} POST_BUILD
+                     COMMAND ${CMAKE_COMMAND} -D TEST_EXECUTABLE=$<TARGET_FILE:${name}> -D TEST_TIER=${ARG_LABEL}
+                             -D TEST_TIMEOUT=300 -D OUTPUT=${suites} -P ${PROJECT_SOURCE_DIR}/cmake/MivoTestSuites.cmake
+                     BYPRODUCTS ${suites} VERBATIM)
+  set(include ${CMAKE_CURRENT_BINARY_DIR}/${name}_include.cmake)
+  file(WRITE ${include}
+       "if(EXISTS [==[${suites}]==])\n  include([==[${suites}]==])\n"
+       "else()\n  add_test([==[${name}_NOT_BUILT]==] [==[${name}_NOT_BUILT]==])\nendif()\n")
+  set_property(DIRECTORY APPEND PROPERTY TEST_INCLUDE_FILES ${include})
 endfunction()
 
 # mivo_add_test_folder(<folder> DEPS <targets...>)

@@ -16,6 +16,10 @@
 
 namespace mivo::test {
 
+/// How long a system test waits for the window manager to show or activate a window, in ms:
+/// generous, since other tests keep the machine busy beside it.
+inline constexpr int kWindowManagerBound = 20000;
+
 using namespace std::chrono_literals;
 
 /// Thrown by runTask when the task did not finish within its limit.

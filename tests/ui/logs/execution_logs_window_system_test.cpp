@@ -1,4 +1,5 @@
 #include "platform/sim/memory_settings.h"
+#include "support/task_helpers.h"
 #include "ui/app_state/app_window_lifecycle_coordinator.h"
 #include "ui/logs/execution_log_reader.h"
 #include "ui/logs/execution_log_window_coordinator.h"
@@ -65,7 +66,7 @@ TEST(ExecutionLogsWindowSystemTest, TheFirstFrameFitsInsideTheScreen) {
     mainWindow.setWindowTitle(QStringLiteral("Mivo"));
     mainWindow.resize(1100, 720);
     mainWindow.show();
-    ASSERT_TRUE(QTest::qWaitForWindowActive(&mainWindow));
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&mainWindow, test::kWindowManagerBound));
 
     AppWindowLifecycleCoordinator lifecycle{[](ActivationPolicy) {
     }};
@@ -80,7 +81,7 @@ TEST(ExecutionLogsWindowSystemTest, TheFirstFrameFitsInsideTheScreen) {
     });
     coordinator.open();
     ASSERT_TRUE(window);
-    ASSERT_TRUE(QTest::qWaitForWindowExposed(window.get()));
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(window.get(), test::kWindowManagerBound));
     std::optional<QRect> frame;
     ASSERT_TRUE(QTest::qWaitFor([&] { return (frame = managedFrame(*window)).has_value(); }, 5000));
     const QRect available = mainWindow.screen()->availableGeometry();

@@ -84,7 +84,7 @@ std::optional<quint32> focusedXterm(test::XtermClient& xterm, const QString& tit
 /// visible card at `visibleOrigin`, and the focus is still where it was.
 void expectFloatingWindowAt(FloatingOverlayPanelSurface* window, QPoint visibleOrigin,
                             std::optional<quint32> focused) {
-    ASSERT_TRUE(QTest::qWaitForWindowExposed(window));
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(window, test::kWindowManagerBound));
     Display display;
     const auto id = xcb_window_t(window->winId());
     const int margin = FloatingOverlayPanelSurface::margin;

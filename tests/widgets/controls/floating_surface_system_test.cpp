@@ -1,4 +1,5 @@
 #include "platform/compositing_manager.h"
+#include "support/task_helpers.h"
 #include "widgets/controls/glass_surface.h"
 
 #include <QImage>
@@ -22,7 +23,7 @@ TEST(FloatingSurfaceSystemTest, WithoutACompositorTheWindowIsShapedToAnOpaqueCar
     surface.setContent(content);
     surface.setGeometry(300, 200, 280, 180);
     surface.show();
-    ASSERT_TRUE(QTest::qWaitForWindowExposed(&surface));
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&surface, test::kWindowManagerBound));
     QTest::qWait(300);
 
     EXPECT_FALSE(surface.isComposited());

@@ -42,7 +42,7 @@ TEST(InstantTooltipSystemTest, LeavesTheFocusAloneAndItsSelectionCanBeCopied) {
     auto* anchor = new InstantTooltipAnchor(*control, clock, configuration);
     window.show();
     window.activateWindow();
-    ASSERT_TRUE(QTest::qWaitForWindowActive(&window));
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&window, test::kWindowManagerBound));
     edit->setFocus();
     ASSERT_TRUE(waitFor([&] { return edit->hasFocus(); }));
 
