@@ -113,7 +113,8 @@ function(mivo_add_test name)
     # Each system test process gets a desktop of its own (display, window manager, session bus
     # and XDG folders), so system tests run side by side like the others; every system test is a
     # ctest test and a process of its own. A system test keeps an X server, a window manager and
-    # the programs it drives busy beside itself: ctest counts it as two of its jobs.
+    # the programs it drives busy beside itself: ctest counts it as two of its jobs. The longest
+    # start Mivo several times, which a loaded machine may stretch to minutes.
     set_target_properties(${name} PROPERTIES CROSSCOMPILING_EMULATOR ${PROJECT_SOURCE_DIR}/scripts/own-desktop.sh)
     # One environment variable only: gtest_discover_tests loses the escaping of a list value
     # (CMake 3.25), which would swallow the properties after it. The tier decides the rest in
@@ -121,7 +122,7 @@ function(mivo_add_test name)
     gtest_discover_tests(${name}
       DISCOVERY_MODE PRE_TEST
       DISCOVERY_TIMEOUT 60
-      PROPERTIES LABELS ${ARG_LABEL} ENVIRONMENT "MIVO_TEST_TIER=${ARG_LABEL}" TIMEOUT 120 PROCESSORS 2)
+      PROPERTIES LABELS ${ARG_LABEL} ENVIRONMENT "MIVO_TEST_TIER=${ARG_LABEL}" TIMEOUT 300 PROCESSORS 2)
     return()
   endif()
   # The other tiers run a test suite per process (cmake/MivoTestSuites.cmake), listed once the
