@@ -1,3 +1,4 @@
+#include "panels/window_switcher/window_switcher_items.h"
 #include "panels/window_switcher/window_switcher_panel_presenter.h"
 #include "platform/keyboard_holder_client.h"
 #include "platform/linux/system_clock.h"
@@ -7,11 +8,11 @@
 #include "platform/linux/x11_window_desktops.h"
 #include "platform/linux/x11_window_system.h"
 #include "platform/sim/memory_settings.h"
+#include "support/qt_warning_recorder.h"
 #include "support/task_helpers.h"
 #include "triggers/window_client.h"
 #include "widgets/controls/glass_surface.h"
 
-#include <QMutex>
 #include <QStringList>
 #include <gtest/gtest.h>
 
@@ -20,41 +21,6 @@ namespace {
 
 using namespace std::chrono_literals;
 using Kind = WindowSwitcherPresentationResult::Kind;
-
-/// The lines the X11 backends log while it lives.
-class X11LogRecorder final {
-public:
-    X11LogRecorder() {
-        s_current = this;
-        m_previous = qInstallMessageHandler(&X11LogRecorder::handle);
-    }
-    ~X11LogRecorder() {
-        qInstallMessageHandler(m_previous);
-        s_current = nullptr;
-    }
-    QStringList lines() const {
-        QMutexLocker lock(&m_mutex);
-        return m_lines;
-    }
-
-private:
-    static void handle(QtMsgType type, const QMessageLogContext& context, const QString& message) {
-        if (X11LogRecorder* self = s_current) {
-            if (context.category != nullptr && qstrcmp(context.category, "mivo.platform.x11") == 0) {
-                QMutexLocker lock(&self->m_mutex);
-                self->m_lines.append(message);
-            }
-            if (self->m_previous) {
-                self->m_previous(type, context, message);
-            }
-        }
-    }
-
-    static inline std::atomic<X11LogRecorder*> s_current = nullptr;
-    QtMessageHandler m_previous = nullptr;
-    mutable QMutex m_mutex;
-    QStringList m_lines;
-};
 
 /// The switcher's presenter on the real desktop, composed as the application composes it, with
 /// another program's window active: as when a script or a schedule, not a hotkey, shows it.
@@ -76,21 +42,8 @@ protected:
         ASSERT_TRUE(detail::spinUntil([&] { return windows.activeWindow() == other; }, 10s));
     }
 
-    static QList<WindowSwitcherItem> items() {
-        QList<WindowSwitcherItem> made;
-        for (int i = 0; i < 3; ++i) {
-            WindowSwitcherItem item;
-            item.processIdentifier = 100 + i;
-            item.appName = QStringLiteral("App %1").arg(i);
-            item.bundleIdentifier = QStringLiteral("org.example.app%1").arg(i);
-            item.windowTitle = QStringLiteral("Window %1").arg(i);
-            made.append(item);
-        }
-        return made;
-    }
-
     QCoro::Task<WindowSwitcherPresentationResult> show() {
-        return presenter.choose(items(), WindowSwitcherInteractionMode{},
+        return presenter.choose(switcherItems(3), WindowSwitcherInteractionMode{},
                                 WindowSwitcherPresentationLayout::vertical, false, clock.continuousNow(), {});
     }
 
@@ -113,7 +66,7 @@ protected:
 
 TEST_F(WindowSwitcherPresenterSystemTest,
        ShownWithoutAHotkeyItHoldsTheKeyboardAndStaysUpUntilTheUserClosesIt) {
-    const X11LogRecorder log;
+    const QtMessageRecorder log{QtMessageRecorder::category("mivo.platform.x11")};
     for (int attempt = 1; attempt <= 25; ++attempt) {
         SCOPED_TRACE(attempt);
         activateOther();
@@ -135,7 +88,7 @@ TEST_F(WindowSwitcherPresenterSystemTest,
 }
 
 TEST_F(WindowSwitcherPresenterSystemTest, WithTheKeyboardHeldElsewhereItTakesTheFocusOverAndStaysUp) {
-    const X11LogRecorder log;
+    const QtMessageRecorder log{QtMessageRecorder::category("mivo.platform.x11")};
     for (int attempt = 1; attempt <= 10; ++attempt) {
         SCOPED_TRACE(attempt);
         activateOther();

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "panels/window_switcher/window_switcher_items.h"
 #include "panels/window_switcher/window_switcher_panel_presenter.h"
 #include "panels/window_switcher/window_switcher_view.h"
 #include "platform/sim/memory_settings.h"
@@ -61,18 +62,7 @@ struct WindowSwitcherFixture : ::testing::Test {
                                                 return heldModifiers;
                                             }}};
 
-    static QList<WindowSwitcherItem> items(int count) {
-        QList<WindowSwitcherItem> made;
-        for (int i = 0; i < count; ++i) {
-            WindowSwitcherItem item;
-            item.processIdentifier = 100 + i;
-            item.appName = QStringLiteral("App %1").arg(i);
-            item.bundleIdentifier = QStringLiteral("org.example.app%1").arg(i);
-            item.windowTitle = QStringLiteral("Window %1").arg(i);
-            made.append(item);
-        }
-        return made;
-    }
+    static QList<WindowSwitcherItem> items(int count) { return switcherItems(count); }
     /// Held open by Ctrl+Alt and `keyCode` (W unless told).
     static WindowSwitcherInteractionMode hold(bool startsPrevious = false, quint16 keyCode = keys::wCode) {
         WindowSwitcherInteractionMode mode;
