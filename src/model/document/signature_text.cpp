@@ -1,19 +1,48 @@
 #include "model/document/signature_text.h"
 
+#include <QStringView>
+
 namespace mivo {
 
 namespace {
-const QString& separators() {
-    static const QString text = QStringLiteral("\\|:,=&[]{}");
-    return text;
+bool isSeparator(QChar c) {
+    switch (c.unicode()) {
+    case u'\\':
+    case u'|':
+    case u':':
+    case u',':
+    case u'=':
+    case u'&':
+    case u'[':
+    case u']':
+    case u'{':
+    case u'}':
+        return true;
+    default:
+        return false;
+    }
 }
 } // namespace
 
 QString escapedSignatureText(const QString& text) {
+    // Qt's character search is vectorised; a rule may hold megabytes of text.
+    qsizetype first = text.size();
+    for (const QChar separator : QStringView(u"\\|:,=&[]{}")) {
+        const qsizetype at = QStringView(text).first(first).indexOf(separator);
+        if (at >= 0) {
+            first = at;
+        }
+    }
+    if (first == text.size()) {
+        // Nothing to escape: the text itself, shared rather than copied.
+        return text;
+    }
     QString result;
-    result.reserve(text.size());
-    for (QChar c : text) {
-        if (separators().contains(c)) {
+    result.reserve(text.size() + 16);
+    result.append(QStringView(text).first(first));
+    for (qsizetype i = first; i < text.size(); ++i) {
+        const QChar c = text[i];
+        if (isSeparator(c)) {
             result += QLatin1Char('\\');
         }
         result += c;
