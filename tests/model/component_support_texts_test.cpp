@@ -1,4 +1,4 @@
-#include "model/presentation/component_support_texts.h"
+#include "model/definitions/component_support_texts.h"
 #include "model/schema/rule_value_schema.h"
 #include "platform/sim/memory_settings.h"
 #include "qt_printers.h"

@@ -1,5 +1,5 @@
-#include "model/conditions/condition_presentation.h"
 #include "model/conditions/rule_condition_expression.h"
+#include "model/presentation/condition_presentation.h"
 #include "qt_printers.h"
 #include "variable_test_catalog.h"
 

@@ -1,5 +1,5 @@
-#include "model/conditions/condition_summary.h"
 #include "model/conditions/rule_condition_expression.h"
+#include "model/presentation/condition_summary.h"
 #include "platform/sim/memory_settings.h"
 #include "qt_printers.h"
 #include "shared/localization.h"

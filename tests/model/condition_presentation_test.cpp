@@ -1,4 +1,4 @@
-#include "model/conditions/condition_presentation.h"
+#include "model/presentation/condition_presentation.h"
 #include "platform/sim/memory_settings.h"
 #include "qt_printers.h"
 #include "shared/localization.h"

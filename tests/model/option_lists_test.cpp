@@ -1,7 +1,7 @@
 #include "model/configurations/text_transform_options.h"
 #include "model/configurations/window_target_options.h"
-#include "model/presentation/condition_phrases_basic.h"
 #include "model/qt_printers.h"
+#include "model/schema/condition_phrases_basic.h"
 
 #include <gtest/gtest.h>
 

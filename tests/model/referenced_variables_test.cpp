@@ -1,6 +1,6 @@
 #include "model/catalog/definition_conventions.h"
-#include "model/scope/rule_variable_scope.h"
-#include "model/variables/referenced_variables.h"
+#include "model/presentation/referenced_variables.h"
+#include "model/presentation/rule_variable_scope.h"
 #include "qt_printers.h"
 #include "rule_document_fixtures.h"
 #include "test_values.h"

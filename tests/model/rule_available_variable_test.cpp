@@ -1,6 +1,6 @@
 #include "model/catalog/common_variable_definitions.h"
 #include "model/catalog/variable_definition_builders.h"
-#include "model/variables/rule_available_variable.h"
+#include "model/presentation/rule_available_variable.h"
 #include "qt_printers.h"
 #include "rule_document_fixtures.h"
 #include "support/string_tables_fixture.h"

@@ -1,8 +1,8 @@
 #include "model/catalog/rule_component_catalog.h"
 #include "model/conditions/rule_condition_expression.h"
-#include "model/presentation/rule_component_preview.h"
 #include "model/presentation_test_support.h"
 #include "model/qt_printers.h"
+#include "model/validation/rule_component_preview.h"
 #include "platform/sim/simulated_clock.h"
 #include "shared/localization.h"
 

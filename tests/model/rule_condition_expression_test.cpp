@@ -1,7 +1,7 @@
 #include "model/conditions/rule_condition_expression.h"
 #include "model/conditions/rule_content_payload.h"
-#include "model/conditions/set_custom_variable_value_type.h"
 #include "model/configurations/rule_text_composition.h"
+#include "model/configurations/set_custom_variable_value_type.h"
 #include "qt_printers.h"
 #include "rule_document_fixtures.h"
 #include "scoped_time_zone.h"

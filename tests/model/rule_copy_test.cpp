@@ -1,6 +1,6 @@
 #include "model/catalog/rule_component_catalog.h"
+#include "model/catalog/rule_copy.h"
 #include "model/conditions/rule_condition_expression.h"
-#include "model/document/rule_copy.h"
 #include "model/json/json_coding.h"
 #include "platform/sim/simulated_clock.h"
 #include "qt_printers.h"

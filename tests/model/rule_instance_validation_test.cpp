@@ -1,7 +1,7 @@
 #include "model/catalog/rule_component_catalog.h"
 #include "model/definitions/rule_component_definition.h"
 #include "model/document/automation_rule.h"
-#include "model/scope/rule_variable_scope.h"
+#include "model/presentation/rule_variable_scope.h"
 #include "model/validation/rule_component_specific_checks.h"
 #include "model/validation/rule_draft_validator.h"
 #include "platform/sim/simulated_clock.h"

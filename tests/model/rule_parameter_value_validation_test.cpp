@@ -1,7 +1,7 @@
 #include "model/configurations/rule_window_target.h"
 #include "model/definitions/rule_parameter_definition.h"
 #include "model/presentation/condition_phrases.h"
-#include "model/scope/rule_variable_scope.h"
+#include "model/presentation/rule_variable_scope.h"
 #include "model/validation/rule_draft_validator.h"
 #include "shared/rule_shortcut_catalog_snapshot.h"
 

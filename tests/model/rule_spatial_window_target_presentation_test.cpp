@@ -1,5 +1,5 @@
-#include "model/configurations/rule_spatial_window_target_presentation.h"
-#include "model/scope/rule_variable_scope.h"
+#include "model/presentation/rule_spatial_window_target_presentation.h"
+#include "model/presentation/rule_variable_scope.h"
 #include "qt_printers.h"
 #include "variable_test_catalog.h"
 

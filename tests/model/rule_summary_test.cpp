@@ -1,4 +1,4 @@
-#include "model/conditions/rule_summary.h"
+#include "model/presentation/rule_summary.h"
 #include "qt_printers.h"
 #include "variable_test_catalog.h"
 

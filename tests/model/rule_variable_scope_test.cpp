@@ -1,6 +1,6 @@
 #include "model/catalog/action_output_variables.h"
 #include "model/catalog/common_variable_definitions.h"
-#include "model/scope/rule_variable_scope.h"
+#include "model/presentation/rule_variable_scope.h"
 #include "qt_printers.h"
 #include "variable_test_catalog.h"
 

@@ -1,12 +1,12 @@
-#include "model/presentation/rule_component_preview.h"
+#include "model/validation/rule_component_preview.h"
 
 #include "model/catalog/rule_component_catalog.h"
 #include "model/catalog/variable_resolution.h"
-#include "model/conditions/condition_presentation.h"
 #include "model/conditions/rule_condition_expression.h"
-#include "model/conditions/wait_until_configuration.h"
+#include "model/presentation/condition_presentation.h"
 #include "model/presentation/rule_parameter_description.h"
 #include "model/presentation/rule_scope_variable_lookup.h"
+#include "model/presentation/wait_until_configuration.h"
 #include "model/schema/value_formatting.h"
 #include "shared/localization.h"
 

@@ -1,7 +1,7 @@
 #pragma once
 
 #include "model/document/rule_node.h"
-#include "model/variables/rule_available_variable.h"
+#include "model/presentation/rule_available_variable.h"
 
 #include <QHash>
 #include <QList>

@@ -1,8 +1,8 @@
-#include "model/configurations/rule_spatial_window_target_presentation.h"
+#include "model/presentation/rule_spatial_window_target_presentation.h"
 
 #include "model/catalog/common_variable_definitions.h"
 #include "model/catalog/variable_resolution.h"
-#include "model/scope/rule_variable_scope.h"
+#include "model/presentation/rule_variable_scope.h"
 #include "shared/localization.h"
 
 namespace mivo {

@@ -1,4 +1,4 @@
-#include "model/scope/rule_variable_scope.h"
+#include "model/presentation/rule_variable_scope.h"
 
 #include "model/catalog/action_output_variables.h"
 #include "model/catalog/rule_component_catalog.h"

@@ -2,10 +2,10 @@
 
 #include "model/definitions/rule_component_support_state.h"
 #include "model/document/rule_component_instance.h"
+#include "model/presentation/rule_available_variable.h"
 #include "model/presentation/rule_component_description.h"
+#include "model/presentation/rule_variable_scope.h"
 #include "model/schema/rule_value_schema.h"
-#include "model/scope/rule_variable_scope.h"
-#include "model/variables/rule_available_variable.h"
 
 #include <QDateTime>
 #include <QSet>

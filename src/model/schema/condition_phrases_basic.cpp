@@ -1,4 +1,4 @@
-#include "model/presentation/condition_phrases_basic.h"
+#include "model/schema/condition_phrases_basic.h"
 
 #include <QTextBoundaryFinder>
 

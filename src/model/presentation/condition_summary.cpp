@@ -1,11 +1,11 @@
-#include "model/conditions/condition_summary.h"
+#include "model/presentation/condition_summary.h"
 
-#include "model/conditions/condition_presentation.h"
 #include "model/conditions/rule_condition_expression.h"
+#include "model/presentation/condition_presentation.h"
 #include "model/presentation/rule_parameter_description.h"
 #include "model/presentation/rule_scope_variable_lookup.h"
+#include "model/presentation/rule_variable_scope.h"
 #include "model/presentation/value_renderers.h"
-#include "model/scope/rule_variable_scope.h"
 #include "shared/localization.h"
 
 namespace mivo {

@@ -1,9 +1,9 @@
-#include "model/conditions/wait_until_configuration.h"
+#include "model/presentation/wait_until_configuration.h"
 
 #include "model/catalog/common_variable_definitions.h"
 #include "model/catalog/rule_component_catalog.h"
-#include "model/conditions/condition_presentation.h"
-#include "model/variables/rule_available_variable.h"
+#include "model/presentation/condition_presentation.h"
+#include "model/presentation/rule_available_variable.h"
 #include "platform/clock.h"
 #include "shared/localization.h"
 

@@ -1,4 +1,4 @@
-#include "model/conditions/set_custom_variable_value_type.h"
+#include "model/configurations/set_custom_variable_value_type.h"
 
 namespace mivo {
 

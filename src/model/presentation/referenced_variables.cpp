@@ -1,4 +1,4 @@
-#include "model/variables/referenced_variables.h"
+#include "model/presentation/referenced_variables.h"
 
 #include "model/catalog/common_variable_definitions.h"
 #include "model/conditions/rule_content_payload.h"
@@ -11,7 +11,7 @@
 #include "model/configurations/rule_sourced_value.h"
 #include "model/configurations/rule_text_composition.h"
 #include "model/configurations/rule_window_target.h"
-#include "model/scope/rule_variable_scope.h"
+#include "model/presentation/rule_variable_scope.h"
 
 namespace mivo {
 

@@ -1,4 +1,4 @@
-#include "model/conditions/condition_presentation.h"
+#include "model/presentation/condition_presentation.h"
 
 #include "model/catalog/common_variable_definitions.h"
 #include "model/catalog/variable_resolution.h"

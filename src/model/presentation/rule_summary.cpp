@@ -1,8 +1,8 @@
-#include "model/conditions/rule_summary.h"
+#include "model/presentation/rule_summary.h"
 
 #include "model/catalog/variable_resolution.h"
 #include "model/presentation/condition_phrases.h"
-#include "model/variables/rule_available_variable.h"
+#include "model/presentation/rule_available_variable.h"
 
 namespace mivo::RuleSummary {
 

@@ -5,7 +5,7 @@
 #include "model/configurations/keyboard_input_options.h"
 #include "model/configurations/text_transform_options.h"
 #include "model/configurations/window_target_options.h"
-#include "model/presentation/condition_phrases_basic.h"
+#include "model/schema/condition_phrases_basic.h"
 #include "model/schema/rule_value_schema.h"
 #include "shared/localization.h"
 

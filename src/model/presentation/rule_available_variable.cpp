@@ -1,4 +1,4 @@
-#include "model/variables/rule_available_variable.h"
+#include "model/presentation/rule_available_variable.h"
 
 #include "model/catalog/common_variable_definitions.h"
 #include "model/document/rule_component_key.h"

@@ -1,4 +1,4 @@
-#include "model/document/rule_copy.h"
+#include "model/catalog/rule_copy.h"
 
 #include "model/catalog/rule_component_catalog.h"
 #include "model/json/json_coding.h"
