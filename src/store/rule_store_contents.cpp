@@ -1,4 +1,4 @@
-#include "model/document/rule_copy.h"
+#include "model/catalog/rule_copy.h"
 #include "model/document/rule_repository_error.h"
 #include "store/rule_store.h"
 

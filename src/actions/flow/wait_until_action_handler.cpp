@@ -3,8 +3,8 @@
 #include "engine/actions/rule_numeric_value_resolution.h"
 #include "engine/conditions/rule_variable_condition_handler.h"
 #include "model/catalog/common_variable_definitions.h"
-#include "model/conditions/condition_summary.h"
-#include "model/conditions/wait_until_configuration.h"
+#include "model/presentation/condition_summary.h"
+#include "model/presentation/wait_until_configuration.h"
 #include "platform/clock.h"
 
 #include <chrono>

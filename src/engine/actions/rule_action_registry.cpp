@@ -2,8 +2,8 @@
 
 #include "engine/actions/rule_action_execution_error.h"
 #include "model/catalog/action_output_variables.h"
-#include "model/scope/rule_variable_scope.h"
-#include "model/variables/referenced_variables.h"
+#include "model/presentation/referenced_variables.h"
+#include "model/presentation/rule_variable_scope.h"
 
 namespace mivo {
 

@@ -1,7 +1,7 @@
 #pragma once
 
 #include "engine/actions/rule_action_handler.h"
-#include "model/scope/rule_variable_scope.h"
+#include "model/presentation/rule_variable_scope.h"
 
 #include <QHash>
 #include <QSet>

@@ -5,7 +5,7 @@
 #include "model/catalog/common_variable_definitions.h"
 #include "model/catalog/variable_resolution.h"
 #include "model/json/json_coding.h"
-#include "model/scope/rule_variable_scope.h"
+#include "model/presentation/rule_variable_scope.h"
 #include "platform/clock.h"
 
 namespace mivo {

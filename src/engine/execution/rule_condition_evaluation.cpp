@@ -3,10 +3,10 @@
 #include "engine/execution/rule_evaluator.h"
 #include "engine/execution/rule_log_items.h"
 #include "model/catalog/variable_resolution.h"
-#include "model/conditions/condition_summary.h"
-#include "model/conditions/rule_summary.h"
 #include "model/document/rule_enumerations.h"
 #include "model/presentation/condition_phrases.h"
+#include "model/presentation/condition_summary.h"
+#include "model/presentation/rule_summary.h"
 #include "shared/localization.h"
 
 namespace mivo {

@@ -2,12 +2,12 @@
 
 #include "engine/execution/rule_condition_evaluation.h"
 #include "model/catalog/rule_component_catalog.h"
-#include "model/conditions/condition_summary.h"
-#include "model/conditions/wait_until_configuration.h"
 #include "model/definitions/rule_component_kind.h"
 #include "model/definitions/rule_component_support_state.h"
+#include "model/presentation/condition_summary.h"
 #include "model/presentation/rule_component_description.h"
 #include "model/presentation/rule_parameter_description.h"
+#include "model/presentation/wait_until_configuration.h"
 #include "model/schema/value_formatting.h"
 
 namespace mivo {

@@ -3,7 +3,7 @@
 #include "model/catalog/common_variable_definitions.h"
 #include "model/catalog/trigger_output_variables.h"
 #include "model/catalog/variable_definition_builders.h"
-#include "model/conditions/set_custom_variable_value_type.h"
+#include "model/configurations/set_custom_variable_value_type.h"
 
 #include <QLoggingCategory>
 

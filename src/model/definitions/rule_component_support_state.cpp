@@ -1,7 +1,7 @@
 #include "model/definitions/rule_component_support_state.h"
 
+#include "model/definitions/component_support_texts.h"
 #include "model/definitions/rule_variable_definition.h"
-#include "model/presentation/component_support_texts.h"
 #include "shared/localization.h"
 
 namespace mivo {

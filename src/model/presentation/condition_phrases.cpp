@@ -1,7 +1,7 @@
 #include "model/presentation/condition_phrases.h"
 
 #include "model/catalog/variable_resolution.h"
-#include "model/presentation/condition_phrases_basic.h"
+#include "model/schema/condition_phrases_basic.h"
 #include "shared/localization.h"
 
 #include <QTextBoundaryFinder>

@@ -1,7 +1,7 @@
 #include "model/presentation/rule_component_description.h"
 
 #include "model/configurations/rule_value_editor_kind.h"
-#include "model/presentation/component_support_texts.h"
+#include "model/definitions/component_support_texts.h"
 #include "model/schema/value_formatting.h"
 #include "shared/localization.h"
 

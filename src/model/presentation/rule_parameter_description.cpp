@@ -6,15 +6,15 @@
 #include "model/configurations/rule_region_configuration.h"
 #include "model/configurations/rule_sourced_value.h"
 #include "model/configurations/window_target_options.h"
+#include "model/definitions/component_support_texts.h"
 #include "model/definitions/parameter_requirements.h"
-#include "model/presentation/component_support_texts.h"
+#include "model/presentation/referenced_variables.h"
 #include "model/presentation/resource_renderers.h"
 #include "model/presentation/rule_number_condition_configuration.h"
 #include "model/presentation/rule_schedule_date_time_layout.h"
 #include "model/presentation/rule_scope_variable_lookup.h"
 #include "model/presentation/target_input_renderers.h"
 #include "model/schema/value_formatting.h"
-#include "model/variables/referenced_variables.h"
 
 namespace mivo {
 

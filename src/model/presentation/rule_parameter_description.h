@@ -4,8 +4,8 @@
 #include "model/definitions/rule_parameter_definition.h"
 #include "model/document/rule_component_instance.h"
 #include "model/presentation/rule_component_description.h"
+#include "model/presentation/rule_variable_scope.h"
 #include "model/presentation/value_renderers.h"
-#include "model/scope/rule_variable_scope.h"
 #include "shared/rule_shortcut_catalog_snapshot.h"
 
 #include <QList>

@@ -1,7 +1,7 @@
 #pragma once
 
 #include "model/presentation/rule_variable_lookup.h"
-#include "model/scope/rule_variable_scope.h"
+#include "model/presentation/rule_variable_scope.h"
 
 namespace mivo {
 

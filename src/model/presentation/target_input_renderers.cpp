@@ -5,11 +5,11 @@
 #include "model/configurations/rule_point_target.h"
 #include "model/configurations/rule_sourced_value.h"
 #include "model/configurations/rule_spatial_target_kind.h"
-#include "model/configurations/rule_spatial_window_target_presentation.h"
 #include "model/configurations/rule_window_target.h"
 #include "model/configurations/window_target_options.h"
 #include "model/presentation/resource_renderers.h"
-#include "model/scope/rule_variable_scope.h"
+#include "model/presentation/rule_spatial_window_target_presentation.h"
+#include "model/presentation/rule_variable_scope.h"
 #include "shared/localization.h"
 
 #include <cmath>

@@ -1,7 +1,7 @@
 #pragma once
 
 #include "model/definitions/rule_component_definition.h"
-#include "model/scope/rule_variable_scope.h"
+#include "model/presentation/rule_variable_scope.h"
 
 #include <QString>
 #include <optional>

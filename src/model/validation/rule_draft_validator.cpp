@@ -2,7 +2,7 @@
 
 #include "model/document/automation_rule.h"
 #include "model/json/json_coding.h"
-#include "model/scope/rule_variable_scope.h"
+#include "model/presentation/rule_variable_scope.h"
 #include "shared/rule_system_permission_cache.h"
 
 #include <algorithm>

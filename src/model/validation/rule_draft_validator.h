@@ -2,9 +2,9 @@
 
 #include "model/catalog/rule_component_catalog.h"
 #include "model/document/rule_enumerations.h"
+#include "model/presentation/rule_available_variable.h"
 #include "model/validation/rule_self_triggering.h"
 #include "model/validation/rule_validation_result.h"
-#include "model/variables/rule_available_variable.h"
 #include "shared/rule_shortcut_catalog_snapshot.h"
 #include "shared/rule_system_permission_requirement.h"
 

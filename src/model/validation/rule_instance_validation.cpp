@@ -1,12 +1,12 @@
 #include "model/catalog/variable_resolution.h"
-#include "model/conditions/condition_presentation.h"
 #include "model/conditions/rule_condition_expression.h"
-#include "model/presentation/component_support_texts.h"
+#include "model/definitions/component_support_texts.h"
 #include "model/presentation/condition_phrases.h"
-#include "model/scope/rule_variable_scope.h"
+#include "model/presentation/condition_presentation.h"
+#include "model/presentation/referenced_variables.h"
+#include "model/presentation/rule_variable_scope.h"
 #include "model/validation/rule_component_specific_checks.h"
 #include "model/validation/rule_draft_validator.h"
-#include "model/variables/referenced_variables.h"
 #include "shared/localization.h"
 
 #include <QDateTime>

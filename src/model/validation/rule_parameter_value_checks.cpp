@@ -7,7 +7,7 @@
 #include "model/definitions/parameter_requirements.h"
 #include "model/definitions/rule_parameter_definition.h"
 #include "model/presentation/condition_phrases.h"
-#include "model/scope/rule_variable_scope.h"
+#include "model/presentation/rule_variable_scope.h"
 #include "model/validation/rule_component_specific_checks.h"
 #include "model/validation/rule_draft_validator.h"
 #include "shared/localization.h"

@@ -1,8 +1,8 @@
 #include "ui/canvas/rule_flow_block_preview_rows.h"
 
+#include "model/definitions/component_support_texts.h"
 #include "model/definitions/rule_component_kind.h"
 #include "model/json/json_coding.h"
-#include "model/presentation/component_support_texts.h"
 #include "shared/analytics_tracker.h"
 #include "ui/canvas/rule_flow_glyphs.h"
 #include "ui/canvas/rule_flow_node_pieces.h"

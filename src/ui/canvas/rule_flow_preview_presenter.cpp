@@ -1,7 +1,7 @@
 #include "ui/canvas/rule_flow_preview_presenter.h"
 
 #include "model/definitions/rule_component_kind.h"
-#include "model/presentation/rule_component_preview.h"
+#include "model/validation/rule_component_preview.h"
 #include "platform/clock.h"
 #include "platform/notification_hub.h"
 #include "platform/screens.h"

@@ -2,8 +2,8 @@
 
 #include "model/catalog/action_output_variables.h"
 #include "model/catalog/trigger_output_variables.h"
+#include "model/definitions/component_support_texts.h"
 #include "model/definitions/rule_component_support_state.h"
-#include "model/presentation/component_support_texts.h"
 #include "model/presentation/rule_component_description.h"
 #include "shared/localization.h"
 #include "ui/component_picker/rule_node_editor_chrome.h"

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "model/variables/rule_available_variable.h"
+#include "model/presentation/rule_available_variable.h"
 #include "ui/component_views/rule_node_editor_card_shell.h"
 #include "ui/component_views/rule_system_permission_requirement_view.h"
 

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "model/scope/rule_variable_scope.h"
+#include "model/presentation/rule_variable_scope.h"
 #include "platform/clock.h"
 #include "ui/component_picker/rule_condition_variable_sections.h"
 #include "ui/component_picker/rule_picker_pane_parts.h"

@@ -1,7 +1,7 @@
 #pragma once
 
-#include "model/scope/rule_variable_scope.h"
-#include "model/variables/rule_available_variable.h"
+#include "model/presentation/rule_available_variable.h"
+#include "model/presentation/rule_variable_scope.h"
 #include "ui/component_picker/rule_component_picker_groups.h"
 
 #include <QList>

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "model/scope/rule_variable_scope.h"
+#include "model/presentation/rule_variable_scope.h"
 #include "ui/controls/text/rule_inline_variable_picker.h"
 #include "ui/value_editing/rule_component_value_projections.h"
 #include "widgets/controls/floating_context_menu_item.h"

@@ -3,7 +3,7 @@
 #include "model/catalog/rule_component_catalog.h"
 #include "model/catalog/variable_resolution.h"
 #include "model/conditions/rule_condition_expression.h"
-#include "model/variables/referenced_variables.h"
+#include "model/presentation/referenced_variables.h"
 #include "platform/clock.h"
 #include "shared/localization.h"
 #include "ui/component_views/rule_component_unavailable_state_view.h"

@@ -1,8 +1,8 @@
 #pragma once
 
-#include "model/conditions/condition_presentation.h"
 #include "model/definitions/rule_component_support_state.h"
 #include "model/document/rule_enumerations.h"
+#include "model/presentation/condition_presentation.h"
 #include "ui/component_views/rule_component_instance_item_view.h"
 #include "ui/component_views/rule_component_view_services.h"
 #include "ui/value_editing/rule_component_parameter_bindings.h"

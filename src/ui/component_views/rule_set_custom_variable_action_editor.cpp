@@ -1,7 +1,7 @@
 #include "ui/component_views/rule_set_custom_variable_action_editor.h"
 
 #include "model/configurations/rule_raw_values.h"
-#include "model/variables/referenced_variables.h"
+#include "model/presentation/referenced_variables.h"
 #include "ui/component_views/rule_boolean_value_editor.h"
 #include "ui/component_views/rule_condition_parameter_bindings.h"
 #include "ui/component_views/rule_special_value_editors.h"

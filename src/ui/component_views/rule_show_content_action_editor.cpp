@@ -2,7 +2,7 @@
 
 #include "model/configurations/rule_image_source_configuration.h"
 #include "model/configurations/rule_text_composition.h"
-#include "model/variables/referenced_variables.h"
+#include "model/presentation/referenced_variables.h"
 #include "ui/component_views/rule_special_value_editors.h"
 #include "ui/controls/rule_component_inline_flow.h"
 #include "ui/controls/rule_inline_boolean_toggle.h"

@@ -1,7 +1,7 @@
 #pragma once
 
 #include "model/definitions/rule_parameter_definition.h"
-#include "model/scope/rule_variable_scope.h"
+#include "model/presentation/rule_variable_scope.h"
 #include "ui/value_editing/rule_component_value_projections.h"
 #include "ui/value_editing/rule_inline_part_slot.h"
 

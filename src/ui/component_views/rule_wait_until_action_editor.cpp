@@ -2,7 +2,7 @@
 
 #include "model/catalog/rule_component_catalog.h"
 #include "model/conditions/rule_condition_expression.h"
-#include "model/conditions/wait_until_configuration.h"
+#include "model/presentation/wait_until_configuration.h"
 #include "platform/clock.h"
 #include "ui/component_views/rule_condition_parameter_bindings.h"
 #include "ui/component_views/rule_picker_group_icon.h"

@@ -1,7 +1,7 @@
 #pragma once
 
 #include "model/document/automation_rule.h"
-#include "model/scope/rule_variable_scope.h"
+#include "model/presentation/rule_variable_scope.h"
 #include "model/validation/rule_validation_result.h"
 #include "ui/component_picker/rule_node_editor_route.h"
 #include "ui/controls/text/rule_text_undo_grouping.h"

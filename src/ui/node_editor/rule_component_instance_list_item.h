@@ -1,7 +1,7 @@
 #pragma once
 
 #include "model/document/rule_node.h"
-#include "model/scope/rule_variable_scope.h"
+#include "model/presentation/rule_variable_scope.h"
 #include "ui/controls/component_editor_analytics_context.h"
 #include "ui/node_editor/rule_node_editor_views.h"
 

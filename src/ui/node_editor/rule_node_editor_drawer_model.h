@@ -1,7 +1,7 @@
 #pragma once
 
 #include "model/document/rule_node.h"
-#include "model/variables/rule_available_variable.h"
+#include "model/presentation/rule_available_variable.h"
 #include "shared/telemetry_value.h"
 #include "ui/component_picker/rule_node_editor_route.h"
 #include "ui/controls/component_editor_analytics_context.h"

@@ -2,7 +2,7 @@
 
 #include "model/definitions/rule_component_definition.h"
 #include "model/document/rule_component_instance.h"
-#include "model/scope/rule_variable_scope.h"
+#include "model/presentation/rule_variable_scope.h"
 #include "model/validation/rule_draft_validator.h"
 #include "ui/component_picker/rule_node_editor_route.h"
 #include "ui/controls/component_editor_analytics_context.h"

@@ -4,7 +4,7 @@
 #include "model/definitions/rule_parameter_definition.h"
 #include "model/document/rule_component_instance.h"
 #include "model/presentation/rule_component_description.h"
-#include "model/scope/rule_variable_scope.h"
+#include "model/presentation/rule_variable_scope.h"
 #include "ui/value_editing/rule_component_value_projections.h"
 
 #include <functional>

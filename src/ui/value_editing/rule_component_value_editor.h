@@ -1,8 +1,8 @@
 #pragma once
 
 #include "model/document/rule_component_value.h"
+#include "model/presentation/rule_variable_scope.h"
 #include "model/schema/rule_value_schema.h"
-#include "model/scope/rule_variable_scope.h"
 #include "ui/value_editing/rule_component_value_projections.h"
 
 #include <QString>

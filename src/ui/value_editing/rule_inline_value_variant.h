@@ -2,8 +2,8 @@
 
 #include "model/configurations/rule_hotkey.h"
 #include "model/document/rule_application_reference.h"
-#include "model/scope/rule_variable_scope.h"
-#include "model/variables/rule_available_variable.h"
+#include "model/presentation/rule_available_variable.h"
+#include "model/presentation/rule_variable_scope.h"
 #include "model/variables/rule_variable_reference.h"
 // The picker header uses the popover type in inline code.
 #include "ui/application_picker/rule_inline_application_picker.h"

@@ -4,8 +4,8 @@
 #include "engine/triggers/rule_trigger_subscription_key.h"
 #include "model/catalog/action_output_variables.h"
 #include "model/catalog/rule_component_catalog.h"
+#include "model/presentation/rule_variable_scope.h"
 #include "model/schema/rule_value_schema.h"
-#include "model/scope/rule_variable_scope.h"
 #include "platform/sim/simulated_clock.h"
 #include "support/rule_node_builder.h"
 

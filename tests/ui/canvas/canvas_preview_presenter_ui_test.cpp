@@ -1,5 +1,5 @@
 #include "canvas_test_support.h"
-#include "model/presentation/rule_component_preview.h"
+#include "model/validation/rule_component_preview.h"
 #include "platform/sim/memory_settings.h"
 #include "shared/simulated_platform_fixture.h"
 #include "shared/system_permissions.h"

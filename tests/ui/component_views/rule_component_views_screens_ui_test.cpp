@@ -1,5 +1,5 @@
 #include "component_views_fixture.h"
-#include "model/conditions/wait_until_configuration.h"
+#include "model/presentation/wait_until_configuration.h"
 #include "support/task_helpers.h"
 #include "ui/component_views/rule_component_editor_roots.h"
 #include "ui/component_views/rule_component_instance_editor_view.h"

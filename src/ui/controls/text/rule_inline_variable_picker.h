@@ -1,7 +1,7 @@
 #pragma once
 
-#include "model/scope/rule_variable_scope.h"
-#include "model/variables/rule_available_variable.h"
+#include "model/presentation/rule_available_variable.h"
+#include "model/presentation/rule_variable_scope.h"
 #include "model/variables/rule_variable_reference.h"
 #include "ui/controls/rule_variable_hints.h"
 #include "ui/controls/value_binding.h"

@@ -2,7 +2,7 @@
 
 #include "model/configurations/rule_image_source_configuration.h"
 #include "model/configurations/rule_text_composition.h"
-#include "model/presentation/component_support_texts.h"
+#include "model/definitions/component_support_texts.h"
 #include "model/presentation/rule_component_description.h"
 #include "ui/controls/rule_component_inline_flow.h"
 #include "ui/controls/rule_inline_enum_picker.h"

@@ -1,6 +1,6 @@
 #include "ui/value_editing/composite/rule_point_target_editor.h"
 
-#include "model/presentation/component_support_texts.h"
+#include "model/definitions/component_support_texts.h"
 #include "platform/rule_coded_error.h"
 #include "shared/localization.h"
 #include "ui/screen_selection/rule_screen_point_selection_controller.h"

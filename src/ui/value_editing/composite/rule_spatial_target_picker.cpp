@@ -1,6 +1,6 @@
 #include "ui/value_editing/composite/rule_spatial_target_picker.h"
 
-#include "model/configurations/rule_spatial_window_target_presentation.h"
+#include "model/presentation/rule_spatial_window_target_presentation.h"
 #include "ui/controls/text/rule_inline_variable_picker.h"
 #include "ui/value_editing/composite/rule_inline_titled_menu_button.h"
 #include "ui/value_editing/composite/rule_window_screen_inline_picker.h"

@@ -1,7 +1,7 @@
 #pragma once
 
 #include "model/configurations/rule_spatial_target_kind.h"
-#include "model/scope/rule_variable_scope.h"
+#include "model/presentation/rule_variable_scope.h"
 #include "model/variables/rule_variable_reference.h"
 #include "ui/controls/rule_inline_enum_picker.h"
 #include "widgets/controls/floating_context_menu_item.h"

@@ -1,7 +1,7 @@
 #pragma once
 
 #include "model/configurations/rule_window_target.h"
-#include "model/variables/rule_available_variable.h"
+#include "model/presentation/rule_available_variable.h"
 #include "ui/controls/rule_inline_enum_picker.h"
 #include "ui/value_editing/rule_component_parameter_bindings.h"
 

@@ -1,0 +1,133 @@
+#include "platform/linux/freedesktop_notification_center.h"
+#include "platform/private_system_bus.h"
+#include "platform/rule_coded_error.h"
+#include "platform/sim/simulated_clock.h"
+#include "support/task_helpers.h"
+
+#include <QDBusArgument>
+#include <QDBusMessage>
+#include <QDBusMetaType>
+#include <gtest/gtest.h>
+
+namespace mivo {
+namespace {
+
+const QString kService = QStringLiteral("org.freedesktop.Notifications");
+
+/// What one Notify call carried, as the stand-in recorded it.
+struct Notified {
+    QString application;
+    uint replaces = 0;
+    QString title;
+    QString body;
+    QStringList actions;
+    QVariantMap hints;
+    int timeout = 0;
+};
+
+/// Notifications posted to dbusmock's notification daemon on a private bus.
+class FreedesktopNotificationCenterSystemTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        if (!bus.isConnected()) {
+            GTEST_SKIP() << "no private bus";
+        }
+    }
+    void startDaemon(const char* capabilities) {
+        ASSERT_TRUE(bus.startTemplate(
+            QStringLiteral("notification_daemon"), kService,
+            QStringLiteral("{\"capabilities\": \"%1\"}").arg(QString::fromUtf8(capabilities))));
+        center.attachSessionBus(bus.bus());
+    }
+
+    /// The Notify calls the stand-in received, in order (a blocking call: test code only).
+    std::vector<Notified> notified() {
+        const QDBusMessage reply = bus.bus().call(QDBusMessage::createMethodCall(
+            kService, QStringLiteral("/org/freedesktop/Notifications"),
+            QStringLiteral("org.freedesktop.DBus.Mock"), QStringLiteral("GetCalls")));
+        std::vector<Notified> calls;
+        if (reply.type() != QDBusMessage::ReplyMessage) {
+            ADD_FAILURE() << reply.errorMessage().toStdString();
+            return calls;
+        }
+        const QDBusArgument list = reply.arguments().constFirst().value<QDBusArgument>();
+        list.beginArray();
+        while (!list.atEnd()) {
+            quint64 time = 0;
+            QString method;
+            QVariantList arguments;
+            list.beginStructure();
+            list >> time >> method;
+            list.beginArray();
+            while (!list.atEnd()) {
+                QDBusVariant value;
+                list >> value;
+                arguments.append(value.variant());
+            }
+            list.endArray();
+            list.endStructure();
+            if (method != QStringLiteral("Notify") || arguments.size() != 8) {
+                continue;
+            }
+            Notified call{arguments[0].toString(), arguments[1].toUInt(),       arguments[3].toString(),
+                          arguments[4].toString(), arguments[5].toStringList(), {},
+                          arguments[7].toInt()};
+            if (arguments[6].canConvert<QDBusArgument>()) {
+                call.hints = qdbus_cast<QVariantMap>(arguments[6].value<QDBusArgument>());
+            } else {
+                call.hints = arguments[6].toMap();
+            }
+            calls.push_back(call);
+        }
+        list.endArray();
+        return calls;
+    }
+
+    test::PrivateSystemBus bus;
+    SimulatedClock clock;
+    FreedesktopNotificationCenter center{clock};
+};
+
+TEST_F(FreedesktopNotificationCenterSystemTest, EachPostIsANewNotificationWithItsSoundHints) {
+    startDaemon("body body-markup");
+    EXPECT_TRUE(test::runTask(center.isAvailable()));
+    test::runTask(center.post({QStringLiteral("Build"), QStringLiteral("<b>x</b> & more"), true}));
+    test::runTask(center.post({QStringLiteral("Quiet"), QStringLiteral("done"), false}));
+
+    const std::vector<Notified> calls = notified();
+    ASSERT_EQ(calls.size(), 2u);
+    EXPECT_EQ(calls[0].application, QStringLiteral("Mivo"));
+    EXPECT_EQ(calls[0].replaces, 0u);
+    EXPECT_EQ(calls[0].title, QStringLiteral("Build"));
+    EXPECT_EQ(calls[0].body, QStringLiteral("&lt;b&gt;x&lt;/b&gt; &amp; more"));
+    EXPECT_TRUE(calls[0].actions.isEmpty());
+    EXPECT_EQ(calls[0].hints,
+              (QVariantMap{{QStringLiteral("sound-name"), QStringLiteral("message-new-instant")}}));
+    EXPECT_EQ(calls[0].timeout, -1);
+    EXPECT_EQ(calls[1].title, QStringLiteral("Quiet"));
+    EXPECT_EQ(calls[1].replaces, 0u);
+    EXPECT_EQ(calls[1].hints, (QVariantMap{{QStringLiteral("suppress-sound"), true}}));
+}
+
+TEST_F(FreedesktopNotificationCenterSystemTest, APlainTextServerGetsTheBodyUnchanged) {
+    startDaemon("body");
+    test::runTask(center.post({QStringLiteral("Build"), QStringLiteral("<b>x</b>"), false}));
+    const std::vector<Notified> calls = notified();
+    ASSERT_EQ(calls.size(), 1u);
+    EXPECT_EQ(calls[0].body, QStringLiteral("<b>x</b>"));
+}
+
+TEST_F(FreedesktopNotificationCenterSystemTest, WithoutAServiceNothingIsAvailableAndPostingFails) {
+    center.attachSessionBus(bus.bus());
+    EXPECT_FALSE(test::runTask(center.isAvailable()));
+    try {
+        test::runTask(center.post({QStringLiteral("Build"), QStringLiteral("done"), false}));
+        ADD_FAILURE() << "posted without a service";
+    } catch (const RuleCodedError& error) {
+        EXPECT_EQ(error.code(), QStringLiteral("notification_delivery_failed"));
+        EXPECT_FALSE(error.details().value(QStringLiteral("errorName")).toString().isEmpty());
+    }
+}
+
+} // namespace
+} // namespace mivo
