@@ -1,7 +1,10 @@
 #pragma once
 
+#include "support/task_helpers.h"
+
 #include <QProcess>
 #include <QString>
+#include <chrono>
 
 namespace mivo::test {
 
@@ -26,6 +29,19 @@ public:
     /// "granted" or "refused".
     QString grab() { return ask("grab\n"); }
     QString release() { return ask("release\n"); }
+    /// Grabs as soon as the keyboard is free, asking again while it is refused, for at most
+    /// `limit`: another client's release reaches the server a moment after that client sent
+    /// it, and the server tells no one when a grab ends. "granted", or the last answer.
+    QString grabOnceFree(std::chrono::milliseconds limit = std::chrono::seconds(10)) {
+        QString answer;
+        detail::spinUntil(
+            [&] {
+                answer = grab();
+                return answer != QStringLiteral("refused");
+            },
+            limit);
+        return answer;
+    }
 
 private:
     QString ask(const char* command) {

@@ -273,7 +273,7 @@ TEST_F(WindowSwitcherAppSystemTest, HeldCtrlAltWHoldsThePanelUpWithoutTheFocusAn
     EXPECT_TRUE(waitFor([&] { return activeWindow() == windows[0]; }, 10000))
         << "active " << activeWindow().value_or(0) << ", picked " << windows[0];
     keys({QStringLiteral("keyup"), QStringLiteral("ctrl")});
-    EXPECT_EQ(holder.grab(), QStringLiteral("granted")) << "the keyboard is given back";
+    EXPECT_EQ(holder.grabOnceFree(), QStringLiteral("granted")) << "the keyboard is given back";
     holder.release();
 }
 

@@ -92,7 +92,7 @@ TEST_F(WindowSwitcherPresenterSystemTest, WithTheKeyboardHeldElsewhereItTakesThe
     for (int attempt = 1; attempt <= 10; ++attempt) {
         SCOPED_TRACE(attempt);
         activateOther();
-        ASSERT_EQ(holder.grab(), QStringLiteral("granted"));
+        ASSERT_EQ(holder.grabOnceFree(), QStringLiteral("granted"));
         TaskProbe<WindowSwitcherPresentationResult> shown(show());
         // Past the last ask for the keyboard, the panel has the focus instead.
         const quint64 panel = quint64(presenter.panel()->winId());

@@ -60,7 +60,7 @@ TEST_F(X11KeyboardGrabTest, IsGrantedAndThenRefusesAnotherClientUntilReleased) {
     ASSERT_TRUE(grab.grab(window));
     EXPECT_EQ(holder.grab(), QStringLiteral("refused"));
     grab.release(window);
-    EXPECT_EQ(holder.grab(), QStringLiteral("granted"));
+    EXPECT_EQ(holder.grabOnceFree(), QStringLiteral("granted"));
 
     // And the other way round: while the helper holds the keyboard, ours is refused.
     EXPECT_FALSE(grab.grab(window));

@@ -52,9 +52,10 @@ protected:
         QApplication::sendEvent(recorder, &event);
     }
 
-    /// Whether another program can take the keyboard now (and gives it back at once).
+    /// Whether another program can take the keyboard (soon: a release reaches the server a
+    /// moment later), giving it back at once.
     bool keyboardIsFree() {
-        if (holder.grab() != QStringLiteral("granted")) {
+        if (holder.grabOnceFree() != QStringLiteral("granted")) {
             return false;
         }
         holder.release();
@@ -113,7 +114,7 @@ TEST_F(RuleHotkeyRecorderSystemTest, RecordsShiftWithADigitOrPunctuationAsTheUns
 }
 
 TEST_F(RuleHotkeyRecorderSystemTest, StaysIdleWhileAnotherProgramHoldsTheKeyboard) {
-    ASSERT_EQ(holder.grab(), QStringLiteral("granted"));
+    ASSERT_EQ(holder.grabOnceFree(), QStringLiteral("granted"));
     pressRecorder();
     EXPECT_FALSE(recorder->isRecording());
     EXPECT_EQ(holder.release(), QStringLiteral("released"));

@@ -89,7 +89,7 @@ protected:
     }
 
     bool keyboardIsFree() {
-        if (holder.grab() != QStringLiteral("granted")) {
+        if (holder.grabOnceFree() != QStringLiteral("granted")) {
             return false;
         }
         holder.release();
