@@ -9,6 +9,9 @@
 #include <charconv>
 #include <cmath>
 #include <cstring>
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
 
 namespace mivo {
 
@@ -247,12 +250,41 @@ void JsonTextWriter::quoted(QLatin1String text) {
     at[text.size() + 1] = '"';
 }
 
+qsizetype JsonTextWriter::copyPlainAscii(const char16_t* units, qsizetype at, qsizetype length) {
+#if defined(__SSE2__)
+    // A unit at or past 0x8000 is negative here, so "below the space" catches it too.
+    const __m128i space = _mm_set1_epi16(0x20);
+    const __m128i tilde = _mm_set1_epi16(0x7E);
+    const __m128i quote = _mm_set1_epi16('"');
+    const __m128i backslash = _mm_set1_epi16('\\');
+    const __m128i slash = _mm_set1_epi16('/');
+    while (length - at >= 8) {
+        const __m128i eight = _mm_loadu_si128(reinterpret_cast<const __m128i*>(units + at));
+        const __m128i escaped = _mm_or_si128(
+            _mm_or_si128(_mm_cmplt_epi16(eight, space), _mm_cmpgt_epi16(eight, tilde)),
+            _mm_or_si128(_mm_cmpeq_epi16(eight, quote),
+                         _mm_or_si128(_mm_cmpeq_epi16(eight, backslash), _mm_cmpeq_epi16(eight, slash))));
+        if (_mm_movemask_epi8(escaped) != 0) {
+            break;
+        }
+        _mm_storel_epi64(reinterpret_cast<__m128i*>(room(8)), _mm_packus_epi16(eight, eight));
+        at += 8;
+    }
+#endif
+    return at;
+}
+
 void JsonTextWriter::quoted(QStringView text) {
     put('"');
     const char16_t* units = text.utf16();
     const qsizetype length = text.size();
     for (qsizetype i = 0; i < length; ++i) {
-        // Most text is printable ASCII that needs no escape: copy such runs in one step.
+        // Most text is printable ASCII that needs no escape: copy such runs in one step, eight
+        // units at a time where they are.
+        i = copyPlainAscii(units, i, length);
+        if (i == length) {
+            break;
+        }
         qsizetype runEnd = i;
         while (runEnd < length && isPlainAscii(units[runEnd])) {
             ++runEnd;

@@ -77,6 +77,8 @@ private:
     void newline(qsizetype nesting);
     void quoted(QStringView text);
     void quoted(QLatin1String text);
+    // Copies the plain ASCII units from `at` on in blocks; returns where the blocks stopped.
+    qsizetype copyPlainAscii(const char16_t* units, qsizetype at, qsizetype length);
     void escape(char16_t unit);
     void writeDouble(double value);
 
