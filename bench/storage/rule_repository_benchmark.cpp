@@ -169,6 +169,20 @@ void BM_DecodeRulesThroughQtTree(benchmark::State& state) {
     expectRules(state, file);
 }
 
+// The snapshot of the document a save takes of the store's rules, on the main thread, before the
+// repository's worker checks, encodes and writes it.
+void BM_CopyDocument(benchmark::State& state) {
+    const RuleFile document = catalogueDocument(state);
+    RuleFile copy;
+    for (auto _ : state) {
+        RuleFile made = document;
+        state.PauseTiming();
+        copy = std::move(made);
+        state.ResumeTiming();
+    }
+    expectRules(state, copy);
+}
+
 // The argument: the rule count.
 void ruleCounts(benchmark::internal::Benchmark* benchmark) {
     benchmark->ArgNames({"rules"});
@@ -185,6 +199,7 @@ BENCHMARK(BM_EncodeRules)->Apply(ruleCounts);
 BENCHMARK(BM_DecodeRules)->Apply(ruleCounts);
 BENCHMARK(BM_DecodeRulesThroughQtTree)->Apply(ruleCounts);
 BENCHMARK(BM_ParseRulesText)->Apply(ruleCounts);
+BENCHMARK(BM_CopyDocument)->Apply(ruleCounts);
 
 } // namespace
 } // namespace mivo
