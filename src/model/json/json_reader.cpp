@@ -552,23 +552,11 @@ std::optional<ParsedJson> ParsedJson::parse(const QByteArray& text) {
 
 JsonRef ParsedJson::root() const { return JsonRef(this, 0); }
 
-// Texts up to this long are kept once; longer ones (titles, scripts) are rarely repeated.
-constexpr quint32 kShortTextBytes = 40;
-
 QString ParsedJson::text(Span span) const {
     const char* const at = m_text.constData() + span.offset;
     switch (span.form) {
-    case ascii: {
-        if (span.size == 0 || span.size > kShortTextBytes) {
-            return QString::fromLatin1(at, span.size);
-        }
-        const QByteArrayView bytes(at, span.size);
-        const auto known = m_shortTexts.constFind(bytes);
-        if (known != m_shortTexts.constEnd()) {
-            return *known;
-        }
-        return *m_shortTexts.insert(bytes, QString::fromLatin1(at, span.size));
-    }
+    case ascii:
+        return QString::fromLatin1(at, span.size);
     case utf8:
         // QString::fromUtf8 drops a byte order mark that begins its input; inside a document a
         // U+FEFF is text like any other, so such a string takes the decoding below.

@@ -1,8 +1,6 @@
 #pragma once
 
 #include <QByteArray>
-#include <QByteArrayView>
-#include <QHash>
 #include <QJsonValue>
 #include <QLatin1String>
 #include <QString>
@@ -87,18 +85,13 @@ private:
     QByteArray m_text;
     std::vector<Node> m_nodes;
     std::vector<Number> m_numbers;
-    // Short ASCII texts already made, by their bytes: a rules file repeats its keys, tags and
-    // many values thousands of times, and copies of one QString share its characters. Filled by
-    // the const readers, so a ParsedJson is read by one thread at a time.
-    mutable QHash<QByteArrayView, QString> m_shortTexts;
 };
 
 class JsonArrayRef;
 class JsonObjectRef;
 
 /// One value of a ParsedJson, with the reading functions of QJsonValue; a missing member is
-/// Undefined. Valid while its ParsedJson lives; the values of one ParsedJson are read by one
-/// thread at a time.
+/// Undefined. Valid while its ParsedJson lives.
 class JsonRef {
 public:
     JsonRef() = default;
