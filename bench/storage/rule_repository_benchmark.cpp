@@ -130,7 +130,8 @@ void BM_EncodeRules(benchmark::State& state) {
 }
 
 void BM_DecodeRules(benchmark::State& state) {
-    const QByteArray bytes = encodeRuleFile(catalogueDocument(state));
+    const RuleFile document = catalogueDocument(state);
+    const QByteArray bytes = encodeRuleFile(document);
     RuleFile file;
     for (auto _ : state) {
         RuleFile decoded = decodeValidatedRules(bytes);
@@ -139,6 +140,9 @@ void BM_DecodeRules(benchmark::State& state) {
         state.ResumeTiming();
     }
     expectRules(state, file);
+    if (file != document) {
+        state.SkipWithError("the decoded document differs from the one written");
+    }
 }
 
 // The reader's pass over the text alone, without building the document.
@@ -158,7 +162,8 @@ void BM_ParseRulesText(benchmark::State& state) {
 // The same decoding through QJsonDocument's object tree, the way the rules file was read before
 // it had a reader of its own.
 void BM_DecodeRulesThroughQtTree(benchmark::State& state) {
-    const QByteArray bytes = encodeRuleFile(catalogueDocument(state));
+    const RuleFile document = catalogueDocument(state);
+    const QByteArray bytes = encodeRuleFile(document);
     RuleFile file;
     for (auto _ : state) {
         RuleFile decoded = RuleFile::fromJsonDocument(bytes);
@@ -167,6 +172,9 @@ void BM_DecodeRulesThroughQtTree(benchmark::State& state) {
         state.ResumeTiming();
     }
     expectRules(state, file);
+    if (file != document) {
+        state.SkipWithError("the decoded document differs from the one written");
+    }
 }
 
 // The snapshot of the document a save takes of the store's rules, on the main thread, before the
