@@ -4,9 +4,14 @@
 //
 // BM_ValidationUpdateAfterAdd: the validation coordinator's update after a rule was added or
 // removed; the set of rule identifiers changed, so every rule is validated again.
-// BM_EditFanout: one rule edited through its binding among 500, then its fan-out: validation of
-// that rule, the runtime hand-over (a runtime that does nothing) and the scheduling of the save
-// (a copy of the whole document).
+// BM_EditFanout: one rule edited through its binding among 500 (and 10,000), then its fan-out:
+// validation of that rule, the runtime hand-over (a runtime that does nothing) and the scheduling
+// of the save (a copy of the whole document), all on the main thread.
+// BM_InitialLoad: the store's first load of a rules file of 1,000 and 10,000 rules of every
+// component kind (see bench/storage/catalogue_rule_documents.h) through the application's
+// repository: the file read and decoded on the repository's worker, then handed to the store,
+// which validates every rule. Timed from the call to the store holding the rules, in real time
+// and in the CPU time of every thread.
 
 #include "model/catalog/common_variable_definitions.h"
 #include "model/catalog/rule_component_catalog.h"
@@ -17,9 +22,13 @@
 #include "shared/error_reporter.h"
 #include "shared/rule_shortcut_catalog_snapshot.h"
 #include "shared/system_permissions.h"
+#include "storage/catalogue_rule_documents.h"
+#include "storage/json_rule_repository.h"
+#include "storage/rule_storage_operations.h"
 #include "store/rule_store.h"
 
 #include <QCoreApplication>
+#include <QTemporaryDir>
 #include <benchmark/benchmark.h>
 
 namespace mivo {
@@ -239,7 +248,8 @@ void BM_EditFanout(benchmark::State& state) {
     Services services;
     IdleRuntime runtime;
     RuleFile file;
-    auto generated = benchmarkRules(state, services, kRuleCount);
+    const int ruleCount = int(state.range(0));
+    auto generated = benchmarkRules(state, services, ruleCount);
     if (!generated) {
         return;
     }
@@ -257,7 +267,11 @@ void BM_EditFanout(benchmark::State& state) {
     [[maybe_unused]] auto loading = store.performInitialLoad();
     services.clock.runDue();
 
-    const RuleBinding binding = *store.ruleBinding(file.rules[kRuleCount / 2].id);
+    if (qsizetype(store.rules().size()) != ruleCount) {
+        state.SkipWithError("the store did not load the rules");
+        return;
+    }
+    const RuleBinding binding = *store.ruleBinding(file.rules[size_t(ruleCount / 2)].id);
     qint64 edit = 0;
     for (auto _ : state) {
         AutomationRule rule = binding.get();
@@ -268,8 +282,67 @@ void BM_EditFanout(benchmark::State& state) {
     }
 }
 
+/// The rules file of the running application, in a folder of its own.
+struct StoredRules {
+    QTemporaryDir root;
+    StorageLocations locations =
+        StorageLocations::under(root.path() + QLatin1String("/data"), root.path() + QLatin1String("/cache"));
+};
+
+void BM_InitialLoad(benchmark::State& state) {
+    Services services;
+    const CatalogueRuleDocuments documents;
+    const StoredRules stored;
+    {
+        std::vector<HandledStorageError> handled;
+        const RuleStorageContext context{stored.locations, RuleBackupCalendar::system(),
+                                         QDateTime::currentDateTimeUtc(), nullptr};
+        saveRules(context, documents.document(int(state.range(0))), handled);
+    }
+    CrashReportTracker tracker(nullptr);
+    ErrorReporter errors(tracker);
+    qsizetype loaded = 0;
+    for (auto _ : state) {
+        state.PauseTiming();
+        IdleRuntime runtime;
+        auto repository = std::make_unique<JSONRuleRepository>(stored.locations, services.clock,
+                                                               RuleBackupCalendar::system());
+        auto store = std::make_unique<RuleStore>(
+            RuleStore::Coordinators{
+                std::make_unique<RulePersistenceCoordinator>(*repository, services.clock),
+                std::make_unique<RuleValidationCoordinator>(RuleValidator{services.catalog},
+                                                            services.permissions.cache(), services.shortcuts),
+                std::make_unique<RuleUndoCoordinator>(services.clock),
+                std::make_unique<RuleRuntimeCoordinator>(runtime, services.permissions.cache(), services.hub,
+                                                         services.clock)},
+            services.settings, services.clock, errors);
+        state.ResumeTiming();
+        QCoro::Task<void> loading = store->performInitialLoad();
+        while (!loading.isReady()) {
+            QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
+            services.clock.runDue();
+        }
+        state.PauseTiming();
+        loaded = qsizetype(store->rules().size());
+        // The document is freed with the store, and the repository's worker ends, untimed.
+        store.reset();
+        repository.reset();
+        state.ResumeTiming();
+    }
+    if (loaded != state.range(0)) {
+        state.SkipWithError(QStringLiteral("the store holds %1 rules").arg(loaded).toUtf8().constData());
+    }
+}
+
 BENCHMARK(BM_ValidationUpdateAfterAdd)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_EditFanout)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_EditFanout)->ArgName("rules")->Arg(kRuleCount)->Arg(10000)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_InitialLoad)
+    ->ArgName("rules")
+    ->Arg(1000)
+    ->Arg(10000)
+    ->UseRealTime()
+    ->MeasureProcessCPUTime()
+    ->Unit(benchmark::kMillisecond);
 
 } // namespace
 } // namespace mivo

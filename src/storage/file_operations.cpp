@@ -94,11 +94,17 @@ QString temporaryPathFor(const QString& destination) {
            QUuid::createUuid().toString(QUuid::WithoutBraces).left(8).toUpper() + QLatin1String(".tmp");
 }
 
-/// Writes and flushes `bytes` into a new temporary file beside `destination`; returns its
-/// path. Removes it again on failure.
-QString writeTemporaryFile(const QString& destination, const QByteArray& bytes,
-                           const std::optional<QDateTime>& modifiedAt,
-                           FileAccess access = FileAccess::usual) {
+/// How filling a file ended: errno 0, or the failed operation and its errno.
+struct FillResult {
+    StorageFileOperation operation = StorageFileOperation::writeTemporaryFile;
+    int errorNumber = 0;
+};
+
+/// Fills a new temporary file beside `destination` with `fill` (given the open file) and
+/// flushes it; returns its path. Removes it again on failure.
+template <typename Fill>
+QString writeTemporaryFileWith(const QString& destination, Fill&& fill,
+                               const std::optional<QDateTime>& modifiedAt, FileAccess access) {
     const QString temporary = temporaryPathFor(destination);
     const QByteArray temporaryName = encoded(temporary);
     FileDescriptor fd(
@@ -111,8 +117,8 @@ QString writeTemporaryFile(const QString& destination, const QByteArray& bytes,
         ::unlink(temporaryName.constData());
         throw StorageFileError(operation, destination, errorNumber);
     };
-    if (const int error = writeAll(fd.get(), bytes)) {
-        fail(StorageFileOperation::writeTemporaryFile, error);
+    if (const FillResult filled = fill(fd.get()); filled.errorNumber != 0) {
+        fail(filled.operation, filled.errorNumber);
     }
     if (modifiedAt) {
         const qint64 ms = modifiedAt->toMSecsSinceEpoch();
@@ -134,11 +140,78 @@ QString writeTemporaryFile(const QString& destination, const QByteArray& bytes,
     return temporary;
 }
 
+/// Writes and flushes `bytes` into a new temporary file beside `destination`; returns its
+/// path. Removes it again on failure.
+QString writeTemporaryFile(const QString& destination, const QByteArray& bytes,
+                           const std::optional<QDateTime>& modifiedAt,
+                           FileAccess access = FileAccess::usual) {
+    return writeTemporaryFileWith(
+        destination,
+        [&](int fd) {
+            return FillResult{StorageFileOperation::writeTemporaryFile, writeAll(fd, bytes)};
+        },
+        modifiedAt, access);
+}
+
+/// Copies the rest of `source` into `destination` inside the kernel where it can
+/// (copy_file_range: the bytes never pass through this process, and a file system that shares
+/// extents shares them), else through a buffer.
+FillResult copyContents(int source, int destination) {
+    bool inKernel = true;
+    for (;;) {
+        if (inKernel) {
+            const ssize_t copied =
+                ::copy_file_range(source, nullptr, destination, nullptr, size_t(1) << 30, 0);
+            if (copied > 0) {
+                continue;
+            }
+            if (copied == 0) {
+                return {};
+            }
+            if (errno == EINTR) {
+                continue;
+            }
+            if (errno != EXDEV && errno != ENOSYS && errno != EINVAL && errno != EOPNOTSUPP &&
+                errno != EPERM) {
+                return {StorageFileOperation::writeTemporaryFile, errno};
+            }
+            // Both offsets moved on with whatever was copied: the buffer goes on from there.
+            inKernel = false;
+        }
+        char buffer[65536];
+        const ssize_t count = ::read(source, buffer, sizeof buffer);
+        if (count < 0) {
+            if (errno == EINTR) {
+                continue;
+            }
+            return {StorageFileOperation::read, errno};
+        }
+        if (count == 0) {
+            return {};
+        }
+        for (ssize_t written = 0; written < count;) {
+            const ssize_t step = ::write(destination, buffer + written, size_t(count - written));
+            if (step < 0) {
+                if (errno == EINTR) {
+                    continue;
+                }
+                return {StorageFileOperation::writeTemporaryFile, errno};
+            }
+            written += step;
+        }
+    }
+}
+
 /// A flushed copy of `source` under a new temporary name beside `destination`, with its
 /// modification time.
 QString temporaryCopyOf(const QString& source, const QString& destination, FileAccess access) {
     const FileAttributes attributes = readFileAttributes(source);
-    return writeTemporaryFile(destination, readWholeFile(source), attributes.modifiedAt, access);
+    FileDescriptor from(::open(encoded(source).constData(), O_RDONLY | O_CLOEXEC));
+    if (!from.isValid()) {
+        throw StorageFileError(StorageFileOperation::read, source, errno);
+    }
+    return writeTemporaryFileWith(
+        destination, [&](int fd) { return copyContents(from.get(), fd); }, attributes.modifiedAt, access);
 }
 
 /// Another name for `source` beside `destination`: a hard link, or a copy where the file
@@ -190,14 +263,19 @@ QByteArray readWholeFile(const QString& path) {
     if (!fd.isValid()) {
         throw StorageFileError(StorageFileOperation::read, path, errno);
     }
+    // Read straight into the result (uninitialised room), with a byte to spare so that the end
+    // of a file of the size it had shows without growing.
     QByteArray bytes;
     struct stat status;
     if (::fstat(fd.get(), &status) == 0 && status.st_size > 0) {
-        bytes.reserve(qsizetype(status.st_size));
+        bytes.resize(qsizetype(status.st_size) + 1);
     }
-    char buffer[65536];
+    qsizetype filled = 0;
     for (;;) {
-        const ssize_t count = ::read(fd.get(), buffer, sizeof buffer);
+        if (filled == bytes.size()) {
+            bytes.resize(std::max<qsizetype>(2 * bytes.size(), 65536));
+        }
+        const ssize_t count = ::read(fd.get(), bytes.data() + filled, size_t(bytes.size() - filled));
         if (count < 0) {
             if (errno == EINTR) {
                 continue;
@@ -205,9 +283,10 @@ QByteArray readWholeFile(const QString& path) {
             throw StorageFileError(StorageFileOperation::read, path, errno);
         }
         if (count == 0) {
+            bytes.resize(filled);
             return bytes;
         }
-        bytes.append(buffer, count);
+        filled += count;
     }
 }
 

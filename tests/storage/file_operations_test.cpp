@@ -7,6 +7,8 @@
 #include <QTemporaryDir>
 #include <cerrno>
 #include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <thread>
 
 namespace mivo {
 namespace {
@@ -80,6 +82,47 @@ TEST(FileOperationsTest, ContainmentIsJudgedOnDisk) {
     EXPECT_FALSE(folderContainsOrIs(dir.filePath(QStringLiteral("a/b")), a));
     EXPECT_FALSE(folderContainsOrIs(a, dir.filePath(QStringLiteral("other"))));
     EXPECT_EQ(errnoOf([&] { folderContainsOrIs(a, dir.filePath(QStringLiteral("missing"))); }), ENOENT);
+}
+
+QByteArray patterned(qsizetype size) {
+    QByteArray bytes(size, Qt::Uninitialized);
+    for (qsizetype i = 0; i < size; ++i) {
+        bytes[i] = char('a' + (i * 7 + i / 251) % 26);
+    }
+    return bytes;
+}
+
+// Files of every size around the reader's and the copy's steps, and a pipe, whose size is
+// known only at its end and which the kernel cannot copy on its own.
+TEST(FileOperationsTest, WholeFilesAreReadAndCopiedWhateverTheirSize) {
+    QTemporaryDir dir;
+    const QDateTime modifiedAt(QDate(2024, 5, 6), QTime(7, 8, 9, 250), Qt::UTC);
+    for (const qsizetype size : {0, 1, 65535, 65536, 65537, 300001}) {
+        const QString source = dir.filePath(QStringLiteral("source-%1").arg(size));
+        const QByteArray bytes = patterned(size);
+        writeFileAtomically(source, bytes, modifiedAt);
+        EXPECT_EQ(readWholeFile(source), bytes) << size;
+        const QString copy = dir.filePath(QStringLiteral("copy-%1").arg(size));
+        copyFile(source, copy);
+        EXPECT_EQ(readWholeFile(copy), bytes) << size;
+        EXPECT_EQ(readFileAttributes(copy).modifiedAt, modifiedAt) << size;
+    }
+
+    const QString pipe = dir.filePath(QStringLiteral("pipe"));
+    ASSERT_EQ(::mkfifo(QFile::encodeName(pipe).constData(), 0600), 0);
+    const QByteArray streamed = patterned(200003);
+    const auto feed = [&] {
+        QFile writer(pipe);
+        ASSERT_TRUE(writer.open(QIODevice::WriteOnly));
+        writer.write(streamed);
+    };
+    std::thread reading(feed);
+    EXPECT_EQ(readWholeFile(pipe), streamed);
+    reading.join();
+    std::thread copying(feed);
+    copyFile(pipe, dir.filePath(QStringLiteral("piped")));
+    copying.join();
+    EXPECT_EQ(readWholeFile(dir.filePath(QStringLiteral("piped"))), streamed);
 }
 
 } // namespace

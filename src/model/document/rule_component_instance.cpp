@@ -20,7 +20,9 @@ template <typename Json> RuleComponentConfiguration decodeConfiguration(const Js
     configuration.values = reader.read(QStringLiteral("values"), [](const auto& member) {
         RuleComponentValue::Dictionary values;
         forEachMember(objectFromJson(member), [&](const QString& key, const auto& value) {
-            values.emplace(key, readAtKey(key, [&] { return RuleComponentValue::fromJson(value); }));
+            // Keys come in order, so the end is the place of each.
+            values.emplace_hint(values.end(), key,
+                                readAtKey(key, [&] { return RuleComponentValue::fromJson(value); }));
         });
         return values;
     });

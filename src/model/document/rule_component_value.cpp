@@ -2,6 +2,7 @@
 
 #include "model/document/rule_document_limits.h"
 #include "model/json/json_coding.h"
+#include "model/json/json_reader.h"
 
 #include <cmath>
 
@@ -28,6 +29,23 @@ int checkedDepth(int deepestElement) {
 }
 
 bool isBlank(const QString& text) { return text.trimmed().isEmpty(); }
+
+template <typename Text> std::optional<ValueType> valueTypeNamed(const Text& tag) {
+    for (const ValueType type : kAllValueTypes) {
+        if (RuleComponentValue::typeName(type) == tag) {
+            return type;
+        }
+    }
+    return std::nullopt;
+}
+
+// A tag read in place, without a text of its own; none when it needs the general reading.
+std::optional<ValueType> plainValueType(const QJsonValue&) { return std::nullopt; }
+
+std::optional<ValueType> plainValueType(const JsonRef& tag) {
+    const std::optional<QLatin1String> plain = tag.plainAscii();
+    return plain ? valueTypeNamed(*plain) : std::nullopt;
+}
 
 } // namespace
 
@@ -274,11 +292,15 @@ template <typename Json> RuleComponentValue RuleComponentValue::decode(const Jso
             QString(), QStringLiteral("values nest more than %1 levels").arg(kRuleMaximumValueLevels));
     }
     const BasicJsonObjectReader<Json> reader(json);
-    const QString tag = reader.read(QStringLiteral("type"), stringFromJson);
-    const ValueType* found = std::find_if(std::begin(kAllValueTypes), std::end(kAllValueTypes),
-                                          [&](ValueType type) { return typeName(type) == tag; });
-    if (found == std::end(kAllValueTypes)) {
-        throw RuleDecodingError(QStringLiteral("type"), QStringLiteral("unknown value type \"%1\"").arg(tag));
+    const QString typeKey = QStringLiteral("type");
+    const Json tagValue = reader.required(typeKey);
+    std::optional<ValueType> found = plainValueType(tagValue);
+    if (!found) {
+        const QString tag = readAtKey(typeKey, [&] { return stringFromJson(tagValue); });
+        found = valueTypeNamed(tag);
+        if (!found) {
+            throw RuleDecodingError(typeKey, QStringLiteral("unknown value type \"%1\"").arg(tag));
+        }
     }
     const QString valueKey = QStringLiteral("value");
     switch (*found) {
@@ -323,7 +345,9 @@ template <typename Json> RuleComponentValue RuleComponentValue::decode(const Jso
         return reader.read(valueKey, [&](const auto& member) {
             Dictionary entries;
             forEachMember(objectFromJson(member), [&](const QString& key, const auto& entry) {
-                entries.emplace(key, readAtKey(key, [&] { return decode(entry, level + 1); }));
+                // Keys come in order, so the end is the place of each.
+                entries.emplace_hint(entries.end(), key,
+                                     readAtKey(key, [&] { return decode(entry, level + 1); }));
             });
             return dictionary(std::move(entries));
         });

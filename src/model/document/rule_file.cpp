@@ -162,10 +162,10 @@ void writeValue(JsonTextWriter& out, const RuleComponentValue& value) {
         out.endArray();
         break;
     case RuleComponentValue::ValueType::date:
-        out.string(dateTimeText(*value.asDate()));
+        out.string(dateTimeChars(*value.asDate()).view());
         break;
     case RuleComponentValue::ValueType::time:
-        out.string(dateTimeText(*value.asTime()));
+        out.string(dateTimeChars(*value.asTime()).view());
         break;
     case RuleComponentValue::ValueType::dictionary:
         writeDictionary(out, *value.asDictionary());
@@ -227,7 +227,7 @@ void writeNode(JsonTextWriter& out, const RuleNode& node, int level) {
         out.string(storedString(node.conditionMatchMode));
     }
     out.key(QLatin1String("id"));
-    out.string(uuidText(node.id));
+    out.string(uuidChars(node.id).view());
     out.key(QLatin1String("instances"));
     out.beginArray();
     for (const RuleComponentInstance& instance : node.instances) {
@@ -238,7 +238,7 @@ void writeNode(JsonTextWriter& out, const RuleNode& node, int level) {
         writeDictionary(out, instance.configuration.values);
         out.endObject();
         out.key(QLatin1String("id"));
-        out.string(uuidText(instance.id));
+        out.string(uuidChars(instance.id).view());
         out.key(QLatin1String("key"));
         out.string(instance.key.rawValue());
         out.endObject();
@@ -254,16 +254,16 @@ void writeNode(JsonTextWriter& out, const RuleNode& node, int level) {
 void writeRule(JsonTextWriter& out, const AutomationRule& rule) {
     out.beginObject();
     out.key(QLatin1String("id"));
-    out.string(uuidText(rule.id));
+    out.string(uuidChars(rule.id).view());
     out.key(QLatin1String("isEnabled"));
     out.boolean(rule.isEnabled);
     out.key(QLatin1String("metadata"));
     out.beginObject();
     out.key(QLatin1String("createdAt"));
-    out.string(dateTimeText(rule.metadata.createdAt));
+    out.string(dateTimeChars(rule.metadata.createdAt).view());
     if (rule.metadata.groupID) {
         out.key(QLatin1String("groupID"));
-        out.string(uuidText(*rule.metadata.groupID));
+        out.string(uuidChars(*rule.metadata.groupID).view());
     }
     if (rule.metadata.groupOrder) {
         out.key(QLatin1String("groupOrder"));
@@ -274,7 +274,7 @@ void writeRule(JsonTextWriter& out, const AutomationRule& rule) {
         out.number(*rule.metadata.rootOrder);
     }
     out.key(QLatin1String("updatedAt"));
-    out.string(dateTimeText(rule.metadata.updatedAt));
+    out.string(dateTimeChars(rule.metadata.updatedAt).view());
     out.endObject();
     out.key(QLatin1String("notificationBehavior"));
     out.string(storedString(rule.notificationBehavior));
@@ -290,15 +290,15 @@ void writeRule(JsonTextWriter& out, const AutomationRule& rule) {
 void writeGroup(JsonTextWriter& out, const RuleGroup& group) {
     out.beginObject();
     out.key(QLatin1String("id"));
-    out.string(uuidText(group.id));
+    out.string(uuidChars(group.id).view());
     out.key(QLatin1String("metadata"));
     out.beginObject();
     out.key(QLatin1String("createdAt"));
-    out.string(dateTimeText(group.metadata.createdAt));
+    out.string(dateTimeChars(group.metadata.createdAt).view());
     out.key(QLatin1String("rootOrder"));
     out.number(group.metadata.rootOrder);
     out.key(QLatin1String("updatedAt"));
-    out.string(dateTimeText(group.metadata.updatedAt));
+    out.string(dateTimeChars(group.metadata.updatedAt).view());
     out.endObject();
     out.key(QLatin1String("title"));
     out.string(group.title);
@@ -306,7 +306,7 @@ void writeGroup(JsonTextWriter& out, const RuleGroup& group) {
 }
 
 // A rule of the usual shape takes a few kilobytes; reserving ahead spares most regrowth.
-constexpr qsizetype kExpectedBytesPerRule = 3000;
+constexpr qsizetype kExpectedBytesPerRule = 8000;
 
 QByteArray writeFileText(const RuleFile& file) {
     JsonTextWriter out(JsonLayout::Pretty, 64 + kExpectedBytesPerRule * qsizetype(file.rules.size()));

@@ -36,30 +36,35 @@ template <typename Json> RuleDecodingError wrongKind(const char* expected, const
         QStringLiteral("expected %1, found %2").arg(QLatin1String(expected), kindName(found.type())));
 }
 
+char16_t unitAt(const QString& text, qsizetype i) { return text.at(i).unicode(); }
+char16_t unitAt(QLatin1String text, qsizetype i) { return char16_t(uchar(text.data()[i])); }
+
 RuleDecodingError invalidDateTime() { return failure(QStringLiteral("expected an ISO 8601 date-time")); }
 
 /// The form the rules file writes ("2024-01-02T03:04:05Z", ASCII digits), read without the
 /// general pattern; none for any other text, which the pattern then decides on.
-std::optional<QDateTime> plainDateTime(const QString& text) {
+template <typename Text> std::optional<QDateTime> plainDateTime(const Text& text) {
     if (text.size() != 20) {
         return std::nullopt;
     }
-    const char16_t* units = QStringView(text).utf16();
+    const auto units = [&text](int i) {
+        return unitAt(text, i);
+    };
     int fields[6];
     for (int field = 0; field < 6; ++field) {
         const int at = field == 0 ? 0 : 2 + 3 * field;
         const int width = field == 0 ? 4 : 2;
         int number = 0;
         for (int i = at; i < at + width; ++i) {
-            if (units[i] < u'0' || units[i] > u'9') {
+            if (units(i) < u'0' || units(i) > u'9') {
                 return std::nullopt;
             }
-            number = number * 10 + (units[i] - u'0');
+            number = number * 10 + (units(i) - u'0');
         }
         fields[field] = number;
     }
-    if (units[4] != u'-' || units[7] != u'-' || units[10] != u'T' || units[13] != u':' || units[16] != u':' ||
-        units[19] != u'Z') {
+    if (units(4) != u'-' || units(7) != u'-' || units(10) != u'T' || units(13) != u':' || units(16) != u':' ||
+        units(19) != u'Z') {
         return std::nullopt;
     }
     const QDate date(fields[0], fields[1], fields[2]);
@@ -134,14 +139,78 @@ template <typename Json> qint64 readInteger(const Json& value) {
     throw failure(QStringLiteral("expected a whole number within the 64-bit range"));
 }
 
-template <typename Json> QUuid readUuid(const Json& value) {
+int hexDigit(char16_t unit) {
+    if (unit >= u'0' && unit <= u'9') {
+        return unit - u'0';
+    }
+    if (unit >= u'a' && unit <= u'f') {
+        return unit - u'a' + 10;
+    }
+    if (unit >= u'A' && unit <= u'F') {
+        return unit - u'A' + 10;
+    }
+    return -1;
+}
+
+// The 8-4-4-4-12 form in either case, read digit by digit.
+template <typename Text> std::optional<QUuid> uuidFrom(const Text& text) {
+    if (text.size() != 36) {
+        return std::nullopt;
+    }
+    uchar bytes[16];
+    int byte = 0;
+    for (qsizetype i = 0; i < 36;) {
+        if (i == 8 || i == 13 || i == 18 || i == 23) {
+            if (unitAt(text, i) != u'-') {
+                return std::nullopt;
+            }
+            ++i;
+            continue;
+        }
+        const int high = hexDigit(unitAt(text, i));
+        const int low = hexDigit(unitAt(text, i + 1));
+        if (high < 0 || low < 0) {
+            return std::nullopt;
+        }
+        bytes[byte++] = uchar(high << 4 | low);
+        i += 2;
+    }
+    return QUuid(uint(bytes[0]) << 24 | uint(bytes[1]) << 16 | uint(bytes[2]) << 8 | bytes[3],
+                 ushort(bytes[4] << 8 | bytes[5]), ushort(bytes[6] << 8 | bytes[7]), bytes[8], bytes[9],
+                 bytes[10], bytes[11], bytes[12], bytes[13], bytes[14], bytes[15]);
+}
+
+QUuid readUuid(const QJsonValue& value) {
     if (auto id = uuidFromText(readString(value))) {
         return *id;
     }
     throw failure(QStringLiteral("expected a UUID"));
 }
 
+QUuid readUuid(const JsonRef& value) {
+    // Read in place, without a text of its own, when written as Mivo writes it.
+    if (const std::optional<QLatin1String> plain = value.plainAscii()) {
+        if (auto id = uuidFrom(*plain)) {
+            return *id;
+        }
+    }
+    if (auto id = uuidFromText(readString(value))) {
+        return *id;
+    }
+    throw failure(QStringLiteral("expected a UUID"));
+}
+
+std::optional<QDateTime> plainDateTimeOf(const QJsonValue&) { return std::nullopt; }
+
+std::optional<QDateTime> plainDateTimeOf(const JsonRef& value) {
+    const std::optional<QLatin1String> plain = value.plainAscii();
+    return plain ? plainDateTime(*plain) : std::nullopt;
+}
+
 template <typename Json> QDateTime readDateTime(const Json& value) {
+    if (const std::optional<QDateTime> plain = plainDateTimeOf(value)) {
+        return *plain;
+    }
     const QString text = readString(value);
     if (const std::optional<QDateTime> plain = plainDateTime(text)) {
         return *plain;
@@ -209,21 +278,7 @@ RuleDecodingError RuleDecodingError::insideElement(qsizetype index) const {
     return RuleDecodingError(segment + QLatin1Char('.') + m_path, m_problem);
 }
 
-std::optional<QUuid> uuidFromText(const QString& text) {
-    if (text.size() != 36) {
-        return std::nullopt;
-    }
-    for (qsizetype i = 0; i < 36; ++i) {
-        const char16_t unit = text.at(i).unicode();
-        const bool dash = i == 8 || i == 13 || i == 18 || i == 23;
-        const bool hex = (unit >= u'0' && unit <= u'9') || (unit >= u'a' && unit <= u'f') ||
-                         (unit >= u'A' && unit <= u'F');
-        if (dash ? unit != u'-' : !hex) {
-            return std::nullopt;
-        }
-    }
-    return QUuid::fromString(text);
-}
+std::optional<QUuid> uuidFromText(const QString& text) { return uuidFrom(text); }
 
 QJsonObject ObjectFromJson::operator()(const QJsonValue& value) const { return readObject(value); }
 JsonObjectRef ObjectFromJson::operator()(const JsonRef& value) const { return readObject(value); }
@@ -249,21 +304,26 @@ QUuid UuidFromJson::operator()(const JsonRef& value) const { return readUuid(val
 QDateTime DateTimeFromJson::operator()(const QJsonValue& value) const { return readDateTime(value); }
 QDateTime DateTimeFromJson::operator()(const JsonRef& value) const { return readDateTime(value); }
 
-QString uuidText(const QUuid& id) {
+UuidChars uuidChars(const QUuid& id) {
     static const char hex[] = "0123456789ABCDEF";
-    const QByteArray bytes = id.toRfc4122();
-    char text[36];
+    const uchar bytes[16] = {
+        uchar(id.data1 >> 24), uchar(id.data1 >> 16), uchar(id.data1 >> 8), uchar(id.data1),
+        uchar(id.data2 >> 8),  uchar(id.data2),       uchar(id.data3 >> 8), uchar(id.data3),
+        id.data4[0],           id.data4[1],           id.data4[2],          id.data4[3],
+        id.data4[4],           id.data4[5],           id.data4[6],          id.data4[7]};
+    UuidChars chars;
     int at = 0;
     for (int i = 0; i < 16; ++i) {
         if (i == 4 || i == 6 || i == 8 || i == 10) {
-            text[at++] = '-';
+            chars.text[at++] = '-';
         }
-        const auto byte = static_cast<unsigned char>(bytes[i]);
-        text[at++] = hex[byte >> 4];
-        text[at++] = hex[byte & 0xF];
+        chars.text[at++] = hex[bytes[i] >> 4];
+        chars.text[at++] = hex[bytes[i] & 0xF];
     }
-    return QString::fromLatin1(text, sizeof text);
+    return chars;
 }
+
+QString uuidText(const QUuid& id) { return uuidChars(id).view(); }
 
 QDateTime wholeSeconds(const QDateTime& dateTime) {
     if (!dateTime.isValid()) {
@@ -274,7 +334,7 @@ QDateTime wholeSeconds(const QDateTime& dateTime) {
     return QDateTime(utc.date(), QTime(time.hour(), time.minute(), time.second()), Qt::UTC);
 }
 
-QString dateTimeText(const QDateTime& dateTime) {
+DateTimeChars dateTimeChars(const QDateTime& dateTime) {
     const QDateTime utc = wholeSeconds(dateTime);
     if (!utc.isValid() || utc.date().year() < 1 || utc.date().year() > 9999) {
         throw RuleCodedError(QStringLiteral("invalid_date_time"),
@@ -282,7 +342,8 @@ QString dateTimeText(const QDateTime& dateTime) {
     }
     const QDate date = utc.date();
     const QTime time = utc.time();
-    char text[20];
+    DateTimeChars chars;
+    char* const text = chars.text;
     const auto digits = [&](int at, int value, int width) {
         for (int i = width - 1; i >= 0; --i) {
             text[at + i] = char('0' + value % 10);
@@ -301,7 +362,9 @@ QString dateTimeText(const QDateTime& dateTime) {
     text[16] = ':';
     digits(17, time.second(), 2);
     text[19] = 'Z';
-    return QString::fromLatin1(text, sizeof text);
+    return chars;
 }
+
+QString dateTimeText(const QDateTime& dateTime) { return dateTimeChars(dateTime).view(); }
 
 } // namespace mivo

@@ -101,9 +101,7 @@ template <typename Visit> void forEachMember(const QJsonObject& object, Visit&& 
 }
 
 template <typename Visit> void forEachMember(const JsonObjectRef& object, Visit&& visit) {
-    for (const auto& [key, value] : object.members()) {
-        visit(key, value);
-    }
+    object.forEachMember(std::forward<Visit>(visit));
 }
 
 /// A reader of an enumeration stored as one of its strings, for JsonObjectReader::read.
@@ -122,6 +120,18 @@ QString uuidText(const QUuid& id);
 /// "YYYY-MM-DDTHH:MM:SSZ" in UTC, the fraction dropped. Throws RuleCodedError
 /// "invalid_date_time" for an invalid date-time or one outside the years 1 to 9999 in UTC.
 QString dateTimeText(const QDateTime& dateTime);
+
+/// The same texts as ASCII in a buffer of the caller's, for writers that copy them at once.
+struct UuidChars {
+    char text[36];
+    QLatin1String view() const { return QLatin1String(text, sizeof text); }
+};
+UuidChars uuidChars(const QUuid& id);
+struct DateTimeChars {
+    char text[20];
+    QLatin1String view() const { return QLatin1String(text, sizeof text); }
+};
+DateTimeChars dateTimeChars(const QDateTime& dateTime);
 
 /// A date-time with its fraction of a second dropped, in UTC: what the rules file keeps.
 QDateTime wholeSeconds(const QDateTime& dateTime);

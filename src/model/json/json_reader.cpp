@@ -1,6 +1,9 @@
 #include "model/json/json_reader.h"
 
 #include <QtGlobal>
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
 #include <algorithm>
 #include <cstring>
 #include <limits>
@@ -110,6 +113,76 @@ inline bool asciiEquals(const char* text, quint32 size, QStringView wanted) {
     return true;
 }
 
+// The first byte from `at` on that is not JSON white space, or `end`. A pretty-printed text is
+// mostly indentation, so runs are skipped sixteen bytes at a time.
+inline const char* skipWhiteSpace(const char* at, const char* end) {
+#if defined(__SSE2__)
+    const __m128i space = _mm_set1_epi8(' ');
+    const __m128i newline = _mm_set1_epi8('\n');
+    const __m128i tab = _mm_set1_epi8('\t');
+    const __m128i carriageReturn = _mm_set1_epi8('\r');
+    while (end - at >= 16) {
+        const __m128i bytes = _mm_loadu_si128(reinterpret_cast<const __m128i*>(at));
+        const __m128i white =
+            _mm_or_si128(_mm_or_si128(_mm_cmpeq_epi8(bytes, space), _mm_cmpeq_epi8(bytes, newline)),
+                         _mm_or_si128(_mm_cmpeq_epi8(bytes, tab), _mm_cmpeq_epi8(bytes, carriageReturn)));
+        const unsigned others = ~unsigned(_mm_movemask_epi8(white)) & 0xFFFFu;
+        if (others != 0) {
+            return at + __builtin_ctz(others);
+        }
+        at += 16;
+    }
+#endif
+    while (at < end && isSpace(*at)) {
+        ++at;
+    }
+    return at;
+}
+
+// The first byte from `at` on that ends a run of ASCII without escapes inside a string (a
+// quote, a backslash or a byte of a longer UTF-8 sequence), or `end`.
+inline const char* skipPlainAscii(const char* at, const char* end) {
+#if defined(__SSE2__)
+    const __m128i quote = _mm_set1_epi8('"');
+    const __m128i backslash = _mm_set1_epi8('\\');
+    while (end - at >= 16) {
+        const __m128i bytes = _mm_loadu_si128(reinterpret_cast<const __m128i*>(at));
+        // The sign bit marks the bytes at or above 0x80.
+        const __m128i stops =
+            _mm_or_si128(_mm_or_si128(_mm_cmpeq_epi8(bytes, quote), _mm_cmpeq_epi8(bytes, backslash)), bytes);
+        const unsigned mask = unsigned(_mm_movemask_epi8(stops));
+        if (mask != 0) {
+            return at + __builtin_ctz(mask);
+        }
+        at += 16;
+    }
+#endif
+    while (at < end && *at != '"' && *at != '\\' && static_cast<signed char>(*at) >= 0) {
+        ++at;
+    }
+    return at;
+}
+
+// The prefix of an ASCII key as the nodes keep it.
+inline quint32 asciiPrefix(const char* text, quint32 size) {
+    quint32 prefix = 0;
+    for (quint32 i = 0; i < 4; ++i) {
+        prefix = prefix << 8 | (i < size ? static_cast<unsigned char>(text[i]) : 0u);
+    }
+    return prefix;
+}
+
+// The same for a wanted key: a unit past ASCII becomes 0xFF, above every byte of an ASCII key,
+// so the order against such keys holds and no prefix of one equals it.
+inline quint32 wantedPrefix(QStringView key) {
+    quint32 prefix = 0;
+    for (qsizetype i = 0; i < 4; ++i) {
+        const char16_t unit = i < key.size() ? key.utf16()[i] : u'\0';
+        prefix = prefix << 8 | (unit > 0x7F ? 0xFFu : quint32(unit));
+    }
+    return prefix;
+}
+
 bool startsWithByteOrderMark(const char* at, qsizetype size) {
     return size >= 3 && static_cast<unsigned char>(at[0]) == 0xEF &&
            static_cast<unsigned char>(at[1]) == 0xBB && static_cast<unsigned char>(at[2]) == 0xBF;
@@ -150,14 +223,20 @@ private:
     using Span = ParsedJson::Span;
 
     void skipSpace() {
-        while (m_at < m_end && isSpace(*m_at)) {
-            ++m_at;
+        // Most often there is none, or a single space after a colon.
+        if (m_at < m_end && !isSpace(*m_at)) {
+            return;
         }
+        if (m_at + 1 < m_end && *m_at == ' ' && !isSpace(m_at[1])) {
+            ++m_at;
+            return;
+        }
+        m_at = skipWhiteSpace(m_at, m_end);
     }
 
     quint32 add(Kind kind) {
         const auto index = quint32(m_nodes.size());
-        m_nodes.push_back({kind, ParsedJson::ascii, ParsedJson::ascii, false, 0, index + 1, 0, 0, 0});
+        m_nodes.push_back({kind, ParsedJson::ascii, ParsedJson::ascii, false, 0, index + 1, 0, 0, 0, 0});
         return index;
     }
 
@@ -237,6 +316,9 @@ private:
                 m_nodes[member].keyOffset = key.offset;
                 m_nodes[member].keySize = key.size;
                 m_nodes[member].keyForm = key.form;
+                if (key.form == ParsedJson::ascii) {
+                    m_nodes[member].keyPrefix = asciiPrefix(m_begin + key.offset, key.size);
+                }
                 ++members;
                 bool closed = false;
                 if (!separator('}', closed)) {
@@ -325,9 +407,7 @@ private:
         ParsedJson::StringForm form = ParsedJson::ascii;
         for (;;) {
             // The common run: ASCII without escapes.
-            while (m_at < m_end && *m_at != '"' && *m_at != '\\' && static_cast<signed char>(*m_at) >= 0) {
-                ++m_at;
-            }
+            m_at = skipPlainAscii(m_at, m_end);
             if (m_at == m_end) {
                 return false;
             }
@@ -635,6 +715,13 @@ QString JsonRef::toString() const {
     return m_json->text(node().string());
 }
 
+std::optional<QLatin1String> JsonRef::plainAscii() const {
+    if (!m_json || node().kind != ParsedJson::Kind::string || node().form != ParsedJson::ascii) {
+        return std::nullopt;
+    }
+    return QLatin1String(m_json->m_text.constData() + node().offset, qsizetype(node().size));
+}
+
 JsonArrayRef JsonRef::toArray() const {
     if (!m_json || node().kind != ParsedJson::Kind::array) {
         return JsonArrayRef();
@@ -671,9 +758,17 @@ JsonRef JsonObjectRef::value(QStringView key) const {
     const std::vector<ParsedJson::Node>& nodes = m_json->m_nodes;
     const quint32 end = nodes[m_index].next;
     const char* const text = m_json->m_text.constData();
+    const quint32 prefix = wantedPrefix(key);
     if (nodes[m_index].sortedKeys) {
         for (quint32 at = m_index + 1; at < end; at = nodes[at].next) {
-            const int order = compareAscii(text + nodes[at].keyOffset, nodes[at].keySize, key);
+            const ParsedJson::Node& member = nodes[at];
+            if (member.keyPrefix != prefix) {
+                if (member.keyPrefix > prefix) {
+                    break;
+                }
+                continue;
+            }
+            const int order = compareAscii(text + member.keyOffset, member.keySize, key);
             if (order == 0) {
                 return JsonRef(m_json, at);
             }
@@ -687,8 +782,9 @@ JsonRef JsonObjectRef::value(QStringView key) const {
     JsonRef found;
     for (quint32 at = m_index + 1; at < end; at = nodes[at].next) {
         const ParsedJson::Node& member = nodes[at];
-        if (member.keyForm == ParsedJson::ascii ? asciiEquals(text + member.keyOffset, member.keySize, key)
-                                                : m_json->textEquals(member.key(), key)) {
+        if (member.keyForm == ParsedJson::ascii
+                ? member.keyPrefix == prefix && asciiEquals(text + member.keyOffset, member.keySize, key)
+                : m_json->textEquals(member.key(), key)) {
             found = JsonRef(m_json, at);
         }
     }

@@ -2,6 +2,7 @@
 
 #include <QByteArray>
 #include <QJsonValue>
+#include <QLatin1String>
 #include <QString>
 #include <QStringView>
 #include <optional>
@@ -62,6 +63,10 @@ private:
         quint32 offset;
         quint32 keyOffset;
         quint32 keySize;
+        // The first four bytes of an ASCII key, zero-padded, the first in the highest byte: two
+        // keys whose prefixes differ compare as their prefixes do, so a lookup passes most
+        // members without reading the text.
+        quint32 keyPrefix;
 
         Span string() const { return {offset, size, form}; }
         Span key() const { return {keyOffset, keySize, keyForm}; }
@@ -106,6 +111,9 @@ public:
     /// or exponent that fits in 64 bits); none for any other value.
     std::optional<qint64> toInteger() const;
     QString toString() const;
+    /// A string's text when it is ASCII written without escapes (as Mivo writes UUIDs, dates and
+    /// names), a view into the document; none for any other value.
+    std::optional<QLatin1String> plainAscii() const;
     JsonArrayRef toArray() const;
     JsonObjectRef toObject() const;
 
@@ -154,6 +162,24 @@ public:
     JsonRef value(QStringView key) const;
     /// Every member once, duplicates dropped, in QJsonDocument's order.
     std::vector<std::pair<QString, JsonRef>> members() const;
+    /// Calls `visit(key, value)` for the members() in their order, without collecting them
+    /// first when the keys are already in that order.
+    template <typename Visit> void forEachMember(Visit&& visit) const {
+        if (!m_json) {
+            return;
+        }
+        const auto& nodes = m_json->m_nodes;
+        if (!nodes[m_index].sortedKeys) {
+            for (const auto& [key, value] : members()) {
+                visit(key, value);
+            }
+            return;
+        }
+        const quint32 end = nodes[m_index].next;
+        for (quint32 at = m_index + 1; at < end; at = nodes[at].next) {
+            visit(m_json->text(nodes[at].key()), JsonRef(m_json, at));
+        }
+    }
 
 private:
     friend class JsonRef;

@@ -8,6 +8,10 @@
 #include <algorithm>
 #include <charconv>
 #include <cmath>
+#include <cstring>
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
 
 namespace mivo {
 
@@ -41,7 +45,16 @@ void checkNesting(qsizetype nesting) {
 
 JsonTextWriter::JsonTextWriter(JsonLayout layout, qsizetype expectedSize)
     : m_pretty(layout == JsonLayout::Pretty) {
-    m_out.reserve(expectedSize);
+    // Uninitialised: pages the text never reaches are never touched.
+    m_out.resize(std::max<qsizetype>(expectedSize, 256));
+    m_data = m_out.data();
+}
+
+void JsonTextWriter::put(const char* text, qsizetype count) { std::memcpy(room(count), text, size_t(count)); }
+
+void JsonTextWriter::grow(qsizetype count) {
+    m_out.resize(std::max(2 * m_out.size(), m_size + count));
+    m_data = m_out.data();
 }
 
 void JsonTextWriter::beforeValue() {
@@ -54,7 +67,7 @@ void JsonTextWriter::beforeValue() {
     }
     Container& array = m_open.back();
     if (!array.isEmpty) {
-        m_out += ',';
+        put(',');
     }
     array.isEmpty = false;
     newline(qsizetype(m_open.size()));
@@ -63,7 +76,7 @@ void JsonTextWriter::beforeValue() {
 void JsonTextWriter::beforeKey() {
     Container& object = m_open.back();
     if (!object.isEmpty) {
-        m_out += ',';
+        put(',');
     }
     object.isEmpty = false;
     newline(qsizetype(m_open.size()));
@@ -73,7 +86,7 @@ void JsonTextWriter::open(char bracket, bool isArray) {
     beforeValue();
     checkNesting(qsizetype(m_open.size()) + 1);
     m_open.push_back({isArray, true});
-    m_out += bracket;
+    put(bracket);
 }
 
 void JsonTextWriter::close(char bracket) {
@@ -82,7 +95,7 @@ void JsonTextWriter::close(char bracket) {
     if (!isEmpty) {
         newline(qsizetype(m_open.size()));
     }
-    m_out += bracket;
+    put(bracket);
 }
 
 void JsonTextWriter::beginObject() { open('{', false); }
@@ -96,14 +109,14 @@ void JsonTextWriter::endArray() { close(']'); }
 void JsonTextWriter::key(QStringView key) {
     beforeKey();
     quoted(key);
-    m_out += m_pretty ? " : " : ":";
+    m_pretty ? put(" : ", 3) : put(':');
     m_afterKey = true;
 }
 
 void JsonTextWriter::key(QLatin1String key) {
     beforeKey();
     quoted(key);
-    m_out += m_pretty ? " : " : ":";
+    m_pretty ? put(" : ", 3) : put(':');
     m_afterKey = true;
 }
 
@@ -121,7 +134,7 @@ void JsonTextWriter::integer(qint64 value) {
     beforeValue();
     char buffer[24];
     const auto result = std::to_chars(buffer, buffer + sizeof buffer, value);
-    m_out.append(buffer, result.ptr - buffer);
+    put(buffer, result.ptr - buffer);
 }
 
 void JsonTextWriter::number(double value) {
@@ -141,17 +154,17 @@ void JsonTextWriter::writeDouble(double value) {
     }
     beforeValue();
     const QByteArray text = shortestDoubleText(value);
-    m_out.append(text);
+    put(text.constData(), text.size());
 }
 
 void JsonTextWriter::boolean(bool value) {
     beforeValue();
-    m_out += value ? "true" : "false";
+    value ? put("true", 4) : put("false", 5);
 }
 
 void JsonTextWriter::null() {
     beforeValue();
-    m_out += "null";
+    put("null", 4);
 }
 
 void JsonTextWriter::value(const QJsonValue& value) {
@@ -199,8 +212,11 @@ void JsonTextWriter::value(const QJsonValue& value) {
 }
 
 QByteArray JsonTextWriter::take() {
+    m_out.resize(m_size);
     QByteArray result = std::move(m_out);
     m_out = QByteArray();
+    m_data = nullptr;
+    m_size = 0;
     m_open.clear();
     m_afterKey = false;
     return result;
@@ -208,8 +224,9 @@ QByteArray JsonTextWriter::take() {
 
 void JsonTextWriter::newline(qsizetype nesting) {
     if (m_pretty) {
-        m_out += '\n';
-        m_out.append(2 * nesting, ' ');
+        char* const at = room(1 + 2 * nesting);
+        *at = '\n';
+        std::memset(at + 1, ' ', size_t(2 * nesting));
     }
 }
 
@@ -217,7 +234,7 @@ void JsonTextWriter::escape(char16_t unit) {
     static const char hex[] = "0123456789abcdef";
     const char text[6] = {
         '\\', 'u', hex[(unit >> 12) & 0xF], hex[(unit >> 8) & 0xF], hex[(unit >> 4) & 0xF], hex[unit & 0xF]};
-    m_out.append(text, sizeof text);
+    put(text, sizeof text);
 }
 
 void JsonTextWriter::quoted(QLatin1String text) {
@@ -227,25 +244,53 @@ void JsonTextWriter::quoted(QLatin1String text) {
         quoted(QString(text));
         return;
     }
-    m_out += '"';
-    m_out.append(text.data(), text.size());
-    m_out += '"';
+    char* const at = room(text.size() + 2);
+    at[0] = '"';
+    std::memcpy(at + 1, text.data(), size_t(text.size()));
+    at[text.size() + 1] = '"';
+}
+
+qsizetype JsonTextWriter::copyPlainAscii(const char16_t* units, qsizetype at, qsizetype length) {
+#if defined(__SSE2__)
+    // A unit at or past 0x8000 is negative here, so "below the space" catches it too.
+    const __m128i space = _mm_set1_epi16(0x20);
+    const __m128i tilde = _mm_set1_epi16(0x7E);
+    const __m128i quote = _mm_set1_epi16('"');
+    const __m128i backslash = _mm_set1_epi16('\\');
+    const __m128i slash = _mm_set1_epi16('/');
+    while (length - at >= 8) {
+        const __m128i eight = _mm_loadu_si128(reinterpret_cast<const __m128i*>(units + at));
+        const __m128i escaped = _mm_or_si128(
+            _mm_or_si128(_mm_cmplt_epi16(eight, space), _mm_cmpgt_epi16(eight, tilde)),
+            _mm_or_si128(_mm_cmpeq_epi16(eight, quote),
+                         _mm_or_si128(_mm_cmpeq_epi16(eight, backslash), _mm_cmpeq_epi16(eight, slash))));
+        if (_mm_movemask_epi8(escaped) != 0) {
+            break;
+        }
+        _mm_storel_epi64(reinterpret_cast<__m128i*>(room(8)), _mm_packus_epi16(eight, eight));
+        at += 8;
+    }
+#endif
+    return at;
 }
 
 void JsonTextWriter::quoted(QStringView text) {
-    m_out += '"';
+    put('"');
     const char16_t* units = text.utf16();
     const qsizetype length = text.size();
     for (qsizetype i = 0; i < length; ++i) {
-        // Most text is printable ASCII that needs no escape: copy such runs in one step.
+        // Most text is printable ASCII that needs no escape: copy such runs in one step, eight
+        // units at a time where they are.
+        i = copyPlainAscii(units, i, length);
+        if (i == length) {
+            break;
+        }
         qsizetype runEnd = i;
         while (runEnd < length && isPlainAscii(units[runEnd])) {
             ++runEnd;
         }
         if (runEnd > i) {
-            const qsizetype at = m_out.size();
-            m_out.resize(at + (runEnd - i));
-            char* out = m_out.data() + at;
+            char* out = room(runEnd - i);
             for (; i < runEnd; ++i) {
                 *out++ = char(units[i]);
             }
@@ -257,28 +302,28 @@ void JsonTextWriter::quoted(QStringView text) {
         if (unit < 0x80) {
             switch (unit) {
             case u'"':
-                m_out += "\\\"";
+                put("\\\"", 2);
                 continue;
             case u'\\':
-                m_out += "\\\\";
+                put("\\\\", 2);
                 continue;
             case u'/':
-                m_out += "\\/";
+                put("\\/", 2);
                 continue;
             case u'\b':
-                m_out += "\\b";
+                put("\\b", 2);
                 continue;
             case u'\f':
-                m_out += "\\f";
+                put("\\f", 2);
                 continue;
             case u'\n':
-                m_out += "\\n";
+                put("\\n", 2);
                 continue;
             case u'\r':
-                m_out += "\\r";
+                put("\\r", 2);
                 continue;
             case u'\t':
-                m_out += "\\t";
+                put("\\t", 2);
                 continue;
             default:
                 break;
@@ -286,17 +331,17 @@ void JsonTextWriter::quoted(QStringView text) {
             if (unit < 0x20) {
                 escape(unit);
             } else {
-                m_out += char(unit);
+                put(char(unit));
             }
         } else if (unit < 0x800) {
-            m_out += char(0xC0 | (unit >> 6));
-            m_out += char(0x80 | (unit & 0x3F));
+            put(char(0xC0 | (unit >> 6)));
+            put(char(0x80 | (unit & 0x3F)));
         } else if (QChar::isHighSurrogate(unit) && i + 1 < length && QChar::isLowSurrogate(units[i + 1])) {
             const char32_t point = QChar::surrogateToUcs4(unit, units[i + 1]);
-            m_out += char(0xF0 | (point >> 18));
-            m_out += char(0x80 | ((point >> 12) & 0x3F));
-            m_out += char(0x80 | ((point >> 6) & 0x3F));
-            m_out += char(0x80 | (point & 0x3F));
+            put(char(0xF0 | (point >> 18)));
+            put(char(0x80 | ((point >> 12) & 0x3F)));
+            put(char(0x80 | ((point >> 6) & 0x3F)));
+            put(char(0x80 | (point & 0x3F)));
             ++i;
         } else if (QChar::isSurrogate(unit)) {
             // UTF-8 cannot carry an unpaired surrogate; the escape keeps the text exact.
@@ -306,12 +351,12 @@ void JsonTextWriter::quoted(QStringView text) {
             // dropped by many UTF-8 decoders; escaped it survives any reader.
             escape(unit);
         } else {
-            m_out += char(0xE0 | (unit >> 12));
-            m_out += char(0x80 | ((unit >> 6) & 0x3F));
-            m_out += char(0x80 | (unit & 0x3F));
+            put(char(0xE0 | (unit >> 12)));
+            put(char(0x80 | ((unit >> 6) & 0x3F)));
+            put(char(0x80 | (unit & 0x3F)));
         }
     }
-    m_out += '"';
+    put('"');
 }
 
 QByteArray writeJson(const QJsonValue& value, JsonLayout layout) {

@@ -77,15 +77,33 @@ private:
     void newline(qsizetype nesting);
     void quoted(QStringView text);
     void quoted(QLatin1String text);
+    // Copies the plain ASCII units from `at` on in blocks; returns where the blocks stopped.
+    qsizetype copyPlainAscii(const char16_t* units, qsizetype at, qsizetype length);
     void escape(char16_t unit);
     void writeDouble(double value);
+
+    // Room for `count` more bytes at the end of the text, to be written at once.
+    char* room(qsizetype count) {
+        if (m_out.size() - m_size < count) {
+            grow(count);
+        }
+        char* const at = m_data + m_size;
+        m_size += count;
+        return at;
+    }
+    void put(char c) { *room(1) = c; }
+    void put(const char* text, qsizetype count);
+    void grow(qsizetype count);
 
     bool m_pretty;
     bool m_afterKey = false;
     std::vector<Container> m_open;
-    // A QByteArray grows with realloc, which moves a large buffer without copying it, and is
-    // handed out as it is.
+    // The text is the first m_size bytes of m_out, whose size is the room reserved: bytes are
+    // stored through m_data without Qt's checks on every append. A QByteArray grows with
+    // realloc, which moves a large buffer without copying it, and is handed out as it is.
     QByteArray m_out;
+    char* m_data = nullptr;
+    qsizetype m_size = 0;
 };
 
 /// Orders texts by Unicode code point (UTF-16 order differs above the surrogates).

@@ -92,7 +92,9 @@ void expectSameValue(const QJsonValue& expected, const JsonRef& actual, const QS
         // Keys that sort before, between and after the present ones, and a non-ASCII one.
         for (const QString& probe :
              {QStringLiteral("no such key"), QStringLiteral(""), QStringLiteral("0"), QStringLiteral("ab"),
-              QStringLiteral("zzzz"), QStringLiteral("a\u00e9")}) {
+              QStringLiteral("zzzz"), QStringLiteral("a\u00e9"), QStringLiteral("abcz"),
+              QStringLiteral("abcdz"), QStringLiteral("ab\u00e9"), QStringLiteral("abcd\u00e9"),
+              QString::fromLatin1("ab\0", 3)}) {
             if (!object.contains(probe)) {
                 EXPECT_TRUE(ours.value(probe).isUndefined())
                     << path.toStdString() << " " << probe.toStdString();
@@ -202,9 +204,27 @@ TEST(JsonReaderTest, AcceptsAndReadsWhatQJsonDocumentDoes) {
         R"({"a":1,"aa":2,"aa":3,"b":4})",
         R"({"a":1,"c":2,"b":3})",
         "{\"a\":1,\"a\\u00e9\":2,\"b\":3}",
+        // Keys that share their first bytes: a lookup tells them apart past those.
+        R"({"abc":1,"abcd":2,"abcde":3,"abce":4,"abd":5,"b":6})",
+        R"({"abcde":1,"abcd":2,"abcdf":3,"abcd":4})",
+        QByteArray("{\"ab\":1,\"ab\0\":2,\"ab\0c\":3}", 25),
     };
     for (const QByteArray& text : cases) {
         expectLikeQt(text);
+    }
+    // White space and string runs of every length around the sixteen bytes read at once,
+    // ended by each kind of byte that stops a run.
+    for (int length = 0; length <= 34; ++length) {
+        const QByteArray run(length, 'x');
+        const QByteArray space = QByteArray(length, ' ').replace(length / 2, length > 0 ? 1 : 0, "\n");
+        for (const QByteArray& end :
+             {QByteArray(), QByteArray("\\\""), QByteArray("\\\\"), QByteArray("\xC3\xA9"),
+              QByteArray("\x01"), QByteArray("\xC3"), QByteArray("\x7F")}) {
+            expectLikeQt("[" + space + "\"" + run + end + "y\"" + space + "]");
+            expectLikeQt("{" + space + "\"" + run + end + "\"" + space + ":" + space + "1}");
+        }
+        expectLikeQt("[" + space);
+        expectLikeQt("[\"" + run);
     }
     // Each number form alone, and as an object's member.
     const char* const numbers[] = {

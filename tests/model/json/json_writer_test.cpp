@@ -1,9 +1,11 @@
 #include "model/json/json_coding.h"
+#include "model/json/json_reader.h"
 #include "model/json/json_writer.h"
 
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
+#include <QVariant>
 #include <gtest/gtest.h>
 #include <limits>
 
@@ -117,6 +119,32 @@ TEST(JsonWriterTest, NestingIsBoundedByWhatTheParserReads) {
     }
 }
 
+TEST(JsonWriterTest, EveryUnitAfterARunOfPlainTextIsWrittenAsAlone) {
+    // Plain text is copied in blocks; whatever ends a block must come out as it does alone.
+    const std::pair<QString, QByteArray> ends[] = {
+        {QStringLiteral("/"), "\\/"},
+        {QStringLiteral("\""), "\\\""},
+        {QStringLiteral("\\"), "\\\\"},
+        {QStringLiteral("\n"), "\\n"},
+        {QString(QChar(0x01)), "\\u0001"},
+        {QString(QChar(0x7F)), "\x7F"},
+        {QStringLiteral("\u00e9"), "\xC3\xA9"},
+        {QStringLiteral("\u4e2d"), "\xE4\xB8\xAD"},
+        {QString::fromUtf16(u"\U0001F600"), "\xF0\x9F\x98\x80"},
+        {QString(QChar(0xFEFF)), "\\ufeff"},
+        {QString(QChar(0xD800)), "\\ud800"},
+    };
+    for (int length : {0, 1, 7, 8, 9, 15, 16, 17, 23, 24, 25}) {
+        for (const auto& [end, written] : ends) {
+            const QString text = QString(length, QLatin1Char('a')) + end + QStringLiteral("bbbbbbbbb");
+            const QByteArray expected = "\"" + QByteArray(length, 'a') + written + "bbbbbbbbb\"";
+            EXPECT_EQ(writeJson(text, JsonLayout::Compact), expected)
+                << length << " " << written.toStdString();
+            EXPECT_EQ(parse(expected).toString(), text) << length << " " << written.toStdString();
+        }
+    }
+}
+
 TEST(JsonCodingTest, IntegersReadExactlyAndOnlyWhenWhole) {
     EXPECT_EQ(integerFromJson(parse("9223372036854775807")), std::numeric_limits<qint64>::max());
     EXPECT_EQ(integerFromJson(parse("9007199254740993")), 9007199254740993LL);
@@ -138,6 +166,45 @@ TEST(JsonCodingTest, DateTimesReadLenientlyAndWriteStrictly) {
         EXPECT_THROW(dateTimeFromJson(QJsonValue(bad)), RuleDecodingError) << bad;
     }
     EXPECT_THROW(dateTimeText(QDateTime()), RuleCodedError);
+}
+
+// The outcome of a reader: its value as text, or its failure's message.
+template <typename Read, typename Json> QString outcome(const Read& read, const Json& value) {
+    try {
+        return QVariant::fromValue(read(value)).toString();
+    } catch (const RuleDecodingError& error) {
+        return error.message();
+    }
+}
+
+TEST(JsonCodingTest, TextsReadInPlaceReadAsTheirValuesDo) {
+    const char* const texts[] = {
+        "\"0f8fad5b-d9cb-469f-a165-70867728950e\"",
+        "\"0F8FAD5B-D9CB-469F-A165-70867728950E\"",
+        "\"0f8fad5b-d9cb-469f-a165-70867728950g\"",
+        "\"0f8fad5b-d9cb-469f-a16570-867728950e\"",
+        "\"0f8fad5b-d9cb-469f-a165-70867728950\"",
+        "\"\\u0030f8fad5b-d9cb-469f-a165-70867728950e\"",
+        "\"{0f8fad5b-d9cb-469f-a165-70867728950e}\"",
+        "\"2024-01-02T03:04:05Z\"",
+        "\"2024-02-30T03:04:05Z\"",
+        "\"2024-01-02T03:04:05.678+02:00\"",
+        "\"2024-01-02t03:04:05z\"",
+        "\"2024-01-02T03:04:05\\u005A\"",
+        "\"2024-01-02 03:04:05Z\"",
+        "\"0000-01-01T00:00:00Z\"",
+        "\"\"",
+        "17",
+        "null",
+    };
+    for (const char* text : texts) {
+        const QByteArray array = QByteArray("[") + text + "]";
+        const std::optional<ParsedJson> parsed = ParsedJson::parse(array);
+        ASSERT_TRUE(parsed) << text;
+        const JsonRef value = parsed->root().toArray().at(0);
+        EXPECT_EQ(outcome(uuidFromJson, value), outcome(uuidFromJson, parse(text))) << text;
+        EXPECT_EQ(outcome(dateTimeFromJson, value), outcome(dateTimeFromJson, parse(text))) << text;
+    }
 }
 
 TEST(JsonCodingTest, UuidsReadInEitherCaseAndWriteUpperCase) {
