@@ -7,6 +7,7 @@
 // Beside it, the ceilings: the same server read by a bare socket and by a bare
 // QNetworkAccessManager (no file, no thread of ours), and the main loop's gaps with nothing
 // running, which is what the machine's load alone adds.
+#include "platform/freed_memory.h"
 #include "platform/linux/network_http_transfer.h"
 #include "platform/linux/system_clock.h"
 
@@ -384,6 +385,8 @@ BENCHMARK(BM_DownloadFromLoopback)->Arg(256)->Iterations(7)->UseManualTime()->Un
 } // namespace mivo
 
 int main(int argc, char** argv) {
+    // As the application's own start does.
+    mivo::configureAllocatorForLongRunning();
     QCoreApplication app(argc, argv);
     benchmark::Initialize(&argc, argv);
     benchmark::RunSpecifiedBenchmarks();

@@ -4,6 +4,8 @@
 
 namespace mivo {
 
+void configureAllocatorForLongRunning() { ::mallopt(M_ARENA_MAX, 1); }
+
 void returnFreedMemory() { ::malloc_trim(0); }
 
 } // namespace mivo
