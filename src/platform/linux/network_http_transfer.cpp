@@ -224,7 +224,6 @@ bool writeAll(Transfer& transfer, const char* data, qint64 size) {
 }
 
 void drain(const std::shared_ptr<Transfer>& transfer);
-void finishOnWorker(const std::shared_ptr<Transfer>& transfer);
 
 /// Writes the filled chunks until none is left, handing each back as it is written; after the
 /// last one of a closed transfer, flushes the file when asked and hands the transfer back to
