@@ -59,10 +59,20 @@ double statusMiB(const char* field) {
 }
 
 /// Runs the main loop for `duration`: timers, deferred deletions and queued calls all run.
-void idleFor(std::chrono::milliseconds duration) {
+/// Answers the longest wait of a 5 ms pulse meanwhile: time the loop could not run (the
+/// engine's release and the memory's return happen in it, on their worker).
+qint64 idleFor(std::chrono::milliseconds duration) {
     QEventLoop loop;
+    QElapsedTimer sinceTick;
+    qint64 longestMs = 0;
+    QTimer pulse;
+    pulse.setInterval(5);
+    QObject::connect(&pulse, &QTimer::timeout, [&] { longestMs = std::max(longestMs, sinceTick.restart()); });
+    sinceTick.start();
+    pulse.start();
     QTimer::singleShot(duration, &loop, &QEventLoop::quit);
     loop.exec();
+    return longestMs;
 }
 
 template <typename T> std::optional<T> awaited(QCoro::Task<T> task) {
@@ -258,7 +268,7 @@ void BM_ResidentSizeSixtySecondsAfterUse(benchmark::State& state) {
         QFile::remove(downloaded->temporaryPath);
         const double used = statusMiB("VmRSS");
 
-        idleFor(kAfterUse);
+        const qint64 longestGapMs = idleFor(kAfterUse);
         const double after = statusMiB("VmRSS");
         state.counters["idle_rss_mib"] = idle;
         state.counters["rss_after_work_mib"] = used;
@@ -269,6 +279,7 @@ void BM_ResidentSizeSixtySecondsAfterUse(benchmark::State& state) {
         state.counters["kept_anonymous_mib"] = statusMiB("RssAnon") - idleAnonymous;
         state.counters["kept_file_mib"] = statusMiB("RssFile") - idleFile;
         state.counters["peak_rss_mib"] = statusMiB("VmHWM");
+        state.counters["longest_main_loop_gap_after_use_ms"] = double(longestGapMs);
         state.counters["recognized_lines"] = double(recognizedLines);
         state.counters["engine_released"] = recognizer.holdsEngine() ? 0 : 1;
     }
