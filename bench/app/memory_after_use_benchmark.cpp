@@ -221,7 +221,8 @@ void BM_ResidentSizeSixtySecondsAfterUse(benchmark::State& state) {
     BodyServer server(kDownloadBytes);
 
     for (auto _ : state) {
-        idleFor(2s);
+        // The main loop's gaps with nothing running: what the machine's load alone adds.
+        const qint64 idleGapMs = idleFor(2s);
         const double idle = statusMiB("VmRSS");
         const double idleAnonymous = statusMiB("RssAnon");
         const double idleFile = statusMiB("RssFile");
@@ -280,6 +281,7 @@ void BM_ResidentSizeSixtySecondsAfterUse(benchmark::State& state) {
         state.counters["kept_file_mib"] = statusMiB("RssFile") - idleFile;
         state.counters["peak_rss_mib"] = statusMiB("VmHWM");
         state.counters["longest_main_loop_gap_after_use_ms"] = double(longestGapMs);
+        state.counters["longest_main_loop_gap_idle_ms"] = double(idleGapMs);
         state.counters["recognized_lines"] = double(recognizedLines);
         state.counters["engine_released"] = recognizer.holdsEngine() ? 0 : 1;
     }
