@@ -1,10 +1,13 @@
-// Downloads through the real HTTP transfer (its own worker thread, the body written into the
-// folder) from a loopback server on a thread of its own. Reports the throughput and the longest
-// gap of the main loop while the transfer ran; every run checks the stored file's size, so a
-// transfer that did less than the whole body fails the benchmark instead of looking fast.
+// Downloads through the real HTTP transfer (its own worker and writer threads, the body written
+// into the folder) from a loopback server on a thread of its own, and the same body with curl in
+// the same run, turn about, so that both meet the same load. Reports both times, their ratio and
+// the longest gap of the main loop while the transfer ran; every run checks the stored files'
+// size and content (each mebibyte of the body is stamped with its index), so a transfer that
+// lost, repeated or reordered any part fails the benchmark instead of looking fast.
 // Beside it, the ceilings: the same server read by a bare socket and by a bare
 // QNetworkAccessManager (no file, no thread of ours), and the main loop's gaps with nothing
 // running, which is what the machine's load alone adds.
+#include "platform/freed_memory.h"
 #include "platform/linux/network_http_transfer.h"
 #include "platform/linux/system_clock.h"
 
@@ -15,97 +18,153 @@
 #include <QFileInfo>
 #include <QNetworkAccessManager>
 #include <QNetworkReply>
-#include <QTcpServer>
+#include <QProcess>
+#include <QStandardPaths>
 #include <QTcpSocket>
 #include <QTemporaryDir>
-#include <QThread>
 #include <QTimer>
+#include <algorithm>
 #include <benchmark/benchmark.h>
+#include <cstring>
+#include <fcntl.h>
 #include <memory>
+#include <netinet/in.h>
+#include <sys/sendfile.h>
+#include <sys/socket.h>
+#include <thread>
+#include <unistd.h>
+#include <vector>
 
 namespace mivo {
 namespace {
 
 constexpr qint64 kMiB = 1 << 20;
 constexpr qint64 kChunk = kMiB;
-/// The server keeps at most this much queued on a socket.
-constexpr qint64 kQueued = 4 * kMiB;
 
-/// Serves `size` bytes to every GET, streamed as the socket drains. Lives on its own thread.
-class BodyServer final : public QObject {
+/// The body's mebibyte at `index`: a fixed pattern that is no multiple of any power of two in
+/// length, headed by the index, so that every mebibyte differs from every other.
+QByteArray bodyChunk(qint64 index) {
+    static const QByteArray pattern = [] {
+        QByteArray bytes(kChunk, Qt::Uninitialized);
+        for (qint64 i = 0; i < kChunk; ++i) {
+            bytes[i] = char((i * 7 + i / 251) & 0xff);
+        }
+        return bytes;
+    }();
+    QByteArray chunk = pattern;
+    std::memcpy(chunk.data(), &index, sizeof index);
+    return chunk;
+}
+
+/// Whether the file at `path` holds exactly the body of `size` bytes.
+bool holdsBody(const QString& path, qint64 size) {
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly) || file.size() != size) {
+        return false;
+    }
+    QByteArray read(kChunk, Qt::Uninitialized);
+    for (qint64 index = 0; index * kChunk < size; ++index) {
+        const qint64 count = std::min(kChunk, size - index * kChunk);
+        if (file.read(read.data(), count) != count ||
+            std::memcmp(read.constData(), bodyChunk(index).constData(), size_t(count)) != 0) {
+            return false;
+        }
+    }
+    return true;
+}
+
+/// Serves the stamped body of `size` bytes to every GET, one connection at a time, from a file
+/// with sendfile(2) on a plain thread: a server that costs next to nothing, so that the client's
+/// speed is what is measured. `port` is 0 when it could not listen.
+class BodyServer {
 public:
     explicit BodyServer(qint64 size)
-        : m_size(size)
-        , m_chunk(kChunk, 'm') {}
-
-    quint16 listen() {
-        auto* server = new QTcpServer(this);
-        if (!server->listen(QHostAddress::LocalHost)) {
-            return 0;
+        : m_size(size) {
+        if (!m_folder.isValid() || !writeBody()) {
+            return;
         }
-        connect(server, &QTcpServer::newConnection, this, [this, server] {
-            while (QTcpSocket* socket = server->nextPendingConnection()) {
-                serve(socket);
-            }
-        });
-        return server->serverPort();
+        m_listener = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+        sockaddr_in address{};
+        address.sin_family = AF_INET;
+        address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+        socklen_t length = sizeof address;
+        if (m_listener < 0 || ::bind(m_listener, reinterpret_cast<sockaddr*>(&address), length) != 0 ||
+            ::listen(m_listener, 4) != 0 ||
+            ::getsockname(m_listener, reinterpret_cast<sockaddr*>(&address), &length) != 0) {
+            return;
+        }
+        port = ntohs(address.sin_port);
+        m_thread = std::thread([this] { serve(); });
     }
-
-private:
-    void serve(QTcpSocket* socket) {
-        auto sent = std::make_shared<qint64>(-1);
-        auto request = std::make_shared<QByteArray>();
-        const auto fill = [this, socket, sent] {
-            while (*sent >= 0 && *sent < m_size && socket->bytesToWrite() < kQueued) {
-                const qint64 count = std::min(kChunk, m_size - *sent);
-                socket->write(m_chunk.constData(), count);
-                *sent += count;
-            }
-            if (*sent == m_size && socket->bytesToWrite() == 0) {
-                socket->disconnectFromHost();
-            }
-        };
-        connect(socket, &QTcpSocket::readyRead, socket, [socket, sent, request, fill, this] {
-            request->append(socket->readAll());
-            if (*sent < 0 && request->contains("\r\n\r\n")) {
-                socket->write(
-                    "HTTP/1.1 200 OK\r\nContent-Type: application/octet-stream\r\nContent-Length: " +
-                    QByteArray::number(m_size) + "\r\n\r\n");
-                *sent = 0;
-                fill();
-            }
-        });
-        connect(socket, &QTcpSocket::bytesWritten, socket, fill);
-        connect(socket, &QTcpSocket::disconnected, socket, &QObject::deleteLater);
+    ~BodyServer() {
+        if (m_listener >= 0) {
+            ::shutdown(m_listener, SHUT_RDWR);
+        }
+        if (m_thread.joinable()) {
+            m_thread.join();
+        }
+        if (m_listener >= 0) {
+            ::close(m_listener);
+        }
     }
-
-    qint64 m_size;
-    QByteArray m_chunk;
-};
-
-/// The loopback server on a thread of its own; `port` is 0 when it could not listen.
-class ServerThread {
-public:
-    explicit ServerThread(qint64 size)
-        : m_server(new BodyServer(size)) {
-        m_server->moveToThread(&m_thread);
-        m_thread.start();
-        QMetaObject::invokeMethod(
-            m_server, [this] { port = m_server->listen(); }, Qt::BlockingQueuedConnection);
-    }
-    ~ServerThread() {
-        QMetaObject::invokeMethod(m_server, &QObject::deleteLater);
-        m_thread.quit();
-        m_thread.wait();
-    }
-    ServerThread(const ServerThread&) = delete;
-    ServerThread& operator=(const ServerThread&) = delete;
+    BodyServer(const BodyServer&) = delete;
+    BodyServer& operator=(const BodyServer&) = delete;
 
     quint16 port = 0;
 
 private:
-    QThread m_thread;
-    BodyServer* m_server;
+    bool writeBody() {
+        QFile file(m_folder.filePath(QStringLiteral("body")));
+        if (!file.open(QIODevice::WriteOnly)) {
+            return false;
+        }
+        for (qint64 index = 0; index * kChunk < m_size; ++index) {
+            const qint64 count = std::min(kChunk, m_size - index * kChunk);
+            if (file.write(bodyChunk(index).constData(), count) != count) {
+                return false;
+            }
+        }
+        m_bodyPath = file.fileName();
+        return true;
+    }
+
+    void serve() {
+        for (int client; (client = ::accept4(m_listener, nullptr, nullptr, SOCK_CLOEXEC)) >= 0;) {
+            answer(client);
+            ::close(client);
+        }
+    }
+
+    void answer(int client) {
+        QByteArray request;
+        char buffer[4096];
+        while (!request.contains("\r\n\r\n")) {
+            const ssize_t count = ::read(client, buffer, sizeof buffer);
+            if (count <= 0) {
+                return;
+            }
+            request.append(buffer, count);
+        }
+        const QByteArray head =
+            "HTTP/1.1 200 OK\r\nContent-Type: application/octet-stream\r\nContent-Length: " +
+            QByteArray::number(m_size) + "\r\nConnection: close\r\n\r\n";
+        if (::write(client, head.constData(), size_t(head.size())) != head.size()) {
+            return;
+        }
+        const int body = ::open(QFile::encodeName(m_bodyPath).constData(), O_RDONLY | O_CLOEXEC);
+        off_t offset = 0;
+        while (body >= 0 && offset<m_size&& ::sendfile(client, body, &offset, size_t(m_size - offset))> 0) {
+        }
+        if (body >= 0) {
+            ::close(body);
+        }
+    }
+
+    qint64 m_size;
+    QTemporaryDir m_folder{QStringLiteral("/tmp/mivo-download-body-XXXXXX")};
+    QString m_bodyPath;
+    int m_listener = -1;
+    std::thread m_thread;
 };
 
 /// The main loop's own pulse: any wait much longer than its interval is time the loop could
@@ -202,7 +261,7 @@ qint64 readWithManager(quint16 port) {
 /// The ceilings the transfer is measured against: `read` takes the whole body from the server.
 template <qint64 (*read)(quint16)> void BM_Ceiling(benchmark::State& state) {
     const qint64 size = state.range(0) * kMiB;
-    const ServerThread server(size);
+    const BodyServer server(size);
     if (server.port == 0) {
         state.SkipWithError("the loopback server could not listen");
         return;
@@ -230,34 +289,77 @@ void BM_MainLoopAlone(benchmark::State& state) {
     state.counters["longest_main_loop_gap_ms"] = double(longestGapMs);
 }
 
+/// Downloads the body with curl into `path`; answers the wall time in seconds, or a negative
+/// number when curl failed.
+double downloadWithCurl(const QString& curl, const QUrl& url, const QString& path) {
+    QProcess process;
+    QElapsedTimer elapsed;
+    elapsed.start();
+    process.start(curl, {QStringLiteral("--silent"), QStringLiteral("--fail"), QStringLiteral("--output"),
+                         path, url.toString()});
+    // A benchmark's own main loop: the wait measures curl, nothing of ours runs meanwhile.
+    const bool done = process.waitForFinished(600'000);
+    const double seconds = double(elapsed.nsecsElapsed()) / 1e9;
+    return done && process.exitStatus() == QProcess::NormalExit && process.exitCode() == 0 ? seconds : -1;
+}
+
+double median(std::vector<double> values) {
+    std::sort(values.begin(), values.end());
+    const size_t middle = values.size() / 2;
+    return values.size() % 2 == 1 ? values[middle] : (values[middle - 1] + values[middle]) / 2;
+}
+
+/// The transfer and curl, turn about, on the same server and folder. The benchmark's own time is
+/// the transfer's; the counters give both medians and their ratio.
 void BM_DownloadFromLoopback(benchmark::State& state) {
     const qint64 size = state.range(0) * kMiB;
-    const ServerThread server(size);
+    const BodyServer server(size);
     if (server.port == 0) {
         state.SkipWithError("the loopback server could not listen");
+        return;
+    }
+    const QString curl = QStandardPaths::findExecutable(QStringLiteral("curl"));
+    if (curl.isEmpty()) {
+        state.SkipWithError("curl is not installed");
         return;
     }
     QTemporaryDir folder(QStringLiteral("/tmp/mivo-download-bench-XXXXXX"));
     SystemClock clock;
     NetworkHttpTransfer http(clock);
     const QUrl url = bodyURL(server.port);
+    const QString curlPath = folder.filePath(QStringLiteral("curl.bin"));
     qint64 longestGapMs = 0;
+    std::vector<double> ours;
+    std::vector<double> theirs;
     for (auto _ : state) {
+        const double curlSeconds = downloadWithCurl(curl, url, curlPath);
+        const bool curlComplete = curlSeconds >= 0 && holdsBody(curlPath, size);
+        QFile::remove(curlPath);
+        if (!curlComplete) {
+            state.SkipWithError("curl did not store the whole body");
+            return;
+        }
+        QElapsedTimer elapsed;
+        elapsed.start();
         const Transferred done = transfer(http, url, folder.path());
-        state.PauseTiming();
-        const qint64 stored = QFileInfo(done.result.temporaryPath).size();
+        const double seconds = double(elapsed.nsecsElapsed()) / 1e9;
         const bool complete = done.result.ending == HttpTransferResult::Ending::finished &&
                               done.result.httpStatus == 200 && !done.result.temporaryPath.isEmpty() &&
-                              stored == size;
+                              holdsBody(done.result.temporaryPath, size);
         QFile::remove(done.result.temporaryPath);
-        longestGapMs = std::max(longestGapMs, done.longestGapMs);
-        state.ResumeTiming();
         if (!complete) {
             state.SkipWithError("the stored file does not hold the whole body");
             return;
         }
+        state.SetIterationTime(seconds);
+        ours.push_back(seconds);
+        theirs.push_back(curlSeconds);
+        longestGapMs = std::max(longestGapMs, done.longestGapMs);
     }
     state.SetBytesProcessed(state.iterations() * size);
+    state.counters["median_ms"] = median(ours) * 1000;
+    state.counters["curl_median_ms"] = median(theirs) * 1000;
+    state.counters["time_over_curl"] = median(ours) / median(theirs);
     state.counters["longest_main_loop_gap_ms"] = double(longestGapMs);
 }
 
@@ -276,17 +378,15 @@ BENCHMARK(BM_Ceiling<readWithManager>)
 BENCHMARK(BM_MainLoopAlone)->Iterations(3)->UseRealTime()->Unit(benchmark::kMillisecond);
 
 // 256 MiB is the figure to read; 16 MiB is a quick check that it all works.
-BENCHMARK(BM_DownloadFromLoopback)
-    ->Arg(16)
-    ->Arg(256)
-    ->Iterations(3)
-    ->UseRealTime()
-    ->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_DownloadFromLoopback)->Arg(16)->Iterations(3)->UseManualTime()->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_DownloadFromLoopback)->Arg(256)->Iterations(7)->UseManualTime()->Unit(benchmark::kMillisecond);
 
 } // namespace
 } // namespace mivo
 
 int main(int argc, char** argv) {
+    // As the application's own start does.
+    mivo::configureAllocatorForLongRunning();
     QCoreApplication app(argc, argv);
     benchmark::Initialize(&argc, argv);
     benchmark::RunSpecifiedBenchmarks();

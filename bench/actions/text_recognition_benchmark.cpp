@@ -4,6 +4,7 @@
 //   QT_QPA_PLATFORM=offscreen build/release/bench/actions/recognition_benchmarks
 //   OMP_THREAD_LIMIT=1 QT_QPA_PLATFORM=offscreen build/release/bench/actions/recognition_benchmarks
 
+#include "platform/linux/system_clock.h"
 #include "platform/linux/tesseract_text_recognizer.h"
 
 #include <QEventLoop>
@@ -48,7 +49,8 @@ QStringList recognizeNow(TesseractTextRecognizer& recognizer, const QImage& imag
 }
 
 void recognise(benchmark::State& state, QSize size, int lines) {
-    TesseractTextRecognizer recognizer;
+    SystemClock clock;
+    TesseractTextRecognizer recognizer(clock);
     const QImage image = screenOfText(size, lines);
     // The first recognition loads the languages.
     recognizeNow(recognizer, image);

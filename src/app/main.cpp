@@ -6,6 +6,7 @@
 #include "engine/process/adopted_child_reaper.h"
 #include "platform/bus_start.h"
 #include "platform/display_check.h"
+#include "platform/freed_memory.h"
 #include "platform/instance_lock.h"
 #include "platform/termination_signals.h"
 #include "storage/storage_locations.h"
@@ -16,6 +17,9 @@
 #include <cstdio>
 
 int main(int argc, char* argv[]) {
+    // Before any thread starts: what a finished action freed can all go back to the system.
+    mivo::configureAllocatorForLongRunning();
+
     // Before anything slow: a SIGTERM during start-up must still end through the quit path.
     mivo::installTerminationSignalHandlers();
 

@@ -294,7 +294,7 @@ PlatformHost::PlatformHost(PlatformBackend backend)
         s.applicationWindows = std::make_unique<X11ApplicationWindows>(*s.desktop);
         s.keyboardGrab = std::make_unique<X11KeyboardGrab>(); // key recorder
         s.screenCapture = std::make_unique<XcbScreenCapture>();
-        s.textRecognizer = std::make_unique<TesseractTextRecognizer>();
+        s.textRecognizer = std::make_unique<TesseractTextRecognizer>(*s.clock);
         s.languages = std::make_unique<TextcatLanguageRecognizer>();
         s.browsers = std::make_unique<LinuxBrowserBridge>();
         s.speech = std::make_unique<SpeechdSpeechSynthesizer>(*s.clock, s.audio.get());

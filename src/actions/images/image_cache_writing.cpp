@@ -2,6 +2,7 @@
 
 #include "engine/images/rule_image_action_error.h"
 #include "engine/images/rule_image_output.h"
+#include "platform/freed_memory.h"
 
 #include <QFile>
 #include <QtConcurrent>
@@ -19,12 +20,16 @@ QFuture<Result> startWrite(const QImage& image, const QString& typeIdentifier, c
                            const QString& prefix, const QVariantMap& properties, const QString& folder,
                            const QDateTime& now) {
     return QtConcurrent::run([=]() -> Result {
+        Result result;
         try {
-            return writeImageToScreenshotCache(image, typeIdentifier, extension, prefix, properties, folder,
-                                               now);
+            result = writeImageToScreenshotCache(image, typeIdentifier, extension, prefix, properties, folder,
+                                                 now);
         } catch (const RuleImageActionError& error) {
-            return error;
+            result = error;
         }
+        // The encoder's buffers go back to the system, not into the pool thread's arena.
+        returnFreedMemory();
+        return result;
     });
 }
 

@@ -6,6 +6,7 @@
 #include "engine/records/rule_logger_support_diagnostics.h"
 #include "model/json/json_coding.h"
 #include "model/json/json_writer.h"
+#include "platform/freed_memory.h"
 #include "storage/file_operations.h"
 #include "storage/storage_file_error.h"
 
@@ -160,7 +161,12 @@ QCoro::Task<void> exportRecentLogs(RuleLogger& logger, QString destination, qint
     auto source = std::make_shared<RuleLogExportSource>(std::move(ready));
     QFuture<std::exception_ptr> exported =
         QtConcurrent::run([source, destination, maximumEntries, temporaryFolder] {
-            return exportOnWorker(*source, destination, maximumEntries, temporaryFolder);
+            std::exception_ptr failure =
+                exportOnWorker(*source, destination, maximumEntries, temporaryFolder);
+            // The entries, the staged files' buffers and the archive's were all freed: a long-
+            // running process keeps none of it.
+            returnFreedMemory();
+            return failure;
         });
     const std::exception_ptr failure = co_await exported;
     if (failure) {

@@ -8,10 +8,11 @@
 
 namespace mivo {
 
-/// Downloads with QNetworkAccessManager on one worker thread of its own, which also writes the
-/// body: one manager per transfer (a fresh cookie jar, no cache, no credentials kept), Qt's
-/// redirect policy that refuses a less safe scheme, the idle limit through the transfer
-/// timeout, the total limit on the clock. The body goes into ".mivo-download-<UUID>" (created
+/// Downloads with QNetworkAccessManager on one worker thread of its own, which hands the body in
+/// a few chunks to a writer thread of its own, so the network and the disk work at once and a
+/// disk slower than the network holds the sender back: one manager per transfer (a fresh cookie jar, no
+/// cache, no credentials kept), Qt's redirect policy that refuses a less safe scheme, the idle limit through
+/// the transfer timeout, the total limit on the clock. The body goes into ".mivo-download-<UUID>" (created
 /// exclusively, without execute bits), which every end but a 2xx response removes.
 class NetworkHttpTransfer final : public HttpTransfer {
     Q_OBJECT
@@ -31,6 +32,9 @@ private:
     Writer m_writer;
     QThread m_thread;
     QObject* m_worker = nullptr;
+    /// Declared before its thread, so that it is destroyed after the thread has ended.
+    QObject m_writerContext;
+    QThread m_writerThread;
 };
 
 } // namespace mivo

@@ -14,9 +14,14 @@ struct TesseractEngineAnswer {
     QString failureMessage;
 };
 
-/// The module's one entry point, found by kTesseractEngineEntryPoint. Blocking; called on one
-/// thread only, which keeps the module's initialised engine between calls.
-using TesseractEngineRecognize = void (*)(const QImage& image, TesseractEngineAnswer& answer);
-inline constexpr char kTesseractEngineEntryPoint[] = "mivo_tesseract_engine_recognize";
+/// The module's entry points, found by these names. An engine is made by `create`, recognises
+/// any number of images and loads its languages on the first, and is freed by `destroy`; the
+/// calls on one engine are made one at a time (they block), engines are independent.
+using TesseractEngineCreate = void* (*)();
+using TesseractEngineRecognize = void (*)(void* engine, const QImage& image, TesseractEngineAnswer& answer);
+using TesseractEngineDestroy = void (*)(void* engine);
+inline constexpr char kTesseractEngineCreateEntryPoint[] = "mivo_tesseract_engine_create";
+inline constexpr char kTesseractEngineRecognizeEntryPoint[] = "mivo_tesseract_engine_recognize";
+inline constexpr char kTesseractEngineDestroyEntryPoint[] = "mivo_tesseract_engine_destroy";
 
 } // namespace mivo

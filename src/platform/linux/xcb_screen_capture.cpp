@@ -1,5 +1,7 @@
 #include "platform/linux/xcb_screen_capture.h"
 
+#include "platform/freed_memory.h"
+
 #include <QColorSpace>
 #include <QtConcurrent>
 #include <cstdlib>
@@ -67,10 +69,18 @@ Result readRoot(QRect area) {
     return copy;
 }
 
+/// The capture, after which the connection's buffers and the server's reply (a screen's worth
+/// of pixels each) go back to the system, not into the pool thread's arena.
+Result readRootAndReturnMemory(QRect area) {
+    Result result = readRoot(area);
+    returnFreedMemory();
+    return result;
+}
+
 } // namespace
 
 QCoro::Task<QImage> XcbScreenCapture::capture(QRect area) {
-    const Result result = co_await QtConcurrent::run(&readRoot, area);
+    const Result result = co_await QtConcurrent::run(&readRootAndReturnMemory, area);
     if (const auto* error = std::get_if<ScreenCaptureError>(&result)) {
         throw *error;
     }

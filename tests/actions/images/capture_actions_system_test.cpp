@@ -8,6 +8,7 @@
 #include "platform/linux/x11_window_system.h"
 #include "platform/linux/xcb_screen_capture.h"
 #include "platform/linux/xtest_input_injector.h"
+#include "platform/sim/simulated_clock.h"
 #include "support/rule_node_builder.h"
 #include "support/task_helpers.h"
 
@@ -184,7 +185,7 @@ TEST_F(CaptureActionsSystemTest, TheColourUnderThePointerIsThePaintedOne) {
               RuleComponentValue::string(QStringLiteral("#FF8000")));
 }
 
-TEST_F(CaptureActionsSystemTest, RecognisesPrintedText) {
+TEST_F(CaptureActionsSystemTest, RecognisesPrintedTextAndFreesTheEngineOnceIdle) {
     QImage image(900, 160, QImage::Format_RGB32);
     image.fill(Qt::white);
     {
@@ -197,18 +198,34 @@ TEST_F(CaptureActionsSystemTest, RecognisesPrintedText) {
     }
     const QString path = cache.filePath(QStringLiteral("text.png"));
     ASSERT_TRUE(image.save(path));
-    TesseractTextRecognizer recognizer;
+    SimulatedClock idleClock;
+    TesseractTextRecognizer recognizer(idleClock);
     OCRImageActionHandler ocr{recognizer};
     RuleImageSourceConfiguration source;
     source.path = path;
     RuleActionContext context{.catalog = catalog};
     context.configuration =
         RuleTypedConfiguration{{{QStringLiteral("sourceImage"), source.componentValue()}}};
-    const RuleActionExecutionResult result = test::runTask(ocr.execute(context), 60s);
-    const QString text = *result.outputs.at(QStringLiteral("action.ocr-image.text")).asString();
-    EXPECT_TRUE(text.contains(QStringLiteral("HELLO MIVO 42"))) << text.toStdString();
-    EXPECT_EQ(result.logDetails.at(QStringLiteral("api")),
-              RuleLoggerLoggedValue::string(QStringLiteral("TessBaseAPI::Recognize")));
+    const auto recognise = [&] {
+        const RuleActionExecutionResult result = test::runTask(ocr.execute(context), 60s);
+        const QString text = *result.outputs.at(QStringLiteral("action.ocr-image.text")).asString();
+        EXPECT_TRUE(text.contains(QStringLiteral("HELLO MIVO 42"))) << text.toStdString();
+        EXPECT_EQ(result.logDetails.at(QStringLiteral("api")),
+                  RuleLoggerLoggedValue::string(QStringLiteral("TessBaseAPI::Recognize")));
+    };
+    recognise();
+    EXPECT_TRUE(recognizer.holdsEngine());
+    // Each recognition starts the idle delay again.
+    idleClock.advance(TesseractTextRecognizer::kIdleRelease - 1s);
+    recognise();
+    idleClock.advance(TesseractTextRecognizer::kIdleRelease - 1s);
+    QCoreApplication::processEvents();
+    EXPECT_TRUE(recognizer.holdsEngine());
+    idleClock.advance(1s);
+    EXPECT_TRUE(test::detail::spinUntil([&] { return !recognizer.holdsEngine(); }, 10000ms));
+    // A recognition after the release loads the engine again.
+    recognise();
+    EXPECT_TRUE(recognizer.holdsEngine());
 }
 
 } // namespace

@@ -10,6 +10,7 @@
 #include <QTcpSocket>
 #include <atomic>
 #include <cerrno>
+#include <cstring>
 #include <unistd.h>
 
 namespace mivo {
@@ -40,6 +41,14 @@ public:
 
     /// How much of "/large" has been queued so far: at most one chunk beyond what the kernel took.
     qint64 largeQueued() const { return m_queued; }
+
+    /// "/large" comes in chunks of this size, each headed by its index.
+    static constexpr qint64 kLargeChunk = 256 * 1024;
+    static QByteArray largeChunk(qint64 index) {
+        QByteArray chunk(kLargeChunk, 'l');
+        std::memcpy(chunk.data(), &index, sizeof index);
+        return chunk;
+    }
 
 private:
     void answer(QTcpSocket* socket) {
@@ -81,9 +90,8 @@ private:
         socket->write("HTTP/1.1 200 OK\r\nContent-Length: " + QByteArray::number(kLargeBody) + "\r\n\r\n");
         const auto fill = [this, socket] {
             if (socket->bytesToWrite() == 0 && m_queued < kLargeBody) {
-                const qint64 count = std::min<qint64>(m_chunk.size(), kLargeBody - m_queued);
-                socket->write(m_chunk.constData(), count);
-                m_queued += count;
+                socket->write(largeChunk(m_queued / kLargeChunk));
+                m_queued += kLargeChunk;
             }
         };
         connect(socket, &QTcpSocket::bytesWritten, socket, fill);
@@ -91,7 +99,6 @@ private:
     }
 
     QTcpServer m_server;
-    const QByteArray m_chunk = QByteArray(256 * 1024, 'l');
     qint64 m_queued = 0;
 };
 
@@ -186,24 +193,32 @@ TEST_F(DownloadURLSystemTest, AStopFromTheToastEndsTheRealTransfer) {
     EXPECT_TRUE(folderNames(dir.path()).isEmpty());
 }
 
-TEST_F(DownloadURLSystemTest, ASlowDiskHoldsTheSenderBackInsteadOfFillingMemory) {
+TEST_F(DownloadURLSystemTest, AStalledDiskWriteNeitherStopsTheReadingNorLetsItFillMemory) {
     // The first write waits until the test lets it go: a disk that stalls while the body
     // keeps coming. The body is far larger than the socket buffers on both sides.
     QSemaphore open;
-    std::atomic<bool> writing = false;
+    std::atomic<int> writes = 0;
     NetworkHttpTransfer http(clock, [&](int fd, const char* data, qint64 size) -> qint64 {
-        writing = true;
+        ++writes;
         open.acquire();
         open.release();
         return ::write(fd, data, size_t(size));
     });
     // Whatever the test does, the writer is let go before the transfer's thread must end.
     auto letGo = qScopeGuard([&] { open.release(); });
+    qint64 received = 0;
     std::optional<HttpTransferResult> result;
-    const auto handle = http.start({QUrl(server.url("/large")), dir.path(), std::chrono::seconds(30)}, {},
-                                   [&](HttpTransferResult done) { result = std::move(done); });
-    ASSERT_TRUE(test::detail::spinUntil([&] { return writing.load(); }, 5000ms));
-    // Unbounded, the whole body would be read into memory within a few milliseconds.
+    const auto handle = http.start(
+        {QUrl(server.url("/large")), dir.path(), std::chrono::seconds(30)},
+        [&](HttpTransferProgress progress) { received = progress.receivedBytes; },
+        [&](HttpTransferResult done) { result = std::move(done); });
+    ASSERT_TRUE(test::detail::spinUntil([&] { return writes.load() > 0; }, 5000ms));
+    // The network side goes on while the disk is busy: more of the body is read than the one
+    // write holds.
+    EXPECT_TRUE(test::detail::spinUntil([&] { return received >= 4 << 20; }, 5000ms)) << received;
+    EXPECT_EQ(writes.load(), 1);
+    // But not without bound: unbounded, the whole body would be read into memory within a few
+    // milliseconds.
     EXPECT_FALSE(test::detail::spinUntil(
         [&] { return server.largeQueued() >= LoopbackServer::kLargeBody * 3 / 4; }, 1000ms))
         << server.largeQueued();
@@ -211,8 +226,17 @@ TEST_F(DownloadURLSystemTest, ASlowDiskHoldsTheSenderBackInsteadOfFillingMemory)
     open.release();
     ASSERT_TRUE(test::detail::spinUntil([&] { return result.has_value(); }, 60000ms));
     EXPECT_EQ(result->ending, HttpTransferResult::Ending::finished);
-    EXPECT_EQ(QFileInfo(result->temporaryPath).size(), LoopbackServer::kLargeBody);
     EXPECT_EQ(result->receivedBytes, LoopbackServer::kLargeBody);
+    // Whole and in the order it came.
+    QFile file(result->temporaryPath);
+    ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+    EXPECT_EQ(file.size(), LoopbackServer::kLargeBody);
+    for (qint64 index = 0; index * LoopbackServer::kLargeChunk < LoopbackServer::kLargeBody; ++index) {
+        if (file.read(LoopbackServer::kLargeChunk) != LoopbackServer::largeChunk(index)) {
+            ADD_FAILURE() << "chunk " << index << " differs";
+            break;
+        }
+    }
     QFile::remove(result->temporaryPath);
 }
 

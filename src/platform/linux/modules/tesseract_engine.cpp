@@ -35,7 +35,7 @@ QString installedLanguages(const QString& folder) {
     return languages.join(u'+');
 }
 
-/// The engine of the calling thread, kept between recognitions.
+/// One engine: its initialised API, kept between recognitions, and what it was initialised with.
 struct Engine {
     std::unique_ptr<tesseract::TessBaseAPI> api;
     QString folder;
@@ -49,9 +49,18 @@ void fail(mivo::TesseractEngineAnswer& answer, int code, QString message) {
 
 } // namespace
 
+extern "C" __attribute__((visibility("default"))) void* mivo_tesseract_engine_create() { return new Engine; }
+
+extern "C" __attribute__((visibility("default"))) void mivo_tesseract_engine_destroy(void* made) {
+    delete static_cast<Engine*>(made);
+    // The dictionaries Tesseract keeps for the whole library outlive its engines; those no
+    // engine uses any longer go with the last one that did.
+    tesseract::TessBaseAPI::ClearPersistentCache();
+}
+
 extern "C" __attribute__((visibility("default"))) void
-mivo_tesseract_engine_recognize(const QImage& image, mivo::TesseractEngineAnswer& answer) {
-    thread_local Engine engine;
+mivo_tesseract_engine_recognize(void* made, const QImage& image, mivo::TesseractEngineAnswer& answer) {
+    Engine& engine = *static_cast<Engine*>(made);
     const QString folder = languageFolder();
     const QString languages = installedLanguages(folder);
     if (languages.isEmpty()) {
