@@ -15,7 +15,7 @@ namespace mivo {
 /// their exit statuses. A child is looked at first without reaping it (waitid with WNOWAIT) and
 /// reaped only when it stands in a process group that is neither Mivo's own (where any direct
 /// child of ours, from QProcess or a library, is started) nor a group held by the process runner
-/// (whose leader is a QProcess child not reaped yet). An orphan that stays in Mivo's own group
+/// (whose leader it has not reaped yet). An orphan that stays in Mivo's own group
 /// is therefore left alone; no code of Mivo starts one there.
 ///
 /// Everything here runs on the main thread, never blocks, and holds process-wide state, as the
@@ -39,9 +39,10 @@ int reapAdoptedChildren();
 /// every child of ours left in it was adopted. The number reaped.
 int reapAdoptedChildrenInGroup(pid_t group);
 
-/// Keeps the adopted-child reaper out of `group` while its leader, a child that QProcess waits
-/// for, may still be unreaped. Release it once QProcess reported the leader's end (or was
-/// destroyed, which waits for it), exactly once; releasing reaps what waited behind it.
+/// Keeps the adopted-child reaper out of `group` while its leader, a child that the process
+/// runner waits for, may still be unreaped. Release it once the runner reaped the leader (or
+/// gave the run up, leaving the killed leader to the reaper), exactly once; releasing reaps what
+/// waited behind it.
 void holdChildProcessGroup(pid_t group);
 void releaseChildProcessGroup(pid_t group);
 

@@ -4,15 +4,23 @@
 #include "platform/bounded_wait.h"
 #include "storage/file_operations.h"
 
-#include <QProcess>
+#include <QFile>
+#include <QSocketNotifier>
 #include <QtConcurrent/QtConcurrent>
 #include <cerrno>
 #include <coroutine>
 #include <csignal>
+#include <cstring>
+#include <fcntl.h>
 #include <memory>
 #include <qcoro/qcorofuture.h>
+#include <spawn.h>
+#include <sys/syscall.h>
 #include <sys/types.h>
+#include <sys/wait.h>
 #include <unistd.h>
+#include <variant>
+#include <vector>
 
 namespace mivo {
 
@@ -24,9 +32,9 @@ struct DeleteLater {
     void operator()(QObject* object) const { object->deleteLater(); }
 };
 
-/// Keeps the adopted-child reaper out of a run's process group until QProcess has reaped the
-/// group's leader; released once, by whichever comes first: the leader's end or the QProcess's
-/// destruction (which waits for the leader).
+/// Keeps the adopted-child reaper out of a run's process group until the runner has reaped the
+/// group's leader; released once, by whichever comes first: the leader's reaping or the end of
+/// the run (which leaves a leader still running, killed, to the reaper).
 class GroupHold final {
 public:
     explicit GroupHold(pid_t group)
@@ -48,24 +56,175 @@ private:
     bool m_isHeld = true;
 };
 
-/// One child process from start to end. Everything happens on the main thread: QProcess
-/// signals, clock timers and cancellation callbacks each set a flag and wake the waiting
+/// A file descriptor closed with its owner.
+class OwnedDescriptor final {
+public:
+    OwnedDescriptor() = default;
+    explicit OwnedDescriptor(int fd)
+        : m_fd(fd) {}
+    OwnedDescriptor(OwnedDescriptor&& other) noexcept
+        : m_fd(std::exchange(other.m_fd, -1)) {}
+    OwnedDescriptor& operator=(OwnedDescriptor&& other) noexcept {
+        if (this != &other) {
+            reset();
+            m_fd = std::exchange(other.m_fd, -1);
+        }
+        return *this;
+    }
+    ~OwnedDescriptor() { reset(); }
+
+    int get() const { return m_fd; }
+    bool isOpen() const { return m_fd >= 0; }
+    void reset() {
+        if (m_fd >= 0) {
+            ::close(std::exchange(m_fd, -1));
+        }
+    }
+
+private:
+    int m_fd = -1;
+};
+
+/// What a started child hands back: its pid, a pidfd that becomes readable when it ends, and
+/// the read ends of its standard output and error (non-blocking).
+struct SpawnedChild {
+    pid_t pid = -1;
+    OwnedDescriptor pidFd;
+    OwnedDescriptor standardOutput;
+    OwnedDescriptor standardError;
+};
+
+/// The errno text of a failed start.
+struct SpawnFailure {
+    QString reason;
+};
+
+/// Starts `program` the way posix_spawn does (glibc: clone with CLONE_VM | CLONE_VFORK), so the
+/// cost does not grow with this process's memory as a fork's does: in a group of its own,
+/// standard input from /dev/null, both outputs into pipes, every other descriptor closed, the
+/// default signal dispositions and an empty signal mask. A program without a slash is looked up
+/// on PATH. The exec's own failure comes back here, synchronously.
+std::variant<SpawnedChild, SpawnFailure> spawnChild(const QString& program, const QStringList& arguments) {
+    const auto failure = [](int error) {
+        return SpawnFailure{QString::fromLocal8Bit(std::strerror(error))};
+    };
+    int outputPipe[2] = {-1, -1};
+    int errorPipe[2] = {-1, -1};
+    if (::pipe2(outputPipe, O_CLOEXEC) != 0) {
+        return failure(errno);
+    }
+    OwnedDescriptor outputRead(outputPipe[0]);
+    OwnedDescriptor outputWrite(outputPipe[1]);
+    if (::pipe2(errorPipe, O_CLOEXEC) != 0) {
+        return failure(errno);
+    }
+    OwnedDescriptor errorRead(errorPipe[0]);
+    OwnedDescriptor errorWrite(errorPipe[1]);
+    // Only our ends: the child's must block, as a child expects of its outputs.
+    ::fcntl(outputRead.get(), F_SETFL, O_NONBLOCK);
+    ::fcntl(errorRead.get(), F_SETFL, O_NONBLOCK);
+
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    posix_spawn_file_actions_addopen(&actions, STDIN_FILENO, "/dev/null", O_RDONLY, 0);
+    posix_spawn_file_actions_adddup2(&actions, outputWrite.get(), STDOUT_FILENO);
+    posix_spawn_file_actions_adddup2(&actions, errorWrite.get(), STDERR_FILENO);
+    posix_spawn_file_actions_addclosefrom_np(&actions, STDERR_FILENO + 1);
+
+    posix_spawnattr_t attributes;
+    posix_spawnattr_init(&attributes);
+    sigset_t noSignals;
+    sigemptyset(&noSignals);
+    sigset_t allSignals;
+    sigfillset(&allSignals);
+    posix_spawnattr_setsigmask(&attributes, &noSignals);
+    posix_spawnattr_setsigdefault(&attributes, &allSignals);
+    posix_spawnattr_setpgroup(&attributes, 0);
+    posix_spawnattr_setflags(&attributes,
+                             POSIX_SPAWN_SETPGROUP | POSIX_SPAWN_SETSIGMASK | POSIX_SPAWN_SETSIGDEF);
+
+    std::vector<QByteArray> texts;
+    texts.reserve(std::size_t(arguments.size()) + 1);
+    texts.push_back(QFile::encodeName(program));
+    for (const QString& argument : arguments) {
+        texts.push_back(argument.toLocal8Bit());
+    }
+    std::vector<char*> argv;
+    argv.reserve(texts.size() + 1);
+    for (QByteArray& text : texts) {
+        argv.push_back(text.data());
+    }
+    argv.push_back(nullptr);
+
+    pid_t pid = -1;
+    const int spawned = ::posix_spawnp(&pid, argv[0], &actions, &attributes, argv.data(), environ);
+    posix_spawn_file_actions_destroy(&actions);
+    posix_spawnattr_destroy(&attributes);
+    if (spawned != 0) {
+        return failure(spawned);
+    }
+    SpawnedChild child;
+    child.pid = pid;
+    // Nobody else reaps the child (its group is held before the main loop runs again), so the
+    // pid cannot stand for another process yet.
+    // The call, not glibc 2.36's declaration of it, which lacks C linkage.
+    child.pidFd = OwnedDescriptor(static_cast<int>(::syscall(SYS_pidfd_open, pid, 0)));
+    if (!child.pidFd.isOpen()) {
+        const int error = errno;
+        // Not waited for here: its group is not held, so the adopted-child reaper takes it.
+        ::kill(pid, SIGKILL);
+        return failure(error);
+    }
+    child.standardOutput = std::move(outputRead);
+    child.standardError = std::move(errorRead);
+    return child;
+}
+
+/// One child process from start to end. Everything happens on the main thread: descriptor
+/// notifiers, clock timers and cancellation callbacks each set a flag and wake the waiting
 /// coroutine.
 struct ProcessRun {
-    enum class State { running, exited, launchFailed };
+    enum class State { running, exited };
 
-    // Deleted later: the coroutine may end inside one of the process's own signals.
-    std::unique_ptr<QProcess, DeleteLater> process{new QProcess};
-    qint64 outputLimit = 0;
-    QByteArray standardOutput;
-    QByteArray standardError;
+    /// One output pipe: its read end, the notifier that reads it as data comes, and what was kept.
+    struct Channel {
+        OwnedDescriptor fd;
+        // Deleted later: the coroutine may end inside the notifier's own signal.
+        std::unique_ptr<QSocketNotifier, DeleteLater> notifier;
+        QByteArray kept;
+        qint64 limit = 0;
+    };
+
+    Channel standardOutput;
+    Channel standardError;
     std::optional<QString> readError;
     State state = State::running;
     bool stopRequested = false;
     bool timedOut = false;
     qint64 pid = 0;
+    OwnedDescriptor pidFd;
+    std::unique_ptr<QSocketNotifier, DeleteLater> exitNotifier;
+    int exitCode = 0;
+    bool crashed = false;
     std::shared_ptr<GroupHold> groupHold;
     std::coroutine_handle<> waiter;
+
+    ProcessRun() = default;
+    ProcessRun(const ProcessRun&) = delete;
+    ProcessRun& operator=(const ProcessRun&) = delete;
+
+    /// A run given up before its leader ended (its task was destroyed): the group is killed and
+    /// left to the adopted-child reaper, with no wait on this thread.
+    ~ProcessRun() {
+        if (state == State::running && pid > 0) {
+            signalGroup(SIGKILL);
+        }
+        closeChannel(standardOutput);
+        closeChannel(standardError);
+        if (exitNotifier) {
+            exitNotifier->setEnabled(false);
+        }
+    }
 
     void wake() {
         if (auto handle = std::exchange(waiter, {})) {
@@ -73,17 +232,72 @@ struct ProcessRun {
         }
     }
 
-    /// Keeps the first `limit` + 1 bytes of everything the channel delivers, drops the rest.
-    static void keep(QByteArray& kept, const QByteArray& chunk, qint64 limit) {
-        const qint64 room = limit + 1 - kept.size();
-        if (room > 0) {
-            kept.append(chunk.left(room));
+    static void closeChannel(Channel& channel) {
+        if (channel.notifier) {
+            channel.notifier->setEnabled(false);
+        }
+        channel.fd.reset();
+    }
+
+    /// Reads whatever the pipe holds now, keeping the first `limit` + 1 bytes of everything it
+    /// delivers and dropping the rest, so a chatty child never stalls. Closes it at its end.
+    void drain(Channel& channel) {
+        char buffer[16384];
+        while (channel.fd.isOpen()) {
+            const ssize_t count = ::read(channel.fd.get(), buffer, sizeof buffer);
+            if (count > 0) {
+                const qint64 room = channel.limit + 1 - channel.kept.size();
+                if (room > 0) {
+                    channel.kept.append(buffer, qsizetype(std::min<qint64>(room, count)));
+                }
+            } else if (count == 0) {
+                closeChannel(channel);
+            } else if (errno == EINTR) {
+                continue;
+            } else {
+                if (errno != EAGAIN) {
+                    readError = QString::fromLocal8Bit(std::strerror(errno));
+                    closeChannel(channel);
+                }
+                return;
+            }
         }
     }
 
-    void drain() {
-        keep(standardOutput, process->readAllStandardOutput(), outputLimit);
-        keep(standardError, process->readAllStandardError(), kProcessStandardErrorLimit);
+    void watch(Channel& channel, OwnedDescriptor fd, qint64 limit, const std::weak_ptr<ProcessRun>& weak) {
+        channel.fd = std::move(fd);
+        channel.limit = limit;
+        channel.notifier.reset(new QSocketNotifier(channel.fd.get(), QSocketNotifier::Read));
+        QObject::connect(channel.notifier.get(), &QSocketNotifier::activated, channel.notifier.get(),
+                         [weak, channel = &channel] {
+                             if (auto r = weak.lock()) {
+                                 r->drain(*channel);
+                             }
+                         });
+    }
+
+    /// The leader's end: reaped, its last output read, its group given to the reaper.
+    void reap() {
+        siginfo_t info{};
+        if (state != State::running ||
+            ::waitid(P_PIDFD, idtype_t(pidFd.get()), &info, WEXITED | WNOHANG) != 0 || info.si_pid == 0) {
+            return;
+        }
+        crashed = info.si_code != CLD_EXITED;
+        exitCode = info.si_status;
+        exitNotifier->setEnabled(false);
+        pidFd.reset();
+        if (groupHold) {
+            groupHold->release();
+        }
+        // What the child wrote before it ended is in the pipes; a descendant that keeps them
+        // open is not waited for.
+        drain(standardOutput);
+        drain(standardError);
+        closeChannel(standardOutput);
+        closeChannel(standardError);
+        state = State::exited;
+        wake();
     }
 
     bool groupIsGone() const { return ::kill(static_cast<pid_t>(-pid), 0) == -1 && errno == ESRCH; }
@@ -92,7 +306,7 @@ struct ProcessRun {
         if (pid <= 0) {
             return;
         }
-        // Right after the start the child may not have made its group yet: then only it exists.
+        // The group is made before the child runs; a leader not reaped yet still holds it.
         if (::kill(static_cast<pid_t>(-pid), signal) == -1 && errno == ESRCH && state == State::running) {
             ::kill(static_cast<pid_t>(pid), signal);
         }
@@ -134,7 +348,7 @@ QCoro::Task<void> endProcessGroup(std::shared_ptr<ProcessRun> run, Clock& clock)
     Clock::Duration pause = 5ms;
     for (;;) {
         if (run->state != ProcessRun::State::running) {
-            // QProcess reaped the leader: every child of ours left in the group was adopted.
+            // The leader is reaped: every child of ours left in the group was adopted.
             reapAdoptedChildrenInGroup(static_cast<pid_t>(run->pid));
             if (run->groupIsGone()) {
                 break;
@@ -180,71 +394,32 @@ RuleActionProcessResult resultOf(const QString& executablePath, qint64 pid, int 
     return result;
 }
 
-QString reasonText(QProcess::ExitStatus status) {
-    return status == QProcess::NormalExit ? QStringLiteral("exit") : QStringLiteral("uncaughtSignal");
-}
-
 } // namespace
 
 QCoro::Task<RuleActionProcessResult>
 RuleActionProcessRunner::runProcess(QString executablePath, QStringList arguments, qint64 standardOutputLimit,
                                     std::optional<Clock::Duration> timeout, CancellationToken token) {
     token.throwIfCancelled();
-    auto run = std::make_shared<ProcessRun>();
-    run->outputLimit = std::max<qint64>(standardOutputLimit, 0);
-    QProcess& process = *run->process;
-    process.setProgram(executablePath);
-    process.setArguments(arguments);
-    // A rule's child must never read the application's terminal.
-    process.setStandardInputFile(QProcess::nullDevice());
-    process.setChildProcessModifier([] { ::setpgid(0, 0); });
-
-    const std::weak_ptr<ProcessRun> weak = run;
-    QObject::connect(&process, &QProcess::readyReadStandardOutput, &process, [weak] {
-        if (auto r = weak.lock()) {
-            r->drain();
-        }
-    });
-    QObject::connect(&process, &QProcess::readyReadStandardError, &process, [weak] {
-        if (auto r = weak.lock()) {
-            r->drain();
-        }
-    });
-    QObject::connect(&process, &QProcess::finished, &process, [weak](int, QProcess::ExitStatus) {
-        if (auto r = weak.lock(); r && r->state == ProcessRun::State::running) {
-            // QProcess has reaped the leader by now.
-            if (r->groupHold) {
-                r->groupHold->release();
-            }
-            r->drain();
-            r->state = ProcessRun::State::exited;
-            r->wake();
-        }
-    });
-    QObject::connect(&process, &QProcess::errorOccurred, &process, [weak](QProcess::ProcessError error) {
-        auto r = weak.lock();
-        if (!r || r->state != ProcessRun::State::running) {
-            return;
-        }
-        if (error == QProcess::FailedToStart) {
-            r->state = ProcessRun::State::launchFailed;
-            r->wake();
-        } else if (error == QProcess::ReadError) {
-            r->readError = r->process->errorString();
-        }
-    });
-
-    process.start();
-    if (run->state == ProcessRun::State::launchFailed) {
-        throw RuleActionProcessLaunchError(executablePath, process.errorString());
+    std::variant<SpawnedChild, SpawnFailure> spawned = spawnChild(executablePath, arguments);
+    if (const SpawnFailure* failure = std::get_if<SpawnFailure>(&spawned)) {
+        throw RuleActionProcessLaunchError(executablePath, failure->reason);
     }
-    run->pid = process.processId();
-    // Both sides set the group, so it exists before either goes on.
-    ::setpgid(static_cast<pid_t>(run->pid), static_cast<pid_t>(run->pid));
-    // Held before the main loop runs again, so that no reaping can take the leader's status
-    // from QProcess.
-    run->groupHold = std::make_shared<GroupHold>(static_cast<pid_t>(run->pid));
-    QObject::connect(&process, &QObject::destroyed, [hold = run->groupHold] { hold->release(); });
+    SpawnedChild& child = std::get<SpawnedChild>(spawned);
+    auto run = std::make_shared<ProcessRun>();
+    run->pid = child.pid;
+    // Held before the main loop runs again, so that no reaping can take the leader's status.
+    run->groupHold = std::make_shared<GroupHold>(child.pid);
+    run->pidFd = std::move(child.pidFd);
+    const std::weak_ptr<ProcessRun> weak = run;
+    run->watch(run->standardOutput, std::move(child.standardOutput), std::max<qint64>(standardOutputLimit, 0),
+               weak);
+    run->watch(run->standardError, std::move(child.standardError), kProcessStandardErrorLimit, weak);
+    run->exitNotifier.reset(new QSocketNotifier(run->pidFd.get(), QSocketNotifier::Read));
+    QObject::connect(run->exitNotifier.get(), &QSocketNotifier::activated, run->exitNotifier.get(), [weak] {
+        if (auto r = weak.lock()) {
+            r->reap();
+        }
+    });
 
     auto registration = token.onCancel([weak] {
         if (auto r = weak.lock()) {
@@ -269,9 +444,6 @@ RuleActionProcessRunner::runProcess(QString executablePath, QStringList argument
     deadline.stop();
     registration.reset();
 
-    if (run->state == ProcessRun::State::launchFailed) {
-        throw RuleActionProcessLaunchError(executablePath, process.errorString());
-    }
     if (run->state == ProcessRun::State::running) {
         co_await endProcessGroup(run, m_clock);
         if (run->timedOut) {
@@ -280,8 +452,9 @@ RuleActionProcessRunner::runProcess(QString executablePath, QStringList argument
         throw CancellationError();
     }
     RuleActionProcessResult result =
-        resultOf(executablePath, run->pid, process.exitCode(), reasonText(process.exitStatus()),
-                 run->standardOutput, run->standardError, run->outputLimit);
+        resultOf(executablePath, run->pid, run->exitCode,
+                 run->crashed ? QStringLiteral("uncaughtSignal") : QStringLiteral("exit"),
+                 run->standardOutput.kept, run->standardError.kept, run->standardOutput.limit);
     if (run->readError) {
         const RuleLoggerErrorInfo info = RuleLoggerErrorInfo::make(
             RuleCodedError(QStringLiteral("process_pipe_read_failed"), *run->readError));

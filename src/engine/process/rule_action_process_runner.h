@@ -16,7 +16,9 @@ namespace mivo {
 /// the main thread.
 ///
 /// Every child gets argv as given (no shell unless the program is one), standard input from
-/// /dev/null, and a process group of its own. Both pipes are drained while it runs, keeping the
+/// /dev/null, and a process group of its own. It is started with posix_spawn, whose cost does
+/// not grow with this process's memory (a fork copies its page tables), and watched through a
+/// pidfd. Both pipes are drained while it runs, keeping the
 /// first bytes up to the limit (plus one, to tell truncation) and dropping the rest, so a
 /// chatty child never stalls. A timeout or a cancellation sends SIGTERM to the whole group and
 /// SIGKILL 2 s later if anything of it is left; the call returns once the group is gone.

@@ -82,6 +82,30 @@ TEST_F(ProcessRunnerSystemTest, EndingsAreReportedNotThrown) {
               QStringLiteral("/dev/null\n"));
 }
 
+// A shell cannot trap or reset a signal that was ignored when it started, and a blocked one
+// never arrives: what the application ignores or blocks must not reach a step's script.
+TEST_F(ProcessRunnerSystemTest, AScriptGetsDefaultSignalsWhateverTheApplicationIgnoresOrBlocks) {
+    struct sigaction ignore {};
+    ignore.sa_handler = SIG_IGN;
+    struct sigaction previous {};
+    ASSERT_EQ(::sigaction(SIGUSR1, &ignore, &previous), 0);
+    sigset_t blocked;
+    sigemptyset(&blocked);
+    sigaddset(&blocked, SIGUSR2);
+    sigset_t previousMask;
+    ASSERT_EQ(::pthread_sigmask(SIG_BLOCK, &blocked, &previousMask), 0);
+    for (const int signal : {SIGUSR1, SIGUSR2}) {
+        SCOPED_TRACE(signal);
+        const RuleActionProcessResult result =
+            shell(QStringLiteral("kill -%1 $$; echo survived").arg(signal));
+        EXPECT_EQ(result.terminationReason, QStringLiteral("uncaughtSignal"));
+        EXPECT_EQ(result.terminationStatus, signal);
+        EXPECT_EQ(result.standardOutput, QString());
+    }
+    ::pthread_sigmask(SIG_SETMASK, &previousMask, nullptr);
+    ::sigaction(SIGUSR1, &previous, nullptr);
+}
+
 TEST_F(ProcessRunnerSystemTest, OutputIsBoundedTrimmedOnlyOnStandardErrorAndDecodedStrictly) {
     struct Case {
         const char* script;

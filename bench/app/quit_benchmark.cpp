@@ -1,0 +1,286 @@
+// The built `mivo` (release) quit as a user quits it: started on the real backends with its
+// window, in a throwaway home holding 500 rules (a Run Shell Script action of `true` each, under a
+// shell-script trigger, or under a hotkey trigger of a combination of its own), armed, its window
+// active and settled for 1 s; then Ctrl+Q through XTEST. Needs an X display with a window
+// manager and a session bus: scripts/own-desktop.sh build/release/bench/app/quit_benchmarks
+//
+// BM_CtrlQToExit: from the Ctrl+Q press to the end of the process. A run counts only when the
+// process ended with exit code 0 and its final save replaced the rules file (a new file stands
+// at its path) holding all 500 rules. Median of 10.
+
+#include "mivo_home.h"
+#include "model/catalog/rule_component_catalog.h"
+#include "model/configurations/rule_script_source_configuration.h"
+#include "platform/sim/simulated_platform.h"
+#include "storage/rule_file_coding.h"
+
+#include <QCoreApplication>
+#include <QDir>
+#include <QElapsedTimer>
+#include <QFile>
+#include <QProcess>
+#include <QThread>
+#include <benchmark/benchmark.h>
+#include <cstring>
+#include <optional>
+#include <sys/stat.h>
+#include <xcb/xcb.h>
+#include <xcb/xcb_keysyms.h>
+#include <xcb/xtest.h>
+
+namespace mivo {
+namespace {
+
+constexpr int kRuleCount = 500;
+
+/// The hotkey text of the `index`th of 528 combinations of two modifiers or more with a key of
+/// the US keyboard, each its own grab.
+QString hotkeyText(int index) {
+    static const QList<int> keys = [] {
+        QList<int> codes;
+        for (int code = 0; code <= 50; ++code) {
+            if (code != 10 && code != 36 && code != 48) { // not on a US keyboard; Return; Tab
+                codes.append(code);
+            }
+        }
+        return codes;
+    }();
+    static const QStringList modifiers = {"command,option",
+                                          "command,control",
+                                          "command,shift",
+                                          "option,control",
+                                          "option,shift",
+                                          "control,shift",
+                                          "command,option,control",
+                                          "command,option,shift",
+                                          "command,control,shift",
+                                          "option,control,shift",
+                                          "command,option,control,shift"};
+    return QStringLiteral("keycode:%1;modifiers:%2;display:K")
+        .arg(keys[index % keys.size()])
+        .arg(modifiers[(index / keys.size()) % modifiers.size()]);
+}
+
+/// `ruleCount` rules with a shell-script trigger each, or with a hotkey trigger of its own.
+QByteArray rulesFile(int ruleCount, bool hotkeys) {
+    SimulatedPlatform sim;
+    const RuleComponentCatalog catalog = RuleComponentCatalog::forPlatform(sim.platform);
+    RuleFile file;
+    file.schemaVersion = RuleFile::kSupportedSchemaVersion;
+    for (int index = 0; index < ruleCount; ++index) {
+        AutomationRule rule;
+        rule.id = QUuid::createUuid();
+        rule.title = QStringLiteral("Rule %1").arg(index);
+        rule.metadata.createdAt = QDateTime(QDate(2026, 1, 1), QTime(9, 0), Qt::UTC);
+        rule.metadata.updatedAt = rule.metadata.createdAt;
+        RuleNode action;
+        action.id = QUuid::createUuid();
+        action.kind = RuleNodeKind::action;
+        RuleComponentInstance script =
+            *catalog.newInstance(RuleComponentKey(QStringLiteral("action.run-shell-script")));
+        script.configuration.values.insert_or_assign(
+            QStringLiteral("script"),
+            RuleScriptSourceConfiguration{RuleScriptSourceMode::text, QStringLiteral("true"), {}, true}
+                .componentValue());
+        action.instances = {script};
+        rule.ruleData.id = QUuid::createUuid();
+        rule.ruleData.kind = RuleNodeKind::trigger;
+        RuleComponentInstance trigger =
+            *catalog.newInstance(RuleComponentKey(hotkeys ? QStringLiteral("trigger.input.hot-key-pressed")
+                                                          : QStringLiteral("trigger.script.shell")));
+        if (hotkeys) {
+            trigger.configuration.values[QStringLiteral("key")] =
+                RuleComponentValue::string(hotkeyText(index));
+        }
+        rule.ruleData.instances = {trigger};
+        rule.ruleData.children = {action};
+        file.rules.push_back(rule);
+    }
+    return encodeRuleFile(file);
+}
+
+/// One X connection: presses Ctrl+Q through XTEST and tells which client's window is active.
+class Desktop {
+public:
+    Desktop() {
+        m_connection = xcb_connect(nullptr, nullptr);
+        if (xcb_connection_has_error(m_connection) != 0) {
+            return;
+        }
+        m_root = xcb_setup_roots_iterator(xcb_get_setup(m_connection)).data->root;
+        xcb_key_symbols_t* symbols = xcb_key_symbols_alloc(m_connection);
+        m_control = first(xcb_key_symbols_get_keycode(symbols, 0xffe3)); // Control_L
+        m_q = first(xcb_key_symbols_get_keycode(symbols, 0x71));         // q
+        xcb_key_symbols_free(symbols);
+        m_activeWindow = atom("_NET_ACTIVE_WINDOW");
+        m_pid = atom("_NET_WM_PID");
+    }
+    ~Desktop() { xcb_disconnect(m_connection); }
+
+    bool isUsable() const {
+        return xcb_connection_has_error(m_connection) == 0 && m_control != 0 && m_q != 0 &&
+               m_activeWindow != 0;
+    }
+
+    void pressControlQ() {
+        xcb_test_fake_input(m_connection, XCB_KEY_PRESS, m_control, XCB_CURRENT_TIME, XCB_NONE, 0, 0, 0);
+        xcb_test_fake_input(m_connection, XCB_KEY_PRESS, m_q, XCB_CURRENT_TIME, XCB_NONE, 0, 0, 0);
+        xcb_test_fake_input(m_connection, XCB_KEY_RELEASE, m_q, XCB_CURRENT_TIME, XCB_NONE, 0, 0, 0);
+        xcb_test_fake_input(m_connection, XCB_KEY_RELEASE, m_control, XCB_CURRENT_TIME, XCB_NONE, 0, 0, 0);
+        xcb_flush(m_connection);
+    }
+
+    /// The pid of the client whose window the window manager made active; none without one.
+    std::optional<qint64> activeClient() {
+        const std::optional<quint32> window = cardinal(m_root, m_activeWindow, XCB_ATOM_WINDOW);
+        if (!window || *window == 0) {
+            return std::nullopt;
+        }
+        const std::optional<quint32> pid = cardinal(*window, m_pid, XCB_ATOM_CARDINAL);
+        return pid ? std::optional<qint64>(*pid) : std::nullopt;
+    }
+
+private:
+    static xcb_keycode_t first(xcb_keycode_t* codes) {
+        const xcb_keycode_t code = codes != nullptr ? codes[0] : 0;
+        free(codes);
+        return code;
+    }
+
+    xcb_atom_t atom(const char* name) {
+        xcb_intern_atom_reply_t* reply = xcb_intern_atom_reply(
+            m_connection, xcb_intern_atom(m_connection, 1, uint16_t(strlen(name)), name), nullptr);
+        const xcb_atom_t value = reply != nullptr ? reply->atom : 0;
+        free(reply);
+        return value;
+    }
+
+    std::optional<quint32> cardinal(xcb_window_t window, xcb_atom_t property, xcb_atom_t type) {
+        xcb_get_property_reply_t* reply = xcb_get_property_reply(
+            m_connection, xcb_get_property(m_connection, 0, window, property, type, 0, 1), nullptr);
+        std::optional<quint32> value;
+        if (reply != nullptr && xcb_get_property_value_length(reply) >= 4) {
+            value = *static_cast<const quint32*>(xcb_get_property_value(reply));
+        }
+        free(reply);
+        return value;
+    }
+
+    xcb_connection_t* m_connection = nullptr;
+    xcb_window_t m_root = 0;
+    xcb_keycode_t m_control = 0;
+    xcb_keycode_t m_q = 0;
+    xcb_atom_t m_activeWindow = 0;
+    xcb_atom_t m_pid = 0;
+};
+
+/// Starts Mivo and waits for its "Armed N rules" line and then for its window to be the active
+/// one; false when either did not come within 60 s.
+bool startUntilActive(QProcess& process, const bench::MivoHome& home, Desktop& desktop, int ruleCount) {
+    process.setProcessEnvironment(home.environment);
+    process.setProcessChannelMode(QProcess::MergedChannels);
+    process.start(QStringLiteral(MIVO_BINARY), {});
+    const QByteArray armedLine = QByteArrayLiteral("Armed ") + QByteArray::number(ruleCount) + " rules";
+    QByteArray output;
+    QElapsedTimer waited;
+    waited.start();
+    while (!output.contains(armedLine)) {
+        if (waited.elapsed() > 60000 || process.state() == QProcess::NotRunning) {
+            return false;
+        }
+        process.waitForReadyRead(5);
+        output += process.readAll();
+    }
+    while (desktop.activeClient() != process.processId()) {
+        if (waited.elapsed() > 60000 || process.state() == QProcess::NotRunning) {
+            return false;
+        }
+        QThread::msleep(10);
+    }
+    // Whatever the start left to do after the window showed (the tray, the script commands'
+    // bus name) is done before the quit.
+    QThread::msleep(1000);
+    return true;
+}
+
+std::optional<ino_t> inodeOf(const QString& path) {
+    struct stat info {};
+    if (::stat(QFile::encodeName(path).constData(), &info) != 0) {
+        return std::nullopt;
+    }
+    return info.st_ino;
+}
+
+void BM_CtrlQToExit(benchmark::State& state) {
+    Desktop desktop;
+    if (!desktop.isUsable()) {
+        state.SkipWithError("no X display with Control and Q, or no window manager");
+        return;
+    }
+    const QByteArray rules = rulesFile(kRuleCount, state.range(0) == 1);
+    for (auto _ : state) {
+        bench::MivoHome home(rules);
+        const QString rulesPath =
+            QDir(home.folder.path()).filePath(QStringLiteral("data/Mivo/Rules/rules.json"));
+        QProcess process;
+        if (!startUntilActive(process, home, desktop, kRuleCount)) {
+            state.SkipWithError("Mivo did not arm every rule or its window did not become active");
+            bench::stopProcess(process);
+            break;
+        }
+        const std::optional<ino_t> before = inodeOf(rulesPath);
+        QElapsedTimer timer;
+        timer.start();
+        desktop.pressControlQ();
+        const bool ended = process.waitForFinished(30000);
+        const double seconds = double(timer.nsecsElapsed()) / 1e9;
+        if (!ended) {
+            state.SkipWithError("Mivo did not end within 30 s of Ctrl+Q");
+            bench::stopProcess(process);
+            break;
+        }
+        if (process.exitStatus() != QProcess::NormalExit || process.exitCode() != 0) {
+            state.SkipWithError(QStringLiteral("Mivo ended with exit code %1: %2")
+                                    .arg(process.exitCode())
+                                    .arg(QString::fromUtf8(process.readAll().right(2000)))
+                                    .toUtf8()
+                                    .constData());
+            break;
+        }
+        QFile saved(rulesPath);
+        if (!before || inodeOf(rulesPath) == before || !saved.open(QIODevice::ReadOnly)) {
+            state.SkipWithError("the final save did not replace the rules file");
+            break;
+        }
+        const qsizetype savedRules = decodeValidatedRules(saved.readAll()).rules.size();
+        if (savedRules != kRuleCount) {
+            state.SkipWithError(QStringLiteral("the saved file holds %1 of %2 rules")
+                                    .arg(savedRules)
+                                    .arg(kRuleCount)
+                                    .toUtf8()
+                                    .constData());
+            break;
+        }
+        state.SetIterationTime(seconds);
+    }
+}
+// {hotkeys}: 500 shell-script rules; 500 hotkey rules, each holding a key grab.
+BENCHMARK(BM_CtrlQToExit)
+    ->Arg(0)
+    ->Arg(1)
+    ->UseManualTime()
+    ->Iterations(1)
+    ->Repetitions(10)
+    ->ReportAggregatesOnly(true)
+    ->Unit(benchmark::kMillisecond);
+
+} // namespace
+} // namespace mivo
+
+int main(int argc, char** argv) {
+    QCoreApplication app(argc, argv);
+    benchmark::Initialize(&argc, argv);
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+    return 0;
+}
