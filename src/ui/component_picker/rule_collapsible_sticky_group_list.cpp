@@ -335,6 +335,9 @@ void RuleCollapsibleStickyGroupList::rebuildEntries() {
         header.group = group;
         header.key = headerKey(group, id);
         header.contentKey = expanded ? QStringLiteral("expanded") : QStringLiteral("collapsed");
+        if (m_delegate.headerContent) {
+            header.contentKey += QLatin1Char('\n') + m_delegate.headerContent(group);
+        }
         header.height = [this, group](int width) {
             return m_delegate.headerHeight ? m_delegate.headerHeight(group, width) : 0;
         };

@@ -110,6 +110,9 @@ public:
         /// which differs only in its toggle.
         std::function<QWidget*(int group, bool isExpanded, Toggle toggle)> header;
         std::function<int(int group, int width)> headerHeight;
+        /// What a group's header shows beyond its expansion (its count, say); a change builds
+        /// it anew. None: the header depends on its expansion alone.
+        std::function<QString(int group)> headerContent;
         /// The rows of an expanded group, in order.
         std::function<QList<RuleStickyGroupListRow>(int group)> rows;
         /// What shows without groups, built for the list's size.
