@@ -13,6 +13,7 @@
 #include "widgets/theme/app_theme.h"
 #include "widgets/widget_screenshots.h"
 
+#include <QImage>
 #include <QLabel>
 #include <QTest>
 #include <gtest/gtest.h>
@@ -163,6 +164,25 @@ TEST_F(PickerPaneTest, HeadersCountTheResultsOfTheNewSearch) {
             EXPECT_EQ(subgroupCount(), step.subgroup) << step.query.toStdString();
         }
     }
+}
+
+TEST_F(PickerPaneTest, ResultsShownAgainLookAsWhenFirstShown) {
+    // The second showing of "apps" reuses the widgets the first one built; the list looks the
+    // same as in a pane that shows it for the first time.
+    const auto showing = [&](const QStringList& queries) {
+        auto pane = makePane(RuleNodeKind::action);
+        for (const QString& query : queries) {
+            pane->setSearchText(query);
+            clock.advance(120ms);
+            test::runTurns();
+        }
+        return pane->list()->grab().toImage();
+    };
+    const QImage fresh = showing({QStringLiteral("apps")});
+    const QImage again =
+        showing({QStringLiteral("apps"), QStringLiteral("files"), QString(), QStringLiteral("apps")});
+    ASSERT_FALSE(fresh.isNull());
+    EXPECT_EQ(again, fresh);
 }
 
 TEST_F(PickerPaneTest, SpacesOnlyListEverythingExpandedButHaveNoQuery) {
