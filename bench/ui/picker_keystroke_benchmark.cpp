@@ -10,10 +10,11 @@
 // notes when that wait ends (the timer whose callback runs the catalogue search), so each key
 // splits into the work the user waits on, the key's own handling plus the refresh from the end
 // of the pause to the repainted list, and the pause itself. Reports in milliseconds the work's
-// median, 99th percentile and slowest key, the median of each key of the cycle ("work <text>",
-// "<" marking an erasing key), the median pause and the median of the whole key to repaint; an
-// iteration whose list did not end up showing the results of the typed text, or that ran no
-// catalogue search, fails the run.
+// median, 99th percentile and slowest key, the slowest key of the first cycle ("first_cycle_max":
+// rows that show for the first time are built, later cycles may find them kept), the median of
+// each key of the cycle ("work <text>", "<" marking an erasing key), the median pause and the
+// median of the whole key to repaint; an iteration whose list did not end up showing the
+// results of the typed text, or that ran no catalogue search, fails the run.
 
 #include "model/catalog/rule_component_catalog.h"
 #include "platform/linux/system_clock.h"
@@ -307,6 +308,10 @@ void BM_KeystrokeToRepaintedList(benchmark::State& state) {
     }
     application.clock.firing = nullptr;
     application.clock.fired = nullptr;
+    if (work.size() >= cycle.size()) {
+        state.counters["first_cycle_max_ms"] =
+            *std::max_element(work.begin(), work.begin() + qsizetype(cycle.size()));
+    }
     reportPercentiles(state, std::move(work));
     for (size_t index = 0; index < cycle.size(); ++index) {
         if (workByStep[index].empty()) {

@@ -11,6 +11,7 @@
 #include <QTimer>
 #include <algorithm>
 #include <cmath>
+#include <utility>
 
 namespace mivo {
 
@@ -34,6 +35,9 @@ std::optional<int> widgetHeight(QWidget& widget, int width) {
 
 /// How far a coming row is scaled down at the start of its transition.
 constexpr qreal kTransitionScale = 0.98;
+
+/// How many widgets out of reach are kept for reuse: about two screens of cards.
+constexpr qsizetype kSpareLimit = 48;
 
 } // namespace
 
@@ -335,6 +339,9 @@ void RuleCollapsibleStickyGroupList::rebuildEntries() {
         header.group = group;
         header.key = headerKey(group, id);
         header.contentKey = expanded ? QStringLiteral("expanded") : QStringLiteral("collapsed");
+        if (m_delegate.headerContent) {
+            header.contentKey += QLatin1Char('\n') + m_delegate.headerContent(group);
+        }
         header.height = [this, group](int width) {
             return m_delegate.headerHeight ? m_delegate.headerHeight(group, width) : 0;
         };
@@ -467,12 +474,15 @@ void RuleCollapsibleStickyGroupList::placeWidgets() {
             built.widget = nullptr;
         }
         if (!built.widget) {
-            built.widget = entry.make ? entry.make() : nullptr;
             built.contentKey = entry.contentKey;
+            built.widget = takeSpare(entry);
             if (!built.widget) {
-                continue;
+                built.widget = entry.make ? entry.make() : nullptr;
+                if (!built.widget) {
+                    continue;
+                }
+                built.widget->setParent(viewport());
             }
-            built.widget->setParent(viewport());
         }
         const int inner = std::max(0, width - entry.margins.left() - entry.margins.right());
         int height = entry.height_ - entry.margins.top() - entry.margins.bottom();
@@ -491,7 +501,7 @@ void RuleCollapsibleStickyGroupList::placeWidgets() {
     }
     for (auto it = m_built.begin(); it != m_built.end();) {
         if (!kept.contains(it.key()) || !it->widget) {
-            discard(it->widget);
+            spare(it.key(), *it);
             it = m_built.erase(it);
         } else {
             ++it;
@@ -542,13 +552,48 @@ QWidget* RuleCollapsibleStickyGroupList::leavingRowWidget(const QString& rowID) 
     return nullptr;
 }
 
+void RuleCollapsibleStickyGroupList::spare(const QString& key, Built built) {
+    if (!built.widget) {
+        return;
+    }
+    built.widget->hide();
+    m_spares.append({key, std::move(built)});
+    if (m_spares.size() > kSpareLimit) {
+        discard(m_spares.takeFirst().built.widget);
+    }
+}
+
+QWidget* RuleCollapsibleStickyGroupList::takeSpare(const Entry& entry) {
+    for (qsizetype index = m_spares.size() - 1; index >= 0; --index) {
+        const Spare& candidate = m_spares[index];
+        if (candidate.key == entry.key && candidate.built.contentKey == entry.contentKey) {
+            QWidget* widget = candidate.built.widget;
+            m_spares.removeAt(index);
+            if (widget) {
+                return widget;
+            }
+        }
+    }
+    return nullptr;
+}
+
 void RuleCollapsibleStickyGroupList::discard(QWidget* widget) {
     if (!widget) {
         return;
     }
-    // A header may be discarded from inside its own click; it goes on a later turn.
+    // A header may be discarded from inside its own click; it goes on a later turn, after the
+    // paint that shows what replaces it.
     widget->hide();
-    widget->deleteLater();
+    m_discarded.append(widget);
+    if (!m_deleteScheduled) {
+        m_deleteScheduled = true;
+        QCoreApplication::postEvent(this, new QEvent(deleteDiscardedEventType()), Qt::LowEventPriority);
+    }
+}
+
+QEvent::Type RuleCollapsibleStickyGroupList::deleteDiscardedEventType() {
+    static const auto type = QEvent::Type(QEvent::registerEventType());
+    return type;
 }
 
 QList<RuleStickyGroupHeaderFrame> RuleCollapsibleStickyGroupList::headerFrames() const {
@@ -713,6 +758,15 @@ std::optional<QRect> RuleCollapsibleStickyGroupList::rowRect(const QString& rowI
 }
 
 bool RuleCollapsibleStickyGroupList::event(QEvent* event) {
+    if (event->type() == deleteDiscardedEventType()) {
+        m_deleteScheduled = false;
+        for (const QPointer<QWidget>& widget : std::exchange(m_discarded, {})) {
+            if (widget) {
+                widget->deleteLater();
+            }
+        }
+        return true;
+    }
     if (event->type() == buildAroundEventType()) {
         m_buildAroundScheduled = false;
         m_buildAround = true;

@@ -86,9 +86,11 @@ struct RuleStickyGroupHeaderFrame {
 /// The list places headers and rows itself from the heights its owner gives, and keeps widgets
 /// only for what meets the viewport plus one screen above and below, reused by identity; so
 /// neither a refresh nor a scroll builds or lays out every row. What meets the viewport is built
-/// before it paints, the screens around it on a later turn, after the paint. A built row's own
-/// height wins over the owner's measurement once it is known. Group ids may repeat: the expanded
-/// set is by id, so one id expands or collapses every group holding it, and a scroll goes to its
+/// before it paints, the screens around it on a later turn, after the paint. Widgets that fall
+/// out of reach wait hidden, a few dozen at most, for their identity and content to come back
+/// (a search erased to the list it narrowed); widgets that go are deleted after the paint. A
+/// built row's own height wins over the owner's measurement once it is known. Group ids may repeat: the
+/// expanded set is by id, so one id expands or collapses every group holding it, and a scroll goes to its
 /// first.
 ///
 /// The owner keeps the expanded set (`expandedGroupIDsChanged` reports the list's toggles) and
@@ -110,6 +112,9 @@ public:
         /// which differs only in its toggle.
         std::function<QWidget*(int group, bool isExpanded, Toggle toggle)> header;
         std::function<int(int group, int width)> headerHeight;
+        /// What a group's header shows beyond its expansion (its count, say); a change builds
+        /// it anew. None: the header depends on its expansion alone.
+        std::function<QString(int group)> headerContent;
         /// The rows of an expanded group, in order.
         std::function<QList<RuleStickyGroupListRow>(int group)> rows;
         /// What shows without groups, built for the list's size.
@@ -163,6 +168,8 @@ public:
     std::optional<QRect> rowRect(const QString& rowID) const;
     /// Widgets built for headers and rows now (the pinned copy and empty state not counted).
     int builtWidgetCount() const { return int(m_built.size()); }
+    /// Built widgets out of reach, kept hidden for reuse.
+    int spareWidgetCount() const { return int(m_spares.size()); }
     /// The motion of the last animated change; stopped when none runs.
     QVariantAnimation& structureAnimation() { return m_animation; }
     /// The widget of a row fading out, until its motion ends.
@@ -206,6 +213,11 @@ private:
         std::optional<qreal> top;
         qreal presence = 1;
     };
+    /// A widget out of reach, kept hidden for the entry `key` showing `built.contentKey`.
+    struct Spare {
+        QString key;
+        Built built;
+    };
     /// An entry that went in the running motion: it fades out where it showed.
     struct Leaving {
         Entry entry;
@@ -227,6 +239,11 @@ private:
     /// Builds the rows kept around the viewport that placing left out, on a later turn.
     void scheduleBuildAround();
     static QEvent::Type buildAroundEventType();
+    /// Keeps a widget that left reach hidden for reuse, the oldest spare going past the limit.
+    void spare(const QString& key, Built built);
+    /// The spare widget of `entry`, taken out of the spares; null without one.
+    QWidget* takeSpare(const Entry& entry);
+    static QEvent::Type deleteDiscardedEventType();
     int measured(const Entry& entry, int width);
     std::optional<int> builtHeight(const Entry& entry, int width) const;
     void discard(QWidget* widget);
@@ -249,6 +266,10 @@ private:
     QList<Entry> m_entries;
     QHash<QString, int> m_rowIndex;
     QHash<QString, Built> m_built;
+    /// Oldest first.
+    QList<Spare> m_spares;
+    /// Hidden, deleted on a turn after the paint.
+    QList<QPointer<QWidget>> m_discarded;
     /// Heights by entry key and content key, for one width.
     QHash<QString, int> m_heights;
     int m_heightsWidth = -1;
@@ -267,6 +288,7 @@ private:
     int m_fromContentHeight = 0;
     bool m_relayoutScheduled = false;
     bool m_buildAroundScheduled = false;
+    bool m_deleteScheduled = false;
     /// The next placing builds every row within reach, not only those meeting the viewport.
     bool m_buildAround = false;
     bool m_didShow = false;

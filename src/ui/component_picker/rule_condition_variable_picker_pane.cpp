@@ -552,6 +552,10 @@ void RuleConditionVariablePickerPane::rebuildList() {
     delegate.headerHeight = [](int, int) {
         return RuleConditionVariableSectionHeader::fixedHeightValue();
     };
+    delegate.headerContent = [this](int section) {
+        const VariableGroup& group = m_displayedGroups[section];
+        return QString::number(group.variables.size()) + QLatin1Char(' ') + group.title;
+    };
     delegate.rows = [this](int section) {
         return sectionRows(section);
     };

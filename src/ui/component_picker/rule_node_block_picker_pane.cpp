@@ -86,6 +86,12 @@ RuleNodeBlockPickerPane::RuleNodeBlockPickerPane(RulePickerPaneServices services
     delegate.headerHeight = [](int, int) {
         return RuleComponentPickerGroupHeader::heightFor(10);
     };
+    delegate.headerContent = [this](int group) {
+        // The count and, through the first component, the symbol.
+        const RuleComponentPickerGroup& holder = m_definitionGroups[group];
+        return QString::number(holder.definitions.size()) + QLatin1Char(' ') +
+               (holder.definitions.isEmpty() ? QString() : holder.definitions.first().key.rawValue());
+    };
     delegate.rows = [this](int group) {
         return groupRows(group);
     };
@@ -434,12 +440,14 @@ QList<RuleStickyGroupListRow> RuleNodeBlockPickerPane::groupRows(int groupIndex)
         const bool expanded = m_expandedSubgroupIDs.contains(subgroup.id);
         RuleStickyGroupListRow header;
         header.id = subgroup.id;
-        header.contentKey = expanded ? QStringLiteral("expanded") : QStringLiteral("collapsed");
+        const std::optional<QString> bundle = subgroup.definitions.first().pickerGroupBundleIdentifier;
+        header.contentKey = (expanded ? QStringLiteral("expanded ") : QStringLiteral("collapsed ")) +
+                            QString::number(subgroup.definitions.size()) + QLatin1Char(' ') +
+                            bundle.value_or(QString());
         header.margins = QMargins(kRowPadding + 8, 0, kRowPadding, 0);
         header.height = [](int) {
             return RuleComponentPickerSubgroupHeader::fixedHeightValue();
         };
-        const std::optional<QString> bundle = subgroup.definitions.first().pickerGroupBundleIdentifier;
         header.make = [this, subgroup, bundle, expanded] {
             RulePickerHeaderRow::Configuration configuration{subgroup.title, subgroup.definitions.size(),
                                                              expanded, [this, id = subgroup.id] {

@@ -52,7 +52,11 @@ void RuleNodeEditorCardShell::setContent(QWidget* content) {
     m_content = content;
     if (content) {
         content->setParent(this);
-        content->show();
+        // Inside a shell not yet shown the content shows with it, laid out once at its real
+        // size; showing it now would lay it out first at a default one.
+        if (content->isHidden()) {
+            content->show();
+        }
     }
     placeContent();
     updateGeometry();

@@ -175,6 +175,36 @@ TEST_F(StickyListTest, NewResultsBuildTheViewportBeforeItPaintsAndTheScreenBelow
     EXPECT_EQ(list->rowWidget(QStringLiteral("E.4")), nullptr);
 }
 
+TEST_F(StickyListTest, RowsThatComeBackReuseTheirWidgetsAndTheSparesStayBounded) {
+    QWidget* first = list->rowWidget(QStringLiteral("A.0"));
+    ASSERT_NE(first, nullptr);
+    const int made = rowsMade;
+    // Narrowed to another group and widened again, as a search typed and erased.
+    list->setGroups({QStringLiteral("C")}, {QStringLiteral("C")});
+    test::runTurns();
+    EXPECT_EQ(list->rowWidget(QStringLiteral("A.0")), nullptr);
+    EXPECT_FALSE(first->isVisible());
+    const int narrowed = rowsMade;
+    EXPECT_GT(narrowed, made);
+    list->setGroups({QStringLiteral("A"), QStringLiteral("B"), QStringLiteral("C")},
+                    {QStringLiteral("A"), QStringLiteral("B"), QStringLiteral("C")});
+    EXPECT_EQ(list->rowWidget(QStringLiteral("A.0")), first);
+    EXPECT_TRUE(first->isVisible());
+    test::runTurns();
+    EXPECT_EQ(rowsMade, narrowed); // every widget of the wide list came back
+
+    // Ever new identities: what is neither built nor spare is deleted.
+    for (int round = 0; round < 20; ++round) {
+        const QString id = QStringLiteral("N%1").arg(round);
+        list->setGroups({id}, {id});
+        test::runTurns();
+    }
+    EXPECT_GT(rowsMade, narrowed + 100);
+    EXPECT_LE(list->spareWidgetCount(), 48);
+    const qsizetype children = list->viewport()->findChildren<QWidget*>(Qt::FindDirectChildrenOnly).size();
+    EXPECT_LE(children, list->builtWidgetCount() + list->spareWidgetCount() + 2);
+}
+
 TEST_F(StickyListTest, CollapsingFromThePinnedHeaderBringsItsHeaderToTheTop) {
     list->setScrollOffset(headerTop(1) + 70);
     ASSERT_EQ(list->pinnedGroup(), 1);

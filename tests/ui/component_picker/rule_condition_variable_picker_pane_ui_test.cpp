@@ -2,6 +2,7 @@
 #include "model/catalog/rule_component_catalog.h"
 #include "picker_test_support.h"
 #include "ui/component_picker/rule_collapsible_sticky_group_list.h"
+#include "ui/component_picker/rule_component_picker_groups.h"
 #include "ui/component_picker/rule_component_picker_list.h"
 #include "ui/component_picker/rule_condition_match_mode_switch.h"
 #include "ui/component_picker/rule_condition_variable_card.h"
@@ -213,6 +214,24 @@ TEST_F(VariablePaneTest, TypingRebuildsOnceExpandsAllAndReportsOnce) {
     }
     EXPECT_EQ(ids, (QStringList{QStringLiteral("common:Audio"), QStringLiteral("common:System")}));
     EXPECT_EQ(pane->expandedSectionIDs(), QSet<QString>(ids.cbegin(), ids.cend()));
+}
+
+TEST_F(VariablePaneTest, SectionHeadersCountTheResultsOfTheNewSearch) {
+    auto pane = makePane();
+    pane->setPaneVisible(true);
+    for (const QString& query : {QStringLiteral("e"), QStringLiteral("d"), QStringLiteral("t"), QString()}) {
+        pane->setSearchText(query);
+        clock.advance(120ms);
+        test::runTurns();
+        const QList<RuleConditionVariableGroup> groups = pane->displayedVariableGroups();
+        ASSERT_FALSE(groups.isEmpty()) << query.toStdString();
+        for (int index = 0; index < groups.size(); ++index) {
+            auto* header = qobject_cast<RulePickerHeaderRow*>(pane->list()->headerWidget(index));
+            ASSERT_NE(header, nullptr);
+            EXPECT_EQ(header->configuration().count, groups[index].variables.size())
+                << query.toStdString() << " " << groups[index].id.toStdString();
+        }
+    }
 }
 
 TEST_F(VariablePaneTest, ShowingWithLeftoverTextRevealsTheCurrentVariable) {

@@ -2,6 +2,7 @@
 #include "model/catalog/rule_component_catalog.h"
 #include "picker_test_support.h"
 #include "ui/component_picker/rule_collapsible_sticky_group_list.h"
+#include "ui/component_picker/rule_component_picker_groups.h"
 #include "ui/component_picker/rule_component_picker_list.h"
 #include "ui/component_picker/rule_node_block_picker_pane.h"
 #include "ui/component_picker/rule_node_editor_chrome.h"
@@ -12,6 +13,7 @@
 #include "widgets/theme/app_theme.h"
 #include "widgets/widget_screenshots.h"
 
+#include <QImage>
 #include <QLabel>
 #include <QTest>
 #include <gtest/gtest.h>
@@ -127,6 +129,60 @@ TEST_F(PickerPaneTest, TypingRefreshesOnceAfterThePauseAndReportsOnce) {
     EXPECT_EQ(events[0].second.value(QStringLiteral("has_query")), TelemetryValue(true));
     EXPECT_EQ(events[0].second.value(QStringLiteral("result_count")), TelemetryValue(qint64(5)));
     EXPECT_EQ(events[0].second.value(QStringLiteral("picker_kind")), test::text("action"));
+}
+
+TEST_F(PickerPaneTest, HeadersCountTheResultsOfTheNewSearch) {
+    // Each search keeps the group and subgroup at the same place with other results: their
+    // headers show the new counts.
+    auto pane = makePane(RuleNodeKind::action);
+    RuleCollapsibleStickyGroupList& list = *pane->list();
+    const auto groupCount = [&]() -> qsizetype {
+        auto* header = qobject_cast<RuleComponentPickerGroupHeader*>(list.headerWidget(0));
+        return header ? header->configuration().count : -1;
+    };
+    const auto subgroupCount = [&]() -> qsizetype {
+        auto* header = qobject_cast<RuleComponentPickerSubgroupHeader*>(
+            list.rowWidget(QStringLiteral("App Integrations/Safari")));
+        return header ? header->configuration().count : -1;
+    };
+    struct Case {
+        QString query;
+        qsizetype group;
+        qsizetype subgroup;
+    };
+    const QList<Case> cases{
+        {QStringLiteral("files"), 5, -1}, {QStringLiteral("files1"), 1, -1},
+        {QStringLiteral("safari"), 3, 3}, {QStringLiteral("safari1"), 1, 1},
+        {QStringLiteral("safari"), 3, 3},
+    };
+    for (const Case& step : cases) {
+        pane->setSearchText(step.query);
+        clock.advance(120ms);
+        test::runTurns();
+        EXPECT_EQ(groupCount(), step.group) << step.query.toStdString();
+        if (step.subgroup >= 0) {
+            EXPECT_EQ(subgroupCount(), step.subgroup) << step.query.toStdString();
+        }
+    }
+}
+
+TEST_F(PickerPaneTest, ResultsShownAgainLookAsWhenFirstShown) {
+    // The second showing of "apps" reuses the widgets the first one built; the list looks the
+    // same as in a pane that shows it for the first time.
+    const auto showing = [&](const QStringList& queries) {
+        auto pane = makePane(RuleNodeKind::action);
+        for (const QString& query : queries) {
+            pane->setSearchText(query);
+            clock.advance(120ms);
+            test::runTurns();
+        }
+        return pane->list()->grab().toImage();
+    };
+    const QImage fresh = showing({QStringLiteral("apps")});
+    const QImage again =
+        showing({QStringLiteral("apps"), QStringLiteral("files"), QString(), QStringLiteral("apps")});
+    ASSERT_FALSE(fresh.isNull());
+    EXPECT_EQ(again, fresh);
 }
 
 TEST_F(PickerPaneTest, SpacesOnlyListEverythingExpandedButHaveNoQuery) {
