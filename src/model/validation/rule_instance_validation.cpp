@@ -79,13 +79,17 @@ std::optional<RuleVariableReference> commonConditionReference(const RuleComponen
     return std::nullopt;
 }
 
-std::optional<RuleAvailableVariable> commonAvailableVariable(const RuleVariableReference& reference) {
-    for (const RuleAvailableVariable& variable : commonAvailableVariables()) {
+/// The common variable `reference` names, in `variables` (the list, held by the caller); none
+/// when it names none.
+const RuleAvailableVariable* commonAvailableVariable(const QList<RuleAvailableVariable>& variables,
+                                                     const RuleVariableReference& reference) {
+    // A const list: iterating a shared one as non-const would copy all of it.
+    for (const RuleAvailableVariable& variable : variables) {
         if (variable.reference == reference) {
-            return variable;
+            return &variable;
         }
     }
-    return std::nullopt;
+    return nullptr;
 }
 
 } // namespace
@@ -173,10 +177,15 @@ RuleDraftValidator::validateCondition(const RuleComponentInstance& instance,
         // A common variable is in scope at every condition node: only where the instance sits
         // matters, and the outputs of the triggers and actions before it are not gathered.
         const auto path = RuleVariableScope::instancePath(instance.id, *root);
-        if (path && path->back()->kind == RuleNodeKind::condition) {
-            variable = commonAvailableVariable(*commonReference);
+        if (!path || path->back()->kind != RuleNodeKind::condition) {
+            return unavailableVariableIncompleteMessage(condition->variable);
         }
-    } else if (root) {
+        const QList<RuleAvailableVariable> common = commonAvailableVariables();
+        const RuleAvailableVariable* found = commonAvailableVariable(common, *commonReference);
+        return found ? validateConditionOptions(instance, *condition, *found, unsatisfiedPermission)
+                     : unavailableVariableIncompleteMessage(condition->variable);
+    }
+    if (root) {
         if (std::optional<RuleScopedVariable> scoped =
                 RuleVariableScope::conditionVariable(instance, *root, catalog)) {
             variable = std::move(scoped->variable);
