@@ -8,12 +8,21 @@
 // BM_ExecToArmed: from exec to the "Armed N rules" line (the first reload after the initial
 // load has reconciled every provider); SIGTERM and the final save after each start are not
 // timed. Median of 10.
+// BM_ExecToArmedMixed: the same from exec to armed with 10,000 rules of every trigger,
+// condition and action the catalogue holds (a fourth with a hotkey of its own and a fourth with
+// a shell-script trigger, each with a clipboard condition and a Run Shell Script action of
+// `true`, all of them complete; the others cycle through every trigger, every common variable
+// as a condition and every action, as the catalogue makes them, followed by the same script
+// action, complete or not). A run that arms fewer than the complete half is an error; the
+// figure reports how many it armed. Median of 5.
 // BM_IdleAfterArming: once armed and settled (2 s), 30 s untouched: the CPU time the process
 // used (utime + stime from /proc/<pid>/stat, in clock ticks) and its voluntary context
 // switches (/proc/<pid>/status) in that span, and its resident memory at the end (VmRSS, MiB).
 
 #include "mivo_home.h"
+#include "model/catalog/common_variable_definitions.h"
 #include "model/catalog/rule_component_catalog.h"
+#include "model/conditions/rule_condition_expression.h"
 #include "model/configurations/rule_script_source_configuration.h"
 #include "platform/sim/simulated_platform.h"
 #include "storage/rule_file_coding.h"
@@ -95,6 +104,110 @@ QByteArray rulesFile(bool hotkeys, int ruleCount) {
         file.rules.push_back(rule);
     }
     return encodeRuleFile(file);
+}
+
+RuleComponentInstance scriptAction(const RuleComponentCatalog& catalog) {
+    // A rule with an empty script is incomplete and never armed.
+    RuleComponentInstance script =
+        *catalog.newInstance(RuleComponentKey(QStringLiteral("action.run-shell-script")));
+    script.configuration.values.insert_or_assign(
+        QStringLiteral("script"),
+        RuleScriptSourceConfiguration{RuleScriptSourceMode::text, QStringLiteral("true"), {}, true}
+            .componentValue());
+    return script;
+}
+
+RuleComponentInstance conditionOn(const QString& variableKey, RuleValueOperator comparison,
+                                  std::optional<RuleComponentValue> operand) {
+    RuleConditionExpression expression;
+    expression.variable.source = RuleVariableReference::Source::common;
+    expression.variable.key = variableKey;
+    expression.comparisonOperator = comparison;
+    expression.operand = std::move(operand);
+    return RuleComponentInstance{QUuid::createUuid(), RuleComponentKey(variableKey),
+                                 RuleComponentConfiguration{expression.configurationValues()}};
+}
+
+RuleNode ruleNode(RuleNodeKind kind, std::vector<RuleComponentInstance> instances,
+                  std::vector<RuleNode> children = {}) {
+    RuleNode node;
+    node.id = QUuid::createUuid();
+    node.kind = kind;
+    node.instances = std::move(instances);
+    node.children = std::move(children);
+    return node;
+}
+
+struct MixedRules {
+    QByteArray file;
+    /// The rules that are complete, which every run must arm.
+    int complete = 0;
+};
+
+MixedRules mixedRulesFile(int ruleCount) {
+    SimulatedPlatform sim;
+    const RuleComponentCatalog catalog = RuleComponentCatalog::forPlatform(sim.platform);
+    QList<RuleComponentKey> triggers;
+    QList<RuleComponentKey> actions;
+    for (const RuleComponentDefinition& definition : catalog.definitions()) {
+        (definition.kind == RuleComponentKind::trigger ? triggers : actions).append(definition.key);
+    }
+    const QList<RuleVariableDefinition>& variables = commonVariableDefinitions();
+    const QDateTime now = QDateTime(QDate(2026, 1, 1), QTime(9, 0), Qt::UTC);
+    MixedRules made;
+    RuleFile file;
+    file.schemaVersion = RuleFile::kSupportedSchemaVersion;
+    for (int index = 0; index < ruleCount; ++index) {
+        AutomationRule rule;
+        rule.id = QUuid::createUuid();
+        rule.title = QStringLiteral("Rule %1").arg(index);
+        rule.metadata.createdAt = now;
+        rule.metadata.updatedAt = now;
+        RuleComponentInstance trigger;
+        RuleComponentInstance condition;
+        std::vector<RuleComponentInstance> steps;
+        const int other = index / 2;
+        if (index % 4 < 2) {
+            const bool hotkey = index % 4 == 0;
+            trigger =
+                *catalog.newInstance(RuleComponentKey(hotkey ? QStringLiteral("trigger.input.hot-key-pressed")
+                                                             : QStringLiteral("trigger.script.shell")));
+            if (hotkey) {
+                trigger.configuration.values[QStringLiteral("key")] =
+                    RuleComponentValue::string(hotkeyText(index / 4));
+            }
+            condition = conditionOn(QStringLiteral("common.clipboard-text"), RuleValueOperator::notEquals,
+                                    RuleComponentValue::string(QStringLiteral("a")));
+            ++made.complete;
+        } else {
+            trigger = *catalog.newInstance(triggers[other % triggers.size()]);
+            const RuleVariableDefinition& variable = variables[other % variables.size()];
+            const RuleValueOperator comparison =
+                variable.schema.operators.value(0, RuleValueOperator::equals);
+            condition = conditionOn(variable.key, comparison,
+                                    operatorTakesOperand(comparison)
+                                        ? std::optional(defaultOperand(variable.schema, now))
+                                        : std::nullopt);
+            steps.push_back(*catalog.newInstance(actions[other % actions.size()]));
+        }
+        steps.push_back(scriptAction(catalog));
+        std::vector<RuleNode> actionNodes;
+        for (RuleComponentInstance& step : steps) {
+            actionNodes.push_back(ruleNode(RuleNodeKind::action, {std::move(step)}));
+        }
+        // The actions one after another: each node the only child of the one before.
+        RuleNode chain = std::move(actionNodes.back());
+        for (auto node = actionNodes.rbegin() + 1; node != actionNodes.rend(); ++node) {
+            node->children = {std::move(chain)};
+            chain = std::move(*node);
+        }
+        rule.ruleData =
+            ruleNode(RuleNodeKind::trigger, {std::move(trigger)},
+                     {ruleNode(RuleNodeKind::condition, {std::move(condition)}, {std::move(chain)})});
+        file.rules.push_back(std::move(rule));
+    }
+    made.file = encodeRuleFile(file);
+    return made;
 }
 
 /// Starts Mivo and waits for its "Armed N rules" line; the N it reported, none when the line did
@@ -189,6 +302,38 @@ BENCHMARK(BM_ExecToArmed)
     ->UseManualTime()
     ->Iterations(1)
     ->Repetitions(10)
+    ->ReportAggregatesOnly(true)
+    ->Unit(benchmark::kMillisecond);
+
+void BM_ExecToArmedMixed(benchmark::State& state) {
+    const int ruleCount = int(state.range(0));
+    const MixedRules rules = mixedRulesFile(ruleCount);
+    for (auto _ : state) {
+        bench::MivoHome home(rules.file);
+        QProcess process;
+        QElapsedTimer timer;
+        timer.start();
+        const std::optional<int> armed = startUntilArmed(process, home);
+        const double seconds = double(timer.nsecsElapsed()) / 1e9;
+        if (!armed || *armed < rules.complete) {
+            state.SkipWithError(QStringLiteral("Mivo armed %1 of the %2 complete rules")
+                                    .arg(armed.value_or(-1))
+                                    .arg(rules.complete)
+                                    .toUtf8()
+                                    .constData());
+            bench::stopProcess(process);
+            break;
+        }
+        state.SetIterationTime(seconds);
+        state.counters["armed"] = double(*armed);
+        bench::stopProcess(process);
+    }
+}
+BENCHMARK(BM_ExecToArmedMixed)
+    ->Arg(10000)
+    ->UseManualTime()
+    ->Iterations(1)
+    ->Repetitions(5)
     ->ReportAggregatesOnly(true)
     ->Unit(benchmark::kMillisecond);
 

@@ -35,27 +35,57 @@ void HotkeyRegistration::reset() {
 
 HotkeyCenter::~HotkeyCenter() = default;
 
-QCoro::Task<HotkeyRegistration> HotkeyCenter::registerHotkey(HotkeyCombination combination,
-                                                             HotkeyRepeat repeat,
-                                                             std::function<void()> onPress) {
-    const quint64 id = m_nextID++;
-    m_registrations.emplace(id, Entry{combination, repeat, std::move(onPress)});
+QFuture<bool> HotkeyCenter::add(quint64 id, HotkeyRequest request) {
+    const HotkeyCombination combination = request.combination;
+    m_registrations.emplace(id, Entry{combination, request.repeat, std::move(request.onPress)});
     Held& held = m_combinations[combination];
     // A refusal is not kept: the holder may have let go since.
     if (held.count == 0 || (held.grant.isFinished() && !grantedBy(held.grant))) {
         held.grant = isSupported() ? grab(combination) : QtFuture::makeReadyFuture(false);
     }
     ++held.count;
-    QFuture<bool> grant = held.grant;
-    co_await grant;
+    return held.grant;
+}
+
+HotkeyRegistration HotkeyCenter::settled(quint64 id, const QFuture<bool>& grant) {
     if (!m_registrations.contains(id)) {
-        co_return HotkeyRegistration(); // unregistered while the system was asked
+        return HotkeyRegistration(); // unregistered while the system was asked
     }
     if (!grantedBy(grant)) {
         unregister(id);
-        co_return HotkeyRegistration();
+        return HotkeyRegistration();
     }
-    co_return HotkeyRegistration(this, id);
+    return HotkeyRegistration(this, id);
+}
+
+QCoro::Task<HotkeyRegistration> HotkeyCenter::registerHotkey(HotkeyCombination combination,
+                                                             HotkeyRepeat repeat,
+                                                             std::function<void()> onPress) {
+    const quint64 id = m_nextID++;
+    QFuture<bool> grant = add(id, HotkeyRequest{combination, repeat, std::move(onPress)});
+    co_await grant;
+    co_return settled(id, grant);
+}
+
+QCoro::Task<std::vector<HotkeyRegistration>>
+HotkeyCenter::registerHotkeys(std::vector<HotkeyRequest> requests) {
+    std::vector<std::pair<quint64, QFuture<bool>>> pending;
+    pending.reserve(requests.size());
+    for (HotkeyRequest& request : requests) {
+        const quint64 id = m_nextID++;
+        pending.emplace_back(id, add(id, std::move(request)));
+    }
+    // The backend answers in the order it was asked: once the first answer is in, most of the
+    // others are too, and awaiting a finished grant does not suspend.
+    for (auto& [id, grant] : pending) {
+        co_await grant;
+    }
+    std::vector<HotkeyRegistration> registrations;
+    registrations.reserve(pending.size());
+    for (const auto& [id, grant] : pending) {
+        registrations.push_back(settled(id, grant));
+    }
+    co_return registrations;
 }
 
 void HotkeyCenter::unregister(quint64 id) {

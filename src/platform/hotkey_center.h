@@ -7,6 +7,7 @@
 #include <functional>
 #include <map>
 #include <qcoro/qcorotask.h>
+#include <vector>
 
 namespace mivo {
 
@@ -31,6 +32,13 @@ enum class HotkeyRepeat {
     once,
     /// Every key-down, the keyboard's auto-repeats included.
     every,
+};
+
+/// One combination of a batch: what `HotkeyCenter::registerHotkey` takes.
+struct HotkeyRequest {
+    HotkeyCombination combination;
+    HotkeyRepeat repeat = HotkeyRepeat::once;
+    std::function<void()> onPress;
 };
 
 /// A combination taken for one caller; released when destroyed or reset. Move only; it must
@@ -79,6 +87,11 @@ public:
     QCoro::Task<HotkeyRegistration> registerHotkey(HotkeyCombination combination, HotkeyRepeat repeat,
                                                    std::function<void()> onPress);
 
+    /// Registers every request as `registerHotkey` would, in their order, in one task: the
+    /// system is asked for every combination before any answer is awaited. One registration
+    /// per request, at its place, inactive for a refused one.
+    QCoro::Task<std::vector<HotkeyRegistration>> registerHotkeys(std::vector<HotkeyRequest> requests);
+
     /// The combinations this program holds now.
     QList<HotkeyCombination> heldCombinations() const;
 
@@ -110,6 +123,11 @@ private:
 
     void unregister(quint64 id);
     bool isGranted(HotkeyCombination combination) const;
+    /// Records registration `id` and asks the system for its combination unless a grant is
+    /// held or under way; the grant the registration waits for.
+    QFuture<bool> add(quint64 id, HotkeyRequest request);
+    /// The registration `id` becomes once `grant` has finished.
+    HotkeyRegistration settled(quint64 id, const QFuture<bool>& grant);
 
     // Ordered by registration, so presses reach registrations in the order they were made.
     std::map<quint64, Entry> m_registrations;

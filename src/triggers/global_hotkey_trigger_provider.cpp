@@ -62,17 +62,9 @@ QCoro::Task<void> HotkeyTriggerProvider::update(RuleTriggerSubscriptionKeySet su
              QStringLiteral("The global hotkey event handler could not be installed."));
     }
 
-    // Every combination is asked for before any answer is awaited: the desktop answers them
-    // together instead of one round trip after another.
-    std::vector<QCoro::Task<bool>> registering;
-    for (const auto& [subscriptionKey, hotkey] : ordinary) {
-        if (!m_registrationsBySubscriptionKey.contains(subscriptionKey)) {
-            registering.push_back(registerHotKey(subscriptionKey, hotkey));
-        }
-    }
-    for (QCoro::Task<bool>& registration : registering) {
-        co_await std::move(registration);
-    }
+    // Every combination is asked for in one batch before any answer is awaited: the desktop
+    // answers them together instead of one round trip after another.
+    co_await registerHotKeys(ordinary);
     // A refused combination costs only its own keys: the granted ones stay held and armed, and
     // the next update asks for the refused ones again.
     RuleTriggerSubscriptionKeySet refused;
@@ -126,26 +118,44 @@ void HotkeyTriggerProvider::removeEventHandlerIfUnused() {
     }
 }
 
-QCoro::Task<bool> HotkeyTriggerProvider::registerHotKey(RuleTriggerSubscriptionKey subscriptionKey,
-                                                        RuleHotkey hotkey) {
-    if (m_registrationsBySubscriptionKey.contains(subscriptionKey)) {
-        co_return false;
-    }
-    // Taken before the system is asked: a refused attempt uses its identifier up.
-    const quint32 identifier = m_nextHotKeyIdentifier++;
-    const HotkeyCombination combination{static_cast<quint16>(hotkey.keyCode), hotkey.modifiers.rawValue()};
-    std::function<void()> onPress = [this, identifier] {
-        handleHotKeyPressed(identifier);
+QCoro::Task<void>
+HotkeyTriggerProvider::registerHotKeys(const ReservedHotkeyTriggerMonitor::Hotkeys& hotkeys) {
+    struct Asked {
+        RuleTriggerSubscriptionKey subscriptionKey;
+        RuleHotkey hotkey;
+        quint32 identifier;
     };
-    auto registering = m_hotkeys.registerHotkey(combination, HotkeyRepeat::once, std::move(onPress));
-    HotkeyRegistration grab = co_await registering;
-    if (!grab.isActive() || m_registrationsBySubscriptionKey.contains(subscriptionKey)) {
-        co_return false;
+    std::vector<Asked> asked;
+    std::vector<HotkeyRequest> requests;
+    for (const auto& [subscriptionKey, hotkey] : hotkeys) {
+        if (m_registrationsBySubscriptionKey.contains(subscriptionKey)) {
+            continue;
+        }
+        // Taken before the system is asked: a refused attempt uses its identifier up.
+        const quint32 identifier = m_nextHotKeyIdentifier++;
+        asked.push_back({subscriptionKey, hotkey, identifier});
+        requests.push_back(
+            {HotkeyCombination{static_cast<quint16>(hotkey.keyCode), hotkey.modifiers.rawValue()},
+             HotkeyRepeat::once, [this, identifier] {
+                 handleHotKeyPressed(identifier);
+             }});
     }
-    m_subscriptionKeysByHotKeyIdentifier.emplace(identifier, subscriptionKey);
-    m_registrationsBySubscriptionKey.emplace(
-        subscriptionKey, Registration{subscriptionKey, std::move(hotkey), identifier, std::move(grab)});
-    co_return true;
+    if (requests.empty()) {
+        co_return;
+    }
+    auto registering = m_hotkeys.registerHotkeys(std::move(requests));
+    std::vector<HotkeyRegistration> grabs = co_await registering;
+    for (size_t i = 0; i < asked.size(); ++i) {
+        Asked& each = asked[i];
+        // Registered meanwhile by an update that overlapped this one: this grab goes back.
+        if (!grabs[i].isActive() || m_registrationsBySubscriptionKey.contains(each.subscriptionKey)) {
+            continue;
+        }
+        m_subscriptionKeysByHotKeyIdentifier.emplace(each.identifier, each.subscriptionKey);
+        m_registrationsBySubscriptionKey.emplace(
+            each.subscriptionKey,
+            Registration{each.subscriptionKey, std::move(each.hotkey), each.identifier, std::move(grabs[i])});
+    }
 }
 
 void HotkeyTriggerProvider::unregister(const RuleTriggerSubscriptionKey& subscriptionKey) {

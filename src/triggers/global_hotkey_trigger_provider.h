@@ -61,7 +61,8 @@ public:
 private:
     bool installEventHandlerIfNeeded();
     void removeEventHandlerIfUnused();
-    QCoro::Task<bool> registerHotKey(RuleTriggerSubscriptionKey subscriptionKey, RuleHotkey hotkey);
+    /// Registers the hotkeys not registered yet, in one batch.
+    QCoro::Task<void> registerHotKeys(const ReservedHotkeyTriggerMonitor::Hotkeys& hotkeys);
     void unregister(const RuleTriggerSubscriptionKey& subscriptionKey);
     void removeAllRegistrations();
     [[noreturn]] void fail(const QString& code, const QString& message);

@@ -106,63 +106,93 @@ bool RuleRuntime::hasSameExecutionSnapshot(const AutomationRule& a, const Automa
 }
 
 bool RuleRuntime::isRuleCurrent(const AutomationRule& rule) const {
-    const auto found = std::find_if(m_rules.begin(), m_rules.end(),
-                                    [&](const AutomationRule& held) { return held.id == rule.id; });
-    return found != m_rules.end() && hasSameExecutionSnapshot(*found, rule);
+    const auto found = m_rulesByID.constFind(rule.id);
+    return found != m_rulesByID.cend() && hasSameExecutionSnapshot(**found, rule);
 }
 
-std::vector<AutomationRule> RuleRuntime::enabledRules() const {
-    std::vector<AutomationRule> enabled;
+std::vector<AutomationRule> RuleRuntime::currentRules() const {
+    std::vector<AutomationRule> rules;
+    rules.reserve(m_rules.size());
+    for (const SharedRule& rule : m_rules) {
+        rules.push_back(*rule);
+    }
+    return rules;
+}
+
+RuleRuntime::SharedRules RuleRuntime::shared(std::vector<AutomationRule> rules) {
+    SharedRules made;
+    made.reserve(rules.size());
+    for (AutomationRule& rule : rules) {
+        made.push_back(std::make_shared<const AutomationRule>(std::move(rule)));
+    }
+    return made;
+}
+
+RuleRuntime::SharedRules RuleRuntime::enabledRules() const {
+    SharedRules enabled;
     std::copy_if(m_rules.begin(), m_rules.end(), std::back_inserter(enabled),
-                 [](const AutomationRule& rule) { return rule.isEnabled; });
+                 [](const SharedRule& rule) { return rule->isEnabled; });
     return enabled;
 }
 
-QSet<QUuid> RuleRuntime::cancelExecutionsForChangedRules(const std::vector<AutomationRule>& rules) {
+QSet<QUuid> RuleRuntime::cancelExecutionsForChangedRules(SharedRules rules, bool listChanged) {
     QHash<QUuid, const AutomationRule*> oldByID;
     QHash<QUuid, const AutomationRule*> newByID;
-    for (const AutomationRule& rule : m_rules) {
-        oldByID.insert(rule.id, &rule);
+    oldByID.reserve(qsizetype(m_rules.size()));
+    newByID.reserve(qsizetype(rules.size()));
+    for (const SharedRule& rule : m_rules) {
+        oldByID.insert(rule->id, rule.get());
     }
-    for (const AutomationRule& rule : rules) {
-        newByID.insert(rule.id, &rule);
-    }
-    QSet<QUuid> allIDs;
-    for (auto it = oldByID.cbegin(); it != oldByID.cend(); ++it) {
-        allIDs.insert(it.key());
-    }
-    for (auto it = newByID.cbegin(); it != newByID.cend(); ++it) {
-        allIDs.insert(it.key());
+    for (const SharedRule& rule : rules) {
+        newByID.insert(rule->id, rule.get());
     }
     QSet<QUuid> changed;
     QSet<QUuid> executionChanged;
     QSet<QUuid> kept;
-    for (const QUuid& id : allIDs) {
-        const AutomationRule* before = oldByID.value(id);
-        const AutomationRule* after = newByID.value(id);
+    kept.reserve(newByID.size());
+    const auto compare = [&](const QUuid& id, const AutomationRule* before, const AutomationRule* after) {
         if (!before || !after) {
             changed.insert(id);
             executionChanged.insert(id);
-            continue;
+            return;
         }
-        if (!(*before == *after)) {
+        if (before == after) {
+            return;
+        }
+        if (listChanged && !(*before == *after)) {
             changed.insert(id);
         }
         if (!hasSameExecutionSnapshot(*before, *after)) {
             executionChanged.insert(id);
         }
-    }
+    };
     for (auto it = newByID.cbegin(); it != newByID.cend(); ++it) {
         kept.insert(it.key());
+        compare(it.key(), oldByID.value(it.key()), it.value());
+    }
+    for (auto it = oldByID.cbegin(); it != oldByID.cend(); ++it) {
+        if (!newByID.contains(it.key())) {
+            compare(it.key(), it.value(), nullptr);
+        }
     }
     m_executionSnapshotChangedRuleIDs = executionChanged;
     // A removed rule's runs end with "rule_removed": only the rules that stay get the change
     // request, while every changed rule, removed ones included, has its statuses cleared.
     m_executionCoordinator.cancelRuns(executionChanged & kept, cancelledWith("rule_configuration_changed"));
-    m_rules = rules;
+    m_rules = std::move(rules);
+    m_rulesByID.clear();
+    m_rulesByID.reserve(qsizetype(m_rules.size()));
+    for (const SharedRule& rule : m_rules) {
+        if (!m_rulesByID.contains(rule->id)) {
+            m_rulesByID.insert(rule->id, rule);
+        }
+    }
     m_executionCoordinator.cancelRunsExcept(kept, cancelledWith("rule_removed"));
     for (auto it = m_statusesByRuleID.begin(); it != m_statusesByRuleID.end();) {
         it = kept.contains(it.key()) ? std::next(it) : m_statusesByRuleID.erase(it);
+    }
+    for (auto it = m_validityByRuleID.begin(); it != m_validityByRuleID.end();) {
+        it = kept.contains(it.key()) ? std::next(it) : m_validityByRuleID.erase(it);
     }
     return changed;
 }
@@ -190,10 +220,11 @@ QCoro::Task<AsyncEvent> RuleRuntime::takeReloadTurn() {
 }
 
 QCoro::Task<bool> RuleRuntime::reload(std::vector<AutomationRule> rules) {
+    SharedRules taken = shared(std::move(rules));
     AsyncEvent ended = co_await takeReloadTurn();
     bool applied = false;
     try {
-        applied = co_await reloadInTurn(std::move(rules));
+        applied = co_await reloadInTurn(std::move(taken));
     } catch (...) {
         ended.set();
         throw;
@@ -220,7 +251,18 @@ QCoro::Task<bool> RuleRuntime::reloadCurrentRules() {
     co_return applied;
 }
 
-QCoro::Task<bool> RuleRuntime::reloadInTurn(std::vector<AutomationRule> rules) {
+bool RuleRuntime::isValid(const SharedRule& rule, const QSet<QUuid>& knownRuleIDs, bool sameContext) {
+    const auto known = m_validityByRuleID.constFind(rule->id);
+    if (sameContext && known != m_validityByRuleID.cend() &&
+        (known->rule == rule || known->rule->ruleData == rule->ruleData)) {
+        return known->isValid;
+    }
+    const bool valid = validate(*rule, knownRuleIDs).isValid();
+    m_validityByRuleID.insert(rule->id, KnownValidity{rule, valid});
+    return valid;
+}
+
+QCoro::Task<bool> RuleRuntime::reloadInTurn(SharedRules rules) {
     if (m_isStopping) {
         co_return false;
     }
@@ -237,21 +279,33 @@ QCoro::Task<bool> RuleRuntime::reloadInTurn(std::vector<AutomationRule> rules) {
     if (!m_subscriptionCoordinator->isStopping()) {
         m_subscriptionCoordinator->attachProviderStreams();
     }
-    cancelExecutionsForChangedRules(rules);
-    const std::vector<AutomationRule> enabled = enabledRules();
+    cancelExecutionsForChangedRules(std::move(rules), false);
+    const SharedRules enabled = enabledRules();
     QSet<QUuid> knownRuleIDs;
-    for (const AutomationRule& rule : m_rules) {
-        knownRuleIDs.insert(rule.id);
+    knownRuleIDs.reserve(qsizetype(m_rules.size()));
+    for (const SharedRule& rule : m_rules) {
+        knownRuleIDs.insert(rule->id);
     }
-    QHash<QUuid, RuleValidationResult> issuesByRuleID;
-    std::vector<AutomationRule> valid;
-    for (const AutomationRule& rule : enabled) {
-        RuleValidationResult result = validate(rule, knownRuleIDs);
-        if (result.isValid()) {
+    // A validity found before holds while the tree, the permission states and the rule
+    // identifiers it was found under stay; without a signature of the states nothing is kept.
+    const bool sameContext =
+        permissions && m_validityPermissions == permissions && m_validityRuleIDs == knownRuleIDs;
+    if (!sameContext) {
+        m_validityByRuleID.clear();
+    }
+    QHash<QUuid, bool> validityByRuleID;
+    validityByRuleID.reserve(qsizetype(enabled.size()));
+    SharedRules valid;
+    valid.reserve(enabled.size());
+    for (const SharedRule& rule : enabled) {
+        const bool ruleValid = isValid(rule, knownRuleIDs, sameContext);
+        if (ruleValid) {
             valid.push_back(rule);
         }
-        issuesByRuleID.insert(rule.id, std::move(result));
+        validityByRuleID.insert(rule->id, ruleValid);
     }
+    m_validityPermissions = permissions;
+    m_validityRuleIDs = std::move(knownRuleIDs);
     m_triggerIndex = RuleTriggerIndex::build(valid, m_validator.catalog());
     // Queued behind every earlier status update, so a clear never overtakes one.
     m_statusQueue.enqueueClearStatuses(m_executionSnapshotChangedRuleIDs);
@@ -269,32 +323,40 @@ QCoro::Task<bool> RuleRuntime::reloadInTurn(std::vector<AutomationRule> rules) {
         reportSubscriptionFailure(std::make_exception_ptr(failure), QStringLiteral("reconcile"),
                                   failure.componentKey());
     }
-    rebuildStatuses(enabled, issuesByRuleID, result.activeComponentKeys, result.failures);
+    rebuildStatuses(enabled, validityByRuleID, result.activeComponentKeys, result.failures);
     m_loadedPermissionSignature = std::move(permissions);
     co_return true;
 }
 
-void RuleRuntime::rebuildStatuses(const std::vector<AutomationRule>& enabled,
-                                  const QHash<QUuid, RuleValidationResult>& issuesByRuleID,
+void RuleRuntime::rebuildStatuses(const SharedRules& enabled, const QHash<QUuid, bool>& validityByRuleID,
                                   const QSet<RuleComponentKey>& activeComponentKeys,
                                   const QList<RuleTriggerReconcileFailure>& failures) {
-    QSet<QUuid> knownRuleIDs;
-    for (const AutomationRule& rule : m_rules) {
-        knownRuleIDs.insert(rule.id);
-    }
+    std::optional<QSet<QUuid>> knownRuleIDs;
     QHash<QUuid, RuleRuntimeStatus> statuses;
+    statuses.reserve(qsizetype(enabled.size()));
     QHash<QUuid, RuleTriggerArmingFailure> triggerFailures;
-    for (const AutomationRule& rule : enabled) {
-        const auto found = issuesByRuleID.constFind(rule.id);
-        const bool isValid =
-            found != issuesByRuleID.cend() ? found->isValid() : validate(rule, knownRuleIDs).isValid();
+    for (const SharedRule& shared : enabled) {
+        const AutomationRule& rule = *shared;
+        const auto found = validityByRuleID.constFind(rule.id);
+        bool isValid = false;
+        if (found != validityByRuleID.cend()) {
+            isValid = *found;
+        } else {
+            if (!knownRuleIDs) {
+                knownRuleIDs.emplace();
+                for (const SharedRule& each : m_rules) {
+                    knownRuleIDs->insert(each->id);
+                }
+            }
+            isValid = validate(rule, *knownRuleIDs).isValid();
+        }
         const RuleTriggerSubscriptionKeySet ruleKeys = m_triggerIndex.subscriptionKeys(rule.id);
         RuleRuntimeStatus status = m_statusesByRuleID.value(rule.id, RuleRuntimeStatus{rule.id});
         status.isListening = listensThrough(ruleKeys, activeComponentKeys, failures);
         status.lastErrorCode.reset();
         if (!isValid) {
             status.lastErrorCode = QStringLiteral("rule_invalid");
-        } else {
+        } else if (!failures.isEmpty()) {
             QList<RuleTriggerReconcileFailure> own;
             for (const RuleTriggerReconcileFailure& failure : failures) {
                 if (std::any_of(ruleKeys.begin(), ruleKeys.end(), [&](const RuleTriggerSubscriptionKey& key) {
@@ -338,27 +400,26 @@ QCoro::Task<void> RuleRuntime::applyChangedRules(std::vector<AutomationRule> rul
     if (m_isStopping) {
         co_return;
     }
-    const QSet<QUuid> changed = cancelExecutionsForChangedRules(rules);
-    QList<QUuid> ids;
+    const QSet<QUuid> changed = cancelExecutionsForChangedRules(shared(std::move(rules)), true);
+    QHash<QUuid, qsizetype> positions;
+    QHash<QUuid, SharedRule> lastByID;
     QSet<QUuid> idSet;
-    for (const AutomationRule& rule : m_rules) {
-        ids.append(rule.id);
-        idSet.insert(rule.id);
+    positions.reserve(qsizetype(m_rules.size()));
+    for (qsizetype i = 0; i < qsizetype(m_rules.size()); ++i) {
+        const SharedRule& rule = m_rules[size_t(i)];
+        positions.insert(rule->id, i);
+        lastByID.insert(rule->id, rule);
+        idSet.insert(rule->id);
     }
     for (const QUuid& id : changed) {
-        std::optional<AutomationRule> rule;
-        for (const AutomationRule& candidate : m_rules) {
-            if (candidate.id == id) {
-                rule = candidate;
-            }
-        }
+        const SharedRule rule = lastByID.value(id);
         bool isValid = false;
         if (validity.contains(id)) {
             isValid = validity.value(id);
         } else if (rule) {
             isValid = validate(*rule, idSet).isValid();
         }
-        m_triggerIndex.update(rule, id, isValid, ids, m_validator.catalog());
+        m_triggerIndex.update(rule, id, isValid, positions, m_validator.catalog());
     }
     m_statusQueue.enqueueClearStatuses(m_executionSnapshotChangedRuleIDs);
 }
@@ -426,7 +487,8 @@ QCoro::Task<void> RuleRuntime::providerStreamEnded(RuleComponentKey componentKey
     // The coordinator dropped the ended provider from its active components before calling.
     const QSet<RuleComponentKey>& activeKeys = m_subscriptionCoordinator->activeKeys();
     QHash<QUuid, RuleTriggerArmingFailure> triggerFailures = m_triggerFailuresByRuleID;
-    for (const AutomationRule& rule : enabledRules()) {
+    for (const SharedRule& shared : enabledRules()) {
+        const AutomationRule& rule = *shared;
         const RuleTriggerSubscriptionKeySet keys = m_triggerIndex.subscriptionKeys(rule.id);
         const bool listensThere =
             std::any_of(keys.begin(), keys.end(), [&](const RuleTriggerSubscriptionKey& key) {
@@ -447,6 +509,8 @@ QCoro::Task<void> RuleRuntime::providerStreamEnded(RuleComponentKey componentKey
 QCoro::Task<void> RuleRuntime::stop() {
     m_isStopping = true;
     m_rules.clear();
+    m_rulesByID.clear();
+    m_validityByRuleID.clear();
     m_triggerIndex = RuleTriggerIndex{};
     m_statusesByRuleID.clear();
     m_triggerFailuresByRuleID.clear(); // the reset below clears what the interface shows

@@ -85,7 +85,7 @@ public:
                                         QHash<QUuid, bool> validity) override;
     QCoro::Task<void> shutdown() override;
     bool isStopping() const override { return m_isStopping; }
-    std::vector<AutomationRule> currentRules() const override { return m_rules; }
+    std::vector<AutomationRule> currentRules() const override;
     std::optional<QString> loadedPermissionSignature() const override { return m_loadedPermissionSignature; }
     QCoro::Task<void> notifyInitialLoadCompleted() override;
     QCoro::Task<RuleStopResult> stopRule(QUuid ruleID, std::optional<QUuid> askingExecutionID) override;
@@ -124,20 +124,27 @@ private:
         RuleTriggerEvent event;
     };
 
+    using SharedRule = std::shared_ptr<const AutomationRule>;
+    using SharedRules = std::vector<SharedRule>;
+
     /// Compares the held rules with `rules`, cancels the runs of rules whose execution
-    /// changed, takes `rules` and drops the statuses of rules gone. Returns every rule id that
-    /// differs in any field or exists on one side only.
-    QSet<QUuid> cancelExecutionsForChangedRules(const std::vector<AutomationRule>& rules);
-    std::vector<AutomationRule> enabledRules() const;
+    /// changed, takes `rules` and drops the statuses of rules gone. With `listChanged`, returns
+    /// every rule id that differs in any field or exists on one side only (else nothing). A
+    /// rule held under the same pointer is unchanged.
+    QSet<QUuid> cancelExecutionsForChangedRules(SharedRules rules, bool listChanged);
+    SharedRules enabledRules() const;
+    static SharedRules shared(std::vector<AutomationRule> rules);
     RuleValidationResult validate(const AutomationRule& rule, const QSet<QUuid>& knownRuleIDs) const;
-    void rebuildStatuses(const std::vector<AutomationRule>& enabled,
-                         const QHash<QUuid, RuleValidationResult>& issuesByRuleID,
+    /// Whether the enabled `rule` is valid: validated unless the last validation of the same
+    /// tree under the same permission states and rule identifiers is known.
+    bool isValid(const SharedRule& rule, const QSet<QUuid>& knownRuleIDs, bool sameContext);
+    void rebuildStatuses(const SharedRules& enabled, const QHash<QUuid, bool>& validityByRuleID,
                          const QSet<RuleComponentKey>& activeComponentKeys,
                          const QList<RuleTriggerReconcileFailure>& failures);
     QCoro::Task<void> awaitFirstPermissionRefresh();
     /// Waits for the reload before this one to end; the event to set when this one ends.
     QCoro::Task<AsyncEvent> takeReloadTurn();
-    QCoro::Task<bool> reloadInTurn(std::vector<AutomationRule> rules);
+    QCoro::Task<bool> reloadInTurn(SharedRules rules);
     /// Ends the runtime's own state at once: no rules, no index, no statuses, every run
     /// cancelled, the live statuses reset, every provider handed an empty set.
     QCoro::Task<void> stop();
@@ -209,7 +216,19 @@ private:
     bool m_startTurnTaken = false;
 
     ExecutionCoordinator m_executionCoordinator;
-    std::vector<AutomationRule> m_rules;
+    /// Shared with the trigger index and the validity cache; never changed in place.
+    SharedRules m_rules;
+    /// The first rule of m_rules under each id.
+    QHash<QUuid, SharedRule> m_rulesByID;
+    /// The runtime's own validity of each enabled rule, with the rule it was found for, under
+    /// the permission states and rule identifiers of the last reload.
+    struct KnownValidity {
+        SharedRule rule;
+        bool isValid = false;
+    };
+    QHash<QUuid, KnownValidity> m_validityByRuleID;
+    std::optional<QString> m_validityPermissions;
+    QSet<QUuid> m_validityRuleIDs;
     RuleTriggerIndex m_triggerIndex;
     QHash<QUuid, RuleRuntimeStatus> m_statusesByRuleID;
     /// What the status store was last given: the enabled rules a provider failure keeps from

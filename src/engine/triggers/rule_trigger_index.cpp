@@ -27,14 +27,26 @@ RuleTriggerIndex::subscriptionKey(const RuleComponentInstance& instance,
 
 RuleTriggerIndex RuleTriggerIndex::build(const std::vector<AutomationRule>& rules,
                                          const RuleComponentCatalog& catalog) {
-    RuleTriggerIndex index;
+    std::vector<std::shared_ptr<const AutomationRule>> shared;
+    shared.reserve(rules.size());
     for (const AutomationRule& rule : rules) {
-        index.rulesByID.insert(rule.id, rule);
-        for (const RuleComponentInstance& instance : rule.ruleData.instances) {
+        shared.push_back(std::make_shared<const AutomationRule>(rule));
+    }
+    return build(shared, catalog);
+}
+
+RuleTriggerIndex RuleTriggerIndex::build(const std::vector<std::shared_ptr<const AutomationRule>>& rules,
+                                         const RuleComponentCatalog& catalog) {
+    RuleTriggerIndex index;
+    index.rulesByID.reserve(qsizetype(rules.size()));
+    for (const std::shared_ptr<const AutomationRule>& rule : rules) {
+        index.rulesByID.insert(rule->id, rule);
+        for (const RuleComponentInstance& instance : rule->ruleData.instances) {
             if (const auto key = subscriptionKey(instance, catalog)) {
                 QList<QUuid>& ids = index.ruleIDsBySubscriptionKey[*key];
-                if (!ids.contains(rule.id)) {
-                    ids.append(rule.id);
+                if (!ids.contains(rule->id)) {
+                    ids.append(rule->id);
+                    index.subscriptionKeysByRuleID[rule->id].append(*key);
                 }
             }
         }
@@ -55,18 +67,29 @@ RuleTriggerIndex RuleTriggerIndex::buildFromCandidates(const std::vector<Automat
 
 void RuleTriggerIndex::update(const std::optional<AutomationRule>& rule, const QUuid& id, bool isValid,
                               const QList<QUuid>& order, const RuleComponentCatalog& catalog) {
+    QHash<QUuid, qsizetype> positions;
+    positions.reserve(order.size());
+    for (qsizetype i = 0; i < order.size(); ++i) {
+        positions.insert(order[i], i);
+    }
+    update(rule ? std::make_shared<const AutomationRule>(*rule) : nullptr, id, isValid, positions, catalog);
+}
+
+void RuleTriggerIndex::update(std::shared_ptr<const AutomationRule> rule, const QUuid& id, bool isValid,
+                              const QHash<QUuid, qsizetype>& positions, const RuleComponentCatalog& catalog) {
     rulesByID.remove(id);
-    for (auto it = ruleIDsBySubscriptionKey.begin(); it != ruleIDsBySubscriptionKey.end();) {
-        it->removeAll(id);
-        it = it->isEmpty() ? ruleIDsBySubscriptionKey.erase(it) : std::next(it);
+    // Only the keys the rule listened under hold its id.
+    for (const RuleTriggerSubscriptionKey& key : subscriptionKeysByRuleID.take(id)) {
+        const auto ids = ruleIDsBySubscriptionKey.find(key);
+        if (ids != ruleIDsBySubscriptionKey.end()) {
+            ids->removeAll(id);
+            if (ids->isEmpty()) {
+                ruleIDsBySubscriptionKey.erase(ids);
+            }
+        }
     }
     if (!rule || !isValid || !rule->isEnabled) {
         return;
-    }
-    rulesByID.insert(id, *rule);
-    QHash<QUuid, qsizetype> positions;
-    for (qsizetype i = 0; i < order.size(); ++i) {
-        positions.insert(order[i], i);
     }
     const auto position = [&](const QUuid& ruleID) {
         return positions.value(ruleID, std::numeric_limits<qsizetype>::max());
@@ -79,11 +102,13 @@ void RuleTriggerIndex::update(const std::optional<AutomationRule>& rule, const Q
         QList<QUuid>& ids = ruleIDsBySubscriptionKey[*key];
         if (!ids.contains(id)) {
             ids.append(id);
+            subscriptionKeysByRuleID[id].append(*key);
         }
         std::stable_sort(ids.begin(), ids.end(), [&](const QUuid& left, const QUuid& right) {
             return position(left) < position(right);
         });
     }
+    rulesByID.insert(id, std::move(rule));
 }
 
 QList<AutomationRule> RuleTriggerIndex::rules(const RuleTriggerEvent& event) const {
@@ -93,8 +118,9 @@ QList<AutomationRule> RuleTriggerIndex::rules(const RuleTriggerEvent& event) con
         const auto parameter = values.find(event.componentKey.rawValue() + QStringLiteral(".parameter"));
         const QString* text = parameter == values.end() ? nullptr : parameter->second.asString();
         if (const auto named = text ? uuidFromText(text->trimmed()) : std::nullopt) {
-            if (rulesByID.contains(*named) && ids.contains(*named)) {
-                return {rulesByID.value(*named)};
+            const auto found = rulesByID.constFind(*named);
+            if (found != rulesByID.cend() && ids.contains(*named)) {
+                return {**found};
             }
             return {};
         }
@@ -103,28 +129,39 @@ QList<AutomationRule> RuleTriggerIndex::rules(const RuleTriggerEvent& event) con
     for (const QUuid& id : ids) {
         const auto found = rulesByID.constFind(id);
         if (found != rulesByID.cend()) {
-            result.append(*found);
+            result.append(**found);
         }
     }
     return result;
 }
 
 RuleTriggerSubscriptionKeySet RuleTriggerIndex::subscriptionKeys(const QUuid& id) const {
-    RuleTriggerSubscriptionKeySet keys;
-    for (auto it = ruleIDsBySubscriptionKey.cbegin(); it != ruleIDsBySubscriptionKey.cend(); ++it) {
-        if (it->contains(id)) {
-            keys.insert(it.key());
-        }
-    }
-    return keys;
+    const QList<RuleTriggerSubscriptionKey> keys = subscriptionKeysByRuleID.value(id);
+    return RuleTriggerSubscriptionKeySet(keys.cbegin(), keys.cend());
 }
 
 RuleTriggerSubscriptionKeySet RuleTriggerIndex::allSubscriptionKeys() const {
     RuleTriggerSubscriptionKeySet keys;
+    keys.reserve(ruleIDsBySubscriptionKey.size());
     for (auto it = ruleIDsBySubscriptionKey.cbegin(); it != ruleIDsBySubscriptionKey.cend(); ++it) {
         keys.insert(it.key());
     }
     return keys;
+}
+
+bool operator==(const RuleTriggerIndex& a, const RuleTriggerIndex& b) {
+    if (a.ruleIDsBySubscriptionKey != b.ruleIDsBySubscriptionKey ||
+        a.subscriptionKeysByRuleID != b.subscriptionKeysByRuleID ||
+        a.rulesByID.size() != b.rulesByID.size()) {
+        return false;
+    }
+    for (auto it = a.rulesByID.cbegin(); it != a.rulesByID.cend(); ++it) {
+        const auto other = b.rulesByID.constFind(it.key());
+        if (other == b.rulesByID.cend() || (*other != *it && **other != **it)) {
+            return false;
+        }
+    }
+    return true;
 }
 
 } // namespace mivo

@@ -7,6 +7,7 @@
 #include <QHash>
 #include <QList>
 #include <QUuid>
+#include <memory>
 #include <optional>
 #include <vector>
 
@@ -25,8 +26,12 @@ class RuleDraftValidator;
 struct RuleTriggerIndex {
     /// The rules listening under each key, in rule order; never an empty list, no id twice.
     QHash<RuleTriggerSubscriptionKey, QList<QUuid>> ruleIDsBySubscriptionKey;
-    /// Every rule built or admitted, with or without a usable trigger.
-    QHash<QUuid, AutomationRule> rulesByID;
+    /// Every rule built or admitted, with or without a usable trigger. Shared with the runtime's
+    /// own list: an index never copies a rule's tree.
+    QHash<QUuid, std::shared_ptr<const AutomationRule>> rulesByID;
+    /// The keys each rule listens under, in the order it joined them; a rule without a usable
+    /// trigger has none.
+    QHash<QUuid, QList<RuleTriggerSubscriptionKey>> subscriptionKeysByRuleID;
 
     /// The component keys of the script triggers, whose events may name the one rule they are
     /// meant for.
@@ -39,6 +44,9 @@ struct RuleTriggerIndex {
     /// The index of `rules` in their order; a later rule with an id replaces an earlier one.
     static RuleTriggerIndex build(const std::vector<AutomationRule>& rules,
                                   const RuleComponentCatalog& catalog);
+    /// The same over shared rules, which the index keeps without copying them.
+    static RuleTriggerIndex build(const std::vector<std::shared_ptr<const AutomationRule>>& rules,
+                                  const RuleComponentCatalog& catalog);
 
     /// The index of the rules that `validator` finds no error in.
     static RuleTriggerIndex buildFromCandidates(const std::vector<AutomationRule>& rules,
@@ -49,6 +57,10 @@ struct RuleTriggerIndex {
     /// previous order).
     void update(const std::optional<AutomationRule>& rule, const QUuid& id, bool isValid,
                 const QList<QUuid>& order, const RuleComponentCatalog& catalog);
+    /// The same with a shared rule (none: the rule is gone). `positions` gives each id's place
+    /// in the runtime's order.
+    void update(std::shared_ptr<const AutomationRule> rule, const QUuid& id, bool isValid,
+                const QHash<QUuid, qsizetype>& positions, const RuleComponentCatalog& catalog);
 
     /// The rules an event starts, in list order. A script trigger's event whose "parameter"
     /// names a rule id starts that rule alone, and only when it listens under the event's key.
@@ -60,7 +72,8 @@ struct RuleTriggerIndex {
     /// Every key some rule listens under.
     RuleTriggerSubscriptionKeySet allSubscriptionKeys() const;
 
-    friend bool operator==(const RuleTriggerIndex&, const RuleTriggerIndex&) = default;
+    /// Equal keys, lists and rules (the rules compared by value, not by where they are held).
+    friend bool operator==(const RuleTriggerIndex& a, const RuleTriggerIndex& b);
 };
 
 } // namespace mivo

@@ -10,6 +10,8 @@
 #include "shared/localization.h"
 
 #include <QDateTime>
+#include <QHash>
+#include <vector>
 
 namespace mivo {
 
@@ -32,12 +34,62 @@ std::optional<QString> missingPermissionMessage(const RuleUnsatisfiedPermission&
 
 /// The operator menu and the operand of a condition, as its editor shows them. Validation
 /// never reads the operand's default, so the moment that dates it does not matter.
+///
+/// Making them localises a dozen texts, and every condition on the same variable and operator
+/// gets the same two: they are made once per thread for each, until the language or the string
+/// tables change.
 QList<RuleParameterDefinition> conditionParameters(const QString& variableKey, const RuleValueSchema& schema,
                                                    std::optional<RuleValueOperator> op,
                                                    const std::optional<QString>& operandTitle) {
+    struct Made {
+        RuleValueSchema schema;
+        std::optional<RuleValueOperator> op;
+        std::optional<QString> operandTitle;
+        QList<RuleParameterDefinition> parameters;
+    };
+    struct Memo {
+        quint64 generation = 0;
+        std::optional<AppLanguage> language;
+        QHash<QString, std::vector<Made>> madeByVariableKey;
+    };
+    thread_local Memo memo;
+    const quint64 generation = localizationGeneration();
+    const AppLanguage language = storedAppLanguage();
+    if (memo.generation != generation || memo.language != language) {
+        memo = Memo{generation, language, {}};
+    }
+    std::vector<Made>& made = memo.madeByVariableKey[variableKey];
+    for (const Made& each : made) {
+        if (each.op == op && each.operandTitle == operandTitle && each.schema == schema) {
+            return each.parameters;
+        }
+    }
     auto [operatorParameter, operand] = operatorAndOperandParameters(
         variableKey, schema, op, operandTitle, QDateTime::fromSecsSinceEpoch(0, Qt::UTC));
-    return {std::move(operatorParameter), std::move(operand)};
+    made.push_back({schema, op, operandTitle, {std::move(operatorParameter), std::move(operand)}});
+    return made.back().parameters;
+}
+
+/// The reference of a condition on a common variable; none for any other condition.
+std::optional<RuleVariableReference> commonConditionReference(const RuleComponentInstance& instance) {
+    std::optional<RuleVariableReference> reference = variableReferenceFromConditionInstance(instance);
+    if (reference && reference->source == RuleVariableReference::Source::common) {
+        return reference;
+    }
+    return std::nullopt;
+}
+
+/// The common variable `reference` names, in `variables` (the list, held by the caller); none
+/// when it names none.
+const RuleAvailableVariable* commonAvailableVariable(const QList<RuleAvailableVariable>& variables,
+                                                     const RuleVariableReference& reference) {
+    // A const list: iterating a shared one as non-const would copy all of it.
+    for (const RuleAvailableVariable& variable : variables) {
+        if (variable.reference == reference) {
+            return &variable;
+        }
+    }
+    return nullptr;
 }
 
 } // namespace
@@ -120,6 +172,19 @@ RuleDraftValidator::validateCondition(const RuleComponentInstance& instance,
         return unavailableComponentIncompleteMessage(RuleComponentKind::condition, std::nullopt);
     }
     std::optional<RuleAvailableVariable> variable;
+    const std::optional<RuleVariableReference> commonReference = commonConditionReference(instance);
+    if (root && commonReference) {
+        // A common variable is in scope at every condition node: only where the instance sits
+        // matters, and the outputs of the triggers and actions before it are not gathered.
+        const auto path = RuleVariableScope::instancePath(instance.id, *root);
+        if (!path || path->back()->kind != RuleNodeKind::condition) {
+            return unavailableVariableIncompleteMessage(condition->variable);
+        }
+        const QList<RuleAvailableVariable> common = commonAvailableVariables();
+        const RuleAvailableVariable* found = commonAvailableVariable(common, *commonReference);
+        return found ? validateConditionOptions(instance, *condition, *found, unsatisfiedPermission)
+                     : unavailableVariableIncompleteMessage(condition->variable);
+    }
     if (root) {
         if (std::optional<RuleScopedVariable> scoped =
                 RuleVariableScope::conditionVariable(instance, *root, catalog)) {

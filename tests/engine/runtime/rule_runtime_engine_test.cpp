@@ -6,6 +6,7 @@
 #include "engine/status/rule_execution_status_store.h"
 #include "engine/status/rule_execution_status_update_queue.h"
 #include "engine/triggers/simulated_trigger_provider.h"
+#include "model/json/json_coding.h"
 #include "platform/sim/memory_settings.h"
 #include "shared/device_id_provider.h"
 #include "shared/error_reporter.h"
@@ -90,7 +91,9 @@ protected:
     }
 
     void makeRuntime(std::deque<Answer> layoutAnswers = {}, std::deque<Answer> appearanceAnswers = {},
-                     std::function<QCoro::Task<void>()> firstPermissionRefresh = {}) {
+                     std::function<QCoro::Task<void>()> firstPermissionRefresh = {},
+                     RuleUnsatisfiedPermission unsatisfiedPermission = {},
+                     std::function<QString()> permissionSignature = {}) {
         runtime.reset();
         layout =
             std::make_shared<SimulatedTriggerProvider>(QString::fromLatin1(kLayout), clock, layoutAnswers);
@@ -100,8 +103,9 @@ protected:
             std::vector<std::shared_ptr<RuleTriggerProvider>>{layout, appearance},
             std::vector<Clock::Duration>{}, clock);
         runtime = std::make_shared<RuleRuntime>(RuleRuntime::Dependencies{
-            *registry, evaluator, fullExecutor, RuleDraftValidator(fullCatalog, {}), logger, queue,
-            confirmations, presenter, clock, errors, std::move(firstPermissionRefresh)});
+            *registry, evaluator, fullExecutor,
+            RuleDraftValidator(fullCatalog, std::move(unsatisfiedPermission)), logger, queue, confirmations,
+            presenter, clock, errors, std::move(firstPermissionRefresh), std::move(permissionSignature)});
     }
 
     void SetUp() override {
@@ -883,6 +887,77 @@ TEST_F(RuleRuntimeTest, TheTriggerEntryNamesTheApplicationFromThePrefixedPayload
     EXPECT_EQ(details.at(QStringLiteral("payloadKeys")).toJson(),
               QJsonValue(QJsonArray{prefix + QStringLiteral("appName"), prefix + QStringLiteral("bundleID"),
                                     prefix + QStringLiteral("path")}));
+}
+
+TEST_F(RuleRuntimeTest, AReloadFindsTheValidityAgainOnceTheTreeThePermissionsOrTheRuleIdentifiersChanged) {
+    bool accessibility = true;
+    makeRuntime(
+        {}, {}, {},
+        [&accessibility](const QList<RuleSystemPermissionRequirement>& requirements)
+            -> std::optional<RuleSystemPermissionState> {
+            if (!accessibility && requirements.contains(RuleSystemPermissionRequirement::accessibility)) {
+                return RuleSystemPermissionState{RuleSystemPermissionRequirement::accessibility,
+                                                 RuleSystemPermissionStatus::denied};
+            }
+            return std::nullopt;
+        },
+        [&accessibility] {
+            return accessibility ? QStringLiteral("ax:allowed") : QStringLiteral("ax:denied");
+        });
+    const auto step = [] {
+        return nodeOf(RuleNodeKind::action, {instanceOf(kStepKey)});
+    };
+    // Reads the focused window's title, which takes the accessibility permission.
+    const AutomationRule watching =
+        ruleWith({trigger(kLayout)},
+                 {nodeOf(RuleNodeKind::condition,
+                         {conditionOn("common.focused-window-title", RuleValueOperator::equals,
+                                      RuleComponentValue::string(QStringLiteral("Notes")))},
+                         {step()})},
+                 QStringLiteral("Watching"));
+    const AutomationRule target = ruleWith({trigger(kLayout)}, {step()}, QStringLiteral("Target"));
+    const AutomationRule stopping =
+        ruleWith({trigger(kLayout)},
+                 {nodeOf(RuleNodeKind::action,
+                         {instanceOf(RuleComponentKey(QStringLiteral("action.control.stop-rule")),
+                                     {{QStringLiteral("targetRuleID"),
+                                       RuleComponentValue::string(uuidText(target.id))}})})},
+                 QStringLiteral("Stopping"));
+    const AutomationRule edited = ruleWith({trigger(kLayout)}, {step()}, QStringLiteral("Edited"));
+    AutomationRule emptied = edited;
+    emptied.ruleData.children.front().instances.clear();
+
+    const auto invalidRules = [&](const std::vector<AutomationRule>& rules) {
+        QStringList invalid;
+        for (const AutomationRule& rule : rules) {
+            const RuleRuntimeStatus status = runtime->statuses().value(rule.id);
+            EXPECT_NE(status.isListening, status.lastErrorCode == QStringLiteral("rule_invalid"))
+                << rule.title.toStdString();
+            if (!status.isListening) {
+                invalid.append(rule.title);
+            }
+        }
+        return invalid;
+    };
+    const std::vector<AutomationRule> all{watching, target, stopping, edited};
+    ASSERT_TRUE(reload(all));
+    EXPECT_EQ(invalidRules(all), QStringList());
+
+    accessibility = false;
+    ASSERT_TRUE(reload(all));
+    EXPECT_EQ(invalidRules(all), QStringList{QStringLiteral("Watching")});
+
+    accessibility = true;
+    const std::vector<AutomationRule> withoutTarget{watching, stopping, edited};
+    ASSERT_TRUE(reload(withoutTarget));
+    EXPECT_EQ(invalidRules(withoutTarget), QStringList{QStringLiteral("Stopping")});
+
+    // The store vouches for the edit; the next reload validates the tree it now holds.
+    const std::vector<AutomationRule> afterEdit{watching, target, stopping, emptied};
+    runTask(runtime->applyChangedRules(afterEdit, {{emptied.id, true}}));
+    EXPECT_TRUE(runtime->triggerIndex().rulesByID.contains(emptied.id));
+    ASSERT_TRUE(reload(afterEdit));
+    EXPECT_EQ(invalidRules(afterEdit), QStringList{QStringLiteral("Edited")});
 }
 
 } // namespace

@@ -1,6 +1,7 @@
 #include "engine/triggers/rule_trigger_index.h"
 #include "trigger_test_catalog.h"
 
+#include <functional>
 #include <gtest/gtest.h>
 
 namespace mivo {
@@ -124,6 +125,47 @@ TEST_F(RuleTriggerIndexTest, UpdatesPlaceARuleInTheRuntimeOrder) {
     index.update(std::nullopt, middle.id, true, order, fixture.catalog);
     EXPECT_TRUE(index.ruleIDsBySubscriptionKey.isEmpty());
     EXPECT_TRUE(index.allSubscriptionKeys().isEmpty());
+}
+
+TEST_F(RuleTriggerIndexTest, ARuleListsTheKeysItListensUnderAfterEveryUpdate) {
+    const auto k = keyOf(hotkeyLike("k"));
+    const auto j = keyOf(hotkeyLike("j"));
+    const AutomationRule both = rule({hotkeyLike("k"), hotkeyLike("j"), hotkeyLike("k")});
+    const AutomationRule other = rule({hotkeyLike("k")});
+    auto index = RuleTriggerIndex::build({both, other}, fixture.catalog);
+    const QList<QUuid> order{both.id, other.id};
+    AutomationRule onlyJ = both;
+    onlyJ.ruleData.instances = {hotkeyLike("j")};
+    AutomationRule disabled = other;
+    disabled.isEnabled = false;
+
+    struct Step {
+        const char* name;
+        std::function<void()> change;
+        RuleTriggerSubscriptionKeySet bothKeys;
+        RuleTriggerSubscriptionKeySet otherKeys;
+    };
+    const std::vector<Step> steps{
+        {"built", [] {}, {k, j}, {k}},
+        {"one trigger left", [&] { index.update(onlyJ, both.id, true, order, fixture.catalog); }, {j}, {k}},
+        {"disabled", [&] { index.update(disabled, other.id, true, order, fixture.catalog); }, {j}, {}},
+        {"invalid", [&] { index.update(both, both.id, false, order, fixture.catalog); }, {}, {}},
+        {"back", [&] { index.update(both, both.id, true, order, fixture.catalog); }, {k, j}, {}},
+    };
+    for (const Step& step : steps) {
+        SCOPED_TRACE(step.name);
+        step.change();
+        EXPECT_EQ(index.subscriptionKeys(both.id), step.bothKeys);
+        EXPECT_EQ(index.subscriptionKeys(other.id), step.otherKeys);
+        // Every key lists exactly the rules that list it.
+        for (auto it = index.ruleIDsBySubscriptionKey.cbegin(); it != index.ruleIDsBySubscriptionKey.cend();
+             ++it) {
+            for (const QUuid& id : *it) {
+                EXPECT_TRUE(index.subscriptionKeys(id).contains(it.key()));
+            }
+        }
+        EXPECT_EQ(index.allSubscriptionKeys(), step.bothKeys + step.otherKeys);
+    }
 }
 
 } // namespace

@@ -1,13 +1,17 @@
 #include "model/catalog/rule_component_catalog.h"
+#include "model/conditions/rule_condition_expression.h"
 #include "model/definitions/rule_component_definition.h"
 #include "model/document/automation_rule.h"
+#include "model/presentation/condition_phrases.h"
 #include "model/presentation/rule_variable_scope.h"
 #include "model/qt_printers.h"
 #include "model/rule_document_fixtures.h"
 #include "model/test_values.h"
 #include "model/validation/rule_component_specific_checks.h"
 #include "model/validation/rule_draft_validator.h"
+#include "platform/sim/memory_settings.h"
 #include "platform/sim/simulated_clock.h"
+#include "shared/localization.h"
 
 #include <gtest/gtest.h>
 
@@ -248,6 +252,34 @@ TEST_F(InstanceValidationTest, ConditionInstances) {
                         std::nullopt, missingPermissions({Permission::accessibility})),
                   c.expected);
     }
+}
+
+TEST_F(InstanceValidationTest, ACommonConditionCountsOnlyInItsConditionNodeAndSpeaksTheLanguageOfTheMoment) {
+    const RuleComponentInstance year = instance(
+        41, QStringLiteral("common.current-year"),
+        R"({"variableSource": "common", "variableKey": "common.current-year", "operator": "greaterThan"})");
+    const RuleNode inTree = withInstances(test::trigger(1, {withInstances(test::condition(4), {year})}),
+                                          {instance(11, QStringLiteral("trigger.system.idle"))});
+    const RuleNode elsewhere = withInstances(test::trigger(1, {withInstances(test::action(4), {year})}),
+                                             {instance(11, QStringLiteral("trigger.system.idle"))});
+    const RuleNode without =
+        withInstances(test::trigger(1), {instance(11, QStringLiteral("trigger.system.idle"))});
+    const QString notInScope =
+        unavailableVariableIncompleteMessage(RuleConditionExpression::fromInstance(year)->variable);
+    const auto checkIn = [&](const RuleNode& root) {
+        return check(year, RuleNodeKind::condition, std::nullopt, nothingMissing(), &root);
+    };
+    EXPECT_EQ(checkIn(inTree), QStringLiteral("Enter the year."));
+    EXPECT_EQ(checkIn(elsewhere), notInScope) << "an action node holds no condition";
+    EXPECT_EQ(checkIn(without), notInScope);
+
+    MemorySettings settings;
+    settings.setValue(QStringLiteral("appLanguage"), QStringLiteral("zh-Hans"));
+    installLocalizationSettings(&settings);
+    const std::optional<QString> translated = checkIn(inTree);
+    installLocalizationSettings(nullptr);
+    EXPECT_NE(translated, QStringLiteral("Enter the year."));
+    EXPECT_EQ(checkIn(inTree), QStringLiteral("Enter the year."));
 }
 
 /// A component holding one parameter of every kind the binding checks look at, none required,
