@@ -4,8 +4,8 @@
 #include "actions/files/workspace_item_requests.h"
 #include "engine/actions/rule_action_execution_error.h"
 #include "engine/actions/rule_action_variable_resolver.h"
-#include "model/catalog/web_actions.h"
 #include "model/configurations/rule_open_application_configuration.h"
+#include "model/definitions/parameter_requirements.h"
 
 #include <QSet>
 

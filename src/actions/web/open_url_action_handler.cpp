@@ -3,7 +3,7 @@
 #include "actions/files/file_resource_parameter.h"
 #include "actions/files/workspace_item_requests.h"
 #include "engine/actions/rule_action_execution_error.h"
-#include "model/catalog/web_actions.h"
+#include "model/definitions/parameter_requirements.h"
 
 namespace mivo {
 

@@ -1,6 +1,7 @@
 #include "model/catalog/web_actions.h"
 
 #include "model/catalog/action_definitions.h"
+#include "model/definitions/parameter_requirements.h"
 
 namespace mivo {
 
