@@ -152,22 +152,8 @@ QCoro::Task<RuleActionExecutionResult> SetVolumeActionHandler::execute(RuleActio
                    {QStringLiteral("unit"), V::string(QStringLiteral("percent"))},
                    {QStringLiteral("muteState"), V::string(QStringLiteral("unmuteForNonZeroVolume"))}}));
     context.cancellation.throwIfCancelled();
-    if (!observation.targetResolved) {
-        throw SetVolumeActionError(Case::targetUnavailable, std::move(details));
-    }
-    if (!observation.writablePropertyFound) {
-        throw SetVolumeActionError(Case::volumeUnsupported, std::move(details));
-    }
-    if (!observation.apiCalled || !observation.apiSucceeded) {
-        throw SetVolumeActionError(Case::requestFailed, std::move(details));
-    }
-    const auto& volumes = observation.observedVolumes;
-    if (volumes.empty() || std::any_of(volumes.begin(), volumes.end(), [](const auto& v) { return !v; })) {
-        throw SetVolumeActionError(Case::verificationUnavailable, std::move(details));
-    }
-    if (std::any_of(volumes.begin(), volumes.end(), [&](const auto& v) { return *v != applied; })) {
-        throw SetVolumeActionError(Case::verificationMismatch, std::move(details));
-    }
+    throwUnlessWriteHolds<SetVolumeActionError>(observation, observation.observedVolumes, applied,
+                                                Case::volumeUnsupported, details);
     if (applied != 0 && observation.muteWasActive) {
         if (!observation.muteApiCalled || !observation.muteApiSucceeded) {
             throw SetVolumeActionError(Case::requestFailed, std::move(details));
