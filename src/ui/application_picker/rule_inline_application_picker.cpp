@@ -144,7 +144,7 @@ bool RuleInlineApplicationPicker::isSelectionUnavailable() const {
 }
 
 QColor RuleInlineApplicationPicker::labelColor() const {
-    const AppPalette palette = UiEnvironment::of(this).palette();
+    const AppPalette palette = appPaletteOf(this);
     if (isSelectionUnavailable()) {
         return withOpacity(palette.secondaryText, 0.7);
     }
