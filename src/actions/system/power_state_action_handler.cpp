@@ -1,6 +1,7 @@
 #include "actions/system/power_state_action_handler.h"
 
 #include "engine/process/rule_action_process_result.h"
+#include "model/catalog/action_keys.h"
 #include "platform/bounded_wait.h"
 #include "platform/system_control.h"
 
@@ -67,8 +68,8 @@ PowerStateActionError::PowerStateActionError(Case kind, PowerStateOperation oper
     , m_sourceError(std::move(sourceError)) {}
 
 QString PowerStateActionHandler::componentKeyText(PowerStateOperation operation) {
-    return operation == PowerStateOperation::restart ? QStringLiteral("action.system.restart-computer")
-                                                     : QStringLiteral("action.system.shut-down-computer");
+    return operation == PowerStateOperation::restart ? ActionKeys::systemRestartComputer
+                                                     : ActionKeys::systemShutDownComputer;
 }
 
 RuleLoggerDetails PowerStateActionHandler::initialDetails(PowerStateOperation operation,

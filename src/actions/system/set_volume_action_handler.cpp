@@ -3,6 +3,7 @@
 #include "actions/system/audio_action_support.h"
 #include "engine/actions/rule_action_execution_error.h"
 #include "engine/actions/rule_numeric_value_resolution.h"
+#include "model/catalog/action_keys.h"
 #include "model/configurations/rule_sourced_value.h"
 #include "platform/audio_system.h"
 
@@ -99,7 +100,7 @@ SetVolumeActionError::SetVolumeActionError(Case kind, RuleLoggerDetails details)
     , m_kind(kind) {}
 
 RuleComponentKey SetVolumeActionHandler::componentKey() const {
-    return RuleComponentKey(QStringLiteral("action.system.set-volume"));
+    return RuleComponentKey(ActionKeys::systemSetVolume);
 }
 
 RuleLoggerDetails SetVolumeActionHandler::initialDetails(qint64 volume) {

@@ -1,6 +1,7 @@
 #include "actions/system/sleep_computer_action_handler.h"
 
 #include "engine/process/rule_action_process_result.h"
+#include "model/catalog/action_keys.h"
 #include "platform/bounded_wait.h"
 #include "platform/system_control.h"
 
@@ -46,7 +47,7 @@ SleepComputerActionError::SleepComputerActionError(Case kind, RuleLoggerDetails 
     , m_kind(kind) {}
 
 RuleComponentKey SleepComputerActionHandler::componentKey() const {
-    return RuleComponentKey(QStringLiteral("action.system.sleep-computer"));
+    return RuleComponentKey(ActionKeys::systemSleepComputer);
 }
 
 RuleLoggerDetails SleepComputerActionHandler::initialDetails(const QString& mechanism) {

@@ -1,6 +1,7 @@
 #include "actions/system/toggle_volume_mute_action_handler.h"
 
 #include "actions/system/audio_action_support.h"
+#include "model/catalog/action_keys.h"
 #include "platform/audio_system.h"
 
 #include <algorithm>
@@ -107,7 +108,7 @@ ToggleVolumeMuteActionError::ToggleVolumeMuteActionError(Case kind, RuleLoggerDe
     , m_kind(kind) {}
 
 RuleComponentKey ToggleVolumeMuteActionHandler::componentKey() const {
-    return RuleComponentKey(QStringLiteral("action.system.mute-or-unmute-audio"));
+    return RuleComponentKey(ActionKeys::systemMuteOrUnmuteAudio);
 }
 
 QCoro::Task<RuleActionExecutionResult>
