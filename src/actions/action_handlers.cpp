@@ -49,6 +49,7 @@
 #include "actions/web/open_url_action_handler.h"
 #include "actions/windows/window_switcher_action_handler.h"
 #include "engine/process/rule_action_process_runner.h"
+#include "model/catalog/action_keys.h"
 #include "platform/clipboard.h"
 #include "platform/platform.h"
 #include "platform/session_events.h"
@@ -71,27 +72,27 @@ void addSystemActionHandlers(const Platform& platform, const ActionFeedbackViews
     const auto windows = std::make_shared<const RuleWindowActionSupport>(
         *platform.workspace, *platform.windows, *platform.screens, *platform.clock, platform.permissions,
         views.windowSwitcher);
-    const auto application = [&](const char* key, RuleApplicationActionOperation operation) {
-        return std::make_shared<ApplicationActionHandler>(QString::fromLatin1(key), operation,
-                                                          *platform.workspace, *platform.clock);
+    const auto application = [&](QLatin1StringView key, RuleApplicationActionOperation operation) {
+        return std::make_shared<ApplicationActionHandler>(QString(key), operation, *platform.workspace,
+                                                          *platform.clock);
     };
-    const auto window = [&](const char* key, RuleWindowActionOperation operation) {
-        return std::make_shared<WindowActionHandler>(QString::fromLatin1(key), operation, windows);
+    const auto window = [&](QLatin1StringView key, RuleWindowActionOperation operation) {
+        return std::make_shared<WindowActionHandler>(QString(key), operation, windows);
     };
     using App = RuleApplicationActionOperation;
     using Window = RuleWindowActionOperation;
     handlers.append({
-        application("action.application.launch", App::launch),
-        application("action.application.activate", App::activate),
-        application("action.application.quit", App::quit),
-        application("action.application.hide", App::hide),
-        application("action.application.show", App::unhide),
-        application("action.application.toggle-visibility", App::toggleVisibility),
-        window("action.window.activate", Window::activate),
-        window("action.window.minimize", Window::toggleMinimize),
-        window("action.window.set-full-screen", Window::setFullScreen),
-        window("action.window.move-to-screen", Window::moveToScreen),
-        window("action.window.close", Window::close),
+        application(ActionKeys::applicationLaunch, App::launch),
+        application(ActionKeys::applicationActivate, App::activate),
+        application(ActionKeys::applicationQuit, App::quit),
+        application(ActionKeys::applicationHide, App::hide),
+        application(ActionKeys::applicationShow, App::unhide),
+        application(ActionKeys::applicationToggleVisibility, App::toggleVisibility),
+        window(ActionKeys::windowActivate, Window::activate),
+        window(ActionKeys::windowMinimize, Window::toggleMinimize),
+        window(ActionKeys::windowSetFullScreen, Window::setFullScreen),
+        window(ActionKeys::windowMoveToScreen, Window::moveToScreen),
+        window(ActionKeys::windowClose, Window::close),
     });
     // Without its panel the switcher has nothing to show: its key stays without a handler.
     if (views.windowSwitcher != nullptr && services.switcherWindows != nullptr &&

@@ -1,40 +1,19 @@
 #include "triggers/clipboard_changed_trigger_provider.h"
 
 #include "shared/private_folder.h"
+#include "storage/file_operations.h"
+#include "storage/storage_file_error.h"
 
 #include <QFile>
 #include <QSet>
 #include <QUrl>
 #include <QUuid>
 #include <QtConcurrent/QtConcurrentRun>
-#include <cerrno>
-#include <cstdlib>
-#include <fcntl.h>
 #include <qcoro/qcorofuture.h>
-#include <unistd.h>
 
 namespace mivo {
 
 using Support = ClipboardChangedTriggerSupport;
-
-namespace {
-
-bool writeAll(int fd, const QByteArray& data) {
-    qsizetype written = 0;
-    while (written < data.size()) {
-        const ssize_t n = ::write(fd, data.constData() + written, static_cast<size_t>(data.size() - written));
-        if (n < 0) {
-            if (errno == EINTR) {
-                continue;
-            }
-            return false;
-        }
-        written += n;
-    }
-    return ::fsync(fd) == 0;
-}
-
-} // namespace
 
 Support::Snapshot Support::makeSnapshot(const ClipboardContents& contents) {
     Snapshot snapshot;
@@ -87,17 +66,9 @@ std::optional<QString> Support::writeImageFile(const QByteArray& data, const QSt
     const QString name = QStringLiteral("mivo-clipboard-") +
                          QUuid::createUuid().toString(QUuid::WithoutBraces).toUpper() + u'.' + extension;
     const QString path = folder + u'/' + name;
-    // mkstemp makes the file 0600; the rename puts it in place whole.
-    QByteArray temporary =
-        QFile::encodeName(folder + QStringLiteral("/.") + name + QStringLiteral(".XXXXXX"));
-    const int fd = ::mkstemp(temporary.data());
-    if (fd < 0) {
-        return std::nullopt;
-    }
-    const bool written = writeAll(fd, data);
-    const bool closed = ::close(fd) == 0;
-    if (!written || !closed || ::rename(temporary.constData(), QFile::encodeName(path).constData()) != 0) {
-        ::unlink(temporary.constData());
+    try {
+        writeFileAtomically(path, data, std::nullopt, FileAccess::ownerOnly);
+    } catch (const StorageFileError&) {
         return std::nullopt;
     }
     return path;

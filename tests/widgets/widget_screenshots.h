@@ -15,7 +15,7 @@ namespace mivo::test {
 class EditorBackdrop final : public QWidget {
 protected:
     void paintEvent(QPaintEvent*) override {
-        QPainter(this).fillRect(rect(), UiEnvironment::of(this).palette().editorBackground);
+        QPainter(this).fillRect(rect(), appPaletteOf(this).editorBackground);
     }
 };
 

@@ -1,6 +1,7 @@
 #include "actions/clipboard/get_selected_text_action_handler.h"
 
 #include "engine/common_variables/application_window_snapshot.h"
+#include "model/catalog/action_keys.h"
 #include "platform/clipboard.h"
 #include "platform/workspace.h"
 
@@ -65,7 +66,7 @@ GetSelectedTextActionHandler::GetSelectedTextActionHandler(const Workspace& work
     , m_clipboard(clipboard) {}
 
 RuleComponentKey GetSelectedTextActionHandler::componentKey() const {
-    return RuleComponentKey(QStringLiteral("action.text.get-selected"));
+    return RuleComponentKey(ActionKeys::textGetSelected);
 }
 
 QCoro::Task<RuleActionExecutionResult>

@@ -2,6 +2,7 @@
 
 #include "engine/actions/rule_action_execution_error.h"
 #include "engine/images/rule_image_source_resolution.h"
+#include "model/catalog/action_keys.h"
 #include "model/configurations/rule_text_composition.h"
 #include "platform/clipboard.h"
 
@@ -344,7 +345,7 @@ SetClipboardActionHandler::Operation SetClipboardActionHandler::writeClipboardTe
 }
 
 RuleComponentKey SetClipboardActionHandler::componentKey() const {
-    return RuleComponentKey(QStringLiteral("action.clipboard.set"));
+    return RuleComponentKey(ActionKeys::clipboardSet);
 }
 
 QCoro::Task<RuleActionExecutionResult> SetClipboardActionHandler::execute(RuleActionContext context) const {
@@ -470,7 +471,7 @@ SetClipboardImageActionHandler::writeClipboardImage(Clipboard& clipboard) {
 }
 
 RuleComponentKey SetClipboardImageActionHandler::componentKey() const {
-    return RuleComponentKey(QStringLiteral("action.clipboard.set-image"));
+    return RuleComponentKey(ActionKeys::clipboardSetImage);
 }
 
 QCoro::Task<RuleActionExecutionResult>

@@ -2,6 +2,7 @@
 
 #include "engine/actions/rule_action_execution_error.h"
 #include "engine/actions/rule_numeric_value_resolution.h"
+#include "model/catalog/action_keys.h"
 
 namespace mivo {
 
@@ -103,11 +104,11 @@ SpaceActionHandler::make(const std::shared_ptr<SpaceOperations>& operations) {
         return operations->performSpaceAction(operation, desktopNumber, std::move(cancellation));
     };
     const SpaceRecordNames names = operations->recordNames();
-    return {std::make_shared<SpaceActionHandler>(QStringLiteral("action.desktop.create-space"),
-                                                 SpaceActionOperation::create, perform, names),
-            std::make_shared<SpaceActionHandler>(QStringLiteral("action.desktop.remove-space"),
-                                                 SpaceActionOperation::remove, perform, names),
-            std::make_shared<SpaceActionHandler>(QStringLiteral("action.desktop.switch-space"),
+    return {std::make_shared<SpaceActionHandler>(ActionKeys::desktopCreateSpace, SpaceActionOperation::create,
+                                                 perform, names),
+            std::make_shared<SpaceActionHandler>(ActionKeys::desktopRemoveSpace, SpaceActionOperation::remove,
+                                                 perform, names),
+            std::make_shared<SpaceActionHandler>(ActionKeys::desktopSwitchSpace,
                                                  SpaceActionOperation::switchTo, perform, names)};
 }
 

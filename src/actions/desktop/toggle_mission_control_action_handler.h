@@ -2,6 +2,7 @@
 
 #include "actions/desktop/space_operations.h"
 #include "engine/actions/rule_action_handler.h"
+#include "model/catalog/action_keys.h"
 #include "platform/rule_coded_error.h"
 
 #include <functional>
@@ -33,7 +34,7 @@ public:
     explicit ToggleMissionControlActionHandler(const std::shared_ptr<SpaceOperations>& operations);
 
     RuleComponentKey componentKey() const override {
-        return RuleComponentKey(QStringLiteral("action.desktop.toggle-mission-control"));
+        return RuleComponentKey(ActionKeys::desktopToggleMissionControl);
     }
     QCoro::Task<RuleActionExecutionResult> execute(RuleActionContext context) const override;
 

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "engine/actions/rule_action_handler.h"
+#include "model/catalog/action_keys.h"
 #include "platform/clock.h"
 #include "platform/rule_coded_error.h"
 
@@ -31,7 +32,7 @@ public:
     ToggleShowingDesktopActionHandler(SpacesController& spaces, Clock& clock);
 
     RuleComponentKey componentKey() const override {
-        return RuleComponentKey(QStringLiteral("action.desktop.toggle-showing-desktop"));
+        return RuleComponentKey(ActionKeys::desktopToggleShowingDesktop);
     }
     QCoro::Task<RuleActionExecutionResult> execute(RuleActionContext context) const override;
 

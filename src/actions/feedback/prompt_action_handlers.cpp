@@ -2,6 +2,7 @@
 
 #include "actions/feedback/feedback_text_parameters.h"
 #include "actions/feedback/rule_prompts.h"
+#include "model/catalog/action_keys.h"
 
 #include <cerrno>
 #include <clocale>
@@ -50,7 +51,7 @@ ShowConfirmationActionHandler::ShowConfirmationActionHandler(RulePrompts& prompt
     : m_prompts(prompts) {}
 
 RuleComponentKey ShowConfirmationActionHandler::componentKey() const {
-    return RuleComponentKey(QStringLiteral("action.feedback.show-confirmation"));
+    return RuleComponentKey(ActionKeys::feedbackShowConfirmation);
 }
 
 QCoro::Task<RuleActionExecutionResult>
@@ -83,7 +84,7 @@ AskForInputActionHandler::AskForInputActionHandler(RulePrompts& prompts)
     : m_prompts(prompts) {}
 
 RuleComponentKey AskForInputActionHandler::componentKey() const {
-    return RuleComponentKey(QStringLiteral("action.feedback.ask-for-input"));
+    return RuleComponentKey(ActionKeys::feedbackAskForInput);
 }
 
 std::optional<double> AskForInputActionHandler::inputNumber(const QString& input) {

@@ -4,6 +4,7 @@
 #include "actions/feedback/rule_content_panels.h"
 #include "engine/actions/rule_action_execution_error.h"
 #include "engine/images/rule_image_source_resolution.h"
+#include "model/catalog/action_keys.h"
 #include "model/conditions/rule_content_payload.h"
 #include "model/configurations/rule_image_source_configuration.h"
 
@@ -59,7 +60,7 @@ ShowContentActionHandler::ShowContentActionHandler(RuleContentPanels& panels)
     : m_panels(panels) {}
 
 RuleComponentKey ShowContentActionHandler::componentKey() const {
-    return RuleComponentKey(QStringLiteral("action.feedback.show-text-or-image"));
+    return RuleComponentKey(ActionKeys::feedbackShowTextOrImage);
 }
 
 QCoro::Task<RuleActionExecutionResult> ShowContentActionHandler::execute(RuleActionContext context) const {

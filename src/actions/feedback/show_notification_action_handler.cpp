@@ -1,6 +1,7 @@
 #include "actions/feedback/show_notification_action_handler.h"
 
 #include "actions/feedback/feedback_text_parameters.h"
+#include "model/catalog/action_keys.h"
 #include "platform/notification_center.h"
 
 namespace mivo {
@@ -25,7 +26,7 @@ ShowNotificationActionHandler::ShowNotificationActionHandler(NotificationCenter&
     : m_center(center) {}
 
 RuleComponentKey ShowNotificationActionHandler::componentKey() const {
-    return RuleComponentKey(QStringLiteral("action.feedback.show-notification"));
+    return RuleComponentKey(ActionKeys::feedbackShowNotification);
 }
 
 QCoro::Task<RuleActionExecutionResult>

@@ -3,6 +3,7 @@
 #include "actions/feedback/feedback_text_parameters.h"
 #include "engine/actions/rule_action_execution_error.h"
 #include "engine/actions/rule_text_composition_resolution.h"
+#include "model/catalog/action_keys.h"
 
 namespace mivo {
 
@@ -25,7 +26,7 @@ SpeakTextActionHandler::speakThrough(std::shared_ptr<RuleSpeechPresenter> presen
 }
 
 RuleComponentKey SpeakTextActionHandler::componentKey() const {
-    return RuleComponentKey(QStringLiteral("action.feedback.speak-text"));
+    return RuleComponentKey(ActionKeys::feedbackSpeakText);
 }
 
 QCoro::Task<RuleActionExecutionResult> SpeakTextActionHandler::execute(RuleActionContext context) const {

@@ -6,6 +6,7 @@
 #include "engine/actions/rule_action_execution_error.h"
 #include "engine/actions/rule_action_variable_resolver.h"
 #include "engine/actions/rule_text_composition_resolution.h"
+#include "model/catalog/action_keys.h"
 #include "shared/file_names.h"
 
 #include <QDir>
@@ -198,17 +199,17 @@ QCoro::Task<RuleActionExecutionResult> perform(FilesystemMutationRun run, Runtim
 RuleComponentKey filesystemMutationComponentKey(FilesystemMutationOperation operation) {
     switch (operation) {
     case Operation::createFolder:
-        return RuleComponentKey(QStringLiteral("action.folder.create"));
+        return RuleComponentKey(ActionKeys::folderCreate);
     case Operation::createFile:
-        return RuleComponentKey(QStringLiteral("action.file.create"));
+        return RuleComponentKey(ActionKeys::fileCreate);
     case Operation::moveFileOrFolder:
-        return RuleComponentKey(QStringLiteral("action.file.move"));
+        return RuleComponentKey(ActionKeys::fileMove);
     case Operation::renameFileOrFolder:
-        return RuleComponentKey(QStringLiteral("action.file.rename"));
+        return RuleComponentKey(ActionKeys::fileRename);
     case Operation::copyFile:
-        return RuleComponentKey(QStringLiteral("action.file.copy"));
+        return RuleComponentKey(ActionKeys::fileCopy);
     case Operation::trashFileOrFolder:
-        return RuleComponentKey(QStringLiteral("action.file.trash"));
+        return RuleComponentKey(ActionKeys::fileTrash);
     }
     return RuleComponentKey(QString());
 }

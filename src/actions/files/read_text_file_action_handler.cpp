@@ -4,6 +4,7 @@
 #include "actions/files/filesystem_mutation_action_error.h"
 #include "engine/actions/rule_action_variable_resolver.h"
 #include "engine/files/rule_resolved_file_resource.h"
+#include "model/catalog/action_keys.h"
 #include "storage/storage_file_error.h"
 
 #include <QStringDecoder>
@@ -243,7 +244,7 @@ ReadTextFileActionHandler::ReadTextFileActionHandler(std::shared_ptr<FileSystem>
     : m_files(std::move(files)) {}
 
 RuleComponentKey ReadTextFileActionHandler::componentKey() const {
-    return RuleComponentKey(QStringLiteral("action.file.read-text"));
+    return RuleComponentKey(ActionKeys::fileReadText);
 }
 
 QCoro::Task<RuleActionExecutionResult> ReadTextFileActionHandler::execute(RuleActionContext context) const {

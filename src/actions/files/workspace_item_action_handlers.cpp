@@ -4,8 +4,9 @@
 #include "actions/files/workspace_item_requests.h"
 #include "engine/actions/rule_action_execution_error.h"
 #include "engine/actions/rule_action_variable_resolver.h"
-#include "model/catalog/web_actions.h"
+#include "model/catalog/action_keys.h"
 #include "model/configurations/rule_open_application_configuration.h"
+#include "model/definitions/parameter_requirements.h"
 
 #include <QSet>
 
@@ -99,7 +100,7 @@ OpenFileOrFolderActionHandler::OpenFileOrFolderActionHandler(Workspace& workspac
     , m_clock(clock) {}
 
 RuleComponentKey OpenFileOrFolderActionHandler::componentKey() const {
-    return RuleComponentKey(QStringLiteral("action.file.open"));
+    return RuleComponentKey(ActionKeys::fileOpen);
 }
 
 QCoro::Task<RuleActionExecutionResult>
@@ -199,7 +200,7 @@ RevealFileOrFolderActionHandler::RevealFileOrFolderActionHandler(Workspace& work
     : m_workspace(workspace) {}
 
 RuleComponentKey RevealFileOrFolderActionHandler::componentKey() const {
-    return RuleComponentKey(QStringLiteral("action.file.reveal"));
+    return RuleComponentKey(ActionKeys::fileReveal);
 }
 
 QCoro::Task<RuleActionExecutionResult>

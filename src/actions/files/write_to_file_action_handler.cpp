@@ -6,6 +6,7 @@
 #include "engine/actions/rule_action_variable_resolver.h"
 #include "engine/actions/rule_text_composition_resolution.h"
 #include "engine/files/rule_resolved_file_resource.h"
+#include "model/catalog/action_keys.h"
 #include "storage/storage_file_error.h"
 
 #include <QFileInfo>
@@ -177,7 +178,7 @@ WriteToFileActionHandler::WriteToFileActionHandler(std::shared_ptr<FileSystem> f
     : m_files(std::move(files)) {}
 
 RuleComponentKey WriteToFileActionHandler::componentKey() const {
-    return RuleComponentKey(QStringLiteral("action.file.write"));
+    return RuleComponentKey(ActionKeys::fileWrite);
 }
 
 QCoro::Task<RuleActionExecutionResult> WriteToFileActionHandler::execute(RuleActionContext context) const {

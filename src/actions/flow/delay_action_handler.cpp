@@ -1,6 +1,7 @@
 #include "actions/flow/delay_action_handler.h"
 
 #include "engine/actions/rule_numeric_value_resolution.h"
+#include "model/catalog/action_keys.h"
 #include "model/configurations/rule_sourced_value.h"
 #include "platform/clock.h"
 
@@ -89,7 +90,7 @@ DelayActionHandler::DelayActionHandler(Clock& clock)
     : m_clock(clock) {}
 
 RuleComponentKey DelayActionHandler::componentKey() const {
-    return RuleComponentKey(QStringLiteral("action.control.delay"));
+    return RuleComponentKey(ActionKeys::controlDelay);
 }
 
 QCoro::Task<RuleActionExecutionResult> DelayActionHandler::execute(RuleActionContext context) const {

@@ -1,6 +1,7 @@
 #include "actions/flow/rule_control_action_handler.h"
 
 #include "engine/control/rule_control_center.h"
+#include "model/catalog/action_keys.h"
 #include "store/rule_control_action_error.h"
 
 namespace mivo {
@@ -53,8 +54,15 @@ RuleControlActionHandler::RuleControlActionHandler(Operation operation, RuleCont
     , m_controlCenter(controlCenter) {}
 
 RuleComponentKey RuleControlActionHandler::componentKey() const {
-    return RuleComponentKey(QStringLiteral("action.control.") + operationName(m_operation) +
-                            QStringLiteral("-rule"));
+    switch (m_operation) {
+    case Operation::stop:
+        return RuleComponentKey(ActionKeys::controlStopRule);
+    case Operation::enable:
+        return RuleComponentKey(ActionKeys::controlEnableRule);
+    case Operation::disable:
+        break;
+    }
+    return RuleComponentKey(ActionKeys::controlDisableRule);
 }
 
 QCoro::Task<RuleActionExecutionResult> RuleControlActionHandler::execute(RuleActionContext context) const {

@@ -6,6 +6,7 @@
 #include "engine/actions/rule_text_composition_resolution.h"
 #include "engine/images/rule_image_action_error.h"
 #include "engine/images/rule_image_source_resolution.h"
+#include "model/catalog/action_keys.h"
 #include "model/catalog/action_output_variables.h"
 #include "model/conditions/rule_content_payload.h"
 #include "model/configurations/rule_image_source_configuration.h"
@@ -21,7 +22,7 @@ namespace {
 
 using V = RuleLoggerLoggedValue;
 
-const QString kComponentKey = QStringLiteral("action.variable.set-custom");
+const QString kComponentKey = ActionKeys::variableSetCustom;
 
 const QStringList kTypes = {QStringLiteral("text"), QStringLiteral("number"), QStringLiteral("boolean"),
                             QStringLiteral("date"), QStringLiteral("time"),   QStringLiteral("application"),

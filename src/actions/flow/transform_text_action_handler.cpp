@@ -2,6 +2,7 @@
 
 #include "engine/actions/rule_action_execution_error.h"
 #include "engine/actions/rule_text_composition_resolution.h"
+#include "model/catalog/action_keys.h"
 #include "model/configurations/rule_text_composition.h"
 #include "model/configurations/rule_text_transform.h"
 #include "model/configurations/text_transform_options.h"
@@ -14,7 +15,7 @@ namespace {
 using V = RuleLoggerLoggedValue;
 using Error = TransformTextActionError;
 
-const QString kComponentKey = QStringLiteral("action.text.transform");
+const QString kComponentKey = ActionKeys::textTransform;
 const QString kOutputKey = QStringLiteral("action.transform-text.text-result");
 
 QString codeOf(Error::Case kind) {

@@ -2,6 +2,7 @@
 
 #include "engine/actions/rule_numeric_value_resolution.h"
 #include "engine/conditions/rule_variable_condition_handler.h"
+#include "model/catalog/action_keys.h"
 #include "model/catalog/common_variable_definitions.h"
 #include "model/presentation/condition_summary.h"
 #include "model/presentation/wait_until_configuration.h"
@@ -190,7 +191,7 @@ WaitUntilActionHandler::Observe WaitUntilActionHandler::observing(CommonVariable
 }
 
 RuleComponentKey WaitUntilActionHandler::componentKey() const {
-    return RuleComponentKey(QStringLiteral("action.control.wait-until"));
+    return RuleComponentKey(ActionKeys::controlWaitUntil);
 }
 
 QCoro::Task<RuleActionExecutionResult> WaitUntilActionHandler::execute(RuleActionContext context) const {

@@ -2,6 +2,7 @@
 
 #include "engine/actions/rule_action_execution_error.h"
 #include "engine/images/rule_image_source_resolution.h"
+#include "model/catalog/action_keys.h"
 #include "platform/clock.h"
 #include "platform/input_injector.h"
 #include "platform/screens.h"
@@ -17,7 +18,7 @@ namespace {
 
 using V = RuleLoggerLoggedValue;
 
-const QString kCaptureKey = QStringLiteral("action.image.capture-screen-or-window");
+const QString kCaptureKey = ActionKeys::imageCaptureScreenOrWindow;
 
 /// Recognises `image`; the engine's failure becomes the action's error.
 QCoro::Task<QString> recognizeText(TextRecognizer& recognizer, QImage image) {
@@ -147,7 +148,7 @@ OCRImageActionHandler::OCRImageActionHandler(TextRecognizer& recognizer)
     : m_recognizer(recognizer) {}
 
 RuleComponentKey OCRImageActionHandler::componentKey() const {
-    return RuleComponentKey(QStringLiteral("action.image.recognize-text-in-image"));
+    return RuleComponentKey(ActionKeys::imageRecognizeTextInImage);
 }
 
 QCoro::Task<RuleActionExecutionResult> OCRImageActionHandler::execute(RuleActionContext context) const {
@@ -167,7 +168,7 @@ OCRScreenActionHandler::OCRScreenActionHandler(RuleScreenCaptureServices service
     , m_recognizer(recognizer) {}
 
 RuleComponentKey OCRScreenActionHandler::componentKey() const {
-    return RuleComponentKey(QStringLiteral("action.image.recognize-text-on-screen"));
+    return RuleComponentKey(ActionKeys::imageRecognizeTextOnScreen);
 }
 
 QCoro::Task<RuleActionExecutionResult> OCRScreenActionHandler::execute(RuleActionContext context) const {
@@ -236,7 +237,7 @@ GetColorAtCursorActionHandler::GetColorAtCursorActionHandler(InputInjector& inpu
     , m_capture(capture) {}
 
 RuleComponentKey GetColorAtCursorActionHandler::componentKey() const {
-    return RuleComponentKey(QStringLiteral("action.image.get-color-under-pointer"));
+    return RuleComponentKey(ActionKeys::imageGetColorUnderPointer);
 }
 
 QCoro::Task<RuleActionExecutionResult>

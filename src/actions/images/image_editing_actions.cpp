@@ -4,6 +4,7 @@
 #include "engine/images/rule_image_action_error.h"
 #include "engine/images/rule_image_output.h"
 #include "engine/images/rule_image_source_resolution.h"
+#include "model/catalog/action_keys.h"
 #include "model/configurations/rule_region_configuration.h"
 #include "platform/clock.h"
 
@@ -81,7 +82,7 @@ ConvertImageActionHandler::ConvertImageActionHandler(RuleImageCacheLocation cach
     : m_cache(std::move(cache)) {}
 
 RuleComponentKey ConvertImageActionHandler::componentKey() const {
-    return RuleComponentKey(QStringLiteral("action.image.convert"));
+    return RuleComponentKey(ActionKeys::imageConvert);
 }
 
 QCoro::Task<RuleActionExecutionResult> ConvertImageActionHandler::execute(RuleActionContext context) const {
@@ -135,7 +136,7 @@ CropImageActionHandler::CropImageActionHandler(RuleImageCacheLocation cache)
     : m_cache(std::move(cache)) {}
 
 RuleComponentKey CropImageActionHandler::componentKey() const {
-    return RuleComponentKey(QStringLiteral("action.image.crop"));
+    return RuleComponentKey(ActionKeys::imageCrop);
 }
 
 QCoro::Task<RuleActionExecutionResult> CropImageActionHandler::execute(RuleActionContext context) const {
@@ -218,7 +219,7 @@ ResizeImageActionHandler::ResizeImageActionHandler(RuleImageCacheLocation cache)
     : m_cache(std::move(cache)) {}
 
 RuleComponentKey ResizeImageActionHandler::componentKey() const {
-    return RuleComponentKey(QStringLiteral("action.image.resize"));
+    return RuleComponentKey(ActionKeys::imageResize);
 }
 
 QCoro::Task<RuleActionExecutionResult> ResizeImageActionHandler::execute(RuleActionContext context) const {

@@ -1,11 +1,12 @@
 #include "actions/images/rule_screen_region_capture_controller.h"
 
+#include "model/catalog/action_keys.h"
 #include "platform/rule_coded_error.h"
 
 namespace mivo {
 
 RuleScreenRegionCapturePurpose capturePurpose(const RuleComponentKey& key) {
-    return key.rawValue() == QLatin1String("action.image.recognize-text-on-screen")
+    return key.rawValue() == ActionKeys::imageRecognizeTextOnScreen
                ? RuleScreenRegionCapturePurpose::ocr
                : RuleScreenRegionCapturePurpose::screenshot;
 }

@@ -1,6 +1,7 @@
 #include "actions/input/click_mouse_action_handler.h"
 
 #include "engine/actions/rule_action_execution_error.h"
+#include "model/catalog/action_keys.h"
 
 #include <array>
 
@@ -10,7 +11,7 @@ namespace {
 
 using V = RuleLoggerLoggedValue;
 
-const QString kComponentKey = QStringLiteral("action.system.click-mouse");
+const QString kComponentKey = ActionKeys::systemClickMouse;
 const QString kOperation = QStringLiteral("clickMouse");
 
 struct ButtonKind {

@@ -3,6 +3,7 @@
 #include "engine/actions/rule_action_execution_error.h"
 #include "engine/actions/rule_action_variable_resolver.h"
 #include "engine/actions/rule_numeric_value_resolution.h"
+#include "model/catalog/action_keys.h"
 #include "model/catalog/variable_resolution.h"
 #include "model/configurations/rule_point_target.h"
 #include "model/configurations/rule_sourced_value.h"
@@ -21,7 +22,7 @@ using V = RuleLoggerLoggedValue;
 using Error = MoveMouseActionError;
 using namespace std::chrono_literals;
 
-const QString kComponentKey = QStringLiteral("action.system.move-mouse");
+const QString kComponentKey = ActionKeys::systemMoveMouse;
 const QString kOperation = QStringLiteral("moveMouse");
 constexpr double kTolerance = 1.0;
 constexpr int kReadings = 6;

@@ -2,6 +2,7 @@
 
 #include "engine/actions/rule_action_execution_error.h"
 #include "engine/actions/rule_numeric_value_resolution.h"
+#include "model/catalog/action_keys.h"
 #include "model/configurations/rule_script_source_configuration.h"
 #include "model/configurations/rule_sourced_value.h"
 
@@ -12,7 +13,7 @@ namespace {
 using V = RuleLoggerLoggedValue;
 using Error = ScrollContentActionError;
 
-const QString kComponentKey = QStringLiteral("action.system.scroll-content");
+const QString kComponentKey = ActionKeys::systemScrollContent;
 constexpr qint64 kMinimumDistance = 1;
 constexpr qint64 kMaximumDistance = 100000;
 

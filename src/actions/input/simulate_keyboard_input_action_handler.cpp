@@ -1,6 +1,7 @@
 #include "actions/input/simulate_keyboard_input_action_handler.h"
 
 #include "engine/actions/rule_action_execution_error.h"
+#include "model/catalog/action_keys.h"
 
 namespace mivo {
 
@@ -9,7 +10,7 @@ namespace {
 using V = RuleLoggerLoggedValue;
 using Error = SimulateKeyboardInputActionError;
 
-const QString kComponentKey = QStringLiteral("action.system.type-text-or-press-keys");
+const QString kComponentKey = ActionKeys::systemTypeTextOrPressKeys;
 
 QString codeOf(Error::Case kind) {
     switch (kind) {

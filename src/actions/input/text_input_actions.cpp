@@ -3,6 +3,7 @@
 #include "engine/actions/rule_action_execution_error.h"
 #include "engine/actions/rule_keyboard_text_posting.h"
 #include "engine/common_variables/application_window_snapshot.h"
+#include "model/catalog/action_keys.h"
 #include "model/configurations/rule_text_composition.h"
 #include "platform/key_codes.h"
 #include "platform/workspace.h"
@@ -187,7 +188,7 @@ InsertTextActionHandler::Operation InsertTextActionHandler::insertTextByTyping(I
 }
 
 RuleComponentKey InsertTextActionHandler::componentKey() const {
-    return RuleComponentKey(QStringLiteral("action.text.insert"));
+    return RuleComponentKey(ActionKeys::textInsert);
 }
 
 QCoro::Task<RuleActionExecutionResult> InsertTextActionHandler::execute(RuleActionContext context) const {
@@ -289,7 +290,7 @@ PasteClipboardActionHandler::pasteWithKeystroke(InputInjector& injector, const W
 }
 
 RuleComponentKey PasteClipboardActionHandler::componentKey() const {
-    return RuleComponentKey(QStringLiteral("action.clipboard.paste"));
+    return RuleComponentKey(ActionKeys::clipboardPaste);
 }
 
 QCoro::Task<RuleActionExecutionResult> PasteClipboardActionHandler::execute(RuleActionContext context) const {

@@ -1,6 +1,7 @@
 #include "actions/scripts/run_apple_script_action_handler.h"
 
 #include "engine/process/rule_action_process_runner.h"
+#include "model/catalog/action_keys.h"
 
 namespace mivo {
 
@@ -10,7 +11,7 @@ RunAppleScriptError RunAppleScriptError::nonZeroExit(int status, qint64 standard
 
 RunAppleScriptActionHandler::RunAppleScriptActionHandler(std::shared_ptr<RuleActionProcessRunner> runner)
     : m_body{
-          RuleComponentKey(QStringLiteral("action.run-apple-script")),
+          RuleComponentKey(ActionKeys::runAppleScript),
           RuleScriptFileFormat::appleScript,
           [runner](QString script, QStringList arguments, Clock::Duration timeout, CancellationToken token) {
               return runner->runAppleScript(std::move(script), std::move(arguments), kStandardOutputLimit,

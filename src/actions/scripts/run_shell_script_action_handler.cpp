@@ -1,6 +1,7 @@
 #include "actions/scripts/run_shell_script_action_handler.h"
 
 #include "engine/process/rule_action_process_runner.h"
+#include "model/catalog/action_keys.h"
 
 namespace mivo {
 
@@ -10,7 +11,7 @@ RunShellScriptError RunShellScriptError::nonZeroExit(int status, qint64 standard
 
 RunShellScriptActionHandler::RunShellScriptActionHandler(std::shared_ptr<RuleActionProcessRunner> runner)
     : m_body{
-          RuleComponentKey(QStringLiteral("action.run-shell-script")),
+          RuleComponentKey(ActionKeys::runShellScript),
           RuleScriptFileFormat::shellScript,
           [runner](QString script, QStringList arguments, Clock::Duration timeout, CancellationToken token) {
               return runner->runShellScript(std::move(script), std::move(arguments), timeout,

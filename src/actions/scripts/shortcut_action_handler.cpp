@@ -3,6 +3,7 @@
 #include "engine/actions/rule_action_execution_error.h"
 #include "engine/actions/rule_numeric_value_resolution.h"
 #include "engine/process/rule_action_process_runner.h"
+#include "model/catalog/action_keys.h"
 #include "model/configurations/rule_sourced_value.h"
 #include "shared/private_folder.h"
 #include "shared/rule_shortcut_catalog_snapshot.h"
@@ -204,8 +205,8 @@ ShortcutActionHandler::ShortcutActionHandler(Operation operation,
     , m_folder(std::move(folder)) {}
 
 RuleComponentKey ShortcutActionHandler::componentKey() const {
-    return RuleComponentKey(m_operation == Operation::run ? QStringLiteral("action.run-shortcut")
-                                                          : QStringLiteral("action.edit-shortcut"));
+    return RuleComponentKey(m_operation == Operation::run ? ActionKeys::runShortcut
+                                                          : ActionKeys::editShortcut);
 }
 
 QCoro::Task<RuleActionExecutionResult> ShortcutActionHandler::execute(RuleActionContext context) const {

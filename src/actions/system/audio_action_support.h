@@ -4,12 +4,14 @@
 #include "platform/audio_system.h"
 
 #include <QList>
+#include <algorithm>
 #include <optional>
+#include <vector>
 
 namespace mivo {
 
 /// What the volume and mute actions share: the default output's lookup, the percent of a
-/// scalar, the element order and the log objects of reads and writes.
+/// scalar, the element order, the log objects of reads and writes, and how a write is judged.
 namespace audio_action_support {
 
 /// The default output as the sound server names it, and the lookup's log object.
@@ -31,6 +33,31 @@ RuleLoggerLoggedValue writeAttemptLogObject(const AudioElementWrite& attempt);
 /// Adds the API log line of a write attempt under `key`; an attempt that could not be made and
 /// was not settable gets none.
 void appendWriteAttemptLine(const QString& key, const AudioElementWrite& attempt, RuleLoggerDetails& details);
+
+/// Judges a write the way both actions do, throwing `Error` (with `details`) at the first check
+/// that fails: the target was resolved (targetUnavailable), an element could be written
+/// (`unsupported`), every write made answered 0 (requestFailed), every element written was read
+/// back (verificationUnavailable) and holds `requested` (verificationMismatch).
+template <typename Error, typename Observation, typename T>
+void throwUnlessWriteHolds(const Observation& observation, const std::vector<std::optional<T>>& observed,
+                           const T& requested, typename Error::Case unsupported, RuleLoggerDetails& details) {
+    using Case = typename Error::Case;
+    if (!observation.targetResolved) {
+        throw Error(Case::targetUnavailable, std::move(details));
+    }
+    if (!observation.writablePropertyFound) {
+        throw Error(unsupported, std::move(details));
+    }
+    if (!observation.apiCalled || !observation.apiSucceeded) {
+        throw Error(Case::requestFailed, std::move(details));
+    }
+    if (observed.empty() || std::any_of(observed.begin(), observed.end(), [](const auto& v) { return !v; })) {
+        throw Error(Case::verificationUnavailable, std::move(details));
+    }
+    if (std::any_of(observed.begin(), observed.end(), [&](const auto& v) { return *v != requested; })) {
+        throw Error(Case::verificationMismatch, std::move(details));
+    }
+}
 
 } // namespace audio_action_support
 

@@ -1,5 +1,6 @@
 #include "actions/system/lock_screen_action_handler.h"
 
+#include "model/catalog/action_keys.h"
 #include "platform/system_control.h"
 
 namespace mivo {
@@ -40,7 +41,7 @@ LockScreenActionError::LockScreenActionError(Case kind, RuleLoggerDetails detail
     , m_kind(kind) {}
 
 RuleComponentKey LockScreenActionHandler::componentKey() const {
-    return RuleComponentKey(QStringLiteral("action.system.lock-screen"));
+    return RuleComponentKey(ActionKeys::systemLockScreen);
 }
 
 RuleLoggerDetails LockScreenActionHandler::baseDetails(const QString& mechanism) {

@@ -1,6 +1,7 @@
 #include "actions/system/power_state_action_handler.h"
 
 #include "engine/process/rule_action_process_result.h"
+#include "model/catalog/action_keys.h"
 #include "platform/bounded_wait.h"
 #include "platform/system_control.h"
 
@@ -51,29 +52,9 @@ QString errorMessage(PowerStateActionError::Case kind, PowerStateOperation opera
     return errorCode(kind, operation);
 }
 
-V verificationDetails(const QString& status, bool observed, const QString& reason,
-                      const std::exception* error = nullptr,
-                      std::source_location location = std::source_location::current()) {
-    V::Object record{{QStringLiteral("status"), V::string(status)},
-                     {QStringLiteral("notification"), V::string(kNotification)},
-                     {QStringLiteral("timeoutMs"), V::integer(3000)},
-                     {QStringLiteral("observed"), V::boolean(observed)},
-                     {QStringLiteral("reason"), V::string(reason)}};
-    if (error != nullptr) {
-        record.emplace(QStringLiteral("error"), RuleLoggerErrorInfo::make(*error, location).logDetails());
-    }
-    return V::object(std::move(record));
+V verificationDetails(const QString& status, bool observed, const QString& reason) {
+    return sessionVerificationDetails(kNotification, status, observed, reason);
 }
-
-/// Starts the clean-up without waiting for it: the verification ends whatever way the run took.
-struct CancelOnExit {
-    std::function<void()> cancel;
-    ~CancelOnExit() {
-        if (cancel) {
-            cancel();
-        }
-    }
-};
 
 } // namespace
 
@@ -87,8 +68,8 @@ PowerStateActionError::PowerStateActionError(Case kind, PowerStateOperation oper
     , m_sourceError(std::move(sourceError)) {}
 
 QString PowerStateActionHandler::componentKeyText(PowerStateOperation operation) {
-    return operation == PowerStateOperation::restart ? QStringLiteral("action.system.restart-computer")
-                                                     : QStringLiteral("action.system.shut-down-computer");
+    return operation == PowerStateOperation::restart ? ActionKeys::systemRestartComputer
+                                                     : ActionKeys::systemShutDownComputer;
 }
 
 RuleLoggerDetails PowerStateActionHandler::initialDetails(PowerStateOperation operation,
@@ -108,58 +89,22 @@ RuleLoggerDetails PowerStateActionHandler::initialDetails(PowerStateOperation op
 QCoro::Task<RuleActionExecutionResult> PowerStateActionHandler::execute(RuleActionContext context) const {
     const CancellationToken token = context.cancellation;
     token.throwIfCancelled();
-    RuleLoggerDetails details = initialDetails(m_operation, QStringLiteral("System Events AppleScript"));
-    const PowerStateVerification verification = m_makeVerification(kVerificationWindow);
-    const CancelOnExit cleanUp{verification.cancel};
-    verification.arm();
-    RuleLoggerDetails returned;
-    try {
-        returned = co_await m_requestPowerState(token);
-    } catch (const PowerStateActionError&) {
-        throw;
-    } catch (const CancellationError&) {
-        throw;
-    } catch (const std::exception& error) {
-        RuleLoggerErrorInfo info = RuleLoggerErrorInfo::make(error);
-        details.insert_or_assign(QStringLiteral("apiReturned"), info.logDetails());
-        details.insert_or_assign(
-            QStringLiteral("verification"),
-            verificationDetails(QStringLiteral("not_confirmed"), false, QStringLiteral("api_error"), &error));
-        throw PowerStateActionError(PowerStateActionError::Case::requestFailed, m_operation,
-                                    std::move(details), std::move(info));
-    }
-    mergeLogDetails(details, returned);
-    token.throwIfCancelled();
-    bool observed = false;
-    try {
-        observed = co_await verification.wait(token);
-    } catch (const CancellationError&) {
-        throw;
-    } catch (const std::exception& error) {
-        details.insert_or_assign(QStringLiteral("verification"),
-                                 verificationDetails(QStringLiteral("failed"), false,
-                                                     QStringLiteral("notification_wait_failed"), &error));
-        appendAPILogLine(kVerificationAPI, QStringLiteral("error: ") + QString::fromUtf8(error.what()),
-                         details);
-        throw PowerStateActionError(PowerStateActionError::Case::verificationFailed, m_operation,
-                                    std::move(details));
-    }
-    token.throwIfCancelled();
-    details.insert_or_assign(QStringLiteral("verification"),
-                             observed ? verificationDetails(QStringLiteral("will_power_off_observed"), true,
-                                                            QStringLiteral("notification_received"))
-                                      : verificationDetails(QStringLiteral("timed_out"), false,
-                                                            QStringLiteral("notification_not_received")));
-    appendAPILogLine(
-        kVerificationAPI,
-        observed
-            ? QStringLiteral("received")
-            : QStringLiteral("timed_out_%1ms").arg(std::chrono::milliseconds(kVerificationWindow).count()),
-        details);
-    if (!observed) {
-        throw PowerStateActionError(PowerStateActionError::Case::verificationTimedOut, m_operation,
-                                    std::move(details));
-    }
+    const PowerStateOperation operation = m_operation;
+    const auto fail = [operation](PowerStateActionError::Case kind) {
+        return [kind, operation](RuleLoggerDetails details) {
+            throw PowerStateActionError(kind, operation, std::move(details));
+        };
+    };
+    RuleLoggerDetails details = co_await confirmBySessionAnnouncement(
+        token, initialDetails(m_operation, QStringLiteral("System Events AppleScript")), m_makeVerification,
+        kVerificationWindow, m_requestPowerState,
+        {kNotification, kVerificationAPI, QStringLiteral("will_power_off_observed")},
+        {[operation](RuleLoggerDetails failed, RuleLoggerErrorInfo info) {
+             throw PowerStateActionError(PowerStateActionError::Case::requestFailed, operation,
+                                         std::move(failed), std::move(info));
+         },
+         fail(PowerStateActionError::Case::verificationFailed),
+         fail(PowerStateActionError::Case::verificationTimedOut)});
     co_return systemActionSucceeded(std::move(details),
                                     prefix(m_operation) + QStringLiteral("_will_power_off_confirmed"));
 }

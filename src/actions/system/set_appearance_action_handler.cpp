@@ -2,6 +2,7 @@
 
 #include "engine/actions/rule_action_execution_error.h"
 #include "engine/process/rule_action_process_result.h"
+#include "model/catalog/action_keys.h"
 #include "platform/appearance.h"
 #include "platform/async_event.h"
 #include "platform/bounded_wait.h"
@@ -50,7 +51,7 @@ SetAppearanceActionError::SetAppearanceActionError(Case kind, QString appearance
     , m_appearance(std::move(appearance)) {}
 
 RuleComponentKey SetAppearanceActionHandler::componentKey() const {
-    return RuleComponentKey(QStringLiteral("action.system.set-system-appearance"));
+    return RuleComponentKey(ActionKeys::systemSetSystemAppearance);
 }
 
 RuleLoggerDetails SetAppearanceActionHandler::baseDetails(const QString& appearance) {

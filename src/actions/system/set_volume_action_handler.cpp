@@ -3,6 +3,7 @@
 #include "actions/system/audio_action_support.h"
 #include "engine/actions/rule_action_execution_error.h"
 #include "engine/actions/rule_numeric_value_resolution.h"
+#include "model/catalog/action_keys.h"
 #include "model/configurations/rule_sourced_value.h"
 #include "platform/audio_system.h"
 
@@ -99,7 +100,7 @@ SetVolumeActionError::SetVolumeActionError(Case kind, RuleLoggerDetails details)
     , m_kind(kind) {}
 
 RuleComponentKey SetVolumeActionHandler::componentKey() const {
-    return RuleComponentKey(QStringLiteral("action.system.set-volume"));
+    return RuleComponentKey(ActionKeys::systemSetVolume);
 }
 
 RuleLoggerDetails SetVolumeActionHandler::initialDetails(qint64 volume) {
@@ -152,22 +153,8 @@ QCoro::Task<RuleActionExecutionResult> SetVolumeActionHandler::execute(RuleActio
                    {QStringLiteral("unit"), V::string(QStringLiteral("percent"))},
                    {QStringLiteral("muteState"), V::string(QStringLiteral("unmuteForNonZeroVolume"))}}));
     context.cancellation.throwIfCancelled();
-    if (!observation.targetResolved) {
-        throw SetVolumeActionError(Case::targetUnavailable, std::move(details));
-    }
-    if (!observation.writablePropertyFound) {
-        throw SetVolumeActionError(Case::volumeUnsupported, std::move(details));
-    }
-    if (!observation.apiCalled || !observation.apiSucceeded) {
-        throw SetVolumeActionError(Case::requestFailed, std::move(details));
-    }
-    const auto& volumes = observation.observedVolumes;
-    if (volumes.empty() || std::any_of(volumes.begin(), volumes.end(), [](const auto& v) { return !v; })) {
-        throw SetVolumeActionError(Case::verificationUnavailable, std::move(details));
-    }
-    if (std::any_of(volumes.begin(), volumes.end(), [&](const auto& v) { return *v != applied; })) {
-        throw SetVolumeActionError(Case::verificationMismatch, std::move(details));
-    }
+    throwUnlessWriteHolds<SetVolumeActionError>(observation, observation.observedVolumes, applied,
+                                                Case::volumeUnsupported, details);
     if (applied != 0 && observation.muteWasActive) {
         if (!observation.muteApiCalled || !observation.muteApiSucceeded) {
             throw SetVolumeActionError(Case::requestFailed, std::move(details));

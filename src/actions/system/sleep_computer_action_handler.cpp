@@ -1,6 +1,7 @@
 #include "actions/system/sleep_computer_action_handler.h"
 
 #include "engine/process/rule_action_process_result.h"
+#include "model/catalog/action_keys.h"
 #include "platform/bounded_wait.h"
 #include "platform/system_control.h"
 
@@ -30,28 +31,9 @@ QString sleepCode(Case kind) {
     return QStringLiteral("sleep_computer_verification_failed");
 }
 
-V verificationDetails(const QString& status, bool observed, const QString& reason,
-                      const std::exception* error = nullptr,
-                      std::source_location location = std::source_location::current()) {
-    V::Object record{{QStringLiteral("status"), V::string(status)},
-                     {QStringLiteral("notification"), V::string(kNotification)},
-                     {QStringLiteral("timeoutMs"), V::integer(3000)},
-                     {QStringLiteral("observed"), V::boolean(observed)},
-                     {QStringLiteral("reason"), V::string(reason)}};
-    if (error != nullptr) {
-        record.emplace(QStringLiteral("error"), RuleLoggerErrorInfo::make(*error, location).logDetails());
-    }
-    return V::object(std::move(record));
+V verificationDetails(const QString& status, bool observed, const QString& reason) {
+    return sessionVerificationDetails(kNotification, status, observed, reason);
 }
-
-struct CancelOnExit {
-    std::function<void()> cancel;
-    ~CancelOnExit() {
-        if (cancel) {
-            cancel();
-        }
-    }
-};
 
 } // namespace
 
@@ -65,7 +47,7 @@ SleepComputerActionError::SleepComputerActionError(Case kind, RuleLoggerDetails 
     , m_kind(kind) {}
 
 RuleComponentKey SleepComputerActionHandler::componentKey() const {
-    return RuleComponentKey(QStringLiteral("action.system.sleep-computer"));
+    return RuleComponentKey(ActionKeys::systemSleepComputer);
 }
 
 RuleLoggerDetails SleepComputerActionHandler::initialDetails(const QString& mechanism) {
@@ -82,56 +64,18 @@ RuleLoggerDetails SleepComputerActionHandler::initialDetails(const QString& mech
 QCoro::Task<RuleActionExecutionResult> SleepComputerActionHandler::execute(RuleActionContext context) const {
     const CancellationToken token = context.cancellation;
     token.throwIfCancelled();
-    RuleLoggerDetails details = initialDetails(QStringLiteral("IOPMSleepSystem"));
-    const SleepComputerVerification verification = m_makeVerification(kVerificationWindow);
-    const CancelOnExit cleanUp{verification.cancel};
-    verification.arm();
-    RuleLoggerDetails returned;
-    try {
-        returned = co_await m_requestSleep(token);
-    } catch (const SleepComputerActionError&) {
-        throw;
-    } catch (const CancellationError&) {
-        // A stop during the request ends the run as stopped; the request is not withdrawn.
-        throw;
-    } catch (const std::exception& error) {
-        details.insert_or_assign(QStringLiteral("apiReturned"),
-                                 RuleLoggerErrorInfo::make(error).logDetails());
-        details.insert_or_assign(
-            QStringLiteral("verification"),
-            verificationDetails(QStringLiteral("not_confirmed"), false, QStringLiteral("api_error"), &error));
-        throw SleepComputerActionError(Case::requestFailed, std::move(details));
-    }
-    mergeLogDetails(details, returned);
-    token.throwIfCancelled();
-    bool observed = false;
-    try {
-        observed = co_await verification.wait(token);
-    } catch (const CancellationError&) {
-        throw;
-    } catch (const std::exception& error) {
-        details.insert_or_assign(QStringLiteral("verification"),
-                                 verificationDetails(QStringLiteral("failed"), false,
-                                                     QStringLiteral("notification_wait_failed"), &error));
-        appendAPILogLine(kVerificationAPI, QStringLiteral("error: ") + QString::fromUtf8(error.what()),
-                         details);
-        throw SleepComputerActionError(Case::verificationFailed, std::move(details));
-    }
-    token.throwIfCancelled();
-    details.insert_or_assign(QStringLiteral("verification"),
-                             observed ? verificationDetails(QStringLiteral("will_sleep_observed"), true,
-                                                            QStringLiteral("notification_received"))
-                                      : verificationDetails(QStringLiteral("timed_out"), false,
-                                                            QStringLiteral("notification_not_received")));
-    appendAPILogLine(
-        kVerificationAPI,
-        observed
-            ? QStringLiteral("received")
-            : QStringLiteral("timed_out_%1ms").arg(std::chrono::milliseconds(kVerificationWindow).count()),
-        details);
-    if (!observed) {
-        throw SleepComputerActionError(Case::verificationTimedOut, std::move(details));
-    }
+    const auto fail = [](Case kind) {
+        return [kind](RuleLoggerDetails details) {
+            throw SleepComputerActionError(kind, std::move(details));
+        };
+    };
+    RuleLoggerDetails details = co_await confirmBySessionAnnouncement(
+        token, initialDetails(QStringLiteral("IOPMSleepSystem")), m_makeVerification, kVerificationWindow,
+        m_requestSleep, {kNotification, kVerificationAPI, QStringLiteral("will_sleep_observed")},
+        {[](RuleLoggerDetails failed, RuleLoggerErrorInfo) {
+             throw SleepComputerActionError(Case::requestFailed, std::move(failed));
+         },
+         fail(Case::verificationFailed), fail(Case::verificationTimedOut)});
     co_return systemActionSucceeded(std::move(details), QStringLiteral("sleep_computer_requested"));
 }
 

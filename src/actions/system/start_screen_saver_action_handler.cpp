@@ -1,5 +1,6 @@
 #include "actions/system/start_screen_saver_action_handler.h"
 
+#include "model/catalog/action_keys.h"
 #include "platform/bounded_wait.h"
 #include "platform/system_control.h"
 
@@ -61,7 +62,7 @@ StartScreenSaverRequestTimeout::StartScreenSaverRequestTimeout()
                      QStringLiteral("The screen saver request did not return within 10 seconds.")) {}
 
 RuleComponentKey StartScreenSaverActionHandler::componentKey() const {
-    return RuleComponentKey(QStringLiteral("action.system.start-screen-saver"));
+    return RuleComponentKey(ActionKeys::systemStartScreenSaver);
 }
 
 RuleLoggerDetails StartScreenSaverActionHandler::baseDetails() {

@@ -1,6 +1,7 @@
 #include "actions/system/switch_audio_output_device_action_handler.h"
 
 #include "engine/actions/rule_action_execution_error.h"
+#include "model/catalog/action_keys.h"
 #include "model/configurations/rule_audio_output_device_selection.h"
 #include "platform/async_event.h"
 #include "platform/audio_system.h"
@@ -79,7 +80,7 @@ SwitchAudioOutputDeviceActionError::SwitchAudioOutputDeviceActionError(Case kind
     , m_kind(kind) {}
 
 RuleComponentKey SwitchAudioOutputDeviceActionHandler::componentKey() const {
-    return RuleComponentKey(QStringLiteral("action.system.switch-audio-output-device"));
+    return RuleComponentKey(ActionKeys::systemSwitchAudioOutputDevice);
 }
 
 QCoro::Task<RuleActionExecutionResult>

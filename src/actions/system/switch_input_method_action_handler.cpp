@@ -1,6 +1,7 @@
 #include "actions/system/switch_input_method_action_handler.h"
 
 #include "engine/actions/rule_action_execution_error.h"
+#include "model/catalog/action_keys.h"
 #include "model/configurations/keyboard_input_options.h"
 #include "platform/input_sources.h"
 
@@ -42,7 +43,7 @@ SwitchInputMethodActionError::SwitchInputMethodActionError(Case kind, const QStr
     , m_kind(kind) {}
 
 RuleComponentKey SwitchInputMethodActionHandler::componentKey() const {
-    return RuleComponentKey(QStringLiteral("action.system.switch-input-method"));
+    return RuleComponentKey(ActionKeys::systemSwitchInputMethod);
 }
 
 QCoro::Task<RuleActionExecutionResult>

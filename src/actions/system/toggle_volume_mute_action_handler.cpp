@@ -1,6 +1,7 @@
 #include "actions/system/toggle_volume_mute_action_handler.h"
 
 #include "actions/system/audio_action_support.h"
+#include "model/catalog/action_keys.h"
 #include "platform/audio_system.h"
 
 #include <algorithm>
@@ -107,7 +108,7 @@ ToggleVolumeMuteActionError::ToggleVolumeMuteActionError(Case kind, RuleLoggerDe
     , m_kind(kind) {}
 
 RuleComponentKey ToggleVolumeMuteActionHandler::componentKey() const {
-    return RuleComponentKey(QStringLiteral("action.system.mute-or-unmute-audio"));
+    return RuleComponentKey(ActionKeys::systemMuteOrUnmuteAudio);
 }
 
 QCoro::Task<RuleActionExecutionResult>
@@ -116,26 +117,14 @@ ToggleVolumeMuteActionHandler::execute(RuleActionContext context) const {
     ToggleVolumeMuteOperationObservation observation = co_await m_toggle();
     context.cancellation.throwIfCancelled();
     RuleLoggerDetails details = std::move(observation.logDetails);
-    if (!observation.targetResolved) {
-        throw ToggleVolumeMuteActionError(Case::targetUnavailable, std::move(details));
-    }
-    if (!observation.requestedMuted) {
+    // The state is judged between the target and the write: a resolved target whose mute
+    // could not be told is its own case.
+    if (observation.targetResolved && !observation.requestedMuted) {
         throw ToggleVolumeMuteActionError(Case::stateUnavailable, std::move(details));
     }
-    if (!observation.writablePropertyFound) {
-        throw ToggleVolumeMuteActionError(Case::muteUnsupported, std::move(details));
-    }
-    if (!observation.apiCalled || !observation.apiSucceeded) {
-        throw ToggleVolumeMuteActionError(Case::requestFailed, std::move(details));
-    }
-    const auto& mutes = observation.observedMutes;
-    if (mutes.empty() || std::any_of(mutes.begin(), mutes.end(), [](const auto& m) { return !m; })) {
-        throw ToggleVolumeMuteActionError(Case::verificationUnavailable, std::move(details));
-    }
-    if (std::any_of(mutes.begin(), mutes.end(),
-                    [&](const auto& m) { return *m != *observation.requestedMuted; })) {
-        throw ToggleVolumeMuteActionError(Case::verificationMismatch, std::move(details));
-    }
+    throwUnlessWriteHolds<ToggleVolumeMuteActionError>(observation, observation.observedMutes,
+                                                       observation.requestedMuted.value_or(false),
+                                                       Case::muteUnsupported, details);
     co_return systemActionSucceeded(std::move(details), QStringLiteral("volume_mute_toggled"));
 }
 

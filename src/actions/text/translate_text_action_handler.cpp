@@ -3,6 +3,7 @@
 #include "engine/actions/rule_action_execution_error.h"
 #include "engine/actions/rule_text_composition_resolution.h"
 #include "engine/process/rule_action_process_runner.h"
+#include "model/catalog/action_keys.h"
 #include "model/json/json_writer.h"
 #include "model/schema/rule_value_schema.h"
 #include "platform/language_recognizer.h"
@@ -23,7 +24,7 @@ namespace {
 
 using V = RuleLoggerLoggedValue;
 
-const QString kComponentKey = QStringLiteral("action.text.translate");
+const QString kComponentKey = ActionKeys::textTranslate;
 const QString kOutput = QStringLiteral("action.translate-text.translated-text");
 
 bool hasAsciiLetter(const QString& text) {

@@ -7,6 +7,7 @@
 #include "actions/web/download_url_file_store.h"
 #include "engine/actions/rule_action_execution_error.h"
 #include "engine/actions/rule_numeric_value_resolution.h"
+#include "model/catalog/action_keys.h"
 #include "platform/clock.h"
 #include "platform/http_transfer.h"
 #include "shared/user_path.h"
@@ -304,7 +305,7 @@ DownloadURLActionHandler::DownloadURLActionHandler(HttpTransfer& transfer, Clock
     , m_toasts(toasts) {}
 
 RuleComponentKey DownloadURLActionHandler::componentKey() const {
-    return RuleComponentKey(QStringLiteral("action.web.download-from-url"));
+    return RuleComponentKey(ActionKeys::webDownloadFromURL);
 }
 
 QCoro::Task<RuleActionExecutionResult> DownloadURLActionHandler::execute(RuleActionContext context) const {

@@ -3,7 +3,8 @@
 #include "actions/files/file_resource_parameter.h"
 #include "actions/files/workspace_item_requests.h"
 #include "engine/actions/rule_action_execution_error.h"
-#include "model/catalog/web_actions.h"
+#include "model/catalog/action_keys.h"
+#include "model/definitions/parameter_requirements.h"
 
 namespace mivo {
 
@@ -40,7 +41,7 @@ OpenURLActionHandler::OpenURLActionHandler(Workspace& workspace, Clock& clock)
     , m_clock(clock) {}
 
 RuleComponentKey OpenURLActionHandler::componentKey() const {
-    return RuleComponentKey(QStringLiteral("action.web.open-url"));
+    return RuleComponentKey(ActionKeys::webOpenURL);
 }
 
 QCoro::Task<RuleActionExecutionResult> OpenURLActionHandler::execute(RuleActionContext context) const {

@@ -1,6 +1,7 @@
 #include "actions/windows/window_action_runtime_configuration.h"
 
 #include "actions/windows/rule_window_action_error.h"
+#include "model/catalog/action_keys.h"
 
 namespace mivo {
 
@@ -87,7 +88,7 @@ void WindowActionRuntimeConfiguration::validate(RuleWindowActionOperation operat
     case RuleWindowActionOperation::activate:
         if (configuration.target.variable &&
             !RuleWindowTarget::isActivatableTarget(*configuration.target.variable,
-                                                   QStringLiteral("action.window.activate"))) {
+                                                   ActionKeys::windowActivate)) {
             throw RuleWindowActionError::invalidParameter(QStringLiteral("window"));
         }
         return;

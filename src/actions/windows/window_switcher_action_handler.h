@@ -3,6 +3,7 @@
 #include "actions/windows/rule_window_action_support.h"
 #include "actions/windows/window_switcher_presenter.h"
 #include "actions/windows/window_switcher_window_list.h"
+#include "model/catalog/action_keys.h"
 #include "platform/rule_coded_error.h"
 
 namespace mivo {
@@ -31,7 +32,7 @@ public:
                                 Clock& clock);
 
     RuleComponentKey componentKey() const override {
-        return RuleComponentKey(QStringLiteral("action.window.show-window-switcher"));
+        return RuleComponentKey(ActionKeys::windowShowWindowSwitcher);
     }
     QCoro::Task<RuleActionExecutionResult> execute(RuleActionContext context) const override;
 

@@ -1,6 +1,6 @@
 #include "engine/conditions/rule_running_applications_query.h"
 
-#include "model/catalog/web_actions.h"
+#include "model/definitions/parameter_requirements.h"
 #include "platform/workspace.h"
 
 namespace mivo {

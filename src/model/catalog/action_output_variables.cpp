@@ -1,5 +1,6 @@
 #include "model/catalog/action_output_variables.h"
 
+#include "model/catalog/action_keys.h"
 #include "model/catalog/common_variable_definitions.h"
 #include "model/catalog/trigger_output_variables.h"
 #include "model/catalog/variable_definition_builders.h"
@@ -112,33 +113,33 @@ std::vector<std::pair<QString, QList<RuleVariableDefinition>>> actionOutputLists
     const auto single = [&](const QString& action, RuleVariableDefinition definition) {
         lists.emplace_back(action, QList<RuleVariableDefinition>{std::move(definition)});
     };
-    single(u"action.folder.create"_s, output(u"action.create-folder.folder"_s, u"Created Folder"_s,
-                                             u"The created folder"_s, RuleValueSchema::folderPath()));
-    single(u"action.file.create"_s,
+    single(ActionKeys::folderCreate, output(u"action.create-folder.folder"_s, u"Created Folder"_s,
+                                            u"The created folder"_s, RuleValueSchema::folderPath()));
+    single(ActionKeys::fileCreate,
            output(u"action.create-file.file"_s, u"Created File"_s, u"The created file"_s, filePath));
-    single(u"action.file.write"_s,
+    single(ActionKeys::fileWrite,
            output(u"action.write-to-file.file"_s, u"Written File"_s, u"The written file"_s, filePath));
-    single(u"action.file.read-text"_s,
+    single(ActionKeys::fileReadText,
            output(u"action.read-text-file.contents"_s, u"File Contents"_s, u"The file contents"_s, text));
-    single(u"action.file.move"_s, output(u"action.move-file-or-folder.resource"_s, u"Moved File or Folder"_s,
-                                         u"The moved file or folder"_s, resourcePath));
-    single(u"action.file.rename"_s,
+    single(ActionKeys::fileMove, output(u"action.move-file-or-folder.resource"_s, u"Moved File or Folder"_s,
+                                        u"The moved file or folder"_s, resourcePath));
+    single(ActionKeys::fileRename,
            output(u"action.rename-file-or-folder.resource"_s, u"Renamed File or Folder"_s,
                   u"The renamed file or folder"_s, resourcePath));
-    single(u"action.file.copy"_s,
+    single(ActionKeys::fileCopy,
            output(u"action.copy-file.file"_s, u"Copied File"_s, u"The copied file"_s, filePath));
-    single(u"action.text.transform"_s,
+    single(ActionKeys::textTransform,
            output(u"action.transform-text.text-result"_s, u"Text Result"_s, u"The transformed text"_s, text));
     lists.emplace_back(
-        u"action.web.download-from-url"_s,
+        ActionKeys::webDownloadFromURL,
         QList<RuleVariableDefinition>{
             output(u"action.download-url.succeeded"_s, u"Download Succeeded"_s, u"The download"_s, boolean),
             output(u"action.download-url.file-path"_s, u"Downloaded File Path"_s,
                    u"The downloaded file path"_s, filePath),
         });
-    single(u"action.text.translate"_s, output(u"action.translate-text.translated-text"_s,
-                                              u"Translated Text"_s, u"the translated text"_s, text));
-    lists.emplace_back(u"action.run-shell-script"_s,
+    single(ActionKeys::textTranslate, output(u"action.translate-text.translated-text"_s, u"Translated Text"_s,
+                                             u"the translated text"_s, text));
+    lists.emplace_back(ActionKeys::runShellScript,
                        QList<RuleVariableDefinition>{
                            output(u"action.run-shell-script.succeeded"_s, u"Succeeded"_s,
                                   u"The shell script execution"_s, boolean),
@@ -146,42 +147,42 @@ std::vector<std::pair<QString, QList<RuleVariableDefinition>>> actionOutputLists
                                   u"The shell script result"_s, text),
                        });
     lists.emplace_back(
-        u"action.run-apple-script"_s,
+        ActionKeys::runAppleScript,
         QList<RuleVariableDefinition>{
             output(u"action.run-applescript.succeeded"_s, u"Succeeded"_s, u"The AppleScript execution"_s,
                    boolean),
             output(u"action.run-applescript.result"_s, u"Script Result"_s, u"The AppleScript result"_s, text),
         });
-    single(u"action.run-shortcut"_s,
+    single(ActionKeys::runShortcut,
            output(u"action.run-shortcut.result"_s, u"Shortcut Result"_s, u"The Shortcut result"_s, text));
-    single(u"action.feedback.show-confirmation"_s,
+    single(ActionKeys::feedbackShowConfirmation,
            output(u"action.show-confirmation.continued"_s, u"Continued"_s, u"The confirmation response"_s,
                   boolean));
     lists.emplace_back(
-        u"action.feedback.ask-for-input"_s,
+        ActionKeys::feedbackAskForInput,
         QList<RuleVariableDefinition>{
             output(u"action.ask-for-input.input"_s, u"User Input"_s, u"The entered text"_s, text),
             output(u"action.ask-for-input.input-number"_s, u"User Input"_s, u"The entered number"_s,
                    RuleValueSchema::number(), false),
             output(u"action.ask-for-input.continued"_s, u"Continued"_s, u"The input response"_s, boolean),
         });
-    single(u"action.image.capture-screen-or-window"_s,
+    single(ActionKeys::imageCaptureScreenOrWindow,
            output(u"action.capture-screen-or-window.file-path"_s, u"Cached Screenshot File Path"_s,
                   u"The cached screenshot file path"_s, imagePath));
-    lists.emplace_back(u"action.image.recognize-text-in-image"_s,
+    lists.emplace_back(ActionKeys::imageRecognizeTextInImage,
                        recognizedTextOutputs(u"action.ocr-image.text"_s));
-    lists.emplace_back(u"action.image.recognize-text-on-screen"_s,
+    lists.emplace_back(ActionKeys::imageRecognizeTextOnScreen,
                        recognizedTextOutputs(u"action.ocr-screen.text"_s));
-    single(u"action.image.get-color-under-pointer"_s,
+    single(ActionKeys::imageGetColorUnderPointer,
            output(u"action.get-color-at-cursor.value"_s, u"Color"_s, u"The color at the cursor"_s, text));
-    single(u"action.image.resize"_s, output(u"action.resize-image.file-path"_s, u"Resized Image File Path"_s,
-                                            u"The resized image file path"_s, imagePath));
-    single(u"action.image.crop"_s, output(u"action.crop-image.file-path"_s, u"Cropped Image File Path"_s,
-                                          u"The cropped image file path"_s, imagePath));
-    single(u"action.image.convert"_s,
+    single(ActionKeys::imageResize, output(u"action.resize-image.file-path"_s, u"Resized Image File Path"_s,
+                                           u"The resized image file path"_s, imagePath));
+    single(ActionKeys::imageCrop, output(u"action.crop-image.file-path"_s, u"Cropped Image File Path"_s,
+                                         u"The cropped image file path"_s, imagePath));
+    single(ActionKeys::imageConvert,
            output(u"action.convert-image.file-path"_s, u"Converted Image File Path"_s,
                   u"The converted image file path"_s, imagePath));
-    single(u"action.text.get-selected"_s,
+    single(ActionKeys::textGetSelected,
            output(u"action.get-selected-text.text"_s, u"Selected Text"_s, u"The selected text"_s, text));
     appendBrowserOutputs(lists, kChrome);
     appendBrowserOutputs(lists, kSafari);
@@ -228,7 +229,7 @@ const RuleValueSchema& customVariableSchema(SetCustomVariableValueType type) {
     return RuleValueSchema::text();
 }
 
-const QString kSetCustomVariableAction = u"action.variable.set-custom"_s;
+const QString kSetCustomVariableAction = ActionKeys::variableSetCustom;
 
 } // namespace
 

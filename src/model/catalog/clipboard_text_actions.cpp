@@ -1,4 +1,5 @@
 #include "model/catalog/action_definitions.h"
+#include "model/catalog/action_keys.h"
 #include "model/catalog/image_capture_actions.h"
 
 namespace mivo {
@@ -20,7 +21,7 @@ void appendClipboardActions(QList<RuleComponentDefinition>& definitions) {
     const RuleComponentCategory text = RuleCategories::text();
     definitions.append(definedAction(
         clipboard, 1,
-        {u"action.clipboard.set"_s,
+        {ActionKeys::clipboardSet,
          u"Set Clipboard to Text"_s,
          u"Put custom text and values from Variables on the clipboard. If the same text is already there, leave the clipboard unchanged."_s,
          u"Set clipboard to {content}"_s,
@@ -28,7 +29,7 @@ void appendClipboardActions(QList<RuleComponentDefinition>& definitions) {
         {textContent()}));
     definitions.append(definedAction(
         clipboard, 2,
-        {u"action.clipboard.set-image"_s,
+        {ActionKeys::clipboardSetImage,
          u"Set Clipboard to Image"_s,
          u"Put an image file, the first matching image in a folder, or an Image Variable on the clipboard."_s,
          u"Set clipboard to {image}"_s,
@@ -36,7 +37,7 @@ void appendClipboardActions(QList<RuleComponentDefinition>& definitions) {
         {sourceImageParameter(u"image"_s)}));
     definitions.append(
         definedAction(clipboard, 3,
-                      {u"action.clipboard.paste"_s,
+                      {ActionKeys::clipboardPaste,
                        u"Paste Clipboard"_s,
                        u"Paste the current clipboard contents into the frontmost application."_s,
                        u"Paste clipboard contents"_s,
@@ -44,7 +45,7 @@ void appendClipboardActions(QList<RuleComponentDefinition>& definitions) {
                       {}, {Permission::accessibility}));
     definitions.append(
         definedAction(text, 1,
-                      {u"action.text.insert"_s,
+                      {ActionKeys::textInsert,
                        u"Insert Text"_s,
                        u"Insert custom text and values from Variables into the frontmost application."_s,
                        u"Insert {content} into the frontmost application"_s,
@@ -52,7 +53,7 @@ void appendClipboardActions(QList<RuleComponentDefinition>& definitions) {
                       {textContent()}, {Permission::accessibility}));
     definitions.append(definedAction(
         text, 2,
-        {u"action.text.get-selected"_s,
+        {ActionKeys::textGetSelected,
          u"Get Selected Text"_s,
          u"Read the selected text from the primary selection, which holds the text selected most recently. The clipboard is left as it is."_s,
          u"Get selected text"_s,
@@ -64,7 +65,7 @@ void appendTextProcessingActions(QList<RuleComponentDefinition>& definitions) {
     const RuleComponentCategory text = RuleCategories::text();
     definitions.append(definedAction(
         text, 4,
-        {u"action.text.translate"_s,
+        {ActionKeys::textTranslate,
          u"Translate Text"_s,
          u"Translate text into a selected language using the Mivo translation Shortcut."_s,
          u"Translate {content} to {targetLanguage}"_s,
@@ -75,7 +76,7 @@ void appendTextProcessingActions(QList<RuleComponentDefinition>& definitions) {
         {Permission::translationShortcut}));
     definitions.append(definedAction(
         text, 3,
-        {u"action.text.transform"_s,
+        {ActionKeys::textTransform,
          u"Transform Text"_s,
          u"Apply a selected transformation to custom text or a Variable and make the result available to later steps."_s,
          u"Transform {source} using {transform}"_s,

@@ -1,4 +1,5 @@
 #include "model/catalog/action_definitions.h"
+#include "model/catalog/action_keys.h"
 
 namespace mivo {
 
@@ -19,7 +20,7 @@ void appendDesktopSpaceActions(QList<RuleComponentDefinition>& definitions) {
         RuleSystemPermissionRequirement::accessibility};
     definitions.append(definedAction(
         desktops, 3,
-        {u"action.desktop.toggle-showing-desktop"_s,
+        {ActionKeys::desktopToggleShowingDesktop,
          u"Show or Hide Desktop"_s,
          u"Show the desktop, or restore the previous window layout when the desktop is already visible."_s,
          u"Show or hide the desktop"_s,
@@ -27,14 +28,14 @@ void appendDesktopSpaceActions(QList<RuleComponentDefinition>& definitions) {
         {}, accessibility));
     definitions.append(definedAction(
         desktops, 2,
-        {u"action.desktop.toggle-mission-control"_s,
+        {ActionKeys::desktopToggleMissionControl,
          u"Show or Hide Mission Control"_s,
          u"Show Mission Control, or hide it when it is already visible."_s,
          u"Show or hide Mission Control"_s,
          {u"mission control"_s, u"desktop"_s, u"space"_s, u"spaces"_s, u"overview"_s, u"expose"_s}}));
     definitions.append(definedAction(
         desktops, 1,
-        {u"action.desktop.switch-space"_s,
+        {ActionKeys::desktopSwitchSpace,
          u"Switch to Desktop"_s,
          u"Switch to a numbered Desktop (Space) on the active display. Mission Control appears briefly."_s,
          u"Switch to Desktop {desktopNumber}"_s,
@@ -42,7 +43,7 @@ void appendDesktopSpaceActions(QList<RuleComponentDefinition>& definitions) {
         {desktopNumberParameter()}, accessibility));
     definitions.append(definedAction(
         desktops, 4,
-        {u"action.desktop.create-space"_s,
+        {ActionKeys::desktopCreateSpace,
          u"Create Desktop"_s,
          u"Create a Desktop (Space) at the end of the active display without switching to it. Mission Control appears briefly."_s,
          u"Create a Desktop"_s,
@@ -50,7 +51,7 @@ void appendDesktopSpaceActions(QList<RuleComponentDefinition>& definitions) {
         {}, accessibility));
     definitions.append(definedAction(
         desktops, 5,
-        {u"action.desktop.remove-space"_s,
+        {ActionKeys::desktopRemoveSpace,
          u"Remove Desktop"_s,
          u"Remove a numbered Desktop (Space) from the active display. The window manager moves its windows to another Desktop (Space)."_s,
          u"Remove Desktop {desktopNumber}"_s,

@@ -1,6 +1,7 @@
 #include "model/catalog/feedback_actions.h"
 
 #include "model/catalog/action_definitions.h"
+#include "model/catalog/action_keys.h"
 #include "model/configurations/rule_text_composition.h"
 
 namespace mivo {
@@ -44,7 +45,7 @@ void appendFeedbackActions(QList<RuleComponentDefinition>& definitions) {
                                                             .display = RuleValueDisplay::showContent});
     definitions.append(
         definedAction(feedback, 2,
-                      {u"action.feedback.show-text-or-image"_s,
+                      {ActionKeys::feedbackShowTextOrImage,
                        u"Show Text or Image"_s,
                        u"Show text or an image in a Mivo panel without pausing the Rule."_s,
                        u"Show {content} in a Mivo panel, and {withStickyWindow}"_s,
@@ -54,7 +55,7 @@ void appendFeedbackActions(QList<RuleComponentDefinition>& definitions) {
                        checkbox(u"withStickyWindow"_s, u"Keep window on top"_s, false, false)}));
     definitions.append(definedAction(
         feedback, 1,
-        {u"action.feedback.show-notification"_s,
+        {ActionKeys::feedbackShowNotification,
          u"Show Notification"_s,
          u"Show a desktop notification when Mivo is not the frontmost application."_s,
          u"Show a notification titled {title} with message {content}, and {sound}"_s,
@@ -63,7 +64,7 @@ void appendFeedbackActions(QList<RuleComponentDefinition>& definitions) {
         {RuleSystemPermissionRequirement::notifications}));
     definitions.append(definedAction(
         feedback, 4,
-        {u"action.feedback.show-confirmation"_s,
+        {ActionKeys::feedbackShowConfirmation,
          u"Show Confirmation"_s,
          u"Pause the Rule and ask the user to cancel or continue. The response is available to later Conditions and Actions."_s,
          u"Show a confirmation titled {title} with message {content}, and {stopsRuleWhenCancelled}"_s,
@@ -71,7 +72,7 @@ void appendFeedbackActions(QList<RuleComponentDefinition>& definitions) {
         {titleParameter(), messageParameter(), stopsRuleWhenCancelledParameter()}));
     definitions.append(definedAction(
         feedback, 3,
-        {u"action.feedback.ask-for-input"_s,
+        {ActionKeys::feedbackAskForInput,
          u"Ask for Input"_s,
          u"Pause the Rule and ask the user for text or a number. The entered value is available to later Conditions and Actions."_s,
          u"Ask for input titled {title} with message {content}, and {stopsRuleWhenCancelled}"_s,
@@ -79,7 +80,7 @@ void appendFeedbackActions(QList<RuleComponentDefinition>& definitions) {
         {titleParameter(), messageParameter(), stopsRuleWhenCancelledParameter()}));
     definitions.append(
         definedAction(feedback, 5,
-                      {u"action.feedback.speak-text"_s,
+                      {ActionKeys::feedbackSpeakText,
                        u"Speak Text"_s,
                        u"Read text aloud using the installed system voice for the detected language."_s,
                        u"Speak {content}"_s,

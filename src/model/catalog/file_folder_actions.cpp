@@ -1,4 +1,5 @@
 #include "model/catalog/action_definitions.h"
+#include "model/catalog/action_keys.h"
 #include "model/configurations/rule_file_resource_configuration.h"
 #include "model/configurations/rule_open_application_configuration.h"
 #include "model/configurations/rule_text_composition.h"
@@ -84,7 +85,7 @@ void appendFileFolderActions(QList<RuleComponentDefinition>& definitions) {
     const QString nameConflict = u"nameConflict"_s;
     definitions.append(definedAction(
         files, 1,
-        {u"action.file.open"_s,
+        {ActionKeys::fileOpen,
          u"Open File or Folder"_s,
          u"Open a file or folder with the default application, a selected application, or an Application Variable."_s,
          u"Open {fileOrFolder} with {openWith}"_s,
@@ -95,7 +96,7 @@ void appendFileFolderActions(QList<RuleComponentDefinition>& definitions) {
              RuleOpenApplicationConfiguration::defaultComponentValue())}));
     definitions.append(definedAction(
         files, 2,
-        {u"action.file.reveal"_s,
+        {ActionKeys::fileReveal,
          u"Reveal File or Folder in File Manager"_s,
          u"Reveal a file or folder in its containing folder in the file manager without opening the item."_s,
          u"Reveal {fileOrFolder} in the file manager"_s,
@@ -103,7 +104,7 @@ void appendFileFolderActions(QList<RuleComponentDefinition>& definitions) {
         {fileOrFolderParameter()}));
     definitions.append(definedAction(
         files, 4,
-        {u"action.folder.create"_s,
+        {ActionKeys::folderCreate,
          u"Create Folder"_s,
          u"Create a named folder inside a selected folder or Folder Variable."_s,
          u"Create folder {name} in {parentFolder}, and {nameConflict} if the name already exists"_s,
@@ -112,7 +113,7 @@ void appendFileFolderActions(QList<RuleComponentDefinition>& definitions) {
          nameConflictParameter(nameConflict, u"Use the Existing Folder"_s)}));
     definitions.append(definedAction(
         files, 5,
-        {u"action.file.create"_s,
+        {ActionKeys::fileCreate,
          u"Create File"_s,
          u"Create an empty named file inside a selected folder or Folder Variable."_s,
          u"Create file {name} in {parentFolder}, and {nameConflict} if the name already exists"_s,
@@ -121,7 +122,7 @@ void appendFileFolderActions(QList<RuleComponentDefinition>& definitions) {
          nameConflictParameter(nameConflict, u"Use the Existing File"_s)}));
     definitions.append(definedAction(
         files, 6,
-        {u"action.file.write"_s,
+        {ActionKeys::fileWrite,
          u"Write to File"_s,
          u"Write custom text or a Text Variable to an existing file by replacing its contents or appending to the end."_s,
          u"Write {content} to {file} by {writingMode}"_s,
@@ -129,7 +130,7 @@ void appendFileFolderActions(QList<RuleComponentDefinition>& definitions) {
         {fileParameter(), composedTextParameter(u"content"_s, u"Text"_s), writingModeParameter()}));
     definitions.append(definedAction(
         files, 3,
-        {u"action.file.read-text"_s,
+        {ActionKeys::fileReadText,
          u"Read Text File"_s,
          u"Read text from a UTF-8 or UTF-16 file up to 1 MB."_s,
          u"Read text from {file}, up to 1 MB"_s,
@@ -137,7 +138,7 @@ void appendFileFolderActions(QList<RuleComponentDefinition>& definitions) {
         {fileParameter()}));
     definitions.append(definedAction(
         files, 8,
-        {u"action.file.move"_s,
+        {ActionKeys::fileMove,
          u"Move File or Folder"_s,
          u"Move a file or folder into a selected destination folder."_s,
          u"Move {fileOrFolder} to {destinationFolder}, and {nameConflict} if the name already exists"_s,
@@ -146,7 +147,7 @@ void appendFileFolderActions(QList<RuleComponentDefinition>& definitions) {
          nameConflictParameter(nameConflict, std::nullopt)}));
     definitions.append(
         definedAction(files, 9,
-                      {u"action.file.rename"_s,
+                      {ActionKeys::fileRename,
                        u"Rename File or Folder"_s,
                        u"Rename a file or folder without changing its parent folder."_s,
                        u"Rename {fileOrFolder} to {newName}, and {nameConflict} if the name already exists"_s,
@@ -155,7 +156,7 @@ void appendFileFolderActions(QList<RuleComponentDefinition>& definitions) {
                        nameConflictParameter(nameConflict, std::nullopt)}));
     definitions.append(definedAction(
         files, 7,
-        {u"action.file.copy"_s,
+        {ActionKeys::fileCopy,
          u"Copy File"_s,
          u"Copy one file into a selected destination folder without replacing an existing file."_s,
          u"Copy {file} to {destinationFolder}, and {nameConflict} if the name already exists"_s,
@@ -163,7 +164,7 @@ void appendFileFolderActions(QList<RuleComponentDefinition>& definitions) {
         {fileParameter(), destinationFolderParameter(), nameConflictParameter(nameConflict, std::nullopt)}));
     definitions.append(
         definedAction(files, 10,
-                      {u"action.file.trash"_s,
+                      {ActionKeys::fileTrash,
                        u"Trash File or Folder"_s,
                        u"Move a selected file or folder to the system Trash."_s,
                        u"Move {fileOrFolder} to Trash"_s,

@@ -1,6 +1,7 @@
 #include "model/catalog/flow_control_actions.h"
 
 #include "model/catalog/action_definitions.h"
+#include "model/catalog/action_keys.h"
 #include "shared/localization.h"
 
 namespace mivo {
@@ -99,7 +100,7 @@ void appendFlowControlActions(QList<RuleComponentDefinition>& definitions) {
     };
     definitions.append(
         control(1,
-                {u"action.control.delay"_s,
+                {ActionKeys::controlDelay,
                  u"Delay"_s,
                  u"Pause the current Rule execution before continuing."_s,
                  u"Delay for {duration} {unit}"_s,
@@ -109,7 +110,7 @@ void appendFlowControlActions(QList<RuleComponentDefinition>& definitions) {
                                   RuleComponentValue::string(u"seconds"_s))}));
     definitions.append(control(
         2,
-        {u"action.control.wait-until"_s,
+        {ActionKeys::controlWaitUntil,
          u"Wait Until"_s,
          u"Pause the current Rule until the selected Common Variable matches a condition or the timeout expires."_s,
          u"Wait until the condition is met"_s,
@@ -117,14 +118,14 @@ void appendFlowControlActions(QList<RuleComponentDefinition>& definitions) {
         waitUntilParameterDefinitions()));
     definitions.append(
         control(3,
-                {u"action.control.stop-rule"_s,
+                {ActionKeys::controlStopRule,
                  u"Stop Rule"_s,
                  u"Stop all active executions of the current or selected Rule without disabling it."_s,
                  u"Stop {targetRuleID}"_s,
                  {u"control"_s, u"stop"_s, u"rule"_s, u"execution"_s, u"cancel"_s}},
                 {targetRuleParameter()}));
     definitions.append(control(4,
-                               {u"action.control.enable-rule"_s,
+                               {ActionKeys::controlEnableRule,
                                 u"Enable Rule"_s,
                                 u"Enable the selected Rule so its Triggers can start future executions."_s,
                                 u"Enable {targetRuleID}"_s,
@@ -132,7 +133,7 @@ void appendFlowControlActions(QList<RuleComponentDefinition>& definitions) {
                                {targetRuleParameter()}));
     definitions.append(
         control(5,
-                {u"action.control.disable-rule"_s,
+                {ActionKeys::controlDisableRule,
                  u"Disable Rule"_s,
                  u"Disable the selected Rule so its Triggers cannot start future executions."_s,
                  u"Disable {targetRuleID}"_s,

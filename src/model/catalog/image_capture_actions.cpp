@@ -1,6 +1,7 @@
 #include "model/catalog/image_capture_actions.h"
 
 #include "model/catalog/action_definitions.h"
+#include "model/catalog/action_keys.h"
 #include "model/configurations/rule_capture_target.h"
 #include "model/configurations/rule_image_source_configuration.h"
 #include "model/configurations/rule_region_configuration.h"
@@ -41,7 +42,7 @@ void appendImageCaptureActions(QList<RuleComponentDefinition>& definitions) {
     const QString sourceImage = u"sourceImage"_s;
     const QString captureTarget = u"captureTarget"_s;
     definitions.append(definedAction(images, 1,
-                                     {u"action.image.capture-screen-or-window"_s,
+                                     {ActionKeys::imageCaptureScreenOrWindow,
                                       u"Capture Screen or Window"_s,
                                       u"Capture a selected screen, area, or window."_s,
                                       u"Capture {captureTarget}"_s,
@@ -49,7 +50,7 @@ void appendImageCaptureActions(QList<RuleComponentDefinition>& definitions) {
                                      {captureTargetParameter(captureTarget)}, screenRecording));
     definitions.append(definedAction(
         images, 3,
-        {u"action.image.recognize-text-in-image"_s,
+        {ActionKeys::imageRecognizeTextInImage,
          u"Recognize Text in Image"_s,
          u"Use OCR to recognize text in an image file, the first matching image in a folder, or an Image Variable."_s,
          u"Recognize text in {sourceImage}"_s,
@@ -58,7 +59,7 @@ void appendImageCaptureActions(QList<RuleComponentDefinition>& definitions) {
         {sourceImageParameter(sourceImage)}));
     definitions.append(
         definedAction(images, 2,
-                      {u"action.image.recognize-text-on-screen"_s,
+                      {ActionKeys::imageRecognizeTextOnScreen,
                        u"Recognize Text on Screen"_s,
                        u"Use OCR to capture and recognize text on a selected screen, area, or window."_s,
                        u"Recognize text on {captureTarget}"_s,
@@ -67,7 +68,7 @@ void appendImageCaptureActions(QList<RuleComponentDefinition>& definitions) {
                       {captureTargetParameter(captureTarget)}, screenRecording));
     definitions.append(definedAction(
         images, 7,
-        {u"action.image.get-color-under-pointer"_s,
+        {ActionKeys::imageGetColorUnderPointer,
          u"Get Color Under Pointer"_s,
          u"Read the color under the pointer as HEX or RGB text."_s,
          u"Get the {format} color under the pointer"_s,
@@ -77,7 +78,7 @@ void appendImageCaptureActions(QList<RuleComponentDefinition>& definitions) {
         screenRecording));
     definitions.append(definedAction(
         images, 4,
-        {u"action.image.resize"_s,
+        {ActionKeys::imageResize,
          u"Resize Image"_s,
          u"Resize an image from a file, a folder's first matching image, or an Image Variable while preserving its aspect ratio and format."_s,
          u"Resize {sourceImage} {resize}"_s,
@@ -87,7 +88,7 @@ void appendImageCaptureActions(QList<RuleComponentDefinition>& definitions) {
                           defaultResize())}));
     definitions.append(definedAction(
         images, 5,
-        {u"action.image.crop"_s,
+        {ActionKeys::imageCrop,
          u"Crop Image"_s,
          u"Crop a pixel region from an image file, a folder's first matching image, or an Image Variable."_s,
          u"Crop {sourceImage} {cropPosition} {cropSize}"_s,
@@ -100,7 +101,7 @@ void appendImageCaptureActions(QList<RuleComponentDefinition>& definitions) {
                           RuleRegionSizeConfiguration::defaultComponentValue())}));
     definitions.append(definedAction(
         images, 6,
-        {u"action.image.convert"_s,
+        {ActionKeys::imageConvert,
          u"Convert Image"_s,
          u"Convert an image from a file, a folder's first matching image, or an Image Variable to PNG, JPEG, HEIC, or TIFF without changing its dimensions."_s,
          u"Convert {sourceImage} to {conversion}"_s,

@@ -1,6 +1,7 @@
 #include "model/catalog/keyboard_mouse_actions.h"
 
 #include "model/catalog/action_definitions.h"
+#include "model/catalog/action_keys.h"
 #include "model/configurations/rule_keyboard_input.h"
 #include "model/configurations/rule_point_target.h"
 
@@ -95,7 +96,7 @@ void appendKeyboardMouseActions(QList<RuleComponentDefinition>& definitions) {
         RuleSystemPermissionRequirement::accessibility};
     definitions.append(
         definedAction(system, 8,
-                      {u"action.system.type-text-or-press-keys"_s,
+                      {ActionKeys::systemTypeTextOrPressKeys,
                        u"Type Text or Press Keys"_s,
                        u"Type text or press configured keys and keyboard shortcuts in order."_s,
                        u"Type text or press keys: {inputs}"_s,
@@ -107,7 +108,7 @@ void appendKeyboardMouseActions(QList<RuleComponentDefinition>& definitions) {
                       accessibility));
     definitions.append(definedAction(
         system, 9,
-        {u"action.system.move-mouse"_s,
+        {ActionKeys::systemMoveMouse,
          u"Move Mouse"_s,
          u"Move the pointer to a position on a screen or in a window."_s,
          u"Move the pointer to {position}"_s,
@@ -118,7 +119,7 @@ void appendKeyboardMouseActions(QList<RuleComponentDefinition>& definitions) {
         accessibility));
     definitions.append(definedAction(
         system, 10,
-        {u"action.system.click-mouse"_s,
+        {ActionKeys::systemClickMouse,
          u"Click Mouse"_s,
          u"Click the current pointer location without moving the pointer."_s,
          u"{click} the {button} mouse button {modifiers}"_s,
@@ -131,7 +132,7 @@ void appendKeyboardMouseActions(QList<RuleComponentDefinition>& definitions) {
         accessibility));
     definitions.append(definedAction(
         system, 11,
-        {u"action.system.scroll-content"_s,
+        {ActionKeys::systemScrollContent,
          u"Scroll Content"_s,
          u"Scroll content at the current pointer location."_s,
          u"Scroll the content under the pointer {direction} by {distance} points"_s,

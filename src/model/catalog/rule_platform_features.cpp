@@ -1,5 +1,6 @@
 #include "model/catalog/rule_platform_features.h"
 
+#include "model/catalog/action_keys.h"
 #include "platform/permission_probe.h"
 #include "platform/platform.h"
 #include "platform/script_host.h"
@@ -45,10 +46,10 @@ RulePlatformFeatures RulePlatformFeatures::of(const Platform& platform) {
 QList<RulePlatformFeature> requiredPlatformFeatures(const RuleComponentDefinition& definition) {
     static const QHash<QString, RulePlatformFeature> byKey{
         {QStringLiteral("trigger.script.apple-script"), RulePlatformFeature::appleScript},
-        {QStringLiteral("action.run-apple-script"), RulePlatformFeature::appleScript},
-        {QStringLiteral("action.run-shortcut"), RulePlatformFeature::shortcuts},
-        {QStringLiteral("action.edit-shortcut"), RulePlatformFeature::shortcuts},
-        {QStringLiteral("action.desktop.toggle-mission-control"), RulePlatformFeature::missionControl},
+        {ActionKeys::runAppleScript, RulePlatformFeature::appleScript},
+        {ActionKeys::runShortcut, RulePlatformFeature::shortcuts},
+        {ActionKeys::editShortcut, RulePlatformFeature::shortcuts},
+        {ActionKeys::desktopToggleMissionControl, RulePlatformFeature::missionControl},
     };
     QList<RulePlatformFeature> features;
     const auto add = [&](RulePlatformFeature feature) {

@@ -1,4 +1,5 @@
 #include "model/catalog/action_definitions.h"
+#include "model/catalog/action_keys.h"
 
 namespace mivo {
 
@@ -8,14 +9,14 @@ void appendSystemControlActions(QList<RuleComponentDefinition>& definitions,
                                 const RuleCatalogContext& context) {
     const RuleComponentCategory system = RuleCategories::systemControl();
     definitions.append(definedAction(system, 12,
-                                     {u"action.system.sleep-computer"_s,
+                                     {ActionKeys::systemSleepComputer,
                                       u"Put Computer to Sleep"_s,
                                       u"Put the computer to sleep."_s,
                                       u"Put the computer to sleep"_s,
                                       {u"system"_s, u"sleep"_s, u"power"_s, u"energy"_s, u"suspend"_s}}));
     definitions.append(definedAction(
         system, 4,
-        {u"action.system.set-system-appearance"_s,
+        {ActionKeys::systemSetSystemAppearance,
          u"Set System Appearance"_s,
          u"Set the system appearance to Light or Dark."_s,
          u"Set system appearance to {appearance}"_s,
@@ -26,7 +27,7 @@ void appendSystemControlActions(QList<RuleComponentDefinition>& definitions,
     // refreshed while the program runs.
     definitions.append(
         definedAction(system, 7,
-                      {u"action.system.switch-input-method"_s,
+                      {ActionKeys::systemSwitchInputMethod,
                        u"Switch Input Method"_s,
                        u"Switch the active keyboard input method."_s,
                        u"Switch input method to {inputSource}"_s,
@@ -38,41 +39,41 @@ void appendSystemControlActions(QList<RuleComponentDefinition>& definitions,
     audioOutputDevice.requiredValueKey = u"uid"_s;
     definitions.append(definedAction(
         system, 3,
-        {u"action.system.switch-audio-output-device"_s,
+        {ActionKeys::systemSwitchAudioOutputDevice,
          u"Switch Audio Output Device"_s,
          u"Switch system audio and system sounds to an available output device."_s,
          u"Switch audio output to {audioOutputDevice}"_s,
          {u"audio"_s, u"output"_s, u"speaker"_s, u"headphones"_s, u"AirPods"_s, u"sound"_s, u"switch"_s}},
         {audioOutputDevice}));
     definitions.append(definedAction(system, 13,
-                                     {u"action.system.restart-computer"_s,
+                                     {ActionKeys::systemRestartComputer,
                                       u"Restart Computer"_s,
                                       u"Restart the computer."_s,
                                       u"Restart the computer"_s,
                                       {u"system"_s, u"restart"_s, u"reboot"_s, u"power"_s}}));
     definitions.append(
         definedAction(system, 14,
-                      {u"action.system.shut-down-computer"_s,
+                      {ActionKeys::systemShutDownComputer,
                        u"Shut Down Computer"_s,
                        u"Shut down the computer."_s,
                        u"Shut down the computer"_s,
                        {u"system"_s, u"shutdown"_s, u"shut down"_s, u"power off"_s, u"power"_s}}));
     definitions.append(definedAction(system, 5,
-                                     {u"action.system.lock-screen"_s,
+                                     {ActionKeys::systemLockScreen,
                                       u"Lock Screen"_s,
                                       u"Lock the current user session."_s,
                                       u"Lock the screen"_s,
                                       {u"system"_s, u"lock"_s, u"screen"_s, u"security"_s, u"session"_s}},
                                      {}, {RuleSystemPermissionRequirement::accessibility}));
     definitions.append(definedAction(system, 6,
-                                     {u"action.system.start-screen-saver"_s,
+                                     {ActionKeys::systemStartScreenSaver,
                                       u"Start Screen Saver"_s,
                                       u"Start the screen saver without locking the current user session."_s,
                                       u"Start the screen saver"_s,
                                       {u"system"_s, u"screen"_s, u"saver"_s, u"security"_s}}));
     definitions.append(
         definedAction(system, 1,
-                      {u"action.system.set-volume"_s,
+                      {ActionKeys::systemSetVolume,
                        u"Set Volume"_s,
                        u"Set the system volume from 0 to 100 percent."_s,
                        u"Set the output volume to {volume}"_s,
@@ -80,7 +81,7 @@ void appendSystemControlActions(QList<RuleComponentDefinition>& definitions,
                       {definedParameter(u"volume"_s, u"Volume"_s, RuleValueSchema::percentage(), true)}));
     definitions.append(
         definedAction(system, 2,
-                      {u"action.system.mute-or-unmute-audio"_s,
+                      {ActionKeys::systemMuteOrUnmuteAudio,
                        u"Mute or Unmute Audio"_s,
                        u"Mute or unmute system audio without changing the volume level."_s,
                        u"Mute or unmute system audio"_s,

@@ -1,5 +1,6 @@
 #include "model/catalog/variable_resolution.h"
 
+#include "model/catalog/action_keys.h"
 #include "model/catalog/action_output_variables.h"
 #include "model/catalog/common_variable_definitions.h"
 #include "shared/localization.h"
@@ -63,7 +64,7 @@ std::optional<RuleVariableDefinition> resolveDefinition(const RuleVariableRefere
             continue;
         }
         // A custom variable exists only per instance and is in no index.
-        if (instance->key.rawValue() == u"action.variable.set-custom"_s) {
+        if (instance->key.rawValue() == ActionKeys::variableSetCustom) {
             return output;
         }
         return indexedDefinition(reference.key);

@@ -1,6 +1,7 @@
 #include "model/catalog/variable_scripting_actions.h"
 
 #include "model/catalog/action_definitions.h"
+#include "model/catalog/action_keys.h"
 #include "model/configurations/rule_script_source_configuration.h"
 
 namespace mivo {
@@ -92,7 +93,7 @@ void appendVariableScriptingActions(QList<RuleComponentDefinition>& definitions)
     const RuleComponentCategory scripting = RuleCategories::scripting();
     definitions.append(definedAction(
         RuleCategories::variables(), 1,
-        {u"action.variable.set-custom"_s,
+        {ActionKeys::variableSetCustom,
          u"Set Custom Variable"_s,
          u"Save a named Text, Number, Boolean, Date, Time, Application, or Image value for later steps in the current Rule branch."_s,
          u"Set {name} to {value} as {type}"_s,
@@ -102,7 +103,7 @@ void appendVariableScriptingActions(QList<RuleComponentDefinition>& definitions)
          customVariableTypeParameter(), customVariableValueParameter()}));
     definitions.append(
         definedAction(scripting, 1,
-                      {u"action.run-shortcut"_s,
+                      {ActionKeys::runShortcut,
                        u"Run Shortcut"_s,
                        u"Run an Apple Shortcut and make its text result available to later steps."_s,
                        u"Run Shortcut {shortcut} with a timeout of {timeout} seconds"_s,
@@ -110,7 +111,7 @@ void appendVariableScriptingActions(QList<RuleComponentDefinition>& definitions)
                       {shortcutParameter(), timeoutParameter(10)}));
     definitions.append(
         definedAction(scripting, 2,
-                      {u"action.edit-shortcut"_s,
+                      {ActionKeys::editShortcut,
                        u"Edit Shortcut"_s,
                        u"Open an Apple Shortcut in the Shortcuts editor."_s,
                        u"Edit Shortcut {shortcut}"_s,
@@ -118,7 +119,7 @@ void appendVariableScriptingActions(QList<RuleComponentDefinition>& definitions)
                       {shortcutParameter()}));
     definitions.append(definedAction(
         scripting, 3,
-        {u"action.run-apple-script"_s,
+        {ActionKeys::runAppleScript,
          u"Run AppleScript"_s,
          u"Run an AppleScript, optionally stopping this flow if unsuccessful."_s,
          u"Run AppleScript using {script} with {inputs}, timeout {timeout} seconds, and {stopsFlowWhenUnsuccessful}"_s,
@@ -126,7 +127,7 @@ void appendVariableScriptingActions(QList<RuleComponentDefinition>& definitions)
         scriptParameters(RuleValueSchema::appleScript())));
     definitions.append(definedAction(
         scripting, 4,
-        {u"action.run-shell-script"_s,
+        {ActionKeys::runShellScript,
          u"Run Shell Script"_s,
          u"Run a shell script, optionally stopping this flow if unsuccessful."_s,
          u"Run Shell Script using {script} with {inputs}, timeout {timeout} seconds, and {stopsFlowWhenUnsuccessful}"_s,

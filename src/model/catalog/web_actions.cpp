@@ -1,6 +1,8 @@
 #include "model/catalog/web_actions.h"
 
 #include "model/catalog/action_definitions.h"
+#include "model/catalog/action_keys.h"
+#include "model/definitions/parameter_requirements.h"
 
 namespace mivo {
 
@@ -55,7 +57,7 @@ void appendWebActions(QList<RuleComponentDefinition>& definitions) {
     const RuleComponentCategory web = RuleCategories::webAndNetwork();
     definitions.append(definedAction(
         web, 1,
-        {u"action.web.open-url"_s,
+        {ActionKeys::webOpenURL,
          u"Open URL"_s,
          u"Open a URL, deep link, or custom URL scheme with the default or selected application."_s,
          u"Open {url} with {openWith}"_s,
@@ -64,7 +66,7 @@ void appendWebActions(QList<RuleComponentDefinition>& definitions) {
         {urlParameter(), openWithParameter()}));
     definitions.append(definedAction(
         web, 2,
-        {u"action.web.download-from-url"_s,
+        {ActionKeys::webDownloadFromURL,
          u"Download from URL"_s,
          u"Download a file from a URL to the selected folder, with optional progress and result notifications."_s,
          u"Download {url} to {destinationFolder}, {downloadStatus}, with a timeout of {timeout} seconds, and {stopsFlowWhenUnsuccessful}"_s,

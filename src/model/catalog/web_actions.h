@@ -17,10 +17,4 @@ template <> struct RuleRawValues<DownloadStatusToastMode> {
     };
 };
 
-/// The bundle identifier of the application value that stands for "the default application"
-/// in the open-URL action's "openWith"; any other application value names the one to use.
-inline QString openURLDefaultApplicationBundleIdentifier() {
-    return QStringLiteral("mivo.action.open-url.default");
-}
-
 } // namespace mivo

@@ -9,8 +9,9 @@ namespace mivo {
 // to decide whether an instance is complete. Pure, except that an application chosen for
 // URLs by its path is looked for on disk, and a script file is checked.
 
-/// The bundle identifier of the sentinel that stands for the system's default application
-/// for a URL.
+/// The bundle identifier of the application value that stands for "the system's default
+/// application" in an opening parameter (the open-URL action's "openWith"); any other
+/// application value names the one to use.
 inline QString openURLDefaultApplicationBundleIdentifier() {
     return QStringLiteral("mivo.action.open-url.default");
 }

@@ -5,6 +5,7 @@
 #include "model/configurations/rule_open_application_configuration.h"
 #include "model/configurations/rule_raw_values.h"
 #include "model/configurations/rule_sourced_value.h"
+#include "model/definitions/parameter_requirements.h"
 #include "model/schema/value_formatting.h"
 #include "shared/localization.h"
 
@@ -151,7 +152,7 @@ RuleRenderedParameter urlApplicationDescription(const RuleComponentValue& value,
         return single(Part::tag(parameterTitle, false));
     }
     const QString name = applicationDisplayName(*reference, parameterTitle);
-    if (reference->bundleIdentifier == QStringLiteral("mivo.action.open-url.default")) {
+    if (reference->bundleIdentifier == openURLDefaultApplicationBundleIdentifier()) {
         return single(Part::tag(name, true));
     }
     if (pathIsMissing(reference->path)) {

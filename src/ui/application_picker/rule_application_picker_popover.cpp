@@ -27,7 +27,7 @@ namespace mivo {
 
 namespace {
 
-AppPalette paletteOf(const QWidget* widget) { return UiEnvironment::of(widget).palette(); }
+AppPalette paletteOf(const QWidget* widget) { return appPaletteOf(widget); }
 
 QLabel* sectionLabel(const QString& text, qreal size, QFont::Weight weight) {
     auto* label = new QLabel(text);

@@ -1,6 +1,7 @@
 #include "ui/application_picker/rule_inline_application_picker.h"
 
 #include "engine/common_variables/application_window_snapshot.h"
+#include "model/definitions/parameter_requirements.h"
 #include "shared/analytics_tracker.h"
 #include "shared/localization.h"
 #include "ui/application_picker/rule_application_picker_popover.h"
@@ -23,7 +24,7 @@ bool isApplicationSelectionUnavailable(RuleApplicationPickerMode mode,
     if (mode == RuleApplicationPickerMode::application || !selection) {
         return false;
     }
-    if (selection->bundleIdentifier == kDefaultApplicationBundleIdentifier) {
+    if (selection->bundleIdentifier == openURLDefaultApplicationBundleIdentifier()) {
         return false;
     }
     if (const auto path = trimmedNonEmptyText(selection->path)) {
@@ -143,7 +144,7 @@ bool RuleInlineApplicationPicker::isSelectionUnavailable() const {
 }
 
 QColor RuleInlineApplicationPicker::labelColor() const {
-    const AppPalette palette = UiEnvironment::of(this).palette();
+    const AppPalette palette = appPaletteOf(this);
     if (isSelectionUnavailable()) {
         return withOpacity(palette.secondaryText, 0.7);
     }

@@ -24,9 +24,6 @@ class RuleVariableHint;
 /// something, which may be left to the default application.
 enum class RuleApplicationPickerMode { application, openingApplication };
 
-/// The identifier that stands for "the default application" of an opening parameter.
-inline const QString kDefaultApplicationBundleIdentifier = QStringLiteral("mivo.action.open-url.default");
-
 /// Whether an opening application's selection can no longer be found: never in `application`
 /// mode, for no selection or the default-application sentinel; by its trimmed path when it
 /// has one (a missing file), else by its identifier (unknown to the workspace), else a

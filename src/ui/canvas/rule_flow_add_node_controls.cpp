@@ -128,8 +128,7 @@ QPainterPath RuleFlowAddNodeControlItem::shape() const {
 }
 
 void RuleFlowAddNodeControlItem::paint(QPainter* painter, const QStyleOptionGraphicsItem*, QWidget*) {
-    const UiEnvironment environment = RuleFlowStyles::environmentOf(*this);
-    const AppPalette& palette = environment.palette();
+    const AppPalette& palette = appPaletteOf(RuleFlowStyles::viewOf(*this));
     const QColor color = connectorColor(palette);
     if (m_geometry.lineLength) {
         RuleFlowConnectorDrawing line =

@@ -264,8 +264,8 @@ void RuleFlowBlockPreviewRows::handleHoverChanged(int index, bool hovering) {
             trackHover(row);
         }
         if (m_services.tooltip) {
-            const UiEnvironment environment = RuleFlowStyles::environmentOf(*this);
-            m_services.tooltip(*this, tooltipConfiguration(index, environment.palette()));
+            m_services.tooltip(*this,
+                               tooltipConfiguration(index, appPaletteOf(RuleFlowStyles::viewOf(*this))));
         }
     } else if (m_hoveredInstanceID && m_hoveredInstanceID == row.instanceID) {
         m_hoveredInstanceID.reset();
@@ -376,8 +376,7 @@ void RuleFlowBlockPreviewRows::paintSentence(QPainter& painter, std::size_t inde
 }
 
 void RuleFlowBlockPreviewRows::paint(QPainter* painter, const QStyleOptionGraphicsItem*, QWidget*) {
-    const UiEnvironment environment = RuleFlowStyles::environmentOf(*this);
-    const AppPalette& palette = environment.palette();
+    const AppPalette& palette = appPaletteOf(RuleFlowStyles::viewOf(*this));
     std::optional<AppPalette> greyed;
     const qreal inset = RuleFlowTextMetrics::previewRowInsets(m_node.kind == RuleNodeKind::condition, 1);
     const QTransform device = painter->deviceTransform();

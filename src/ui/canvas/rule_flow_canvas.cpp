@@ -289,7 +289,7 @@ void RuleFlowCanvas::environmentChanged() {
         // A palette change repaints; nothing is laid out again.
         update();
         for (RuleFlowConnectorItem* connector : std::as_const(m_connectors)) {
-            connector->setColor(connectorColor(environment.palette()));
+            connector->setColor(connectorColor(appPaletteOf(RuleFlowStyles::viewOf(*this))));
         }
         return;
     }
@@ -309,7 +309,8 @@ void RuleFlowCanvas::rebuild() {
     // Before the pass, so the cache keeps every node of a large rule from the first pass on.
     m_cache.setRuleNodeCount(nodeCount(root));
     RuleFlowLayout layout(root, m_displayContext, 1, m_cache);
-    Build build{*this, layout, environment.palette(), m_itemStatuses, m_hasBuilt, {}, {}, {}};
+    Build build{*this, layout, appPaletteOf(RuleFlowStyles::viewOf(*this)), m_itemStatuses, m_hasBuilt, {},
+                {},    {}};
 
     const RuleFlowLayout::NodeLayout& placed = *layout.find(root);
     const bool hasChildren = !root.children.empty();

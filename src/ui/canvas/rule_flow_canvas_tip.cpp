@@ -99,7 +99,7 @@ void RuleFlowCanvasTip::refresh() {
                         ? m_configuration.tipText
                         : metrics.elidedText(m_configuration.tipText, Qt::ElideRight, std::max(0, room)));
     QPalette colours = m_hint->palette();
-    QColor text = UiEnvironment::of(this).palette().secondaryText;
+    QColor text = appPaletteOf(this).secondaryText;
     text.setAlphaF(text.alphaF() * m_configuration.tipOpacity);
     colours.setColor(QPalette::WindowText, text);
     m_hint->setPalette(colours);

@@ -100,8 +100,7 @@ public:
         return path;
     }
     void paint(QPainter* painter, const QStyleOptionGraphicsItem*, QWidget*) override {
-        const UiEnvironment environment = RuleFlowStyles::environmentOf(*this);
-        const AppPalette& palette = environment.palette();
+        const AppPalette& palette = appPaletteOf(RuleFlowStyles::viewOf(*this));
         painter->setRenderHint(QPainter::Antialiasing);
         painter->setPen(Qt::NoPen);
         painter->setBrush(palette.nodeDeleteButtonBackground);
@@ -310,8 +309,7 @@ QPainterPath RuleFlowNodeButton::shape() const {
 }
 
 void RuleFlowNodeButton::paint(QPainter* painter, const QStyleOptionGraphicsItem*, QWidget*) {
-    const UiEnvironment environment = RuleFlowStyles::environmentOf(*this);
-    const AppPalette& palette = environment.palette();
+    const AppPalette& palette = appPaletteOf(RuleFlowStyles::viewOf(*this));
     const RuleFlowNodeSurface surface =
         RuleFlowNodeSurface::make(m_node.kind, m_isSelected, m_isHovering, m_isUnreached, palette);
     const QRectF card(0, 0, width, m_shownHeight);
@@ -357,8 +355,7 @@ void RuleFlowNodeButton::paint(QPainter* painter, const QStyleOptionGraphicsItem
 }
 
 void RuleFlowNodeButton::paintFront(QPainter& painter) {
-    const UiEnvironment environment = RuleFlowStyles::environmentOf(*this);
-    const AppPalette& palette = environment.palette();
+    const AppPalette& palette = appPaletteOf(RuleFlowStyles::viewOf(*this));
     const RuleFlowNodeSurface surface =
         RuleFlowNodeSurface::make(m_node.kind, m_isSelected, m_isHovering, m_isUnreached, palette);
     const QRectF card(0, 0, width, m_shownHeight);

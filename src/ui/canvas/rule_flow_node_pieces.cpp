@@ -86,8 +86,7 @@ QRectF RuleFlowNodeWarningBadgeItem::boundingRect() const {
 }
 
 void RuleFlowNodeWarningBadgeItem::paint(QPainter* painter, const QStyleOptionGraphicsItem*, QWidget*) {
-    const UiEnvironment environment = RuleFlowStyles::environmentOf(*this);
-    RuleFlowNodeWarningBadge::paint(*painter, QPointF(0, 0), environment.palette());
+    RuleFlowNodeWarningBadge::paint(*painter, QPointF(0, 0), appPaletteOf(RuleFlowStyles::viewOf(*this)));
 }
 
 void RuleFlowNodeWarningBadgeItem::hoverEnterEvent(QGraphicsSceneHoverEvent*) { setHovering(true); }

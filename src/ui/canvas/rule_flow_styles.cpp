@@ -28,10 +28,15 @@ void RuleFlowStyles::combineNodeFrames(RuleFlowNodeFrames& combined, const RuleF
     }
 }
 
-UiEnvironment RuleFlowStyles::environmentOf(const QGraphicsItem& item) {
+const QWidget* RuleFlowStyles::viewOf(const QGraphicsItem& item) {
     const QGraphicsScene* scene = item.scene();
     const QList<QGraphicsView*> views = scene ? scene->views() : QList<QGraphicsView*>();
-    return views.isEmpty() ? UiEnvironment::defaults() : UiEnvironment::of(views.first());
+    return views.isEmpty() ? nullptr : views.first();
+}
+
+UiEnvironment RuleFlowStyles::environmentOf(const QGraphicsItem& item) {
+    const QWidget* view = viewOf(item);
+    return view ? UiEnvironment::of(view) : UiEnvironment::defaults();
 }
 
 } // namespace mivo

@@ -34,6 +34,9 @@ qreal previewMarkerTop(qreal markerHeight, std::optional<qreal> firstLineCentre,
 /// Merges a card's frame report into the combined one; for a node both hold, `next` wins.
 void combineNodeFrames(RuleFlowNodeFrames& combined, const RuleFlowNodeFrames& next);
 
+/// The first view showing the item's scene, or null; a canvas item draws with its palette
+/// (`appPaletteOf`).
+const QWidget* viewOf(const QGraphicsItem& item);
 /// The environment a canvas item sees: that of the first view showing its scene, else every
 /// key at its default.
 UiEnvironment environmentOf(const QGraphicsItem& item);

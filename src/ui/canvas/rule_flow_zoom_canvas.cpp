@@ -199,7 +199,7 @@ void RuleFlowZoomCanvas::layoutDocument() {
     if (!m_scrollView) {
         return;
     }
-    m_scrollView->setBackgroundBrush(UiEnvironment::of(m_scrollView).palette().canvasBackground);
+    m_scrollView->setBackgroundBrush(appPaletteOf(m_scrollView).canvasBackground);
     const qreal scale = std::max(0.001, m_scrollView->zoomScale());
     const RuleFlowDocumentLayout document = RuleFlowDocumentGeometry::layout(
         m_scrollView->visibleSize(), m_contentSize, scale, m_reservesInspectorScrollSpace, m_inspectorWidth);

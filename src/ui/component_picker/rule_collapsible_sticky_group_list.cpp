@@ -797,7 +797,7 @@ bool RuleCollapsibleStickyGroupList::viewportEvent(QEvent* event) {
 
 void RuleCollapsibleStickyGroupList::paintEvent(QPaintEvent*) {
     QPainter painter(viewport());
-    painter.fillRect(viewport()->rect(), UiEnvironment::of(this).palette().inspectorBackground);
+    painter.fillRect(viewport()->rect(), appPaletteOf(this).inspectorBackground);
 }
 
 void RuleCollapsibleStickyGroupList::resizeEvent(QResizeEvent* event) {

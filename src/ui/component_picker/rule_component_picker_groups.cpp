@@ -93,7 +93,7 @@ RulePickerHeaderRow::RulePickerHeaderRow(Configuration configuration, QWidget* p
 QSize RulePickerHeaderRow::sizeHint() const { return QSize(260, fixedHeight()); }
 
 void RulePickerHeaderRow::paintRow(QPainter& painter, const Look& look) const {
-    const AppPalette palette = UiEnvironment::of(this).palette();
+    const AppPalette palette = appPaletteOf(this);
     const QRectF row = labelRowRect();
     const qreal centerY = row.center().y();
     qreal x = row.left() + look.iconWidth + kRowSpacing;
@@ -188,7 +188,7 @@ QRectF RuleComponentPickerGroupHeader::labelRowRect() const {
 void RuleComponentPickerGroupHeader::paintEvent(QPaintEvent*) {
     QPainter painter(this);
     painter.setRenderHint(QPainter::Antialiasing);
-    const AppPalette palette = UiEnvironment::of(this).palette();
+    const AppPalette palette = appPaletteOf(this);
     painter.fillRect(rect(), palette.browserBackground);
     if (m_topPadding > 0) {
         painter.fillRect(QRectF(0, 0, width(), 1), withOpacity(palette.secondaryText, 0.1));
@@ -255,7 +255,7 @@ void RuleComponentPickerSubgroupHeader::resizeEvent(QResizeEvent*) {
 void RuleComponentPickerSubgroupHeader::paintEvent(QPaintEvent*) {
     QPainter painter(this);
     painter.setRenderHint(QPainter::Antialiasing);
-    const AppPalette palette = UiEnvironment::of(this).palette();
+    const AppPalette palette = appPaletteOf(this);
     const QRectF row = labelRowRect();
     if (!m_applicationPath) {
         const QRectF frame(row.left(), row.center().y() - kSubgroupIconSide / 2, kSubgroupIconSide,

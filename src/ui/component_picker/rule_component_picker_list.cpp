@@ -30,7 +30,7 @@ namespace {
 
 const QString kWaitUntilKey = QStringLiteral("action.control.wait-until");
 
-AppPalette paletteOf(const QWidget* widget) { return UiEnvironment::of(widget).palette(); }
+AppPalette paletteOf(const QWidget* widget) { return appPaletteOf(widget); }
 
 void setTextColor(QLabel* label, const QColor& color) {
     QPalette colors = label->palette();
@@ -460,7 +460,7 @@ void RuleComponentPickerItemView::applyColors() {
         return; // made, placed and shown in one environment: its colours are set once
     }
     m_colorsEnvironment = environment;
-    const AppPalette& palette = environment.palette();
+    const AppPalette& palette = appPaletteOf(this);
     setTextColor(m_title, palette.primaryText);
     setTextColor(m_description, palette.bodyTextColor);
     m_shell->setStyle(cardStyle(palette, m_configuration.isSelected, m_configuration.isInteractive));

@@ -58,7 +58,7 @@ void RuleConditionMatchModeSwitch::setMode(RuleConditionMatchMode mode, bool ani
 void RuleConditionMatchModeSwitch::paintEvent(QPaintEvent*) {
     QPainter painter(this);
     painter.setRenderHint(QPainter::Antialiasing);
-    const AppPalette palette = UiEnvironment::of(this).palette();
+    const AppPalette palette = appPaletteOf(this);
     const QRectF frame = QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5);
     painter.setPen(QPen(withOpacity(palette.border, 0.66), 1));
     painter.setBrush(withOpacity(palette.secondaryText, 0.07));
@@ -128,7 +128,7 @@ bool RuleConditionMatchModeTipText::event(QEvent* event) {
 
 void RuleConditionMatchModeTipText::applyPalette() {
     QPalette colours = palette();
-    colours.setColor(QPalette::WindowText, UiEnvironment::of(this).palette().bodyTextColor);
+    colours.setColor(QPalette::WindowText, appPaletteOf(this).bodyTextColor);
     for (QLabel* label : findChildren<QLabel*>()) {
         label->setPalette(colours);
     }

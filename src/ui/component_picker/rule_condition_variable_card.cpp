@@ -96,13 +96,12 @@ RuleConditionVariableCard::RuleConditionVariableCard(Configuration configuration
     : QWidget(parent)
     , m_configuration(std::move(configuration)) {
     UiEnvironment::onChange(*this, [this] { applyEnvironment(); });
-    m_shell = new RuleNodeEditorCardShell(
-        cardStyle(UiEnvironment::of(this).palette(), m_configuration.isSelected), [this] {
-            if (m_configuration.action) {
-                const std::function<void()> action = m_configuration.action;
-                action();
-            }
-        });
+    m_shell = new RuleNodeEditorCardShell(cardStyle(appPaletteOf(this), m_configuration.isSelected), [this] {
+        if (m_configuration.action) {
+            const std::function<void()> action = m_configuration.action;
+            action();
+        }
+    });
     auto* outer = new QVBoxLayout(this);
     outer->setContentsMargins(0, 0, 0, 0);
     outer->addWidget(m_shell);
@@ -151,8 +150,7 @@ int RuleConditionVariableCard::heightForWidth(int width) const { return m_shell-
 QSize RuleConditionVariableCard::sizeHint() const { return QSize(266, heightForWidth(266)); }
 
 void RuleConditionVariableCard::applyEnvironment() {
-    const UiEnvironment environment = UiEnvironment::of(this);
-    const AppPalette& palette = environment.palette();
+    const AppPalette& palette = appPaletteOf(this);
     setTextColor(m_title, palette.primaryText);
     setTextColor(m_description, palette.bodyTextColor);
     m_shell->setStyle(cardStyle(palette, m_configuration.isSelected));

@@ -136,7 +136,7 @@ QRectF RuleConditionVariableTabBar::segmentRect(RuleConditionVariableTab tab) co
 void RuleConditionVariableTabBar::paintEvent(QPaintEvent*) {
     QPainter painter(this);
     painter.setRenderHint(QPainter::Antialiasing);
-    const AppPalette palette = UiEnvironment::of(this).palette();
+    const AppPalette palette = appPaletteOf(this);
     const QRectF outer = QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5);
     QPainterPath capsule;
     capsule.addRoundedRect(outer, outer.height() / 2, outer.height() / 2);
@@ -272,7 +272,7 @@ void RuleConditionVariablePickerPane::showEvent(QShowEvent* event) {
 
 void RuleConditionVariablePickerPane::paintEvent(QPaintEvent*) {
     QPainter painter(this);
-    painter.fillRect(rect(), UiEnvironment::of(this).palette().inspectorBackground);
+    painter.fillRect(rect(), appPaletteOf(this).inspectorBackground);
 }
 
 void RuleConditionVariablePickerPane::appear() {

@@ -196,7 +196,7 @@ QRectF RuleConditionVariableSectionHeader::labelRowRect() const {
 void RuleConditionVariableSectionHeader::paintEvent(QPaintEvent*) {
     QPainter painter(this);
     painter.setRenderHint(QPainter::Antialiasing);
-    const AppPalette palette = UiEnvironment::of(this).palette();
+    const AppPalette palette = appPaletteOf(this);
     painter.fillRect(rect(), palette.inspectorBackground);
     painter.fillRect(QRectF(0, 0, width(), 1), withOpacity(palette.secondaryText, 0.1));
     const QRectF row = labelRowRect();

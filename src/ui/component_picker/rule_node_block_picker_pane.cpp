@@ -216,7 +216,7 @@ void RuleNodeBlockPickerPane::showEvent(QShowEvent* event) {
 
 void RuleNodeBlockPickerPane::paintEvent(QPaintEvent*) {
     QPainter painter(this);
-    painter.fillRect(rect(), UiEnvironment::of(this).palette().inspectorBackground);
+    painter.fillRect(rect(), appPaletteOf(this).inspectorBackground);
 }
 
 void RuleNodeBlockPickerPane::handleSearchTextChange() {

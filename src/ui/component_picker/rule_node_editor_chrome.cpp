@@ -15,7 +15,7 @@ namespace mivo {
 
 namespace {
 
-AppPalette paletteOf(const QWidget* widget) { return UiEnvironment::of(widget).palette(); }
+AppPalette paletteOf(const QWidget* widget) { return appPaletteOf(widget); }
 
 } // namespace
 

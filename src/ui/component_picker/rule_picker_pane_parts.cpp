@@ -35,7 +35,7 @@ void RulePickerPaletteText::changeEvent(QEvent* event) {
 
 void RulePickerPaletteText::applyColor() {
     QPalette colors = palette();
-    colors.setColor(QPalette::WindowText, m_color(UiEnvironment::of(this).palette()));
+    colors.setColor(QPalette::WindowText, m_color(appPaletteOf(this)));
     setPalette(colors);
 }
 

@@ -153,7 +153,7 @@ bool RuleBooleanValueEditor::event(QEvent* event) {
 
 void RuleBooleanValueEditor::applyPalette() {
     QPalette colors = m_text->palette();
-    colors.setColor(QPalette::WindowText, UiEnvironment::of(this).palette().activeForeground);
+    colors.setColor(QPalette::WindowText, appPaletteOf(this).activeForeground);
     m_text->setPalette(colors);
 }
 

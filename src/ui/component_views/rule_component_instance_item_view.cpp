@@ -58,7 +58,7 @@ RuleComponentCardSymbol::RuleComponentCardSymbol(QString systemName, qreal frame
     setFixedSize(side, side);
 }
 
-QColor RuleComponentCardSymbol::color() const { return UiEnvironment::of(this).palette().secondaryText; }
+QColor RuleComponentCardSymbol::color() const { return appPaletteOf(this).secondaryText; }
 
 QSize RuleComponentCardSymbol::sizeHint() const {
     const int side = static_cast<int>(std::ceil(m_frameSize));
@@ -89,8 +89,7 @@ RuleComponentInstanceItemView::RuleComponentInstanceItemView(
     , m_icons(icons) {
     auto* outer = new QVBoxLayout(this);
     outer->setContentsMargins(0, 0, 0, 0);
-    m_shell =
-        new RuleNodeEditorCardShell(ruleComponentCardStyle(UiEnvironment::of(this).palette()), {}, this);
+    m_shell = new RuleNodeEditorCardShell(ruleComponentCardStyle(appPaletteOf(this)), {}, this);
     outer->addWidget(m_shell);
 
     auto* body = new QWidget;
@@ -204,7 +203,7 @@ bool RuleComponentInstanceItemView::event(QEvent* event) {
 }
 
 void RuleComponentInstanceItemView::applyPalette() {
-    const AppPalette palette = UiEnvironment::of(this).palette();
+    const AppPalette palette = appPaletteOf(this);
     m_shell->setStyle(ruleComponentCardStyle(palette));
     QPalette colors = m_title->palette();
     colors.setColor(QPalette::WindowText, palette.primaryText);

@@ -386,7 +386,7 @@ int RuleSelectedBlockPreviewView::heightForWidth(int width) const {
 
 void RuleSelectedBlockPreviewView::paintEvent(QPaintEvent*) {
     QPainter painter(this);
-    m_layout.paint(painter, QPointF(0, 0), UiEnvironment::of(this).palette(), false);
+    m_layout.paint(painter, QPointF(0, 0), appPaletteOf(this), false);
 }
 
 void RuleSelectedBlockPreviewView::resizeEvent(QResizeEvent* event) {

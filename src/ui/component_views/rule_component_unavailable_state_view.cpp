@@ -99,7 +99,7 @@ bool RuleComponentUnavailableStateView::event(QEvent* event) {
 }
 
 void RuleComponentUnavailableStateView::applyPalette() {
-    const AppPalette palette = UiEnvironment::of(this).palette();
+    const AppPalette palette = appPaletteOf(this);
     setTextColor(*m_headline, withOpacity(palette.secondaryText, 0.86));
     setTextColor(*m_actionText, withOpacity(palette.secondaryText, 0.72));
 }

@@ -79,8 +79,7 @@ void RuleNodeEditorCardShell::setIncomplete(bool incomplete) {
 }
 
 RuleNodeEditorCardShellLook RuleNodeEditorCardShell::look() const {
-    return RuleNodeEditorCardShellLook::of(m_style, UiEnvironment::of(this).palette(), m_hovering,
-                                           m_incomplete);
+    return RuleNodeEditorCardShellLook::of(m_style, appPaletteOf(this), m_hovering, m_incomplete);
 }
 
 QMarginsF RuleNodeEditorCardShell::shadowMargins(const RuleNodeEditorCardShellStyle& style) {

@@ -102,7 +102,7 @@ RuleScriptTriggerSnippetView::RuleScriptTriggerSnippetView(QString snippet, QWid
 QString RuleScriptTriggerSnippetView::shownText() const { return m_code->text(); }
 
 void RuleScriptTriggerSnippetView::paintEvent(QPaintEvent*) {
-    const AppPalette palette = UiEnvironment::of(this).palette();
+    const AppPalette palette = appPaletteOf(this);
     QPainter painter(this);
     painter.setRenderHint(QPainter::Antialiasing);
     const QMargins margins = layout()->contentsMargins();
@@ -126,7 +126,7 @@ bool RuleScriptTriggerSnippetView::event(QEvent* event) {
 
 void RuleScriptTriggerSnippetView::applyPalette() {
     QPalette colors = m_code->palette();
-    colors.setColor(QPalette::WindowText, withOpacity(UiEnvironment::of(this).palette().primaryText, 0.88));
+    colors.setColor(QPalette::WindowText, withOpacity(appPaletteOf(this).primaryText, 0.88));
     m_code->setPalette(colors);
     update();
 }

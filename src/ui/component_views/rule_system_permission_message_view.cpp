@@ -33,7 +33,7 @@ protected:
     void paintEvent(QPaintEvent*) override {
         QPainter painter(this);
         painter.setFont(messageFont());
-        painter.setPen(UiEnvironment::of(this).palette().secondaryText);
+        painter.setPen(appPaletteOf(this).secondaryText);
         painter.drawText(rect(), Qt::AlignLeft | Qt::AlignVCenter | Qt::TextSingleLine, m_text);
     }
 

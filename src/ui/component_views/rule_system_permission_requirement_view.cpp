@@ -34,7 +34,7 @@ public:
 protected:
     void paintEvent(QPaintEvent*) override {
         QPainter painter(this);
-        painter.fillRect(rect(), withOpacity(UiEnvironment::of(this).palette().border, 0.82));
+        painter.fillRect(rect(), withOpacity(appPaletteOf(this).border, 0.82));
     }
 };
 

@@ -30,7 +30,7 @@ void layOut(QHBoxLayout& row, RuleInlineSymbolView* symbol, RuleInlineTextLabel*
 /// otherwise.
 void paintLabel(const QWidget& widget, RuleInlineSymbolView& symbol, RuleInlineTextLabel& label,
                 bool hasValue) {
-    const AppPalette palette = UiEnvironment::of(&widget).palette();
+    const AppPalette palette = appPaletteOf(&widget);
     const QColor color = hasValue ? palette.activeForeground : palette.inlineControl.inactiveForeground;
     label.setColor(color);
     symbol.setColor(withOpacity(color, 0.82));

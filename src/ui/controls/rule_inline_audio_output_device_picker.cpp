@@ -81,7 +81,7 @@ QList<FloatingContextMenuItem> RuleInlineAudioOutputDevicePicker::menuItems() co
 
 void RuleInlineAudioOutputDevicePicker::refresh() {
     const QString text = displayText();
-    const AppPalette palette = UiEnvironment::of(this).palette();
+    const AppPalette palette = appPaletteOf(this);
     m_label->setText(text);
     m_label->setColor(audioOutputDeviceSelection(m_value.get()) ? palette.activeForeground
                                                                 : palette.inlineControl.inactiveForeground);

@@ -56,7 +56,7 @@ RuleInlineBooleanToggle::RuleInlineBooleanToggle(QString title, ValueBinding<boo
 void RuleInlineBooleanToggle::refresh() {
     m_symbol->setSystemName(m_isOn.get() ? QStringLiteral("checkmark.square.fill")
                                          : QStringLiteral("square"));
-    const QColor color = UiEnvironment::of(this).palette().activeForeground;
+    const QColor color = appPaletteOf(this).activeForeground;
     m_symbol->setColor(color);
     m_title->setColor(color);
     setAccessibleName(m_title->text());

@@ -78,7 +78,7 @@ void RuleInlineControlShell::setHasTrailingAccessory(bool hasTrailingAccessory) 
 }
 
 RuleInlineControlChrome RuleInlineControlShell::chrome() const {
-    return RuleInlineControlChrome::make(UiEnvironment::of(this).palette(), m_active, m_hovering);
+    return RuleInlineControlChrome::make(appPaletteOf(this), m_active, m_hovering);
 }
 
 void RuleInlineControlShell::paintEvent(QPaintEvent*) {
@@ -157,7 +157,7 @@ bool RuleInlineAccessoryButton::showsHoverLook() const {
 }
 
 RuleInlineAccessoryLook RuleInlineAccessoryButton::look() const {
-    return RuleInlineAccessoryLook::make(UiEnvironment::of(this).palette(), showsHoverLook(), m_pressed);
+    return RuleInlineAccessoryLook::make(appPaletteOf(this), showsHoverLook(), m_pressed);
 }
 
 QSize RuleInlineAccessoryButton::sizeHint() const {
@@ -167,7 +167,7 @@ QSize RuleInlineAccessoryButton::sizeHint() const {
 void RuleInlineAccessoryButton::paintEvent(QPaintEvent*) {
     QPainter painter(this);
     painter.setRenderHint(QPainter::Antialiasing);
-    const AppPalette palette = UiEnvironment::of(this).palette();
+    const AppPalette palette = appPaletteOf(this);
     const RuleInlineAccessoryLook accessoryLook = look();
     const QRectF box(0, 0, RuleInlineControlMetrics::accessorySide, RuleInlineControlMetrics::accessorySide);
     if (accessoryLook.background.alpha() > 0) {

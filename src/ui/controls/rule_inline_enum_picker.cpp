@@ -61,7 +61,7 @@ void RuleInlineEnumPicker::refresh() {
 }
 
 QColor RuleInlineEnumPicker::titleColor() const {
-    const AppPalette palette = UiEnvironment::of(this).palette();
+    const AppPalette palette = appPaletteOf(this);
     return m_selection.get().trimmed().isEmpty() ? palette.inlineControl.inactiveForeground
                                                  : palette.activeForeground;
 }

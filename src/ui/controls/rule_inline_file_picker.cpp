@@ -116,7 +116,7 @@ void RuleInlineFilePicker::setFocused(bool focused) {
 }
 
 void RuleInlineFilePicker::refresh() {
-    const AppPalette palette = UiEnvironment::of(this).palette();
+    const AppPalette palette = appPaletteOf(this);
     m_field->showText(fieldText(m_options, m_path, m_focused));
     switch (fieldTextColor(m_options, m_path, m_focused)) {
     case TextColor::active:

@@ -53,7 +53,7 @@ protected:
     void paintEvent(QPaintEvent*) override {
         QPainter painter(this);
         painter.setRenderHint(QPainter::Antialiasing);
-        const AppPalette palette = UiEnvironment::of(this).palette();
+        const AppPalette palette = appPaletteOf(this);
         painter.setPen(Qt::NoPen);
         painter.setBrush(m_selected ? palette.activeForeground : palette.inlineControl.background);
         painter.drawRoundedRect(QRectF(rect()), RuleInlineControlMetrics::cornerRadius,

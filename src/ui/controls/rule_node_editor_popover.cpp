@@ -155,7 +155,7 @@ QPainterPath RuleNodeEditorPopoverModifier::outline() const {
 void RuleNodeEditorPopoverModifier::paintEvent(QPaintEvent*) {
     QPainter painter(this);
     painter.setRenderHint(QPainter::Antialiasing);
-    const AppPalette palette = UiEnvironment::of(this).palette();
+    const AppPalette palette = appPaletteOf(this);
     QColor fill = palette.inspectorBackground;
     fill.setAlphaF(m_composited ? 0.97 : 1.0);
     painter.setPen(QPen(palette.border, 1));

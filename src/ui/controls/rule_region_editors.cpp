@@ -25,7 +25,7 @@ RuleRegionNumberContent::RuleRegionNumberContent(const QString& placeholder,
     layout->addWidget(m_field);
     m_field->setPlaceholderText(placeholder);
     m_field->showText(m_model.editingText());
-    m_field->setTextColor(UiEnvironment::of(this).palette().activeForeground);
+    m_field->setTextColor(appPaletteOf(this).activeForeground);
     m_dismissMonitor = new FocusDismissMonitor(*m_field, [this] { m_field->clearFocus(); });
     connect(m_field, &QLineEdit::textEdited, this, [this](const QString& text) { m_model.editText(text); });
     m_field->setSubmit([this] {
@@ -82,7 +82,7 @@ RuleRegionNumberContent* RuleInlineRegionEditor::addNumberField(const QString& p
 void RuleInlineRegionEditor::addFieldLabel(const QString& text) {
     auto* label = new RuleInlineTextLabel(this);
     label->setText(text);
-    label->setColor(UiEnvironment::of(this).palette().secondaryText);
+    label->setColor(appPaletteOf(this).secondaryText);
     contentLayout()->addWidget(label);
     m_rowWidgets.append(label);
     m_labelTexts.append(text);
@@ -103,7 +103,7 @@ void RuleInlineRegionEditor::rebuild() {
     }
     buildFields();
 
-    const AppPalette palette = UiEnvironment::of(this).palette();
+    const AppPalette palette = appPaletteOf(this);
     bool unsupported = false;
     QString help;
     const std::optional<QString> mode = modeLabel(unsupported, help);

@@ -70,7 +70,7 @@ void RuleVariableHint::paintEvent(QPaintEvent*) {
     const qreal side = m_fontSize;
     const QRectF rect((width() - side) / 2, (height() - side) / 2, side, side);
     paintSymbol(painter, rect, ruleVariableHintSymbol(m_kind),
-                ruleVariableHintColor(m_kind, UiEnvironment::of(this).palette()));
+                ruleVariableHintColor(m_kind, appPaletteOf(this)));
 }
 
 bool RuleVariableHint::event(QEvent* event) {

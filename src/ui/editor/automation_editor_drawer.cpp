@@ -100,12 +100,12 @@ void AutomationEditorPlainDrawer::setInputs(const AutomationEditorDrawerInputs& 
 
 void AutomationEditorPlainDrawer::applyColors() {
     QPalette colors = m_title->palette();
-    colors.setColor(QPalette::WindowText, UiEnvironment::of(this).palette().primaryText);
+    colors.setColor(QPalette::WindowText, appPaletteOf(this).primaryText);
     m_title->setPalette(colors);
 }
 
 void AutomationEditorPlainDrawer::paintEvent(QPaintEvent*) {
-    QPainter(this).fillRect(rect(), UiEnvironment::of(this).palette().controlBackground);
+    QPainter(this).fillRect(rect(), appPaletteOf(this).controlBackground);
 }
 
 RuleNodeEditorDivider::RuleNodeEditorDivider(QWidget* parent)
@@ -115,7 +115,7 @@ RuleNodeEditorDivider::RuleNodeEditorDivider(QWidget* parent)
 }
 
 void RuleNodeEditorDivider::paintEvent(QPaintEvent*) {
-    const AppPalette palette = UiEnvironment::of(this).palette();
+    const AppPalette palette = appPaletteOf(this);
     QPainter painter(this);
     painter.fillRect(QRect(1, 0, 1, height()), palette.chrome.editorDividerHighlight);
     painter.fillRect(QRect(0, 0, 1, height()), palette.chrome.editorDividerBorder);

@@ -86,7 +86,7 @@ void SaveStatusLabel::setStatus(const RulePersistenceCoordinator::Status& status
 }
 
 void SaveStatusLabel::applyColor() {
-    const AppPalette palette = UiEnvironment::of(this).palette();
+    const AppPalette palette = appPaletteOf(this);
     QPalette colors = this->palette();
     colors.setColor(QPalette::WindowText, m_status.kind == RulePersistenceCoordinator::Status::Kind::failed
                                               ? palette.dangerForeground
@@ -126,7 +126,7 @@ bool RuleEnabledControl::showsLabel() const { return !m_label->isHidden(); }
 
 void RuleEnabledControl::applyLabelColor() {
     QPalette colors = m_label->palette();
-    colors.setColor(QPalette::WindowText, UiEnvironment::of(this).palette().primaryText);
+    colors.setColor(QPalette::WindowText, appPaletteOf(this).primaryText);
     m_label->setPalette(colors);
 }
 
@@ -154,7 +154,7 @@ AutomationEditorHeader::AutomationEditorHeader(Services services, Actions action
                                                    setNotificationBehavior(value);
                                                }},
         238, false, this);
-    const AppPalette palette = UiEnvironment::of(this).palette();
+    const AppPalette palette = appPaletteOf(this);
     m_undoButton = new AutomationIconButton(
         headerIconButton(QStringLiteral("arrow.uturn.backward"), appUIText(QStringLiteral("Undo (Ctrl+Z)")),
                          false, palette, [this] { undo(QStringLiteral("click")); }),
@@ -223,7 +223,7 @@ void AutomationEditorHeader::refresh() {
 }
 
 void AutomationEditorHeader::updateUndoButtons() {
-    const AppPalette palette = UiEnvironment::of(this).palette();
+    const AppPalette palette = appPaletteOf(this);
     m_undoButton->setConfiguration(
         headerIconButton(QStringLiteral("arrow.uturn.backward"), appUIText(QStringLiteral("Undo (Ctrl+Z)")),
                          m_actions.canUndo(), palette, [this] { undo(QStringLiteral("click")); }));

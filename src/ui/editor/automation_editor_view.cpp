@@ -233,7 +233,7 @@ void AutomationEditorView::moveEvent(QMoveEvent* event) {
 }
 
 void AutomationEditorView::paintEvent(QPaintEvent*) {
-    const AppPalette palette = UiEnvironment::of(this).palette();
+    const AppPalette palette = appPaletteOf(this);
     QPainter painter(this);
     painter.fillRect(rect(), palette.canvasBackground);
     QColor line = palette.divider;

@@ -271,7 +271,7 @@ void RuleComponentInstanceList::refresh() {
     updateTip();
     syncRows(node, animated);
 
-    const AppPalette palette = UiEnvironment::of(this).palette();
+    const AppPalette palette = appPaletteOf(this);
     QPalette messageColours = m_emptyMessage->palette();
     messageColours.setColor(QPalette::WindowText, withOpacity(palette.secondaryText, 0.72));
     m_emptyMessage->setPalette(messageColours);

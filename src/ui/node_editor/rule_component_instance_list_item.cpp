@@ -34,7 +34,7 @@ constexpr int kHeaderHeight = 15;
 constexpr int kHeaderSpacing = 10;
 const QColor kTitleColor(150, 151, 151);
 
-AppPalette paletteOf(const QWidget* widget) { return UiEnvironment::of(widget).palette(); }
+AppPalette paletteOf(const QWidget* widget) { return appPaletteOf(widget); }
 
 /// Fades a hover-revealed control in or out with the shared curve; a hidden control ignores the
 /// pointer.

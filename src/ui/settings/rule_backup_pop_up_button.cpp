@@ -39,7 +39,7 @@ protected:
     void showEvent(QShowEvent*) override { m_turn.start(); }
     void hideEvent(QHideEvent*) override { m_turn.stop(); }
     void paintEvent(QPaintEvent*) override {
-        const AppPalette palette = UiEnvironment::of(this).palette();
+        const AppPalette palette = appPaletteOf(this);
         QPainter painter(this);
         painter.setRenderHint(QPainter::Antialiasing);
         painter.setPen(QPen(palette.secondaryText, 1.5, Qt::SolidLine, Qt::RoundCap));
@@ -173,7 +173,7 @@ void RuleBackupPopUpButton::mouseReleaseEvent(QMouseEvent* event) {
 }
 
 void RuleBackupPopUpButton::paintEvent(QPaintEvent*) {
-    const AppPalette palette = UiEnvironment::of(this).palette();
+    const AppPalette palette = appPaletteOf(this);
     QPainter painter(this);
     painter.setRenderHint(QPainter::Antialiasing);
     const QRectF frame = QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5);

@@ -31,7 +31,7 @@ SettingsIconBadge::SettingsIconBadge(QString systemImage, QWidget* parent)
 }
 
 void SettingsIconBadge::paintEvent(QPaintEvent*) {
-    const AppPalette palette = UiEnvironment::of(this).palette();
+    const AppPalette palette = appPaletteOf(this);
     QPainter painter(this);
     painter.setRenderHint(QPainter::Antialiasing);
     const QRectF circle(0.5, 0.5, 19, 19);
@@ -102,7 +102,7 @@ bool SettingsCardSurface::event(QEvent* event) {
     if (event->type() == QEvent::Show || event->type() == QEvent::ParentChange ||
         event->type() == UiEnvironment::changeEventType()) {
         // The shell keeps its colours; a new palette makes a new style.
-        const AppPalette palette = UiEnvironment::of(this).palette();
+        const AppPalette palette = appPaletteOf(this);
         const RuleNodeEditorCardShellStyle& current = RuleNodeEditorCardShell::style();
         if (current.backgroundColor != palette.cardBackground || current.borderColor != palette.border) {
             setStyle(settingsStyle(palette));
@@ -116,7 +116,7 @@ bool SettingsCardSurface::event(QEvent* event) {
 
 bool SettingsCardSurface::eventFilter(QObject* watched, QEvent* event) {
     if (watched == m_watchedParent && event->type() == QEvent::Paint && isVisible()) {
-        const AppShadowStyle shadow = UiEnvironment::of(this).palette().chrome.settingsCardShadow;
+        const AppShadowStyle shadow = appPaletteOf(this).chrome.settingsCardShadow;
         QPainter painter(m_watchedParent);
         painter.setRenderHint(QPainter::Antialiasing);
         paintSoftShadow(painter, GlassShape{QRectF(geometry()), SettingsLayoutMetrics::cardCornerRadius},
@@ -163,7 +163,7 @@ SettingsControlRowDivider::SettingsControlRowDivider(QWidget* parent)
 }
 
 void SettingsControlRowDivider::paintEvent(QPaintEvent*) {
-    const AppPalette palette = UiEnvironment::of(this).palette();
+    const AppPalette palette = appPaletteOf(this);
     QPainter painter(this);
     const qreal inset = SettingsLayoutMetrics::rowHorizontalPadding;
     painter.fillRect(QRectF(inset, 0, width() - 2 * inset, 1), withOpacity(palette.border, 0.82));

@@ -56,7 +56,7 @@ SettingsPageFooter::SettingsPageFooter(SettingsPage page, AppLinks links, Settin
 
 void SettingsPageFooter::buildLinks() {
     // The links take their colours when made, so a new palette makes them anew.
-    const AppPalette palette = UiEnvironment::of(this).palette();
+    const AppPalette palette = appPaletteOf(this);
     const QObjectList old = m_linkRow->children();
     qDeleteAll(old);
     m_links.clear();
@@ -90,7 +90,7 @@ void SettingsPageFooter::buildLinks() {
 
 bool SettingsPageFooter::event(QEvent* event) {
     if (event->type() == UiEnvironment::changeEventType() || event->type() == QEvent::Show) {
-        if (UiEnvironment::of(this).palette() != m_builtFor) {
+        if (appPaletteOf(this) != m_builtFor) {
             buildLinks();
         }
         update();
@@ -110,7 +110,7 @@ void SettingsPageFooter::open(const Item& item) {
 }
 
 void SettingsPageFooter::paintEvent(QPaintEvent*) {
-    const AppPalette palette = UiEnvironment::of(this).palette();
+    const AppPalette palette = appPaletteOf(this);
     QPainter painter(this);
     painter.fillRect(QRectF(0, 0, width(), 1), palette.chrome.settingsFooterDivider);
 }

@@ -26,7 +26,7 @@ public:
 
 protected:
     void paintEvent(QPaintEvent*) override {
-        const AppPalette palette = UiEnvironment::of(this).palette();
+        const AppPalette palette = appPaletteOf(this);
         QPainter painter(this);
         painter.setRenderHint(QPainter::Antialiasing);
         const QFontMetricsF metrics(font());

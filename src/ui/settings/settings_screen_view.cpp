@@ -33,7 +33,7 @@ public:
 protected:
     void paintEvent(QPaintEvent*) override {
         QPainter painter(this);
-        painter.fillRect(rect(), UiEnvironment::of(this).palette().settingsBackground);
+        painter.fillRect(rect(), appPaletteOf(this).settingsBackground);
     }
 };
 
@@ -49,7 +49,7 @@ public:
 protected:
     void paintEvent(QPaintEvent*) override {
         QPainter painter(this);
-        painter.fillRect(rect(), withOpacity(UiEnvironment::of(this).palette().divider, 0.7));
+        painter.fillRect(rect(), withOpacity(appPaletteOf(this).divider, 0.7));
     }
 };
 

@@ -66,7 +66,7 @@ QColor SettingsSidebarRow::background(bool selected, bool hovering, const AppPal
 }
 
 QColor SettingsSidebarRow::currentBackground() const {
-    return background(m_selected, isHovering(), UiEnvironment::of(this).palette());
+    return background(m_selected, isHovering(), appPaletteOf(this));
 }
 
 QSize SettingsSidebarRow::sizeHint() const {
@@ -75,7 +75,7 @@ QSize SettingsSidebarRow::sizeHint() const {
 }
 
 void SettingsSidebarRow::paintEvent(QPaintEvent*) {
-    const AppPalette palette = UiEnvironment::of(this).palette();
+    const AppPalette palette = appPaletteOf(this);
     QPainter painter(this);
     painter.setRenderHint(QPainter::Antialiasing);
     painter.setPen(Qt::NoPen);
@@ -171,7 +171,7 @@ void SettingsSidebarView::backToRules() {
 }
 
 void SettingsSidebarView::paintEvent(QPaintEvent*) {
-    const AppPalette palette = UiEnvironment::of(this).palette();
+    const AppPalette palette = appPaletteOf(this);
     QPainter painter(this);
     painter.fillRect(QRectF(0, m_bottom->y(), width(), 1), withOpacity(palette.divider, 0.42));
 }

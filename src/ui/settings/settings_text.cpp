@@ -36,7 +36,7 @@ void SettingsText::setAlignment(Qt::Alignment alignment) {
     update();
 }
 
-QColor SettingsText::color() const { return m_color(UiEnvironment::of(this).palette()); }
+QColor SettingsText::color() const { return m_color(appPaletteOf(this)); }
 
 qreal SettingsText::naturalTextWidth() const { return QFontMetricsF(font()).horizontalAdvance(m_text); }
 

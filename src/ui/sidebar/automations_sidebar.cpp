@@ -22,7 +22,7 @@ SidebarHelpTip::SidebarHelpTip(AutomationsSidebarModel& sidebar, QWidget* parent
     stack->setContentsMargins(0, 6, 0, 10);
     stack->setSpacing(1);
     stack->addStretch(1);
-    const AppPalette palette = UiEnvironment::of(parent).palette();
+    const AppPalette palette = appPaletteOf(parent);
     for (const QString& text :
          {QStringLiteral("Drag to reorder"), QStringLiteral("Right-click for more actions")}) {
         auto* label = new QLabel(appUIText(text), this);
@@ -143,7 +143,7 @@ bool AutomationsSidebar::event(QEvent* event) {
 
 void AutomationsSidebar::paintEvent(QPaintEvent*) {
     QPainter painter(this);
-    painter.fillRect(rect(), UiEnvironment::of(this).palette().sidebarBackground);
+    painter.fillRect(rect(), appPaletteOf(this).sidebarBackground);
 }
 
 } // namespace mivo

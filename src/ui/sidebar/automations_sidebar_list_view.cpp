@@ -228,7 +228,7 @@ void AutomationsSidebarListView::syncRenameField() {
         return;
     }
     const SidebarRow& shown = m_listModel.sidebarRow(row);
-    const AppPalette palette = UiEnvironment::of(this).palette();
+    const AppPalette palette = appPaletteOf(this);
     m_renameField->setTextColor(
         shown.kind == SidebarRow::Kind::rule
             ? sidebarRuleTitleColor(palette.sidebar, shown.isActive, shown.isRuleEnabled)
@@ -379,7 +379,7 @@ bool AutomationsSidebarListView::startDrag(int index) {
     if (row.isRenaming || !m_sidebar.canDrag(row)) {
         return false;
     }
-    const AppPalette palette = UiEnvironment::of(this).palette();
+    const AppPalette palette = appPaletteOf(this);
     const qreal ratio = devicePixelRatioF();
     QPixmap preview;
     auto data = std::make_unique<QMimeData>();
@@ -512,7 +512,7 @@ void AutomationsSidebarListView::dropEvent(QDropEvent* event) {
 }
 
 void AutomationsSidebarListView::paintEvent(QPaintEvent* event) {
-    const AppPalette palette = UiEnvironment::of(this).palette();
+    const AppPalette palette = appPaletteOf(this);
     QPainter painter(viewport());
     const qreal scroll = verticalScrollBar()->value();
     const qreal width = viewport()->width();

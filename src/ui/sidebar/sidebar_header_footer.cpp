@@ -158,7 +158,7 @@ void SidebarFooter::followContentMode() {
 }
 
 void SidebarFooter::applySettingsLook() {
-    const AppPalette palette = UiEnvironment::of(this).palette();
+    const AppPalette palette = appPaletteOf(this);
     AutomationIconButtonConfiguration settings = m_settings->state().configuration();
     settings.isActive = m_showsSettings.value_or(false);
     settings.activeForeground = palette.label();
@@ -176,7 +176,7 @@ bool SidebarFooter::event(QEvent* event) {
 
 void SidebarFooter::paintEvent(QPaintEvent*) {
     QPainter painter(this);
-    painter.fillRect(QRectF(0, 0, width(), 1), withOpacity(UiEnvironment::of(this).palette().divider, 0.42));
+    painter.fillRect(QRectF(0, 0, width(), 1), withOpacity(appPaletteOf(this).divider, 0.42));
 }
 
 } // namespace mivo

@@ -134,7 +134,7 @@ void SidebarRenameField::resizeEvent(QResizeEvent*) {
 }
 
 void SidebarRenameField::paintEvent(QPaintEvent*) {
-    const AppPalette palette = UiEnvironment::of(this).palette();
+    const AppPalette palette = appPaletteOf(this);
     QPainter painter(this);
     painter.setRenderHint(QPainter::Antialiasing);
     const qreal line = 0.7;

@@ -158,7 +158,7 @@ bool RuleComponentInlineDescriptionView::event(QEvent* event) {
 
 void RuleComponentInlineDescriptionView::applyPlainTextPalette() {
     QPalette colours = m_plainText->palette();
-    colours.setColor(QPalette::WindowText, UiEnvironment::of(this).palette().secondaryText);
+    colours.setColor(QPalette::WindowText, appPaletteOf(this).secondaryText);
     m_plainText->setPalette(colours);
 }
 

@@ -145,7 +145,7 @@ bool RuleInlineWordLabel::event(QEvent* event) {
 
 void RuleInlineWordLabel::applyPalette() {
     QPalette colours = palette();
-    colours.setColor(QPalette::WindowText, UiEnvironment::of(this).palette().secondaryText);
+    colours.setColor(QPalette::WindowText, appPaletteOf(this).secondaryText);
     setPalette(colours);
 }
 
@@ -163,7 +163,7 @@ QSize RuleInlineInertChip::sizeHint() const {
 }
 
 void RuleInlineInertChip::paintEvent(QPaintEvent*) {
-    const AppPalette colours = UiEnvironment::of(this).palette();
+    const AppPalette colours = appPaletteOf(this);
     QPainter painter(this);
     painter.setRenderHint(QPainter::Antialiasing);
     QPainterPath capsule;

@@ -125,7 +125,7 @@ bool RuleInlineVariantValueAddButton::event(QEvent* event) {
 
 void RuleInlineVariantValueAddButton::applyPalette() {
     if (m_label) {
-        m_label->setColor(UiEnvironment::of(this).palette().activeForeground);
+        m_label->setColor(appPaletteOf(this).activeForeground);
     }
 }
 
@@ -170,7 +170,7 @@ RuleInlineVariantValueItemEditor::~RuleInlineVariantValueItemEditor() { discardF
 bool RuleInlineVariantValueItemEditor::event(QEvent* event) {
     if ((event->type() == UiEnvironment::changeEventType() || event->type() == QEvent::ParentChange) &&
         m_titleLabel) {
-        m_titleLabel->setColor(UiEnvironment::of(this).palette().activeForeground);
+        m_titleLabel->setColor(appPaletteOf(this).activeForeground);
     }
     return QWidget::event(event);
 }
@@ -278,7 +278,7 @@ QWidget* RuleInlineVariantValueItemEditor::makeForm(const Variant& variant) {
         auto* label = new RuleInlineTextLabel;
         const QFont font = systemFont(12.5, QFont::DemiBold);
         label->setFont(font);
-        label->setColor(UiEnvironment::of(this).palette().activeForeground);
+        label->setColor(appPaletteOf(this).activeForeground);
         label->setAlignment(Qt::AlignLeading | Qt::AlignVCenter);
         m_titleLabel = label;
         const auto show = [this, label, font, current] {

@@ -97,7 +97,7 @@ AutomationEmptyStateView::AutomationEmptyStateView(std::function<void()> onAdd,
 }
 
 void AutomationEmptyStateView::applyPalette() {
-    const AppPalette palette = UiEnvironment::of(this).palette();
+    const AppPalette palette = appPaletteOf(this);
     QPalette title = m_title->palette();
     title.setColor(QPalette::WindowText, withOpacity(palette.secondaryText, 0.88));
     m_title->setPalette(title);
@@ -115,7 +115,7 @@ bool AutomationEmptyStateView::event(QEvent* event) {
 }
 
 void AutomationEmptyStateView::paintEvent(QPaintEvent*) {
-    const AppPalette palette = UiEnvironment::of(this).palette();
+    const AppPalette palette = appPaletteOf(this);
     QPainter painter(this);
     painter.fillRect(rect(), palette.editorBackground);
     painter.fillRect(QRectF(0, 0, width(), 1), withOpacity(palette.divider, 0.7));

@@ -158,7 +158,7 @@ void WorkspaceView::showEvent(QShowEvent* event) {
 }
 
 void WorkspaceView::paintEvent(QPaintEvent*) {
-    const AppPalette palette = UiEnvironment::of(this).palette();
+    const AppPalette palette = appPaletteOf(this);
     QPainter painter(this);
     painter.fillRect(rect(), m_model.contentMode() == MainContentMode::settings ? palette.settingsBackground
                                                                                 : palette.canvasBackground);

@@ -13,7 +13,7 @@ HeaderControlDivider::HeaderControlDivider(QWidget* parent)
 }
 
 void HeaderControlDivider::paintEvent(QPaintEvent*) {
-    QColor color = UiEnvironment::of(this).palette().secondaryText;
+    QColor color = appPaletteOf(this).secondaryText;
     color.setAlphaF(color.alphaF() * 0.1);
     QPainter(this).fillRect(rect(), color);
 }

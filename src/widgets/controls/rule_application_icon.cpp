@@ -149,7 +149,7 @@ void RuleApplicationIcon::paintEvent(QPaintEvent*) {
         painter.drawPixmap(square, m_icon, QRectF(m_icon.rect()));
         return;
     }
-    const AppPalette palette = UiEnvironment::of(this).palette();
+    const AppPalette palette = appPaletteOf(this);
     painter.fillPath(clip, palette.controlBackground);
     painter.setPen(QPen(palette.border, 1));
     painter.drawPath(clip);

@@ -68,7 +68,7 @@ void ToggleSwitch::changeEvent(QEvent* event) {
 }
 
 void ToggleSwitch::paintEvent(QPaintEvent*) {
-    const AppPalette palette = UiEnvironment::of(this).palette();
+    const AppPalette palette = appPaletteOf(this);
     QPainter painter(this);
     painter.setRenderHint(QPainter::Antialiasing);
     if (!isEnabled()) {

@@ -124,9 +124,28 @@ UiEnvironmentScope* scopeOf(const QWidget& widget) {
 
 } // namespace
 
+namespace {
+
+const AppPalette& themeRootPalette(const QWidget* widget) {
+    const AppThemeRoot* root = AppThemeRoot::of(widget);
+    return root ? root->palette() : defaultAppPalette();
+}
+
+} // namespace
+
+const AppPalette& appPaletteOf(const QWidget* widget) {
+    // The value `UiEnvironment::of` would copy, read where it is kept.
+    for (const QWidget* w = widget; w; w = w->parentWidget()) {
+        if (const UiEnvironmentScope* scope = scopeOf(*w)) {
+            return scope->value.m_palette;
+        }
+    }
+    return themeRootPalette(widget);
+}
+
 UiEnvironment UiEnvironment::defaults(const QWidget* widget) {
     UiEnvironment environment;
-    environment.m_palette = appPaletteOf(widget);
+    environment.m_palette = themeRootPalette(widget);
     return environment;
 }
 

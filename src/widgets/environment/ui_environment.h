@@ -3,7 +3,7 @@
 #include "engine/status/rule_execution_item_status_snapshot.h"
 #include "model/document/rule_node.h"
 #include "model/schema/value_formatting.h"
-#include "widgets/theme/app_palette.h"
+#include "widgets/theme/app_theme_root.h"
 
 #include <QEvent>
 #include <functional>
@@ -18,9 +18,9 @@ namespace mivo {
 
 struct RuleExecutionCanvasSnapshot;
 
-/// What a window root hands down to every widget below it: the palette and the switches that
-/// views read instead of asking their parents. One immutable value; a subtree that needs a
-/// different value copies its parent's with one key changed and sets the copy on itself.
+/// What a window root hands down to every widget below it: the palette (read with
+/// `appPaletteOf`) and the switches that views read instead of asking their parents. One immutable value; a
+/// subtree that needs a different value copies its parent's with one key changed and sets the copy on itself.
 ///
 /// A widget reads the value of its nearest ancestor (itself included) that has one; without any
 /// it gets the palette of its theme root and every key at its default. A subtree keeps only the
@@ -38,7 +38,6 @@ public:
     /// The palette of `widget`'s theme root (or the default palette), every key at its default.
     static UiEnvironment defaults(const QWidget* widget = nullptr);
 
-    const AppPalette& palette() const { return m_palette; }
     /// The instant-tooltip switch (InstantTooltipPresentationEnabledKey): instant tooltips show
     /// only where it is true. Default true.
     bool instantTooltipPresentationEnabled() const { return m_instantTooltipPresentationEnabled; }
@@ -120,6 +119,7 @@ public:
 
 private:
     friend struct UiEnvironmentKeys;
+    friend const AppPalette& appPaletteOf(const QWidget* widget);
     friend class UiEnvironmentAccess;
     UiEnvironment() = default;
 

@@ -29,11 +29,13 @@ void AppThemeRoot::rebuild() {
     AppPalette palette = AppPalette::make(m_theme, m_manager.data());
     const bool changed = !(palette == m_palette);
     m_palette = std::move(palette);
-    m_root.setPalette(qtPaletteFor(m_palette));
-    m_root.update();
+    // Announced before Qt's palette reaches the widgets, so that an environment following this
+    // root holds the new palette by the time their palette-change events read it.
     if (changed) {
         emit paletteChanged();
     }
+    m_root.setPalette(qtPaletteFor(m_palette));
+    m_root.update();
 }
 
 const AppThemeRoot* AppThemeRoot::of(const QWidget* widget) {
@@ -43,11 +45,6 @@ const AppThemeRoot* AppThemeRoot::of(const QWidget* widget) {
         }
     }
     return nullptr;
-}
-
-const AppPalette& appPaletteOf(const QWidget* widget) {
-    const AppThemeRoot* root = AppThemeRoot::of(widget);
-    return root ? root->palette() : defaultAppPalette();
 }
 
 AppTheme appThemeOf(const QWidget* widget) {

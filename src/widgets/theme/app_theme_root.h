@@ -45,7 +45,11 @@ private:
     AppPalette m_palette;
 };
 
-/// The palette `widget` draws with: its root's, else the default palette.
+/// The palette `widget` draws with, the one way to read it: the palette of its environment
+/// (`UiEnvironment`, the nearest ancestor, itself included, that was given one), else its theme
+/// root's, else the default palette. The reference is to where that palette is kept (the
+/// environment's holder, the root, the default): valid while that widget lives; a palette kept
+/// across a change is copied. Defined with the environment, which it reads.
 const AppPalette& appPaletteOf(const QWidget* widget);
 /// The theme `widget`'s root resolved, else `System`.
 AppTheme appThemeOf(const QWidget* widget);

@@ -13,7 +13,8 @@ namespace mivo {
 namespace {
 
 using V = RuleLoggerLoggedValue;
-using test::thrownBy;
+using test::codedErrorOf;
+using test::runTask;
 
 RuleTextFragment custom(QString text) {
     return {RuleTextFragmentSource::customText, std::move(text), std::nullopt};
@@ -117,7 +118,7 @@ TEST_F(ClipboardActionsTest, FailedWritesAndReadBacksAreTheirOwnErrors) {
         c.arrange(fresh.clipboard);
         SetClipboardActionHandler handler{SetClipboardActionHandler::writeClipboardText(fresh.clipboard),
                                           fresh.clipboard.callNames().write};
-        const auto error = thrownBy(handler.execute(textContext({custom(u"text"_qs)})));
+        const auto error = runTask(codedErrorOf(handler.execute(textContext({custom(u"text"_qs)}))));
         ASSERT_TRUE(error) << c.code;
         EXPECT_EQ(error->code, QString::fromUtf8(c.code));
         EXPECT_EQ(error->details.at(QStringLiteral("verification")).asObject()->at(QStringLiteral("status")),
@@ -127,7 +128,7 @@ TEST_F(ClipboardActionsTest, FailedWritesAndReadBacksAreTheirOwnErrors) {
 }
 
 TEST_F(ClipboardActionsTest, ContentIsCheckedBeforeTheClipboardIsTouchedAndLoggedWithoutItsText) {
-    const auto invalid = thrownBy(set.execute(textContext({})));
+    const auto invalid = runTask(codedErrorOf(set.execute(textContext({}))));
     ASSERT_TRUE(invalid);
     EXPECT_EQ(invalid->code, QStringLiteral("clipboard_invalid_content"));
     EXPECT_EQ(invalid->message, QStringLiteral("Clipboard content is not configured."));
@@ -163,7 +164,7 @@ TEST_F(ClipboardActionsTest, AnImageIsPutOnTheClipboardAsPNGOnce) {
               QStringLiteral("clipboard_image_set"));
 
     const auto missing =
-        thrownBy(setImage.execute(contextOf(QStringLiteral("action.clipboard.set-image"), {})));
+        runTask(codedErrorOf(setImage.execute(contextOf(QStringLiteral("action.clipboard.set-image"), {}))));
     ASSERT_TRUE(missing);
     EXPECT_EQ(missing->code, QStringLiteral("image_source_missing"));
     EXPECT_THROW(SetClipboardImageActionHandler::encodePNGData(QImage()), SetClipboardImageActionError);
@@ -172,7 +173,7 @@ TEST_F(ClipboardActionsTest, AnImageIsPutOnTheClipboardAsPNGOnce) {
 TEST_F(ClipboardActionsTest, SelectedTextIsOnlyInTheOutput) {
     GetSelectedTextActionHandler get{sim.workspace, sim.clipboard};
     const auto noApplication =
-        thrownBy(get.execute(contextOf(QStringLiteral("action.text.get-selected"), {})));
+        runTask(codedErrorOf(get.execute(contextOf(QStringLiteral("action.text.get-selected"), {}))));
     ASSERT_TRUE(noApplication);
     EXPECT_EQ(noApplication->code, QStringLiteral("selected_text_no_focused_application"));
 
@@ -207,7 +208,7 @@ TEST_F(ClipboardActionsTest, SelectedTextIsOnlyInTheOutput) {
             }
             return states;
         };
-    const auto permission = thrownBy(get.execute(denied));
+    const auto permission = runTask(codedErrorOf(get.execute(denied)));
     ASSERT_TRUE(permission);
     EXPECT_EQ(permission->code, QStringLiteral("selected_text_accessibility_permission_unavailable"));
 }

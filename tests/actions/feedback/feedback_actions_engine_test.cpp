@@ -119,7 +119,8 @@ TEST_F(FeedbackActionsTest, BadParametersAndAMissingServiceSendNothing) {
         }
     }
     center.setAvailable(false);
-    const std::optional<test::ThrownError> thrown = test::thrownBy(notify.execute(notification(ok, ok, off)));
+    const std::optional<test::ThrownError> thrown =
+        test::runTask(test::codedErrorOf(notify.execute(notification(ok, ok, off))));
     ASSERT_TRUE(thrown);
     EXPECT_EQ(thrown->code, QStringLiteral("notification_authorization_unavailable"));
     EXPECT_EQ(thrown->message, QStringLiteral("Notifications are not allowed for Mivo."));
@@ -185,7 +186,7 @@ TEST_F(FeedbackActionsTest, ContentOpensAPanelEvenWhenItCannotBeResolved) {
           std::optional(RuleComponentValue::dictionary(
               {{QStringLiteral("payload"), test::customText(QStringLiteral("x"))}})),
           std::optional(content("text", test::customText(QString())))}) {
-        EXPECT_EQ(test::thrownBy(showContent.execute(contentContext(bad)))->code,
+        EXPECT_EQ(test::runTask(test::codedErrorOf(showContent.execute(contentContext(bad))))->code,
                   QStringLiteral("action_missing_parameter"));
     }
     CancellationSource stop;

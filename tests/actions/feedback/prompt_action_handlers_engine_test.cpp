@@ -149,13 +149,14 @@ TEST_F(PromptActionsTest, InputIsDeliveredAsTypedWithTheNumberItReadsAs) {
 }
 
 TEST_F(PromptActionsTest, BadSettingsAndAStoppedRunShowNothingOrReturnNothing) {
-    EXPECT_EQ(test::thrownBy(
-                  confirm.execute(context("action.feedback.show-confirmation",
-                                          RuleComponentValue::boolean(true), test::customText(QString()))))
+    EXPECT_EQ(test::runTask(test::codedErrorOf(confirm.execute(context("action.feedback.show-confirmation",
+                                                                       RuleComponentValue::boolean(true),
+                                                                       test::customText(QString())))))
                   ->code,
               QStringLiteral("action_missing_parameter"));
-    EXPECT_EQ(test::thrownBy(ask.execute(context("action.feedback.ask-for-input",
-                                                 RuleComponentValue::string(QStringLiteral("true")))))
+    EXPECT_EQ(test::runTask(
+                  test::codedErrorOf(ask.execute(context(
+                      "action.feedback.ask-for-input", RuleComponentValue::string(QStringLiteral("true"))))))
                   ->code,
               QStringLiteral("action_missing_parameter"));
     EXPECT_TRUE(prompts.asked.empty());

@@ -100,7 +100,7 @@ TEST_F(DelayActionTest, UnusableSettingsFailBeforeAnythingIsReportedOrSlept) {
     for (const Case& c : cases) {
         SCOPED_TRACE(c.label);
         const std::optional<test::ThrownError> thrown =
-            test::thrownBy(handler.execute(context(c.duration, c.unit)));
+            test::runTask(test::codedErrorOf(handler.execute(context(c.duration, c.unit))));
         ASSERT_TRUE(thrown);
         EXPECT_EQ(thrown->code, QString::fromUtf8(c.code));
         EXPECT_FALSE(thrown->message.isEmpty());
@@ -108,7 +108,8 @@ TEST_F(DelayActionTest, UnusableSettingsFailBeforeAnythingIsReportedOrSlept) {
     }
     RuleActionContext missing = context(1);
     missing.configuration.values.erase(QStringLiteral("duration"));
-    EXPECT_EQ(test::thrownBy(handler.execute(missing))->code, QStringLiteral("delay_duration_missing"));
+    EXPECT_EQ(test::runTask(test::codedErrorOf(handler.execute(missing)))->code,
+              QStringLiteral("delay_duration_missing"));
     EXPECT_TRUE(reports.empty());
     EXPECT_EQ(clock.continuousNow(), start);
 }

@@ -61,14 +61,4 @@ inline RuleComponentValue variableText(const char* key) {
         .componentValue();
 }
 
-/// The coded error `task` ends with, for tasks driven by the simulated clock.
-inline QCoro::Task<std::optional<ThrownError>> codedErrorOf(QCoro::Task<RuleActionExecutionResult> task) {
-    try {
-        co_await std::move(task);
-    } catch (const RuleCodedError& error) {
-        co_return ThrownError{error.code(), error.message(), RuleLoggerErrorInfo::make(error).details};
-    }
-    co_return std::nullopt;
-}
-
 } // namespace mivo::test

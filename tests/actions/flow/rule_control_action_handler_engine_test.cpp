@@ -129,8 +129,8 @@ TEST_F(RuleControlActionTest, AFailedSaveLeavesTheRuleAndThrowsTheSaveError) {
     store.saveError =
         RuleCodedError(QStringLiteral("storage_write_failed"), QStringLiteral("The disk is full."));
     RuleControlActionHandler handler{Operation::enable, center};
-    const std::optional<test::ThrownError> thrown = test::thrownBy(handler.execute(
-        contextFor(Operation::enable, RuleComponentValue::string(target.toString(QUuid::WithoutBraces)))));
+    const std::optional<test::ThrownError> thrown = test::runTask(test::codedErrorOf(handler.execute(
+        contextFor(Operation::enable, RuleComponentValue::string(target.toString(QUuid::WithoutBraces))))));
     ASSERT_TRUE(thrown);
     EXPECT_EQ(thrown->code, QStringLiteral("storage_write_failed"));
     EXPECT_FALSE(store.rules.value(target).isEnabled);
@@ -189,7 +189,7 @@ TEST_F(RuleControlActionTest, ABadOrMissingTargetFailsWithItsCode) {
     for (const Case& c : cases) {
         RuleControlActionHandler handler{c.operation, center};
         const std::optional<test::ThrownError> thrown =
-            test::thrownBy(handler.execute(contextFor(c.operation, c.id)));
+            test::runTask(test::codedErrorOf(handler.execute(contextFor(c.operation, c.id))));
         ASSERT_TRUE(thrown);
         EXPECT_EQ(thrown->code, QString::fromUtf8(c.code));
         EXPECT_EQ(thrown->message, QString::fromUtf8(c.message));

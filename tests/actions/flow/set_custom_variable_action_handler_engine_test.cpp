@@ -111,7 +111,7 @@ TEST_F(SetCustomVariableActionTest, APayloadThatDoesNotFitItsTypeIsAMissingValue
     for (const Case& c : cases) {
         SCOPED_TRACE(c.type);
         const std::optional<test::ThrownError> thrown =
-            test::thrownBy(handler.execute(context(c.type, c.payload)));
+            test::runTask(test::codedErrorOf(handler.execute(context(c.type, c.payload))));
         ASSERT_TRUE(thrown);
         EXPECT_EQ(thrown->code, QString::fromUtf8(c.code));
     }

@@ -161,7 +161,7 @@ TEST_F(TransformTextActionTest, UnusableSettingsAndTextsFailWithTheirCodes) {
     for (const Case& c : cases) {
         SCOPED_TRACE(c.label);
         const std::optional<test::ThrownError> thrown =
-            test::thrownBy(handler.execute(context(c.source, c.transform)));
+            test::runTask(test::codedErrorOf(handler.execute(context(c.source, c.transform))));
         ASSERT_TRUE(thrown);
         EXPECT_EQ(thrown->code, QString::fromUtf8(c.code));
         if (c.message == nullptr) {
@@ -187,7 +187,8 @@ TEST_F(TransformTextActionTest, AVariableNeedingARefusedPermissionFailsWithItsRe
         }
         return states;
     };
-    const std::optional<test::ThrownError> thrown = test::thrownBy(handler.execute(refused));
+    const std::optional<test::ThrownError> thrown =
+        test::runTask(test::codedErrorOf(handler.execute(refused)));
     ASSERT_TRUE(thrown);
     EXPECT_EQ(thrown->code, QStringLiteral("transform_text_permission_unavailable"));
     EXPECT_EQ(thrown->message, QStringLiteral("Allow Accessibility access."));

@@ -238,7 +238,7 @@ TEST_F(WaitUntilActionTest, UnusableSettingsAndObserversFailWithTheirCodes) {
     for (const Case& c : cases) {
         SCOPED_TRACE(c.label);
         const std::optional<test::ThrownError> thrown =
-            test::thrownBy(handler.execute(context(c.configured)));
+            test::runTask(test::codedErrorOf(handler.execute(context(c.configured))));
         ASSERT_TRUE(thrown);
         EXPECT_EQ(thrown->code, QString::fromUtf8(c.code));
         EXPECT_EQ(test::asLogged(thrown->details), c.details);
@@ -247,7 +247,7 @@ TEST_F(WaitUntilActionTest, UnusableSettingsAndObserversFailWithTheirCodes) {
 
     feed->push(Event::unavailable(QStringLiteral("common_variable_not_observable")));
     const std::optional<test::ThrownError> unobservable =
-        test::thrownBy(handler.execute(context(clipboardIs("go"))));
+        test::runTask(test::codedErrorOf(handler.execute(context(clipboardIs("go")))));
     ASSERT_TRUE(unobservable);
     EXPECT_EQ(unobservable->code, QStringLiteral("wait_until_observer_unavailable"));
     EXPECT_EQ(
@@ -259,7 +259,7 @@ TEST_F(WaitUntilActionTest, UnusableSettingsAndObserversFailWithTheirCodes) {
                   {QStringLiteral("reason"), V::string(QStringLiteral("common_variable_not_observable"))}}));
 
     feed->push(std::nullopt);
-    EXPECT_EQ(test::thrownBy(handler.execute(context(clipboardIs("go"))))->code,
+    EXPECT_EQ(test::runTask(test::codedErrorOf(handler.execute(context(clipboardIs("go")))))->code,
               QStringLiteral("wait_until_observer_ended"));
     EXPECT_EQ(feed->cancels, 2);
 

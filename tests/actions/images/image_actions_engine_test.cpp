@@ -21,7 +21,8 @@ namespace mivo {
 namespace {
 
 using V = RuleLoggerLoggedValue;
-using test::thrownBy;
+using test::codedErrorOf;
+using test::runTask;
 
 class ImageActionsTest : public ::testing::Test {
 protected:
@@ -108,13 +109,13 @@ TEST_F(ImageActionsTest, ScreensAreMatchedByTheirIdAndAGoneOrUnnamedOneIsUnavail
     };
     // An empty id is incomplete before anything is captured.
     for (const Case& c : {Case{u"abc"_qs, u"abc"_qs}, Case{u"SIM-1"_qs, u"SIM-1"_qs}}) {
-        const auto error = thrownBy(capture.execute(captureContext(screenTarget(c.identifier))));
+        const auto error = runTask(codedErrorOf(capture.execute(captureContext(screenTarget(c.identifier)))));
         ASSERT_TRUE(error);
         EXPECT_EQ(error->code, QStringLiteral("capture_screen_unavailable"));
         EXPECT_EQ(error->details.at(QStringLiteral("screenID")), V::string(c.screenID));
         EXPECT_EQ(error->details.at(QStringLiteral("api")), V::string(QStringLiteral("SCShareableContent")));
     }
-    const auto empty = thrownBy(capture.execute(captureContext(screenTarget(QString()))));
+    const auto empty = runTask(codedErrorOf(capture.execute(captureContext(screenTarget(QString())))));
     ASSERT_TRUE(empty);
     EXPECT_EQ(empty->code, QStringLiteral("action_missing_parameter"));
 }
@@ -130,7 +131,7 @@ TEST_F(ImageActionsTest, AnAreaMustFitTheScreenAndIsNamedByItsRectangle) {
     area.y = 50;
     area.width = 2000;
     area.height = 300;
-    const auto outside = thrownBy(capture.execute(captureContext(area)));
+    const auto outside = runTask(codedErrorOf(capture.execute(captureContext(area))));
     ASSERT_TRUE(outside);
     EXPECT_EQ(outside->code, QStringLiteral("capture_coordinates_outside_screen"));
     EXPECT_EQ(
@@ -168,8 +169,8 @@ TEST_F(ImageActionsTest, WindowsAreTakenFromTheVariableAndMustBeOnScreen) {
     EXPECT_EQ(result.logDetails.at(QStringLiteral("target")), V::string(QStringLiteral("window:42")));
     EXPECT_EQ(result.logDetails.at(QStringLiteral("pixelWidth")), V::integer(200));
 
-    const auto minimised =
-        thrownBy(capture.execute(captureContext(window, windowValue(RuleComponentValue::string(u"43"_qs)))));
+    const auto minimised = runTask(codedErrorOf(
+        capture.execute(captureContext(window, windowValue(RuleComponentValue::string(u"43"_qs))))));
     ASSERT_TRUE(minimised);
     EXPECT_EQ(minimised->code, QStringLiteral("capture_window_unavailable"));
     EXPECT_EQ(minimised->details.at(QStringLiteral("windowID")), V::string(QStringLiteral("43")));
@@ -177,7 +178,7 @@ TEST_F(ImageActionsTest, WindowsAreTakenFromTheVariableAndMustBeOnScreen) {
     for (const std::optional<RuleComponentValue>& value :
          {std::optional(windowValue(RuleComponentValue::integer(42))),
           std::optional(RuleComponentValue::dictionary({})), std::optional<RuleComponentValue>()}) {
-        const auto error = thrownBy(capture.execute(captureContext(window, value)));
+        const auto error = runTask(codedErrorOf(capture.execute(captureContext(window, value))));
         ASSERT_TRUE(error);
         EXPECT_EQ(error->code, QStringLiteral("capture_window_variable_unavailable"));
         EXPECT_EQ(error->details.at(QStringLiteral("apiCalled")), V::boolean(false));
@@ -190,12 +191,12 @@ TEST_F(ImageActionsTest, ARegionChosenOnRunCarriesItsPurposeAndACancelPassesUnch
     RuleCaptureTarget onRun;
     onRun.kind = RuleSpatialTargetKind::window;
     onRun.screenMode = RuleCaptureScreenMode::captureOnRun;
-    const auto cancelled = thrownBy(capture.execute(captureContext(onRun)));
+    const auto cancelled = runTask(codedErrorOf(capture.execute(captureContext(onRun))));
     ASSERT_TRUE(cancelled);
     EXPECT_EQ(cancelled->code, CancellationError().code());
 
     regions.setSelection(RuleScreenRegionSelection{u"screen"_qs, 0, 0, 1, 1, std::nullopt});
-    const auto imageless = thrownBy(capture.execute(captureContext(onRun)));
+    const auto imageless = runTask(codedErrorOf(capture.execute(captureContext(onRun))));
     ASSERT_TRUE(imageless);
     EXPECT_EQ(imageless->message,
               QStringLiteral("ScreenCaptureKit failed: The frozen capture image was unavailable."));
@@ -244,7 +245,7 @@ TEST_F(ImageActionsTest, RecognitionCountsLinesAndBytesAndReportsTheEngineFailur
     }
     sim.textRecognizer.setFailure(
         TextRecognitionFailure(u"Tesseract"_qs, -3, u"The image could not be recognised."_qs));
-    const auto failed = thrownBy(ocr.execute(context));
+    const auto failed = runTask(codedErrorOf(ocr.execute(context)));
     ASSERT_TRUE(failed);
     EXPECT_EQ(failed->code, QStringLiteral("ocr_failed"));
     EXPECT_EQ(failed->message, QStringLiteral("OCR could not process the selected image."));
@@ -272,7 +273,7 @@ TEST_F(ImageActionsTest, TheColourUnderThePointerIsFormattedAndItsFailuresNamed)
     EXPECT_EQ(formatCursorColor(0.5, 0.498, 0, true), QStringLiteral("#807F00"));
 
     const auto codeOf = [&](const char* format) {
-        const auto error = thrownBy(run(format));
+        const auto error = runTask(codedErrorOf(run(format)));
         return error ? error->code : QString();
     };
     EXPECT_EQ(codeOf("HEX"), QStringLiteral("action_missing_parameter"));
@@ -283,7 +284,7 @@ TEST_F(ImageActionsTest, TheColourUnderThePointerIsFormattedAndItsFailuresNamed)
     sim.input.setPointer(QPointF(5, 5));
     sim.screenCapture.setFailure(
         ScreenCaptureError(u"X11"_qs, 8, u"The display refused to give its pixels."_qs));
-    const auto failed = thrownBy(run("hex"));
+    const auto failed = runTask(codedErrorOf(run("hex")));
     ASSERT_TRUE(failed);
     EXPECT_EQ(failed->message,
               QStringLiteral("ScreenCaptureKit failed: The display refused to give its pixels."));
@@ -309,8 +310,8 @@ TEST_F(ImageActionsTest, CropAndResizeFollowTheirRoundingAndBounds) {
     EXPECT_EQ(centred.logDetails.at(QStringLiteral("outputHeight")), V::integer(50));
 
     const QString square = imageFile(u"square.png"_qs, {100, 100});
-    const auto outside =
-        thrownBy(cropOf(square, {}, {RuleRegionSizeMode::percentage, 150.0, 150.0, std::nullopt}));
+    const auto outside = runTask(
+        codedErrorOf(cropOf(square, {}, {RuleRegionSizeMode::percentage, 150.0, 150.0, std::nullopt})));
     ASSERT_TRUE(outside);
     EXPECT_EQ(outside->message,
               QStringLiteral("Crop area X -25, Y -25, width 150 px, height 150 px is outside the "
@@ -322,8 +323,8 @@ TEST_F(ImageActionsTest, CropAndResizeFollowTheirRoundingAndBounds) {
     EXPECT_EQ(fraction.logDetails.at(QStringLiteral("cropX")), V::integer(10));
     EXPECT_EQ(fraction.logDetails.at(QStringLiteral("configuredX")), V::number(10.7));
     EXPECT_EQ(fraction.logDetails.at(QStringLiteral("outputWidth")), V::integer(21));
-    const auto noSize = thrownBy(crop.execute(
-        contextOf(QStringLiteral("action.image.crop"), {{QStringLiteral("sourceImage"), source(square)}})));
+    const auto noSize = runTask(codedErrorOf(crop.execute(
+        contextOf(QStringLiteral("action.image.crop"), {{QStringLiteral("sourceImage"), source(square)}}))));
     ASSERT_TRUE(noSize);
     EXPECT_EQ(noSize->code, QStringLiteral("image_configuration_invalid"));
 
@@ -343,9 +344,9 @@ TEST_F(ImageActionsTest, CropAndResizeFollowTheirRoundingAndBounds) {
         resizeOf(small, {{QStringLiteral("resizeMode"), RuleComponentValue::string(u"percentage"_qs)},
                          {QStringLiteral("scale"), RuleComponentValue::integer(1)}}));
     EXPECT_EQ(tiny.logDetails.at(QStringLiteral("outputWidth")), V::integer(1));
-    const auto zero = thrownBy(
+    const auto zero = runTask(codedErrorOf(
         resizeOf(small, {{QStringLiteral("resizeMode"), RuleComponentValue::string(u"percentage"_qs)},
-                         {QStringLiteral("scale"), RuleComponentValue::integer(0)}}));
+                         {QStringLiteral("scale"), RuleComponentValue::integer(0)}})));
     ASSERT_TRUE(zero);
     EXPECT_EQ(zero->code, QStringLiteral("image_configuration_invalid"));
     EXPECT_THROW(
@@ -361,7 +362,7 @@ TEST_F(ImageActionsTest, CropAndResizeFollowTheirRoundingAndBounds) {
     ASSERT_TRUE(gifFile.open(QIODevice::WriteOnly));
     gifFile.write(reinterpret_cast<const char*>(kGif), sizeof(kGif));
     gifFile.close();
-    const auto unsupported = thrownBy(resizeOf(gif, {}));
+    const auto unsupported = runTask(codedErrorOf(resizeOf(gif, {})));
     ASSERT_TRUE(unsupported);
     EXPECT_EQ(unsupported->code, QStringLiteral("image_format_unsupported"));
 }
@@ -396,7 +397,7 @@ TEST_F(ImageActionsTest, ConversionsChooseTheirFormatAndTheCacheIsPrivate) {
     EXPECT_TRUE(
         jpeg.outputs.at(QStringLiteral("action.convert-image.file-path")).asString()->endsWith(u".jpg"));
     EXPECT_EQ(jpeg.logDetails.at(QStringLiteral("outputFormat")), V::string(QStringLiteral("jpeg")));
-    const auto gif = thrownBy(convertTo("gif"));
+    const auto gif = runTask(codedErrorOf(convertTo("gif")));
     ASSERT_TRUE(gif);
     EXPECT_EQ(gif->code, QStringLiteral("image_configuration_invalid"));
 

@@ -12,7 +12,8 @@ namespace {
 using V = RuleLoggerLoggedValue;
 using Type = InputEvent::Type;
 using test::asLogged;
-using test::thrownBy;
+using test::codedErrorOf;
+using test::runTask;
 
 RuleComponentValue text(const char* value) { return RuleComponentValue::string(QString::fromUtf8(value)); }
 
@@ -157,7 +158,7 @@ TEST_F(ClickMouseActionTest, OnlyTheCanonicalModifierTextIsAccepted) {
             EXPECT_EQ(fresh.postedEvents()[1].flags, *c.flags);
             continue;
         }
-        const auto error = thrownBy(std::move(running));
+        const auto error = runTask(codedErrorOf(std::move(running)));
         ASSERT_TRUE(error);
         EXPECT_EQ(error->code, QStringLiteral("click_mouse_invalid_modifiers"));
         EXPECT_EQ(error->message,
@@ -263,8 +264,8 @@ TEST_F(ClickMouseActionTest, FailuresBeforePostingSendNothingAndLogWhereTheyStop
         fresh.setPointer(QPointF(500, 300));
         c.arrange(fresh);
         ClickMouseActionHandler clicking{fresh};
-        const auto error = thrownBy(clicking.execute(
-            test::inputActionContext(catalog, configuration("left-button", "double-click"))));
+        const auto error = runTask(codedErrorOf(clicking.execute(
+            test::inputActionContext(catalog, configuration("left-button", "double-click")))));
         ASSERT_TRUE(error);
         EXPECT_EQ(error->code, QString::fromUtf8(c.code));
         EXPECT_EQ(error->message, QString::fromUtf8(c.message));

@@ -32,14 +32,15 @@ struct ThrownError {
     RuleLoggerDetails details;
 };
 
-inline std::optional<ThrownError> thrownBy(QCoro::Task<RuleActionExecutionResult> task) {
+/// The coded error `task` ends with, none when it succeeds: run to its end with runTask, or
+/// watched by a TaskProbe while a test drives the simulated clock.
+inline QCoro::Task<std::optional<ThrownError>> codedErrorOf(QCoro::Task<RuleActionExecutionResult> task) {
     try {
-        runTask(std::move(task));
+        co_await std::move(task);
     } catch (const RuleCodedError& error) {
-        const RuleLoggerErrorInfo info = RuleLoggerErrorInfo::make(error);
-        return ThrownError{error.code(), error.message(), info.details};
+        co_return ThrownError{error.code(), error.message(), RuleLoggerErrorInfo::make(error).details};
     }
-    return std::nullopt;
+    co_return std::nullopt;
 }
 
 } // namespace mivo::test

@@ -16,7 +16,8 @@ namespace {
 using namespace std::chrono_literals;
 using V = RuleLoggerLoggedValue;
 using test::asLogged;
-using test::thrownBy;
+using test::codedErrorOf;
+using test::runTask;
 
 const RuleVariableReference kFocusedWindow{RuleVariableReference::Source::common, std::nullopt, std::nullopt,
                                            QStringLiteral("common.focused-window")};
@@ -205,7 +206,7 @@ TEST_F(MoveMouseActionTest, APositionOrTargetThatCannotBeUsedFailsBeforeAnyEvent
         SCOPED_TRACE(c.label);
         SimulatedInputInjector fresh;
         MoveMouseActionHandler moving{fresh, screens, clock};
-        const auto error = thrownBy(moving.execute(contextOf(c.position, c.window)));
+        const auto error = runTask(codedErrorOf(moving.execute(contextOf(c.position, c.window))));
         ASSERT_TRUE(error);
         EXPECT_EQ(error->code, QString::fromUtf8(c.code));
         if (!c.details.empty()) {
@@ -216,13 +217,13 @@ TEST_F(MoveMouseActionTest, APositionOrTargetThatCannotBeUsedFailsBeforeAnyEvent
         EXPECT_TRUE(fresh.postedEvents().isEmpty());
         EXPECT_EQ(fresh.openedSessions(), 0);
     }
-    EXPECT_EQ(thrownBy(move(screenPosition("HDMI-1", fixed, 1440, 10)))->message,
+    EXPECT_EQ(runTask(codedErrorOf(move(screenPosition("HDMI-1", fixed, 1440, 10))))->message,
               QStringLiteral("The mouse position is outside the selected target."));
-    EXPECT_EQ(thrownBy(move(screenPosition("HDMI-9", fixed, 1, 1)))->message,
+    EXPECT_EQ(runTask(codedErrorOf(move(screenPosition("HDMI-9", fixed, 1, 1))))->message,
               QStringLiteral("The selected screen or window is unavailable."));
 
     screens.setUnknown();
-    EXPECT_EQ(thrownBy(move(screenPosition("HDMI-1", percent, 1, 1)))->code,
+    EXPECT_EQ(runTask(codedErrorOf(move(screenPosition("HDMI-1", percent, 1, 1))))->code,
               QStringLiteral("move_mouse_target_unavailable"));
 }
 
@@ -242,17 +243,6 @@ TEST_F(MoveMouseActionTest, AWindowTargetMapsIntoTheWindowsFrame) {
         test::runTask(handler.execute(contextOf(target.componentValue(), value)));
     EXPECT_EQ(injector.postedEvents().value(0).location, QPointF(500, 200));
     EXPECT_EQ(result.logDetails.at(QStringLiteral("target")), V::string(QStringLiteral("window:0x2a00007")));
-}
-
-/// The coded error a run ends with, none when it succeeds.
-QCoro::Task<std::optional<test::ThrownError>> endOf(QCoro::Task<RuleActionExecutionResult> task) {
-    std::optional<test::ThrownError> thrown;
-    try {
-        co_await std::move(task);
-    } catch (const RuleCodedError& error) {
-        thrown = test::ThrownError{error.code(), error.message(), RuleLoggerErrorInfo::make(error).details};
-    }
-    co_return thrown;
 }
 
 TEST_F(MoveMouseActionTest, APointerHeldAwayFailsAfterSixReadingsAndOneMorePause) {
@@ -276,7 +266,7 @@ TEST_F(MoveMouseActionTest, APointerHeldAwayFailsAfterSixReadingsAndOneMorePause
             fresh.setPointer(std::nullopt);
         }
         MoveMouseActionHandler moving{fresh, screens, clock};
-        test::TaskProbe<std::optional<test::ThrownError>> probe(endOf(moving.execute(
+        test::TaskProbe<std::optional<test::ThrownError>> probe(test::codedErrorOf(moving.execute(
             contextOf(screenPosition("HDMI-1", RulePointCoordinateMode::percentage, 50, 50)))));
         if (!c.ends) {
             ASSERT_TRUE(probe.done());

@@ -11,7 +11,8 @@ namespace {
 
 using V = RuleLoggerLoggedValue;
 using test::asLogged;
-using test::thrownBy;
+using test::codedErrorOf;
+using test::runTask;
 
 class ScrollContentActionTest : public ::testing::Test {
 protected:
@@ -177,7 +178,8 @@ TEST_F(ScrollContentActionTest, AnUnusableDistanceOrPointerFailsBeforeAnythingIs
             c.arrange(fresh);
         }
         ScrollContentActionHandler scrolling{fresh};
-        const auto error = thrownBy(scrolling.execute(test::inputActionContext(catalog, c.values)));
+        const auto error =
+            runTask(codedErrorOf(scrolling.execute(test::inputActionContext(catalog, c.values))));
         ASSERT_TRUE(error);
         EXPECT_EQ(error->code, QString::fromUtf8(c.code));
         EXPECT_EQ(error->message, QString::fromUtf8(c.message));
@@ -188,7 +190,7 @@ TEST_F(ScrollContentActionTest, AnUnusableDistanceOrPointerFailsBeforeAnythingIs
 
 TEST_F(ScrollContentActionTest, AnUnbuiltEventIsACreationFailure) {
     injector.setCreationFailure(0);
-    const auto error = thrownBy(execute(configuration("left", 30)));
+    const auto error = runTask(codedErrorOf(execute(configuration("left", 30))));
     ASSERT_TRUE(error);
     EXPECT_EQ(error->code, QStringLiteral("scroll_content_event_creation_failed"));
     EXPECT_EQ(error->message, QStringLiteral("Mivo could not create the scroll event."));

@@ -13,7 +13,8 @@ using V = RuleLoggerLoggedValue;
 using Type = InputEvent::Type;
 using Handler = SimulateKeyboardInputActionHandler;
 using test::asLogged;
-using test::thrownBy;
+using test::codedErrorOf;
+using test::runTask;
 
 constexpr quint16 kReturn = 36;
 constexpr quint16 kA = 0;
@@ -201,7 +202,8 @@ TEST_F(SimulateKeyboardInputTest, FailuresNameTheItemAndWhatWasSentBefore) {
         SimulatedInputInjector fresh;
         c.arrange(fresh);
         Handler typing{fresh};
-        const auto error = thrownBy(typing.execute(test::inputActionContext(catalog, inputs(c.items))));
+        const auto error =
+            runTask(codedErrorOf(typing.execute(test::inputActionContext(catalog, inputs(c.items)))));
         ASSERT_TRUE(error);
         EXPECT_EQ(error->code, QString::fromUtf8(c.code));
         EXPECT_EQ(error->message, QString::fromUtf8(c.code));
@@ -213,7 +215,7 @@ TEST_F(SimulateKeyboardInputTest, FailuresNameTheItemAndWhatWasSentBefore) {
     SimulatedInputInjector fresh;
     const QList<RuleKeyboardInputItem> invalid{keyItem(kA, {}, "A"),
                                                {RuleKeyboardInputSource::key, {}, std::nullopt}};
-    const auto error = thrownBy(Handler::postKeyboardInput(fresh, invalid, {}));
+    const auto error = runTask(codedErrorOf(Handler::postKeyboardInput(fresh, invalid, {})));
     ASSERT_TRUE(error);
     EXPECT_EQ(error->code, QStringLiteral("simulate_keyboard_input_invalid_input"));
     EXPECT_EQ(error->details.at(QStringLiteral("failedItemIndex")), V::integer(1));

@@ -14,7 +14,8 @@ namespace {
 
 using V = RuleLoggerLoggedValue;
 using test::asLogged;
-using test::thrownBy;
+using test::codedErrorOf;
+using test::runTask;
 
 RuleTextFragment custom(QString text) {
     return {RuleTextFragmentSource::customText, std::move(text), std::nullopt};
@@ -180,7 +181,7 @@ TEST_F(TextInputActionsTest, ContentThatCannotBeInsertedFailsWithItsCode) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.label);
-        const auto error = thrownBy(insert.execute(contextOf(c.value)));
+        const auto error = runTask(codedErrorOf(insert.execute(contextOf(c.value))));
         ASSERT_TRUE(error);
         EXPECT_EQ(error->code, QString::fromUtf8(c.code));
         EXPECT_EQ(error->message, QString::fromUtf8(c.message));
@@ -250,9 +251,9 @@ TEST_F(TextInputActionsTest, PostingFailuresBecomeTheActionsErrors) {
         InsertTextActionHandler inserting{InsertTextActionHandler::insertTextByTyping(fresh, workspace)};
         PasteClipboardActionHandler pasting{
             PasteClipboardActionHandler::pasteWithKeystroke(fresh, workspace)};
-        const auto error =
-            thrownBy(c.pasting ? pasting.execute(contextOf(std::nullopt))
-                               : inserting.execute(contextOf(content({custom(QStringLiteral("a"))}))));
+        const auto error = runTask(
+            codedErrorOf(c.pasting ? pasting.execute(contextOf(std::nullopt))
+                                   : inserting.execute(contextOf(content({custom(QStringLiteral("a"))})))));
         ASSERT_TRUE(error);
         EXPECT_EQ(error->code, QString::fromUtf8(c.code));
         RuleLoggerDetails extra;
@@ -268,7 +269,7 @@ TEST_F(TextInputActionsTest, PostingFailuresBecomeTheActionsErrors) {
         throw std::runtime_error("broken");
         co_return RuleTextInputObservation{};
     }};
-    const auto error = thrownBy(broken.execute(contextOf(std::nullopt)));
+    const auto error = runTask(codedErrorOf(broken.execute(contextOf(std::nullopt))));
     ASSERT_TRUE(error);
     EXPECT_EQ(error->details.at(QStringLiteral("sourceError")),
               V::string(QStringLiteral("unexpected_error")));

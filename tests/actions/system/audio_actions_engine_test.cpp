@@ -392,8 +392,8 @@ TEST_F(AudioActionsTest, SwitchAudioOutputDevice) {
             SimulatedPlatform other;
             prepare(other, c);
             const SwitchAudioOutputDeviceActionHandler handler(other.audio, other.clock);
-            thrown = test::thrownBy(handler.execute(
-                test::flowContext(catalog, "action.system.switch-audio-output-device", values)));
+            thrown = test::runTask(test::codedErrorOf(handler.execute(
+                test::flowContext(catalog, "action.system.switch-audio-output-device", values))));
         }
         SimulatedPlatform fresh;
         prepare(fresh, c);

@@ -100,28 +100,30 @@ TEST_F(WindowSwitcherActionTest, TheTriggersHotkeyDecidesTheMode) {
 
 TEST_F(WindowSwitcherActionTest, InputUnavailableNamesTheHoldMode) {
     presenter.answer.kind = Result::Kind::inputUnavailable;
-    const auto thrown = test::thrownBy(
-        handler.execute(context({}, hotkeyEvent(u"keyCode:48;modifiers:command;display:Tab"_qs))));
+    const auto thrown = test::runTask(test::codedErrorOf(
+        handler.execute(context({}, hotkeyEvent(u"keyCode:48;modifiers:command;display:Tab"_qs)))));
     ASSERT_TRUE(thrown);
     EXPECT_EQ(thrown->code, u"window_switcher_input_unavailable"_qs);
     EXPECT_EQ(thrown->details.at(u"request"_qs).asObject()->at(u"interactionMode"_qs), V::string(u"hold"_qs));
 }
 
 TEST_F(WindowSwitcherActionTest, ParametersAndExclusions) {
-    EXPECT_EQ(
-        test::thrownBy(handler.execute(context({{u"layout"_qs, RuleComponentValue::string(u"diagonal"_qs)}})))
-            ->code,
-        u"window_switcher_invalid_layout"_qs);
-    EXPECT_EQ(test::thrownBy(handler.execute(context(
-                                 {{u"excludedApps"_qs,
-                                   RuleComponentValue::array({RuleComponentValue::string(u"x"_qs)})}})))
+    EXPECT_EQ(test::runTask(test::codedErrorOf(handler.execute(
+                                context({{u"layout"_qs, RuleComponentValue::string(u"diagonal"_qs)}}))))
                   ->code,
-              u"window_switcher_invalid_excluded_apps"_qs);
+              u"window_switcher_invalid_layout"_qs);
+    EXPECT_EQ(
+        test::runTask(
+            test::codedErrorOf(handler.execute(context(
+                {{u"excludedApps"_qs, RuleComponentValue::array({RuleComponentValue::string(u"x"_qs)})}}))))
+            ->code,
+        u"window_switcher_invalid_excluded_apps"_qs);
     const RuleComponentValue everything = RuleComponentValue::array(
         {RuleComponentValue::application({std::nullopt, u" ORG.EXAMPLE.APP1 "_qs, std::nullopt}),
          RuleComponentValue::application({std::nullopt, u"org.example.App2"_qs, std::nullopt})});
-    EXPECT_EQ(test::thrownBy(handler.execute(context({{u"excludedApps"_qs, everything}})))->code,
-              u"window_switcher_no_available_windows"_qs);
+    EXPECT_EQ(
+        test::runTask(test::codedErrorOf(handler.execute(context({{u"excludedApps"_qs, everything}}))))->code,
+        u"window_switcher_no_available_windows"_qs);
 }
 
 TEST_F(WindowSwitcherActionTest, CancelledAndChosen) {
@@ -133,7 +135,7 @@ TEST_F(WindowSwitcherActionTest, CancelledAndChosen) {
 
     // An application entry that quit meanwhile: the failure leaves no selection intent.
     presenter.answer = {Result::Kind::selected, WindowSwitcherItem{99, std::nullopt, u"Gone"_qs}, {}};
-    const auto gone = test::thrownBy(handler.execute(context()));
+    const auto gone = test::runTask(test::codedErrorOf(handler.execute(context())));
     ASSERT_TRUE(gone);
     EXPECT_FALSE(order.hasSelectionIntent());
 }

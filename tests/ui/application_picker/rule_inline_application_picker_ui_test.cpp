@@ -1,3 +1,4 @@
+#include "model/definitions/parameter_requirements.h"
 #include "platform/sim/simulated_workspace.h"
 #include "ui/application_picker/rule_application_picker_popover.h"
 #include "ui/application_picker/rule_inline_application_picker.h"
@@ -146,7 +147,7 @@ TEST_F(InlineApplicationPickerTest, OpeningModeFlagsOnlyWhatIsGone) {
     for (const Case& c : {
              Case{Mode::openingApplication,
                   RuleApplicationReference{QStringLiteral("Default Application"),
-                                           kDefaultApplicationBundleIdentifier, std::nullopt},
+                                           openURLDefaultApplicationBundleIdentifier(), std::nullopt},
                   false},
              Case{Mode::openingApplication,
                   RuleApplicationReference{std::nullopt, QStringLiteral("org.example.Known"), gone}, true},

@@ -13,7 +13,7 @@ namespace {
 struct ExposureFixture : CanvasViewFixture {
     ExposureFixture() {
         scene.setBackgroundBrush(QColor(0xE0, 0xE8, 0xF0));
-        AppPalette palette = UiEnvironment::of(&view).palette();
+        AppPalette palette = appPaletteOf(&view);
         palette.flowNode.defaultShadow = AppShadowStyle{QColor(0, 0, 0, 200), 16, 4};
         palette.flowNode.hoverShadow = palette.flowNode.defaultShadow;
         UiEnvironment::set(view, UiEnvironment::of(&view).withPalette(palette));

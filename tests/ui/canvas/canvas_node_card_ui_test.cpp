@@ -130,8 +130,7 @@ TEST_F(CardFixture, HoversCountOncePerInspectedRunAndClicksOpenTheLogWithoutSele
 
 TEST_F(CardFixture, ARowWithoutExplanationShowsNoTooltipButClaimsTheClick) {
     inspect(inspectedRun(QUuid::createUuid()));
-    const UiEnvironment environment = UiEnvironment::of(&view);
-    const AppPalette& palette = environment.palette();
+    const AppPalette& palette = appPaletteOf(&view);
     EXPECT_TRUE(rows().tooltipConfiguration(0, palette).isEnabled);
     EXPECT_EQ(rows().tooltipConfiguration(0, palette).content.highlightedPrefix, QStringLiteral("[Failed]"));
     EXPECT_FALSE(rows().tooltipConfiguration(1, palette).isEnabled);

@@ -215,7 +215,7 @@ TEST(ComponentItemCard, IconAndInsets) {
             ASSERT_NE(card.symbol(), nullptr);
             EXPECT_EQ(card.applicationIcon(), nullptr);
             EXPECT_EQ(card.symbol()->size(), QSize(12, 12));
-            EXPECT_EQ(card.symbol()->color(), UiEnvironment::of(&card).palette().secondaryText);
+            EXPECT_EQ(card.symbol()->color(), appPaletteOf(&card).secondaryText);
         }
         // The header is inset 12 and 10; the footer spans the card's inner width.
         const QRect title = card.titleLabel()->geometry();

@@ -50,7 +50,7 @@ protected:
                                                                                  : AppPalette::light()));
             widget.setAutoFillBackground(true);
             QPalette colors = widget.palette();
-            colors.setColor(QPalette::Window, UiEnvironment::of(&widget).palette().editorBackground);
+            colors.setColor(QPalette::Window, appPaletteOf(&widget).editorBackground);
             widget.setPalette(colors);
             test::runQueuedCalls();
             test::saveWidgetScreenshot(widget, name + (theme == AppTheme::Dark ? "_dark" : "_light"));

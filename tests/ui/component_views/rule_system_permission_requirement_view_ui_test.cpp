@@ -199,7 +199,7 @@ TEST_F(RuleSystemPermissionRequirementViewTest, Screenshots) {
                                       {Requirement::automationSafari, Status::denied}});
         view->setAutoFillBackground(true);
         QPalette colors = view->palette();
-        colors.setColor(QPalette::Window, UiEnvironment::of(view.get()).palette().cardBackground);
+        colors.setColor(QPalette::Window, appPaletteOf(view.get()).cardBackground);
         view->setPalette(colors);
         view->resize(230, view->heightForWidth(230) > 0 ? view->heightForWidth(230) : 80);
         view->show();

@@ -75,7 +75,7 @@ TEST_F(AudioOutputPicker, StoredValuesTable) {
         {"blank uid", audioOutputDeviceSelectionValue("  ", "Speakers"), "Output Device", false},
     };
     auto* picker = makePicker();
-    const AppPalette palette = UiEnvironment::of(&root).palette();
+    const AppPalette palette = appPaletteOf(&root);
     for (const Case& c : cases) {
         value = c.stored;
         picker->refresh();

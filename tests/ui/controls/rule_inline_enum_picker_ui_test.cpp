@@ -86,7 +86,7 @@ TEST_F(InlinePickers, EnumTitleColourFollowsABlankSelection) {
                                      selection = v;
                                  }},
                                 &root);
-    const AppPalette palette = UiEnvironment::of(&root).palette();
+    const AppPalette palette = appPaletteOf(&root);
     EXPECT_EQ(picker.titleColor(), palette.inlineControl.inactiveForeground);
     selection = "unknown";
     EXPECT_EQ(picker.titleColor(), palette.activeForeground);
@@ -146,7 +146,7 @@ TEST_F(InlinePickers, ToggleFlipsAndSendsOneCheckboxPairPerClick) {
         EXPECT_EQ(event.second.value("control_type"), text("checkbox"));
         EXPECT_EQ(event.second.value("change_type"), text("toggle"));
     }
-    EXPECT_EQ(toggle->titleLabel()->color(), UiEnvironment::of(&root).palette().activeForeground);
+    EXPECT_EQ(toggle->titleLabel()->color(), appPaletteOf(&root).activeForeground);
     EXPECT_EQ(toggle->height(), 21);
 }
 

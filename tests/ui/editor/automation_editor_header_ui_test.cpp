@@ -171,15 +171,13 @@ TEST_F(AutomationEditorHeaderTest, TheSaveStatusShowsFailuresInTheDangerColourAn
     test::runQueuedCalls();
     EXPECT_EQ(label.QLabel::text(), "Save failed");
     EXPECT_FALSE(label.isHidden());
-    EXPECT_EQ(label.palette().color(QPalette::WindowText),
-              UiEnvironment::of(&label).palette().dangerForeground);
+    EXPECT_EQ(label.palette().color(QPalette::WindowText), appPaletteOf(&label).dangerForeground);
 
     for (const auto& [status, text] : {std::pair{RulePersistenceCoordinator::Status::saving(), "Saving..."},
                                        {RulePersistenceCoordinator::Status::saved(), "Saved"}}) {
         label.setStatus(status);
         EXPECT_EQ(label.QLabel::text(), text);
-        EXPECT_EQ(label.palette().color(QPalette::WindowText),
-                  UiEnvironment::of(&label).palette().secondaryText);
+        EXPECT_EQ(label.palette().color(QPalette::WindowText), appPaletteOf(&label).secondaryText);
     }
     label.setStatus(RulePersistenceCoordinator::Status::idle());
     EXPECT_TRUE(label.isHidden());

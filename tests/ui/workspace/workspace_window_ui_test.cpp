@@ -299,7 +299,7 @@ TEST(WorkspaceRootTest, AStoredDarkThemeIsInForceInEveryViewFromTheFirstPaint) {
         {"drawer", &editor->drawer()},
     };
     for (const auto& [name, view] : views) {
-        EXPECT_EQ(UiEnvironment::of(view).palette().scheme, AppTheme::Dark) << name;
+        EXPECT_EQ(appPaletteOf(view).scheme, AppTheme::Dark) << name;
     }
     EXPECT_EQ(editor->header().enabledControl()->label()->palette().color(QPalette::WindowText),
               dark.primaryText);
@@ -311,7 +311,7 @@ TEST(WorkspaceRootTest, AStoredDarkThemeIsInForceInEveryViewFromTheFirstPaint) {
     f.harness.sim.settings.setValue(QStringLiteral("appTheme"), QStringLiteral("light"));
     f.settle();
     for (const auto& [name, view] : views) {
-        EXPECT_EQ(UiEnvironment::of(view).palette().scheme, AppTheme::Light) << name;
+        EXPECT_EQ(appPaletteOf(view).scheme, AppTheme::Light) << name;
     }
     EXPECT_EQ(editor->header().enabledControl()->label()->palette().color(QPalette::WindowText),
               AppPalette::light().primaryText);

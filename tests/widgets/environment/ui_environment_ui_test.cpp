@@ -18,12 +18,12 @@ TEST(UiEnvironmentTest, NearestValueWinsAndDefaultsFollowTheThemeRoot) {
     test::ThemedWindow window(QStringLiteral("dark"));
     auto* middle = new QWidget(window.root.get());
     auto* leaf = new QWidget(middle);
-    EXPECT_EQ(UiEnvironment::of(leaf).palette(), AppPalette::dark());
+    EXPECT_EQ(appPaletteOf(leaf), AppPalette::dark());
     EXPECT_TRUE(UiEnvironment::of(leaf).instantTooltipPresentationEnabled());
 
     UiEnvironment::set(*window.root, UiEnvironment::of(window.root.get()).withPalette(AppPalette::light()));
     UiEnvironment::set(*middle, UiEnvironment::of(middle).withInstantTooltipPresentationEnabled(false));
-    EXPECT_EQ(UiEnvironment::of(leaf).palette(), AppPalette::light());
+    EXPECT_EQ(appPaletteOf(leaf), AppPalette::light());
     EXPECT_FALSE(UiEnvironment::of(leaf).instantTooltipPresentationEnabled());
     EXPECT_TRUE(UiEnvironment::of(window.root.get()).instantTooltipPresentationEnabled());
     // The instant tooltips obey the same switch.
@@ -59,7 +59,7 @@ TEST(UiEnvironmentTest, InnerOverridesSurviveAnOuterChangeAndTheRestFollows) {
     UiEnvironment::set(*inner, UiEnvironment::of(inner).withInstantTooltipPresentationEnabled(false));
 
     UiEnvironment::set(*outer, UiEnvironment::of(outer).withPalette(AppPalette::dark()));
-    EXPECT_EQ(UiEnvironment::of(inner).palette(), AppPalette::dark());
+    EXPECT_EQ(appPaletteOf(inner), AppPalette::dark());
     EXPECT_FALSE(UiEnvironment::of(inner).instantTooltipPresentationEnabled());
     EXPECT_EQ(inner->changes, 1);
 }
@@ -67,10 +67,37 @@ TEST(UiEnvironmentTest, InnerOverridesSurviveAnOuterChangeAndTheRestFollows) {
 TEST(UiEnvironmentTest, FollowsItsThemeRoot) {
     test::ThemedWindow window;
     UiEnvironment::followThemeRoot(*window.root);
-    EXPECT_EQ(UiEnvironment::of(window.root.get()).palette(), AppPalette::light());
+    EXPECT_EQ(appPaletteOf(window.root.get()), AppPalette::light());
     window.settings.setValue(QStringLiteral("appTheme"), QStringLiteral("dark"));
     QCoreApplication::processEvents();
-    EXPECT_EQ(UiEnvironment::of(window.root.get()).palette(), AppPalette::dark());
+    EXPECT_EQ(appPaletteOf(window.root.get()), AppPalette::dark());
+}
+
+/// Reads its palette when Qt's palette reaches it, as controls that recolour their parts do.
+class PaletteChangeReader final : public QWidget {
+public:
+    using QWidget::QWidget;
+    std::optional<AppTheme> seen;
+
+protected:
+    void changeEvent(QEvent* event) override {
+        if (event->type() == QEvent::PaletteChange) {
+            seen = appPaletteOf(this).scheme;
+        }
+        QWidget::changeEvent(event);
+    }
+};
+
+TEST(UiEnvironmentTest, QtsPaletteChangeFindsTheFollowingEnvironmentAlreadyChanged) {
+    test::ThemedWindow window;
+    UiEnvironment::followThemeRoot(*window.root);
+    auto* inner = new QWidget(window.root.get());
+    UiEnvironment::set(*inner, UiEnvironment::of(inner).withInstantTooltipPresentationEnabled(false));
+    auto* reader = new PaletteChangeReader(inner);
+    window.settings.setValue(QStringLiteral("appTheme"), QStringLiteral("dark"));
+    QCoreApplication::processEvents();
+    EXPECT_EQ(reader->seen, AppTheme::Dark);
+    EXPECT_EQ(appPaletteOf(reader), AppPalette::dark());
 }
 
 TEST(RuleFlowEaseOutTest, OneSharedCurveThroughItsControlPoints) {

@@ -88,7 +88,7 @@ bool EditableTimeStepper::eventFilter(QObject* watched, QEvent* event) {
 void EditableTimeStepper::paintEvent(QPaintEvent*) {
     QPainter painter(this);
     painter.setRenderHint(QPainter::Antialiasing);
-    QColor color = UiEnvironment::of(this).palette().secondaryText;
+    QColor color = appPaletteOf(this).secondaryText;
     if (!isEnabled()) {
         color = withOpacity(color, 0.4);
     }
@@ -130,7 +130,7 @@ void EditableTimeStepper::changeEvent(QEvent* event) {
 }
 
 void EditableTimeStepper::applyPalette() {
-    const AppPalette palette = UiEnvironment::of(this).palette();
+    const AppPalette palette = appPaletteOf(this);
     QPalette colors = m_field->palette();
     // The caret is drawn in the text colour, so it shows as primary text in both themes.
     colors.setColor(QPalette::Text, palette.primaryText);

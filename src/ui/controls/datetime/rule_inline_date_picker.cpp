@@ -114,7 +114,7 @@ void RuleInlineDatePopover::loadTime() {
 }
 
 void RuleInlineDatePopover::rebuild() {
-    const AppPalette palette = UiEnvironment::of(this).palette();
+    const AppPalette palette = appPaletteOf(this);
     const QLocale locale;
     m_header->setTitle(RuleInlineDateCalendar::monthTitle(m_visibleMonth, locale));
     QList<RuleInlineGridCell> headings;
@@ -156,7 +156,7 @@ void RuleInlineDatePopover::rebuild() {
 
 void RuleInlineDatePopover::paintEvent(QPaintEvent*) {
     QPainter painter(this);
-    painter.fillRect(rect(), withOpacity(UiEnvironment::of(this).palette().inspectorBackground, 0.36));
+    painter.fillRect(rect(), withOpacity(appPaletteOf(this).inspectorBackground, 0.36));
 }
 
 RuleInlineDatePicker::RuleInlineDatePicker(Clock& clock, RuleValueDisplay display, std::optional<qreal> width,

@@ -21,7 +21,7 @@ RuleInlineMonthHeader::RuleInlineMonthHeader(std::function<void(int)> navigate, 
     m_title->setTextFormat(Qt::PlainText);
     m_title->setFont(systemFont(14, QFont::DemiBold));
     QPalette colors = m_title->palette();
-    colors.setColor(QPalette::WindowText, UiEnvironment::of(this).palette().primaryText);
+    colors.setColor(QPalette::WindowText, appPaletteOf(this).primaryText);
     m_title->setPalette(colors);
     m_title->move(0, 0);
 }
@@ -47,7 +47,7 @@ QSize RuleInlineMonthHeader::sizeHint() const {
 void RuleInlineMonthHeader::paintEvent(QPaintEvent*) {
     QPainter painter(this);
     painter.setRenderHint(QPainter::Antialiasing);
-    const QColor color = UiEnvironment::of(this).palette().secondaryText;
+    const QColor color = appPaletteOf(this).secondaryText;
     const auto symbol = [](const QRect& frame) {
         return QRectF(frame.center().x() - 5, frame.center().y() - 5, 11, 11);
     };

@@ -47,7 +47,7 @@ bool RuleInlinePickerButton::event(QEvent* event) {
 }
 
 void RuleInlinePickerButton::applyColors() {
-    const AppPalette palette = UiEnvironment::of(this).palette();
+    const AppPalette palette = appPaletteOf(this);
     const QColor color = m_labelActive ? palette.activeForeground : palette.inlineControl.inactiveForeground;
     m_symbol->setColor(color);
     m_text->setColor(color);

@@ -126,7 +126,7 @@ void RuleInlineSetPopover::click(int index) {
 }
 
 void RuleInlineSetPopover::refresh() {
-    const AppPalette palette = UiEnvironment::of(this).palette();
+    const AppPalette palette = appPaletteOf(this);
     const QString stored = m_read();
     QList<RuleInlineGridCell> cells;
     if (m_kind == RuleInlineSetKind::yearlyDates) {
@@ -181,7 +181,7 @@ void RuleInlineSetPopover::refresh() {
 
 void RuleInlineSetPopover::paintEvent(QPaintEvent*) {
     QPainter painter(this);
-    painter.fillRect(rect(), withOpacity(UiEnvironment::of(this).palette().inspectorBackground, 0.36));
+    painter.fillRect(rect(), withOpacity(appPaletteOf(this).inspectorBackground, 0.36));
 }
 
 RuleInlineSetPickerField::RuleInlineSetPickerField(RuleInlineSetKind kind, Clock& clock,

@@ -23,7 +23,7 @@ QLabel* colonLabel(QWidget* parent) {
     colon->setFixedWidth(4);
     colon->setAlignment(Qt::AlignCenter);
     QPalette colors = colon->palette();
-    colors.setColor(QPalette::WindowText, UiEnvironment::of(parent).palette().secondaryText);
+    colors.setColor(QPalette::WindowText, appPaletteOf(parent).secondaryText);
     colon->setPalette(colors);
     return colon;
 }
@@ -40,7 +40,7 @@ RuleTimeStepperRow::RuleTimeStepperRow(EditableTimeStepperModel& hour, EditableT
     layout->setSpacing(3);
     layout->addStretch();
     auto* clock = new RuleInlineSymbolView(QStringLiteral("clock"), 12, this);
-    clock->setColor(UiEnvironment::of(this).palette().secondaryText);
+    clock->setColor(appPaletteOf(this).secondaryText);
     clock->setFixedSize(10, 24);
     layout->addWidget(clock);
     layout->addWidget(m_steppers[0]);
@@ -68,7 +68,7 @@ void RuleTimeStepperRow::paintEvent(QPaintEvent*) {
     painter.setRenderHint(QPainter::Antialiasing);
     QPainterPath path;
     path.addRoundedRect(QRectF(rect()), 8, 8);
-    painter.fillPath(path, UiEnvironment::of(this).palette().controlBackground);
+    painter.fillPath(path, appPaletteOf(this).controlBackground);
 }
 
 RuleInlineTimePopover::RuleInlineTimePopover(const QString& stored, int maximumHour,
@@ -94,7 +94,7 @@ void RuleInlineTimePopover::sync() {
 
 void RuleInlineTimePopover::paintEvent(QPaintEvent*) {
     QPainter painter(this);
-    painter.fillRect(rect(), withOpacity(UiEnvironment::of(this).palette().inspectorBackground, 0.5));
+    painter.fillRect(rect(), withOpacity(appPaletteOf(this).inspectorBackground, 0.5));
 }
 
 RuleInlineTimePicker::RuleInlineTimePicker(std::optional<qreal> width, std::optional<QString> placeholder,

@@ -126,7 +126,7 @@ QList<FloatingContextMenuItem> RuleInlineShortcutPicker::menuItems() const {
 }
 
 void RuleInlineShortcutPicker::refresh() {
-    const AppPalette palette = UiEnvironment::of(this).palette();
+    const AppPalette palette = appPaletteOf(this);
     const QString name = trimmedName();
     m_label->setText(displayText());
     if (name.isEmpty()) {

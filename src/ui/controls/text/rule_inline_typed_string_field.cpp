@@ -172,7 +172,7 @@ QColor RuleInlineTypedStringContent::textColor() const {
     if (m_foregroundOverride) {
         return *m_foregroundOverride;
     }
-    const AppPalette palette = UiEnvironment::of(this).palette();
+    const AppPalette palette = appPaletteOf(this);
     return m_focused || m_metrics.isTextPresent ? palette.activeForeground
                                                 : palette.inlineControl.inactiveForeground;
 }
@@ -264,7 +264,7 @@ void RuleInlineTypedStringContent::paintEvent(QPaintEvent* event) {
     }
     QPainter painter(viewport());
     painter.setFont(font());
-    painter.setPen(UiEnvironment::of(this).palette().inlineControl.inactiveForeground);
+    painter.setPen(appPaletteOf(this).inlineControl.inactiveForeground);
     painter.drawText(QRectF(viewport()->rect()), int(m_alignment | Qt::AlignTop) | Qt::TextSingleLine,
                      m_sizing.placeholder);
 }
@@ -309,7 +309,7 @@ RuleInlineTypedStringField::RuleInlineTypedStringField(RuleInlineTypedStringSizi
     connect(m_content, &RuleInlineTypedStringContent::focusChanged, this,
             &RuleInlineTypedStringField::focusChanged);
     connect(m_content, &QPlainTextEdit::textChanged, this, &RuleInlineTypedStringField::updateClearButton);
-    clear->setColor(withOpacity(UiEnvironment::of(this).palette().secondaryText, 0.8));
+    clear->setColor(withOpacity(appPaletteOf(this).secondaryText, 0.8));
     updateClearButton();
 }
 

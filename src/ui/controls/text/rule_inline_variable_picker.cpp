@@ -303,7 +303,7 @@ void RuleInlineVariableValueLabel::setConfiguration(RuleInlineVariableLabelConfi
 
 void RuleInlineVariableValueLabel::refresh() {
     m_state = RuleInlineVariableLabelState::make(m_configuration, m_selection.get());
-    const AppPalette palette = UiEnvironment::of(this).palette();
+    const AppPalette palette = appPaletteOf(this);
     m_text->setText(m_state.displayText);
     switch (m_state.tone) {
     case RuleInlineVariableLabelState::Tone::placeholder:

@@ -42,7 +42,7 @@ protected:
         QPainterPath path;
         path.addRoundedRect(QRectF(rect()).adjusted(0.4, 0.4, -0.4, -0.4), 7, 7);
         painter.fillPath(path, Qt::white);
-        painter.setPen(QPen(withOpacity(UiEnvironment::of(this).palette().border, 0.72), 0.8));
+        painter.setPen(QPen(withOpacity(appPaletteOf(this).border, 0.72), 0.8));
         painter.drawPath(path);
     }
 };
@@ -59,7 +59,7 @@ RuleAppleScriptEditorPopover::RuleAppleScriptEditorPopover(Clock& clock, QString
     , m_save(std::move(save))
     , m_dismiss(std::move(dismiss))
     , m_draft(m_stored) {
-    const AppPalette palette = UiEnvironment::of(this).palette();
+    const AppPalette palette = appPaletteOf(this);
     setFixedSize(390, 305);
 
     auto* layout = new QVBoxLayout(this);
@@ -232,7 +232,7 @@ RuleAppleScriptEditorPopover* RuleAppleScriptInlineEditor::popoverContent() cons
 void RuleAppleScriptInlineEditor::refresh() {
     const RulePreviewText preview = RuleScriptEditorText::preview(m_script, m_title);
     m_previewActive = preview.isConfigured;
-    const AppPalette palette = UiEnvironment::of(this).palette();
+    const AppPalette palette = appPaletteOf(this);
     m_preview->setText(preview.text);
     m_preview->setColor(m_previewActive ? palette.activeForeground
                                         : palette.inlineControl.inactiveForeground);

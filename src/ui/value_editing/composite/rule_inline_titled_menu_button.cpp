@@ -59,7 +59,7 @@ bool RuleInlineTitledMenuButton::event(QEvent* event) {
 }
 
 void RuleInlineTitledMenuButton::applyColor() {
-    const AppPalette colours = UiEnvironment::of(this).palette();
+    const AppPalette colours = appPaletteOf(this);
     QPalette palette = m_text->palette();
     palette.setColor(QPalette::WindowText,
                      m_set ? colours.activeForeground : colours.inlineControl.inactiveForeground);

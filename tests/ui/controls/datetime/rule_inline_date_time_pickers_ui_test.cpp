@@ -38,8 +38,7 @@ TEST(RuleInlineTimePickerUiTest, ShowsTheStoredTimeAndStoresEveryStep) {
     Hosted<RuleInlineTimePicker> empty(std::nullopt, std::nullopt, 23);
     const RuleInlinePickerButton& button = empty.control->button();
     EXPECT_EQ(button.textLabel().text(), u"00:00:00");
-    EXPECT_EQ(button.textLabel().color(),
-              UiEnvironment::of(&empty.root).palette().inlineControl.inactiveForeground);
+    EXPECT_EQ(button.textLabel().color(), appPaletteOf(&empty.root).inlineControl.inactiveForeground);
     EXPECT_EQ(button.textLabel().sizeHint().width(), 58);
 
     Hosted<RuleInlineTimePicker> picker(std::nullopt, std::nullopt, 24);

@@ -86,7 +86,7 @@ TEST_F(RuleInlineSetPickersUiTest, ClearEmptiesTheSetAndKeepsThePopoverOpen) {
     EXPECT_EQ(writes, std::vector<QString>{QString()});
     EXPECT_TRUE(weekdays.popover().isPresented());
     EXPECT_EQ(weekdays.summary(), u"Days");
-    EXPECT_EQ(weekdays.button().textLabel().color(), UiEnvironment::of(&weekdays).palette().activeForeground)
+    EXPECT_EQ(weekdays.button().textLabel().color(), appPaletteOf(&weekdays).activeForeground)
         << "open counts as active";
 }
 
@@ -104,8 +104,7 @@ TEST_F(RuleInlineSetPickersUiTest, FrenchWeekdaysButEnglishMonths) {
 TEST_F(RuleInlineSetPickersUiTest, YearlyDatesToggleMonthAndDayWhateverTheYear) {
     RuleInlineSetPickerField& empty = field(RuleInlineSetKind::yearlyDates, QString());
     EXPECT_EQ(empty.summary(), u"dates");
-    EXPECT_EQ(empty.button().textLabel().color(),
-              UiEnvironment::of(&empty).palette().inlineControl.inactiveForeground);
+    EXPECT_EQ(empty.button().textLabel().color(), appPaletteOf(&empty).inlineControl.inactiveForeground);
 
     RuleInlineSetPickerField& yearly = field(RuleInlineSetKind::yearlyDates, QStringLiteral("3-2,1-15"));
     EXPECT_EQ(yearly.summary(), u"Jan 15, Mar 2");

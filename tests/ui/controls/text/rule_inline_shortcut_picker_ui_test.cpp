@@ -79,7 +79,7 @@ TEST_F(ShortcutPicker, StoredNamesAgainstTheList) {
     QString gone = "Old";
     auto* missing = makePicker(catalog, gone);
     showAll();
-    const AppPalette palette = UiEnvironment::of(&root).palette();
+    const AppPalette palette = appPaletteOf(&root);
     EXPECT_FALSE(available->mark());
     EXPECT_EQ(available->titleLabel()->color(), palette.activeForeground);
     EXPECT_EQ(available->menuItems()[0].systemImage, std::nullopt); // compares the untrimmed text
@@ -120,7 +120,7 @@ TEST_F(ShortcutPicker, OnLinuxShortcutsAreUnavailable) {
     ASSERT_TRUE(picker->mark());
     EXPECT_EQ(picker->mark()->second, "Shortcuts could not be checked.");
     EXPECT_EQ(picker->helpText(), "Morning\nShortcuts could not be checked.");
-    EXPECT_EQ(picker->titleLabel()->color(), UiEnvironment::of(&root).palette().activeForeground);
+    EXPECT_EQ(picker->titleLabel()->color(), appPaletteOf(&root).activeForeground);
 }
 
 } // namespace

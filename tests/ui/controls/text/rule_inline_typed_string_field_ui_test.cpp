@@ -87,8 +87,7 @@ TEST_F(TypedStringField, EmptyAndUnfocusedItIsAsWideAsThePlaceholder) {
     EXPECT_EQ(field->content()->width(), int(std::ceil(controlWidth("Text to type")) + 6));
     EXPECT_EQ(narrow->content()->width(), 58);
     EXPECT_TRUE(field->content()->showsPlaceholder());
-    EXPECT_EQ(field->content()->textColor(),
-              UiEnvironment::of(&root).palette().inlineControl.inactiveForeground);
+    EXPECT_EQ(field->content()->textColor(), appPaletteOf(&root).inlineControl.inactiveForeground);
     focus(field);
     EXPECT_FALSE(field->content()->showsPlaceholder());
     EXPECT_EQ(field->content()->width(), int(std::ceil(controlWidth("Text to type")) + 6));

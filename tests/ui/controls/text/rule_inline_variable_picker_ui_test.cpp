@@ -198,7 +198,7 @@ TEST_F(VariableMenu, PickerShowsAVariableWhoseProducerIsGoneAsUnavailable) {
     configuration.placeholder = "Variable";
     configuration.scope.commonVariables = commonVariables({2});
     auto* picker = new RuleInlineVariablePicker(clock, settings, configuration, binding(), &root);
-    const AppPalette palette = UiEnvironment::of(&root).palette();
+    const AppPalette palette = appPaletteOf(&root);
     EXPECT_EQ(picker->label()->textLabel()->text(), "Variable");
     EXPECT_EQ(picker->label()->textLabel()->color(), palette.inlineControl.inactiveForeground);
     EXPECT_FALSE(picker->label()->state().mark);
