@@ -1,5 +1,6 @@
 #pragma once
 
+#include "model/catalog/web_actions.h"
 #include "model/definitions/rule_parameter_definition.h"
 
 namespace mivo {
@@ -8,12 +9,6 @@ namespace mivo {
 // stored for it counts as configured. The validators, the sentences and the editors ask both
 // to decide whether an instance is complete. Pure, except that an application chosen for
 // URLs by its path is looked for on disk, and a script file is checked.
-
-/// The bundle identifier of the sentinel that stands for the system's default application
-/// for a URL.
-inline QString openURLDefaultApplicationBundleIdentifier() {
-    return QStringLiteral("mivo.action.open-url.default");
-}
 
 /// The stored flag, or every `requiredWhen` entry matched by a `string` value of that key.
 bool isParameterRequired(const RuleParameterDefinition& parameter,
