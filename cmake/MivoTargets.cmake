@@ -49,6 +49,12 @@ function(mivo_use_precompiled_headers target kind)
   set_property(GLOBAL PROPERTY MIVO_PCH_DONOR_${kind} ${target})
 endfunction()
 
+# mivo_test_debug_info(<target>): test code keeps line tables only (-g1): a sanitizer's report
+# still names file and line, but the compiler emits a fraction of the debug information.
+function(mivo_test_debug_info target)
+  target_compile_options(${target} PRIVATE $<$<CONFIG:Debug,RelWithDebInfo>:-g1>)
+endfunction()
+
 # mivo_add_library(<name> [FOLDERS <folders...>] DEPS <targets...>)
 # Builds src/<name>/ (recursively, but for "modules" folders) into the library mivo_<name>; with
 # FOLDERS, only those folders of the current one.
@@ -116,6 +122,7 @@ function(mivo_add_test name)
   cmake_parse_arguments(ARG "" "LABEL" "DEPS;SOURCES" ${ARGN})
   add_executable(${name} ${ARG_SOURCES})
   target_link_libraries(${name} PRIVATE ${ARG_DEPS} mivo_test_support GTest::gtest GTest::gmock)
+  mivo_test_debug_info(${name})
   mivo_use_precompiled_headers(${name} test)
   if(ARG_LABEL STREQUAL "system")
     # Each system test process gets a desktop of its own (display, window manager, session bus
