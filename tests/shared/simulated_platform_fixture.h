@@ -1,14 +1,12 @@
 #pragma once
 
+#include "model/qt_printers.h"
 #include "platform/sim/simulated_platform.h"
 
 #include <QCoreApplication>
 #include <QThread>
 #include <gtest/gtest.h>
 #include <ostream>
-
-// Readable QString values in failure messages.
-inline void PrintTo(const QString& text, std::ostream* out) { *out << '"' << text.toStdString() << '"'; }
 
 namespace mivo::test {
 
@@ -30,11 +28,13 @@ private:
     int m_count = 0;
 };
 
-/// Runs the calls queued to the main loop (refreshes start on a later turn).
+/// Runs the calls queued to the main loop (refreshes start on a later turn), then the deferred
+/// deletions: closed windows go with the next turn of the loop.
 inline void runQueuedCalls() {
     for (int i = 0; i < 3; ++i) {
         QCoreApplication::processEvents();
     }
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
 }
 
 } // namespace mivo::test

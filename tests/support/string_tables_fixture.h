@@ -23,12 +23,12 @@ public:
         for (const auto& [path, json] : tables) {
             write(QString::fromUtf8(path), json);
         }
-        detail::setLocalizationRoot(m_dir.path());
+        mivo::detail::setLocalizationRoot(m_dir.path());
         installLocalizationSettings(&settings);
     }
     ~ScopedStringTables() {
         installLocalizationSettings(nullptr);
-        detail::setLocalizationRoot(QStringLiteral(":/i18n"));
+        mivo::detail::setLocalizationRoot(QStringLiteral(":/i18n"));
     }
     ScopedStringTables(const ScopedStringTables&) = delete;
     ScopedStringTables& operator=(const ScopedStringTables&) = delete;
@@ -42,7 +42,7 @@ public:
         out.write(json);
     }
     /// Forgets the tables read so far, so the next lookup reads the folder again.
-    void reload() { detail::setLocalizationRoot(m_dir.path()); }
+    void reload() { mivo::detail::setLocalizationRoot(m_dir.path()); }
     QString filePath(const QString& path) const { return m_dir.filePath(path); }
     void useChinese() { settings.setValue(QStringLiteral("appLanguage"), QStringLiteral("zh-Hans")); }
 

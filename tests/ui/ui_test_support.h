@@ -1,16 +1,8 @@
 #pragma once
 
+#include "shared/simulated_platform_fixture.h"
+
 #include <QApplication>
 
-namespace mivo::test {
-
-/// Runs what the event loop has queued, then the deferred deletions: closed windows go with the
-/// next turn of the loop.
-inline void runQueuedCalls() {
-    for (int i = 0; i < 3; ++i) {
-        QApplication::processEvents();
-    }
-    QApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
-}
-
-} // namespace mivo::test
+// runQueuedCalls (shared/simulated_platform_fixture.h): what the event loop has queued, then the
+// deferred deletions.

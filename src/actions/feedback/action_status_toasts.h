@@ -1,5 +1,7 @@
 #pragma once
 
+#include "model/catalog/web_actions.h"
+
 #include <QString>
 #include <QUuid>
 #include <QtGlobal>
@@ -81,9 +83,8 @@ struct ActionStatusToastEntry {
     ActionStatusToastContent content;
 };
 
-/// How the download action uses toasts, stored as text in its "downloadStatus" parameter.
-enum class DownloadStatusToastMode { progressAndResult, startAndResult, hidden };
-
+// DownloadStatusToastMode (model/catalog/web_actions.h): how the download action uses toasts,
+// stored as text in its "downloadStatus" parameter.
 QString rawValue(DownloadStatusToastMode mode);
 /// The mode whose stored text is exactly `text`; none for any other text.
 std::optional<DownloadStatusToastMode> downloadStatusToastMode(const QString& text);

@@ -32,7 +32,7 @@ std::optional<RuleVariableDefinition> variableDefinition(const RuleComponentInst
     return reference ? resolveDefinition(*reference, root) : std::nullopt;
 }
 
-Value uuidText(const QUuid& id) { return Value::string(id.toString(QUuid::WithoutBraces).toUpper()); }
+Value uuidValue(const QUuid& id) { return Value::string(id.toString(QUuid::WithoutBraces).toUpper()); }
 
 QString outcomeText(const RuleConditionEvaluation& evaluation) {
     if (evaluation.error) {
@@ -167,7 +167,7 @@ RuleLoggerDetails RuleEvaluator::conditionDetails(const RuleConditionEvaluation&
         details.emplace(QStringLiteral("failureReason"), Value::string(*evaluation.failureReason));
     }
     if (evaluation.producerNodeID) {
-        details.emplace(QStringLiteral("producerNodeID"), uuidText(*evaluation.producerNodeID));
+        details.emplace(QStringLiteral("producerNodeID"), uuidValue(*evaluation.producerNodeID));
     }
     if (evaluation.producerKey) {
         details.emplace(QStringLiteral("producerKey"), Value::string(*evaluation.producerKey));
@@ -221,7 +221,7 @@ RuleEvaluator::evaluateCondition(const RuleConditionEvaluation& evaluation) {
         source.emplace(QStringLiteral("variableSource"), Value::string(*evaluation.variableSource));
     }
     if (evaluation.producerNodeID) {
-        source.emplace(QStringLiteral("producerNodeID"), uuidText(*evaluation.producerNodeID));
+        source.emplace(QStringLiteral("producerNodeID"), uuidValue(*evaluation.producerNodeID));
     }
     if (evaluation.producerKey) {
         source.emplace(QStringLiteral("producerKey"), Value::string(*evaluation.producerKey));
@@ -276,8 +276,8 @@ RuleEvaluator::skippedItems(const RuleConditionEvaluation& evaluation, const Aut
         }
         Value::Object object{{QStringLiteral("kind"), Value::string(storedString(node.kind))},
                              {QStringLiteral("title"), Value::string(title)},
-                             {QStringLiteral("nodeID"), uuidText(node.id)},
-                             {QStringLiteral("instanceID"), uuidText(instance.id)},
+                             {QStringLiteral("nodeID"), uuidValue(node.id)},
+                             {QStringLiteral("instanceID"), uuidValue(instance.id)},
                              {QStringLiteral("status"), Value::string(QStringLiteral("not_reached"))}};
         if (summary && !summary->isEmpty()) {
             object.emplace(QStringLiteral("summary"), Value::string(*summary));

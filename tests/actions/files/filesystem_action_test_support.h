@@ -5,6 +5,7 @@
 #include "engine/process/rule_action_process_runner.h"
 #include "faulty_file_system.h"
 #include "model/configurations/rule_text_composition.h"
+#include "model/qt_printers.h"
 #include "platform/sim/simulated_script_host.h"
 #include "support/task_helpers.h"
 
@@ -16,8 +17,6 @@
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
 #include <optional>
-
-inline void PrintTo(const QString& text, std::ostream* out) { *out << '"' << text.toStdString() << '"'; }
 
 namespace mivo {
 inline void PrintTo(const RuleLoggerLoggedValue& value, std::ostream* out) {

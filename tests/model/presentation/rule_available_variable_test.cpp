@@ -16,7 +16,7 @@ using Source = RuleVariableReference::Source;
 
 RuleVariableDefinition definition(const QString& key, const QString& title, const QString& subject,
                                   const RuleValueSchema& schema = RuleValueSchema::text()) {
-    return detail::definedVariable(key, title, u"Described."_s, subject, schema);
+    return mivo::detail::definedVariable(key, title, u"Described."_s, subject, schema);
 }
 
 RuleAvailableVariable triggerVariable(const RuleVariableDefinition& definition) {

@@ -142,7 +142,7 @@ TEST_F(ScheduleSentenceTest, TranslationsWithoutTheRepeatFieldFallBackToEnglish)
     table.write(R"({"component.trigger.schedule.date-time.daily.template": "每天 {dailyTime}",
                     "component.trigger.schedule.date-time.weekly.template": "{scheduleFrequency} {weeklyTime"})");
     table.close();
-    detail::setLocalizationRoot(dir.path());
+    mivo::detail::setLocalizationRoot(dir.path());
     MemorySettings settings;
     settings.setValue(QStringLiteral("appLanguage"), QStringLiteral("zh-Hans"));
     installLocalizationSettings(&settings);
@@ -153,7 +153,7 @@ TEST_F(ScheduleSentenceTest, TranslationsWithoutTheRepeatFieldFallBackToEnglish)
             << mode;
     }
     installLocalizationSettings(nullptr);
-    detail::setLocalizationRoot(QStringLiteral(":/i18n"));
+    mivo::detail::setLocalizationRoot(QStringLiteral(":/i18n"));
 }
 
 } // namespace
