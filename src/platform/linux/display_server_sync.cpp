@@ -15,8 +15,6 @@
 namespace mivo {
 namespace {
 
-using Clock = std::chrono::steady_clock;
-
 /// How long a window manager may take to take a hidden window's frame down.
 constexpr std::chrono::milliseconds withdrawalBound{500};
 
@@ -40,11 +38,12 @@ bool frameIsDown(xcb_connection_t* connection, xcb_window_t window) {
 /// Waits on a connection of its own until every window's frame is down, or the bound passes.
 void awaitFramesDown(const std::vector<xcb_window_t>& windows) {
     xcb_connection_t* connection = xcb_connect(nullptr, nullptr);
-    const auto deadline = Clock::now() + withdrawalBound;
+    const auto deadline = std::chrono::steady_clock::now() + withdrawalBound;
     if (xcb_connection_has_error(connection) == 0) {
         for (const xcb_window_t window : windows) {
             while (!frameIsDown(connection, window)) {
-                const auto left = std::chrono::ceil<std::chrono::milliseconds>(deadline - Clock::now());
+                const auto left =
+                    std::chrono::ceil<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now());
                 if (left.count() <= 0) {
                     break;
                 }
