@@ -22,6 +22,7 @@ int main(int argc, char* argv[]) {
 
     // Before anything slow: a SIGTERM during start-up must still end through the quit path.
     mivo::installTerminationSignalHandlers();
+    mivo::ignoreBrokenPipeSignals();
 
     // `mivo --help` and `mivo --version` answer at once, with or without a display.
     if (const auto exitCode = mivo::runInformationOption(argc, argv, MIVO_VERSION)) {

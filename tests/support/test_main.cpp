@@ -1,3 +1,5 @@
+#include "platform/termination_signals.h"
+
 #include <QApplication>
 #include <QCoreApplication>
 #include <cstdlib>
@@ -42,6 +44,8 @@ extern "C" const char* __lsan_default_suppressions() {
 // the test command provides.
 int main(int argc, char** argv) {
     ::testing::InitGoogleMock(&argc, argv);
+    // As in the application: a write to a reader that has gone fails instead of ending the run.
+    mivo::ignoreBrokenPipeSignals();
     std::unique_ptr<QCoreApplication> app;
     if (tierIs("ui")) {
         qputenv("QT_QPA_PLATFORM", "offscreen");

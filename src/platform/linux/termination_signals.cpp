@@ -19,6 +19,13 @@ void handleSignal(int signal) {
 }
 } // namespace
 
+void ignoreBrokenPipeSignals() {
+    struct sigaction action {};
+    action.sa_handler = SIG_IGN;
+    sigemptyset(&action.sa_mask);
+    ::sigaction(SIGPIPE, &action, nullptr);
+}
+
 void installTerminationSignalHandlers() {
     if (g_signalPipe[0] >= 0) {
         return;
