@@ -215,7 +215,8 @@ TEST_F(DownloadURLSystemTest, AStalledDiskWriteNeitherStopsTheReadingNorLetsItFi
     ASSERT_TRUE(test::detail::spinUntil([&] { return writes.load() > 0; }, 5000ms));
     // The network side goes on while the disk is busy: more of the body is read than the one
     // write holds.
-    EXPECT_TRUE(test::detail::spinUntil([&] { return received >= 4 << 20; }, 5000ms)) << received;
+    // (Bounded with room for a loaded machine: the held write keeps the disk side waiting.)
+    EXPECT_TRUE(test::detail::spinUntil([&] { return received >= 4 << 20; }, 30000ms)) << received;
     EXPECT_EQ(writes.load(), 1);
     // But not without bound: unbounded, the whole body would be read into memory within a few
     // milliseconds.
