@@ -131,11 +131,3 @@ BENCHMARK(BM_InsertHalfCjk1000)->Iterations(1)->Unit(benchmark::kMillisecond);
 
 } // namespace
 } // namespace mivo
-
-int main(int argc, char** argv) {
-    QCoreApplication app(argc, argv);
-    benchmark::Initialize(&argc, argv);
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    return 0;
-}

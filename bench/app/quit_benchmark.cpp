@@ -276,11 +276,3 @@ BENCHMARK(BM_CtrlQToExit)
 
 } // namespace
 } // namespace mivo
-
-int main(int argc, char** argv) {
-    QCoreApplication app(argc, argv);
-    benchmark::Initialize(&argc, argv);
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    return 0;
-}
