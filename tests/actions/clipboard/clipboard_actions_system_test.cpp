@@ -5,6 +5,7 @@
 #include "platform/linux/xcb_clipboard.h"
 #include "platform/sim/simulated_clock.h"
 #include "platform/sim/simulated_workspace.h"
+#include "support/selection_owner.h"
 #include "support/task_helpers.h"
 
 #include <QClipboard>
@@ -38,24 +39,6 @@ QByteArray xclipOutput(const QStringList& arguments) {
     output += xclip.readAllStandardOutput();
     return output;
 }
-
-/// Another program that holds a selection until the test ends.
-class SelectionOwner {
-public:
-    explicit SelectionOwner(const QStringList& arguments) {
-        m_process.start(QStringLiteral(MIVO_CLIPBOARD_OWNER), arguments);
-        m_owned = m_process.waitForReadyRead(5000) && m_process.readLine().trimmed() == "owned";
-    }
-    ~SelectionOwner() {
-        m_process.kill();
-        m_process.waitForFinished(3000);
-    }
-    bool owned() const { return m_owned; }
-
-private:
-    QProcess m_process;
-    bool m_owned = false;
-};
 
 class ClipboardActionsSystemTest : public ::testing::Test {
 protected:
@@ -154,7 +137,7 @@ TEST_F(ClipboardActionsSystemTest, SelectedTextIsReadFromTheSelectionAndLeavesTh
 }
 
 TEST_F(ClipboardActionsSystemTest, ASelectionOwnerThatNeverAnswersGivesTheEmptyTextWithoutStallingTheLoop) {
-    SelectionOwner owner({QStringLiteral("silent"), QStringLiteral("primary")});
+    test::SelectionOwner owner({QStringLiteral("silent"), QStringLiteral("primary")});
     ASSERT_TRUE(owner.owned());
     GetSelectedTextActionHandler get{workspace, clipboard};
     int ticks = 0;

@@ -1,4 +1,5 @@
 #include "platform/linux/xcb_clipboard.h"
+#include "support/selection_owner.h"
 #include "support/task_helpers.h"
 
 #include <QElapsedTimer>
@@ -11,24 +12,6 @@ using namespace std::chrono_literals;
 
 namespace mivo {
 namespace {
-
-/// Another program that owns the clipboard until the test ends.
-class ClipboardOwner {
-public:
-    explicit ClipboardOwner(const QStringList& arguments) {
-        m_process.start(QStringLiteral(MIVO_CLIPBOARD_OWNER), arguments);
-        m_owned = m_process.waitForReadyRead(5000) && m_process.readLine().trimmed() == "owned";
-    }
-    ~ClipboardOwner() {
-        m_process.kill();
-        m_process.waitForFinished(3000);
-    }
-    bool owned() const { return m_owned; }
-
-private:
-    QProcess m_process;
-    bool m_owned = false;
-};
 
 /// Runs `task` while measuring the longest time the main loop went without a turn.
 template <typename T> T runMeasuringStalls(QCoro::Task<T> task, std::chrono::milliseconds* longestStall) {
@@ -51,7 +34,7 @@ TEST(XcbClipboardSystem, ReadsTextAnotherProgramOwnsAndSeesTheChange) {
     // The worker connects on its own thread; give it the first turn.
     test::detail::spinUntil([] { return false; }, 200ms);
 
-    ClipboardOwner owner({QStringLiteral("serve"), QStringLiteral("Grüße from elsewhere")});
+    test::SelectionOwner owner({QStringLiteral("serve"), QStringLiteral("Grüße from elsewhere")});
     ASSERT_TRUE(owner.owned());
     test::detail::spinUntil([&] { return changes > 0; }, 5s);
     EXPECT_GE(changes, 1);
@@ -76,7 +59,7 @@ TEST(XcbClipboardSystem, WrittenTextIsServedToOtherReadersAndAnnounced) {
     EXPECT_EQ(test::runTask(writer.readText()).text, QStringLiteral("copied by Mivo ✓"));
 
     // Someone else copying ends the writer's ownership.
-    ClipboardOwner owner({QStringLiteral("serve"), QStringLiteral("theirs")});
+    test::SelectionOwner owner({QStringLiteral("serve"), QStringLiteral("theirs")});
     ASSERT_TRUE(owner.owned());
     test::detail::spinUntil([] { return false; }, 200ms);
     EXPECT_EQ(test::runTask(writer.readText()).text, QStringLiteral("theirs"));
@@ -84,7 +67,7 @@ TEST(XcbClipboardSystem, WrittenTextIsServedToOtherReadersAndAnnounced) {
 
 TEST(XcbClipboardSystem, AnOwnerThatNeverAnswersGivesUnavailableWithoutStallingTheLoop) {
     XcbClipboard clipboard;
-    ClipboardOwner owner({QStringLiteral("silent")});
+    test::SelectionOwner owner({QStringLiteral("silent")});
     ASSERT_TRUE(owner.owned());
 
     QElapsedTimer elapsed;
@@ -103,7 +86,7 @@ TEST(XcbClipboardSystem, NoOwnerReadsAsEmpty) {
     XcbClipboard clipboard;
     {
         // An owner that leaves takes the clipboard's content with it.
-        ClipboardOwner owner({QStringLiteral("serve"), QStringLiteral("gone soon")});
+        test::SelectionOwner owner({QStringLiteral("serve"), QStringLiteral("gone soon")});
         ASSERT_TRUE(owner.owned());
     }
     EXPECT_EQ(test::runTask(clipboard.readText()).state, ClipboardText::State::empty);
