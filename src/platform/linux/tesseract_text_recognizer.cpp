@@ -161,31 +161,31 @@ Result recognizeOnWorker(TesseractHelperProcess& helper, const QImage& image,
         QPainter painter(&flat);
         painter.drawImage(0, 0, image);
     }
-    // A helper that ended while idle (killed, say) is replaced.
-    if (helper.pid >= 0 && ::waitpid(helper.pid, nullptr, WNOHANG) == helper.pid) {
-        ::close(std::exchange(helper.socket, -1));
-        helper.pid = -1;
-    }
-    if (helper.pid < 0) {
-        if (const std::optional<QString> error = start(helper)) {
-            holdsEngine = false;
-            return TextRecognitionFailure(
-                kDomain, kEngineNotStarted,
-                QStringLiteral("The recognition engine could not be started: %1").arg(*error));
-        }
-        holdsEngine = true;
-    }
     const protocol::RequestHeader header{std::uint32_t(flat.width()), std::uint32_t(flat.height())};
-    std::optional<Result> answered = exchange(helper, header, flat);
-    if (answered) {
-        return std::move(*answered);
+    // A helper that ended while idle (killed, say) fails the exchange at once: a new one gets
+    // the image. One started for this image is not tried again.
+    for (bool fresh = helper.pid < 0;; fresh = true) {
+        if (helper.pid < 0) {
+            if (const std::optional<QString> error = start(helper)) {
+                holdsEngine = false;
+                return TextRecognitionFailure(
+                    kDomain, kEngineNotStarted,
+                    QStringLiteral("The recognition engine could not be started: %1").arg(*error));
+            }
+            holdsEngine = true;
+        }
+        if (std::optional<Result> answered = exchange(helper, header, flat)) {
+            return std::move(*answered);
+        }
+        // Crashed, or hung: either way it is ended.
+        const QString ending = end(helper, true);
+        holdsEngine = false;
+        if (fresh) {
+            return TextRecognitionFailure(
+                kDomain, kEngineEnded,
+                QStringLiteral("The recognition engine ended without answering (%1).").arg(ending));
+        }
     }
-    // Crashed, or hung: either way it is ended, and the next recognition starts a new one.
-    const QString ending = end(helper, true);
-    holdsEngine = false;
-    return TextRecognitionFailure(
-        kDomain, kEngineEnded,
-        QStringLiteral("The recognition engine ended without answering (%1).").arg(ending));
 }
 
 /// Ends the helper, and gives back what the images sent to it left in the allocator. Blocking;
