@@ -188,11 +188,11 @@ Result recognizeOnWorker(TesseractHelperProcess& helper, const QImage& image,
     }
 }
 
-/// Ends the helper, and gives back what the images sent to it left in the allocator. Blocking;
-/// runs on the worker.
-void releaseOnWorker(TesseractHelperProcess& helper, std::atomic<bool>& holdsEngine) {
+/// Ends the helper (`kill`: at once, without its own clean-up), and gives back what the images
+/// sent to it left in the allocator. Blocking; runs on the worker.
+void releaseOnWorker(TesseractHelperProcess& helper, std::atomic<bool>& holdsEngine, bool kill) {
     if (helper.pid >= 0) {
-        end(helper, false);
+        end(helper, kill);
         returnFreedMemory();
     }
     holdsEngine = false;
@@ -209,8 +209,9 @@ TesseractTextRecognizer::TesseractTextRecognizer(Clock& clock)
 }
 
 TesseractTextRecognizer::~TesseractTextRecognizer() {
+    // The recogniser's owner is waiting: the helper has nothing to keep, and ends at once.
     static_cast<void>(QtConcurrent::run(
-        &m_worker, [helper = m_helper, holds = m_holdsEngine] { releaseOnWorker(*helper, *holds); }));
+        &m_worker, [helper = m_helper, holds = m_holdsEngine] { releaseOnWorker(*helper, *holds, true); }));
     m_worker.waitForDone();
 }
 
@@ -231,7 +232,7 @@ QCoro::Task<QStringList> TesseractTextRecognizer::recognize(QImage image) {
         // after the release starts a helper again.
         m_release = m_clock.startTimer(kIdleRelease, [this, helper, holds] {
             static_cast<void>(
-                QtConcurrent::run(&m_worker, [helper, holds] { releaseOnWorker(*helper, *holds); }));
+                QtConcurrent::run(&m_worker, [helper, holds] { releaseOnWorker(*helper, *holds, false); }));
         });
     }
     if (const auto* failed = std::get_if<TextRecognitionFailure>(&result)) {

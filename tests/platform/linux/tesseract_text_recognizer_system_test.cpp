@@ -10,6 +10,7 @@
 #include <QTimer>
 #include <csignal>
 #include <gtest/gtest.h>
+#include <optional>
 
 namespace mivo {
 namespace {
@@ -112,6 +113,16 @@ TEST(TesseractTextRecognizerSystem, AHelperThatDiesFailsItsRecognitionOnlyAndIsR
               QStringList{QStringLiteral("Line 1 of the quick brown fox")});
     EXPECT_NE(runningHelpers(), QList<pid_t>{second});
     EXPECT_FALSE(QFileInfo::exists(QStringLiteral("/proc/%1").arg(second)));
+}
+
+TEST(TesseractTextRecognizerSystem, TheHelperEndsWithItsRecognizer) {
+    SimulatedClock clock;
+    std::optional<TesseractTextRecognizer> recognizer(std::in_place, clock);
+    static_cast<void>(test::runTask(recognizer->recognize(printed(1)), 60s));
+    const QList<pid_t> helpers = runningHelpers();
+    ASSERT_EQ(helpers.size(), 1);
+    recognizer.reset();
+    EXPECT_FALSE(QFileInfo::exists(QStringLiteral("/proc/%1").arg(helpers.front())));
 }
 
 } // namespace
