@@ -18,8 +18,10 @@ struct TesseractHelperProcess;
 /// while recognitions follow one another and initialises it again when the installed languages
 /// change; `kIdleRelease` after the last recognition ends, the recogniser ends the helper, and
 /// with it everything the engine loaded (tens of megabytes of languages, dictionaries and library
-/// code). The next recognition starts one again. A helper that cannot start, crashes or stops
-/// answering fails that recognition; the next one starts a new helper.
+/// code). The next recognition starts one again. An image that an earlier helper does not
+/// answer (it ended while idle, say) goes to a new one; a helper that cannot start, or that was
+/// started for the image and crashes or stops answering, fails that recognition, and the next
+/// starts a new helper.
 ///
 /// The recogniser talks to the helper on one worker thread of its own (writing the image,
 /// waiting for the lines, ending the helper), never on the caller's.
