@@ -4,7 +4,9 @@
 // loaded should have been given back. The services are the ones the application composes, each
 // doing its real work; every step checks that the work happened (the text found, the capture's
 // pixels, the archive written, the whole body stored), so a step that did nothing cannot make
-// the figure look good. The log view is not driven: it is UI, and needs the whole window.
+// the figure look good. Text recognition runs in a helper process, whose memory this process's
+// figure leaves out: the figure counts only when no child of this process is left by then. The
+// log view is not driven: it is UI, and needs the whole window.
 // Needs an X display (the capture): xvfb-run -a build/release/bench/app/memory_after_use_benchmarks
 #include "engine/diagnostics/rule_log_export.h"
 #include "engine/logging/rule_logger.h"
@@ -32,6 +34,7 @@
 #include <benchmark/benchmark.h>
 #include <optional>
 #include <qcoro/qcorotask.h>
+#include <sys/resource.h>
 
 namespace mivo {
 namespace {
@@ -56,6 +59,19 @@ double statusMiB(const char* field) {
         }
     }
     return -1;
+}
+
+/// How many processes this one started are still there (ended and not reaped counts too).
+int childProcesses() {
+    int count = 0;
+    const QString tasks = QStringLiteral("/proc/self/task");
+    for (const QString& task : QDir(tasks).entryList(QDir::Dirs | QDir::NoDotAndDotDot)) {
+        QFile children(tasks + u'/' + task + QStringLiteral("/children"));
+        const QByteArray pids =
+            children.open(QIODevice::ReadOnly) ? children.readAll().simplified() : QByteArray();
+        count += pids.isEmpty() ? 0 : int(pids.count(' ')) + 1;
+    }
+    return count;
 }
 
 /// Runs the main loop for `duration`: timers, deferred deletions and queued calls all run.
@@ -271,6 +287,10 @@ void BM_ResidentSizeSixtySecondsAfterUse(benchmark::State& state) {
 
         const qint64 longestGapMs = idleFor(kAfterUse);
         const double after = statusMiB("VmRSS");
+        if (recognizer.holdsEngine() || childProcesses() != 0) {
+            state.SkipWithError("a helper process still runs: its memory is not in the figure");
+            return;
+        }
         state.counters["idle_rss_mib"] = idle;
         state.counters["rss_after_work_mib"] = used;
         state.counters["rss_60s_after_mib"] = after;
@@ -280,10 +300,13 @@ void BM_ResidentSizeSixtySecondsAfterUse(benchmark::State& state) {
         state.counters["kept_anonymous_mib"] = statusMiB("RssAnon") - idleAnonymous;
         state.counters["kept_file_mib"] = statusMiB("RssFile") - idleFile;
         state.counters["peak_rss_mib"] = statusMiB("VmHWM");
+        // The recognition helper's own peak (the largest ended child's), left out of the above.
+        rusage children{};
+        getrusage(RUSAGE_CHILDREN, &children);
+        state.counters["helper_peak_rss_mib"] = double(children.ru_maxrss) / 1024;
         state.counters["longest_main_loop_gap_after_use_ms"] = double(longestGapMs);
         state.counters["longest_main_loop_gap_idle_ms"] = double(idleGapMs);
         state.counters["recognized_lines"] = double(recognizedLines);
-        state.counters["engine_released"] = recognizer.holdsEngine() ? 0 : 1;
     }
 }
 

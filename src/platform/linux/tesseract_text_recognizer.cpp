@@ -1,80 +1,198 @@
 #include "platform/linux/tesseract_text_recognizer.h"
 
 #include "platform/freed_memory.h"
-#include "platform/linux/tesseract_engine.h"
+#include "platform/linux/tesseract_recognition_protocol.h"
 
+#include <QFile>
+#include <QPainter>
 #include <QtConcurrent>
-#include <dlfcn.h>
+#include <csignal>
+#include <cstring>
+#include <fcntl.h>
 #include <qcoro/qcorofuture.h>
+#include <spawn.h>
+#include <sys/wait.h>
+#include <unistd.h>
 #include <variant>
 
 namespace mivo {
 
-/// The worker's engine, made in the module on the first recognition after a release. Worker
-/// thread only.
-struct TesseractWorkerEngine {
-    void* engine = nullptr;
+namespace protocol = tesseract_recognition;
+
+/// The running helper: its pid and the recogniser's end of its socket. Worker thread only.
+struct TesseractHelperProcess {
+    pid_t pid = -1;
+    int socket = -1;
 };
 
 namespace {
+
+using namespace std::chrono_literals;
 
 using Result = std::variant<QStringList, TextRecognitionFailure>;
 
 const QString kDomain = QStringLiteral("Tesseract");
 
-struct LoadedModule {
-    TesseractEngineCreate create = nullptr;
-    TesseractEngineRecognize recognize = nullptr;
-    TesseractEngineDestroy destroy = nullptr;
-    QString error;
-};
+/// The longest the helper may stay silent while it works on an image (it loads its languages
+/// first when it has just started) before it counts as hung.
+constexpr std::chrono::minutes kAnswerSilence{5};
 
-/// The engine module's entry points, loaded on the first recognition and kept for the process:
-/// Tesseract's library cannot be unloaded (it holds unique symbols), so only its engines go.
-const LoadedModule& loadedModule() {
-    static const LoadedModule loaded = [] {
-        LoadedModule module;
-        if (void* handle = dlopen(MIVO_TESSERACT_ENGINE, RTLD_NOW | RTLD_LOCAL)) {
-            module.create =
-                reinterpret_cast<TesseractEngineCreate>(dlsym(handle, kTesseractEngineCreateEntryPoint));
-            module.recognize = reinterpret_cast<TesseractEngineRecognize>(
-                dlsym(handle, kTesseractEngineRecognizeEntryPoint));
-            module.destroy =
-                reinterpret_cast<TesseractEngineDestroy>(dlsym(handle, kTesseractEngineDestroyEntryPoint));
+constexpr int kEngineNotStarted = -4;
+constexpr int kEngineEnded = -5;
+
+TextRecognitionFailure failure(int code) {
+    switch (code) {
+    case protocol::kNoLanguageInstalled:
+        return TextRecognitionFailure(kDomain, code, QStringLiteral("No recognition language is installed."));
+    case protocol::kLanguagesNotLoaded:
+        return TextRecognitionFailure(kDomain, code,
+                                      QStringLiteral("The recognition languages could not be loaded."));
+    default:
+        return TextRecognitionFailure(kDomain, protocol::kNotRecognised,
+                                      QStringLiteral("The image could not be recognised."));
+    }
+}
+
+/// Starts the helper with one end of a socket as its standard input and output, its standard
+/// error shared with ours, every other descriptor closed, the default signal dispositions and
+/// an empty signal mask. It stays in Mivo's process group, which the adopted-child reaper leaves
+/// to those who started its members. The errno text when it cannot start.
+std::optional<QString> start(TesseractHelperProcess& helper) {
+    int ends[2] = {-1, -1};
+    if (::socketpair(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0, ends) != 0) {
+        return QString::fromLocal8Bit(std::strerror(errno));
+    }
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    posix_spawn_file_actions_adddup2(&actions, ends[1], STDIN_FILENO);
+    posix_spawn_file_actions_adddup2(&actions, ends[1], STDOUT_FILENO);
+    posix_spawn_file_actions_addclosefrom_np(&actions, STDERR_FILENO + 1);
+    posix_spawnattr_t attributes;
+    posix_spawnattr_init(&attributes);
+    sigset_t noSignals;
+    sigemptyset(&noSignals);
+    sigset_t allSignals;
+    sigfillset(&allSignals);
+    posix_spawnattr_setsigmask(&attributes, &noSignals);
+    posix_spawnattr_setsigdefault(&attributes, &allSignals);
+    posix_spawnattr_setflags(&attributes, POSIX_SPAWN_SETSIGMASK | POSIX_SPAWN_SETSIGDEF);
+    char program[] = MIVO_TESSERACT_HELPER;
+    char* argv[] = {program, nullptr};
+    pid_t pid = -1;
+    const int spawned = ::posix_spawn(&pid, program, &actions, &attributes, argv, environ);
+    posix_spawn_file_actions_destroy(&actions);
+    posix_spawnattr_destroy(&attributes);
+    ::close(ends[1]);
+    if (spawned != 0) {
+        ::close(ends[0]);
+        return QString::fromLocal8Bit(std::strerror(spawned));
+    }
+    helper.pid = pid;
+    helper.socket = ends[0];
+    return std::nullopt;
+}
+
+/// Ends the helper: closing its socket tells it to end, `kill` ends it at once. Answers how it
+/// ended ("exit status 2", "signal 11"). Blocks until it has; worker only.
+QString end(TesseractHelperProcess& helper, bool kill) {
+    if (helper.pid < 0) {
+        return {};
+    }
+    if (kill) {
+        ::kill(helper.pid, SIGKILL);
+    }
+    ::close(std::exchange(helper.socket, -1));
+    int status = 0;
+    while (::waitpid(helper.pid, &status, 0) < 0 && errno == EINTR) {
+    }
+    helper.pid = -1;
+    return WIFSIGNALED(status) ? QStringLiteral("signal %1").arg(WTERMSIG(status))
+                               : QStringLiteral("exit status %1").arg(WEXITSTATUS(status));
+}
+
+/// The helper's answer to one image, or nullopt when it did not give one.
+std::optional<Result> exchange(TesseractHelperProcess& helper, const protocol::RequestHeader& header,
+                               const QImage& flat) {
+    if (!protocol::sendAll(helper.socket, &header, sizeof header)) {
+        return std::nullopt;
+    }
+    const std::size_t rowBytes = std::size_t(header.width) * 3;
+    for (int row = 0; row < flat.height(); ++row) {
+        if (!protocol::sendAll(helper.socket, flat.constScanLine(row), rowBytes)) {
+            return std::nullopt;
         }
-        if (module.create == nullptr || module.recognize == nullptr || module.destroy == nullptr) {
-            module = LoadedModule();
-            module.error = QString::fromLocal8Bit(dlerror());
+    }
+    protocol::AnswerHeader answer;
+    if (!protocol::receiveAll(helper.socket, &answer, sizeof answer, kAnswerSilence)) {
+        return std::nullopt;
+    }
+    if (answer.failureCode != 0) {
+        return failure(answer.failureCode);
+    }
+    QStringList lines;
+    for (std::uint32_t index = 0; index < answer.lineCount; ++index) {
+        std::uint32_t length = 0;
+        if (!protocol::receiveAll(helper.socket, &length, sizeof length, kAnswerSilence)) {
+            return std::nullopt;
         }
-        return module;
-    }();
-    return loaded;
+        QByteArray text(qsizetype(length), Qt::Uninitialized);
+        if (!protocol::receiveAll(helper.socket, text.data(), length, kAnswerSilence)) {
+            return std::nullopt;
+        }
+        const QString line = QString::fromUtf8(text).trimmed();
+        if (!line.isEmpty()) {
+            lines.append(line);
+        }
+    }
+    return lines;
 }
 
 /// Blocking; runs on the recogniser's one worker thread.
-Result recognizeOnWorker(TesseractWorkerEngine& worker, const QImage& image, std::atomic<bool>& holdsEngine) {
-    const LoadedModule& module = loadedModule();
-    if (module.create == nullptr) {
-        return TextRecognitionFailure(
-            kDomain, -4, QStringLiteral("The recognition engine could not be loaded: %1").arg(module.error));
+Result recognizeOnWorker(TesseractHelperProcess& helper, const QImage& image,
+                         std::atomic<bool>& holdsEngine) {
+    if (image.isNull() || image.width() > int(protocol::kLongestSide) ||
+        image.height() > int(protocol::kLongestSide)) {
+        return failure(protocol::kNotRecognised);
     }
-    if (worker.engine == nullptr) {
-        worker.engine = module.create();
-        holdsEngine = true;
+    // Transparent parts read as white paper, as they show in most viewers.
+    QImage flat(image.size(), QImage::Format_RGB888);
+    flat.fill(Qt::white);
+    {
+        QPainter painter(&flat);
+        painter.drawImage(0, 0, image);
     }
-    TesseractEngineAnswer answer;
-    module.recognize(worker.engine, image, answer);
-    if (answer.failureCode != 0) {
-        return TextRecognitionFailure(kDomain, answer.failureCode, answer.failureMessage);
+    const protocol::RequestHeader header{std::uint32_t(flat.width()), std::uint32_t(flat.height())};
+    // A helper that ended while idle (killed, say) fails the exchange at once: a new one gets
+    // the image. One started for this image is not tried again.
+    for (bool fresh = helper.pid < 0;; fresh = true) {
+        if (helper.pid < 0) {
+            if (const std::optional<QString> error = start(helper)) {
+                holdsEngine = false;
+                return TextRecognitionFailure(
+                    kDomain, kEngineNotStarted,
+                    QStringLiteral("The recognition engine could not be started: %1").arg(*error));
+            }
+            holdsEngine = true;
+        }
+        if (std::optional<Result> answered = exchange(helper, header, flat)) {
+            return std::move(*answered);
+        }
+        // Crashed, or hung: either way it is ended.
+        const QString ending = end(helper, true);
+        holdsEngine = false;
+        if (fresh) {
+            return TextRecognitionFailure(
+                kDomain, kEngineEnded,
+                QStringLiteral("The recognition engine ended without answering (%1).").arg(ending));
+        }
     }
-    return answer.lines;
 }
 
-/// Frees the worker's engine with what Tesseract cached for it, and gives the freed memory
-/// back. Blocking; runs on the worker.
-void releaseOnWorker(TesseractWorkerEngine& worker, std::atomic<bool>& holdsEngine) {
-    if (worker.engine != nullptr) {
-        loadedModule().destroy(std::exchange(worker.engine, nullptr));
+/// Ends the helper (`kill`: at once, without its own clean-up), and gives back what the images
+/// sent to it left in the allocator. Blocking; runs on the worker.
+void releaseOnWorker(TesseractHelperProcess& helper, std::atomic<bool>& holdsEngine, bool kill) {
+    if (helper.pid >= 0) {
+        end(helper, kill);
         returnFreedMemory();
     }
     holdsEngine = false;
@@ -84,15 +202,16 @@ void releaseOnWorker(TesseractWorkerEngine& worker, std::atomic<bool>& holdsEngi
 
 TesseractTextRecognizer::TesseractTextRecognizer(Clock& clock)
     : m_clock(clock)
-    , m_loaded(std::make_shared<TesseractWorkerEngine>()) {
+    , m_helper(std::make_shared<TesseractHelperProcess>()) {
     m_worker.setMaxThreadCount(1);
-    // The worker keeps its engine: it must not end between recognitions.
+    // The helper's socket and pid belong to the worker's jobs, run one at a time.
     m_worker.setExpiryTimeout(-1);
 }
 
 TesseractTextRecognizer::~TesseractTextRecognizer() {
+    // The recogniser's owner is waiting: the helper has nothing to keep, and ends at once.
     static_cast<void>(QtConcurrent::run(
-        &m_worker, [loaded = m_loaded, holds = m_holdsEngine] { releaseOnWorker(*loaded, *holds); }));
+        &m_worker, [helper = m_helper, holds = m_holdsEngine] { releaseOnWorker(*helper, *holds, true); }));
     m_worker.waitForDone();
 }
 
@@ -101,23 +220,23 @@ QCoro::Task<QStringList> TesseractTextRecognizer::recognize(QImage image) {
     ++m_running;
     const std::weak_ptr<int> alive = m_alive;
     const std::shared_ptr<std::atomic<bool>> holds = m_holdsEngine;
-    const std::shared_ptr<TesseractWorkerEngine> loaded = m_loaded;
+    const std::shared_ptr<TesseractHelperProcess> helper = m_helper;
     // Named, never a temporary inside the co_await: GCC 12 destroys such temporaries twice.
-    QFuture<Result> running = QtConcurrent::run(&m_worker, [loaded, holds, image = std::move(image)] {
-        return recognizeOnWorker(*loaded, image, *holds);
+    QFuture<Result> running = QtConcurrent::run(&m_worker, [helper, holds, image = std::move(image)] {
+        return recognizeOnWorker(*helper, image, *holds);
     });
     const Result result = co_await running;
     if (!alive.expired() && --m_running == 0) {
         // The timer ends with the recogniser. The release queues behind any recognition that
         // starts meanwhile: the worker runs one job at a time, in order, and a recognition
-        // after the release loads the engine again.
-        m_release = m_clock.startTimer(kIdleRelease, [this, loaded, holds] {
+        // after the release starts a helper again.
+        m_release = m_clock.startTimer(kIdleRelease, [this, helper, holds] {
             static_cast<void>(
-                QtConcurrent::run(&m_worker, [loaded, holds] { releaseOnWorker(*loaded, *holds); }));
+                QtConcurrent::run(&m_worker, [helper, holds] { releaseOnWorker(*helper, *holds, false); }));
         });
     }
-    if (const auto* failure = std::get_if<TextRecognitionFailure>(&result)) {
-        throw *failure;
+    if (const auto* failed = std::get_if<TextRecognitionFailure>(&result)) {
+        throw *failed;
     }
     co_return std::get<QStringList>(result);
 }
