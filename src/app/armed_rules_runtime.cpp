@@ -10,6 +10,10 @@ QCoro::Task<bool> ArmedRulesRuntime::reload(std::vector<AutomationRule> rules) {
     return m_runtime.reload(std::move(rules));
 }
 
+QCoro::Task<bool> ArmedRulesRuntime::reload(std::vector<AutomationRule> rules, RuleStoreValidity validity) {
+    return m_runtime.reload(std::move(rules), std::move(validity));
+}
+
 QCoro::Task<void> ArmedRulesRuntime::applyChangedRules(std::vector<AutomationRule> rules,
                                                        QHash<QUuid, bool> validity) {
     return m_runtime.applyChangedRules(std::move(rules), std::move(validity));

@@ -15,6 +15,7 @@ public:
     ArmedRulesRuntime(RuleRuntime& runtime, std::function<void(int armedRules)> armed);
 
     QCoro::Task<bool> reload(std::vector<AutomationRule> rules) override;
+    QCoro::Task<bool> reload(std::vector<AutomationRule> rules, RuleStoreValidity validity) override;
     QCoro::Task<bool> reloadCurrentRules() override { return m_runtime.reloadCurrentRules(); }
     QCoro::Task<void> applyChangedRules(std::vector<AutomationRule> rules,
                                         QHash<QUuid, bool> validity) override;

@@ -1,6 +1,5 @@
 #include "store/rule_runtime_coordinator.h"
 
-#include "model/document/rule_change_signature.h"
 #include "platform/notification_hub.h"
 #include "platform/rule_coded_error.h"
 #include "shared/rule_system_permission_cache.h"
@@ -45,6 +44,21 @@ bool isValidIn(const RuleRuntimeCoordinator::ValidationResults& results, const Q
     return result != results.cend() && result->isValid();
 }
 
+// Whether two versions of a rule give the runtime the same work: title and metadata aside.
+bool runsAlike(const AutomationRule& a, const AutomationRule& b) {
+    return a.id == b.id && a.isEnabled == b.isEnabled && a.startBehavior == b.startBehavior &&
+           a.notificationBehavior == b.notificationBehavior && a.ruleData == b.ruleData;
+}
+
+// Whether two versions of a rule, with their validity, arm the same subscriptions: a disabled
+// rule arms none; an enabled one arms its root's triggers if valid.
+bool armsAlike(const AutomationRule& a, bool aValid, const AutomationRule& b, bool bValid) {
+    if (a.id != b.id || a.isEnabled != b.isEnabled) {
+        return false;
+    }
+    return !a.isEnabled || (aValid == bValid && a.ruleData.instances == b.ruleData.instances);
+}
+
 } // namespace
 
 bool RuleRuntimeCoordinator::holdsHandOver(const std::vector<AutomationRule>& rules,
@@ -70,74 +84,56 @@ bool RuleRuntimeCoordinator::holdsHandOver(const std::vector<AutomationRule>& ru
 
 void RuleRuntimeCoordinator::takeLoadedPermissions() {
     if (std::optional<QString> loaded = m_runtime.loadedPermissionSignature()) {
-        m_lastPermissionSignature = *loaded;
-        m_lastRuntimeSignature.permissions = std::move(*loaded);
+        m_lastPermissionSignature = std::move(*loaded);
     }
 }
 
-void RuleRuntimeCoordinator::refreshKnownRules(const std::vector<AutomationRule>& rules) {
+bool RuleRuntimeCoordinator::refreshKnownRules(const std::vector<AutomationRule>& rules) {
     QHash<QUuid, AutomationRule> next;
     next.reserve(qsizetype(rules.size()));
     for (const AutomationRule& rule : rules) {
         next.insert(rule.id, rule);
     }
     QSet<QUuid> changed;
+    bool runtimeChanged = false;
     for (auto it = m_knownRulesByID.cbegin(); it != m_knownRulesByID.cend(); ++it) {
         const auto now = next.constFind(it.key());
-        if (now == next.cend() || *now != *it) {
+        if (now == next.cend()) {
             changed.insert(it.key());
+            runtimeChanged = true;
+        } else if (*now != *it) {
+            changed.insert(it.key());
+            runtimeChanged = runtimeChanged || !runsAlike(*it, *now);
         }
     }
     for (auto it = next.cbegin(); it != next.cend(); ++it) {
         if (!m_knownRulesByID.contains(it.key())) {
             changed.insert(it.key());
+            runtimeChanged = true;
         }
     }
     if (!changed.isEmpty()) {
         m_runtime.applyClearStatuses(std::move(changed));
     }
     m_knownRulesByID = std::move(next);
+    return runtimeChanged;
 }
 
-RuleRuntimeCoordinator::RuntimeSignature
-RuleRuntimeCoordinator::runtimeSignature(const QString& permissions) const {
-    RuntimeSignature result{permissions, {}};
-    result.rules.reserve(m_runtimeRuleIDs.size());
-    for (const QUuid& id : m_runtimeRuleIDs) {
-        if (const auto it = m_runtimeSignaturesByRuleID.constFind(id);
-            it != m_runtimeSignaturesByRuleID.cend()) {
-            result.rules.push_back(*it);
-        }
-    }
-    return result;
-}
-
-bool RuleRuntimeCoordinator::storeSignatures(const std::vector<AutomationRule>& rules,
-                                             const ValidationResults& results) {
-    const QString permissions = m_permissions.signature();
-    QHash<QUuid, QByteArray> changeSignatures;
-    QHash<QUuid, QByteArray> subscriptionSignatures;
+bool RuleRuntimeCoordinator::storeHandOver(const std::vector<AutomationRule>& rules,
+                                           const ValidationResults& results, bool rulesChanged) {
+    QString permissions = m_permissions.signature();
     QHash<QUuid, bool> validity;
     std::vector<QUuid> ids;
-    changeSignatures.reserve(qsizetype(rules.size()));
-    subscriptionSignatures.reserve(qsizetype(rules.size()));
     validity.reserve(qsizetype(rules.size()));
     ids.reserve(rules.size());
     for (const AutomationRule& rule : rules) {
-        const bool isValid = isValidIn(results, rule.id);
-        changeSignatures.insert(rule.id, signatureDigest(signature(rule)));
-        subscriptionSignatures.insert(rule.id, signatureDigest(triggerSignature(rule, isValid)));
-        validity.insert(rule.id, isValid);
+        validity.insert(rule.id, isValidIn(results, rule.id));
         ids.push_back(rule.id);
     }
-    m_lastPermissionSignature = permissions;
-    m_runtimeSignaturesByRuleID = std::move(changeSignatures);
-    m_subscriptionSignaturesByRuleID = std::move(subscriptionSignatures);
+    const bool changed = rulesChanged || permissions != m_lastPermissionSignature || ids != m_runtimeRuleIDs;
+    m_lastPermissionSignature = std::move(permissions);
     m_validityByRuleID = std::move(validity);
     m_runtimeRuleIDs = std::move(ids);
-    RuntimeSignature next = runtimeSignature(permissions);
-    const bool changed = next != m_lastRuntimeSignature;
-    m_lastRuntimeSignature = std::move(next);
     return changed;
 }
 
@@ -146,20 +142,34 @@ void RuleRuntimeCoordinator::update(const std::vector<AutomationRule>& rules,
     if (holdsHandOver(rules, results)) {
         return;
     }
-    refreshKnownRules(rules);
-    const bool changed = storeSignatures(rules, results);
-    scheduleReload(rules, changed, {});
+    const bool rulesChanged = refreshKnownRules(rules);
+    const bool changed = storeHandOver(rules, results, rulesChanged);
+    std::optional<RuleStoreValidity> found;
+    if (changed || m_requiresRuntimeReload) {
+        found = storeValidity(results);
+    }
+    scheduleReload(rules, changed, {}, std::move(found));
+}
+
+RuleStoreValidity RuleRuntimeCoordinator::storeValidity(const ValidationResults& results) const {
+    RuleStoreValidity found{m_permissions.signature(), {}};
+    found.validRuleIDs.reserve(results.size());
+    for (auto it = results.cbegin(); it != results.cend(); ++it) {
+        if (it->isValid()) {
+            found.validRuleIDs.insert(it.key());
+        }
+    }
+    return found;
 }
 
 void RuleRuntimeCoordinator::updateRule(const AutomationRule& rule, const std::vector<AutomationRule>& rules,
                                         bool isValid) {
+    const auto known = m_knownRulesByID.constFind(rule.id);
+    const auto validity = m_validityByRuleID.constFind(rule.id);
+    const bool changed = known == m_knownRulesByID.cend() || validity == m_validityByRuleID.cend() ||
+                         !armsAlike(*known, *validity, rule, isValid);
     m_knownRulesByID.insert(rule.id, rule);
     m_runtime.applyClearStatuses({rule.id});
-    QByteArray subscription = signatureDigest(triggerSignature(rule, isValid));
-    const auto stored = m_subscriptionSignaturesByRuleID.constFind(rule.id);
-    const bool changed = stored == m_subscriptionSignaturesByRuleID.cend() || *stored != subscription;
-    m_runtimeSignaturesByRuleID.insert(rule.id, signatureDigest(signature(rule)));
-    m_subscriptionSignaturesByRuleID.insert(rule.id, std::move(subscription));
     m_validityByRuleID.insert(rule.id, isValid);
     m_runtimeRuleIDs.clear();
     m_runtimeRuleIDs.reserve(rules.size());
@@ -168,22 +178,25 @@ void RuleRuntimeCoordinator::updateRule(const AutomationRule& rule, const std::v
     }
     // The permissions are not asked again here: a change of theirs is owed a full reload,
     // which the next whole-list hand-over finds.
-    m_lastRuntimeSignature = runtimeSignature(m_lastPermissionSignature);
     scheduleReload(rules, changed, {{rule.id, isValid}});
 }
 
 void RuleRuntimeCoordinator::scheduleReload(std::vector<AutomationRule> rules, bool changed,
-                                            QHash<QUuid, bool> validity) {
+                                            QHash<QUuid, bool> validity,
+                                            std::optional<RuleStoreValidity> found) {
     m_requiresRuntimeReload = m_requiresRuntimeReload || changed;
     const bool reload = m_requiresRuntimeReload;
     cancelHandOver();
     m_handOver = std::make_unique<CancellationSource>();
     [[maybe_unused]] auto running =
-        runHandOver(std::move(rules), reload, std::move(validity), m_handOver->token());
+        runHandOver(std::move(rules), reload, std::move(validity), reload ? std::move(found) : std::nullopt,
+                    m_handOver->token());
 }
 
 QCoro::Task<void> RuleRuntimeCoordinator::runHandOver(std::vector<AutomationRule> rules, bool reload,
-                                                      QHash<QUuid, bool> validity, CancellationToken token) {
+                                                      QHash<QUuid, bool> validity,
+                                                      std::optional<RuleStoreValidity> found,
+                                                      CancellationToken token) {
     auto alive = m_alive;
     // Starts on a later turn, so that the hand-overs of one turn end in the newest alone.
     if (!co_await laterTurn(token)) {
@@ -194,7 +207,12 @@ QCoro::Task<void> RuleRuntimeCoordinator::runHandOver(std::vector<AutomationRule
         co_await runtime.applyChangedRules(std::move(rules), std::move(validity));
         co_return;
     }
-    const bool applied = co_await runtime.reload(rules);
+    bool applied = false;
+    if (found) {
+        applied = co_await runtime.reload(rules, *found);
+    } else {
+        applied = co_await runtime.reload(rules);
+    }
     if (!*alive || token.isCancelled()) {
         co_return;
     }
@@ -216,7 +234,7 @@ QCoro::Task<void> RuleRuntimeCoordinator::runHandOver(std::vector<AutomationRule
     if (!*alive || token.isCancelled() || runtime.isStopping()) {
         co_return;
     }
-    scheduleReload(std::move(rules), true, {});
+    scheduleReload(std::move(rules), true, {}, std::move(found));
 }
 
 QCoro::Task<void> RuleRuntimeCoordinator::completeInitialLoad(std::vector<AutomationRule> rules,
@@ -233,21 +251,21 @@ QCoro::Task<void> RuleRuntimeCoordinator::reloadImmediately(std::vector<Automati
                                                             ValidationResults results,
                                                             bool completesInitialLoad) {
     cancelHandOver();
-    refreshKnownRules(rules);
-    storeSignatures(rules, results);
+    storeHandOver(rules, results, refreshKnownRules(rules));
     m_requiresRuntimeReload = true;
     if (completesInitialLoad) {
         m_requiresInitialLoadCompletion = true;
     }
     auto alive = m_alive;
     RuleStoreRuntime& runtime = m_runtime;
-    const bool applied = co_await runtime.reload(rules);
+    RuleStoreValidity found = storeValidity(results);
+    const bool applied = co_await runtime.reload(rules, found);
     if (!*alive) {
         co_return;
     }
     if (!applied) {
         // The retries tell the trigger providers after their first success.
-        scheduleReload(std::move(rules), true, {});
+        scheduleReload(std::move(rules), true, {}, std::move(found));
         co_return;
     }
     m_requiresRuntimeReload = false;

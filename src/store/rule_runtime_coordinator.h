@@ -19,9 +19,10 @@ namespace mivo {
 class NotificationHub;
 class RuleSystemPermissionCache;
 
-/// Hands the store's rules to the rule runtime. From signatures of the rules and of the
-/// permission states it decides whether the runtime must reload (rebuild its trigger index and
-/// reconcile the providers) or only take changed rules. One hand-over runs at a time: each
+/// Hands the store's rules to the rule runtime. From the rules of the last hand-over, compared
+/// field by field, and the signature of the permission states it decides whether the runtime
+/// must reload (rebuild its trigger index and reconcile the providers) or only take changed
+/// rules. One hand-over runs at a time: each
 /// cancels the pending one, and a reload once owed stays owed until one succeeds. A failed
 /// reload is tried again every `reloadRetryDelay` until it succeeds, is superseded or the runtime
 /// is stopping. A change of a permission state reloads the runtime's own rules and posts
@@ -62,28 +63,27 @@ public:
     void setRequiresInitialLoadCompletion(bool value) { m_requiresInitialLoadCompletion = value; }
 
 private:
-    /// The permission signature and the digests of the rules' change signatures in hand-over
-    /// order.
-    struct RuntimeSignature {
-        QString permissions;
-        std::vector<QByteArray> rules;
-        friend bool operator==(const RuntimeSignature&, const RuntimeSignature&) = default;
-    };
-
     /// True when `rules` with `results` are what the last whole-list hand-over and the edits
     /// since gave, under the same permission states, and no reload is owed: a hand-over would
     /// change nothing. Compares the rules themselves, which costs less than signing them.
     bool holdsHandOver(const std::vector<AutomationRule>& rules, const ValidationResults& results);
     /// After a successful reload: the runtime holds the permission states it validated with.
     void takeLoadedPermissions();
-    void refreshKnownRules(const std::vector<AutomationRule>& rules);
-    /// Stores every signature of a whole-list hand-over; true when the runtime signature
-    /// changed.
-    bool storeSignatures(const std::vector<AutomationRule>& rules, const ValidationResults& results);
-    RuntimeSignature runtimeSignature(const QString& permissions) const;
-    void scheduleReload(std::vector<AutomationRule> rules, bool changed, QHash<QUuid, bool> validity);
+    /// Takes `rules` as the known versions and clears the statuses of the rules that changed
+    /// in any field, came or went; true when one of them changes what the runtime runs.
+    bool refreshKnownRules(const std::vector<AutomationRule>& rules);
+    /// Stores the permission states, the order and the validity of a whole-list hand-over;
+    /// true when the runtime must reload: `rulesChanged`, or the states or the order changed.
+    bool storeHandOver(const std::vector<AutomationRule>& rules, const ValidationResults& results,
+                       bool rulesChanged);
+    /// What the store found valid in `results`, under the permission states of now.
+    RuleStoreValidity storeValidity(const ValidationResults& results) const;
+    /// `found` is the store's validity of `rules` (none after a single-rule edit, whose other
+    /// results may be older than the permission states).
+    void scheduleReload(std::vector<AutomationRule> rules, bool changed, QHash<QUuid, bool> validity,
+                        std::optional<RuleStoreValidity> found = std::nullopt);
     QCoro::Task<void> runHandOver(std::vector<AutomationRule> rules, bool reload, QHash<QUuid, bool> validity,
-                                  CancellationToken token);
+                                  std::optional<RuleStoreValidity> found, CancellationToken token);
     QCoro::Task<void> reloadImmediately(std::vector<AutomationRule> rules, ValidationResults results,
                                         bool completesInitialLoad);
     void cancelHandOver();
@@ -98,11 +98,9 @@ private:
     Clock& m_clock;
     Clock::Duration m_reloadRetryDelay;
 
-    RuntimeSignature m_lastRuntimeSignature;
+    /// The permission states of the last hand-over or successful reload.
     QString m_lastPermissionSignature;
-    // Digests of the change and trigger signatures.
-    QHash<QUuid, QByteArray> m_runtimeSignaturesByRuleID;
-    QHash<QUuid, QByteArray> m_subscriptionSignaturesByRuleID;
+    /// The identifiers of the last hand-over in order.
     std::vector<QUuid> m_runtimeRuleIDs;
     QHash<QUuid, AutomationRule> m_knownRulesByID;
     QHash<QUuid, bool> m_validityByRuleID;

@@ -23,6 +23,20 @@ struct RuleStopResult {
     friend bool operator==(const RuleStopResult&, const RuleStopResult&) = default;
 };
 
+/// What the store's validation found for the rules of one hand-over: the runtime may take a
+/// rule's validity from it instead of validating again while it validates under the same
+/// permission states and rule identifiers.
+struct RuleStoreValidity {
+    /// The signature of the permission states the rules were validated under.
+    QString permissions;
+    /// The rules of the hand-over found valid, each against the identifiers of all its rules.
+    /// Only a valid result counts: the store checks Shortcut names against the list it read,
+    /// so a rule it finds invalid may still be one the runtime arms.
+    QSet<QUuid> validRuleIDs;
+
+    friend bool operator==(const RuleStoreValidity&, const RuleStoreValidity&) = default;
+};
+
 /// The rule runtime as the store and its coordinators see it. The store sits below the engine,
 /// so it reaches the runtime only through this interface, which the engine's runtime
 /// implements.
@@ -35,6 +49,11 @@ public:
     /// Rebuilds the trigger index from `rules` and reconciles the trigger providers. True when
     /// the runtime applied them; false asks the caller to try again later.
     virtual QCoro::Task<bool> reload(std::vector<AutomationRule> rules) = 0;
+    /// The same, with the validity the store found for `rules`; a runtime that validates by
+    /// other means may ignore it.
+    virtual QCoro::Task<bool> reload(std::vector<AutomationRule> rules, RuleStoreValidity /*validity*/) {
+        return reload(std::move(rules));
+    }
     /// Reloads the rules the runtime holds when this reload's turn comes, unless the last
     /// successful reload already validated them with the current permission states.
     virtual QCoro::Task<bool> reloadCurrentRules() { return reload(currentRules()); }

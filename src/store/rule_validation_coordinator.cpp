@@ -1,6 +1,5 @@
 #include "store/rule_validation_coordinator.h"
 
-#include "model/document/rule_change_signature.h"
 #include "model/json/json_coding.h"
 #include "shared/rule_shortcut_catalog_snapshot.h"
 #include "shared/rule_system_permission_cache.h"
@@ -44,10 +43,10 @@ void RuleValidationCoordinator::update(const std::vector<AutomationRule>& rules)
 
     const auto resultCount = m_resultsByRuleID.size();
     removeRulesNotIn(m_resultsByRuleID, m_availableRuleIDs);
-    removeRulesNotIn(m_signaturesByRuleID, m_availableRuleIDs);
+    removeRulesNotIn(m_basesByRuleID, m_availableRuleIDs);
     bool changed = m_resultsByRuleID.size() < resultCount;
 
-    const QString context = contextSignature();
+    const quint64 context = contextGeneration();
     const RuleDraftValidator validator = draftValidator();
     for (const AutomationRule& rule : rules) {
         changed = validate(rule, context, validator) || changed;
@@ -58,16 +57,15 @@ void RuleValidationCoordinator::update(const std::vector<AutomationRule>& rules)
 }
 
 void RuleValidationCoordinator::validate(const AutomationRule& rule) {
-    if (validate(rule, contextSignature(), draftValidator())) {
+    if (validate(rule, contextGeneration(), draftValidator())) {
         emit resultsChanged();
     }
 }
 
-bool RuleValidationCoordinator::validate(const AutomationRule& rule, const QString& context,
+bool RuleValidationCoordinator::validate(const AutomationRule& rule, quint64 context,
                                          const RuleDraftValidator& validator) {
-    Signature signature{context, signatureDigest(uuidText(rule.id) + u'|' + mivo::signature(rule.ruleData))};
-    const auto stored = m_signaturesByRuleID.constFind(rule.id);
-    if (stored != m_signaturesByRuleID.cend() && *stored == signature) {
+    const auto stored = m_basesByRuleID.constFind(rule.id);
+    if (stored != m_basesByRuleID.cend() && stored->context == context && stored->tree == rule.ruleData) {
         return false;
     }
     RuleValidationResult result = validator.validate(rule, m_availableRuleIDs);
@@ -80,13 +78,22 @@ bool RuleValidationCoordinator::validate(const AutomationRule& rule, const QStri
         *current = std::move(result);
         changed = true;
     }
-    m_signaturesByRuleID.insert(rule.id, std::move(signature));
+    m_basesByRuleID.insert(rule.id, Basis{context, rule.ruleData});
     return changed;
 }
 
 QString RuleValidationCoordinator::contextSignature() const {
     return m_permissions.signature() + QStringLiteral("|shortcut-catalog:") +
            QString::number(m_shortcuts.revision()) + u'|' + m_availableRuleIDsText;
+}
+
+quint64 RuleValidationCoordinator::contextGeneration() {
+    QString context = contextSignature();
+    if (m_contextGeneration == 0 || context != m_context) {
+        m_context = std::move(context);
+        ++m_contextGeneration;
+    }
+    return m_contextGeneration;
 }
 
 RuleDraftValidator RuleValidationCoordinator::draftValidator() const {
@@ -98,7 +105,7 @@ RuleValidationResult RuleValidationCoordinator::result(const QUuid& ruleID) cons
 }
 
 void RuleValidationCoordinator::removeValidation(const QUuid& ruleID) {
-    m_signaturesByRuleID.remove(ruleID);
+    m_basesByRuleID.remove(ruleID);
     if (m_resultsByRuleID.remove(ruleID)) {
         emit resultsChanged();
     }

@@ -29,7 +29,7 @@ public:
                               const RuleShortcutCatalog& shortcuts, QObject* parent = nullptr);
 
     /// Validates `rules` as the whole rule list: drops the results of rules that are gone,
-    /// then validates each rule whose signature changed.
+    /// then validates each rule whose tree or shared state changed.
     void update(const std::vector<AutomationRule>& rules);
     /// Validates one rule against the rule identifiers of the last `update`.
     void validate(const AutomationRule& rule);
@@ -44,24 +44,27 @@ signals:
     void resultsChanged();
 
 private:
-    /// What a result was computed under: the state shared by all rules (permissions, Shortcuts
-    /// generation, rule identifiers) and the digest of the rule's own part (identifier and tree).
-    struct Signature {
-        QString context;
-        QByteArray rule;
-        friend bool operator==(const Signature&, const Signature&) = default;
+    /// What a result was computed under: the generation of the state shared by all rules
+    /// (permissions, Shortcuts generation, rule identifiers) and the rule's tree.
+    struct Basis {
+        quint64 context = 0;
+        RuleNode tree;
     };
 
     QString contextSignature() const;
+    /// The generation of the shared state now: a new one whenever its signature changed.
+    quint64 contextGeneration();
     RuleDraftValidator draftValidator() const;
     /// True when the published results changed.
-    bool validate(const AutomationRule& rule, const QString& context, const RuleDraftValidator& validator);
+    bool validate(const AutomationRule& rule, quint64 context, const RuleDraftValidator& validator);
 
     RuleValidator m_validator;
     RuleSystemPermissionCache& m_permissions;
     const RuleShortcutCatalog& m_shortcuts;
     QHash<QUuid, RuleValidationResult> m_resultsByRuleID;
-    QHash<QUuid, Signature> m_signaturesByRuleID;
+    QHash<QUuid, Basis> m_basesByRuleID;
+    QString m_context;
+    quint64 m_contextGeneration = 0;
     QSet<QUuid> m_availableRuleIDs;
     /// The identifiers of m_availableRuleIDs as sorted text, computed once per `update`.
     QString m_availableRuleIDsText;

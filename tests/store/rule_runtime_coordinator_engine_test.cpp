@@ -159,6 +159,70 @@ TEST_F(RuleRuntimeCoordinatorTest, ASingleRuleEditReloadsOnlyWhenItsSubscription
     }
 }
 
+TEST_F(RuleRuntimeCoordinatorTest, AWholeListHandOverReloadsOnlyWhenWhatTheRuntimeRunsChanged) {
+    struct Case {
+        const char* edit;
+        std::vector<AutomationRule> rules;
+        bool reloads;
+    };
+    const auto edited = [&](const std::function<void(AutomationRule&)>& edit) {
+        std::vector<AutomationRule> next = rules;
+        edit(next[0]);
+        return next;
+    };
+    const std::vector<Case> cases{
+        {"the title", edited([](AutomationRule& rule) { rule.title = QStringLiteral("Renamed"); }), false},
+        {"the metadata", edited([](AutomationRule& rule) { rule.metadata.rootOrder = 4.0; }), false},
+        {"switched off", edited([](AutomationRule& rule) { rule.isEnabled = false; }), true},
+        {"the start behaviour",
+         edited([](AutomationRule& rule) { rule.startBehavior = RuleStartBehavior::askBeforeRunning; }),
+         true},
+        {"the notification behaviour", edited([](AutomationRule& rule) {
+             rule.notificationBehavior = RuleNotificationBehavior::showNotifications;
+         }),
+         true},
+        {"an action's parameter", {test::withDelay(rules[0], 5), rules[1]}, true},
+        {"the order", {rules[1], rules[0]}, true},
+        {"a rule gone", {rules[0]}, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.edit);
+        coordinator.update(rules, valid(rules));
+        sim.clock.runDue();
+        runtime.clearRecords();
+        coordinator.update(c.rules, valid(c.rules));
+        sim.clock.runDue();
+        EXPECT_EQ(runtime.reloads.size(), c.reloads ? 1u : 0u);
+        EXPECT_EQ(runtime.changes.size(), c.reloads ? 0u : 1u);
+    }
+}
+
+TEST_F(RuleRuntimeCoordinatorTest, OnlyAWholeListReloadCarriesTheStoresValidity) {
+    RuleRuntimeCoordinator::ValidationResults results = valid(rules);
+    results.insert(rules[1].id, invalid());
+    const RuleStoreValidity found{permissions.cache().signature(), {rules[0].id}};
+
+    runtime.reloadAnswers = {false};
+    test::runTask(coordinator.completeInitialLoad(rules, results));
+    sim.clock.advance(250ms);
+    ASSERT_EQ(runtime.reloads.size(), 2u);
+    EXPECT_EQ(runtime.reloadValidities, (std::vector<std::optional<RuleStoreValidity>>{found, found}))
+        << "the retry hands the same findings over";
+
+    // After a single-rule edit the other rules' results may be older than the permissions.
+    runtime.clearRecords();
+    AutomationRule disabled = rules[0];
+    disabled.isEnabled = false;
+    coordinator.updateRule(disabled, {disabled, rules[1]}, true);
+    sim.clock.runDue();
+    EXPECT_EQ(runtime.reloadValidities, (std::vector<std::optional<RuleStoreValidity>>{std::nullopt}));
+
+    runtime.clearRecords();
+    coordinator.update(rules, results);
+    sim.clock.runDue();
+    EXPECT_EQ(runtime.reloadValidities, (std::vector<std::optional<RuleStoreValidity>>{found}));
+}
+
 TEST_F(RuleRuntimeCoordinatorTest, ClearsTheStatusesOfChangedAndRemovedRulesOnly) {
     coordinator.update(rules, valid(rules));
     runtime.clearRecords();

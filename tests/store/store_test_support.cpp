@@ -4,8 +4,15 @@
 
 namespace mivo::test {
 
+QCoro::Task<bool> FakeRuleRuntime::reload(std::vector<AutomationRule> rules, RuleStoreValidity validity) {
+    // Recorded by the reload below, whose start runs before this returns.
+    m_nextValidity = std::move(validity);
+    return reload(std::move(rules));
+}
+
 QCoro::Task<bool> FakeRuleRuntime::reload(std::vector<AutomationRule> rules) {
     reloads.push_back(rules);
+    reloadValidities.push_back(std::exchange(m_nextValidity, std::nullopt));
     if (auto refresh = std::exchange(firstPermissionRefresh, {})) {
         co_await refresh();
     }
@@ -50,6 +57,7 @@ QCoro::Task<RuleStopResult> FakeRuleRuntime::stopRule(QUuid, std::optional<QUuid
 
 void FakeRuleRuntime::clearRecords() {
     reloads.clear();
+    reloadValidities.clear();
     changes.clear();
     clears.clear();
     initialLoadNotifications = 0;

@@ -32,6 +32,7 @@ public:
     };
 
     QCoro::Task<bool> reload(std::vector<AutomationRule> rules) override;
+    QCoro::Task<bool> reload(std::vector<AutomationRule> rules, RuleStoreValidity validity) override;
     QCoro::Task<void> applyChangedRules(std::vector<AutomationRule> rules,
                                         QHash<QUuid, bool> validity) override;
     QCoro::Task<void> shutdown() override;
@@ -56,10 +57,15 @@ public:
     std::optional<QString> loadedPermissions;
 
     std::vector<std::vector<AutomationRule>> reloads;
+    /// The store's validity each reload was given, none for a reload without one.
+    std::vector<std::optional<RuleStoreValidity>> reloadValidities;
     std::vector<Change> changes;
     std::vector<QSet<QUuid>> clears;
     int initialLoadNotifications = 0;
     int shutdowns = 0;
+
+private:
+    std::optional<RuleStoreValidity> m_nextValidity;
 };
 
 /// Rules in memory; every operation completes at once. A set error fails the operation.

@@ -220,11 +220,20 @@ QCoro::Task<AsyncEvent> RuleRuntime::takeReloadTurn() {
 }
 
 QCoro::Task<bool> RuleRuntime::reload(std::vector<AutomationRule> rules) {
+    return reloadTaking(std::move(rules), std::nullopt);
+}
+
+QCoro::Task<bool> RuleRuntime::reload(std::vector<AutomationRule> rules, RuleStoreValidity validity) {
+    return reloadTaking(std::move(rules), std::optional(std::move(validity)));
+}
+
+QCoro::Task<bool> RuleRuntime::reloadTaking(std::vector<AutomationRule> rules,
+                                            std::optional<RuleStoreValidity> validity) {
     SharedRules taken = shared(std::move(rules));
     AsyncEvent ended = co_await takeReloadTurn();
     bool applied = false;
     try {
-        applied = co_await reloadInTurn(std::move(taken));
+        applied = co_await reloadInTurn(std::move(taken), std::move(validity));
     } catch (...) {
         ended.set();
         throw;
@@ -241,7 +250,7 @@ QCoro::Task<bool> RuleRuntime::reloadCurrentRules() {
         // reload asked for during the first one would otherwise take the rules from before it.
         if (!m_loadedPermissionSignature || !m_permissionSignature ||
             *m_loadedPermissionSignature != m_permissionSignature()) {
-            applied = co_await reloadInTurn(m_rules);
+            applied = co_await reloadInTurn(m_rules, std::nullopt);
         }
     } catch (...) {
         ended.set();
@@ -251,18 +260,21 @@ QCoro::Task<bool> RuleRuntime::reloadCurrentRules() {
     co_return applied;
 }
 
-bool RuleRuntime::isValid(const SharedRule& rule, const QSet<QUuid>& knownRuleIDs, bool sameContext) {
+bool RuleRuntime::isValid(const SharedRule& rule, const QSet<QUuid>& knownRuleIDs, bool sameContext,
+                          const QSet<QUuid>* storeValid) {
     const auto known = m_validityByRuleID.constFind(rule->id);
     if (sameContext && known != m_validityByRuleID.cend() &&
         (known->rule == rule || known->rule->ruleData == rule->ruleData)) {
         return known->isValid;
     }
-    const bool valid = validate(*rule, knownRuleIDs).isValid();
+    const bool valid =
+        (storeValid && storeValid->contains(rule->id)) || validate(*rule, knownRuleIDs).isValid();
     m_validityByRuleID.insert(rule->id, KnownValidity{rule, valid});
     return valid;
 }
 
-QCoro::Task<bool> RuleRuntime::reloadInTurn(SharedRules rules) {
+QCoro::Task<bool> RuleRuntime::reloadInTurn(SharedRules rules,
+                                            std::optional<RuleStoreValidity> storeValidity) {
     if (m_isStopping) {
         co_return false;
     }
@@ -293,12 +305,17 @@ QCoro::Task<bool> RuleRuntime::reloadInTurn(SharedRules rules) {
     if (!sameContext) {
         m_validityByRuleID.clear();
     }
+    // The store validated these same rules against these identifiers; its findings hold while
+    // the permission states are the ones it read.
+    const QSet<QUuid>* storeValid = storeValidity && permissions && storeValidity->permissions == *permissions
+                                        ? &storeValidity->validRuleIDs
+                                        : nullptr;
     QHash<QUuid, bool> validityByRuleID;
     validityByRuleID.reserve(qsizetype(enabled.size()));
     SharedRules valid;
     valid.reserve(enabled.size());
     for (const SharedRule& rule : enabled) {
-        const bool ruleValid = isValid(rule, knownRuleIDs, sameContext);
+        const bool ruleValid = isValid(rule, knownRuleIDs, sameContext, storeValid);
         if (ruleValid) {
             valid.push_back(rule);
         }

@@ -80,6 +80,9 @@ public:
     /// Reloads take turns in the order they were asked for: two at once would reconcile the
     /// trigger providers against each other, each undoing the other's registrations.
     QCoro::Task<bool> reload(std::vector<AutomationRule> rules) override;
+    /// Takes the validity of a rule the store found valid instead of validating it again when
+    /// this reload reads the permission states the store validated under.
+    QCoro::Task<bool> reload(std::vector<AutomationRule> rules, RuleStoreValidity validity) override;
     QCoro::Task<bool> reloadCurrentRules() override;
     QCoro::Task<void> applyChangedRules(std::vector<AutomationRule> rules,
                                         QHash<QUuid, bool> validity) override;
@@ -136,15 +139,19 @@ private:
     static SharedRules shared(std::vector<AutomationRule> rules);
     RuleValidationResult validate(const AutomationRule& rule, const QSet<QUuid>& knownRuleIDs) const;
     /// Whether the enabled `rule` is valid: validated unless the last validation of the same
-    /// tree under the same permission states and rule identifiers is known.
-    bool isValid(const SharedRule& rule, const QSet<QUuid>& knownRuleIDs, bool sameContext);
+    /// tree under the same permission states and rule identifiers is known, or `storeValid`
+    /// (found under the permission states of this reload) holds it.
+    bool isValid(const SharedRule& rule, const QSet<QUuid>& knownRuleIDs, bool sameContext,
+                 const QSet<QUuid>* storeValid);
     void rebuildStatuses(const SharedRules& enabled, const QHash<QUuid, bool>& validityByRuleID,
                          const QSet<RuleComponentKey>& activeComponentKeys,
                          const QList<RuleTriggerReconcileFailure>& failures);
     QCoro::Task<void> awaitFirstPermissionRefresh();
     /// Waits for the reload before this one to end; the event to set when this one ends.
     QCoro::Task<AsyncEvent> takeReloadTurn();
-    QCoro::Task<bool> reloadInTurn(SharedRules rules);
+    QCoro::Task<bool> reloadTaking(std::vector<AutomationRule> rules,
+                                   std::optional<RuleStoreValidity> validity);
+    QCoro::Task<bool> reloadInTurn(SharedRules rules, std::optional<RuleStoreValidity> storeValidity);
     /// Ends the runtime's own state at once: no rules, no index, no statuses, every run
     /// cancelled, the live statuses reset, every provider handed an empty set.
     QCoro::Task<void> stop();

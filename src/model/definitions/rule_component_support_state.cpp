@@ -31,27 +31,44 @@ QString localizedComponentTitle(const RuleComponentDefinition& definition) {
 
 std::optional<RuleComponentUnavailablePresentation>
 RuleComponentSupportState::unavailablePresentation(RuleComponentKind kind) const {
+    std::optional<QString> message = unavailableValidationMessage(kind);
+    if (!message) {
+        return std::nullopt;
+    }
     switch (state) {
     case Case::supported:
         return std::nullopt;
     case Case::unsupported: {
         const QString title = definition ? localizedComponentTitle(*definition) : QString();
-        return RuleComponentUnavailablePresentation{
-            unsupportedStatusText(kind), title, unsupportedPreviewText(kind, title),
-            unsupportedIncompleteText(title), RuleComponentUnavailableDetail::replaceOrRemove};
+        return RuleComponentUnavailablePresentation{unsupportedStatusText(kind), title,
+                                                    unsupportedPreviewText(kind, title), std::move(*message),
+                                                    RuleComponentUnavailableDetail::replaceOrRemove};
     }
     case Case::deprecated: {
         const QString title = definition ? localizedComponentTitle(*definition) : QString();
         return RuleComponentUnavailablePresentation{deprecatedStatusText(kind), title,
-                                                    deprecatedPreviewText(kind, title),
-                                                    unavailableComponentIncompleteMessage(kind, title),
+                                                    deprecatedPreviewText(kind, title), std::move(*message),
                                                     RuleComponentUnavailableDetail::replaceOrRemove};
     }
     case Case::unknown:
         return RuleComponentUnavailablePresentation{unknownComponentTitle(kind), std::nullopt,
-                                                    unknownComponentTitle(kind),
-                                                    unavailableComponentIncompleteMessage(kind, std::nullopt),
+                                                    unknownComponentTitle(kind), std::move(*message),
                                                     RuleComponentUnavailableDetail::updateOrReplace};
+    }
+    return std::nullopt;
+}
+
+std::optional<QString> RuleComponentSupportState::unavailableValidationMessage(RuleComponentKind kind) const {
+    switch (state) {
+    case Case::supported:
+        return std::nullopt;
+    case Case::unsupported:
+        return unsupportedIncompleteText(definition ? localizedComponentTitle(*definition) : QString());
+    case Case::deprecated:
+        return unavailableComponentIncompleteMessage(kind, definition ? localizedComponentTitle(*definition)
+                                                                      : QString());
+    case Case::unknown:
+        return unavailableComponentIncompleteMessage(kind, std::nullopt);
     }
     return std::nullopt;
 }

@@ -58,6 +58,8 @@ struct RuleComponentSupportState {
     /// The texts for an unavailable component; none for `supported`. `kind` is the kind the
     /// state was looked up for.
     std::optional<RuleComponentUnavailablePresentation> unavailablePresentation(RuleComponentKind kind) const;
+    /// Its `validationMessage` alone, without making the other texts.
+    std::optional<QString> unavailableValidationMessage(RuleComponentKind kind) const;
 
     friend bool operator==(const RuleComponentSupportState&, const RuleComponentSupportState&) = default;
 };

@@ -131,9 +131,7 @@ std::optional<QString> RuleDraftValidator::validateInstance(
     const RuleComponentKind kind = ruleComponentKind(nodeKind);
     const RuleComponentSupportState support = catalog.supportState(kind, instance);
     if (support.state != RuleComponentSupportState::Case::supported || !support.definition) {
-        const std::optional<RuleComponentUnavailablePresentation> presentation =
-            support.unavailablePresentation(kind);
-        return presentation ? std::optional(presentation->validationMessage) : std::nullopt;
+        return support.unavailableValidationMessage(kind);
     }
     const RuleComponentDefinition& definition = *support.definition;
     const RuleComponentValue::Dictionary& values = instance.configuration.values;

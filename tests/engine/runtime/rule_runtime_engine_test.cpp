@@ -960,5 +960,45 @@ TEST_F(RuleRuntimeTest, AReloadFindsTheValidityAgainOnceTheTreeThePermissionsOrT
     EXPECT_EQ(invalidRules(afterEdit), QStringList{QStringLiteral("Edited")});
 }
 
+TEST_F(RuleRuntimeTest, TheStoresValidityCountsOnlyUnderThePermissionStatesItWasFoundUnder) {
+    bool accessibility = true;
+    makeRuntime(
+        {}, {}, {},
+        [&accessibility](const QList<RuleSystemPermissionRequirement>& requirements)
+            -> std::optional<RuleSystemPermissionState> {
+            if (!accessibility && requirements.contains(RuleSystemPermissionRequirement::accessibility)) {
+                return RuleSystemPermissionState{RuleSystemPermissionRequirement::accessibility,
+                                                 RuleSystemPermissionStatus::denied};
+            }
+            return std::nullopt;
+        },
+        [&accessibility] {
+            return accessibility ? QStringLiteral("ax:allowed") : QStringLiteral("ax:denied");
+        });
+    // Reads the focused window's title, which takes the accessibility permission.
+    const AutomationRule watching =
+        ruleWith({trigger(kLayout)},
+                 {nodeOf(RuleNodeKind::condition,
+                         {conditionOn("common.focused-window-title", RuleValueOperator::equals,
+                                      RuleComponentValue::string(QStringLiteral("Notes")))},
+                         {nodeOf(RuleNodeKind::action, {instanceOf(kStepKey)})})},
+                 QStringLiteral("Watching"));
+    const std::vector<AutomationRule> rules{watching};
+    const auto listens = [&](RuleStoreValidity validity) {
+        EXPECT_TRUE(runTask(runtime->reload(rules, std::move(validity))));
+        return runtime->statuses().value(watching.id).isListening;
+    };
+
+    // The store validated before the permission was withdrawn: the runtime validates again.
+    accessibility = false;
+    EXPECT_FALSE(listens({QStringLiteral("ax:allowed"), {watching.id}}));
+    // A rule the store found invalid (it also checks Shortcut names) is validated again.
+    accessibility = true;
+    EXPECT_TRUE(listens({QStringLiteral("ax:allowed"), {}}));
+    // One it found valid under the states of the reload is taken as valid.
+    accessibility = false;
+    EXPECT_TRUE(listens({QStringLiteral("ax:denied"), {watching.id}}));
+}
+
 } // namespace
 } // namespace mivo::test
