@@ -858,7 +858,8 @@ bool RuleCollapsibleStickyGroupList::event(QEvent* event) {
     }
     if (event->type() == prepareEventType()) {
         m_prepareScheduled = false;
-        if (isVisible()) {
+        // Hidden or not laid out yet, it goes on when it shows or gets its size.
+        if (isVisible() && contentWidth() > 0) {
             prepareNext();
             schedulePreparation();
         }
@@ -901,6 +902,7 @@ void RuleCollapsibleStickyGroupList::resizeEvent(QResizeEvent* event) {
     QAbstractScrollArea::resizeEvent(event);
     layoutEntries();
     updateEmptyState();
+    schedulePreparation();
 }
 
 void RuleCollapsibleStickyGroupList::scrollContentsBy(int, int) { placeWidgets(); }
