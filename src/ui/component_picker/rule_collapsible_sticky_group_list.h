@@ -88,7 +88,9 @@ struct RuleStickyGroupHeaderFrame {
 /// neither a refresh nor a scroll builds or lays out every row. What meets the viewport is built
 /// before it paints, the screens around it on a later turn, after the paint. Widgets that fall
 /// out of reach wait hidden, a few dozen at most, for their identity and content to come back
-/// (a search erased to the list it narrowed); widgets that go are deleted after the paint. A
+/// (a search erased to the list it narrowed); widgets that go are deleted after the paint. The
+/// rows the owner offers ahead (`Delegate::preparedRows`) are built one a turn while the list is
+/// shown and wait hidden until a row takes them. A
 /// built row's own height wins over the owner's measurement once it is known. Group ids may repeat: the
 /// expanded set is by id, so one id expands or collapses every group holding it, and a scroll goes to its
 /// first.
