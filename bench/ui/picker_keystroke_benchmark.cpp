@@ -11,10 +11,12 @@
 // splits into the work the user waits on, the key's own handling plus the refresh from the end
 // of the pause to the repainted list, and the pause itself. Reports in milliseconds the work's
 // median, 99th percentile and slowest key, the slowest key of the first cycle ("first_cycle_max":
-// rows that show for the first time are built, later cycles may find them kept), the median of
-// each key of the cycle ("work <text>", "<" marking an erasing key), the median pause and the
-// median of the whole key to repaint; an iteration whose list did not end up showing the
-// results of the typed text, or that ran no catalogue search, fails the run.
+// rows that show for the first time are built unless the list built them ahead, later cycles
+// may find them kept), the median of each key of the cycle ("work <text>", "<" marking an
+// erasing key), the median pause and the median of the whole key to repaint; and the cards the
+// idle list built ahead before the first key ("built_ahead"; "ahead_pending" still to build).
+// An iteration whose list did not end up showing the results of the typed text, or that ran no
+// catalogue search, fails the run.
 
 #include "model/catalog/rule_component_catalog.h"
 #include "platform/linux/system_clock.h"
@@ -273,6 +275,9 @@ void BM_KeystrokeToRepaintedList(benchmark::State& state) {
             pauseEnd = firingAt;
         }
     };
+    // What the idle list built ahead before the first key.
+    state.counters["built_ahead"] = pane->list()->preparedWidgetCount();
+    state.counters["ahead_pending"] = pane->list()->pendingPreparationCount();
     std::vector<double> work;
     std::vector<double> pauses;
     std::vector<double> totals;

@@ -6,6 +6,7 @@
 
 #include <QCoreApplication>
 #include <QEvent>
+#include <QImage>
 #include <QPainter>
 #include <QScrollBar>
 #include <QTimer>
@@ -574,7 +575,95 @@ QWidget* RuleCollapsibleStickyGroupList::takeSpare(const Entry& entry) {
             }
         }
     }
+    const auto prepared = m_prepared.find(entry.key);
+    if (prepared == m_prepared.end()) {
+        return nullptr;
+    }
+    const Built built = *prepared;
+    m_prepared.erase(prepared);
+    if (built.widget && built.contentKey == entry.contentKey) {
+        return built.widget;
+    }
+    discard(built.widget); // built for content the row no longer shows
     return nullptr;
+}
+
+void RuleCollapsibleStickyGroupList::refreshPreparedRows() {
+    if (!m_delegate.preparedRows) {
+        return;
+    }
+    m_toPrepare = m_delegate.preparedRows();
+    // Widgets built ahead for rows no longer offered go.
+    QHash<QString, QString> offered;
+    for (const RuleStickyGroupListRow& row : std::as_const(m_toPrepare)) {
+        offered.insert(rowKey(row.id), row.contentKey);
+    }
+    for (auto it = m_prepared.begin(); it != m_prepared.end();) {
+        const auto wanted = offered.constFind(it.key());
+        if (wanted == offered.cend() || *wanted != it->contentKey || !it->widget) {
+            discard(it->widget);
+            it = m_prepared.erase(it);
+        } else {
+            ++it;
+        }
+    }
+    schedulePreparation();
+}
+
+QEvent::Type RuleCollapsibleStickyGroupList::prepareEventType() {
+    static const auto type = QEvent::Type(QEvent::registerEventType());
+    return type;
+}
+
+void RuleCollapsibleStickyGroupList::schedulePreparation() {
+    if (m_prepareScheduled || m_toPrepare.isEmpty()) {
+        return;
+    }
+    m_prepareScheduled = true;
+    // One row a turn, after what is waiting: a key or a paint waits for one row at most.
+    QCoreApplication::postEvent(this, new QEvent(prepareEventType()), Qt::LowEventPriority);
+}
+
+void RuleCollapsibleStickyGroupList::prepareNext() {
+    while (!m_toPrepare.isEmpty()) {
+        const RuleStickyGroupListRow row = m_toPrepare.takeFirst();
+        const QString key = rowKey(row.id);
+        const auto built = m_built.constFind(key);
+        const bool present =
+            (built != m_built.cend() && built->widget && built->contentKey == row.contentKey) ||
+            m_prepared.contains(key) ||
+            std::any_of(m_spares.cbegin(), m_spares.cend(), [&](const Spare& spare) {
+                return spare.key == key && spare.built.contentKey == row.contentKey && spare.built.widget;
+            });
+        if (present || !row.make) {
+            continue;
+        }
+        QWidget* widget = row.make();
+        if (!widget) {
+            continue;
+        }
+        widget->setParent(viewport());
+        // Shown once out of sight, above the viewport, it is polished and laid out at its width
+        // now rather than when its row first shows; hidden again, it waits for that row.
+        const int inner = std::max(0, contentWidth() - row.margins.left() - row.margins.right());
+        const int height = widgetHeight(*widget, inner).value_or(row.height ? row.height(inner) : 0);
+        widget->setGeometry(row.margins.left(), -height - 1, inner, height);
+        widget->show();
+        widget->hide();
+        // Painted once into a throwaway picture, it leaves in the shared caches what its first
+        // paint would make there (glyphs, symbols, frames of its size).
+        QImage picture(QSize(std::max(1, inner), std::max(1, height)) * widget->devicePixelRatioF(),
+                       QImage::Format_ARGB32_Premultiplied);
+        picture.setDevicePixelRatio(widget->devicePixelRatioF());
+        picture.fill(Qt::transparent);
+        widget->render(&picture, QPoint(), QRegion(), QWidget::DrawChildren);
+        if (m_heightsWidth == contentWidth()) {
+            // The row's height is known before the row is laid out.
+            m_heights.insert(key + QLatin1Char('\n') + row.contentKey, height);
+        }
+        m_prepared.insert(key, {widget, row.contentKey});
+        return;
+    }
 }
 
 void RuleCollapsibleStickyGroupList::discard(QWidget* widget) {
@@ -767,6 +856,15 @@ bool RuleCollapsibleStickyGroupList::event(QEvent* event) {
         }
         return true;
     }
+    if (event->type() == prepareEventType()) {
+        m_prepareScheduled = false;
+        // Hidden or not laid out yet, it goes on when it shows or gets its size.
+        if (isVisible() && contentWidth() > 0) {
+            prepareNext();
+            schedulePreparation();
+        }
+        return true;
+    }
     if (event->type() == buildAroundEventType()) {
         m_buildAroundScheduled = false;
         m_buildAround = true;
@@ -804,6 +902,7 @@ void RuleCollapsibleStickyGroupList::resizeEvent(QResizeEvent* event) {
     QAbstractScrollArea::resizeEvent(event);
     layoutEntries();
     updateEmptyState();
+    schedulePreparation();
 }
 
 void RuleCollapsibleStickyGroupList::scrollContentsBy(int, int) { placeWidgets(); }
@@ -816,6 +915,7 @@ void RuleCollapsibleStickyGroupList::showEvent(QShowEvent* event) {
             m_delegate.initialScroll(*this);
         }
     }
+    refreshPreparedRows();
 }
 
 } // namespace mivo

@@ -88,7 +88,9 @@ struct RuleStickyGroupHeaderFrame {
 /// neither a refresh nor a scroll builds or lays out every row. What meets the viewport is built
 /// before it paints, the screens around it on a later turn, after the paint. Widgets that fall
 /// out of reach wait hidden, a few dozen at most, for their identity and content to come back
-/// (a search erased to the list it narrowed); widgets that go are deleted after the paint. A
+/// (a search erased to the list it narrowed); widgets that go are deleted after the paint. The
+/// rows the owner offers ahead (`Delegate::preparedRows`) are built one a turn while the list is
+/// shown and wait hidden until a row takes them. A
 /// built row's own height wins over the owner's measurement once it is known. Group ids may repeat: the
 /// expanded set is by id, so one id expands or collapses every group holding it, and a scroll goes to its
 /// first.
@@ -122,6 +124,11 @@ public:
         /// The owner's scrolling, run when the list first shows and on each change of
         /// `initialScrollToken`.
         std::function<void(RuleCollapsibleStickyGroupList& list)> initialScroll;
+        /// Rows worth building before any group shows them (every row a search may bring):
+        /// asked for when the list shows, built one a turn while the list stays shown and laid
+        /// out once out of sight, then kept hidden for their row to come. None: nothing is
+        /// built ahead.
+        std::function<QList<RuleStickyGroupListRow>()> preparedRows;
     };
 
     explicit RuleCollapsibleStickyGroupList(Delegate delegate, QWidget* parent = nullptr);
@@ -139,6 +146,9 @@ public:
     /// Asks the delegate again for every header and row; widgets whose identity and content key
     /// stay are kept.
     void reload();
+    /// Asks the delegate again for the rows to build ahead (as showing does): widgets built
+    /// ahead for rows it no longer offers go, the rows not built yet are built on later turns.
+    void refreshPreparedRows();
     /// As `reload`, moving from what shows now to the new layout with the shared animation.
     void reloadAnimated();
 
@@ -170,6 +180,10 @@ public:
     int builtWidgetCount() const { return int(m_built.size()); }
     /// Built widgets out of reach, kept hidden for reuse.
     int spareWidgetCount() const { return int(m_spares.size()); }
+    /// Widgets built ahead that no row has taken yet.
+    int preparedWidgetCount() const { return int(m_prepared.size()); }
+    /// Rows still to be built ahead.
+    int pendingPreparationCount() const { return int(m_toPrepare.size()); }
     /// The motion of the last animated change; stopped when none runs.
     QVariantAnimation& structureAnimation() { return m_animation; }
     /// The widget of a row fading out, until its motion ends.
@@ -244,6 +258,10 @@ private:
     /// The spare widget of `entry`, taken out of the spares; null without one.
     QWidget* takeSpare(const Entry& entry);
     static QEvent::Type deleteDiscardedEventType();
+    void schedulePreparation();
+    static QEvent::Type prepareEventType();
+    /// Builds the next row to build ahead, if its widget is not there yet.
+    void prepareNext();
     int measured(const Entry& entry, int width);
     std::optional<int> builtHeight(const Entry& entry, int width) const;
     void discard(QWidget* widget);
@@ -270,6 +288,10 @@ private:
     QList<Spare> m_spares;
     /// Hidden, deleted on a turn after the paint.
     QList<QPointer<QWidget>> m_discarded;
+    /// Rows to build ahead, next first.
+    QList<RuleStickyGroupListRow> m_toPrepare;
+    /// Widgets built ahead, hidden, by entry key.
+    QHash<QString, Built> m_prepared;
     /// Heights by entry key and content key, for one width.
     QHash<QString, int> m_heights;
     int m_heightsWidth = -1;
@@ -289,6 +311,7 @@ private:
     bool m_relayoutScheduled = false;
     bool m_buildAroundScheduled = false;
     bool m_deleteScheduled = false;
+    bool m_prepareScheduled = false;
     /// The next placing builds every row within reach, not only those meeting the viewport.
     bool m_buildAround = false;
     bool m_didShow = false;

@@ -20,6 +20,8 @@
 #include <QMouseEvent>
 #include <QPainter>
 #include <QPainterPath>
+#include <QPixmap>
+#include <QPixmapCache>
 #include <QTextLayout>
 #include <QVBoxLayout>
 #include <cmath>
@@ -170,18 +172,41 @@ QSize RuleMetadataTag::sizeHintFor(const QString& title) {
 }
 
 void RuleMetadataTag::paintEvent(QPaintEvent*) {
+    // Cards repeat the same few tags; the antialiased outline and the shaped title are drawn
+    // once per title, size, colours and pixel ratio, and copied from then on.
+    const AppPalette& palette = appPaletteOf(this);
+    const QColor fill = withOpacity(palette.cardBackground, 0.72);
+    const QColor outline = withOpacity(palette.secondaryText, 0.22);
+    const QColor ink = withOpacity(palette.primaryText, 0.72);
+    const qreal ratio = devicePixelRatioF();
+    const QString key = QStringLiteral("mivo.metadataTag:%1x%2@%3:%4,%5,%6:")
+                            .arg(width())
+                            .arg(height())
+                            .arg(ratio)
+                            .arg(QString::number(fill.rgba64(), 16), QString::number(outline.rgba64(), 16),
+                                 QString::number(ink.rgba64(), 16)) +
+                        m_title;
+    QPixmap picture;
+    if (!QPixmapCache::find(key, &picture)) {
+        picture = QPixmap((QSizeF(size()) * ratio).toSize());
+        picture.setDevicePixelRatio(ratio);
+        picture.fill(Qt::transparent);
+        QPainter tag(&picture);
+        tag.setRenderHint(QPainter::Antialiasing);
+        QPainterPath shape;
+        shape.addRoundedRect(QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5), 8, 8);
+        tag.fillPath(shape, fill);
+        tag.strokePath(shape, QPen(outline, 1));
+        tag.setFont(systemFont(12));
+        tag.setPen(ink);
+        const QRectF text = QRectF(rect()).adjusted(8, 0, -8, 0);
+        tag.drawText(text, Qt::AlignCenter | Qt::TextSingleLine,
+                     QFontMetricsF(tag.font()).elidedText(m_title, Qt::ElideRight, text.width()));
+        tag.end();
+        QPixmapCache::insert(key, picture);
+    }
     QPainter painter(this);
-    painter.setRenderHint(QPainter::Antialiasing);
-    const AppPalette palette = paletteOf(this);
-    QPainterPath shape;
-    shape.addRoundedRect(QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5), 8, 8);
-    painter.fillPath(shape, withOpacity(palette.cardBackground, 0.72));
-    painter.strokePath(shape, QPen(withOpacity(palette.secondaryText, 0.22), 1));
-    painter.setFont(systemFont(12));
-    painter.setPen(withOpacity(palette.primaryText, 0.72));
-    const QRectF text = QRectF(rect()).adjusted(8, 0, -8, 0);
-    painter.drawText(text, Qt::AlignCenter | Qt::TextSingleLine,
-                     QFontMetricsF(painter.font()).elidedText(m_title, Qt::ElideRight, text.width()));
+    painter.drawPixmap(0, 0, picture);
 }
 
 RuleComponentPickerMetadataTagRow::RuleComponentPickerMetadataTagRow(QString title, QStringList tags,
@@ -210,7 +235,12 @@ RuleComponentPickerMetadataTagRow::RuleComponentPickerMetadataTagRow(QString tit
 }
 
 void RuleComponentPickerMetadataTagRow::applyColors() {
-    setTextColor(m_label, withOpacity(paletteOf(this).primaryText, 0.72));
+    const UiEnvironment environment = UiEnvironment::of(this);
+    if (m_colorsEnvironment == environment) {
+        return; // made, placed and shown in one environment: its colour is set once
+    }
+    m_colorsEnvironment = environment;
+    setTextColor(m_label, withOpacity(appPaletteOf(this).primaryText, 0.72));
 }
 
 void RuleComponentPickerMetadataTagRow::changeEvent(QEvent* event) {

@@ -72,6 +72,8 @@ private:
     QString m_title;
     QStringList m_tags;
     QLabel* m_label;
+    /// The environment the colours were last applied for.
+    std::optional<UiEnvironment> m_colorsEnvironment;
 };
 
 /// One component card of the picker: title, description and, with details, the parameter and

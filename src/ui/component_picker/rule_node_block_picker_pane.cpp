@@ -101,6 +101,9 @@ RuleNodeBlockPickerPane::RuleNodeBlockPickerPane(RulePickerPaneServices services
     delegate.initialScroll = [this](RuleCollapsibleStickyGroupList&) {
         applyInitialScroll();
     };
+    delegate.preparedRows = [this] {
+        return preparedCardRows();
+    };
     m_list = new RuleCollapsibleStickyGroupList(std::move(delegate));
     connect(m_list, &RuleCollapsibleStickyGroupList::expandedGroupIDsChanged, this,
             [this](const QSet<QString>& ids) { m_expandedGroupIDs = ids; });
@@ -155,6 +158,7 @@ void RuleNodeBlockPickerPane::setTarget(RuleNodeBlockPickerTarget target) {
         // Another kind lists other components: start over from the current text.
         m_hasGroups = false;
         ensureGroups();
+        m_list->refreshPreparedRows();
     }
 }
 
@@ -393,35 +397,14 @@ QList<RuleStickyGroupListRow> RuleNodeBlockPickerPane::groupRows(int groupIndex)
         return rows;
     }
     const RuleComponentPickerGroup& group = m_definitionGroups[groupIndex];
-    const RuleNodeKind kind = m_target.nodeKind;
-    const bool details = kind != RuleNodeKind::condition;
-    const int spacing = kind == RuleNodeKind::trigger ? 10 : 7;
+    const int spacing = m_target.nodeKind == RuleNodeKind::trigger ? 10 : 7;
 
     const auto appendCards = [&](const QList<RuleComponentDefinition>& definitions, int leading, int bottom,
                                  const QString& subgroupID) {
         for (int index = 0; index < definitions.size(); ++index) {
-            const RuleComponentDefinition& definition = definitions[index];
-            RuleComponentPickerItemView::Configuration card;
-            card.definition = definition;
-            card.nodeKind = kind;
-            card.isSelected = m_selectedBlockKey && *m_selectedBlockKey == definition.key;
-            card.showsDefinitionDetails = details;
-            card.action = [this, definition] {
-                if (m_callbacks.select) {
-                    m_callbacks.select(definition);
-                }
-            };
-            RuleStickyGroupListRow row;
-            row.id = definition.key.rawValue();
-            row.contentKey = card.isSelected ? QStringLiteral("selected") : QString();
+            RuleStickyGroupListRow row = cardRow(definitions[index]);
             row.margins = QMargins(leading, index == 0 ? 2 : 0, kRowPadding,
                                    index + 1 == definitions.size() ? bottom : spacing);
-            row.height = [card](int width) {
-                return RuleComponentPickerItemView::measuredHeight(card, width);
-            };
-            row.make = [this, card] {
-                return new RuleComponentPickerItemView(card, m_services.permissions);
-            };
             if (!subgroupID.isEmpty()) {
                 // A subgroup's cards come and go together, scaling from the subgroup's top.
                 row.transition = RuleStickyRowTransition::scaleAndFade;
@@ -480,6 +463,46 @@ QList<RuleStickyGroupListRow> RuleNodeBlockPickerPane::groupRows(int groupIndex)
             return line;
         };
         rows.append(std::move(divider));
+    }
+    return rows;
+}
+
+RuleStickyGroupListRow RuleNodeBlockPickerPane::cardRow(const RuleComponentDefinition& definition) {
+    const RuleNodeKind kind = m_target.nodeKind;
+    RuleComponentPickerItemView::Configuration card;
+    card.definition = definition;
+    card.nodeKind = kind;
+    card.isSelected = m_selectedBlockKey && *m_selectedBlockKey == definition.key;
+    card.showsDefinitionDetails = kind != RuleNodeKind::condition;
+    card.action = [this, definition] {
+        if (m_callbacks.select) {
+            m_callbacks.select(definition);
+        }
+    };
+    RuleStickyGroupListRow row;
+    row.id = definition.key.rawValue();
+    row.contentKey = card.isSelected ? QStringLiteral("selected") : QString();
+    row.height = [card](int width) {
+        return RuleComponentPickerItemView::measuredHeight(card, width);
+    };
+    row.make = [this, card] {
+        return new RuleComponentPickerItemView(card, m_services.permissions);
+    };
+    return row;
+}
+
+QList<RuleStickyGroupListRow> RuleNodeBlockPickerPane::preparedCardRows() {
+    // Every card of the kind: the first letters typed bring cards from all over the catalogue.
+    QList<RuleStickyGroupListRow> rows;
+    const std::optional<RuleComponentKind> kind = componentKind(m_target.nodeKind);
+    if (!kind || !m_services.catalog) {
+        return rows;
+    }
+    for (const RuleComponentDefinition& definition : m_services.catalog->search(kind, QString())) {
+        RuleStickyGroupListRow row = cardRow(definition);
+        // The cards' width in the groups.
+        row.margins = QMargins(kRowPadding, 0, kRowPadding, 0);
+        rows.append(std::move(row));
     }
     return rows;
 }

@@ -110,6 +110,10 @@ private:
     void finishPresentation();
     void handleVisibilityChange(bool visible);
     QList<RuleStickyGroupListRow> groupRows(int group);
+    /// A component's card as a row, without its margins.
+    RuleStickyGroupListRow cardRow(const RuleComponentDefinition& definition);
+    /// The cards the list builds ahead while it is idle.
+    QList<RuleStickyGroupListRow> preparedCardRows();
     QWidget* makeGroupHeader(int group, bool expanded, std::function<void()> toggle);
     QWidget* makeEmptyState(QSize size);
     void applyTexts();

@@ -348,5 +348,94 @@ TEST_F(StickyListTest, ScrollsARowToAnAnchor) {
     EXPECT_FALSE(list->scrollToRow(QStringLiteral("missing"), QPointF(0.5, 0.5)));
 }
 
+TEST(StickyListPreparationTest, RowsBuiltAheadOneATurnWhileShownAreTakenByTheirRows) {
+    int made = 0;
+    QString selected; // the id whose row shows "selected"
+    const auto rowOf = [&](const QString& id) {
+        RuleStickyGroupListRow row;
+        row.id = id;
+        row.contentKey = id == selected ? QStringLiteral("selected") : QString();
+        row.margins = QMargins(4, 0, 6, 0);
+        row.height = [](int) {
+            return kRow;
+        };
+        row.make = [&made] {
+            ++made;
+            auto* widget = new QWidget;
+            widget->setFixedHeight(kRow);
+            return widget;
+        };
+        return row;
+    };
+    RuleCollapsibleStickyGroupList::Delegate delegate;
+    delegate.header = [](int, bool, RuleCollapsibleStickyGroupList::Toggle) {
+        return new QWidget;
+    };
+    delegate.headerHeight = [](int, int) {
+        return kHeader;
+    };
+    RuleCollapsibleStickyGroupList* owner = nullptr;
+    delegate.rows = [&](int group) {
+        QList<RuleStickyGroupListRow> rows;
+        for (int i = 0; i < 4; ++i) {
+            rows.append(rowOf(QStringLiteral("%1.%2").arg(owner->groupIDs()[group]).arg(i)));
+        }
+        return rows;
+    };
+    delegate.preparedRows = [&] {
+        QList<RuleStickyGroupListRow> rows;
+        for (int i = 0; i < 4; ++i) {
+            rows.append(rowOf(QStringLiteral("P.%1").arg(i)));
+        }
+        return rows;
+    };
+    QWidget window;
+    window.resize(200, 300);
+    auto* list = new RuleCollapsibleStickyGroupList(std::move(delegate), &window);
+    owner = list;
+    list->resize(200, 300);
+    list->setGroups({QStringLiteral("A")}, {QStringLiteral("A")});
+    EXPECT_EQ(list->preparedWidgetCount(), 0); // nothing is built ahead of the first showing
+    window.show();
+    const int shown = made;
+    // One row a turn, laid out at its row's width out of sight and hidden again.
+    for (int turn = 1; turn <= 4; ++turn) {
+        QApplication::sendPostedEvents(list, 0);
+        EXPECT_EQ(list->preparedWidgetCount(), turn);
+        EXPECT_EQ(made, shown + turn);
+    }
+    test::runTurns();
+    EXPECT_EQ(made, shown + 4);
+    EXPECT_EQ(list->pendingPreparationCount(), 0);
+    int outOfSight = 0;
+    for (QWidget* child : list->viewport()->findChildren<QWidget*>(Qt::FindDirectChildrenOnly)) {
+        outOfSight += child->isHidden() && child->width() == 190 && child->geometry().bottom() < 0;
+    }
+    EXPECT_EQ(outOfSight, 4);
+
+    // The rows come: their widgets are the ones built ahead.
+    list->setGroups({QStringLiteral("P")}, {QStringLiteral("P")});
+    EXPECT_EQ(made, shown + 4);
+    ASSERT_NE(list->rowWidget(QStringLiteral("P.0")), nullptr);
+    EXPECT_TRUE(list->rowWidget(QStringLiteral("P.0"))->isVisible());
+    EXPECT_EQ(list->rowWidget(QStringLiteral("P.0"))->geometry(), QRect(4, kHeader, 190, kRow));
+    EXPECT_EQ(list->preparedWidgetCount(), 0);
+
+    // Offered again with other content, a row is built ahead anew; a hidden list builds nothing
+    // until it shows again.
+    list->setGroups({QStringLiteral("A")}, {QStringLiteral("A")});
+    test::runTurns();
+    window.hide();
+    selected = QStringLiteral("P.1");
+    list->refreshPreparedRows();
+    test::runTurns();
+    EXPECT_EQ(made, shown + 4);
+    window.show();
+    test::runTurns();
+    EXPECT_EQ(made, shown + 5); // P.1 for its new content; the others wait as spares
+    list->setGroups({QStringLiteral("P")}, {QStringLiteral("P")});
+    EXPECT_EQ(made, shown + 5);
+}
+
 } // namespace
 } // namespace mivo

@@ -185,6 +185,34 @@ TEST_F(PickerPaneTest, ResultsShownAgainLookAsWhenFirstShown) {
     EXPECT_EQ(again, fresh);
 }
 
+TEST_F(PickerPaneTest, CardsBuiltWhileTheListIsIdleShowForTheFirstLetters) {
+    auto pane = makePane(RuleNodeKind::action);
+    test::runTurns(40);
+    RuleCollapsibleStickyGroupList& list = *pane->list();
+    EXPECT_EQ(list.pendingPreparationCount(), 0);
+    // Every action's card not shown yet waits hidden.
+    QSet<QWidget*> ahead;
+    QSet<QString> keys;
+    for (auto* card :
+         list.viewport()->findChildren<RuleComponentPickerItemView*>(Qt::FindDirectChildrenOnly)) {
+        keys.insert(card->configuration().definition.key.rawValue());
+        if (card->isHidden()) {
+            ahead.insert(card);
+        }
+    }
+    EXPECT_EQ(keys.size(), 17);
+    EXPECT_EQ(ahead.size(), list.preparedWidgetCount());
+    ASSERT_GT(ahead.size(), 0);
+
+    pane->setSearchText(QStringLiteral("f"));
+    clock.advance(120ms);
+    test::runTurns();
+    QWidget* first = list.rowWidget(pane->definitionGroups().first().definitions.first().key.rawValue());
+    ASSERT_NE(first, nullptr);
+    EXPECT_TRUE(ahead.contains(first));
+    EXPECT_TRUE(first->isVisible());
+}
+
 TEST_F(PickerPaneTest, SpacesOnlyListEverythingExpandedButHaveNoQuery) {
     auto pane = makePane(RuleNodeKind::action);
     pane->setSearchText(QStringLiteral("   "));
