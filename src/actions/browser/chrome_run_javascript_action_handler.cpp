@@ -6,6 +6,7 @@
 #include "engine/actions/rule_action_execution_error.h"
 #include "engine/actions/rule_numeric_value_resolution.h"
 #include "engine/process/rule_action_process_runner.h"
+#include "model/catalog/action_keys.h"
 
 #include <QJsonDocument>
 #include <QJsonObject>
@@ -103,7 +104,7 @@ struct RunLog {
 } // namespace
 
 RuleComponentKey ChromeRunJavaScriptActionHandler::componentKey() const {
-    return RuleComponentKey(QStringLiteral("action.integration.chrome.run-java-script"));
+    return RuleComponentKey(ActionKeys::chromeRunJavaScript);
 }
 
 QCoro::Task<RuleActionExecutionResult>

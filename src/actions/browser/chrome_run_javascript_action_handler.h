@@ -8,7 +8,7 @@ namespace mivo {
 
 class RuleActionProcessRunner;
 
-/// "action.integration.chrome.run-java-script": the user's JavaScript run in the active tab of
+/// ActionKeys::chromeRunJavaScript: the user's JavaScript run in the active tab of
 /// Chrome's front window, its value (as text, at most 1000 characters) the action's result.
 ///
 /// The script is composed from typed text and variables (each variable as a JSON string literal),

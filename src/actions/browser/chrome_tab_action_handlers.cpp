@@ -3,6 +3,7 @@
 #include "actions/browser/chrome_action_errors.h"
 #include "actions/browser/chrome_action_support.h"
 #include "engine/process/rule_action_process_result.h"
+#include "model/catalog/action_keys.h"
 
 #include <QUrl>
 
@@ -66,7 +67,7 @@ std::optional<QString> normalizedBrowserURL(const QString& text) {
 }
 
 RuleComponentKey ChromeOpenNewTabActionHandler::componentKey() const {
-    return RuleComponentKey(QStringLiteral("action.integration.chrome.open-new-tab"));
+    return RuleComponentKey(ActionKeys::chromeOpenNewTab);
 }
 
 QCoro::Task<RuleActionExecutionResult>
@@ -117,19 +118,19 @@ ChromeOpenNewTabActionHandler::execute(RuleActionContext context) const {
 RuleComponentKey ChromeTabActionHandler::componentKey() const {
     switch (m_operation) {
     case Operation::selectNext:
-        return RuleComponentKey(QStringLiteral("action.integration.chrome.select-next-tab"));
+        return RuleComponentKey(ActionKeys::chromeSelectNextTab);
     case Operation::selectPrevious:
-        return RuleComponentKey(QStringLiteral("action.integration.chrome.select-previous-tab"));
+        return RuleComponentKey(ActionKeys::chromeSelectPreviousTab);
     case Operation::getCurrent:
-        return RuleComponentKey(QStringLiteral("action.integration.chrome.get-current-tab"));
+        return RuleComponentKey(ActionKeys::chromeGetCurrentTab);
     case Operation::navigateCurrent:
-        return RuleComponentKey(QStringLiteral("action.integration.chrome.navigate-current-tab"));
+        return RuleComponentKey(ActionKeys::chromeNavigateCurrentTab);
     case Operation::reloadCurrent:
-        return RuleComponentKey(QStringLiteral("action.integration.chrome.reload-current-tab"));
+        return RuleComponentKey(ActionKeys::chromeReloadCurrentTab);
     case Operation::closeCurrent:
         break;
     }
-    return RuleComponentKey(QStringLiteral("action.integration.chrome.close-current-tab"));
+    return RuleComponentKey(ActionKeys::chromeCloseCurrentTab);
 }
 
 QCoro::Task<RuleActionExecutionResult> ChromeTabActionHandler::execute(RuleActionContext context) const {

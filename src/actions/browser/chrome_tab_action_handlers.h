@@ -5,7 +5,7 @@
 
 namespace mivo {
 
-/// "action.integration.chrome.open-new-tab": one tab in Chrome's front window, optionally with
+/// ActionKeys::chromeOpenNewTab: one tab in Chrome's front window, optionally with
 /// a URL, confirmed by the window's tab count; Chrome stays in the background.
 class ChromeOpenNewTabActionHandler final : public RuleActionHandler {
 public:

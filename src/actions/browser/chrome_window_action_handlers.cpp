@@ -2,6 +2,7 @@
 
 #include "actions/browser/chrome_action_errors.h"
 #include "actions/browser/chrome_action_support.h"
+#include "model/catalog/action_keys.h"
 
 namespace mivo {
 
@@ -36,7 +37,7 @@ V frontRequest() {
 } // namespace
 
 RuleComponentKey ChromeGetCurrentWindowActionHandler::componentKey() const {
-    return RuleComponentKey(QStringLiteral("action.integration.chrome.get-current-window"));
+    return RuleComponentKey(ActionKeys::chromeGetCurrentWindow);
 }
 
 QCoro::Task<RuleActionExecutionResult>
@@ -88,7 +89,7 @@ ChromeGetCurrentWindowActionHandler::execute(RuleActionContext context) const {
 }
 
 RuleComponentKey ChromeCloseCurrentWindowActionHandler::componentKey() const {
-    return RuleComponentKey(QStringLiteral("action.integration.chrome.close-current-window"));
+    return RuleComponentKey(ActionKeys::chromeCloseCurrentWindow);
 }
 
 QCoro::Task<RuleActionExecutionResult>
@@ -121,7 +122,7 @@ ChromeCloseCurrentWindowActionHandler::execute(RuleActionContext context) const 
 }
 
 RuleComponentKey ChromeOpenNewWindowActionHandler::componentKey() const {
-    return RuleComponentKey(QStringLiteral("action.integration.chrome.open-new-window"));
+    return RuleComponentKey(ActionKeys::chromeOpenNewWindow);
 }
 
 QCoro::Task<RuleActionExecutionResult>
@@ -194,9 +195,8 @@ ChromeOpenNewWindowActionHandler::execute(RuleActionContext context) const {
 }
 
 RuleComponentKey ChromeSelectWindowActionHandler::componentKey() const {
-    return RuleComponentKey(m_direction == Direction::next
-                                ? QStringLiteral("action.integration.chrome.switch-next-window")
-                                : QStringLiteral("action.integration.chrome.switch-previous-window"));
+    return RuleComponentKey(m_direction == Direction::next ? ActionKeys::chromeSwitchNextWindow
+                                                           : ActionKeys::chromeSwitchPreviousWindow);
 }
 
 QCoro::Task<RuleActionExecutionResult>

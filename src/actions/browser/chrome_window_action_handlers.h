@@ -5,7 +5,7 @@
 
 namespace mivo {
 
-/// "action.integration.chrome.get-current-window": Chrome's front window, matched to the
+/// ActionKeys::chromeGetCurrentWindow: Chrome's front window, matched to the
 /// desktop's window by its bounds, without bringing Chrome forward.
 class ChromeGetCurrentWindowActionHandler final : public RuleActionHandler {
 public:
@@ -18,7 +18,7 @@ private:
     BrowserServices m_services;
 };
 
-/// "action.integration.chrome.close-current-window": closes Chrome's front window and confirms
+/// ActionKeys::chromeCloseCurrentWindow: closes Chrome's front window and confirms
 /// that it is gone.
 class ChromeCloseCurrentWindowActionHandler final : public RuleActionHandler {
 public:
@@ -31,7 +31,7 @@ private:
     BrowserServices m_services;
 };
 
-/// "action.integration.chrome.open-new-window": a normal or incognito window, optionally with a
+/// ActionKeys::chromeOpenNewWindow: a normal or incognito window, optionally with a
 /// URL; Chrome comes forward and the new window must end up in front in the asked mode.
 class ChromeOpenNewWindowActionHandler final : public RuleActionHandler {
 public:
@@ -44,7 +44,7 @@ private:
     BrowserServices m_services;
 };
 
-/// "action.integration.chrome.switch-next-window" and "...switch-previous-window": the window
+/// ActionKeys::chromeSwitchNextWindow and ActionKeys::chromeSwitchPreviousWindow: the window
 /// after or before the front one in Chrome's list, wrapping at both ends.
 class ChromeSelectWindowActionHandler final : public RuleActionHandler {
 public:

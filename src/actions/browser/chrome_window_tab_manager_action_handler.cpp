@@ -3,6 +3,7 @@
 #include "actions/browser/chrome_action_errors.h"
 #include "actions/browser/chrome_action_support.h"
 #include "actions/browser/chrome_window_picker_presenter.h"
+#include "model/catalog/action_keys.h"
 
 namespace mivo {
 
@@ -15,7 +16,7 @@ const QString kOperation = QStringLiteral("chrome_window_tab_manager");
 } // namespace
 
 RuleComponentKey ChromeOpenWindowAndTabManagerActionHandler::componentKey() const {
-    return RuleComponentKey(QStringLiteral("action.integration.chrome.show-window-and-tab-manager"));
+    return RuleComponentKey(ActionKeys::chromeShowWindowAndTabManager);
 }
 
 QCoro::Task<RuleActionExecutionResult>

@@ -7,7 +7,7 @@ namespace mivo {
 
 class ChromeWindowPickerPresenter;
 
-/// "action.integration.chrome.show-window-and-tab-manager": the user picks a Chrome window or tab
+/// ActionKeys::chromeShowWindowAndTabManager: the user picks a Chrome window or tab
 /// in the browser picker, which is then brought to the front. A dismissed picker ends the action
 /// cancelled; a stopped run closes the picker and ends with the cancellation error.
 class ChromeOpenWindowAndTabManagerActionHandler final : public RuleActionHandler {

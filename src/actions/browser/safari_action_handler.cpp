@@ -6,6 +6,7 @@
 #include "engine/applications/rule_application_runtime_support.h"
 #include "engine/process/rule_action_process_runner.h"
 #include "engine/records/rule_logger_error_info.h"
+#include "model/catalog/action_keys.h"
 #include "platform/clock.h"
 #include "platform/workspace.h"
 
@@ -214,29 +215,25 @@ SafariActionHandler::SafariActionHandler(RuleComponentKey key, SafariActionOpera
     , m_picker(picker) {}
 
 const RuleComponentKey& SafariActionHandler::windowAndTabManagerKey() {
-    static const RuleComponentKey key(
-        QStringLiteral("action.integration.safari.show-window-and-tab-manager"));
+    static const RuleComponentKey key(ActionKeys::safariShowWindowAndTabManager);
     return key;
 }
 
 QList<std::pair<RuleComponentKey, SafariActionOperation>> SafariActionHandler::registrations() {
-    const auto key = [](const char* name) {
-        return RuleComponentKey(QStringLiteral("action.integration.safari.") + latin(name));
-    };
     return {
-        {key("open-new-window"), {Kind::openNewWindow}},
-        {key("switch-next-window"), {Kind::switchWindow, Direction::next}},
-        {key("switch-previous-window"), {Kind::switchWindow, Direction::previous}},
-        {key("get-current-window"), {Kind::getCurrentWindow}},
-        {key("close-current-window"), {Kind::closeCurrentWindow}},
-        {key("open-new-tab"), {Kind::openNewTab}},
-        {key("close-current-tab"), {Kind::closeCurrentTab}},
-        {key("reload-current-tab"), {Kind::reloadCurrentTab}},
-        {key("navigate-current-tab"), {Kind::navigateCurrentTab}},
-        {key("select-next-tab"), {Kind::selectTab, Direction::next}},
-        {key("select-previous-tab"), {Kind::selectTab, Direction::previous}},
-        {key("get-current-tab"), {Kind::getCurrentTab}},
-        {key("run-java-script"), {Kind::runJavaScript}},
+        {RuleComponentKey(ActionKeys::safariOpenNewWindow), {Kind::openNewWindow}},
+        {RuleComponentKey(ActionKeys::safariSwitchNextWindow), {Kind::switchWindow, Direction::next}},
+        {RuleComponentKey(ActionKeys::safariSwitchPreviousWindow), {Kind::switchWindow, Direction::previous}},
+        {RuleComponentKey(ActionKeys::safariGetCurrentWindow), {Kind::getCurrentWindow}},
+        {RuleComponentKey(ActionKeys::safariCloseCurrentWindow), {Kind::closeCurrentWindow}},
+        {RuleComponentKey(ActionKeys::safariOpenNewTab), {Kind::openNewTab}},
+        {RuleComponentKey(ActionKeys::safariCloseCurrentTab), {Kind::closeCurrentTab}},
+        {RuleComponentKey(ActionKeys::safariReloadCurrentTab), {Kind::reloadCurrentTab}},
+        {RuleComponentKey(ActionKeys::safariNavigateCurrentTab), {Kind::navigateCurrentTab}},
+        {RuleComponentKey(ActionKeys::safariSelectNextTab), {Kind::selectTab, Direction::next}},
+        {RuleComponentKey(ActionKeys::safariSelectPreviousTab), {Kind::selectTab, Direction::previous}},
+        {RuleComponentKey(ActionKeys::safariGetCurrentTab), {Kind::getCurrentTab}},
+        {RuleComponentKey(ActionKeys::safariRunJavaScript), {Kind::runJavaScript}},
     };
 }
 

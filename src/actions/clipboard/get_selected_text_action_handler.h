@@ -28,7 +28,7 @@ private:
     Case m_kind;
 };
 
-/// "action.text.get-selected": the text selected in the focused application. Its selection is
+/// ActionKeys::textGetSelected: the text selected in the focused application. Its selection is
 /// read where the desktop keeps it (X11's PRIMARY), within 300 ms; a selection nobody offers
 /// reads as the empty text. No key is sent and the clipboard stays as it is.
 class GetSelectedTextActionHandler final : public RuleActionHandler {

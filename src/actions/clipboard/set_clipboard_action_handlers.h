@@ -96,7 +96,7 @@ private:
     Case m_kind;
 };
 
-/// "action.clipboard.set": puts a text composed of literal fragments and variables on the
+/// ActionKeys::clipboardSet: puts a text composed of literal fragments and variables on the
 /// clipboard, unless it holds that text already, and reads it back.
 class SetClipboardActionHandler final : public RuleActionHandler {
 public:
@@ -120,7 +120,7 @@ private:
     RuleUnsatisfiedPermission m_unsatisfiedPermission;
 };
 
-/// "action.clipboard.set-image": puts the PNG encoding of an image source on the clipboard,
+/// ActionKeys::clipboardSetImage: puts the PNG encoding of an image source on the clipboard,
 /// unless it holds those bytes already, and reads it back.
 class SetClipboardImageActionHandler final : public RuleActionHandler {
 public:

@@ -35,7 +35,7 @@ private:
     std::optional<RuleLoggerErrorInfo> m_sourceError;
 };
 
-/// "action.desktop.create-space", "action.desktop.remove-space" and "action.desktop.switch-space":
+/// ActionKeys::desktopCreateSpace, ActionKeys::desktopRemoveSpace and ActionKeys::desktopSwitchSpace:
 /// reads and checks the desktop number, hands the operation to `performOperation` and turns its
 /// observation into a result, or an error for a refused or unobserved change.
 class SpaceActionHandler final : public RuleActionHandler {

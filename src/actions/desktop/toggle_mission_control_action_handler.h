@@ -23,7 +23,7 @@ private:
     std::optional<RuleLoggerErrorInfo> m_sourceError;
 };
 
-/// "action.desktop.toggle-mission-control": shows the overview of windows and desktops, or
+/// ActionKeys::desktopToggleMissionControl: shows the overview of windows and desktops, or
 /// hides it when it shows, through one request of `performOperation`.
 class ToggleMissionControlActionHandler final : public RuleActionHandler {
 public:

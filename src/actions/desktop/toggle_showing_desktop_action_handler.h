@@ -21,7 +21,7 @@ private:
     Case m_kind;
 };
 
-/// "action.desktop.toggle-showing-desktop": asks to show the desktop, or to bring the windows
+/// ActionKeys::desktopToggleShowingDesktop: asks to show the desktop, or to bring the windows
 /// back when it shows; when the request fails, the same is asked with a key. Neither reports
 /// the result, so the request is reported as accepted, unverified. Everything given must
 /// outlive the handler.

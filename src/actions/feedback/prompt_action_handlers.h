@@ -6,7 +6,7 @@ namespace mivo {
 
 class RulePrompts;
 
-/// "action.feedback.show-confirmation": asks the user to continue or cancel; the answer is
+/// ActionKeys::feedbackShowConfirmation: asks the user to continue or cancel; the answer is
 /// "action.show-confirmation.continued". A cancel stops the whole run when
 /// "stopsRuleWhenCancelled" is on.
 class ShowConfirmationActionHandler final : public RuleActionHandler {
@@ -21,7 +21,7 @@ private:
     RulePrompts& m_prompts;
 };
 
-/// "action.feedback.ask-for-input": asks for a short text; publishes it as typed, the number it
+/// ActionKeys::feedbackAskForInput: asks for a short text; publishes it as typed, the number it
 /// reads as (only when finite) and whether the user continued, also when they cancelled.
 class AskForInputActionHandler final : public RuleActionHandler {
 public:

@@ -6,7 +6,7 @@ namespace mivo {
 
 class RuleContentPanels;
 
-/// "action.feedback.show-text-or-image": opens a content panel with a text or an image and goes
+/// ActionKeys::feedbackShowTextOrImage: opens a content panel with a text or an image and goes
 /// on at once. Content that cannot be resolved opens the panel with "Content unavailable" or
 /// "Image unavailable"; only a bad configuration or a cancelled run fails.
 class ShowContentActionHandler final : public RuleActionHandler {

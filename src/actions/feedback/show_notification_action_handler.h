@@ -15,7 +15,7 @@ private:
     using RuleCodedError::RuleCodedError;
 };
 
-/// "action.feedback.show-notification": posts one desktop notification with a title, a message
+/// ActionKeys::feedbackShowNotification: posts one desktop notification with a title, a message
 /// and optionally a sound, and goes on once the service has taken it. Only the texts' lengths
 /// are logged.
 class ShowNotificationActionHandler final : public RuleActionHandler {

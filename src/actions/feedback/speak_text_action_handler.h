@@ -8,7 +8,7 @@
 
 namespace mivo {
 
-/// "action.feedback.speak-text": reads the "content" composition aloud, each fragment as an
+/// ActionKeys::feedbackSpeakText: reads the "content" composition aloud, each fragment as an
 /// utterance of its own, and waits until the speech has ended. The user's stop on the speech
 /// toast ends the action as stopped ("stopped_by_user"), not failed. Only the text's length is
 /// logged.

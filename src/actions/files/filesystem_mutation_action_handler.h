@@ -8,11 +8,11 @@
 
 namespace mivo {
 
-/// The component key of an operation ("action.file.move").
+/// The component key of an operation (ActionKeys::fileMove).
 RuleComponentKey filesystemMutationComponentKey(FilesystemMutationOperation operation);
 
-/// "action.folder.create", "action.file.create", "action.file.move", "action.file.rename",
-/// "action.file.copy" and "action.file.trash": one value per operation.
+/// ActionKeys::folderCreate, ActionKeys::fileCreate, ActionKeys::fileMove, ActionKeys::fileRename,
+/// ActionKeys::fileCopy and ActionKeys::fileTrash: one value per operation.
 ///
 /// A run decodes its parameters (a missing item or name is "action_missing_parameter", a
 /// missing or unfitting "nameConflict" "action_invalid_parameter_type"), resolves its items

@@ -27,7 +27,7 @@ struct DecodedTextFile {
 };
 std::variant<DecodedTextFile, TextDecodingFailure> decodeTextFileData(const QByteArray& bytes);
 
-/// A failure of "action.file.read-text": its code, one sentence and the run's log details,
+/// A failure of ActionKeys::fileReadText: its code, one sentence and the run's log details,
 /// which hold no path and no text of the file.
 class ReadTextFileActionError final : public RuleCodedError {
 public:
@@ -38,7 +38,7 @@ private:
     RuleLoggerDetails m_details;
 };
 
-/// "action.file.read-text": the whole text of one file, at most 1 MiB, into
+/// ActionKeys::fileReadText: the whole text of one file, at most 1 MiB, into
 /// "action.read-text-file.contents". The file must be a regular file reached without a link at
 /// its last component, and stay the same item of the same size and times from before the read
 /// to after it. The bytes are read through `FileSystem` on a worker; the run's cancellation

@@ -7,7 +7,7 @@ namespace mivo {
 class Clock;
 class Workspace;
 
-/// "action.file.open": one file or folder opened with its default application, a chosen one or
+/// ActionKeys::fileOpen: one file or folder opened with its default application, a chosen one or
 /// an Application Variable. Success is the desktop accepting the request: the default
 /// application's process started, or the chosen application answered (bounded at 10 s) with
 /// no error. Failures are WorkspaceItemActionError; nothing logs the item's path.
@@ -23,7 +23,7 @@ private:
     Clock& m_clock;
 };
 
-/// "action.file.reveal": one file or folder shown selected in the file manager, else its folder
+/// ActionKeys::fileReveal: one file or folder shown selected in the file manager, else its folder
 /// opened with the desktop's default opener. Issued means one of them took the request; with
 /// neither the run fails with "reveal_file_request_failed".
 class RevealFileOrFolderActionHandler final : public RuleActionHandler {

@@ -8,7 +8,7 @@
 
 namespace mivo {
 
-/// A failure of "action.file.write": its code, one sentence and the run's log details, which
+/// A failure of ActionKeys::fileWrite: its code, one sentence and the run's log details, which
 /// hold no path and no text of the content.
 class WriteToFileActionError final : public RuleCodedError {
 public:
@@ -19,7 +19,7 @@ private:
     RuleLoggerDetails m_details;
 };
 
-/// "action.file.write": one typed text or String Variable into an existing regular file, as
+/// ActionKeys::fileWrite: one typed text or String Variable into an existing regular file, as
 /// UTF-8, replacing its content or appending to it; never creates the file nor writes through
 /// a link at its last component. Replacing writes a ".mivo-write-<UUID>" file beside the target
 /// with the target's mode (and owner, where permitted), flushed, and renames it over the

@@ -19,7 +19,7 @@ private:
     Case m_kind;
 };
 
-/// "action.control.delay": holds the run for a whole number of seconds or minutes on the
+/// ActionKeys::controlDelay: holds the run for a whole number of seconds or minutes on the
 /// continuous clock. It reports the whole length first, then the seconds left once a second,
 /// so the editor can count down; the countdown never outlives the action.
 class DelayActionHandler final : public RuleActionHandler {

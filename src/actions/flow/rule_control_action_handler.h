@@ -6,7 +6,7 @@ namespace mivo {
 
 class RuleControlCenter;
 
-/// "action.control.stop-rule", "action.control.enable-rule" and "action.control.disable-rule":
+/// ActionKeys::controlStopRule, ActionKeys::controlEnableRule and ActionKeys::controlDisableRule:
 /// one handler type, one instance per operation, each reaching the store and the runtime
 /// through the application's one RuleControlCenter. Errors are RuleControlActionError values,
 /// and what the store's save threw.

@@ -4,7 +4,7 @@
 
 namespace mivo {
 
-/// "action.variable.set-custom": stores one typed value (text, number, Boolean, date, time,
+/// ActionKeys::variableSetCustom: stores one typed value (text, number, Boolean, date, time,
 /// application or image path) as the instance's own output, keyed by its id, for the later
 /// steps of the run. Every malformed configuration is a missing "value".
 class SetCustomVariableActionHandler final : public RuleActionHandler {

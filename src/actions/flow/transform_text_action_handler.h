@@ -32,7 +32,7 @@ private:
     Case m_kind;
 };
 
-/// "action.text.transform": one custom text or one variable, transformed (trim, case, line
+/// ActionKeys::textTransform: one custom text or one variable, transformed (trim, case, line
 /// endings, Base64, URL encoding) into "action.transform-text.text-result". Only the byte
 /// lengths of the texts are logged, never the texts.
 class TransformTextActionHandler final : public RuleActionHandler {

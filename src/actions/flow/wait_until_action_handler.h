@@ -53,7 +53,7 @@ public:
     virtual QCoro::Task<void> cancel() = 0;
 };
 
-/// "action.control.wait-until": holds the run until a condition on one common variable holds,
+/// ActionKeys::controlWaitUntil: holds the run until a condition on one common variable holds,
 /// checked at once, again after subscribing, then on every change of the variable, or fails
 /// when the time-out on the continuous clock comes first. The subscription is always cancelled
 /// before the action ends.

@@ -17,7 +17,7 @@ private:
     Case m_kind;
 };
 
-/// "action.system.click-mouse": clicks the left, right or middle button once, twice or three
+/// ActionKeys::systemClickMouse: clicks the left, right or middle button once, twice or three
 /// times where the pointer stands, optionally with modifier keys held; the pointer is not
 /// moved. All events are built before the first is sent, then sent back to back, so a click
 /// is never half sent. Delivery cannot be read back: the run reports the click as sent.

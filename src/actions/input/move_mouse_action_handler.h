@@ -28,7 +28,7 @@ private:
     Case m_kind;
 };
 
-/// "action.system.move-mouse": moves the pointer to a point of a screen (by its `Screens` id)
+/// ActionKeys::systemMoveMouse: moves the pointer to a point of a screen (by its `Screens` id)
 /// or of a window (a window variable), in pixels from the target's top-left corner or in
 /// percent of its size, then reads the pointer back until it is within 1 pixel of the point:
 /// at once, then every 20 ms on the clock, six readings in all.

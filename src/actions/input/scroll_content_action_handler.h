@@ -24,7 +24,7 @@ private:
     Case m_kind;
 };
 
-/// "action.system.scroll-content": scrolls what lies under the pointer by a whole number of
+/// ActionKeys::systemScrollContent: scrolls what lies under the pointer by a whole number of
 /// points (1 to 100000, literal or from a variable) up, down, left or right, with one scroll
 /// event at the pointer. Delivery cannot be read back: the run reports the scroll as sent.
 class ScrollContentActionHandler final : public RuleActionHandler {

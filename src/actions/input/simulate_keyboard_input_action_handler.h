@@ -21,7 +21,7 @@ private:
     Case m_kind;
 };
 
-/// "action.system.type-text-or-press-keys": sends texts (each whole, every character as it
+/// ActionKeys::systemTypeTextOrPressKeys: sends texts (each whole, every character as it
 /// stands) and keys with their modifiers to whatever has the keyboard focus, item by item.
 /// Modifier keys the user holds are released first, so they do not join the input.
 class SimulateKeyboardInputActionHandler final : public RuleActionHandler {

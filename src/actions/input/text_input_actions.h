@@ -68,7 +68,7 @@ RuleLoggerDetails makeTextInputLogDetails(const Workspace& workspace, const Inpu
                                           const QString& operation, const QString& mechanism,
                                           qsizetype postedEvents, const RuleTextInputRequest* request);
 
-/// "action.text.insert": types a text composed of literal fragments and variables into the
+/// ActionKeys::textInsert: types a text composed of literal fragments and variables into the
 /// focused application, in one piece.
 class InsertTextActionHandler final : public RuleActionHandler {
 public:
@@ -90,7 +90,7 @@ private:
     RuleUnsatisfiedPermission m_unsatisfiedPermission;
 };
 
-/// "action.clipboard.paste": presses the platform's paste keystroke (Ctrl+V here) so that the
+/// ActionKeys::clipboardPaste: presses the platform's paste keystroke (Ctrl+V here) so that the
 /// focused application pastes the clipboard; the clipboard itself is neither read nor changed.
 class PasteClipboardActionHandler final : public RuleActionHandler {
 public:

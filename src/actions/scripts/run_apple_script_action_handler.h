@@ -18,7 +18,7 @@ private:
         : ScriptExitError(QStringLiteral("applescript_failed"), status, standardErrorLength) {}
 };
 
-/// "action.run-apple-script": runs the typed script or an ".applescript" file (read and passed
+/// ActionKeys::runAppleScript: runs the typed script or an ".applescript" file (read and passed
 /// as text) through the script host, the resolved inputs as the arguments of its run handler,
 /// within the configured timeout; the twin of the shell-script action.
 ///

@@ -18,7 +18,7 @@ private:
         : ScriptExitError(QStringLiteral("shell_script_failed"), status, standardErrorLength) {}
 };
 
-/// "action.run-shell-script": runs the typed script or a ".sh" file with "/bin/sh -c", the
+/// ActionKeys::runShellScript: runs the typed script or a ".sh" file with "/bin/sh -c", the
 /// resolved inputs as its positional parameters ("mivo" is $0), within the configured timeout.
 ///
 /// Offers whether the script exited 0 and, then, its standard output (at most 1024

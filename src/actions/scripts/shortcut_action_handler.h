@@ -52,7 +52,7 @@ private:
     Case m_kind;
 };
 
-/// "action.run-shortcut" and "action.edit-shortcut": run one of the user's Shortcuts and offer
+/// ActionKeys::runShortcut and ActionKeys::editShortcut: run one of the user's Shortcuts and offer
 /// its text result ("action.run-shortcut.result"), or open it in the Shortcuts editor.
 ///
 /// Both check the name against a fresh listing first. A run writes its result to

@@ -19,7 +19,7 @@ private:
     Case m_kind;
 };
 
-/// "action.system.lock-screen": asks the system to lock the user's session and reports the
+/// ActionKeys::systemLockScreen: asks the system to lock the user's session and reports the
 /// request as sent; whether the session locks is not waited for.
 class LockScreenActionHandler final : public RuleActionHandler {
 public:

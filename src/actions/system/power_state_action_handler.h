@@ -30,7 +30,7 @@ private:
     std::optional<RuleLoggerErrorInfo> m_sourceError;
 };
 
-/// "action.system.restart-computer" and "action.system.shut-down-computer": asks the system to
+/// ActionKeys::systemRestartComputer and ActionKeys::systemShutDownComputer: asks the system to
 /// restart or shut down and confirms it by the session's will-power-off announcement within 3 s
 /// of the request's start.
 class PowerStateActionHandler final : public RuleActionHandler {

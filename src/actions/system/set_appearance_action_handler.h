@@ -21,7 +21,7 @@ private:
     QString m_appearance;
 };
 
-/// "action.system.set-system-appearance": switches the desktop between "light" and "dark"
+/// ActionKeys::systemSetSystemAppearance: switches the desktop between "light" and "dark"
 /// unless it already shows the requested one, then reads it back once.
 class SetAppearanceActionHandler final : public RuleActionHandler {
 public:

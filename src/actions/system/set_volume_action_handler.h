@@ -45,7 +45,7 @@ private:
     Case m_kind;
 };
 
-/// "action.system.set-volume": sets the default output's volume to a whole percentage,
+/// ActionKeys::systemSetVolume: sets the default output's volume to a whole percentage,
 /// unmutes it for a volume above 0, and reads both back.
 class SetVolumeActionHandler final : public RuleActionHandler {
 public:

@@ -28,7 +28,7 @@ private:
     Case m_kind;
 };
 
-/// "action.system.sleep-computer": asks the system to sleep and confirms it by the session's
+/// ActionKeys::systemSleepComputer: asks the system to sleep and confirms it by the session's
 /// will-sleep announcement within 3 s of the request's start.
 class SleepComputerActionHandler final : public RuleActionHandler {
 public:

@@ -25,7 +25,7 @@ public:
     StartScreenSaverRequestTimeout();
 };
 
-/// "action.system.start-screen-saver": starts the screen saver unless it runs, then confirms
+/// ActionKeys::systemStartScreenSaver: starts the screen saver unless it runs, then confirms
 /// within 3 s that it runs.
 class StartScreenSaverActionHandler final : public RuleActionHandler {
 public:

@@ -17,7 +17,7 @@ private:
     Case m_kind;
 };
 
-/// "action.system.switch-audio-output-device": makes the chosen device the default output,
+/// ActionKeys::systemSwitchAudioOutputDevice: makes the chosen device the default output,
 /// reads it back, and puts the previous one back when the switch did not take. On Linux the
 /// default output is also where alerts play: both settings are the sound server's default sink.
 class SwitchAudioOutputDeviceActionHandler final : public RuleActionHandler {

@@ -18,7 +18,7 @@ private:
     Case m_kind;
 };
 
-/// "action.system.switch-input-method": makes the stored keyboard layout or input method the
+/// ActionKeys::systemSwitchInputMethod: makes the stored keyboard layout or input method the
 /// current one; the desktop's acceptance is the confirmation.
 class SwitchInputMethodActionHandler final : public RuleActionHandler {
 public:

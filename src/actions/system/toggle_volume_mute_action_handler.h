@@ -39,7 +39,7 @@ private:
     Case m_kind;
 };
 
-/// "action.system.mute-or-unmute-audio": toggles the default output's mute and reads it back.
+/// ActionKeys::systemMuteOrUnmuteAudio: toggles the default output's mute and reads it back.
 class ToggleVolumeMuteActionHandler final : public RuleActionHandler {
 public:
     using ToggleVolumeMute = std::function<QCoro::Task<ToggleVolumeMuteOperationObservation>()>;

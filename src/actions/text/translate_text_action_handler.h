@@ -32,7 +32,7 @@ private:
     Case m_kind;
 };
 
-/// "action.text.translate": hands the resolved text, its recognised source language and the
+/// ActionKeys::textTranslate: hands the resolved text, its recognised source language and the
 /// target language to the user's Shortcut "Mivo.TranslateText" and offers what it prints as
 /// "action.translate-text.translated-text".
 ///

@@ -11,7 +11,7 @@ class ActionStatusToasts;
 class Clock;
 class HttpTransfer;
 
-/// "action.web.download-from-url": one HTTP(S) GET stored in a chosen folder under a cleaned
+/// ActionKeys::webDownloadFromURL: one HTTP(S) GET stored in a chosen folder under a cleaned
 /// name (never replacing an item), with a status toast that can stop it. Configuration errors
 /// and cancellation are thrown; every other failure is a failed result, a stop from the toast a
 /// stopped one. No file of any kind is left after anything but success. Logs and toasts never

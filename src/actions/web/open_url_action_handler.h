@@ -7,7 +7,7 @@ namespace mivo {
 class Clock;
 class Workspace;
 
-/// "action.web.open-url": a URL of any scheme handed to its default application or to a chosen
+/// ActionKeys::webOpenURL: a URL of any scheme handed to its default application or to a chosen
 /// one. Success is the desktop accepting the request; logs describe the URL (scheme, length,
 /// whether it has a host, query and fragment), never its text. Failures are
 /// WorkspaceItemActionError.

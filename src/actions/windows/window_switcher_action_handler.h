@@ -21,7 +21,7 @@ private:
     Case m_kind;
 };
 
-/// "action.window.show-window-switcher": shows the switcher over the switcher's list in focus
+/// ActionKeys::windowShowWindowSwitcher: shows the switcher over the switcher's list in focus
 /// order (less the excluded applications), held while a hotkey trigger's modifiers stay down or
 /// persistent otherwise, and brings the choice to the front. Everything given must outlive it.
 class WindowSwitcherActionHandler final : public RuleActionHandler {

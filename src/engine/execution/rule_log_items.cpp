@@ -1,6 +1,7 @@
 #include "engine/execution/rule_log_items.h"
 
 #include "engine/execution/rule_condition_evaluation.h"
+#include "model/catalog/action_keys.h"
 #include "model/catalog/rule_component_catalog.h"
 #include "model/definitions/rule_component_kind.h"
 #include "model/definitions/rule_component_support_state.h"
@@ -14,7 +15,7 @@ namespace mivo {
 
 namespace {
 
-const RuleComponentKey kWaitUntilKey(QStringLiteral("action.control.wait-until"));
+const RuleComponentKey kWaitUntilKey(ActionKeys::controlWaitUntil);
 
 RuleLoggerItemKind itemKind(RuleNodeKind kind) {
     switch (kind) {

@@ -15,6 +15,22 @@ inline constexpr QLatin1StringView applicationLaunch{"action.application.launch"
 inline constexpr QLatin1StringView applicationQuit{"action.application.quit"};
 inline constexpr QLatin1StringView applicationShow{"action.application.show"};
 inline constexpr QLatin1StringView applicationToggleVisibility{"action.application.toggle-visibility"};
+inline constexpr QLatin1StringView chromeCloseCurrentTab{"action.integration.chrome.close-current-tab"};
+inline constexpr QLatin1StringView chromeCloseCurrentWindow{"action.integration.chrome.close-current-window"};
+inline constexpr QLatin1StringView chromeGetCurrentTab{"action.integration.chrome.get-current-tab"};
+inline constexpr QLatin1StringView chromeGetCurrentWindow{"action.integration.chrome.get-current-window"};
+inline constexpr QLatin1StringView chromeNavigateCurrentTab{"action.integration.chrome.navigate-current-tab"};
+inline constexpr QLatin1StringView chromeOpenNewTab{"action.integration.chrome.open-new-tab"};
+inline constexpr QLatin1StringView chromeOpenNewWindow{"action.integration.chrome.open-new-window"};
+inline constexpr QLatin1StringView chromeReloadCurrentTab{"action.integration.chrome.reload-current-tab"};
+inline constexpr QLatin1StringView chromeRunJavaScript{"action.integration.chrome.run-java-script"};
+inline constexpr QLatin1StringView chromeSelectNextTab{"action.integration.chrome.select-next-tab"};
+inline constexpr QLatin1StringView chromeSelectPreviousTab{"action.integration.chrome.select-previous-tab"};
+inline constexpr QLatin1StringView chromeShowWindowAndTabManager{
+    "action.integration.chrome.show-window-and-tab-manager"};
+inline constexpr QLatin1StringView chromeSwitchNextWindow{"action.integration.chrome.switch-next-window"};
+inline constexpr QLatin1StringView chromeSwitchPreviousWindow{
+    "action.integration.chrome.switch-previous-window"};
 inline constexpr QLatin1StringView clipboardPaste{"action.clipboard.paste"};
 inline constexpr QLatin1StringView clipboardSet{"action.clipboard.set"};
 inline constexpr QLatin1StringView clipboardSetImage{"action.clipboard.set-image"};
@@ -54,6 +70,22 @@ inline constexpr QLatin1StringView imageResize{"action.image.resize"};
 inline constexpr QLatin1StringView runAppleScript{"action.run-apple-script"};
 inline constexpr QLatin1StringView runShellScript{"action.run-shell-script"};
 inline constexpr QLatin1StringView runShortcut{"action.run-shortcut"};
+inline constexpr QLatin1StringView safariCloseCurrentTab{"action.integration.safari.close-current-tab"};
+inline constexpr QLatin1StringView safariCloseCurrentWindow{"action.integration.safari.close-current-window"};
+inline constexpr QLatin1StringView safariGetCurrentTab{"action.integration.safari.get-current-tab"};
+inline constexpr QLatin1StringView safariGetCurrentWindow{"action.integration.safari.get-current-window"};
+inline constexpr QLatin1StringView safariNavigateCurrentTab{"action.integration.safari.navigate-current-tab"};
+inline constexpr QLatin1StringView safariOpenNewTab{"action.integration.safari.open-new-tab"};
+inline constexpr QLatin1StringView safariOpenNewWindow{"action.integration.safari.open-new-window"};
+inline constexpr QLatin1StringView safariReloadCurrentTab{"action.integration.safari.reload-current-tab"};
+inline constexpr QLatin1StringView safariRunJavaScript{"action.integration.safari.run-java-script"};
+inline constexpr QLatin1StringView safariSelectNextTab{"action.integration.safari.select-next-tab"};
+inline constexpr QLatin1StringView safariSelectPreviousTab{"action.integration.safari.select-previous-tab"};
+inline constexpr QLatin1StringView safariShowWindowAndTabManager{
+    "action.integration.safari.show-window-and-tab-manager"};
+inline constexpr QLatin1StringView safariSwitchNextWindow{"action.integration.safari.switch-next-window"};
+inline constexpr QLatin1StringView safariSwitchPreviousWindow{
+    "action.integration.safari.switch-previous-window"};
 inline constexpr QLatin1StringView systemClickMouse{"action.system.click-mouse"};
 inline constexpr QLatin1StringView systemLockScreen{"action.system.lock-screen"};
 inline constexpr QLatin1StringView systemMoveMouse{"action.system.move-mouse"};

@@ -22,13 +22,43 @@ RuleVariableDefinition output(const QString& key, const QString& title, const QS
     return definedVariable(key, title, QString(), subject, schema, isRequired);
 }
 
+/// A browser and the keys of its actions that publish outputs.
 struct Browser {
-    QString keyPrefix; ///< "chrome" or "safari"
+    QString keyPrefix; ///< "chrome" or "safari", in the output keys
     QString name;      ///< "Google Chrome" or "Safari"
+    QLatin1StringView openNewWindow;
+    QLatin1StringView switchNextWindow;
+    QLatin1StringView switchPreviousWindow;
+    QLatin1StringView getCurrentWindow;
+    QLatin1StringView showWindowAndTabManager;
+    QLatin1StringView selectNextTab;
+    QLatin1StringView selectPreviousTab;
+    QLatin1StringView getCurrentTab;
+    QLatin1StringView runJavaScript;
 };
 
-const Browser kChrome{u"chrome"_s, u"Google Chrome"_s};
-const Browser kSafari{u"safari"_s, u"Safari"_s};
+const Browser kChrome{u"chrome"_s,
+                      u"Google Chrome"_s,
+                      ActionKeys::chromeOpenNewWindow,
+                      ActionKeys::chromeSwitchNextWindow,
+                      ActionKeys::chromeSwitchPreviousWindow,
+                      ActionKeys::chromeGetCurrentWindow,
+                      ActionKeys::chromeShowWindowAndTabManager,
+                      ActionKeys::chromeSelectNextTab,
+                      ActionKeys::chromeSelectPreviousTab,
+                      ActionKeys::chromeGetCurrentTab,
+                      ActionKeys::chromeRunJavaScript};
+const Browser kSafari{u"safari"_s,
+                      u"Safari"_s,
+                      ActionKeys::safariOpenNewWindow,
+                      ActionKeys::safariSwitchNextWindow,
+                      ActionKeys::safariSwitchPreviousWindow,
+                      ActionKeys::safariGetCurrentWindow,
+                      ActionKeys::safariShowWindowAndTabManager,
+                      ActionKeys::safariSelectNextTab,
+                      ActionKeys::safariSelectPreviousTab,
+                      ActionKeys::safariGetCurrentTab,
+                      ActionKeys::safariRunJavaScript};
 
 QString browserKey(const Browser& browser, const QString& action, const QString& output) {
     return u"action."_s + browser.keyPrefix + u'-' + action + u'.' + output;
@@ -80,24 +110,22 @@ QList<RuleVariableDefinition> recognizedTextOutputs(const QString& key) {
     return {output(key, u"OCR Text"_s, u"The OCR text"_s, RuleValueSchema::text())};
 }
 
-/// The eighteen browser actions of one browser, in table order.
+/// The outputs of the nine actions of one browser that publish any, in table order.
 void appendBrowserOutputs(std::vector<std::pair<QString, QList<RuleVariableDefinition>>>& lists,
                           const Browser& browser) {
-    const QString component = u"action.integration."_s + browser.keyPrefix + u'.';
     const auto windowAndTab = [&](const QString& action) {
         return windowOutputs(browser, action) + activeTabOutputs(browser, action);
     };
-    lists.emplace_back(component + u"open-new-window"_s, windowOutputs(browser, u"open-new-window"_s));
-    lists.emplace_back(component + u"switch-next-window"_s, windowAndTab(u"switch-next-window"_s));
-    lists.emplace_back(component + u"switch-previous-window"_s, windowAndTab(u"switch-previous-window"_s));
-    lists.emplace_back(component + u"get-current-window"_s, currentWindowOutputs(browser));
-    lists.emplace_back(component + u"show-window-and-tab-manager"_s,
+    lists.emplace_back(browser.openNewWindow, windowOutputs(browser, u"open-new-window"_s));
+    lists.emplace_back(browser.switchNextWindow, windowAndTab(u"switch-next-window"_s));
+    lists.emplace_back(browser.switchPreviousWindow, windowAndTab(u"switch-previous-window"_s));
+    lists.emplace_back(browser.getCurrentWindow, currentWindowOutputs(browser));
+    lists.emplace_back(browser.showWindowAndTabManager,
                        activeTabOutputs(browser, u"open-window-and-tab-manager"_s));
-    lists.emplace_back(component + u"select-next-tab"_s, activeTabOutputs(browser, u"select-next-tab"_s));
-    lists.emplace_back(component + u"select-previous-tab"_s,
-                       activeTabOutputs(browser, u"select-previous-tab"_s));
-    lists.emplace_back(component + u"get-current-tab"_s, activeTabOutputs(browser, u"get-current-tab"_s));
-    lists.emplace_back(component + u"run-java-script"_s,
+    lists.emplace_back(browser.selectNextTab, activeTabOutputs(browser, u"select-next-tab"_s));
+    lists.emplace_back(browser.selectPreviousTab, activeTabOutputs(browser, u"select-previous-tab"_s));
+    lists.emplace_back(browser.getCurrentTab, activeTabOutputs(browser, u"get-current-tab"_s));
+    lists.emplace_back(browser.runJavaScript,
                        scriptResultOutputs(browserKey(browser, u"run-javascript"_s, u"result"_s),
                                            u"the "_s + browser.name + u" JavaScript result"_s));
 }

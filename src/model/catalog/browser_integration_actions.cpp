@@ -1,5 +1,7 @@
 #include "model/catalog/action_definitions.h"
+#include "model/catalog/action_keys.h"
 
+#include <algorithm>
 #include <array>
 
 namespace mivo {
@@ -10,25 +12,25 @@ namespace {
 
 struct Browser {
     QString name;
-    QString keyPrefix;
     QString bundleIdentifier;
     qint64 pickerGroupOrder;
     RuleSystemPermissionRequirement automation;
 };
 
 Browser googleChrome() {
-    return {u"Google Chrome"_s, u"action.integration.chrome."_s, u"com.google.Chrome"_s, 1,
+    return {u"Google Chrome"_s, u"com.google.Chrome"_s, 1,
             RuleSystemPermissionRequirement::automationGoogleChrome};
 }
 
 Browser safari() {
-    return {u"Safari"_s, u"action.integration.safari."_s, u"com.apple.Safari"_s, 2,
-            RuleSystemPermissionRequirement::automationSafari};
+    return {u"Safari"_s, u"com.apple.Safari"_s, 2, RuleSystemPermissionRequirement::automationSafari};
 }
 
-/// One action of both integrations: the same title and sort order, a description per browser.
+/// One action of both integrations: a key per browser, the same title and sort order, a
+/// description per browser.
 struct BrowserAction {
-    const char* name;
+    QLatin1StringView chromeKey;
+    QLatin1StringView safariKey;
     const char* title;
     qint64 sortOrder;
     const char* chromeDescription;
@@ -37,61 +39,60 @@ struct BrowserAction {
 
 // In list order.
 constexpr std::array<BrowserAction, 14> kBrowserActions{{
-    {"open-new-window", "Open New Window", 9,
+    {ActionKeys::chromeOpenNewWindow, ActionKeys::safariOpenNewWindow, "Open New Window", 9,
      "Open a Normal or Incognito Google Chrome window, optionally with a URL.",
      "Open a new Safari window, optionally with a URL."},
-    {"switch-next-window", "Switch to Next Window", 11,
+    {ActionKeys::chromeSwitchNextWindow, ActionKeys::safariSwitchNextWindow, "Switch to Next Window", 11,
      "Switch to the next Google Chrome window, wrapping to the first window.",
      "Switch to the next Safari window, wrapping to the first window."},
-    {"switch-previous-window", "Switch to Previous Window", 12,
+    {ActionKeys::chromeSwitchPreviousWindow, ActionKeys::safariSwitchPreviousWindow,
+     "Switch to Previous Window", 12,
      "Switch to the previous Google Chrome window, wrapping to the last window.",
      "Switch to the previous Safari window, wrapping to the last window."},
-    {"show-window-and-tab-manager", "Show Window and Tab Manager", 1,
+    {ActionKeys::chromeShowWindowAndTabManager, ActionKeys::safariShowWindowAndTabManager,
+     "Show Window and Tab Manager", 1,
      "Show a searchable manager to create, switch, reload, or close Google Chrome windows and tabs.",
      "Show a searchable manager to create, switch, reload, or close Safari windows and tabs."},
-    {"get-current-window", "Get Current Window", 10,
+    {ActionKeys::chromeGetCurrentWindow, ActionKeys::safariGetCurrentWindow, "Get Current Window", 10,
      "Get the front Google Chrome window without bringing Chrome forward.",
      "Get the front Safari window without bringing Safari forward."},
-    {"close-current-window", "Close Current Window", 13,
+    {ActionKeys::chromeCloseCurrentWindow, ActionKeys::safariCloseCurrentWindow, "Close Current Window", 13,
      "Close the current Google Chrome window without activating Chrome.",
      "Close the current Safari window without activating Safari."},
-    {"open-new-tab", "Open New Tab", 2, "Open a new Google Chrome tab, optionally with a URL.",
-     "Open a new Safari tab, optionally with a URL."},
-    {"close-current-tab", "Close Current Tab", 5, "Close the active tab in the current Google Chrome window.",
+    {ActionKeys::chromeOpenNewTab, ActionKeys::safariOpenNewTab, "Open New Tab", 2,
+     "Open a new Google Chrome tab, optionally with a URL.", "Open a new Safari tab, optionally with a URL."},
+    {ActionKeys::chromeCloseCurrentTab, ActionKeys::safariCloseCurrentTab, "Close Current Tab", 5,
+     "Close the active tab in the current Google Chrome window.",
      "Close the active tab in the current Safari window."},
-    {"reload-current-tab", "Reload Current Tab", 4,
+    {ActionKeys::chromeReloadCurrentTab, ActionKeys::safariReloadCurrentTab, "Reload Current Tab", 4,
      "Reload the active tab in the current Google Chrome window.",
      "Reload the active tab in the current Safari window."},
-    {"navigate-current-tab", "Navigate Current Tab", 3, "Open a URL in the active Google Chrome tab.",
-     "Open a URL in the active Safari tab."},
-    {"select-next-tab", "Select Next Tab", 7,
+    {ActionKeys::chromeNavigateCurrentTab, ActionKeys::safariNavigateCurrentTab, "Navigate Current Tab", 3,
+     "Open a URL in the active Google Chrome tab.", "Open a URL in the active Safari tab."},
+    {ActionKeys::chromeSelectNextTab, ActionKeys::safariSelectNextTab, "Select Next Tab", 7,
      "Select the tab to the right in the current Google Chrome window, with wraparound.",
      "Select the tab to the right in the current Safari window, with wraparound."},
-    {"select-previous-tab", "Select Previous Tab", 8,
+    {ActionKeys::chromeSelectPreviousTab, ActionKeys::safariSelectPreviousTab, "Select Previous Tab", 8,
      "Select the tab to the left in the current Google Chrome window, with wraparound.",
      "Select the tab to the left in the current Safari window, with wraparound."},
-    {"get-current-tab", "Get Current Tab", 6,
+    {ActionKeys::chromeGetCurrentTab, ActionKeys::safariGetCurrentTab, "Get Current Tab", 6,
      "Get the title and URL of the active Google Chrome tab without changing the selection.",
      "Get the title and URL of the active Safari tab without changing the selection."},
-    {"run-java-script", "Run JavaScript in Tab", 14,
+    {ActionKeys::chromeRunJavaScript, ActionKeys::safariRunJavaScript, "Run JavaScript in Tab", 14,
      "Run JavaScript in the active Google Chrome tab and make its result available to later steps.",
      "Run JavaScript in the active Safari tab and make its result available to later steps."},
 }};
 
 /// The actions that publish the browser window they act on; reading a window's frame needs
 /// accessibility besides the browser's automation.
-bool publishesWindow(const QString& key) {
-    static const QStringList keys{
-        u"action.integration.chrome.open-new-window"_s,
-        u"action.integration.chrome.switch-next-window"_s,
-        u"action.integration.chrome.switch-previous-window"_s,
-        u"action.integration.chrome.get-current-window"_s,
-        u"action.integration.safari.open-new-window"_s,
-        u"action.integration.safari.switch-next-window"_s,
-        u"action.integration.safari.switch-previous-window"_s,
-        u"action.integration.safari.get-current-window"_s,
+bool publishesWindow(QLatin1StringView key) {
+    static constexpr std::array keys{
+        ActionKeys::chromeOpenNewWindow,        ActionKeys::chromeSwitchNextWindow,
+        ActionKeys::chromeSwitchPreviousWindow, ActionKeys::chromeGetCurrentWindow,
+        ActionKeys::safariOpenNewWindow,        ActionKeys::safariSwitchNextWindow,
+        ActionKeys::safariSwitchPreviousWindow, ActionKeys::safariGetCurrentWindow,
     };
-    return keys.contains(key);
+    return std::find(keys.begin(), keys.end(), key) != keys.end();
 }
 
 RuleParameterDefinition chromeWindowModeParameter() {
@@ -143,24 +144,27 @@ struct SummaryAndParameters {
     QList<RuleParameterDefinition> parameters;
 };
 
-SummaryAndParameters browserSummaryAndParameters(const QString& key, const Browser& browser,
+SummaryAndParameters browserSummaryAndParameters(QLatin1StringView key, const Browser& browser,
                                                  const QString& description) {
     const QString& name = browser.name;
-    if (key == u"action.integration.chrome.open-new-window") {
+    if (key == ActionKeys::chromeOpenNewWindow) {
         return {u"Open a new "_s + name + u" window in {windowMode} mode {url}"_s,
                 {chromeWindowModeParameter(), browserURLParameter(false)}};
     }
-    if (key.endsWith(u".show-window-and-tab-manager")) {
+    if (key == ActionKeys::chromeShowWindowAndTabManager ||
+        key == ActionKeys::safariShowWindowAndTabManager) {
         return {u"Show the "_s + name + u" window and tab manager"_s, {}};
     }
-    if (key.endsWith(u".open-new-tab") || key == u"action.integration.safari.open-new-window") {
-        const QString noun = key.endsWith(u".open-new-tab") ? u"tab"_s : u"window"_s;
-        return {u"Open a new "_s + name + u' ' + noun + u" {url}"_s, {browserURLParameter(false)}};
+    if (key == ActionKeys::chromeOpenNewTab || key == ActionKeys::safariOpenNewTab) {
+        return {u"Open a new "_s + name + u" tab {url}"_s, {browserURLParameter(false)}};
     }
-    if (key.endsWith(u".navigate-current-tab")) {
+    if (key == ActionKeys::safariOpenNewWindow) {
+        return {u"Open a new "_s + name + u" window {url}"_s, {browserURLParameter(false)}};
+    }
+    if (key == ActionKeys::chromeNavigateCurrentTab || key == ActionKeys::safariNavigateCurrentTab) {
         return {u"Navigate the active "_s + name + u" tab to {url}"_s, {browserURLParameter(true)}};
     }
-    if (key.endsWith(u".run-java-script")) {
+    if (key == ActionKeys::chromeRunJavaScript || key == ActionKeys::safariRunJavaScript) {
         return {u"Run JavaScript in the current "_s + name +
                     u" tab using {script} with a timeout of {timeout} seconds"_s,
                 {browserJavaScriptParameter(), browserJavaScriptTimeoutParameter(60, 1, 120)}};
@@ -171,7 +175,7 @@ SummaryAndParameters browserSummaryAndParameters(const QString& key, const Brows
 void appendBrowser(QList<RuleComponentDefinition>& definitions, const Browser& browser) {
     const bool isChrome = browser.automation == RuleSystemPermissionRequirement::automationGoogleChrome;
     for (const BrowserAction& action : kBrowserActions) {
-        const QString key = browser.keyPrefix + QString::fromUtf8(action.name);
+        const QLatin1StringView key = isChrome ? action.chromeKey : action.safariKey;
         const QString description =
             QString::fromUtf8(isChrome ? action.chromeDescription : action.safariDescription);
         SummaryAndParameters summary = browserSummaryAndParameters(key, browser, description);

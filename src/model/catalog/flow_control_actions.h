@@ -13,7 +13,7 @@ namespace mivo {
 /// the operand's title is in the language in effect then.
 const QList<RuleParameterDefinition>& conditionParameterDefinitions();
 
-/// The parameters of "action.control.wait-until": the condition parameters followed by
+/// The parameters of ActionKeys::controlWaitUntil: the condition parameters followed by
 /// "timeoutDuration" and "timeoutUnit". Built once, on first use.
 const QList<RuleParameterDefinition>& waitUntilParameterDefinitions();
 

@@ -1,5 +1,6 @@
 #include "model/catalog/rule_copy.h"
 
+#include "model/catalog/action_keys.h"
 #include "model/catalog/rule_component_catalog.h"
 #include "model/json/json_coding.h"
 #include "model/variables/rule_variable_reference.h"
@@ -10,7 +11,7 @@ namespace mivo {
 
 namespace {
 
-const QString kSetCustomVariableKey = QStringLiteral("action.variable.set-custom");
+const QString kSetCustomVariableKey = ActionKeys::variableSetCustom;
 
 /// The key the catalogue gives the output of a set-custom-variable action instance.
 QString customVariableKey(const QUuid& producerInstanceID) {

@@ -1,5 +1,6 @@
 #include "model/presentation/referenced_variables.h"
 
+#include "model/catalog/action_keys.h"
 #include "model/catalog/common_variable_definitions.h"
 #include "model/conditions/rule_content_payload.h"
 #include "model/configurations/rule_capture_target.h"
@@ -149,13 +150,13 @@ QList<Permission> configuredPermissions(const RuleComponentDefinition& definitio
     OrderedSet<Permission> permissions;
     permissions.addAll(definition.requiredPermissions);
     const QString& key = definition.key.rawValue();
-    if (key == u"action.control.wait-until"_s) {
+    if (key == ActionKeys::controlWaitUntil) {
         addCommonVariablePermissions(permissions, variableReferenceFromValueLookup(values));
     } else if (key == u"trigger.input.hot-key-pressed"_s) {
         if (isApplicationSwitcherHotkey(values(u"key"_s))) {
             permissions.add(Permission::accessibility);
         }
-    } else if (key == u"action.image.capture-screen-or-window"_s) {
+    } else if (key == ActionKeys::imageCaptureScreenOrWindow) {
         const RuleComponentValue* value = values(u"captureTarget"_s);
         const auto target = RuleCaptureTarget::fromComponentValue(value ? *value : RuleComponentValue());
         if (target.kind == RuleSpatialTargetKind::window) {

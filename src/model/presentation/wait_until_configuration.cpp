@@ -1,5 +1,6 @@
 #include "model/presentation/wait_until_configuration.h"
 
+#include "model/catalog/action_keys.h"
 #include "model/catalog/common_variable_definitions.h"
 #include "model/catalog/rule_component_catalog.h"
 #include "model/presentation/condition_presentation.h"
@@ -107,7 +108,7 @@ RuleWaitUntilConfiguration::descriptionSegments(const RuleComponentInstance& ins
                                                 const RuleComponentCatalog& catalog, const QDateTime& now) {
     QList<RuleParameterDefinition> timeoutParameters;
     const RuleComponentDefinition* definition =
-        catalog.definition(RuleComponentKey(QStringLiteral("action.control.wait-until")));
+        catalog.definition(RuleComponentKey(ActionKeys::controlWaitUntil));
     if (definition && definition->kind == RuleComponentKind::action) {
         for (const RuleParameterDefinition& parameter : definition->parameters) {
             if (parameter.id == kTimeoutDuration || parameter.id == kTimeoutUnit) {

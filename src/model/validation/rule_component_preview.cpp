@@ -1,5 +1,6 @@
 #include "model/validation/rule_component_preview.h"
 
+#include "model/catalog/action_keys.h"
 #include "model/catalog/rule_component_catalog.h"
 #include "model/catalog/variable_resolution.h"
 #include "model/conditions/rule_condition_expression.h"
@@ -149,7 +150,7 @@ RuleComponentPreviewPresentation previewPresentation(const RuleComponentInstance
     }
     const RuleComponentDefinition& definition = *support.definition;
     RuleComponentPresentationDescriptor descriptor;
-    if (instance.key.rawValue() == u"action.control.wait-until") {
+    if (instance.key.rawValue() == ActionKeys::controlWaitUntil) {
         descriptor = RuleWaitUntilConfiguration::descriptionSegments(instance, context.catalog, context.now);
     } else {
         descriptor.kind = definition.kind;
@@ -170,13 +171,13 @@ RuleComponentPreviewPresentation previewPresentation(const RuleComponentInstance
 RuleComponentPresentationDescriptor adjustedDescriptor(const RuleComponentInstance& instance,
                                                        RuleComponentPresentationDescriptor descriptor) {
     const QString& key = instance.key.rawValue();
-    if (key == u"action.feedback.show-text-or-image") {
+    if (key == ActionKeys::feedbackShowTextOrImage) {
         const RuleComponentValue* sticky = configuredValue(instance, QStringLiteral("withStickyWindow"));
         const bool* on = sticky ? sticky->asBoolean() : nullptr;
         if (!on || !*on) {
             descriptor.segments = withoutStickyWindowClause(std::move(descriptor.segments));
         }
-    } else if ((key == u"action.run-apple-script" || key == u"action.run-shell-script") &&
+    } else if ((key == ActionKeys::runAppleScript || key == ActionKeys::runShellScript) &&
                hasParameter(descriptor, QStringLiteral("inputs")) && !hasInputs(instance)) {
         descriptor.segments = withoutInputsSlot(descriptor.segments);
     }
@@ -198,7 +199,7 @@ QList<RuleComponentDescriptionPart> removingTrailingPeriod(QList<RuleComponentDe
 
 QList<RuleComponentDescriptionPart> appendingInstanceSuffix(const RuleComponentInstance& instance,
                                                             QList<RuleComponentDescriptionPart> parts) {
-    if (instance.key.rawValue() == u"action.clipboard.set-image") {
+    if (instance.key.rawValue() == ActionKeys::clipboardSetImage) {
         const QString suffix =
             localizedAppString(QStringLiteral("component.action.clipboard.set-image.preview-suffix"),
                                QStringLiteral("as an image"));

@@ -1,5 +1,6 @@
 #include "model/validation/rule_component_specific_checks.h"
 
+#include "model/catalog/action_keys.h"
 #include "model/catalog/common_variable_definitions.h"
 #include "model/catalog/variable_resolution.h"
 #include "model/conditions/rule_content_payload.h"
@@ -27,8 +28,8 @@ namespace {
 using Scope = std::optional<RuleVariableScope>;
 using Values = RuleComponentValue::Dictionary;
 
-const QString kSetCustomVariableKey = u"action.variable.set-custom"_s;
-const QString kWaitUntilKey = u"action.control.wait-until"_s;
+const QString kSetCustomVariableKey = ActionKeys::variableSetCustom;
+const QString kWaitUntilKey = ActionKeys::controlWaitUntil;
 const QString kNumberVariableMessage = u"Choose an available Number Variable."_s;
 
 // The longest wait the action accepts, in either unit.

@@ -1,5 +1,6 @@
 #include "model/validation/rule_draft_validator.h"
 
+#include "model/catalog/action_keys.h"
 #include "model/document/automation_rule.h"
 #include "model/json/json_coding.h"
 #include "model/presentation/rule_variable_scope.h"
@@ -49,9 +50,9 @@ constexpr qsizetype kMaximumInsertedTextLength = 16384;
 
 bool isRuleControlKey(const RuleComponentKey& key) {
     static const QSet<QString> keys{
-        QStringLiteral("action.control.stop-rule"),
-        QStringLiteral("action.control.enable-rule"),
-        QStringLiteral("action.control.disable-rule"),
+        ActionKeys::controlStopRule,
+        ActionKeys::controlEnableRule,
+        ActionKeys::controlDisableRule,
     };
     return keys.contains(key.rawValue());
 }
@@ -151,7 +152,7 @@ void RuleDraftValidator::validateKeyboardAndTextActions(const RuleNode& node,
         return std::any_of(targets.begin(), targets.end(), produces);
     };
     for (const RuleComponentInstance& instance : node.instances) {
-        if (instance.key.rawValue() != QLatin1String("action.system.type-text-or-press-keys")) {
+        if (instance.key.rawValue() != ActionKeys::systemTypeTextOrPressKeys) {
             continue;
         }
         const RuleComponentValue* inputs = valueOf(instance, QStringLiteral("inputs"));
@@ -174,7 +175,7 @@ void RuleDraftValidator::validateKeyboardAndTextActions(const RuleNode& node,
         }
     }
     for (const RuleComponentInstance& instance : node.instances) {
-        if (instance.key.rawValue() == QLatin1String("action.clipboard.paste") &&
+        if (instance.key.rawValue() == ActionKeys::clipboardPaste &&
             signatures.contains(RuleKeyboardShortcutSignature::paste())) {
             issues.push_back(RuleValidationIssue::error(
                 instance.key, node.id,
@@ -183,7 +184,7 @@ void RuleDraftValidator::validateKeyboardAndTextActions(const RuleNode& node,
         }
     }
     for (const RuleComponentInstance& instance : node.instances) {
-        if (instance.key.rawValue() != QLatin1String("action.text.insert")) {
+        if (instance.key.rawValue() != ActionKeys::textInsert) {
             continue;
         }
         const RuleComponentValue* content = valueOf(instance, QStringLiteral("content"));

@@ -1,5 +1,6 @@
 #include "ui/component_picker/rule_component_picker_list.h"
 
+#include "model/catalog/action_keys.h"
 #include "model/catalog/action_output_variables.h"
 #include "model/catalog/trigger_output_variables.h"
 #include "model/definitions/component_support_texts.h"
@@ -30,7 +31,7 @@ namespace mivo {
 
 namespace {
 
-const QString kWaitUntilKey = QStringLiteral("action.control.wait-until");
+const QString kWaitUntilKey = ActionKeys::controlWaitUntil;
 
 AppPalette paletteOf(const QWidget* widget) { return appPaletteOf(widget); }
 

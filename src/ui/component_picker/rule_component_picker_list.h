@@ -101,7 +101,7 @@ public:
     /// The localized title and description of the component.
     static QString localizedTitle(const RuleComponentDefinition& definition);
     static QString localizedDescription(const RuleComponentDefinition& definition);
-    /// The parameters row: the three wait-until titles for "action.control.wait-until", else
+    /// The parameters row: the three wait-until titles for ActionKeys::controlWaitUntil, else
     /// every parameter's localized title.
     static QStringList parameterTags(const RuleComponentDefinition& definition);
     /// "Set up" for the wait-until action, else "Parameters".

@@ -1,5 +1,6 @@
 #include "ui/component_picker/rule_condition_variable_sections.h"
 
+#include "model/catalog/action_keys.h"
 #include "model/catalog/rule_component_catalog.h"
 #include "model/definitions/rule_component_support_state.h"
 #include "widgets/environment/ui_environment.h"
@@ -52,7 +53,7 @@ namespace conditionVariableSections {
 namespace {
 
 const QString kCustomVariablePrefix = QStringLiteral("action.set-custom-variable.");
-const QString kSetCustomVariableKey = QStringLiteral("action.variable.set-custom");
+const QString kSetCustomVariableKey = ActionKeys::variableSetCustom;
 
 bool matches(const RuleAvailableVariable& variable, const QString& query) {
     const auto holds = [&](const QString& text) {

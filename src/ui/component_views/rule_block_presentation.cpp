@@ -1,5 +1,6 @@
 #include "ui/component_views/rule_block_presentation.h"
 
+#include "model/catalog/action_keys.h"
 #include "model/catalog/rule_component_catalog.h"
 #include "model/catalog/variable_resolution.h"
 #include "model/conditions/rule_condition_expression.h"
@@ -30,7 +31,7 @@ std::optional<QString> ruleComponentDisplayTitle(const RuleComponentInstance& in
         return catalogueTitle(instance.key.rawValue());
     }
     if (instance.key.rawValue().startsWith(QStringLiteral("action.set-custom-variable."))) {
-        return catalogueTitle(QStringLiteral("action.variable.set-custom"));
+        return catalogueTitle(ActionKeys::variableSetCustom);
     }
     const std::optional<RuleVariableReference> reference = variableReferenceFromConditionInstance(instance);
     if (!reference) {

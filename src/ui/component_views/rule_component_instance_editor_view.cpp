@@ -1,5 +1,6 @@
 #include "ui/component_views/rule_component_instance_editor_view.h"
 
+#include "model/catalog/action_keys.h"
 #include "model/catalog/rule_component_catalog.h"
 #include "model/catalog/variable_resolution.h"
 #include "model/conditions/rule_condition_expression.h"
@@ -27,18 +28,17 @@ using Route = RuleInstanceEditorRoute;
 const QString kConditionSymbol = QStringLiteral("arrow.triangle.branch");
 
 std::optional<Route> specialRoute(const QString& key) {
-    if (key == QLatin1String("action.feedback.show-text-or-image")) {
+    if (key == ActionKeys::feedbackShowTextOrImage) {
         return Route::showContentEditor;
     }
-    if (key == QLatin1String("action.variable.set-custom")) {
+    if (key == ActionKeys::variableSetCustom) {
         return Route::setCustomVariableEditor;
     }
-    if (key == QLatin1String("action.control.wait-until")) {
+    if (key == ActionKeys::controlWaitUntil) {
         return Route::waitUntilEditor;
     }
-    if (key == QLatin1String("action.control.stop-rule") ||
-        key == QLatin1String("action.control.enable-rule") ||
-        key == QLatin1String("action.control.disable-rule")) {
+    if (key == ActionKeys::controlStopRule || key == ActionKeys::controlEnableRule ||
+        key == ActionKeys::controlDisableRule) {
         return Route::controlRuleEditor;
     }
     return std::nullopt;

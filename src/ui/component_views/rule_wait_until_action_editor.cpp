@@ -1,5 +1,6 @@
 #include "ui/component_views/rule_wait_until_action_editor.h"
 
+#include "model/catalog/action_keys.h"
 #include "model/catalog/rule_component_catalog.h"
 #include "model/conditions/rule_condition_expression.h"
 #include "model/presentation/wait_until_configuration.h"
@@ -78,7 +79,7 @@ void RuleWaitUntilEditing::clearCondition() const {
 QString waitUntilIconName(const RuleComponentCatalog& catalog) {
     const QString fallback = QStringLiteral("arrow.up.right");
     const RuleComponentDefinition* definition =
-        catalog.definition(RuleComponentKey(QStringLiteral("action.control.wait-until")));
+        catalog.definition(RuleComponentKey(ActionKeys::controlWaitUntil));
     if (!definition) {
         return fallback;
     }

@@ -1,5 +1,6 @@
 #include "ui/node_editor/rule_node_editor_drawer_model.h"
 
+#include "model/catalog/action_keys.h"
 #include "model/catalog/rule_component_catalog.h"
 #include "model/conditions/rule_condition_expression.h"
 #include "model/definitions/rule_component_support_state.h"
@@ -342,7 +343,7 @@ QString RuleNodeEditorDrawerModel::conditionVariableTitle(const RuleAvailableVar
         return variable.title;
     }
     if (const RuleComponentDefinition* definition =
-            m_catalog.definition(RuleComponentKey(QStringLiteral("action.variable.set-custom")))) {
+            m_catalog.definition(RuleComponentKey(ActionKeys::variableSetCustom))) {
         return localizedComponentTitle(*definition);
     }
     return QStringLiteral("Set Custom Variable");

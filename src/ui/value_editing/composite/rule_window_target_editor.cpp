@@ -1,5 +1,6 @@
 #include "ui/value_editing/composite/rule_window_target_editor.h"
 
+#include "model/catalog/action_keys.h"
 #include "model/schema/value_formatting.h"
 #include "shared/localization.h"
 
@@ -34,7 +35,7 @@ RuleWindowTargetInlineEditor::of(const RuleParameterDefinition& parameter,
             .pickerParameterID = context.pickerParameterID,
             .pickerID =
                 instance.id.toString(QUuid::WithoutBraces).toUpper() + QStringLiteral(":") + parameter.id,
-            .restrictsToLastUsedWindow = key == QStringLiteral("action.window.set-full-screen"),
+            .restrictsToLastUsedWindow = key == ActionKeys::windowSetFullScreen,
             .componentKey = key};
 }
 
