@@ -24,11 +24,11 @@
 #include "model/catalog/rule_component_catalog.h"
 #include "model/conditions/rule_condition_expression.h"
 #include "model/configurations/rule_script_source_configuration.h"
+#include "platform/private_system_bus.h"
 #include "platform/sim/simulated_platform.h"
 #include "rule_documents.h"
 #include "storage/rule_file_coding.h"
 
-#include <QCoreApplication>
 #include <QDateTime>
 #include <QDir>
 #include <QElapsedTimer>
@@ -245,8 +245,17 @@ BENCHMARK(BM_ExecToArmed)
 void BM_ExecToArmedMixed(benchmark::State& state) {
     const int ruleCount = int(state.range(0));
     const MixedRules rules = mixedRulesFile(ruleCount);
+    // The power triggers need a power service on the system bus, as a desktop has: without one,
+    // arming waits for their retries.
+    test::PrivateSystemBus systemBus;
+    if (!systemBus.isConnected() ||
+        !systemBus.startTemplate(QStringLiteral("upower"), QStringLiteral("org.freedesktop.UPower"))) {
+        state.SkipWithError("no stand-in system bus with a power service (dbus-daemon, python3-dbusmock)");
+        return;
+    }
     for (auto _ : state) {
         bench::MivoHome home(rules.file);
+        home.environment.insert(QStringLiteral("DBUS_SYSTEM_BUS_ADDRESS"), systemBus.address());
         QProcess process;
         QElapsedTimer timer;
         timer.start();
@@ -310,11 +319,3 @@ BENCHMARK(BM_IdleAfterArming)
 
 } // namespace
 } // namespace mivo
-
-int main(int argc, char** argv) {
-    QCoreApplication app(argc, argv);
-    benchmark::Initialize(&argc, argv);
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    return 0;
-}

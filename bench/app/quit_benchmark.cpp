@@ -11,7 +11,6 @@
 #include "mivo_home.h"
 #include "rule_documents.h"
 
-#include <QCoreApplication>
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFile>

@@ -9,7 +9,6 @@
 #include <QProcessEnvironment>
 #include <QString>
 #include <QThread>
-#include <gtest/gtest.h>
 #include <list>
 #include <memory>
 

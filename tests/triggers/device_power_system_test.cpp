@@ -5,6 +5,7 @@
 #include "triggers/script_trigger_engine_fixture.h"
 
 #include <QProcess>
+#include <gtest/gtest.h>
 
 namespace mivo::test {
 namespace {

@@ -7,6 +7,7 @@
 #include <QDBusObjectPath>
 #include <QDBusVariant>
 #include <QProcess>
+#include <gtest/gtest.h>
 
 namespace mivo::test {
 namespace {

@@ -8,6 +8,7 @@
 
 #include <QDBusArgument>
 #include <QDBusMessage>
+#include <gtest/gtest.h>
 #include <unistd.h>
 
 namespace mivo::test {

@@ -11,6 +11,7 @@
 
 #include <QDBusArgument>
 #include <QDBusMessage>
+#include <gtest/gtest.h>
 #include <unistd.h>
 
 namespace mivo {

@@ -4,6 +4,7 @@
 #include "support/task_helpers.h"
 
 #include <QDBusMessage>
+#include <gtest/gtest.h>
 #include <unistd.h>
 
 namespace mivo::test {
