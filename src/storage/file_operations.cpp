@@ -1,5 +1,6 @@
 #include "storage/file_operations.h"
 
+#include "model/json/large_pages.h"
 #include "storage/storage_file_error.h"
 
 #include <QFileInfo>
@@ -269,6 +270,7 @@ QByteArray readWholeFile(const QString& path) {
     struct stat status;
     if (::fstat(fd.get(), &status) == 0 && status.st_size > 0) {
         bytes.resize(qsizetype(status.st_size) + 1);
+        preferLargePages(bytes.data(), size_t(bytes.size()));
     }
     qsizetype filled = 0;
     for (;;) {
@@ -287,6 +289,35 @@ QByteArray readWholeFile(const QString& path) {
             return bytes;
         }
         filled += count;
+    }
+}
+
+void readFileInBlocks(const QString& path, qsizetype blockSize,
+                      const std::function<void(QByteArrayView)>& block) {
+    FileDescriptor fd(::open(encoded(path).constData(), O_RDONLY | O_CLOEXEC));
+    if (!fd.isValid()) {
+        throw StorageFileError(StorageFileOperation::read, path, errno);
+    }
+    QByteArray buffer(blockSize, Qt::Uninitialized);
+    qsizetype filled = 0;
+    for (;;) {
+        const ssize_t count = ::read(fd.get(), buffer.data() + filled, size_t(blockSize - filled));
+        if (count < 0) {
+            if (errno == EINTR) {
+                continue;
+            }
+            throw StorageFileError(StorageFileOperation::read, path, errno);
+        }
+        filled += count;
+        if (count == 0 || filled == blockSize) {
+            if (filled > 0) {
+                block(QByteArrayView(buffer.constData(), filled));
+            }
+            if (count == 0) {
+                return;
+            }
+            filled = 0;
+        }
     }
 }
 

@@ -78,20 +78,48 @@ void forget(const RuleStorageContext& context) {
 /// Whether the rules file on disk is a document we can stand behind; throws its error when
 /// not. A file that holds the bytes last read or written here was checked then.
 void checkFileOnDisk(const RuleStorageContext& context, const QString& rulesFile) {
-    const QByteArray bytes = readWholeFile(rulesFile);
-    if (context.memory && context.memory->holds(bytes)) {
+    if (context.memory && context.memory->holdsFile(rulesFile)) {
         return;
     }
     forget(context);
-    decodeValidatedRules(bytes);
+    decodeValidatedRules(readWholeFile(rulesFile));
 }
+
+// Small enough to stay in the cache while both hashes read it.
+constexpr qsizetype kFingerprintBlockBytes = qsizetype(1) << 20;
 
 } // namespace
 
+class RuleFileMemory::Hashing final {
+public:
+    void add(QByteArrayView block) {
+        // Two fixed seeds give two independent 64-bit hashes; each block's seeds take in the
+        // hashes of the blocks before it.
+        m_fingerprint.size += block.size();
+        m_fingerprint.first = qHash(block, m_fingerprint.first ^ size_t(0x6d69766f72756c65));
+        m_fingerprint.second = qHash(block, m_fingerprint.second ^ size_t(0x72756c6573666c65));
+    }
+    const Fingerprint& fingerprint() const { return m_fingerprint; }
+
+private:
+    Fingerprint m_fingerprint;
+};
+
 RuleFileMemory::Fingerprint RuleFileMemory::fingerprint(const QByteArray& bytes) {
-    // Two fixed seeds give two independent 64-bit hashes.
-    return {bytes.size(), qHash(QByteArrayView(bytes), size_t(0x6d69766f72756c65)),
-            qHash(QByteArrayView(bytes), size_t(0x72756c6573666c65))};
+    Hashing hashing;
+    for (qsizetype at = 0; at < bytes.size(); at += kFingerprintBlockBytes) {
+        hashing.add(QByteArrayView(bytes).sliced(at, std::min(kFingerprintBlockBytes, bytes.size() - at)));
+    }
+    return hashing.fingerprint();
+}
+
+bool RuleFileMemory::holdsFile(const QString& path) const {
+    if (!m_known) {
+        return false;
+    }
+    Hashing hashing;
+    readFileInBlocks(path, kFingerprintBlockBytes, [&](QByteArrayView block) { hashing.add(block); });
+    return hashing.fingerprint() == *m_known;
 }
 
 void RuleFileMemory::remember(const QByteArray& bytes) { m_known = fingerprint(bytes); }
