@@ -10,7 +10,6 @@
 #include <algorithm>
 #include <cstring>
 #include <limits>
-#include <new>
 #include <string.h>
 
 namespace mivo {
@@ -449,7 +448,8 @@ private:
                 run.read = parser.parseElements(nesting, limit, run.elements, run.closed) &&
                            run.closed == last && (last || parser.m_at == limit);
                 run.end = parser.m_at;
-            } catch (const std::bad_alloc&) {
+            } catch (...) {
+                // Out of memory: the single pass then decides.
                 run.read = false;
             }
         });

@@ -26,7 +26,9 @@ class JsonRef;
 /// (only the byte order mark at the very start of the text is no part of the document).
 class ParsedJson final {
 public:
-    /// None for a text QJsonDocument refuses; ask it for the error and its offset.
+    /// None for a text QJsonDocument refuses; ask it for the error and its offset. A long array
+    /// among the members of the top-level object is read in runs on threads of Qt's global pool
+    /// as well as the calling one, with the same result.
     static std::optional<ParsedJson> parse(const QByteArray& text);
 
     JsonRef root() const;
