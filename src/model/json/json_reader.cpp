@@ -21,7 +21,7 @@ constexpr int kMaximumNesting = 1024;
 
 // An array this long among the members of the top-level object (the rules of a rules file) is
 // read in runs on several threads, each at least kLeastRunBytes long and at most kMostRuns.
-constexpr qsizetype kArrayBytesReadInRuns = qsizetype(2) << 20;
+constexpr qsizetype kArrayBytesReadInRuns = qsizetype(8) << 20;
 constexpr qsizetype kLeastRunBytes = qsizetype(256) << 10;
 constexpr int kMostRuns = 32;
 

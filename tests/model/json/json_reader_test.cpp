@@ -528,11 +528,11 @@ QByteArray longArrayDocument(const std::function<QByteArray(int)>& element, int 
 
 QByteArray plainElement(int i) {
     return "{\n      \"n\" : " + QByteArray::number(i) + ",\n      \"x\" : " + QByteArray::number(i + 0.5) +
-           ",\n      \"s\" : \"" + QByteArray(1500, char('a' + i % 26)) + "\"\n    }";
+           ",\n      \"s\" : \"" + QByteArray(5100, char('a' + i % 26)) + "\"\n    }";
 }
 
 TEST(JsonReaderTest, LongArraysReadInRunsReadAsInOnePass) {
-    constexpr int kCount = 1700; // a little past 2.5 MB
+    constexpr int kCount = 1700; // a little past 8.5 MB
     // Each element's string holds the separator the runs are cut at, raw newline and all, so
     // that guesses land inside strings and at nested elements of the same indentation.
     const auto separatorInStrings = [](int i) {
@@ -541,7 +541,7 @@ TEST(JsonReaderTest, LongArraysReadInRunsReadAsInOnePass) {
         return text;
     };
     const auto separatorNested = [](int i) {
-        return "{\"s\" : \"" + QByteArray(1500, 'q') +
+        return "{\"s\" : \"" + QByteArray(5100, 'q') +
                "\",\n      \"v\" : [\n    {\"m\" : " + QByteArray::number(i) + "},\n    {\"m\" : []}]}";
     };
     // Containers up to QJsonDocument's limit of 1024 (the top-level object and the array
@@ -564,7 +564,7 @@ TEST(JsonReaderTest, LongArraysReadInRunsReadAsInOnePass) {
         {"compact", longArrayDocument(
                         [](int i) {
                             return QByteArray("{\"n\":") + QByteArray::number(i) + ",\"s\":\"" +
-                                   QByteArray(1500, 'c') + "\"}";
+                                   QByteArray(5100, 'c') + "\"}";
                         },
                         kCount)},
         {"separator in strings", longArrayDocument(separatorInStrings, kCount)},
@@ -582,7 +582,7 @@ TEST(JsonReaderTest, LongArraysReadInRunsReadAsInOnePass) {
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
-        ASSERT_GT(c.text.size(), 2.5e6);
+        ASSERT_GT(c.text.size(), 8.5e6);
         expectLikeQt(c.text);
     }
 }
