@@ -304,6 +304,7 @@ private:
         quint32 members = 0;
         bool sorted = true;
         Span previous{0, 0, ParsedJson::ascii};
+        quint32 previousPrefix = 0;
         if (m_at < m_end && *m_at == '}') {
             ++m_at;
         } else {
@@ -312,11 +313,17 @@ private:
                 if (m_at == m_end || *m_at != '"' || !scanString(key)) {
                     return false;
                 }
+                const quint32 prefix =
+                    key.form == ParsedJson::ascii ? asciiPrefix(m_begin + key.offset, key.size) : 0;
                 if (sorted) {
+                    // Prefixes that differ order the keys as their texts do.
                     sorted = key.form == ParsedJson::ascii &&
-                             (members == 0 || compareAscii(m_begin + previous.offset, previous.size,
-                                                           m_begin + key.offset, key.size) < 0);
+                             (members == 0 || (previousPrefix != prefix
+                                                   ? previousPrefix < prefix
+                                                   : compareAscii(m_begin + previous.offset, previous.size,
+                                                                  m_begin + key.offset, key.size) < 0));
                     previous = key;
+                    previousPrefix = prefix;
                 }
                 skipSpace();
                 if (m_at == m_end || *m_at != ':') {
@@ -331,9 +338,7 @@ private:
                 m_nodes[member].keyOffset = key.offset;
                 m_nodes[member].keySize = key.size;
                 m_nodes[member].keyForm = key.form;
-                if (key.form == ParsedJson::ascii) {
-                    m_nodes[member].keyPrefix = asciiPrefix(m_begin + key.offset, key.size);
-                }
+                m_nodes[member].keyPrefix = prefix;
                 ++members;
                 bool closed = false;
                 if (!separator('}', closed)) {
