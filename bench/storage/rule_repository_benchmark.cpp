@@ -191,13 +191,14 @@ void BM_CopyDocument(benchmark::State& state) {
     expectRules(state, copy);
 }
 
-// The argument: the rule count.
+// The argument: the rule count. The coding runs on several threads, so the CPU time is the
+// whole process's and the iterations follow the time that passed.
 void ruleCounts(benchmark::internal::Benchmark* benchmark) {
     benchmark->ArgNames({"rules"});
     for (int count : {1000, 10000}) {
         benchmark->Arg(count);
     }
-    benchmark->Unit(benchmark::kMillisecond);
+    benchmark->Unit(benchmark::kMillisecond)->MeasureProcessCPUTime()->UseRealTime();
 }
 
 BENCHMARK(BM_LoadRules)->Apply(ruleCounts);

@@ -1,11 +1,14 @@
 #include "storage/file_operations.h"
 
+#include "model/json/large_pages.h"
+#include "model/json/parallel_runs.h"
 #include "storage/storage_file_error.h"
 
 #include <QFileInfo>
 #include <QRegularExpression>
 #include <QUuid>
 #include <algorithm>
+#include <atomic>
 #include <cerrno>
 #include <cstdio>
 #include <dirent.h>
@@ -258,6 +261,37 @@ std::optional<FileAttributes> entryAttributes(const QString& path) {
     return attributesFrom(status);
 }
 
+namespace {
+
+// A file this long is read in parts on several threads: the kernel's copies out of the page
+// cache then run side by side.
+constexpr qsizetype kFileBytesReadInParts = qsizetype(8) << 20;
+constexpr int kFileReadParts = 8;
+
+// Fills `into` with the first `size` bytes of the file; false when a part came up short or
+// failed (the file shrank, a read error), for a single pass from the start to decide.
+bool readInParts(int fd, char* into, qsizetype size) {
+    std::atomic<bool> complete{true};
+    forEachRunInParallel(kFileReadParts, [&](int part) {
+        qsizetype at = size * part / kFileReadParts;
+        const qsizetype end = size * (part + 1) / kFileReadParts;
+        while (at < end) {
+            const ssize_t count = ::pread(fd, into + at, size_t(end - at), off_t(at));
+            if (count < 0 && errno == EINTR) {
+                continue;
+            }
+            if (count <= 0) {
+                complete = false;
+                return;
+            }
+            at += count;
+        }
+    });
+    return complete;
+}
+
+} // namespace
+
 QByteArray readWholeFile(const QString& path) {
     FileDescriptor fd(::open(encoded(path).constData(), O_RDONLY | O_CLOEXEC));
     if (!fd.isValid()) {
@@ -269,8 +303,15 @@ QByteArray readWholeFile(const QString& path) {
     struct stat status;
     if (::fstat(fd.get(), &status) == 0 && status.st_size > 0) {
         bytes.resize(qsizetype(status.st_size) + 1);
+        preferLargePages(bytes.data(), size_t(bytes.size()));
     }
     qsizetype filled = 0;
+    // The parts leave the file's offset alone: after them, reading goes on from their end, to
+    // find the end of the file or what was added meanwhile.
+    if (bytes.size() > kFileBytesReadInParts && readInParts(fd.get(), bytes.data(), bytes.size() - 1) &&
+        ::lseek(fd.get(), off_t(bytes.size() - 1), SEEK_SET) == off_t(bytes.size() - 1)) {
+        filled = bytes.size() - 1;
+    }
     for (;;) {
         if (filled == bytes.size()) {
             bytes.resize(std::max<qsizetype>(2 * bytes.size(), 65536));
@@ -287,6 +328,35 @@ QByteArray readWholeFile(const QString& path) {
             return bytes;
         }
         filled += count;
+    }
+}
+
+void readFileInBlocks(const QString& path, qsizetype blockSize,
+                      const std::function<void(QByteArrayView)>& block) {
+    FileDescriptor fd(::open(encoded(path).constData(), O_RDONLY | O_CLOEXEC));
+    if (!fd.isValid()) {
+        throw StorageFileError(StorageFileOperation::read, path, errno);
+    }
+    QByteArray buffer(blockSize, Qt::Uninitialized);
+    qsizetype filled = 0;
+    for (;;) {
+        const ssize_t count = ::read(fd.get(), buffer.data() + filled, size_t(blockSize - filled));
+        if (count < 0) {
+            if (errno == EINTR) {
+                continue;
+            }
+            throw StorageFileError(StorageFileOperation::read, path, errno);
+        }
+        filled += count;
+        if (count == 0 || filled == blockSize) {
+            if (filled > 0) {
+                block(QByteArrayView(buffer.constData(), filled));
+            }
+            if (count == 0) {
+                return;
+            }
+            filled = 0;
+        }
     }
 }
 

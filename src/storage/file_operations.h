@@ -42,6 +42,11 @@ FileAttributes readFileAttributes(const QString& path);
 std::optional<FileAttributes> entryAttributes(const QString& path);
 /// Throws StorageFileError (read).
 QByteArray readWholeFile(const QString& path);
+/// Hands the file's bytes to `block` in order, in blocks of `blockSize` bytes (the last one
+/// shorter), through one buffer of that size: for reading a large file once without holding it.
+/// Throws StorageFileError (read).
+void readFileInBlocks(const QString& path, qsizetype blockSize,
+                      const std::function<void(QByteArrayView)>& block);
 /// Creates the folder and any missing parents (each one made here with `access`); an existing
 /// folder is fine and keeps its mode, an existing file in its place is not. Throws
 /// StorageFileError (createFolder).

@@ -1,6 +1,7 @@
 #include "storage/rule_storage_operations.h"
 
 #include "model/document/rule_repository_error.h"
+#include "model/json/parallel_runs.h"
 #include "storage/file_operations.h"
 #include "storage/rule_file_coding.h"
 #include "storage/rule_file_recovery.h"
@@ -11,6 +12,7 @@
 #include <QHashFunctions>
 #include <QUuid>
 #include <algorithm>
+#include <bit>
 
 namespace mivo {
 
@@ -78,20 +80,71 @@ void forget(const RuleStorageContext& context) {
 /// Whether the rules file on disk is a document we can stand behind; throws its error when
 /// not. A file that holds the bytes last read or written here was checked then.
 void checkFileOnDisk(const RuleStorageContext& context, const QString& rulesFile) {
-    const QByteArray bytes = readWholeFile(rulesFile);
-    if (context.memory && context.memory->holds(bytes)) {
+    if (context.memory && context.memory->holdsFile(rulesFile)) {
         return;
     }
     forget(context);
-    decodeValidatedRules(bytes);
+    decodeValidatedRules(readWholeFile(rulesFile));
 }
+
+// Small enough to stay in the cache while both hashes read it.
+constexpr qsizetype kFingerprintBlockBytes = qsizetype(1) << 20;
 
 } // namespace
 
+// Each block is hashed on its own, with seeds from its place, and the hashes fold in block
+// order: the blocks of bytes in memory are hashed on several threads, those of a file as they
+// are read, to the same fingerprint.
+class RuleFileMemory::Hashing final {
+public:
+    struct Block {
+        qsizetype size = 0;
+        size_t first = 0;
+        size_t second = 0;
+    };
+
+    static Block hash(QByteArrayView block, qsizetype index) {
+        // Two fixed seeds give two independent 64-bit hashes.
+        const auto place = size_t(index) * size_t(0x9e3779b97f4a7c15);
+        return {block.size(), qHash(block, size_t(0x6d69766f72756c65) ^ place),
+                qHash(block, size_t(0x72756c6573666c65) + place)};
+    }
+    void add(QByteArrayView block) { fold(hash(block, m_blocks)); }
+    void fold(const Block& block) {
+        m_fingerprint.size += block.size;
+        m_fingerprint.first = std::rotl(m_fingerprint.first, 7) ^ block.first;
+        m_fingerprint.second = std::rotl(m_fingerprint.second, 11) ^ block.second;
+        ++m_blocks;
+    }
+    const Fingerprint& fingerprint() const { return m_fingerprint; }
+
+private:
+    Fingerprint m_fingerprint;
+    qsizetype m_blocks = 0;
+};
+
 RuleFileMemory::Fingerprint RuleFileMemory::fingerprint(const QByteArray& bytes) {
-    // Two fixed seeds give two independent 64-bit hashes.
-    return {bytes.size(), qHash(QByteArrayView(bytes), size_t(0x6d69766f72756c65)),
-            qHash(QByteArrayView(bytes), size_t(0x72756c6573666c65))};
+    const qsizetype count = (bytes.size() + kFingerprintBlockBytes - 1) / kFingerprintBlockBytes;
+    std::vector<Hashing::Block> blocks(static_cast<size_t>(count));
+    forEachRunInParallel(int(count), [&](int index) {
+        const qsizetype at = qsizetype(index) * kFingerprintBlockBytes;
+        blocks[size_t(index)] = Hashing::hash(
+            QByteArrayView(bytes).sliced(at, std::min(kFingerprintBlockBytes, bytes.size() - at)), index);
+    });
+    Hashing hashing;
+    for (const Hashing::Block& block : blocks) {
+        hashing.fold(block);
+    }
+    return hashing.fingerprint();
+}
+
+bool RuleFileMemory::holdsFile(const QString& path) const {
+    if (!m_known) {
+        return false;
+    }
+    Hashing hashing;
+    readFileInBlocks(path, kFingerprintBlockBytes, [&](QByteArrayView block) { hashing.add(block); });
+    return hashing.fingerprint() == *m_known;
 }
 
 void RuleFileMemory::remember(const QByteArray& bytes) { m_known = fingerprint(bytes); }

@@ -29,6 +29,9 @@ public:
     void forget() { m_known.reset(); }
     /// Whether `bytes` are the remembered ones.
     bool holds(const QByteArray& bytes) const;
+    /// Whether the file at `path` holds the remembered bytes, read through a small buffer
+    /// rather than whole. Throws StorageFileError (read) when something is remembered.
+    bool holdsFile(const QString& path) const;
 
 private:
     struct Fingerprint {
@@ -37,6 +40,9 @@ private:
         size_t second = 0;
         friend bool operator==(const Fingerprint&, const Fingerprint&) = default;
     };
+    // Over blocks of a fixed size, so that bytes in memory and a file read in blocks give the
+    // same one.
+    class Hashing;
     static Fingerprint fingerprint(const QByteArray& bytes);
 
     std::optional<Fingerprint> m_known;

@@ -92,16 +92,25 @@ QByteArray patterned(qsizetype size) {
     return bytes;
 }
 
-// Files of every size around the reader's and the copy's steps, and a pipe, whose size is
-// known only at its end and which the kernel cannot copy on its own.
+// Files of every size around the reader's and the copy's steps (long files are read in parts
+// on several threads, from 8 MiB on), read whole and in blocks, and a pipe, whose size is known
+// only at its end and which the kernel cannot copy on its own.
 TEST(FileOperationsTest, WholeFilesAreReadAndCopiedWhateverTheirSize) {
     QTemporaryDir dir;
     const QDateTime modifiedAt(QDate(2024, 5, 6), QTime(7, 8, 9, 250), Qt::UTC);
-    for (const qsizetype size : {0, 1, 65535, 65536, 65537, 300001}) {
+    for (const qsizetype size : {0, 1, 65535, 65536, 65537, 300001, 8388607, 8388608, 9437187}) {
         const QString source = dir.filePath(QStringLiteral("source-%1").arg(size));
         const QByteArray bytes = patterned(size);
         writeFileAtomically(source, bytes, modifiedAt);
         EXPECT_EQ(readWholeFile(source), bytes) << size;
+        QByteArray blocks;
+        int shortBlocks = 0;
+        readFileInBlocks(source, 65536, [&](QByteArrayView block) {
+            shortBlocks += block.size() < 65536 ? 1 : 0;
+            blocks += block;
+        });
+        EXPECT_EQ(blocks, bytes) << size;
+        EXPECT_EQ(shortBlocks, size % 65536 == 0 ? 0 : 1) << size;
         const QString copy = dir.filePath(QStringLiteral("copy-%1").arg(size));
         copyFile(source, copy);
         EXPECT_EQ(readWholeFile(copy), bytes) << size;

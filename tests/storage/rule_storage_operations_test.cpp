@@ -317,6 +317,45 @@ TEST_F(RuleStorageTest, AFileChangedSinceItWasLastReadOrWrittenIsCheckedInFull) 
     }
 }
 
+// The file is read in blocks of a megabyte: a change anywhere, its length included, tells it
+// from the remembered bytes.
+TEST_F(RuleStorageTest, TheMemoryTellsAFileFromItsBytesAcrossBlocks) {
+    QByteArray bytes(3 * 1024 * 1024 + 17, Qt::Uninitialized);
+    for (qsizetype i = 0; i < bytes.size(); ++i) {
+        bytes[i] = char('a' + i % 23);
+    }
+    RuleFileMemory memory;
+    const QString path = folder() + "/remembered.json";
+    writeFile(path, bytes);
+    EXPECT_FALSE(memory.holdsFile(folder() + "/missing.json")) << "nothing remembered, nothing read";
+    memory.remember(bytes);
+    EXPECT_TRUE(memory.holds(bytes));
+    EXPECT_TRUE(memory.holdsFile(path));
+
+    const auto changedAt = [&](qsizetype at) {
+        QByteArray changed = bytes;
+        changed[at] = '!';
+        return changed;
+    };
+    const struct {
+        const char* name;
+        QByteArray bytes;
+    } others[] = {
+        {"first byte", changedAt(0)},
+        {"last byte of the first block", changedAt(1024 * 1024 - 1)},
+        {"in the last block", changedAt(bytes.size() - 5)},
+        {"one byte shorter", bytes.left(bytes.size() - 1)},
+        {"one byte longer", bytes + "a"},
+        {"the first block alone", bytes.left(1024 * 1024)},
+    };
+    for (const auto& other : others) {
+        SCOPED_TRACE(other.name);
+        writeFile(path, other.bytes);
+        EXPECT_FALSE(memory.holdsFile(path));
+        EXPECT_FALSE(memory.holds(other.bytes));
+    }
+}
+
 TEST_F(RuleStorageTest, ListingShowsEveryRestorePointInTierOrder) {
     EXPECT_TRUE(list().empty());
 

@@ -5,10 +5,13 @@
 #include "model/json/json_coding.h"
 #include "model/json/json_reader.h"
 #include "model/json/json_writer.h"
+#include "model/json/parallel_runs.h"
 
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <algorithm>
+#include <exception>
+#include <mutex>
 
 namespace mivo {
 
@@ -72,15 +75,95 @@ template <typename Json> qint64 schemaVersionOf(const Json& root) {
     });
 }
 
+// Runs of this many rules at least are read or checked on several threads.
+constexpr qsizetype kLeastRulesPerRun = 64;
+
+/// The lowest-numbered failure of a work cut into runs: the one a single pass meets first.
+class FirstFailure final {
+public:
+    void record(qsizetype index, std::exception_ptr error) {
+        const std::lock_guard lock(m_mutex);
+        if (!m_error || index < m_index) {
+            m_index = index;
+            m_error = std::move(error);
+        }
+    }
+    /// Whether a failure before `index` is known: the work past it need not be done.
+    bool before(qsizetype index) const {
+        const std::lock_guard lock(m_mutex);
+        return m_error && m_index < index;
+    }
+    void rethrow() const {
+        if (m_error) {
+            std::rethrow_exception(m_error);
+        }
+    }
+
+private:
+    mutable std::mutex m_mutex;
+    qsizetype m_index = 0;
+    std::exception_ptr m_error;
+};
+
+// How many runs `count` rules are cut into; 1 when too few for several threads to pay off.
+int runCountFor(qsizetype count) {
+    return int(std::clamp<qsizetype>(count / kLeastRulesPerRun, 1, parallelRunCount(256)));
+}
+
+// `visit(run, begin, end, failures)` for the runCountFor(count) runs of [0, count), on several
+// threads when there are several; the first failure in the order of a single pass is rethrown.
+template <typename Visit> void inRuns(qsizetype count, Visit&& visit) {
+    const int runs = runCountFor(count);
+    FirstFailure failures;
+    if (runs == 1) {
+        visit(0, qsizetype(0), count, failures);
+    } else {
+        forEachRunInParallel(
+            runs, [&](int run) { visit(run, count * run / runs, count * (run + 1) / runs, failures); });
+    }
+    failures.rethrow();
+}
+
+std::vector<AutomationRule> readRules(const QJsonValue& value, const RuleInstanceCompletion& complete) {
+    return readArray<AutomationRule>(
+        value, [&](const QJsonValue& element) { return AutomationRule::fromJson(element, complete); });
+}
+
+// The rules of a parsed text are read on several threads; a completion, which may not be safe
+// to call on several at once, keeps them on this one.
+std::vector<AutomationRule> readRules(const JsonRef& value, const RuleInstanceCompletion& complete) {
+    if (complete) {
+        return readArray<AutomationRule>(
+            value, [&](const JsonRef& element) { return AutomationRule::fromJson(element, complete); });
+    }
+    const JsonArrayRef elements = arrayFromJson(value);
+    std::vector<JsonRef> refs;
+    refs.reserve(size_t(elements.size()));
+    for (qsizetype i = 0; i < elements.size(); ++i) {
+        refs.push_back(elements.at(i));
+    }
+    std::vector<AutomationRule> rules(refs.size());
+    inRuns(qsizetype(refs.size()), [&](int, qsizetype begin, qsizetype end, FirstFailure& failures) {
+        for (qsizetype i = begin; i < end && !failures.before(i); ++i) {
+            try {
+                rules[size_t(i)] =
+                    readAtIndex(i, [&] { return AutomationRule::fromJson(refs[size_t(i)], complete); });
+            } catch (...) {
+                failures.record(i, std::current_exception());
+                return;
+            }
+        }
+    });
+    return rules;
+}
+
 template <typename Json> RuleFile fileFrom(const Json& root, const RuleInstanceCompletion& complete) {
     return decoded([&] {
         const BasicJsonObjectReader<Json> reader(root);
         RuleFile file;
         file.schemaVersion = reader.read(QStringLiteral("schemaVersion"), integerFromJson);
-        file.rules = reader.read(QStringLiteral("rules"), [&](const auto& member) {
-            return readArray<AutomationRule>(
-                member, [&](const auto& element) { return AutomationRule::fromJson(element, complete); });
-        });
+        file.rules = reader.read(QStringLiteral("rules"),
+                                 [&](const auto& member) { return readRules(member, complete); });
         file.groups = reader.read(QStringLiteral("groups"), [](const auto& member) {
             return readArray<RuleGroup>(member,
                                         [](const auto& element) { return RuleGroup::fromJson(element); });
@@ -395,8 +478,28 @@ void RuleFile::validate(qint64 schemaVersion, const std::vector<AutomationRule>&
         }
         groupIDs.insert(group.id);
     }
+    // Each rule's own checks run on several threads; the first rule that fails them throws
+    // when the pass below reaches it, after the checks of the rules before it.
+    std::vector<std::exception_ptr> ownFailures(rules.size());
+    try {
+        inRuns(qsizetype(rules.size()), [&](int, qsizetype begin, qsizetype end, FirstFailure& failures) {
+            for (qsizetype i = begin; i < end; ++i) {
+                try {
+                    validateRule(rules[size_t(i)]);
+                } catch (...) {
+                    ownFailures[size_t(i)] = std::current_exception();
+                    failures.record(i, ownFailures[size_t(i)]);
+                    return;
+                }
+            }
+        });
+    } catch (...) {
+        // Thrown in order below.
+    }
     QSet<QUuid> ruleIDs;
-    for (const AutomationRule& rule : rules) {
+    ruleIDs.reserve(qsizetype(rules.size()));
+    for (size_t i = 0; i < rules.size(); ++i) {
+        const AutomationRule& rule = rules[i];
         if (ruleIDs.contains(rule.id)) {
             throw RuleRepositoryError::invalidRuleFile(
                 QStringLiteral("Duplicate rule id %1.").arg(uuidText(rule.id)));
@@ -407,9 +510,9 @@ void RuleFile::validate(qint64 schemaVersion, const std::vector<AutomationRule>&
                 QStringLiteral("Rule %1 references missing group %2.")
                     .arg(uuidText(rule.id), uuidText(*rule.metadata.groupID)));
         }
-        checkRoot(rule);
-        QSet<QUuid> nodeIDs;
-        validateNodes(rule.ruleData, rule, nodeIDs);
+        if (ownFailures[i]) {
+            std::rethrow_exception(ownFailures[i]);
+        }
     }
 }
 

@@ -35,7 +35,9 @@ struct RuleFile {
     /// written (a non-finite number, a tree or value nested too deeply, an unwritable date).
     QByteArray toJson() const;
     /// Decodes the whole document; runs no structural check. Every malformed input, nesting
-    /// too deep included, throws RuleRepositoryError (invalidRuleFile) naming the key path.
+    /// too deep included, throws RuleRepositoryError (invalidRuleFile) naming the key path (of
+    /// the first problem in file order). Many rules are decoded on threads of Qt's global pool
+    /// as well as the calling one, unless `complete` is given.
     static RuleFile fromJson(const QByteArray& bytes, const RuleInstanceCompletion& complete = {});
     /// The header and the document from one parse: the schema version is read first, so that
     /// a document of another version fails as unsupportedSchemaVersion even when the rest
@@ -48,7 +50,8 @@ struct RuleFile {
     /// hold the rules file's own reader to it.
     static RuleFile fromJsonDocument(const QByteArray& bytes, const RuleInstanceCompletion& complete = {});
 
-    /// The checks JSON cannot express, first failure wins: the schema version
+    /// The checks JSON cannot express, first failure wins (the checks of many rules run on
+    /// several threads, with the same outcome): the schema version
     /// (unsupportedSchemaVersion), then unique group ids, then for each rule: unique rule id,
     /// an existing group, a trigger root and its nodes (validateNodes). Throws
     /// RuleRepositoryError.

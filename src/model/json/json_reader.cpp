@@ -1,5 +1,8 @@
 #include "model/json/json_reader.h"
 
+#include "model/json/large_pages.h"
+#include "model/json/parallel_runs.h"
+
 #include <QtGlobal>
 #if defined(__SSE2__)
 #include <emmintrin.h>
@@ -7,6 +10,7 @@
 #include <algorithm>
 #include <cstring>
 #include <limits>
+#include <string.h>
 
 namespace mivo {
 
@@ -14,6 +18,12 @@ namespace {
 
 // QJsonDocument's parser refuses more nested containers than this.
 constexpr int kMaximumNesting = 1024;
+
+// An array this long among the members of the top-level object (the rules of a rules file) is
+// read in runs on several threads, each at least kLeastRunBytes long and at most kMostRuns.
+constexpr qsizetype kArrayBytesReadInRuns = qsizetype(8) << 20;
+constexpr qsizetype kLeastRunBytes = qsizetype(256) << 10;
+constexpr int kMostRuns = 32;
 
 bool isSpace(char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\r'; }
 bool isDigit(char c) { return c >= '0' && c <= '9'; }
@@ -193,13 +203,8 @@ bool startsWithByteOrderMark(const char* at, qsizetype size) {
 /// Reads the text into nodes; stops at the first thing QJsonDocument refuses.
 class JsonParser final {
 public:
-    JsonParser(const QByteArray& text, std::vector<ParsedJson::Node>& nodes,
-               std::vector<ParsedJson::Number>& numbers)
-        : m_begin(text.constData())
-        , m_at(text.constData())
-        , m_end(text.constData() + text.size())
-        , m_nodes(nodes)
-        , m_numbers(numbers) {}
+    JsonParser(const QByteArray& text, ParsedJson::Nodes& nodes, std::vector<ParsedJson::Number>& numbers)
+        : JsonParser(text.constData(), text.constData(), text.constData() + text.size(), nodes, numbers) {}
 
     bool parseDocument() {
         // Only the text's own byte order mark is skipped; one inside a string is kept.
@@ -221,6 +226,16 @@ private:
     using Node = ParsedJson::Node;
     using Kind = ParsedJson::Kind;
     using Span = ParsedJson::Span;
+    using Number = ParsedJson::Number;
+
+    // A reader of the text from `at` on, whose nodes point into the text from `begin`.
+    JsonParser(const char* begin, const char* at, const char* end, ParsedJson::Nodes& nodes,
+               std::vector<Number>& numbers)
+        : m_begin(begin)
+        , m_at(at)
+        , m_end(end)
+        , m_nodes(nodes)
+        , m_numbers(numbers) {}
 
     void skipSpace() {
         // Most often there is none, or a single space after a colon.
@@ -289,6 +304,7 @@ private:
         quint32 members = 0;
         bool sorted = true;
         Span previous{0, 0, ParsedJson::ascii};
+        quint32 previousPrefix = 0;
         if (m_at < m_end && *m_at == '}') {
             ++m_at;
         } else {
@@ -297,11 +313,17 @@ private:
                 if (m_at == m_end || *m_at != '"' || !scanString(key)) {
                     return false;
                 }
+                const quint32 prefix =
+                    key.form == ParsedJson::ascii ? asciiPrefix(m_begin + key.offset, key.size) : 0;
                 if (sorted) {
+                    // Prefixes that differ order the keys as their texts do.
                     sorted = key.form == ParsedJson::ascii &&
-                             (members == 0 || compareAscii(m_begin + previous.offset, previous.size,
-                                                           m_begin + key.offset, key.size) < 0);
+                             (members == 0 || (previousPrefix != prefix
+                                                   ? previousPrefix < prefix
+                                                   : compareAscii(m_begin + previous.offset, previous.size,
+                                                                  m_begin + key.offset, key.size) < 0));
                     previous = key;
+                    previousPrefix = prefix;
                 }
                 skipSpace();
                 if (m_at == m_end || *m_at != ':') {
@@ -316,9 +338,7 @@ private:
                 m_nodes[member].keyOffset = key.offset;
                 m_nodes[member].keySize = key.size;
                 m_nodes[member].keyForm = key.form;
-                if (key.form == ParsedJson::ascii) {
-                    m_nodes[member].keyPrefix = asciiPrefix(m_begin + key.offset, key.size);
-                }
+                m_nodes[member].keyPrefix = prefix;
                 ++members;
                 bool closed = false;
                 if (!separator('}', closed)) {
@@ -338,11 +358,14 @@ private:
             return false;
         }
         const quint32 index = add(Kind::array);
-        ++m_at;
+        const char* const afterBracket = ++m_at;
         skipSpace();
         quint32 elements = 0;
         if (m_at < m_end && *m_at == ']') {
             ++m_at;
+        } else if (nesting == 2 && m_end - m_at >= kArrayBytesReadInRuns &&
+                   parseElementsInRuns(afterBracket, nesting, elements)) {
+            // Read through its closing bracket.
         } else {
             for (;;) {
                 if (m_at == m_end || !parseValue(nesting)) {
@@ -359,6 +382,115 @@ private:
             }
         }
         return close(index, elements);
+    }
+
+    // Elements of an array from m_at on, up to its closing bracket (`closed`) or until the next
+    // element would start at or past `limit`; m_at is then at that element or past the bracket.
+    bool parseElements(int nesting, const char* limit, quint32& elements, bool& closed) {
+        for (;;) {
+            if (m_at == m_end || !parseValue(nesting)) {
+                return false;
+            }
+            ++elements;
+            if (!separator(']', closed)) {
+                return false;
+            }
+            if (closed || m_at >= limit) {
+                return true;
+            }
+        }
+    }
+
+    // The elements of a long array (m_at at the first), read in runs on several threads into
+    // the nodes a single pass makes. Each later run starts where a search for the separator
+    // before the first element (a comma, the same white space as after the bracket, the first
+    // element's first byte) finds one: a guess, since that text could lie inside a string or
+    // deeper down. A run reads whole elements from its start until it reaches the next run's
+    // start, and the guesses stand only when every run ends exactly there and the last at the
+    // closing bracket: the first run starts at the true first element, so each next run then
+    // starts at a true element too, and reads what a single pass would. When any guess fails,
+    // nothing is kept and false tells the caller to read the array in one pass.
+    bool parseElementsInRuns(const char* afterBracket, int nesting, quint32& elements) {
+        const char* const first = m_at;
+        QByteArray separator(1, ',');
+        separator.append(afterBracket, first - afterBracket);
+        separator.append(*first);
+        const qsizetype length = m_end - first;
+        const int wanted = int(std::min<qsizetype>(parallelRunCount(kMostRuns), length / kLeastRunBytes));
+        std::vector<const char*> starts{first};
+        for (int run = 1; run < wanted; ++run) {
+            const char* const from = std::max(first + length * run / wanted, starts.back() + 1);
+            if (from >= m_end) {
+                break;
+            }
+            const void* const found =
+                memmem(from, size_t(m_end - from), separator.constData(), size_t(separator.size()));
+            if (!found) {
+                break;
+            }
+            starts.push_back(static_cast<const char*>(found) + separator.size() - 1);
+        }
+        if (starts.size() < 2) {
+            return false;
+        }
+        struct Run {
+            ParsedJson::Nodes nodes;
+            std::vector<Number> numbers;
+            const char* end = nullptr;
+            quint32 elements = 0;
+            bool closed = false;
+            bool read = false;
+        };
+        std::vector<Run> runs(starts.size());
+        forEachRunInParallel(int(runs.size()), [&](int index) {
+            Run& run = runs[size_t(index)];
+            const bool last = size_t(index) + 1 == starts.size();
+            const char* const limit = last ? m_end : starts[size_t(index) + 1];
+            try {
+                run.nodes.reserve(size_t((limit - starts[size_t(index)]) / 24 + 16));
+                preferLargePages(run.nodes.data(), run.nodes.capacity() * sizeof(Node));
+                JsonParser parser(m_begin, starts[size_t(index)], m_end, run.nodes, run.numbers);
+                run.read = parser.parseElements(nesting, limit, run.elements, run.closed) &&
+                           run.closed == last && (last || parser.m_at == limit);
+                run.end = parser.m_at;
+            } catch (...) {
+                // Out of memory: the single pass then decides.
+                run.read = false;
+            }
+        });
+        if (!std::all_of(runs.begin(), runs.end(), [](const Run& run) { return run.read; })) {
+            return false;
+        }
+        std::vector<size_t> nodeBases(runs.size());
+        std::vector<size_t> numberBases(runs.size());
+        size_t nodeCount = m_nodes.size();
+        size_t numberCount = m_numbers.size();
+        for (size_t run = 0; run < runs.size(); ++run) {
+            nodeBases[run] = nodeCount;
+            numberBases[run] = numberCount;
+            nodeCount += runs[run].nodes.size();
+            numberCount += runs[run].numbers.size();
+            elements += runs[run].elements;
+        }
+        m_nodes.resize(nodeCount);
+        m_numbers.resize(numberCount);
+        forEachRunInParallel(int(runs.size()), [&](int index) {
+            Run& run = runs[size_t(index)];
+            const auto nodeBase = quint32(nodeBases[size_t(index)]);
+            const auto numberBase = quint32(numberBases[size_t(index)]);
+            Node* out = m_nodes.data() + nodeBase;
+            for (Node node : run.nodes) {
+                node.next += nodeBase;
+                if (node.kind == Kind::integer || node.kind == Kind::number) {
+                    node.offset += numberBase;
+                }
+                *out++ = node;
+            }
+            std::copy(run.numbers.begin(), run.numbers.end(), m_numbers.begin() + qsizetype(numberBase));
+            ParsedJson::Nodes().swap(run.nodes);
+        });
+        m_at = runs.back().end;
+        return true;
     }
 
     // What follows an element or a member: the closing bracket (`closed`), or a comma and the
@@ -530,7 +662,7 @@ private:
     const char* const m_begin;
     const char* m_at;
     const char* const m_end;
-    std::vector<ParsedJson::Node>& m_nodes;
+    ParsedJson::Nodes& m_nodes;
     std::vector<ParsedJson::Number>& m_numbers;
 };
 
@@ -543,6 +675,7 @@ std::optional<ParsedJson> ParsedJson::parse(const QByteArray& text) {
     // Rules files hold about one node per 30 bytes; a little more is reserved, so that the nodes
     // are rarely copied while growing.
     json.m_nodes.reserve(size_t(text.size() / 24 + 16));
+    preferLargePages(json.m_nodes.data(), json.m_nodes.capacity() * sizeof(Node));
     JsonParser parser(json.m_text, json.m_nodes, json.m_numbers);
     if (!parser.parseDocument()) {
         return std::nullopt;
@@ -755,10 +888,36 @@ JsonRef JsonObjectRef::value(QStringView key) const {
     if (!m_json) {
         return JsonRef();
     }
-    const std::vector<ParsedJson::Node>& nodes = m_json->m_nodes;
+    const ParsedJson::Nodes& nodes = m_json->m_nodes;
     const quint32 end = nodes[m_index].next;
     const char* const text = m_json->m_text.constData();
     const quint32 prefix = wantedPrefix(key);
+    if (nodes[m_index].sortedKeys && nodes[m_index].size <= quint32(kIndexedMembers)) {
+        if (m_indexedCount < 0) {
+            m_indexedCount = 0;
+            for (quint32 at = m_index + 1; at < end; at = nodes[at].next) {
+                m_indexed[size_t(m_indexedCount++)] = {nodes[at].keyPrefix, at};
+            }
+        }
+        for (int i = 0; i < m_indexedCount; ++i) {
+            const IndexedMember indexed = m_indexed[size_t(i)];
+            if (indexed.keyPrefix != prefix) {
+                if (indexed.keyPrefix > prefix) {
+                    break;
+                }
+                continue;
+            }
+            const ParsedJson::Node& member = nodes[indexed.node];
+            const int order = compareAscii(text + member.keyOffset, member.keySize, key);
+            if (order == 0) {
+                return JsonRef(m_json, indexed.node);
+            }
+            if (order > 0) {
+                break;
+            }
+        }
+        return JsonRef();
+    }
     if (nodes[m_index].sortedKeys) {
         for (quint32 at = m_index + 1; at < end; at = nodes[at].next) {
             const ParsedJson::Node& member = nodes[at];
@@ -796,7 +955,7 @@ std::vector<quint32> JsonObjectRef::keptMembers() const {
     if (!m_json) {
         return keys;
     }
-    const std::vector<ParsedJson::Node>& nodes = m_json->m_nodes;
+    const ParsedJson::Nodes& nodes = m_json->m_nodes;
     const quint32 end = nodes[m_index].next;
     keys.reserve(nodes[m_index].size);
     for (quint32 at = m_index + 1; at < end; at = nodes[at].next) {

@@ -5,6 +5,8 @@
 #include <QLatin1String>
 #include <QString>
 #include <QStringView>
+#include <array>
+#include <memory>
 #include <optional>
 #include <utility>
 #include <vector>
@@ -24,7 +26,9 @@ class JsonRef;
 /// (only the byte order mark at the very start of the text is no part of the document).
 class ParsedJson final {
 public:
-    /// None for a text QJsonDocument refuses; ask it for the error and its offset.
+    /// None for a text QJsonDocument refuses; ask it for the error and its offset. A long array
+    /// among the members of the top-level object is read in runs on threads of Qt's global pool
+    /// as well as the calling one, with the same result.
     static std::optional<ParsedJson> parse(const QByteArray& text);
 
     JsonRef root() const;
@@ -77,13 +81,25 @@ private:
         double number;
     };
 
+    // Leaves the nodes a resize adds uninitialised: they are all written over at once.
+    template <typename T> struct UninitialisedAllocator : std::allocator<T> {
+        template <typename U> struct rebind { using other = UninitialisedAllocator<U>; };
+        UninitialisedAllocator() = default;
+        template <typename U> UninitialisedAllocator(const UninitialisedAllocator<U>&) noexcept {}
+        template <typename U> void construct(U* at) noexcept { ::new (static_cast<void*>(at)) U; }
+        template <typename U, typename... Args> void construct(U* at, Args&&... args) {
+            ::new (static_cast<void*>(at)) U(std::forward<Args>(args)...);
+        }
+    };
+    using Nodes = std::vector<Node, UninitialisedAllocator<Node>>;
+
     QString text(Span span) const;
     bool textEquals(Span span, QStringView wanted) const;
     // Negative, zero or positive as QJsonDocument orders two keys of one object.
     int compareKeys(Span left, Span right) const;
 
     QByteArray m_text;
-    std::vector<Node> m_nodes;
+    Nodes m_nodes;
     std::vector<Number> m_numbers;
 };
 
@@ -189,8 +205,20 @@ private:
         , m_index(index) {}
     std::vector<quint32> keptMembers() const;
 
+    // The members of a small object with sorted keys, gathered on its first lookup: a reader
+    // looks up most of them in turn, and the nodes of members far apart are seldom in the cache
+    // by the time the next lookup walks past them again.
+    static constexpr int kIndexedMembers = 12;
+    struct IndexedMember {
+        quint32 keyPrefix;
+        quint32 node;
+    };
+
     const ParsedJson* m_json = nullptr;
     quint32 m_index = 0;
+    // -1 until gathered.
+    mutable int m_indexedCount = -1;
+    mutable std::array<IndexedMember, kIndexedMembers> m_indexed{};
 };
 
 } // namespace mivo

@@ -1,5 +1,6 @@
 #include "model/json/json_writer.h"
 
+#include "model/json/large_pages.h"
 #include "platform/rule_coded_error.h"
 
 #include <QCborValue>
@@ -48,6 +49,7 @@ JsonTextWriter::JsonTextWriter(JsonLayout layout, qsizetype expectedSize)
     // Uninitialised: pages the text never reaches are never touched.
     m_out.resize(std::max<qsizetype>(expectedSize, 256));
     m_data = m_out.data();
+    preferLargePages(m_data, size_t(m_out.size()));
 }
 
 void JsonTextWriter::put(const char* text, qsizetype count) { std::memcpy(room(count), text, size_t(count)); }
@@ -55,6 +57,7 @@ void JsonTextWriter::put(const char* text, qsizetype count) { std::memcpy(room(c
 void JsonTextWriter::grow(qsizetype count) {
     m_out.resize(std::max(2 * m_out.size(), m_size + count));
     m_data = m_out.data();
+    preferLargePages(m_data, size_t(m_out.size()));
 }
 
 void JsonTextWriter::beforeValue() {

@@ -1,6 +1,7 @@
 #include "model/document/rule_document_limits.h"
 #include "model/document/rule_file.h"
 #include "model/document/rule_repository_error.h"
+#include "model/json/json_coding.h"
 #include "model/json/json_writer.h"
 #include "model/rule_document_fixtures.h"
 #include "platform/sim/simulated_clock.h"
@@ -308,6 +309,63 @@ TEST(RuleFileTest, StructuralChecksReportTheFirstProblemInOrder) {
     EXPECT_NO_THROW(RuleFile::validateRule(grouped));
     EXPECT_EQ(repositoryError([] { RuleFile::validateRule(rule(1, action(2))); }).reason().toStdString(),
               "Rule " + R1 + " root node must be a trigger.");
+}
+
+// Many rules are read and checked in runs on several threads: the problem reported is still
+// the one a single pass in file order meets first.
+TEST(RuleFileTest, ManyRulesReportTheFirstProblemInFileOrder) {
+    const auto manyRules = [](int count) {
+        RuleFile file;
+        for (int i = 0; i < count; ++i) {
+            AutomationRule made = rule(1000 + i, trigger(1, {action(2)}));
+            made.title = QStringLiteral("Rule %1").arg(i);
+            file.rules.push_back(made);
+        }
+        return file;
+    };
+    const RuleFile file = manyRules(900);
+    const QByteArray text = file.toJson();
+    EXPECT_EQ(RuleFile::fromJson(text), file);
+
+    // Rules whose titles are numbers: the first in the file is named.
+    const auto withNumberTitles = [&](std::initializer_list<int> rules) {
+        QByteArray damaged = text;
+        for (const int i : rules) {
+            const QByteArray title = "\"title\" : \"Rule " + QByteArray::number(i) + "\"";
+            EXPECT_TRUE(damaged.contains(title));
+            damaged.replace(title, "\"title\" : " + QByteArray::number(i));
+        }
+        return repositoryError([&] { RuleFile::fromJson(damaged); }).reason().toStdString();
+    };
+    EXPECT_EQ(withNumberTitles({850, 120, 640}), "rules[120].title: expected a string, found a number.");
+    EXPECT_EQ(withNumberTitles({899}), "rules[899].title: expected a string, found a number.");
+    EXPECT_EQ(withNumberTitles({0, 1}), "rules[0].title: expected a string, found a number.");
+
+    // A rule's own problem against the checks across rules, whichever comes first.
+    const std::string rootMustBeATrigger = " root node must be a trigger.";
+    const auto id = [](int i) {
+        return uuidText(uuid(1000 + i)).toStdString();
+    };
+    const struct {
+        int ownProblemAt;
+        int duplicateIDAt;
+        std::string message;
+    } cases[] = {
+        {700, 300, "Invalid rules file: Duplicate rule id " + id(10) + "."},
+        {200, 300, "Invalid rules file: Rule " + id(200) + rootMustBeATrigger},
+        {899, 898, "Invalid rules file: Duplicate rule id " + id(10) + "."},
+        {5, 899, "Invalid rules file: Rule " + id(5) + rootMustBeATrigger},
+    };
+    for (const auto& c : cases) {
+        RuleFile invalid = file;
+        invalid.rules[size_t(c.ownProblemAt)].ruleData = action(1);
+        // A second problem later in the same run changes nothing.
+        if (c.ownProblemAt + 1 < 900) {
+            invalid.rules[size_t(c.ownProblemAt) + 1].ruleData = condition(1);
+        }
+        invalid.rules[size_t(c.duplicateIDAt)].id = uuid(1010);
+        EXPECT_EQ(invalidMessage(invalid), c.message) << c.ownProblemAt << " " << c.duplicateIDAt;
+    }
 }
 
 TEST(RuleFileTest, NodeDepthIsBoundedOnWritingAndReading) {

@@ -7,6 +7,7 @@
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
+#include <functional>
 #include <gtest/gtest.h>
 #include <random>
 
@@ -510,6 +511,79 @@ TEST(JsonReaderTest, RandomAndDamagedTextsReadAsQJsonDocumentReadsThem) {
         if (HasFatalFailure() || HasFailure()) {
             return;
         }
+    }
+}
+
+// A text of megabytes whose top-level object holds a long array, as a rules file does: the
+// reader cuts the array into runs at guessed element boundaries and reads them on several
+// threads. `element(i)` gives the text of element i; elements are joined as pretty JSON is.
+QByteArray longArrayDocument(const std::function<QByteArray(int)>& element, int count,
+                             const QByteArray& after = ",\n  \"z\" : 1") {
+    QByteArray text = "{\n  \"a\" : [\n    ";
+    for (int i = 0; i < count; ++i) {
+        text += (i > 0 ? ",\n    " : "") + element(i);
+    }
+    return text + "\n  ]" + after + "\n}";
+}
+
+QByteArray plainElement(int i) {
+    return "{\n      \"n\" : " + QByteArray::number(i) + ",\n      \"x\" : " + QByteArray::number(i + 0.5) +
+           ",\n      \"s\" : \"" + QByteArray(5100, char('a' + i % 26)) + "\"\n    }";
+}
+
+TEST(JsonReaderTest, LongArraysReadInRunsReadAsInOnePass) {
+    constexpr int kCount = 1700; // a little past 8.5 MB
+    // Each element's string holds the separator the runs are cut at, raw newline and all, so
+    // that guesses land inside strings and at nested elements of the same indentation.
+    const auto separatorInStrings = [](int i) {
+        QByteArray text = plainElement(i);
+        text.insert(text.indexOf("\"s\" : \"") + 7, ",\n    {\"n\" : 0}, ,\n    {" + QByteArray(i % 7, ' '));
+        return text;
+    };
+    const auto separatorNested = [](int i) {
+        return "{\"s\" : \"" + QByteArray(5100, 'q') +
+               "\",\n      \"v\" : [\n    {\"m\" : " + QByteArray::number(i) + "},\n    {\"m\" : []}]}";
+    };
+    // Containers up to QJsonDocument's limit of 1024 (the top-level object and the array
+    // count), and one past it, deep inside the last run.
+    const auto nestedTo = [](int levels) {
+        return [levels](int i) {
+            return i == kCount - 3 ? QByteArray(levels, '[') + QByteArray(levels, ']') : plainElement(i);
+        };
+    };
+    const auto damagedAt = [](int at, QByteArray damage) {
+        return [at, damage](int i) {
+            return i == at ? damage : plainElement(i);
+        };
+    };
+    const struct {
+        const char* name;
+        QByteArray text;
+    } cases[] = {
+        {"plain", longArrayDocument(plainElement, kCount)},
+        {"compact", longArrayDocument(
+                        [](int i) {
+                            return QByteArray("{\"n\":") + QByteArray::number(i) + ",\"s\":\"" +
+                                   QByteArray(5100, 'c') + "\"}";
+                        },
+                        kCount)},
+        {"separator in strings", longArrayDocument(separatorInStrings, kCount)},
+        {"separator nested", longArrayDocument(separatorNested, kCount)},
+        {"duplicate key after", longArrayDocument(plainElement, kCount, ",\n  \"a\" : [1, 2]")},
+        {"nested to the limit", longArrayDocument(nestedTo(1022), kCount)},
+        {"nested past the limit", longArrayDocument(nestedTo(1023), kCount)},
+        {"unclosed string late", longArrayDocument(damagedAt(kCount - 10, "{\"s\" : \"open}"), kCount)},
+        {"stray bracket early", longArrayDocument(damagedAt(3, "{\"s\" : 1}]"), kCount)},
+        {"missing comma in the middle",
+         longArrayDocument([](int i) { return i == kCount / 2 ? "\n" + plainElement(i) : plainElement(i); },
+                           kCount)
+             .replace(",\n    \n{", "\n    {")},
+        {"not closed", longArrayDocument(plainElement, kCount).chopped(8)},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        ASSERT_GT(c.text.size(), 8.5e6);
+        expectLikeQt(c.text);
     }
 }
 
