@@ -12,7 +12,7 @@ class Screens;
 class TextRecognizer;
 class TextRecognitionFailure;
 
-/// "action.image.capture-screen-or-window": captures a screen, an area, a window or a region
+/// ActionKeys::imageCaptureScreenOrWindow: captures a screen, an area, a window or a region
 /// dragged at run time and stores it as a PNG in the image cache.
 class CaptureScreenOrWindowActionHandler final : public RuleActionHandler {
 public:
@@ -33,7 +33,7 @@ public:
     RuleTextRecognitionError(const TextRecognitionFailure& failure, const QString& api);
 };
 
-/// "action.image.recognize-text-in-image": the text of an image source.
+/// ActionKeys::imageRecognizeTextInImage: the text of an image source.
 class OCRImageActionHandler final : public RuleActionHandler {
 public:
     explicit OCRImageActionHandler(TextRecognizer& recognizer);
@@ -45,7 +45,7 @@ private:
     TextRecognizer& m_recognizer;
 };
 
-/// "action.image.recognize-text-on-screen": the text of a captured screen, area or window.
+/// ActionKeys::imageRecognizeTextOnScreen: the text of a captured screen, area or window.
 class OCRScreenActionHandler final : public RuleActionHandler {
 public:
     OCRScreenActionHandler(RuleScreenCaptureServices services, TextRecognizer& recognizer);
@@ -79,7 +79,7 @@ private:
 /// rounded half away from zero, not clamped.
 QString formatCursorColor(double red, double green, double blue, bool hex);
 
-/// "action.image.get-color-under-pointer": the colour of the screen's pixel at the pointer.
+/// ActionKeys::imageGetColorUnderPointer: the colour of the screen's pixel at the pointer.
 class GetColorAtCursorActionHandler final : public RuleActionHandler {
 public:
     GetColorAtCursorActionHandler(InputInjector& input, Screens& screens, ScreenCapture& capture);

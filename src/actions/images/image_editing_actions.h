@@ -5,7 +5,7 @@
 
 namespace mivo {
 
-/// "action.image.convert": an image source written as PNG, JPEG, HEIC or TIFF, same size.
+/// ActionKeys::imageConvert: an image source written as PNG, JPEG, HEIC or TIFF, same size.
 class ConvertImageActionHandler final : public RuleActionHandler {
 public:
     explicit ConvertImageActionHandler(RuleImageCacheLocation cache);
@@ -17,7 +17,7 @@ private:
     RuleImageCacheLocation m_cache;
 };
 
-/// "action.image.crop": a pixel region of an image source, in the source's format.
+/// ActionKeys::imageCrop: a pixel region of an image source, in the source's format.
 class CropImageActionHandler final : public RuleActionHandler {
 public:
     explicit CropImageActionHandler(RuleImageCacheLocation cache);
@@ -29,7 +29,7 @@ private:
     RuleImageCacheLocation m_cache;
 };
 
-/// "action.image.resize": an image source scaled by a percentage or down to fit, in the
+/// ActionKeys::imageResize: an image source scaled by a percentage or down to fit, in the
 /// source's format.
 class ResizeImageActionHandler final : public RuleActionHandler {
 public:
