@@ -1,10 +1,9 @@
 #include "model/document/rule_navigation_ordering.h"
 
-#include "model/json/json_coding.h"
-
 #include <QHash>
 #include <algorithm>
 #include <compare>
+#include <cstring>
 
 namespace mivo {
 
@@ -12,6 +11,74 @@ namespace {
 
 // Numeric order that is also a strict weak order when a NaN slips in, so sorting stays sound.
 std::weak_ordering compareOrders(double a, double b) { return std::weak_order(a, b); }
+
+// The order of two identifiers' upper-case text, read from their fields: the text spells the
+// fields out in this order at fixed widths, and its digits sort as their values do.
+std::strong_ordering compareIDTexts(const QUuid& a, const QUuid& b) {
+    if (a.data1 != b.data1) {
+        return a.data1 <=> b.data1;
+    }
+    if (a.data2 != b.data2) {
+        return a.data2 <=> b.data2;
+    }
+    if (a.data3 != b.data3) {
+        return a.data3 <=> b.data3;
+    }
+    return std::memcmp(a.data4, b.data4, sizeof a.data4) <=> 0;
+}
+
+// A creation time as it compares: any invalid time before every valid one, valid ones by
+// instant.
+struct CreationKey {
+    bool isValid = false;
+    qint64 msecs = 0;
+
+    explicit CreationKey(const QDateTime& time)
+        : isValid(time.isValid())
+        , msecs(isValid ? time.toMSecsSinceEpoch() : 0) {}
+    std::strong_ordering operator<=>(const CreationKey&) const = default;
+};
+
+// What a top-level entry sorts by, read once per entry rather than once per comparison.
+struct RootKey {
+    double order;
+    QUuid id;
+    RuleNavigationOrdering::RootItem item;
+
+    explicit RootKey(RuleNavigationOrdering::RootItem from)
+        : order(from.sortOrder())
+        , id(from.id())
+        , item(from) {}
+};
+
+bool rootKeyPrecedes(const RootKey& a, const RootKey& b) {
+    if (const auto order = compareOrders(a.order, b.order); order != 0) {
+        return order < 0;
+    }
+    return compareIDTexts(a.id, b.id) < 0;
+}
+
+// What a group's rule sorts by, read once per rule.
+struct MemberKey {
+    double order;
+    CreationKey created;
+    const AutomationRule* rule;
+
+    explicit MemberKey(const AutomationRule& from)
+        : order(from.metadata.groupOrder.value_or(0))
+        , created(from.metadata.createdAt)
+        , rule(&from) {}
+};
+
+bool memberKeyPrecedes(const MemberKey& a, const MemberKey& b) {
+    if (const auto order = compareOrders(a.order, b.order); order != 0) {
+        return order < 0;
+    }
+    if (const auto created = a.created <=> b.created; created != 0) {
+        return created < 0;
+    }
+    return compareIDTexts(a.rule->id, b.rule->id) < 0;
+}
 
 } // namespace
 
@@ -32,42 +99,46 @@ double RuleNavigationOrdering::RootItem::sortOrder() const {
 }
 
 bool RuleNavigationOrdering::rootItemPrecedes(const RootItem& a, const RootItem& b) {
-    if (const auto order = compareOrders(a.sortOrder(), b.sortOrder()); order != 0) {
-        return order < 0;
-    }
-    return uuidText(a.id()) < uuidText(b.id());
+    return rootKeyPrecedes(RootKey(a), RootKey(b));
 }
 
 bool RuleNavigationOrdering::groupRulePrecedes(const AutomationRule& a, const AutomationRule& b) {
-    if (const auto order =
-            compareOrders(a.metadata.groupOrder.value_or(0), b.metadata.groupOrder.value_or(0));
-        order != 0) {
-        return order < 0;
-    }
-    if (a.metadata.createdAt != b.metadata.createdAt) {
-        return a.metadata.createdAt < b.metadata.createdAt;
-    }
-    return uuidText(a.id) < uuidText(b.id);
+    return memberKeyPrecedes(MemberKey(a), MemberKey(b));
 }
 
 RuleNavigationOrdering::Structure RuleNavigationOrdering::structure(const std::vector<AutomationRule>& rules,
                                                                     const std::vector<RuleGroup>& groups) {
-    Structure made;
+    // Each entry's keys are read once; the sorts compare numbers only.
+    std::vector<RootKey> roots;
+    roots.reserve(rules.size() + groups.size());
+    QHash<QUuid, std::vector<MemberKey>> members;
     for (const AutomationRule& rule : rules) {
         if (rule.metadata.groupID) {
-            made.rulesByGroup[*rule.metadata.groupID].push_back(&rule);
+            members[*rule.metadata.groupID].emplace_back(rule);
         } else {
-            made.rootItems.push_back(RootItem::rule(rule));
+            roots.emplace_back(RootItem::rule(rule));
         }
     }
     for (const RuleGroup& group : groups) {
-        made.rootItems.push_back(RootItem::group(group));
+        roots.emplace_back(RootItem::group(group));
     }
-    std::stable_sort(made.rootItems.begin(), made.rootItems.end(), rootItemPrecedes);
-    for (auto& members : made.rulesByGroup) {
-        std::stable_sort(
-            members.begin(), members.end(),
-            [](const AutomationRule* a, const AutomationRule* b) { return groupRulePrecedes(*a, *b); });
+    std::stable_sort(roots.begin(), roots.end(), rootKeyPrecedes);
+
+    Structure made;
+    made.rootItems.reserve(roots.size());
+    for (const RootKey& root : roots) {
+        made.rootItems.push_back(root.item);
+    }
+    made.rulesByGroup.reserve(members.size());
+    for (auto group = members.begin(); group != members.end(); ++group) {
+        std::vector<MemberKey>& keys = group.value();
+        std::stable_sort(keys.begin(), keys.end(), memberKeyPrecedes);
+        std::vector<const AutomationRule*> sorted;
+        sorted.reserve(keys.size());
+        for (const MemberKey& key : keys) {
+            sorted.push_back(key.rule);
+        }
+        made.rulesByGroup.insert(group.key(), std::move(sorted));
     }
     return made;
 }

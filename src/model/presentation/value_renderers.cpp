@@ -12,7 +12,6 @@
 #include <QTextBoundaryFinder>
 #include <QUuid>
 #include <algorithm>
-#include <memory>
 #include <unicode/numfmt.h>
 
 namespace mivo {
@@ -82,12 +81,7 @@ variableReferenceDescription(const RuleVariableReference& reference, const RuleV
 }
 
 QString sentenceNumberText(double number) {
-    UErrorCode status = U_ZERO_ERROR;
-    std::unique_ptr<icu::NumberFormat> format(
-        icu::NumberFormat::createInstance(detail::currentIcuLocale(), status));
-    if (U_SUCCESS(status) && format) {
-        format->setMinimumFractionDigits(0);
-        format->setMaximumFractionDigits(3);
+    if (const icu::NumberFormat* format = detail::decimalFormat(3)) {
         icu::UnicodeString text;
         format->format(number, text);
         if (!text.isEmpty()) {

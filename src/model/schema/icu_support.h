@@ -1,7 +1,9 @@
 #pragma once
 
 #include <QString>
+#include <unicode/datefmt.h>
 #include <unicode/locid.h>
+#include <unicode/numfmt.h>
 #include <unicode/unistr.h>
 
 // Bridges between Qt and ICU for the places where Qt has no equivalent (medium date style,
@@ -11,6 +13,16 @@ namespace mivo::detail {
 
 /// The user's current locale (QLocale(), which follows QLocale::setDefault), read at each call.
 icu::Locale currentIcuLocale();
+
+/// A number formatter for the current locale with 0 to `maximumFractionDigits` fraction digits
+/// and the locale's grouping; null without ICU data. Made once per thread, locale and digit
+/// count, and reused: valid on this thread until the next call.
+const icu::NumberFormat* decimalFormat(int maximumFractionDigits);
+
+/// A date and time formatter for the current locale in the system's time zone (which follows
+/// TZ, read at each call); null without ICU data. Made once per thread, locale and pair of
+/// styles, and reused: valid on this thread until the next call.
+const icu::DateFormat* dateTimeFormat(icu::DateFormat::EStyle dateStyle, icu::DateFormat::EStyle timeStyle);
 
 inline QString fromIcu(const icu::UnicodeString& text) {
     return QString(reinterpret_cast<const QChar*>(text.getBuffer()), text.length());

@@ -6,19 +6,15 @@
 #include "shared/user_path.h"
 
 #include <QLocale>
-#include <QTimeZone>
 #include <cmath>
 #include <cstdio>
-#include <memory>
 #include <unicode/datefmt.h>
 #include <unicode/numfmt.h>
-#include <unicode/timezone.h>
 
 namespace mivo {
 
 namespace {
 
-using detail::currentIcuLocale;
 using detail::fromIcu;
 
 // Closing punctuation: attaches to the word before it.
@@ -34,21 +30,13 @@ bool isAttached(uint c) {
            std::end(kAttachedPunctuation);
 }
 
-// The zone follows TZ, read at each call.
-icu::TimeZone* currentIcuTimeZone() {
-    const QByteArray id = QTimeZone::systemTimeZoneId();
-    return icu::TimeZone::createTimeZone(icu::UnicodeString::fromUTF8(id.constData()));
-}
-
 QString formatInstant(const QDateTime& instant, icu::DateFormat::EStyle dateStyle,
                       icu::DateFormat::EStyle timeStyle) {
-    std::unique_ptr<icu::DateFormat> format(
-        icu::DateFormat::createDateTimeInstance(dateStyle, timeStyle, currentIcuLocale()));
+    const icu::DateFormat* format = detail::dateTimeFormat(dateStyle, timeStyle);
     if (!format || !instant.isValid()) {
         // Without ICU data: Qt's own short form is better than nothing.
         return QLocale().toString(instant.toLocalTime(), QLocale::ShortFormat);
     }
-    format->adoptTimeZone(currentIcuTimeZone());
     icu::UnicodeString text;
     format->format(static_cast<UDate>(instant.toMSecsSinceEpoch()), text);
     return fromIcu(text);
@@ -56,11 +44,7 @@ QString formatInstant(const QDateTime& instant, icu::DateFormat::EStyle dateStyl
 
 // At most three fraction digits, the locale's grouping.
 QString formatDecimal(double value) {
-    UErrorCode status = U_ZERO_ERROR;
-    std::unique_ptr<icu::NumberFormat> format(icu::NumberFormat::createInstance(currentIcuLocale(), status));
-    if (U_SUCCESS(status) && format) {
-        format->setMinimumFractionDigits(0);
-        format->setMaximumFractionDigits(3);
+    if (const icu::NumberFormat* format = detail::decimalFormat(3)) {
         icu::UnicodeString text;
         format->format(value, text);
         if (!text.isEmpty()) {
@@ -70,7 +54,6 @@ QString formatDecimal(double value) {
     return QString::fromLatin1(shortestDoubleText(value));
 }
 
-// A member of a region size: a source word, or the number it holds.
 std::optional<QString> regionSideTitle(const RuleComponentValue::Dictionary& entries,
                                        const QString& sourceKey, const QString& valueKey,
                                        const QString& fieldTitle) {
@@ -310,12 +293,7 @@ RuleValueSchema optionsWithAnyChoice(const QString& anySentenceTitle, const QStr
 }
 
 QString localeNumberText(double value, int maximumFractionDigits) {
-    UErrorCode status = U_ZERO_ERROR;
-    std::unique_ptr<icu::NumberFormat> format(
-        icu::NumberFormat::createInstance(detail::currentIcuLocale(), status));
-    if (U_SUCCESS(status) && format) {
-        format->setMinimumFractionDigits(0);
-        format->setMaximumFractionDigits(maximumFractionDigits);
+    if (const icu::NumberFormat* format = detail::decimalFormat(maximumFractionDigits)) {
         icu::UnicodeString text;
         format->format(value, text);
         if (!text.isEmpty()) {

@@ -109,10 +109,19 @@ AutomationEditorView::AutomationEditorView(Services services, const QUuid& ruleI
         refresh();
     });
     connect(&store.undo(), &RuleUndoCoordinator::changed, this, &AutomationEditorView::refresh);
-    connect(&m_services.statusStore, &RuleExecutionStatusStore::changed, this, [this] {
-        updateSnapshot();
-        refresh();
-    });
+    connect(&m_services.statusStore, &RuleExecutionStatusStore::changed, this,
+            [this](RuleExecutionStatusStore::Field field) {
+                // Runs reach this pane only through the canvas snapshot (the header's status
+                // button and the canvas's inspection follow the store themselves): while the rule
+                // is neither hovered nor inspected there is none before or after, and a run's
+                // progress changes nothing here. What is inspected decides what Escape does.
+                const bool hadSnapshot = m_canvasSnapshot != nullptr;
+                updateSnapshot();
+                if (hadSnapshot || m_canvasSnapshot || field == RuleExecutionStatusStore::Field::inspection ||
+                    field == RuleExecutionStatusStore::Field::triggerFailures) {
+                    refresh();
+                }
+            });
 
     updateSnapshot();
     refresh();

@@ -60,8 +60,15 @@ void RuleExecutionStatusButton::setInspectionAvailable(bool available) {
 
 void RuleExecutionStatusButton::refresh() {
     const RuleExecutionStatusStore& store = m_services.statusStore;
-    m_content = ruleExecutionStatusButtonContent(m_ruleID, store.status(m_ruleID), m_isInspectionAvailable,
-                                                 store.inspection(), store.triggerFailure(m_ruleID));
+    std::optional<RuleExecutionStatusButtonContent> content =
+        ruleExecutionStatusButtonContent(m_ruleID, store.status(m_ruleID), m_isInspectionAvailable,
+                                         store.inspection(), store.triggerFailure(m_ruleID));
+    // Every step of every run reaches here; most change nothing this button shows.
+    if (m_isShown && content == m_content) {
+        return;
+    }
+    m_isShown = true;
+    m_content = std::move(content);
     InstantTooltipConfiguration tooltip;
     tooltip.placement = InstantTooltipPlacement::Top;
     tooltip.isEnabled = m_content.has_value();

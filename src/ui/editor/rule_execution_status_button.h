@@ -79,6 +79,8 @@ private:
     bool m_isInspectionAvailable = false;
     bool m_pressed = false;
     std::optional<RuleExecutionStatusButtonContent> m_content;
+    /// Whether `m_content` has been shown once: after that, only a change is shown again.
+    bool m_isShown = false;
     /// Owned by the button (a child object).
     InstantTooltipAnchor* m_tooltip = nullptr;
 };

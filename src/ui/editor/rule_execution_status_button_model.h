@@ -27,6 +27,9 @@ struct RuleExecutionStatusButtonContent {
 
     QString symbolName() const { return mivo::symbolName(presentation.key, presentation.symbolStyle); }
     QString tooltipText() const { return tooltipLines.join(u'\n'); }
+
+    friend bool operator==(const RuleExecutionStatusButtonContent&,
+                           const RuleExecutionStatusButtonContent&) = default;
 };
 
 /// The button's content for the rule's status; none while the rule has no run to report and

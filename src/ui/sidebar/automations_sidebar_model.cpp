@@ -41,17 +41,17 @@ AutomationsSidebarModel::AutomationsSidebarModel(AutomationsSidebarCallbacks cal
             emit helpTipChanged();
         }
     });
-    rebuild();
+    resort();
 }
 
 void AutomationsSidebarModel::setRules(std::vector<AutomationRule> rules) {
     m_rules = std::move(rules);
-    rebuild();
+    resort();
 }
 
 void AutomationsSidebarModel::setGroups(std::vector<RuleGroup> groups) {
     m_groups = std::move(groups);
-    rebuild();
+    resort();
 }
 
 void AutomationsSidebarModel::setExpandedGroupIDs(QSet<QUuid> ids) {
@@ -121,7 +121,7 @@ std::optional<QString> AutomationsSidebarModel::invalidMessage(const QUuid& rule
     return std::nullopt;
 }
 
-void AutomationsSidebarModel::rebuild() {
+void AutomationsSidebarModel::resort() {
     RuleNavigationOrdering::Structure sorted = RuleNavigationOrdering::structure(m_rules, m_groups);
     m_rootItems.clear();
     m_rootItems.reserve(sorted.rootItems.size());
@@ -129,7 +129,10 @@ void AutomationsSidebarModel::rebuild() {
         m_rootItems.emplace_back(item);
     }
     m_rulesByGroup = std::move(sorted.rulesByGroup);
+    rebuild();
+}
 
+void AutomationsSidebarModel::rebuild() {
     const bool rulesMode = m_contentMode == MainContentMode::rules;
     const AutomationRule* selected = m_selectedRuleID ? findRule(*m_selectedRuleID) : nullptr;
     auto ruleRow = [&](const AutomationRule& rule, int rootIndex, std::optional<QUuid> groupID) {
@@ -158,7 +161,9 @@ void AutomationsSidebarModel::rebuild() {
             continue;
         }
         const RuleGroup& group = *item.asGroup();
-        const std::vector<const AutomationRule*> members = m_rulesByGroup.value(group.id);
+        static const std::vector<const AutomationRule*> none;
+        const auto found = m_rulesByGroup.constFind(group.id);
+        const std::vector<const AutomationRule*>& members = found == m_rulesByGroup.cend() ? none : *found;
         SidebarRow row;
         row.kind = SidebarRow::Kind::group;
         row.id = group.id;

@@ -245,6 +245,9 @@ signals:
     void helpTipChanged();
 
 private:
+    /// Sorts the rules and groups (only they change the order), then rebuilds the rows.
+    void resort();
+    /// Rebuilds the rows from the sorted entries.
     void rebuild();
     void track(AnalyticsEvent event, std::optional<TelemetryProperties> properties = std::nullopt) const;
     void trackRule(AnalyticsEvent event, const QUuid& ruleID) const;

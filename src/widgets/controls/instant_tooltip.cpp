@@ -289,7 +289,8 @@ InstantTooltipAnchor::InstantTooltipAnchor(QWidget& host, Clock& clock,
     , m_controller(clock, makeHost()) {
     host.setMouseTracking(true);
     host.installEventFilter(this);
-    m_controller.configure(std::move(configuration), presentationEnabled(&host));
+    m_presentationEnabled = presentationEnabled(&host);
+    m_controller.configure(std::move(configuration), m_presentationEnabled);
 }
 
 InstantTooltipAnchor::~InstantTooltipAnchor() {
@@ -299,12 +300,20 @@ InstantTooltipAnchor::~InstantTooltipAnchor() {
 
 void InstantTooltipAnchor::setConfiguration(InstantTooltipConfiguration configuration) {
     m_configuration = configuration;
-    m_controller.configure(std::move(configuration), presentationEnabled(&m_host));
+    m_presentationEnabled = presentationEnabled(&m_host);
+    m_controller.configure(std::move(configuration), m_presentationEnabled);
 }
 
 QWidget* InstantTooltipAnchor::tooltipWindow() const { return m_window.data(); }
 
 void InstantTooltipAnchor::setPresentationEnabled(QWidget& subtree, bool enabled) {
+    // The environment hands its switch down on every change of any of its values: when this
+    // subtree's switch stays as it is, every anchor below already follows it (an anchor reads it
+    // when made and when its host moves to another parent).
+    if (const QVariant current = subtree.property(presentationProperty);
+        current.isValid() && current.toBool() == enabled) {
+        return;
+    }
     subtree.setProperty(presentationProperty, enabled);
     for (InstantTooltipAnchor* anchor : subtree.findChildren<InstantTooltipAnchor*>()) {
         anchor->setConfiguration(anchor->m_configuration);
@@ -425,6 +434,9 @@ bool InstantTooltipAnchor::eventFilter(QObject* watched, QEvent* event) {
         m_controller.detachedFromWindow();
         break;
     case QEvent::ParentChange:
+        if (presentationEnabled(&m_host) != m_presentationEnabled) {
+            setConfiguration(m_configuration);
+        }
         m_controller.revalidateVisibility();
         break;
     default:

@@ -152,6 +152,8 @@ private:
 
     QWidget& m_host;
     InstantTooltipConfiguration m_configuration;
+    /// The subtree's switch as last read.
+    bool m_presentationEnabled = true;
     QPointer<FloatingOverlayPanelSurface> m_window;
     QPointer<QWidget> m_bubble;
     QPointer<InstantTooltipTextView> m_textView;

@@ -70,3 +70,53 @@ TEST(RuleNavigationOrderingTest, AGroupListedTwiceStillGivesEachRuleOnce) {
     const std::vector<AutomationRule> rules = {groupRule(1, 9, 0)};
     EXPECT_EQ(ids(RuleNavigationOrdering::orderedRules(rules, {group(9), group(9)})), std::vector<int>{1});
 }
+
+TEST(RuleNavigationOrderingTest, EqualOrdersFallBackToTheIdentifiersText) {
+    // In text order. Each field decides once; the variant bits (the first byte after the third
+    // dash) must not decide before the fields that come earlier in the text.
+    const QStringList texts = {
+        QStringLiteral("00000000-0000-0000-C000-000000000000"),
+        QStringLiteral("00000001-0000-0000-0000-000000000000"),
+        QStringLiteral("0000000A-0000-0000-0000-000000000000"),
+        QStringLiteral("7FFFFFFF-FFFF-FFFF-FFFF-FFFFFFFFFFFF"),
+        QStringLiteral("80000000-0000-0000-0000-000000000000"),
+        QStringLiteral("80000000-0009-0000-0000-000000000000"),
+        QStringLiteral("80000000-000A-0000-0000-000000000000"),
+        QStringLiteral("80000000-000A-F000-0000-000000000000"),
+        QStringLiteral("80000000-000A-F000-8000-000000000000"),
+        QStringLiteral("80000000-000A-F000-8000-00000000000F"),
+        QStringLiteral("80000000-000A-F000-8000-000000000010"),
+        QStringLiteral("FFFFFFFF-FFFF-FFFF-FFFF-FFFFFFFFFFFF"),
+    };
+    std::vector<AutomationRule> atRoot;
+    std::vector<AutomationRule> inGroup;
+    for (qsizetype index = texts.size() - 1; index >= 0; --index) {
+        AutomationRule made = rootRule(0, std::nullopt);
+        made.id = QUuid::fromString(texts[index]);
+        atRoot.push_back(made);
+        made.metadata.groupID = uuid(9);
+        inGroup.push_back(made);
+    }
+    const auto idTexts = [](const std::vector<AutomationRule>& rules) {
+        QStringList result;
+        for (const AutomationRule& rule : rules) {
+            result.append(rule.id.toString(QUuid::WithoutBraces).toUpper());
+        }
+        return result;
+    };
+    EXPECT_EQ(idTexts(RuleNavigationOrdering::orderedRules(atRoot, {})), texts);
+    EXPECT_EQ(idTexts(RuleNavigationOrdering::orderedRules(inGroup, {group(9)})), texts);
+}
+
+TEST(RuleNavigationOrderingTest, GroupMembersWithoutAValidCreationTimeComeFirst) {
+    AutomationRule undated = groupRule(3, 9, 0);
+    undated.metadata.createdAt = QDateTime();
+    AutomationRule alsoUndated = undated;
+    alsoUndated.id = uuid(2);
+    AutomationRule elsewhere = groupRule(1, 9, 0, -3600);
+    elsewhere.metadata.createdAt = elsewhere.metadata.createdAt.toOffsetFromUtc(5 * 3600);
+    const std::vector<AutomationRule> rules = {groupRule(4, 9, 0), elsewhere, undated, alsoUndated};
+    EXPECT_EQ(ids(RuleNavigationOrdering::orderedRules(rules, {group(9)})), (std::vector<int>{2, 3, 1, 4}));
+    EXPECT_TRUE(RuleNavigationOrdering::groupRulePrecedes(undated, elsewhere));
+    EXPECT_FALSE(RuleNavigationOrdering::groupRulePrecedes(elsewhere, undated));
+}

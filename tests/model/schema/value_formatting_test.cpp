@@ -80,6 +80,18 @@ TEST_F(ValueFormattingTest, NumbersAndDatesFollowTheCurrentLocaleAndZone) {
     EXPECT_EQ(formatDateValue(kInstant, RuleValueDisplay::timePicker), "08:35:20");
     pin("zh_CN", "Asia/Shanghai");
     EXPECT_EQ(formatDateValue(kInstant, RuleValueDisplay::datePicker), QString::fromUtf8("2024年3月5日"));
+
+    // Each alone: the zone under the same locale, the locale under the same zone.
+    pin("en_US", "Europe/Berlin");
+    EXPECT_EQ(withPlainSpaces(formatDateValue(kInstant, RuleValueDisplay::timePicker)), "2:35:20 PM");
+    pin("en_US", "America/New_York");
+    EXPECT_EQ(withPlainSpaces(formatDateValue(kInstant, RuleValueDisplay::timePicker)), "8:35:20 AM");
+    pin("de_DE", "America/New_York");
+    EXPECT_EQ(formatDateValue(kInstant, RuleValueDisplay::timePicker), "08:35:20");
+    // Each digit count keeps to its own.
+    EXPECT_EQ(localeNumberText(1234.5678, 1), "1.234,6");
+    EXPECT_EQ(localeNumberText(1234.5678, 3), "1.234,568");
+    EXPECT_EQ(localeNumberText(1234.5678, 1), "1.234,6");
 }
 
 TEST_F(ValueFormattingTest, TextsComeFromTheChosenLanguage) {

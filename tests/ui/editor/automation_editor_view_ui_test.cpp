@@ -233,5 +233,33 @@ TEST_F(AutomationEditorViewTest, ScreenshotWithTheDrawerOpen) {
     }
 }
 
+TEST_F(AutomationEditorViewTest, ARunReachesTheCanvasOnlyWhileTheRuleIsHoveredOrInspected) {
+    makeEditor();
+    store().ruleBinding(uuid(100))->set(test::validRule(100));
+    harness.advance(std::chrono::seconds(1));
+    test::runQueuedCalls();
+    QWidget* flow = &editor->flowEditor();
+    int changes = 0;
+    UiEnvironment::onChange(*flow, [&] { ++changes; });
+
+    // Unseen: the run changes nothing the pane hands to its canvas, so it is not rebuilt.
+    statusStore.beginExecution(uuid(100), run, harness.sim.clock.now(), {});
+    statusStore.removeActivity(uuid(100), run);
+    test::runQueuedCalls();
+    EXPECT_EQ(changes, 0);
+    EXPECT_FALSE(UiEnvironment::of(flow).ruleExecutionCanvasSnapshot());
+
+    // Hovered: the live run reaches the canvas, and its end takes it away again.
+    statusStore.setHovered(uuid(100), true);
+    statusStore.beginExecution(uuid(100), run, harness.sim.clock.now(), {});
+    test::runQueuedCalls();
+    EXPECT_GT(changes, 0);
+    ASSERT_TRUE(UiEnvironment::of(flow).ruleExecutionCanvasSnapshot());
+    EXPECT_EQ(UiEnvironment::of(flow).ruleExecutionCanvasSnapshot()->executionID, run);
+    statusStore.setHovered(uuid(100), false);
+    test::runQueuedCalls();
+    EXPECT_FALSE(UiEnvironment::of(flow).ruleExecutionCanvasSnapshot());
+}
+
 } // namespace
 } // namespace mivo

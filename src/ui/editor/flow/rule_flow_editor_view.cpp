@@ -292,6 +292,27 @@ int RuleFlowEditorView::tipBandHeight() const {
     return tip > 0 ? tip + 2 * tipBottomPadding : 0;
 }
 
+namespace {
+
+/// Whether `below` and then `above` are the last two widgets among their parent's children.
+bool areTopmost(const QWidget& below, const QWidget& above) {
+    const QObjectList& siblings = above.parentWidget()->children();
+    const QWidget* expected[] = {&above, &below};
+    std::size_t matched = 0;
+    for (auto child = siblings.rbegin(); child != siblings.rend() && matched < 2; ++child) {
+        if (!(*child)->isWidgetType()) {
+            continue;
+        }
+        if (*child != expected[matched]) {
+            return false;
+        }
+        ++matched;
+    }
+    return matched == 2;
+}
+
+} // namespace
+
 void RuleFlowEditorView::placeOverlays() {
     // The help line keeps the top-leading overlay's margin from the leading edge; a view not
     // shown yet has no width of its own to cut the hint to.
@@ -305,9 +326,13 @@ void RuleFlowEditorView::placeOverlays() {
     }
     m_helpTip->setGeometry(width() - qRound(m_tipInset) - tip.width(),
                            height() - tipBottomPadding - tip.height(), tip.width(), tip.height());
-    m_helpTip->raise();
     m_topLeadingOverlay->move(overlayLeading, overlayTop);
-    m_topLeadingOverlay->raise();
+    // The help line, then the overlay, above everything else. Raising repaints a widget even
+    // where it already is, and this runs at every step of every run: only raise when needed.
+    if (!areTopmost(*m_helpTip, *m_topLeadingOverlay)) {
+        m_helpTip->raise();
+        m_topLeadingOverlay->raise();
+    }
 }
 
 bool RuleFlowEditorView::isBackground() const {
