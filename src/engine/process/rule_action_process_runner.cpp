@@ -2,6 +2,7 @@
 
 #include "engine/process/adopted_child_reaper.h"
 #include "platform/bounded_wait.h"
+#include "platform/child_spawn_attributes.h"
 #include "storage/file_operations.h"
 
 #include <QFile>
@@ -131,17 +132,8 @@ std::variant<SpawnedChild, SpawnFailure> spawnChild(const QString& program, cons
     posix_spawn_file_actions_adddup2(&actions, errorWrite.get(), STDERR_FILENO);
     posix_spawn_file_actions_addclosefrom_np(&actions, STDERR_FILENO + 1);
 
-    posix_spawnattr_t attributes;
-    posix_spawnattr_init(&attributes);
-    sigset_t noSignals;
-    sigemptyset(&noSignals);
-    sigset_t allSignals;
-    sigfillset(&allSignals);
-    posix_spawnattr_setsigmask(&attributes, &noSignals);
-    posix_spawnattr_setsigdefault(&attributes, &allSignals);
-    posix_spawnattr_setpgroup(&attributes, 0);
-    posix_spawnattr_setflags(&attributes,
-                             POSIX_SPAWN_SETPGROUP | POSIX_SPAWN_SETSIGMASK | POSIX_SPAWN_SETSIGDEF);
+    ChildSpawnAttributes attributes(POSIX_SPAWN_SETPGROUP);
+    posix_spawnattr_setpgroup(attributes.get(), 0);
 
     std::vector<QByteArray> texts;
     texts.reserve(std::size_t(arguments.size()) + 1);
@@ -157,9 +149,8 @@ std::variant<SpawnedChild, SpawnFailure> spawnChild(const QString& program, cons
     argv.push_back(nullptr);
 
     pid_t pid = -1;
-    const int spawned = ::posix_spawnp(&pid, argv[0], &actions, &attributes, argv.data(), environ);
+    const int spawned = ::posix_spawnp(&pid, argv[0], &actions, attributes.get(), argv.data(), environ);
     posix_spawn_file_actions_destroy(&actions);
-    posix_spawnattr_destroy(&attributes);
     if (spawned != 0) {
         return failure(spawned);
     }

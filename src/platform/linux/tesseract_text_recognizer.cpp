@@ -1,5 +1,6 @@
 #include "platform/linux/tesseract_text_recognizer.h"
 
+#include "platform/child_spawn_attributes.h"
 #include "platform/freed_memory.h"
 #include "platform/linux/tesseract_recognition_protocol.h"
 
@@ -67,21 +68,12 @@ std::optional<QString> start(TesseractHelperProcess& helper) {
     posix_spawn_file_actions_adddup2(&actions, ends[1], STDIN_FILENO);
     posix_spawn_file_actions_adddup2(&actions, ends[1], STDOUT_FILENO);
     posix_spawn_file_actions_addclosefrom_np(&actions, STDERR_FILENO + 1);
-    posix_spawnattr_t attributes;
-    posix_spawnattr_init(&attributes);
-    sigset_t noSignals;
-    sigemptyset(&noSignals);
-    sigset_t allSignals;
-    sigfillset(&allSignals);
-    posix_spawnattr_setsigmask(&attributes, &noSignals);
-    posix_spawnattr_setsigdefault(&attributes, &allSignals);
-    posix_spawnattr_setflags(&attributes, POSIX_SPAWN_SETSIGMASK | POSIX_SPAWN_SETSIGDEF);
+    ChildSpawnAttributes attributes;
     char program[] = MIVO_TESSERACT_HELPER;
     char* argv[] = {program, nullptr};
     pid_t pid = -1;
-    const int spawned = ::posix_spawn(&pid, program, &actions, &attributes, argv, environ);
+    const int spawned = ::posix_spawn(&pid, program, &actions, attributes.get(), argv, environ);
     posix_spawn_file_actions_destroy(&actions);
-    posix_spawnattr_destroy(&attributes);
     ::close(ends[1]);
     if (spawned != 0) {
         ::close(ends[0]);
