@@ -198,7 +198,10 @@ QList<RunningApplication>
 RuleApplicationRuntimeSupport::runningApplicationsMatching(const RuleApplicationReference& reference) const {
     QList<RunningApplication> matching;
     for (const RunningApplication& application : m_workspace.runningApplications()) {
-        if (matchesRunningApplication(reference, application)) {
+        // The list follows the window system's notices, which reach us after a process has
+        // ended: one that has ended runs no more, whatever the list still says.
+        if (matchesRunningApplication(reference, application) &&
+            !(application.processIdentifier > 0 && m_workspace.isTerminated(application.processIdentifier))) {
             matching.append(application);
         }
     }
