@@ -167,7 +167,9 @@ QCoro::Task<RuleActionExecutionResult> ScrollContentActionHandler::execute(RuleA
                            .verticalDelta = request.deltas->first,
                            .horizontalDelta = request.deltas->second};
     cancellation.throwIfCancelled();
-    auto posting = postInputEvents(*session, QList<InputEvent>{event});
+    // Named: GCC 12 destroys a braced temporary in a coroutine twice.
+    QList<InputEvent> events{event};
+    auto posting = postInputEvents(*session, std::move(events));
     if (co_await std::move(posting)) {
         details.insert_or_assign(
             QStringLiteral("apiReturned"),
@@ -180,7 +182,7 @@ QCoro::Task<RuleActionExecutionResult> ScrollContentActionHandler::execute(RuleA
 
     InputActionLog::reportDelivery(names, details, 1, QStringLiteral("scroll_delivery_has_no_result_api"),
                                    names.post + QStringLiteral("(") + names.tap +
-                                       QStringLiteral(", scroll=") + *directionText + QStringLiteral(")"));
+                                       QStringLiteral(", scroll=") + request.direction + QStringLiteral(")"));
     cancellation.throwIfCancelled();
     co_return RuleActionExecutionResult{
         {}, std::move(details), RuleActionOutcome::succeeded({QStringLiteral("scroll_event_sent"), {}})};
