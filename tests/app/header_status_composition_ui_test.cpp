@@ -61,6 +61,9 @@ protected:
     /// Presses the rule's hotkey and waits until the header shows the run it started.
     QUuid runOnce() {
         const auto before = statusButton()->content() ? statusButton()->content()->executionID : std::nullopt;
+        // A grab asked for is not yet a grab held: a press before that reaches nobody.
+        EXPECT_TRUE(
+            detail::spinUntil([&] { return hotkeys().heldCombinations().contains(kSuperF9); }, 5000ms));
         hotkeys().press(kSuperF9);
         const auto ran = [&] {
             const auto& content = statusButton()->content();
