@@ -2,6 +2,7 @@
 
 #include "model/document/rule_enumerations.h"
 #include "shared/localization.h"
+#include "ui/component_views/rule_component_previews.h"
 #include "widgets/theme/system_font.h"
 
 #include <QFontMetricsF>
@@ -49,7 +50,7 @@ QSizeF textBounds(const QFont& font, const QString& text, std::optional<qreal> w
 qreal plainRowHeight(const QString& text, qreal reserve, qreal width, qreal scale) {
     const qreal s = effective(scale);
     const qreal minimum = bodyLineHeight() * s;
-    const QString stripped = QString(text).remove(QStringLiteral("**")).trimmed();
+    const QString stripped = previewShownText(QString(text).remove(QStringLiteral("**")).trimmed());
     if (stripped.isEmpty()) {
         return minimum;
     }
@@ -123,7 +124,8 @@ QList<qreal> previewRowHeights(const RuleNode& node, const RuleFlowPreviewPresen
 QSizeF tokenSize(const QString& title, qreal scale, qreal width, qreal accessoryWidth) {
     const qreal s = effective(scale);
     const QFont font = systemFont(12 * s);
-    const QSizeF bounds = textBounds(font, title.trimmed(), std::max(1.0, width - 14 * s - accessoryWidth));
+    const QSizeF bounds =
+        textBounds(font, previewShownText(title.trimmed()), std::max(1.0, width - 14 * s - accessoryWidth));
     const qreal textWidth = std::ceil(bounds.width());
     const qreal line = std::ceil(QFontMetricsF(font).lineSpacing());
     const qreal textHeight = std::max(line, std::ceil(bounds.height()));

@@ -46,8 +46,9 @@ void paintHint(QPainter& painter, const QRectF& frame, RuleVariableHintKind kind
 
 /// `title` broken into at most `maximumLines` lines of `width` (the last one elided at its end);
 /// each line with its baseline-relative top.
-QStringList wrappedLines(const QString& title, const QFont& font, std::optional<qreal> width,
+QStringList wrappedLines(const QString& whole, const QFont& font, std::optional<qreal> width,
                          int maximumLines) {
+    const QString title = previewShownText(whole);
     const QFontMetricsF metrics(font);
     if (!width || metrics.horizontalAdvance(title) <= *width) {
         return {title};
@@ -75,6 +76,12 @@ QStringList wrappedLines(const QString& title, const QFont& font, std::optional<
 } // namespace
 
 qreal previewZoom(qreal zoomScale) { return std::max(0.001, zoomScale); }
+
+QString previewShownText(const QString& text) {
+    // More characters than two lines of the widest preview hold.
+    constexpr qsizetype kLongestShownText = 1000;
+    return text.size() > kLongestShownText ? text.left(kLongestShownText) + QChar(0x2026) : text;
+}
 
 QList<std::pair<RuleVariableHintKind, QString>> RuleFlowPreviewTag::hints() const {
     QList<std::pair<RuleVariableHintKind, QString>> hints;
@@ -125,7 +132,7 @@ RuleComponentPreviewLayout::RuleComponentPreviewLayout(const RuleComponentInstan
         switch (part.kind) {
         case RuleComponentDescriptionPart::Kind::text:
             item.kind = Kind::text;
-            item.text = part.title;
+            item.text = previewShownText(part.title);
             item.flags.joinsPrevious = !part.title.isEmpty() && isAttachedPunctuation(part.title);
             item.flags.joinsNext = part.title.endsWith(QLatin1Char(':'));
             break;

@@ -26,6 +26,11 @@ struct AppPalette;
 /// The smallest zoom previews are laid out at: a zoom of 0 (or less) still gives positive sizes.
 qreal previewZoom(qreal zoomScale);
 
+/// The part of a text that a preview measures and shows: a text longer than any preview's lines
+/// hold is cut (with an ellipsis) before it is measured, since shaping costs as much as the text
+/// is long, and a value of millions of characters would hold the main thread for minutes.
+QString previewShownText(const QString& text);
+
 /// A value tag of a preview: its title on a rounded capsule, after at most one warning or
 /// availability hint and an info hint.
 struct RuleFlowPreviewTag {
