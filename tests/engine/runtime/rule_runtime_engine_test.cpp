@@ -12,6 +12,7 @@
 #include "shared/error_reporter.h"
 #include "shared/recording_telemetry_clients.h"
 
+#include <QCoreApplication>
 #include <QJsonArray>
 #include <gtest/gtest.h>
 
@@ -801,6 +802,8 @@ TEST_F(RuleRuntimeTest, ABurstOfRunsStartsOneRunPerTurnOfTheMainLoop) {
     EXPECT_EQ(activeCount(), 1u);
     EXPECT_EQ(runtime->executionCoordinator().activeExecutions(rules[0].id).size(), 1u);
     ASSERT_TRUE(spin([&] { return activeCount() == 3; }));
+    // The last start's turn ends on the loop's next call, which the spin may not have reached.
+    QCoreApplication::sendPostedEvents();
 
     // A rule stopped while its next run waits for its turn does not start that run.
     ASSERT_TRUE(layout->yield(keyOf(rules[0])));
