@@ -6,6 +6,13 @@ namespace mivo {
 
 void configureAllocatorForLongRunning() { ::mallopt(M_ARENA_MAX, 1); }
 
-void returnFreedMemory() { ::malloc_trim(0); }
+void returnFreedMemory() {
+#if defined(__SANITIZE_ADDRESS__)
+    // The sanitizer's allocator holds the heap: glibc's arenas are not in use, and trimming them
+    // from one thread while another allocates has crashed the sanitized build.
+#else
+    ::malloc_trim(0);
+#endif
+}
 
 } // namespace mivo
