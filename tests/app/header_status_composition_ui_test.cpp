@@ -1,4 +1,6 @@
+#include "app/rule_store_composition.h"
 #include "composed_application.h"
+#include "engine/runtime/rule_runtime.h"
 #include "model/catalog/rule_component_catalog.h"
 #include "platform/key_codes.h"
 #include "platform/sim/simulated_hotkey_center.h"
@@ -61,9 +63,8 @@ protected:
     /// Presses the rule's hotkey and waits until the header shows the run it started.
     QUuid runOnce() {
         const auto before = statusButton()->content() ? statusButton()->content()->executionID : std::nullopt;
-        // A grab asked for is not yet a grab held: a press before that reaches nobody.
-        EXPECT_TRUE(
-            detail::spinUntil([&] { return hotkeys().heldCombinations().contains(kSuperF9); }, 5000ms));
+        // A grab held is not yet a rule armed: a press before the runtime listens reaches nobody.
+        EXPECT_TRUE(detail::spinUntil([&] { return isArmed(); }, 5000ms));
         hotkeys().press(kSuperF9);
         const auto ran = [&] {
             const auto& content = statusButton()->content();
@@ -74,11 +75,16 @@ protected:
         return statusButton()->content() ? statusButton()->content()->executionID.value_or(QUuid()) : QUuid();
     }
 
+    /// Whether the runtime listens for the rule's trigger.
+    bool isArmed() { return application->composition().runtime().statuses().value(ruleID).isListening; }
+
     /// Switches the rule off and on again, so that its trigger is armed anew.
     void rearm() {
         AutomationRule rule = *store().rule(ruleID);
         rule.isEnabled = false;
         store().updateRule(ruleID, rule);
+        ASSERT_TRUE(detail::spinUntil(
+            [&] { return !application->composition().runtime().statuses().contains(ruleID); }, 5000ms));
         settle();
         rule.isEnabled = true;
         store().updateRule(ruleID, rule);
