@@ -169,14 +169,20 @@ TEST_F(ApplicationWindowActionsSystem, ActionsDriveTheLaunchedApplicationAndItsW
               QStringLiteral("window_state_confirmed"));
     EXPECT_FALSE(windowsOf(pid).first().minimized);
 
+    // Decorated again after full screen, the window has its first size back.
+    const QSize decorated = windowsOf(pid).first().frame.size();
     EXPECT_EQ(window(WindowOp::setFullScreen).outcome.reason().code,
               QStringLiteral("window_state_confirmed"));
     ASSERT_TRUE(settles([&] { return windowsOf(pid).first().frame.width() == 800; }));
     EXPECT_EQ(windowsOf(pid).first().frame.height(), 1000) << "it fills one monitor";
     EXPECT_EQ(window(WindowOp::setFullScreen).outcome.reason().code,
               QStringLiteral("window_state_confirmed"));
-    ASSERT_TRUE(settles(
-        [&] { return !windowsOf(pid).first().fullScreen && windowsOf(pid).first().frame.width() < 800; }));
+    // The window manager gives the client its size before its frame: what is moved next must
+    // have both, else the move's own check sees the frame grow under it.
+    ASSERT_TRUE(settles([&] {
+        return !windowsOf(pid).first().fullScreen && windowsOf(pid).first().frame.size() == decorated;
+    })) << windowsOf(pid).first().frame.width()
+        << "x" << windowsOf(pid).first().frame.height();
 
     const RuleActionExecutionResult moved =
         window(WindowOp::moveToScreen,
