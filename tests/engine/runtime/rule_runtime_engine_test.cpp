@@ -109,6 +109,32 @@ protected:
             presenter, clock, errors, std::move(firstPermissionRefresh), std::move(permissionSignature)});
     }
 
+    /// A runtime whose accessibility permission is granted while `allowed` holds; the
+    /// permission signature follows it.
+    void makeRuntimeWithAccessibility(const bool& allowed) {
+        makeRuntime(
+            {}, {}, {},
+            [&allowed](const QList<RuleSystemPermissionRequirement>& requirements)
+                -> std::optional<RuleSystemPermissionState> {
+                if (!allowed && requirements.contains(RuleSystemPermissionRequirement::accessibility)) {
+                    return RuleSystemPermissionState{RuleSystemPermissionRequirement::accessibility,
+                                                     RuleSystemPermissionStatus::denied};
+                }
+                return std::nullopt;
+            },
+            [&allowed] { return allowed ? QStringLiteral("ax:allowed") : QStringLiteral("ax:denied"); });
+    }
+
+    /// "Watching": reads the focused window's title, which takes the accessibility permission.
+    static AutomationRule watchingFocusedWindow() {
+        return ruleWith({trigger(kLayout)},
+                        {nodeOf(RuleNodeKind::condition,
+                                {conditionOn("common.focused-window-title", RuleValueOperator::equals,
+                                             RuleComponentValue::string(QStringLiteral("Notes")))},
+                                {nodeOf(RuleNodeKind::action, {instanceOf(kStepKey)})})},
+                        QStringLiteral("Watching"));
+    }
+
     void SetUp() override {
         tracker.configure(QStringLiteral("1.0"), QStringLiteral("1"), ids);
         makeRuntime();
@@ -894,30 +920,11 @@ TEST_F(RuleRuntimeTest, TheTriggerEntryNamesTheApplicationFromThePrefixedPayload
 
 TEST_F(RuleRuntimeTest, AReloadFindsTheValidityAgainOnceTheTreeThePermissionsOrTheRuleIdentifiersChanged) {
     bool accessibility = true;
-    makeRuntime(
-        {}, {}, {},
-        [&accessibility](const QList<RuleSystemPermissionRequirement>& requirements)
-            -> std::optional<RuleSystemPermissionState> {
-            if (!accessibility && requirements.contains(RuleSystemPermissionRequirement::accessibility)) {
-                return RuleSystemPermissionState{RuleSystemPermissionRequirement::accessibility,
-                                                 RuleSystemPermissionStatus::denied};
-            }
-            return std::nullopt;
-        },
-        [&accessibility] {
-            return accessibility ? QStringLiteral("ax:allowed") : QStringLiteral("ax:denied");
-        });
+    makeRuntimeWithAccessibility(accessibility);
     const auto step = [] {
         return nodeOf(RuleNodeKind::action, {instanceOf(kStepKey)});
     };
-    // Reads the focused window's title, which takes the accessibility permission.
-    const AutomationRule watching =
-        ruleWith({trigger(kLayout)},
-                 {nodeOf(RuleNodeKind::condition,
-                         {conditionOn("common.focused-window-title", RuleValueOperator::equals,
-                                      RuleComponentValue::string(QStringLiteral("Notes")))},
-                         {step()})},
-                 QStringLiteral("Watching"));
+    const AutomationRule watching = watchingFocusedWindow();
     const AutomationRule target = ruleWith({trigger(kLayout)}, {step()}, QStringLiteral("Target"));
     const AutomationRule stopping =
         ruleWith({trigger(kLayout)},
@@ -965,27 +972,8 @@ TEST_F(RuleRuntimeTest, AReloadFindsTheValidityAgainOnceTheTreeThePermissionsOrT
 
 TEST_F(RuleRuntimeTest, TheStoresValidityCountsOnlyUnderThePermissionStatesItWasFoundUnder) {
     bool accessibility = true;
-    makeRuntime(
-        {}, {}, {},
-        [&accessibility](const QList<RuleSystemPermissionRequirement>& requirements)
-            -> std::optional<RuleSystemPermissionState> {
-            if (!accessibility && requirements.contains(RuleSystemPermissionRequirement::accessibility)) {
-                return RuleSystemPermissionState{RuleSystemPermissionRequirement::accessibility,
-                                                 RuleSystemPermissionStatus::denied};
-            }
-            return std::nullopt;
-        },
-        [&accessibility] {
-            return accessibility ? QStringLiteral("ax:allowed") : QStringLiteral("ax:denied");
-        });
-    // Reads the focused window's title, which takes the accessibility permission.
-    const AutomationRule watching =
-        ruleWith({trigger(kLayout)},
-                 {nodeOf(RuleNodeKind::condition,
-                         {conditionOn("common.focused-window-title", RuleValueOperator::equals,
-                                      RuleComponentValue::string(QStringLiteral("Notes")))},
-                         {nodeOf(RuleNodeKind::action, {instanceOf(kStepKey)})})},
-                 QStringLiteral("Watching"));
+    makeRuntimeWithAccessibility(accessibility);
+    const AutomationRule watching = watchingFocusedWindow();
     const std::vector<AutomationRule> rules{watching};
     const auto listens = [&](RuleStoreValidity validity) {
         EXPECT_TRUE(runTask(runtime->reload(rules, std::move(validity))));
