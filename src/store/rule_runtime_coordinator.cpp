@@ -168,8 +168,14 @@ void RuleRuntimeCoordinator::updateRule(const AutomationRule& rule, const std::v
     const auto validity = m_validityByRuleID.constFind(rule.id);
     const bool changed = known == m_knownRulesByID.cend() || validity == m_validityByRuleID.cend() ||
                          !armsAlike(*known, *validity, rule, isValid);
+    // An edit that a whole-list hand-over already carried is no change: a run started since
+    // keeps its status.
+    const bool differs = known == m_knownRulesByID.cend() || validity == m_validityByRuleID.cend() ||
+                         *known != rule || *validity != isValid;
     m_knownRulesByID.insert(rule.id, rule);
-    m_runtime.applyClearStatuses({rule.id});
+    if (differs) {
+        m_runtime.applyClearStatuses({rule.id});
+    }
     m_validityByRuleID.insert(rule.id, isValid);
     m_runtimeRuleIDs.clear();
     m_runtimeRuleIDs.reserve(rules.size());

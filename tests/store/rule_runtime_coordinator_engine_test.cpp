@@ -232,6 +232,13 @@ TEST_F(RuleRuntimeCoordinatorTest, ClearsTheStatusesOfChangedAndRemovedRulesOnly
     runtime.clearRecords();
     coordinator.update(next, valid(next));
     EXPECT_TRUE(runtime.clears.empty());
+    // The single-rule hand-over of an edit that the whole list already carried comes late: a
+    // run started in between keeps its status.
+    coordinator.updateRule(next[0], next, true);
+    sim.clock.runDue();
+    EXPECT_TRUE(runtime.clears.empty());
+    coordinator.updateRule(next[0], next, false);
+    EXPECT_EQ(runtime.clears, (std::vector<QSet<QUuid>>{{next[0].id}})) << "its validity changed";
 }
 
 TEST_F(RuleRuntimeCoordinatorTest, AFailingReloadIsRetriedUntilSupersededOrApplied) {
