@@ -49,15 +49,50 @@ JsonTextWriter::JsonTextWriter(JsonLayout layout, qsizetype expectedSize)
     // Uninitialised: pages the text never reaches are never touched.
     m_out.resize(std::max<qsizetype>(expectedSize, 256));
     m_data = m_out.data();
+    m_limit = m_out.size();
     preferLargePages(m_data, size_t(m_out.size()));
+}
+
+JsonTextWriter::JsonTextWriter(JsonLayout layout, qsizetype blockBytes,
+                               std::function<void(QByteArrayView)> sink)
+    : m_pretty(layout == JsonLayout::Pretty)
+    , m_blockBytes(std::max<qsizetype>(blockBytes, 1))
+    , m_sink(std::move(sink)) {
+    // Small enough to stay in the cache, so that the text is still there when the sink
+    // copies it; the pages are reused for every block.
+    m_out.resize(2 * m_blockBytes + 4096);
+    m_data = m_out.data();
+    m_limit = m_blockBytes;
 }
 
 void JsonTextWriter::put(const char* text, qsizetype count) { std::memcpy(room(count), text, size_t(count)); }
 
 void JsonTextWriter::grow(qsizetype count) {
-    m_out.resize(std::max(2 * m_out.size(), m_size + count));
-    m_data = m_out.data();
-    preferLargePages(m_data, size_t(m_out.size()));
+    if (!m_sink) {
+        m_out.resize(std::max(2 * m_out.size(), m_size + count));
+        m_data = m_out.data();
+        m_limit = m_out.size();
+        preferLargePages(m_data, size_t(m_out.size()));
+        return;
+    }
+    // Every whole block goes to the sink; the few bytes past it move to the front.
+    qsizetype sent = 0;
+    while (m_size - sent >= m_blockBytes) {
+        m_sink(QByteArrayView(m_data + sent, m_blockBytes));
+        sent += m_blockBytes;
+    }
+    if (sent > 0) {
+        std::memmove(m_data, m_data + sent, size_t(m_size - sent));
+        m_size -= sent;
+    }
+    if (m_out.size() < m_size + count) {
+        // A text longer than the buffer: it grows for that text alone.
+        m_out.resize(m_size + count);
+        m_data = m_out.data();
+    }
+    // Up to the block's end, or for the bytes asked for when they cross it: the next request
+    // then finds the block whole.
+    m_limit = std::max(m_blockBytes, m_size + count);
 }
 
 void JsonTextWriter::beforeValue() {
@@ -217,12 +252,26 @@ void JsonTextWriter::value(const QJsonValue& value) {
 QByteArray JsonTextWriter::take() {
     m_out.resize(m_size);
     QByteArray result = std::move(m_out);
+    reset();
+    return result;
+}
+
+void JsonTextWriter::finish() {
+    // Whole blocks first, then the shorter rest.
+    grow(0);
+    if (m_size > 0) {
+        m_sink(QByteArrayView(m_data, m_size));
+    }
+    reset();
+}
+
+void JsonTextWriter::reset() {
     m_out = QByteArray();
     m_data = nullptr;
     m_size = 0;
+    m_limit = 0;
     m_open.clear();
     m_afterKey = false;
-    return result;
 }
 
 void JsonTextWriter::newline(qsizetype nesting) {

@@ -216,3 +216,37 @@ TEST(JsonCodingTest, UuidsReadInEitherCaseAndWriteUpperCase) {
         EXPECT_THROW(uuidFromJson(QJsonValue(bad)), RuleDecodingError) << bad;
     }
 }
+
+TEST(JsonWriterTest, TextHandedOnInBlocksIsTheTextKeptWhole) {
+    // Values that cross the blocks' ends in every way: escapes, multi-byte text, surrogate
+    // pairs, numbers, empty containers, and a text longer than the writer's buffer.
+    const QJsonObject document{
+        {"texts", QJsonArray{"quote \" backslash \\ slash / tab \t", QString(QChar(0x01)) + "\u00e9\u4e2d",
+                             QString::fromUtf16(u"emoji \U0001F600\U0001F600"), QString(QChar(0xD800)) + "x",
+                             QString(QChar(0xFEFF)) + "Rule", QString(5000, QLatin1Char('a')) + "/"}},
+        {"numbers", QJsonArray{0, -0.0, 1.5, -2, 1e300, 0.1, qint64(1) << 53}},
+        {"empty", QJsonObject{{"array", QJsonArray{}}, {"object", QJsonObject{}}, {"text", ""}}},
+        {QString::fromUtf16(u"\U0001F600 key"), true},
+    };
+    for (const JsonLayout layout : {JsonLayout::Pretty, JsonLayout::Compact}) {
+        const QByteArray whole = writeJson(document, layout);
+        for (const qsizetype blockBytes : {1, 3, 64, 4096, 1 << 20}) {
+            SCOPED_TRACE(blockBytes);
+            std::vector<QByteArray> blocks;
+            JsonTextWriter writer(layout, blockBytes,
+                                  [&](QByteArrayView block) { blocks.push_back(block.toByteArray()); });
+            writer.value(document);
+            writer.finish();
+            QByteArray joined;
+            for (size_t i = 0; i < blocks.size(); ++i) {
+                if (i + 1 < blocks.size()) {
+                    EXPECT_EQ(blocks[i].size(), blockBytes) << "block " << i;
+                } else {
+                    EXPECT_TRUE(blocks[i].size() > 0 && blocks[i].size() <= blockBytes);
+                }
+                joined += blocks[i];
+            }
+            EXPECT_EQ(joined, whole);
+        }
+    }
+}
