@@ -143,12 +143,16 @@ bool RuleFileMemory::holdsFile(const QString& path) const {
     if (!m_known) {
         return false;
     }
-    if (m_version && readFileVersion(path) == m_version) {
+    if (holdsUnchangedFile(path)) {
         return true;
     }
     Hashing hashing;
     readFileInBlocks(path, kFingerprintBlockBytes, [&](QByteArrayView block) { hashing.add(block); });
     return hashing.fingerprint() == *m_known;
+}
+
+bool RuleFileMemory::holdsUnchangedFile(const QString& path) const {
+    return m_known && m_version && readFileVersion(path) == m_version;
 }
 
 void RuleFileMemory::remember(const QByteArray& bytes) {
@@ -215,9 +219,15 @@ void saveRules(const RuleStorageContext& context, const RuleFile& file,
     if (fileExists(rulesFile)) {
         // What is on disk must be a document we can stand behind before it is rotated into the
         // backups and replaced; a damaged file waits for the load's recovery.
+        // The file this repository wrote, untouched since, is about to be replaced whole: its
+        // backups can be further names for it instead of copies. One that others wrote may
+        // still be written into by them, so its backups are copies.
+        const RulesFileBackup backup = context.memory && context.memory->holdsUnchangedFile(rulesFile)
+                                           ? RulesFileBackup::link
+                                           : RulesFileBackup::copy;
         checkFileOnDisk(context, rulesFile);
-        rotateTimedBackups(rulesFile, context.now, context.calendar);
-        rotateLatestBackups(rulesFile);
+        rotateTimedBackups(rulesFile, context.now, context.calendar, backup);
+        rotateLatestBackups(rulesFile, backup);
     }
     forget(context);
     const FileVersion written = staged.commit();

@@ -46,6 +46,9 @@ public:
     /// still the remembered version, else read through a small buffer rather than whole.
     /// Throws StorageFileError (read) when something is remembered.
     bool holdsFile(const QString& path) const;
+    /// Whether the file at `path` is still the very version remembered: the file written here,
+    /// untouched since.
+    bool holdsUnchangedFile(const QString& path) const;
 
 private:
     struct Fingerprint {

@@ -365,6 +365,34 @@ TEST_F(RuleStorageTest, AFileChangedInPlaceKeepingItsSizeAndTimeIsCheckedInFull)
     EXPECT_EQ(readFile(rules), encodeRuleFile(sampleDocument(4)));
 }
 
+// The file a save replaces whole becomes its backups when nothing else wrote it: no copy.
+TEST_F(RuleStorageTest, ItsOwnUntouchedFileBecomesTheBackupAndOthersAreCopied) {
+    RuleFileMemory memory;
+    RuleStorageContext remembering = context();
+    remembering.memory = &memory;
+    const auto status = [](const QString& path) {
+        struct stat result {};
+        EXPECT_EQ(::stat(QFile::encodeName(path).constData(), &result), 0) << path.toStdString();
+        return result;
+    };
+    saveRules(remembering, sampleDocument(1), handled);
+    const struct stat first = status(rules);
+    saveRules(remembering, sampleDocument(2), handled);
+    EXPECT_EQ(status(latest("rules.backup.1.json")).st_ino, first.st_ino);
+    EXPECT_EQ(readFile(latest("rules.backup.1.json")), encodeRuleFile(sampleDocument(1)));
+    EXPECT_EQ(status(rules).st_nlink, 1u) << "the rules file shares its item with no backup";
+
+    // Written in place by someone else: they may write into it again, so it is copied.
+    writeFile(rules, encodeRuleFile(sampleDocument(3)));
+    const struct stat others = status(rules);
+    saveRules(remembering, sampleDocument(4), handled);
+    EXPECT_NE(status(latest("rules.backup.1.json")).st_ino, others.st_ino);
+    EXPECT_EQ(readFile(latest("rules.backup.1.json")), encodeRuleFile(sampleDocument(3)));
+    EXPECT_EQ(readFile(latest("rules.backup.2.json")), encodeRuleFile(sampleDocument(1)));
+    EXPECT_EQ(status(rules).st_nlink, 1u);
+    EXPECT_EQ(readFile(rules), encodeRuleFile(sampleDocument(4)));
+}
+
 // The file is read in blocks of a megabyte: a change anywhere, its length included, tells it
 // from the remembered bytes.
 TEST_F(RuleStorageTest, TheMemoryTellsAFileFromItsBytesAcrossBlocks) {

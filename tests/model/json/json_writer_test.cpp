@@ -5,6 +5,7 @@
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
+#include <QTimeZone>
 #include <QVariant>
 #include <gtest/gtest.h>
 #include <limits>
@@ -166,6 +167,44 @@ TEST(JsonCodingTest, DateTimesReadLenientlyAndWriteStrictly) {
         EXPECT_THROW(dateTimeFromJson(QJsonValue(bad)), RuleDecodingError) << bad;
     }
     EXPECT_THROW(dateTimeText(QDateTime()), RuleCodedError);
+}
+
+TEST(JsonCodingTest, DateTimesWriteTheCalendarDateOfTheirWholeSecond) {
+    // The text through QDateTime's own calendar parts, the second's fraction dropped.
+    const auto throughParts = [](const QDateTime& moment) {
+        const QDateTime utc = moment.toUTC();
+        const QDate date = utc.date();
+        const QTime time = utc.time();
+        return QString::asprintf("%04d-%02d-%02dT%02d:%02d:%02dZ", date.year(), date.month(), date.day(),
+                                 time.hour(), time.minute(), time.second());
+    };
+    const QDateTime epoch(QDate(1970, 1, 1), QTime(0, 0), Qt::UTC);
+    std::vector<QDateTime> moments{
+        epoch,
+        epoch.addMSecs(-1),
+        epoch.addMSecs(-1000),
+        epoch.addMSecs(-1001),
+        epoch.addMSecs(999),
+        QDateTime(QDate(1, 1, 1), QTime(0, 0), Qt::UTC),
+        QDateTime(QDate(9999, 12, 31), QTime(23, 59, 59, 999), Qt::UTC),
+        QDateTime(QDate(2000, 2, 29), QTime(12, 0), Qt::UTC),
+        QDateTime(QDate(1900, 3, 1), QTime(0, 0), Qt::UTC).addMSecs(-1),
+        QDateTime(QDate(2100, 3, 1), QTime(0, 0), Qt::UTC),
+        QDateTime(QDate(2024, 1, 1), QTime(1, 2, 3), QTimeZone(5 * 3600 + 1800)),
+    };
+    // Every part of the calendar's 400-year cycle, at varying times of day.
+    for (qint64 day = 0; day < 3'652'059; day += 997) {
+        moments.push_back(
+            QDateTime(QDate(1, 1, 1), QTime(0, 0), Qt::UTC).addDays(day).addMSecs(day * 7919 % 86'400'000));
+    }
+    for (const QDateTime& moment : moments) {
+        EXPECT_EQ(dateTimeText(moment), throughParts(moment)) << moment.toMSecsSinceEpoch();
+    }
+    for (const QDateTime& outside : {QDateTime(QDate(1, 1, 1), QTime(0, 0), Qt::UTC).addMSecs(-1),
+                                     QDateTime(QDate(10000, 1, 1), QTime(0, 0), Qt::UTC),
+                                     QDateTime(QDate(-5, 6, 7), QTime(0, 0), Qt::UTC)}) {
+        EXPECT_THROW(dateTimeText(outside), RuleCodedError) << outside.toMSecsSinceEpoch();
+    }
 }
 
 // The outcome of a reader: its value as text, or its failure's message.
