@@ -7,6 +7,7 @@
 #include <QJsonArray>
 #include <QJsonObject>
 #include <algorithm>
+#include <bit>
 #include <charconv>
 #include <cmath>
 #include <cstring>
@@ -326,11 +327,66 @@ qsizetype JsonTextWriter::copyPlainAscii(const char16_t* units, qsizetype at, qs
     return at;
 }
 
+namespace {
+
+#if defined(__SSE2__)
+// The units of `eight` that need an escape or more than one byte, as a mask of two bits a unit.
+inline int escapedUnits(__m128i eight) {
+    // A unit at or past 0x8000 is negative here, so "below the space" catches it too.
+    const __m128i escaped =
+        _mm_or_si128(_mm_or_si128(_mm_cmplt_epi16(eight, _mm_set1_epi16(0x20)),
+                                  _mm_cmpgt_epi16(eight, _mm_set1_epi16(0x7E))),
+                     _mm_or_si128(_mm_cmpeq_epi16(eight, _mm_set1_epi16('"')),
+                                  _mm_or_si128(_mm_cmpeq_epi16(eight, _mm_set1_epi16('\\')),
+                                               _mm_cmpeq_epi16(eight, _mm_set1_epi16('/')))));
+    return _mm_movemask_epi8(escaped);
+}
+#endif
+
+/// Writes the leading units of `units` that are written as themselves to `out` (room for
+/// `length` bytes), one byte each; returns how many. Bytes past those may be written too.
+qsizetype copyPlainPrefix(const char16_t* units, qsizetype length, char* out) {
+    qsizetype at = 0;
+#if defined(__SSE2__)
+    for (; length - at >= 8; at += 8) {
+        const __m128i eight = _mm_loadu_si128(reinterpret_cast<const __m128i*>(units + at));
+        _mm_storel_epi64(reinterpret_cast<__m128i*>(out + at), _mm_packus_epi16(eight, eight));
+        if (const int escaped = escapedUnits(eight)) {
+            return at + std::countr_zero(unsigned(escaped)) / 2;
+        }
+    }
+    if (at < length && length >= 8) {
+        // The last eight units, overlapping those already copied, which come out the same.
+        const qsizetype last = length - 8;
+        const __m128i eight = _mm_loadu_si128(reinterpret_cast<const __m128i*>(units + last));
+        if (escapedUnits(eight) == 0) {
+            _mm_storel_epi64(reinterpret_cast<__m128i*>(out + last), _mm_packus_epi16(eight, eight));
+            return length;
+        }
+    }
+#endif
+    for (; at < length && isPlainAscii(units[at]); ++at) {
+        out[at] = char(units[at]);
+    }
+    return at;
+}
+
+} // namespace
+
 void JsonTextWriter::quoted(QStringView text) {
-    put('"');
     const char16_t* units = text.utf16();
     const qsizetype length = text.size();
-    for (qsizetype i = 0; i < length; ++i) {
+    // Most texts are printable ASCII that needs no escape: room for them whole at once, and
+    // back to what was written where one is not.
+    char* const out = room(length + 2);
+    out[0] = '"';
+    const qsizetype plain = copyPlainPrefix(units, length, out + 1);
+    if (plain == length) {
+        out[length + 1] = '"';
+        return;
+    }
+    m_size -= length + 1 - plain;
+    for (qsizetype i = plain; i < length; ++i) {
         // Most text is printable ASCII that needs no escape: copy such runs in one step, eight
         // units at a time where they are.
         i = copyPlainAscii(units, i, length);

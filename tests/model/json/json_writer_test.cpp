@@ -136,6 +136,13 @@ TEST(JsonWriterTest, EveryUnitAfterARunOfPlainTextIsWrittenAsAlone) {
         {QString(QChar(0xD800)), "\\ud800"},
     };
     for (int length : {0, 1, 7, 8, 9, 15, 16, 17, 23, 24, 25}) {
+        // Plain text alone, whole blocks or not, and with the one unit to escape last.
+        QString plain;
+        for (int i = 0; i < length; ++i) {
+            plain.append(QChar(u'a' + i % 26));
+        }
+        EXPECT_EQ(writeJson(plain, JsonLayout::Compact), "\"" + plain.toLatin1() + "\"");
+        EXPECT_EQ(writeJson(plain + "/", JsonLayout::Compact), "\"" + plain.toLatin1() + "\\/\"");
         for (const auto& [end, written] : ends) {
             const QString text = QString(length, QLatin1Char('a')) + end + QStringLiteral("bbbbbbbbb");
             const QByteArray expected = "\"" + QByteArray(length, 'a') + written + "bbbbbbbbb\"";
