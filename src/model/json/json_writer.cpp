@@ -290,10 +290,57 @@ void JsonTextWriter::escape(char16_t unit) {
     put(text, sizeof text);
 }
 
+namespace {
+
+#if defined(__SSE2__)
+// The bytes of `bytes` that need an escape or are not ASCII, one bit a byte.
+inline int escapedBytes(__m128i bytes) {
+    // A byte at or past 0x80 is negative here, so "below the space" catches it too.
+    const __m128i escaped = _mm_or_si128(
+        _mm_or_si128(_mm_cmplt_epi8(bytes, _mm_set1_epi8(0x20)), _mm_cmpgt_epi8(bytes, _mm_set1_epi8(0x7E))),
+        _mm_or_si128(_mm_cmpeq_epi8(bytes, _mm_set1_epi8('"')),
+                     _mm_or_si128(_mm_cmpeq_epi8(bytes, _mm_set1_epi8('\\')),
+                                  _mm_cmpeq_epi8(bytes, _mm_set1_epi8('/')))));
+    return _mm_movemask_epi8(escaped);
+}
+
+inline int escapedBytesOf(const char* at, qsizetype count) {
+    if (count == 8) {
+        return escapedBytes(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(at))) & 0xFF;
+    }
+    int four;
+    std::memcpy(&four, at, 4);
+    return escapedBytes(_mm_cvtsi32_si128(four)) & 0xF;
+}
+#endif
+
+/// Whether every byte of `text` is written as itself.
+bool isPlainLatin1(QLatin1String text) {
+    const char* const data = text.data();
+    const qsizetype size = text.size();
+#if defined(__SSE2__)
+    // In blocks, the last one overlapping those before it where the size is not a multiple.
+    if (size >= 16) {
+        for (qsizetype at = 0; at + 16 <= size; at += 16) {
+            if (escapedBytes(_mm_loadu_si128(reinterpret_cast<const __m128i*>(data + at))) != 0) {
+                return false;
+            }
+        }
+        return size % 16 == 0 ||
+               escapedBytes(_mm_loadu_si128(reinterpret_cast<const __m128i*>(data + size - 16))) == 0;
+    }
+    if (size >= 4) {
+        const qsizetype block = size >= 8 ? 8 : 4;
+        return escapedBytesOf(data, block) == 0 && escapedBytesOf(data + size - block, block) == 0;
+    }
+#endif
+    return std::all_of(data, data + size, [](char c) { return isPlainAscii(char16_t(uchar(c))); });
+}
+
+} // namespace
+
 void JsonTextWriter::quoted(QLatin1String text) {
-    const bool plain =
-        std::all_of(text.begin(), text.end(), [](char c) { return isPlainAscii(char16_t(uchar(c))); });
-    if (!plain) {
+    if (!isPlainLatin1(text)) {
         quoted(QString(text));
         return;
     }

@@ -296,3 +296,28 @@ TEST(JsonWriterTest, TextHandedOnInBlocksIsTheTextKeptWhole) {
         }
     }
 }
+
+TEST(JsonWriterTest, Latin1TextsAreWrittenAsTheSameTextInUtf16) {
+    // Checked in blocks of 16, 8 and 4 bytes: whatever needs an escape anywhere in a block, or
+    // is not ASCII, is written as it is in a QString.
+    const char specials[] = {'/', '"', '\\', '\n', '\x01', '\x7F', char(0xE9), 'z'};
+    for (int length = 0; length <= 40; ++length) {
+        for (const char special : specials) {
+            for (int at = 0; at < std::max(length, 1); at += std::max(1, length / 5)) {
+                QByteArray bytes;
+                for (int i = 0; i < length; ++i) {
+                    bytes.append(char('a' + i % 26));
+                }
+                if (length > 0) {
+                    bytes[at] = special;
+                }
+                const QLatin1String text(bytes.constData(), bytes.size());
+                JsonTextWriter latin1(JsonLayout::Compact);
+                latin1.string(text);
+                JsonTextWriter utf16(JsonLayout::Compact);
+                utf16.string(QString(text));
+                EXPECT_EQ(latin1.take(), utf16.take()) << length << " " << at << " " << int(uchar(special));
+            }
+        }
+    }
+}
