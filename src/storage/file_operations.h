@@ -123,7 +123,7 @@ void copyFileOver(const QString& source, const QString& destination, FileAccess 
 /// one (a link shares the source's mode; `access` holds for a copy made in its place). Only for
 /// files that are never written in place (backups: everything here replaces a file whole),
 /// since a write into one name would change the other; never for a file that others may edit,
-/// such as the rules file.
+/// such as the rules file, unless it is replaced whole right after (RulesFileBackup::link).
 void linkFile(const QString& source, const QString& destination, FileAccess access = FileAccess::usual);
 void linkFileOver(const QString& source, const QString& destination, FileAccess access = FileAccess::usual);
 /// Writes `bytes` to `destination` so that a reader (or the next start after a crash or power

@@ -83,7 +83,8 @@ RuleLoadResult loadRules(const RuleStorageContext& context, std::vector<HandledS
 /// Checks and encodes `file`, backs up the file it replaces (the timed tiers, then the latest
 /// slots), then replaces the rules file atomically. A rules file on disk that does not read as
 /// a valid document is never overwritten: the save fails with its error. The check is skipped
-/// only for the very bytes the context's memory holds.
+/// only for the very bytes the context's memory holds, and the file is not even read while it
+/// is still the version the last save wrote; its backups are then hard links to it.
 void saveRules(const RuleStorageContext& context, const RuleFile& file,
                std::vector<HandledStorageError>& handled);
 
