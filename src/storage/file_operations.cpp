@@ -240,6 +240,95 @@ void renameIntoPlace(const QString& temporary, const QString& destination) {
 
 } // namespace
 
+namespace {
+
+qint64 nanoseconds(const struct timespec& time) { return qint64(time.tv_sec) * 1'000'000'000 + time.tv_nsec; }
+
+FileVersion versionFrom(const struct stat& status) {
+    return {quint64(status.st_dev), quint64(status.st_ino), qint64(status.st_size),
+            nanoseconds(status.st_mtim), nanoseconds(status.st_ctim)};
+}
+
+} // namespace
+
+std::optional<FileVersion> readFileVersion(const QString& path) {
+    struct stat status;
+    if (::stat(encoded(path).constData(), &status) != 0) {
+        return std::nullopt;
+    }
+    return versionFrom(status);
+}
+
+StagedFile::StagedFile(const QString& destination, FileAccess access)
+    : m_destination(destination)
+    , m_temporary(temporaryPathFor(destination)) {
+    m_fd = ::open(encoded(m_temporary).constData(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC,
+                  newFileMode(access));
+    if (m_fd < 0) {
+        throw StorageFileError(StorageFileOperation::createTemporaryFile, destination, errno);
+    }
+}
+
+StagedFile::~StagedFile() {
+    if (m_fd >= 0) {
+        ::close(m_fd);
+        ::unlink(encoded(m_temporary).constData());
+    }
+}
+
+void StagedFile::write(QByteArrayView bytes) {
+    const char* data = bytes.data();
+    qsizetype left = bytes.size();
+    while (left > 0) {
+        const ssize_t written = ::write(m_fd, data, size_t(left));
+        if (written < 0) {
+            if (errno == EINTR) {
+                continue;
+            }
+            throw StorageFileError(StorageFileOperation::writeTemporaryFile, m_destination, errno);
+        }
+        data += written;
+        left -= written;
+    }
+}
+
+FileVersion StagedFile::commit() {
+    struct stat status;
+    if (::fstat(m_fd, &status) != 0) {
+        throw StorageFileError(StorageFileOperation::writeTemporaryFile, m_destination, errno);
+    }
+    // A later write gets a time of the file system's clock no earlier than the last one's.
+    struct timespec times[2];
+    times[0].tv_sec = 0;
+    times[0].tv_nsec = UTIME_OMIT;
+    times[1] = status.st_mtim;
+    if (times[1].tv_nsec > 0) {
+        --times[1].tv_nsec;
+    } else {
+        --times[1].tv_sec;
+        times[1].tv_nsec = 999'999'999;
+    }
+    if (::futimens(m_fd, times) != 0) {
+        throw StorageFileError(StorageFileOperation::writeTemporaryFile, m_destination, errno);
+    }
+    if (::fsync(m_fd) != 0) {
+        throw StorageFileError(StorageFileOperation::syncTemporaryFile, m_destination, errno);
+    }
+    if (::rename(encoded(m_temporary).constData(), encoded(m_destination).constData()) != 0) {
+        throw StorageFileError(StorageFileOperation::replace, m_destination, errno);
+    }
+    // Renamed: nothing is left to remove, whatever fails now.
+    const int fd = m_fd;
+    m_fd = -1;
+    const FileDescriptor placed(fd);
+    syncFolderOf(m_destination);
+    // The rename changed the status time: read after it, through the file kept open.
+    if (::fstat(placed.get(), &status) != 0) {
+        throw StorageFileError(StorageFileOperation::readAttributes, m_destination, errno);
+    }
+    return versionFrom(status);
+}
+
 bool fileExists(const QString& path) {
     struct stat status;
     return ::stat(encoded(path).constData(), &status) == 0;

@@ -34,6 +34,46 @@ struct FileAttributes {
     }
 };
 
+/// One state of a file: the item it is, its size and its times to the nanosecond. A write in
+/// place gives a new modification time unless that time is set back, and every change,
+/// setting it back included, a new status-change time.
+struct FileVersion {
+    quint64 device = 0;
+    quint64 inode = 0;
+    qint64 size = 0;
+    qint64 modifiedNs = 0;
+    qint64 statusChangedNs = 0;
+    friend bool operator==(const FileVersion&, const FileVersion&) = default;
+};
+
+/// The version of the file at `path`, following a symbolic link; nothing when it cannot be read.
+std::optional<FileVersion> readFileVersion(const QString& path);
+
+/// A file that takes the place of `destination` whole or not at all, written as it is made: a
+/// hidden temporary file beside it (as writeFileAtomically makes), created with `access`,
+/// which commit() flushes to disk and renames over `destination`, flushing the folder. Left
+/// uncommitted, it is removed. Throws StorageFileError.
+class StagedFile final {
+public:
+    StagedFile(const QString& destination, FileAccess access);
+    ~StagedFile();
+    StagedFile(const StagedFile&) = delete;
+    StagedFile& operator=(const StagedFile&) = delete;
+
+    /// Appends `bytes` (writeTemporaryFile).
+    void write(QByteArrayView bytes);
+    /// Puts the file in place and returns its version, read from the file itself (never from
+    /// one put at `destination` since). Its modification time is set a nanosecond before the
+    /// time its last write gave it, so that any later write, one in the same tick of the file
+    /// system's clock too, gives it another.
+    FileVersion commit();
+
+private:
+    QString m_destination;
+    QString m_temporary;
+    int m_fd = -1;
+};
+
 /// Whether anything exists at `path`, following a symbolic link.
 bool fileExists(const QString& path);
 /// Follows a symbolic link. Throws StorageFileError (readAttributes).
@@ -83,7 +123,7 @@ void copyFileOver(const QString& source, const QString& destination, FileAccess 
 /// one (a link shares the source's mode; `access` holds for a copy made in its place). Only for
 /// files that are never written in place (backups: everything here replaces a file whole),
 /// since a write into one name would change the other; never for a file that others may edit,
-/// such as the rules file.
+/// such as the rules file, unless it is replaced whole right after (RulesFileBackup::link).
 void linkFile(const QString& source, const QString& destination, FileAccess access = FileAccess::usual);
 void linkFileOver(const QString& source, const QString& destination, FileAccess access = FileAccess::usual);
 /// Writes `bytes` to `destination` so that a reader (or the next start after a crash or power

@@ -215,7 +215,8 @@ QDateTime backupModificationDate(const QString& path) {
     }
 }
 
-void rotateTimedBackups(const QString& rulesFile, const QDateTime& now, const RuleBackupCalendar& calendar) {
+void rotateTimedBackups(const QString& rulesFile, const QDateTime& now, const RuleBackupCalendar& calendar,
+                        RulesFileBackup backup) {
     // Stamped with when the content was saved, not with when it is backed up.
     const QDateTime savedAt = readFileAttributes(rulesFile).modifiedAt;
     const RuleBackupCalendar::Components saved = calendar.components(savedAt);
@@ -226,6 +227,8 @@ void rotateTimedBackups(const QString& rulesFile, const QDateTime& now, const Ru
     const auto backUp = [&](const QString& destination) {
         if (!copied.isEmpty() && fileExists(copied)) {
             linkFileOver(copied, destination, FileAccess::ownerOnly);
+        } else if (backup == RulesFileBackup::link) {
+            linkFileOver(rulesFile, destination, FileAccess::ownerOnly);
         } else {
             copyFileOver(rulesFile, destination, FileAccess::ownerOnly);
         }
@@ -251,7 +254,7 @@ void rotateTimedBackups(const QString& rulesFile, const QDateTime& now, const Ru
     }
 }
 
-void rotateLatestBackups(const QString& rulesFile) {
+void rotateLatestBackups(const QString& rulesFile, RulesFileBackup backup) {
     if (!fileExists(rulesFile)) {
         return;
     }
@@ -263,7 +266,11 @@ void rotateLatestBackups(const QString& rulesFile) {
             moveFile(latestBackupPath(rulesFile, slot), latestBackupPath(rulesFile, slot + 1));
         }
     }
-    copyFile(rulesFile, latestBackupPath(rulesFile, 1), FileAccess::ownerOnly);
+    if (backup == RulesFileBackup::link) {
+        linkFile(rulesFile, latestBackupPath(rulesFile, 1), FileAccess::ownerOnly);
+    } else {
+        copyFile(rulesFile, latestBackupPath(rulesFile, 1), FileAccess::ownerOnly);
+    }
     const QString unnumbered = unnumberedLatestBackupPath(rulesFile);
     if (fileExists(unnumbered)) {
         removeEntry(unnumbered);

@@ -67,13 +67,20 @@ std::vector<RuleBackupSource> recoveryCandidates(const QString& rulesFile);
 /// The file's modification time; distantPast() when it cannot be read.
 QDateTime backupModificationDate(const QString& path);
 
+/// How a backup takes the rules file's content. `link`: a further name for the file itself
+/// (as linkFile, a copy where the file system has no links), only for a file that nothing
+/// writes into and that is replaced whole right after, so that once it is replaced the
+/// backup alone holds it.
+enum class RulesFileBackup { copy, link };
+
 /// The timed step of a save, before the rules file is replaced: the content being replaced
 /// goes to the minute of its own modification time (when that name is free), to its hour
 /// unless it was saved within the current hour, and to its day, week and month unless it was
 /// saved today; each tier written to is pruned.
-void rotateTimedBackups(const QString& rulesFile, const QDateTime& now, const RuleBackupCalendar& calendar);
+void rotateTimedBackups(const QString& rulesFile, const QDateTime& now, const RuleBackupCalendar& calendar,
+                        RulesFileBackup backup = RulesFileBackup::copy);
 /// The latest-copies step of a save: slots shift up by one (slot 5 drops out) and the rules
 /// file is copied to slot 1 and to the unnumbered name. Nothing when there is no rules file.
-void rotateLatestBackups(const QString& rulesFile);
+void rotateLatestBackups(const QString& rulesFile, RulesFileBackup backup = RulesFileBackup::copy);
 
 } // namespace mivo

@@ -87,8 +87,9 @@ void checkFileOnDisk(const RuleStorageContext& context, const QString& rulesFile
     decodeValidatedRules(readWholeFile(rulesFile));
 }
 
-// Small enough to stay in the cache while both hashes read it.
-constexpr qsizetype kFingerprintBlockBytes = qsizetype(1) << 20;
+// Small enough to stay in the cache while both hashes read it, and while a save's encoder
+// writes it and the kernel copies it into the file.
+constexpr qsizetype kFingerprintBlockBytes = RuleFileMemory::kBlockBytes;
 
 } // namespace
 
@@ -142,12 +143,27 @@ bool RuleFileMemory::holdsFile(const QString& path) const {
     if (!m_known) {
         return false;
     }
+    if (holdsUnchangedFile(path)) {
+        return true;
+    }
     Hashing hashing;
     readFileInBlocks(path, kFingerprintBlockBytes, [&](QByteArrayView block) { hashing.add(block); });
     return hashing.fingerprint() == *m_known;
 }
 
-void RuleFileMemory::remember(const QByteArray& bytes) { m_known = fingerprint(bytes); }
+bool RuleFileMemory::holdsUnchangedFile(const QString& path) const {
+    return m_known && m_version && readFileVersion(path) == m_version;
+}
+
+void RuleFileMemory::remember(const QByteArray& bytes) {
+    m_known = fingerprint(bytes);
+    m_version.reset();
+}
+
+void RuleFileMemory::remember(const Hashing& hashing, const FileVersion& version) {
+    m_known = hashing.fingerprint();
+    m_version = version;
+}
 
 bool RuleFileMemory::holds(const QByteArray& bytes) const {
     return m_known && m_known->size == bytes.size() && *m_known == fingerprint(bytes);
@@ -188,20 +204,36 @@ void saveRules(const RuleStorageContext& context, const RuleFile& file,
         throw RuleRepositoryError::unsupportedSchemaVersion(file.schemaVersion);
     }
     file.validate();
-    const QByteArray encoded = encodeRuleFile(file);
     prepare(context, handled);
     const QString rulesFile = context.rulesFile();
     createFolders(QFileInfo(rulesFile).absolutePath(), FileAccess::ownerOnly);
+    // Encoded straight into a new file beside the rules file, a block at a time: the text is
+    // never held whole. A document that cannot be written leaves the rules file and its backups
+    // as they were.
+    StagedFile staged(rulesFile, FileAccess::ownerOnly);
+    RuleFileMemory::Hashing hashing;
+    file.writeJson(kFingerprintBlockBytes, [&](QByteArrayView block) {
+        staged.write(block);
+        hashing.add(block);
+    });
     if (fileExists(rulesFile)) {
         // What is on disk must be a document we can stand behind before it is rotated into the
         // backups and replaced; a damaged file waits for the load's recovery.
+        // The file this repository wrote, untouched since, is about to be replaced whole: its
+        // backups can be further names for it instead of copies. One that others wrote may
+        // still be written into by them, so its backups are copies.
+        const RulesFileBackup backup = context.memory && context.memory->holdsUnchangedFile(rulesFile)
+                                           ? RulesFileBackup::link
+                                           : RulesFileBackup::copy;
         checkFileOnDisk(context, rulesFile);
-        rotateTimedBackups(rulesFile, context.now, context.calendar);
-        rotateLatestBackups(rulesFile);
+        rotateTimedBackups(rulesFile, context.now, context.calendar, backup);
+        rotateLatestBackups(rulesFile, backup);
     }
     forget(context);
-    writeFileAtomically(rulesFile, encoded, std::nullopt, FileAccess::ownerOnly);
-    remember(context, encoded);
+    const FileVersion written = staged.commit();
+    if (context.memory) {
+        context.memory->remember(hashing, written);
+    }
 }
 
 RuleBackupSnapshot makeBackupSnapshot(const RuleBackupSource& source,

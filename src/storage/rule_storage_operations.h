@@ -1,6 +1,7 @@
 #pragma once
 
 #include "model/document/rule_file.h"
+#include "storage/file_operations.h"
 #include "storage/handled_storage_error.h"
 #include "storage/rule_backup_calendar.h"
 #include "storage/rule_backup_snapshot.h"
@@ -20,18 +21,34 @@ namespace mivo {
 // recovery and restore cases of RuleRepositoryError, and the encoder's RuleCodedError.
 
 /// The bytes of the rules file as this repository last read or wrote them, known to be a
-/// valid document: their size and a 128-bit content hash. It tells the repository's own file
+/// valid document: their size and a 128-bit content hash, and the version of the file that
+/// held them where it is known to change with any write. It tells the repository's own file
 /// from one changed since, not a forged one; it lets a save skip checking a file it already
 /// stands behind. Touched only on the repository's queue.
 class RuleFileMemory final {
 public:
+    // Over blocks of a fixed size, so that bytes in memory and a file read or written in blocks
+    // give the same fingerprint.
+    class Hashing;
+    static constexpr qsizetype kBlockBytes = qsizetype(1) << 20;
+
     void remember(const QByteArray& bytes);
-    void forget() { m_known.reset(); }
+    /// The bytes given to `hashing` in blocks of kBlockBytes, as the file of `version` (a
+    /// StagedFile's, which changes with any write) holds them.
+    void remember(const Hashing& hashing, const FileVersion& version);
+    void forget() {
+        m_known.reset();
+        m_version.reset();
+    }
     /// Whether `bytes` are the remembered ones.
     bool holds(const QByteArray& bytes) const;
-    /// Whether the file at `path` holds the remembered bytes, read through a small buffer
-    /// rather than whole. Throws StorageFileError (read) when something is remembered.
+    /// Whether the file at `path` holds the remembered bytes: without reading it when it is
+    /// still the remembered version, else read through a small buffer rather than whole.
+    /// Throws StorageFileError (read) when something is remembered.
     bool holdsFile(const QString& path) const;
+    /// Whether the file at `path` is still the very version remembered: the file written here,
+    /// untouched since.
+    bool holdsUnchangedFile(const QString& path) const;
 
 private:
     struct Fingerprint {
@@ -40,12 +57,10 @@ private:
         size_t second = 0;
         friend bool operator==(const Fingerprint&, const Fingerprint&) = default;
     };
-    // Over blocks of a fixed size, so that bytes in memory and a file read in blocks give the
-    // same one.
-    class Hashing;
     static Fingerprint fingerprint(const QByteArray& bytes);
 
     std::optional<Fingerprint> m_known;
+    std::optional<FileVersion> m_version;
 };
 
 /// What an operation works with, copied into the queued call.
@@ -68,7 +83,8 @@ RuleLoadResult loadRules(const RuleStorageContext& context, std::vector<HandledS
 /// Checks and encodes `file`, backs up the file it replaces (the timed tiers, then the latest
 /// slots), then replaces the rules file atomically. A rules file on disk that does not read as
 /// a valid document is never overwritten: the save fails with its error. The check is skipped
-/// only for the very bytes the context's memory holds.
+/// only for the very bytes the context's memory holds, and the file is not even read while it
+/// is still the version the last save wrote; its backups are then hard links to it.
 void saveRules(const RuleStorageContext& context, const RuleFile& file,
                std::vector<HandledStorageError>& handled);
 

@@ -1,5 +1,6 @@
 #include "model/document/rule_repository_error.h"
 #include "model/json/json_coding.h"
+#include "storage/file_operations.h"
 #include "storage/rule_file_coding.h"
 #include "storage/rule_file_recovery.h"
 #include "storage/rule_storage_operations.h"
@@ -12,6 +13,7 @@
 #include <QRegularExpression>
 #include <fcntl.h>
 #include <gtest/gtest.h>
+#include <limits>
 #include <map>
 #include <sys/stat.h>
 #include <thread>
@@ -269,7 +271,13 @@ TEST_F(RuleStorageTest, ASaveNeverOverwritesADamagedOrInvalidFile) {
     RuleFile duplicateRules = sampleDocument();
     duplicateRules.rules.push_back(duplicateRules.rules[0]);
     const QString duplicate = "Invalid rules file: Duplicate rule id " + uuidText(test::uuid(10)) + ".";
+    // Fails while it is written out, after the first block of the file is.
+    RuleFile unwritable = sampleDocument();
+    unwritable.rules[1].title = QString(3 << 20, QLatin1Char('a'));
+    unwritable.rules[1].metadata.rootOrder = std::numeric_limits<double>::infinity();
     const std::vector<Case> cases{
+        {"unwritable document given", unwritable, encodeRuleFile(sampleDocument(1)),
+         "A number that is not finite cannot be written."},
         {"version 2 given", twoVersions, encodeRuleFile(sampleDocument(1)),
          "Unsupported rules schema version 2."},
         {"invalid document given", duplicateRules, encodeRuleFile(sampleDocument(1)), duplicate},
@@ -315,6 +323,74 @@ TEST_F(RuleStorageTest, AFileChangedSinceItWasLastReadOrWrittenIsCheckedInFull) 
                   failure([&] { decodeValidatedRules(damaged); }));
         EXPECT_EQ(tree(), before);
     }
+}
+
+// A save remembers the version of the file it wrote, so that it need not read it again; any
+// change since must still show.
+TEST_F(RuleStorageTest, AFileChangedInPlaceKeepingItsSizeAndTimeIsCheckedInFull) {
+    RuleFileMemory memory;
+    RuleStorageContext remembering = context();
+    remembering.memory = &memory;
+    saveRules(remembering, sampleDocument(1), handled);
+    struct stat saved {};
+    ASSERT_EQ(::stat(QFile::encodeName(rules).constData(), &saved), 0);
+
+    // At once (in the same tick of the file system's clock), in place, and with the
+    // modification time set back to the one it had.
+    const int fd = ::open(QFile::encodeName(rules).constData(), O_WRONLY);
+    ASSERT_GE(fd, 0);
+    ASSERT_EQ(::pwrite(fd, " ", 1, saved.st_size - 1), 1); // the closing brace
+    ::close(fd);
+    const struct timespec times[2] = {{0, UTIME_OMIT}, saved.st_mtim};
+    ASSERT_EQ(::utimensat(AT_FDCWD, QFile::encodeName(rules).constData(), times, 0), 0);
+    struct stat changed {};
+    ASSERT_EQ(::stat(QFile::encodeName(rules).constData(), &changed), 0);
+    ASSERT_EQ(changed.st_ino, saved.st_ino);
+    ASSERT_EQ(changed.st_size, saved.st_size);
+
+    const QByteArray damaged = readFile(rules);
+    const auto before = tree();
+    EXPECT_EQ(failure([&] { saveRules(remembering, sampleDocument(2), handled); }),
+              failure([&] { decodeValidatedRules(damaged); }));
+    EXPECT_EQ(tree(), before);
+
+    // The very bytes it wrote, put back as another file: known by their content.
+    writeFile(rules, encodeRuleFile(sampleDocument(2)));
+    saveRules(remembering, sampleDocument(3), handled);
+    const QByteArray third = readFile(rules);
+    removeEntry(rules);
+    writeFile(rules, third);
+    saveRules(remembering, sampleDocument(4), handled);
+    EXPECT_EQ(readFile(latest("rules.backup.1.json")), third);
+    EXPECT_EQ(readFile(rules), encodeRuleFile(sampleDocument(4)));
+}
+
+// The file a save replaces whole becomes its backups when nothing else wrote it: no copy.
+TEST_F(RuleStorageTest, ItsOwnUntouchedFileBecomesTheBackupAndOthersAreCopied) {
+    RuleFileMemory memory;
+    RuleStorageContext remembering = context();
+    remembering.memory = &memory;
+    const auto status = [](const QString& path) {
+        struct stat result {};
+        EXPECT_EQ(::stat(QFile::encodeName(path).constData(), &result), 0) << path.toStdString();
+        return result;
+    };
+    saveRules(remembering, sampleDocument(1), handled);
+    const struct stat first = status(rules);
+    saveRules(remembering, sampleDocument(2), handled);
+    EXPECT_EQ(status(latest("rules.backup.1.json")).st_ino, first.st_ino);
+    EXPECT_EQ(readFile(latest("rules.backup.1.json")), encodeRuleFile(sampleDocument(1)));
+    EXPECT_EQ(status(rules).st_nlink, 1u) << "the rules file shares its item with no backup";
+
+    // Written in place by someone else: they may write into it again, so it is copied.
+    writeFile(rules, encodeRuleFile(sampleDocument(3)));
+    const struct stat others = status(rules);
+    saveRules(remembering, sampleDocument(4), handled);
+    EXPECT_NE(status(latest("rules.backup.1.json")).st_ino, others.st_ino);
+    EXPECT_EQ(readFile(latest("rules.backup.1.json")), encodeRuleFile(sampleDocument(3)));
+    EXPECT_EQ(readFile(latest("rules.backup.2.json")), encodeRuleFile(sampleDocument(1)));
+    EXPECT_EQ(status(rules).st_nlink, 1u);
+    EXPECT_EQ(readFile(rules), encodeRuleFile(sampleDocument(4)));
 }
 
 // The file is read in blocks of a megabyte: a change anywhere, its length included, tells it

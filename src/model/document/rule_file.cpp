@@ -391,8 +391,7 @@ void writeGroup(JsonTextWriter& out, const RuleGroup& group) {
 // A rule of the usual shape takes a few kilobytes; reserving ahead spares most regrowth.
 constexpr qsizetype kExpectedBytesPerRule = 8000;
 
-QByteArray writeFileText(const RuleFile& file) {
-    JsonTextWriter out(JsonLayout::Pretty, 64 + kExpectedBytesPerRule * qsizetype(file.rules.size()));
+void writeFileText(JsonTextWriter& out, const RuleFile& file) {
     out.beginObject();
     out.key(QLatin1String("groups"));
     out.beginArray();
@@ -409,6 +408,11 @@ QByteArray writeFileText(const RuleFile& file) {
     out.key(QLatin1String("schemaVersion"));
     out.integer(file.schemaVersion);
     out.endObject();
+}
+
+QByteArray writeFileText(const RuleFile& file) {
+    JsonTextWriter out(JsonLayout::Pretty, 64 + kExpectedBytesPerRule * qsizetype(file.rules.size()));
+    writeFileText(out, file);
     return out.take();
 }
 
@@ -439,7 +443,32 @@ QByteArray RuleFile::toJson() const {
         return writeFileText(*this);
     } catch (const RuleCodedError&) {
         // Through the object tree, the document's first problem is the one always reported.
-        return writeJson(fileObject(*this), JsonLayout::Pretty);
+        return mivo::writeJson(fileObject(*this), JsonLayout::Pretty);
+    }
+}
+
+void RuleFile::writeJson(qsizetype blockBytes, std::function<void(QByteArrayView)> sink) const {
+    // What the sink throws passes through as it is, never taken for a problem of the document.
+    struct SinkFailed {};
+    std::exception_ptr sinkError;
+    const auto handOn = [&](QByteArrayView block) {
+        try {
+            sink(block);
+        } catch (...) {
+            sinkError = std::current_exception();
+            throw SinkFailed{};
+        }
+    };
+    try {
+        JsonTextWriter out(JsonLayout::Pretty, blockBytes, handOn);
+        writeFileText(out, *this);
+        out.finish();
+    } catch (const SinkFailed&) {
+        std::rethrow_exception(sinkError);
+    } catch (const RuleCodedError&) {
+        // The error toJson reports, which is the first one through the object tree.
+        mivo::writeJson(fileObject(*this), JsonLayout::Pretty);
+        throw;
     }
 }
 

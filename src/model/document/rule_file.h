@@ -4,9 +4,11 @@
 #include "model/document/rule_group.h"
 
 #include <QByteArray>
+#include <QByteArrayView>
 #include <QJsonObject>
 #include <QSet>
 #include <QUuid>
+#include <functional>
 #include <vector>
 
 namespace mivo {
@@ -34,6 +36,10 @@ struct RuleFile {
     /// always gives the same bytes). Checks nothing; throws RuleCodedError for what cannot be
     /// written (a non-finite number, a tree or value nested too deeply, an unwritable date).
     QByteArray toJson() const;
+    /// The same text handed to `sink` as it is written, in blocks of exactly `blockBytes` bytes
+    /// and a shorter last one, without holding it whole. Throws what toJson throws, and what
+    /// `sink` throws; the sink may have had part of the text by then.
+    void writeJson(qsizetype blockBytes, std::function<void(QByteArrayView)> sink) const;
     /// Decodes the whole document; runs no structural check. Every malformed input, nesting
     /// too deep included, throws RuleRepositoryError (invalidRuleFile) naming the key path (of
     /// the first problem in file order). Many rules are decoded on threads of Qt's global pool

@@ -311,15 +311,14 @@ UuidChars uuidChars(const QUuid& id) {
         uchar(id.data2 >> 8),  uchar(id.data2),       uchar(id.data3 >> 8), uchar(id.data3),
         id.data4[0],           id.data4[1],           id.data4[2],          id.data4[3],
         id.data4[4],           id.data4[5],           id.data4[6],          id.data4[7]};
+    // Where each byte's two digits go, around the dashes of 8-4-4-4-12.
+    static constexpr int kAt[16] = {0, 2, 4, 6, 9, 11, 14, 16, 19, 21, 24, 26, 28, 30, 32, 34};
     UuidChars chars;
-    int at = 0;
     for (int i = 0; i < 16; ++i) {
-        if (i == 4 || i == 6 || i == 8 || i == 10) {
-            chars.text[at++] = '-';
-        }
-        chars.text[at++] = hex[bytes[i] >> 4];
-        chars.text[at++] = hex[bytes[i] & 0xF];
+        chars.text[kAt[i]] = hex[bytes[i] >> 4];
+        chars.text[kAt[i] + 1] = hex[bytes[i] & 0xF];
     }
+    chars.text[8] = chars.text[13] = chars.text[18] = chars.text[23] = '-';
     return chars;
 }
 
@@ -335,32 +334,53 @@ QDateTime wholeSeconds(const QDateTime& dateTime) {
 }
 
 DateTimeChars dateTimeChars(const QDateTime& dateTime) {
-    const QDateTime utc = wholeSeconds(dateTime);
-    if (!utc.isValid() || utc.date().year() < 1 || utc.date().year() > 9999) {
-        throw RuleCodedError(QStringLiteral("invalid_date_time"),
-                             QStringLiteral("A date outside the years 1 to 9999 cannot be written."));
+    const auto outOfRange = [] {
+        return RuleCodedError(QStringLiteral("invalid_date_time"),
+                              QStringLiteral("A date outside the years 1 to 9999 cannot be written."));
+    };
+    if (!dateTime.isValid()) {
+        throw outOfRange();
     }
-    const QDate date = utc.date();
-    const QTime time = utc.time();
+    // The UTC calendar date and time of the whole second, from the count of milliseconds
+    // (proleptic Gregorian, as QDate): no conversion through QDateTime's parts.
+    const auto floorDivide = [](qint64 value, qint64 by) {
+        return value / by - (value % by < 0 ? 1 : 0);
+    };
+    const qint64 seconds = floorDivide(dateTime.toMSecsSinceEpoch(), 1000);
+    const qint64 days = floorDivide(seconds, 86400);
+    const qint64 secondOfDay = seconds - days * 86400;
+    // Days since 1970-01-01 to a civil date, in eras of 400 years from 0000-03-01.
+    const qint64 shifted = days + 719468;
+    const qint64 era = floorDivide(shifted, 146097);
+    const qint64 dayOfEra = shifted - era * 146097;
+    const qint64 yearOfEra = (dayOfEra - dayOfEra / 1460 + dayOfEra / 36524 - dayOfEra / 146096) / 365;
+    const qint64 dayOfYear = dayOfEra - (365 * yearOfEra + yearOfEra / 4 - yearOfEra / 100);
+    const qint64 monthIndex = (5 * dayOfYear + 2) / 153;
+    const qint64 day = dayOfYear - (153 * monthIndex + 2) / 5 + 1;
+    const qint64 month = monthIndex < 10 ? monthIndex + 3 : monthIndex - 9;
+    const qint64 year = yearOfEra + era * 400 + (month <= 2 ? 1 : 0);
+    if (year < 1 || year > 9999) {
+        throw outOfRange();
+    }
     DateTimeChars chars;
     char* const text = chars.text;
-    const auto digits = [&](int at, int value, int width) {
+    const auto digits = [&](int at, qint64 value, int width) {
         for (int i = width - 1; i >= 0; --i) {
             text[at + i] = char('0' + value % 10);
             value /= 10;
         }
     };
-    digits(0, date.year(), 4);
+    digits(0, year, 4);
     text[4] = '-';
-    digits(5, date.month(), 2);
+    digits(5, month, 2);
     text[7] = '-';
-    digits(8, date.day(), 2);
+    digits(8, day, 2);
     text[10] = 'T';
-    digits(11, time.hour(), 2);
+    digits(11, secondOfDay / 3600, 2);
     text[13] = ':';
-    digits(14, time.minute(), 2);
+    digits(14, secondOfDay / 60 % 60, 2);
     text[16] = ':';
-    digits(17, time.second(), 2);
+    digits(17, secondOfDay % 60, 2);
     text[19] = 'Z';
     return chars;
 }

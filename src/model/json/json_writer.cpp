@@ -7,6 +7,7 @@
 #include <QJsonArray>
 #include <QJsonObject>
 #include <algorithm>
+#include <bit>
 #include <charconv>
 #include <cmath>
 #include <cstring>
@@ -49,15 +50,50 @@ JsonTextWriter::JsonTextWriter(JsonLayout layout, qsizetype expectedSize)
     // Uninitialised: pages the text never reaches are never touched.
     m_out.resize(std::max<qsizetype>(expectedSize, 256));
     m_data = m_out.data();
+    m_limit = m_out.size();
     preferLargePages(m_data, size_t(m_out.size()));
+}
+
+JsonTextWriter::JsonTextWriter(JsonLayout layout, qsizetype blockBytes,
+                               std::function<void(QByteArrayView)> sink)
+    : m_pretty(layout == JsonLayout::Pretty)
+    , m_blockBytes(std::max<qsizetype>(blockBytes, 1))
+    , m_sink(std::move(sink)) {
+    // Small enough to stay in the cache, so that the text is still there when the sink
+    // copies it; the pages are reused for every block.
+    m_out.resize(2 * m_blockBytes + 4096);
+    m_data = m_out.data();
+    m_limit = m_blockBytes;
 }
 
 void JsonTextWriter::put(const char* text, qsizetype count) { std::memcpy(room(count), text, size_t(count)); }
 
 void JsonTextWriter::grow(qsizetype count) {
-    m_out.resize(std::max(2 * m_out.size(), m_size + count));
-    m_data = m_out.data();
-    preferLargePages(m_data, size_t(m_out.size()));
+    if (!m_sink) {
+        m_out.resize(std::max(2 * m_out.size(), m_size + count));
+        m_data = m_out.data();
+        m_limit = m_out.size();
+        preferLargePages(m_data, size_t(m_out.size()));
+        return;
+    }
+    // Every whole block goes to the sink; the few bytes past it move to the front.
+    qsizetype sent = 0;
+    while (m_size - sent >= m_blockBytes) {
+        m_sink(QByteArrayView(m_data + sent, m_blockBytes));
+        sent += m_blockBytes;
+    }
+    if (sent > 0) {
+        std::memmove(m_data, m_data + sent, size_t(m_size - sent));
+        m_size -= sent;
+    }
+    if (m_out.size() < m_size + count) {
+        // A text longer than the buffer: it grows for that text alone.
+        m_out.resize(m_size + count);
+        m_data = m_out.data();
+    }
+    // Up to the block's end, or for the bytes asked for when they cross it: the next request
+    // then finds the block whole.
+    m_limit = std::max(m_blockBytes, m_size + count);
 }
 
 void JsonTextWriter::beforeValue() {
@@ -217,12 +253,26 @@ void JsonTextWriter::value(const QJsonValue& value) {
 QByteArray JsonTextWriter::take() {
     m_out.resize(m_size);
     QByteArray result = std::move(m_out);
+    reset();
+    return result;
+}
+
+void JsonTextWriter::finish() {
+    // Whole blocks first, then the shorter rest.
+    grow(0);
+    if (m_size > 0) {
+        m_sink(QByteArrayView(m_data, m_size));
+    }
+    reset();
+}
+
+void JsonTextWriter::reset() {
     m_out = QByteArray();
     m_data = nullptr;
     m_size = 0;
+    m_limit = 0;
     m_open.clear();
     m_afterKey = false;
-    return result;
 }
 
 void JsonTextWriter::newline(qsizetype nesting) {
@@ -240,10 +290,57 @@ void JsonTextWriter::escape(char16_t unit) {
     put(text, sizeof text);
 }
 
+namespace {
+
+#if defined(__SSE2__)
+// The bytes of `bytes` that need an escape or are not ASCII, one bit a byte.
+inline int escapedBytes(__m128i bytes) {
+    // A byte at or past 0x80 is negative here, so "below the space" catches it too.
+    const __m128i escaped = _mm_or_si128(
+        _mm_or_si128(_mm_cmplt_epi8(bytes, _mm_set1_epi8(0x20)), _mm_cmpgt_epi8(bytes, _mm_set1_epi8(0x7E))),
+        _mm_or_si128(_mm_cmpeq_epi8(bytes, _mm_set1_epi8('"')),
+                     _mm_or_si128(_mm_cmpeq_epi8(bytes, _mm_set1_epi8('\\')),
+                                  _mm_cmpeq_epi8(bytes, _mm_set1_epi8('/')))));
+    return _mm_movemask_epi8(escaped);
+}
+
+inline int escapedBytesOf(const char* at, qsizetype count) {
+    if (count == 8) {
+        return escapedBytes(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(at))) & 0xFF;
+    }
+    int four;
+    std::memcpy(&four, at, 4);
+    return escapedBytes(_mm_cvtsi32_si128(four)) & 0xF;
+}
+#endif
+
+/// Whether every byte of `text` is written as itself.
+bool isPlainLatin1(QLatin1String text) {
+    const char* const data = text.data();
+    const qsizetype size = text.size();
+#if defined(__SSE2__)
+    // In blocks, the last one overlapping those before it where the size is not a multiple.
+    if (size >= 16) {
+        for (qsizetype at = 0; at + 16 <= size; at += 16) {
+            if (escapedBytes(_mm_loadu_si128(reinterpret_cast<const __m128i*>(data + at))) != 0) {
+                return false;
+            }
+        }
+        return size % 16 == 0 ||
+               escapedBytes(_mm_loadu_si128(reinterpret_cast<const __m128i*>(data + size - 16))) == 0;
+    }
+    if (size >= 4) {
+        const qsizetype block = size >= 8 ? 8 : 4;
+        return escapedBytesOf(data, block) == 0 && escapedBytesOf(data + size - block, block) == 0;
+    }
+#endif
+    return std::all_of(data, data + size, [](char c) { return isPlainAscii(char16_t(uchar(c))); });
+}
+
+} // namespace
+
 void JsonTextWriter::quoted(QLatin1String text) {
-    const bool plain =
-        std::all_of(text.begin(), text.end(), [](char c) { return isPlainAscii(char16_t(uchar(c))); });
-    if (!plain) {
+    if (!isPlainLatin1(text)) {
         quoted(QString(text));
         return;
     }
@@ -277,11 +374,66 @@ qsizetype JsonTextWriter::copyPlainAscii(const char16_t* units, qsizetype at, qs
     return at;
 }
 
+namespace {
+
+#if defined(__SSE2__)
+// The units of `eight` that need an escape or more than one byte, as a mask of two bits a unit.
+inline int escapedUnits(__m128i eight) {
+    // A unit at or past 0x8000 is negative here, so "below the space" catches it too.
+    const __m128i escaped =
+        _mm_or_si128(_mm_or_si128(_mm_cmplt_epi16(eight, _mm_set1_epi16(0x20)),
+                                  _mm_cmpgt_epi16(eight, _mm_set1_epi16(0x7E))),
+                     _mm_or_si128(_mm_cmpeq_epi16(eight, _mm_set1_epi16('"')),
+                                  _mm_or_si128(_mm_cmpeq_epi16(eight, _mm_set1_epi16('\\')),
+                                               _mm_cmpeq_epi16(eight, _mm_set1_epi16('/')))));
+    return _mm_movemask_epi8(escaped);
+}
+#endif
+
+/// Writes the leading units of `units` that are written as themselves to `out` (room for
+/// `length` bytes), one byte each; returns how many. Bytes past those may be written too.
+qsizetype copyPlainPrefix(const char16_t* units, qsizetype length, char* out) {
+    qsizetype at = 0;
+#if defined(__SSE2__)
+    for (; length - at >= 8; at += 8) {
+        const __m128i eight = _mm_loadu_si128(reinterpret_cast<const __m128i*>(units + at));
+        _mm_storel_epi64(reinterpret_cast<__m128i*>(out + at), _mm_packus_epi16(eight, eight));
+        if (const int escaped = escapedUnits(eight)) {
+            return at + std::countr_zero(unsigned(escaped)) / 2;
+        }
+    }
+    if (at < length && length >= 8) {
+        // The last eight units, overlapping those already copied, which come out the same.
+        const qsizetype last = length - 8;
+        const __m128i eight = _mm_loadu_si128(reinterpret_cast<const __m128i*>(units + last));
+        if (escapedUnits(eight) == 0) {
+            _mm_storel_epi64(reinterpret_cast<__m128i*>(out + last), _mm_packus_epi16(eight, eight));
+            return length;
+        }
+    }
+#endif
+    for (; at < length && isPlainAscii(units[at]); ++at) {
+        out[at] = char(units[at]);
+    }
+    return at;
+}
+
+} // namespace
+
 void JsonTextWriter::quoted(QStringView text) {
-    put('"');
     const char16_t* units = text.utf16();
     const qsizetype length = text.size();
-    for (qsizetype i = 0; i < length; ++i) {
+    // Most texts are printable ASCII that needs no escape: room for them whole at once, and
+    // back to what was written where one is not.
+    char* const out = room(length + 2);
+    out[0] = '"';
+    const qsizetype plain = copyPlainPrefix(units, length, out + 1);
+    if (plain == length) {
+        out[length + 1] = '"';
+        return;
+    }
+    m_size -= length + 1 - plain;
+    for (qsizetype i = plain; i < length; ++i) {
         // Most text is printable ASCII that needs no escape: copy such runs in one step, eight
         // units at a time where they are.
         i = copyPlainAscii(units, i, length);

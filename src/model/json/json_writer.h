@@ -5,6 +5,7 @@
 #include <QLatin1String>
 #include <QList>
 #include <QString>
+#include <functional>
 #include <string>
 #include <utility>
 #include <vector>
@@ -41,6 +42,10 @@ QByteArray writeJsonObjectInOrder(const QList<std::pair<QString, QJsonValue>>& m
 class JsonTextWriter final {
 public:
     explicit JsonTextWriter(JsonLayout layout, qsizetype expectedSize = 0);
+    /// Hands the text on as it is written instead of keeping it: to `sink`, in blocks of
+    /// exactly `blockBytes` bytes and a shorter last one at finish(), through a buffer of
+    /// about twice that size. An exception `sink` throws ends the writing.
+    JsonTextWriter(JsonLayout layout, qsizetype blockBytes, std::function<void(QByteArrayView)> sink);
 
     void beginObject();
     void endObject();
@@ -61,8 +66,10 @@ public:
     /// Any value; the members of its objects sorted by code point.
     void value(const QJsonValue& value);
 
-    /// The text written so far; the writer is empty afterwards.
+    /// The text written so far; the writer is empty afterwards. Not for a writer with a sink.
     QByteArray take();
+    /// Hands the rest of the text to the sink; the writer is empty afterwards.
+    void finish();
 
 private:
     struct Container {
@@ -84,7 +91,7 @@ private:
 
     // Room for `count` more bytes at the end of the text, to be written at once.
     char* room(qsizetype count) {
-        if (m_out.size() - m_size < count) {
+        if (m_limit - m_size < count) {
             grow(count);
         }
         char* const at = m_data + m_size;
@@ -94,6 +101,7 @@ private:
     void put(char c) { *room(1) = c; }
     void put(const char* text, qsizetype count);
     void grow(qsizetype count);
+    void reset();
 
     bool m_pretty;
     bool m_afterKey = false;
@@ -104,6 +112,10 @@ private:
     QByteArray m_out;
     char* m_data = nullptr;
     qsizetype m_size = 0;
+    // Where room() stops and grows: the end of m_out, or with a sink the end of a block.
+    qsizetype m_limit = 0;
+    qsizetype m_blockBytes = 0;
+    std::function<void(QByteArrayView)> m_sink;
 };
 
 /// Orders texts by Unicode code point (UTF-16 order differs above the surrogates).

@@ -5,6 +5,7 @@
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
+#include <QTimeZone>
 #include <QVariant>
 #include <gtest/gtest.h>
 #include <limits>
@@ -135,6 +136,13 @@ TEST(JsonWriterTest, EveryUnitAfterARunOfPlainTextIsWrittenAsAlone) {
         {QString(QChar(0xD800)), "\\ud800"},
     };
     for (int length : {0, 1, 7, 8, 9, 15, 16, 17, 23, 24, 25}) {
+        // Plain text alone, whole blocks or not, and with the one unit to escape last.
+        QString plain;
+        for (int i = 0; i < length; ++i) {
+            plain.append(QChar(u'a' + i % 26));
+        }
+        EXPECT_EQ(writeJson(plain, JsonLayout::Compact), "\"" + plain.toLatin1() + "\"");
+        EXPECT_EQ(writeJson(plain + "/", JsonLayout::Compact), "\"" + plain.toLatin1() + "\\/\"");
         for (const auto& [end, written] : ends) {
             const QString text = QString(length, QLatin1Char('a')) + end + QStringLiteral("bbbbbbbbb");
             const QByteArray expected = "\"" + QByteArray(length, 'a') + written + "bbbbbbbbb\"";
@@ -166,6 +174,44 @@ TEST(JsonCodingTest, DateTimesReadLenientlyAndWriteStrictly) {
         EXPECT_THROW(dateTimeFromJson(QJsonValue(bad)), RuleDecodingError) << bad;
     }
     EXPECT_THROW(dateTimeText(QDateTime()), RuleCodedError);
+}
+
+TEST(JsonCodingTest, DateTimesWriteTheCalendarDateOfTheirWholeSecond) {
+    // The text through QDateTime's own calendar parts, the second's fraction dropped.
+    const auto throughParts = [](const QDateTime& moment) {
+        const QDateTime utc = moment.toUTC();
+        const QDate date = utc.date();
+        const QTime time = utc.time();
+        return QString::asprintf("%04d-%02d-%02dT%02d:%02d:%02dZ", date.year(), date.month(), date.day(),
+                                 time.hour(), time.minute(), time.second());
+    };
+    const QDateTime epoch(QDate(1970, 1, 1), QTime(0, 0), Qt::UTC);
+    std::vector<QDateTime> moments{
+        epoch,
+        epoch.addMSecs(-1),
+        epoch.addMSecs(-1000),
+        epoch.addMSecs(-1001),
+        epoch.addMSecs(999),
+        QDateTime(QDate(1, 1, 1), QTime(0, 0), Qt::UTC),
+        QDateTime(QDate(9999, 12, 31), QTime(23, 59, 59, 999), Qt::UTC),
+        QDateTime(QDate(2000, 2, 29), QTime(12, 0), Qt::UTC),
+        QDateTime(QDate(1900, 3, 1), QTime(0, 0), Qt::UTC).addMSecs(-1),
+        QDateTime(QDate(2100, 3, 1), QTime(0, 0), Qt::UTC),
+        QDateTime(QDate(2024, 1, 1), QTime(1, 2, 3), QTimeZone(5 * 3600 + 1800)),
+    };
+    // Every part of the calendar's 400-year cycle, at varying times of day.
+    for (qint64 day = 0; day < 3'652'059; day += 997) {
+        moments.push_back(
+            QDateTime(QDate(1, 1, 1), QTime(0, 0), Qt::UTC).addDays(day).addMSecs(day * 7919 % 86'400'000));
+    }
+    for (const QDateTime& moment : moments) {
+        EXPECT_EQ(dateTimeText(moment), throughParts(moment)) << moment.toMSecsSinceEpoch();
+    }
+    for (const QDateTime& outside : {QDateTime(QDate(1, 1, 1), QTime(0, 0), Qt::UTC).addMSecs(-1),
+                                     QDateTime(QDate(10000, 1, 1), QTime(0, 0), Qt::UTC),
+                                     QDateTime(QDate(-5, 6, 7), QTime(0, 0), Qt::UTC)}) {
+        EXPECT_THROW(dateTimeText(outside), RuleCodedError) << outside.toMSecsSinceEpoch();
+    }
 }
 
 // The outcome of a reader: its value as text, or its failure's message.
@@ -214,5 +260,64 @@ TEST(JsonCodingTest, UuidsReadInEitherCaseAndWriteUpperCase) {
          {"{0f8fad5b-d9cb-469f-a165-70867728950e}", "0f8fad5bd9cb469fa16570867728950e",
           "0f8fad5b-d9cb-469f-a165-70867728950g", "0f8fad5b-d9cb-469f-a165-70867728950e\n"}) {
         EXPECT_THROW(uuidFromJson(QJsonValue(bad)), RuleDecodingError) << bad;
+    }
+}
+
+TEST(JsonWriterTest, TextHandedOnInBlocksIsTheTextKeptWhole) {
+    // Values that cross the blocks' ends in every way: escapes, multi-byte text, surrogate
+    // pairs, numbers, empty containers, and a text longer than the writer's buffer.
+    const QJsonObject document{
+        {"texts", QJsonArray{"quote \" backslash \\ slash / tab \t", QString(QChar(0x01)) + "\u00e9\u4e2d",
+                             QString::fromUtf16(u"emoji \U0001F600\U0001F600"), QString(QChar(0xD800)) + "x",
+                             QString(QChar(0xFEFF)) + "Rule", QString(5000, QLatin1Char('a')) + "/"}},
+        {"numbers", QJsonArray{0, -0.0, 1.5, -2, 1e300, 0.1, qint64(1) << 53}},
+        {"empty", QJsonObject{{"array", QJsonArray{}}, {"object", QJsonObject{}}, {"text", ""}}},
+        {QString::fromUtf16(u"\U0001F600 key"), true},
+    };
+    for (const JsonLayout layout : {JsonLayout::Pretty, JsonLayout::Compact}) {
+        const QByteArray whole = writeJson(document, layout);
+        for (const qsizetype blockBytes : {1, 3, 64, 4096, 1 << 20}) {
+            SCOPED_TRACE(blockBytes);
+            std::vector<QByteArray> blocks;
+            JsonTextWriter writer(layout, blockBytes,
+                                  [&](QByteArrayView block) { blocks.push_back(block.toByteArray()); });
+            writer.value(document);
+            writer.finish();
+            QByteArray joined;
+            for (size_t i = 0; i < blocks.size(); ++i) {
+                if (i + 1 < blocks.size()) {
+                    EXPECT_EQ(blocks[i].size(), blockBytes) << "block " << i;
+                } else {
+                    EXPECT_TRUE(blocks[i].size() > 0 && blocks[i].size() <= blockBytes);
+                }
+                joined += blocks[i];
+            }
+            EXPECT_EQ(joined, whole);
+        }
+    }
+}
+
+TEST(JsonWriterTest, Latin1TextsAreWrittenAsTheSameTextInUtf16) {
+    // Checked in blocks of 16, 8 and 4 bytes: whatever needs an escape anywhere in a block, or
+    // is not ASCII, is written as it is in a QString.
+    const char specials[] = {'/', '"', '\\', '\n', '\x01', '\x7F', char(0xE9), 'z'};
+    for (int length = 0; length <= 40; ++length) {
+        for (const char special : specials) {
+            for (int at = 0; at < std::max(length, 1); at += std::max(1, length / 5)) {
+                QByteArray bytes;
+                for (int i = 0; i < length; ++i) {
+                    bytes.append(char('a' + i % 26));
+                }
+                if (length > 0) {
+                    bytes[at] = special;
+                }
+                const QLatin1String text(bytes.constData(), bytes.size());
+                JsonTextWriter latin1(JsonLayout::Compact);
+                latin1.string(text);
+                JsonTextWriter utf16(JsonLayout::Compact);
+                utf16.string(QString(text));
+                EXPECT_EQ(latin1.take(), utf16.take()) << length << " " << at << " " << int(uchar(special));
+            }
+        }
     }
 }
