@@ -8,6 +8,10 @@
 // Every press goes through one persistent XTEST connection and waits for its stamp; each is
 // followed by the command run alone (`sh -c`), the cost of the command itself.
 //
+// With MIVO_BASELINE_BINARY naming another build of `mivo` (a build of an earlier commit, say), that
+// build is a fourth tool in the same rounds, "baseline", on the same rules: old and new under the
+// same load.
+//
 // Reported in microseconds: median and p95 per tool and for the command alone, and each
 // tool's own overhead = median - floor median - command median.
 
@@ -220,6 +224,11 @@ void BM_HotkeyLatency(benchmark::State& state) {
          {}},
         {QStringLiteral("mivo"), QStringLiteral(MIVO_BINARY), {}, mivoEnvironment, {}},
     };
+    // Another build of Mivo to compare with, in the same rounds (its rules in the same home).
+    const QString baseline = qEnvironmentVariable("MIVO_BASELINE_BINARY");
+    if (!baseline.isEmpty()) {
+        tools.push_back({QStringLiteral("baseline"), baseline, {}, mivoEnvironment, {}});
+    }
     std::vector<qint64> alone;
 
     const auto measurePress = [&]() -> std::optional<qint64> {
@@ -253,7 +262,7 @@ void BM_HotkeyLatency(benchmark::State& state) {
                 const QString log = root.filePath(tool.name + QStringLiteral(".log"));
                 const auto armed = [&] {
                     QFile file(log);
-                    return tool.name != QStringLiteral("mivo") ||
+                    return (tool.name != QStringLiteral("mivo") && tool.name != QStringLiteral("baseline")) ||
                            (file.open(QIODevice::ReadOnly) && file.readAll().contains("Armed 1 rules"));
                 };
                 const auto waitUntilArmed = [&] {

@@ -154,7 +154,8 @@ HotkeyTriggerProvider::registerHotKeys(const ReservedHotkeyTriggerMonitor::Hotke
         m_subscriptionKeysByHotKeyIdentifier.emplace(each.identifier, each.subscriptionKey);
         m_registrationsBySubscriptionKey.emplace(
             each.subscriptionKey,
-            Registration{each.subscriptionKey, std::move(each.hotkey), each.identifier, std::move(grabs[i])});
+            Registration{
+                each.subscriptionKey, std::move(each.hotkey), each.identifier, std::move(grabs[i]), {}});
     }
 }
 
@@ -187,10 +188,19 @@ void HotkeyTriggerProvider::handleHotKeyPressed(quint32 identifier) {
         return;
     }
     const RuleTriggerSubscriptionKey subscriptionKey = found->second;
-    if (m_activeSubscriptions.contains(subscriptionKey) &&
-        m_registrationsBySubscriptionKey.contains(subscriptionKey)) {
-        emitEvent(subscriptionKey, QStringLiteral("carbonRegistration"), false);
+    const auto registration = m_registrationsBySubscriptionKey.find(subscriptionKey);
+    if (!m_activeSubscriptions.contains(subscriptionKey) ||
+        registration == m_registrationsBySubscriptionKey.end()) {
+        return;
     }
+    std::optional<RuleTriggerEvent>& made = registration->second.pressEvent;
+    if (!made) {
+        made = pressEvent(subscriptionKey, QStringLiteral("carbonRegistration"), false);
+    }
+    RuleTriggerEvent event = *made;
+    event.timestamp = m_clock.now();
+    const auto stream = m_stream;
+    stream->yield(std::move(event));
 }
 
 void HotkeyTriggerProvider::handleReservedHotkey(const RuleTriggerSubscriptionKey& subscriptionKey) {
@@ -200,14 +210,19 @@ void HotkeyTriggerProvider::handleReservedHotkey(const RuleTriggerSubscriptionKe
     }
 }
 
-void HotkeyTriggerProvider::emitEvent(const RuleTriggerSubscriptionKey& subscriptionKey,
-                                      const QString& source, bool consumed) {
+RuleTriggerEvent HotkeyTriggerProvider::pressEvent(const RuleTriggerSubscriptionKey& subscriptionKey,
+                                                   const QString& source, bool consumed) const {
     RuleLoggerDetails details{
         {QStringLiteral("hotkeySource"), RuleLoggerLoggedValue::string(source)},
         {QStringLiteral("systemShortcutConsumed"), RuleLoggerLoggedValue::boolean(consumed)},
     };
+    return RuleTriggerEvent::make(key(), subscriptionKey, m_clock.now(), {}, std::move(details));
+}
+
+void HotkeyTriggerProvider::emitEvent(const RuleTriggerSubscriptionKey& subscriptionKey,
+                                      const QString& source, bool consumed) {
     const auto stream = m_stream;
-    stream->yield(RuleTriggerEvent::make(key(), subscriptionKey, m_clock.now(), {}, std::move(details)));
+    stream->yield(pressEvent(subscriptionKey, source, consumed));
 }
 
 } // namespace mivo

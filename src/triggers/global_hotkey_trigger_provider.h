@@ -6,6 +6,7 @@
 #include "triggers/reserved_hotkey_monitor.h"
 
 #include <map>
+#include <optional>
 
 namespace mivo {
 
@@ -29,6 +30,9 @@ public:
         RuleHotkey hotkey;
         quint32 hotKeyID = 0;
         HotkeyRegistration grab;
+        /// The event of its presses but for their time, made at the first: what it says of the
+        /// subscription (the key, redacted) is the same at every press.
+        std::optional<RuleTriggerEvent> pressEvent;
     };
 
     HotkeyTriggerProvider(HotkeyCenter& hotkeys, const Clock& clock);
@@ -68,6 +72,8 @@ private:
     [[noreturn]] void fail(const QString& code, const QString& message);
     void handleHotKeyPressed(quint32 identifier);
     void handleReservedHotkey(const RuleTriggerSubscriptionKey& subscriptionKey);
+    RuleTriggerEvent pressEvent(const RuleTriggerSubscriptionKey& subscriptionKey, const QString& source,
+                                bool consumed) const;
     void emitEvent(const RuleTriggerSubscriptionKey& subscriptionKey, const QString& source, bool consumed);
 
     HotkeyCenter& m_hotkeys;

@@ -223,6 +223,21 @@ TEST_F(HotkeyTriggerProviderTest, KeptKeysKeepTheirIdentifiersAndAnEmptySetRelea
     expectIdle();
 }
 
+TEST_F(HotkeyTriggerProviderTest, EveryPressOfAKeyIsAnEventOfItsOwnTime) {
+    using namespace std::chrono_literals;
+    update({kSuperAltH});
+    const QDateTime first = clock.now();
+    hotkeys.press(kSuperAltHPress);
+    clock.advance(5s);
+    hotkeys.press(kSuperAltHPress);
+    const auto yielded = events();
+    ASSERT_EQ(yielded.size(), 2u);
+    EXPECT_EQ(yielded[0].timestamp, first);
+    EXPECT_EQ(yielded[1].timestamp, first.addSecs(5));
+    EXPECT_EQ(yielded[1].subscriptionKey, yielded[0].subscriptionKey);
+    EXPECT_EQ(yielded[1].diagnosticDetails, yielded[0].diagnosticDetails);
+}
+
 TEST_F(HotkeyTriggerProviderTest, APressYieldsOneEventForItsOwnKeyOnceWhileHeld) {
     update({kSuperAltH, kCtrlAltK});
     hotkeys.press(kSuperAltHPress);

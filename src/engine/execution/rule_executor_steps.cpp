@@ -165,8 +165,19 @@ QCoro::Task<RuleExecutor::ActionEnding> RuleExecutor::executeAction(WalkPointer 
     };
 
     if (walk->executionID) {
-        co_await record(walk, RuleLoggerEventType::actionStarted, makeItem(startedDetails()),
-                        RuleLoggerExecutionResult::running());
+        // Built once the run's start reaches its first wait, when that is still to come (see
+        // RuleLogger::Hold): the action starts before its item is built.
+        m_logger.recordLater(
+            [walk, node, position, index, catalog = &m_actionRegistry.catalog(), now = m_clock.now()] {
+                const RuleComponentInstance& instance = node->instances[position];
+                return RuleLoggerEntry{
+                    now,
+                    *walk->executionID,
+                    RuleLoggerEventType::actionStarted,
+                    RuleLoggerRuleReference{walk->rule.id, walk->rule.title},
+                    makeRuleLoggerItem(*node, instance, index, walk->rule, startedDetails(), *catalog, now),
+                    RuleLoggerExecutionResult::running()};
+            });
     }
     walk->recorder->assign(item, RuleExecutionItemStatus::running);
     // Named: GCC 12 destroys a temporary made inside a co_await expression twice.

@@ -9,11 +9,14 @@
 #include "storage/storage_file_error.h"
 
 #include <QFile>
+#include <QLoggingCategory>
 #include <cerrno>
 #include <exception>
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
+
+Q_LOGGING_CATEGORY(lcRuleLogger, "mivo.engine.logging")
 
 namespace mivo {
 
@@ -48,15 +51,67 @@ RuleLogger::RuleLogger(Configuration configuration, Clock& clock, NotificationHu
     , m_tracker(m_configuration.maximumInMemoryEntriesPerExecution, m_configuration.maximumTrackedExecutions)
     , m_queue(QStringLiteral("app.mivo.rule-logger")) {}
 
-RuleLogger::~RuleLogger() = default;
+RuleLogger::~RuleLogger() { releaseHeldEntries(); }
+
+RuleLogger::Hold::Hold(RuleLogger& logger)
+    : m_logger(logger) {
+    ++m_logger.m_holds;
+}
+
+RuleLogger::Hold::~Hold() {
+    if (--m_logger.m_holds == 0) {
+        m_logger.releaseHeldEntries();
+    }
+}
+
+void RuleLogger::releaseHeldEntries() {
+    if (m_held.empty()) {
+        return;
+    }
+    std::vector<HeldEntry> held = std::exchange(m_held, {});
+    std::vector<std::pair<RuleLoggerEntry, RuleLogWriteTime>> entries;
+    entries.reserve(held.size());
+    for (HeldEntry& each : held) {
+        if (each.entry) {
+            entries.emplace_back(std::move(*each.entry), each.time);
+            continue;
+        }
+        try {
+            entries.emplace_back(each.build(), each.time);
+        } catch (const std::exception& error) {
+            // Logging never fails a run, and a hold may close in a destructor.
+            qCWarning(lcRuleLogger) << "A log entry could not be built:" << error.what();
+        }
+    }
+    m_queue.async([this, entries = std::move(entries)] {
+        for (const auto& [entry, time] : entries) {
+            recordOnQueue(entry, time);
+        }
+    });
+}
 
 template <typename T> QCoro::Task<T> RuleLogger::onQueue(std::function<T()> work) {
+    // What waits on the main thread goes first: the queue keeps the order from there.
+    releaseHeldEntries();
     QueueCall<T> call(m_queue, m_context, std::move(work));
     co_return co_await call;
 }
 
+void RuleLogger::recordLater(EntryBuilder build) {
+    const RuleLogWriteTime time{m_clock.now(), m_clock.continuousNow()};
+    if (m_holds > 0) {
+        m_held.push_back({std::nullopt, std::move(build), time});
+        return;
+    }
+    m_queue.async([this, entry = build(), time] { recordOnQueue(entry, time); });
+}
+
 QCoro::Task<std::optional<RuleLoggerCompletedExecution>> RuleLogger::record(RuleLoggerEntry entry) {
     const RuleLogWriteTime time{m_clock.now(), m_clock.continuousNow()};
+    if (entry.type != RuleLoggerEventType::executionFinished && m_holds > 0) {
+        m_held.push_back({std::move(entry), {}, time});
+        co_return std::nullopt;
+    }
     if (entry.type != RuleLoggerEventType::executionFinished) {
         // Nothing comes back for this entry, so the caller need not wait for the hop: the
         // queue keeps the order, and every later operation of the logger runs after it.

@@ -42,6 +42,27 @@ struct RuleLogExportSource {
 class RuleLogger final {
 public:
     using Configuration = RuleLoggerConfiguration;
+    /// Makes an entry when the logger needs it; runs on the main thread and must keep alive
+    /// what it reads.
+    using EntryBuilder = std::function<RuleLoggerEntry()>;
+
+    /// While one is open, the entries recorded on the main thread wait there and are handed to
+    /// the writer together, in the order they were recorded, when the last one closes; an
+    /// operation that goes to the logger's thread (a run's "execution_finished" entry, a read)
+    /// hands them over first. Those recorded with `recordLater` are built only then. A run's
+    /// start opens one, so that what the run does up to its first wait (starting a process, say)
+    /// neither builds log items nor wakes the logger's thread. Main thread; the logger must
+    /// outlive it.
+    class Hold final {
+    public:
+        explicit Hold(RuleLogger& logger);
+        ~Hold();
+        Hold(const Hold&) = delete;
+        Hold& operator=(const Hold&) = delete;
+
+    private:
+        RuleLogger& m_logger;
+    };
 
     /// Touches no file. The sinks, when given, must outlive the logger.
     RuleLogger(Configuration configuration, Clock& clock, NotificationHub& notifications,
@@ -56,6 +77,10 @@ public:
     /// Records one entry; returns the run's complete record for its "execution_finished"
     /// entry, none for any other. Never fails.
     QCoro::Task<std::optional<RuleLoggerCompletedExecution>> record(RuleLoggerEntry entry);
+    /// Records the entry that `build` makes, never an "execution_finished" one: at once when no
+    /// hold is open, else when the holds close. Either way it takes its place among the entries
+    /// and its write time now, so the log reads as if it had been recorded now.
+    void recordLater(EntryBuilder build);
 
     /// Lets reads go up to everything written so far: waits until the writer has written every
     /// entry handed to it, and returns its size and health. Never fails.
@@ -80,6 +105,15 @@ public:
     QCoro::Task<std::vector<RuleLoggerStoredEntry>> readExecutionEntries(QUuid executionID);
 
 private:
+    /// An entry recorded while a hold is open: built, or to build.
+    struct HeldEntry {
+        std::optional<RuleLoggerEntry> entry;
+        EntryBuilder build;
+        RuleLogWriteTime time;
+    };
+
+    /// Builds the held entries and hands them to the queue in one call.
+    void releaseHeldEntries();
     /// Runs `work` on the logger's queue, awaited from the main thread.
     template <typename T> QCoro::Task<T> onQueue(std::function<T()> work);
 
@@ -104,6 +138,9 @@ private:
     bool m_didPrepareDirectory = false;
     std::optional<QString> m_filePath;
     qint64 m_currentFileSize = 0;
+    /// Main thread: the holds open and what they hold.
+    int m_holds = 0;
+    std::vector<HeldEntry> m_held;
     /// Where awaiting coroutines resume (the main thread).
     QObject m_context;
     /// Last, so that it is destroyed first: its destructor runs what is still queued.

@@ -595,6 +595,9 @@ void RuleRuntime::startPendingRun() {
             },
             Qt::QueuedConnection);
     }
+    // The run's log waits until it reaches its first wait: a hotkey's process starts before
+    // the log items of its trigger and first action are built.
+    const RuleLogger::Hold logHold(m_logger);
     m_executionCoordinator.start(std::move(pending.rule), std::move(pending.event),
                                  [weak](std::shared_ptr<RuleExecution> execution) -> QCoro::Task<void> {
                                      if (const auto runtime = weak.lock()) {
@@ -664,15 +667,14 @@ RuleExecutionItemStatusMap RuleRuntime::initialItemStatuses(const AutomationRule
 }
 
 RuleLoggerItem RuleRuntime::triggerLogItem(const RuleTriggerEvent& event, const AutomationRule& rule,
-                                           RuleLoggerDetails details) const {
+                                           RuleLoggerDetails details, const QDateTime& now) const {
     details.insert_or_assign(QStringLiteral("itemStatus"),
                              RuleLoggerLoggedValue::string(QStringLiteral("succeeded")));
     const RuleNode& root = rule.ruleData;
     for (size_t position = 0; position < root.instances.size(); ++position) {
         if (event.isFiredBy(root.instances[position], m_validator.catalog())) {
-            RuleLoggerItem item =
-                makeRuleLoggerItem(root, root.instances[position], qint64(position) + 1, rule,
-                                   std::move(details), m_validator.catalog(), m_clock.now());
+            RuleLoggerItem item = makeRuleLoggerItem(root, root.instances[position], qint64(position) + 1,
+                                                     rule, std::move(details), m_validator.catalog(), now);
             item.key = event.componentKey.rawValue();
             return item;
         }
@@ -743,7 +745,6 @@ QCoro::Task<void> RuleRuntime::runExecution(std::shared_ptr<RuleExecution> execu
     run->execution = execution;
     const Clock::Duration start = execution->continuousStart();
     run->itemStatuses = initialItemStatuses(execution->rule(), execution->event());
-    RuleLoggerDetails payload = triggerEventLogPayload(execution->event());
     co_await record(*run, RuleLoggerEventType::executionStarted, std::nullopt,
                     RuleLoggerExecutionResult::running());
     if (!m_isStopping && isRuleCurrent(execution->rule())) {
@@ -752,12 +753,22 @@ QCoro::Task<void> RuleRuntime::runExecution(std::shared_ptr<RuleExecution> execu
         run->statusPublished = true;
     }
     const qint64 openedMs = elapsedMilliseconds(start, m_clock.continuousNow());
-    payload.insert_or_assign(QStringLiteral("durationMs"), RuleLoggerLoggedValue::integer(openedMs));
-    const RuleLoggerItem triggerItem = triggerLogItem(execution->event(), execution->rule(), payload);
-    // Awaited arguments are named: GCC 12 destroys temporaries of a co_await expression twice.
-    RuleLoggerExecutionResult received = RuleLoggerExecutionResult::finished(
-        RuleExecutionOutcome::succeeded(RuleLoggerReason(QStringLiteral("trigger_received"))), openedMs);
-    co_await record(*run, RuleLoggerEventType::triggerReceived, triggerItem, std::move(received));
+    // Built when the run's start has reached its first wait (see startPendingRun); the run and
+    // this runtime outlive that.
+    m_logger.recordLater([this, run, openedMs, receivedAt = m_clock.now()] {
+        const RuleExecution& execution = *run->execution;
+        RuleLoggerDetails payload = triggerEventLogPayload(execution.event());
+        payload.insert_or_assign(QStringLiteral("durationMs"), RuleLoggerLoggedValue::integer(openedMs));
+        return RuleLoggerEntry{
+            receivedAt,
+            execution.id(),
+            RuleLoggerEventType::triggerReceived,
+            run->reference(),
+            triggerLogItem(execution.event(), execution.rule(), std::move(payload), receivedAt),
+            RuleLoggerExecutionResult::finished(
+                RuleExecutionOutcome::succeeded(RuleLoggerReason(QStringLiteral("trigger_received"))),
+                openedMs)};
+    });
 
     if (auto interruption = execution->interruptionOutcome()) {
         co_await recordInterruptedEnd(run, *interruption);

@@ -195,7 +195,7 @@ private:
                                                    const RuleTriggerEvent& event) const;
     /// The trigger's item of the "trigger_received" entry.
     RuleLoggerItem triggerLogItem(const RuleTriggerEvent& event, const AutomationRule& rule,
-                                  RuleLoggerDetails details) const;
+                                  RuleLoggerDetails details, const QDateTime& now) const;
     RuleTriggerRegistry& m_triggerRegistry;
     const RuleEvaluator& m_evaluator;
     const RuleExecutor& m_executor;

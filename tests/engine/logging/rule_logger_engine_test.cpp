@@ -219,6 +219,72 @@ TEST_F(RuleLoggerTest, UntrackedRunsAndEvictedRunsKeepTheirNumbering) {
     EXPECT_EQ(stepsOf(tracked->entries), (std::vector<qint64>{1, 2, 3}));
 }
 
+std::vector<RuleLoggerEventType> typesOf(const std::vector<RuleLoggerStoredEntry>& entries) {
+    std::vector<RuleLoggerEventType> types;
+    for (const RuleLoggerStoredEntry& stored : entries) {
+        types.push_back(stored.execution.type);
+    }
+    return types;
+}
+
+TEST_F(RuleLoggerTest, EntriesRecordedDuringAHoldAreBuiltWhenTheLastHoldClosesInTheirPlace) {
+    auto logger = makeLogger();
+    const QUuid run = runID(1);
+    int builds = 0;
+    const auto later = [&](RuleLoggerEventType type, int second) {
+        logger->recordLater([&builds, run, type, second] {
+            ++builds;
+            return entry(run, type, second);
+        });
+    };
+    // Outside a hold the entry is built at once.
+    later(RuleLoggerEventType::executionStarted, 0);
+    EXPECT_EQ(builds, 1);
+    {
+        const RuleLogger::Hold hold(*logger);
+        later(RuleLoggerEventType::triggerReceived, 1);
+        EXPECT_FALSE(record(*logger, entry(run, RuleLoggerEventType::itemStatusChanged, 2)));
+        {
+            const RuleLogger::Hold inner(*logger);
+            later(RuleLoggerEventType::actionStarted, 3);
+        }
+        EXPECT_EQ(builds, 1);
+    }
+    EXPECT_EQ(builds, 3);
+    const std::optional<RuleLoggerCompletedExecution> completed =
+        record(*logger, entry(run, RuleLoggerEventType::executionFinished, 4));
+    ASSERT_TRUE(completed);
+    EXPECT_EQ(typesOf(completed->entries),
+              (std::vector<RuleLoggerEventType>{
+                  RuleLoggerEventType::executionStarted, RuleLoggerEventType::triggerReceived,
+                  RuleLoggerEventType::itemStatusChanged, RuleLoggerEventType::actionStarted,
+                  RuleLoggerEventType::executionFinished}));
+    EXPECT_EQ(stepsOf(completed->entries), (std::vector<qint64>{1, 2, 3, 4, 5}));
+    runTask(logger->prepareForReading());
+    EXPECT_EQ(runTask(logger->readExecutionEntries(run)).size(), 5u);
+}
+
+TEST_F(RuleLoggerTest, ARunThatEndsWhileAHoldIsOpenKeepsEveryEntryOnce) {
+    auto logger = makeLogger();
+    const QUuid run = runID(1);
+    std::optional<RuleLoggerCompletedExecution> completed;
+    {
+        const RuleLogger::Hold hold(*logger);
+        record(*logger, entry(run, RuleLoggerEventType::executionStarted, 0));
+        logger->recordLater([run] { return entry(run, RuleLoggerEventType::triggerReceived, 1); });
+        logger->recordLater([run] { return entry(run, RuleLoggerEventType::actionStarted, 2); });
+        completed = record(*logger, entry(run, RuleLoggerEventType::executionFinished, 3));
+    }
+    ASSERT_TRUE(completed);
+    EXPECT_EQ(typesOf(completed->entries),
+              (std::vector<RuleLoggerEventType>{
+                  RuleLoggerEventType::executionStarted, RuleLoggerEventType::triggerReceived,
+                  RuleLoggerEventType::actionStarted, RuleLoggerEventType::executionFinished}));
+    EXPECT_EQ(completed->startedAt, at(0));
+    runTask(logger->prepareForReading());
+    EXPECT_EQ(stepsOf(runTask(logger->readExecutionEntries(run))), (std::vector<qint64>{1, 2, 3, 4}));
+}
+
 TEST_F(RuleLoggerTest, PagesWalkBackwardsThroughTheLogOfAnEarlierStart) {
     std::vector<QString> titles;
     for (int n = 1; n <= 500; ++n) {

@@ -2,6 +2,8 @@
 #include "engine/confirmation/rule_execution_notification_coordinator.h"
 #include "engine/execution/execution_test_fixture.h"
 #include "engine/execution/fake_rule_evaluator.h"
+#include "engine/execution/rule_log_items.h"
+#include "engine/records/rule_logger_timestamp_formatter.h"
 #include "engine/runtime/rule_runtime.h"
 #include "engine/status/rule_execution_status_store.h"
 #include "engine/status/rule_execution_status_update_queue.h"
@@ -328,6 +330,76 @@ TEST_F(RuleRuntimeTest, AProviderEventRunsARuleAndLogsEveryItemInOrder) {
     EXPECT_EQ(notRun.item->instanceID, unreached.id);
     EXPECT_EQ(notRun.item->details.at(QStringLiteral("itemStatusExplanation")).toJson(),
               QJsonValue(QStringLiteral("Action was not executed.")));
+}
+
+TEST_F(RuleRuntimeTest, ARunsOpeningEntriesReadAsRecordedWhetherItsFirstActionWaitsOrEndsAtOnce) {
+    using Type = RuleLoggerEventType;
+    using Value = RuleLoggerLoggedValue;
+    for (const bool waits : {true, false}) {
+        SCOPED_TRACE(waits ? "the action waits" : "the action ends at once");
+        RuleComponentInstance step = instanceOf(kStepKey);
+        const AutomationRule rule = ruleWith({trigger(kLayout)}, {nodeOf(RuleNodeKind::action, {step})});
+        AsyncEvent gate;
+        // The step moves the clock before its first wait: what was recorded before it keeps the
+        // time it was recorded at.
+        behaviours->insert(
+            step.id,
+            [this, gate, waits](RuleActionContext context) -> QCoro::Task<RuleActionExecutionResult> {
+                clock.advance(1s);
+                if (waits) {
+                    co_await gate.wait(context.cancellation);
+                }
+                co_return RuleActionExecutionResult{
+                    {}, {}, RuleActionOutcome::succeeded({QStringLiteral("step_done"), {}})};
+            });
+        ASSERT_TRUE(reload({rule}));
+        const QDateTime firedAt = clock.now();
+        const QUuid run = fire(rule);
+        gate.set();
+        ASSERT_TRUE(waitForEnd(run));
+
+        const auto entries = entriesOf(run);
+        std::vector<Type> types;
+        std::vector<qint64> steps;
+        for (const auto& entry : entries) {
+            types.push_back(entry.execution.type);
+            steps.push_back(entry.execution.step);
+        }
+        ASSERT_EQ(types,
+                  (std::vector<Type>{Type::executionStarted, Type::triggerReceived, Type::actionStarted,
+                                     Type::actionFinished, Type::executionFinished}));
+        EXPECT_EQ(steps, (std::vector<qint64>{1, 2, 3, 4, 5}));
+        for (size_t i = 0; i < 3; ++i) {
+            EXPECT_EQ(RuleLoggerTimestampFormatter::shared().parse(entries[i].timestamp), firedAt) << i;
+        }
+        EXPECT_EQ(RuleLoggerTimestampFormatter::shared().parse(entries[3].timestamp), firedAt.addSecs(1));
+
+        const RuleComponentInstance& fired = rule.ruleData.instances[0];
+        const RuleLoggerItem& triggerItem = *entries[1].item;
+        EXPECT_EQ(triggerItem.key, QString::fromLatin1(kLayout));
+        EXPECT_EQ(triggerItem.instanceID, fired.id);
+        EXPECT_EQ(triggerItem.index, 1);
+        EXPECT_EQ(triggerItem.title, componentItemTitle(fired, fullCatalog));
+        EXPECT_EQ(triggerItem.summary,
+                  componentItemSummary(fired, RuleNodeKind::trigger, &rule.ruleData, fullCatalog, firedAt));
+        EXPECT_EQ(triggerItem.details.at(QStringLiteral("operation")),
+                  Value::string(QStringLiteral("handleTriggerEvent")));
+        EXPECT_EQ(triggerItem.details.at(QStringLiteral("durationMs")), Value::integer(0));
+        EXPECT_EQ(triggerItem.details.at(QStringLiteral("itemStatus")),
+                  Value::string(QStringLiteral("succeeded")));
+        EXPECT_EQ(entries[1].result.finishedResult()->outcome.reason().code,
+                  QStringLiteral("trigger_received"));
+
+        const RuleNode& actions = rule.ruleData.children[0];
+        EXPECT_EQ(
+            *entries[2].item,
+            makeRuleLoggerItem(actions, step, 1, rule,
+                               {{QStringLiteral("handlerOutcome"), Value::string(QStringLiteral("pending"))},
+                                {QStringLiteral("itemStatus"), Value::string(QStringLiteral("running"))}},
+                               fullCatalog, firedAt));
+        EXPECT_EQ(entries[4].result.finishedResult()->outcome.reason().code,
+                  QStringLiteral("all_steps_completed"));
+    }
 }
 
 TEST_F(RuleRuntimeTest, ReloadingTheSameRulesCancelsAndResubscribesNothing) {
