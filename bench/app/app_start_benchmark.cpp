@@ -15,6 +15,9 @@
 // as a condition and every action, as the catalogue makes them, followed by the same script
 // action, complete or not). A run that arms fewer than the complete half is an error; the
 // figure reports how many it armed. Median of 5.
+// Both report, beside the time, the CPU time Mivo had used by then (`cpu_ms`, all threads) and
+// that of its main thread alone (`main_cpu_ms`), in ms of clock ticks, which the load of other
+// processes on the machine changes less than the time.
 // BM_IdleAfterArming: once armed and settled (2 s), 30 s untouched: the CPU time the process
 // used (utime + stime from /proc/<pid>/stat, in clock ticks) and its voluntary context
 // switches (/proc/<pid>/status) in that span, and its resident memory at the end (VmRSS, MiB).
@@ -37,6 +40,7 @@
 #include <QTemporaryDir>
 #include <QThread>
 #include <benchmark/benchmark.h>
+#include <unistd.h>
 
 namespace mivo {
 namespace {
@@ -188,9 +192,9 @@ struct ProcessTimes {
     qint64 residentKiB = 0;
 };
 
-ProcessTimes processTimes(qint64 pid) {
+ProcessTimes processTimes(qint64 pid, const QString& statPath = {}) {
     ProcessTimes times;
-    QFile stat(QStringLiteral("/proc/%1/stat").arg(pid));
+    QFile stat(statPath.isEmpty() ? QStringLiteral("/proc/%1/stat").arg(pid) : statPath);
     if (stat.open(QIODevice::ReadOnly)) {
         const QByteArray text = stat.readAll();
         // The fields after the command name, which may hold spaces, start after the last ")".
@@ -213,6 +217,14 @@ ProcessTimes processTimes(qint64 pid) {
     return times;
 }
 
+/// The CPU time the process and its main thread have used so far, in ms.
+void countCpuTime(benchmark::State& state, qint64 pid) {
+    const double msPerTick = 1000.0 / double(sysconf(_SC_CLK_TCK));
+    state.counters["cpu_ms"] = double(processTimes(pid).cpuTicks) * msPerTick;
+    state.counters["main_cpu_ms"] =
+        double(processTimes(pid, QStringLiteral("/proc/%1/task/%1/stat").arg(pid)).cpuTicks) * msPerTick;
+}
+
 void BM_ExecToArmed(benchmark::State& state) {
     const int ruleCount = int(state.range(1));
     const QByteArray rules = bench::rulesFile(ruleCount, state.range(0) == 1);
@@ -226,6 +238,7 @@ void BM_ExecToArmed(benchmark::State& state) {
             break;
         }
         state.SetIterationTime(double(timer.nsecsElapsed()) / 1e9);
+        countCpuTime(state, process.processId());
         bench::stopProcess(process);
     }
 }
@@ -272,6 +285,7 @@ void BM_ExecToArmedMixed(benchmark::State& state) {
         }
         state.SetIterationTime(seconds);
         state.counters["armed"] = double(*armed);
+        countCpuTime(state, process.processId());
         bench::stopProcess(process);
     }
 }

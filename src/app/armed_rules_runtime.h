@@ -16,9 +16,17 @@ public:
 
     QCoro::Task<bool> reload(std::vector<AutomationRule> rules) override;
     QCoro::Task<bool> reload(std::vector<AutomationRule> rules, RuleStoreValidity validity) override;
+    QCoro::Task<bool> reloadShared(SharedAutomationRules rules,
+                                   std::optional<RuleStoreValidity> validity) override {
+        return m_runtime.reloadShared(std::move(rules), std::move(validity));
+    }
     QCoro::Task<bool> reloadCurrentRules() override { return m_runtime.reloadCurrentRules(); }
     QCoro::Task<void> applyChangedRules(std::vector<AutomationRule> rules,
                                         QHash<QUuid, bool> validity) override;
+    QCoro::Task<void> applyChangedSharedRules(SharedAutomationRules rules,
+                                              QHash<QUuid, bool> validity) override {
+        return m_runtime.applyChangedSharedRules(std::move(rules), std::move(validity));
+    }
     QCoro::Task<void> shutdown() override;
     bool isStopping() const override { return m_runtime.isStopping(); }
     std::vector<AutomationRule> currentRules() const override { return m_runtime.currentRules(); }

@@ -52,6 +52,7 @@ RuleStoreComposition::RuleStoreComposition(Inputs inputs)
         std::make_unique<RuleRuntimeCoordinator>(*m_storeRuntime, cache, hub, clock,
                                                  RuleRuntimeCoordinator::kReloadRetryDelay),
     };
+    coordinators.runtime->shareVersionsWith(coordinators.validation.get());
     m_store = std::make_unique<RuleStore>(std::move(coordinators), *platform.settings, clock, inputs.errors);
     m_controlCenter->setStore(m_store.get());
     m_controlCenter->setRuntime(&m_engine->runtime());

@@ -3,6 +3,7 @@
 #include "platform/notification_hub.h"
 #include "platform/rule_coded_error.h"
 #include "shared/rule_system_permission_cache.h"
+#include "store/rule_validation_coordinator.h"
 
 namespace mivo {
 
@@ -75,7 +76,7 @@ bool RuleRuntimeCoordinator::holdsHandOver(const std::vector<AutomationRule>& ru
         const auto known = m_knownRulesByID.constFind(rule.id);
         const auto validity = m_validityByRuleID.constFind(rule.id);
         if (known == m_knownRulesByID.cend() || validity == m_validityByRuleID.cend() ||
-            *validity != isValidIn(results, rule.id) || *known != rule) {
+            *validity != isValidIn(results, rule.id) || **known != rule) {
             return false;
         }
     }
@@ -88,11 +89,34 @@ void RuleRuntimeCoordinator::takeLoadedPermissions() {
     }
 }
 
-bool RuleRuntimeCoordinator::refreshKnownRules(const std::vector<AutomationRule>& rules) {
-    QHash<QUuid, AutomationRule> next;
-    next.reserve(qsizetype(rules.size()));
+SharedAutomationRule RuleRuntimeCoordinator::sharedVersion(const AutomationRule& rule) const {
+    const auto known = m_knownRulesByID.constFind(rule.id);
+    if (known != m_knownRulesByID.cend() && **known == rule) {
+        return *known;
+    }
+    if (m_validation) {
+        SharedAutomationRule validated = m_validation->validatedVersion(rule.id);
+        if (validated && *validated == rule) {
+            return validated;
+        }
+    }
+    return std::make_shared<const AutomationRule>(rule);
+}
+
+SharedAutomationRules RuleRuntimeCoordinator::sharedVersions(const std::vector<AutomationRule>& rules) const {
+    SharedAutomationRules versions;
+    versions.reserve(rules.size());
     for (const AutomationRule& rule : rules) {
-        next.insert(rule.id, rule);
+        versions.push_back(sharedVersion(rule));
+    }
+    return versions;
+}
+
+bool RuleRuntimeCoordinator::refreshKnownRules(const SharedAutomationRules& rules) {
+    QHash<QUuid, SharedAutomationRule> next;
+    next.reserve(qsizetype(rules.size()));
+    for (const SharedAutomationRule& rule : rules) {
+        next.insert(rule->id, rule);
     }
     QSet<QUuid> changed;
     bool runtimeChanged = false;
@@ -101,9 +125,9 @@ bool RuleRuntimeCoordinator::refreshKnownRules(const std::vector<AutomationRule>
         if (now == next.cend()) {
             changed.insert(it.key());
             runtimeChanged = true;
-        } else if (*now != *it) {
+        } else if (*now != *it && **now != **it) {
             changed.insert(it.key());
-            runtimeChanged = runtimeChanged || !runsAlike(*it, *now);
+            runtimeChanged = runtimeChanged || !runsAlike(**it, **now);
         }
     }
     for (auto it = next.cbegin(); it != next.cend(); ++it) {
@@ -119,16 +143,16 @@ bool RuleRuntimeCoordinator::refreshKnownRules(const std::vector<AutomationRule>
     return runtimeChanged;
 }
 
-bool RuleRuntimeCoordinator::storeHandOver(const std::vector<AutomationRule>& rules,
+bool RuleRuntimeCoordinator::storeHandOver(const SharedAutomationRules& rules,
                                            const ValidationResults& results, bool rulesChanged) {
     QString permissions = m_permissions.signature();
     QHash<QUuid, bool> validity;
     std::vector<QUuid> ids;
     validity.reserve(qsizetype(rules.size()));
     ids.reserve(rules.size());
-    for (const AutomationRule& rule : rules) {
-        validity.insert(rule.id, isValidIn(results, rule.id));
-        ids.push_back(rule.id);
+    for (const SharedAutomationRule& rule : rules) {
+        validity.insert(rule->id, isValidIn(results, rule->id));
+        ids.push_back(rule->id);
     }
     const bool changed = rulesChanged || permissions != m_lastPermissionSignature || ids != m_runtimeRuleIDs;
     m_lastPermissionSignature = std::move(permissions);
@@ -142,13 +166,14 @@ void RuleRuntimeCoordinator::update(const std::vector<AutomationRule>& rules,
     if (holdsHandOver(rules, results)) {
         return;
     }
-    const bool rulesChanged = refreshKnownRules(rules);
-    const bool changed = storeHandOver(rules, results, rulesChanged);
+    SharedAutomationRules versions = sharedVersions(rules);
+    const bool rulesChanged = refreshKnownRules(versions);
+    const bool changed = storeHandOver(versions, results, rulesChanged);
     std::optional<RuleStoreValidity> found;
     if (changed || m_requiresRuntimeReload) {
         found = storeValidity(results);
     }
-    scheduleReload(rules, changed, {}, std::move(found));
+    scheduleReload(std::move(versions), changed, {}, std::move(found));
 }
 
 RuleStoreValidity RuleRuntimeCoordinator::storeValidity(const ValidationResults& results) const {
@@ -167,12 +192,12 @@ void RuleRuntimeCoordinator::updateRule(const AutomationRule& rule, const std::v
     const auto known = m_knownRulesByID.constFind(rule.id);
     const auto validity = m_validityByRuleID.constFind(rule.id);
     const bool changed = known == m_knownRulesByID.cend() || validity == m_validityByRuleID.cend() ||
-                         !armsAlike(*known, *validity, rule, isValid);
+                         !armsAlike(**known, *validity, rule, isValid);
     // An edit that a whole-list hand-over already carried is no change: a run started since
     // keeps its status.
     const bool differs = known == m_knownRulesByID.cend() || validity == m_validityByRuleID.cend() ||
-                         *known != rule || *validity != isValid;
-    m_knownRulesByID.insert(rule.id, rule);
+                         **known != rule || *validity != isValid;
+    m_knownRulesByID.insert(rule.id, sharedVersion(rule));
     if (differs) {
         m_runtime.applyClearStatuses({rule.id});
     }
@@ -184,10 +209,10 @@ void RuleRuntimeCoordinator::updateRule(const AutomationRule& rule, const std::v
     }
     // The permissions are not asked again here: a change of theirs is owed a full reload,
     // which the next whole-list hand-over finds.
-    scheduleReload(rules, changed, {{rule.id, isValid}});
+    scheduleReload(sharedVersions(rules), changed, {{rule.id, isValid}});
 }
 
-void RuleRuntimeCoordinator::scheduleReload(std::vector<AutomationRule> rules, bool changed,
+void RuleRuntimeCoordinator::scheduleReload(SharedAutomationRules rules, bool changed,
                                             QHash<QUuid, bool> validity,
                                             std::optional<RuleStoreValidity> found) {
     m_requiresRuntimeReload = m_requiresRuntimeReload || changed;
@@ -199,7 +224,7 @@ void RuleRuntimeCoordinator::scheduleReload(std::vector<AutomationRule> rules, b
                     m_handOver->token());
 }
 
-QCoro::Task<void> RuleRuntimeCoordinator::runHandOver(std::vector<AutomationRule> rules, bool reload,
+QCoro::Task<void> RuleRuntimeCoordinator::runHandOver(SharedAutomationRules rules, bool reload,
                                                       QHash<QUuid, bool> validity,
                                                       std::optional<RuleStoreValidity> found,
                                                       CancellationToken token) {
@@ -210,15 +235,10 @@ QCoro::Task<void> RuleRuntimeCoordinator::runHandOver(std::vector<AutomationRule
     }
     RuleStoreRuntime& runtime = m_runtime;
     if (!reload) {
-        co_await runtime.applyChangedRules(std::move(rules), std::move(validity));
+        co_await runtime.applyChangedSharedRules(std::move(rules), std::move(validity));
         co_return;
     }
-    bool applied = false;
-    if (found) {
-        applied = co_await runtime.reload(rules, *found);
-    } else {
-        applied = co_await runtime.reload(rules);
-    }
+    const bool applied = co_await runtime.reloadShared(rules, found);
     if (!*alive || token.isCancelled()) {
         co_return;
     }
@@ -243,17 +263,17 @@ QCoro::Task<void> RuleRuntimeCoordinator::runHandOver(std::vector<AutomationRule
     scheduleReload(std::move(rules), true, {}, std::move(found));
 }
 
-QCoro::Task<void> RuleRuntimeCoordinator::completeInitialLoad(std::vector<AutomationRule> rules,
+QCoro::Task<void> RuleRuntimeCoordinator::completeInitialLoad(const std::vector<AutomationRule>& rules,
                                                               ValidationResults results) {
-    return reloadImmediately(std::move(rules), std::move(results), true);
+    return reloadImmediately(sharedVersions(rules), std::move(results), true);
 }
 
-QCoro::Task<void> RuleRuntimeCoordinator::reloadNow(std::vector<AutomationRule> rules,
+QCoro::Task<void> RuleRuntimeCoordinator::reloadNow(const std::vector<AutomationRule>& rules,
                                                     ValidationResults results) {
-    return reloadImmediately(std::move(rules), std::move(results), false);
+    return reloadImmediately(sharedVersions(rules), std::move(results), false);
 }
 
-QCoro::Task<void> RuleRuntimeCoordinator::reloadImmediately(std::vector<AutomationRule> rules,
+QCoro::Task<void> RuleRuntimeCoordinator::reloadImmediately(SharedAutomationRules rules,
                                                             ValidationResults results,
                                                             bool completesInitialLoad) {
     cancelHandOver();
@@ -265,7 +285,7 @@ QCoro::Task<void> RuleRuntimeCoordinator::reloadImmediately(std::vector<Automati
     auto alive = m_alive;
     RuleStoreRuntime& runtime = m_runtime;
     RuleStoreValidity found = storeValidity(results);
-    const bool applied = co_await runtime.reload(rules, found);
+    const bool applied = co_await runtime.reloadShared(rules, found);
     if (!*alive) {
         co_return;
     }

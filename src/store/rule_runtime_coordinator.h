@@ -18,6 +18,7 @@ namespace mivo {
 
 class NotificationHub;
 class RuleSystemPermissionCache;
+class RuleValidationCoordinator;
 
 /// Hands the store's rules to the rule runtime. From the rules of the last hand-over, compared
 /// field by field, and the signature of the permission states it decides whether the runtime
@@ -50,12 +51,20 @@ public:
     /// After an edit of exactly one rule.
     void updateRule(const AutomationRule& rule, const std::vector<AutomationRule>& rules, bool isValid);
     /// The first hand-over: reloads at once and, after the first successful reload, tells the
-    /// trigger providers that the initial rules are loaded (exactly once).
-    QCoro::Task<void> completeInitialLoad(std::vector<AutomationRule> rules, ValidationResults results);
-    /// Reloads at once (after a restore, after rule control changed a rule).
-    QCoro::Task<void> reloadNow(std::vector<AutomationRule> rules, ValidationResults results);
+    /// trigger providers that the initial rules are loaded (exactly once). Takes what it needs of
+    /// `rules` before it returns.
+    QCoro::Task<void> completeInitialLoad(const std::vector<AutomationRule>& rules,
+                                          ValidationResults results);
+    /// Reloads at once (after a restore, after rule control changed a rule). Takes what it needs
+    /// of `rules` before it returns.
+    QCoro::Task<void> reloadNow(const std::vector<AutomationRule>& rules, ValidationResults results);
     /// Ends the hand-overs and the permission refresh, then shuts the runtime down.
     QCoro::Task<void> shutdown();
+
+    /// Hands a rule on in the version `validation` validated when the rule equals it, so that
+    /// the two coordinators and the runtime keep one copy of it. `validation` must outlive the
+    /// coordinator; none (the default) copies every rule that changed.
+    void shareVersionsWith(const RuleValidationCoordinator* validation) { m_validation = validation; }
 
     RuleStoreRuntime& runtime() const { return m_runtime; }
     bool requiresRuntimeReload() const { return m_requiresRuntimeReload; }
@@ -69,22 +78,27 @@ private:
     bool holdsHandOver(const std::vector<AutomationRule>& rules, const ValidationResults& results);
     /// After a successful reload: the runtime holds the permission states it validated with.
     void takeLoadedPermissions();
+    /// The shared versions of `rules`: the known or the validated version of each rule that
+    /// equals it, a new one for the others. The runtime gets the same versions the coordinator
+    /// keeps, so a rule handed over again unchanged is neither copied nor compared there.
+    SharedAutomationRules sharedVersions(const std::vector<AutomationRule>& rules) const;
+    SharedAutomationRule sharedVersion(const AutomationRule& rule) const;
     /// Takes `rules` as the known versions and clears the statuses of the rules that changed
     /// in any field, came or went; true when one of them changes what the runtime runs.
-    bool refreshKnownRules(const std::vector<AutomationRule>& rules);
+    bool refreshKnownRules(const SharedAutomationRules& rules);
     /// Stores the permission states, the order and the validity of a whole-list hand-over;
     /// true when the runtime must reload: `rulesChanged`, or the states or the order changed.
-    bool storeHandOver(const std::vector<AutomationRule>& rules, const ValidationResults& results,
+    bool storeHandOver(const SharedAutomationRules& rules, const ValidationResults& results,
                        bool rulesChanged);
     /// What the store found valid in `results`, under the permission states of now.
     RuleStoreValidity storeValidity(const ValidationResults& results) const;
     /// `found` is the store's validity of `rules` (none after a single-rule edit, whose other
     /// results may be older than the permission states).
-    void scheduleReload(std::vector<AutomationRule> rules, bool changed, QHash<QUuid, bool> validity,
+    void scheduleReload(SharedAutomationRules rules, bool changed, QHash<QUuid, bool> validity,
                         std::optional<RuleStoreValidity> found = std::nullopt);
-    QCoro::Task<void> runHandOver(std::vector<AutomationRule> rules, bool reload, QHash<QUuid, bool> validity,
+    QCoro::Task<void> runHandOver(SharedAutomationRules rules, bool reload, QHash<QUuid, bool> validity,
                                   std::optional<RuleStoreValidity> found, CancellationToken token);
-    QCoro::Task<void> reloadImmediately(std::vector<AutomationRule> rules, ValidationResults results,
+    QCoro::Task<void> reloadImmediately(SharedAutomationRules rules, ValidationResults results,
                                         bool completesInitialLoad);
     void cancelHandOver();
     /// Waits for the next turn of the clock; false when `token` fired or the coordinator went.
@@ -97,12 +111,14 @@ private:
     NotificationHub& m_hub;
     Clock& m_clock;
     Clock::Duration m_reloadRetryDelay;
+    const RuleValidationCoordinator* m_validation = nullptr;
 
     /// The permission states of the last hand-over or successful reload.
     QString m_lastPermissionSignature;
     /// The identifiers of the last hand-over in order.
     std::vector<QUuid> m_runtimeRuleIDs;
-    QHash<QUuid, AutomationRule> m_knownRulesByID;
+    /// The last version of each rule handed over, shared with the runtime.
+    QHash<QUuid, SharedAutomationRule> m_knownRulesByID;
     QHash<QUuid, bool> m_validityByRuleID;
     std::unique_ptr<CancellationSource> m_handOver;
     std::unique_ptr<CancellationSource> m_permissionChange;

@@ -7,6 +7,7 @@
 #include <QSet>
 #include <QString>
 #include <QUuid>
+#include <memory>
 #include <optional>
 #include <qcoro/qcorotask.h>
 #include <vector>
@@ -37,6 +38,22 @@ struct RuleStoreValidity {
     friend bool operator==(const RuleStoreValidity&, const RuleStoreValidity&) = default;
 };
 
+/// One version of a rule that many holders keep at once (the store's coordinator, the runtime,
+/// its trigger index): never changed in place, so a holder that needs another version makes a
+/// new one and the others keep theirs.
+using SharedAutomationRule = std::shared_ptr<const AutomationRule>;
+using SharedAutomationRules = std::vector<SharedAutomationRule>;
+
+/// Plain copies of shared rules, in order.
+inline std::vector<AutomationRule> copiedRules(const SharedAutomationRules& rules) {
+    std::vector<AutomationRule> copies;
+    copies.reserve(rules.size());
+    for (const SharedAutomationRule& rule : rules) {
+        copies.push_back(*rule);
+    }
+    return copies;
+}
+
 /// The rule runtime as the store and its coordinators see it. The store sits below the engine,
 /// so it reaches the runtime only through this interface, which the engine's runtime
 /// implements.
@@ -54,6 +71,13 @@ public:
     virtual QCoro::Task<bool> reload(std::vector<AutomationRule> rules, RuleStoreValidity /*validity*/) {
         return reload(std::move(rules));
     }
+    /// The same, taking the shared versions, which a runtime may keep as they are; two hand-overs
+    /// that give a rule under the same pointer give the same version. By default it takes
+    /// copies.
+    virtual QCoro::Task<bool> reloadShared(SharedAutomationRules rules,
+                                           std::optional<RuleStoreValidity> validity) {
+        return validity ? reload(copiedRules(rules), std::move(*validity)) : reload(copiedRules(rules));
+    }
     /// Reloads the rules the runtime holds when this reload's turn comes, unless the last
     /// successful reload already validated them with the current permission states.
     virtual QCoro::Task<bool> reloadCurrentRules() { return reload(currentRules()); }
@@ -61,6 +85,11 @@ public:
     /// change; `validity` holds the edited rules' validity by identifier.
     virtual QCoro::Task<void> applyChangedRules(std::vector<AutomationRule> rules,
                                                 QHash<QUuid, bool> validity) = 0;
+    /// The same, taking the shared versions; by default it takes copies.
+    virtual QCoro::Task<void> applyChangedSharedRules(SharedAutomationRules rules,
+                                                      QHash<QUuid, bool> validity) {
+        return applyChangedRules(copiedRules(rules), std::move(validity));
+    }
     /// Stops every run and every trigger provider, for good.
     virtual QCoro::Task<void> shutdown() = 0;
     /// True once shutting down has begun.

@@ -64,8 +64,15 @@ void RuleValidationCoordinator::validate(const AutomationRule& rule) {
 
 bool RuleValidationCoordinator::validate(const AutomationRule& rule, quint64 context,
                                          const RuleDraftValidator& validator) {
-    const auto stored = m_basesByRuleID.constFind(rule.id);
-    if (stored != m_basesByRuleID.cend() && stored->context == context && stored->tree == rule.ruleData) {
+    const auto stored = m_basesByRuleID.find(rule.id);
+    const bool known = stored != m_basesByRuleID.end();
+    const bool same = known && *stored->rule == rule;
+    const bool sameTree = same || (known && stored->rule->ruleData == rule.ruleData);
+    // The version kept is the newest, equal to `rule` in every field, so that it can stand for it.
+    if (sameTree && !same) {
+        stored->rule = std::make_shared<const AutomationRule>(rule);
+    }
+    if (sameTree && stored->context == context) {
         return false;
     }
     RuleValidationResult result = validator.validate(rule, m_availableRuleIDs);
@@ -78,8 +85,17 @@ bool RuleValidationCoordinator::validate(const AutomationRule& rule, quint64 con
         *current = std::move(result);
         changed = true;
     }
-    m_basesByRuleID.insert(rule.id, Basis{context, rule.ruleData});
+    if (sameTree) {
+        stored->context = context;
+    } else {
+        m_basesByRuleID.insert(rule.id, Basis{context, std::make_shared<const AutomationRule>(rule)});
+    }
     return changed;
+}
+
+SharedAutomationRule RuleValidationCoordinator::validatedVersion(const QUuid& ruleID) const {
+    const auto stored = m_basesByRuleID.constFind(ruleID);
+    return stored == m_basesByRuleID.cend() ? nullptr : stored->rule;
 }
 
 QString RuleValidationCoordinator::contextSignature() const {

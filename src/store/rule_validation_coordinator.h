@@ -3,6 +3,7 @@
 #include "model/document/automation_rule.h"
 #include "model/validation/rule_draft_validator.h"
 #include "model/validation/rule_validation_result.h"
+#include "store/rule_store_runtime.h"
 
 #include <QHash>
 #include <QObject>
@@ -37,6 +38,10 @@ public:
     RuleValidationResult result(const QUuid& ruleID) const;
     void removeValidation(const QUuid& ruleID);
     const QHash<QUuid, RuleValidationResult>& resultsByRuleID() const { return m_resultsByRuleID; }
+    /// The version of the rule that the last `update` or `validate` was given, shared, or none;
+    /// the runtime's coordinator hands this version on when the rule still equals it instead of
+    /// copying the rule again.
+    SharedAutomationRule validatedVersion(const QUuid& ruleID) const;
     /// The validator's catalogue is the one the store completes copied rules with.
     const RuleValidator& validator() const { return m_validator; }
 
@@ -45,10 +50,11 @@ signals:
 
 private:
     /// What a result was computed under: the generation of the state shared by all rules
-    /// (permissions, Shortcuts generation, rule identifiers) and the rule's tree.
+    /// (permissions, Shortcuts generation, rule identifiers) and the rule's tree, held by the
+    /// last version of the rule seen, which has the same tree.
     struct Basis {
         quint64 context = 0;
-        RuleNode tree;
+        SharedAutomationRule rule;
     };
 
     QString contextSignature() const;

@@ -223,6 +223,75 @@ TEST_F(RuleRuntimeCoordinatorTest, OnlyAWholeListReloadCarriesTheStoresValidity)
     EXPECT_EQ(runtime.reloadValidities, (std::vector<std::optional<RuleStoreValidity>>{found}));
 }
 
+/// The coordinators as the store has them: the validation sees each version of the rules first.
+class RuleRuntimeCoordinatorSharingTest : public RuleRuntimeCoordinatorTest {
+protected:
+    void SetUp() override {
+        RuleRuntimeCoordinatorTest::SetUp();
+        coordinator.shareVersionsWith(&validation);
+    }
+
+    RuleShortcutCatalog shortcuts{sim.scripts, sim.clock, sim.hub};
+    RuleComponentCatalog catalog = RuleComponentCatalog::forPlatform(sim.platform);
+    RuleValidationCoordinator validation{RuleValidator{catalog}, permissions.cache(), shortcuts};
+};
+
+TEST_F(RuleRuntimeCoordinatorSharingTest, TheRuntimeGetsEachRuleAsItIsNowAndNoHandedOverVersionChanges) {
+    const std::vector<AutomationRule> first = rules;
+    validation.update(rules);
+    test::runTask(coordinator.completeInitialLoad(rules, valid(rules)));
+    ASSERT_EQ(runtime.sharedHandOvers.size(), 1u);
+    const SharedAutomationRules held = runtime.sharedHandOvers[0];
+    EXPECT_EQ(held[0], validation.validatedVersion(rules[0].id)) << "one copy for both coordinators";
+
+    struct Case {
+        const char* edit;
+        std::function<void(AutomationRule&)> change;
+        bool validatedFirst;
+    };
+    const std::vector<Case> cases{
+        {"the title, validated", [](AutomationRule& rule) { rule.title = QStringLiteral("Renamed"); }, true},
+        {"the title, not validated", [](AutomationRule& rule) { rule.title = QStringLiteral("Other"); },
+         false},
+        {"a parameter, validated", [](AutomationRule& rule) { rule = test::withDelay(rule, 5); }, true},
+        {"a parameter, not validated", [](AutomationRule& rule) { rule = test::withDelay(rule, 7); }, false},
+        {"switched off, validated", [](AutomationRule& rule) { rule.isEnabled = false; }, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.edit);
+        runtime.clearRecords();
+        std::vector<AutomationRule> next = rules;
+        c.change(next[0]);
+        if (c.validatedFirst) {
+            validation.update(next);
+        }
+        coordinator.update(next, valid(next));
+        sim.clock.runDue();
+        ASSERT_EQ(runtime.sharedHandOvers.size(), 1u);
+        const SharedAutomationRules& given = runtime.sharedHandOvers[0];
+        EXPECT_EQ(*given[0], next[0]) << "never an older version";
+        if (c.validatedFirst) {
+            EXPECT_EQ(given[0], validation.validatedVersion(next[0].id));
+        }
+        EXPECT_EQ(given[1], held[1]) << "the unchanged rule in the version the runtime holds";
+        rules = std::move(next);
+    }
+
+    // A single-rule edit of the other rule, validated first as the store does.
+    runtime.clearRecords();
+    const SharedAutomationRule lastOfFirst = validation.validatedVersion(rules[0].id);
+    AutomationRule edited = test::withDelay(rules[1], 9);
+    validation.validate(edited);
+    coordinator.updateRule(edited, {rules[0], edited}, true);
+    sim.clock.runDue();
+    ASSERT_EQ(runtime.sharedHandOvers.size(), 1u);
+    EXPECT_EQ(*runtime.sharedHandOvers[0][1], edited);
+    EXPECT_EQ(runtime.sharedHandOvers[0][0], lastOfFirst);
+
+    EXPECT_EQ(*held[0], first[0]) << "a version handed over is never edited in place";
+    EXPECT_EQ(*held[1], first[1]);
+}
+
 TEST_F(RuleRuntimeCoordinatorTest, ClearsTheStatusesOfChangedAndRemovedRulesOnly) {
     coordinator.update(rules, valid(rules));
     runtime.clearRecords();

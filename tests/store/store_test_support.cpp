@@ -40,6 +40,18 @@ QCoro::Task<void> FakeRuleRuntime::applyChangedRules(std::vector<AutomationRule>
     co_return;
 }
 
+QCoro::Task<bool> FakeRuleRuntime::reloadShared(SharedAutomationRules rules,
+                                                std::optional<RuleStoreValidity> validity) {
+    sharedHandOvers.push_back(rules);
+    return RuleStoreRuntime::reloadShared(std::move(rules), std::move(validity));
+}
+
+QCoro::Task<void> FakeRuleRuntime::applyChangedSharedRules(SharedAutomationRules rules,
+                                                           QHash<QUuid, bool> validity) {
+    sharedHandOvers.push_back(rules);
+    return RuleStoreRuntime::applyChangedSharedRules(std::move(rules), std::move(validity));
+}
+
 QCoro::Task<void> FakeRuleRuntime::shutdown() {
     stopping = true;
     ++shutdowns;
@@ -59,6 +71,7 @@ void FakeRuleRuntime::clearRecords() {
     reloads.clear();
     reloadValidities.clear();
     changes.clear();
+    sharedHandOvers.clear();
     clears.clear();
     initialLoadNotifications = 0;
     shutdowns = 0;
@@ -129,6 +142,7 @@ RuleStore& StoreHarness::makeStore(RuleRepository& repository) {
         std::make_unique<RuleUndoCoordinator>(sim.clock),
         std::make_unique<RuleRuntimeCoordinator>(runtime, permissions.cache(), sim.hub, sim.clock),
     };
+    coordinators.runtime->shareVersionsWith(coordinators.validation.get());
     m_store = std::make_unique<RuleStore>(std::move(coordinators), sim.settings, sim.clock, m_reporter);
     // The first full refresh of the permission cache announces a change, which reloads the
     // runtime once; tests start after it.

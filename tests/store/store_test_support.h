@@ -35,6 +35,11 @@ public:
     QCoro::Task<bool> reload(std::vector<AutomationRule> rules, RuleStoreValidity validity) override;
     QCoro::Task<void> applyChangedRules(std::vector<AutomationRule> rules,
                                         QHash<QUuid, bool> validity) override;
+    /// Record the shared versions, then take copies as a runtime without its own does.
+    QCoro::Task<bool> reloadShared(SharedAutomationRules rules,
+                                   std::optional<RuleStoreValidity> validity) override;
+    QCoro::Task<void> applyChangedSharedRules(SharedAutomationRules rules,
+                                              QHash<QUuid, bool> validity) override;
     QCoro::Task<void> shutdown() override;
     bool isStopping() const override { return stopping; }
     std::vector<AutomationRule> currentRules() const override { return current; }
@@ -60,6 +65,8 @@ public:
     /// The store's validity each reload was given, none for a reload without one.
     std::vector<std::optional<RuleStoreValidity>> reloadValidities;
     std::vector<Change> changes;
+    /// The shared versions of every reload and change that came with them, in order.
+    std::vector<SharedAutomationRules> sharedHandOvers;
     std::vector<QSet<QUuid>> clears;
     int initialLoadNotifications = 0;
     int shutdowns = 0;

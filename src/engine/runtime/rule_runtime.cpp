@@ -220,16 +220,19 @@ QCoro::Task<AsyncEvent> RuleRuntime::takeReloadTurn() {
 }
 
 QCoro::Task<bool> RuleRuntime::reload(std::vector<AutomationRule> rules) {
-    return reloadTaking(std::move(rules), std::nullopt);
+    return reloadTaking(shared(std::move(rules)), std::nullopt);
 }
 
 QCoro::Task<bool> RuleRuntime::reload(std::vector<AutomationRule> rules, RuleStoreValidity validity) {
-    return reloadTaking(std::move(rules), std::optional(std::move(validity)));
+    return reloadTaking(shared(std::move(rules)), std::optional(std::move(validity)));
 }
 
-QCoro::Task<bool> RuleRuntime::reloadTaking(std::vector<AutomationRule> rules,
+QCoro::Task<bool> RuleRuntime::reloadShared(SharedAutomationRules rules,
                                             std::optional<RuleStoreValidity> validity) {
-    SharedRules taken = shared(std::move(rules));
+    return reloadTaking(std::move(rules), std::move(validity));
+}
+
+QCoro::Task<bool> RuleRuntime::reloadTaking(SharedRules taken, std::optional<RuleStoreValidity> validity) {
     AsyncEvent ended = co_await takeReloadTurn();
     bool applied = false;
     try {
@@ -414,10 +417,15 @@ void RuleRuntime::publishTriggerFailures(QHash<QUuid, RuleTriggerArmingFailure> 
 
 QCoro::Task<void> RuleRuntime::applyChangedRules(std::vector<AutomationRule> rules,
                                                  QHash<QUuid, bool> validity) {
+    return applyChangedSharedRules(shared(std::move(rules)), std::move(validity));
+}
+
+QCoro::Task<void> RuleRuntime::applyChangedSharedRules(SharedAutomationRules rules,
+                                                       QHash<QUuid, bool> validity) {
     if (m_isStopping) {
         co_return;
     }
-    const QSet<QUuid> changed = cancelExecutionsForChangedRules(shared(std::move(rules)), true);
+    const QSet<QUuid> changed = cancelExecutionsForChangedRules(std::move(rules), true);
     QHash<QUuid, qsizetype> positions;
     QHash<QUuid, SharedRule> lastByID;
     QSet<QUuid> idSet;

@@ -83,9 +83,14 @@ public:
     /// Takes the validity of a rule the store found valid instead of validating it again when
     /// this reload reads the permission states the store validated under.
     QCoro::Task<bool> reload(std::vector<AutomationRule> rules, RuleStoreValidity validity) override;
+    /// Keeps the shared versions as they are.
+    QCoro::Task<bool> reloadShared(SharedAutomationRules rules,
+                                   std::optional<RuleStoreValidity> validity) override;
     QCoro::Task<bool> reloadCurrentRules() override;
     QCoro::Task<void> applyChangedRules(std::vector<AutomationRule> rules,
                                         QHash<QUuid, bool> validity) override;
+    QCoro::Task<void> applyChangedSharedRules(SharedAutomationRules rules,
+                                              QHash<QUuid, bool> validity) override;
     QCoro::Task<void> shutdown() override;
     bool isStopping() const override { return m_isStopping; }
     std::vector<AutomationRule> currentRules() const override;
@@ -127,8 +132,8 @@ private:
         RuleTriggerEvent event;
     };
 
-    using SharedRule = std::shared_ptr<const AutomationRule>;
-    using SharedRules = std::vector<SharedRule>;
+    using SharedRule = SharedAutomationRule;
+    using SharedRules = SharedAutomationRules;
 
     /// Compares the held rules with `rules`, cancels the runs of rules whose execution
     /// changed, takes `rules` and drops the statuses of rules gone. With `listChanged`, returns
@@ -149,8 +154,7 @@ private:
     QCoro::Task<void> awaitFirstPermissionRefresh();
     /// Waits for the reload before this one to end; the event to set when this one ends.
     QCoro::Task<AsyncEvent> takeReloadTurn();
-    QCoro::Task<bool> reloadTaking(std::vector<AutomationRule> rules,
-                                   std::optional<RuleStoreValidity> validity);
+    QCoro::Task<bool> reloadTaking(SharedRules rules, std::optional<RuleStoreValidity> validity);
     QCoro::Task<bool> reloadInTurn(SharedRules rules, std::optional<RuleStoreValidity> storeValidity);
     /// Ends the runtime's own state at once: no rules, no index, no statuses, every run
     /// cancelled, the live statuses reset, every provider handed an empty set.
