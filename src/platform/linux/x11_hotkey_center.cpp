@@ -6,8 +6,6 @@
 #include "platform/linux/xcb_request_queue.h"
 #include "platform/linux/xcb_xkb.h"
 
-#include <QCoreApplication>
-#include <QEvent>
 #include <QHash>
 #include <QLoggingCategory>
 #include <QPromise>
@@ -51,25 +49,6 @@ struct SentGrab {
 };
 
 quint32 pressKey(xcb_keycode_t keyCode, uint16_t modifiers) { return (quint32(keyCode) << 16) | modifiers; }
-
-/// A press on its way to the main thread. Posted with a high priority: it is delivered as soon
-/// as the main thread is free, before the events already waiting there (a window's repaint, the
-/// statuses of the last run), since what it starts waits for it.
-class PressEvent final : public QEvent {
-public:
-    PressEvent(HotkeyCombination combination, bool isRepeat)
-        : QEvent(eventType())
-        , combination(combination)
-        , isRepeat(isRepeat) {}
-
-    static QEvent::Type eventType() {
-        static const auto type = static_cast<QEvent::Type>(QEvent::registerEventType());
-        return type;
-    }
-
-    const HotkeyCombination combination;
-    const bool isRepeat;
-};
 
 } // namespace
 
@@ -169,7 +148,11 @@ private:
             // With detectable auto-repeat the repeats come without a key-up in between.
             const bool isRepeat = m_heldKeys.contains(press->detail);
             m_heldKeys.insert(press->detail);
-            QCoreApplication::postEvent(m_owner, new PressEvent(*found, isRepeat), Qt::HighEventPriority);
+            const HotkeyCombination combination = *found;
+            QMetaObject::invokeMethod(
+                m_owner,
+                [owner = m_owner, combination, isRepeat] { owner->deliverPress(combination, isRepeat); },
+                Qt::QueuedConnection);
         } else if (type == XCB_KEY_RELEASE) {
             m_heldKeys.remove(reinterpret_cast<const xcb_key_release_event_t*>(event)->detail);
         } else if (type == XCB_MAPPING_NOTIFY) {
@@ -410,15 +393,6 @@ QFuture<bool> X11HotkeyCenter::grab(HotkeyCombination combination) {
     QFuture<bool> future = request.promise.future();
     m_worker->submit(std::move(request));
     return future;
-}
-
-void X11HotkeyCenter::customEvent(QEvent* event) {
-    if (event->type() != PressEvent::eventType()) {
-        QObject::customEvent(event);
-        return;
-    }
-    const auto* press = static_cast<const PressEvent*>(event);
-    deliverPress(press->combination, press->isRepeat);
 }
 
 void X11HotkeyCenter::release(HotkeyCombination combination) {
