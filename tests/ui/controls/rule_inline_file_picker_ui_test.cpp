@@ -140,7 +140,8 @@ TEST_F(RuleInlineFilePickerUiTest, TheDialogStartsInTheHomeFolderWithoutAPath) {
             directory = QDir(dialog->directory()).canonicalPath();
             dialog->reject();
         });
-        runTask(control.pickWithPanel());
+        // The dialog reads the folder it opens on: under load that takes seconds.
+        runTask(control.pickWithPanel(), 30000ms);
         return directory;
     };
     EXPECT_EQ(startsIn(QString()), QDir(QDir::homePath()).canonicalPath());
