@@ -65,8 +65,8 @@ FileAttributes attributesFrom(const struct stat& status) {
     return attributes;
 }
 
-int writeAll(int fd, const QByteArray& bytes) {
-    const char* data = bytes.constData();
+int writeAll(int fd, QByteArrayView bytes) {
+    const char* data = bytes.data();
     qsizetype left = bytes.size();
     while (left > 0) {
         const ssize_t written = ::write(fd, data, size_t(left));
@@ -238,10 +238,6 @@ void renameIntoPlace(const QString& temporary, const QString& destination) {
     syncFolderOf(destination);
 }
 
-} // namespace
-
-namespace {
-
 qint64 nanoseconds(const struct timespec& time) { return qint64(time.tv_sec) * 1'000'000'000 + time.tv_nsec; }
 
 FileVersion versionFrom(const struct stat& status) {
@@ -277,18 +273,8 @@ StagedFile::~StagedFile() {
 }
 
 void StagedFile::write(QByteArrayView bytes) {
-    const char* data = bytes.data();
-    qsizetype left = bytes.size();
-    while (left > 0) {
-        const ssize_t written = ::write(m_fd, data, size_t(left));
-        if (written < 0) {
-            if (errno == EINTR) {
-                continue;
-            }
-            throw StorageFileError(StorageFileOperation::writeTemporaryFile, m_destination, errno);
-        }
-        data += written;
-        left -= written;
+    if (const int error = writeAll(m_fd, bytes)) {
+        throw StorageFileError(StorageFileOperation::writeTemporaryFile, m_destination, error);
     }
 }
 

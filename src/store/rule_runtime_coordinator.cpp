@@ -191,12 +191,11 @@ void RuleRuntimeCoordinator::updateRule(const AutomationRule& rule, const std::v
                                         bool isValid) {
     const auto known = m_knownRulesByID.constFind(rule.id);
     const auto validity = m_validityByRuleID.constFind(rule.id);
-    const bool changed = known == m_knownRulesByID.cend() || validity == m_validityByRuleID.cend() ||
-                         !armsAlike(**known, *validity, rule, isValid);
+    const bool isNew = known == m_knownRulesByID.cend() || validity == m_validityByRuleID.cend();
+    const bool changed = isNew || !armsAlike(**known, *validity, rule, isValid);
     // An edit that a whole-list hand-over already carried is no change: a run started since
     // keeps its status.
-    const bool differs = known == m_knownRulesByID.cend() || validity == m_validityByRuleID.cend() ||
-                         **known != rule || *validity != isValid;
+    const bool differs = isNew || **known != rule || *validity != isValid;
     m_knownRulesByID.insert(rule.id, sharedVersion(rule));
     if (differs) {
         m_runtime.applyClearStatuses({rule.id});

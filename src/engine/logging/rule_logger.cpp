@@ -108,11 +108,11 @@ void RuleLogger::recordLater(EntryBuilder build) {
 
 QCoro::Task<std::optional<RuleLoggerCompletedExecution>> RuleLogger::record(RuleLoggerEntry entry) {
     const RuleLogWriteTime time{m_clock.now(), m_clock.continuousNow()};
-    if (entry.type != RuleLoggerEventType::executionFinished && m_holds > 0) {
-        m_held.push_back({std::move(entry), {}, time});
-        co_return std::nullopt;
-    }
     if (entry.type != RuleLoggerEventType::executionFinished) {
+        if (m_holds > 0) {
+            m_held.push_back({std::move(entry), {}, time});
+            co_return std::nullopt;
+        }
         // Nothing comes back for this entry, so the caller need not wait for the hop: the
         // queue keeps the order, and every later operation of the logger runs after it.
         m_queue.async([this, entry = std::move(entry), time] { recordOnQueue(entry, time); });
