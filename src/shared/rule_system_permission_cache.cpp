@@ -65,21 +65,19 @@ RuleSystemPermissionCache::evaluate(RuleSystemPermissionRequirement requirement)
 
 QList<RuleSystemPermissionState>
 RuleSystemPermissionCache::current(const QList<RuleSystemPermissionRequirement>& requirements) {
-    StateMap copy;
-    {
-        QMutexLocker lock(&m_mutex);
-        copy = m_statuses;
-    }
     QList<RuleSystemPermissionState> states;
     states.reserve(requirements.size());
     bool missing = false;
-    for (auto requirement : requirements) {
-        auto found = copy.find(requirement);
-        if (found == copy.end()) {
-            missing = true;
-            states.append({requirement, RuleSystemPermissionStatus::checking});
-        } else {
-            states.append(found->second);
+    {
+        QMutexLocker lock(&m_mutex);
+        for (auto requirement : requirements) {
+            auto found = m_statuses.find(requirement);
+            if (found == m_statuses.end()) {
+                missing = true;
+                states.append({requirement, RuleSystemPermissionStatus::checking});
+            } else {
+                states.append(found->second);
+            }
         }
     }
     if (missing) {

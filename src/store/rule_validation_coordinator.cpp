@@ -47,9 +47,18 @@ void RuleValidationCoordinator::update(const std::vector<AutomationRule>& rules)
     bool changed = m_resultsByRuleID.size() < resultCount;
 
     const quint64 context = contextGeneration();
-    const RuleDraftValidator validator = draftValidator();
+    std::vector<const AutomationRule*> due;
+    std::vector<bool> sameTrees;
     for (const AutomationRule& rule : rules) {
-        changed = validate(rule, context, validator) || changed;
+        bool sameTree = false;
+        if (isDue(rule, context, sameTree)) {
+            due.push_back(&rule);
+            sameTrees.push_back(sameTree);
+        }
+    }
+    std::vector<RuleValidationResult> results = draftValidator().validateEach(due, m_availableRuleIDs);
+    for (std::size_t index = 0; index < due.size(); ++index) {
+        changed = store(*due[index], context, sameTrees[index], std::move(results[index])) || changed;
     }
     if (changed) {
         emit resultsChanged();
@@ -57,25 +66,31 @@ void RuleValidationCoordinator::update(const std::vector<AutomationRule>& rules)
 }
 
 void RuleValidationCoordinator::validate(const AutomationRule& rule) {
-    if (validate(rule, contextGeneration(), draftValidator())) {
+    const quint64 context = contextGeneration();
+    bool sameTree = false;
+    if (isDue(rule, context, sameTree) &&
+        store(rule, context, sameTree, draftValidator().validate(rule, m_availableRuleIDs))) {
         emit resultsChanged();
     }
 }
 
-bool RuleValidationCoordinator::validate(const AutomationRule& rule, quint64 context,
-                                         const RuleDraftValidator& validator) {
+bool RuleValidationCoordinator::isDue(const AutomationRule& rule, quint64 context, bool& sameTree) {
     const auto stored = m_basesByRuleID.find(rule.id);
-    const bool known = stored != m_basesByRuleID.end();
-    const bool same = known && *stored->rule == rule;
-    const bool sameTree = same || (known && stored->rule->ruleData == rule.ruleData);
+    sameTree = false;
+    if (stored == m_basesByRuleID.end()) {
+        return true;
+    }
+    const bool same = *stored->rule == rule;
+    sameTree = same || stored->rule->ruleData == rule.ruleData;
     // The version kept is the newest, equal to `rule` in every field, so that it can stand for it.
     if (sameTree && !same) {
         stored->rule = std::make_shared<const AutomationRule>(rule);
     }
-    if (sameTree && stored->context == context) {
-        return false;
-    }
-    RuleValidationResult result = validator.validate(rule, m_availableRuleIDs);
+    return !sameTree || stored->context != context;
+}
+
+bool RuleValidationCoordinator::store(const AutomationRule& rule, quint64 context, bool sameTree,
+                                      RuleValidationResult result) {
     bool changed = false;
     const auto current = m_resultsByRuleID.find(rule.id);
     if (current == m_resultsByRuleID.end()) {
@@ -85,7 +100,8 @@ bool RuleValidationCoordinator::validate(const AutomationRule& rule, quint64 con
         *current = std::move(result);
         changed = true;
     }
-    if (sameTree) {
+    const auto stored = m_basesByRuleID.find(rule.id);
+    if (sameTree && stored != m_basesByRuleID.end()) {
         stored->context = context;
     } else {
         m_basesByRuleID.insert(rule.id, Basis{context, std::make_shared<const AutomationRule>(rule)});

@@ -61,8 +61,12 @@ private:
     /// The generation of the shared state now: a new one whenever its signature changed.
     quint64 contextGeneration();
     RuleDraftValidator draftValidator() const;
-    /// True when the published results changed.
-    bool validate(const AutomationRule& rule, quint64 context, const RuleDraftValidator& validator);
+    /// True when `rule` must be validated under `context`: its tree or the context changed since
+    /// its last result. `sameTree` tells whether a result under its tree is kept; such a rule has
+    /// its kept version replaced by it.
+    bool isDue(const AutomationRule& rule, quint64 context, bool& sameTree);
+    /// Keeps a new result of `rule` under `context`; true when the published results changed.
+    bool store(const AutomationRule& rule, quint64 context, bool sameTree, RuleValidationResult result);
 
     RuleValidator m_validator;
     RuleSystemPermissionCache& m_permissions;

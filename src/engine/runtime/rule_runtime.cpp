@@ -263,16 +263,30 @@ QCoro::Task<bool> RuleRuntime::reloadCurrentRules() {
     co_return applied;
 }
 
-bool RuleRuntime::isValid(const SharedRule& rule, const QSet<QUuid>& knownRuleIDs, bool sameContext,
-                          const QSet<QUuid>* storeValid) {
-    const auto known = m_validityByRuleID.constFind(rule->id);
-    if (sameContext && known != m_validityByRuleID.cend() &&
-        (known->rule == rule || known->rule->ruleData == rule->ruleData)) {
-        return known->isValid;
+std::vector<bool> RuleRuntime::validities(const SharedRules& enabled, const QSet<QUuid>& knownRuleIDs,
+                                          bool sameContext, const QSet<QUuid>* storeValid) {
+    std::vector<bool> valid(enabled.size(), true);
+    std::vector<std::size_t> dueAt;
+    std::vector<const AutomationRule*> due;
+    for (std::size_t index = 0; index < enabled.size(); ++index) {
+        const SharedRule& rule = enabled[index];
+        const auto known = m_validityByRuleID.constFind(rule->id);
+        if (sameContext && known != m_validityByRuleID.cend() &&
+            (known->rule == rule || known->rule->ruleData == rule->ruleData)) {
+            valid[index] = known->isValid;
+        } else if (storeValid && storeValid->contains(rule->id)) {
+            m_validityByRuleID.insert(rule->id, KnownValidity{rule, true});
+        } else {
+            dueAt.push_back(index);
+            due.push_back(rule.get());
+        }
     }
-    const bool valid =
-        (storeValid && storeValid->contains(rule->id)) || validate(*rule, knownRuleIDs).isValid();
-    m_validityByRuleID.insert(rule->id, KnownValidity{rule, valid});
+    const std::vector<RuleValidationResult> results = m_validator.validateEach(due, knownRuleIDs);
+    for (std::size_t each = 0; each < dueAt.size(); ++each) {
+        const std::size_t index = dueAt[each];
+        valid[index] = results[each].isValid();
+        m_validityByRuleID.insert(enabled[index]->id, KnownValidity{enabled[index], valid[index]});
+    }
     return valid;
 }
 
@@ -317,12 +331,12 @@ QCoro::Task<bool> RuleRuntime::reloadInTurn(SharedRules rules,
     validityByRuleID.reserve(qsizetype(enabled.size()));
     SharedRules valid;
     valid.reserve(enabled.size());
-    for (const SharedRule& rule : enabled) {
-        const bool ruleValid = isValid(rule, knownRuleIDs, sameContext, storeValid);
-        if (ruleValid) {
-            valid.push_back(rule);
+    const std::vector<bool> ruleValidities = validities(enabled, knownRuleIDs, sameContext, storeValid);
+    for (std::size_t index = 0; index < enabled.size(); ++index) {
+        if (ruleValidities[index]) {
+            valid.push_back(enabled[index]);
         }
-        validityByRuleID.insert(rule->id, ruleValid);
+        validityByRuleID.insert(enabled[index]->id, ruleValidities[index]);
     }
     m_validityPermissions = permissions;
     m_validityRuleIDs = std::move(knownRuleIDs);

@@ -143,11 +143,11 @@ private:
     SharedRules enabledRules() const;
     static SharedRules shared(std::vector<AutomationRule> rules);
     RuleValidationResult validate(const AutomationRule& rule, const QSet<QUuid>& knownRuleIDs) const;
-    /// Whether the enabled `rule` is valid: validated unless the last validation of the same
-    /// tree under the same permission states and rule identifiers is known, or `storeValid`
-    /// (found under the permission states of this reload) holds it.
-    bool isValid(const SharedRule& rule, const QSet<QUuid>& knownRuleIDs, bool sameContext,
-                 const QSet<QUuid>* storeValid);
+    /// Whether each of the `enabled` rules is valid, in order: each is validated unless the last
+    /// validation of the same tree under the same permission states and rule identifiers is
+    /// known, or `storeValid` (found under the permission states of this reload) holds it.
+    std::vector<bool> validities(const SharedRules& enabled, const QSet<QUuid>& knownRuleIDs,
+                                 bool sameContext, const QSet<QUuid>* storeValid);
     void rebuildStatuses(const SharedRules& enabled, const QHash<QUuid, bool>& validityByRuleID,
                          const QSet<RuleComponentKey>& activeComponentKeys,
                          const QList<RuleTriggerReconcileFailure>& failures);

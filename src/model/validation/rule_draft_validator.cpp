@@ -6,7 +6,10 @@
 #include "model/presentation/rule_variable_scope.h"
 #include "shared/rule_system_permission_cache.h"
 
+#include <QThreadPool>
+#include <QtConcurrent/QtConcurrentMap>
 #include <algorithm>
+#include <numeric>
 
 namespace mivo {
 
@@ -91,6 +94,25 @@ RuleValidationResult RuleDraftValidator::validate(const AutomationRule& rule,
         validateRuleControlTargets(root, *knownRuleIDs, issues);
     }
     return {std::move(issues)};
+}
+
+std::vector<RuleValidationResult>
+RuleDraftValidator::validateEach(const std::vector<const AutomationRule*>& rules,
+                                 const std::optional<QSet<QUuid>>& knownRuleIDs) const {
+    // Below this many rules the hand-over to the pool costs more than it saves.
+    constexpr std::size_t kSpreadFrom = 64;
+    std::vector<RuleValidationResult> results(rules.size());
+    if (rules.size() < kSpreadFrom || QThreadPool::globalInstance()->maxThreadCount() < 2) {
+        for (std::size_t index = 0; index < rules.size(); ++index) {
+            results[index] = validate(*rules[index], knownRuleIDs);
+        }
+        return results;
+    }
+    std::vector<std::size_t> indices(rules.size());
+    std::iota(indices.begin(), indices.end(), std::size_t(0));
+    QtConcurrent::blockingMap(
+        indices, [&](std::size_t index) { results[index] = validate(*rules[index], knownRuleIDs); });
+    return results;
 }
 
 void RuleDraftValidator::validateNodePositions(const RuleNode& root,

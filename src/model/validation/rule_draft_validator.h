@@ -52,6 +52,11 @@ public:
     /// actions. Every step runs whatever the earlier ones found.
     RuleValidationResult validate(const AutomationRule& rule,
                                   const std::optional<QSet<QUuid>>& knownRuleIDs = std::nullopt) const;
+    /// `validate` of each rule, in the order given. Many rules are spread over the global
+    /// thread pool, with the calling thread taking its share; the call returns when all are done.
+    std::vector<RuleValidationResult>
+    validateEach(const std::vector<const AutomationRule*>& rules,
+                 const std::optional<QSet<QUuid>>& knownRuleIDs = std::nullopt) const;
 
     /// The root must be a trigger; then the walk of the whole tree.
     void validateNodePositions(const RuleNode& root, std::vector<RuleValidationIssue>& issues) const;

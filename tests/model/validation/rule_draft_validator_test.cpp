@@ -183,6 +183,47 @@ TEST_F(RuleDraftValidatorTest, RevalidationHasSameIssuesButFreshIDs) {
     EXPECT_NE(first, second);
 }
 
+TEST_F(RuleDraftValidatorTest, ManyRulesAtOnceGetEachTheirOwnIssuesInOrder) {
+    // Enough rules to be spread over the pool, of kinds with different issues, so a result
+    // given to the wrong rule shows.
+    const QString missing = uuid(9999).toString(QUuid::WithoutBraces);
+    std::vector<AutomationRule> rules;
+    for (int index = 0; index < 500; ++index) {
+        RuleNode root;
+        switch (index % 4) {
+        case 0:
+            root = configuredTrigger(1, {configuredAction(2)});
+            break;
+        case 1:
+            root = configuredTrigger(1);
+            break;
+        case 2:
+            root = configuredTrigger(1, {with(action(2), {stopRule(RuleComponentValue::string(missing))})});
+            break;
+        default:
+            root = configuredAction(1, {action(index + 2)});
+            break;
+        }
+        rules.push_back(test::rule(index + 1, std::move(root)));
+    }
+    std::vector<const AutomationRule*> each;
+    for (const AutomationRule& rule : rules) {
+        each.push_back(&rule);
+    }
+    const QSet<QUuid> known{uuid(1)};
+
+    const std::vector<RuleValidationResult> results = validator.validateEach(each, known);
+
+    ASSERT_EQ(results.size(), rules.size());
+    for (std::size_t index = 0; index < rules.size(); ++index) {
+        SCOPED_TRACE(index);
+        const RuleValidationResult alone = validator.validate(rules[index], known);
+        EXPECT_EQ(alone.isValid(), index % 4 == 0);
+        EXPECT_TRUE(results[index].hasSameIssues(alone));
+    }
+    EXPECT_TRUE(validator.validateEach({}, known).empty());
+}
+
 RuleValidationIssue issue(std::optional<QUuid> nodeID, const QString& message,
                           RuleValidationSeverity severity = RuleValidationSeverity::error) {
     RuleValidationIssue result =
