@@ -1,6 +1,7 @@
 #include "engine/status/rule_execution_status_store.h"
 
 #include <algorithm>
+#include <utility>
 
 namespace mivo {
 
@@ -16,6 +17,30 @@ bool startsLater(const RuleExecutionActivitySnapshot& a, const RuleExecutionActi
 }
 
 } // namespace
+
+RuleExecutionStatusStore::Batch::Batch(RuleExecutionStatusStore& store)
+    : m_store(store) {
+    ++m_store.m_batchDepth;
+}
+
+RuleExecutionStatusStore::Batch::~Batch() {
+    if (--m_store.m_batchDepth > 0) {
+        return;
+    }
+    // A handler may write again: outside any batch, that write announces itself.
+    const std::vector<Field> fields = std::exchange(m_store.m_batchedFields, {});
+    for (const Field field : fields) {
+        emit m_store.changed(field);
+    }
+}
+
+void RuleExecutionStatusStore::notifyChanged(Field field) {
+    if (m_batchDepth == 0) {
+        emit changed(field);
+    } else if (std::find(m_batchedFields.begin(), m_batchedFields.end(), field) == m_batchedFields.end()) {
+        m_batchedFields.push_back(field);
+    }
+}
 
 RuleExecutionStatusStore::RuleExecutionStatusStore(QObject* parent)
     : QObject(parent) {}
@@ -204,7 +229,7 @@ void RuleExecutionStatusStore::storeCompletedExecution(const RuleLoggerCompleted
                            completed.completedAt, finished->outcome, finished->durationMs,
                            QList<RuleLoggerStoredEntry>(completed.entries.begin(), completed.entries.end()),
                            completed.persistenceStatus, itemStatuses});
-    emit changed(Field::snapshots);
+    notifyChanged(Field::snapshots);
 }
 
 void RuleExecutionStatusStore::removeActivity(const QUuid& ruleID, const QUuid& executionID) {
@@ -215,9 +240,9 @@ void RuleExecutionStatusStore::removeActivity(const QUuid& ruleID, const QUuid& 
     if (runs->isEmpty()) {
         m_activities.erase(runs);
     }
-    emit changed(Field::activities);
+    notifyChanged(Field::activities);
     m_liveEntries.remove(executionID);
-    emit changed(Field::liveEntries);
+    notifyChanged(Field::liveEntries);
 }
 
 void RuleExecutionStatusStore::appendLiveEntry(const RuleLoggerStoredEntry& entry) {
@@ -233,7 +258,7 @@ void RuleExecutionStatusStore::appendLiveEntry(const RuleLoggerStoredEntry& entr
         return;
     }
     entries.append(entry);
-    emit changed(Field::liveEntries);
+    notifyChanged(Field::liveEntries);
 }
 
 void RuleExecutionStatusStore::clearStatuses(const QSet<QUuid>& ruleIDs) {
@@ -245,7 +270,7 @@ void RuleExecutionStatusStore::clearStatuses(const QSet<QUuid>& ruleIDs) {
         removedSnapshot |= m_snapshots.remove(ruleID);
     }
     if (removedSnapshot) {
-        emit changed(Field::snapshots);
+        notifyChanged(Field::snapshots);
     }
 
     QList<QUuid> executionIDs;
@@ -260,7 +285,7 @@ void RuleExecutionStatusStore::clearStatuses(const QSet<QUuid>& ruleIDs) {
         removedActivities = true;
     }
     if (removedActivities) {
-        emit changed(Field::activities);
+        notifyChanged(Field::activities);
     }
 
     if (m_hoveredRuleID && ruleIDs.contains(*m_hoveredRuleID)) {
@@ -273,18 +298,18 @@ void RuleExecutionStatusStore::clearStatuses(const QSet<QUuid>& ruleIDs) {
         for (const QUuid& executionID : executionIDs) {
             m_liveEntries.remove(executionID);
         }
-        emit changed(Field::liveEntries);
+        notifyChanged(Field::liveEntries);
     }
 }
 
 void RuleExecutionStatusStore::reset() {
     if (!m_snapshots.isEmpty()) {
         m_snapshots.clear();
-        emit changed(Field::snapshots);
+        notifyChanged(Field::snapshots);
     }
     if (!m_activities.isEmpty()) {
         m_activities.clear();
-        emit changed(Field::activities);
+        notifyChanged(Field::activities);
     }
     if (m_hoveredRuleID) {
         setHoveredRuleID(std::nullopt);
@@ -294,7 +319,7 @@ void RuleExecutionStatusStore::reset() {
     }
     if (!m_liveEntries.isEmpty()) {
         m_liveEntries.clear();
-        emit changed(Field::liveEntries);
+        notifyChanged(Field::liveEntries);
     }
     setTriggerFailures({});
 }
@@ -309,12 +334,12 @@ void RuleExecutionStatusStore::setTriggerFailures(TriggerFailureMap failures) {
         return;
     }
     m_triggerFailures = std::move(failures);
-    emit changed(Field::triggerFailures);
+    notifyChanged(Field::triggerFailures);
 }
 
 void RuleExecutionStatusStore::storeActivity(const RuleExecutionActivitySnapshot& activity) {
     m_activities[activity.ruleID].insert(activity.executionID, activity);
-    emit changed(Field::activities);
+    notifyChanged(Field::activities);
 }
 
 void RuleExecutionStatusStore::applyCompletedExecution(const RuleLoggerCompletedExecution& completed,
@@ -329,12 +354,12 @@ void RuleExecutionStatusStore::applyEndedExecution(const QUuid& ruleID, const QU
 
 void RuleExecutionStatusStore::setInspection(std::optional<RuleExecutionInspection> inspection) {
     m_inspection = std::move(inspection);
-    emit changed(Field::inspection);
+    notifyChanged(Field::inspection);
 }
 
 void RuleExecutionStatusStore::setHoveredRuleID(std::optional<QUuid> ruleID) {
     m_hoveredRuleID = std::move(ruleID);
-    emit changed(Field::hoveredRuleID);
+    notifyChanged(Field::hoveredRuleID);
 }
 
 } // namespace mivo

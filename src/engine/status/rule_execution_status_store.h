@@ -14,6 +14,7 @@
 #include <QSet>
 #include <QUuid>
 #include <optional>
+#include <vector>
 
 namespace mivo {
 
@@ -38,7 +39,9 @@ struct RuleTriggerArmingFailure {
 /// rule or run the store does not hold are dropped; no operation fails.
 ///
 /// Every write of one of the six observable fields emits `changed` once, after the write, also
-/// when the value stayed the same; the operations avoid writes only where noted.
+/// when the value stayed the same; the operations avoid writes only where noted. While a
+/// `Batch` is open, each field written emits `changed` once, when the last batch closes, in
+/// the order the fields were first written.
 class RuleExecutionStatusStore final : public QObject {
     Q_OBJECT
 public:
@@ -54,6 +57,18 @@ public:
     using TriggerFailureMap = QHash<QUuid, RuleTriggerArmingFailure>;
 
     explicit RuleExecutionStatusStore(QObject* parent = nullptr);
+
+    /// Holds back `changed` while it is open (see above); batches may nest.
+    class Batch {
+    public:
+        explicit Batch(RuleExecutionStatusStore& store);
+        ~Batch();
+        Batch(const Batch&) = delete;
+        Batch& operator=(const Batch&) = delete;
+
+    private:
+        RuleExecutionStatusStore& m_store;
+    };
 
     const SnapshotMap& snapshots() const { return m_snapshots; }
     const ActivityMap& activities() const { return m_activities; }
@@ -127,11 +142,16 @@ signals:
     void changed(mivo::RuleExecutionStatusStore::Field field);
 
 private:
+    /// Emits `changed`, or keeps the field for the end of the open batch.
+    void notifyChanged(Field field);
     void setInspection(std::optional<RuleExecutionInspection> inspection);
     void setHoveredRuleID(std::optional<QUuid> ruleID);
     std::optional<RuleExecutionCanvasSnapshot> canvasSnapshot(const RuleExecutionStatus& status,
                                                               bool isInspecting) const;
 
+    int m_batchDepth = 0;
+    /// The fields written in the open batch, in the order first written.
+    std::vector<Field> m_batchedFields;
     SnapshotMap m_snapshots;
     ActivityMap m_activities;
     std::optional<QUuid> m_hoveredRuleID;

@@ -44,8 +44,12 @@ void RuleExecutionStatusUpdateQueue::drain() {
             }
             m_batch.swap(m_pending);
         }
-        for (Update& update : m_batch) {
-            update();
+        {
+            // The views hear of each field once per batch, not once per update.
+            const RuleExecutionStatusStore::Batch announceOnce(m_store);
+            for (Update& update : m_batch) {
+                update();
+            }
         }
         m_batch.clear();
     }

@@ -22,7 +22,8 @@ struct RuleTriggerArmingFailure;
 
 /// Carries reports about runs to the status store on the main thread, in the order they were
 /// handed over, a batch at a time: the main loop is entered once per batch, not once per
-/// update. Nothing is dropped or merged; every update runs exactly once.
+/// update. Nothing is dropped or merged; every update runs exactly once. The store announces
+/// each field a batch wrote once, after the batch.
 ///
 /// Also forwards every entry the logger announces (kRuleLoggerDidRecordEntry) to the store.
 ///

@@ -50,14 +50,14 @@ SidebarHelpTip::SidebarHelpTip(AutomationsSidebarModel& sidebar, QWidget* parent
     m_gotIt = new AutomationLinkButton(std::move(gotIt), this);
     stack->addWidget(m_gotIt, 0, Qt::AlignHCenter);
 
-    m_opacity = new QGraphicsOpacityEffect(this);
-    m_opacity->setOpacity(0);
-    setGraphicsEffect(m_opacity);
     m_fade.setDuration(int(ruleFlowEaseOutDuration.count()));
     m_fade.setEasingCurve(ruleFlowEaseOut());
     connect(&m_fade, &QVariantAnimation::valueChanged, this,
-            [this](const QVariant& value) { m_opacity->setOpacity(value.toReal()); });
-    connect(&m_fade, &QVariantAnimation::finished, this, [this] { setVisible(m_shown); });
+            [this](const QVariant& value) { setOpacity(value.toReal()); });
+    connect(&m_fade, &QVariantAnimation::finished, this, [this] {
+        setOpacity(m_shown ? 1 : 0);
+        setVisible(m_shown);
+    });
     hide();
 }
 
@@ -68,15 +68,33 @@ void SidebarHelpTip::setShown(bool shown, bool animated) {
     m_shown = shown;
     m_fade.stop();
     if (!animated) {
-        m_opacity->setOpacity(shown ? 1 : 0);
+        setOpacity(shown ? 1 : 0);
         setVisible(shown);
         return;
     }
+    const qreal from = m_opacity ? m_opacity->opacity() : isVisible() ? 1.0 : 0.0;
+    setOpacity(from);
     show();
     raise();
-    m_fade.setStartValue(m_opacity->opacity());
+    m_fade.setStartValue(from);
     m_fade.setEndValue(shown ? 1.0 : 0.0);
     m_fade.start();
+}
+
+void SidebarHelpTip::setOpacity(qreal opacity) {
+    if (opacity >= 1) {
+        // Fully shown, the tip is drawn directly: an effect left on would draw it through a
+        // pixmap whenever anything around it is repainted.
+        if (m_opacity) {
+            setGraphicsEffect(nullptr);
+        }
+        return;
+    }
+    if (!m_opacity) {
+        m_opacity = new QGraphicsOpacityEffect(this);
+        setGraphicsEffect(m_opacity);
+    }
+    m_opacity->setOpacity(opacity);
 }
 
 AutomationsSidebar::AutomationsSidebar(AutomationsSidebarModel& sidebar, Clock& clock, SidebarLinks links,

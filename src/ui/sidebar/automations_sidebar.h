@@ -3,6 +3,7 @@
 #include "ui/sidebar/automations_sidebar_model.h"
 #include "ui/sidebar/sidebar_header_footer.h"
 
+#include <QPointer>
 #include <QVariantAnimation>
 #include <QWidget>
 
@@ -30,7 +31,10 @@ public:
 
 private:
     AutomationLinkButton* m_gotIt;
-    QGraphicsOpacityEffect* m_opacity;
+    /// Below full opacity only; none while the tip rests shown.
+    void setOpacity(qreal opacity);
+
+    QPointer<QGraphicsOpacityEffect> m_opacity;
     QVariantAnimation m_fade;
     bool m_shown = false;
 };

@@ -11,6 +11,7 @@
 #include "widgets/environment/ui_environment.h"
 
 #include <QContextMenuEvent>
+#include <QElapsedTimer>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMenu>
@@ -216,6 +217,14 @@ TEST_F(SidebarPane, PlaceholderAndHelpTip) {
     model->setRules({sidebarRule(1, "a")});
     settle();
     ASSERT_TRUE(pane->helpTip().isShown());
+    // Once faded in, the tip is drawn directly, not through a pixmap every repaint around it.
+    QElapsedTimer fading;
+    fading.start();
+    while (pane->helpTip().graphicsEffect() != nullptr && fading.elapsed() < 10000) {
+        QTest::qWait(10);
+    }
+    EXPECT_EQ(pane->helpTip().graphicsEffect(), nullptr);
+    EXPECT_TRUE(pane->helpTip().isVisible());
     QTest::mouseClick(pane->helpTip().gotItButton(), Qt::LeftButton, {},
                       pane->helpTip().gotItButton()->rect().center());
     EXPECT_EQ(recorder.calls, (QStringList{"event Sidebar - Click Dismiss Reorder Tip"}));
