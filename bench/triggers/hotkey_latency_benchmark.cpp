@@ -2,8 +2,10 @@
 // installed): from an XTEST press of Super+F12 to the first stamp its command writes.
 //
 // Three tools hold Super+F12 in turn, in interleaved rounds (10 presses each per round, after
-// 3 unmeasured ones): a bare key grab that writes the time itself (the floor); sxhkd
-// (SXHKD_SHELL=/bin/sh) running `date +%s%N >> stamp`; and Mivo (the built release `mivo` in a
+// 3 unmeasured ones, once the tool has answered a press and then had 1.5 s to settle: what an
+// application does in its first second, such as fading its window in and building views it
+// will need, is its start, not its hotkey latency): a bare key grab that writes the time itself (the floor);
+// sxhkd (SXHKD_SHELL=/bin/sh) running `date +%s%N >> stamp`; and Mivo (the built release `mivo` in a
 // throwaway home) with one hotkey rule whose Run Shell Script action runs the same command.
 // Every press goes through one persistent XTEST connection and waits for its stamp; each is
 // followed by the command run alone (`sh -c`), the cost of the command itself.
@@ -45,6 +47,7 @@ namespace {
 constexpr int kRounds = 10;
 constexpr int kPressesPerRound = 10;
 constexpr int kWarmUpPresses = 3;
+constexpr unsigned long kSettleMilliseconds = 1500;
 const QString kCommand = QStringLiteral("date +%s%N >> \"$STAMP\"");
 
 qint64 wallNanoseconds() {
@@ -292,6 +295,7 @@ void BM_HotkeyLatency(benchmark::State& state) {
                     bench::stopProcess(process);
                     return;
                 }
+                QThread::msleep(kSettleMilliseconds);
                 for (int press = 0; press < kWarmUpPresses + kPressesPerRound; ++press) {
                     const std::optional<qint64> latency = measurePress();
                     if (!latency) {

@@ -265,7 +265,9 @@ QString fillPlaceholders(const QString& text, const PlaceholderArguments& argume
 QString localizedAppStringWithArguments(const QString& key, const QString& englishDefault,
                                         const PlaceholderArguments& arguments, AppStringTable table) {
     const QString looked = localizedAppString(key, englishDefault, table);
-    return fillPlaceholders(placeholdersMatch(looked, englishDefault) ? looked : englishDefault, arguments);
+    // The English text stands either way; only a translation is checked.
+    const bool usable = looked == englishDefault || placeholdersMatch(looked, englishDefault);
+    return fillPlaceholders(usable ? looked : englishDefault, arguments);
 }
 
 QString localizedAppStringWithBoldArguments(const QString& key, const QString& englishDefault,
