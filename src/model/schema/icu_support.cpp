@@ -22,6 +22,8 @@ struct Formatters {
     std::map<std::pair<int, int>, std::unique_ptr<icu::DateFormat>> dates;
     // The zone the date formatters were given; they are given the new one when it changes.
     QByteArray zoneID;
+    // The last instant each date formatter wrote, with its text; gone with a new zone or locale.
+    std::map<std::pair<int, int>, std::pair<qint64, QString>> lastFormatted;
 };
 
 Formatters& formattersForCurrentLocale() {
@@ -32,6 +34,7 @@ Formatters& formattersForCurrentLocale() {
         formatters.locale = icu::Locale(name.toUtf8().constData());
         formatters.numbers.clear();
         formatters.dates.clear();
+        formatters.lastFormatted.clear();
     }
     return formatters;
 }
@@ -61,6 +64,7 @@ const icu::DateFormat* dateTimeFormat(icu::DateFormat::EStyle dateStyle, icu::Da
     const QByteArray zoneID = QTimeZone::systemTimeZoneId();
     if (zoneID != formatters.zoneID) {
         formatters.zoneID = zoneID;
+        formatters.lastFormatted.clear();
         for (auto& [styles, format] : formatters.dates) {
             if (format) {
                 format->adoptTimeZone(
@@ -80,6 +84,22 @@ const icu::DateFormat* dateTimeFormat(icu::DateFormat::EStyle dateStyle, icu::Da
         found = formatters.dates.emplace(styles, std::move(made)).first;
     }
     return found->second.get();
+}
+
+std::optional<QString> formattedInstant(icu::DateFormat::EStyle dateStyle, icu::DateFormat::EStyle timeStyle,
+                                        qint64 milliseconds) {
+    const icu::DateFormat* format = dateTimeFormat(dateStyle, timeStyle);
+    if (!format) {
+        return std::nullopt;
+    }
+    // Read after dateTimeFormat, which drops the texts of another zone or locale.
+    std::pair<qint64, QString>& last = formattersForCurrentLocale().lastFormatted[{dateStyle, timeStyle}];
+    if (last.first != milliseconds || last.second.isNull()) {
+        icu::UnicodeString text;
+        format->format(static_cast<UDate>(milliseconds), text);
+        last = {milliseconds, fromIcu(text)};
+    }
+    return last.second;
 }
 
 } // namespace mivo::detail

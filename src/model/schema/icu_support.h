@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QString>
+#include <optional>
 #include <unicode/datefmt.h>
 #include <unicode/locid.h>
 #include <unicode/numfmt.h>
@@ -23,6 +24,11 @@ const icu::NumberFormat* decimalFormat(int maximumFractionDigits);
 /// TZ, read at each call); null without ICU data. Made once per thread, locale and pair of
 /// styles, and reused: valid on this thread until the next call.
 const icu::DateFormat* dateTimeFormat(icu::DateFormat::EStyle dateStyle, icu::DateFormat::EStyle timeStyle);
+/// An instant (milliseconds since the epoch) through that formatter; none without ICU data. The
+/// last text of each pair of styles is kept on the thread while the locale and zone stay, since
+/// views ask for the same instant again and again.
+std::optional<QString> formattedInstant(icu::DateFormat::EStyle dateStyle, icu::DateFormat::EStyle timeStyle,
+                                        qint64 milliseconds);
 
 inline QString fromIcu(const icu::UnicodeString& text) {
     return QString(reinterpret_cast<const QChar*>(text.getBuffer()), text.length());

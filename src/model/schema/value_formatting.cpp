@@ -32,14 +32,12 @@ bool isAttached(uint c) {
 
 QString formatInstant(const QDateTime& instant, icu::DateFormat::EStyle dateStyle,
                       icu::DateFormat::EStyle timeStyle) {
-    const icu::DateFormat* format = detail::dateTimeFormat(dateStyle, timeStyle);
-    if (!format || !instant.isValid()) {
-        // Without ICU data: Qt's own short form is better than nothing.
-        return QLocale().toString(instant.toLocalTime(), QLocale::ShortFormat);
+    std::optional<QString> text;
+    if (instant.isValid()) {
+        text = detail::formattedInstant(dateStyle, timeStyle, instant.toMSecsSinceEpoch());
     }
-    icu::UnicodeString text;
-    format->format(static_cast<UDate>(instant.toMSecsSinceEpoch()), text);
-    return fromIcu(text);
+    // Without ICU data: Qt's own short form is better than nothing.
+    return text ? *std::move(text) : QLocale().toString(instant.toLocalTime(), QLocale::ShortFormat);
 }
 
 // At most three fraction digits, the locale's grouping.

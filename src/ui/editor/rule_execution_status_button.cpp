@@ -110,18 +110,28 @@ QString RuleExecutionStatusButton::displayedText() const {
     if (line.isEmpty()) {
         return {};
     }
-    return fittingLine(line, m_content->briefText, textFont(), textRect().width());
+    const QFont font = textFont();
+    const qreal width = textRect().width();
+    return lineWidth(line, font) <= width ? line : fittingLine(line, m_content->briefText, font, width);
 }
 
 QSize RuleExecutionStatusButton::sizeHint() const {
     if (!m_content) {
         return QSize(0, 0);
     }
-    const QFontMetricsF metrics(textFont());
+    const QFont font = textFont();
+    const QFontMetricsF metrics(font);
     const QString line = text();
-    const qreal width =
-        line.isEmpty() ? kSymbolSize : metrics.horizontalAdvance(line) + kSpacing + kSymbolSize;
+    const qreal width = line.isEmpty() ? kSymbolSize : lineWidth(line, font) + kSpacing + kSymbolSize;
     return QSizeF(width, std::max(metrics.height(), kSymbolSize)).toSize() + QSize(1, 0);
+}
+
+qreal RuleExecutionStatusButton::lineWidth(const QString& line, const QFont& font) const {
+    if (!m_measured || m_measured->first != line || m_measured->second != font) {
+        m_measured.emplace(line, font);
+        m_measuredWidth = QFontMetricsF(font).horizontalAdvance(line);
+    }
+    return m_measuredWidth;
 }
 
 QSize RuleExecutionStatusButton::minimumSizeHint() const {

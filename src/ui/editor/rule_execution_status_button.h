@@ -8,6 +8,7 @@
 #include <QWidget>
 #include <functional>
 #include <optional>
+#include <utility>
 
 namespace mivo {
 
@@ -73,6 +74,9 @@ protected:
 private:
     void refresh();
     QString text() const;
+    /// The width of `line` in `font`; the last line measured is kept, since layouts and paints
+    /// ask for the same line many times between changes.
+    qreal lineWidth(const QString& line, const QFont& font) const;
 
     QUuid m_ruleID;
     Services m_services;
@@ -83,6 +87,8 @@ private:
     bool m_isShown = false;
     /// Owned by the button (a child object).
     InstantTooltipAnchor* m_tooltip = nullptr;
+    mutable std::optional<std::pair<QString, QFont>> m_measured;
+    mutable qreal m_measuredWidth = 0;
 };
 
 } // namespace mivo
