@@ -12,10 +12,13 @@ using namespace test;
 class FilesystemCreateTest : public ::testing::Test, public FilesystemActionFixture<SimulatedClock> {
 protected:
     FilesystemRunEnd create(Operation operation, const QString& name,
-                            const char* conflict = "stop-with-error") {
-        return run(operation, {{QStringLiteral("parentFolder"), selected(dir.path())},
-                               {QStringLiteral("name"), typedName(name)},
-                               {QStringLiteral("nameConflict"), policy(conflict)}});
+                            const char* conflict = "stop-with-error",
+                            std::chrono::milliseconds limit = std::chrono::milliseconds(20000)) {
+        return run(operation,
+                   {{QStringLiteral("parentFolder"), selected(dir.path())},
+                    {QStringLiteral("name"), typedName(name)},
+                    {QStringLiteral("nameConflict"), policy(conflict)}},
+                   limit);
     }
 };
 
@@ -182,8 +185,10 @@ TEST_F(FilesystemCreateTest, AFailedCreationLogsTheErrnoAndNoPath) {
 
 TEST_F(FilesystemCreateTest, TenThousandTakenNamesEndTheSearch) {
     files->failWith(Call::createFile, EEXIST, 0);
-    const FilesystemRunEnd end =
-        create(Operation::createFile, QStringLiteral("Full.txt"), "use-numbered-name");
+    // Ten thousand attempts take seconds under the sanitizers, and several times that on a
+    // loaded machine.
+    const FilesystemRunEnd end = create(Operation::createFile, QStringLiteral("Full.txt"),
+                                        "use-numbered-name", std::chrono::milliseconds(180000));
     EXPECT_EQ(end.code, QStringLiteral("filesystem_name_collision_limit"));
     EXPECT_EQ(end.message, QStringLiteral("An available numbered name could not be found."));
     EXPECT_EQ(logged(end.details, QStringLiteral("nameConflictPolicy")),
