@@ -15,6 +15,7 @@
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
+#include <utility>
 #include <vector>
 
 namespace mivo {
@@ -300,14 +301,9 @@ FileVersion StagedFile::commit() {
     if (::fsync(m_fd) != 0) {
         throw StorageFileError(StorageFileOperation::syncTemporaryFile, m_destination, errno);
     }
-    if (::rename(encoded(m_temporary).constData(), encoded(m_destination).constData()) != 0) {
-        throw StorageFileError(StorageFileOperation::replace, m_destination, errno);
-    }
-    // Renamed: nothing is left to remove, whatever fails now.
-    const int fd = m_fd;
-    m_fd = -1;
-    const FileDescriptor placed(fd);
-    syncFolderOf(m_destination);
+    // Kept open past the rename, which removes the temporary file itself when it fails.
+    const FileDescriptor placed(std::exchange(m_fd, -1));
+    renameIntoPlace(m_temporary, m_destination);
     // The rename changed the status time: read after it, through the file kept open.
     if (::fstat(placed.get(), &status) != 0) {
         throw StorageFileError(StorageFileOperation::readAttributes, m_destination, errno);

@@ -59,8 +59,11 @@ const icu::NumberFormat* decimalFormat(int maximumFractionDigits) {
     return found->second.get();
 }
 
-const icu::DateFormat* dateTimeFormat(icu::DateFormat::EStyle dateStyle, icu::DateFormat::EStyle timeStyle) {
-    Formatters& formatters = formattersForCurrentLocale();
+namespace {
+
+/// The date formatter of `formatters` for the pair of styles, given the system's zone of now.
+const icu::DateFormat* dateTimeFormatIn(Formatters& formatters, icu::DateFormat::EStyle dateStyle,
+                                        icu::DateFormat::EStyle timeStyle) {
     const QByteArray zoneID = QTimeZone::systemTimeZoneId();
     if (zoneID != formatters.zoneID) {
         formatters.zoneID = zoneID;
@@ -86,14 +89,21 @@ const icu::DateFormat* dateTimeFormat(icu::DateFormat::EStyle dateStyle, icu::Da
     return found->second.get();
 }
 
+} // namespace
+
+const icu::DateFormat* dateTimeFormat(icu::DateFormat::EStyle dateStyle, icu::DateFormat::EStyle timeStyle) {
+    return dateTimeFormatIn(formattersForCurrentLocale(), dateStyle, timeStyle);
+}
+
 std::optional<QString> formattedInstant(icu::DateFormat::EStyle dateStyle, icu::DateFormat::EStyle timeStyle,
                                         qint64 milliseconds) {
-    const icu::DateFormat* format = dateTimeFormat(dateStyle, timeStyle);
+    Formatters& formatters = formattersForCurrentLocale();
+    const icu::DateFormat* format = dateTimeFormatIn(formatters, dateStyle, timeStyle);
     if (!format) {
         return std::nullopt;
     }
-    // Read after dateTimeFormat, which drops the texts of another zone or locale.
-    std::pair<qint64, QString>& last = formattersForCurrentLocale().lastFormatted[{dateStyle, timeStyle}];
+    // Read after the formatter is found, which drops the texts of another zone or locale.
+    std::pair<qint64, QString>& last = formatters.lastFormatted[{dateStyle, timeStyle}];
     if (last.first != milliseconds || last.second.isNull()) {
         icu::UnicodeString text;
         format->format(static_cast<UDate>(milliseconds), text);
