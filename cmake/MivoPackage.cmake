@@ -1,14 +1,16 @@
-# The Debian package of the optimised build (README: "Install as a package"):
-#   scripts/build.sh release && (cd build/release && cpack)
-# makes build/release/mivo_<version>_<architecture>.deb of what `cmake --install` puts under /usr.
+# The Debian package of the optimised build: scripts/package.sh builds the program and runs
+# cpack in build/release, which makes mivo_<version>_<architecture>.deb of what `cmake --install`
+# puts under /usr. Installing needs only what the program and its helpers are (every one of them
+# a dependency of `mivo`), not every test and benchmark the build holds.
+set(CMAKE_SKIP_INSTALL_ALL_DEPENDENCY ON)
 
 set(CPACK_GENERATOR DEB)
 set(CPACK_PACKAGE_NAME mivo)
 set(CPACK_PACKAGE_VENDOR Mivo)
 set(CPACK_PACKAGE_CONTACT "Mivo <support@mivo.app>")
 set(CPACK_PACKAGE_DESCRIPTION_SUMMARY "Desktop automation for X11 sessions")
-set(CPACK_PACKAGE_DESCRIPTION
-    "Rules pair a trigger with conditions and actions; a runtime keeps every enabled rule armed and logs every step.")
+set(CPACK_PACKAGE_DESCRIPTION "Rules pair a trigger with conditions and actions; a runtime keeps every
+enabled rule armed and logs every step.")
 set(CPACK_PACKAGING_INSTALL_PREFIX /usr)
 set(CPACK_STRIP_FILES ON)
 set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)
