@@ -258,24 +258,37 @@ function(mivo_add_library name)
     set(kind layer)
   endif()
   mivo_unity_build(mivo_${name} ${kind} ${sources})
+  mivo_install_layer(mivo_${name})
+endfunction()
+
+# mivo_install_layer(<library>): a shared layer library (the debug build) is installed beside the
+# modules; it finds the layers it links in its own folder, and bin/mivo finds them there too
+# (src/app/CMakeLists.txt). Static ones are part of bin/mivo.
+function(mivo_install_layer target)
+  if(MIVO_LIBRARY_KIND STREQUAL "SHARED")
+    set_target_properties(${target} PROPERTIES INSTALL_RPATH "$ORIGIN")
+    install(TARGETS ${target} LIBRARY DESTINATION ${MIVO_MODULE_DIR})
+  endif()
 endfunction()
 
 # mivo_add_loadable_module(<name> OWNER <library> LOADER <source> DEFINE <macro>
 #                          SOURCES <files...> LIBS <targets...>)
 # A module that <library> loads on first use (dlopen), so that a process that never needs it
-# neither loads nor relocates the libraries it pulls in. It is built into build/<type>/lib/;
-# <source>, the file that loads it, knows its path as the string <macro>.
+# neither loads nor relocates the libraries it pulls in. It is built into build/<type>/lib/mivo/
+# and installed into lib/mivo/; <source>, the file that loads it, knows its file name as the
+# string <macro> and finds it with helperFilePath (src/platform/helper_files.h).
 function(mivo_add_loadable_module name)
   cmake_parse_arguments(ARG "" "OWNER;LOADER;DEFINE" "SOURCES;LIBS" ${ARGN})
   add_library(${name} MODULE ${ARG_SOURCES})
   target_include_directories(${name} PRIVATE ${PROJECT_SOURCE_DIR}/src)
   target_link_libraries(${name} PRIVATE ${ARG_LIBS})
   set_target_properties(${name} PROPERTIES PREFIX "" CXX_VISIBILITY_PRESET hidden
-                        LIBRARY_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR}/lib)
+                        LIBRARY_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR}/${MIVO_BUILD_MODULE_DIR})
   add_dependencies(${ARG_OWNER} ${name})
   target_link_libraries(${ARG_OWNER} PRIVATE ${CMAKE_DL_LIBS})
   set_source_files_properties(${ARG_LOADER} PROPERTIES
-                              COMPILE_DEFINITIONS "${ARG_DEFINE}=\"$<TARGET_FILE:${name}>\"")
+                              COMPILE_DEFINITIONS "${ARG_DEFINE}=\"$<TARGET_FILE_NAME:${name}>\"")
+  install(TARGETS ${name} LIBRARY DESTINATION ${MIVO_MODULE_DIR})
 endfunction()
 
 # mivo_own_precompiled_headers(<test program>): a test program whose packages add flags that

@@ -36,6 +36,9 @@ packages=(
   libexttextcat-dev libexttextcat-data
   # The desktop entry and "mivo:" links: xdg-mime, update-desktop-database
   xdg-utils desktop-file-utils
+  # The Debian package (scripts/package.sh): CPack's dependency list comes from dpkg-shlibdeps,
+  # run on the files that `file` reports as programs and libraries
+  dpkg-dev file
   # Tests and benchmarks
   libgtest-dev libgmock-dev libbenchmark-dev zlib1g-dev
   # Stand-ins for system services (timedated, UPower, NetworkManager) on a private bus

@@ -1,5 +1,7 @@
 #include "engine/diagnostics/zip_archive.h"
 
+#include "platform/helper_files.h"
+
 #include <QFile>
 #include <dlfcn.h>
 
@@ -13,7 +15,15 @@ ZipArchiveError::ZipArchiveError(int zipError, const QString& description)
     , m_zipError(zipError) {}
 
 void createZipArchive(const QString& archivePath, const QList<ZipArchiveMember>& members) {
-    createZipArchive(QStringLiteral(MIVO_ZIP_ARCHIVE_MODULE), archivePath, members);
+    QString modulePath;
+    try {
+        modulePath = helperFilePath(HelperKind::module, QStringLiteral(MIVO_ZIP_ARCHIVE_MODULE));
+    } catch (const HelperMissingError& missing) {
+        throw ZipArchiveError(
+            kZipArchiveModuleUnavailable,
+            QStringLiteral("The archive module could not be loaded: %1").arg(missing.message()));
+    }
+    createZipArchive(modulePath, archivePath, members);
 }
 
 void createZipArchive(const QString& modulePath, const QString& archivePath,

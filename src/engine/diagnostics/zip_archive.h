@@ -27,8 +27,8 @@ inline constexpr int kZipArchiveModuleUnavailable = -1;
 
 /// Makes a new zip archive at `archivePath` (nothing may stand there yet) holding the members,
 /// compressed, at its top level, with the archive module (libzip), which the first archive of
-/// the process loads. A failure leaves no archive behind. Blocking: worker threads only.
-/// Throws ZipArchiveError.
+/// the process loads from where Mivo's modules lie (helperFilePath). A failure leaves no
+/// archive behind. Blocking: worker threads only. Throws ZipArchiveError.
 void createZipArchive(const QString& archivePath, const QList<ZipArchiveMember>& members);
 /// The same with the archive module at `modulePath`.
 void createZipArchive(const QString& modulePath, const QString& archivePath,

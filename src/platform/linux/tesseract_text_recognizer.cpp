@@ -2,6 +2,7 @@
 
 #include "platform/child_spawn_attributes.h"
 #include "platform/freed_memory.h"
+#include "platform/helper_files.h"
 #include "platform/linux/tesseract_recognition_protocol.h"
 
 #include <QFile>
@@ -57,8 +58,15 @@ TextRecognitionFailure failure(int code) {
 /// Starts the helper with one end of a socket as its standard input and output, its standard
 /// error shared with ours, every other descriptor closed, the default signal dispositions and
 /// an empty signal mask. It stays in Mivo's process group, which the adopted-child reaper leaves
-/// to those who started its members. The errno text when it cannot start.
+/// to those who started its members. Why it cannot start (no helper, or the errno text).
 std::optional<QString> start(TesseractHelperProcess& helper) {
+    QByteArray program;
+    try {
+        program =
+            QFile::encodeName(helperFilePath(HelperKind::program, QStringLiteral(MIVO_TESSERACT_HELPER)));
+    } catch (const HelperMissingError& missing) {
+        return missing.message();
+    }
     int ends[2] = {-1, -1};
     if (::socketpair(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0, ends) != 0) {
         return QString::fromLocal8Bit(std::strerror(errno));
@@ -69,10 +77,9 @@ std::optional<QString> start(TesseractHelperProcess& helper) {
     posix_spawn_file_actions_adddup2(&actions, ends[1], STDOUT_FILENO);
     posix_spawn_file_actions_addclosefrom_np(&actions, STDERR_FILENO + 1);
     ChildSpawnAttributes attributes;
-    char program[] = MIVO_TESSERACT_HELPER;
-    char* argv[] = {program, nullptr};
+    char* argv[] = {program.data(), nullptr};
     pid_t pid = -1;
-    const int spawned = ::posix_spawn(&pid, program, &actions, attributes.get(), argv, environ);
+    const int spawned = ::posix_spawn(&pid, program.constData(), &actions, attributes.get(), argv, environ);
     posix_spawn_file_actions_destroy(&actions);
     ::close(ends[1]);
     if (spawned != 0) {

@@ -1,0 +1,61 @@
+#include "platform/helper_files.h"
+
+#include <QDir>
+#include <QFileInfo>
+#include <QJsonArray>
+
+namespace mivo {
+
+namespace {
+
+/// Where helpers of a kind lie: as seen from an installed program's folder, and under a build's
+/// root (both set by the build: src/platform/CMakeLists.txt).
+struct HelperFolders {
+    const char* fromProgram;
+    const char* fromRoot;
+};
+
+HelperFolders folders(HelperKind kind) {
+    return kind == HelperKind::program ? HelperFolders{MIVO_INSTALLED_HELPER_PROGRAMS, MIVO_HELPER_PROGRAMS}
+                                       : HelperFolders{MIVO_INSTALLED_MODULES, MIVO_MODULES};
+}
+
+/// The folder of the running program, read from the kernel rather than from QCoreApplication,
+/// whose first reading of it is not safe to race with (helpers are looked up on worker threads).
+const QString& programFolder() {
+    static const QString folder =
+        QFileInfo(QFileInfo(QStringLiteral("/proc/self/exe")).canonicalFilePath()).absolutePath();
+    return folder;
+}
+
+} // namespace
+
+HelperMissingError::HelperMissingError(const QString& name, const QStringList& searched)
+    : RuleCodedError(QStringLiteral("helper_missing"),
+                     QStringLiteral("The helper \u201c%1\u201d is missing from %2.")
+                         .arg(name, searched.join(QStringLiteral(" and "))),
+                     QJsonObject{{QStringLiteral("helper"), name},
+                                 {QStringLiteral("searched"), QJsonArray::fromStringList(searched)}}) {}
+
+QString helperFilePath(HelperKind kind, const QString& name) {
+    return helperFilePath(kind, name, programFolder());
+}
+
+QString helperFilePath(HelperKind kind, const QString& name, const QString& programFolder) {
+    const HelperFolders relative = folders(kind);
+    const QDir program(programFolder);
+    QStringList searched{QDir::cleanPath(program.filePath(QString::fromUtf8(relative.fromProgram)))};
+    const QDir buildRoot(QDir::cleanPath(program.filePath(QStringLiteral("../.."))));
+    if (buildRoot.exists(QStringLiteral("CMakeCache.txt"))) {
+        searched.append(QDir::cleanPath(buildRoot.filePath(QString::fromUtf8(relative.fromRoot))));
+    }
+    for (const QString& folder : searched) {
+        const QFileInfo file(QDir(folder).filePath(name));
+        if (file.isFile() && (kind == HelperKind::module || file.isExecutable())) {
+            return file.filePath();
+        }
+    }
+    throw HelperMissingError(name, searched);
+}
+
+} // namespace mivo

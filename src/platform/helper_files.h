@@ -1,0 +1,34 @@
+#pragma once
+
+#include "platform/rule_coded_error.h"
+
+#include <QString>
+#include <QStringList>
+
+namespace mivo {
+
+/// What Mivo ships beside its program: helper programs it starts, and modules it loads.
+enum class HelperKind { program, module };
+
+/// A helper that lies in none of the folders Mivo looks in. Code "helper_missing"; details
+/// {"helper": its file name, "searched": the folders looked in}; the message names both.
+class HelperMissingError final : public RuleCodedError {
+public:
+    HelperMissingError(const QString& name, const QStringList& searched);
+};
+
+/// The path of Mivo's own helper `name` (a file name: "mivo_tesseract_helper"), found relative
+/// to the running program, so that an installed Mivo never depends on where it was built:
+/// - installed, the program lies in <prefix>/bin, its helper programs in
+///   <prefix>/libexec/mivo and its modules in <prefix>/lib/mivo (the folders of the build's
+///   GNUInstallDirs);
+/// - in a build tree, every program lies two folders below the build's root (src/app/mivo,
+///   tests/<folder>/…, bench/<folder>/…; the root holds CMakeCache.txt), which holds the
+///   helpers in the same folders as a prefix.
+/// The installed place comes first. A helper program must be executable. Any thread.
+/// Throws HelperMissingError.
+QString helperFilePath(HelperKind kind, const QString& name);
+/// The same for a program in `programFolder`.
+QString helperFilePath(HelperKind kind, const QString& name, const QString& programFolder);
+
+} // namespace mivo

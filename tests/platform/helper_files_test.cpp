@@ -1,0 +1,107 @@
+#include "platform/helper_files.h"
+
+#include <QDir>
+#include <QFile>
+#include <QJsonArray>
+#include <QTemporaryDir>
+#include <gtest/gtest.h>
+
+namespace mivo {
+namespace {
+
+struct Layout {
+    const char* name;
+    HelperKind kind;
+    /// The program's folder, and the files that lie in the tree (a trailing "*": executable).
+    const char* programFolder;
+    QStringList files;
+    /// The helper found, or (empty) the folders the error names.
+    const char* found;
+    QStringList searched;
+};
+
+TEST(HelperFiles, FoundBesideAnInstalledProgramOrUnderItsBuildsRoot) {
+    const Layout layouts[] = {
+        {"installed program",
+         HelperKind::program,
+         "usr/bin",
+         {"usr/libexec/mivo/helper*"},
+         "usr/libexec/mivo/helper",
+         {}},
+        {"installed module",
+         HelperKind::module,
+         "usr/bin",
+         {"usr/lib/mivo/helper"},
+         "usr/lib/mivo/helper",
+         {}},
+        {"test program in the build tree",
+         HelperKind::program,
+         "build/tests/platform",
+         {"build/CMakeCache.txt", "build/libexec/mivo/helper*"},
+         "build/libexec/mivo/helper",
+         {}},
+        {"module in the build tree",
+         HelperKind::module,
+         "build/src/app",
+         {"build/CMakeCache.txt", "build/lib/mivo/helper"},
+         "build/lib/mivo/helper",
+         {}},
+        {"installed first",
+         HelperKind::program,
+         "build/src/bin",
+         {"build/CMakeCache.txt", "build/libexec/mivo/helper*", "build/src/libexec/mivo/helper*"},
+         "build/src/libexec/mivo/helper",
+         {}},
+        {"a program that cannot run",
+         HelperKind::program,
+         "usr/bin",
+         {"usr/libexec/mivo/helper"},
+         nullptr,
+         {"usr/libexec/mivo"}},
+        {"missing from both",
+         HelperKind::module,
+         "build/src/app",
+         {"build/CMakeCache.txt", "build/libexec/mivo/helper*"},
+         nullptr,
+         {"build/src/lib/mivo", "build/lib/mivo"}},
+        // Not a build tree: nothing above the prefix is looked in.
+        {"no build's root",
+         HelperKind::program,
+         "usr/bin",
+         {"libexec/mivo/helper*"},
+         nullptr,
+         {"usr/libexec/mivo"}},
+    };
+    for (const Layout& layout : layouts) {
+        SCOPED_TRACE(layout.name);
+        QTemporaryDir tree;
+        const QDir root(tree.path());
+        ASSERT_TRUE(root.mkpath(QString::fromLatin1(layout.programFolder)));
+        for (QString file : layout.files) {
+            const bool executable = file.endsWith(u'*');
+            file.chop(executable ? 1 : 0);
+            ASSERT_TRUE(root.mkpath(QFileInfo(root.filePath(file)).path()));
+            QFile made(root.filePath(file));
+            ASSERT_TRUE(made.open(QIODevice::WriteOnly));
+            made.setPermissions(made.permissions() | (executable ? QFile::ExeOwner : QFile::Permissions()));
+        }
+        const QString programFolder = root.filePath(QString::fromLatin1(layout.programFolder));
+        try {
+            const QString found = helperFilePath(layout.kind, QStringLiteral("helper"), programFolder);
+            EXPECT_EQ(found, layout.found ? root.filePath(QString::fromLatin1(layout.found)) : QString());
+        } catch (const HelperMissingError& missing) {
+            EXPECT_EQ(layout.found, nullptr) << missing.message().toStdString();
+            QStringList searched;
+            for (const QString& folder : layout.searched) {
+                searched.append(root.filePath(folder));
+            }
+            EXPECT_EQ(missing.code(), "helper_missing");
+            EXPECT_EQ(missing.details().value("searched").toArray(), QJsonArray::fromStringList(searched));
+            EXPECT_EQ(missing.message(), QStringLiteral("The helper \u201chelper\u201d is missing from %1.")
+                                             .arg(searched.join(QStringLiteral(" and "))));
+        }
+    }
+}
+
+} // namespace
+} // namespace mivo
