@@ -1,4 +1,6 @@
 #include "ui/component_views/rule_condition_parameter_bindings.h"
+#include "ui/controls/rule_inline_file_picker.h"
+#include "ui/controls/rule_inline_line_field.h"
 #include "ui/editor/automation_editor_drawer.h"
 #include "ui/editor/automation_editor_fixture.h"
 #include "ui/editor/automation_editor_header.h"
@@ -433,6 +435,42 @@ TEST_F(AutomationEditorHeaderTest, KeystrokesCloseTogetherUndoAsOneStep) {
     EXPECT_EQ(stored().title, "MorningXY");
     press(titleEdit(), Qt::Key_Z, Qt::ControlModifier);
     EXPECT_EQ(stored().title, "Morning");
+}
+
+TEST_F(AutomationEditorHeaderTest, TypingAPathUndoesAsOneStep) {
+    makeEditor();
+    // A path field inside the pane's drawer, writing the delay action as the value editors do.
+    auto* picker = new RuleInlineFilePicker(
+        harness.sim.clock, RuleInlineFilePickerOptions::folder(QStringLiteral("Folder Path")), false,
+        &editor->drawer());
+    QObject::connect(picker, &RuleInlineFilePicker::pathEdited, picker, [this](const QString& path) {
+        AutomationRule rule = stored();
+        rule.ruleData.children[0].instances[0].configuration.values[QStringLiteral("path")] =
+            RuleComponentValue::string(path);
+        store().ruleBinding(uuid(100))->set(rule);
+    });
+    picker->show();
+    window.activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&window));
+    picker->field().setFocus();
+    ASSERT_TRUE(picker->isFocused());
+    const auto path = [this]() -> std::optional<RuleComponentValue> {
+        const auto values = stored().ruleData.children[0].instances[0].configuration.values;
+        const auto found = values.find(QStringLiteral("path"));
+        return found == values.end() ? std::nullopt : std::optional(found->second);
+    };
+
+    QTest::keyClicks(&picker->field(), QStringLiteral("/tmp/ma"));
+    harness.advance(500ms);
+    QTest::keyClicks(&picker->field(), QStringLiteral("de"));
+    harness.advance(1500ms);
+    QTest::keyClicks(&picker->field(), QStringLiteral("/x"));
+    EXPECT_EQ(path(), RuleComponentValue::string("/tmp/made/x"));
+
+    press(picker->field(), Qt::Key_Z, Qt::ControlModifier);
+    EXPECT_EQ(path(), RuleComponentValue::string("/tmp/made"));
+    press(picker->field(), Qt::Key_Z, Qt::ControlModifier);
+    EXPECT_EQ(path(), std::nullopt);
 }
 
 } // namespace
