@@ -7,6 +7,8 @@
 #include "ui/editor/automation_editor_key_monitor.h"
 #include "ui/editor/flow/rule_flow_editor_view.h"
 #include "ui/editor/rule_title_field.h"
+#include "ui/node_editor/rule_node_editor_drawer.h"
+#include "ui/node_editor/rule_node_editor_title_field.h"
 #include "ui/run_cards/rule_behavior_menu.h"
 #include "ui/value_editing/value_editing_test_support.h"
 #include "widgets/controls/automation_icon_button.h"
@@ -471,6 +473,33 @@ TEST_F(AutomationEditorHeaderTest, TypingAPathUndoesAsOneStep) {
     EXPECT_EQ(path(), RuleComponentValue::string("/tmp/made"));
     press(picker->field(), Qt::Key_Z, Qt::ControlModifier);
     EXPECT_EQ(path(), std::nullopt);
+}
+
+TEST_F(AutomationEditorHeaderTest, TypingANodeTitleUndoesAsOneStep) {
+    plainDrawer = false;
+    makeEditor();
+    state().openComponentEditor(uuid(102), QStringLiteral("canvas_node"));
+    test::runQueuedCalls();
+    RuleNodeEditorDrawer* drawer = editor->findChild<RuleNodeEditorDrawer*>();
+    ASSERT_TRUE(drawer);
+    QLineEdit& edit = *drawer->titleField()->textField()->lineEdit();
+    window.activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&window));
+    edit.setFocus();
+    edit.end(false);
+    const QString before = stored().ruleData.children[0].title;
+
+    QTest::keyClicks(&edit, QStringLiteral(" so"));
+    harness.advance(500ms);
+    QTest::keyClicks(&edit, QStringLiteral("on"));
+    harness.advance(1500ms);
+    QTest::keyClicks(&edit, QStringLiteral("er"));
+    EXPECT_EQ(stored().ruleData.children[0].title, before + " sooner");
+
+    press(edit, Qt::Key_Z, Qt::ControlModifier);
+    EXPECT_EQ(stored().ruleData.children[0].title, before + " soon");
+    press(edit, Qt::Key_Z, Qt::ControlModifier);
+    EXPECT_EQ(stored().ruleData.children[0].title, before);
 }
 
 } // namespace
