@@ -4,14 +4,25 @@
 
 namespace mivo {
 
+class Settings;
+
 /// The main window ("main", titled "Mivo"). Closing it only hides it: the rules keep running
 /// and Mivo stays reachable through a second start or the tray. Its menu holds "Quit Mivo".
 /// Activated with no widget chosen for the keys, the window keeps the keyboard focus itself: no
 /// field takes what is typed until the user picks one.
+///
+/// It comes back where the user left it: its place, size and maximized state are kept in the
+/// user defaults ("mainWindowGeometry") whenever it is hidden and when it goes with the process,
+/// and put back before it first shows. A place on no screen any more gives way to one on the
+/// screen (Qt's own check); without a stored place the window manager places it.
 class MainWindow final : public QMainWindow {
     Q_OBJECT
 public:
-    explicit MainWindow(QWidget* parent = nullptr);
+    static inline const QString kGeometryKey = QStringLiteral("mainWindowGeometry");
+
+    /// `settings` must outlive the window.
+    explicit MainWindow(Settings& settings, QWidget* parent = nullptr);
+    ~MainWindow() override;
 
 signals:
     /// The window came on screen.
@@ -23,7 +34,13 @@ signals:
 protected:
     bool event(QEvent* event) override;
     void showEvent(QShowEvent* event) override;
+    void hideEvent(QHideEvent* event) override;
     void closeEvent(QCloseEvent* event) override;
+
+private:
+    void storeGeometry();
+
+    Settings& m_settings;
 };
 
 } // namespace mivo

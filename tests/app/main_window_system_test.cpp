@@ -5,6 +5,7 @@
 #include <QCoreApplication>
 #include <QDir>
 #include <QFile>
+#include <QHash>
 #include <QProcess>
 #include <QSet>
 #include <QTemporaryDir>
@@ -120,6 +121,80 @@ TEST(MainWindowSystemTest, TheWindowMapsOverAStoredRulesFileAndShowsMoreThanOneC
         app.kill();
         app.waitForFinished(5000);
     }
+}
+
+/// The client area of the process's main window on the root, as `x,y widthxheight`; empty while
+/// the window is not mapped.
+QString clientGeometry(qint64 pid) {
+    const QString window = runProgram("xdotool", {"search", "--all", "--onlyvisible", "--pid",
+                                                  QString::number(pid), "--name", "^Mivo$"})
+                               .split('\n')
+                               .first()
+                               .trimmed();
+    if (window.isEmpty()) {
+        return {};
+    }
+    QHash<QString, QString> fields;
+    for (const QString& line : runProgram("xwininfo", {"-id", window}).split('\n')) {
+        const qsizetype colon = line.indexOf(':');
+        if (colon > 0) {
+            fields.insert(line.left(colon).trimmed(), line.mid(colon + 1).trimmed());
+        }
+    }
+    return fields.value("Absolute upper-left X") + ',' + fields.value("Absolute upper-left Y") + ' ' +
+           fields.value("Width") + 'x' + fields.value("Height");
+}
+
+TEST(MainWindowSystemTest, TheWindowComesBackWhereTheUserLeftIt) {
+    if (qEnvironmentVariableIsEmpty("DISPLAY")) {
+        GTEST_SKIP() << "needs an X display (the test command provides one)";
+    }
+    QTemporaryDir home;
+    const QProcessEnvironment environment = mivo::test::applicationEnvironment(home.path(), "linux");
+    const auto start = [&](QProcess& app) {
+        app.setProcessEnvironment(environment);
+        app.setProcessChannelMode(QProcess::ForwardedChannels);
+        app.start(MIVO_BINARY, {});
+        ASSERT_TRUE(app.waitForStarted(10000));
+        ASSERT_TRUE(waitFor([&] { return mainWindowIsViewable(app.processId()); }, 90000))
+            << "the main window titled \"Mivo\" never appeared";
+    };
+    const auto quit = [](QProcess& app) {
+        app.terminate();
+        EXPECT_TRUE(app.waitForFinished(30000));
+        if (app.state() != QProcess::NotRunning) {
+            app.kill();
+            app.waitForFinished();
+        }
+    };
+
+    QProcess first;
+    start(first);
+    if (HasFatalFailure()) {
+        return;
+    }
+    // Moved and resized as the window manager does it for the user.
+    const QString window = runProgram("xdotool", {"search", "--all", "--onlyvisible", "--pid",
+                                                  QString::number(first.processId()), "--name", "^Mivo$"})
+                               .split('\n')
+                               .first()
+                               .trimmed();
+    runProgram("xdotool", {"windowsize", window, "1000", "650"});
+    runProgram("xdotool", {"windowmove", window, "310", "170"});
+    const QString left = QStringLiteral("310,170 1000x650");
+    EXPECT_TRUE(waitFor([&] { return clientGeometry(first.processId()) == left; }))
+        << "the window manager left it at " << clientGeometry(first.processId()).toStdString();
+    quit(first);
+
+    QProcess second;
+    start(second);
+    if (HasFatalFailure()) {
+        return;
+    }
+    // Mapped at once where it was: the frame the window manager adds is not counted twice.
+    waitFor([&] { return clientGeometry(second.processId()) == left; }, 5000);
+    EXPECT_EQ(clientGeometry(second.processId()), left);
+    quit(second);
 }
 
 } // namespace

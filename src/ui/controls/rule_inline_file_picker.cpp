@@ -1,11 +1,13 @@
 #include "ui/controls/rule_inline_file_picker.h"
 
+#include "model/json/json_coding.h"
 #include "shared/analytics_event.h"
 #include "shared/user_path.h"
 #include "ui/controls/component_editor_analytics_context.h"
 #include "ui/controls/rule_inline_control_shell.h"
 #include "ui/controls/rule_inline_line_field.h"
 #include "ui/controls/rule_variable_hints.h"
+#include "ui/controls/text/rule_text_undo_grouping.h"
 #include "widgets/controls/text_field.h"
 #include "widgets/environment/ui_environment.h"
 
@@ -80,14 +82,14 @@ RuleInlineFilePicker::RuleInlineFilePicker(Clock& clock, RuleInlineFilePickerOpt
     connect(m_field, &QLineEdit::textEdited, this, [this](const QString& text) {
         m_path = text;
         refresh();
-        emit pathEdited(m_path);
+        reportTypedPath();
     });
     // Return stores the path without the white space around it.
     m_field->setSubmit([this] {
         const QString trimmed = m_path.trimmed();
         if (trimmed != m_path) {
             m_path = trimmed;
-            emit pathEdited(m_path);
+            reportTypedPath();
         }
     });
     refresh();
@@ -100,6 +102,15 @@ void RuleInlineFilePicker::setPath(const QString& path) {
         m_path = path;
         refresh();
     }
+}
+
+void RuleInlineFilePicker::reportTypedPath() {
+    // Typing goes through the environment's undo grouping under this field's own key, so that
+    // a run of typing is one undo step. The receiver may rebuild the editor and this picker
+    // with it: nothing here is touched after the report.
+    const QString path = m_path;
+    UiEnvironment::of(this).value<RuleTextUndoGroupingKey>().run(uuidText(m_undoGroupingID),
+                                                                 [this, path] { emit pathEdited(path); });
 }
 
 void RuleInlineFilePicker::setFocused(bool focused) {

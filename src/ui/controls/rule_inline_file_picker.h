@@ -2,6 +2,7 @@
 
 #include "ui/controls/rule_inline_file_picker_model.h"
 
+#include <QUuid>
 #include <QWidget>
 #include <functional>
 #include <optional>
@@ -50,16 +51,21 @@ public:
     QCoro::Task<void> pickWithPanel();
 
 signals:
+    /// The user typed or chose a path. Typed paths arrive inside the environment's undo grouping
+    /// (`RuleTextUndoGroupingKey`) under a key of this picker's own; a path chosen in the dialog
+    /// is a step of its own.
     void pathEdited(const QString& path);
     void focusChanged(bool focused);
 
 private:
     void setFocused(bool focused);
     void refresh();
+    void reportTypedPath();
 
     Clock& m_clock;
     RuleInlineFilePickerOptions m_options;
     QString m_path;
+    QUuid m_undoGroupingID = QUuid::createUuid();
     bool m_focused = false;
     RuleInlineControlShell* m_shell = nullptr;
     RuleVariableHint* m_warning;

@@ -1,6 +1,7 @@
 #include "ui/node_editor/rule_node_editor_drawer.h"
 
 #include "ui/component_picker/rule_node_editor_chrome.h"
+#include "ui/controls/text/rule_text_undo_grouping.h"
 #include "ui/node_editor/rule_component_instance_list.h"
 #include "ui/node_editor/rule_node_editor_title_field.h"
 #include "widgets/controls/automation_icon_button.h"
@@ -151,13 +152,18 @@ void RuleNodeEditorDrawer::setVariableScope(RuleVariableScope scope) {
 void RuleNodeEditorDrawer::rebuildTitleField(RuleNodeKind kind) {
     delete m_titleField;
     RuleNodeEditorTitleField::Callbacks callbacks;
-    callbacks.titleChanged = [this](const QString& title) {
-        RuleNode node = m_ownerBindings.item.get();
-        if (node.title != title) {
-            node.title = title;
-            m_ownerBindings.item.set(std::move(node));
-        }
-    };
+    // Typing goes through the environment's undo grouping, under a key of this field and the
+    // node it edits: a run of typing in the title is one undo step.
+    callbacks.titleChanged =
+        [this, field = QUuid::createUuid().toString(QUuid::WithoutBraces)](const QString& title) {
+            RuleNode node = m_ownerBindings.item.get();
+            if (node.title != title) {
+                node.title = title;
+                const QString key = field + u':' + node.id.toString(QUuid::WithoutBraces);
+                UiEnvironment::of(this).value<RuleTextUndoGroupingKey>().run(
+                    key, [this, &node] { m_ownerBindings.item.set(std::move(node)); });
+            }
+        };
     callbacks.focus = [this] {
         m_model.titleFocused();
     };

@@ -1,6 +1,7 @@
 #include "ui/workspace/workspace_view.h"
 
 #include "store/rule_store.h"
+#include "ui/editor/automation_editor_key_monitor.h"
 #include "ui/settings/settings_screen_view.h"
 #include "ui/settings/settings_sidebar_view.h"
 #include "ui/sidebar/automations_sidebar.h"
@@ -11,10 +12,12 @@
 #include <QApplication>
 #include <QGraphicsOpacityEffect>
 #include <QHBoxLayout>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QPainter>
 #include <QStackedLayout>
 #include <QVBoxLayout>
+#include <QWindow>
 
 namespace mivo {
 namespace {
@@ -148,9 +151,44 @@ WorkspaceView::WorkspaceView(WorkspaceModel& model, WorkspaceViewServices servic
     showRule();
     applyContentMode(false);
     updateToast();
+    qApp->installEventFilter(this);
 }
 
-WorkspaceView::~WorkspaceView() = default;
+WorkspaceView::~WorkspaceView() { qApp->removeEventFilter(this); }
+
+bool WorkspaceView::eventFilter(QObject* watched, QEvent* event) {
+    const QEvent::Type type = event->type();
+    if (type != QEvent::KeyPress && type != QEvent::ShortcutOverride) {
+        return false;
+    }
+    const std::optional<AppToastConfiguration>& toast = m_model.toastConfiguration();
+    auto* key = static_cast<QKeyEvent*>(event);
+    if (!toast || !toast->action ||
+        AutomationEditorKeyMonitor::command(key->key(), key->modifiers()) !=
+            AutomationEditorKeyMonitor::Command::undo) {
+        return false;
+    }
+    QWindow* const own = window()->windowHandle();
+    if (type == QEvent::ShortcutOverride) {
+        // The key is claimed, so that no shortcut of the window takes it.
+        const auto* widget = qobject_cast<const QWidget*>(watched);
+        if (watched != own && !(widget && widget->window() == window())) {
+            return false;
+        }
+        key->accept();
+        return true;
+    }
+    // Taken where the press reaches the window, before any widget in it: the editor's own undo
+    // (which acts on the press a widget receives) must not step the selected rule back while
+    // the deletion can still be undone.
+    if (!own || watched != own) {
+        return false;
+    }
+    // The toast goes with the deletion it undoes.
+    const std::function<void()> undo = toast->action;
+    undo();
+    return true;
+}
 
 void WorkspaceView::showEvent(QShowEvent* event) {
     QWidget::showEvent(event);

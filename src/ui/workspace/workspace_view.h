@@ -40,7 +40,8 @@ struct WorkspaceViewServices {
 /// detail column, which stacks the settings screen under the rules layer (the editor of the
 /// selected rule, else the empty state). The layer not shown takes no clicks, no focus and no
 /// instant tooltips; both stay built, so switching keeps the editor's state. The deletion toast
-/// sits at the bottom centre.
+/// sits at the bottom centre; while it shows, Ctrl+Z in the window undoes the deletion, ahead
+/// of the editor's undo of the selected rule's edits.
 class WorkspaceView final : public QWidget {
     Q_OBJECT
 public:
@@ -73,6 +74,7 @@ public:
     void finishTransitions();
 
 protected:
+    bool eventFilter(QObject* watched, QEvent* event) override;
     void showEvent(QShowEvent* event) override;
     void paintEvent(QPaintEvent* event) override;
     void resizeEvent(QResizeEvent* event) override;

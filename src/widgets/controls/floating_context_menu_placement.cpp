@@ -38,16 +38,20 @@ QRect floatingSubmenuGeometry(QRect screen, QRect parent, QRect item, QSize size
 
     QList<QRect> menus = ancestors;
     menus.prepend(parent);
-    const std::array<QRect, 2> sides = {QRect(QPoint(parent.right() + 1, top), size),
-                                        QRect(QPoint(parent.left() - size.width(), top), size)};
+    const QRect right(QPoint(parent.right() + 1, top), size);
+    const QRect left(QPoint(parent.left() - size.width(), top), size);
+    // Turning back would stack the menu in the column of the menus it came from, where it reads
+    // as part of them even when it covers none.
+    const bool cascadesLeft = !ancestors.isEmpty() && parent.center().x() < ancestors.first().center().x();
+    const std::array<QRect, 2> sides = cascadesLeft ? std::array{left, right} : std::array{right, left};
     for (const QRect& side : sides) {
         if (insideHorizontally(side, screen) && coveredArea(side, menus) == 0) {
             return side;
         }
     }
-    const QRect right = pushedInside(sides[0], screen);
-    const QRect left = pushedInside(sides[1], screen);
-    return coveredArea(left, menus) < coveredArea(right, menus) ? left : right;
+    const QRect pushedRight = pushedInside(right, screen);
+    const QRect pushedLeft = pushedInside(left, screen);
+    return coveredArea(pushedLeft, menus) < coveredArea(pushedRight, menus) ? pushedLeft : pushedRight;
 }
 
 } // namespace mivo

@@ -11,10 +11,11 @@ namespace mivo {
 /// parent menu and so on); `screen` is the area the menus must stay in.
 ///
 /// The submenu's top meets the row's top, moved up as far as the bottom of `screen` needs and
-/// never above its top. It sits beside the parent: on the right, or on the left when the right
-/// leaves no room, on a side where it stays inside `screen` and covers neither the parent nor an
-/// ancestor. When neither side allows that (a narrow screen), it is pushed inside `screen` on
-/// the side where it covers the least of those menus, the right on a tie.
+/// never above its top. It sits beside the parent, on a side where it stays inside `screen` and
+/// covers neither the parent nor an ancestor: the side the cascade runs to (the right, or the
+/// left once the parent opened to the left of its own parent), else the other one. When neither
+/// side allows that (a narrow screen), it is pushed inside `screen` on the side where it covers
+/// the least of those menus, the right on a tie.
 QRect floatingSubmenuGeometry(QRect screen, QRect parent, QRect item, QSize size,
                               const QList<QRect>& ancestors);
 

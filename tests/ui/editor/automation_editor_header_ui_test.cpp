@@ -1,10 +1,14 @@
 #include "ui/component_views/rule_condition_parameter_bindings.h"
+#include "ui/controls/rule_inline_file_picker.h"
+#include "ui/controls/rule_inline_line_field.h"
 #include "ui/editor/automation_editor_drawer.h"
 #include "ui/editor/automation_editor_fixture.h"
 #include "ui/editor/automation_editor_header.h"
 #include "ui/editor/automation_editor_key_monitor.h"
 #include "ui/editor/flow/rule_flow_editor_view.h"
 #include "ui/editor/rule_title_field.h"
+#include "ui/node_editor/rule_node_editor_drawer.h"
+#include "ui/node_editor/rule_node_editor_title_field.h"
 #include "ui/run_cards/rule_behavior_menu.h"
 #include "ui/value_editing/value_editing_test_support.h"
 #include "widgets/controls/automation_icon_button.h"
@@ -433,6 +437,69 @@ TEST_F(AutomationEditorHeaderTest, KeystrokesCloseTogetherUndoAsOneStep) {
     EXPECT_EQ(stored().title, "MorningXY");
     press(titleEdit(), Qt::Key_Z, Qt::ControlModifier);
     EXPECT_EQ(stored().title, "Morning");
+}
+
+TEST_F(AutomationEditorHeaderTest, TypingAPathUndoesAsOneStep) {
+    makeEditor();
+    // A path field inside the pane's drawer, writing the delay action as the value editors do.
+    auto* picker = new RuleInlineFilePicker(
+        harness.sim.clock, RuleInlineFilePickerOptions::folder(QStringLiteral("Folder Path")), false,
+        &editor->drawer());
+    QObject::connect(picker, &RuleInlineFilePicker::pathEdited, picker, [this](const QString& path) {
+        AutomationRule rule = stored();
+        rule.ruleData.children[0].instances[0].configuration.values[QStringLiteral("path")] =
+            RuleComponentValue::string(path);
+        store().ruleBinding(uuid(100))->set(rule);
+    });
+    picker->show();
+    window.activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&window));
+    picker->field().setFocus();
+    ASSERT_TRUE(picker->isFocused());
+    const auto path = [this]() -> std::optional<RuleComponentValue> {
+        const auto values = stored().ruleData.children[0].instances[0].configuration.values;
+        const auto found = values.find(QStringLiteral("path"));
+        return found == values.end() ? std::nullopt : std::optional(found->second);
+    };
+
+    QTest::keyClicks(&picker->field(), QStringLiteral("/tmp/ma"));
+    harness.advance(500ms);
+    QTest::keyClicks(&picker->field(), QStringLiteral("de"));
+    harness.advance(1500ms);
+    QTest::keyClicks(&picker->field(), QStringLiteral("/x"));
+    EXPECT_EQ(path(), RuleComponentValue::string("/tmp/made/x"));
+
+    press(picker->field(), Qt::Key_Z, Qt::ControlModifier);
+    EXPECT_EQ(path(), RuleComponentValue::string("/tmp/made"));
+    press(picker->field(), Qt::Key_Z, Qt::ControlModifier);
+    EXPECT_EQ(path(), std::nullopt);
+}
+
+TEST_F(AutomationEditorHeaderTest, TypingANodeTitleUndoesAsOneStep) {
+    plainDrawer = false;
+    makeEditor();
+    state().openComponentEditor(uuid(102), QStringLiteral("canvas_node"));
+    test::runQueuedCalls();
+    RuleNodeEditorDrawer* drawer = editor->findChild<RuleNodeEditorDrawer*>();
+    ASSERT_TRUE(drawer);
+    QLineEdit& edit = *drawer->titleField()->textField()->lineEdit();
+    window.activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&window));
+    edit.setFocus();
+    edit.end(false);
+    const QString before = stored().ruleData.children[0].title;
+
+    QTest::keyClicks(&edit, QStringLiteral(" so"));
+    harness.advance(500ms);
+    QTest::keyClicks(&edit, QStringLiteral("on"));
+    harness.advance(1500ms);
+    QTest::keyClicks(&edit, QStringLiteral("er"));
+    EXPECT_EQ(stored().ruleData.children[0].title, before + " sooner");
+
+    press(edit, Qt::Key_Z, Qt::ControlModifier);
+    EXPECT_EQ(stored().ruleData.children[0].title, before + " soon");
+    press(edit, Qt::Key_Z, Qt::ControlModifier);
+    EXPECT_EQ(stored().ruleData.children[0].title, before);
 }
 
 } // namespace

@@ -34,6 +34,7 @@
 #include <QStackedLayout>
 #include <QTest>
 #include <QToolTip>
+#include <QWindow>
 #include <gtest/gtest.h>
 
 namespace mivo {
@@ -249,6 +250,38 @@ TEST(WorkspaceWindowTest, TheDeletionToastSitsAtTheBottomCentreAndGoesWithItsDel
     f.settle();
     EXPECT_FALSE(f.view->toast());
     EXPECT_TRUE(f.store().findRule(uuid(2)));
+}
+
+TEST(WorkspaceWindowTest, CtrlZWhileTheDeletionToastShowsBringsTheRuleBackBeforeAnyEditIsUndone) {
+    WindowFixture f(fourRules(), QStringLiteral("light"), {1000, 680}, EditorPane::real, true);
+    QWindow* window = f.frame->windowHandle();
+    f.frame->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(window));
+    // "Backup" has an edit to undo, and takes the selection when the selected "Morning" goes.
+    ASSERT_TRUE(f.store().renameRule(uuid(2), QStringLiteral("Backup copy")));
+    ASSERT_EQ(f.store().selectedRuleID(), uuid(1));
+    f.model->sidebarCallbacks().onDelete(uuid(1));
+    f.settle();
+    ASSERT_TRUE(f.view->toast());
+    const auto* editor = qobject_cast<AutomationEditorView*>(f.view->editorPane());
+    ASSERT_TRUE(editor);
+    ASSERT_EQ(editor->ruleID(), uuid(2));
+    ASSERT_TRUE(f.store().undo().canUndo(uuid(2)));
+
+    // As the window system delivers it: the shortcut override to the focus, then the press.
+    QTest::keyClick(window, Qt::Key_Z, Qt::ControlModifier);
+    f.settle();
+    EXPECT_TRUE(f.store().findRule(uuid(1)));
+    EXPECT_EQ(f.store().selectedRuleID(), uuid(1));
+    EXPECT_FALSE(f.view->toast());
+    EXPECT_EQ(f.store().findRule(uuid(2))->title, QStringLiteral("Backup copy"));
+
+    // Without a toast the key is the editor's again.
+    f.model->selectRule(uuid(2));
+    f.settle();
+    QTest::keyClick(window, Qt::Key_Z, Qt::ControlModifier);
+    EXPECT_EQ(f.store().findRule(uuid(2))->title, QStringLiteral("Backup"));
+    EXPECT_TRUE(f.store().findRule(uuid(1)));
 }
 
 TEST(WorkspaceRootTest, TheStoredThemeDecidesThePaletteAndWhatIsAnnounced) {
