@@ -1,5 +1,6 @@
 #include "model/catalog/rule_component_catalog.h"
 #include "model/catalog/rule_copy.h"
+#include "model/catalog/trigger_keys.h"
 #include "model/conditions/rule_condition_expression.h"
 #include "model/json/json_coding.h"
 #include "model/qt_printers.h"
@@ -85,7 +86,7 @@ protected:
 
 TEST_F(RuleCopyTest, GivesEveryRuleNodeAndInstanceANewIdAndKeepsTheShape) {
     RuleNode root = trigger(1, {action(2, {condition(3), action(4)})});
-    root.instances = {instance(11, u"trigger.system.wake"_s)};
+    root.instances = {instance(11, TriggerKeys::systemWake)};
     root.children[0].instances = {instance(12, u"action.unknown.a"_s), instance(13, u"action.unknown.b"_s)};
     root.children[0].children[0].conditionMatchMode = RuleConditionMatchMode::or_;
     root.children[0].children[0].title = u"Branch"_s;
