@@ -1,3 +1,4 @@
+#include "model/catalog/action_keys.h"
 #include "model/catalog/rule_component_catalog.h"
 #include "model/catalog/rule_copy.h"
 #include "model/catalog/trigger_keys.h"
@@ -21,7 +22,7 @@ const QString kSetCustom = u"action.variable.set-custom"_s;
 const QString kKnownAction = u"action.test.known"_s;
 
 QString customKey(const QUuid& instanceID) {
-    return u"action.set-custom-variable."_s + uuidText(instanceID).toLower() + u".value"_s;
+    return QString(ActionKeys::customVariablePrefix) + uuidText(instanceID).toLower() + u".value"_s;
 }
 
 RuleComponentInstance instance(int id, const QString& key, RuleComponentValue::Dictionary values = {}) {
@@ -178,7 +179,7 @@ TEST_F(RuleCopyTest, RenamesTheTreesCustomVariablesInKeysAndReferences) {
     // Hexadecimal letters, so that the upper-case spelling differs.
     const QUuid producer = QUuid::fromString(u"abcdef01-2345-4678-9abc-def012345678"_s);
     const QString key = customKey(producer);
-    const QString upperKey = u"action.set-custom-variable."_s + uuidText(producer) + u".value"_s;
+    const QString upperKey = QString(ActionKeys::customVariablePrefix) + uuidText(producer) + u".value"_s;
     const QString foreignKey = customKey(uuid(88));
     RuleNode root = trigger(1, {action(2, {condition(3)})});
     root.children[0].instances = {instance(12, kSetCustom)};
