@@ -228,15 +228,16 @@ QString temporaryLinkTo(const QString& source, const QString& destination, FileA
     return temporaryCopyOf(source, destination, access);
 }
 
-/// Renames the finished `temporary` over `destination` and flushes the folder; removes the
-/// temporary file when the rename fails.
+/// Puts the finished `temporary` in place over `destination` (replaceFile); removes it when
+/// that fails.
 void renameIntoPlace(const QString& temporary, const QString& destination) {
-    if (::rename(encoded(temporary).constData(), encoded(destination).constData()) != 0) {
-        const int error = errno;
+    try {
+        replaceFile(temporary, destination);
+    } catch (const StorageFileError&) {
+        // Gone already when only the folder's flush failed.
         ::unlink(encoded(temporary).constData());
-        throw StorageFileError(StorageFileOperation::replace, destination, error);
+        throw;
     }
-    syncFolderOf(destination);
 }
 
 qint64 nanoseconds(const struct timespec& time) { return qint64(time.tv_sec) * 1'000'000'000 + time.tv_nsec; }

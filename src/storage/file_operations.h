@@ -62,6 +62,8 @@ public:
 
     /// Appends `bytes` (writeTemporaryFile).
     void write(QByteArrayView bytes);
+    /// The temporary file, for reading back what was written before it is put in place.
+    const QString& path() const { return m_temporary; }
     /// Puts the file in place and returns its version, read from the file itself (never from
     /// one put at `destination` since). Its modification time is set a nanosecond before the
     /// time its last write gave it, so that any later write, one in the same tick of the file

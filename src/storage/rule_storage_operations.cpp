@@ -44,27 +44,6 @@ HandledStorageError recoveryEvent(const RuleRecoveryReport& report) {
              {QStringLiteral("droppedGroups"), qint64(report.droppedGroups.size())}}};
 }
 
-/// Removes the restore's staging file on every way out; it is gone already after the swap.
-class StagingFile final {
-public:
-    explicit StagingFile(QString path)
-        : m_path(std::move(path)) {}
-    ~StagingFile() {
-        try {
-            if (entryAttributes(m_path)) {
-                removeEntry(m_path);
-            }
-        } catch (const StorageFileError&) {
-        }
-    }
-    StagingFile(const StagingFile&) = delete;
-    StagingFile& operator=(const StagingFile&) = delete;
-    const QString& path() const { return m_path; }
-
-private:
-    QString m_path;
-};
-
 void remember(const RuleStorageContext& context, const QByteArray& bytes) {
     if (context.memory) {
         context.memory->remember(bytes);
@@ -342,11 +321,11 @@ RuleFile restoreRuleBackup(const RuleStorageContext& context, const QString& bac
 
     writeBeforeRestoreBackup(context, current, currentEncoded);
 
-    const StagingFile staging(QFileInfo(rulesFile).absolutePath() + QLatin1String("/.") +
-                              QUuid::createUuid().toString(QUuid::WithoutBraces).toUpper() +
-                              QLatin1String(".restore-pending"));
-    writeFileAtomically(staging.path(), backupBytes, std::nullopt, FileAccess::ownerOnly);
-    decodeValidatedRules(readWholeFile(staging.path()));
+    // Staged beside the rules file and read back before anything is replaced; removed on every
+    // way out that does not put it in place.
+    StagedFile staged(rulesFile, FileAccess::ownerOnly);
+    staged.write(backupBytes);
+    decodeValidatedRules(readWholeFile(staged.path()));
 
     QByteArray again;
     try {
@@ -357,7 +336,7 @@ RuleFile restoreRuleBackup(const RuleStorageContext& context, const QString& bac
     if (again != primary) {
         throw RuleRepositoryError::primaryChangedDuringRecovery();
     }
-    replaceFile(staging.path(), rulesFile);
+    staged.commit();
     remember(context, backupBytes);
     return restored;
 }

@@ -1,5 +1,6 @@
 #include "storage/temporary_item_records.h"
 
+#include "platform/process_stat.h"
 #include "storage/file_operations.h"
 #include "storage/storage_file_error.h"
 #include "storage/storage_logging.h"
@@ -28,21 +29,8 @@ struct ProcessIdentity {
 
 /// The start time of process `pid`; none when it is not running.
 std::optional<qint64> startTicksOf(qint64 pid) {
-    QFile stat(QStringLiteral("/proc/%1/stat").arg(pid));
-    if (!stat.open(QIODevice::ReadOnly)) {
-        return std::nullopt;
-    }
-    const QByteArray line = stat.readAll();
-    // The command name, in parentheses, may itself hold spaces and parentheses.
-    const qsizetype close = line.lastIndexOf(')');
-    if (close < 0) {
-        return std::nullopt;
-    }
-    // After the name: state (field 3) ... start time (field 22).
-    const QList<QByteArray> fields = line.mid(close + 2).split(' ');
-    bool ok = false;
-    const qint64 ticks = fields.value(19).toLongLong(&ok);
-    return ok ? std::optional(ticks) : std::nullopt;
+    const std::optional<ProcessStat> stat = readProcessStat(pid);
+    return stat ? std::optional(stat->startTicks) : std::nullopt;
 }
 
 const ProcessIdentity& thisProcess() {

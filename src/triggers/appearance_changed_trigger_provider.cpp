@@ -1,5 +1,6 @@
 #include "triggers/appearance_changed_trigger_provider.h"
 
+#include "model/catalog/trigger_keys.h"
 #include "platform/appearance.h"
 
 namespace mivo {
@@ -10,7 +11,7 @@ AppearanceChangedTriggerProvider::AppearanceChangedTriggerProvider(Appearance& a
     , m_lastAppearance(currentAppearance()) {}
 
 const RuleComponentKey& AppearanceChangedTriggerProvider::key() {
-    static const RuleComponentKey key(QStringLiteral("trigger.system.appearance-changed"));
+    static const RuleComponentKey key(TriggerKeys::systemAppearanceChanged);
     return key;
 }
 

@@ -6,7 +6,7 @@ namespace mivo {
 
 class Appearance;
 
-/// "trigger.system.appearance-changed": fires when the desktop switches between light and dark,
+/// TriggerKeys::systemAppearanceChanged: fires when the desktop switches between light and dark,
 /// with the new appearance ("dark" or "light") under "appearance". A change notice that leaves
 /// the appearance as it was yields nothing; so does a change while no rule listens, since the
 /// appearance is read afresh whenever observation starts.

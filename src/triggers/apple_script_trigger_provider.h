@@ -8,8 +8,8 @@
 
 namespace mivo {
 
-/// The provider of one script trigger ("trigger.script.apple-script", "trigger.script.python" or
-/// "trigger.script.shell"): turns each invocation the dispatcher routes to it into one event per
+/// The provider of one script trigger (TriggerKeys::scriptAppleScript, TriggerKeys::scriptPython or
+/// TriggerKeys::scriptShell): turns each invocation the dispatcher routes to it into one event per
 /// active key, with "parameter", "payload" (the payload as one dictionary) and the payload's
 /// own entries (never replacing those two). Invocations that come before the first `update`
 /// are held (the newest 64) and delivered against the first set, which discards them when it

@@ -1,6 +1,7 @@
 #include "triggers/audio_device_changed_trigger_provider.h"
 
 #include "engine/triggers/rule_trigger_reconcile_failure.h"
+#include "model/catalog/trigger_keys.h"
 
 namespace mivo {
 
@@ -11,9 +12,8 @@ AudioDeviceChangedTriggerProvider::AudioDeviceChangedTriggerProvider(DeviceKind 
     , m_audio(audio) {}
 
 RuleComponentKey AudioDeviceChangedTriggerProvider::keyFor(DeviceKind kind) {
-    return RuleComponentKey(kind == DeviceKind::output
-                                ? QStringLiteral("trigger.system.audio-output-device-changed")
-                                : QStringLiteral("trigger.system.audio-input-device-changed"));
+    return RuleComponentKey(kind == DeviceKind::output ? TriggerKeys::systemAudioOutputDeviceChanged
+                                                       : TriggerKeys::systemAudioInputDeviceChanged);
 }
 
 std::optional<AudioDevice> AudioDeviceChangedTriggerProvider::defaultDevice() const {

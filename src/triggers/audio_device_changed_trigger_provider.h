@@ -5,7 +5,7 @@
 
 namespace mivo {
 
-/// "trigger.system.audio-output-device-changed" and "trigger.system.audio-input-device-changed":
+/// TriggerKeys::systemAudioOutputDeviceChanged and TriggerKeys::systemAudioInputDeviceChanged:
 /// fire when the default device of one direction becomes another one. The sound server's
 /// change notices also come for volume and mute, so each is checked against the device the
 /// provider remembers. The output instance adopts a first device silently and ignores the

@@ -1,6 +1,7 @@
 #include "triggers/battery_trigger_provider.h"
 
 #include "engine/triggers/rule_trigger_reconcile_failure.h"
+#include "model/catalog/trigger_keys.h"
 #include "platform/clock.h"
 
 #include <cmath>
@@ -116,15 +117,15 @@ BatteryTriggerProvider::BatteryTriggerProvider(EventType eventType, BatteryPower
 RuleComponentKey BatteryTriggerProvider::keyFor(EventType eventType) {
     switch (eventType) {
     case EventType::powerSourceChanged:
-        return RuleComponentKey(QStringLiteral("trigger.system.power-source-changed"));
+        return RuleComponentKey(TriggerKeys::systemPowerSourceChanged);
     case EventType::chargingStateChanged:
-        return RuleComponentKey(QStringLiteral("trigger.system.charging-state-changed"));
+        return RuleComponentKey(TriggerKeys::systemChargingStateChanged);
     case EventType::batteryLevelChanged:
-        return RuleComponentKey(QStringLiteral("trigger.system.battery-level-changed"));
+        return RuleComponentKey(TriggerKeys::systemBatteryLevelChanged);
     case EventType::lowPowerModeChanged:
         break;
     }
-    return RuleComponentKey(QStringLiteral("trigger.system.low-power-mode-changed"));
+    return RuleComponentKey(TriggerKeys::systemLowPowerModeChanged);
 }
 
 QCoro::Task<TriggerObservation> BatteryTriggerProvider::startObserving() {

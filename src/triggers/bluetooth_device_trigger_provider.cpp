@@ -2,6 +2,7 @@
 
 #include "engine/common_variables/application_window_snapshot.h"
 #include "engine/triggers/rule_trigger_reconcile_failure.h"
+#include "model/catalog/trigger_keys.h"
 
 #include <QPointer>
 
@@ -152,8 +153,8 @@ BluetoothDeviceTriggerProvider::BluetoothDeviceTriggerProvider(
 
 RuleComponentKey BluetoothDeviceTriggerProvider::keyFor(EventType eventType) {
     return RuleComponentKey(eventType == EventType::connected
-                                ? QStringLiteral("trigger.system.bluetooth-device-connected")
-                                : QStringLiteral("trigger.system.bluetooth-device-disconnected"));
+                                ? TriggerKeys::systemBluetoothDeviceConnected
+                                : TriggerKeys::systemBluetoothDeviceDisconnected);
 }
 
 QCoro::Task<TriggerObservation> BluetoothDeviceTriggerProvider::startObserving() {

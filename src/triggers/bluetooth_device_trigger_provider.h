@@ -74,7 +74,7 @@ private:
     std::shared_ptr<bool> m_alive = std::make_shared<bool>(true);
 };
 
-/// "trigger.system.bluetooth-device-connected" and "…-disconnected": every key of the instance
+/// TriggerKeys::systemBluetoothDeviceConnected and "…-disconnected": every key of the instance
 /// gets every event of its kind (the triggers have no filter).
 class BluetoothDeviceTriggerProvider final : public TriggerProviderSkeleton {
 public:

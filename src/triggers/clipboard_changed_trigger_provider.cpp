@@ -1,5 +1,6 @@
 #include "triggers/clipboard_changed_trigger_provider.h"
 
+#include "model/catalog/trigger_keys.h"
 #include "shared/private_folder.h"
 #include "storage/file_operations.h"
 #include "storage/storage_file_error.h"
@@ -83,7 +84,7 @@ ClipboardChangedTriggerProvider::ClipboardChangedTriggerProvider(Clipboard& clip
 ClipboardChangedTriggerProvider::~ClipboardChangedTriggerProvider() { *m_alive = false; }
 
 const RuleComponentKey& ClipboardChangedTriggerProvider::key() {
-    static const RuleComponentKey key(QStringLiteral("trigger.input.clipboard-changed"));
+    static const RuleComponentKey key(TriggerKeys::inputClipboardChanged);
     return key;
 }
 

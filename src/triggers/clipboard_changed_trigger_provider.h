@@ -35,7 +35,7 @@ struct ClipboardChangedTriggerSupport {
                                                  const QString& folder);
 };
 
-/// "trigger.input.clipboard-changed": every clipboard change (this program's copies too),
+/// TriggerKeys::inputClipboardChanged: every clipboard change (this program's copies too),
 /// read afresh once the change is seen; changes that come while a read is under way are read
 /// once after it. An image is written to a private file for the matching keys ("imagePath"),
 /// which stays until the next image or the shutdown.

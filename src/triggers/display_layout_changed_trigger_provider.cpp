@@ -1,5 +1,6 @@
 #include "triggers/display_layout_changed_trigger_provider.h"
 
+#include "model/catalog/trigger_keys.h"
 #include "platform/screens.h"
 
 namespace mivo {
@@ -11,7 +12,7 @@ DisplayLayoutChangedTriggerProvider::DisplayLayoutChangedTriggerProvider(Screens
     , m_lastSnapshot(currentSnapshot()) {}
 
 const RuleComponentKey& DisplayLayoutChangedTriggerProvider::key() {
-    static const RuleComponentKey key(QStringLiteral("trigger.system.display-layout-changed"));
+    static const RuleComponentKey key(TriggerKeys::systemDisplayLayoutChanged);
     return key;
 }
 

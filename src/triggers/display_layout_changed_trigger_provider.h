@@ -9,7 +9,7 @@ namespace mivo {
 
 class Screens;
 
-/// "trigger.system.display-layout-changed": the active displays or the primary one changed,
+/// TriggerKeys::systemDisplayLayoutChanged: the active displays or the primary one changed,
 /// 0.25 s after the last of a burst of display changes; a change that leaves the list of
 /// display ids (in order) and the primary display as they were yields nothing. Changes while
 /// no rule listens are not reported later: the layout is read afresh when observation starts.

@@ -1,5 +1,7 @@
 #include "triggers/focused_window_trigger_provider.h"
 
+#include "model/catalog/trigger_keys.h"
+
 namespace mivo {
 
 FocusedWindowTriggerProvider::FocusedWindowTriggerProvider(EventType type, FocusedWindowMonitor& monitor,
@@ -9,11 +11,9 @@ FocusedWindowTriggerProvider::FocusedWindowTriggerProvider(EventType type, Focus
     , m_monitor(monitor) {}
 
 const RuleComponentKey& FocusedWindowTriggerProvider::key(EventType type) {
-    static const RuleComponentKey focus(QStringLiteral("trigger.application-window.focused-window-changed"));
-    static const RuleComponentKey frame(
-        QStringLiteral("trigger.application-window.focused-window-moved-or-resized"));
-    static const RuleComponentKey title(
-        QStringLiteral("trigger.application-window.focused-window-title-changed"));
+    static const RuleComponentKey focus(TriggerKeys::focusedWindowChanged);
+    static const RuleComponentKey frame(TriggerKeys::focusedWindowMovedOrResized);
+    static const RuleComponentKey title(TriggerKeys::focusedWindowTitleChanged);
     switch (type) {
     case EventType::focusChanged:
         return focus;

@@ -6,7 +6,7 @@
 namespace mivo {
 
 /// The three focused-window triggers, one instance each: the focused window changed
-/// ("trigger.application-window.focused-window-changed", the new window's `payloadWithFrame`),
+/// (TriggerKeys::focusedWindowChanged, the new window's `payloadWithFrame`),
 /// it moved or was resized ("…-moved-or-resized", `windowFrameChangePayload` with the frame
 /// before) and it was retitled ("…-title-changed", `payload` plus "previousWindowTitle"). They
 /// have no parameters: every change is yielded once for every key. They share the focused

@@ -10,7 +10,7 @@ namespace mivo {
 
 class FolderWatcher;
 
-/// "trigger.input.folder-contents-changed": one watch per distinct folder of the active keys.
+/// TriggerKeys::inputFolderContentsChanged: one watch per distinct folder of the active keys.
 /// Activity on a folder is settled for 0.2 s, then the folder is listed again and compared with
 /// the last listing; every change whose kind a key of that folder names becomes one event,
 /// all events of one listing with one timestamp. A folder that is missing at that moment, or

@@ -1,5 +1,7 @@
 #include "triggers/frontmost_application_changed_trigger_provider.h"
 
+#include "model/catalog/trigger_keys.h"
+
 namespace mivo {
 
 FrontmostApplicationChangedTriggerProvider::FrontmostApplicationChangedTriggerProvider(
@@ -9,8 +11,7 @@ FrontmostApplicationChangedTriggerProvider::FrontmostApplicationChangedTriggerPr
     , m_applications(applications) {}
 
 const RuleComponentKey& FrontmostApplicationChangedTriggerProvider::key() {
-    static const RuleComponentKey key(
-        QStringLiteral("trigger.application-window.frontmost-application-changed"));
+    static const RuleComponentKey key(TriggerKeys::frontmostApplicationChanged);
     return key;
 }
 

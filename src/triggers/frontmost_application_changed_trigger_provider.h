@@ -6,7 +6,7 @@
 
 namespace mivo {
 
-/// "trigger.application-window.frontmost-application-changed": fires for every key each time
+/// TriggerKeys::frontmostApplicationChanged: fires for every key each time
 /// another process becomes the frontmost application, with the application before it under
 /// "previousApplication" (`frontmostChangePayload`). The application in front when the
 /// observation starts is the first "before"; with none, the first activation only sets it.

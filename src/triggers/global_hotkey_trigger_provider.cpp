@@ -1,6 +1,7 @@
 #include "triggers/global_hotkey_trigger_provider.h"
 
 #include "engine/triggers/rule_trigger_reconcile_failure.h"
+#include "model/catalog/trigger_keys.h"
 #include "platform/clock.h"
 
 #include <vector>
@@ -21,7 +22,7 @@ HotkeyTriggerProvider::HotkeyTriggerProvider(HotkeyCenter& hotkeys, const Clock&
 HotkeyTriggerProvider::~HotkeyTriggerProvider() = default;
 
 const RuleComponentKey& HotkeyTriggerProvider::key() {
-    static const RuleComponentKey key(QStringLiteral("trigger.input.hot-key-pressed"));
+    static const RuleComponentKey key(TriggerKeys::inputHotKeyPressed);
     return key;
 }
 

@@ -12,7 +12,7 @@ namespace mivo {
 
 class Clock;
 
-/// "trigger.input.hot-key-pressed": a rule starts when its key combination is pressed,
+/// TriggerKeys::inputHotKeyPressed: a rule starts when its key combination is pressed,
 /// whichever window has the focus. Ordinary combinations are held through `HotkeyCenter`, one
 /// registration per subscription key with an identifier that only grows; Super+Tab and
 /// Super+Shift+Tab, which window managers keep for their switchers, go to the reserved hotkey

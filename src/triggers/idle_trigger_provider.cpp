@@ -1,6 +1,7 @@
 #include "triggers/idle_trigger_provider.h"
 
 #include "engine/triggers/rule_trigger_reconcile_failure.h"
+#include "model/catalog/trigger_keys.h"
 #include "platform/cancellation_token.h"
 #include "platform/clock.h"
 #include "platform/idle_time.h"
@@ -29,7 +30,7 @@ IdleTriggerProvider::~IdleTriggerProvider() {
 }
 
 const RuleComponentKey& IdleTriggerProvider::key() {
-    static const RuleComponentKey key(QStringLiteral("trigger.system.idle"));
+    static const RuleComponentKey key(TriggerKeys::systemIdle);
     return key;
 }
 

@@ -9,7 +9,7 @@ namespace mivo {
 
 class IdleTime;
 
-/// "trigger.system.idle": a key fires once the user has given no input for its duration
+/// TriggerKeys::systemIdle: a key fires once the user has given no input for its duration
 /// ("durationValue" a whole number above 0, in "durationUnit" "hours", "minutes" or else
 /// seconds), once per idle period: input in between arms it again. The idle time is polled,
 /// half the time still missing to the nearest armed threshold ahead (half the threshold for a

@@ -1,5 +1,6 @@
 #include "triggers/login_trigger_provider.h"
 
+#include "model/catalog/trigger_keys.h"
 #include "platform/clock.h"
 #include "platform/session_events.h"
 #include "shared/application_launch_context.h"
@@ -13,7 +14,7 @@ LoginTriggerProvider::LoginTriggerProvider(const ApplicationLaunchContext& launc
     , m_clock(clock) {}
 
 const RuleComponentKey& LoginTriggerProvider::key() {
-    static const RuleComponentKey key(QStringLiteral("trigger.system.login"));
+    static const RuleComponentKey key(TriggerKeys::systemLogin);
     return key;
 }
 

@@ -7,7 +7,7 @@ namespace mivo {
 class ApplicationLaunchContext;
 class Clock;
 
-/// "trigger.system.login": fires once per process, when the session's autostart started the
+/// TriggerKeys::systemLogin: fires once per process, when the session's autostart started the
 /// application and login rules are armed by the first arming after start-up, one event per
 /// subscription with the user's login name under "username". A start by hand, or a login rule
 /// armed later, never fires. Observes nothing. Main thread only.

@@ -1,6 +1,7 @@
 #include "triggers/network_connection_trigger_provider.h"
 
 #include "engine/triggers/rule_trigger_reconcile_failure.h"
+#include "model/catalog/trigger_keys.h"
 
 namespace mivo {
 
@@ -11,12 +12,12 @@ NetworkConnectionTriggerProvider::NetworkConnectionTriggerProvider(NetworkConnec
     , m_eventType(eventType) {}
 
 const RuleComponentKey& NetworkConnectionTriggerProvider::connectedKey() {
-    static const RuleComponentKey key(QStringLiteral("trigger.system.network-connected"));
+    static const RuleComponentKey key(TriggerKeys::systemNetworkConnected);
     return key;
 }
 
 const RuleComponentKey& NetworkConnectionTriggerProvider::disconnectedKey() {
-    static const RuleComponentKey key(QStringLiteral("trigger.system.network-disconnected"));
+    static const RuleComponentKey key(TriggerKeys::systemNetworkDisconnected);
     return key;
 }
 

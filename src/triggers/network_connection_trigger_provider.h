@@ -5,7 +5,7 @@
 
 namespace mivo {
 
-/// "trigger.system.network-connected" and "trigger.system.network-disconnected": the
+/// TriggerKeys::systemNetworkConnected and TriggerKeys::systemNetworkDisconnected: the
 /// connections or the disconnections the shared `NetworkConnectionMonitor` finds, for every
 /// active key (the triggers have no parameters). A switch to another Wi-Fi network on one
 /// interface is a connection only.

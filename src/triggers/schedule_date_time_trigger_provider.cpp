@@ -1,5 +1,6 @@
 #include "triggers/schedule_date_time_trigger_provider.h"
 
+#include "model/catalog/trigger_keys.h"
 #include "triggers/schedule_next_fire_date.h"
 
 #include <algorithm>
@@ -22,7 +23,7 @@ ScheduleDateTimeTriggerProvider::ScheduleDateTimeTriggerProvider(Clock& clock)
     : ScheduleTriggerProvider(key(), clock) {}
 
 const RuleComponentKey& ScheduleDateTimeTriggerProvider::key() {
-    static const RuleComponentKey key(QStringLiteral("trigger.schedule.date-time"));
+    static const RuleComponentKey key(TriggerKeys::scheduleDateTime);
     return key;
 }
 

@@ -5,7 +5,7 @@
 
 namespace mivo {
 
-/// "trigger.schedule.date-time": fires at a calendar date and time, once or daily, weekly,
+/// TriggerKeys::scheduleDateTime: fires at a calendar date and time, once or daily, weekly,
 /// monthly or yearly, with the scheduled moment's calendar fields as payload. Moments passed
 /// while the application did not run, or jumped over by a clock change, are not made up.
 class ScheduleDateTimeTriggerProvider final : public ScheduleTriggerProvider {

@@ -1,5 +1,6 @@
 #include "triggers/schedule_interval_trigger_provider.h"
 
+#include "model/catalog/trigger_keys.h"
 #include "triggers/schedule_next_fire_date.h"
 
 #include <limits>
@@ -23,7 +24,7 @@ ScheduleIntervalTriggerProvider::ScheduleIntervalTriggerProvider(Clock& clock)
     : ScheduleTriggerProvider(key(), clock) {}
 
 const RuleComponentKey& ScheduleIntervalTriggerProvider::key() {
-    static const RuleComponentKey key(QStringLiteral("trigger.schedule.interval"));
+    static const RuleComponentKey key(TriggerKeys::scheduleInterval);
     return key;
 }
 

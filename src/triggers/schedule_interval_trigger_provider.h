@@ -5,7 +5,7 @@
 
 namespace mivo {
 
-/// "trigger.schedule.interval": fires every so many seconds, minutes or hours on a grid that
+/// TriggerKeys::scheduleInterval: fires every so many seconds, minutes or hours on a grid that
 /// starts when the subscription is first scheduled (or at its start date), inside its daily
 /// window and up to its end date. The payload counts the subscription's events
 /// ("executionCount") and repeats its configured "intervalValue" and "intervalUnit". A

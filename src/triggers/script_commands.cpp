@@ -1,5 +1,7 @@
 #include "triggers/script_commands.h"
 
+#include "model/catalog/trigger_keys.h"
+
 #include <QCborValue>
 #include <QJsonArray>
 #include <QJsonDocument>
@@ -63,7 +65,15 @@ RuleComponentValue::Dictionary dictionaryOf(const QJsonObject& object) {
 } // namespace
 
 RuleComponentKey scriptTriggerKey(ScriptCommandKind kind) {
-    return RuleComponentKey(QStringLiteral("trigger.script.") + scriptCommandKindName(kind));
+    switch (kind) {
+    case ScriptCommandKind::appleScript:
+        return RuleComponentKey(TriggerKeys::scriptAppleScript);
+    case ScriptCommandKind::python:
+        return RuleComponentKey(TriggerKeys::scriptPython);
+    case ScriptCommandKind::shell:
+        break;
+    }
+    return RuleComponentKey(TriggerKeys::scriptShell);
 }
 
 RuleComponentValue scriptCommandValue(const QJsonValue& value) {

@@ -9,7 +9,8 @@
 
 namespace mivo {
 
-/// The script trigger a command kind starts: "trigger.script." and the kind's name.
+/// The script trigger a command kind starts: TriggerKeys::scriptAppleScript, scriptPython or
+/// scriptShell.
 RuleComponentKey scriptTriggerKey(ScriptCommandKind kind);
 
 /// A command payload value as a component value: null, a Boolean, a whole number as integer

@@ -1,5 +1,6 @@
 #include "triggers/system_lifecycle_trigger_provider.h"
 
+#include "model/catalog/trigger_keys.h"
 #include "platform/session_events.h"
 
 #include <memory>
@@ -13,10 +14,10 @@ SystemLifecycleTriggerProvider::SystemLifecycleTriggerProvider(EventType eventTy
     , m_session(session) {}
 
 const RuleComponentKey& SystemLifecycleTriggerProvider::key(EventType eventType) {
-    static const RuleComponentKey lock(QStringLiteral("trigger.system.lock"));
-    static const RuleComponentKey sleep(QStringLiteral("trigger.system.sleep"));
-    static const RuleComponentKey unlock(QStringLiteral("trigger.system.unlock"));
-    static const RuleComponentKey wake(QStringLiteral("trigger.system.wake"));
+    static const RuleComponentKey lock(TriggerKeys::systemLock);
+    static const RuleComponentKey sleep(TriggerKeys::systemSleep);
+    static const RuleComponentKey unlock(TriggerKeys::systemUnlock);
+    static const RuleComponentKey wake(TriggerKeys::systemWake);
     switch (eventType) {
     case EventType::lock:
         return lock;

@@ -6,8 +6,8 @@ namespace mivo {
 
 class SessionEvents;
 
-/// "trigger.system.sleep", "trigger.system.wake", "trigger.system.lock" and
-/// "trigger.system.unlock", one instance each: every happening of the instance's kind yields
+/// TriggerKeys::systemSleep, TriggerKeys::systemWake, TriggerKeys::systemLock and
+/// TriggerKeys::systemUnlock, one instance each: every happening of the instance's kind yields
 /// one event per subscription (none of these triggers filters). Lock and unlock carry the
 /// user's login name under "username". While sleep rules listen, the system is asked to wait
 /// for them before it sleeps.

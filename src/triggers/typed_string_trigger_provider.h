@@ -7,7 +7,7 @@
 
 namespace mivo {
 
-/// "trigger.input.text-typed": a rule starts when the user finishes typing its target text
+/// TriggerKeys::inputTextTyped: a rule starts when the user finishes typing its target text
 /// anywhere on the desktop. Each key's signature is decoded into its target; the targets go to
 /// the typed-string keyboard monitor, which watches the keyboard while any rule listens. Each
 /// completed target yields one event for its own key, with "typedString" (the recently typed

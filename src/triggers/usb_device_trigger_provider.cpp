@@ -1,6 +1,7 @@
 #include "triggers/usb_device_trigger_provider.h"
 
 #include "engine/triggers/rule_trigger_reconcile_failure.h"
+#include "model/catalog/trigger_keys.h"
 #include "platform/clock.h"
 
 namespace mivo {
@@ -178,9 +179,8 @@ UsbDeviceTriggerProvider::UsbDeviceTriggerProvider(EventType eventType,
     , m_monitor(std::move(monitor)) {}
 
 RuleComponentKey UsbDeviceTriggerProvider::keyFor(EventType eventType) {
-    return RuleComponentKey(eventType == EventType::connected
-                                ? QStringLiteral("trigger.input.usb-device-connected")
-                                : QStringLiteral("trigger.input.usb-device-disconnected"));
+    return RuleComponentKey(eventType == EventType::connected ? TriggerKeys::inputUsbDeviceConnected
+                                                              : TriggerKeys::inputUsbDeviceDisconnected);
 }
 
 QCoro::Task<TriggerObservation> UsbDeviceTriggerProvider::startObserving() {

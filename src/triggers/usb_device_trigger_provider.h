@@ -80,7 +80,7 @@ private:
     std::shared_ptr<bool> m_alive = std::make_shared<bool>(true);
 };
 
-/// "trigger.input.usb-device-connected" and "…-disconnected": an event reaches the keys that
+/// TriggerKeys::inputUsbDeviceConnected and "…-disconnected": an event reaches the keys that
 /// name the device in "devices" and those that name none.
 class UsbDeviceTriggerProvider final : public TriggerProviderSkeleton {
 public:

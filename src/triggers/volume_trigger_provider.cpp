@@ -1,5 +1,7 @@
 #include "triggers/volume_trigger_provider.h"
 
+#include "model/catalog/trigger_keys.h"
+
 namespace mivo {
 
 std::optional<VolumeInfo> VolumeInfo::of(const VolumeNotice& notice) {
@@ -25,9 +27,8 @@ VolumeTriggerProvider::VolumeTriggerProvider(EventType eventType, VolumeMonitor*
     , m_volumes(volumes) {}
 
 RuleComponentKey VolumeTriggerProvider::keyFor(EventType eventType) {
-    return RuleComponentKey(eventType == EventType::mounted
-                                ? QStringLiteral("trigger.input.volume-mounted")
-                                : QStringLiteral("trigger.input.volume-unmounted"));
+    return RuleComponentKey(eventType == EventType::mounted ? TriggerKeys::inputVolumeMounted
+                                                            : TriggerKeys::inputVolumeUnmounted);
 }
 
 QCoro::Task<TriggerObservation> VolumeTriggerProvider::startObserving() {

@@ -14,7 +14,7 @@ struct VolumeInfo {
     static std::optional<VolumeInfo> of(const VolumeNotice& notice);
 };
 
-/// "trigger.input.volume-mounted" and "trigger.input.volume-unmounted": every key gets every
+/// TriggerKeys::inputVolumeMounted and TriggerKeys::inputVolumeUnmounted: every key gets every
 /// notice of its kind with "volumeName" and "volumePath". Notices while no rule listens are
 /// not kept.
 class VolumeTriggerProvider final : public TriggerProviderSkeleton {

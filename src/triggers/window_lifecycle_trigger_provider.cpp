@@ -1,5 +1,6 @@
 #include "triggers/window_lifecycle_trigger_provider.h"
 
+#include "model/catalog/trigger_keys.h"
 #include "platform/event_loop_turn.h"
 
 namespace mivo {
@@ -39,13 +40,13 @@ WindowLifecycleTriggerProvider::~WindowLifecycleTriggerProvider() {
 RuleComponentKey WindowLifecycleTriggerProvider::keyFor(EventKind eventKind) {
     switch (eventKind) {
     case EventKind::created:
-        return RuleComponentKey(QStringLiteral("trigger.application-window.window-created"));
+        return RuleComponentKey(TriggerKeys::windowCreated);
     case EventKind::closed:
-        return RuleComponentKey(QStringLiteral("trigger.application-window.window-closed"));
+        return RuleComponentKey(TriggerKeys::windowClosed);
     case EventKind::minimized:
         break;
     }
-    return RuleComponentKey(QStringLiteral("trigger.application-window.window-minimized"));
+    return RuleComponentKey(TriggerKeys::windowMinimized);
 }
 
 std::vector<std::shared_ptr<RuleTriggerProvider>>

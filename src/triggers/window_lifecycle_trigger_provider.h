@@ -10,7 +10,7 @@
 
 namespace mivo {
 
-/// "trigger.application-window.window-created", "…-window-closed" and "…-window-minimized": one
+/// TriggerKeys::windowCreated, "…-window-closed" and "…-window-minimized": one
 /// instance per kind, all on the shared window lifecycle monitor. The monitor chooses the
 /// applications it watches from the keys, so every non-empty set reaches it, also while
 /// registered. Its events come through a channel of this instance's own, in the order the

@@ -1,6 +1,7 @@
 #include "triggers/workspace_application_trigger_provider.h"
 
 #include "engine/common_variables/application_window_snapshot.h"
+#include "model/catalog/trigger_keys.h"
 
 namespace mivo {
 
@@ -12,22 +13,22 @@ WorkspaceApplicationTriggerProvider::WorkspaceApplicationTriggerProvider(
     , m_applications(applications) {}
 
 const RuleComponentKey& WorkspaceApplicationTriggerProvider::launchKey() {
-    static const RuleComponentKey key(QStringLiteral("trigger.application-window.app-launch"));
+    static const RuleComponentKey key(TriggerKeys::appLaunch);
     return key;
 }
 
 const RuleComponentKey& WorkspaceApplicationTriggerProvider::quitKey() {
-    static const RuleComponentKey key(QStringLiteral("trigger.application-window.app-quit"));
+    static const RuleComponentKey key(TriggerKeys::appQuit);
     return key;
 }
 
 const RuleComponentKey& WorkspaceApplicationTriggerProvider::activateKey() {
-    static const RuleComponentKey key(QStringLiteral("trigger.application-window.app-activate"));
+    static const RuleComponentKey key(TriggerKeys::appActivate);
     return key;
 }
 
 const RuleComponentKey& WorkspaceApplicationTriggerProvider::deactivateKey() {
-    static const RuleComponentKey key(QStringLiteral("trigger.application-window.app-deactivate"));
+    static const RuleComponentKey key(TriggerKeys::appDeactivate);
     return key;
 }
 

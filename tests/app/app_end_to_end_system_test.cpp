@@ -1,6 +1,7 @@
 #include "actions/scripts/shell_script_test_support.h"
 #include "app_process_support.h"
 #include "model/catalog/rule_component_catalog.h"
+#include "model/catalog/trigger_keys.h"
 #include "platform/sim/simulated_platform.h"
 #include "storage/rule_file_coding.h"
 #include "support/rule_node_builder.h"
@@ -186,9 +187,10 @@ protected:
 };
 
 TEST_F(AppEndToEnd, ArmsTheStoredRulesAndRunsOneFromAScriptCommand) {
-    const AutomationRule first = rule("trigger.script.shell", QStringLiteral("true"));
-    const AutomationRule second = rule("trigger.script.shell", QStringLiteral("true"));
-    const AutomationRule appearance = rule("trigger.system.appearance-changed", QStringLiteral("true"));
+    const AutomationRule first = rule(TriggerKeys::scriptShell.data(), QStringLiteral("true"));
+    const AutomationRule second = rule(TriggerKeys::scriptShell.data(), QStringLiteral("true"));
+    const AutomationRule appearance =
+        rule(TriggerKeys::systemAppearanceChanged.data(), QStringLiteral("true"));
     RuleFile file;
     file.schemaVersion = RuleFile::kSupportedSchemaVersion;
     file.rules = {first, second, appearance};
@@ -272,7 +274,7 @@ TEST_F(AppEndToEnd, ARuleThatShowsNotificationsShowsItsStartAndOutcomeCards) {
     // time-out): on a loaded machine a run of fixed length may be over before the test looks.
     const QString startSeen = QDir(home.path()).filePath("start-card-seen");
     AutomationRule noisy =
-        rule("trigger.script.shell",
+        rule(TriggerKeys::scriptShell.data(),
              QStringLiteral("i=0; while [ ! -e '%1' ] && [ $i -lt 250 ]; do sleep 0.1; i=$((i+1)); done")
                  .arg(startSeen));
     noisy.notificationBehavior = RuleNotificationBehavior::showNotifications;

@@ -2,6 +2,7 @@
 #include "composed_application.h"
 #include "engine/runtime/rule_runtime.h"
 #include "model/catalog/rule_component_catalog.h"
+#include "model/catalog/trigger_keys.h"
 #include "platform/key_codes.h"
 #include "platform/sim/simulated_hotkey_center.h"
 #include "ui/editor/automation_editor_header.h"
@@ -31,7 +32,7 @@ protected:
         ruleID = store().addRule();
         AutomationRule rule = *store().rule(ruleID);
         RuleComponentInstance hotkey =
-            *catalog.newInstance(RuleComponentKey(QStringLiteral("trigger.input.hot-key-pressed")));
+            *catalog.newInstance(RuleComponentKey(TriggerKeys::inputHotKeyPressed));
         hotkey.configuration.values[QStringLiteral("key")] =
             RuleComponentValue::string(QStringLiteral("keycode:101;modifiers:command;display:F9"));
         rule.ruleData.instances = {hotkey};

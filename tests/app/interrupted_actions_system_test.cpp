@@ -4,6 +4,7 @@
 
 #include "app_process_support.h"
 #include "model/catalog/rule_component_catalog.h"
+#include "model/catalog/trigger_keys.h"
 #include "model/configurations/rule_file_resource_configuration.h"
 #include "model/configurations/rule_text_composition.h"
 #include "platform/sim/simulated_platform.h"
@@ -76,10 +77,9 @@ protected:
         for (const auto& [id, value] : values) {
             action.configuration.values.insert_or_assign(id, value);
         }
-        made.ruleData =
-            ruleNode(QUuid::createUuid(), RuleNodeKind::trigger,
-                     {*catalog.newInstance(RuleComponentKey(QStringLiteral("trigger.script.shell")))},
-                     {ruleNode(QUuid::createUuid(), RuleNodeKind::action, {action})});
+        made.ruleData = ruleNode(QUuid::createUuid(), RuleNodeKind::trigger,
+                                 {*catalog.newInstance(RuleComponentKey(TriggerKeys::scriptShell))},
+                                 {ruleNode(QUuid::createUuid(), RuleNodeKind::action, {action})});
         return made;
     }
 

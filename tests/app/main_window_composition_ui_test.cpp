@@ -1,6 +1,7 @@
 #include "app/main_window.h"
 #include "composed_application.h"
 #include "model/catalog/rule_component_catalog.h"
+#include "model/catalog/trigger_keys.h"
 #include "store/rule_store.h"
 #include "support/task_helpers.h"
 #include "ui/canvas/rule_flow_block_preview_rows.h"
@@ -35,8 +36,7 @@ TEST_F(ComposedApplication, TheCanvasCardsSayWhatTheirComponentsDoAlsoAfterARest
     RuleNode& trigger = rule.ruleData;
     ASSERT_EQ(trigger.children.size(), 1u);
     RuleNode& action = trigger.children.front();
-    RuleComponentInstance hotkey =
-        *catalog.newInstance(RuleComponentKey(QStringLiteral("trigger.input.hot-key-pressed")));
+    RuleComponentInstance hotkey = *catalog.newInstance(RuleComponentKey(TriggerKeys::inputHotKeyPressed));
     hotkey.configuration.values[QStringLiteral("key")] =
         RuleComponentValue::string(QStringLiteral("keycode:101;modifiers:command;display:F9"));
     trigger.instances = {hotkey};

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "model/catalog/rule_component_catalog.h"
+#include "model/catalog/trigger_keys.h"
 #include "platform/sim/simulated_clock.h"
 #include "rule_document_fixtures.h"
 #include "test_values.h"
@@ -30,11 +31,10 @@ private:
     static QList<RuleComponentDefinition> definitions() {
         using Kind = RuleComponentKind;
         return {
-            component("trigger.application-window.app-launch", Kind::trigger, "Application Launched"),
-            component("trigger.application-window.focused-window-changed", Kind::trigger,
-                      "Focused Window Changed"),
-            component("trigger.input.hot-key-pressed", Kind::trigger, "Hotkey Pressed"),
-            component("trigger.system.login", Kind::trigger, "User Logged In"),
+            component(TriggerKeys::appLaunch.data(), Kind::trigger, "Application Launched"),
+            component(TriggerKeys::focusedWindowChanged.data(), Kind::trigger, "Focused Window Changed"),
+            component(TriggerKeys::inputHotKeyPressed.data(), Kind::trigger, "Hotkey Pressed"),
+            component(TriggerKeys::systemLogin.data(), Kind::trigger, "User Logged In"),
             component("action.file.copy", Kind::action, "Copy File"),
             component("action.folder.create", Kind::action, "Create Folder"),
             component("action.control.delay", Kind::action, "Delay"),

@@ -1,4 +1,5 @@
 #include "model/catalog/rule_component_catalog.h"
+#include "model/catalog/trigger_keys.h"
 #include "model/rule_document_fixtures.h"
 #include "shared/simulated_platform_fixture.h"
 #include "store/rule_import_checks.h"
@@ -66,7 +67,8 @@ RuleNode tree(std::vector<RuleComponentInstance> conditions,
     } else {
         children.push_back(node(2, RuleNodeKind::condition, std::move(conditions), {std::move(actionNode)}));
     }
-    return node(1, RuleNodeKind::trigger, {instance("trigger.system.wake", 10)}, std::move(children));
+    return node(1, RuleNodeKind::trigger, {instance(TriggerKeys::systemWake.data(), 10)},
+                std::move(children));
 }
 
 class ImportChecks : public ::testing::Test {
@@ -95,7 +97,7 @@ TEST_F(ImportChecks, ComponentsMustBeAvailableAndOfTheirNodesKind) {
     unselected.instances.push_back(instance("component.unselected", 11));
     EXPECT_EQ(failure(unselected), Kind::unsupportedComponent);
     // A trigger's key in an action node.
-    EXPECT_EQ(failure(tree({}, {instance("trigger.system.wake", 41)})), Kind::unsupportedComponent);
+    EXPECT_EQ(failure(tree({}, {instance(TriggerKeys::systemWake.data(), 41)})), Kind::unsupportedComponent);
     // Deep trees are walked too: the failure sits below the first action.
     RuleNode deep = tree({});
     deep.children[0].children.push_back(

@@ -1,3 +1,4 @@
+#include "model/catalog/trigger_keys.h"
 #include "model/configurations/rule_script_source_configuration.h"
 #include "model/document/rule_repository_error.h"
 #include "model/json/json_coding.h"
@@ -263,8 +264,7 @@ TEST_F(RuleStoreTest, BindingsDropWhatIsNoEditAndUndoStampsTheTimeOfTheUndo) {
 
 TEST_F(RuleStoreTest, ADeniedPermissionReloadsTheRuntimeOnceAndRevalidatesAtTheNextUpdate) {
     RuleFile file = twoRules();
-    file.rules[0].ruleData.instances[0].key =
-        RuleComponentKey(QStringLiteral("trigger.application-window.focused-window-changed"));
+    file.rules[0].ruleData.instances[0].key = RuleComponentKey(TriggerKeys::focusedWindowChanged);
     loaded(file);
     ASSERT_TRUE(store().validation().result(uuid(100)).isValid());
     test::NotificationCounter posted(harness.sim.hub,

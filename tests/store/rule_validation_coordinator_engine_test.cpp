@@ -1,3 +1,4 @@
+#include "model/catalog/trigger_keys.h"
 #include "model/configurations/rule_script_source_configuration.h"
 #include "store_test_support.h"
 
@@ -22,8 +23,7 @@ protected:
     /// the validator checks each time it runs, so a stale result shows that it did not run.
     AutomationRule scriptFileRule(int id) {
         RuleNode trigger = test::trigger(id + 1, {test::action(id + 2)});
-        trigger.instances.push_back(
-            {uuid(id + 3), RuleComponentKey(QStringLiteral("trigger.system.wake")), {}});
+        trigger.instances.push_back({uuid(id + 3), RuleComponentKey(TriggerKeys::systemWake), {}});
         RuleComponentInstance script =
             *catalog.newInstance(RuleComponentKey(QStringLiteral("action.run-shell-script")));
         script.id = uuid(id + 4);
@@ -96,8 +96,7 @@ TEST_F(RuleValidationCoordinatorTest, PublishesOnlyResultsWhoseIssuesChanged) {
 
 TEST_F(RuleValidationCoordinatorTest, ADeniedPermissionRevalidatesEveryRuleAtTheNextUpdate) {
     AutomationRule focus = test::validRule(100);
-    focus.ruleData.instances[0].key =
-        RuleComponentKey(QStringLiteral("trigger.application-window.focused-window-changed"));
+    focus.ruleData.instances[0].key = RuleComponentKey(TriggerKeys::focusedWindowChanged);
     const AutomationRule wake = test::validRule(200);
     validation.update({focus, wake});
     ASSERT_TRUE(isValid(focus));

@@ -1,5 +1,6 @@
 #include "store_test_support.h"
 
+#include "model/catalog/trigger_keys.h"
 #include "support/task_helpers.h"
 
 namespace mivo::test {
@@ -112,7 +113,7 @@ RuleComponentInstance instance(const QString& key, int id, RuleComponentValue::D
 
 AutomationRule validRule(int id) {
     RuleNode trigger = test::trigger(id + 1, {test::action(id + 2)});
-    trigger.instances.push_back(instance(QStringLiteral("trigger.system.wake"), id + 3));
+    trigger.instances.push_back(instance(TriggerKeys::systemWake, id + 3));
     trigger.children[0].instances.push_back(
         instance(QStringLiteral("action.control.delay"), id + 4,
                  {{QStringLiteral("unit"), RuleComponentValue::string(QStringLiteral("seconds"))}}));

@@ -1,3 +1,4 @@
+#include "model/catalog/trigger_keys.h"
 #include "platform/sim/simulated_clock.h"
 #include "platform/sim/simulated_script_command_listener.h"
 #include "triggers/apple_script_trigger_provider.h"
@@ -9,8 +10,8 @@
 namespace mivo::test {
 namespace {
 
-const QString kAppleScript = QStringLiteral("trigger.script.apple-script");
-const QString kShell = QStringLiteral("trigger.script.shell");
+const QString kAppleScript = TriggerKeys::scriptAppleScript;
+const QString kShell = TriggerKeys::scriptShell;
 
 class AppleScriptTriggerTest : public ::testing::Test {
 protected:

@@ -1,6 +1,7 @@
 #include "engine/common_variables/focused_window_monitor.h"
 #include "engine/common_variables/workspace_application_monitor.h"
 #include "model/catalog/rule_component_catalog.h"
+#include "model/catalog/trigger_keys.h"
 #include "platform/sim/simulated_clock.h"
 #include "platform/sim/simulated_window_system.h"
 #include "platform/sim/simulated_workspace.h"
@@ -221,9 +222,9 @@ TEST_F(ApplicationTriggerRuntime, TheEngineArmsApplicationAndFocusRulesOnTheShar
     sim.windowSystem.setState({{11, 1, u"One"_qs, QRect(0, 0, 10, 10)}}, 11);
     sim.workspace.setFrontmost(1);
     const AutomationRule launch =
-        ruleFor("trigger.application-window.app-launch",
+        ruleFor(TriggerKeys::appLaunch.data(),
                 {{u"application"_qs, RuleComponentValue::application({u"b"_qs, {}, {}})}});
-    const AutomationRule focus = ruleFor("trigger.application-window.focused-window-changed");
+    const AutomationRule focus = ruleFor(TriggerKeys::focusedWindowChanged.data());
     arm({launch, focus});
 
     sim.workspace.addApplication({2, u"org.example.B"_qs, {}, u"B"_qs});

@@ -1,3 +1,4 @@
+#include "model/catalog/trigger_keys.h"
 #include "platform/rule_coded_error.h"
 #include "platform/sim/simulated_audio_system.h"
 #include "platform/sim/simulated_clock.h"
@@ -67,7 +68,7 @@ TEST_F(AudioDeviceTriggerTest, OutputSwitchesPassThroughNoDeviceSilently) {
                                           {QStringLiteral("previousDeviceName"), QStringLiteral("Speakers")},
                                           {QStringLiteral("previousDeviceID"), QStringLiteral("73")}}));
     EXPECT_EQ(events[0].payload.values.begin()->first.section(u'.', 0, -2),
-              u"trigger.system.audio-output-device-changed");
+              TriggerKeys::systemAudioOutputDeviceChanged);
     const RuleLoggerDetails& details = events[0].diagnosticDetails;
     EXPECT_EQ(details.at(QStringLiteral("deviceID")), RuleLoggerLoggedValue::integer(74));
     EXPECT_EQ(details.at(QStringLiteral("previousDeviceID")), RuleLoggerLoggedValue::integer(73));

@@ -1,3 +1,4 @@
+#include "model/catalog/trigger_keys.h"
 #include "platform/linux/pulse_audio_system.h"
 #include "platform/pulse_server.h"
 #include "triggers/script_trigger_engine_fixture.h"
@@ -36,8 +37,7 @@ TEST_F(AudioDeviceSystemTest, ANewDefaultSinkRunsTheOutputDeviceRule) {
 
     AutomationRule rule =
         ruleOf({nodeOf(RuleNodeKind::action, {instanceOf(kStepKey)})}, QStringLiteral("output"));
-    rule.ruleData.instances = {
-        instanceOf(RuleComponentKey(QStringLiteral("trigger.system.audio-output-device-changed")))};
+    rule.ruleData.instances = {instanceOf(RuleComponentKey(TriggerKeys::systemAudioOutputDeviceChanged))};
     arm({rule});
     ASSERT_TRUE(engine->runtime().statuses().value(rule.id).isListening);
 

@@ -1,3 +1,4 @@
+#include "model/catalog/trigger_keys.h"
 #include "platform/linux/inotify_folder_watcher.h"
 #include "platform/linux/randr_screens.h"
 #include "platform/linux/xcb_clipboard.h"
@@ -85,7 +86,7 @@ protected:
 };
 
 TEST_F(DesktopTriggerSystemTest, CopiedTextAndImagesRunTheClipboardRule) {
-    armListening(ruleFor(u"trigger.input.clipboard-changed"_s));
+    armListening(ruleFor(TriggerKeys::inputClipboardChanged));
     run(u"printf '  copied by xclip\\n' | xclip -selection clipboard -i"_s);
     auto runs = runsAfter(1);
     ASSERT_EQ(runs.size(), 1u);
@@ -112,7 +113,7 @@ TEST_F(DesktopTriggerSystemTest, CopiedTextAndImagesRunTheClipboardRule) {
 TEST_F(DesktopTriggerSystemTest, TurningTheOnlyOutputOffAndOnRunsTheDisplayRule) {
     // The rule starts from the layout as first read.
     ASSERT_TRUE(detail::spinUntil([&] { return screens.screens().has_value(); }, 5000ms));
-    armListening(ruleFor(u"trigger.system.display-layout-changed"_s));
+    armListening(ruleFor(TriggerKeys::systemDisplayLayoutChanged));
     // Xvfb turns the output off, then refuses to shrink the screen to nothing (exit status 1).
     run(u"xrandr --output screen --off"_s, false);
     auto runs = runsAfter(1);
@@ -130,8 +131,8 @@ TEST_F(DesktopTriggerSystemTest, TheIdleRuleRunsOncePerIdlePeriod) {
     // Synthetic input counts: the idle period starts here.
     run(u"xdotool mousemove_relative 1 1"_s);
     armListening(
-        ruleFor(u"trigger.system.idle"_s, {{u"durationValue"_s, RuleComponentValue::integer(2)},
-                                           {u"durationUnit"_s, RuleComponentValue::string(u"seconds"_s)}}));
+        ruleFor(TriggerKeys::systemIdle, {{u"durationValue"_s, RuleComponentValue::integer(2)},
+                                          {u"durationUnit"_s, RuleComponentValue::string(u"seconds"_s)}}));
     auto runs = runsWithin(1, 6000ms);
     ASSERT_EQ(runs.size(), 1u);
     EXPECT_GE(*valueOf(runs[0], u"idleDuration"_s).asNumber(), 2.0);
@@ -144,7 +145,7 @@ TEST_F(DesktopTriggerSystemTest, TheIdleRuleRunsOncePerIdlePeriod) {
 
 TEST_F(DesktopTriggerSystemTest, ANewFileInARealFolderRunsTheFolderRule) {
     QTemporaryDir dir;
-    armListening(ruleFor(u"trigger.input.folder-contents-changed"_s,
+    armListening(ruleFor(TriggerKeys::inputFolderContentsChanged,
                          {{u"folder"_s, RuleComponentValue::string(dir.path())},
                           {u"change"_s, RuleComponentValue::string(u"added"_s)}}));
     QFile file(dir.path() + u"/arrived.txt"_s);

@@ -1,3 +1,4 @@
+#include "model/catalog/trigger_keys.h"
 #include "platform/linux/bluez_bluetooth_center.h"
 #include "platform/linux/udisks_volume_monitor.h"
 #include "platform/linux/upower_power_source.h"
@@ -80,10 +81,10 @@ TEST_F(DevicePowerSystemTest, UPowerChangesRunThePowerRules) {
     rebuild();
 
     const AutomationRule toBattery =
-        triggerRule(QStringLiteral("trigger.system.power-source-changed"),
+        triggerRule(TriggerKeys::systemPowerSourceChanged,
                     {{QStringLiteral("powerSource"), RuleComponentValue::string(QStringLiteral("battery"))}});
     const AutomationRule low = triggerRule(
-        QStringLiteral("trigger.system.battery-level-changed"),
+        TriggerKeys::systemBatteryLevelChanged,
         {{QStringLiteral("batteryLevelCondition"),
           RuleComponentValue::dictionary(
               {{QStringLiteral("operator"), RuleComponentValue::string(QStringLiteral("fallsToOrBelow"))},
@@ -118,7 +119,7 @@ TEST_F(DevicePowerSystemTest, WithoutUPowerThePowerRulesCannotListen) {
     power.attachSystemBus(system.bus());
     platform.power = &power;
     rebuild();
-    const AutomationRule rule = triggerRule(QStringLiteral("trigger.system.power-source-changed"));
+    const AutomationRule rule = triggerRule(TriggerKeys::systemPowerSourceChanged);
     arm({rule});
     EXPECT_FALSE(engine->runtime().statuses().value(rule.id).isListening);
 }
@@ -131,7 +132,7 @@ TEST_F(DevicePowerSystemTest, ABluetoothConnectionRunsTheConnectedRule) {
     bluetooth.attachSystemBus(system.bus());
     platform.bluetooth = &bluetooth;
     rebuild();
-    const AutomationRule rule = triggerRule(QStringLiteral("trigger.system.bluetooth-device-connected"));
+    const AutomationRule rule = triggerRule(TriggerKeys::systemBluetoothDeviceConnected);
     armListening(rule);
 
     python(QStringLiteral("m = dbus.Interface(bus.get_object('org.bluez', '/'), 'org.bluez.Mock')\n"
@@ -146,7 +147,7 @@ TEST_F(DevicePowerSystemTest, WithoutBluezTheBluetoothRuleCannotListen) {
     bluetooth.attachSystemBus(system.bus());
     platform.bluetooth = &bluetooth;
     rebuild();
-    const AutomationRule rule = triggerRule(QStringLiteral("trigger.system.bluetooth-device-connected"));
+    const AutomationRule rule = triggerRule(TriggerKeys::systemBluetoothDeviceConnected);
     arm({rule});
     const RuleRuntimeStatus status = engine->runtime().statuses().value(rule.id);
     EXPECT_FALSE(status.isListening);
@@ -171,7 +172,7 @@ TEST_F(DevicePowerSystemTest, AFileSystemGainingAMountPointRunsTheMountedRule) {
     volumes.attachSystemBus(system.bus());
     platform.volumes = &volumes;
     rebuild();
-    const AutomationRule rule = triggerRule(QStringLiteral("trigger.input.volume-mounted"));
+    const AutomationRule rule = triggerRule(TriggerKeys::inputVolumeMounted);
     armListening(rule);
     detail::spinUntil([] { return false; }, 500ms); // the monitor lists what is mounted now
 

@@ -1,3 +1,4 @@
+#include "model/catalog/trigger_keys.h"
 #include "triggers/global_hotkey_trigger_provider.h"
 #include "triggers/script_trigger_engine_fixture.h"
 
@@ -91,7 +92,7 @@ TEST_F(GlobalHotkeyArmingTest, ARefusedHotkeyKeepsOnlyItsOwnRuleFromBeingArmed) 
 }
 
 TEST_F(GlobalHotkeyArmingTest, ARuleWhoseHotkeyWasRefusedStopsListeningWhenItsOtherTriggerEnds) {
-    const RuleComponentKey shellKey(QStringLiteral("trigger.script.shell"));
+    const RuleComponentKey shellKey(TriggerKeys::scriptShell);
     AutomationRule granted = hotkeyRule(kCtrlAltK);
     granted.ruleData.instances.push_back(instanceOf(shellKey));
     AutomationRule refused = hotkeyRule(kCtrlAltJ);

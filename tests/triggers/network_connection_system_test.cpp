@@ -1,3 +1,4 @@
+#include "model/catalog/trigger_keys.h"
 #include "platform/linux/linux_network_monitor.h"
 #include "platform/private_system_bus.h"
 #include "triggers/script_trigger_engine_fixture.h"
@@ -112,8 +113,8 @@ TEST_F(NetworkConnectionSystemTest, AnotherAccessPointOnTheWifiDeviceRunsTheConn
     EXPECT_EQ(snapshot.interfaceType, u"wifi");
     EXPECT_EQ(snapshot.bssid, u"00:11:22:33:44:55");
 
-    const AutomationRule connected = ruleFor(u"trigger.system.network-connected"_s);
-    const AutomationRule disconnected = ruleFor(u"trigger.system.network-disconnected"_s);
+    const AutomationRule connected = ruleFor(TriggerKeys::systemNetworkConnected);
+    const AutomationRule disconnected = ruleFor(TriggerKeys::systemNetworkDisconnected);
     arm({connected, disconnected});
     ASSERT_TRUE(engine->runtime().statuses().value(connected.id).isListening)
         << engine->runtime().statuses().value(connected.id).lastErrorCode.value_or(QString()).toStdString();
@@ -172,8 +173,8 @@ TEST_F(NetworkConnectionSystemTest, NetworkManagerComingAndGoingRunsNoRuleAndARe
     network.attachSystemBus(system.bus());
     ASSERT_TRUE(settled([](const auto&) { return true; }));
     const QList<NetworkInterfaceSnapshot> kernel = *network.interfaceSnapshots();
-    const AutomationRule connected = ruleFor(u"trigger.system.network-connected"_s);
-    const AutomationRule disconnected = ruleFor(u"trigger.system.network-disconnected"_s);
+    const AutomationRule connected = ruleFor(TriggerKeys::systemNetworkConnected);
+    const AutomationRule disconnected = ruleFor(TriggerKeys::systemNetworkDisconnected);
     arm({connected, disconnected});
     ASSERT_TRUE(engine->runtime().statuses().value(connected.id).isListening)
         << engine->runtime().statuses().value(connected.id).lastErrorCode.value_or(QString()).toStdString();
@@ -220,8 +221,8 @@ TEST_F(NetworkConnectionSystemTest, InNamespaceAnAddressOnAVethEndConnectsAndIts
     ip(u"link set mivo0 up"_s);
     ip(u"link set mivo1 up"_s);
 
-    const AutomationRule connected = ruleFor(u"trigger.system.network-connected"_s);
-    const AutomationRule disconnected = ruleFor(u"trigger.system.network-disconnected"_s);
+    const AutomationRule connected = ruleFor(TriggerKeys::systemNetworkConnected);
+    const AutomationRule disconnected = ruleFor(TriggerKeys::systemNetworkDisconnected);
     arm({connected, disconnected});
     ASSERT_TRUE(engine->runtime().statuses().value(connected.id).isListening)
         << engine->runtime().statuses().value(connected.id).lastErrorCode.value_or(QString()).toStdString();

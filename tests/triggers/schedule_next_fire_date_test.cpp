@@ -1,3 +1,4 @@
+#include "model/catalog/trigger_keys.h"
 #include "triggers/schedule_calendar.h"
 #include "triggers/schedule_configuration.h"
 #include "triggers/schedule_next_fire_date.h"
@@ -8,8 +9,8 @@
 namespace mivo::test {
 namespace {
 
-const QString kDateTimeKey = QStringLiteral("trigger.schedule.date-time");
-const QString kIntervalKey = QStringLiteral("trigger.schedule.interval");
+const QString kDateTimeKey = TriggerKeys::scheduleDateTime;
+const QString kIntervalKey = TriggerKeys::scheduleInterval;
 
 QString timeText(const std::optional<TimeOfDay>& time) {
     return time ? QStringLiteral("%1:%2:%3")

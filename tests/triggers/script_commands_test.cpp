@@ -1,3 +1,4 @@
+#include "model/catalog/trigger_keys.h"
 #include "platform/script_command_listener.h"
 #include "triggers/script_commands.h"
 
@@ -51,7 +52,7 @@ TEST(ScriptCommandInvocation, TakesRecordsOnlyAndKeepsParameterAndCaller) {
         ScriptCommand command = *reading.command;
         command.callerProcessID = 42;
         const auto invocation = scriptTriggerInvocation(command);
-        EXPECT_EQ(invocation.componentKey.rawValue(), QStringLiteral("trigger.script.python"));
+        EXPECT_EQ(invocation.componentKey.rawValue(), TriggerKeys::scriptPython);
         EXPECT_EQ(invocation.parameter, QStringLiteral("5"));
         EXPECT_EQ(invocation.payload.size(), c.entries) << c.payload;
         EXPECT_EQ(invocation.callerProcessID, 42);

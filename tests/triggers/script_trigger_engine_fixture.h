@@ -2,6 +2,7 @@
 
 #include "engine/common_variables/live_common_variables.h"
 #include "engine/runtime/rule_engine_fixture.h"
+#include "model/catalog/trigger_keys.h"
 #include "triggers/apple_script_trigger_dispatcher.h"
 #include "triggers/script_commands.h"
 #include "triggers/trigger_providers.h"
@@ -41,7 +42,7 @@ protected:
 
     static AutomationRule shellRule(const QString& title, bool enabled = true) {
         AutomationRule rule = ruleOf({nodeOf(RuleNodeKind::action, {instanceOf(kStepKey)})}, title);
-        rule.ruleData.instances = {instanceOf(RuleComponentKey(QStringLiteral("trigger.script.shell")))};
+        rule.ruleData.instances = {instanceOf(RuleComponentKey(TriggerKeys::scriptShell))};
         rule.isEnabled = enabled;
         return rule;
     }

@@ -1,3 +1,4 @@
+#include "model/catalog/trigger_keys.h"
 #include "platform/session_events.h"
 #include "platform/sim/simulated_clock.h"
 #include "platform/sim/simulated_session_events.h"
@@ -23,7 +24,7 @@ protected:
     SimulatedClock clock;
     ApplicationLaunchContext context;
     LoginTriggerProvider provider{context, clock};
-    RuleTriggerSubscriptionKey loginKey = keyOf(QStringLiteral("trigger.system.login"));
+    RuleTriggerSubscriptionKey loginKey = keyOf(TriggerKeys::systemLogin);
 };
 
 TEST_F(LoginTriggerProviderTest, LoginItemStartDeliversOnceWithTheUserName) {
@@ -107,7 +108,7 @@ TEST_F(SystemLifecycleTriggerProviderTest, SleepYieldsOneEventPerKeyWhileTheSlee
     EXPECT_NE(sleeps[0].subscriptionKey, sleeps[1].subscriptionKey);
     for (const auto& event : sleeps) {
         EXPECT_TRUE(event.payload.values.empty());
-        EXPECT_EQ(event.componentKey.rawValue(), u"trigger.system.sleep");
+        EXPECT_EQ(event.componentKey.rawValue(), TriggerKeys::systemSleep);
     }
     EXPECT_TRUE(events(EventType::wake).empty());
 

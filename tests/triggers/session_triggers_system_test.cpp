@@ -1,3 +1,4 @@
+#include "model/catalog/trigger_keys.h"
 #include "platform/linux/logind_session_events.h"
 #include "platform/linux/system_clock.h"
 #include "platform/private_system_bus.h"
@@ -107,7 +108,7 @@ protected:
 };
 
 TEST_F(SessionTriggersSystemTest, SleepRuleRunsWhileLogindWaitsAndTheDelayIsTakenAgainAfterWaking) {
-    const AutomationRule sleepRule = ruleOn("trigger.system.sleep");
+    const AutomationRule sleepRule = ruleOn(TriggerKeys::systemSleep.data());
     arm({sleepRule});
     const QStringList delay{QStringLiteral("sleep"), QStringLiteral("Mivo"), QStringLiteral("delay")};
     ASSERT_TRUE(eventually([&] { return sessionEvents.holdsInhibitor(); }));
@@ -131,7 +132,7 @@ TEST_F(SessionTriggersSystemTest, SleepRuleRunsWhileLogindWaitsAndTheDelayIsTake
 }
 
 TEST_F(SessionTriggersSystemTest, UnlockRuleRunsWithTheUserNameWhenTheLockedHintClears) {
-    const AutomationRule unlockRule = ruleOn("trigger.system.unlock");
+    const AutomationRule unlockRule = ruleOn(TriggerKeys::systemUnlock.data());
     arm({unlockRule});
     ASSERT_TRUE(eventually([&] { return !sessionEvents.sessionPath().isEmpty(); }));
     setLockedHint(true);

@@ -1,4 +1,5 @@
 #include "engine/triggers/rule_trigger_reconcile_failure.h"
+#include "model/catalog/trigger_keys.h"
 #include "platform/sim/simulated_appearance.h"
 #include "platform/sim/simulated_clock.h"
 #include "triggers/appearance_changed_trigger_provider.h"
@@ -10,8 +11,8 @@
 namespace mivo::test {
 namespace {
 
-const QString kVolumeMounted = QStringLiteral("trigger.input.volume-mounted");
-const QString kAppearance = QStringLiteral("trigger.system.appearance-changed");
+const QString kVolumeMounted = TriggerKeys::inputVolumeMounted;
+const QString kAppearance = TriggerKeys::systemAppearanceChanged;
 
 /// A provider on a simulated source: the test makes occurrences, and the source counts how
 /// often it was started and whether it is watched.
@@ -65,7 +66,7 @@ TEST(QualifyPayloadKeys, PrefixesEveryKeyThatIsNotPrefixedYet) {
         {"volumeName", "trigger.input.volume-mounted.volumeName"},
         {"trigger.input.volume-mounted.volumeName", "trigger.input.volume-mounted.volumeName"},
         {"", "trigger.input.volume-mounted."},
-        {"trigger.input.volume-mounted", "trigger.input.volume-mounted.trigger.input.volume-mounted"},
+        {TriggerKeys::inputVolumeMounted, "trigger.input.volume-mounted.trigger.input.volume-mounted"},
     };
     for (const auto& c : cases) {
         const auto qualified = qualifyPayloadKeys({{c.given, value}}, key);

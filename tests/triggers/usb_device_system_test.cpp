@@ -3,6 +3,7 @@
 #include <umockdev.h>
 // clang-format on
 
+#include "model/catalog/trigger_keys.h"
 #include "platform/linux/udev_usb_monitor.h"
 #include "triggers/script_trigger_engine_fixture.h"
 
@@ -78,8 +79,8 @@ TEST_F(UsbDeviceSystemTest, PluggingAndUnpluggingRunTheUsbRules) {
     }
     useUdev();
     plug("usb1", "abcd", "0001"); // present before the rules listen: silent
-    const AutomationRule connected = usbRule(QStringLiteral("trigger.input.usb-device-connected"));
-    const AutomationRule disconnected = usbRule(QStringLiteral("trigger.input.usb-device-disconnected"));
+    const AutomationRule connected = usbRule(TriggerKeys::inputUsbDeviceConnected);
+    const AutomationRule disconnected = usbRule(TriggerKeys::inputUsbDeviceDisconnected);
     arm({connected, disconnected});
     ASSERT_TRUE(engine->runtime().statuses().value(connected.id).isListening);
     EXPECT_TRUE(runsAfter(0).empty());

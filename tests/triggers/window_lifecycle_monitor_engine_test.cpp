@@ -1,5 +1,6 @@
 #include "engine/common_variables/workspace_application_monitor.h"
 #include "model/catalog/rule_component_catalog.h"
+#include "model/catalog/trigger_keys.h"
 #include "platform/sim/simulated_application_windows.h"
 #include "platform/sim/simulated_clock.h"
 #include "platform/sim/simulated_permission_probe.h"
@@ -49,12 +50,10 @@ struct WindowLifecycle : ::testing::Test {
     }
 
     /// A key without an application target: every regular application.
-    static RuleTriggerSubscriptionKey everyApplication() {
-        return keyOf(u"trigger.application-window.window-created"_qs);
-    }
+    static RuleTriggerSubscriptionKey everyApplication() { return keyOf(TriggerKeys::windowCreated); }
     RuleTriggerSubscriptionKey naming(const QString& name) const {
         RuleComponentInstance instance{
-            QUuid::createUuid(), RuleComponentKey(u"trigger.application-window.window-created"_qs),
+            QUuid::createUuid(), RuleComponentKey(TriggerKeys::windowCreated),
             RuleComponentConfiguration{
                 {{QStringLiteral("application"), RuleComponentValue::application({name, {}, {}})}}}};
         return RuleTriggerSubscriptionKey::make(instance, catalog);

@@ -13,9 +13,6 @@ namespace mivo {
 
 namespace {
 
-// Named: GCC 12 cannot keep a braced list alive across a co_await.
-const QList<quint32> kAllElements{0, 1, 2};
-
 using V = RuleLoggerLoggedValue;
 using Case = SetVolumeActionError::Case;
 using namespace audio_action_support;
@@ -104,21 +101,13 @@ RuleComponentKey SetVolumeActionHandler::componentKey() const {
 }
 
 RuleLoggerDetails SetVolumeActionHandler::initialDetails(qint64 volume) {
-    return {{QStringLiteral("operation"), V::string(QStringLiteral("setVolume"))},
-            {QStringLiteral("mechanism"), V::string(QStringLiteral("CoreAudio"))},
-            {QStringLiteral("request"),
-             V::object({{QStringLiteral("volume"), V::integer(volume)},
-                        {QStringLiteral("unit"), V::string(QStringLiteral("percent"))},
-                        {QStringLiteral("muteState"), V::string(QStringLiteral("unmuteForNonZeroVolume"))}})},
-            {QStringLiteral("target"),
-             V::object({{QStringLiteral("scope"), V::string(QStringLiteral("defaultOutputDevice"))},
-                        {QStringLiteral("resolved"), V::boolean(false)}})},
-            {QStringLiteral("apiCalled"), V::boolean(false)},
-            {QStringLiteral("apiReturned"), V::string(QStringLiteral("not_called"))},
-            {QStringLiteral("verification"),
-             V::object({{QStringLiteral("status"), V::string(QStringLiteral("not_performed"))},
-                        {QStringLiteral("requestedVolume"), V::integer(volume)},
-                        {QStringLiteral("observedVolumes"), V::array({})}})}};
+    return initialAudioDetails(
+        QStringLiteral("setVolume"),
+        V::object({{QStringLiteral("volume"), V::integer(volume)},
+                   {QStringLiteral("unit"), V::string(QStringLiteral("percent"))},
+                   {QStringLiteral("muteState"), V::string(QStringLiteral("unmuteForNonZeroVolume"))}}),
+        {{QStringLiteral("requestedVolume"), V::integer(volume)},
+         {QStringLiteral("observedVolumes"), V::array({})}});
 }
 
 QCoro::Task<RuleActionExecutionResult> SetVolumeActionHandler::execute(RuleActionContext context) const {
@@ -172,14 +161,12 @@ SetVolumeActionHandler::SetVolume SetVolumeActionHandler::performSetVolume(Audio
     return [&audio](qint64 volume) -> QCoro::Task<SetVolumeOperationObservation> {
         SetVolumeOperationObservation observation;
         RuleLoggerDetails details = initialDetails(volume);
-        const DeviceLookup lookup = resolveDefaultOutputDevice(audio);
-        details.insert_or_assign(QStringLiteral("target"), lookup.logObject);
-        if (!lookup.device) {
+        observation.targetResolved = recordDefaultOutputDevice(audio, details);
+        if (!observation.targetResolved) {
             observation.logDetails = std::move(details);
             co_return observation;
         }
-        observation.targetResolved = true;
-        const QList<AudioVolumeRead> allBefore = co_await audio.readOutputVolumes(kAllElements);
+        const QList<AudioVolumeRead> allBefore = co_await audio.readOutputVolumes(kAllOutputElements);
         const auto [beforeValue, beforeReads] = firstReadableVolume(allBefore);
         if (beforeValue) {
             appendAPILogLine(
@@ -196,33 +183,18 @@ SetVolumeActionHandler::SetVolume SetVolumeActionHandler::performSetVolume(Audio
         }
         QList<quint32> written;
         bool allZero = true;
-        V::Array attemptObjects;
         for (const AudioElementWrite& attempt : attempts) {
             observation.writablePropertyFound = observation.writablePropertyFound || wasSettable(attempt);
             if (attempt.setStatus) {
                 written.append(attempt.element);
                 allZero = allZero && *attempt.setStatus == 0;
             }
-            attemptObjects.push_back(writeAttemptLogObject(attempt));
         }
         observation.apiCalled = !written.isEmpty();
         observation.apiSucceeded = observation.apiCalled && allZero;
-        details.insert_or_assign(QStringLiteral("apiCalled"), V::boolean(observation.apiCalled));
-        details.insert_or_assign(
-            QStringLiteral("apiReturned"),
-            V::object({{QStringLiteral("api"), V::string(QStringLiteral("AudioObjectSetPropertyData"))},
-                       {QStringLiteral("selector"), V::string(kVolumeSelector)},
-                       {QStringLiteral("scope"), V::string(QStringLiteral("output"))},
-                       {QStringLiteral("attempts"), V::array(std::move(attemptObjects))},
-                       {QStringLiteral("returned"), observation.apiCalled
-                                                        ? V::boolean(observation.apiSucceeded)
-                                                        : V::string(QStringLiteral("not_called"))}}));
-        for (const AudioElementWrite& attempt : attempts) {
-            appendWriteAttemptLine(
-                QStringLiteral("AudioObjectSetPropertyData(kAudioDevicePropertyVolumeScalar,element=%1)")
-                    .arg(attempt.element),
-                attempt, details);
-        }
+        recordOutputWrite(kVolumeSelector, observation.apiCalled, observation.apiSucceeded, attempts, {},
+                          details);
+        appendWriteAttemptLines(kVolumeSelector, attempts, details);
         // No co_await inside a conditional expression: GCC 12 frees its result too early.
         QList<AudioVolumeRead> readBack;
         if (!written.isEmpty()) {
@@ -238,7 +210,7 @@ SetVolumeActionHandler::SetVolume SetVolumeActionHandler::performSetVolume(Audio
         const bool matching =
             readable && std::all_of(volumes.begin(), volumes.end(), [&](auto v) { return *v == volume; });
 
-        const QList<AudioMuteRead> muteReads = co_await audio.readOutputMutes(kAllElements);
+        const QList<AudioMuteRead> muteReads = co_await audio.readOutputMutes(kAllOutputElements);
         QList<quint32> muted;
         for (const AudioMuteRead& read : muteReads) {
             if (read.status == 0 && read.muted.value_or(false)) {
@@ -253,16 +225,10 @@ SetVolumeActionHandler::SetVolume SetVolumeActionHandler::performSetVolume(Audio
                 muteAttempts.append(co_await audio.writeOutputMute(element, false));
             }
         }
-        QList<quint32> muteWritten;
-        bool muteAllGood = !muteAttempts.isEmpty();
-        for (const AudioElementWrite& attempt : muteAttempts) {
-            if (attempt.setStatus) {
-                muteWritten.append(attempt.element);
-            }
-            muteAllGood = muteAllGood && wasSettable(attempt) && attempt.setStatus && *attempt.setStatus == 0;
-        }
+        const MuteWriteOutcome muteWrites = judgeMuteWrites(muteAttempts);
+        const QList<quint32>& muteWritten = muteWrites.written;
         observation.muteApiCalled = !muteWritten.isEmpty();
-        observation.muteApiSucceeded = observation.muteApiCalled && muteAllGood;
+        observation.muteApiSucceeded = observation.muteApiCalled && muteWrites.succeeded;
         QList<AudioMuteRead> mutesObserved = muteReads;
         if (!muteAttempts.isEmpty()) {
             mutesObserved.clear();
@@ -290,12 +256,7 @@ SetVolumeActionHandler::SetVolume SetVolumeActionHandler::performSetVolume(Audio
                                                            ? V::boolean(observation.muteApiSucceeded)
                                                            : V::string(QStringLiteral("not_called"))},
                        {QStringLiteral("observed"), V::array(std::move(observedMutes))}}));
-        for (const AudioElementWrite& attempt : muteAttempts) {
-            appendWriteAttemptLine(
-                QStringLiteral("AudioObjectSetPropertyData(kAudioDevicePropertyMute,element=%1)")
-                    .arg(attempt.element),
-                attempt, details);
-        }
+        appendWriteAttemptLines(kMuteSelector, muteAttempts, details);
         for (const AudioVolumeRead& read : readBack) {
             const std::optional<qint64> percent =
                 read.status == 0 ? percentFromScalar(read.scalar) : std::nullopt;
@@ -329,14 +290,14 @@ SetVolumeActionHandler::SetVolume SetVolumeActionHandler::performSetVolume(Audio
         const std::optional<double> afterValue = readBack.size() == 1 && readBack.constFirst().status == 0
                                                      ? readBack.constFirst().scalar
                                                      : std::nullopt;
-        details.insert_or_assign(
-            QStringLiteral("verification"),
+        recordVerification(
+            status,
             V::object({{QStringLiteral("status"), V::string(status)},
                        {QStringLiteral("requestedVolume"), V::integer(volume)},
                        {QStringLiteral("observedVolumes"), V::array(std::move(observedVolumes))},
                        {QStringLiteral("before"), volumeReadLogObject(beforeReads, beforeValue)},
-                       {QStringLiteral("after"), volumeReadLogObject(readBack, afterValue)}}));
-        appendAPILogLine(QStringLiteral("verification.status"), status, details);
+                       {QStringLiteral("after"), volumeReadLogObject(readBack, afterValue)}}),
+            details);
         observation.logDetails = std::move(details);
         co_return observation;
     };

@@ -10,14 +10,9 @@ namespace mivo {
 
 namespace {
 
-// Named: GCC 12 cannot keep a braced list alive across a co_await.
-const QList<quint32> kAllElements{0, 1, 2};
-
 using V = RuleLoggerLoggedValue;
 using Case = ToggleVolumeMuteActionError::Case;
 using namespace audio_action_support;
-
-const QString kMuteSelector = QStringLiteral("kAudioDevicePropertyMute");
 
 QString muteCode(Case kind) {
     switch (kind) {
@@ -132,30 +127,19 @@ ToggleVolumeMuteActionHandler::ToggleVolumeMute
 ToggleVolumeMuteActionHandler::performToggleVolumeMute(AudioSystem& audio) {
     return [&audio]() -> QCoro::Task<ToggleVolumeMuteOperationObservation> {
         ToggleVolumeMuteOperationObservation observation;
-        RuleLoggerDetails details{
-            {QStringLiteral("operation"), V::string(QStringLiteral("toggleVolumeMute"))},
-            {QStringLiteral("mechanism"), V::string(QStringLiteral("CoreAudio"))},
-            {QStringLiteral("request"),
-             V::object({{QStringLiteral("mode"), V::string(QStringLiteral("toggle"))},
-                        {QStringLiteral("volume"), V::string(QStringLiteral("unchanged"))}})},
-            {QStringLiteral("target"),
-             V::object({{QStringLiteral("scope"), V::string(QStringLiteral("defaultOutputDevice"))},
-                        {QStringLiteral("resolved"), V::boolean(false)}})},
-            {QStringLiteral("apiCalled"), V::boolean(false)},
-            {QStringLiteral("apiReturned"), V::string(QStringLiteral("not_called"))},
-            {QStringLiteral("verification"),
-             V::object({{QStringLiteral("status"), V::string(QStringLiteral("not_performed"))},
-                        {QStringLiteral("requestedMuted"), V::null()},
-                        {QStringLiteral("currentMutes"), V::array({})},
-                        {QStringLiteral("observedMutes"), V::array({})}})}};
-        const DeviceLookup lookup = resolveDefaultOutputDevice(audio);
-        details.insert_or_assign(QStringLiteral("target"), lookup.logObject);
-        if (!lookup.device) {
+        RuleLoggerDetails details = initialAudioDetails(
+            QStringLiteral("toggleVolumeMute"),
+            V::object({{QStringLiteral("mode"), V::string(QStringLiteral("toggle"))},
+                       {QStringLiteral("volume"), V::string(QStringLiteral("unchanged"))}}),
+            {{QStringLiteral("requestedMuted"), V::null()},
+             {QStringLiteral("currentMutes"), V::array({})},
+             {QStringLiteral("observedMutes"), V::array({})}});
+        observation.targetResolved = recordDefaultOutputDevice(audio, details);
+        if (!observation.targetResolved) {
             observation.logDetails = std::move(details);
             co_return observation;
         }
-        observation.targetResolved = true;
-        const QList<AudioMuteRead> first = co_await audio.readOutputMutes(kAllElements);
+        const QList<AudioMuteRead> first = co_await audio.readOutputMutes(kAllOutputElements);
         QList<AudioMuteRead> relevant;
         for (const AudioMuteRead& read : first) {
             if (read.element == 0 && stateOf(read)) {
@@ -215,38 +199,16 @@ ToggleVolumeMuteActionHandler::performToggleVolumeMute(AudioSystem& audio) {
                 }
             }
         }
-        QList<quint32> written;
-        bool allGood = !relevantAttempts.isEmpty();
-        for (const AudioElementWrite& attempt : relevantAttempts) {
-            observation.writablePropertyFound = observation.writablePropertyFound || wasSettable(attempt);
-            if (attempt.setStatus) {
-                written.append(attempt.element);
-            }
-            allGood = allGood && wasSettable(attempt) && attempt.setStatus && *attempt.setStatus == 0;
-        }
+        const MuteWriteOutcome writes = judgeMuteWrites(relevantAttempts);
+        const QList<quint32>& written = writes.written;
+        observation.writablePropertyFound =
+            std::any_of(relevantAttempts.begin(), relevantAttempts.end(),
+                        [](const AudioElementWrite& a) { return wasSettable(a); });
         observation.apiCalled = !written.isEmpty();
-        observation.apiSucceeded = allGood;
-        V::Array attemptObjects;
-        for (const AudioElementWrite& attempt : attempts) {
-            attemptObjects.push_back(writeAttemptLogObject(attempt));
-        }
-        details.insert_or_assign(QStringLiteral("apiCalled"), V::boolean(observation.apiCalled));
-        details.insert_or_assign(
-            QStringLiteral("apiReturned"),
-            V::object({{QStringLiteral("api"), V::string(QStringLiteral("AudioObjectSetPropertyData"))},
-                       {QStringLiteral("selector"), V::string(kMuteSelector)},
-                       {QStringLiteral("scope"), V::string(QStringLiteral("output"))},
-                       {QStringLiteral("requestedMuted"), V::boolean(requested)},
-                       {QStringLiteral("attempts"), V::array(std::move(attemptObjects))},
-                       {QStringLiteral("returned"), observation.apiCalled
-                                                        ? V::boolean(observation.apiSucceeded)
-                                                        : V::string(QStringLiteral("not_called"))}}));
-        for (const AudioElementWrite& attempt : relevantAttempts) {
-            appendWriteAttemptLine(
-                QStringLiteral("AudioObjectSetPropertyData(kAudioDevicePropertyMute,element=%1)")
-                    .arg(attempt.element),
-                attempt, details);
-        }
+        observation.apiSucceeded = writes.succeeded;
+        recordOutputWrite(kMuteSelector, observation.apiCalled, observation.apiSucceeded, attempts,
+                          {{QStringLiteral("requestedMuted"), V::boolean(requested)}}, details);
+        appendWriteAttemptLines(kMuteSelector, relevantAttempts, details);
         // No co_await inside a conditional expression: GCC 12 frees its result too early.
         QList<AudioMuteRead> after;
         if (!written.isEmpty()) {
@@ -271,9 +233,7 @@ ToggleVolumeMuteActionHandler::performToggleVolumeMute(AudioSystem& audio) {
                          ? QStringLiteral("confirmed")
                          : QStringLiteral("mismatch");
         }
-        details.insert_or_assign(QStringLiteral("verification"),
-                                 verificationObject(status, requested, first, after));
-        appendAPILogLine(QStringLiteral("verification.status"), status, details);
+        recordVerification(status, verificationObject(status, requested, first, after), details);
         observation.logDetails = std::move(details);
         co_return observation;
     };

@@ -1,5 +1,7 @@
 #include "actions/windows/window_switcher_action_handler.h"
 
+#include "model/catalog/trigger_keys.h"
+
 #include <QDir>
 
 namespace mivo {
@@ -95,7 +97,7 @@ WindowSwitcherActionHandler::WindowSwitcherActionHandler(
     , m_applications(workspace, clock) {}
 
 WindowSwitcherInteractionMode WindowSwitcherActionHandler::interactionMode(const RuleTriggerEvent& event) {
-    if (event.componentKey.rawValue() != QLatin1String("trigger.input.hot-key-pressed")) {
+    if (event.componentKey.rawValue() != TriggerKeys::inputHotKeyPressed) {
         return {};
     }
     const std::optional<QString> text = event.subscriptionKey.hotkeyParameter(QStringLiteral("key"));

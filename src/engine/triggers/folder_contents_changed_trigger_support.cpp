@@ -1,6 +1,7 @@
 #include "engine/triggers/folder_contents_changed_trigger_support.h"
 
 #include "engine/triggers/rule_trigger_reconcile_failure.h"
+#include "model/catalog/trigger_keys.h"
 #include "shared/ordinal_compare.h"
 #include "shared/user_path.h"
 
@@ -29,7 +30,7 @@ QString extensionOf(const QString& name) {
 } // namespace
 
 const RuleComponentKey& FolderContentsChangedTriggerSupport::componentKey() {
-    static const RuleComponentKey key(QStringLiteral("trigger.input.folder-contents-changed"));
+    static const RuleComponentKey key(TriggerKeys::inputFolderContentsChanged);
     return key;
 }
 

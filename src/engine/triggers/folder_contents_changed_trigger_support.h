@@ -69,7 +69,7 @@ struct FolderContentsChangedTriggerSupport {
         friend bool operator==(const Event&, const Event&) = default;
     };
 
-    /// "trigger.input.folder-contents-changed".
+    /// TriggerKeys::inputFolderContentsChanged.
     static const RuleComponentKey& componentKey();
 
     /// Trimmed, "~" and "~user" expanded, repeated slashes, "." and a trailing slash removed;

@@ -1,6 +1,7 @@
 #include "engine/triggers/rule_trigger_index.h"
 
 #include "model/catalog/rule_component_catalog.h"
+#include "model/catalog/trigger_keys.h"
 #include "model/json/json_coding.h"
 #include "model/validation/rule_draft_validator.h"
 
@@ -11,8 +12,8 @@ namespace mivo {
 
 bool RuleTriggerIndex::isScriptTrigger(const RuleComponentKey& componentKey) {
     const QString& key = componentKey.rawValue();
-    return key == u"trigger.script.apple-script" || key == u"trigger.script.python" ||
-           key == u"trigger.script.shell";
+    return key == TriggerKeys::scriptAppleScript || key == TriggerKeys::scriptPython ||
+           key == TriggerKeys::scriptShell;
 }
 
 std::optional<RuleTriggerSubscriptionKey>

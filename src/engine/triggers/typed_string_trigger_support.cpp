@@ -1,6 +1,7 @@
 #include "engine/triggers/typed_string_trigger_support.h"
 
 #include "engine/triggers/rule_trigger_reconcile_failure.h"
+#include "model/catalog/trigger_keys.h"
 
 #include <QByteArray>
 #include <QStringDecoder>
@@ -10,7 +11,7 @@
 namespace mivo {
 
 const RuleComponentKey& TypedStringTriggerSupport::componentKey() {
-    static const RuleComponentKey key(QStringLiteral("trigger.input.text-typed"));
+    static const RuleComponentKey key(TriggerKeys::inputTextTyped);
     return key;
 }
 

@@ -73,7 +73,7 @@ struct TypedStringTriggerSupport {
     };
     using InputEvent = std::variant<Append, Trigger, DeleteBackward, Clear>;
 
-    /// "trigger.input.text-typed".
+    /// TriggerKeys::inputTextTyped.
     static const RuleComponentKey& componentKey();
 
     /// The target and case mode of a configuration. Throws RuleTriggerReconcileFailure

@@ -105,6 +105,9 @@ inline constexpr QLatin1StringView textInsert{"action.text.insert"};
 inline constexpr QLatin1StringView textTransform{"action.text.transform"};
 inline constexpr QLatin1StringView textTranslate{"action.text.translate"};
 inline constexpr QLatin1StringView variableSetCustom{"action.variable.set-custom"};
+/// The start of every custom variable's key: a set-custom-variable instance's variable is this,
+/// the instance's id as lower-case hyphenated text and ".value" (`customVariableKey`).
+inline constexpr QLatin1StringView customVariablePrefix{"action.set-custom-variable."};
 inline constexpr QLatin1StringView webDownloadFromURL{"action.web.download-from-url"};
 inline constexpr QLatin1StringView webOpenURL{"action.web.open-url"};
 inline constexpr QLatin1StringView windowActivate{"action.window.activate"};

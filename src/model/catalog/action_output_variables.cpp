@@ -280,7 +280,7 @@ const QList<RuleVariableDefinition>& actionOutputVariables(const RuleComponentKe
 }
 
 QString customVariableKey(const QUuid& instanceID) {
-    return u"action.set-custom-variable."_s + instanceID.toString(QUuid::WithoutBraces).toLower() +
+    return QString(ActionKeys::customVariablePrefix) + instanceID.toString(QUuid::WithoutBraces).toLower() +
            u".value"_s;
 }
 

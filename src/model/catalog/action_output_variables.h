@@ -25,7 +25,7 @@ const RuleOutputVariablesByKey& actionOutputVariablesByKey();
 /// variable action, whose one output is built per instance).
 const QList<RuleVariableDefinition>& actionOutputVariables(const RuleComponentKey& key);
 
-/// "action.set-custom-variable." + the instance id as lower-case hyphenated text + ".value":
+/// ActionKeys::customVariablePrefix + the instance id as lower-case hyphenated text + ".value":
 /// the key of a set-custom-variable instance's variable. The rule copy builds the keys of copied
 /// instances with this same function, so references follow their producer exactly.
 QString customVariableKey(const QUuid& instanceID);

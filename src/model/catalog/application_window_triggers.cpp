@@ -2,6 +2,7 @@
 
 #include "model/catalog/definition_conventions.h"
 #include "model/catalog/trigger_definitions.h"
+#include "model/catalog/trigger_keys.h"
 
 namespace mivo {
 
@@ -30,7 +31,7 @@ RuleComponentDefinition applicationWindowTrigger(qint64 sortOrder, const RuleDef
 void appendApplicationWindowTriggers(QList<RuleComponentDefinition>& definitions) {
     definitions.append(applicationWindowTrigger(
         1,
-        {QStringLiteral("trigger.application-window.app-activate"),
+        {TriggerKeys::appActivate,
          QStringLiteral("Application Became Frontmost"),
          QStringLiteral("Runs when an application becomes frontmost."),
          QStringLiteral("{application} becomes frontmost."),
@@ -39,7 +40,7 @@ void appendApplicationWindowTriggers(QList<RuleComponentDefinition>& definitions
         {}, true));
     definitions.append(applicationWindowTrigger(
         4,
-        {QStringLiteral("trigger.application-window.app-deactivate"),
+        {TriggerKeys::appDeactivate,
          QStringLiteral("Application Stopped Being Frontmost"),
          QStringLiteral("Runs when an application is no longer frontmost."),
          QStringLiteral("{application} is no longer frontmost."),
@@ -47,7 +48,7 @@ void appendApplicationWindowTriggers(QList<RuleComponentDefinition>& definitions
           QStringLiteral("background"), QStringLiteral("frontmost")}},
         {}, true));
     definitions.append(applicationWindowTrigger(2,
-                                                {QStringLiteral("trigger.application-window.app-launch"),
+                                                {TriggerKeys::appLaunch,
                                                  QStringLiteral("Application Launched"),
                                                  QStringLiteral("Runs when an application launches."),
                                                  QStringLiteral("{application} launches."),
@@ -56,7 +57,7 @@ void appendApplicationWindowTriggers(QList<RuleComponentDefinition>& definitions
                                                 {}, true));
     definitions.append(applicationWindowTrigger(
         3,
-        {QStringLiteral("trigger.application-window.app-quit"),
+        {TriggerKeys::appQuit,
          QStringLiteral("Application Quit"),
          QStringLiteral("Runs when an application quits."),
          QStringLiteral("{application} quits."),
@@ -65,7 +66,7 @@ void appendApplicationWindowTriggers(QList<RuleComponentDefinition>& definitions
         {}, true));
     definitions.append(applicationWindowTrigger(
         5,
-        {QStringLiteral("trigger.application-window.frontmost-application-changed"),
+        {TriggerKeys::frontmostApplicationChanged,
          QStringLiteral("Frontmost Application Changed"),
          QStringLiteral("Runs when the frontmost application changes."),
          QStringLiteral("The frontmost application changes."),
@@ -74,7 +75,7 @@ void appendApplicationWindowTriggers(QList<RuleComponentDefinition>& definitions
         {}, false));
     definitions.append(
         applicationWindowTrigger(9,
-                                 {QStringLiteral("trigger.application-window.focused-window-title-changed"),
+                                 {TriggerKeys::focusedWindowTitleChanged,
                                   QStringLiteral("Focused Window Title Changed"),
                                   QStringLiteral("Runs when the focused window's title changes."),
                                   QStringLiteral("The focused window's title changes."),
@@ -83,7 +84,7 @@ void appendApplicationWindowTriggers(QList<RuleComponentDefinition>& definitions
                                  {Permission::accessibility, Permission::screenRecording}, false));
     definitions.append(
         applicationWindowTrigger(7,
-                                 {QStringLiteral("trigger.application-window.window-created"),
+                                 {TriggerKeys::windowCreated,
                                   QStringLiteral("Window Created"),
                                   QStringLiteral("Runs when an application creates a new window."),
                                   QStringLiteral("{application} creates a window."),
@@ -91,7 +92,7 @@ void appendApplicationWindowTriggers(QList<RuleComponentDefinition>& definitions
                                    QStringLiteral("opened"), QStringLiteral("application")}},
                                  {Permission::accessibility}, true));
     definitions.append(applicationWindowTrigger(8,
-                                                {QStringLiteral("trigger.application-window.window-closed"),
+                                                {TriggerKeys::windowClosed,
                                                  QStringLiteral("Window Closed"),
                                                  QStringLiteral("Runs when an application closes a window."),
                                                  QStringLiteral("{application} closes a window."),
@@ -100,7 +101,7 @@ void appendApplicationWindowTriggers(QList<RuleComponentDefinition>& definitions
                                                 {Permission::accessibility}, true));
     definitions.append(applicationWindowTrigger(
         10,
-        {QStringLiteral("trigger.application-window.window-minimized"),
+        {TriggerKeys::windowMinimized,
          QStringLiteral("Window Minimized"),
          QStringLiteral("Runs when an application minimizes a window."),
          QStringLiteral("{application} minimizes a window."),
@@ -109,7 +110,7 @@ void appendApplicationWindowTriggers(QList<RuleComponentDefinition>& definitions
         {Permission::accessibility}, true));
     definitions.append(
         applicationWindowTrigger(6,
-                                 {QStringLiteral("trigger.application-window.focused-window-changed"),
+                                 {TriggerKeys::focusedWindowChanged,
                                   QStringLiteral("Focused Window Changed"),
                                   QStringLiteral("Runs when a different window becomes focused."),
                                   QStringLiteral("A different window becomes focused."),
@@ -118,7 +119,7 @@ void appendApplicationWindowTriggers(QList<RuleComponentDefinition>& definitions
                                  {Permission::accessibility}, false));
     definitions.append(applicationWindowTrigger(
         11,
-        {QStringLiteral("trigger.application-window.focused-window-moved-or-resized"),
+        {TriggerKeys::focusedWindowMovedOrResized,
          QStringLiteral("Focused Window Moved or Resized"),
          QStringLiteral("Runs when the focused window moves or resizes."),
          QStringLiteral("The focused window moves or resizes."),

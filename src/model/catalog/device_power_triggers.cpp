@@ -1,5 +1,6 @@
 #include "model/catalog/definition_conventions.h"
 #include "model/catalog/trigger_definitions.h"
+#include "model/catalog/trigger_keys.h"
 #include "model/schema/value_formatting.h"
 
 namespace mivo {
@@ -26,26 +27,26 @@ RuleParameterDefinition anyChoiceParameter(const QString& id, const QString& tit
 
 void appendDevicePowerTriggers(QList<RuleComponentDefinition>& definitions) {
     definitions.append(
-        systemTrigger(11, {u"trigger.system.audio-output-device-changed"_s,
+        systemTrigger(11, {TriggerKeys::systemAudioOutputDeviceChanged,
                            u"Audio Output Device Changed"_s,
                            u"Runs when the system selects a different audio output device."_s,
                            u"The audio output device changes."_s,
                            {u"audio"_s, u"output"_s, u"device"_s, u"speaker"_s, u"headphones"_s}}));
     definitions.append(
-        systemTrigger(12, {u"trigger.system.audio-input-device-changed"_s,
+        systemTrigger(12, {TriggerKeys::systemAudioInputDeviceChanged,
                            u"Audio Input Device Changed"_s,
                            u"Runs when the default audio input device changes, connects, or disconnects."_s,
                            u"The audio input device changes."_s,
                            {u"audio"_s, u"input"_s, u"device"_s, u"microphone"_s, u"mic"_s}}));
     definitions.append(
-        systemTrigger(6, {u"trigger.system.network-connected"_s,
+        systemTrigger(6, {TriggerKeys::systemNetworkConnected,
                           u"Network Connected"_s,
                           u"Runs when the computer connects to a network or switches networks."_s,
                           u"The computer connects to a network or switches networks."_s,
                           {u"network"_s, u"wifi"_s, u"wi-fi"_s, u"wireless"_s, u"ssid"_s, u"ethernet"_s,
                            u"wired"_s, u"connected"_s}}));
     definitions.append(systemTrigger(
-        7, {u"trigger.system.network-disconnected"_s,
+        7, {TriggerKeys::systemNetworkDisconnected,
             u"Network Disconnected"_s,
             u"Runs when the computer loses network connectivity. Switching networks does not run it."_s,
             u"The network becomes unavailable."_s,
@@ -53,7 +54,7 @@ void appendDevicePowerTriggers(QList<RuleComponentDefinition>& definitions) {
              u"disconnected"_s}}));
 
     RuleComponentDefinition bluetoothConnected =
-        systemTrigger(16, {u"trigger.system.bluetooth-device-connected"_s,
+        systemTrigger(16, {TriggerKeys::systemBluetoothDeviceConnected,
                            u"Bluetooth Device Connected"_s,
                            u"Runs when a Bluetooth device connects to the computer."_s,
                            u"A Bluetooth device connects."_s,
@@ -63,7 +64,7 @@ void appendDevicePowerTriggers(QList<RuleComponentDefinition>& definitions) {
     definitions.append(bluetoothConnected);
 
     RuleComponentDefinition bluetoothDisconnected =
-        systemTrigger(17, {u"trigger.system.bluetooth-device-disconnected"_s,
+        systemTrigger(17, {TriggerKeys::systemBluetoothDeviceDisconnected,
                            u"Bluetooth Device Disconnected"_s,
                            u"Runs when a Bluetooth device disconnects from the computer."_s,
                            u"A Bluetooth device disconnects."_s,
@@ -74,7 +75,7 @@ void appendDevicePowerTriggers(QList<RuleComponentDefinition>& definitions) {
 
     RuleComponentDefinition powerSource = systemTrigger(
         8,
-        {u"trigger.system.power-source-changed"_s,
+        {TriggerKeys::systemPowerSourceChanged,
          u"Power Source Changed"_s,
          u"Runs when the computer switches between battery power and a power adapter."_s,
          u"The power source switches to {powerSource}."_s,
@@ -85,7 +86,7 @@ void appendDevicePowerTriggers(QList<RuleComponentDefinition>& definitions) {
     definitions.append(powerSource);
 
     RuleComponentDefinition chargingState = systemTrigger(
-        9, {u"trigger.system.charging-state-changed"_s,
+        9, {TriggerKeys::systemChargingStateChanged,
             u"Charging State Changed"_s,
             u"Runs when the computer starts charging, stops charging, or becomes fully charged."_s,
             u"The battery {chargingState}."_s,
@@ -96,7 +97,7 @@ void appendDevicePowerTriggers(QList<RuleComponentDefinition>& definitions) {
     definitions.append(chargingState);
 
     RuleComponentDefinition batteryLevel =
-        systemTrigger(10, {u"trigger.system.battery-level-changed"_s,
+        systemTrigger(10, {TriggerKeys::systemBatteryLevelChanged,
                            u"Battery Level Changed"_s,
                            u"Runs when the computer's battery level changes."_s,
                            u"The battery level {batteryLevelCondition}."_s,
@@ -109,7 +110,7 @@ void appendDevicePowerTriggers(QList<RuleComponentDefinition>& definitions) {
     definitions.append(batteryLevel);
 
     RuleComponentDefinition lowPowerMode =
-        systemTrigger(17, {u"trigger.system.low-power-mode-changed"_s,
+        systemTrigger(17, {TriggerKeys::systemLowPowerModeChanged,
                            u"Low Power Mode Changed"_s,
                            u"Runs when Low Power Mode turns on or off."_s,
                            u"Low Power Mode turns {lowPowerMode}."_s,

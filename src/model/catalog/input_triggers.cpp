@@ -1,5 +1,6 @@
 #include "model/catalog/definition_conventions.h"
 #include "model/catalog/trigger_definitions.h"
+#include "model/catalog/trigger_keys.h"
 
 namespace mivo {
 
@@ -19,7 +20,7 @@ RuleParameterDefinition withDefault(RuleParameterDefinition parameter, RuleCompo
 } // namespace
 
 void appendInputTriggers(QList<RuleComponentDefinition>& definitions) {
-    RuleComponentDefinition hotkey = inputTrigger(1, {u"trigger.input.hot-key-pressed"_s,
+    RuleComponentDefinition hotkey = inputTrigger(1, {TriggerKeys::inputHotKeyPressed,
                                                       u"Hotkey Pressed"_s,
                                                       u"Runs when a keyboard shortcut is pressed."_s,
                                                       u"{key} is pressed."_s,
@@ -28,7 +29,7 @@ void appendInputTriggers(QList<RuleComponentDefinition>& definitions) {
     definitions.append(hotkey);
 
     RuleComponentDefinition typed =
-        inputTrigger(2, {u"trigger.input.text-typed"_s,
+        inputTrigger(2, {TriggerKeys::inputTextTyped,
                          u"Text Typed"_s,
                          u"Runs when specific text is typed."_s,
                          u"{strings} is typed {matchCase}."_s,
@@ -41,14 +42,14 @@ void appendInputTriggers(QList<RuleComponentDefinition>& definitions) {
     typed.requiredPermissions = {RuleSystemPermissionRequirement::accessibility};
     definitions.append(typed);
 
-    definitions.append(inputTrigger(3, {u"trigger.input.clipboard-changed"_s,
+    definitions.append(inputTrigger(3, {TriggerKeys::inputClipboardChanged,
                                         u"Clipboard Changed"_s,
                                         u"Runs when the clipboard contents change."_s,
                                         u"The clipboard contents change."_s,
                                         {u"clipboard"_s, u"pasteboard"_s, u"copy"_s, u"changed"_s}}));
 
     RuleComponentDefinition folder = inputTrigger(
-        4, {u"trigger.input.folder-contents-changed"_s,
+        4, {TriggerKeys::inputFolderContentsChanged,
             u"Folder Contents Changed"_s,
             u"Runs when a direct item in a folder is added, removed, or renamed."_s,
             u"A direct item in {folder} is {change}."_s,
@@ -61,23 +62,23 @@ void appendInputTriggers(QList<RuleComponentDefinition>& definitions) {
     definitions.append(folder);
 
     // Appended before the volume triggers, listed after them.
-    definitions.append(inputTrigger(7, {u"trigger.input.usb-device-connected"_s,
+    definitions.append(inputTrigger(7, {TriggerKeys::inputUsbDeviceConnected,
                                         u"USB Device Connected"_s,
                                         u"Runs when a USB device connects."_s,
                                         u"A USB device connects."_s,
                                         {u"usb"_s, u"device"_s, u"connected"_s, u"input"_s}}));
-    definitions.append(inputTrigger(8, {u"trigger.input.usb-device-disconnected"_s,
+    definitions.append(inputTrigger(8, {TriggerKeys::inputUsbDeviceDisconnected,
                                         u"USB Device Disconnected"_s,
                                         u"Runs when a USB device disconnects."_s,
                                         u"A USB device disconnects."_s,
                                         {u"usb"_s, u"device"_s, u"disconnected"_s, u"input"_s}}));
-    definitions.append(inputTrigger(5, {u"trigger.input.volume-mounted"_s,
+    definitions.append(inputTrigger(5, {TriggerKeys::inputVolumeMounted,
                                         u"Volume Mounted"_s,
                                         u"Runs when a disk or volume mounts."_s,
                                         u"A volume mounts."_s,
                                         {u"volume"_s, u"disk"_s, u"drive"_s, u"mounted"_s, u"external"_s}}));
     definitions.append(
-        inputTrigger(6, {u"trigger.input.volume-unmounted"_s,
+        inputTrigger(6, {TriggerKeys::inputVolumeUnmounted,
                          u"Volume Unmounted"_s,
                          u"Runs when a disk or volume unmounts."_s,
                          u"A volume unmounts."_s,

@@ -1,6 +1,7 @@
 #include "model/catalog/rule_copy.h"
 
 #include "model/catalog/action_keys.h"
+#include "model/catalog/action_output_variables.h"
 #include "model/catalog/rule_component_catalog.h"
 #include "model/json/json_coding.h"
 #include "model/variables/rule_variable_reference.h"
@@ -12,12 +13,6 @@ namespace mivo {
 namespace {
 
 const QString kSetCustomVariableKey = ActionKeys::variableSetCustom;
-
-/// The key the catalogue gives the output of a set-custom-variable action instance.
-QString customVariableKey(const QUuid& producerInstanceID) {
-    return QStringLiteral("action.set-custom-variable.") + uuidText(producerInstanceID).toLower() +
-           QStringLiteral(".value");
-}
 
 struct CopyMaps {
     QHash<QUuid, QUuid> nodes;

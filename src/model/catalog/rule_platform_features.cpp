@@ -1,6 +1,7 @@
 #include "model/catalog/rule_platform_features.h"
 
 #include "model/catalog/action_keys.h"
+#include "model/catalog/trigger_keys.h"
 #include "platform/permission_probe.h"
 #include "platform/platform.h"
 #include "platform/script_host.h"
@@ -45,7 +46,7 @@ RulePlatformFeatures RulePlatformFeatures::of(const Platform& platform) {
 
 QList<RulePlatformFeature> requiredPlatformFeatures(const RuleComponentDefinition& definition) {
     static const QHash<QString, RulePlatformFeature> byKey{
-        {QStringLiteral("trigger.script.apple-script"), RulePlatformFeature::appleScript},
+        {TriggerKeys::scriptAppleScript, RulePlatformFeature::appleScript},
         {ActionKeys::runAppleScript, RulePlatformFeature::appleScript},
         {ActionKeys::runShortcut, RulePlatformFeature::shortcuts},
         {ActionKeys::editShortcut, RulePlatformFeature::shortcuts},

@@ -1,5 +1,6 @@
 #include "model/catalog/definition_conventions.h"
 #include "model/catalog/trigger_definitions.h"
+#include "model/catalog/trigger_keys.h"
 
 namespace mivo {
 
@@ -37,7 +38,7 @@ void appendScheduleTriggers(QList<RuleComponentDefinition>& definitions) {
     const Factory timeAhead = Factory::timeOffset(kNewScheduleLeadSeconds);
 
     RuleComponentDefinition dateTime =
-        scheduleTrigger(1, {u"trigger.schedule.date-time"_s,
+        scheduleTrigger(1, {TriggerKeys::scheduleDateTime,
                             u"Scheduled Date & Time"_s,
                             u"Runs when a configured calendar date or time is reached."_s,
                             u"Scheduled {scheduleFrequency}."_s,
@@ -66,7 +67,7 @@ void appendScheduleTriggers(QList<RuleComponentDefinition>& definitions) {
     definitions.append(dateTime);
 
     RuleComponentDefinition interval = scheduleTrigger(
-        2, {u"trigger.schedule.interval"_s,
+        2, {TriggerKeys::scheduleInterval,
             u"Timed Repeat"_s,
             u"Runs when the configured interval elapses within the selected time range."_s,
             u"The timer repeats every {everyValue} {everyUnit} between {startTime} and {endTime}."_s,

@@ -1,5 +1,6 @@
 #include "model/catalog/definition_conventions.h"
 #include "model/catalog/trigger_definitions.h"
+#include "model/catalog/trigger_keys.h"
 
 namespace mivo {
 
@@ -14,19 +15,19 @@ RuleComponentDefinition systemTrigger(qint64 sortOrder, const RuleDefinitionText
 } // namespace
 
 void appendSystemSessionTriggers(QList<RuleComponentDefinition>& definitions) {
-    definitions.append(systemTrigger(1, {u"trigger.system.wake"_s,
+    definitions.append(systemTrigger(1, {TriggerKeys::systemWake,
                                          u"Wake"_s,
                                          u"Runs when the computer wakes from sleep."_s,
                                          u"The computer wakes from sleep."_s,
                                          {u"wake"_s, u"sleep"_s, u"system"_s}}));
-    definitions.append(systemTrigger(2, {u"trigger.system.sleep"_s,
+    definitions.append(systemTrigger(2, {TriggerKeys::systemSleep,
                                          u"Sleep"_s,
                                          u"Runs when the computer is about to sleep."_s,
                                          u"The computer is about to sleep."_s,
                                          {u"sleep"_s, u"system"_s, u"power"_s}}));
 
     RuleComponentDefinition login =
-        systemTrigger(5, {u"trigger.system.login"_s,
+        systemTrigger(5, {TriggerKeys::systemLogin,
                           u"Mivo Launched at Login"_s,
                           u"Runs when the system launches Mivo while you sign in to your account. Opening or "
                           u"reopening Mivo later does "
@@ -36,19 +37,19 @@ void appendSystemSessionTriggers(QList<RuleComponentDefinition>& definitions) {
     login.requiredPermissions = {RuleSystemPermissionRequirement::launchAtLogin};
     definitions.append(login);
 
-    definitions.append(systemTrigger(3, {u"trigger.system.lock"_s,
+    definitions.append(systemTrigger(3, {TriggerKeys::systemLock,
                                          u"Lock"_s,
                                          u"Runs when the session locks or becomes inactive."_s,
                                          u"The computer is locked."_s,
                                          {u"lock"_s, u"screen"_s, u"session"_s, u"inactive"_s}}));
-    definitions.append(systemTrigger(4, {u"trigger.system.unlock"_s,
+    definitions.append(systemTrigger(4, {TriggerKeys::systemUnlock,
                                          u"Unlock"_s,
                                          u"Runs when the session unlocks or becomes active."_s,
                                          u"The computer is unlocked."_s,
                                          {u"unlock"_s, u"screen"_s, u"session"_s, u"active"_s}}));
 
     RuleComponentDefinition idle = systemTrigger(
-        13, {u"trigger.system.idle"_s,
+        13, {TriggerKeys::systemIdle,
              u"Idle"_s,
              u"Runs when the computer has been idle for a specified duration."_s,
              u"The computer has been idle for {durationValue} {durationUnit}."_s,
@@ -59,13 +60,13 @@ void appendSystemSessionTriggers(QList<RuleComponentDefinition>& definitions) {
     };
     definitions.append(idle);
 
-    definitions.append(systemTrigger(15, {u"trigger.system.display-layout-changed"_s,
+    definitions.append(systemTrigger(15, {TriggerKeys::systemDisplayLayoutChanged,
                                           u"Display Layout Changed"_s,
                                           u"Runs when the display layout changes."_s,
                                           u"The display layout changes."_s,
                                           {u"display"_s, u"monitor"_s, u"screen"_s, u"layout"_s}}));
     definitions.append(
-        systemTrigger(14, {u"trigger.system.appearance-changed"_s,
+        systemTrigger(14, {TriggerKeys::systemAppearanceChanged,
                            u"Appearance Changed"_s,
                            u"Runs when the system switches between Light and Dark appearance."_s,
                            u"The system appearance changes."_s,

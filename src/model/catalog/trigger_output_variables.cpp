@@ -1,5 +1,6 @@
 #include "model/catalog/trigger_output_variables.h"
 
+#include "model/catalog/trigger_keys.h"
 #include "model/catalog/trigger_output_lists.h"
 #include "model/catalog/variable_definition_builders.h"
 
@@ -208,51 +209,49 @@ const RuleOutputVariablesByKey& triggerOutputVariablesByKey() {
     static const RuleOutputVariablesByKey map = [] {
         using namespace detail;
         const QList<RuleVariableDefinition> none;
-        const std::pair<const char16_t*, const QList<RuleVariableDefinition>&> rows[] = {
-            {u"trigger.application-window.app-activate", applicationOutputs()},
-            {u"trigger.application-window.app-deactivate", applicationOutputs()},
-            {u"trigger.application-window.app-launch", applicationOutputs()},
-            {u"trigger.application-window.app-quit", applicationOutputs()},
-            {u"trigger.application-window.frontmost-application-changed",
-             frontmostApplicationChangedOutputs()},
-            {u"trigger.application-window.focused-window-title-changed", focusedWindowTitleChangedOutputs()},
-            {u"trigger.application-window.window-created", windowCreatedOrClosedOutputs()},
-            {u"trigger.application-window.window-closed", windowCreatedOrClosedOutputs()},
-            {u"trigger.application-window.window-minimized", windowMinimizedOutputs()},
-            {u"trigger.application-window.focused-window-changed", focusedWindowChangedOutputs()},
-            {u"trigger.application-window.focused-window-moved-or-resized",
-             focusedWindowMovedOrResizedOutputs()},
-            {u"trigger.system.login", userSessionOutputs()},
-            {u"trigger.system.lock", userSessionOutputs()},
-            {u"trigger.system.unlock", userSessionOutputs()},
-            {u"trigger.system.idle", idleOutputs()},
-            {u"trigger.system.display-layout-changed", displayLayoutChangedOutputs()},
-            {u"trigger.system.appearance-changed", appearanceChangedOutputs()},
-            {u"trigger.system.audio-output-device-changed", audioOutputDeviceChangedOutputs()},
-            {u"trigger.system.audio-input-device-changed", audioInputDeviceChangedOutputs()},
-            {u"trigger.system.network-connected", networkConnectionOutputs()},
-            {u"trigger.system.network-disconnected", networkConnectionOutputs()},
-            {u"trigger.system.bluetooth-device-connected", bluetoothDeviceOutputs()},
-            {u"trigger.system.bluetooth-device-disconnected", bluetoothDeviceOutputs()},
-            {u"trigger.system.power-source-changed", powerOutputs()},
-            {u"trigger.system.charging-state-changed", powerOutputs()},
-            {u"trigger.system.battery-level-changed", powerOutputs()},
-            {u"trigger.system.low-power-mode-changed", powerOutputs()},
-            {u"trigger.schedule.date-time", scheduleDateTimeOutputs()},
-            {u"trigger.schedule.interval", scheduleIntervalOutputs()},
-            {u"trigger.input.clipboard-changed", clipboardChangedOutputs()},
-            {u"trigger.input.folder-contents-changed", folderContentsChangedOutputs()},
-            {u"trigger.input.usb-device-connected", usbDeviceOutputs()},
-            {u"trigger.input.usb-device-disconnected", usbDeviceOutputs()},
-            {u"trigger.input.volume-mounted", volumeMountedOutputs()},
-            {u"trigger.input.volume-unmounted", volumeUnmountedOutputs()},
-            {u"trigger.script.apple-script", none},
-            {u"trigger.script.python", none},
-            {u"trigger.script.shell", none},
+        const std::pair<QLatin1StringView, const QList<RuleVariableDefinition>&> rows[] = {
+            {TriggerKeys::appActivate, applicationOutputs()},
+            {TriggerKeys::appDeactivate, applicationOutputs()},
+            {TriggerKeys::appLaunch, applicationOutputs()},
+            {TriggerKeys::appQuit, applicationOutputs()},
+            {TriggerKeys::frontmostApplicationChanged, frontmostApplicationChangedOutputs()},
+            {TriggerKeys::focusedWindowTitleChanged, focusedWindowTitleChangedOutputs()},
+            {TriggerKeys::windowCreated, windowCreatedOrClosedOutputs()},
+            {TriggerKeys::windowClosed, windowCreatedOrClosedOutputs()},
+            {TriggerKeys::windowMinimized, windowMinimizedOutputs()},
+            {TriggerKeys::focusedWindowChanged, focusedWindowChangedOutputs()},
+            {TriggerKeys::focusedWindowMovedOrResized, focusedWindowMovedOrResizedOutputs()},
+            {TriggerKeys::systemLogin, userSessionOutputs()},
+            {TriggerKeys::systemLock, userSessionOutputs()},
+            {TriggerKeys::systemUnlock, userSessionOutputs()},
+            {TriggerKeys::systemIdle, idleOutputs()},
+            {TriggerKeys::systemDisplayLayoutChanged, displayLayoutChangedOutputs()},
+            {TriggerKeys::systemAppearanceChanged, appearanceChangedOutputs()},
+            {TriggerKeys::systemAudioOutputDeviceChanged, audioOutputDeviceChangedOutputs()},
+            {TriggerKeys::systemAudioInputDeviceChanged, audioInputDeviceChangedOutputs()},
+            {TriggerKeys::systemNetworkConnected, networkConnectionOutputs()},
+            {TriggerKeys::systemNetworkDisconnected, networkConnectionOutputs()},
+            {TriggerKeys::systemBluetoothDeviceConnected, bluetoothDeviceOutputs()},
+            {TriggerKeys::systemBluetoothDeviceDisconnected, bluetoothDeviceOutputs()},
+            {TriggerKeys::systemPowerSourceChanged, powerOutputs()},
+            {TriggerKeys::systemChargingStateChanged, powerOutputs()},
+            {TriggerKeys::systemBatteryLevelChanged, powerOutputs()},
+            {TriggerKeys::systemLowPowerModeChanged, powerOutputs()},
+            {TriggerKeys::scheduleDateTime, scheduleDateTimeOutputs()},
+            {TriggerKeys::scheduleInterval, scheduleIntervalOutputs()},
+            {TriggerKeys::inputClipboardChanged, clipboardChangedOutputs()},
+            {TriggerKeys::inputFolderContentsChanged, folderContentsChangedOutputs()},
+            {TriggerKeys::inputUsbDeviceConnected, usbDeviceOutputs()},
+            {TriggerKeys::inputUsbDeviceDisconnected, usbDeviceOutputs()},
+            {TriggerKeys::inputVolumeMounted, volumeMountedOutputs()},
+            {TriggerKeys::inputVolumeUnmounted, volumeUnmountedOutputs()},
+            {TriggerKeys::scriptAppleScript, none},
+            {TriggerKeys::scriptPython, none},
+            {TriggerKeys::scriptShell, none},
         };
         RuleOutputVariablesByKey result;
         for (const auto& [key, list] : rows) {
-            const QString componentKey = QString::fromUtf16(key);
+            const QString componentKey = key;
             result.emplace(RuleComponentKey(componentKey), prefixedOutputVariables(list, componentKey));
         }
         return result;

@@ -8,7 +8,7 @@
 
 namespace mivo {
 
-// The configuration of the typed-text trigger ("trigger.input.text-typed"): the target text
+// The configuration of the typed-text trigger (TriggerKeys::inputTextTyped): the target text
 // under "strings" and the case mode under "matchCase". Read here once for the trigger's
 // subscription key and for the self-triggering check.
 

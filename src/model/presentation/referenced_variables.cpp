@@ -2,6 +2,7 @@
 
 #include "model/catalog/action_keys.h"
 #include "model/catalog/common_variable_definitions.h"
+#include "model/catalog/trigger_keys.h"
 #include "model/conditions/rule_content_payload.h"
 #include "model/configurations/rule_capture_target.h"
 #include "model/configurations/rule_file_resource_configuration.h"
@@ -152,7 +153,7 @@ QList<Permission> configuredPermissions(const RuleComponentDefinition& definitio
     const QString& key = definition.key.rawValue();
     if (key == ActionKeys::controlWaitUntil) {
         addCommonVariablePermissions(permissions, variableReferenceFromValueLookup(values));
-    } else if (key == u"trigger.input.hot-key-pressed"_s) {
+    } else if (key == TriggerKeys::inputHotKeyPressed) {
         if (isApplicationSwitcherHotkey(values(u"key"_s))) {
             permissions.add(Permission::accessibility);
         }

@@ -1,6 +1,7 @@
 #include "model/validation/rule_draft_validator.h"
 
 #include "model/catalog/action_keys.h"
+#include "model/catalog/trigger_keys.h"
 #include "model/document/automation_rule.h"
 #include "model/json/json_coding.h"
 #include "model/presentation/rule_variable_scope.h"
@@ -150,7 +151,7 @@ void RuleDraftValidator::validateSelfTriggering(const RuleNode& root,
     QSet<RuleKeyboardShortcutSignature> signatures;
     std::vector<RuleTypedTextTarget> targets;
     for (const RuleComponentInstance& instance : root.instances) {
-        if (instance.key.rawValue() == QLatin1String("trigger.input.hot-key-pressed")) {
+        if (instance.key.rawValue() == TriggerKeys::inputHotKeyPressed) {
             const RuleComponentValue* key = valueOf(instance, QStringLiteral("key"));
             if (key != nullptr && key->asString() != nullptr) {
                 const std::optional<RuleHotkey> hotkey = RuleHotkey::fromText(*key->asString(), true);

@@ -1,5 +1,6 @@
 #include "model/validation/rule_self_triggering.h"
 
+#include "model/catalog/trigger_keys.h"
 #include "model/configurations/typed_string_configuration.h"
 #include "model/document/rule_component_instance.h"
 
@@ -70,7 +71,7 @@ const RuleKeyboardShortcutSignature& RuleKeyboardShortcutSignature::paste() {
 
 std::optional<RuleTypedTextTarget>
 RuleTypedTextTarget::fromTriggerInstance(const RuleComponentInstance& instance) {
-    if (instance.key.rawValue() != QLatin1String("trigger.input.text-typed")) {
+    if (instance.key.rawValue() != TriggerKeys::inputTextTyped) {
         return std::nullopt;
     }
     const auto& values = instance.configuration.values;

@@ -1,5 +1,7 @@
 #include "platform/linux/running_applications.h"
 
+#include "platform/process_stat.h"
+
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -33,14 +35,8 @@ std::optional<QByteArray> environmentValue(const QByteArray& environment, QByteA
 
 /// The parent's process identifier from /proc/<pid>/stat; 0 when unreadable.
 qint64 parentProcess(qint64 processIdentifier) {
-    const QByteArray stat = readSmallFile(QStringLiteral("/proc/%1/stat").arg(processIdentifier), 4096);
-    // "pid (name) state ppid ...": the name may hold blanks and parentheses.
-    const qsizetype close = stat.lastIndexOf(')');
-    if (close < 0) {
-        return 0;
-    }
-    const QList<QByteArray> fields = stat.mid(close + 1).simplified().split(' ');
-    return fields.size() > 1 ? fields[1].toLongLong() : 0;
+    const std::optional<ProcessStat> stat = readProcessStat(processIdentifier);
+    return stat ? stat->parentProcess : 0;
 }
 
 } // namespace

@@ -52,7 +52,7 @@ namespace conditionVariableSections {
 
 namespace {
 
-const QString kCustomVariablePrefix = QStringLiteral("action.set-custom-variable.");
+const QString kCustomVariablePrefix = ActionKeys::customVariablePrefix;
 const QString kSetCustomVariableKey = ActionKeys::variableSetCustom;
 
 bool matches(const RuleAvailableVariable& variable, const QString& query) {

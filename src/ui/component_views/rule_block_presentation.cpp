@@ -30,7 +30,7 @@ std::optional<QString> ruleComponentDisplayTitle(const RuleComponentInstance& in
     if (nodeKind != RuleNodeKind::condition) {
         return catalogueTitle(instance.key.rawValue());
     }
-    if (instance.key.rawValue().startsWith(QStringLiteral("action.set-custom-variable."))) {
+    if (instance.key.rawValue().startsWith(ActionKeys::customVariablePrefix)) {
         return catalogueTitle(ActionKeys::variableSetCustom);
     }
     const std::optional<RuleVariableReference> reference = variableReferenceFromConditionInstance(instance);

@@ -1,5 +1,6 @@
 #include "ui/component_views/rule_script_trigger_snippet.h"
 
+#include "model/catalog/trigger_keys.h"
 #include "platform/clipboard.h"
 #include "widgets/controls/automation_icon_button.h"
 #include "widgets/environment/app_ui_text.h"
@@ -59,13 +60,13 @@ std::optional<QString> scriptTriggerSnippet(const QString& componentKey, const s
         return shellSingleQuoted(programPath) + QStringLiteral(" trigger --kind ") + kind +
                QStringLiteral(" \"") + id + QLatin1Char('"');
     };
-    if (componentKey == QLatin1String("trigger.script.shell")) {
+    if (componentKey == TriggerKeys::scriptShell) {
         return shellCommand(QStringLiteral("shell"));
     }
-    if (componentKey == QLatin1String("trigger.script.apple-script")) {
+    if (componentKey == TriggerKeys::scriptAppleScript) {
         return shellCommand(QStringLiteral("apple-script"));
     }
-    if (componentKey == QLatin1String("trigger.script.python")) {
+    if (componentKey == TriggerKeys::scriptPython) {
         return QStringLiteral("import subprocess\nsubprocess.run([\n    \"") +
                doubleQuoteEscaped(programPath) +
                QStringLiteral("\", \"trigger\",\n    \"--kind\", \"python\", \"") + id +

@@ -16,8 +16,8 @@ class AutomationIconButton;
 class Clipboard;
 
 /// The text another program runs to start the rule through the `trigger` verb of the program
-/// at `programPath`: a shell command for "trigger.script.shell" and "trigger.script.apple-script",
-/// a Python script for "trigger.script.python"; none for every other key. The rule is named
+/// at `programPath`: a shell command for TriggerKeys::scriptShell and TriggerKeys::scriptAppleScript,
+/// a Python script for TriggerKeys::scriptPython; none for every other key. The rule is named
 /// by its id in lower case ("rule-id" without one). Inside the double quotes of both languages
 /// a backslash and a double quote are escaped with a backslash; the shell command single-quotes
 /// the program path. No line break at the end.

@@ -339,7 +339,7 @@ void RuleNodeEditorDrawerModel::applyInstance(const RuleComponentInstance& insta
 }
 
 QString RuleNodeEditorDrawerModel::conditionVariableTitle(const RuleAvailableVariable& variable) const {
-    if (!variable.reference.key.startsWith(QStringLiteral("action.set-custom-variable."))) {
+    if (!variable.reference.key.startsWith(ActionKeys::customVariablePrefix)) {
         return variable.title;
     }
     if (const RuleComponentDefinition* definition =

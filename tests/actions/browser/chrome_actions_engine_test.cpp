@@ -1,4 +1,5 @@
 #include "actions/action_handlers.h"
+#include "actions/browser/browser_action_run.h"
 #include "actions/browser/chrome_action_errors.h"
 #include "actions/browser/chrome_bridge.h"
 #include "actions/browser/chrome_run_javascript_action_handler.h"
@@ -34,48 +35,8 @@ using TabOp = ChromeTabActionHandler::Operation;
 constexpr qint64 kChromeProcess = 4242;
 constexpr quint64 kChromeWindow = 0x4000001;
 
-/// How a run ended: its result, its coded error with the logged details, or the stop.
-struct Ran {
-    std::optional<RuleActionExecutionResult> result;
-    std::optional<QString> code;
-    QString message;
-    RuleLoggerDetails details;
-    bool cancelled = false;
-
-    /// A member of the logged details (of the result or the error); "<absent>" when missing.
-    V at(const char* key) const {
-        const RuleLoggerDetails& source = result ? result->logDetails : details;
-        const auto found = source.find(QString::fromLatin1(key));
-        return found == source.end() ? V::string(QStringLiteral("<absent>")) : found->second;
-    }
-    /// A member of an object member ("verification", "status").
-    V at(const char* key, const char* member) const {
-        const V outer = at(key);
-        const V::Object* object = outer.asObject();
-        if (object == nullptr || !object->contains(QString::fromLatin1(member))) {
-            return V::string(QStringLiteral("<absent>"));
-        }
-        return object->at(QString::fromLatin1(member));
-    }
-};
-
-QCoro::Task<Ran> capture(QCoro::Task<RuleActionExecutionResult> task) {
-    Ran ran;
-    try {
-        ran.result = co_await std::move(task);
-    } catch (const CancellationError&) {
-        ran.cancelled = true;
-    } catch (const ChromeActionError& error) {
-        ran.code = error.code();
-        ran.message = error.message();
-        ran.details = error.loggedDetails();
-    } catch (const RuleCodedError& error) {
-        ran.code = error.code();
-        ran.message = error.message();
-        ran.details = RuleLoggerErrorInfo::make(error).details;
-    }
-    co_return ran;
-}
+using test::capture;
+using test::Ran;
 
 /// A picker whose answer a test sets; it records what it was shown and closes when the token fires.
 class FakePicker final : public ChromeWindowPickerPresenter {

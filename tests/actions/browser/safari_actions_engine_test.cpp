@@ -1,4 +1,5 @@
 #include "actions/action_handlers.h"
+#include "actions/browser/browser_action_run.h"
 #include "actions/browser/chrome_window_picker_presenter.h"
 #include "actions/browser/safari_action_handler.h"
 #include "actions/flow/flow_action_test_support.h"
@@ -29,46 +30,8 @@ constexpr qint64 kSafariProcess = 5151;
 constexpr quint64 kSafariDesktopWindow = 0x5000001;
 constexpr auto kSafari = BrowserKind::safari;
 
-struct Ran {
-    std::optional<RuleActionExecutionResult> result;
-    std::optional<QString> code;
-    QString message;
-    RuleLoggerDetails details;
-    bool cancelled = false;
-
-    V at(const char* key) const {
-        const RuleLoggerDetails& source = result ? result->logDetails : details;
-        const auto found = source.find(QString::fromLatin1(key));
-        return found == source.end() ? V::string(QStringLiteral("<absent>")) : found->second;
-    }
-    V at(const char* key, const char* member) const {
-        const V outer = at(key);
-        const V::Object* object = outer.asObject();
-        if (object == nullptr || !object->contains(QString::fromLatin1(member))) {
-            return V::string(QStringLiteral("<absent>"));
-        }
-        return object->at(QString::fromLatin1(member));
-    }
-    QString failure() const { return code.value_or(QStringLiteral("<none>")); }
-};
-
-QCoro::Task<Ran> capture(QCoro::Task<RuleActionExecutionResult> task) {
-    Ran ran;
-    try {
-        ran.result = co_await std::move(task);
-    } catch (const CancellationError&) {
-        ran.cancelled = true;
-    } catch (const ChromeActionError& error) {
-        ran.code = error.code();
-        ran.message = error.message();
-        ran.details = error.loggedDetails();
-    } catch (const RuleCodedError& error) {
-        ran.code = error.code();
-        ran.message = error.message();
-        ran.details = RuleLoggerErrorInfo::make(error).details;
-    }
-    co_return ran;
-}
+using test::capture;
+using test::Ran;
 
 /// A picker whose answer a test sets; it can stay open until the run's token fires.
 class FakePicker final : public ChromeWindowPickerPresenter {

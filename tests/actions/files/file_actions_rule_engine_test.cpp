@@ -3,6 +3,7 @@
 #include "engine/logging/rule_logger.h"
 #include "filesystem_action_test_support.h"
 #include "model/catalog/rule_component_catalog.h"
+#include "model/catalog/trigger_keys.h"
 #include "platform/notification_hub.h"
 #include "platform/sim/simulated_platform.h"
 #include "support/rule_node_builder.h"
@@ -71,7 +72,7 @@ TEST_F(FileActionsRuleTest, AFileMovesIntoTheFolderTheRuleCreated) {
     rule.id = QUuid::createUuid();
     rule.title = QStringLiteral("Files");
     rule.ruleData = node(QUuid::createUuid(), RuleNodeKind::trigger,
-                         {*catalog.newInstance(RuleComponentKey(QStringLiteral("trigger.system.idle")))},
+                         {*catalog.newInstance(RuleComponentKey(TriggerKeys::systemIdle))},
                          {node(createNode, RuleNodeKind::action, {create},
                                {node(QUuid::createUuid(), RuleNodeKind::action, {move}, {})})});
     const RuleInterruptionOutcome interruption = [] {

@@ -2,6 +2,7 @@
 #include "engine/execution/rule_executor.h"
 #include "engine/logging/rule_logger.h"
 #include "model/catalog/rule_component_catalog.h"
+#include "model/catalog/trigger_keys.h"
 #include "platform/notification_hub.h"
 #include "platform/platform.h"
 #include "platform/sim/simulated_clipboard.h"
@@ -125,7 +126,7 @@ protected:
         made.title = QStringLiteral("Scripts");
         made.ruleData =
             node(QUuid::createUuid(), RuleNodeKind::trigger,
-                 {*catalog.newInstance(RuleComponentKey(QStringLiteral("trigger.system.idle")))},
+                 {*catalog.newInstance(RuleComponentKey(TriggerKeys::systemIdle))},
                  {node(aNode, RuleNodeKind::action, {a}, {node(bNode, RuleNodeKind::action, {b}, {})})});
         return made;
     }

@@ -3,6 +3,7 @@
 #include "actions/windows/window_switcher_action_handler.h"
 #include "engine/common_variables/focused_window_monitor.h"
 #include "engine/common_variables/workspace_application_monitor.h"
+#include "model/catalog/trigger_keys.h"
 #include "platform/sim/simulated_platform.h"
 
 #include <QCoreApplication>
@@ -74,7 +75,7 @@ struct WindowSwitcherActionTest : ::testing::Test {
 
 RuleTriggerEvent hotkeyEvent(const QString& storedKey) {
     RuleTriggerEvent event;
-    event.componentKey = RuleComponentKey(QStringLiteral("trigger.input.hot-key-pressed"));
+    event.componentKey = RuleComponentKey(TriggerKeys::inputHotKeyPressed);
     event.subscriptionKey = {event.componentKey, QStringLiteral("key=s:") + storedKey};
     return event;
 }

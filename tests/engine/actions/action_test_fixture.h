@@ -4,6 +4,7 @@
 #include "engine/triggers/rule_trigger_subscription_key.h"
 #include "model/catalog/action_output_variables.h"
 #include "model/catalog/rule_component_catalog.h"
+#include "model/catalog/trigger_keys.h"
 #include "model/presentation/rule_variable_scope.h"
 #include "model/schema/rule_value_schema.h"
 #include "platform/sim/simulated_clock.h"
@@ -82,8 +83,7 @@ struct ActionRuleFixture {
     }
 
     RuleComponentInstance idleTrigger(double seconds) const {
-        RuleComponentInstance trigger =
-            *catalog.newInstance(RuleComponentKey(QStringLiteral("trigger.system.idle")));
+        RuleComponentInstance trigger = *catalog.newInstance(RuleComponentKey(TriggerKeys::systemIdle));
         trigger.configuration.values.insert_or_assign(QStringLiteral("durationUnit"),
                                                       RuleComponentValue::string(QStringLiteral("seconds")));
         trigger.configuration.values.insert_or_assign(QStringLiteral("durationValue"),

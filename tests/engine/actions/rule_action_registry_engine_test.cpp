@@ -1,6 +1,7 @@
 #include "action_test_fixture.h"
 #include "engine/actions/rule_action_execution_error.h"
 #include "engine/actions/rule_action_registry.h"
+#include "model/catalog/trigger_keys.h"
 #include "model/configurations/rule_text_composition.h"
 #include "support/task_helpers.h"
 
@@ -97,7 +98,7 @@ TEST_F(RuleActionRegistryTest, PrepareChecksInOrderAndHandlerLookupFollows) {
     twoMessages[QStringLiteral("message")] = RuleComponentValue::array({fragment, fragment});
     const std::vector<PrepareCase> cases{
         // A trigger's configuration would be missing its parameters: the kind is checked first.
-        {"trigger key", withKey("trigger.system.idle"), false,
+        {"trigger key", withKey(TriggerKeys::systemIdle.data()), false,
          RuleActionExecutionError::Case::invalidDefinitionKind},
         {"unknown key", withKey("action.test.nothing"), false,
          RuleActionExecutionError::Case::definitionUnavailable},

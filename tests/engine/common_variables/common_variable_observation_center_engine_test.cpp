@@ -2,6 +2,7 @@
 #include "engine/common_variables/live_common_variables.h"
 #include "engine/triggers/rule_trigger_event.h"
 #include "model/catalog/rule_component_catalog.h"
+#include "model/catalog/trigger_keys.h"
 #include "platform/sim/simulated_platform.h"
 #include "support/task_helpers.h"
 
@@ -323,7 +324,7 @@ TEST(LiveCommonVariables, APinnedSnapshotHidesLiveValuesButNotTheTriggersName) {
         live.resolver(RuleComponentCatalog::forPlatform(simulated.platform));
     resolver.fixedSnapshot = RuleComponentValue::Dictionary{
         {QStringLiteral("common.output-volume"), RuleComponentValue::integer(7)}};
-    const RuleComponentKey trigger(QStringLiteral("trigger.input.clipboard-changed"));
+    const RuleComponentKey trigger(TriggerKeys::inputClipboardChanged);
     const RuleTriggerEvent event = RuleTriggerEvent::make(
         trigger, RuleTriggerSubscriptionKey{trigger, QString()}, simulated.clock.now(), {});
     const QDateTime now = simulated.clock.now();

@@ -2,6 +2,7 @@
 #include "engine/conditions/rule_variable_condition_handler.h"
 #include "engine/triggers/rule_trigger_subscription_key.h"
 #include "model/catalog/action_output_variables.h"
+#include "model/catalog/trigger_keys.h"
 #include "platform/sim/simulated_clock.h"
 #include "support/rule_node_builder.h"
 #include "support/task_helpers.h"
@@ -40,7 +41,7 @@ struct ConditionRuleFixture {
     RuleVariableConditionHandler::ConditionOnlyQueries queries;
 
     RuleComponentInstance idleTrigger(double seconds) const {
-        RuleComponentInstance trigger = *catalog.newInstance(RuleComponentKey(u"trigger.system.idle"_s));
+        RuleComponentInstance trigger = *catalog.newInstance(RuleComponentKey(TriggerKeys::systemIdle));
         trigger.configuration.values.insert_or_assign(u"durationUnit"_s, Value::string(u"seconds"_s));
         trigger.configuration.values.insert_or_assign(u"durationValue"_s, Value::number(seconds));
         return trigger;
@@ -258,7 +259,7 @@ TEST_F(RuleVariableConditionHandlerTest, APassingConditionCarriesValueProducerAn
     EXPECT_EQ(details.failureReason, std::nullopt);
     EXPECT_EQ(details.actualValue, Value::number(42));
     EXPECT_EQ(details.producerNodeID, fixture.triggerNodeID);
-    EXPECT_EQ(details.producerKey, RuleComponentKey(u"trigger.system.idle"_s));
+    EXPECT_EQ(details.producerKey, RuleComponentKey(TriggerKeys::systemIdle));
     const std::vector<Step> expected{
         kParsed, kDefined, kNoPermissions, kValue, {u"evaluateTypedComparison"_s, u"evaluated"_s}};
     EXPECT_EQ(traceSteps(details.resolutionTrace), expected);

@@ -6,6 +6,7 @@
 #include "engine/execution/rule_executor.h"
 #include "engine/logging/rule_logger.h"
 #include "model/catalog/rule_component_catalog.h"
+#include "model/catalog/trigger_keys.h"
 #include "platform/async_event.h"
 #include "platform/notification_hub.h"
 #include "platform/sim/simulated_clock.h"
@@ -131,9 +132,8 @@ inline AutomationRule ruleOf(std::vector<RuleNode> children, QString title = QSt
     AutomationRule rule;
     rule.id = QUuid::createUuid();
     rule.title = std::move(title);
-    rule.ruleData =
-        nodeOf(RuleNodeKind::trigger, {instanceOf(RuleComponentKey(QStringLiteral("trigger.system.idle")))},
-               std::move(children), QStringLiteral("When"));
+    rule.ruleData = nodeOf(RuleNodeKind::trigger, {instanceOf(RuleComponentKey(TriggerKeys::systemIdle))},
+                           std::move(children), QStringLiteral("When"));
     return rule;
 }
 

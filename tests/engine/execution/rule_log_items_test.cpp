@@ -1,5 +1,6 @@
 #include "engine/execution/rule_log_items.h"
 #include "model/catalog/rule_component_catalog.h"
+#include "model/catalog/trigger_keys.h"
 #include "model/conditions/rule_condition_expression.h"
 #include "platform/sim/simulated_clock.h"
 
@@ -45,7 +46,7 @@ TEST_F(RuleLogItemsTest, NamesItemsByTheirComponentOrVariable) {
     const RuleNode actions =
         nodeOf(RuleNodeKind::action,
                {instanceOf("component.unselected"), delay, instanceOf("action.nowhere.unknown"),
-                *catalog.newInstance(RuleComponentKey(QStringLiteral("trigger.system.idle")))});
+                *catalog.newInstance(RuleComponentKey(TriggerKeys::systemIdle))});
     const RuleLoggerDetails details{{QStringLiteral("itemStatus"), Value::string(QStringLiteral("running"))}};
 
     const RuleLoggerItem known = itemOf(actions, 1, details);
@@ -65,7 +66,7 @@ TEST_F(RuleLogItemsTest, NamesItemsByTheirComponentOrVariable) {
     // A trigger in an action node keeps its title but gets no sentence.
     const RuleLoggerItem misplaced = itemOf(actions, 3);
     EXPECT_FALSE(misplaced.title.isEmpty());
-    EXPECT_NE(misplaced.title, QStringLiteral("trigger.system.idle"));
+    EXPECT_NE(misplaced.title, TriggerKeys::systemIdle);
     EXPECT_EQ(misplaced.summary, std::nullopt);
 
     // A condition on an action output whose producer is gone is titled by the variable's key.

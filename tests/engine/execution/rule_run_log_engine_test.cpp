@@ -1,6 +1,7 @@
 #include "engine/execution/rule_log_items.h"
 #include "execution_test_fixture.h"
 #include "fake_rule_evaluator.h"
+#include "model/catalog/trigger_keys.h"
 
 #include <gtest/gtest.h>
 
@@ -123,7 +124,7 @@ TEST_F(RuleRunLogTest, ARunIsLoggedStepByStep) {
     using T = RuleLoggerEventType;
     const QString step = kStepKey.rawValue();
     const std::vector<Line> expected{
-        {T::triggerReceived, QStringLiteral("trigger.system.idle"), QStringLiteral("succeeded"), {}},
+        {T::triggerReceived, TriggerKeys::systemIdle, QStringLiteral("succeeded"), {}},
         {T::conditionEvaluated, QStringLiteral("common.clipboard-text"), QStringLiteral("succeeded"),
          QStringLiteral("condition_passed")},
         {T::actionStarted, step, QStringLiteral("running"), {}},

@@ -1,4 +1,5 @@
 #include "engine/reporting/execution_analytics.h"
+#include "model/catalog/trigger_keys.h"
 #include "model/qt_printers.h"
 #include "platform/sim/memory_settings.h"
 #include "platform/sim/simulated_clock.h"
@@ -65,12 +66,12 @@ TEST_F(ExecutionAnalyticsTest, AReceivedTriggerStartsTheRun) {
     analytics.entryRecorded(entry(RuleLoggerEventType::triggerReceived,
                                   RuleLoggerExecutionResult::finished(
                                       RuleExecutionOutcome::succeeded(reason("trigger_received")), 12),
-                                  item(RuleLoggerItemKind::trigger, "trigger.system.wake")),
+                                  item(RuleLoggerItemKind::trigger, TriggerKeys::systemWake.data())),
                             std::nullopt);
     const TelemetryProperties common{
         {"rule_id", kRuleText},
         {"execution_id", kRunText},
-        {"component_key", QStringLiteral("trigger.system.wake")},
+        {"component_key", TriggerKeys::systemWake},
         {"outcome", QStringLiteral("succeeded")},
         {"component_kind", QStringLiteral("trigger")},
         {"node_id", QStringLiteral("44444444-4444-4444-4444-444444444444")},

@@ -1,4 +1,5 @@
 #include "engine/reporting/execution_error_reporter.h"
+#include "model/catalog/trigger_keys.h"
 #include "model/qt_printers.h"
 #include "platform/sim/memory_settings.h"
 #include "shared/device_id_provider.h"
@@ -180,7 +181,7 @@ TEST_F(ExecutionErrorReporterTest, OnlyFailedConditionsActionsAndRunsAreReported
 TEST_F(ExecutionErrorReporterTest, ARunFailureWithoutErrorOrItemFallsBackToTheTriggerKey) {
     const RuleLoggerStoredEntry failedRun = entry(RuleLoggerEventType::executionFinished,
                                                   RuleExecutionOutcome::failed(reason("run_failed")), false);
-    reporter.entryRecorded(failedRun, QStringLiteral("trigger.system.wake"));
+    reporter.entryRecorded(failedRun, TriggerKeys::systemWake);
     reporter.entryRecorded(failedRun, std::nullopt);
     const QList<HandledErrorEvent> events = delivered();
     ASSERT_EQ(events.size(), 2);
@@ -195,8 +196,7 @@ TEST_F(ExecutionErrorReporterTest, ARunFailureWithoutErrorOrItemFallsBackToTheTr
     EXPECT_EQ(failure->diagnostics, expectedDiagnostics);
     EXPECT_EQ(failure->message, QStringLiteral("Rule execution failed"));
     EXPECT_EQ(events[0].groupingHash, QStringLiteral("execution:trigger.system.wake:run_failed"));
-    EXPECT_EQ(events[0].metadata.value("tags").value("operation"),
-              TelemetryValue(QStringLiteral("trigger.system.wake")));
+    EXPECT_EQ(events[0].metadata.value("tags").value("operation"), TelemetryValue(TriggerKeys::systemWake));
     EXPECT_FALSE(events[0].metadata.value("tags").contains("component_kind"));
     EXPECT_EQ(events[1].groupingHash, QStringLiteral("execution:execution:run_failed"));
     EXPECT_EQ(events[1].metadata.value("tags").value("operation"),

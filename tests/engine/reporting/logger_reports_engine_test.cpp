@@ -1,6 +1,7 @@
 #include "engine/logging/rule_logger.h"
 #include "engine/reporting/execution_analytics.h"
 #include "engine/reporting/execution_error_reporter.h"
+#include "model/catalog/trigger_keys.h"
 #include "model/qt_printers.h"
 #include "platform/notification_hub.h"
 #include "platform/sim/memory_settings.h"
@@ -62,8 +63,7 @@ TEST(LoggerReportsTest, ARunsFailureReachesAnalyticsAndTheCrashReporterUnderItsT
         test::runTask(logger.record(
             entry(RuleLoggerEventType::triggerReceived,
                   RuleLoggerExecutionResult::finished(RuleExecutionOutcome::succeeded(started), 3),
-                  RuleLoggerItem{.kind = RuleLoggerItemKind::trigger,
-                                 .key = QStringLiteral("trigger.system.wake")})));
+                  RuleLoggerItem{.kind = RuleLoggerItemKind::trigger, .key = TriggerKeys::systemWake})));
         test::runTask(logger.record(entry(
             RuleLoggerEventType::executionFinished,
             RuleLoggerExecutionResult::finished(
@@ -76,7 +76,7 @@ TEST(LoggerReportsTest, ARunsFailureReachesAnalyticsAndTheCrashReporterUnderItsT
     QStringList names;
     for (const auto& [name, properties] : events->events) {
         names.append(name);
-        EXPECT_EQ(properties.value("component_key"), TelemetryValue(QStringLiteral("trigger.system.wake")))
+        EXPECT_EQ(properties.value("component_key"), TelemetryValue(TriggerKeys::systemWake))
             << name.toStdString();
     }
     EXPECT_EQ(names, (QStringList{"Execution - Started", "Execution - Trigger Received", "Execution - Failed",

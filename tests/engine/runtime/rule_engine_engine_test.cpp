@@ -1,13 +1,14 @@
 #include "engine/runtime/rule_engine_fixture.h"
 #include "engine/triggers/simulated_trigger_provider.h"
+#include "model/catalog/trigger_keys.h"
 
 #include <gtest/gtest.h>
 
 namespace mivo::test {
 namespace {
 
-const char* const kLayout = "trigger.system.display-layout-changed";
-const char* const kAppearance = "trigger.system.appearance-changed";
+const char* const kLayout = TriggerKeys::systemDisplayLayoutChanged.data();
+const char* const kAppearance = TriggerKeys::systemAppearanceChanged.data();
 
 /// The assembled engine with no action handlers and one simulated provider.
 class RuleEngineTest : public RuleEngineFixture {

@@ -8,6 +8,7 @@
 #include "engine/status/rule_execution_status_store.h"
 #include "engine/status/rule_execution_status_update_queue.h"
 #include "engine/triggers/simulated_trigger_provider.h"
+#include "model/catalog/trigger_keys.h"
 #include "model/json/json_coding.h"
 #include "platform/sim/memory_settings.h"
 #include "shared/device_id_provider.h"
@@ -23,8 +24,8 @@ namespace {
 
 using Answer = SimulatedTriggerProvider::Answer;
 
-const char* const kLayout = "trigger.system.display-layout-changed";
-const char* const kAppearance = "trigger.system.appearance-changed";
+const char* const kLayout = TriggerKeys::systemDisplayLayoutChanged.data();
+const char* const kAppearance = TriggerKeys::systemAppearanceChanged.data();
 const RuleComponentKey kUnhandledKey{QStringLiteral("action.test.unhandled")};
 
 /// Records every card; answers a confirmation only when the test presses a button.
@@ -474,8 +475,8 @@ TEST_F(RuleRuntimeTest, ArmingStatusesTellWhyARuleDoesNotListen) {
     const AutomationRule noAction = ruleWith({trigger(kLayout)}, {});
     const AutomationRule bothFail = ruleWith({trigger(kLayout), trigger(kAppearance)},
                                              {nodeOf(RuleNodeKind::action, {instanceOf(kStepKey)})});
-    const AutomationRule noProvider =
-        ruleWith({trigger("trigger.system.wake")}, {nodeOf(RuleNodeKind::action, {instanceOf(kStepKey)})});
+    const AutomationRule noProvider = ruleWith({trigger(TriggerKeys::systemWake.data())},
+                                               {nodeOf(RuleNodeKind::action, {instanceOf(kStepKey)})});
     ASSERT_TRUE(reload({noAction, bothFail, noProvider}));
 
     const auto& statuses = runtime->statuses();

@@ -1,4 +1,5 @@
 #include "engine/triggers/rule_trigger_index.h"
+#include "model/catalog/trigger_keys.h"
 #include "trigger_test_catalog.h"
 
 #include <functional>
@@ -26,7 +27,7 @@ protected:
                                                   {{"x", V::string(QString::fromLatin1(x))}});
     }
     static RuleComponentInstance shell() {
-        return test::TriggerTestCatalog::instance(QStringLiteral("trigger.script.shell"));
+        return test::TriggerTestCatalog::instance(TriggerKeys::scriptShell);
     }
     RuleTriggerSubscriptionKey keyOf(const RuleComponentInstance& instance) {
         return *RuleTriggerIndex::subscriptionKey(instance, fixture.catalog);

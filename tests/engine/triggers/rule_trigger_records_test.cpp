@@ -1,6 +1,7 @@
 #include "engine/triggers/rule_trigger_event.h"
 #include "engine/triggers/rule_trigger_reconcile_failure.h"
 #include "engine/triggers/rule_trigger_reconcile_outcome.h"
+#include "model/catalog/trigger_keys.h"
 
 #include <QDateTime>
 #include <gtest/gtest.h>
@@ -12,7 +13,7 @@ namespace {
 using V = RuleComponentValue;
 using L = RuleLoggerLoggedValue;
 
-const RuleComponentKey launch(QStringLiteral("trigger.application-window.app-launch"));
+const RuleComponentKey launch(TriggerKeys::appLaunch);
 
 TEST(RuleTriggerEvent, QualifiesPayloadNamesAndLogsItsKeyWithoutTexts) {
     const RuleTriggerSubscriptionKey key{launch, QStringLiteral("name=s:Secret\\&Text")};

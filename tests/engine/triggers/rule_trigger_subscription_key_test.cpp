@@ -1,6 +1,7 @@
 #include "engine/configuration/rule_typed_configuration.h"
 #include "engine/triggers/rule_trigger_reconcile_failure.h"
 #include "engine/triggers/rule_trigger_subscription_key.h"
+#include "model/catalog/trigger_keys.h"
 #include "trigger_test_catalog.h"
 
 #include <gtest/gtest.h>
@@ -63,16 +64,16 @@ TEST_F(RuleTriggerSubscriptionKeyTest, SignaturesAndWhatTheyReadBackAs) {
 }
 
 TEST_F(RuleTriggerSubscriptionKeyTest, TextsThatDifferInCaseGiveDifferentKeys) {
-    const auto upper = keyOf("trigger.input.folder-contents-changed", {{"folder", text("/tmp/Box")}});
-    const auto lower = keyOf("trigger.input.folder-contents-changed", {{"folder", text("/tmp/box")}});
+    const auto upper = keyOf(TriggerKeys::inputFolderContentsChanged.data(), {{"folder", text("/tmp/Box")}});
+    const auto lower = keyOf(TriggerKeys::inputFolderContentsChanged.data(), {{"folder", text("/tmp/box")}});
     EXPECT_NE(upper, lower);
     EXPECT_EQ(upper.signature, QStringLiteral("folder:/tmp/Box\u001Fchange:added"));
     EXPECT_NE(keyOf("trigger.test.xw", {{"x", text("K")}}), keyOf("trigger.test.xw", {{"x", text("k")}}));
 }
 
 TEST_F(RuleTriggerSubscriptionKeyTest, TypedTextKeysHaveTheirOwnForm) {
-    const auto key =
-        keyOf("trigger.input.text-typed", {{"strings", text("Hello")}, {"matchCase", text("ignore")}});
+    const auto key = keyOf(TriggerKeys::inputTextTyped.data(),
+                           {{"strings", text("Hello")}, {"matchCase", text("ignore")}});
     EXPECT_EQ(key.signature, u"target:SGVsbG8=&match-case:ignore");
     EXPECT_TRUE(key.configuredParameters(fixture.clock.now()).empty());
 }
@@ -94,7 +95,8 @@ TEST_F(RuleTriggerSubscriptionKeyTest, FailuresOfMakingAKey) {
               u"trigger_definition_unavailable The trigger definition is unavailable.");
     EXPECT_EQ(failureOf("trigger.test.number", {{"n", text("2")}}),
               u"configuration_type_invalid Invalid configuration type for n, expected number");
-    EXPECT_EQ(failureOf("trigger.input.text-typed", {{"strings", text("hi")}, {"matchCase", text("IGNORE")}}),
+    EXPECT_EQ(failureOf(TriggerKeys::inputTextTyped.data(),
+                        {{"strings", text("hi")}, {"matchCase", text("IGNORE")}}),
               u"trigger_configuration_invalid The typed-string case mode is unsupported.");
 }
 

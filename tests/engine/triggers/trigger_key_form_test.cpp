@@ -1,6 +1,7 @@
 #include "engine/triggers/folder_contents_changed_trigger_support.h"
 #include "engine/triggers/rule_trigger_reconcile_failure.h"
 #include "engine/triggers/typed_string_trigger_support.h"
+#include "model/catalog/trigger_keys.h"
 
 #include <QDir>
 #include <QTemporaryDir>
@@ -112,8 +113,8 @@ TEST(FolderContentsChangedTriggerSupport, SignaturesDecodeBackOnlyUnderTheirKey)
     EXPECT_EQ(
         Support::decodeSubscription(key(Support::subscriptionSignature(QString(), QStringLiteral("added")))),
         std::nullopt);
-    EXPECT_EQ(Support::decodeSubscription(RuleTriggerSubscriptionKey{
-                  RuleComponentKey(QStringLiteral("trigger.input.text-typed")), good.signature}),
+    EXPECT_EQ(Support::decodeSubscription(
+                  RuleTriggerSubscriptionKey{RuleComponentKey(TriggerKeys::inputTextTyped), good.signature}),
               std::nullopt);
 }
 

@@ -2,6 +2,7 @@
 #include "model/catalog/common_variable_definitions.h"
 #include "model/catalog/definition_conventions.h"
 #include "model/catalog/rule_component_catalog.h"
+#include "model/catalog/trigger_keys.h"
 #include "model/catalog/trigger_output_variables.h"
 #include "model/definitions/parameter_requirements.h"
 #include "model/json/json_coding.h"
@@ -131,7 +132,7 @@ TEST_F(BuiltInCatalogTest, HoldsTheFortyTwoTriggersInListOrder) {
     }
     // The definitions read back from their JSON form as built (factories aside).
     const RuleComponentDefinition* interval =
-        catalog.definition(RuleComponentKey(u"trigger.schedule.interval"_s));
+        catalog.definition(RuleComponentKey(TriggerKeys::scheduleInterval));
     ASSERT_NE(interval, nullptr);
     EXPECT_EQ(RuleComponentDefinition::fromJson(interval->toJson()), *interval);
 }
@@ -139,24 +140,20 @@ TEST_F(BuiltInCatalogTest, HoldsTheFortyTwoTriggersInListOrder) {
 TEST_F(BuiltInCatalogTest, ThePickerListsTriggersByCategoryRankThenSortOrderThenTitle) {
     const QStringList order = keysOf(catalog.search(RuleComponentKind::trigger, QString()));
     ASSERT_EQ(order.size(), 42);
-    EXPECT_EQ(
-        order.mid(0, 8),
-        (QStringList{u"trigger.input.hot-key-pressed"_s, u"trigger.input.text-typed"_s,
-                     u"trigger.input.clipboard-changed"_s, u"trigger.input.folder-contents-changed"_s,
-                     u"trigger.input.volume-mounted"_s, u"trigger.input.volume-unmounted"_s,
-                     u"trigger.input.usb-device-connected"_s, u"trigger.input.usb-device-disconnected"_s}));
-    EXPECT_EQ(order.mid(8, 4), (QStringList{u"trigger.application-window.app-activate"_s,
-                                            u"trigger.application-window.app-launch"_s,
-                                            u"trigger.application-window.app-quit"_s,
-                                            u"trigger.application-window.app-deactivate"_s}));
-    EXPECT_EQ(order.mid(19, 2),
-              (QStringList{u"trigger.schedule.date-time"_s, u"trigger.schedule.interval"_s}));
+    EXPECT_EQ(order.mid(0, 8),
+              (QStringList{TriggerKeys::inputHotKeyPressed, TriggerKeys::inputTextTyped,
+                           TriggerKeys::inputClipboardChanged, TriggerKeys::inputFolderContentsChanged,
+                           TriggerKeys::inputVolumeMounted, TriggerKeys::inputVolumeUnmounted,
+                           TriggerKeys::inputUsbDeviceConnected, TriggerKeys::inputUsbDeviceDisconnected}));
+    EXPECT_EQ(order.mid(8, 4), (QStringList{TriggerKeys::appActivate, TriggerKeys::appLaunch,
+                                            TriggerKeys::appQuit, TriggerKeys::appDeactivate}));
+    EXPECT_EQ(order.mid(19, 2), (QStringList{TriggerKeys::scheduleDateTime, TriggerKeys::scheduleInterval}));
     // Bluetooth Device Disconnected and Low Power Mode Changed share sort order 17.
-    EXPECT_EQ(order.mid(36, 3), (QStringList{u"trigger.system.bluetooth-device-connected"_s,
-                                             u"trigger.system.bluetooth-device-disconnected"_s,
-                                             u"trigger.system.low-power-mode-changed"_s}));
-    EXPECT_EQ(order.mid(39), (QStringList{u"trigger.script.apple-script"_s, u"trigger.script.python"_s,
-                                          u"trigger.script.shell"_s}));
+    EXPECT_EQ(order.mid(36, 3), (QStringList{TriggerKeys::systemBluetoothDeviceConnected,
+                                             TriggerKeys::systemBluetoothDeviceDisconnected,
+                                             TriggerKeys::systemLowPowerModeChanged}));
+    EXPECT_EQ(order.mid(39), (QStringList{TriggerKeys::scriptAppleScript, TriggerKeys::scriptPython,
+                                          TriggerKeys::scriptShell}));
 }
 
 TEST_F(BuiltInCatalogTest, SearchFoldsTheQueryAndNeverOffersConditions) {
@@ -164,10 +161,10 @@ TEST_F(BuiltInCatalogTest, SearchFoldsTheQueryAndNeverOffersConditions) {
         const char* query;
         QStringList expected;
     } cases[] = {
-        {"HOTKEY", {u"trigger.input.hot-key-pressed"_s}},
-        {"  hót-kéy ", {u"trigger.input.hot-key-pressed"_s}},
-        {"Dark Mode", {u"trigger.system.appearance-changed"_s}},
-        {"zsh", {u"trigger.script.shell"_s}},
+        {"HOTKEY", {TriggerKeys::inputHotKeyPressed}},
+        {"  hót-kéy ", {TriggerKeys::inputHotKeyPressed}},
+        {"Dark Mode", {TriggerKeys::systemAppearanceChanged}},
+        {"zsh", {TriggerKeys::scriptShell}},
         {"trigger.system.wake", {}},
         {"no such words", {}},
     };
@@ -245,7 +242,7 @@ TEST(RuleComponentCatalogTest, ComponentsAPlatformCannotRunAreUnsupportedYetStil
     SimulatedPermissionProbe probe;
     SimulatedSpacesController spaces;
     const Platform platform{.clock = &clock, .permissions = &probe, .scripts = &scripts, .spaces = &spaces};
-    const RuleComponentKey appleScript(u"trigger.script.apple-script"_s);
+    const RuleComponentKey appleScript(TriggerKeys::scriptAppleScript);
 
     const RuleComponentCatalog simulated = RuleComponentCatalog::forPlatform(platform);
     for (const RuleComponentDefinition& each : simulated.definitions()) {
@@ -258,7 +255,7 @@ TEST(RuleComponentCatalogTest, ComponentsAPlatformCannotRunAreUnsupportedYetStil
     EXPECT_EQ(withoutAppleScript.definition(appleScript)->availability,
               RuleComponentAvailability::unsupported);
     EXPECT_EQ(keysOf(withoutAppleScript.search(RuleComponentKind::trigger, u"script"_s)),
-              (QStringList{u"trigger.script.python"_s, u"trigger.script.shell"_s}));
+              (QStringList{TriggerKeys::scriptPython, TriggerKeys::scriptShell}));
 
     RuleComponentInstance stored;
     stored.key = appleScript;
@@ -288,7 +285,7 @@ TEST(RuleComponentCatalogTest, ANewScheduleStartsFiveMinutesAheadInLocalTime) {
         RuleComponentCatalog::builtIn(clock, RuleCatalogContext{}, RulePlatformFeatures::all());
 
     const std::optional<RuleComponentInstance> instance =
-        catalog.newInstance(RuleComponentKey(u"trigger.schedule.date-time"_s));
+        catalog.newInstance(RuleComponentKey(TriggerKeys::scheduleDateTime));
     ASSERT_TRUE(instance.has_value());
     EXPECT_FALSE(instance->id.isNull());
     const QDateTime onceDate = QDateTime(QDate(2024, 3, 8), QTime(0, 3, 30), Qt::LocalTime).toUTC();
@@ -308,20 +305,20 @@ TEST(RuleComponentCatalogTest, ANewScheduleStartsFiveMinutesAheadInLocalTime) {
     const auto newValues = [&](const char* key) {
         return catalog.newInstance(RuleComponentKey(QString::fromUtf8(key)))->configuration.values;
     };
-    EXPECT_EQ(newValues("trigger.schedule.interval"),
+    EXPECT_EQ(newValues(TriggerKeys::scheduleInterval.data()),
               (RuleComponentValue::Dictionary{{u"everyValue"_s, RuleComponentValue::number(5)},
                                               {u"everyUnit"_s, RuleComponentValue::string(u"minutes"_s)},
                                               {u"startTime"_s, RuleComponentValue::string(u"00:00"_s)},
                                               {u"endTime"_s, RuleComponentValue::string(u"24:00"_s)}}));
-    EXPECT_EQ(newValues("trigger.input.text-typed"),
+    EXPECT_EQ(newValues(TriggerKeys::inputTextTyped.data()),
               (RuleComponentValue::Dictionary{{u"matchCase"_s, RuleComponentValue::string(u"exact"_s)}}));
-    EXPECT_EQ(newValues("trigger.system.battery-level-changed"),
+    EXPECT_EQ(newValues(TriggerKeys::systemBatteryLevelChanged.data()),
               (RuleComponentValue::Dictionary{
                   {u"batteryLevelCondition"_s, test::value(R"({"operator": "changes"})")}}));
-    EXPECT_EQ(newValues("trigger.system.power-source-changed"),
+    EXPECT_EQ(newValues(TriggerKeys::systemPowerSourceChanged.data()),
               (RuleComponentValue::Dictionary{{u"powerSource"_s, RuleComponentValue::string(u"any"_s)}}));
-    EXPECT_TRUE(newValues("trigger.application-window.app-launch").empty());
-    EXPECT_TRUE(newValues("trigger.system.idle").empty());
+    EXPECT_TRUE(newValues(TriggerKeys::appLaunch.data()).empty());
+    EXPECT_TRUE(newValues(TriggerKeys::systemIdle.data()).empty());
     EXPECT_FALSE(catalog.newInstance(RuleComponentKey(u"trigger.nothing"_s)).has_value());
 }
 
@@ -343,16 +340,16 @@ TEST(RuleComponentCatalogTest, InstancesReadFromAFileGainFixedDefaultsOnly) {
     };
 
     EXPECT_EQ(
-        read("trigger.schedule.date-time", {}),
+        read(TriggerKeys::scheduleDateTime.data(), {}),
         (RuleComponentValue::Dictionary{{u"scheduleFrequency"_s, RuleComponentValue::string(u"once"_s)}}))
         << "a stored one-time schedule without a date stays incomplete";
 
     // After moving to New York the same instant is 6 March, 18:00; reading keeps it as stored.
     test::ScopedTimeZone::set("America/New_York");
     const RuleComponentValue::Dictionary interval =
-        read("trigger.schedule.interval", {{u"startDate"_s, RuleComponentValue::date(startDate)},
-                                           {u"extra"_s, RuleComponentValue::boolean(true)},
-                                           {u"everyValue"_s, RuleComponentValue::null()}});
+        read(TriggerKeys::scheduleInterval.data(), {{u"startDate"_s, RuleComponentValue::date(startDate)},
+                                                    {u"extra"_s, RuleComponentValue::boolean(true)},
+                                                    {u"everyValue"_s, RuleComponentValue::null()}});
     EXPECT_EQ(interval.at(u"startDate"_s), RuleComponentValue::date(startDate));
     EXPECT_EQ(interval.at(u"extra"_s), RuleComponentValue::boolean(true));
     EXPECT_EQ(interval.at(u"everyValue"_s), RuleComponentValue::null());
@@ -454,15 +451,15 @@ TEST_F(BuiltInCatalogTest, ChoiceParametersOfferAnyFirstAndScheduleGroupsFollowT
         EXPECT_TRUE(parameter->schema.operators.isEmpty()) << parameterID;
         return keys;
     };
-    EXPECT_EQ(optionKeys("trigger.system.power-source-changed", "powerSource"),
+    EXPECT_EQ(optionKeys(TriggerKeys::systemPowerSourceChanged.data(), "powerSource"),
               (QStringList{u"any"_s, u"battery"_s, u"powerAdapter"_s}));
-    EXPECT_EQ(optionKeys("trigger.system.charging-state-changed", "chargingState"),
+    EXPECT_EQ(optionKeys(TriggerKeys::systemChargingStateChanged.data(), "chargingState"),
               (QStringList{u"any"_s, u"charging"_s, u"notCharging"_s, u"fullyCharged"_s}));
-    EXPECT_EQ(optionKeys("trigger.system.low-power-mode-changed", "lowPowerMode"),
+    EXPECT_EQ(optionKeys(TriggerKeys::systemLowPowerModeChanged.data(), "lowPowerMode"),
               (QStringList{u"any"_s, u"on"_s, u"off"_s}));
 
     const RuleComponentDefinition* schedule =
-        catalog.definition(RuleComponentKey(u"trigger.schedule.date-time"_s));
+        catalog.definition(RuleComponentKey(TriggerKeys::scheduleDateTime));
     const RuleParameterDefinition* weekdays = schedule->parameter(u"weeklyWeekdays"_s);
     EXPECT_FALSE(isParameterRequired(*weekdays, {}));
     EXPECT_FALSE(

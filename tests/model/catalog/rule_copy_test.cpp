@@ -1,5 +1,7 @@
+#include "model/catalog/action_keys.h"
 #include "model/catalog/rule_component_catalog.h"
 #include "model/catalog/rule_copy.h"
+#include "model/catalog/trigger_keys.h"
 #include "model/conditions/rule_condition_expression.h"
 #include "model/json/json_coding.h"
 #include "model/qt_printers.h"
@@ -20,7 +22,7 @@ const QString kSetCustom = u"action.variable.set-custom"_s;
 const QString kKnownAction = u"action.test.known"_s;
 
 QString customKey(const QUuid& instanceID) {
-    return u"action.set-custom-variable."_s + uuidText(instanceID).toLower() + u".value"_s;
+    return QString(ActionKeys::customVariablePrefix) + uuidText(instanceID).toLower() + u".value"_s;
 }
 
 RuleComponentInstance instance(int id, const QString& key, RuleComponentValue::Dictionary values = {}) {
@@ -85,7 +87,7 @@ protected:
 
 TEST_F(RuleCopyTest, GivesEveryRuleNodeAndInstanceANewIdAndKeepsTheShape) {
     RuleNode root = trigger(1, {action(2, {condition(3), action(4)})});
-    root.instances = {instance(11, u"trigger.system.wake"_s)};
+    root.instances = {instance(11, TriggerKeys::systemWake)};
     root.children[0].instances = {instance(12, u"action.unknown.a"_s), instance(13, u"action.unknown.b"_s)};
     root.children[0].children[0].conditionMatchMode = RuleConditionMatchMode::or_;
     root.children[0].children[0].title = u"Branch"_s;
@@ -177,7 +179,7 @@ TEST_F(RuleCopyTest, RenamesTheTreesCustomVariablesInKeysAndReferences) {
     // Hexadecimal letters, so that the upper-case spelling differs.
     const QUuid producer = QUuid::fromString(u"abcdef01-2345-4678-9abc-def012345678"_s);
     const QString key = customKey(producer);
-    const QString upperKey = u"action.set-custom-variable."_s + uuidText(producer) + u".value"_s;
+    const QString upperKey = QString(ActionKeys::customVariablePrefix) + uuidText(producer) + u".value"_s;
     const QString foreignKey = customKey(uuid(88));
     RuleNode root = trigger(1, {action(2, {condition(3)})});
     root.children[0].instances = {instance(12, kSetCustom)};

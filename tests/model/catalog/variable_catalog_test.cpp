@@ -1,6 +1,7 @@
 #include "model/catalog/action_output_variables.h"
 #include "model/catalog/common_variable_definitions.h"
 #include "model/catalog/rule_component_catalog.h"
+#include "model/catalog/trigger_keys.h"
 #include "model/catalog/trigger_output_variables.h"
 #include "model/qt_printers.h"
 #include "model/rule_document_fixtures.h"
@@ -131,12 +132,13 @@ TEST(TriggerOutputsTest, ThirtyEightKeysEachListQualifiedWithItsTrigger) {
             EXPECT_TRUE(definition.key.startsWith(key.rawValue() + u'.')) << definition.key.toStdString();
         }
     }
-    for (const char* none : {"trigger.system.wake", "trigger.input.hot-key-pressed", "trigger.script.shell",
-                             "trigger.application-window.window-focus-changed"}) {
+    for (const char* none :
+         {TriggerKeys::systemWake.data(), TriggerKeys::inputHotKeyPressed.data(),
+          TriggerKeys::scriptShell.data(), "trigger.application-window.window-focus-changed"}) {
         EXPECT_TRUE(triggerOutputs(none).isEmpty()) << none;
     }
-    EXPECT_EQ(map.count(RuleComponentKey(u"trigger.script.shell"_s)), 1u);
-    EXPECT_EQ(map.count(RuleComponentKey(u"trigger.system.wake"_s)), 0u);
+    EXPECT_EQ(map.count(RuleComponentKey(TriggerKeys::scriptShell)), 1u);
+    EXPECT_EQ(map.count(RuleComponentKey(TriggerKeys::systemWake)), 0u);
 }
 
 TEST(TriggerOutputsTest, EveryBuiltInTriggerButFourHasAnEntry) {
@@ -151,8 +153,8 @@ TEST(TriggerOutputsTest, EveryBuiltInTriggerButFourHasAnEntry) {
         }
     }
     withoutEntry.sort();
-    EXPECT_EQ(withoutEntry, (QStringList{u"trigger.input.hot-key-pressed"_s, u"trigger.input.text-typed"_s,
-                                         u"trigger.system.sleep"_s, u"trigger.system.wake"_s}));
+    EXPECT_EQ(withoutEntry, (QStringList{TriggerKeys::inputHotKeyPressed, TriggerKeys::inputTextTyped,
+                                         TriggerKeys::systemSleep, TriggerKeys::systemWake}));
     for (const auto& [key, list] : triggerOutputVariablesByKey()) {
         const RuleComponentDefinition* definition = catalog.definition(key);
         EXPECT_TRUE(definition && definition->kind == RuleComponentKind::trigger)
@@ -165,31 +167,30 @@ TEST(TriggerOutputsTest, ListsInTheirOrder) {
         const char* trigger;
         QStringList outputs;
     } cases[] = {
-        {"trigger.application-window.app-quit",
-         {u"application"_s, u"appName"_s, u"bundleID"_s, u"processID"_s}},
-        {"trigger.application-window.window-created",
+        {TriggerKeys::appQuit.data(), {u"application"_s, u"appName"_s, u"bundleID"_s, u"processID"_s}},
+        {TriggerKeys::windowCreated.data(),
          {u"application"_s, u"appName"_s, u"bundleID"_s, u"processID"_s, u"window"_s, u"windowTitle"_s,
           u"windowX"_s, u"windowY"_s, u"windowWidth"_s, u"windowHeight"_s, u"windowID"_s, u"eventKind"_s,
           u"windowCount"_s}},
-        {"trigger.application-window.focused-window-moved-or-resized",
+        {TriggerKeys::focusedWindowMovedOrResized.data(),
          {u"application"_s, u"appName"_s, u"bundleID"_s, u"processID"_s, u"window"_s, u"windowTitle"_s,
           u"windowX"_s, u"previousWindowX"_s, u"windowY"_s, u"previousWindowY"_s, u"windowWidth"_s,
           u"previousWindowWidth"_s, u"windowHeight"_s, u"previousWindowHeight"_s}},
-        {"trigger.system.battery-level-changed",
+        {TriggerKeys::systemBatteryLevelChanged.data(),
          {u"powerSource"_s, u"batteryLevel"_s, u"isCharging"_s, u"isCharged"_s, u"isLowPowerMode"_s}},
-        {"trigger.input.folder-contents-changed",
+        {TriggerKeys::inputFolderContentsChanged.data(),
          {u"folderPath"_s, u"fileCount"_s, u"change"_s, u"name"_s, u"previousName"_s, u"path"_s,
           u"previousPath"_s, u"kind"_s}},
-        {"trigger.system.audio-input-device-changed",
+        {TriggerKeys::systemAudioInputDeviceChanged.data(),
          {u"deviceName"_s, u"deviceID"_s, u"previousDeviceName"_s, u"previousDeviceID"_s}},
-        {"trigger.input.volume-unmounted", {u"volumeName"_s, u"volumePath"_s}},
+        {TriggerKeys::inputVolumeUnmounted.data(), {u"volumeName"_s, u"volumePath"_s}},
     };
     for (const auto& c : cases) {
         EXPECT_EQ(shortKeys(triggerOutputs(c.trigger), QString::fromLatin1(c.trigger)), c.outputs)
             << c.trigger;
     }
-    EXPECT_EQ(triggerOutputs("trigger.application-window.window-closed").size(), 13);
-    EXPECT_EQ(triggerOutputs("trigger.application-window.window-minimized").size(), 12);
+    EXPECT_EQ(triggerOutputs(TriggerKeys::windowClosed.data()).size(), 13);
+    EXPECT_EQ(triggerOutputs(TriggerKeys::windowMinimized.data()).size(), 12);
 }
 
 TEST(TriggerOutputsTest, FlagsAndTextsThatDifferBetweenTriggers) {
@@ -206,8 +207,8 @@ TEST(TriggerOutputsTest, FlagsAndTextsThatDifferBetweenTriggers) {
     optional.removeDuplicates();
     EXPECT_EQ(optional, QStringList{u"window"_s});
 
-    const auto& input = triggerOutputs("trigger.system.audio-input-device-changed");
-    const auto& output = triggerOutputs("trigger.system.audio-output-device-changed");
+    const auto& input = triggerOutputs(TriggerKeys::systemAudioInputDeviceChanged.data());
+    const auto& output = triggerOutputs(TriggerKeys::systemAudioOutputDeviceChanged.data());
     for (qsizetype i = 0; i < 4; ++i) {
         EXPECT_FALSE(input[i].isRequired);
         EXPECT_TRUE(output[i].isRequired);
@@ -217,31 +218,31 @@ TEST(TriggerOutputsTest, FlagsAndTextsThatDifferBetweenTriggers) {
     EXPECT_EQ(input[2].description, u"The name of the audio input device before the change."_s);
     EXPECT_EQ(output[3].conditionSubject, u"The previous audio output device ID"_s);
 
-    const auto& mounted = triggerOutputs("trigger.input.volume-mounted");
+    const auto& mounted = triggerOutputs(TriggerKeys::inputVolumeMounted.data());
     EXPECT_EQ(mounted[0].title, u"Mounted Volume Name"_s);
-    EXPECT_EQ(triggerOutputs("trigger.input.volume-unmounted")[1].conditionSubject,
+    EXPECT_EQ(triggerOutputs(TriggerKeys::inputVolumeUnmounted.data())[1].conditionSubject,
               u"The unmounted volume path"_s);
     EXPECT_EQ(mounted[1].description, QString());
     EXPECT_FALSE(mounted[1].categoryTitle);
 
-    const auto& network = triggerOutputs("trigger.system.network-connected");
-    const auto& bluetooth = triggerOutputs("trigger.system.bluetooth-device-connected");
+    const auto& network = triggerOutputs(TriggerKeys::systemNetworkConnected.data());
+    const auto& bluetooth = triggerOutputs(TriggerKeys::systemBluetoothDeviceConnected.data());
     EXPECT_EQ(network[0].conditionSubject, u"The network connection"_s);
     EXPECT_EQ(bluetooth[0].conditionSubject, u"The Bluetooth connection"_s);
     EXPECT_EQ(network[0].schema.options, bluetooth[0].schema.options);
-    EXPECT_EQ(triggerOutputs("trigger.system.idle")[0].description,
+    EXPECT_EQ(triggerOutputs(TriggerKeys::systemIdle.data())[0].description,
               u"The time since the computer was last used."_s);
-    EXPECT_EQ(triggerOutputs("trigger.schedule.interval")[0].categoryTitle, u"Date & Time"_s);
+    EXPECT_EQ(triggerOutputs(TriggerKeys::scheduleInterval.data())[0].categoryTitle, u"Date & Time"_s);
 }
 
 TEST(TriggerOutputsTest, QualifyingKeepsAKeyThatAlreadyHasThePrefix) {
     const QList<RuleVariableDefinition> username{
-        find(triggerOutputs("trigger.system.lock"), u"trigger.system.lock.username"_s)};
-    EXPECT_EQ(keysOf(prefixedOutputVariables(username, u"trigger.system.lock"_s)),
+        find(triggerOutputs(TriggerKeys::systemLock.data()), u"trigger.system.lock.username"_s)};
+    EXPECT_EQ(keysOf(prefixedOutputVariables(username, TriggerKeys::systemLock)),
               QStringList{u"trigger.system.lock.username"_s});
-    EXPECT_EQ(keysOf(prefixedOutputVariables(username, u"trigger.system.login"_s)),
+    EXPECT_EQ(keysOf(prefixedOutputVariables(username, TriggerKeys::systemLogin)),
               QStringList{u"trigger.system.login.trigger.system.lock.username"_s});
-    EXPECT_TRUE(prefixedOutputVariables({}, u"trigger.system.login"_s).isEmpty());
+    EXPECT_TRUE(prefixedOutputVariables({}, TriggerKeys::systemLogin).isEmpty());
 }
 
 TEST(ActionOutputsTest, FortyOneActionsWithFixedOutputKeys) {
@@ -321,8 +322,7 @@ TEST(ActionOutputsTest, CustomVariablesArePerInstanceWithAnExactType) {
 }
 
 TEST(ActionOutputsTest, OutputsOfAnInstanceFollowTheSource) {
-    const RuleComponentInstance launch{
-        test::uuid(1), RuleComponentKey(u"trigger.application-window.app-launch"_s), {}};
+    const RuleComponentInstance launch{test::uuid(1), RuleComponentKey(TriggerKeys::appLaunch), {}};
     const RuleComponentInstance copy{test::uuid(2), RuleComponentKey(u"action.file.copy"_s), {}};
     using Source = RuleVariableReference::Source;
     EXPECT_EQ(outputVariableDefinitions(copy, Source::common), commonVariableDefinitions());

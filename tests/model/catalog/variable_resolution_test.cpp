@@ -1,4 +1,5 @@
 #include "model/catalog/action_output_variables.h"
+#include "model/catalog/trigger_keys.h"
 #include "model/catalog/variable_resolution.h"
 #include "model/qt_printers.h"
 #include "model/variable_test_catalog.h"
@@ -22,7 +23,7 @@ RuleNode rule() {
                       {withInstances(test::action(2), {instance(20, "action.file.copy"),
                                                        instance(21, "action.variable.set-custom",
                                                                 R"({"name": "Total", "type": "number"})")})}),
-        {instance(10, "trigger.application-window.focused-window-changed")});
+        {instance(10, TriggerKeys::focusedWindowChanged.data())});
 }
 
 RuleVariableReference reference(Source source, int node, int producer, const QString& key) {

@@ -1,3 +1,4 @@
+#include "model/catalog/trigger_keys.h"
 #include "model/definitions/rule_component_definition.h"
 #include "model/definitions/rule_component_support_state.h"
 #include "model/definitions/rule_variable_definition.h"
@@ -162,7 +163,7 @@ TEST(RuleComponentDefinitionTest, AFactoryIsNeverWrittenSoItIsLostOnReading) {
 
 TEST(RuleComponentSupportStateTest, FollowsTheWantedKindAndTheAvailability) {
     RuleComponentDefinition wake;
-    wake.key = RuleComponentKey(u"trigger.system.wake"_s);
+    wake.key = RuleComponentKey(TriggerKeys::systemWake);
     wake.kind = RuleComponentKind::trigger;
     wake.title = u"Wake"_s;
     RuleComponentDefinition old = wake;
@@ -178,13 +179,13 @@ TEST(RuleComponentSupportStateTest, FollowsTheWantedKindAndTheAvailability) {
         instance.key = RuleComponentKey(QString::fromUtf8(key));
         return RuleComponentSupportState::of(kind, definitions, instance);
     };
-    EXPECT_EQ(stateOf("trigger.system.wake", RuleComponentKind::trigger),
+    EXPECT_EQ(stateOf(TriggerKeys::systemWake.data(), RuleComponentKind::trigger),
               RuleComponentSupportState::supported(wake));
     EXPECT_EQ(stateOf("trigger.system.old", RuleComponentKind::trigger),
               RuleComponentSupportState::deprecated(old));
     EXPECT_EQ(stateOf("trigger.system.gone", RuleComponentKind::trigger),
               RuleComponentSupportState::unsupported(gone));
-    EXPECT_EQ(stateOf("trigger.system.wake", RuleComponentKind::action),
+    EXPECT_EQ(stateOf(TriggerKeys::systemWake.data(), RuleComponentKind::action),
               RuleComponentSupportState::unknown());
     EXPECT_EQ(stateOf("trigger.system.nothing", RuleComponentKind::trigger),
               RuleComponentSupportState::unknown());

@@ -1,3 +1,4 @@
+#include "model/catalog/trigger_keys.h"
 #include "model/document/rule_change_signature.h"
 #include "model/rule_document_fixtures.h"
 
@@ -92,7 +93,7 @@ TEST(RuleChangeSignatureTest, NodeAndInstanceTexts) {
 
 TEST(RuleChangeSignatureTest, RuleAndTriggerSignaturesTrackWhatMatters) {
     AutomationRule base = rule(1, trigger(2, {action(3)}));
-    base.ruleData.instances = {instance(5, "trigger.system.wake", {})};
+    base.ruleData.instances = {instance(5, TriggerKeys::systemWake.data(), {})};
     const QString ruleText = signature(base);
     const QString triggerText = triggerSignature(base, true);
     EXPECT_EQ(ruleText, kId1 + "|true|runAutomatically|staySilent|" + signature(base.ruleData));

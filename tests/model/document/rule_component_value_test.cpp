@@ -1,3 +1,4 @@
+#include "model/catalog/trigger_keys.h"
 #include "model/document/rule_component_instance.h"
 #include "model/document/rule_component_value.h"
 #include "model/document/rule_document_limits.h"
@@ -210,8 +211,7 @@ TEST(RuleComponentKeyTest, RetiredKeysMapOnReadingOnly) {
     } cases[] = {
         {"action.desktop.toggle", "action.desktop.toggle-showing-desktop"},
         {"action.desktop.toggle-showing-desktop", "action.desktop.toggle-showing-desktop"},
-        {"trigger.application-window.window-focus-changed",
-         "trigger.application-window.focused-window-changed"},
+        {"trigger.application-window.window-focus-changed", TriggerKeys::focusedWindowChanged.data()},
         {"trigger.application-window.window-focus-changed.windowTitle",
          "trigger.application-window.focused-window-changed.windowTitle"},
         {"trigger.application-window.window-focus-changedX",

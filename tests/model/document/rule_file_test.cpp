@@ -1,3 +1,4 @@
+#include "model/catalog/trigger_keys.h"
 #include "model/document/rule_document_limits.h"
 #include "model/document/rule_file.h"
 #include "model/document/rule_repository_error.h"
@@ -25,7 +26,7 @@ RuleComponentInstance instance(int id, const char* key, RuleComponentValue::Dict
 RuleFile sampleFile() {
     RuleNode root = trigger(1, {condition(2, {action(3)}), action(4, {condition(5)})});
     root.title = "When / \"now\"";
-    root.instances = {instance(10, "trigger.system.wake")};
+    root.instances = {instance(10, TriggerKeys::systemWake.data())};
     root.children[0].conditionMatchMode = RuleConditionMatchMode::or_;
     root.children[0].instances = {
         instance(11, "common.clipboard-text",

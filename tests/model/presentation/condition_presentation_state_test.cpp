@@ -1,3 +1,4 @@
+#include "model/catalog/trigger_keys.h"
 #include "model/conditions/rule_condition_expression.h"
 #include "model/presentation/condition_presentation.h"
 #include "model/qt_printers.h"
@@ -178,9 +179,9 @@ RuleNode ruleWithTriggers(bool withHotKey, int triggerNodeID = 1) {
     RuleNode condition =
         withInstances(test::condition(2),
                       {instance(20, "trigger.application-window.app-launch.appName", kAppNameCondition)});
-    std::vector<RuleComponentInstance> triggers{instance(10, "trigger.application-window.app-launch")};
+    std::vector<RuleComponentInstance> triggers{instance(10, TriggerKeys::appLaunch.data())};
     if (withHotKey) {
-        triggers.push_back(instance(11, "trigger.input.hot-key-pressed"));
+        triggers.push_back(instance(11, TriggerKeys::inputHotKeyPressed.data()));
     }
     return withInstances(test::trigger(triggerNodeID, {condition}), triggers);
 }
@@ -217,7 +218,7 @@ TEST(ConditionPresentationResolveTest, AMissingOrUnreachableVariableIsAnInvalidV
     // The stored producer node 1 is gone once the trigger node is replaced by node 9.
     const RuleNode replaced = ruleWithTriggers(false, 9);
     const RuleNode triggerOnly =
-        test::withInstances(test::trigger(1), {test::instance(10, "trigger.application-window.app-launch")});
+        test::withInstances(test::trigger(1), {test::instance(10, TriggerKeys::appLaunch.data())});
     RuleVariableReference gone;
     gone.source = RuleVariableReference::Source::common;
     gone.key = u"common.no-such-variable"_s;

@@ -1,3 +1,4 @@
+#include "model/catalog/trigger_keys.h"
 #include "model/conditions/rule_condition_expression.h"
 #include "model/presentation/condition_summary.h"
 #include "model/qt_printers.h"
@@ -44,9 +45,9 @@ RuleNode ruleWithTriggerCondition(bool twoTriggers) {
                          "producerNodeID": "00000000-0000-0000-0000-000000000001",
                          "producerInstanceID": "00000000-0000-0000-0000-000000000010",
                          "operator": "equals", "operand": "Mail"})")});
-    std::vector<RuleComponentInstance> triggers{instance(10, "trigger.application-window.app-launch")};
+    std::vector<RuleComponentInstance> triggers{instance(10, TriggerKeys::appLaunch.data())};
     if (twoTriggers) {
-        triggers.push_back(instance(11, "trigger.input.hot-key-pressed"));
+        triggers.push_back(instance(11, TriggerKeys::inputHotKeyPressed.data()));
     }
     return withInstances(test::trigger(1, {condition}), triggers);
 }

@@ -1,4 +1,5 @@
 #include "model/catalog/definition_conventions.h"
+#include "model/catalog/trigger_keys.h"
 #include "model/presentation/referenced_variables.h"
 #include "model/presentation/rule_variable_scope.h"
 #include "model/qt_printers.h"
@@ -123,7 +124,7 @@ TEST(ReferencedVariablesTest, TheSchemaDisplayDecidesWhereReferencesAre) {
 }
 
 TEST(ReferencedVariablesTest, HotKeyPermissionsForTheApplicationSwitcherKeys) {
-    const RuleComponentDefinition hotKey = definition("trigger.input.hot-key-pressed", {});
+    const RuleComponentDefinition hotKey = definition(TriggerKeys::inputHotKeyPressed.data(), {});
     const struct {
         const char* key;
         bool needsAccessibility;

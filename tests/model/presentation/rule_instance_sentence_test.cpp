@@ -1,4 +1,5 @@
 #include "model/catalog/action_output_variables.h"
+#include "model/catalog/trigger_keys.h"
 #include "model/pinned_locale.h"
 #include "model/presentation/resource_renderers.h"
 #include "model/presentation/rule_parameter_description.h"
@@ -50,10 +51,10 @@ protected:
         RuleNode actions = withInstances(test::action(3), {instance(30, "action.variable.set-custom",
                                                                     R"({"name": "Total", "type": "number"})"),
                                                            described});
-        root = withInstances(test::trigger(1, {actions}),
-                             {instance(10, "trigger.application-window.app-launch"),
-                              instance(11, "trigger.input.hot-key-pressed"),
-                              instance(12, "trigger.application-window.app-launch")});
+        root =
+            withInstances(test::trigger(1, {actions}), {instance(10, TriggerKeys::appLaunch.data()),
+                                                        instance(11, TriggerKeys::inputHotKeyPressed.data()),
+                                                        instance(12, TriggerKeys::appLaunch.data())});
     }
 
     RuleScopeVariableLookup lookupOfDescribed() {

@@ -1,3 +1,4 @@
+#include "model/catalog/trigger_keys.h"
 #include "model/presentation/rule_spatial_window_target_presentation.h"
 #include "model/presentation/rule_variable_scope.h"
 #include "model/qt_printers.h"
@@ -22,8 +23,8 @@ protected:
         test::trigger(
             1, {withInstances(test::action(2), {instance(20, "action.file.copy"),
                                                 instance(21, "action.image.capture-screen-or-window")})}),
-        {instance(10, "trigger.application-window.focused-window-changed"),
-         instance(11, "trigger.application-window.focused-window-changed")});
+        {instance(10, TriggerKeys::focusedWindowChanged.data()),
+         instance(11, TriggerKeys::focusedWindowChanged.data())});
     RuleVariableScope scope =
         *RuleVariableScope::forInstance(test::uuid(21), RuleNodeKind::action, root, fixture.catalog);
 };

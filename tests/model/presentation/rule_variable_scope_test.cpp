@@ -1,5 +1,6 @@
 #include "model/catalog/action_output_variables.h"
 #include "model/catalog/common_variable_definitions.h"
+#include "model/catalog/trigger_keys.h"
 #include "model/presentation/rule_variable_scope.h"
 #include "model/qt_printers.h"
 #include "model/variable_test_catalog.h"
@@ -40,9 +41,9 @@ RuleNode makeRule() {
                                                      "operator": "equals", "operand": "Mail"})")});
     RuleNode sibling = withInstances(test::action(5), {instance(50, "action.folder.create")});
     return withInstances(test::trigger(1, {condition, sibling}),
-                         {instance(10, "trigger.application-window.app-launch"),
-                          instance(11, "trigger.input.hot-key-pressed"),
-                          instance(12, "trigger.application-window.app-launch")});
+                         {instance(10, TriggerKeys::appLaunch.data()),
+                          instance(11, TriggerKeys::inputHotKeyPressed.data()),
+                          instance(12, TriggerKeys::appLaunch.data())});
 }
 
 class VariableScopeTest : public ::testing::Test {
@@ -189,7 +190,7 @@ TEST_F(VariableScopeTest, AvailabilityHelpOnlyForTriggerNodesWithSeveralInstance
 
     RuleNode single =
         withInstances(test::trigger(7, {withInstances(test::action(8), {instance(80, "action.file.copy")})}),
-                      {instance(70, "trigger.system.login")});
+                      {instance(70, TriggerKeys::systemLogin.data())});
     const auto alone = RuleVariableScope::forInstance(test::uuid(80), RuleNodeKind::action, single, catalog);
     ASSERT_TRUE(alone);
     const RuleVariableReference username = output(Source::trigger, 7, 70, u"trigger.system.login.username"_s);

@@ -1,4 +1,5 @@
 #include "model/catalog/rule_component_catalog.h"
+#include "model/catalog/trigger_keys.h"
 #include "model/pinned_locale.h"
 #include "model/presentation/rule_schedule_date_time_layout.h"
 #include "model/presentation_test_support.h"
@@ -29,7 +30,7 @@ protected:
         installLocalizationSettings(nullptr);
         const RuleComponentCatalog catalog =
             RuleComponentCatalog::builtIn(clock, RuleCatalogContext{}, RulePlatformFeatures::all());
-        definition = *catalog.definition(RuleComponentKey(QStringLiteral("trigger.schedule.date-time")));
+        definition = *catalog.definition(RuleComponentKey(TriggerKeys::scheduleDateTime));
     }
 
     RuleRenderedParameter render(const Value::Dictionary& values) const {

@@ -1,4 +1,5 @@
 #include "model/bare_component_catalog.h"
+#include "model/catalog/trigger_keys.h"
 #include "model/document/automation_rule.h"
 #include "model/json/json_coding.h"
 #include "model/rule_document_fixtures.h"
@@ -25,7 +26,7 @@ RuleNode with(RuleNode node, std::vector<RuleComponentInstance> instances) {
 }
 
 RuleNode configuredTrigger(int id, std::vector<RuleNode> children = {}) {
-    return with(trigger(id, std::move(children)), {instance(QStringLiteral("trigger.system.wake"))});
+    return with(trigger(id, std::move(children)), {instance(TriggerKeys::systemWake)});
 }
 
 RuleNode configuredAction(int id, std::vector<RuleNode> children = {}) {
@@ -67,9 +68,9 @@ protected:
     SimulatedClock clock;
     RuleDraftValidator validator{
         test::bareComponentCatalog(
-            {QStringLiteral("trigger.system.wake"), QStringLiteral("action.control.delay"),
+            {TriggerKeys::systemWake, QStringLiteral("action.control.delay"),
              QStringLiteral("action.control.stop-rule"), QStringLiteral("action.control.enable-rule"),
-             QStringLiteral("action.control.disable-rule"), QStringLiteral("trigger.input.hot-key-pressed"),
+             QStringLiteral("action.control.disable-rule"), TriggerKeys::inputHotKeyPressed,
              QStringLiteral("action.clipboard.paste")},
             clock),
         {}};
@@ -144,7 +145,7 @@ TEST_F(RuleDraftValidatorTest, LaterStepsFollowTheWalkAndVisitWhatItSkips) {
     const QString pasteLoop =
         QStringLiteral("Change the paste action or shortcut so it doesn’t trigger this Rule again.");
     const RuleComponentInstance pasteHotkey =
-        instance(QStringLiteral("trigger.input.hot-key-pressed"),
+        instance(TriggerKeys::inputHotKeyPressed,
                  {{QStringLiteral("key"),
                    RuleComponentValue::string(QStringLiteral("keycode:9;modifiers:control;display:V"))}});
 

@@ -1,4 +1,5 @@
 #include "model/catalog/rule_component_catalog.h"
+#include "model/catalog/trigger_keys.h"
 #include "model/conditions/rule_condition_expression.h"
 #include "model/definitions/rule_component_definition.h"
 #include "model/document/automation_rule.h"
@@ -126,7 +127,7 @@ TEST_F(InstanceValidationTest, SelectionAndSupportComeBeforeEverythingElse) {
         {"trigger.system.gone", Kind::trigger, "Select a valid trigger."},
         // An action in a trigger node is unknown there, whatever permissions it lacks.
         {"action.system.move-mouse", Kind::trigger, "Select a valid trigger."},
-        {"trigger.system.wake", Kind::action, "Select a valid action."},
+        {TriggerKeys::systemWake.data(), Kind::action, "Select a valid action."},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.key);
@@ -259,11 +260,10 @@ TEST_F(InstanceValidationTest, ACommonConditionCountsOnlyInItsConditionNodeAndSp
         41, QStringLiteral("common.current-year"),
         R"({"variableSource": "common", "variableKey": "common.current-year", "operator": "greaterThan"})");
     const RuleNode inTree = withInstances(test::trigger(1, {withInstances(test::condition(4), {year})}),
-                                          {instance(11, QStringLiteral("trigger.system.idle"))});
+                                          {instance(11, TriggerKeys::systemIdle)});
     const RuleNode elsewhere = withInstances(test::trigger(1, {withInstances(test::action(4), {year})}),
-                                             {instance(11, QStringLiteral("trigger.system.idle"))});
-    const RuleNode without =
-        withInstances(test::trigger(1), {instance(11, QStringLiteral("trigger.system.idle"))});
+                                             {instance(11, TriggerKeys::systemIdle)});
+    const RuleNode without = withInstances(test::trigger(1), {instance(11, TriggerKeys::systemIdle)});
     const QString notInScope =
         unavailableVariableIncompleteMessage(RuleConditionExpression::fromInstance(year)->variable);
     const auto checkIn = [&](const RuleNode& root) {
@@ -535,7 +535,7 @@ TEST_F(InstanceValidationTest, CustomVariableChecksNeedTheCallersScope) {
     const RuleNode root = test::trigger(
         1, {withInstances(test::action(2, {withInstances(test::action(3), {second})}), {first})});
     AutomationRule rule = test::rule(1, root);
-    rule.ruleData.instances = {instance(11, QStringLiteral("trigger.system.wake"))};
+    rule.ruleData.instances = {instance(11, TriggerKeys::systemWake)};
     const RuleDraftValidator validator(catalog, nothingMissing());
     EXPECT_TRUE(validator.validate(rule).issues.empty());
     EXPECT_EQ(check(second, RuleNodeKind::action,
@@ -572,7 +572,7 @@ TEST_F(InstanceValidationTest, CustomVariableMayBeSetAgainWithTheSameType) {
         const RuleNode root = withInstances(
             test::trigger(1, {withInstances(test::action(2, {withInstances(test::action(3), {again})}),
                                             {setCustom(21)})}),
-            {instance(11, QStringLiteral("trigger.system.wake"))});
+            {instance(11, TriggerKeys::systemWake)});
         EXPECT_EQ(check(again, RuleNodeKind::action,
                         RuleVariableScope::forInstance(again.id, RuleNodeKind::action, root, catalog),
                         nothingMissing(), &root),

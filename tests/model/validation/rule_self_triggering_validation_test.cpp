@@ -1,4 +1,5 @@
 #include "model/bare_component_catalog.h"
+#include "model/catalog/trigger_keys.h"
 #include "model/document/automation_rule.h"
 #include "model/rule_document_fixtures.h"
 #include "model/validation/rule_draft_validator.h"
@@ -30,12 +31,11 @@ RuleComponentInstance instance(const QString& key, RuleComponentValue::Dictionar
 }
 
 RuleComponentInstance hotkeyTrigger(const QString& hotkey) {
-    return instance(QStringLiteral("trigger.input.hot-key-pressed"),
-                    {{QStringLiteral("key"), Value::string(hotkey)}});
+    return instance(TriggerKeys::inputHotKeyPressed, {{QStringLiteral("key"), Value::string(hotkey)}});
 }
 
 RuleComponentInstance typedTextTrigger(const QString& text, bool ignoresCase = false) {
-    return instance(QStringLiteral("trigger.input.text-typed"),
+    return instance(TriggerKeys::inputTextTyped,
                     {{QStringLiteral("strings"), Value::string(text)},
                      {QStringLiteral("matchCase"),
                       Value::string(ignoresCase ? QStringLiteral("ignore") : QStringLiteral("match"))}});
@@ -95,9 +95,9 @@ protected:
     SimulatedClock clock;
     RuleDraftValidator validator{
         test::bareComponentCatalog(
-            {QStringLiteral("trigger.input.hot-key-pressed"), QStringLiteral("trigger.input.text-typed"),
-             QStringLiteral("trigger.system.wake"), QStringLiteral("action.system.type-text-or-press-keys"),
-             QStringLiteral("action.text.insert"), QStringLiteral("action.clipboard.paste")},
+            {TriggerKeys::inputHotKeyPressed, TriggerKeys::inputTextTyped, TriggerKeys::systemWake,
+             QStringLiteral("action.system.type-text-or-press-keys"), QStringLiteral("action.text.insert"),
+             QStringLiteral("action.clipboard.paste")},
             clock),
         {}};
 };
@@ -124,7 +124,7 @@ TEST_F(SelfTriggeringTest, OnlyTheRootsTriggersCount) {
     RuleNode nested = test::trigger(2, {pasting});
     nested.instances = {hotkeyTrigger(kControlV)};
     RuleNode root = test::trigger(1, {nested});
-    root.instances = {instance(QStringLiteral("trigger.system.wake"))};
+    root.instances = {instance(TriggerKeys::systemWake)};
     for (const RuleValidationIssue& issue : validator.validate(test::rule(1, root)).issues) {
         EXPECT_NE(issue.message, kPasteLoop);
     }
@@ -188,7 +188,7 @@ TEST_F(SelfTriggeringTest, TypedTextTargetsFollowTheTypingBuffer) {
         EXPECT_EQ(messages({c.trigger}, {typeText(c.inputs)}), c.loops ? Messages{kTextLoop} : Messages{});
     }
     const RuleComponentInstance listTrigger =
-        instance(QStringLiteral("trigger.input.text-typed"),
+        instance(TriggerKeys::inputTextTyped,
                  {{QStringLiteral("strings"), Value::stringList({QStringLiteral("abc")})}});
     EXPECT_EQ(messages({listTrigger}, {typeText({typed(QStringLiteral("abc"))})}), Messages{});
 }
@@ -207,7 +207,7 @@ TEST_F(SelfTriggeringTest, InsertedTextIsLimitedAndCheckedAgainstTargets) {
     EXPECT_EQ(messages({abc}, {insertText({custom(QStringLiteral("a")), custom(QStringLiteral("bc"))})}),
               Messages{kTextLoop});
 
-    const RuleComponentInstance wake = instance(QStringLiteral("trigger.system.wake"));
+    const RuleComponentInstance wake = instance(TriggerKeys::systemWake);
     struct Case {
         const char* name;
         Value::Array fragments;

@@ -1,5 +1,6 @@
 #include "app/app_process_support.h"
 #include "model/catalog/rule_component_catalog.h"
+#include "model/catalog/trigger_keys.h"
 #include "model/configurations/rule_window_target.h"
 #include "platform/keyboard_holder_client.h"
 #include "platform/linux/xcb_screen_capture.h"
@@ -88,7 +89,7 @@ protected:
             GTEST_SKIP() << "needs an X display (the test command provides one)";
         }
         RuleComponentInstance hotkey =
-            *catalog.newInstance(RuleComponentKey(QStringLiteral("trigger.input.hot-key-pressed")));
+            *catalog.newInstance(RuleComponentKey(TriggerKeys::inputHotKeyPressed));
         hotkey.configuration.values.insert_or_assign(
             QStringLiteral("key"),
             RuleComponentValue::string(QStringLiteral("keycode:13;modifiers:control,option;display:W")));
@@ -101,12 +102,11 @@ protected:
         minimize.configuration.values.insert_or_assign(QStringLiteral("window"), ownWindows.componentValue());
         RuleFile file;
         file.schemaVersion = RuleFile::kSupportedSchemaVersion;
-        file.rules = {
-            rule(
-                QStringLiteral("Switch windows"), hotkey,
-                *catalog.newInstance(RuleComponentKey(QStringLiteral("action.window.show-window-switcher")))),
-            rule(QStringLiteral("Minimise Mivo"),
-                 *catalog.newInstance(RuleComponentKey(QStringLiteral("trigger.script.shell"))), minimize)};
+        file.rules = {rule(QStringLiteral("Switch windows"), hotkey,
+                           *catalog.newInstance(
+                               RuleComponentKey(QStringLiteral("action.window.show-window-switcher")))),
+                      rule(QStringLiteral("Minimise Mivo"),
+                           *catalog.newInstance(RuleComponentKey(TriggerKeys::scriptShell)), minimize)};
         minimizeRule = file.rules[1].id;
         const QString rules = QDir(home.path()).filePath("data/Mivo/Rules/rules.json");
         ASSERT_TRUE(QDir().mkpath(QFileInfo(rules).absolutePath()));

@@ -1,3 +1,4 @@
+#include "model/catalog/trigger_keys.h"
 #include "model/json/json_coding.h"
 #include "platform/sim/memory_settings.h"
 #include "platform/sim/simulated_clock.h"
@@ -85,8 +86,7 @@ TEST_F(CanvasAnalytics, DeletingANodeReportsItsOwnInstancesOnly) {
     node.kind = RuleNodeKind::trigger;
     node.children.push_back(child);
     for (int i = 0; i < 3; ++i) {
-        node.instances.push_back(
-            {QUuid::createUuid(), RuleComponentKey(QStringLiteral("trigger.system.wake")), {}});
+        node.instances.push_back({QUuid::createUuid(), RuleComponentKey(TriggerKeys::systemWake), {}});
     }
     A::trackDeleteNodeClick(tracker, kRule, node);
     A::trackNodeDeleted(tracker, kRule, node);
@@ -98,8 +98,7 @@ TEST_F(CanvasAnalytics, DeletingANodeReportsItsOwnInstancesOnly) {
     const TelemetryProperties& last = events[4].second;
     EXPECT_EQ(last.value(QStringLiteral("component_instance_id")),
               TelemetryValue(uuidText(node.instances[2].id)));
-    EXPECT_EQ(last.value(QStringLiteral("component_key")),
-              TelemetryValue(QStringLiteral("trigger.system.wake")));
+    EXPECT_EQ(last.value(QStringLiteral("component_key")), TelemetryValue(TriggerKeys::systemWake));
     EXPECT_EQ(last.value(QStringLiteral("component_kind")), TelemetryValue(QStringLiteral("trigger")));
     EXPECT_EQ(last.value(QStringLiteral("node_id")),
               TelemetryValue(QStringLiteral("44444444-4444-4444-4444-444444444444")));

@@ -1,4 +1,5 @@
 #include "canvas_test_support.h"
+#include "model/catalog/trigger_keys.h"
 #include "model/validation/rule_component_preview.h"
 #include "platform/sim/memory_settings.h"
 #include "shared/simulated_platform_fixture.h"
@@ -20,7 +21,7 @@ struct PreviewSourcesFixture : ::testing::Test {
         refreshPermissions();
         root.kind = RuleNodeKind::trigger;
         root.id = QUuid::createUuid();
-        root.instances = {*catalog.newInstance(RuleComponentKey(QStringLiteral("trigger.input.text-typed")))};
+        root.instances = {*catalog.newInstance(RuleComponentKey(TriggerKeys::inputTextTyped))};
         root.instances[0].configuration.values[QStringLiteral("strings")] =
             RuleComponentValue::string(QStringLiteral("btw"));
     }

@@ -1,3 +1,4 @@
+#include "model/catalog/trigger_keys.h"
 #include "ui/component_picker/rule_component_picker_list.h"
 #include "ui/controls/component_editor_analytics_context.h"
 #include "widgets/environment/ui_environment.h"
@@ -86,8 +87,7 @@ TEST(RuleComponentPickerListTest, MetadataRowsByKind) {
     EXPECT_EQ(rowTitles(RuleComponentPickerItemView(card(condition), {})),
               QStringList{QStringLiteral("Parameters: Value")});
 
-    const RuleComponentDefinition launch =
-        definition(QStringLiteral("trigger.application-window.app-launch"), RuleComponentKind::trigger);
+    const RuleComponentDefinition launch = definition(TriggerKeys::appLaunch, RuleComponentKind::trigger);
     const QStringList launchRows = rowTitles(RuleComponentPickerItemView(card(launch), {}));
     ASSERT_EQ(launchRows.size(), 1);
     EXPECT_TRUE(launchRows[0].startsWith(QStringLiteral("Variables: ")));
@@ -139,7 +139,7 @@ TEST(RuleComponentPickerListTest, Screenshots) {
         background.setColor(QPalette::Window, colors.browserBackground);
         host.setPalette(background);
         RuleComponentDefinition tagged =
-            definition(QStringLiteral("trigger.application-window.app-launch"), RuleComponentKind::trigger,
+            definition(TriggerKeys::appLaunch, RuleComponentKind::trigger,
                        {QStringLiteral("Application"), QStringLiteral("Only when hidden")},
                        {RuleSystemPermissionRequirement::accessibility,
                         RuleSystemPermissionRequirement::screenRecording});

@@ -1,4 +1,5 @@
 #include "component_views_fixture.h"
+#include "model/catalog/trigger_keys.h"
 #include "ui/component_views/rule_component_editor_roots.h"
 #include "ui/component_views/rule_component_instance_editor_view.h"
 #include "ui/component_views/rule_component_unavailable_state_view.h"
@@ -90,7 +91,7 @@ TEST_F(InstanceEditorTest, DispatchByNodeKindAndKey) {
          instanceOf("action.control.wait-until"),
          {},
          Route::unavailableState},
-        {"a trigger", RuleNodeKind::trigger, instanceOf("trigger.script.shell"), {}, Route::triggerCard},
+        {"a trigger", RuleNodeKind::trigger, instanceOf(TriggerKeys::scriptShell), {}, Route::triggerCard},
         {"an unknown action",
          RuleNodeKind::action,
          instanceOf("action.no.such"),
@@ -157,7 +158,7 @@ TEST_F(InstanceEditorTest, UnavailableConditionWithoutVariableShowsOnlyTheState)
 
 TEST_F(InstanceEditorTest, TriggerSentenceGetsTheEmptyScopeActionSentenceTheEditors) {
     const RuleVariableScope scope = scopeWith({levelVariable()});
-    HeldInstance trigger{instanceOf("trigger.script.shell")};
+    HeldInstance trigger{instanceOf(TriggerKeys::scriptShell)};
     auto triggerView = editor(trigger, RuleNodeKind::trigger, scope);
     EXPECT_EQ(triggerView->sentenceScope(), RuleVariableScope::empty());
 

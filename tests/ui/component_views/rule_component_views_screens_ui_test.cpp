@@ -1,4 +1,5 @@
 #include "component_views_fixture.h"
+#include "model/catalog/trigger_keys.h"
 #include "model/presentation/wait_until_configuration.h"
 #include "support/task_helpers.h"
 #include "ui/component_views/rule_component_editor_roots.h"
@@ -66,7 +67,7 @@ int gapUnderDescription(const RuleComponentInstanceItemView& card, const QWidget
 }
 
 TEST_F(ComponentViewsTest, ScriptTriggerCardShowsTheSnippetAndCopiesIt) {
-    HeldInstance held{instanceOf("trigger.script.shell")};
+    HeldInstance held{instanceOf(TriggerKeys::scriptShell)};
     auto view = editor(held, RuleNodeKind::trigger);
     ASSERT_NE(view->card(), nullptr);
     auto* button = qobject_cast<RuleScriptTriggerCopyButton*>(view->card()->titleAccessory());
@@ -102,7 +103,7 @@ TEST_F(ComponentViewsTest, ScriptTriggerCardShowsTheSnippetAndCopiesIt) {
 }
 
 TEST_F(ComponentViewsTest, OtherTriggersHaveNeitherBoxNorButton) {
-    HeldInstance held{instanceOf("trigger.system.wake")};
+    HeldInstance held{instanceOf(TriggerKeys::systemWake)};
     auto view = editor(held, RuleNodeKind::trigger);
     ASSERT_NE(view->card(), nullptr);
     EXPECT_EQ(view->card()->titleAccessory(), nullptr);

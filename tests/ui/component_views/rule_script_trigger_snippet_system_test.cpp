@@ -1,3 +1,4 @@
+#include "model/catalog/trigger_keys.h"
 #include "platform/linux/dbus_script_command_listener.h"
 #include "triggers/script_trigger_engine_fixture.h"
 #include "ui/component_views/rule_script_trigger_snippet.h"
@@ -46,12 +47,9 @@ protected:
 };
 
 TEST_F(ScriptTriggerSnippetSystemTest, ShellAndPythonSnippetsStartTheNamedRuleOnce) {
-    const AutomationRule shell =
-        ruleWithTrigger(QStringLiteral("Shell"), QStringLiteral("trigger.script.shell"));
-    const AutomationRule python =
-        ruleWithTrigger(QStringLiteral("Python"), QStringLiteral("trigger.script.python"));
-    const AutomationRule other =
-        ruleWithTrigger(QStringLiteral("Other"), QStringLiteral("trigger.script.shell"));
+    const AutomationRule shell = ruleWithTrigger(QStringLiteral("Shell"), TriggerKeys::scriptShell);
+    const AutomationRule python = ruleWithTrigger(QStringLiteral("Python"), TriggerKeys::scriptPython);
+    const AutomationRule other = ruleWithTrigger(QStringLiteral("Other"), TriggerKeys::scriptShell);
     arm({shell, python, other});
     const QString program = QStringLiteral(MIVO_BINARY);
     struct Case {
@@ -61,9 +59,8 @@ TEST_F(ScriptTriggerSnippetSystemTest, ShellAndPythonSnippetsStartTheNamedRuleOn
         QUuid rule;
     };
     for (const Case& c :
-         {Case{"shell", QStringLiteral("/bin/sh"), QStringLiteral("trigger.script.shell"), shell.id},
-          Case{"python", QStringLiteral("/usr/bin/python3"), QStringLiteral("trigger.script.python"),
-               python.id}}) {
+         {Case{"shell", QStringLiteral("/bin/sh"), TriggerKeys::scriptShell, shell.id},
+          Case{"python", QStringLiteral("/usr/bin/python3"), TriggerKeys::scriptPython, python.id}}) {
         SCOPED_TRACE(c.name);
         const std::optional<QString> snippet = scriptTriggerSnippet(c.key, c.rule, program);
         ASSERT_TRUE(snippet);

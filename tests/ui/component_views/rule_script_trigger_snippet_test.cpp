@@ -1,3 +1,4 @@
+#include "model/catalog/trigger_keys.h"
 #include "ui/component_views/rule_script_trigger_snippet.h"
 
 #include <gtest/gtest.h>
@@ -15,18 +16,19 @@ TEST(ScriptTriggerSnippet, TextsByKeyForARuleAndWithoutOne) {
         const char* expected;
     };
     const QList<Case> cases = {
-        {"trigger.script.shell", kRule,
+        {TriggerKeys::scriptShell.data(), kRule,
          "'/opt/mivo/bin/mivo' trigger --kind shell \"3f2504e0-4f89-11d3-9a0c-0305e82c3301\""},
-        {"trigger.script.shell", std::nullopt, "'/opt/mivo/bin/mivo' trigger --kind shell \"rule-id\""},
-        {"trigger.script.apple-script", kRule,
+        {TriggerKeys::scriptShell.data(), std::nullopt,
+         "'/opt/mivo/bin/mivo' trigger --kind shell \"rule-id\""},
+        {TriggerKeys::scriptAppleScript.data(), kRule,
          "'/opt/mivo/bin/mivo' trigger --kind apple-script \"3f2504e0-4f89-11d3-9a0c-0305e82c3301\""},
-        {"trigger.script.apple-script", std::nullopt,
+        {TriggerKeys::scriptAppleScript.data(), std::nullopt,
          "'/opt/mivo/bin/mivo' trigger --kind apple-script \"rule-id\""},
-        {"trigger.script.python", kRule,
+        {TriggerKeys::scriptPython.data(), kRule,
          "import subprocess\nsubprocess.run([\n    \"/opt/mivo/bin/mivo\", \"trigger\",\n    \"--kind\", "
          "\"python\", "
          "\"3f2504e0-4f89-11d3-9a0c-0305e82c3301\"\n], check=True)"},
-        {"trigger.script.python", std::nullopt,
+        {TriggerKeys::scriptPython.data(), std::nullopt,
          "import subprocess\nsubprocess.run([\n    \"/opt/mivo/bin/mivo\", \"trigger\",\n    \"--kind\", "
          "\"python\", "
          "\"rule-id\"\n], check=True)"},
@@ -48,9 +50,9 @@ TEST(ScriptTriggerSnippet, OtherKeysHaveNone) {
 
 TEST(ScriptTriggerSnippet, QuotesInTheProgramPathStayInsideOneArgument) {
     const QString program = QStringLiteral("/tmp/it's \"odd\"\\dir/mivo");
-    EXPECT_EQ(*scriptTriggerSnippet("trigger.script.shell", std::nullopt, program),
+    EXPECT_EQ(*scriptTriggerSnippet(TriggerKeys::scriptShell, std::nullopt, program),
               QStringLiteral("'/tmp/it'\\''s \"odd\"\\dir/mivo' trigger --kind shell \"rule-id\""));
-    EXPECT_TRUE(scriptTriggerSnippet("trigger.script.python", std::nullopt, program)
+    EXPECT_TRUE(scriptTriggerSnippet(TriggerKeys::scriptPython, std::nullopt, program)
                     ->contains(QStringLiteral("\"/tmp/it's \\\"odd\\\"\\\\dir/mivo\", \"trigger\"")));
 }
 

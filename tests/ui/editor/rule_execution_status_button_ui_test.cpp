@@ -1,4 +1,5 @@
 #include "engine/status/rule_execution_status_store.h"
+#include "model/catalog/trigger_keys.h"
 #include "model/qt_printers.h"
 #include "model/schema/value_formatting.h"
 #include "platform/sim/memory_settings.h"
@@ -201,7 +202,7 @@ TEST_F(RuleExecutionStatusButtonTest, ARefusedTriggerLeadsOverTheLastRunButNotOv
     const QString refused =
         QStringLiteral("This rule won\u2019t run: The global hotkey could not be registered.");
     store.setTriggerFailures(
-        {{kRule, RuleTriggerArmingFailure{QStringLiteral("trigger.input.hot-key-pressed"),
+        {{kRule, RuleTriggerArmingFailure{TriggerKeys::inputHotKeyPressed,
                                           QStringLiteral("hotkey_registration_failed"),
                                           QStringLiteral("The global hotkey could not be "
                                                          "registered.")}}});

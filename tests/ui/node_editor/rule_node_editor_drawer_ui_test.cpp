@@ -1,3 +1,4 @@
+#include "model/catalog/trigger_keys.h"
 #include "model/conditions/rule_condition_expression.h"
 #include "model/definitions/parameter_default_values.h"
 #include "model/definitions/rule_component_support_state.h"
@@ -118,8 +119,7 @@ TEST_F(DrawerTest, TitleFieldFallsBackByKindAndReportsFocusAndRenames) {
 TEST_F(DrawerTest, AddingReportsWhereThePickerWasOpenedFrom) {
     for (bool empty : {true, false}) {
         SCOPED_TRACE(empty);
-        useNode(RuleNodeKind::trigger,
-                empty ? QStringList{} : QStringList{QStringLiteral("trigger.system.wake")});
+        useNode(RuleNodeKind::trigger, empty ? QStringList{} : QStringList{TriggerKeys::systemWake});
         clearTracked();
         show();
         drawer->model().openComponentPicker({RuleNodeKind::trigger, std::nullopt});
@@ -152,7 +152,7 @@ TEST_F(DrawerTest, AClosingPickerTakesTheKeysAwayInsteadOfHandingThemToATitle) {
         search->setFocus();
         ASSERT_TRUE(search->hasFocus());
         if (chooses) {
-            picker(RuleNodeKind::trigger).inputs.select(definition("trigger.system.wake"));
+            picker(RuleNodeKind::trigger).inputs.select(definition(TriggerKeys::systemWake.data()));
         } else {
             picker(RuleNodeKind::trigger).inputs.back();
         }
@@ -224,7 +224,7 @@ TEST_F(DrawerTest, OnlyTheNewestRequestShowsAPicker) {
 }
 
 TEST_F(DrawerTest, AnotherNodeShowsItsEditorAtOnceAndStartsItsRequestsAgain) {
-    useNode(RuleNodeKind::trigger, {QStringLiteral("trigger.system.wake")});
+    useNode(RuleNodeKind::trigger, {TriggerKeys::systemWake});
     show();
     drawer->model().openComponentPicker({RuleNodeKind::trigger, std::nullopt});
     drawer->model().openComponentPicker({RuleNodeKind::trigger, std::nullopt});
@@ -258,10 +258,10 @@ TEST_F(DrawerTest, AddingAComponentStoresItsDefaults) {
     show();
     drawer->model().openComponentPicker({RuleNodeKind::trigger, std::nullopt});
     picker(RuleNodeKind::trigger).inputs.present(1);
-    picker(RuleNodeKind::trigger).inputs.select(definition("trigger.system.wake"));
+    picker(RuleNodeKind::trigger).inputs.select(definition(TriggerKeys::systemWake.data()));
     ASSERT_EQ(node.instances.size(), 1u);
     EXPECT_FALSE(node.instances[0].id.isNull());
-    EXPECT_EQ(node.instances[0].key, RuleComponentKey(QStringLiteral("trigger.system.wake")));
+    EXPECT_EQ(node.instances[0].key, RuleComponentKey(TriggerKeys::systemWake));
     EXPECT_EQ(node.instances[0].configuration.values,
               catalog.newInstance(node.instances[0].key)->configuration.values);
     EXPECT_TRUE(route.isEditor());
@@ -318,7 +318,7 @@ TEST_F(DrawerTest, ReplacingKeepsTheInstancesIdentityAndPlace) {
 
     // A target that no longer fits changes nothing.
     drawer->model().selectComponentDefinition(definition("action.file.create"), {RuleNodeKind::action, 7});
-    drawer->model().selectComponentDefinition(definition("trigger.system.wake"),
+    drawer->model().selectComponentDefinition(definition(TriggerKeys::systemWake.data()),
                                               {RuleNodeKind::trigger, std::nullopt});
     EXPECT_EQ(node.instances.size(), 3u);
 }

@@ -1,3 +1,4 @@
+#include "model/catalog/trigger_keys.h"
 #include "platform/sim/simulated_launch_at_login.h"
 #include "platform/sim/simulated_updater.h"
 #include "shared/analytics_tracker.h"
@@ -63,7 +64,7 @@ RuleFile scriptRule() {
     action.instances = {instanceOf(QStringLiteral("action.run-shell-script"), 31)};
     RuleNode condition = test::condition(20, {action});
     RuleNode trigger = test::trigger(10, {condition});
-    trigger.instances = {instanceOf(QStringLiteral("trigger.system.wake"), 11)};
+    trigger.instances = {instanceOf(TriggerKeys::systemWake, 11)};
     AutomationRule rule = test::rule(1, trigger);
     rule.title = QStringLiteral("Morning");
     rule.metadata.rootOrder = 100;

@@ -1,4 +1,5 @@
 #include "engine/status/rule_execution_status_store.h"
+#include "model/catalog/trigger_keys.h"
 #include "ui/editor/automation_editor_fixture.h"
 #include "ui/editor/flow/rule_execution_inspection_views.h"
 #include "ui/editor/flow/rule_flow_editor_view.h"
@@ -132,7 +133,7 @@ TEST_F(RuleFlowRuleStatusUiTest, ANodesToastOpensTheNodeAndARuleSwitchReportsNot
 }
 
 TEST_F(RuleFlowRuleStatusUiTest, ATriggerThatCouldNotBeArmedSaysSoUntilItIsArmed) {
-    const RuleTriggerArmingFailure refused{QStringLiteral("trigger.system.wake"),
+    const RuleTriggerArmingFailure refused{TriggerKeys::systemWake,
                                            QStringLiteral("wake_observer_registration_failed"),
                                            QStringLiteral("The wake observer could not be registered.")};
     const QString message =
