@@ -12,6 +12,8 @@ QString codeOf(InputInjectionError::Case kind) {
         return QStringLiteral("input_injection_unavailable");
     case InputInjectionError::Case::failed:
         return QStringLiteral("input_injection_failed");
+    case InputInjectionError::Case::keysHeld:
+        return QStringLiteral("input_keys_held");
     case InputInjectionError::Case::eventCreationFailed:
         break;
     }
@@ -24,6 +26,9 @@ QString messageOf(InputInjectionError::Case kind) {
         return QStringLiteral("Synthetic keyboard input is unavailable on this display.");
     case InputInjectionError::Case::failed:
         return QStringLiteral("The display did not accept the synthetic keyboard input.");
+    case InputInjectionError::Case::keysHeld:
+        return QStringLiteral("Keys held on the keyboard did not come up, so the input could not reach the "
+                              "focused window.");
     case InputInjectionError::Case::eventCreationFailed:
         break;
     }
