@@ -247,7 +247,7 @@ TEST_F(HotkeyStartedInputSystemTest, AHotkeyHeldPastTheWaitFailsTheRunAndTypesNo
     const QList<RuleKeyboardInputItem> items{
         {RuleKeyboardInputSource::text, QStringLiteral("late"), std::nullopt}};
     const std::optional<QString> code =
-        pressThenRun(superF9, superF9Keys, InputInjector::heldKeysLimit + 600ms, [&] {
+        pressThenRun(superF9, superF9Keys, InputInjector::heldKeysLimit + 1500ms, [&] {
             return keyboard.execute(
                 contextOf({{QStringLiteral("inputs"), RuleKeyboardInputSequence::componentValue(items)}}));
         });
