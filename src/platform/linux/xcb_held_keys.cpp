@@ -3,6 +3,7 @@
 #include "platform/linux/xcb_reply.h"
 
 #include <QLoggingCategory>
+#include <atomic>
 #include <bitset>
 #include <poll.h>
 #include <xcb/xinput.h>
@@ -19,6 +20,14 @@ struct ReleaseMask {
     uint32_t mask;
 };
 
+/// Says once per process why input cannot wait for held keys.
+void warnOnce(const char* why) {
+    static std::atomic<bool> warned{false};
+    if (!warned.exchange(true)) {
+        qCWarning(lcHeldKeys) << why;
+    }
+}
+
 void selectReleases(xcb_connection_t* connection, xcb_window_t root, uint32_t mask) {
     ReleaseMask masks[] = {{{XCB_INPUT_DEVICE_ALL_MASTER, 1}, mask}};
     xcb_input_xi_select_events(connection, root, 1, &masks[0].head);
@@ -31,15 +40,16 @@ XcbHeldKeys::XcbHeldKeys(xcb_connection_t* connection, xcb_window_t root)
     , m_root(root) {
     const auto* input = xcb_get_extension_data(connection, &xcb_input_id);
     if (input == nullptr || !input->present) {
-        qCWarning(lcHeldKeys) << "The X server has no XInput: input does not wait for held keys";
+        warnOnce("The X server has no XInput: input does not wait for held keys");
         return;
     }
-    // Before 2.1 raw events stop while another client holds a grab, as a pressed hotkey does.
+    // Before 2.1 raw events go only to the grabbing client while a grab is active, as it is
+    // while a hotkey is pressed.
     const XcbReply<xcb_input_xi_query_version_reply_t> version(
         xcb_input_xi_query_version_reply(connection, xcb_input_xi_query_version(connection, 2, 2), nullptr));
     if (!version || version->major_version < 2 ||
         (version->major_version == 2 && version->minor_version < 1)) {
-        qCWarning(lcHeldKeys) << "XInput 2.1 is not supported: input does not wait for held keys";
+        warnOnce("XInput 2.1 is not supported: input does not wait for held keys");
         return;
     }
     m_opcode = input->major_opcode;
