@@ -2,6 +2,8 @@
 
 #include "platform/key_codes.h"
 
+#include <algorithm>
+
 namespace mivo {
 
 namespace {
@@ -41,6 +43,13 @@ InputInjectionError::InputInjectionError(Case kind, std::optional<qsizetype> fai
     : RuleCodedError(codeOf(kind), messageOf(kind))
     , m_kind(kind)
     , m_failedEvent(failedEvent) {}
+
+bool eventsCarryKeys(const QList<InputEvent>& events) {
+    return std::any_of(events.begin(), events.end(), [](const InputEvent& event) {
+        return event.type == InputEvent::Type::keyDown || event.type == InputEvent::Type::keyUp ||
+               event.type == InputEvent::Type::text;
+    });
+}
 
 quint64 InputEventFlags::fromModifiers(quint8 modifiers) {
     quint64 flags = 0;

@@ -73,6 +73,9 @@ struct InputEvent {
     friend bool operator==(const InputEvent&, const InputEvent&) = default;
 };
 
+/// Whether `events` hold a key or a text, which wait for held keys (mouse events do not).
+bool eventsCarryKeys(const QList<InputEvent>& events);
+
 /// The names under which a backend's calls appear in the logs.
 struct InputCallNames {
     /// Opening a posting session.

@@ -565,11 +565,7 @@ std::optional<PostFailure> postOnDisplay(SessionState& state, const QList<InputE
     }
 
     // Mouse events reach their window whatever keys are held: only keys and text wait.
-    const bool sendsKeys = std::any_of(events.begin(), events.end(), [](const InputEvent& event) {
-        return event.type == InputEvent::Type::keyDown || event.type == InputEvent::Type::keyUp ||
-               event.type == InputEvent::Type::text;
-    });
-    if (sendsKeys && !state.readyForKeys) {
+    if (eventsCarryKeys(events) && !state.readyForKeys) {
         if (!makeReadyForKeys(display)) {
             return PostFailure{InputInjectionError::Case::keysHeld, std::nullopt};
         }

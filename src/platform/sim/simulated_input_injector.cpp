@@ -25,11 +25,7 @@ public:
         : m_injector(injector) {}
 
     QCoro::Task<void> post(QList<InputEvent> events) override {
-        const bool sendsKeys = std::any_of(events.begin(), events.end(), [](const InputEvent& event) {
-            return event.type == InputEvent::Type::keyDown || event.type == InputEvent::Type::keyUp ||
-                   event.type == InputEvent::Type::text;
-        });
-        if (sendsKeys && !m_readyForKeys && !m_injector.m_failure) {
+        if (eventsCarryKeys(events) && !m_readyForKeys && !m_injector.m_failure) {
             co_await m_injector.waitForHeldKeys();
             m_readyForKeys = true;
         }

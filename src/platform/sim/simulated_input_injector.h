@@ -55,7 +55,6 @@ public:
     /// clock. Mouse postings do not wait.
     void holdKeys() { m_keysHeld = true; }
     void releaseKeys();
-    bool keysHeld() const { return m_keysHeld; }
 
     /// Called after each posting was recorded.
     void setOnPost(std::function<void()> onPost) { m_onPost = std::move(onPost); }
