@@ -2,6 +2,8 @@
 
 #include "platform/key_codes.h"
 
+#include <algorithm>
+
 namespace mivo {
 
 namespace {
@@ -12,6 +14,8 @@ QString codeOf(InputInjectionError::Case kind) {
         return QStringLiteral("input_injection_unavailable");
     case InputInjectionError::Case::failed:
         return QStringLiteral("input_injection_failed");
+    case InputInjectionError::Case::keysHeld:
+        return QStringLiteral("input_keys_held");
     case InputInjectionError::Case::eventCreationFailed:
         break;
     }
@@ -24,6 +28,9 @@ QString messageOf(InputInjectionError::Case kind) {
         return QStringLiteral("Synthetic keyboard input is unavailable on this display.");
     case InputInjectionError::Case::failed:
         return QStringLiteral("The display did not accept the synthetic keyboard input.");
+    case InputInjectionError::Case::keysHeld:
+        return QStringLiteral("Keys held on the keyboard did not come up, so the input could not reach the "
+                              "focused window.");
     case InputInjectionError::Case::eventCreationFailed:
         break;
     }
@@ -36,6 +43,13 @@ InputInjectionError::InputInjectionError(Case kind, std::optional<qsizetype> fai
     : RuleCodedError(codeOf(kind), messageOf(kind))
     , m_kind(kind)
     , m_failedEvent(failedEvent) {}
+
+bool eventsCarryKeys(const QList<InputEvent>& events) {
+    return std::any_of(events.begin(), events.end(), [](const InputEvent& event) {
+        return event.type == InputEvent::Type::keyDown || event.type == InputEvent::Type::keyUp ||
+               event.type == InputEvent::Type::text;
+    });
+}
 
 quint64 InputEventFlags::fromModifiers(quint8 modifiers) {
     quint64 flags = 0;

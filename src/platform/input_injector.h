@@ -5,6 +5,7 @@
 #include <QList>
 #include <QPointF>
 #include <QString>
+#include <chrono>
 #include <memory>
 #include <optional>
 #include <qcoro/qcorotask.h>
@@ -22,6 +23,9 @@ public:
         /// An event of a posting could not be built (a key the keyboard cannot give); nothing
         /// of that posting was sent.
         eventCreationFailed,
+        /// Keys held on the keyboard did not come up within `InputInjector::heldKeysLimit`:
+        /// keys sent now would not reach the focused window as written. Nothing was sent.
+        keysHeld,
     };
     explicit InputInjectionError(Case kind, std::optional<qsizetype> failedEvent = std::nullopt);
     Case kind() const noexcept { return m_kind; }
@@ -69,6 +73,9 @@ struct InputEvent {
     friend bool operator==(const InputEvent&, const InputEvent&) = default;
 };
 
+/// Whether `events` hold a key or a text, which wait for held keys (mouse events do not).
+bool eventsCarryKeys(const QList<InputEvent>& events);
+
 /// The names under which a backend's calls appear in the logs.
 struct InputCallNames {
     /// Opening a posting session.
@@ -85,8 +92,9 @@ struct InputCallNames {
 };
 
 /// The events of one action run, sent in the order posted. Main thread; the work happens off
-/// it. Opening it releases the modifier keys the user holds, so they do not join the events;
-/// they are not pressed again.
+/// it. Its first posting releases the modifier keys the user holds, so they do not join the
+/// events; they are not pressed again. Before its first key or text it waits for the keys held
+/// on the keyboard that could not be released to come up (`InputInjector` says why).
 class InputPostingSession {
 public:
     virtual ~InputPostingSession() = default;
@@ -95,25 +103,36 @@ public:
     /// is sent: one that cannot be built sends none and throws InputInjectionError
     /// `eventCreationFailed` naming it. The modifier keys of an event's flags are pressed
     /// around it and released afterwards, also after a failure. Completes when all were sent;
-    /// throws InputInjectionError `failed` when the display refused them.
+    /// throws InputInjectionError `failed` when the display refused them, and `keysHeld` (none
+    /// sent) when a posting with keys or text found keys held past the limit.
     virtual QCoro::Task<void> post(QList<InputEvent> events) = 0;
 };
 
 /// Sends synthetic keyboard and mouse input to the desktop: keys and text to whatever window
 /// has the keyboard focus, mouse events at their location.
+///
+/// Keys and text wait for the keys held on the keyboard to come up first, at most
+/// `heldKeysLimit`: a run started by a hotkey begins while its keys are still down, and until
+/// they are up the hotkey's grab takes every key and the held modifiers join them. Modifier
+/// keys that can be released for the input are released instead of waited for.
 /// Main thread; the work happens off it.
 class InputInjector {
 public:
+    /// How long keys and text wait for held keys to come up before failing with `keysHeld`.
+    static constexpr std::chrono::milliseconds heldKeysLimit{2000};
+
     virtual ~InputInjector() = default;
 
     /// Types `text` into the focused window, every character as it stands (whatever the
     /// keyboard layout), in order; line feeds and tabs as Return and Tab. Completes when the
-    /// last key was sent. An empty text sends nothing. Throws InputInjectionError.
+    /// last key was sent. An empty text sends nothing. Throws InputInjectionError (`keysHeld`
+    /// when held keys stayed down).
     virtual QCoro::Task<void> typeText(QString text) = 0;
 
     /// Presses and releases the key of a stored key code (`KeyCodes`) `times` times, adding no
     /// modifier of its own. Completes when the last release was sent; nothing for `times` below
-    /// 1. Throws InputInjectionError (`unavailable` also for a key the keyboard lacks).
+    /// 1. Throws InputInjectionError (`unavailable` also for a key the keyboard lacks, `keysHeld`
+    /// when held keys stayed down).
     virtual QCoro::Task<void> pressKey(quint16 keyCode, int times) = 0;
 
     virtual InputCallNames callNames() const = 0;

@@ -163,7 +163,7 @@ PlatformHost::PlatformHost(PlatformBackend backend)
         s.scripts = std::make_unique<SimulatedScriptHost>(*s.clock);
         s.appearance = std::make_unique<SimulatedAppearance>();
         s.spaces = std::make_unique<SimulatedSpacesController>();
-        s.input = std::make_unique<SimulatedInputInjector>();
+        s.input = std::make_unique<SimulatedInputInjector>(s.clock.get());
         s.workspace = std::make_unique<SimulatedWorkspace>(*s.clock);
         s.http = std::make_unique<SimulatedHttpTransfer>(*s.clock);
         s.windows = std::make_unique<SimulatedWindowSystem>();

@@ -125,8 +125,26 @@ QCoro::Task<RuleActionExecutionResult> SimulateKeyboardInputActionHandler::postK
         } else {
             events = {{.type = InputEvent::Type::text, .text = item.text}};
         }
-        auto posting = postInputEvents(*session, std::move(events));
-        if (co_await std::move(posting)) {
+        std::optional<qsizetype> failedEvent;
+        bool keysHeld = false;
+        try {
+            auto posting = postInputEvents(*session, std::move(events));
+            failedEvent = co_await std::move(posting);
+        } catch (const InputInjectionError& error) {
+            if (error.kind() != InputInjectionError::Case::keysHeld) {
+                throw;
+            }
+            keysHeld = true;
+        }
+        if (keysHeld) {
+            // The keys still held would have taken the input (a hotkey's grab) or changed it:
+            // the source could not reach the focused window, and nothing was sent.
+            details.insert_or_assign(QStringLiteral("apiReturned"),
+                                     V::string(names.sourceType + QStringLiteral("_unavailable")));
+            appendAPILogLine(names.post, QStringLiteral("keys_held"), details);
+            throw Error(Error::Case::eventSourceUnavailable, details);
+        }
+        if (failedEvent) {
             throw failAt(index, Error::Case::eventCreationFailed);
         }
         posted += 2;

@@ -271,17 +271,22 @@ PasteClipboardActionHandler::pasteWithKeystroke(InputInjector& injector, const W
         const QList<InputEvent> events{
             {.type = InputEvent::Type::keyDown, .flags = flags, .keyCode = paste.keyCode},
             {.type = InputEvent::Type::keyUp, .flags = flags, .keyCode = paste.keyCode}};
-        bool posted = true;
+        std::optional<InputInjectionError::Case> failure;
         try {
             auto posting = session->post(events);
             co_await std::move(posting);
         } catch (const InputInjectionError& error) {
-            if (error.kind() != InputInjectionError::Case::eventCreationFailed) {
+            if (error.kind() != InputInjectionError::Case::eventCreationFailed &&
+                error.kind() != InputInjectionError::Case::keysHeld) {
                 throw;
             }
-            posted = false;
+            failure = error.kind();
         }
-        if (!posted) {
+        // Keys held past the wait would have taken the keystroke or changed it.
+        if (failure == InputInjectionError::Case::keysHeld) {
+            throw Error::eventSourceUnavailable(kPaste);
+        }
+        if (failure) {
             throw Error::eventPostingFailed(kPaste, QStringLiteral("event_creation_failed"));
         }
         co_return RuleTextInputObservation{

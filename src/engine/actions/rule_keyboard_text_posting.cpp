@@ -18,8 +18,12 @@ QCoro::Task<void> postUnicodeText(QString text, InputInjector* injector) {
     try {
         co_await injector->typeText(std::move(text));
     } catch (const InputInjectionError& error) {
-        failure = error.kind() == InputInjectionError::Case::unavailable ? Error::Case::eventSourceUnavailable
-                                                                         : Error::Case::eventCreationFailed;
+        // Keys held past the wait leave the keyboard unavailable to the input, like a display
+        // without synthetic input.
+        failure = error.kind() == InputInjectionError::Case::unavailable ||
+                          error.kind() == InputInjectionError::Case::keysHeld
+                      ? Error::Case::eventSourceUnavailable
+                      : Error::Case::eventCreationFailed;
     }
     if (failure) {
         throw Error(*failure);

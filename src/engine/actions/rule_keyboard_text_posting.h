@@ -22,8 +22,8 @@ private:
 };
 
 /// Types the whole `text` into the focused window through `injector`, in one piece.
-/// A missing injector or a display without synthetic input throws `eventSourceUnavailable`;
-/// input the display refused throws `eventCreationFailed`.
+/// A missing injector, a display without synthetic input or keys held past the injector's wait
+/// throw `eventSourceUnavailable`; input the display refused throws `eventCreationFailed`.
 QCoro::Task<void> postUnicodeText(QString text, InputInjector* injector);
 
 } // namespace mivo

@@ -1,6 +1,7 @@
 #include "platform/linux/xtest_input_injector.h"
 
 #include "platform/key_codes.h"
+#include "platform/linux/xcb_held_keys.h"
 
 #include <QMutex>
 #include <QMutexLocker>
@@ -144,6 +145,18 @@ void releaseHeldModifiers(xcb_connection_t* c) {
     free(modifiers);
 }
 
+/// Makes the keyboard ready for keys that must reach the focused window: releases the
+/// modifiers the user holds, then waits (bounded) for the keys that are still down to come up.
+/// A run started by a hotkey begins while the hotkey's keys are down: until its key is up the
+/// hotkey's grab takes every key, and modifiers that another keyboard holds cannot be released
+/// from here. False when keys stayed down.
+bool makeReadyForKeys(const Display& display) {
+    xcb_connection_t* c = display.connection.get();
+    XcbHeldKeys held(c, display.root);
+    releaseHeldModifiers(c);
+    return held.waitUntilUp(InputInjector::heldKeysLimit);
+}
+
 /// Whether `keysyms` can be typed: each is on the keyboard or there is a spare key code.
 bool canType(const Display& display, const std::vector<xcb_keycode_t>& spare, const QList<quint32>& keysyms) {
     return !spare.empty() || std::all_of(keysyms.begin(), keysyms.end(), [&](quint32 keysym) {
@@ -242,7 +255,9 @@ void typeOnDisplay(const QList<quint32>& keysyms) {
     if (!canType(display, spare, keysyms)) {
         throw InputInjectionError(InputInjectionError::Case::unavailable);
     }
-    releaseHeldModifiers(display.connection.get());
+    if (!makeReadyForKeys(display)) {
+        throw InputInjectionError(InputInjectionError::Case::keysHeld);
+    }
     if (!typeKeysyms(display, spare, keysyms)) {
         throw InputInjectionError(InputInjectionError::Case::failed);
     }
@@ -264,6 +279,9 @@ void pressOnDisplay(quint32 keysym, int times) {
     }
     if (!keycode) {
         throw InputInjectionError(InputInjectionError::Case::unavailable);
+    }
+    if (!makeReadyForKeys(display)) {
+        throw InputInjectionError(InputInjectionError::Case::keysHeld);
     }
     for (int press = 0; press < times; ++press) {
         xcb_test_fake_input(c, XCB_KEY_PRESS, *keycode, XCB_CURRENT_TIME, XCB_NONE, 0, 0, 0);
@@ -458,6 +476,8 @@ void sendKey(xcb_connection_t* c, quint8 type, xcb_keycode_t keycode) {
 struct SessionState {
     Display display;
     bool releasedHeldModifiers = false;
+    /// The held keys came up before a posting with keys or text.
+    bool readyForKeys = false;
 };
 
 struct PostFailure {
@@ -544,7 +564,14 @@ std::optional<PostFailure> postOnDisplay(SessionState& state, const QList<InputE
         }
     }
 
-    if (!state.releasedHeldModifiers) {
+    // Mouse events reach their window whatever keys are held: only keys and text wait.
+    if (eventsCarryKeys(events) && !state.readyForKeys) {
+        if (!makeReadyForKeys(display)) {
+            return PostFailure{InputInjectionError::Case::keysHeld, std::nullopt};
+        }
+        state.readyForKeys = true;
+        state.releasedHeldModifiers = true;
+    } else if (!state.releasedHeldModifiers) {
         releaseHeldModifiers(c);
         state.releasedHeldModifiers = true;
     }

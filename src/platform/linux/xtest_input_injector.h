@@ -16,6 +16,10 @@ namespace mivo {
 /// button events do not carry; scrolling is wheel clicks (`wheelClicks`); event flags are
 /// the modifier keys (command Super, option Alt, control Ctrl, shift Shift) pressed around the
 /// events that carry them.
+///
+/// Before keys or text the modifiers held are released through XTest, and the keys still down
+/// then (a hotkey's key, whose grab would take the input; modifiers of another keyboard, which
+/// XTest cannot release) are waited for through XInput 2 raw key releases (`XcbHeldKeys`).
 class XTestInputInjector final : public InputInjector {
 public:
     QCoro::Task<void> typeText(QString text) override;

@@ -1,8 +1,23 @@
 #include "platform/sim/simulated_input_injector.h"
 
+#include "platform/clock.h"
+
+#include <QFuture>
 #include <algorithm>
+#include <qcoro/qcorofuture.h>
 
 namespace mivo {
+
+namespace {
+
+void settle(QPromise<bool>& promise, bool released) {
+    if (!promise.future().isFinished()) {
+        promise.addResult(released);
+        promise.finish();
+    }
+}
+
+} // namespace
 
 class SimulatedInputPostingSession final : public InputPostingSession {
 public:
@@ -10,30 +25,64 @@ public:
         : m_injector(injector) {}
 
     QCoro::Task<void> post(QList<InputEvent> events) override {
+        if (eventsCarryKeys(events) && !m_readyForKeys && !m_injector.m_failure) {
+            co_await m_injector.waitForHeldKeys();
+            m_readyForKeys = true;
+        }
         m_injector.record(events);
-        co_return;
     }
 
 private:
     SimulatedInputInjector& m_injector;
+    bool m_readyForKeys = false;
 };
+
+SimulatedInputInjector::~SimulatedInputInjector() { releaseKeys(); }
+
+void SimulatedInputInjector::releaseKeys() {
+    m_keysHeld = false;
+    for (const auto& waiter : std::exchange(m_releaseWaiters, {})) {
+        settle(*waiter, true);
+    }
+}
+
+QCoro::Task<void> SimulatedInputInjector::waitForHeldKeys() {
+    if (!m_keysHeld) {
+        co_return;
+    }
+    if (m_clock == nullptr) {
+        throw InputInjectionError(InputInjectionError::Case::keysHeld);
+    }
+    auto release = std::make_shared<QPromise<bool>>();
+    release->start();
+    const QFuture<bool> released = release->future();
+    m_releaseWaiters.push_back(release);
+    const ClockTimer bound = m_clock->startTimer(heldKeysLimit, [release] { settle(*release, false); });
+    if (!co_await released) {
+        throw InputInjectionError(InputInjectionError::Case::keysHeld);
+    }
+}
 
 QCoro::Task<void> SimulatedInputInjector::typeText(QString text) {
     if (m_failure) {
         throw InputInjectionError(*m_failure);
     }
+    if (!text.isEmpty()) {
+        co_await waitForHeldKeys();
+    }
     m_typed.append(text);
-    co_return;
 }
 
 QCoro::Task<void> SimulatedInputInjector::pressKey(quint16 keyCode, int times) {
     if (m_failure) {
         throw InputInjectionError(*m_failure);
     }
+    if (times > 0) {
+        co_await waitForHeldKeys();
+    }
     for (int press = 0; press < times; ++press) {
         m_pressed.append(keyCode);
     }
-    co_return;
 }
 
 InputCallNames SimulatedInputInjector::callNames() const {

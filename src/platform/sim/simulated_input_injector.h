@@ -2,16 +2,27 @@
 
 #include "platform/input_injector.h"
 
+#include <QPromise>
 #include <QRectF>
 #include <QStringList>
 #include <functional>
+#include <memory>
+#include <vector>
 
 namespace mivo {
 
+class Clock;
+
 /// Records what was typed and posted instead of sending it, and keeps a pointer that tests
-/// place, make unreadable or hold inside bounds. Tests may make it refuse.
+/// place, make unreadable or hold inside bounds. Tests may make it refuse, or hold keys down
+/// as a user holds a hotkey's keys.
 class SimulatedInputInjector final : public InputInjector {
 public:
+    /// `clock` times the wait for held keys; without one a wait fails at once.
+    explicit SimulatedInputInjector(Clock* clock = nullptr)
+        : m_clock(clock) {}
+    ~SimulatedInputInjector() override;
+
     QCoro::Task<void> typeText(QString text) override;
     QCoro::Task<void> pressKey(quint16 keyCode, int times) override;
 
@@ -38,6 +49,13 @@ public:
         m_creationFailure = eventIndex;
         m_eventsSinceFailureSet = 0;
     }
+    /// Keys held down that cannot be released for the input (a hotkey's key, or modifiers of
+    /// another keyboard): typing, key presses and a session's first posting with keys or text
+    /// wait until `releaseKeys`, and fail with `keysHeld` once `heldKeysLimit` passed on the
+    /// clock. Mouse postings do not wait.
+    void holdKeys() { m_keysHeld = true; }
+    void releaseKeys();
+
     /// Called after each posting was recorded.
     void setOnPost(std::function<void()> onPost) { m_onPost = std::move(onPost); }
 
@@ -51,6 +69,12 @@ public:
 private:
     friend class SimulatedInputPostingSession;
     void record(const QList<InputEvent>& events);
+    /// Completes once no keys are held; throws `keysHeld` when they stay down too long.
+    QCoro::Task<void> waitForHeldKeys();
+
+    Clock* m_clock;
+    bool m_keysHeld = false;
+    std::vector<std::shared_ptr<QPromise<bool>>> m_releaseWaiters;
 
     QStringList m_typed;
     QList<quint16> m_pressed;

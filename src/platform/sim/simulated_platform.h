@@ -63,7 +63,7 @@ struct SimulatedPlatform {
     SimulatedSessionEvents sessionEvents;
     // Typed strings: the keyboard watched and the BackSpaces posted.
     SimulatedKeyboardMonitor keyboardMonitor;
-    SimulatedInputInjector input;
+    SimulatedInputInjector input{&clock};
     SimulatedBluetoothCenter bluetooth; // Bluetooth devices
     SimulatedUsbMonitor usb;            // USB devices
     SimulatedVolumeMonitor volumes;     // volume mounts

@@ -5,8 +5,10 @@
 #include "actions/input/text_input_actions.h"
 #include "model/configurations/rule_point_target.h"
 #include "model/configurations/rule_text_composition.h"
+#include "platform/key_codes.h"
 #include "platform/linux/randr_screens.h"
 #include "platform/linux/system_clock.h"
+#include "platform/linux/x11_hotkey_center.h"
 #include "platform/linux/xtest_input_injector.h"
 #include "platform/sim/simulated_clock.h"
 #include "platform/sim/simulated_workspace.h"
@@ -15,6 +17,7 @@
 
 #include <QProcess>
 #include <gtest/gtest.h>
+#include <memory>
 
 namespace mivo {
 namespace {
@@ -142,6 +145,116 @@ TEST_F(InputActionsSystemTest, PasteInsertsTheClipboardText) {
     EXPECT_EQ(target.lastText(), QStringLiteral("pasted words"));
     owner.kill();
     owner.waitForFinished(5000);
+}
+
+/// The keyboard and text actions started by a global hotkey whose keys are held as a person
+/// holds them: down, 120 ms, up. Until its key is up the hotkey's grab takes every key, and
+/// its modifiers would join the typed keys.
+class HotkeyStartedInputSystemTest : public InputActionsSystemTest {
+protected:
+    using Run = std::function<QCoro::Task<RuleActionExecutionResult>()>;
+
+    /// Registers `combination`, starts `run` at its press, holds `keys` (xdotool's names) for
+    /// `hold` and gives the code of the run's error, none when it succeeded.
+    std::optional<QString> pressThenRun(HotkeyCombination combination, const QString& keys,
+                                        std::chrono::milliseconds hold, const Run& run) {
+        X11HotkeyCenter hotkeys;
+        std::unique_ptr<test::TaskProbe<std::optional<test::ThrownError>>> running;
+        HotkeyRegistration registration =
+            test::runTask(hotkeys.registerHotkey(combination, HotkeyRepeat::once, [&] {
+                running = std::make_unique<test::TaskProbe<std::optional<test::ThrownError>>>(
+                    test::codedErrorOf(run()));
+            }));
+        EXPECT_TRUE(registration.isActive());
+        QProcess chord;
+        chord.start(
+            QStringLiteral("sh"),
+            {QStringLiteral("-c"), QStringLiteral("xdotool keydown %1 && sleep %2 && xdotool keyup %1")
+                                       .arg(keys)
+                                       .arg(double(hold.count()) / 1000.0)});
+        EXPECT_TRUE(test::detail::spinUntil(
+            [&] { return running && running->done() && chord.state() == QProcess::NotRunning; }, 20000ms));
+        EXPECT_FALSE(running && running->failed());
+        if (running && running->done() && !running->failed() && running->value()) {
+            return running->value()->code;
+        }
+        return std::nullopt;
+    }
+
+    const HotkeyCombination superF9{101, KeyModifier::command};
+    const QString superF9Keys = QStringLiteral("super+F9");
+};
+
+TEST_F(HotkeyStartedInputSystemTest, KeysTypedAtAHeldHotkeyReachTheFocusedWindowInOrder) {
+    constexpr quint16 kH = 4;
+    constexpr quint16 kI = 34;
+    const QString hello = QStringLiteral("hello world");
+    SimulateKeyboardInputActionHandler keyboard{injector};
+    InsertTextActionHandler insert{InsertTextActionHandler::insertTextByTyping(injector, workspace)};
+    PasteClipboardActionHandler paste{PasteClipboardActionHandler::pasteWithKeystroke(injector, workspace)};
+    QProcess owner;
+    owner.start(QStringLiteral(MIVO_CLIPBOARD_OWNER),
+                {QStringLiteral("serve"), QStringLiteral("pasted words")});
+    ASSERT_TRUE(test::waitForLine(owner, [](const QString& line) { return line == u"owned"; }));
+    const auto keyboardInput = [&](QList<RuleKeyboardInputItem> items) {
+        return [&keyboard, this, items] {
+            return keyboard.execute(
+                contextOf({{QStringLiteral("inputs"), RuleKeyboardInputSequence::componentValue(items)}}));
+        };
+    };
+    struct Case {
+        const char* label;
+        HotkeyCombination combination;
+        QString keys;
+        Run run;
+        QString expected;
+    };
+    const Case cases[] = {
+        {"type text", superF9, superF9Keys,
+         keyboardInput({{RuleKeyboardInputSource::text, hello, std::nullopt}}), hello},
+        {"press keys with Ctrl+Shift+1", HotkeyCombination{18, KeyModifier::control | KeyModifier::shift},
+         QStringLiteral("ctrl+shift+1"),
+         keyboardInput({{RuleKeyboardInputSource::key, {}, RuleKeystroke(kH, {}, QStringLiteral("H"))},
+                        {RuleKeyboardInputSource::key, {}, RuleKeystroke(kI, {}, QStringLiteral("I"))}}),
+         QStringLiteral("hi")},
+        {"insert text", superF9, superF9Keys,
+         [&] {
+             const RuleTextComposition composition{
+                 {{RuleTextFragmentSource::customText, hello, std::nullopt}}};
+             return insert.execute(contextOf({{QStringLiteral("content"), composition.componentValue()}}));
+         },
+         hello},
+        {"paste", superF9, superF9Keys, [&] { return paste.execute(contextOf({})); },
+         QStringLiteral("pasted words")},
+    };
+    // One field for all (a second would take the focus from the first, which takes it back):
+    // each case adds its text to what the cases before typed.
+    QString expected;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.label);
+        EXPECT_EQ(pressThenRun(c.combination, c.keys, 120ms, c.run), std::nullopt);
+        expected += c.expected;
+        target.next(1, {QStringLiteral("text ") + expected});
+        EXPECT_EQ(target.lastText().toStdString(), expected.toStdString());
+        EXPECT_FALSE(test::anyModifierDown());
+    }
+    owner.kill();
+    owner.waitForFinished(5000);
+}
+
+TEST_F(HotkeyStartedInputSystemTest, AHotkeyHeldPastTheWaitFailsTheRunAndTypesNothing) {
+    SimulateKeyboardInputActionHandler keyboard{injector};
+    const QList<RuleKeyboardInputItem> items{
+        {RuleKeyboardInputSource::text, QStringLiteral("late"), std::nullopt}};
+    const std::optional<QString> code =
+        pressThenRun(superF9, superF9Keys, InputInjector::heldKeysLimit + 1500ms, [&] {
+            return keyboard.execute(
+                contextOf({{QStringLiteral("inputs"), RuleKeyboardInputSequence::componentValue(items)}}));
+        });
+    EXPECT_EQ(code, QStringLiteral("simulate_keyboard_input_event_source_unavailable"));
+    // Once the keys are up a marker is typed: the field's first text is the marker alone.
+    test::runTask(injector.typeText(QStringLiteral("x")), 10000ms);
+    EXPECT_EQ(target.next(1, {QStringLiteral("text ")}), QStringList{QStringLiteral("text x")});
 }
 
 } // namespace
