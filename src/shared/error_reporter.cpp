@@ -1,5 +1,7 @@
 #include "shared/error_reporter.h"
 
+#include "platform/reader_names.h"
+
 #include <QCoreApplication>
 #include <QDir>
 #include <QFileInfo>
@@ -47,7 +49,7 @@ ErrorReporter::Report ErrorReporter::Report::at(std::source_location location) {
     const QFileInfo file(QString::fromUtf8(location.file_name()));
     report.sourceFile = file.dir().dirName() + u'/' + file.fileName();
     report.sourceLine = static_cast<int>(location.line());
-    report.sourceFunction = QString::fromUtf8(location.function_name());
+    report.sourceFunction = readerFunctionName(location.function_name());
     const auto* app = QCoreApplication::instance();
     report.isMainThread = app && QThread::currentThread() == app->thread();
     return report;

@@ -1,24 +1,15 @@
 #include "store/handled_error_report.h"
 
 #include "model/document/rule_repository_error.h"
+#include "platform/reader_names.h"
 #include "storage/storage_file_error.h"
 #include "store/rule_persistence_coordinator.h"
 
-#include <cstdlib>
-#include <cxxabi.h>
-#include <memory>
 #include <typeinfo>
 
 namespace mivo {
 
 namespace {
-
-QString demangled(const std::type_info& type) {
-    int status = 0;
-    std::unique_ptr<char, void (*)(void*)> name(abi::__cxa_demangle(type.name(), nullptr, nullptr, &status),
-                                                std::free);
-    return status == 0 && name ? QString::fromUtf8(name.get()) : QString::fromUtf8(type.name());
-}
 
 QString unqualified(const QString& type) {
     const auto separator = type.lastIndexOf(QStringLiteral("::"));
@@ -46,7 +37,7 @@ HandledErrorIdentity HandledErrorIdentity::of(const std::exception_ptr& error) {
     try {
         std::rethrow_exception(error);
     } catch (const std::exception& caught) {
-        identity.type = demangled(typeid(caught));
+        identity.type = qualifiedTypeName(typeid(caught));
         identity.domain = unqualified(identity.type);
         identity.code = caseNumber(caught);
         if (const auto* coded = dynamic_cast<const RuleCodedError*>(&caught)) {

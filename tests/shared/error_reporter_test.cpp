@@ -68,7 +68,7 @@ TEST_F(ErrorReporting, BuildsTheHandledErrorEvent) {
     EXPECT_EQ(diagnostics.value("source_file"),
               TelemetryValue(QStringLiteral("shared/error_reporter_test.cpp")));
     EXPECT_EQ(diagnostics.value("is_main_thread"), TelemetryValue(true));
-    EXPECT_TRUE(std::get<QString>(diagnostics.value("source_function")).contains("sampleReport"));
+    EXPECT_EQ(diagnostics.value("source_function"), TelemetryValue(QStringLiteral("sampleReport")));
 
     const auto details =
         QJsonDocument::fromJson(std::get<QString>(diagnostics.value("error_details")).toUtf8()).object();

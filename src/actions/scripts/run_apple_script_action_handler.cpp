@@ -5,8 +5,8 @@
 
 namespace mivo {
 
-RunAppleScriptError RunAppleScriptError::nonZeroExit(int status, qint64 standardErrorLength) {
-    return RunAppleScriptError(status, standardErrorLength);
+RunAppleScriptError RunAppleScriptError::nonZeroExit(const RuleActionProcessResult& result) {
+    return RunAppleScriptError(result);
 }
 
 RunAppleScriptActionHandler::RunAppleScriptActionHandler(std::shared_ptr<RuleActionProcessRunner> runner)
@@ -17,8 +17,8 @@ RunAppleScriptActionHandler::RunAppleScriptActionHandler(std::shared_ptr<RuleAct
               return runner->runAppleScript(std::move(script), std::move(arguments), kStandardOutputLimit,
                                             timeout, std::move(token));
           },
-          [](int status, qint64 standardErrorLength) {
-              return RuleLoggerErrorInfo::make(RunAppleScriptError::nonZeroExit(status, standardErrorLength));
+          [](const RuleActionProcessResult& result, std::source_location location) {
+              return RuleLoggerErrorInfo::make(RunAppleScriptError::nonZeroExit(result), location);
           },
           // The outputs are spelled "run-applescript", unlike the component key.
           QStringLiteral("action.run-applescript.succeeded"),
@@ -30,7 +30,7 @@ RunAppleScriptActionHandler::RunAppleScriptActionHandler(std::shared_ptr<RuleAct
 RuleComponentKey RunAppleScriptActionHandler::componentKey() const { return m_body.componentKey; }
 
 QCoro::Task<RuleActionExecutionResult> RunAppleScriptActionHandler::execute(RuleActionContext context) const {
-    return m_body.execute(std::move(context));
+    return m_body.execute(std::move(context), std::source_location::current());
 }
 
 } // namespace mivo

@@ -11,11 +11,11 @@ class RuleActionProcessRunner;
 /// An AppleScript that ran and exited with a status other than 0 ("applescript_failed").
 class RunAppleScriptError final : public ScriptExitError {
 public:
-    static RunAppleScriptError nonZeroExit(int status, qint64 standardErrorLength);
+    static RunAppleScriptError nonZeroExit(const RuleActionProcessResult& result);
 
 private:
-    RunAppleScriptError(int status, qint64 standardErrorLength)
-        : ScriptExitError(QStringLiteral("applescript_failed"), status, standardErrorLength) {}
+    explicit RunAppleScriptError(const RuleActionProcessResult& result)
+        : ScriptExitError(QStringLiteral("applescript_failed"), result) {}
 };
 
 /// ActionKeys::runAppleScript: runs the typed script or an ".applescript" file (read and passed

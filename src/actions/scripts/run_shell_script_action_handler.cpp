@@ -5,8 +5,8 @@
 
 namespace mivo {
 
-RunShellScriptError RunShellScriptError::nonZeroExit(int status, qint64 standardErrorLength) {
-    return RunShellScriptError(status, standardErrorLength);
+RunShellScriptError RunShellScriptError::nonZeroExit(const RuleActionProcessResult& result) {
+    return RunShellScriptError(result);
 }
 
 RunShellScriptActionHandler::RunShellScriptActionHandler(std::shared_ptr<RuleActionProcessRunner> runner)
@@ -17,8 +17,8 @@ RunShellScriptActionHandler::RunShellScriptActionHandler(std::shared_ptr<RuleAct
               return runner->runShellScript(std::move(script), std::move(arguments), timeout,
                                             std::move(token));
           },
-          [](int status, qint64 standardErrorLength) {
-              return RuleLoggerErrorInfo::make(RunShellScriptError::nonZeroExit(status, standardErrorLength));
+          [](const RuleActionProcessResult& result, std::source_location location) {
+              return RuleLoggerErrorInfo::make(RunShellScriptError::nonZeroExit(result), location);
           },
           QStringLiteral("action.run-shell-script.succeeded"),
           QStringLiteral("action.run-shell-script.result"),
@@ -29,7 +29,7 @@ RunShellScriptActionHandler::RunShellScriptActionHandler(std::shared_ptr<RuleAct
 RuleComponentKey RunShellScriptActionHandler::componentKey() const { return m_body.componentKey; }
 
 QCoro::Task<RuleActionExecutionResult> RunShellScriptActionHandler::execute(RuleActionContext context) const {
-    return m_body.execute(std::move(context));
+    return m_body.execute(std::move(context), std::source_location::current());
 }
 
 } // namespace mivo

@@ -11,11 +11,11 @@ class RuleActionProcessRunner;
 /// A shell script that ran and exited with a status other than 0 ("shell_script_failed").
 class RunShellScriptError final : public ScriptExitError {
 public:
-    static RunShellScriptError nonZeroExit(int status, qint64 standardErrorLength);
+    static RunShellScriptError nonZeroExit(const RuleActionProcessResult& result);
 
 private:
-    RunShellScriptError(int status, qint64 standardErrorLength)
-        : ScriptExitError(QStringLiteral("shell_script_failed"), status, standardErrorLength) {}
+    explicit RunShellScriptError(const RuleActionProcessResult& result)
+        : ScriptExitError(QStringLiteral("shell_script_failed"), result) {}
 };
 
 /// ActionKeys::runShellScript: runs the typed script or a ".sh" file with "/bin/sh -c", the

@@ -65,9 +65,34 @@ V resolvedSourceDetails(RuleScriptSourceMode mode, qint64 byteCount) {
     });
 }
 
+QString exitSentence(const RuleActionProcessResult& result) {
+    const QString sentence =
+        result.terminationReason == u"uncaughtSignal"
+            ? QStringLiteral("The script was ended by signal %1").arg(result.terminationStatus)
+            : QStringLiteral("The script exited with status %1").arg(result.terminationStatus);
+    QString said = result.standardError.simplified();
+    if (said.isEmpty()) {
+        return sentence + u'.';
+    }
+    if (said.size() > ScriptExitError::kShownStandardErrorLength) {
+        qsizetype cut = ScriptExitError::kShownStandardErrorLength;
+        if (said.at(cut - 1).isHighSurrogate()) {
+            --cut;
+        }
+        said = said.left(cut) + QStringLiteral("…");
+    }
+    return sentence + QStringLiteral(": ") + said;
+}
+
 } // namespace
 
-QCoro::Task<RuleActionExecutionResult> ScriptActionBody::execute(RuleActionContext context) const {
+ScriptExitError::ScriptExitError(const QString& code, const RuleActionProcessResult& result)
+    : RuleCodedError(code, exitSentence(result))
+    , m_status(result.terminationStatus)
+    , m_standardErrorLength(result.standardErrorLength()) {}
+
+QCoro::Task<RuleActionExecutionResult> ScriptActionBody::execute(RuleActionContext context,
+                                                                 std::source_location handlerLocation) const {
     context.cancellation.throwIfCancelled();
     const RuleScriptActionRuntimeConfiguration configuration =
         RuleScriptActionRuntimeConfiguration::make(context.configuration, componentKey);
@@ -100,7 +125,7 @@ QCoro::Task<RuleActionExecutionResult> ScriptActionBody::execute(RuleActionConte
     } catch (const CancellationError&) {
         throw;
     } catch (const RuleCodedError& error) {
-        failed = RuleLoggerErrorInfo::make(error);
+        failed = RuleLoggerErrorInfo::make(error, handlerLocation);
     }
     if (failed) {
         co_return failure(run, std::move(*failed));
@@ -108,7 +133,7 @@ QCoro::Task<RuleActionExecutionResult> ScriptActionBody::execute(RuleActionConte
 
     run.process = &*result;
     if (result->terminationStatus != 0) {
-        co_return failure(run, nonZeroExit(result->terminationStatus, result->standardErrorLength()));
+        co_return failure(run, nonZeroExit(*result, handlerLocation));
     }
     co_return success(run, result->standardOutput);
 }

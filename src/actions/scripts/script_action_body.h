@@ -8,14 +8,19 @@
 
 #include <QStringList>
 #include <functional>
+#include <source_location>
 
 namespace mivo {
 
 /// A script that ran and exited with a status other than 0. Each script action has its own
-/// type and code; the sentence is the code.
+/// type and code; the sentence names the exit status (or the signal that ended the script) and
+/// what the script wrote to its error output (whitespace collapsed, at most
+/// `kShownStandardErrorLength` characters of it), as in "The script exited with status 3:
+/// cannot reach the backup disk".
 class ScriptExitError : public RuleCodedError {
 public:
     enum class Case { nonZeroExit };
+    static constexpr qsizetype kShownStandardErrorLength = 200;
 
     Case kind() const noexcept { return Case::nonZeroExit; }
     int status() const noexcept { return m_status; }
@@ -23,10 +28,8 @@ public:
     qint64 standardErrorLength() const noexcept { return m_standardErrorLength; }
 
 protected:
-    ScriptExitError(const QString& code, int status, qint64 standardErrorLength)
-        : RuleCodedError(code, code)
-        , m_status(status)
-        , m_standardErrorLength(standardErrorLength) {}
+    /// The exit that `result` records.
+    ScriptExitError(const QString& code, const RuleActionProcessResult& result);
 
 private:
     int m_status;
@@ -50,8 +53,9 @@ struct ScriptActionBody {
     RuleComponentKey componentKey;
     RuleScriptFileFormat format;
     ScriptActionRun run;
-    /// The error of a non-zero exit: status and characters of error output.
-    std::function<RuleLoggerErrorInfo(int status, qint64 standardErrorLength)> nonZeroExit;
+    /// The error of the non-zero exit that `result` records, described at `location`.
+    std::function<RuleLoggerErrorInfo(const RuleActionProcessResult& result, std::source_location location)>
+        nonZeroExit;
     /// "action.run-shell-script.succeeded", "action.run-shell-script.result".
     QString succeededOutput;
     QString resultOutput;
@@ -60,7 +64,9 @@ struct ScriptActionBody {
     /// The reason words: "<word>_succeeded", "<word>_failed".
     QString reasonWord;
 
-    QCoro::Task<RuleActionExecutionResult> execute(RuleActionContext context) const;
+    /// Errors are described at `handlerLocation`: the handler's own `execute`.
+    QCoro::Task<RuleActionExecutionResult> execute(RuleActionContext context,
+                                                   std::source_location handlerLocation) const;
 };
 
 } // namespace mivo

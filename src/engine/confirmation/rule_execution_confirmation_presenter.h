@@ -39,11 +39,11 @@ public:
     /// is no screen. The card stays until dismissed.
     virtual bool showConfirmation(RuleExecutionConfirmationCard card) = 0;
 
-    /// Shows a status card titled `title` with the rule's title as `message`, replacing a card
-    /// already up under `cardID`; it closes itself after a few seconds. False only when there
-    /// is no screen.
+    /// Shows a status card titled `title` with the rule's title as `message` and, under it,
+    /// `reason` (why a run failed; none when empty), replacing a card already up under
+    /// `cardID`; it closes itself after a few seconds. False only when there is no screen.
     virtual bool showStatus(const QUuid& cardID, const QUuid& ruleID, const QString& title,
-                            const QString& message) = 0;
+                            const QString& message, const QString& reason) = 0;
 
     /// Removes the card, if any; harmless when none is up.
     virtual void dismiss(const QUuid& cardID) = 0;

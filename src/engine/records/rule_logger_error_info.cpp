@@ -1,12 +1,12 @@
 #include "engine/records/rule_logger_error_info.h"
 
 #include "model/json/json_coding.h"
+#include "platform/reader_names.h"
 #include "platform/rule_coded_error.h"
 #include "storage/storage_file_error.h"
 
 #include <QDir>
 #include <QFileInfo>
-#include <cxxabi.h>
 #include <memory>
 #include <system_error>
 #include <typeinfo>
@@ -21,11 +21,7 @@ using Value = RuleLoggerLoggedValue;
 constexpr int kMaximumDescribedDepth = 8;
 
 QString typeName(const std::exception& error) {
-    const char* mangled = typeid(error).name();
-    int status = 0;
-    const std::unique_ptr<char, decltype(&std::free)> demangled(
-        abi::__cxa_demangle(mangled, nullptr, nullptr, &status), &std::free);
-    QString name = QString::fromUtf8(status == 0 && demangled ? demangled.get() : mangled);
+    QString name = qualifiedTypeName(typeid(error));
     // std::throw_with_nested wraps the thrown type in a library type of its own; the error is
     // the wrapped one.
     const QString nestedPrefix = QStringLiteral("std::_Nested_exception<");
@@ -69,7 +65,9 @@ void setSource(RuleLoggerErrorInfo& info, std::optional<std::source_location> lo
         const QFileInfo file(QString::fromUtf8(location->file_name()));
         info.sourceFile = file.dir().dirName() + u'/' + file.fileName();
         info.sourceLine = location->line();
-        info.sourceFunction = QString::fromUtf8(location->function_name());
+        // The function's name, not the compiler's signature (which, inside a lambda, is the
+        // lambda's).
+        info.sourceFunction = readerFunctionName(location->function_name());
     }
 }
 

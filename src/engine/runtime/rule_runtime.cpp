@@ -916,7 +916,7 @@ QCoro::Task<void> RuleRuntime::executeActions(std::shared_ptr<Run> run, QSet<QUu
         m_presenter.showStatus(execution->id(), execution->rule().id,
                                localizedAppString(QStringLiteral("rule.execution-status.started"),
                                                   QStringLiteral("Rule Started"), AppStringTable::AppUI),
-                               execution->rule().title);
+                               execution->rule().title, QString());
     }
 
     const RuleInterruptionOutcome probe = [execution] {
@@ -990,6 +990,13 @@ QString RuleRuntime::resultCardTitle(const RuleExecutionOutcome& outcome) {
     return {};
 }
 
+QString RuleRuntime::resultCardReason(const RuleExecutionOutcome& outcome) {
+    if (outcome.outcomeCase() != RuleExecutionOutcome::Case::failed || !outcome.error()) {
+        return {};
+    }
+    return outcome.error()->message.simplified();
+}
+
 QCoro::Task<void> RuleRuntime::finishExecution(std::shared_ptr<Run> run, RuleExecutionOutcome outcome,
                                                bool passedStartGate, bool showsNotifications) {
     const RuleExecutionOutcome final = run->execution->complete(outcome);
@@ -1004,7 +1011,7 @@ QCoro::Task<void> RuleRuntime::finishExecution(std::shared_ptr<Run> run, RuleExe
     co_await recordEnd(run, final);
     if (passedStartGate && showsNotifications) {
         m_presenter.showStatus(run->execution->id(), run->rule().id, resultCardTitle(final),
-                               run->rule().title);
+                               run->rule().title, resultCardReason(final));
     }
 }
 

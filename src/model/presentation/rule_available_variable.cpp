@@ -1,6 +1,7 @@
 #include "model/presentation/rule_available_variable.h"
 
 #include "model/catalog/common_variable_definitions.h"
+#include "model/configurations/rule_value_editor_kind.h"
 #include "model/document/rule_component_key.h"
 #include "model/presentation/condition_phrases.h"
 #include "shared/localization.h"
@@ -116,6 +117,24 @@ QList<RuleAvailableVariable> commonAvailableVariables() {
         }
     }
     return variables;
+}
+
+QStringList distinctVariableTitles(const QList<RuleAvailableVariable>& variables) {
+    QHash<QString, int> uses;
+    for (const RuleAvailableVariable& variable : variables) {
+        ++uses[variable.title];
+    }
+    QStringList titles;
+    titles.reserve(variables.size());
+    for (const RuleAvailableVariable& variable : variables) {
+        titles.append(uses.value(variable.title) < 2
+                          ? variable.title
+                          : localizedAppStringWithArguments(
+                                QStringLiteral("variable.typed-title"), QStringLiteral("{title} ({type})"),
+                                {{QStringLiteral("title"), variable.title},
+                                 {QStringLiteral("type"), localizedTitle(editorKind(variable.schema))}}));
+    }
+    return titles;
 }
 
 } // namespace mivo

@@ -49,6 +49,11 @@ struct RuleAvailableVariable {
 /// is the definition's subject when not empty, else derived from its trimmed title.
 QString localizedConditionSubject(const RuleVariableDefinition& definition);
 
+/// The titles of `variables` as one list shows them, in order: a title that several of them
+/// share is followed by the kind of value each holds, so that the text and the number of one
+/// input read "User Input (Text)" and "User Input (Number)" ("variable.typed-title").
+QStringList distinctVariableTitles(const QList<RuleAvailableVariable>& variables);
+
 /// Every common variable of the catalogue as an available variable, in the catalogue's order.
 QList<RuleAvailableVariable> commonAvailableVariables();
 

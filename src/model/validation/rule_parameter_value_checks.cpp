@@ -138,8 +138,20 @@ QString RuleDraftValidator::missingValueMessage(const RuleParameterDefinition& p
     case D::scheduleEndBoundaryTime:
     case D::scheduleTime:
         return QStringLiteral("Choose a time.");
-    case D::filePath:
     case D::fileResource:
+        // One display serves files, folders and either: the path member's own picker says which
+        // kind to ask for.
+        if (parameter.schema.fields) {
+            for (const RuleValueField& field : *parameter.schema.fields) {
+                if (field.id == u"path" && field.schema.display != D::fileResource) {
+                    RuleParameterDefinition path = parameter;
+                    path.schema = field.schema;
+                    return missingValueMessage(path);
+                }
+            }
+        }
+        return QStringLiteral("Choose a file.");
+    case D::filePath:
     case D::imageFilePath:
         return QStringLiteral("Choose a file.");
     case D::fileOrFolderPath:

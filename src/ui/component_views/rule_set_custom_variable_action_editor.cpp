@@ -12,6 +12,8 @@
 #include "ui/value_editing/rule_inline_part_widgets.h"
 
 #include <QBoxLayout>
+#include <map>
+#include <vector>
 
 namespace mivo {
 
@@ -132,21 +134,16 @@ void RuleSetCustomVariableActionEditor::rebuild() {
 
     auto* description = new QWidget;
     auto* flow = new RuleComponentInlineFlow(5, 4, description);
-    const auto add = [&](QWidget* widget) {
-        widget->setParent(description);
-        flow->addPiece(widget);
-    };
-    add(new RuleInlineWordLabel(RuleComponentDescriptionSegment::textPiece(0, segments)));
+    // The controls of each parameter, placed where the summary names it.
+    std::map<QString, std::vector<std::pair<QWidget*, RuleComponentSentencePieceFlags>>> controls;
     m_name = new RuleInlineTypedStringField(
         RuleInlineTypedStringSizing{customVariableNamePlaceholder(m_inputs.definition), std::nullopt, 58,
                                     std::nullopt, false},
         editing.nameBinding());
-    add(m_name);
-    add(new RuleInlineWordLabel(RuleComponentDescriptionSegment::textPiece(1, segments)));
+    controls[kName].push_back({m_name, {}});
     m_type = new RuleInlineEnumPicker({editing.typeTitle(), typeOptions(), std::nullopt, true, std::nullopt},
                                       editing.typeBinding());
-    add(m_type);
-    add(new RuleInlineWordLabel(RuleComponentDescriptionSegment::textPiece(2, segments)));
+    controls[kType].push_back({m_type, {}});
 
     const RuleInlineControlServices& services = m_inputs.services.inlineControls;
     const auto takeEditor = [&](const RuleInlineValueEditorWidget& editor) {
@@ -203,14 +200,42 @@ void RuleSetCustomVariableActionEditor::rebuild() {
                                                      payload, scope, QStringLiteral("the"), services);
         const QList<RuleInlinePartSlot>& imageSlots = m_image->partSlots();
         for (qsizetype i = 0; i + 1 < imageSlots.size(); ++i) {
-            imageSlots[i].widget->setParent(description);
-            flow->addPiece(imageSlots[i].widget, sentencePieceFlags(imageSlots[i].part));
+            controls[kValue].push_back({imageSlots[i].widget, sentencePieceFlags(imageSlots[i].part)});
         }
         m_value = imageSlots.isEmpty() ? new QWidget : imageSlots.last().widget;
         break;
     }
     }
-    add(m_value);
+    controls[kValue].push_back({m_value, {}});
+
+    // The card reads as the node's sentence does: the summary's words and its parameters in the
+    // summary's order. Controls the summary does not name (a translation that failed to parse
+    // falls back to the description) follow it in the order name, type, value.
+    const auto addControls = [&](const QString& parameterID) {
+        const auto found = controls.find(parameterID);
+        if (found == controls.end()) {
+            return;
+        }
+        for (const auto& [widget, flags] : found->second) {
+            widget->setParent(description);
+            flow->addPiece(widget, flags);
+        }
+        controls.erase(found);
+    };
+    for (const RuleComponentDescriptionSegment& segment : segments) {
+        if (const QString* text = segment.asText()) {
+            if (const QString words = text->trimmed(); !words.isEmpty()) {
+                auto* label = new RuleInlineWordLabel(words);
+                label->setParent(description);
+                flow->addPiece(label);
+            }
+        } else if (const RuleParameterDefinition* parameter = segment.asParameter()) {
+            addControls(parameter->id);
+        }
+    }
+    for (const QString& parameterID : {kName, kType, kValue}) {
+        addControls(parameterID);
+    }
     m_card->setDescription(description);
 
     m_requirements = variableRequiredPermissions(&scope, m_inputs.definition,

@@ -30,8 +30,9 @@ struct RuleSetCustomVariableEditing {
 /// The title of the definition's "name" parameter, "" when it has none.
 QString customVariableNamePlaceholder(const RuleComponentDefinition& definition);
 
-/// The set-custom-variable action's card: "Set", the name, "to", the type, "as", the value's
-/// control for the type, and the permissions its variables need.
+/// The set-custom-variable action's card: the summary's sentence with the name field, the type
+/// menu and the value's control for the type in the summary's places ("Set", the name, "to",
+/// the value, "as", the type), and the permissions its variables need.
 class RuleSetCustomVariableActionEditor final : public QWidget, public RuleInstanceEditorContent {
     Q_OBJECT
 public:

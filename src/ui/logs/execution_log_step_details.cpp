@@ -3,6 +3,7 @@
 #include "engine/log_presentation/execution_log_texts.h"
 #include "engine/log_presentation/rule_execution_log_skipped_item.h"
 #include "engine/records/execution_log_result_json.h"
+#include "platform/reader_names.h"
 #include "shared/localization.h"
 #include "widgets/theme/app_palette.h"
 
@@ -418,7 +419,10 @@ std::vector<ExecutionLogDetailRow> errorEvidenceRows(const ExecutionLogErrorEvid
     std::vector<ExecutionLogDetailRow> rows;
     rows.push_back(row(logText("execution-logs.detail.error", "Error"), evidence.message));
     if (evidence.type) {
-        rows.push_back(row(logText("execution-logs.detail.error-type", "Error type"), *evidence.type));
+        // The stored type is the full C++ name; a reader knows the type without the program's
+        // namespace.
+        rows.push_back(
+            row(logText("execution-logs.detail.error-type", "Error type"), readerTypeName(*evidence.type)));
     }
     if (evidence.domain) {
         rows.push_back(row(logText("execution-logs.detail.error-domain", "Error domain"), *evidence.domain));

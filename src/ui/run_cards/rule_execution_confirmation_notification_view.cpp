@@ -11,7 +11,9 @@
 
 #include <QApplication>
 #include <QEvent>
+#include <QFontMetrics>
 #include <QHBoxLayout>
+#include <QTextLayout>
 #include <QUuid>
 #include <QVBoxLayout>
 #include <chrono>
@@ -36,6 +38,28 @@ QLabel* oneLineLabel(const QFont& font, QWidget* parent) {
     return label;
 }
 
+/// The width of the texts beside the icon: the card less its insets, the icon and the gap.
+constexpr int kTextWidth = run_card_placement::cardWidth - 12 - 32 - 10 - 12;
+constexpr int kReasonLineLimit = 2;
+
+/// `text` laid out in lines of `width`: at most `kReasonLineLimit`, the last one elided.
+QStringList reasonLines(const QString& text, const QFont& font, int width) {
+    QStringList lines;
+    QTextLayout layout(text, font);
+    layout.beginLayout();
+    for (QTextLine line = layout.createLine(); line.isValid(); line = layout.createLine()) {
+        line.setLineWidth(width);
+        if (lines.size() + 1 == kReasonLineLimit) {
+            lines.append(
+                QFontMetrics(font).elidedText(text.mid(line.textStart()).trimmed(), Qt::ElideRight, width));
+            break;
+        }
+        lines.append(text.mid(line.textStart(), line.textLength()).trimmed());
+    }
+    layout.endLayout();
+    return lines;
+}
+
 void setTextColour(QLabel* label, const QColor& colour) {
     QPalette palette = label->palette();
     palette.setColor(QPalette::WindowText, colour);
@@ -45,8 +69,8 @@ void setTextColour(QLabel* label, const QColor& colour) {
 } // namespace
 
 RuleExecutionConfirmationNotificationPresentation
-RuleExecutionConfirmationNotificationPresentation::status(QString title, QString message) {
-    return {std::move(title), std::move(message), 3s, false};
+RuleExecutionConfirmationNotificationPresentation::status(QString title, QString message, QString reason) {
+    return {std::move(title), std::move(message), 3s, false, std::move(reason)};
 }
 
 RuleExecutionConfirmationNotificationPresentation
@@ -80,9 +104,17 @@ RuleExecutionConfirmationNotificationView::RuleExecutionConfirmationNotification
     , m_clock(clock)
     , m_presentation(std::move(presentation))
     , m_startedAt(clock.continuousNow()) {
-    setFixedSize(run_card_placement::cardWidth, m_presentation.cardHeight());
+    const QFont reasonFont = systemFont(12);
+    const QStringList reason = m_presentation.reason.isEmpty()
+                                   ? QStringList()
+                                   : reasonLines(m_presentation.reason, reasonFont, kTextWidth);
+    // The reason's lines make the card taller; its other rows keep their places.
+    const int reasonHeight =
+        reason.isEmpty() ? 0 : 2 + int(reason.size()) * QFontMetrics(reasonFont).lineSpacing();
+    setFixedSize(run_card_placement::cardWidth, m_presentation.cardHeight() + reasonHeight);
     setAccessibleName(m_presentation.title);
-    setAccessibleDescription(m_presentation.message);
+    setAccessibleDescription(reason.isEmpty() ? m_presentation.message
+                                              : m_presentation.message + u'\n' + m_presentation.reason);
 
     const int vertical = m_presentation.showsActionButtons ? 12 : 4;
     auto* column = new QVBoxLayout(this);
@@ -90,7 +122,7 @@ RuleExecutionConfirmationNotificationView::RuleExecutionConfirmationNotification
     column->setSpacing(12);
 
     auto* top = new QWidget(this);
-    top->setFixedHeight(40);
+    top->setFixedHeight(40 + reasonHeight);
     auto* topRow = new QHBoxLayout(top);
     topRow->setContentsMargins(12, 0, 12, 0);
     topRow->setSpacing(10);
@@ -113,6 +145,11 @@ RuleExecutionConfirmationNotificationView::RuleExecutionConfirmationNotification
     m_openRuleAction = std::move(openRule);
     messageRow->addStretch(1);
     texts->addLayout(messageRow);
+    if (!reason.isEmpty()) {
+        m_reason = oneLineLabel(reasonFont, top);
+        m_reason->setText(reason.join(u'\n'));
+        texts->addWidget(m_reason);
+    }
     topRow->addLayout(texts, 1);
     column->addWidget(top);
 
@@ -150,6 +187,10 @@ RuleExecutionConfirmationNotificationView::RuleExecutionConfirmationNotification
     // The countdown reads whole seconds since the card came up.
     m_tick = m_clock.startTimer(
         1s, [this] { refresh(); }, true);
+}
+
+QString RuleExecutionConfirmationNotificationView::reasonText() const {
+    return m_reason ? m_reason->text() : QString();
 }
 
 QString RuleExecutionConfirmationNotificationView::countdownText() const {
@@ -213,6 +254,9 @@ void RuleExecutionConfirmationNotificationView::applyColours() {
     }
     setTextColour(m_title, palette.primaryText);
     setTextColour(m_message, palette.secondaryText);
+    if (m_reason) {
+        setTextColour(m_reason, palette.secondaryText);
+    }
     if (m_countdown) {
         setTextColour(m_countdown, palette.secondaryText);
     }

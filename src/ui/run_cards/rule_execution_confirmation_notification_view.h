@@ -21,8 +21,11 @@ struct RuleExecutionConfirmationNotificationPresentation {
     QString message;
     Clock::Duration countdownDuration{};
     bool showsActionButtons = false;
+    /// Why a run failed, under the message on a status card; empty for none.
+    QString reason{};
 
-    static RuleExecutionConfirmationNotificationPresentation status(QString title, QString message);
+    static RuleExecutionConfirmationNotificationPresentation status(QString title, QString message,
+                                                                    QString reason = {});
     static RuleExecutionConfirmationNotificationPresentation confirmation(QString title, QString message);
 
     int cardHeight() const;
@@ -44,6 +47,8 @@ public:
                                               std::function<void()> cancel, QWidget* parent = nullptr);
 
     const RuleExecutionConfirmationNotificationPresentation& presentation() const { return m_presentation; }
+    /// The reason's lines as shown, empty when there is none.
+    QString reasonText() const;
     /// The countdown text as shown, empty while there is none.
     QString countdownText() const;
     /// The progress line, null while none is shown.
@@ -67,6 +72,7 @@ private:
     ClockTimer m_tick;
     QLabel* m_title = nullptr;
     QLabel* m_message = nullptr;
+    QLabel* m_reason = nullptr;
     QLabel* m_countdown = nullptr;
     QPointer<AutomationLinkButton> m_openRule;
     QHBoxLayout* m_messageRow = nullptr;

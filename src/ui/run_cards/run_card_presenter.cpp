@@ -77,13 +77,13 @@ bool RunCardPresenter::showConfirmation(RuleExecutionConfirmationCard card) {
 }
 
 bool RunCardPresenter::showStatus(const QUuid& cardID, const QUuid& ruleID, const QString& title,
-                                  const QString& message) {
+                                  const QString& message, const QString& reason) {
     dismiss(cardID);
     const std::optional<QRect> frame = m_visibleFrame();
     if (!frame) {
         return false;
     }
-    auto presentation = RuleExecutionConfirmationNotificationPresentation::status(title, message);
+    auto presentation = RuleExecutionConfirmationNotificationPresentation::status(title, message, reason);
     Presentation& shown = present(cardID, *frame, title, false, [&](QWidget* parent) {
         return new RuleExecutionConfirmationNotificationView(
             m_services.clock, presentation, [open = m_openRule, ruleID] { open(ruleID); }, {}, {}, parent);

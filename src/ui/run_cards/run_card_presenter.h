@@ -45,8 +45,8 @@ public:
 
     bool hasAvailableScreen() const override;
     bool showConfirmation(RuleExecutionConfirmationCard card) override;
-    bool showStatus(const QUuid& cardID, const QUuid& ruleID, const QString& title,
-                    const QString& message) override;
+    bool showStatus(const QUuid& cardID, const QUuid& ruleID, const QString& title, const QString& message,
+                    const QString& reason) override;
     void dismiss(const QUuid& cardID) override;
 
     /// The card's window, null when none is up under `cardID`.

@@ -122,7 +122,9 @@ TEST_F(RunAppleScriptTest, ANonZeroExitFailsWithTheUsersContinuation) {
         EXPECT_EQ(outcome.continuation(), stops ? Continuation::stopFlow : Continuation::continueExecution);
         ASSERT_TRUE(outcome.error());
         EXPECT_EQ(outcome.error()->stableCode, QStringLiteral("applescript_failed"));
-        EXPECT_EQ(outcome.error()->message, QStringLiteral("applescript_failed"));
+        EXPECT_EQ(outcome.error()->message,
+                  QStringLiteral("The script exited with status 1: execution error: boom (-2700)"));
+        EXPECT_EQ(outcome.error()->sourceFunction, QStringLiteral("RunAppleScriptActionHandler::execute"));
         EXPECT_EQ(outcome.error()->type, QStringLiteral("mivo::RunAppleScriptError"));
         EXPECT_EQ(member(result.logDetails, "terminationStatus"), V::integer(1));
         EXPECT_EQ(member(result.logDetails, "outputLength"), V::integer(7));

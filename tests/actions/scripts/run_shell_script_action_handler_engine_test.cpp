@@ -176,7 +176,9 @@ TEST_F(RunShellScriptTest, ANonZeroExitFailsWithTheUsersContinuation) {
         EXPECT_EQ(outcome.continuation(), stops ? Continuation::stopFlow : Continuation::continueExecution);
         ASSERT_TRUE(outcome.error());
         EXPECT_EQ(outcome.error()->stableCode, QStringLiteral("shell_script_failed"));
-        EXPECT_EQ(outcome.error()->message, QStringLiteral("shell_script_failed"));
+        EXPECT_EQ(outcome.error()->message, QStringLiteral("The script exited with status 3: oops"));
+        EXPECT_EQ(outcome.error()->type, QStringLiteral("mivo::RunShellScriptError"));
+        EXPECT_EQ(outcome.error()->sourceFunction, QStringLiteral("RunShellScriptActionHandler::execute"));
 
         const RuleLoggerDetails& details = result.logDetails;
         EXPECT_EQ(*member(details, "terminationStatus"), V::integer(3));
@@ -184,6 +186,29 @@ TEST_F(RunShellScriptTest, ANonZeroExitFailsWithTheUsersContinuation) {
         EXPECT_EQ(*member(details, "errorLength"), V::integer(4));
         EXPECT_EQ(processMember(details, "returned"), V::string(QStringLiteral("nonzero_exit")));
         EXPECT_EQ(processMember(details, "stderr"), V::string(QStringLiteral("oops")));
+    }
+}
+
+TEST_F(RunShellScriptTest, TheFailureSaysHowTheScriptEndedAndWhatItWroteToItsErrorOutput) {
+    const QString longLine = QStringLiteral("x").repeated(300);
+    const struct {
+        QString script;
+        QString message;
+    } cases[] = {
+        {QStringLiteral("echo 'cannot reach the backup disk' >&2; exit 3"),
+         QStringLiteral("The script exited with status 3: cannot reach the backup disk")},
+        {QStringLiteral("exit 7"), QStringLiteral("The script exited with status 7.")},
+        {QStringLiteral("printf 'first\\n\\n  second\\n' >&2; exit 1"),
+         QStringLiteral("The script exited with status 1: first second")},
+        {QStringLiteral("echo ") + longLine + QStringLiteral(" >&2; exit 2"),
+         QStringLiteral("The script exited with status 2: ") + longLine.left(200) + QStringLiteral("…")},
+        {QStringLiteral("kill -KILL $$"), QStringLiteral("The script was ended by signal 9.")},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.script.toStdString());
+        const RuleActionExecutionResult result = run(configuration(textScript(c.script), {}, false));
+        ASSERT_TRUE(result.outcome.error());
+        EXPECT_EQ(result.outcome.error()->message, c.message);
     }
 }
 

@@ -30,7 +30,9 @@ public:
         cards.insert(card.executionID, std::move(card));
         return true;
     }
-    bool showStatus(const QUuid&, const QUuid&, const QString&, const QString&) override { return screen; }
+    bool showStatus(const QUuid&, const QUuid&, const QString&, const QString&, const QString&) override {
+        return screen;
+    }
     void dismiss(const QUuid& cardID) override { cards.remove(cardID); }
 
     // A copy: the button may remove its own card.

@@ -68,7 +68,16 @@ TEST(RuleLoggerErrorInfoTest, SourceLocationIsTheCallersAndStaysOutOfTheCompactF
     const RuleLoggerErrorInfo info = RuleLoggerErrorInfo::make(std::runtime_error("boom"));
     EXPECT_EQ(info.sourceFile, QStringLiteral("records/rule_logger_error_info_test.cpp"));
     EXPECT_GT(info.sourceLine.value_or(0), 0);
-    EXPECT_TRUE(info.sourceFunction.value_or(QString()).contains(QStringLiteral("TestBody")));
+    const QString function = QStringLiteral(
+        "RuleLoggerErrorInfoTest_SourceLocationIsTheCallersAndStaysOutOfTheCompactForm_Test::TestBody");
+    EXPECT_EQ(info.sourceFunction, function);
+    // Inside a lambda the function is still the one that holds it, by its name alone.
+    EXPECT_EQ(
+        [] {
+            return RuleLoggerErrorInfo::make(std::runtime_error("boom"));
+        }()
+            .sourceFunction,
+        function);
     EXPECT_EQ(info.logDetails(), Value::object({{"type", Value::string("std::runtime_error")},
                                                 {"message", Value::string("boom")}}));
 

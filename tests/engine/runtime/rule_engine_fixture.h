@@ -21,7 +21,9 @@ class SilentPresenter final : public RuleExecutionConfirmationPresenter {
 public:
     bool hasAvailableScreen() const override { return false; }
     bool showConfirmation(RuleExecutionConfirmationCard) override { return false; }
-    bool showStatus(const QUuid&, const QUuid&, const QString&, const QString&) override { return false; }
+    bool showStatus(const QUuid&, const QUuid&, const QString&, const QString&, const QString&) override {
+        return false;
+    }
     void dismiss(const QUuid&) override {}
 };
 

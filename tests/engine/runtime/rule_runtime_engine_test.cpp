@@ -39,8 +39,10 @@ public:
         confirmations.push_back(std::move(card));
         return true;
     }
-    bool showStatus(const QUuid&, const QUuid&, const QString& title, const QString&) override {
+    bool showStatus(const QUuid&, const QUuid&, const QString& title, const QString&,
+                    const QString& reason) override {
         statusTitles.append(title);
+        statusReasons.append(reason);
         return hasScreen;
     }
     void dismiss(const QUuid&) override {}
@@ -48,6 +50,7 @@ public:
     bool hasScreen = true;
     std::vector<RuleExecutionConfirmationCard> confirmations;
     QStringList statusTitles;
+    QStringList statusReasons;
 };
 
 /// The fake condition evaluator; while `gate` is set up, every condition it starts waits for it
@@ -628,6 +631,31 @@ TEST_F(RuleRuntimeTest, TheStartGateDecidesWhetherActionsRunAndWhichCardsShow) {
         EXPECT_EQ(stepRan, c.outcome == RuleExecutionOutcome::Case::succeeded);
         EXPECT_EQ(presenter.statusTitles, c.cards);
     }
+}
+
+TEST_F(RuleRuntimeTest, AFailedRunsCardSaysWhyOnOneLine) {
+    RuleComponentInstance step = instanceOf(kStepKey);
+    behaviours->insert(step.id, [](RuleActionContext) -> QCoro::Task<RuleActionExecutionResult> {
+        RuleLoggerErrorInfo error;
+        error.type = QStringLiteral("mivo::RunShellScriptError");
+        error.stableCode = QStringLiteral("shell_script_failed");
+        error.message = QStringLiteral("The script exited with status 3:\n  cannot reach the backup disk");
+        co_return RuleActionExecutionResult{
+            {},
+            {},
+            RuleActionOutcome::failed({QStringLiteral("shell_script_failed"), {}}, std::move(error),
+                                      RuleActionOutcome::FailureContinuation::stopExecution)};
+    });
+    AutomationRule rule = ruleWith({trigger(kLayout)}, {nodeOf(RuleNodeKind::action, {step})});
+    rule.notificationBehavior = RuleNotificationBehavior::showNotifications;
+    ASSERT_TRUE(reload({rule}));
+    const auto run = fire(rule);
+    ASSERT_TRUE(waitForEnd(run));
+    EXPECT_EQ(presenter.statusTitles,
+              (QStringList{QStringLiteral("Rule Started"), QStringLiteral("Rule Failed")}));
+    EXPECT_EQ(presenter.statusReasons,
+              (QStringList{QString(),
+                           QStringLiteral("The script exited with status 3: cannot reach the backup disk")}));
 }
 
 // The declined run's snapshot holds the one heap string of its reason code; the runs and

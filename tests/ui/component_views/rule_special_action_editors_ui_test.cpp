@@ -493,6 +493,33 @@ TEST_F(SpecialEditorsTest, ControlRuleOptionsAndTitles) {
 
 // The set-custom-variable editor.
 
+TEST_F(SpecialEditorsTest, SetCustomVariableReadsInTheOrderOfItsSentence) {
+    HeldInstance held{instanceOf("action.variable.set-custom",
+                                 {{"name", Value::string("Total")},
+                                  {"type", Value::string("number")},
+                                  {"value", Value::dictionary({{"payload", Value::integer(5)}})}})};
+    RuleSetCustomVariableActionEditor editor(inputs(held, "action.variable.set-custom"));
+    editor.resize(560, 200);
+    editor.show();
+    test::runQueuedCalls();
+    // "Set {name} to {value} as {type}", as the node on the canvas reads.
+    QStringList pieces;
+    const QLayout* flow = editor.card()->description()->layout();
+    ASSERT_NE(flow, nullptr);
+    for (int i = 0; i < flow->count(); ++i) {
+        const QWidget* piece = flow->itemAt(i)->widget();
+        if (const auto* word = qobject_cast<const QLabel*>(piece)) {
+            pieces.append(word->text());
+        } else {
+            pieces.append(piece == editor.nameField()     ? QStringLiteral("<name>")
+                          : piece == editor.typePicker()  ? QStringLiteral("<type>")
+                          : piece == editor.valueEditor() ? QStringLiteral("<value>")
+                                                          : QStringLiteral("<other>"));
+        }
+    }
+    EXPECT_EQ(pieces, (QStringList{"Set", "<name>", "to", "<value>", "as", "<type>"}));
+}
+
 TEST_F(SpecialEditorsTest, SetCustomVariableTypeChanges) {
     HeldInstance held{instanceOf("action.variable.set-custom")};
     test::UndoGroupingRecorder undo;

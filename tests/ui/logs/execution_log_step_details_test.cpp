@@ -166,6 +166,29 @@ TEST(ExecutionLogStepDetailsTest, ActionDetailsShowLabelledKeysInKeyOrderAndAnIn
     EXPECT_EQ(labels(numberDuration.rows), QStringList{QStringLiteral("Result")});
 }
 
+TEST(ExecutionLogStepDetailsTest, AFailedStepsErrorRowsNameTheTypeAsAReaderKnowsIt) {
+    RuleLoggerErrorInfo exit;
+    exit.type = QStringLiteral("mivo::RunShellScriptError");
+    exit.stableCode = QStringLiteral("shell_script_failed");
+    exit.message = QStringLiteral("The script exited with status 3: cannot reach the backup disk");
+    exit.sourceFunction = QStringLiteral("RunShellScriptActionHandler::execute");
+    const auto details = executionLogStepDetails(
+        entry(RuleLoggerEventType::actionFinished,
+              item(RuleLoggerItemKind::action, {{QStringLiteral("terminationStatus"), Value::integer(3)}}),
+              RuleLoggerExecutionResult::finished(RuleExecutionOutcome::failed(
+                  RuleLoggerReason(QStringLiteral("shell_script_failed")), exit))));
+    const QStringList rows = texts(details.rows);
+    EXPECT_EQ(
+        rows.mid(rows.indexOf(
+            QStringLiteral("Error: The script exited with status 3: cannot reach the backup disk"))),
+        (QStringList{QStringLiteral("Error: The script exited with status 3: cannot reach the backup disk"),
+                     QStringLiteral("Error type: RunShellScriptError"),
+                     QStringLiteral("Classification: shell_script_failed")}));
+    // The raw text keeps the stored name.
+    ASSERT_TRUE(details.diagnostic);
+    EXPECT_TRUE(details.diagnostic->contains(QStringLiteral("mivo::RunShellScriptError")));
+}
+
 TEST(ExecutionLogStepDetailsTest, EvidenceDetailsFollowTheFixedOrderThenTheirKeys) {
     ExecutionLogErrorEvidence evidence;
     evidence.message = QStringLiteral("It failed.");

@@ -7,13 +7,16 @@
 #include "support/string_tables_fixture.h"
 #include "support/task_helpers.h"
 #include "ui/run_cards/rule_execution_confirmation_notification_view.h"
+#include "ui/run_cards/run_card_placement.h"
 #include "ui/run_cards/run_card_presenter.h"
 #include "ui/ui_test_support.h"
 #include "widgets/controls/app_toast_view.h"
 #include "widgets/controls/glass_surface.h"
 #include "widgets/theme/app_theme_root.h"
+#include "widgets/theme/system_font.h"
 
 #include <QApplication>
+#include <QFontMetrics>
 #include <QTest>
 #include <gtest/gtest.h>
 
@@ -35,8 +38,9 @@ struct RunCardFixture : ::testing::Test {
                                }};
     const QUuid rule = QUuid::createUuid();
 
-    QUuid status(const QString& title = QStringLiteral("Rule Started"), QUuid id = QUuid::createUuid()) {
-        EXPECT_TRUE(presenter.showStatus(id, rule, title, QStringLiteral("Backup")));
+    QUuid status(const QString& title = QStringLiteral("Rule Started"), QUuid id = QUuid::createUuid(),
+                 const QString& reason = {}) {
+        EXPECT_TRUE(presenter.showStatus(id, rule, title, QStringLiteral("Backup"), reason));
         return id;
     }
     /// The visible card's top-left corner.
@@ -111,6 +115,38 @@ TEST_F(RunCardFixture, TheResultCardReplacesTheStartCardAndClosesThreeSecondsLat
     EXPECT_EQ(presenter.window(run), nullptr);
 }
 
+TEST_F(RunCardFixture, AFailedRunsCardSaysWhyInAtMostTwoLinesAndGrowsForThem) {
+    const struct {
+        QString reason;
+        int lines;
+    } cases[] = {
+        {QString(), 0},
+        {QStringLiteral("The script exited with status 3."), 1},
+        {QStringLiteral("The script exited with status 3: cannot reach the backup disk"), 2},
+        {QStringLiteral("The script exited with status 3: ") +
+             QStringLiteral("cannot reach the backup disk ").repeated(8),
+         2},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.reason.toStdString());
+        const QUuid run = status(QStringLiteral("Rule Failed"), QUuid::createUuid(), c.reason);
+        const auto* view = presenter.view(run);
+        ASSERT_NE(view, nullptr);
+        const QString shown = view->reasonText();
+        EXPECT_EQ(shown.isEmpty() ? 0 : shown.count(u'\n') + 1, c.lines);
+        const int lineHeight = QFontMetrics(systemFont(12)).lineSpacing();
+        EXPECT_EQ(view->height(), run_card_placement::cardHeightWithoutButtons +
+                                      (c.lines == 0 ? 0 : 2 + c.lines * lineHeight));
+        // Every word of a reason that fits is shown; a longer one ends in an ellipsis.
+        if (c.lines > 0) {
+            EXPECT_EQ(shown.simplified().endsWith(QStringLiteral("…")), c.reason.size() > 100);
+            EXPECT_TRUE(c.reason.startsWith(shown.section(u'\n', 0, 0)));
+        }
+        EXPECT_TRUE(view->accessibleDescription().contains(c.reason));
+        presenter.dismiss(run);
+    }
+}
+
 TEST_F(RunCardFixture, OnASmallScreenLowerCardsSitTwelveAboveTheBottom) {
     frame = QRect(0, 0, 800, 150);
     status();
@@ -140,7 +176,8 @@ TEST_F(RunCardFixture, ASecondConfirmationIsRefusedAndNothingShowsWithoutAScreen
 
     frame.reset();
     EXPECT_FALSE(presenter.hasAvailableScreen());
-    EXPECT_FALSE(presenter.showStatus(run, rule, QStringLiteral("Rule Started"), QStringLiteral("Backup")));
+    EXPECT_FALSE(
+        presenter.showStatus(run, rule, QStringLiteral("Rule Started"), QStringLiteral("Backup"), QString()));
     EXPECT_FALSE(presenter.showConfirmation(confirmation(run)));
     EXPECT_EQ(presenter.window(run), nullptr);
 

@@ -119,7 +119,7 @@ TEST(RunCardWindowSystemTest,
     ASSERT_TRUE(frame);
     const QUuid card = QUuid::createUuid();
     ASSERT_TRUE(presenter.showStatus(card, QUuid::createUuid(), QStringLiteral("Rule Started"),
-                                     QStringLiteral("Backup")));
+                                     QStringLiteral("Backup"), QString()));
     expectFloatingWindowAt(
         presenter.window(card),
         run_card_placement::cardOrigin(*frame, run_card_placement::cardHeightWithoutButtons, 0), focused);

@@ -35,9 +35,11 @@ QList<FloatingContextMenuItem> variableEntries(const QList<RuleAvailableVariable
                                                const RuleVariableSelection& selection, Settings* remember,
                                                bool showsCheckMarks = true) {
     QList<FloatingContextMenuItem> entries;
-    for (const RuleAvailableVariable& variable : variables) {
+    const QStringList titles = distinctVariableTitles(variables);
+    for (qsizetype i = 0; i < variables.size(); ++i) {
+        const RuleAvailableVariable& variable = variables[i];
         FloatingContextMenuItem item;
-        item.title = variable.title;
+        item.title = titles[i];
         if (showsCheckMarks && isSelected(selection, variable)) {
             item.systemImage = QStringLiteral("checkmark");
         }

@@ -20,14 +20,20 @@ Part fragmentPart(const RuleParameterDefinition& parameter, Fragment fragment) {
 QList<Part> captureTargetInlineParts(const RuleParameterDefinition& parameter,
                                      const RuleComponentEditorPresentationContext& context) {
     const RuleCaptureTarget target = RuleCaptureTarget::fromComponentValue(context.binding(parameter).get());
+    // The words and controls stand as the node's sentence reads the target: "screen from LEFT as
+    // full screen", "screen as capture on run", "window using Focused Window".
     QList<Part> parts{fragmentPart(parameter, Fragment::kind)};
     if (target.kind == RuleSpatialTargetKind::window) {
+        parts.append(Part::word(QStringLiteral("using")));
+        parts.append(fragmentPart(parameter, Fragment::variable));
         return parts;
     }
-    if (target.screenIdentifier && target.screenMode != RuleCaptureScreenMode::captureOnRun) {
-        parts.append(Part::word(QStringLiteral("as")));
-        parts.append(fragmentPart(parameter, Fragment::screenMode));
+    if (target.screenMode != RuleCaptureScreenMode::captureOnRun) {
+        parts.append(Part::word(QStringLiteral("from")));
+        parts.append(fragmentPart(parameter, Fragment::screen));
     }
+    parts.append(Part::word(QStringLiteral("as")));
+    parts.append(fragmentPart(parameter, Fragment::screenMode));
     if (target.screenMode == RuleCaptureScreenMode::specifiedArea) {
         QString lead = QStringLiteral("with position");
         if (!target.unsupportedPositionModeRawValue) {
@@ -44,21 +50,10 @@ QList<Part> captureTargetInlineParts(const RuleParameterDefinition& parameter,
 }
 
 std::optional<QString> RuleCaptureTargetFragmentEditor::titleOverride() const {
-    const RuleCaptureTarget current = target();
-    if (current.kind == RuleSpatialTargetKind::screen &&
-        current.screenMode == RuleCaptureScreenMode::captureOnRun) {
-        return option(RuleCaptureScreenMode::captureOnRun).localizedSentenceTitle();
-    }
-    return std::nullopt;
+    return option(target().kind).localizedSentenceTitle();
 }
 
-bool RuleCaptureTargetFragmentEditor::isConfigured() const {
-    const RuleCaptureTarget current = target();
-    if (current.kind == RuleSpatialTargetKind::window) {
-        return current.variable.has_value();
-    }
-    return current.screenMode == RuleCaptureScreenMode::captureOnRun || current.screenIdentifier.has_value();
-}
+bool RuleCaptureTargetFragmentEditor::isConfigured() const { return true; }
 
 void RuleCaptureTargetFragmentEditor::selectScreen(const QString& screenIdentifier) const {
     RuleCaptureTarget current = target();

@@ -11,9 +11,10 @@
 
 namespace mivo {
 
-/// The run of parts of a capture target in a sentence: the kind; for a chosen screen that is not
-/// captured on run, "as" and the screen mode; for a specified area, the position phrase, the
-/// position, "with a size of" and the size.
+/// The run of parts of a capture target in a sentence, read as the node's sentence reads it: the
+/// kind; for a window, "using" and the window variable; for a screen, "from" and the screen
+/// (unless it is captured on run), "as" and the screen mode and, for a specified area, the
+/// position phrase, the position, "with a size of" and the size.
 QList<RuleComponentInlineEditorPart>
 captureTargetInlineParts(const RuleParameterDefinition& parameter,
                          const RuleComponentEditorPresentationContext& context);
@@ -28,9 +29,10 @@ struct RuleCaptureTargetFragmentEditor {
 
     RuleCaptureTarget target() const { return RuleCaptureTarget::fromComponentValue(value.get()); }
 
-    /// The kind menu's title in place of the chosen screen: "capture on run" while it applies.
+    /// The kind menu's title: the kind's word ("screen", "window"); the screen and the window
+    /// have controls of their own.
     std::optional<QString> titleOverride() const;
-    /// A screen captured on run or chosen; a window with a variable.
+    /// The kind menu always holds a kind.
     bool isConfigured() const;
     /// The screen in full; the rest stays stored.
     void selectScreen(const QString& screenIdentifier) const;

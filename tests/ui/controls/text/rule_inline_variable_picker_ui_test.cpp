@@ -175,6 +175,29 @@ TEST_F(VariableMenu, GroupsOfTriggersActionsAndCustomVariables) {
     EXPECT_EQ(settings.stringListValue(Menu::recentVariablesKey), QStringList({"common.v0-0"}));
 }
 
+TEST_F(VariableMenu, OutputsOfOneActionThatShareATitleSayWhatTheyHold) {
+    const QUuid node = QUuid::createUuid(), ask = QUuid::createUuid();
+    RuleAvailableVariable text =
+        producedVariable(RuleVariableReference::Source::action, node, ask, "action.ask-for-input.input");
+    text.title = "User Input";
+    text.schema = RuleValueSchema::text();
+    RuleAvailableVariable number = producedVariable(RuleVariableReference::Source::action, node, ask,
+                                                    "action.ask-for-input.input-number");
+    number.title = "User Input";
+    number.schema = RuleValueSchema::number();
+    RuleAvailableVariable continued =
+        producedVariable(RuleVariableReference::Source::action, node, ask, "action.ask-for-input.continued");
+    continued.title = "Continued";
+    continued.schema = RuleValueSchema::boolean();
+    RuleVariableScope scope;
+    scope.actionVariableGroups = {{node, ask, "Ask for Input", {text, number, continued}}};
+    const auto items = Menu::menuItems(settings, scope, binding(), kAll);
+    ASSERT_EQ(titles(items), QStringList({"---", "Action Variables", "Ask for Input"}));
+    ASSERT_TRUE(items[2].submenuItems);
+    EXPECT_EQ(titles(*items[2].submenuItems),
+              QStringList({"User Input (Text)", "User Input (Number)", "Continued"}));
+}
+
 TEST_F(VariableMenu, ConditionOnlyVariablesAndTheFiltersPresets) {
     RuleVariableScope scope;
     RuleAvailableVariable conditionOnly = commonVariable("common.only");

@@ -13,6 +13,8 @@ RuleComponentValue number(double value) { return RuleComponentValue::number(valu
 /// Words as they stand, fragments by name.
 QStringList describe(const QList<RuleComponentInlineEditorPart>& parts) {
     static const QMap<Fragment, QString> names{{Fragment::kind, "[kind]"},
+                                               {Fragment::screen, "[screen]"},
+                                               {Fragment::variable, "[window]"},
                                                {Fragment::screenMode, "[mode]"},
                                                {Fragment::regionPosition, "[position]"},
                                                {Fragment::regionSize, "[size]"}};
@@ -37,33 +39,39 @@ TEST(CaptureTargetEditor, TheSentenceFollowsTheStoredTarget) {
         RuleComponentValue stored;
         QStringList parts;
     };
+    // The node's sentence reads the same: "screen from LEFT as full screen".
     const Case cases[] = {
-        {"empty", {}, {"[kind]"}},
+        {"empty", {}, {"[kind]", "from", "[screen]", "as", "[mode]"}},
         {"full screen",
          dictionary({{"kind", text("screen")}, {"screen", text("LEFT")}}),
-         {"[kind]", "as", "[mode]"}},
+         {"[kind]", "from", "[screen]", "as", "[mode]"}},
         {"capture on run",
          dictionary({{"kind", text("screen")}, {"screenMode", text("capture-on-run")}}),
-         {"[kind]"}},
-        {"window", dictionary({{"kind", text("window")}, {"screen", text("LEFT")}}), {"[kind]"}},
+         {"[kind]", "as", "[mode]"}},
+        {"window",
+         dictionary({{"kind", text("window")}, {"screen", text("LEFT")}}),
+         {"[kind]", "using", "[window]"}},
         {"area without position mode",
          dictionary({{"screen", text("LEFT")}, {"screenMode", text("specified-area")}}),
-         {"[kind]", "as", "[mode]", "from the", "[position]", "with a size of", "[size]"}},
+         {"[kind]", "from", "[screen]", "as", "[mode]", "from the", "[position]", "with a size of",
+          "[size]"}},
         {"area from the top-left",
          dictionary({{"screen", text("LEFT")},
                      {"screenMode", text("specified-area")},
                      {"positionMode", text("coordinates")},
                      {"x", number(4)}}),
-         {"[kind]", "as", "[mode]", "starting from the top-left at", "[position]", "with a size of",
-          "[size]"}},
+         {"[kind]", "from", "[screen]", "as", "[mode]", "starting from the top-left at", "[position]",
+          "with a size of", "[size]"}},
         {"area without screen",
          dictionary({{"screenMode", text("specified-area")}}),
-         {"[kind]", "from the", "[position]", "with a size of", "[size]"}},
+         {"[kind]", "from", "[screen]", "as", "[mode]", "from the", "[position]", "with a size of",
+          "[size]"}},
         {"unsupported position mode",
          dictionary({{"screen", text("LEFT")},
                      {"screenMode", text("specified-area")},
                      {"positionMode", text("golden-ratio")}}),
-         {"[kind]", "as", "[mode]", "with position", "[position]", "with a size of", "[size]"}},
+         {"[kind]", "from", "[screen]", "as", "[mode]", "with position", "[position]", "with a size of",
+          "[size]"}},
     };
     for (const Case& c : cases) {
         CompositeFixture fixture(c.stored);
@@ -74,15 +82,15 @@ TEST(CaptureTargetEditor, TheSentenceFollowsTheStoredTarget) {
 TEST(CaptureTargetEditor, CommandsRewriteTheirFieldsAndKeepTheRest) {
     RecordedValue stored;
     const RuleCaptureTargetFragmentEditor editor = editorOver(stored);
-    EXPECT_FALSE(editor.isConfigured());
-    EXPECT_EQ(editor.titleOverride(), std::nullopt);
+    // The kind menu names the kind; the screen and the window have controls of their own.
+    EXPECT_TRUE(editor.isConfigured());
+    EXPECT_EQ(editor.titleOverride(), "screen");
 
     editor.selectScreen("RIGHT");
     RuleCaptureTarget target = editor.target();
     EXPECT_EQ(target.kind, RuleSpatialTargetKind::screen);
     EXPECT_EQ(target.screenIdentifier, "RIGHT");
     EXPECT_EQ(target.screenMode, RuleCaptureScreenMode::fullScreen);
-    EXPECT_TRUE(editor.isConfigured());
 
     editor.applyRegionSelection({"LEFT", 10, 20, 300, 200, std::nullopt});
     target = editor.target();
@@ -99,6 +107,7 @@ TEST(CaptureTargetEditor, CommandsRewriteTheirFieldsAndKeepTheRest) {
     EXPECT_EQ(target.kind, RuleSpatialTargetKind::window);
     EXPECT_EQ(target.screenIdentifier, "LEFT") << "the screen and its mode stay stored";
     EXPECT_EQ(target.screenMode, RuleCaptureScreenMode::specifiedArea);
+    EXPECT_EQ(editor.titleOverride(), "window");
     editor.selectScreen("LEFT");
     EXPECT_EQ(editor.target().screenMode, RuleCaptureScreenMode::fullScreen);
 
@@ -108,8 +117,7 @@ TEST(CaptureTargetEditor, CommandsRewriteTheirFieldsAndKeepTheRest) {
     EXPECT_EQ(target.screenIdentifier, std::nullopt);
     EXPECT_EQ(std::make_tuple(target.x, target.y, target.width, target.height),
               std::make_tuple(std::nullopt, std::nullopt, std::nullopt, std::nullopt));
-    EXPECT_EQ(editor.titleOverride(), "capture on run");
-    EXPECT_TRUE(editor.isConfigured());
+    EXPECT_EQ(editor.titleOverride(), "screen");
     const RuleComponentValue::Dictionary& entries = *stored.value.asDictionary();
     EXPECT_FALSE(entries.contains("screen"));
     EXPECT_FALSE(entries.contains("x"));

@@ -89,18 +89,55 @@ int captureParts(const RuleComponentInlineDescriptionView& view) {
     return count;
 }
 
+/// The sentence's words, and each control by its fragment ("<kind>", "<screen>", …).
+QStringList pieces(const RuleComponentInlineDescriptionView& view) {
+    QStringList shown;
+    for (const RuleInlinePartSlot& slot : view.partSlots()) {
+        if (slot.part.kind != Kind::captureTarget) {
+            shown.append(slot.part.text);
+            continue;
+        }
+        switch (slot.part.captureFragment) {
+        case Fragment::kind:
+            shown.append("<kind>");
+            break;
+        case Fragment::screen:
+            shown.append("<screen>");
+            break;
+        case Fragment::screenMode:
+            shown.append("<mode>");
+            break;
+        case Fragment::variable:
+            shown.append("<window>");
+            break;
+        case Fragment::regionPosition:
+            shown.append("<position>");
+            break;
+        case Fragment::regionSize:
+            shown.append("<size>");
+            break;
+        }
+    }
+    return shown;
+}
+
 TEST(CaptureTargetInSentence, ScreensCommandsAndTheDraggedArea) {
     CaptureSentence sentence;
     auto view = sentence.view();
-    EXPECT_EQ(captureParts(*view), 1) << "an empty target shows only the kind";
+    // As the node reads it: "Recognize text on screen from Screen as full screen".
+    EXPECT_EQ(pieces(*view),
+              QStringList({"Recognize", "text", "on", "<kind>", "from", "<screen>", "as", "<mode>"}));
     auto* kind = view->findChild<RuleSpatialTargetPickerWidget*>();
     ASSERT_NE(kind, nullptr);
-    EXPECT_EQ(kind->title(), "Screen");
+    EXPECT_EQ(kind->title(), "screen");
 
     test::chooseScreenEntry(*kind, "RIGHT");
     runQueuedCalls();
     EXPECT_EQ(sentence.stored().screenIdentifier, "RIGHT");
-    EXPECT_EQ(captureParts(*view), 2) << "the mode joins the sentence";
+    EXPECT_EQ(captureParts(*view), 3);
+    auto* screen = view->findChild<RuleWindowScreenMenuPickerWidget*>();
+    ASSERT_NE(screen, nullptr);
+    EXPECT_EQ(screen->button()->title(), "RIGHT");
 
     // Esc in the overlay changes nothing; a drag writes the area.
     kind = view->findChild<RuleSpatialTargetPickerWidget*>();
@@ -114,16 +151,24 @@ TEST(CaptureTargetInSentence, ScreensCommandsAndTheDraggedArea) {
     runQueuedCalls();
     EXPECT_EQ(sentence.stored().screenMode, RuleCaptureScreenMode::specifiedArea);
     EXPECT_EQ(sentence.stored().screenIdentifier, "LEFT");
-    EXPECT_EQ(captureParts(*view), 4);
+    EXPECT_EQ(pieces(*view),
+              QStringList({"Recognize", "text", "on", "<kind>", "from", "<screen>", "as", "<mode>",
+                           "starting from the top-left at", "<position>", "with a size of", "<size>"}));
     EXPECT_EQ(sentence.regionCapture.purposes(),
               QList<RuleScreenRegionCapturePurpose>(2, RuleScreenRegionCapturePurpose::ocr));
 
     kind = view->findChild<RuleSpatialTargetPickerWidget*>();
     test::chooseScreenEntry(*kind, "Capture on Run…");
     runQueuedCalls();
-    kind = view->findChild<RuleSpatialTargetPickerWidget*>();
-    EXPECT_EQ(kind->title(), "capture on run");
-    EXPECT_EQ(captureParts(*view), 1);
+    EXPECT_EQ(pieces(*view), QStringList({"Recognize", "text", "on", "<kind>", "as", "<mode>"}));
+    auto* mode = view->findChild<RuleInlineEnumPicker*>();
+    ASSERT_NE(mode, nullptr);
+    EXPECT_EQ(mode->configuration().title, "capture on run");
+
+    sentence.store(dictionary({{"kind", text("window")}}));
+    view = sentence.view();
+    EXPECT_EQ(pieces(*view), QStringList({"Recognize", "text", "on", "<kind>", "using", "<window>"}));
+    EXPECT_EQ(view->findChild<RuleSpatialTargetPickerWidget*>()->title(), "window");
 }
 
 QStringList titles(const QList<FloatingContextMenuItem>& items) {
