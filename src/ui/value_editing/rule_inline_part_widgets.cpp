@@ -78,6 +78,10 @@ std::optional<RuleInlineCompositeEditor> compositeEditorOf(PartKind kind) {
         return Editor::pointTarget;
     case PartKind::captureTarget:
         return Editor::captureTarget;
+    case PartKind::regionPosition:
+        return Editor::regionPosition;
+    case PartKind::regionSize:
+        return Editor::regionSize;
     default:
         return std::nullopt;
     }

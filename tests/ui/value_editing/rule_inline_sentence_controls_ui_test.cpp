@@ -1,3 +1,4 @@
+#include "model/configurations/rule_region_configuration.h"
 #include "platform/notification_hub.h"
 #include "platform/sim/memory_settings.h"
 #include "platform/sim/simulated_clock.h"
@@ -8,6 +9,8 @@
 #include "ui/application_picker/rule_inline_application_picker.h"
 #include "ui/controls/datetime/rule_inline_time_picker.h"
 #include "ui/controls/rule_hotkey_recorder.h"
+#include "ui/controls/rule_inline_line_field.h"
+#include "ui/controls/rule_region_editors.h"
 #include "ui/controls/text/rule_inline_typed_string_field.h"
 #include "ui/ui_test_support.h"
 #include "ui/value_editing/rule_component_inline_description_view.h"
@@ -215,6 +218,61 @@ TEST_F(SentenceControls, ApplicationListItemsAndTheAddButtonFollowTheList) {
     ASSERT_EQ(three.size(), 3);
     EXPECT_NE(three[0], widgets[0]);
     EXPECT_NE(qobject_cast<RuleInlineApplicationPicker*>(three[1]), nullptr);
+}
+
+TEST_F(SentenceControls, ACropRegionIsSetUpThroughItsPositionAndSizeEditors) {
+    RuleParameterDefinition position = parameterWith("cropPosition", RuleValueSchema::regionPosition());
+    position.defaultValue = RuleRegionPositionConfiguration::defaultComponentValue();
+    RuleParameterDefinition size = parameterWith("cropSize", RuleValueSchema::regionSize());
+    size.defaultValue = RuleRegionSizeConfiguration::defaultComponentValue();
+    auto sentence = view({position, size});
+    QList<QWidget*> widgets = controls(*sentence);
+    ASSERT_EQ(widgets.size(), 2);
+    auto* where = qobject_cast<RuleInlineRegionPositionEditor*>(widgets[0]);
+    auto* howBig = qobject_cast<RuleInlineRegionSizeEditor*>(widgets[1]);
+    ASSERT_TRUE(where && howBig) << widgets[0]->metaObject()->className();
+    EXPECT_EQ(where->modeLabelText(), "Center");
+    EXPECT_EQ(howBig->fieldLabelTexts(), (QStringList{"%", "\u00d7", "%"}));
+
+    // Coordinates in the image's pixels, typed key by key.
+    where->menuItems()[1].action();
+    test::runQueuedCalls();
+    ASSERT_EQ(controls(*sentence)[0], where);
+    ASSERT_EQ(where->numberFields().size(), 2);
+    EXPECT_EQ(where->fieldLabelTexts(), (QStringList{"px", ",", "px"}));
+    const auto type = [](RuleRegionNumberContent* field, const char* text) {
+        field->field().setFocus();
+        for (const char key : QByteArray(text)) {
+            QTest::keyClick(&field->field(), key);
+            test::runQueuedCalls();
+        }
+        QTest::keyClick(&field->field(), Qt::Key_Return);
+        test::runQueuedCalls();
+    };
+    type(where->numberFields()[0], "10");
+    type(where->numberFields()[1], "20");
+    type(howBig->numberFields()[0], "50");
+    type(howBig->numberFields()[1], "25");
+    const auto number = [](double value) {
+        return RuleComponentValue::number(value);
+    };
+    EXPECT_EQ(instance.configuration.values.at("cropPosition"),
+              RuleComponentValue::dictionary({{"positionMode", RuleComponentValue::string("coordinates")},
+                                              {"x", number(10)},
+                                              {"y", number(20)}}));
+    EXPECT_EQ(instance.configuration.values.at("cropSize"),
+              RuleComponentValue::dictionary({{"sizeMode", RuleComponentValue::string("percentage")},
+                                              {"width", number(50)},
+                                              {"height", number(25)}}));
+    // The sentence follows the chosen mode, and the editors stay where they are.
+    QStringList words;
+    for (const RuleInlinePartSlot& slot : sentence->partSlots()) {
+        if (slot.part.kind == RuleComponentInlineEditorPart::Kind::text) {
+            words.append(slot.part.text);
+        }
+    }
+    EXPECT_TRUE(words.contains("starting from the top-left at")) << words.join(' ').toStdString();
+    EXPECT_EQ(controls(*sentence), (QList<QWidget*>{where, howBig}));
 }
 
 TEST_F(SentenceControls, ANumberFieldRefusesWhatItCannotStore) {
