@@ -17,6 +17,7 @@
 #include "ui/value_editing/rule_inline_variant_value_editor.h"
 #include "value_editing_test_support.h"
 #include "widgets/controls/rule_application_icon.h"
+#include "widgets/environment/ui_environment.h"
 #include "widgets/theme/system_font.h"
 
 #include <QFontMetricsF>
@@ -275,31 +276,51 @@ TEST_F(SentenceControls, ACropRegionIsSetUpThroughItsPositionAndSizeEditors) {
     EXPECT_EQ(controls(*sentence), (QList<QWidget*>{where, howBig}));
 }
 
-TEST_F(SentenceControls, ANumberFieldRefusesWhatItCannotStore) {
-    const RuleParameterDefinition count =
-        parameterWith("count", withDisplay(RuleValueType::number, RuleValueDisplay::compactNumberField));
-    auto sentence = view({count});
-    auto* field = qobject_cast<RuleInlineValueTextField*>(controls(*sentence)[0]);
-    ASSERT_NE(field, nullptr);
-    auto* content = field->field()->content();
-    content->setFocus();
-    // The second "." is refused and gives way to the text before it.
-    for (const char key : QByteArrayLiteral("1.2.3")) {
-        QTest::keyClick(content, key);
-        test::runQueuedCalls();
-        if (field->text() == "1.2.") {
-            ADD_FAILURE() << "the refused text stayed";
+TEST_F(SentenceControls, ANumberFieldKeepsWhatIsTypedAndShowsWhatItRefuses) {
+    struct Case {
+        const char* name;
+        RuleValueSchema schema;
+        const char* typed;
+        bool refused;
+        RuleComponentValue stored;
+        /// The text after Return.
+        const char* submitted;
+    };
+    RuleValueSchema seconds = withDisplay(RuleValueType::number, RuleValueDisplay::compactNumberField);
+    seconds.range = RuleValueRange{1, {}, 1};
+    seconds.numberInput = RuleValueNumberInput::integer;
+    const RuleValueSchema decimal = withDisplay(RuleValueType::number, RuleValueDisplay::compactNumberField);
+    const Case cases[] = {
+        {"fraction of whole seconds", seconds, "2.5", true, RuleComponentValue::number(2), "2"},
+        {"second point", decimal, "1.2.3", true, RuleComponentValue::number(1.2), "1.2"},
+        {"decimal", decimal, "1.25", false, RuleComponentValue::number(1.25), "1.25"},
+    };
+    for (const Case& c : cases) {
+        instance = {};
+        auto sentence = view({parameterWith("count", c.schema)});
+        auto* field = qobject_cast<RuleInlineValueTextField*>(controls(*sentence)[0]);
+        ASSERT_NE(field, nullptr) << c.name;
+        auto* content = field->field()->content();
+        content->setFocus();
+        for (const char key : QByteArray(c.typed)) {
+            QTest::keyClick(content, key);
+            test::runQueuedCalls();
         }
-    }
-    EXPECT_EQ(field->text(), "1.23");
-    EXPECT_EQ(instance.configuration.values.at("count"), RuleComponentValue::number(1.23));
+        // Every keystroke stays on screen; a text the field cannot take is drawn as refused
+        // and says what the field takes.
+        EXPECT_EQ(field->text(), QString::fromUtf8(c.typed)) << c.name;
+        EXPECT_EQ(field->isRefused(), c.refused) << c.name;
+        EXPECT_EQ(content->textColor() == appPaletteOf(content).dangerForeground, c.refused) << c.name;
+        EXPECT_EQ(content->toolTip().isEmpty(), !c.refused) << c.name;
+        EXPECT_EQ(instance.configuration.values.at("count"), c.stored) << c.name;
 
-    // Return normalises; leaving writes nothing more.
-    const int before = writes;
-    QTest::keyClick(content, Qt::Key_Return);
-    test::runQueuedCalls();
-    EXPECT_EQ(writes, before);
-    EXPECT_EQ(field->text(), "1.23");
+        QTest::keyClick(content, Qt::Key_Return);
+        test::runQueuedCalls();
+        EXPECT_EQ(field->text(), QString::fromUtf8(c.submitted)) << c.name;
+        EXPECT_FALSE(field->isRefused()) << c.name;
+        EXPECT_NE(content->textColor(), appPaletteOf(content).dangerForeground) << c.name;
+        EXPECT_EQ(instance.configuration.values.at("count"), c.stored) << c.name;
+    }
 }
 
 TEST_F(SentenceControls, TheVariantItemEditorShowsTheSelectedForm) {
