@@ -283,7 +283,7 @@ QWidget* RuleInlineVariantValueItemEditor::makeForm(const Variant& variant) {
         m_titleLabel = label;
         const auto show = [this, label, font, current] {
             m_shownLabelTitle =
-                QFontMetricsF(font).elidedText(current()->title, Qt::ElideMiddle, kLabelMaximumWidth);
+                QFontMetricsF(font).elidedText(current()->title, Qt::ElideRight, kLabelMaximumWidth);
             label->setText(m_shownLabelTitle);
         };
         show();

@@ -344,11 +344,10 @@ TEST_F(SentenceControls, TheVariantItemEditorShowsTheSelectedForm) {
     host.show();
     test::runQueuedCalls();
 
-    // A selection naming no variant shows the first, cut in the middle, and is not rewritten.
+    // A selection naming no variant shows the first, cut short at its end, and is not rewritten.
     const QString shown = editor->shownLabelTitle();
     EXPECT_TRUE(shown.startsWith("www")) << shown.toStdString();
-    EXPECT_TRUE(shown.endsWith("mmm")) << shown.toStdString();
-    EXPECT_TRUE(shown.contains(QChar(0x2026)));
+    EXPECT_TRUE(shown.endsWith(QChar(0x2026))) << shown.toStdString();
     EXPECT_LE(QFontMetricsF(systemFont(12.5, QFont::DemiBold)).horizontalAdvance(shown), 180);
     EXPECT_EQ(selection, "missing");
     for (const auto& item : editor->variantMenuItems()) {
