@@ -12,6 +12,7 @@
 #include <QPainter>
 #include <QPainterPath>
 #include <cmath>
+#include <limits>
 
 namespace mivo {
 
@@ -55,7 +56,9 @@ RuleInlineControlShell::RuleInlineControlShell(bool hasTrailingAccessory, int he
     m_layout->setSizeConstraint(QLayout::SetMinimumSize);
     setHasTrailingAccessory(hasTrailingAccessory);
     setMinimumHeight(height);
-    setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
+    // As wide as its content wants, narrower only where a row has no more room (its text labels
+    // then cut their texts short).
+    setSizePolicy(QSizePolicy::Maximum, QSizePolicy::Fixed);
 }
 
 void RuleInlineControlShell::setActive(bool active) {
@@ -257,7 +260,7 @@ RuleInlineTextLabel::RuleInlineTextLabel(QWidget* parent)
     : QWidget(parent) {
     setFont(ruleInlineControlFont());
     setAttribute(Qt::WA_TransparentForMouseEvents);
-    setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
+    setSizePolicy(QSizePolicy::Maximum, QSizePolicy::Fixed);
 }
 
 void RuleInlineTextLabel::setText(const QString& text) {
@@ -300,14 +303,26 @@ qreal RuleInlineTextLabel::textWidth() const {
 }
 
 QString RuleInlineTextLabel::shownText() const {
-    if (!m_maximumWidth) {
+    qreal room = m_maximumWidth.value_or(std::numeric_limits<qreal>::max());
+    // Before the first layout the label has no width of its own yet.
+    if (testAttribute(Qt::WA_Resized) || testAttribute(Qt::WA_WState_Visible)) {
+        room = std::min(room, qreal(width()));
+    }
+    const QFontMetricsF metrics(font());
+    if (metrics.horizontalAdvance(m_text) <= room) {
         return m_text;
     }
-    return QFontMetricsF(font()).elidedText(m_text, Qt::ElideMiddle, *m_maximumWidth);
+    return metrics.elidedText(m_text, Qt::ElideRight, room);
 }
 
 QSize RuleInlineTextLabel::sizeHint() const {
     return {int(std::ceil(textWidth())), RuleInlineControlMetrics::height};
+}
+
+QSize RuleInlineTextLabel::minimumSizeHint() const {
+    const QFontMetricsF metrics(font());
+    const qreal shortest = m_text.isEmpty() ? 0 : metrics.horizontalAdvance(m_text.left(1) + QChar(0x2026));
+    return {int(std::ceil(std::min(textWidth(), shortest))), RuleInlineControlMetrics::height};
 }
 
 void RuleInlineTextLabel::paintEvent(QPaintEvent*) {

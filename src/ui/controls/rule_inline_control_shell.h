@@ -171,11 +171,14 @@ public:
     void setAlignment(Qt::Alignment alignment);
     const QString& text() const { return m_text; }
     const QColor& color() const { return m_color; }
-    /// The text as drawn (elided when it does not fit).
+    /// The text as drawn: cut short at its end, keeping its start, where it is wider than the
+    /// maximum text width or than the label itself.
     QString shownText() const;
 
     QSize sizeHint() const override;
-    QSize minimumSizeHint() const override { return sizeHint(); }
+    /// Room for the text's first letter and an ellipsis: a sentence row narrower than the text
+    /// squeezes the label (and the control holding it) rather than running past its edge.
+    QSize minimumSizeHint() const override;
 
 protected:
     void paintEvent(QPaintEvent* event) override;

@@ -4,6 +4,7 @@
 
 #include <QFocusEvent>
 #include <QKeyEvent>
+#include <QPainter>
 #include <QSignalBlocker>
 #include <cmath>
 
@@ -37,8 +38,39 @@ void RuleInlineLineField::showText(const QString& text) {
     if (text != this->text()) {
         const QSignalBlocker blocker(this);
         setText(text);
+        if (!hasFocus()) {
+            setCursorPosition(0);
+        }
         updateGeometry();
     }
+}
+
+namespace {
+
+/// The part of a line field its text is drawn in (QLineEdit keeps 2 pixels on either side).
+QRect textArea(const QLineEdit& field) {
+    return field.contentsRect().marginsRemoved(field.textMargins()).adjusted(2, 0, -2, 0);
+}
+
+} // namespace
+
+QString RuleInlineLineField::shownText() const {
+    const QFontMetricsF metrics(font());
+    const qreal room = textArea(*this).width();
+    return metrics.horizontalAdvance(text()) <= room ? text()
+                                                     : metrics.elidedText(text(), Qt::ElideRight, room);
+}
+
+void RuleInlineLineField::paintEvent(QPaintEvent* event) {
+    const QString shown = shownText();
+    if (hasFocus() || shown == text()) {
+        QLineEdit::paintEvent(event);
+        return;
+    }
+    QPainter painter(this);
+    painter.setFont(font());
+    painter.setPen(palette().color(QPalette::Text));
+    painter.drawText(textArea(*this), int(Qt::AlignLeft | Qt::AlignVCenter) | Qt::TextSingleLine, shown);
 }
 
 QSize RuleInlineLineField::sizeHint() const {
@@ -55,6 +87,7 @@ void RuleInlineLineField::focusInEvent(QFocusEvent* event) {
 
 void RuleInlineLineField::focusOutEvent(QFocusEvent* event) {
     QLineEdit::focusOutEvent(event);
+    setCursorPosition(0);
     emit focusChanged(false);
 }
 

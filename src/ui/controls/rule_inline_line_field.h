@@ -19,8 +19,11 @@ public:
     void setSubmit(std::function<void()> submit) { m_submit = std::move(submit); }
     /// The text colour.
     void setTextColor(const QColor& color);
-    /// Replaces the text without announcing an edit; the cursor stays at the end.
+    /// Replaces the text without announcing an edit; the cursor goes to the end while the field
+    /// is being edited, else to the start.
     void showText(const QString& text);
+    /// The text as drawn while the field is not being edited.
+    QString shownText() const;
 
     QSize sizeHint() const override;
     QSize minimumSizeHint() const override { return sizeHint(); }
@@ -32,6 +35,8 @@ protected:
     void focusInEvent(QFocusEvent* event) override;
     void focusOutEvent(QFocusEvent* event) override;
     void keyPressEvent(QKeyEvent* event) override;
+    /// While not being edited a text wider than the field shows its start, cut short at its end.
+    void paintEvent(QPaintEvent* event) override;
 
 private:
     qreal m_minimumWidth;

@@ -16,6 +16,7 @@ RuleNodeEditorPopoverModifier::RuleNodeEditorPopoverModifier(QWidget& anchor, Qt
                                                              QWidget* content)
     : QFrame(&anchor, Qt::Popup | Qt::FramelessWindowHint | Qt::NoDropShadowWindowHint)
     , m_anchor(&anchor)
+    , m_preferredEdge(arrowEdge)
     , m_arrowEdge(arrowEdge)
     , m_content(content)
     , m_generation(UiEnvironment::of(&anchor).ruleNodeEditorDismissalGeneration())
@@ -23,15 +24,19 @@ RuleNodeEditorPopoverModifier::RuleNodeEditorPopoverModifier(QWidget& anchor, Qt
     setAttribute(Qt::WA_TranslucentBackground, m_composited);
     setAttribute(Qt::WA_NoSystemBackground, m_composited);
     auto* layout = new QVBoxLayout(this);
-    const int arrow = int(arrowHeight);
-    layout->setContentsMargins(padding + (arrowEdge == Qt::LeftEdge ? arrow : 0),
-                               padding + (arrowEdge == Qt::TopEdge ? arrow : 0),
-                               padding + (arrowEdge == Qt::RightEdge ? arrow : 0),
-                               padding + (arrowEdge == Qt::BottomEdge ? arrow : 0));
     layout->setSizeConstraint(QLayout::SetFixedSize);
+    applyMargins();
     if (content) {
         layout->addWidget(content);
     }
+}
+
+void RuleNodeEditorPopoverModifier::applyMargins() {
+    const int arrow = int(arrowHeight);
+    layout()->setContentsMargins(padding + (m_arrowEdge == Qt::LeftEdge ? arrow : 0),
+                                 padding + (m_arrowEdge == Qt::TopEdge ? arrow : 0),
+                                 padding + (m_arrowEdge == Qt::RightEdge ? arrow : 0),
+                                 padding + (m_arrowEdge == Qt::BottomEdge ? arrow : 0));
 }
 
 void RuleNodeEditorPopoverModifier::setPresented(bool presented) {
@@ -41,6 +46,19 @@ void RuleNodeEditorPopoverModifier::setPresented(bool presented) {
     if (presented) {
         m_presented = true;
         adjustSize();
+        if (m_anchor) {
+            const QScreen* screen = m_anchor->screen();
+            const QWidget* window = m_anchor->window();
+            const Qt::Edge edge =
+                facingEdge(QRect(m_anchor->mapToGlobal(QPoint(0, 0)), m_anchor->size()), size(),
+                           m_preferredEdge, screen ? screen->availableGeometry() : QRect(),
+                           window ? QRect(window->mapToGlobal(QPoint(0, 0)), window->size()) : QRect());
+            if (edge != m_arrowEdge) {
+                m_arrowEdge = edge;
+                applyMargins();
+                adjustSize();
+            }
+        }
         move(presentationOrigin());
         show();
         emit presentedChanged(true);
@@ -84,26 +102,82 @@ QPoint RuleNodeEditorPopoverModifier::presentationOrigin() const {
                       window ? QRect(window->mapToGlobal(QPoint(0, 0)), window->size()) : QRect());
 }
 
-QPoint RuleNodeEditorPopoverModifier::keptInside(QPoint origin, QSize size, Qt::Edge arrowEdge, QRect screen,
-                                                 QRect window) {
-    const bool horizontal = arrowEdge == Qt::TopEdge || arrowEdge == Qt::BottomEdge;
-    // The window's part of the screen where the popover fits in it, else the screen: a popover
-    // wider than its window may still not leave the screen.
-    QRect area = screen.isValid() && window.isValid() ? window.intersected(screen) : window;
-    if (!area.isValid() || (horizontal ? area.width() < size.width() : area.height() < size.height())) {
-        area = screen;
+namespace {
+
+/// One axis of the area a popover is kept in: the window's part of the screen where the popover
+/// fits in it, else the screen (a popover wider than its window may still not leave the screen).
+std::pair<int, int> keptRange(int windowStart, int windowEnd, int screenStart, int screenEnd, bool hasWindow,
+                              bool hasScreen, int length) {
+    if (hasWindow) {
+        const int start = hasScreen ? std::max(windowStart, screenStart) : windowStart;
+        const int end = hasScreen ? std::min(windowEnd, screenEnd) : windowEnd;
+        if (end - start >= length || !hasScreen) {
+            return {start, end};
+        }
     }
-    if (!area.isValid()) {
+    return {screenStart, screenEnd};
+}
+
+struct KeptArea {
+    std::pair<int, int> x;
+    std::pair<int, int> y;
+    bool valid = false;
+};
+
+KeptArea keptArea(QSize size, QRect screen, QRect window) {
+    if (!screen.isValid() && !window.isValid()) {
+        return {};
+    }
+    return {keptRange(window.left(), window.right() + 1, screen.left(), screen.right() + 1, window.isValid(),
+                      screen.isValid(), size.width()),
+            keptRange(window.top(), window.bottom() + 1, screen.top(), screen.bottom() + 1, window.isValid(),
+                      screen.isValid(), size.height()),
+            true};
+}
+
+} // namespace
+
+QPoint RuleNodeEditorPopoverModifier::keptInside(QPoint origin, QSize size, Qt::Edge, QRect screen,
+                                                 QRect window) {
+    const KeptArea area = keptArea(size, screen, window);
+    if (!area.valid) {
         return origin;
     }
-    if (horizontal) {
-        origin.setX(
-            std::clamp(origin.x(), area.left(), std::max(area.left(), area.right() + 1 - size.width())));
-    } else {
-        origin.setY(
-            std::clamp(origin.y(), area.top(), std::max(area.top(), area.bottom() + 1 - size.height())));
-    }
+    origin.setX(std::clamp(origin.x(), area.x.first, std::max(area.x.first, area.x.second - size.width())));
+    origin.setY(std::clamp(origin.y(), area.y.first, std::max(area.y.first, area.y.second - size.height())));
     return origin;
+}
+
+Qt::Edge RuleNodeEditorPopoverModifier::facingEdge(QRect anchor, QSize size, Qt::Edge preferred, QRect screen,
+                                                   QRect window) {
+    const KeptArea area = keptArea(size, screen, window);
+    if (!area.valid) {
+        return preferred;
+    }
+    // Room before and after the anchor along the axis the arrow points on.
+    const bool vertical = preferred == Qt::TopEdge || preferred == Qt::BottomEdge;
+    const std::pair<int, int> range = vertical ? area.y : area.x;
+    const int before = (vertical ? anchor.top() : anchor.left()) - range.first;
+    const int after = range.second - (vertical ? anchor.bottom() + 1 : anchor.right() + 1);
+    const int length = vertical ? size.height() : size.width();
+    // Top and left edges face an anchor that lies before the popover.
+    const bool opensAfter = preferred == Qt::TopEdge || preferred == Qt::LeftEdge;
+    const int room = opensAfter ? after : before;
+    const int otherRoom = opensAfter ? before : after;
+    if (room >= length || otherRoom < length) {
+        return preferred;
+    }
+    switch (preferred) {
+    case Qt::TopEdge:
+        return Qt::BottomEdge;
+    case Qt::BottomEdge:
+        return Qt::TopEdge;
+    case Qt::LeftEdge:
+        return Qt::RightEdge;
+    case Qt::RightEdge:
+        return Qt::LeftEdge;
+    }
+    return preferred;
 }
 
 QPainterPath RuleNodeEditorPopoverModifier::outline() const {

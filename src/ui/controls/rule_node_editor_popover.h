@@ -20,7 +20,8 @@ public:
     static constexpr qreal cornerRadius = 10;
     static constexpr int padding = 8;
 
-    /// `arrowEdge` is the popover's edge that faces the anchor (Qt::TopEdge: below the anchor).
+    /// `arrowEdge` is the popover's edge that faces the anchor (Qt::TopEdge: below the anchor);
+    /// a popover with no room on that side of its anchor opens on the other side.
     RuleNodeEditorPopoverModifier(QWidget& anchor, Qt::Edge arrowEdge, QWidget* content);
 
     QWidget* content() const { return m_content; }
@@ -31,9 +32,12 @@ public:
     void togglePresented() { setPresented(!m_presented); }
     /// The window's top-left corner for the anchor's current place on the screen.
     QPoint presentationOrigin() const;
-    /// `origin` moved along the arrow's edge so that a popover of `size` stays inside `window`
-    /// (both on the screen, global coordinates) where it fits, else inside `screen`.
+    /// `origin` moved so that a popover of `size` stays inside `window` (both on the screen,
+    /// global coordinates) along each axis where it fits there, else inside `screen`.
     static QPoint keptInside(QPoint origin, QSize size, Qt::Edge arrowEdge, QRect screen, QRect window);
+    /// The edge that faces `anchor`: `preferred` while the popover fits on that side of it
+    /// (inside the area `keptInside` keeps it in), else the opposite edge where it fits there.
+    static Qt::Edge facingEdge(QRect anchor, QSize size, Qt::Edge preferred, QRect screen, QRect window);
 
 signals:
     /// Also sent when the popup closed itself (an outside click, Escape).
@@ -47,9 +51,12 @@ protected:
 
 private:
     QPainterPath outline() const;
+    /// Room for the arrow on the edge that faces the anchor.
+    void applyMargins();
     void announce(bool presented);
 
     QPointer<QWidget> m_anchor;
+    Qt::Edge m_preferredEdge;
     Qt::Edge m_arrowEdge;
     QWidget* m_content;
     int m_generation;

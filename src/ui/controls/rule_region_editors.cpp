@@ -25,12 +25,16 @@ RuleRegionNumberContent::RuleRegionNumberContent(const QString& placeholder,
     layout->addWidget(m_field);
     m_field->setPlaceholderText(placeholder);
     m_field->showText(m_model.editingText());
-    m_field->setTextColor(appPaletteOf(this).activeForeground);
+    showRefusal();
     m_dismissMonitor = new FocusDismissMonitor(*m_field, [this] { m_field->clearFocus(); });
-    connect(m_field, &QLineEdit::textEdited, this, [this](const QString& text) { m_model.editText(text); });
+    connect(m_field, &QLineEdit::textEdited, this, [this](const QString& text) {
+        m_model.editText(text);
+        showRefusal();
+    });
     m_field->setSubmit([this] {
         m_model.submit();
         m_field->showText(m_model.editingText());
+        showRefusal();
     });
     connect(m_field, &RuleInlineLineField::focusChanged, this, [this](bool focused) {
         m_model.setFocused(focused);
@@ -42,7 +46,26 @@ RuleRegionNumberContent::~RuleRegionNumberContent() { delete m_dismissMonitor; }
 
 void RuleRegionNumberContent::storedValueChanged() {
     m_model.storedValueChanged();
-    m_field->showText(m_model.editingText());
+    if (m_field->text() != m_model.editingText()) {
+        m_field->showText(m_model.editingText());
+    }
+    showRefusal();
+}
+
+bool RuleRegionNumberContent::event(QEvent* event) {
+    if (event->type() == UiEnvironment::changeEventType()) {
+        showRefusal();
+    }
+    return QWidget::event(event);
+}
+
+void RuleRegionNumberContent::showRefusal() {
+    const bool refused = m_model.isRefused();
+    const AppPalette palette = appPaletteOf(this);
+    m_field->setTextColor(refused ? palette.dangerForeground : palette.activeForeground);
+    const QString tip = refused ? RuleRegionNumberFieldModel::refusalText() : QString();
+    m_field->setToolTip(tip);
+    m_field->setAccessibleDescription(tip);
 }
 
 RuleInlineRegionEditor::RuleInlineRegionEditor(Clock& clock, RuleRegionFixedUnit unit, QWidget* parent)

@@ -31,7 +31,13 @@ public:
     /// The stored number may have changed elsewhere.
     void storedValueChanged();
 
+protected:
+    bool event(QEvent* event) override;
+
 private:
+    /// The text's colour and tooltip: the danger colour and what the field takes while refused.
+    void showRefusal();
+
     RuleRegionNumberFieldModel m_model;
     RuleInlineLineField* m_field;
     FocusDismissMonitor* m_dismissMonitor;

@@ -37,6 +37,15 @@ std::optional<qint64> RuleRegionNumberFieldModel::nonNegativeInteger(const QStri
     return number;
 }
 
+bool RuleRegionNumberFieldModel::isRefused() const {
+    const QString trimmed = m_editingText.trimmed();
+    return !trimmed.isEmpty() && !nonNegativeInteger(trimmed);
+}
+
+QString RuleRegionNumberFieldModel::refusalText() {
+    return QStringLiteral("Enter a whole number of at least 0.");
+}
+
 void RuleRegionNumberFieldModel::editText(const QString& text) {
     if (text == m_editingText) {
         return;

@@ -7,7 +7,8 @@
 namespace mivo {
 
 /// One whole-number field of the region editors: the text being typed kept apart from the
-/// stored number. A keystroke that leaves a whole number of at least 0 stores it at once;
+/// stored number, never rewritten while it is typed. A keystroke that leaves a whole number of
+/// at least 0 stores it at once, any other text is refused (`isRefused`) and not stored;
 /// Return normalises the text or restores the stored number; a change of the number made
 /// elsewhere replaces the text only while the field is not focused, and never writes back:
 /// a stored 12.7 shows as 13 but stays 12.7 until the user types.
@@ -20,6 +21,11 @@ public:
 
     const QString& editingText() const { return m_editingText; }
     bool isFocused() const { return m_focused; }
+    /// Whether the text shown is one the field cannot take: not empty and no whole number of at
+    /// least 0.
+    bool isRefused() const;
+    /// What the field takes, said while it refuses a text.
+    static QString refusalText();
 
     /// The user changed the text.
     void editText(const QString& text);

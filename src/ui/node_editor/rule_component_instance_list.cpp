@@ -117,6 +117,9 @@ RuleComponentInstanceList::RuleComponentInstanceList(
     m_scrollArea->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     m_scrollArea->viewport()->setAutoFillBackground(false);
     m_content = new QWidget();
+    // As wide as the drawer, never wider: the rows' sentences wrap to that width, and a control
+    // that still does not fit is cut short inside its own row.
+    m_content->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
     m_content->setAutoFillBackground(false);
     m_content->setAcceptDrops(true);
     m_content->installEventFilter(this);

@@ -6,6 +6,7 @@
 #include "ui/value_editing/composite/rule_keyboard_input_editor.h"
 #include "ui/value_editing/composite/rule_number_condition_editor.h"
 #include "ui/value_editing/composite/rule_point_target_fragment_widgets.h"
+#include "ui/value_editing/composite/rule_region_parameter_widgets.h"
 #include "ui/value_editing/composite/rule_window_parameter_widgets.h"
 
 namespace mivo {
@@ -53,6 +54,10 @@ RuleInlineCompositePartMaker compositePartMaker(RuleInlineCompositeEditor editor
         return makePointTargetFragmentSlot;
     case Editor::captureTarget:
         return makeCaptureTargetFragmentSlot;
+    case Editor::regionPosition:
+        return makeRegionPositionSlot;
+    case Editor::regionSize:
+        return makeRegionSizeSlot;
     // The factory's own field editor serves the number.
     case Editor::numberConditionValue:
         return nullptr;

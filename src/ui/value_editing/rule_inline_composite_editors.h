@@ -45,6 +45,9 @@ enum class RuleInlineCompositeEditor {
     pointTarget,
     /// `captureTarget` parts.
     captureTarget,
+    /// `regionPosition` and `regionSize` parts.
+    regionPosition,
+    regionSize,
 };
 
 /// Makes the control of one part: the slot's widget is null when the editor is not built yet.

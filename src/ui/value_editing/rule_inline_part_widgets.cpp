@@ -78,6 +78,10 @@ std::optional<RuleInlineCompositeEditor> compositeEditorOf(PartKind kind) {
         return Editor::pointTarget;
     case PartKind::captureTarget:
         return Editor::captureTarget;
+    case PartKind::regionPosition:
+        return Editor::regionPosition;
+    case PartKind::regionSize:
+        return Editor::regionSize;
     default:
         return std::nullopt;
     }
@@ -178,6 +182,7 @@ RuleInlineValueTextField::RuleInlineValueTextField(const RuleComponentValueEdito
                                                    RuleValueEditorContent::Kind kind, QWidget* parent)
     : QWidget(parent)
     , m_kind(kind)
+    , m_schema(editor.schema)
     , m_value(editor.value) {
     RuleInlineTypedStringSizing sizing;
     sizing.placeholder = valueEditorContent(editor.schema, editor.title).title.value_or(QString());
@@ -223,9 +228,31 @@ RuleInlineValueTextField::RuleInlineValueTextField(const RuleComponentValueEdito
     layout->setContentsMargins(0, 0, 0, 0);
     layout->addWidget(m_field);
     setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
+    showRefusal();
 }
 
 RuleInlineValueTextField::~RuleInlineValueTextField() = default;
+
+bool RuleInlineValueTextField::isRefused() const {
+    return (m_integer && m_integer->isRefused()) || (m_number && m_number->isRefused());
+}
+
+bool RuleInlineValueTextField::event(QEvent* event) {
+    if (event->type() == UiEnvironment::changeEventType()) {
+        showRefusal();
+    }
+    return QWidget::event(event);
+}
+
+void RuleInlineValueTextField::showRefusal() {
+    const bool refused = isRefused();
+    m_field->content()->setForegroundColorOverride(
+        refused ? std::optional<QColor>(appPaletteOf(this).dangerForeground) : std::nullopt);
+    const QString tip = refused ? numberRefusalText(m_schema) : QString();
+    m_field->setToolTip(tip);
+    m_field->content()->setToolTip(tip);
+    m_field->content()->setAccessibleDescription(tip);
+}
 
 QString RuleInlineValueTextField::text() const { return m_field->content()->toPlainText(); }
 
@@ -243,6 +270,7 @@ QString RuleInlineValueTextField::adapterText() const {
 }
 
 void RuleInlineValueTextField::showAdapterText() {
+    showRefusal();
     RuleInlineTypedStringContent* content = m_field->content();
     if (content->toPlainText() == adapterText()) {
         return;
@@ -277,8 +305,9 @@ void RuleInlineValueTextField::typed(const QString& typed) {
     } else {
         stringValue(m_value).set(typed);
     }
+    showRefusal();
     if (adapterText() != typed) {
-        // A refused text gives way once the edit that typed it is over.
+        // An emptied number field shows its fallback once the edit that emptied it is over.
         QMetaObject::invokeMethod(
             this, [this] { showAdapterText(); }, Qt::QueuedConnection);
     }

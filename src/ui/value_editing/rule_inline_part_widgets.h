@@ -46,9 +46,10 @@ private:
 };
 
 /// The text field of the integer, number, string and string-list adapters: a typed string
-/// field over the adapter's text. Only the user's typing and Return write (a refused number
-/// text gives way to the last accepted one); `rebind` after a rebuild shows the stored value's
-/// text and writes nothing.
+/// field over the adapter's text. Only the user's typing and Return write. A number text the
+/// field cannot take stays as typed, drawn in the danger colour with what the field takes as
+/// its tooltip, until Return gives way to the stored value's text; `rebind` after a rebuild
+/// shows the stored value's text and writes nothing.
 class RuleInlineValueTextField final : public QWidget {
     Q_OBJECT
 public:
@@ -60,8 +61,15 @@ public:
     /// The text shown.
     QString text() const;
     RuleInlineTypedStringField* field() const { return m_field; }
+    /// Whether the number text shown is refused.
+    bool isRefused() const;
+
+protected:
+    bool event(QEvent* event) override;
 
 private:
+    /// The refusal's colour and tooltip, after every change of the text.
+    void showRefusal();
     QString adapterText() const;
     void typed(const QString& text);
     void submitted();
@@ -69,6 +77,7 @@ private:
     void showAdapterText();
 
     RuleValueEditorContent::Kind m_kind;
+    RuleValueSchema m_schema;
     RuleValueBinding m_value;
     std::unique_ptr<RuleIntegerEditingModel> m_integer;
     std::unique_ptr<RuleNumberEditingModel> m_number;

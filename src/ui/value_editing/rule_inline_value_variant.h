@@ -59,6 +59,9 @@ struct RuleInlineValueVariant {
         Qt::Alignment textAlignment = Qt::AlignLeft;
         std::function<void()> onSubmit;
         bool preservesWhitespace = false;
+        /// What the field says about the text shown while it cannot take it (drawn in the
+        /// danger colour, said as its tooltip); none while it takes it. Unset: every text.
+        std::function<std::optional<QString>(const QString&)> refusal = {};
     };
     struct FileSystemReplacement;
     struct VariableEditor {

@@ -283,7 +283,7 @@ QWidget* RuleInlineVariantValueItemEditor::makeForm(const Variant& variant) {
         m_titleLabel = label;
         const auto show = [this, label, font, current] {
             m_shownLabelTitle =
-                QFontMetricsF(font).elidedText(current()->title, Qt::ElideMiddle, kLabelMaximumWidth);
+                QFontMetricsF(font).elidedText(current()->title, Qt::ElideRight, kLabelMaximumWidth);
             label->setText(m_shownLabelTitle);
         };
         show();
@@ -394,16 +394,25 @@ QWidget* RuleInlineVariantValueItemEditor::makeForm(const Variant& variant) {
     if (const auto* editor = std::get_if<Variant::TextEditor>(&variant.editor)) {
         RuleInlineTypedStringSizing sizing{editor->placeholder, std::nullopt, editor->minimumWidth,
                                            editor->maximumWidth, editor->preservesWhitespace};
+        // The bound text as the field's own last write left it: while the field is focused and
+        // nothing else changed the value since, the text stays as typed ("2." on its way to
+        // "2.5" stays, though the value reads back as "2").
+        auto echo = std::make_shared<std::optional<QString>>();
         auto* content = new RuleInlineTypedStringContent(
             sizing, {[current] {
                          const auto* fresh = std::get_if<Variant::TextEditor>(&current()->editor);
                          return fresh ? fresh->text.get() : QString();
                      },
-                     [current](const QString& text) {
+                     [current, echo](const QString& text) {
                          if (const auto* fresh = std::get_if<Variant::TextEditor>(&current()->editor)) {
                              fresh->text.set(text);
                          }
+                         // Read afresh: the write may have rebuilt what `current` gives.
+                         const auto* written = std::get_if<Variant::TextEditor>(&current()->editor);
+                         *echo = written ? std::optional<QString>(written->text.get()) : std::nullopt;
                      }});
+        connect(content, &RuleInlineTypedStringContent::focusChanged, content,
+                [echo](bool) { echo->reset(); });
         content->setTextAlignment(editor->textAlignment);
         content->setOnSubmit([current] {
             const auto* fresh = std::get_if<Variant::TextEditor>(&current()->editor);
@@ -411,13 +420,29 @@ QWidget* RuleInlineVariantValueItemEditor::makeForm(const Variant& variant) {
                 fresh->onSubmit();
             }
         });
+        const auto showRefusal = [this, content, current] {
+            const auto* fresh = std::get_if<Variant::TextEditor>(&current()->editor);
+            const std::optional<QString> refusal =
+                fresh && fresh->refusal ? fresh->refusal(content->toPlainText()) : std::nullopt;
+            content->setForegroundColorOverride(
+                refusal ? std::optional<QColor>(appPaletteOf(this).dangerForeground) : std::nullopt);
+            content->setToolTip(refusal.value_or(QString()));
+            content->setAccessibleDescription(refusal.value_or(QString()));
+        };
         content->refresh();
+        showRefusal();
+        connect(content, &QPlainTextEdit::textChanged, content, showRefusal);
         connect(content, &RuleInlineTypedStringContent::focusChanged, this, [this](bool focused) {
             m_model.isTextFocused = focused;
             m_shell->setActive(m_model.isControlActive());
         });
-        m_refreshForm = [this, content] {
-            content->refresh();
+        m_refreshForm = [this, content, showRefusal, current, echo] {
+            const auto* fresh = std::get_if<Variant::TextEditor>(&current()->editor);
+            const bool typedStands = content->hasFocus() && *echo && fresh && fresh->text.get() == **echo;
+            if (!typedStands) {
+                content->refresh();
+            }
+            showRefusal();
             if (!m_model.isTextFocused && content->hasFocus()) {
                 content->clearFocus();
             }

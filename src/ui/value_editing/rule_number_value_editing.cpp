@@ -3,6 +3,7 @@
 #include "model/configurations/rule_text_composition.h"
 
 #include <QLocale>
+#include <algorithm>
 #include <cmath>
 
 namespace mivo {
@@ -26,6 +27,22 @@ bool rangeAccepts(const RuleValueSchema& schema, double number) {
 }
 
 bool isAsciiDigit(QChar character) { return character >= u'0' && character <= u'9'; }
+
+/// The decimal separator of the user's locale ("," in German).
+QString localeDecimalSeparator() { return QLocale().decimalPoint(); }
+
+/// Stores what the user typed. The text stays as typed ("1." or "+12" while the stored value
+/// is the number they read as): only a change made elsewhere replaces it, never a keystroke.
+void storeTyped(const ValueBinding<RuleComponentValue>& value, RuleComponentValue& lastSeen,
+                const RuleComponentValue& parsed) {
+    if (value.get() == parsed) {
+        return;
+    }
+    value.set(parsed);
+    if (value.get() == parsed) {
+        lastSeen = parsed;
+    }
+}
 
 } // namespace
 
@@ -72,11 +89,23 @@ std::optional<qint64> parseIntegerText(const QString& text, const RuleValueSchem
 }
 
 std::optional<double> parseNumberText(const QString& text, const RuleValueSchema& schema) {
-    const QString trimmed = text.trimmed();
+    QString trimmed = text.trimmed();
+    if (schema.numberInput == RuleValueNumberInput::integer &&
+        (trimmed.contains(u'.') || trimmed.contains(localeDecimalSeparator()))) {
+        // "2." is a fraction on its way in a whole-number field, not the number 2.
+        return std::nullopt;
+    }
     QLocale locale = QLocale::c();
     locale.setNumberOptions(QLocale::RejectGroupSeparator);
     bool ok = false;
-    const double number = locale.toDouble(trimmed, &ok);
+    double number = locale.toDouble(trimmed, &ok);
+    if (!ok) {
+        // "2,5" where the user's locale writes a decimal comma.
+        const QString separator = localeDecimalSeparator();
+        if (separator != u"." && trimmed.count(separator) == 1 && !trimmed.contains(u'.')) {
+            number = locale.toDouble(trimmed.replace(separator, QStringLiteral(".")), &ok);
+        }
+    }
     if (!ok || !std::isfinite(number)) {
         return std::nullopt;
     }
@@ -99,18 +128,49 @@ bool isAcceptableNumberText(const QString& text, const RuleValueSchema& schema) 
         }
         rest = rest.mid(1);
     }
+    const QString separator = localeDecimalSeparator();
     bool seenPoint = false;
-    for (QChar character : rest) {
-        if (character.isDigit()) {
+    for (qsizetype index = 0; index < rest.size(); ++index) {
+        if (rest[index].isDigit()) {
             continue;
         }
-        if (character == u'.' && schema.numberInput == RuleValueNumberInput::decimal && !seenPoint) {
+        const bool isPoint = rest[index] == u'.' || rest.mid(index).startsWith(separator);
+        if (isPoint && schema.numberInput == RuleValueNumberInput::decimal && !seenPoint) {
             seenPoint = true;
+            index += rest[index] == u'.' ? 0 : separator.size() - 1;
             continue;
         }
         return false;
     }
     return true;
+}
+
+bool isRefusedNumberText(const QString& text, const RuleValueSchema& schema) {
+    const QString trimmed = text.trimmed();
+    if (trimmed.isEmpty() || parseNumberText(trimmed, schema)) {
+        return false;
+    }
+    if (!isAcceptableNumberText(trimmed, schema)) {
+        return true;
+    }
+    // Digits the range refuses are no number on its way; a bare sign or point is.
+    return std::any_of(trimmed.begin(), trimmed.end(), [](QChar character) { return character.isDigit(); });
+}
+
+QString numberRefusalText(const RuleValueSchema& schema) {
+    QString text = schema.numberInput == RuleValueNumberInput::integer
+                       ? QStringLiteral("Enter a whole number")
+                       : QStringLiteral("Enter a number");
+    const std::optional<double> minimum = schema.range ? schema.range->minimum : std::nullopt;
+    const std::optional<double> maximum = schema.range ? schema.range->maximum : std::nullopt;
+    if (minimum && maximum) {
+        text += QStringLiteral(" from %1 to %2").arg(numberText(*minimum), numberText(*maximum));
+    } else if (minimum) {
+        text += QStringLiteral(" of at least %1").arg(numberText(*minimum));
+    } else if (maximum) {
+        text += QStringLiteral(" of at most %1").arg(numberText(*maximum));
+    }
+    return text + u'.';
 }
 
 QString stringListText(const QStringList& list) { return list.join(QStringLiteral(", ")); }
@@ -136,10 +196,7 @@ RuleIntegerEditingModel::RuleIntegerEditingModel(RuleValueSchema schema,
 void RuleIntegerEditingModel::edit(const QString& text) {
     m_text = text;
     if (const std::optional<qint64> number = parseIntegerText(text, m_schema)) {
-        const RuleComponentValue parsed = RuleComponentValue::integer(*number);
-        if (!(m_value.get() == parsed)) {
-            m_value.set(parsed);
-        }
+        storeTyped(m_value, m_lastSeen, RuleComponentValue::integer(*number));
     }
     syncFromValue();
 }
@@ -188,7 +245,7 @@ QString RuleNumberEditingModel::placeholder(const QString& placeholder) const {
     return placeholder;
 }
 
-bool RuleNumberEditingModel::edit(const QString& text) {
+void RuleNumberEditingModel::edit(const QString& text) {
     if (text.isEmpty()) {
         if (m_emptyFallbackValue && numberOf(*m_emptyFallbackValue)) {
             if (!(m_value.get() == *m_emptyFallbackValue)) {
@@ -199,20 +256,13 @@ bool RuleNumberEditingModel::edit(const QString& text) {
             m_text = format(m_value.get());
         }
         syncFromValue();
-        return true;
-    }
-    if (!isAcceptableNumberText(text, m_schema)) {
-        return false;
+        return;
     }
     m_text = text;
     if (const std::optional<double> number = parseNumberText(text, m_schema)) {
-        const RuleComponentValue parsed = RuleComponentValue::number(*number);
-        if (!(m_value.get() == parsed)) {
-            m_value.set(parsed);
-        }
+        storeTyped(m_value, m_lastSeen, RuleComponentValue::number(*number));
     }
     syncFromValue();
-    return true;
 }
 
 void RuleNumberEditingModel::submit() {

@@ -21,12 +21,22 @@ QString integerEditingText(const RuleComponentValue& value);
 /// A base-10 whole number with at most one leading sign, in the 64-bit range and accepted by the
 /// schema's range; white space around it is ignored.
 std::optional<qint64> parseIntegerText(const QString& text, const RuleValueSchema& schema);
-/// A finite number read in the "C" locale (exponent allowed), whole and in the 64-bit range
-/// for `integer` input, accepted by the schema's range.
+/// A finite number read in the "C" locale (exponent allowed) or, where the user's locale writes
+/// another decimal separator, with that separator in place of "." (no grouping); whole and in
+/// the 64-bit range for `integer` input (written without a decimal separator), accepted by the
+/// schema's range.
 std::optional<double> parseNumberText(const QString& text, const RuleValueSchema& schema);
-/// Whether a number field takes `text` as typed (not empty): digits, with one "." for decimal
-/// input, after a "-" that only a range reaching below 0 (or none) allows.
+/// Whether `text` (not empty) is a number field's text on its way to a number: digits, with one
+/// decimal separator ("." or the locale's) for decimal input, after a "-" that only a range
+/// reaching below 0 (or none) allows.
 bool isAcceptableNumberText(const QString& text, const RuleValueSchema& schema);
+/// Whether a number field shows `text` as refused: not empty, not read by `parseNumberText`
+/// and not on its way to a number either (`isAcceptableNumberText`), or digits the range
+/// refuses. A refused text stays on screen as typed; it is never stored.
+bool isRefusedNumberText(const QString& text, const RuleValueSchema& schema);
+/// What a number field takes, said when it refuses a text: "Enter a whole number from 1 to 10.",
+/// "Enter a number of at least 0." and the like.
+QString numberRefusalText(const RuleValueSchema& schema);
 
 /// The text of a string list, joined with ", ".
 QString stringListText(const QStringList& list);
@@ -48,6 +58,9 @@ public:
     /// The user typed: the text is kept and, when it parses to a number the stored value does
     /// not already hold as `integer`, that number is stored.
     void edit(const QString& text);
+    /// Whether the text shown now is one the field cannot take (not empty, no whole number the
+    /// range accepts).
+    bool isRefused() const { return !m_text.trimmed().isEmpty() && !parseIntegerText(m_text, m_schema); }
     /// Return: a text that parses is stored and normalised ("+12" → "12"); any other gives way
     /// to the stored integer's text. Repeating it changes nothing.
     void submit();
@@ -64,9 +77,10 @@ private:
     QString m_text;
 };
 
-/// The text being typed in a number field. Typing is filtered (`isAcceptableNumberText`), a
-/// text that parses is stored as `number` (also with `integer` input), emptying the field
-/// stores the fallback or shows the stored value's text again.
+/// The text being typed in a number field. Every keystroke stays on screen: a text that parses
+/// is stored as `number` (also with `integer` input), any other is shown as refused
+/// (`isRefused`) and stored never; emptying the field stores the fallback or shows the stored
+/// value's text again.
 ///
 /// Only what the user typed is written: the model's own text updates only show, so a stored
 /// `integer` brought back by undo stays an `integer`.
@@ -80,10 +94,11 @@ public:
     /// The field's placeholder: the fallback's text when the fallback is a number, else
     /// `placeholder`.
     QString placeholder(const QString& placeholder) const;
-    /// The user typed. Returns false when the text is refused (the field keeps the previous
-    /// text, `text()`); an emptied text stores the fallback (same case) or shows the stored
-    /// value's text.
-    bool edit(const QString& text);
+    /// The user typed: the text is kept as typed and stored when it parses; an emptied text
+    /// stores the fallback (same case) or shows the stored value's text.
+    void edit(const QString& text);
+    /// Whether the text shown now is one the field cannot take.
+    bool isRefused() const { return isRefusedNumberText(m_text, m_schema); }
     /// Return: a text that parses is normalised (and stored when the stored value does not
     /// already hold that number); any other gives way to the stored value's text.
     void submit();

@@ -8,6 +8,7 @@
 #include <QDir>
 #include <QFile>
 #include <QFileDialog>
+#include <QFontMetricsF>
 #include <QHBoxLayout>
 #include <QScopeGuard>
 #include <QTemporaryDir>
@@ -84,6 +85,24 @@ TEST_F(RuleInlineFilePickerUiTest, ShowsTheShortPathUntilFocusedAndKeepsWhatWasT
     control.setPath(QString());
     EXPECT_FALSE(control.warningHint().isVisibleTo(&control));
     EXPECT_EQ(control.toolTip(), u"Enter a script file path or choose a file.");
+}
+
+TEST_F(RuleInlineFilePickerUiTest, APathWiderThanTheFieldShowsItsStartUntilFocused) {
+    RuleInlineFilePicker& control =
+        picker(RuleInlineFilePickerOptions::scriptFile(RuleScriptFileFormat::shellScript), false);
+    control.setPath(QStringLiteral("/home/a/a-folder-with-a-long-name/and-a-script-with-a-longer-name.sh"));
+    RuleInlineLineField& field = control.field();
+    const QString text = field.text();
+    ASSERT_GT(QFontMetricsF(field.font()).horizontalAdvance(text), field.width());
+    // Cut short at its end, its start kept, and the caret at the start.
+    const QString shown = field.shownText();
+    EXPECT_TRUE(shown.endsWith(QChar(0x2026))) << shown.toStdString();
+    EXPECT_TRUE(text.startsWith(shown.chopped(1))) << shown.toStdString();
+    EXPECT_EQ(field.cursorPosition(), 0);
+    field.setFocus();
+    QTest::keyClick(&field, Qt::Key_End);
+    field.clearFocus();
+    EXPECT_EQ(field.cursorPosition(), 0);
 }
 
 TEST_F(RuleInlineFilePickerUiTest, ChoosingReportsThePickAndCancellingTheCancel) {

@@ -36,8 +36,12 @@ TEST(RuleRegionNumberFieldModelTest, StoresWholeNumbersAsTheyAreTyped) {
         field.model.setFocused(true);
         field.model.editText(QString::fromUtf8(c.typed));
         EXPECT_EQ(field.stored, c.stored) << c.typed;
+        // What is typed stays; a text the field does not store is shown as refused.
+        EXPECT_EQ(field.model.editingText(), QString::fromUtf8(c.typed));
+        EXPECT_EQ(field.model.isRefused(), field.writes == 0 && *c.typed != 0) << c.typed;
         field.model.submit();
         EXPECT_EQ(field.model.editingText(), QString::fromUtf8(c.afterReturn)) << c.typed;
+        EXPECT_FALSE(field.model.isRefused()) << c.typed;
     }
 }
 

@@ -5,6 +5,8 @@
 #include "node_editor_fixture.h"
 #include "platform/sim/simulated_clipboard.h"
 #include "platform/sim/simulated_workspace.h"
+#include "ui/controls/rule_inline_control_shell.h"
+#include "ui/controls/text/rule_inline_typed_string_field.h"
 #include "ui/node_editor/rule_component_instance_list.h"
 #include "ui/node_editor/rule_node_editor_drawer.h"
 #include "ui/node_editor/rule_node_editor_standard_views.h"
@@ -16,6 +18,7 @@
 #include <QLineEdit>
 #include <QPropertyAnimation>
 #include <QTest>
+#include <QWheelEvent>
 
 namespace mivo {
 namespace {
@@ -397,6 +400,82 @@ TEST_F(DrawerTest, TheApplicationsPickerPaneAsksToBeShownForTheNewestRequest) {
     EXPECT_FALSE(drawer->layer(RuleNodeKind::action)->isHidden());
     EXPECT_EQ(trackedNames(), (QStringList{QStringLiteral("Component Editor - Click Add Component"),
                                            QStringLiteral("Component Picker - Open")}));
+}
+
+} // namespace
+} // namespace mivo
+
+namespace mivo {
+namespace {
+
+/// A composed text of one custom piece.
+RuleComponentValue composedText(const QString& text) {
+    return RuleComponentValue::array({RuleComponentValue::dictionary(
+        {{QStringLiteral("source"), RuleComponentValue::string(QStringLiteral("custom-text"))},
+         {QStringLiteral("text"), RuleComponentValue::string(text)}})});
+}
+
+TEST_F(DrawerTest, LongValuesStayInsideTheDrawerAndShowTheirStart) {
+    useNode(RuleNodeKind::action,
+            {QStringLiteral("action.feedback.show-confirmation"),
+             QStringLiteral("action.web.download-from-url"), QStringLiteral("action.run-shell-script"),
+             QStringLiteral("action.window.activate"), QStringLiteral("action.image.crop"),
+             QStringLiteral("action.control.delay")});
+    node.instances[0].configuration.values[QStringLiteral("content")] =
+        composedText(QStringLiteral("Press Confirm to write the file"));
+    node.instances[1].configuration.values[QStringLiteral("url")] =
+        RuleComponentValue::string(QStringLiteral("https://downloads.example.com/releases/2026/file.bin"));
+    RuleNodeEditorDrawer& shown = show(Views::standard);
+    const auto rows = shown.instanceList()->rows();
+    ASSERT_EQ(rows.size(), 6);
+    const int right = shown.mapToGlobal(QPoint(shown.width(), 0)).x();
+    for (QWidget* row : rows) {
+        for (QWidget* child : row->findChildren<QWidget*>()) {
+            if (!child->isVisibleTo(&shown) || child->width() == 0) {
+                continue;
+            }
+            // Every control and word of a sentence lies within the drawer: rows wrap, and a
+            // control too wide for a row is cut short at its end.
+            EXPECT_LE(child->mapToGlobal(QPoint(child->width(), 0)).x(), right)
+                << child->metaObject()->className() << " " << child->accessibleName().toStdString();
+        }
+    }
+    // A control too wide for a row is cut short at its end, keeping its start.
+    int cut = 0;
+    for (auto* label : shown.findChildren<RuleInlineTextLabel*>()) {
+        if (!label->isVisibleTo(&shown) || label->shownText() == label->text()) {
+            continue;
+        }
+        ++cut;
+        const QString start = label->shownText().chopped(1);
+        EXPECT_TRUE(label->shownText().endsWith(QChar(0x2026)) && label->text().startsWith(start))
+            << label->text().toStdString() << " shown as " << label->shownText().toStdString();
+    }
+    EXPECT_GT(cut, 0) << "the flow toggles are wider than the drawer";
+    // A wrapped text shows from its first line, whole.
+    for (auto* content : shown.findChildren<RuleInlineTypedStringContent*>()) {
+        if (!content->isVisibleTo(&shown) || !content->toPlainText().startsWith(u"Press")) {
+            continue;
+        }
+        // Its first character at the top left, its last at the bottom right: every line shows.
+        const QSize shown = content->viewport()->size();
+        EXPECT_EQ(content->cursorForPosition(QPoint(shown.width() - 2, shown.height() - 2)).position(),
+                  content->toPlainText().size());
+        EXPECT_EQ(content->cursorForPosition(QPoint(1, 1)).position(), 0);
+        // Typed at its end and left, it shows from its start again.
+        content->setFocus();
+        content->moveCursor(QTextCursor::End);
+        QTest::keyClick(content, '!');
+        test::runQueuedCalls();
+        content->clearFocus();
+        test::runQueuedCalls();
+        EXPECT_EQ(content->cursorForPosition(QPoint(1, 1)).position(), 0);
+        // The wheel over it scrolls the drawer, not the text out of its own sight.
+        QWheelEvent wheel(QPointF(5, 5), content->viewport()->mapToGlobal(QPointF(5, 5)), QPoint(),
+                          QPoint(0, -120), Qt::NoButton, Qt::NoModifier, Qt::NoScrollPhase, false);
+        QApplication::sendEvent(content->viewport(), &wheel);
+        EXPECT_EQ(content->cursorForPosition(QPoint(1, 1)).position(), 0);
+    }
 }
 
 } // namespace

@@ -1,3 +1,4 @@
+#include "model/configurations/rule_region_configuration.h"
 #include "platform/notification_hub.h"
 #include "platform/sim/memory_settings.h"
 #include "platform/sim/simulated_clock.h"
@@ -8,12 +9,15 @@
 #include "ui/application_picker/rule_inline_application_picker.h"
 #include "ui/controls/datetime/rule_inline_time_picker.h"
 #include "ui/controls/rule_hotkey_recorder.h"
+#include "ui/controls/rule_inline_line_field.h"
+#include "ui/controls/rule_region_editors.h"
 #include "ui/controls/text/rule_inline_typed_string_field.h"
 #include "ui/ui_test_support.h"
 #include "ui/value_editing/rule_component_inline_description_view.h"
 #include "ui/value_editing/rule_inline_variant_value_editor.h"
 #include "value_editing_test_support.h"
 #include "widgets/controls/rule_application_icon.h"
+#include "widgets/environment/ui_environment.h"
 #include "widgets/theme/system_font.h"
 
 #include <QFontMetricsF>
@@ -217,31 +221,106 @@ TEST_F(SentenceControls, ApplicationListItemsAndTheAddButtonFollowTheList) {
     EXPECT_NE(qobject_cast<RuleInlineApplicationPicker*>(three[1]), nullptr);
 }
 
-TEST_F(SentenceControls, ANumberFieldRefusesWhatItCannotStore) {
-    const RuleParameterDefinition count =
-        parameterWith("count", withDisplay(RuleValueType::number, RuleValueDisplay::compactNumberField));
-    auto sentence = view({count});
-    auto* field = qobject_cast<RuleInlineValueTextField*>(controls(*sentence)[0]);
-    ASSERT_NE(field, nullptr);
-    auto* content = field->field()->content();
-    content->setFocus();
-    // The second "." is refused and gives way to the text before it.
-    for (const char key : QByteArrayLiteral("1.2.3")) {
-        QTest::keyClick(content, key);
+TEST_F(SentenceControls, ACropRegionIsSetUpThroughItsPositionAndSizeEditors) {
+    RuleParameterDefinition position = parameterWith("cropPosition", RuleValueSchema::regionPosition());
+    position.defaultValue = RuleRegionPositionConfiguration::defaultComponentValue();
+    RuleParameterDefinition size = parameterWith("cropSize", RuleValueSchema::regionSize());
+    size.defaultValue = RuleRegionSizeConfiguration::defaultComponentValue();
+    auto sentence = view({position, size});
+    QList<QWidget*> widgets = controls(*sentence);
+    ASSERT_EQ(widgets.size(), 2);
+    auto* where = qobject_cast<RuleInlineRegionPositionEditor*>(widgets[0]);
+    auto* howBig = qobject_cast<RuleInlineRegionSizeEditor*>(widgets[1]);
+    ASSERT_TRUE(where && howBig) << widgets[0]->metaObject()->className();
+    EXPECT_EQ(where->modeLabelText(), "Center");
+    EXPECT_EQ(howBig->fieldLabelTexts(), (QStringList{"%", "\u00d7", "%"}));
+
+    // Coordinates in the image's pixels, typed key by key.
+    where->menuItems()[1].action();
+    test::runQueuedCalls();
+    ASSERT_EQ(controls(*sentence)[0], where);
+    ASSERT_EQ(where->numberFields().size(), 2);
+    EXPECT_EQ(where->fieldLabelTexts(), (QStringList{"px", ",", "px"}));
+    const auto type = [](RuleRegionNumberContent* field, const char* text) {
+        field->field().setFocus();
+        for (const char key : QByteArray(text)) {
+            QTest::keyClick(&field->field(), key);
+            test::runQueuedCalls();
+        }
+        QTest::keyClick(&field->field(), Qt::Key_Return);
         test::runQueuedCalls();
-        if (field->text() == "1.2.") {
-            ADD_FAILURE() << "the refused text stayed";
+    };
+    type(where->numberFields()[0], "10");
+    type(where->numberFields()[1], "20");
+    type(howBig->numberFields()[0], "50");
+    type(howBig->numberFields()[1], "25");
+    const auto number = [](double value) {
+        return RuleComponentValue::number(value);
+    };
+    EXPECT_EQ(instance.configuration.values.at("cropPosition"),
+              RuleComponentValue::dictionary({{"positionMode", RuleComponentValue::string("coordinates")},
+                                              {"x", number(10)},
+                                              {"y", number(20)}}));
+    EXPECT_EQ(instance.configuration.values.at("cropSize"),
+              RuleComponentValue::dictionary({{"sizeMode", RuleComponentValue::string("percentage")},
+                                              {"width", number(50)},
+                                              {"height", number(25)}}));
+    // The sentence follows the chosen mode, and the editors stay where they are.
+    QStringList words;
+    for (const RuleInlinePartSlot& slot : sentence->partSlots()) {
+        if (slot.part.kind == RuleComponentInlineEditorPart::Kind::text) {
+            words.append(slot.part.text);
         }
     }
-    EXPECT_EQ(field->text(), "1.23");
-    EXPECT_EQ(instance.configuration.values.at("count"), RuleComponentValue::number(1.23));
+    EXPECT_TRUE(words.contains("starting from the top-left at")) << words.join(' ').toStdString();
+    EXPECT_EQ(controls(*sentence), (QList<QWidget*>{where, howBig}));
+}
 
-    // Return normalises; leaving writes nothing more.
-    const int before = writes;
-    QTest::keyClick(content, Qt::Key_Return);
-    test::runQueuedCalls();
-    EXPECT_EQ(writes, before);
-    EXPECT_EQ(field->text(), "1.23");
+TEST_F(SentenceControls, ANumberFieldKeepsWhatIsTypedAndShowsWhatItRefuses) {
+    struct Case {
+        const char* name;
+        RuleValueSchema schema;
+        const char* typed;
+        bool refused;
+        RuleComponentValue stored;
+        /// The text after Return.
+        const char* submitted;
+    };
+    RuleValueSchema seconds = withDisplay(RuleValueType::number, RuleValueDisplay::compactNumberField);
+    seconds.range = RuleValueRange{1, {}, 1};
+    seconds.numberInput = RuleValueNumberInput::integer;
+    const RuleValueSchema decimal = withDisplay(RuleValueType::number, RuleValueDisplay::compactNumberField);
+    const Case cases[] = {
+        {"fraction of whole seconds", seconds, "2.5", true, RuleComponentValue::number(2), "2"},
+        {"second point", decimal, "1.2.3", true, RuleComponentValue::number(1.2), "1.2"},
+        {"decimal", decimal, "1.25", false, RuleComponentValue::number(1.25), "1.25"},
+    };
+    for (const Case& c : cases) {
+        instance = {};
+        auto sentence = view({parameterWith("count", c.schema)});
+        auto* field = qobject_cast<RuleInlineValueTextField*>(controls(*sentence)[0]);
+        ASSERT_NE(field, nullptr) << c.name;
+        auto* content = field->field()->content();
+        content->setFocus();
+        for (const char key : QByteArray(c.typed)) {
+            QTest::keyClick(content, key);
+            test::runQueuedCalls();
+        }
+        // Every keystroke stays on screen; a text the field cannot take is drawn as refused
+        // and says what the field takes.
+        EXPECT_EQ(field->text(), QString::fromUtf8(c.typed)) << c.name;
+        EXPECT_EQ(field->isRefused(), c.refused) << c.name;
+        EXPECT_EQ(content->textColor() == appPaletteOf(content).dangerForeground, c.refused) << c.name;
+        EXPECT_EQ(content->toolTip().isEmpty(), !c.refused) << c.name;
+        EXPECT_EQ(instance.configuration.values.at("count"), c.stored) << c.name;
+
+        QTest::keyClick(content, Qt::Key_Return);
+        test::runQueuedCalls();
+        EXPECT_EQ(field->text(), QString::fromUtf8(c.submitted)) << c.name;
+        EXPECT_FALSE(field->isRefused()) << c.name;
+        EXPECT_NE(content->textColor(), appPaletteOf(content).dangerForeground) << c.name;
+        EXPECT_EQ(instance.configuration.values.at("count"), c.stored) << c.name;
+    }
 }
 
 TEST_F(SentenceControls, TheVariantItemEditorShowsTheSelectedForm) {
@@ -265,11 +344,10 @@ TEST_F(SentenceControls, TheVariantItemEditorShowsTheSelectedForm) {
     host.show();
     test::runQueuedCalls();
 
-    // A selection naming no variant shows the first, cut in the middle, and is not rewritten.
+    // A selection naming no variant shows the first, cut short at its end, and is not rewritten.
     const QString shown = editor->shownLabelTitle();
     EXPECT_TRUE(shown.startsWith("www")) << shown.toStdString();
-    EXPECT_TRUE(shown.endsWith("mmm")) << shown.toStdString();
-    EXPECT_TRUE(shown.contains(QChar(0x2026)));
+    EXPECT_TRUE(shown.endsWith(QChar(0x2026))) << shown.toStdString();
     EXPECT_LE(QFontMetricsF(systemFont(12.5, QFont::DemiBold)).horizontalAdvance(shown), 180);
     EXPECT_EQ(selection, "missing");
     for (const auto& item : editor->variantMenuItems()) {

@@ -1,12 +1,21 @@
 #include "ui/value_editing/rule_number_value_editing.h"
 #include "value_editing_test_support.h"
 
+#include <QLocale>
 #include <gtest/gtest.h>
 
 namespace mivo {
 namespace {
 
 using test::RecordedValue;
+
+/// Pins the locale whose decimal separator a field takes.
+struct ScopedLocale {
+    ScopedLocale(QLocale::Language language, QLocale::Territory territory) {
+        QLocale::setDefault(QLocale(language, territory));
+    }
+    ~ScopedLocale() { QLocale::setDefault(QLocale::c()); }
+};
 
 RuleValueSchema integerSchema(std::optional<RuleValueRange> range = std::nullopt) {
     return RuleValueSchema({.valueType = RuleValueType::integer, .range = range});
@@ -92,14 +101,17 @@ TEST(IntegerEditingModel, StoresWhatParsesAndNormalisesOnSubmit) {
 
     model.edit("+12");
     EXPECT_EQ(stored.value, RuleComponentValue::integer(12));
+    EXPECT_EQ(model.text(), "+12") << "what is typed stays until Return";
     model.submit();
     EXPECT_EQ(model.text(), "12");
 
     model.edit("1.5");
     EXPECT_EQ(stored.value, RuleComponentValue::integer(12));
     EXPECT_EQ(model.text(), "1.5");
+    EXPECT_TRUE(model.isRefused());
     model.submit();
     EXPECT_EQ(model.text(), "12");
+    EXPECT_FALSE(model.isRefused());
     EXPECT_EQ(stored.writes.size(), 1);
 }
 
@@ -111,14 +123,97 @@ TEST(IntegerEditingModel, StartsEmptyOverANumberAndStoresAnIntegerWhenTyped) {
     EXPECT_EQ(stored.value, RuleComponentValue::integer(5));
 }
 
-TEST(NumberEditingModel, RefusesKeystrokesTheFilterRefuses) {
-    RecordedValue stored(RuleComponentValue::number(1));
-    RuleNumberEditingModel model(numberSchema(RuleValueNumberInput::decimal), RuleValueNumberInput::decimal,
-                                 stored.binding(), std::nullopt);
-    EXPECT_TRUE(model.edit("1.2"));
-    EXPECT_FALSE(model.edit("1.2."));
-    EXPECT_EQ(model.text(), "1.2");
-    EXPECT_EQ(stored.value, RuleComponentValue::number(1.2));
+TEST(NumberEditingModel, KeepsEveryKeystrokeAndShowsWhatItRefuses) {
+    struct Case {
+        const char* name;
+        RuleValueSchema schema;
+        RuleComponentValue initial;
+        const char* typed;
+        /// The field after each keystroke: "r" marks a text shown as refused.
+        QStringList marks;
+        RuleComponentValue stored;
+        /// The text after Return.
+        QString submitted;
+    };
+    const RuleValueSchema seconds = numberSchema(RuleValueNumberInput::integer, RuleValueRange{1, {}, 1});
+    const RuleValueSchema decimal = numberSchema(RuleValueNumberInput::decimal);
+    const QList<Case> cases = {
+        // A fraction in a whole-number field is shown refused, never read as "25".
+        {"whole seconds",
+         seconds,
+         RuleComponentValue(),
+         "2.5",
+         {"", "r", "r"},
+         RuleComponentValue::number(2),
+         "2"},
+        {"below the range", seconds, RuleComponentValue(), "0", {"r"}, RuleComponentValue(), ""},
+        {"second point",
+         decimal,
+         RuleComponentValue(),
+         "1.2.3",
+         {"", "", "", "r", "r"},
+         RuleComponentValue::number(1.2),
+         "1.2"},
+        {"letters",
+         decimal,
+         RuleComponentValue::number(4),
+         "4x",
+         {"", "r"},
+         RuleComponentValue::number(4),
+         "4"},
+        // The point typed after a stored integer stays while its number is stored.
+        {"point after an integer",
+         decimal,
+         RuleComponentValue::integer(1),
+         "1.5",
+         {"", "", ""},
+         RuleComponentValue::number(1.5),
+         "1.5"},
+    };
+    for (const Case& c : cases) {
+        RecordedValue stored(c.initial);
+        RuleNumberEditingModel model(c.schema, c.schema.numberInput, stored.binding(), std::nullopt);
+        const QString typed = QString::fromUtf8(c.typed);
+        for (qsizetype length = 1; length <= typed.size(); ++length) {
+            model.edit(typed.left(length));
+            EXPECT_EQ(model.text(), typed.left(length)) << c.name;
+            EXPECT_EQ(model.isRefused(), c.marks[length - 1] == u"r") << c.name << " at " << length;
+        }
+        EXPECT_EQ(stored.value, c.stored) << c.name;
+        model.submit();
+        EXPECT_EQ(model.text(), c.submitted) << c.name;
+        EXPECT_FALSE(model.isRefused()) << c.name;
+    }
+}
+
+TEST(NumberEditingModel, TakesTheLocalesDecimalSeparator) {
+    const RuleValueSchema decimal = numberSchema(RuleValueNumberInput::decimal);
+    const RuleValueSchema whole = numberSchema(RuleValueNumberInput::integer);
+    {
+        ScopedLocale german(QLocale::German, QLocale::Germany);
+        EXPECT_EQ(parseNumberText("2,5", decimal), 2.5);
+        EXPECT_EQ(parseNumberText("2.5", decimal), 2.5);
+        EXPECT_EQ(parseNumberText("1.234,5", decimal), std::nullopt) << "no grouping";
+        EXPECT_EQ(parseNumberText("2,5", whole), std::nullopt);
+        EXPECT_TRUE(isAcceptableNumberText("2,", decimal));
+        RecordedValue stored;
+        RuleNumberEditingModel model(decimal, RuleValueNumberInput::decimal, stored.binding(), std::nullopt);
+        model.edit("2,");
+        model.edit("2,5");
+        EXPECT_FALSE(model.isRefused());
+        EXPECT_EQ(stored.value, RuleComponentValue::number(2.5));
+    }
+    ScopedLocale english(QLocale::English, QLocale::UnitedStates);
+    EXPECT_EQ(parseNumberText("2,5", decimal), std::nullopt);
+    EXPECT_TRUE(isRefusedNumberText("2,5", decimal));
+}
+
+TEST(NumberRefusalText, SaysWhatTheFieldTakes) {
+    EXPECT_EQ(numberRefusalText(numberSchema(RuleValueNumberInput::integer, RuleValueRange{1, {}, 1})),
+              "Enter a whole number of at least 1.");
+    EXPECT_EQ(numberRefusalText(numberSchema(RuleValueNumberInput::decimal, RuleValueRange{0, 100, {}})),
+              "Enter a number from 0 to 100.");
+    EXPECT_EQ(numberRefusalText(numberSchema(RuleValueNumberInput::decimal)), "Enter a number.");
 }
 
 TEST(NumberEditingModel, TypingTheStoredNumberAgainWritesNothing) {

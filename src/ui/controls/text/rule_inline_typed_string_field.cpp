@@ -18,6 +18,8 @@
 #include <QScrollBar>
 #include <QTextBlock>
 #include <QTextDocument>
+#include <QTextLayout>
+#include <QWheelEvent>
 #include <cmath>
 #include <limits>
 
@@ -80,7 +82,21 @@ RuleInlineTypedStringMetrics RuleInlineTypedStringMetrics::measure(const QString
         const qreal wrapWidth = std::max(width, sizing.minimumWidth) - 2 * kHorizontalInset;
         const QRectF bounds = metrics.boundingRect(QRectF(0, 0, wrapWidth, std::numeric_limits<qreal>::max()),
                                                    Qt::TextWordWrap | Qt::AlignLeft, text);
-        result.height = std::max(kRowHeight, std::ceil(bounds.height()));
+        // The text view breaks its lines itself (a word longer than a line anywhere): as tall as
+        // those lines, or it scrolls its first lines out of sight.
+        QTextLayout layout(text, font);
+        QTextOption option;
+        option.setWrapMode(QTextOption::WrapAtWordBoundaryOrAnywhere);
+        layout.setTextOption(option);
+        qreal linesHeight = 0;
+        layout.beginLayout();
+        for (QTextLine line = layout.createLine(); line.isValid(); line = layout.createLine()) {
+            line.setLeadingIncluded(true);
+            line.setLineWidth(wrapWidth);
+            linesHeight += line.height();
+        }
+        layout.endLayout();
+        result.height = std::max({kRowHeight, std::ceil(bounds.height()), std::ceil(linesHeight)});
         result.verticalInset = 0;
     } else {
         result.height = kRowHeight;
@@ -159,9 +175,10 @@ void RuleInlineTypedStringContent::relayout() {
     setViewportMargins(int(kHorizontalInset), int(std::floor(inset)) + padding, int(kHorizontalInset),
                        int(std::ceil(inset)) + padding);
     setFixedSize(int(std::ceil(m_metrics.width)), int(std::ceil(m_metrics.height)) + 2 * padding);
-    // One line never scrolls sideways or down: keep the text at its start.
+    // One line never scrolls sideways or down, and a wrapped text shows from its start unless it
+    // is being edited.
     horizontalScrollBar()->setValue(0);
-    if (!m_metrics.wraps) {
+    if (!m_metrics.wraps || !m_focused) {
         verticalScrollBar()->setValue(0);
     }
 }
@@ -244,6 +261,8 @@ void RuleInlineTypedStringContent::focusInEvent(QFocusEvent* event) {
     }
 }
 
+void RuleInlineTypedStringContent::wheelEvent(QWheelEvent* event) { event->ignore(); }
+
 void RuleInlineTypedStringContent::focusOutEvent(QFocusEvent* event) {
     QPlainTextEdit::focusOutEvent(event);
     // Another window coming forward, or a menu opening, does not end editing.
@@ -253,6 +272,7 @@ void RuleInlineTypedStringContent::focusOutEvent(QFocusEvent* event) {
     if (m_focused) {
         m_focused = false;
         applyColors();
+        verticalScrollBar()->setValue(0);
         emit focusChanged(false);
     }
 }

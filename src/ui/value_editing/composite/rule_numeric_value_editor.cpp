@@ -86,6 +86,12 @@ RuleNumericValueEditor::configuration(std::function<bool()> isTextFocused) const
         .textAlignment = Qt::AlignRight,
         .onSubmit = {},
         .preservesWhitespace = false,
+        .refusal = [schema = schema](const QString& text) -> std::optional<QString> {
+            if (text != text.trimmed() || isRefusedNumberText(text, schema)) {
+                return numberRefusalText(schema);
+            }
+            return std::nullopt;
+        },
     };
     RuleInlineValueVariant::VariableEditor variableEditor{
         .placeholder = title,

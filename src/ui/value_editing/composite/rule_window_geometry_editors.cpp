@@ -147,6 +147,13 @@ RuleWindowGeometryInlineEditor::dimensionVariants(const Dimension& dimension) co
         .textAlignment = Qt::AlignRight,
         .onSubmit = {},
         .preservesWhitespace = false,
+        // What is typed stays; a text that is no number is shown as refused.
+        .refusal = [](const QString& typed) -> std::optional<QString> {
+            if (typed.isEmpty() || finiteDecimalNumber(typed)) {
+                return std::nullopt;
+            }
+            return QStringLiteral("Enter a number.");
+        },
     };
     const QString fullScreen = QStringLiteral("Full Screen");
     const QString halfScreen = QStringLiteral("Half Screen");

@@ -68,17 +68,25 @@ TEST(CompositeEditorsInSentence, TheNumericFieldIsEditableInPlaceWhileFocused) {
         QString focused;
         QString typed;
         double written;
+        RuleValueNumberInput input = RuleValueNumberInput::decimal;
+        bool refused = false;
     };
     const QList<Case> cases = {
         {QLocale::English, QLocale::UnitedStates, 1234.5678, "1,234.568", "1234.5678", "1234.5679",
          1234.5679},
         {QLocale::German, QLocale::Germany, 2.5, "2,5", "2.5", "2.75", 2.75},
+        {QLocale::German, QLocale::Germany, 2.5, "2,5", "2.5", "3,25", 3.25},
+        // A point in a whole-number field stays on screen, refused; the digits before it count.
+        {QLocale::English, QLocale::UnitedStates, 7, "7", "7", "12.5", 12, RuleValueNumberInput::integer,
+         true},
     };
-    const RuleParameterDefinition amount = parameterWith(
-        "amount",
-        RuleValueSchema({.valueType = RuleValueType::number, .display = RuleValueDisplay::numberField}),
-        "Amount");
     for (const Case& c : cases) {
+        const RuleParameterDefinition amount =
+            parameterWith("amount",
+                          RuleValueSchema({.valueType = RuleValueType::number,
+                                           .display = RuleValueDisplay::numberField,
+                                           .numberInput = c.input}),
+                          "Amount");
         const ScopedLocale locale(c.language, c.territory);
         CompositeSentence sentence;
         sentence.instance.configuration.values["amount"] = RuleComponentValue::number(c.stored);
@@ -107,10 +115,16 @@ TEST(CompositeEditorsInSentence, TheNumericFieldIsEditableInPlaceWhileFocused) {
         content->setFocus();
         runQueuedCalls();
         content->selectAll();
-        QTest::keyClicks(content, c.typed);
-        runQueuedCalls();
-        EXPECT_EQ(sentence.stored("amount"), RuleComponentValue::number(c.written));
+        // Key by key, each write's rebuild of the sentence in between.
+        for (const QChar key : c.typed) {
+            QTest::keyClicks(content, QString(key));
+            runQueuedCalls();
+        }
+        EXPECT_EQ(sentence.stored("amount"), RuleComponentValue::number(c.written)) << c.typed.toStdString();
         EXPECT_EQ(content->toPlainText(), c.typed);
+        EXPECT_EQ(content->textColor() == appPaletteOf(content).dangerForeground, c.refused)
+            << c.typed.toStdString();
+        EXPECT_EQ(content->toolTip().isEmpty(), !c.refused) << c.typed.toStdString();
     }
 }
 

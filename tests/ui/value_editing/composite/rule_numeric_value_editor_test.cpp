@@ -70,8 +70,9 @@ TEST_F(NumericValueEditor, ShowsTheLocaleTextUnfocusedAndThePlainTextWhileEditin
     RecordedValue half(RuleComponentValue::number(2.5));
     EXPECT_EQ(editor(half).numberText(false), "2,5");
     EXPECT_EQ(editor(half).numberText(true), "2.5");
-    editor(half).setNumberText("2,5");
-    EXPECT_TRUE(half.writes.isEmpty());
+    // Typed with the locale's decimal comma, or with a point.
+    editor(half).setNumberText("2,75");
+    EXPECT_EQ(half.value, RuleComponentValue::number(2.75));
     editor(half).setNumberText("2.5");
     EXPECT_EQ(half.value, RuleComponentValue::number(2.5));
 

@@ -185,6 +185,11 @@ TEST(WindowSizeEditor, TypedDimensionsStoreOnlyFiniteDecimalNumbers) {
         EXPECT_EQ(finiteDecimalNumber(QString::fromUtf8(c.typed)), c.stored) << c.typed;
         RecordedValue stored(dictionary({{"height", number(600)}}));
         const Geometry editor{RuleValueSchema::windowSize(), stored.binding()};
+        // A text the field does not store is shown as refused, with what it takes.
+        const RuleInlineVariantValueConfiguration variants = editor.dimensionVariants(Geometry::width());
+        const auto& field = std::get<RuleInlineValueVariant::TextEditor>(variants.variants[0].editor);
+        EXPECT_EQ(field.refusal(QString::fromUtf8(c.typed)).has_value(), !c.stored && *c.typed != 0)
+            << c.typed;
         editor.setDimensionText(Geometry::width(), QString::fromUtf8(c.typed));
         if (c.stored) {
             EXPECT_EQ(stored.value, dictionary({{"height", number(600)}, {"width", number(*c.stored)}}))
