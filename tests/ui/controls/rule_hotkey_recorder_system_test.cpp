@@ -5,6 +5,7 @@
 #include "widgets/environment/ui_environment.h"
 
 #include <QApplication>
+#include <QCursor>
 #include <QHBoxLayout>
 #include <QMouseEvent>
 #include <QProcess>
@@ -38,8 +39,14 @@ protected:
 
     void clickRecorder() {
         const QPoint centre = recorder->mapToGlobal(recorder->rect().center());
-        xdotool({QStringLiteral("mousemove"), QStringLiteral("--sync"), QString::number(centre.x()),
-                 QString::number(centre.y()), QStringLiteral("click"), QStringLiteral("1")});
+        // xdotool's --sync waits for the pointer to move, forever when it already stands there
+        // (a fresh display's pointer starts at its centre, where the window may put the recorder).
+        QStringList move{QStringLiteral("mousemove")};
+        if (QCursor::pos() != centre) {
+            move << QStringLiteral("--sync");
+        }
+        xdotool(move << QString::number(centre.x()) << QString::number(centre.y()) << QStringLiteral("click")
+                     << QStringLiteral("1"));
         // The click has arrived once the press reached the recorder (or beeped it away).
         test::detail::spinUntil([] { return false; }, std::chrono::milliseconds(300));
     }
