@@ -58,6 +58,16 @@ TEST_F(GlobalHotkeyArmingTest, ARefusedHotkeyReachesTheStatusStoreUntilItIsArmed
     EXPECT_EQ(shownFailure(rule), std::nullopt);
 }
 
+TEST_F(GlobalHotkeyArmingTest, ARefusalIsShownAsSoonAsTheDesktopAnswers) {
+    const AutomationRule rule = hotkeyRule(kCtrlAltK);
+    sim.hotkeys.holdForOtherClient(kCtrlAltKPress);
+    // The clock stands still: an arming that waited for a retry would not end.
+    const bool armed = runTask(engine->runtime().reload({rule}), 5000ms);
+    EXPECT_TRUE(armed);
+    EXPECT_EQ(shownFailure(rule), kRefused);
+    EXPECT_FALSE(engine->runtime().statuses().value(rule.id).isListening);
+}
+
 TEST_F(GlobalHotkeyArmingTest, ARefusedHotkeyKeepsOnlyItsOwnRuleFromBeingArmed) {
     const AutomationRule k = hotkeyRule(kCtrlAltK);
     const AutomationRule j = hotkeyRule(kCtrlAltJ);
