@@ -232,12 +232,14 @@ TEST_F(InterruptedActions, TheNextStartRemovesWhatKilledActionsLeftAndKeepsTheOn
                QStringList{QFileInfo(onlyCopy).fileName()};
     })) << QDir(moved).entryList(QDir::Hidden | QDir::Files).join(' ').toStdString();
     EXPECT_TRUE(waitForOutput(app, output, "Kept a temporary item")) << output.toStdString();
-    // The move's source is whole where it was, and no record is left.
+    // The move's source is whole where it was, and no record is left: each record goes once
+    // its temporary is dealt with and told of, so the clean-up is waited for to its end.
     EXPECT_EQ(QFileInfo(big).size(), qint64(512) << 20);
     QFile kept(onlyCopy);
     ASSERT_TRUE(kept.open(QIODevice::ReadOnly));
     EXPECT_EQ(kept.readAll(), "the only copy");
-    EXPECT_TRUE(QDir(locations.temporaryRecordsFolder()).isEmpty());
+    EXPECT_TRUE(waitFor([&] { return QDir(locations.temporaryRecordsFolder()).isEmpty(); }))
+        << QDir(locations.temporaryRecordsFolder()).entryList(QDir::Files).join(' ').toStdString();
 }
 
 } // namespace
