@@ -93,7 +93,7 @@ TEST_F(GlobalHotkeyArmingTest, ARefusedHotkeyKeepsOnlyItsOwnRuleFromBeingArmed) 
     EXPECT_EQ(shownFailure(j), kRefused);
     EXPECT_EQ(store.triggerFailures().size(), 1) << "only the refused rule is marked";
 
-    // The granted hotkeys stay held through the retries and start their rules.
+    // The granted hotkeys stay held and start their rules.
     sim.hotkeys.press(kCtrlAltKPress);
     sim.hotkeys.press(kCtrlAltHPress);
     sim.hotkeys.press(kCtrlAltJPress);
