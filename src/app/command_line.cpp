@@ -9,7 +9,7 @@ namespace {
 
 constexpr const char* kUsage =
     "Usage: mivo [link...]\n"
-    "       mivo trigger --kind shell|python|apple-script [--payload <JSON object>] [<parameter>]\n"
+    "       mivo trigger --kind shell|python [--payload <JSON object>] [<parameter>]\n"
     "\n"
     "Starts Mivo, or hands the links (mivo://import/?url=...) to the Mivo already running.\n"
     "The trigger verb starts the rules whose script trigger matches the kind; see\n"

@@ -4,8 +4,12 @@
 
 #include <QCommandLineParser>
 #include <QCoreApplication>
+#include <QFile>
+#include <QFileInfo>
+#include <algorithm>
 #include <cstdio>
 #include <cstring>
+#include <vector>
 
 namespace mivo {
 
@@ -14,6 +18,28 @@ namespace {
 int fail(const QString& message) {
     std::fprintf(stderr, "mivo trigger: %s\n", message.toLocal8Bit().constData());
     return 1;
+}
+
+/// The kinds a caller can send on Linux: the AppleScript trigger has no counterpart here, so
+/// a rule of that kind never runs and the command does not offer it.
+constexpr ScriptCommandKind kOfferedKinds[] = {ScriptCommandKind::shell, ScriptCommandKind::python};
+
+/// "shell or python".
+QString offeredKindNames() {
+    QStringList names;
+    for (const ScriptCommandKind kind : kOfferedKinds) {
+        names.append(scriptCommandKindName(kind));
+    }
+    return names.join(QStringLiteral(" or "));
+}
+
+std::optional<ScriptCommandKind> offeredKind(const QString& name) {
+    const std::optional<ScriptCommandKind> kind = scriptCommandKindFromName(name);
+    if (kind &&
+        std::find(std::begin(kOfferedKinds), std::end(kOfferedKinds), *kind) != std::end(kOfferedKinds)) {
+        return kind;
+    }
+    return std::nullopt;
 }
 
 } // namespace
@@ -29,13 +55,20 @@ std::optional<int> runTriggerCommand(int argc, char* argv[]) {
             std::fprintf(stderr, "mivo trigger: %s\n", message.toLocal8Bit().constData());
         }
     });
+    // The help names the command as it was typed ("mivo"), not the folders it was found in.
+    QByteArray invokedName = QFile::encodeName(QFileInfo(QFile::decodeName(argv[0])).fileName());
+    if (invokedName.isEmpty()) {
+        invokedName = "mivo";
+    }
+    std::vector<char*> arguments(argv, argv + argc);
+    arguments[0] = invokedName.data();
     // The bus client needs an application object; no window and no event loop turn.
-    QCoreApplication application(argc, argv);
+    QCoreApplication application(argc, arguments.data());
     QCommandLineParser parser;
     parser.setApplicationDescription(
         QStringLiteral("Starts the rules whose script trigger matches the kind."));
-    const QCommandLineOption kindOption(
-        QStringLiteral("kind"), QStringLiteral("shell, python or apple-script."), QStringLiteral("kind"));
+    const QCommandLineOption kindOption(QStringLiteral("kind"), offeredKindNames() + u'.',
+                                        QStringLiteral("kind"));
     const QCommandLineOption payloadOption(
         QStringLiteral("payload"), QStringLiteral("A JSON object for the rule."), QStringLiteral("json"));
     const QCommandLineOption helpOption({QStringLiteral("h"), QStringLiteral("help")},
@@ -58,12 +91,12 @@ std::optional<int> runTriggerCommand(int argc, char* argv[]) {
         return fail(QStringLiteral("Give at most one parameter."));
     }
     if (!parser.isSet(kindOption)) {
-        return fail(QStringLiteral("Give --kind shell, python or apple-script."));
+        return fail(QStringLiteral("Give --kind %1.").arg(offeredKindNames()));
     }
-    const auto kind = scriptCommandKindFromName(parser.value(kindOption));
+    const auto kind = offeredKind(parser.value(kindOption));
     if (!kind) {
-        return fail(QStringLiteral("Unknown kind “%1”; use shell, python or apple-script.")
-                        .arg(parser.value(kindOption)));
+        return fail(
+            QStringLiteral("Unknown kind “%1”; use %2.").arg(parser.value(kindOption), offeredKindNames()));
     }
     const QString parameter = positional.size() == 2 ? positional.at(1) : QString();
     const auto result = sendScriptCommand(*kind, parameter, parser.value(payloadOption));

@@ -90,9 +90,12 @@ QCoro::Task<void> HotkeyTriggerProvider::update(RuleTriggerSubscriptionKeySet su
     m_activeSubscriptions.subtract(refused);
     m_interceptedHotkeysBySubscriptionKey = std::move(reserved);
     if (!refused.isEmpty()) {
+        // The desktop's answer (another client holds the keys, or they are not on the
+        // keyboard): shown at once, not after retries that would hear the same.
         throw RuleTriggerReconcileFailure(key(), QStringLiteral("hotkey_registration_failed"),
                                           QStringLiteral("The global hotkey could not be registered."))
-            .concerning(std::move(refused));
+            .concerning(std::move(refused))
+            .answeredBySystem();
     }
 }
 

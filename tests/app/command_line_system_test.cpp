@@ -49,7 +49,9 @@ TEST(CommandLine, HelpAndVersionAnswerWithOrWithoutADisplayAndStartNothing) {
         {{QStringLiteral("-h")}, R"(^Usage: mivo )"},
         {{QStringLiteral("--version")}, R"(^mivo \d+\.\d+\.\d+\n$)"},
         {{QStringLiteral("-v")}, R"(^mivo \d+\.\d+\.\d+\n$)"},
-        {{QStringLiteral("trigger"), QStringLiteral("--help")}, R"(^Usage: .*--kind.*--payload)"},
+        // Named as typed, not by the folders it was found in; only the kinds that run here.
+        {{QStringLiteral("trigger"), QStringLiteral("--help")},
+         R"(^Usage: mivo \[options\] trigger .*--kind <kind> +shell or python\..*--payload)"},
     };
     for (const QProcessEnvironment& env : {withDisplay, withoutDisplay}) {
         for (const auto& c : cases) {
@@ -62,8 +64,15 @@ TEST(CommandLine, HelpAndVersionAnswerWithOrWithoutADisplayAndStartNothing) {
                 << asked << ": " << answer.standardOutput.toStdString();
             EXPECT_TRUE(answer.standardError.isEmpty())
                 << asked << ": " << answer.standardError.toStdString();
+            EXPECT_FALSE(answer.standardOutput.contains(QStringLiteral("apple-script"))) << asked;
         }
     }
+    // A kind that has no counterpart here is refused before anything is sent.
+    const Answer refused = runMivo(withoutDisplay, {QStringLiteral("trigger"), QStringLiteral("--kind"),
+                                                    QStringLiteral("apple-script"), QStringLiteral("rule")});
+    EXPECT_EQ(refused.exitCode, 1);
+    EXPECT_EQ(refused.standardError,
+              QString::fromUtf8("mivo trigger: Unknown kind “apple-script”; use shell or python.\n"));
     // Nothing of the application was started: no folder of its own was made.
     EXPECT_FALSE(QDir(home.path()).exists(QStringLiteral("data/Mivo")));
 }

@@ -118,10 +118,11 @@ protected:
         command.waitForFinished(kProcessLimitMs);
     }
 
-    void startAgain() {
+    void startAgain(int armed = 3) {
         output.clear();
         app.start(MIVO_BINARY, {});
-        ASSERT_TRUE(waitForOutput(app, output, "Armed 3 rules")) << output.toStdString();
+        ASSERT_TRUE(waitForOutput(app, output, QStringLiteral("Armed %1 rules").arg(armed)))
+            << output.toStdString();
     }
 
     SimulatedPlatform sim;
@@ -232,12 +233,45 @@ TEST_F(InterruptedActions, TheNextStartRemovesWhatKilledActionsLeftAndKeepsTheOn
                QStringList{QFileInfo(onlyCopy).fileName()};
     })) << QDir(moved).entryList(QDir::Hidden | QDir::Files).join(' ').toStdString();
     EXPECT_TRUE(waitForOutput(app, output, "Kept a temporary item")) << output.toStdString();
-    // The move's source is whole where it was, and no record is left.
+    // The move's source is whole where it was, and no record is left: each record goes once
+    // its temporary is dealt with and told of, so the clean-up is waited for to its end.
     EXPECT_EQ(QFileInfo(big).size(), qint64(512) << 20);
     QFile kept(onlyCopy);
     ASSERT_TRUE(kept.open(QIODevice::ReadOnly));
     EXPECT_EQ(kept.readAll(), "the only copy");
-    EXPECT_TRUE(QDir(locations.temporaryRecordsFolder()).isEmpty());
+    EXPECT_TRUE(waitFor([&] { return QDir(locations.temporaryRecordsFolder()).isEmpty(); }))
+        << QDir(locations.temporaryRecordsFolder()).entryList(QDir::Files).join(' ').toStdString();
+}
+
+TEST_F(InterruptedActions, TheCopyOfAMoveEndsWithMivoSoTheNextStartRemovesIt) {
+    // A folder of many small files from another file system: its copy runs for seconds.
+    QTemporaryDir memory(QStringLiteral("/dev/shm/mivo-interrupted-XXXXXX"));
+    ASSERT_TRUE(memory.isValid());
+    const QString many = memory.filePath("many");
+    ASSERT_TRUE(QDir().mkpath(many));
+    for (int i = 0; i < 30000; ++i) {
+        QFile file(QStringLiteral("%1/%2.txt").arg(many).arg(i));
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    }
+    const QString moved = QDir(home.path()).filePath("moved");
+    ASSERT_TRUE(QDir().mkpath(moved));
+    const AutomationRule move = rule(QStringLiteral("action.file.move"),
+                                     {{QStringLiteral("fileOrFolder"), selectedResource(many)},
+                                      {QStringLiteral("destinationFolder"), selectedResource(moved)}});
+    writeRules(
+        {move, rule(QStringLiteral("action.file.move"), {}), rule(QStringLiteral("action.file.move"), {})});
+
+    app.setProcessEnvironment(env);
+    startAgain(1);
+    killWhileMaking(move, moved, ".mivo-file-operation-");
+    ASSERT_EQ(namesStartingWith(moved, ".mivo-file-operation-").size(), 1);
+
+    // The next start finds nothing writing the partial copy any more and removes it whole.
+    startAgain(1);
+    EXPECT_TRUE(waitFor([&] { return namesStartingWith(moved, ".mivo-file-operation-").isEmpty(); }))
+        << output.toStdString();
+    EXPECT_FALSE(output.contains(QStringLiteral("could not be removed"))) << output.toStdString();
+    EXPECT_EQ(QDir(many).entryList(QDir::Files).size(), 30000);
 }
 
 } // namespace

@@ -1,8 +1,10 @@
 #include "platform/instance_lock.h"
 
 #include <QDir>
+#include <QFile>
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
 namespace mivo {
 namespace {
@@ -29,6 +31,26 @@ TEST(InstanceLock, OneHolderAtATimeAndTheLockEndsWithIt) {
     EXPECT_FALSE(anotherOpenGetsTheLock(path));
     lock.reset();
     EXPECT_TRUE(anotherOpenGetsTheLock(path));
+}
+
+TEST(InstanceLock, TheLockFolderIsOpenToItsOwnerOnly) {
+    // A folder made here, and one an earlier start left open to others.
+    for (const mode_t earlier : {mode_t(0), mode_t(0755)}) {
+        SCOPED_TRACE(earlier);
+        QTemporaryDir runtime;
+        const QString folder = QDir(runtime.path()).filePath(QStringLiteral("Mivo"));
+        if (earlier != 0) {
+            ASSERT_EQ(::mkdir(QFile::encodeName(folder).constData(), earlier), 0);
+            ASSERT_EQ(::chmod(QFile::encodeName(folder).constData(), earlier), 0);
+        }
+        InstanceLock::Result result = InstanceLock::Result::failed;
+        QString error;
+        const auto lock = InstanceLock::tryAcquire(folder + QStringLiteral("/instance.lock"), result, error);
+        ASSERT_EQ(result, InstanceLock::Result::acquired) << error.toStdString();
+        struct stat status {};
+        ASSERT_EQ(::stat(QFile::encodeName(folder).constData(), &status), 0);
+        EXPECT_EQ(status.st_mode & 07777, mode_t(0700));
+    }
 }
 
 TEST(InstanceLock, TheRuntimeFolderIsPreferredOverTheDataFolder) {

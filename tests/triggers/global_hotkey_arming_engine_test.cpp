@@ -59,6 +59,26 @@ TEST_F(GlobalHotkeyArmingTest, ARefusedHotkeyReachesTheStatusStoreUntilItIsArmed
     EXPECT_EQ(shownFailure(rule), std::nullopt);
 }
 
+TEST_F(GlobalHotkeyArmingTest, ARefusalIsShownAsSoonAsTheDesktopAnswers) {
+    const AutomationRule rule = hotkeyRule(kCtrlAltK);
+    sim.hotkeys.holdForOtherClient(kCtrlAltKPress);
+    int armings = 0;
+    QObject::connect(&store, &RuleExecutionStatusStore::triggersArmed, [&] { ++armings; });
+    // The clock stands still: an arming that waited for a retry would not end.
+    const bool armed = runTask(engine->runtime().reload({rule}), 5000ms);
+    EXPECT_TRUE(armed);
+    EXPECT_EQ(shownFailure(rule), kRefused);
+    EXPECT_FALSE(engine->runtime().statuses().value(rule.id).isListening);
+    EXPECT_EQ(armings, 1) << "the editor learns that the arming has answered";
+
+    // Every arming is announced, also one whose failures stay as they were.
+    AutomationRule retitled = rule;
+    retitled.title = QStringLiteral("again");
+    EXPECT_TRUE(runTask(engine->runtime().reload({retitled}), 5000ms));
+    EXPECT_EQ(shownFailure(rule), kRefused);
+    EXPECT_EQ(armings, 2);
+}
+
 TEST_F(GlobalHotkeyArmingTest, ARefusedHotkeyKeepsOnlyItsOwnRuleFromBeingArmed) {
     const AutomationRule k = hotkeyRule(kCtrlAltK);
     const AutomationRule j = hotkeyRule(kCtrlAltJ);
@@ -74,7 +94,7 @@ TEST_F(GlobalHotkeyArmingTest, ARefusedHotkeyKeepsOnlyItsOwnRuleFromBeingArmed) 
     EXPECT_EQ(shownFailure(j), kRefused);
     EXPECT_EQ(store.triggerFailures().size(), 1) << "only the refused rule is marked";
 
-    // The granted hotkeys stay held through the retries and start their rules.
+    // The granted hotkeys stay held and start their rules.
     sim.hotkeys.press(kCtrlAltKPress);
     sim.hotkeys.press(kCtrlAltHPress);
     sim.hotkeys.press(kCtrlAltJPress);

@@ -96,9 +96,9 @@ void RuleActionRegistry::validateOutputs(const RuleComponentValue::Dictionary& o
     const QList<RuleVariableDefinition> declared =
         outputVariableDefinitions(instance, RuleVariableReference::Source::action);
     for (const auto& [key, value] : outputs) {
-        const auto definition =
-            std::find_if(declared.begin(), declared.end(),
-                         [&key](const RuleVariableDefinition& each) { return each.key == key; });
+        const auto definition = std::find_if(
+            declared.begin(), declared.end(),
+            [&outputKey = key](const RuleVariableDefinition& each) { return each.key == outputKey; });
         if (definition == declared.end()) {
             throw RuleActionExecutionError::undeclaredOutput(instance.key, key);
         }

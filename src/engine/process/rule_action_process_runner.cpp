@@ -506,10 +506,20 @@ QCoro::Task<RuleActionProcessResult> RuleActionProcessRunner::runHosted(QCoro::T
 namespace {
 
 /// Runs "/bin/cp" with `arguments` and checks that a zero exit left something at `destination`.
+///
+/// The copy ends with Mivo: it is started through setpriv, which sets the parent-death signal
+/// (SIGKILL) in the child before it becomes cp. A copy that ran on after Mivo was killed would
+/// still be filling its temporary while the next start removes it.
 QCoro::Task<RuleActionProcessResult> runCopy(RuleActionProcessRunner& runner, QStringList arguments,
                                              QString destination, CancellationToken token) {
+    const QString copy = QStringLiteral("/bin/cp");
+    arguments =
+        QStringList{QStringLiteral("--pdeathsig"), QStringLiteral("KILL"), QStringLiteral("--"), copy} +
+        arguments;
     RuleActionProcessResult result =
-        co_await runner.runProcess(QStringLiteral("/bin/cp"), arguments, 0, std::nullopt, token);
+        co_await runner.runProcess(QStringLiteral("/usr/bin/setpriv"), arguments, 0, std::nullopt, token);
+    // The program that ran (setpriv gave its process to it).
+    result.executablePath = copy;
     if (result.terminationStatus == 0) {
         // GCC 12 destroys a temporary inside a co_await expression twice: the future is named.
         QFuture<bool> check =

@@ -64,7 +64,8 @@ public:
 
     /// "cp -p --reflink=auto -- <source> <destination>": a copy keeping attributes, cloned where
     /// the file system can. A zero exit with nothing at the destination throws
-    /// RuleActionProcessEffectMissing.
+    /// RuleActionProcessEffectMissing. Like copyTree, the copy is killed when Mivo ends, however
+    /// it ends.
     QCoro::Task<RuleActionProcessResult> copyItem(QString source, QString destination,
                                                   CancellationToken token = {});
 

@@ -358,6 +358,8 @@ QCoro::Task<bool> RuleRuntime::reloadInTurn(SharedRules rules,
                                   failure.componentKey());
     }
     rebuildStatuses(enabled, validityByRuleID, result.activeComponentKeys, result.failures);
+    // Behind the failures: whoever waits for this arming's answer reads them then.
+    m_statusQueue.enqueueTriggersArmed();
     m_loadedPermissionSignature = std::move(permissions);
     co_return true;
 }

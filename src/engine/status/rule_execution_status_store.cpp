@@ -337,6 +337,8 @@ void RuleExecutionStatusStore::setTriggerFailures(TriggerFailureMap failures) {
     notifyChanged(Field::triggerFailures);
 }
 
+void RuleExecutionStatusStore::announceTriggersArmed() { emit triggersArmed(); }
+
 void RuleExecutionStatusStore::storeActivity(const RuleExecutionActivitySnapshot& activity) {
     m_activities[activity.ruleID].insert(activity.executionID, activity);
     notifyChanged(Field::activities);

@@ -126,6 +126,9 @@ public:
     /// The rules whose trigger the runtime's last arming could not arm; written only when it
     /// differs. Runs and their clearing leave it alone.
     void setTriggerFailures(TriggerFailureMap failures);
+    /// The runtime has armed the rules anew (its trigger failures, changed or not, are in):
+    /// emits `triggersArmed`.
+    void announceTriggersArmed();
     /// Stores the activity under its rule and run.
     void storeActivity(const RuleExecutionActivitySnapshot& activity);
 
@@ -140,6 +143,8 @@ public:
 
 signals:
     void changed(mivo::RuleExecutionStatusStore::Field field);
+    /// After every arming of the runtime, whether or not a trigger failure changed.
+    void triggersArmed();
 
 private:
     /// Emits `changed`, or keeps the field for the end of the open batch.

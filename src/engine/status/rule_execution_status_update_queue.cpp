@@ -105,6 +105,10 @@ void RuleExecutionStatusUpdateQueue::enqueueTriggerFailures(
     enqueue([store = &m_store, failures] { store->setTriggerFailures(failures); });
 }
 
+void RuleExecutionStatusUpdateQueue::enqueueTriggersArmed() {
+    enqueue([store = &m_store] { store->announceTriggersArmed(); });
+}
+
 QCoro::Task<std::optional<RuleExecutionItemStatusMap>>
 RuleExecutionStatusUpdateQueue::itemStatusesAfterPendingUpdates(QUuid ruleID, QUuid executionID) {
     struct Answer {

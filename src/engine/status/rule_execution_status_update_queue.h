@@ -55,6 +55,7 @@ public:
     void enqueueMarkExecutionStopping(const QUuid& ruleID, const QUuid& executionID);
     void enqueueReset();
     void enqueueTriggerFailures(const QHash<QUuid, RuleTriggerArmingFailure>& failures);
+    void enqueueTriggersArmed();
 
     /// The item statuses the store shows for the run once every update enqueued before has
     /// been applied; none when it shows no such run. Main thread.

@@ -65,6 +65,12 @@ RuleTriggerReconcileFailure::concerning(RuleTriggerSubscriptionKeySet subscripti
     return failure;
 }
 
+RuleTriggerReconcileFailure RuleTriggerReconcileFailure::answeredBySystem() const {
+    RuleTriggerReconcileFailure failure = *this;
+    failure.m_isWorthRetrying = false;
+    return failure;
+}
+
 bool RuleTriggerReconcileFailure::concerns(const RuleTriggerSubscriptionKey& key) const {
     return key.componentKey == m_componentKey &&
            (m_subscriptionKeys.isEmpty() || m_subscriptionKeys.contains(key));

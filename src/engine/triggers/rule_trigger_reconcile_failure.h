@@ -46,6 +46,12 @@ public:
     const RuleTriggerSubscriptionKeySet& subscriptionKeys() const noexcept { return m_subscriptionKeys; }
     /// The same failure, concerning only `subscriptionKeys` of its component.
     RuleTriggerReconcileFailure concerning(RuleTriggerSubscriptionKeySet subscriptionKeys) const;
+    /// The same failure, marked as the system's own answer to the request (a hotkey another
+    /// client holds): asking again within moments gets the same answer, so the registry reports
+    /// it at once instead of after its retries. The next reconcile asks again.
+    RuleTriggerReconcileFailure answeredBySystem() const;
+    /// False for a failure `answeredBySystem`.
+    bool isWorthRetrying() const noexcept { return m_isWorthRetrying; }
     /// Whether the failure keeps `key` from being served.
     bool concerns(const RuleTriggerSubscriptionKey& key) const;
     const std::optional<RuleLoggerErrorInfo>& underlyingError() const noexcept { return m_underlyingError; }
@@ -56,6 +62,7 @@ private:
     RuleComponentKey m_componentKey;
     std::optional<RuleLoggerErrorInfo> m_underlyingError;
     RuleTriggerSubscriptionKeySet m_subscriptionKeys;
+    bool m_isWorthRetrying = true;
 };
 
 } // namespace mivo

@@ -175,7 +175,7 @@ QCoro::Task<Outcome> RuleTriggerRegistry::reconcile(std::shared_ptr<RuleTriggerP
         if (const auto streamEnded = streamFailure(componentKey)) {
             co_return outcomeFromStreamFailure(*streamEnded, subscriptions, attempt + 1);
         }
-        if (!failure || attempt >= int(m_retryDelays.size())) {
+        if (!failure || !failure->isWorthRetrying() || attempt >= int(m_retryDelays.size())) {
             co_return outcomeOf(componentKey, subscriptions, attempt + 1, std::move(failure));
         }
         co_await m_clock.sleep(m_retryDelays[attempt], token);

@@ -17,7 +17,8 @@ namespace mivo {
 /// Owns every trigger provider of the engine and is the only caller of their `update`,
 /// `initialRulesDidLoad` and `shutdown`. Given every subscription key of the armed rules it
 /// hands each provider the keys of its component, retries a failing provider after the retry
-/// delays, and reports per provider what happened.
+/// delays (unless the system itself answered the request with its failure), and reports per
+/// provider what happened.
 ///
 /// Providers are reconciled concurrently, so one that keeps failing holds up no other; the
 /// outcomes still come back in provider order. A provider whose event stream ended counts as

@@ -610,7 +610,12 @@ const DesktopEntry* DesktopEntryIndex::match(const ApplicationHints& hints) cons
         })) {
         return entry;
     }
-    return first([&](const DesktopEntry& e) { return !e.terminal && execRuns(e, hints); });
+    // An entry that names its windows' class is the process's only when they bear it: the
+    // same program (or script) run for another purpose makes windows of another class.
+    const bool windowsNamed = !hints.windowClass.isEmpty() || !hints.windowInstance.isEmpty();
+    return first([&](const DesktopEntry& e) {
+        return !e.terminal && (e.startupWMClass.isEmpty() || !windowsNamed) && execRuns(e, hints);
+    });
 }
 
 QHash<QString, QString> DesktopEntryIndex::paths() const {

@@ -120,7 +120,8 @@ public:
     /// The entry that the hints name, tried in this order: the application's own id; the
     /// .desktop file it was started from; a StartupWMClass equal to the window class, then to
     /// the instance; an id, or its last dotted part, equal to the class or instance ignoring
-    /// case; an Exec that runs the same program (terminal applications aside). Among equals the
+    /// case; an Exec that runs the same program (terminal applications aside, and an entry
+    /// with a StartupWMClass when the windows have another class or instance). Among equals the
     /// lowest id. An interpreter is never the same program by itself: an Exec on an interpreter
     /// runs the same program only with the same script, and a process on an interpreter is the
     /// Exec's program when its script is. An entry whose Exec runs another script on the

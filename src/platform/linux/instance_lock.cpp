@@ -1,5 +1,7 @@
 #include "platform/instance_lock.h"
 
+#include "platform/file_access.h"
+
 #include <QDir>
 #include <QFileInfo>
 #include <cerrno>
@@ -21,11 +23,15 @@ QString InstanceLock::standardPath(const QString& fallbackFolder) {
 
 std::unique_ptr<InstanceLock> InstanceLock::tryAcquire(const QString& path, Result& result, QString& error) {
     const QString folder = QFileInfo(path).absolutePath();
-    if (!QDir().mkpath(folder)) {
+    // Mivo's own folder, owner-only like every other it makes; one an earlier version left open
+    // to others is closed as well.
+    if (const int code = createFolderPath(folder, FileAccess::ownerOnly); code != 0) {
         result = Result::failed;
-        error = QStringLiteral("could not create %1").arg(folder);
+        error = QStringLiteral("could not create %1: %2")
+                    .arg(folder, QString::fromLocal8Bit(std::strerror(code)));
         return nullptr;
     }
+    restrictToOwner(folder);
     const QByteArray native = QFile::encodeName(path);
     const int descriptor = ::open(native.constData(), O_RDWR | O_CREAT | O_CLOEXEC, 0600);
     if (descriptor < 0) {

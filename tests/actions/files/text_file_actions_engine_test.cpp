@@ -6,6 +6,7 @@
 
 #include <QJsonDocument>
 #include <cerrno>
+#include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -124,9 +125,20 @@ TEST_F(TextFileActionsTest, ATooLargeFileIsRefusedBeforeItIsOpenedAndAGrownOneAf
 
 TEST_F(TextFileActionsTest, AFileThatChangesDuringTheReadIsRefused) {
     const QString target = write(QStringLiteral("t.txt"), "before");
-    // Same length, rewritten in place: only the times tell.
+    // Same length, rewritten in place: only the times tell. A rewrite within one tick of the
+    // file system's clock would leave them as they were, so the rewrite is given the later
+    // modification time a later write gets.
+    struct stat written {};
+    ASSERT_EQ(::stat(QFile::encodeName(target).constData(), &written), 0);
     files->after(
-        Call::readFile, [&] { write(QStringLiteral("t.txt"), "after!"); }, 1);
+        Call::readFile,
+        [&] {
+            write(QStringLiteral("t.txt"), "after!");
+            const struct timespec times[2] = {written.st_atim,
+                                              {written.st_mtim.tv_sec + 1, written.st_mtim.tv_nsec}};
+            ASSERT_EQ(::utimensat(AT_FDCWD, QFile::encodeName(target).constData(), times, 0), 0);
+        },
+        1);
     EXPECT_EQ(readText(target).code, QStringLiteral("read_text_file_changed_during_read"));
 
     // Another file of the same size and time put in its place: the inode tells.

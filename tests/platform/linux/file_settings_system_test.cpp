@@ -5,6 +5,8 @@
 
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
+#include <QSettings>
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
 #include <sys/stat.h>
@@ -67,6 +69,34 @@ TEST_F(FileSettingsModesTest, AFileAndFolderMadeBeforeAreRestrictedWhenOpened) {
     EXPECT_EQ(modeOf(file), 0600u);
     // The folder above Mivo's own is the user's and keeps its mode.
     EXPECT_EQ(modeOf(root.filePath("config")), 0755u);
+}
+
+TEST_F(FileSettingsModesTest, WhatQtsFileDialogsKeepIsTheUsersAlone) {
+    // Qt's dialogs save their history through QSettings(UserScope, "QtProject") when they close.
+    const QString config = root.filePath("config");
+    const QString usual =
+        QFileInfo(QSettings(QSettings::NativeFormat, QSettings::UserScope, "Mivo", "Mivo").fileName())
+            .absolutePath();
+    QSettings::setPath(QSettings::NativeFormat, QSettings::UserScope, config);
+    const QString dialogState = config + "/QtProject.conf";
+    // Once as Qt makes it, once as an earlier start found it.
+    for (const bool earlier : {false, true}) {
+        SCOPED_TRACE(earlier);
+        QFile::remove(dialogState);
+        if (earlier) {
+            QSettings(QSettings::UserScope, "QtProject").setValue("FileDialog/lastVisited", "file:///home");
+            ASSERT_EQ(modeOf(dialogState), 0644u);
+        }
+        FileSettings settings;
+        {
+            QSettings qt(QSettings::UserScope, "QtProject");
+            qt.setValue("FileDialog/lastVisited", "file:///home/private");
+        }
+        EXPECT_EQ(modeOf(dialogState), 0600u);
+        EXPECT_EQ(QSettings(QSettings::UserScope, "QtProject").value("FileDialog/lastVisited"),
+                  "file:///home/private");
+    }
+    QSettings::setPath(QSettings::NativeFormat, QSettings::UserScope, QFileInfo(usual).absolutePath());
 }
 
 } // namespace

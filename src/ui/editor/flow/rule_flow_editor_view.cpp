@@ -102,7 +102,8 @@ RuleFlowEditorView::RuleFlowEditorView(Services services, Inputs inputs, QWidget
                                            return std::nullopt;
                                        }
                                        return m_services.statusStore->triggerFailure(m_inputs.rule().id);
-                                   }},
+                                   },
+                                   m_services.statusStore != nullptr},
         m_services.clock, m_services.analytics, this);
     m_ruleStatusToast = new RuleFlowRuleStatusToast(m_services.clock, m_topLeadingOverlay);
     m_ruleStatusToast->hide();
@@ -131,6 +132,11 @@ RuleFlowEditorView::RuleFlowEditorView(Services services, Inputs inputs, QWidget
                         refreshInspection();
                     }
                 });
+        connect(m_services.statusStore, &RuleExecutionStatusStore::triggersArmed, this, [this] {
+            if (m_hasAppeared) {
+                m_ruleStatus->handleTriggersArmed();
+            }
+        });
     }
 
     m_tipAnimation.setDuration(int(ruleFlowEaseOutDuration.count()));

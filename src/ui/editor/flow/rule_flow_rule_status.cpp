@@ -10,6 +10,7 @@
 #include <QPointer>
 #include <algorithm>
 #include <functional>
+#include <utility>
 
 namespace mivo {
 
@@ -119,6 +120,7 @@ void RuleFlowRuleStatus::handleAppear() {
         m_inputs.setRule(rule);
     }
     const RuleValidationResult result = m_inputs.validationResult();
+    m_readyAwaitsArming = false;
     m_observedRuleID = rule.id;
     m_observedIsValid = result.isValid();
     m_incompleteToast = incompleteToast(result, rule.ruleData);
@@ -147,8 +149,15 @@ void RuleFlowRuleStatus::handleValidationUpdate() {
     m_incompleteToast = incomplete;
     if (isValid != wasValid) {
         trackCompletenessChange(wasValid, isValid);
+        m_readyAwaitsArming = false;
         // A valid rule whose trigger could not be armed (so far) says so instead.
-        if (isValid && !m_incompleteToast) {
+        if (isValid && !m_incompleteToast && m_inputs.armingIsAnnounced && rule.isEnabled) {
+            // Its trigger is armed with this version only after the hand-over to the runtime;
+            // until then the old reason is gone and nothing is claimed yet. A rule switched
+            // off is never armed: it is ready as soon as it is valid.
+            m_readyAwaitsArming = true;
+            clearRuleStatusToast();
+        } else if (isValid && !m_incompleteToast) {
             showReadyToast();
         } else {
             updateRuleStatusToast(true);
@@ -174,8 +183,27 @@ void RuleFlowRuleStatus::handleTriggerFailureUpdate() {
     const bool wasFailing = m_incompleteToast.has_value();
     m_incompleteToast = incomplete;
     if (m_incompleteToast) {
+        m_readyAwaitsArming = false;
         updateRuleStatusToast(true);
     } else if (wasFailing) {
+        m_readyAwaitsArming = false;
+        showReadyToast();
+    }
+}
+
+void RuleFlowRuleStatus::handleTriggersArmed() {
+    if (!std::exchange(m_readyAwaitsArming, false)) {
+        return;
+    }
+    const AutomationRule rule = m_inputs.rule();
+    const RuleValidationResult result = m_inputs.validationResult();
+    if (m_observedRuleID != rule.id || !result.isValid()) {
+        return;
+    }
+    m_incompleteToast = incompleteToast(result, rule.ruleData);
+    if (m_incompleteToast) {
+        updateRuleStatusToast(true);
+    } else {
         showReadyToast();
     }
 }

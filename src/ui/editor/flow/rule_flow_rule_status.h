@@ -74,6 +74,10 @@ public:
         std::function<void(AutomationRule)> setRule;
         /// Why the rule's trigger could not be armed; none while it listens (or unknown).
         std::function<std::optional<RuleTriggerArmingFailure>()> triggerFailure{};
+        /// Whether `handleTriggersArmed` follows every arming of the runtime. An enabled rule
+        /// that turns valid is then called ready only once its trigger is armed: one the
+        /// desktop refuses shows why at once, never "ready" first.
+        bool armingIsAnnounced = false;
     };
 
     RuleFlowRuleStatus(Inputs inputs, Clock& clock, AnalyticsTracker& analytics, QObject* parent = nullptr);
@@ -91,6 +95,9 @@ public:
     /// The runtime armed the rules anew: a trigger that could not be armed shows why, one
     /// armed after all shows the rule ready.
     void handleTriggerFailureUpdate();
+    /// The runtime armed the rules anew, whether or not a failure changed: a rule that turned
+    /// valid meanwhile is ready now, or says why its trigger could not be armed.
+    void handleTriggersArmed();
     /// The editor left the screen: a pending dismissal is dropped.
     void handleDisappear();
 
@@ -119,6 +126,8 @@ private:
     std::optional<QUuid> m_observedRuleID;
     std::optional<bool> m_observedIsValid;
     std::optional<RuleFlowEditorIncompleteToast> m_incompleteToast;
+    /// The rule turned valid and the runtime has not armed it yet.
+    bool m_readyAwaitsArming = false;
 };
 
 } // namespace mivo

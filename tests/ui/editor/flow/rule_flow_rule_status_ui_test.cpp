@@ -29,9 +29,15 @@ protected:
         store().ruleBinding(uuid(100))->set(invalid);
         settleValidation(false);
     }
-    void fixRule() {
+    /// Makes the rule valid and, as the runtime does once it has the fixed rule, announces its
+    /// arming (unless `armed` is false: the arming still to come).
+    void fixRule(bool armed = true) {
         store().ruleBinding(uuid(100))->set(test::validRule(100));
         settleValidation(true);
+        if (armed) {
+            statusStore.announceTriggersArmed();
+            test::runQueuedCalls();
+        }
     }
     /// Lets the edit reach the store's validation, in small steps so that timed toasts start
     /// within 10 ms of the change.
@@ -171,6 +177,53 @@ TEST_F(RuleFlowRuleStatusUiTest, ATriggerThatCouldNotBeArmedSaysSoUntilItIsArmed
     test::runQueuedCalls();
     ASSERT_TRUE(toast());
     EXPECT_EQ(toast()->nodeID, uuid(201));
+}
+
+TEST_F(RuleFlowRuleStatusUiTest, ARuleMadeValidIsCalledReadyOnlyOnceItsTriggerIsArmed) {
+    const RuleTriggerArmingFailure refused{QStringLiteral("trigger.input.hot-key-pressed"),
+                                           QStringLiteral("hotkey_registration_failed"),
+                                           QStringLiteral("The global hotkey could not be registered.")};
+    breakRule();
+    makeEditor();
+    QStringList shown;
+    QObject::connect(&flow().ruleStatus(), &RuleFlowRuleStatus::toastChanged, editor,
+                     [&] { shown.append(toast() ? toast()->message : QStringLiteral("<none>")); });
+
+    // The desktop refuses the trigger: its reason is the first thing said, never "ready".
+    fixRule(false);
+    EXPECT_FALSE(toast()) << "the validation's reason is gone, nothing is claimed yet";
+    statusStore.setTriggerFailures({{uuid(100), refused}});
+    statusStore.announceTriggersArmed();
+    test::runQueuedCalls();
+    ASSERT_TRUE(toast());
+    EXPECT_EQ(toast()->style, RuleFlowRuleStatusToastStyle::incomplete);
+    EXPECT_FALSE(shown.contains(RuleFlowRuleStatus::kReadyMessage)) << shown.join(u'|').toStdString();
+
+    // Armed: ready once the arming says so.
+    breakRule();
+    statusStore.setTriggerFailures({});
+    test::runQueuedCalls();
+    shown.clear();
+    fixRule(false);
+    EXPECT_FALSE(toast());
+    statusStore.announceTriggersArmed();
+    test::runQueuedCalls();
+    ASSERT_TRUE(toast());
+    EXPECT_EQ(toast()->message, RuleFlowRuleStatus::kReadyMessage);
+    EXPECT_EQ(completenessEvents(), 3) << "completeness follows the validation alone";
+
+    // A rule switched off is never armed: made valid, it is ready at once.
+    AutomationRule off = stored();
+    off.isEnabled = false;
+    off.ruleData.children[0].children.push_back(test::action(500));
+    store().ruleBinding(uuid(100))->set(off);
+    settleValidation(false);
+    off = test::validRule(100);
+    off.isEnabled = false;
+    store().ruleBinding(uuid(100))->set(off);
+    settleValidation(true);
+    ASSERT_TRUE(toast());
+    EXPECT_EQ(toast()->message, RuleFlowRuleStatus::kReadyMessage);
 }
 
 TEST_F(RuleFlowRuleStatusUiTest, ScreenshotInspectingARunWithTheReadyToast) {
