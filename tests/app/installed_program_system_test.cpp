@@ -4,14 +4,13 @@
 #include "model/configurations/rule_image_source_configuration.h"
 #include "platform/sim/simulated_platform.h"
 #include "storage/rule_file_coding.h"
+#include "support/printed_text_image.h"
 #include "support/rule_node_builder.h"
 
 #include <QDateTime>
 #include <QDir>
 #include <QFile>
-#include <QFont>
 #include <QImage>
-#include <QPainter>
 #include <QProcess>
 #include <QScopeGuard>
 #include <QTemporaryDir>
@@ -94,16 +93,7 @@ TEST(InstalledProgram, RunsFromItsPrefixWithItsRuleArmedAndRecognisesTextThrough
     // One script-command rule: the text of a printed image, written to a file by a script.
     QTemporaryDir home;
     const QString imagePath = QDir(home.path()).filePath("printed.png");
-    QImage image(900, 160, QImage::Format_RGB32);
-    image.fill(Qt::white);
-    {
-        QPainter painter(&image);
-        QFont font(QStringLiteral("DejaVu Sans"));
-        font.setPixelSize(64);
-        painter.setFont(font);
-        painter.setPen(Qt::black);
-        painter.drawText(image.rect(), Qt::AlignCenter, QStringLiteral("HELLO MIVO 42"));
-    }
+    const QImage image = test::printedTextImage(QStringLiteral("HELLO MIVO 42"));
     ASSERT_TRUE(image.save(imagePath));
     const QString written = QDir(home.path()).filePath("recognised.txt");
     SimulatedPlatform sim;

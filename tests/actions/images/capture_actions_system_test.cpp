@@ -9,12 +9,11 @@
 #include "platform/linux/xcb_screen_capture.h"
 #include "platform/linux/xtest_input_injector.h"
 #include "platform/sim/simulated_clock.h"
+#include "support/printed_text_image.h"
 #include "support/rule_node_builder.h"
 #include "support/task_helpers.h"
 
-#include <QFont>
 #include <QImage>
-#include <QPainter>
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
 #include <xcb/xcb.h>
@@ -186,16 +185,7 @@ TEST_F(CaptureActionsSystemTest, TheColourUnderThePointerIsThePaintedOne) {
 }
 
 TEST_F(CaptureActionsSystemTest, RecognisesPrintedTextAndFreesTheEngineOnceIdle) {
-    QImage image(900, 160, QImage::Format_RGB32);
-    image.fill(Qt::white);
-    {
-        QPainter painter(&image);
-        QFont font(QStringLiteral("DejaVu Sans"));
-        font.setPixelSize(64);
-        painter.setFont(font);
-        painter.setPen(Qt::black);
-        painter.drawText(image.rect(), Qt::AlignCenter, QStringLiteral("HELLO MIVO 42"));
-    }
+    const QImage image = test::printedTextImage(QStringLiteral("HELLO MIVO 42"));
     const QString path = cache.filePath(QStringLiteral("text.png"));
     ASSERT_TRUE(image.save(path));
     SimulatedClock idleClock;
