@@ -165,7 +165,11 @@ RuleInlineVariantValueItemEditor::RuleInlineVariantValueItemEditor(
     rebuildForm();
 }
 
-RuleInlineVariantValueItemEditor::~RuleInlineVariantValueItemEditor() { discardForm(); }
+RuleInlineVariantValueItemEditor::~RuleInlineVariantValueItemEditor() {
+    // The form goes with this editor as its child. Hiding it here would move the focus it may hold
+    // to the next field of a view being torn down, whose focus handlers read models already gone.
+    endRecordings();
+}
 
 bool RuleInlineVariantValueItemEditor::event(QEvent* event) {
     if ((event->type() == UiEnvironment::changeEventType() || event->type() == QEvent::ParentChange) &&
@@ -180,6 +184,14 @@ void RuleInlineVariantValueItemEditor::discardForm() {
     if (!m_form) {
         return;
     }
+    endRecordings();
+    retireLater(std::exchange(m_form, nullptr));
+}
+
+void RuleInlineVariantValueItemEditor::endRecordings() {
+    if (!m_form) {
+        return;
+    }
     // A keystroke content still recording would report the end of its recording from inside its
     // own destruction: it ends here first.
     for (auto* keystroke : m_form->findChildren<RuleInlineKeystrokeContent*>()) {
@@ -188,7 +200,6 @@ void RuleInlineVariantValueItemEditor::discardForm() {
     if (auto* keystroke = qobject_cast<RuleInlineKeystrokeContent*>(m_form)) {
         keystroke->recorder().setRecording(false);
     }
-    retireLater(std::exchange(m_form, nullptr));
 }
 
 void RuleInlineVariantValueItemEditor::update(RuleInlineVariantValueConfiguration configuration) {

@@ -78,6 +78,7 @@ protected:
 private:
     void rebuildForm();
     void discardForm();
+    void endRecordings();
     void refreshChrome();
     QWidget* makeForm(const RuleInlineValueVariant& variant);
 

@@ -21,6 +21,8 @@
 #include "widgets/theme/system_font.h"
 
 #include <QFontMetricsF>
+#include <QHBoxLayout>
+#include <QLineEdit>
 #include <QTest>
 #include <gtest/gtest.h>
 
@@ -374,6 +376,44 @@ TEST_F(SentenceControls, TheVariantItemEditorShowsTheSelectedForm) {
     editor->update({{}, bindingOver(selection)});
     EXPECT_EQ(editor->formEditor(), nullptr);
     EXPECT_TRUE(editor->shell()->isHidden());
+}
+
+TEST_F(SentenceControls, AVariantItemEditorHoldingTheFocusGoesWithoutReadingItsValue) {
+    // A drawer torn down while its text form is being typed in (another rule chosen) destroys the
+    // models before the editors: the editor going must not move the focus and ask them again.
+    QString selection = "text";
+    QString text = "hello";
+    bool gone = false;
+    int readsAfterGone = 0;
+    const ValueBinding<QString> watchedSelection{[&] {
+                                                     readsAfterGone += gone ? 1 : 0;
+                                                     return selection;
+                                                 },
+                                                 [&](const QString& next) {
+                                                     selection = next;
+                                                 }};
+    QWidget host;
+    auto* layout = new QHBoxLayout(&host);
+    auto* editor = new RuleInlineVariantValueItemEditor(
+        RuleInlineVariantValueConfiguration{
+            {{"text", "Text",
+              Variant::TextEditor{
+                  .placeholder = "Text", .text = bindingOver(text), .maximumWidth = {}, .onSubmit = {}}}},
+            watchedSelection},
+        [] {}, services(), &host);
+    layout->addWidget(editor);
+    layout->addWidget(new QLineEdit(&host));
+    host.show();
+    QApplication::setActiveWindow(&host);
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&host));
+    auto* content = editor->formEditor()->findChild<RuleInlineTypedStringContent*>();
+    ASSERT_NE(content, nullptr);
+    content->setFocus();
+    ASSERT_EQ(QApplication::focusWidget(), content);
+
+    gone = true;
+    delete editor;
+    EXPECT_EQ(readsAfterGone, 0);
 }
 
 TEST_F(SentenceControls, TheVariantValueEditorShowsItemsWithinTheLimits) {
