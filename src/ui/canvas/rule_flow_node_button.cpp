@@ -250,8 +250,10 @@ void RuleFlowNodeButton::setShownHeight(qreal height) {
 
 void RuleFlowNodeButton::placeBadge() {
     // Kept in place while hidden, so it shows where the card stands.
+    // The corner the rows keep free (the text metrics measure the last row around it).
     const qreal side = RuleFlowNodeWarningBadge::size;
-    m_badge->setPos(width - 7 - side, m_shownHeight - 5 - side);
+    m_badge->setPos(width - RuleFlowTextMetrics::badgeTrailingInset - side,
+                    m_shownHeight - RuleFlowTextMetrics::badgeBottomInset - side);
 }
 
 void RuleFlowNodeButton::layoutHeader() {

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "model/document/rule_enumerations.h"
+#include "ui/canvas/rule_flow_text_metrics.h"
 #include "widgets/controls/instant_tooltip.h"
 #include "widgets/theme/app_palette.h"
 
@@ -22,7 +23,7 @@ namespace mivo {
 
 namespace RuleFlowNodeWarningBadge {
 
-inline constexpr qreal size = 13;
+inline constexpr qreal size = RuleFlowTextMetrics::badgeSide;
 
 /// "When", "If" or "Do": the name a node goes by when its title is empty.
 QString fallbackTitle(RuleNodeKind kind);

@@ -26,6 +26,38 @@ constexpr qreal kHelpIconReserve = 17;
 
 qreal effective(qreal scale) { return std::max(0.001, scale); }
 
+// Room kept between a row's last line and the status badge, and between the badge and what lies
+// above it.
+constexpr qreal kBadgeGap = 2;
+
+// How far a line of text may reach (from the text's left edge) and still stay clear of the badge.
+qreal badgeFreeWidth(qreal textWidth, qreal scale) {
+    const qreal textRight = kCardWidth - kPadding + kTextOverhang;
+    const qreal badgeLeft = kCardWidth - badgeTrailingInset - badgeSide;
+    return textWidth - (textRight - badgeLeft + kBadgeGap) * effective(scale);
+}
+
+// The height the last row adds below its text so that the badge sits under it.
+qreal badgeClearance(qreal scale) {
+    return (badgeBottomInset + badgeSide + kBadgeGap - kPadding) * effective(scale);
+}
+
+struct Flow {
+    qreal height = 0;
+    /// The widest a line of the last row reaches; for wrapped plain text, its widest line.
+    qreal lastLineWidth = 0;
+};
+
+Flow sentenceFlow(const QList<RuleComponentDescriptionPart>& parts, const std::optional<QString>& leadingHelp,
+                  qreal width, qreal scale);
+
+// A row's height, with room below for the badge when it is the card's last row and its last line
+// reaches into the badge's corner.
+qreal withBadgeRoom(const Flow& flow, bool isLastRow, qreal width, qreal scale) {
+    const bool reachesBadge = isLastRow && flow.lastLineWidth > badgeFreeWidth(width, scale);
+    return flow.height + (reachesBadge ? badgeClearance(scale) : 0);
+}
+
 qreal markerWidth(bool isConditionNode) { return isConditionNode ? 1.8 : 6; }
 
 // Characters that must not start a line: closing punctuation, units and closing brackets.
@@ -47,15 +79,15 @@ QSizeF textBounds(const QFont& font, const QString& text, std::optional<qreal> w
     return metrics.boundingRect(box, wrapWidth ? int(Qt::TextWordWrap) : 0, text).size();
 }
 
-qreal plainRowHeight(const QString& text, qreal reserve, qreal width, qreal scale) {
+Flow plainRowFlow(const QString& text, qreal reserve, qreal width, qreal scale) {
     const qreal s = effective(scale);
     const qreal minimum = bodyLineHeight() * s;
     const QString stripped = previewShownText(QString(text).remove(QStringLiteral("**")).trimmed());
     if (stripped.isEmpty()) {
-        return minimum;
+        return {minimum, 0};
     }
     const QSizeF size = textBounds(systemFont(13 * s), stripped, std::max(1.0, width - reserve));
-    return std::max(minimum, std::ceil(size.height()));
+    return {std::max(minimum, std::ceil(size.height())), reserve + size.width()};
 }
 
 QString kindWord(RuleNodeKind kind) { return storedString(kind); }
@@ -96,12 +128,14 @@ QList<qreal> previewRowHeights(const RuleNode& node, const RuleFlowPreviewPresen
                                     : node.kind == RuleNodeKind::condition
                                         ? QStringLiteral("Select a variable")
                                         : QStringLiteral("Add an action");
-        return {plainRowHeight(placeholder, 0, width, scale)};
+        return {withBadgeRoom(plainRowFlow(placeholder, 0, width, scale), true, width, scale)};
     }
     QList<qreal> rows;
     rows.reserve(qsizetype(node.instances.size()));
     for (const RuleComponentInstance& instance : node.instances) {
+        const bool isLastRow = &instance == &node.instances.back();
         const auto found = presentations.constFind(instance.id);
+        Flow flow;
         if (found == presentations.constEnd()) {
             const QString english = QStringLiteral("Unknown {kind}");
             QString text = localizedAppString(QStringLiteral("component.unknown"), english);
@@ -109,14 +143,15 @@ QList<qreal> previewRowHeights(const RuleNode& node, const RuleFlowPreviewPresen
                 text = english;
             }
             text = fillPlaceholders(text, {{QStringLiteral("kind"), kindWord(node.kind)}});
-            rows.append(plainRowHeight(text, 0, width, scale));
+            flow = plainRowFlow(text, 0, width, scale);
         } else if (const auto* plain = std::get_if<RuleComponentPreviewPresentation::Text>(&found->content)) {
             const qreal reserve = plain->leadingUnavailableHelp ? kHelpIconReserve * effective(scale) : 0;
-            rows.append(plainRowHeight(plain->text, reserve, width, scale));
+            flow = plainRowFlow(plain->text, reserve, width, scale);
         } else {
             const auto& sentence = std::get<RuleComponentConfiguredPreviewPresentation>(found->content);
-            rows.append(sentenceHeight(sentence.parts, sentence.leadingAvailabilityHelp, width, scale));
+            flow = sentenceFlow(sentence.parts, sentence.leadingAvailabilityHelp, width, scale);
         }
+        rows.append(withBadgeRoom(flow, isLastRow, width, scale));
     }
     return rows;
 }
@@ -149,12 +184,14 @@ QList<SentenceGroup> sentenceGroups(const QList<QSizeF>& sizes, const QList<bool
     return groups;
 }
 
-qreal sentenceHeight(const QList<RuleComponentDescriptionPart>& parts,
-                     const std::optional<QString>& leadingHelp, qreal width, qreal scale) {
+namespace {
+
+Flow sentenceFlow(const QList<RuleComponentDescriptionPart>& parts, const std::optional<QString>& leadingHelp,
+                  qreal width, qreal scale) {
     const qreal s = effective(scale);
     const qreal minimum = s * bodyLineHeight();
     if (parts.isEmpty() && !leadingHelp) {
-        return minimum;
+        return {minimum, 0};
     }
     QList<QSizeF> sizes;
     QList<bool> joinsPrevious;
@@ -218,7 +255,14 @@ qreal sentenceHeight(const QList<RuleComponentDescriptionPart>& parts,
         }
     }
     total += rowHeight + gap * std::max(0, rowCount - 1);
-    return std::ceil(std::max(total, minimum));
+    return {std::ceil(std::max(total, minimum)), rowWidth};
+}
+
+} // namespace
+
+qreal sentenceHeight(const QList<RuleComponentDescriptionPart>& parts,
+                     const std::optional<QString>& leadingHelp, qreal width, qreal scale) {
+    return sentenceFlow(parts, leadingHelp, width, scale).height;
 }
 
 qreal measuredHeight(const RuleNode& node, const RuleFlowPreviewPresentations& presentations) {

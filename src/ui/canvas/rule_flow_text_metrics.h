@@ -31,6 +31,14 @@ struct SentenceGroup {
     friend bool operator==(const SentenceGroup&, const SentenceGroup&) = default;
 };
 
+/// The status badge in the card's bottom-trailing corner: a square of `badgeSide`, `badgeTrailingInset`
+/// from the trailing edge and `badgeBottomInset` from the bottom. The card's last row leaves it
+/// free: when that row's last line reaches into the badge's column, the row grows below its text
+/// by as much as the badge needs.
+inline constexpr qreal badgeSide = 13;
+inline constexpr qreal badgeTrailingInset = 7;
+inline constexpr qreal badgeBottomInset = 5;
+
 /// ceil of the font's line spacing, for the interface font of `size` and `weight`.
 qreal lineHeight(qreal size, QFont::Weight weight);
 /// The card title's line height (15 pt semibold), computed once.
@@ -44,7 +52,8 @@ qreal previewRowInsets(bool isConditionNode, qreal scale);
 /// Width left to a row's text: 226.5 in trigger and action nodes, 228.6 in condition nodes.
 qreal previewTextWidth(const RuleNode& node, qreal scale);
 
-/// One height per row: the placeholder row of a node without instances, else one per instance.
+/// One height per row: the placeholder row of a node without instances, else one per instance;
+/// the last row includes the room it leaves for the badge.
 QList<qreal> previewRowHeights(const RuleNode& node, const RuleFlowPreviewPresentations& presentations,
                                qreal scale);
 /// The height of a component sentence wrapped at `width`.

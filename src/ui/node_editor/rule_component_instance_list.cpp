@@ -4,6 +4,7 @@
 #include "ui/component_picker/rule_node_editor_chrome.h"
 #include "widgets/controls/automation_buttons.h"
 #include "widgets/controls/automation_link_button.h"
+#include "widgets/controls/thin_scroller.h"
 #include "widgets/environment/rule_flow_animation.h"
 #include "widgets/environment/ui_environment.h"
 #include "widgets/theme/system_font.h"
@@ -111,11 +112,9 @@ RuleComponentInstanceList::RuleComponentInstanceList(
     m_headerLayout->addWidget(m_tipFrame);
     layout->addWidget(m_header);
 
-    m_scrollArea = new QScrollArea(this);
-    m_scrollArea->setFrameShape(QFrame::NoFrame);
-    m_scrollArea->setWidgetResizable(true);
-    m_scrollArea->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-    m_scrollArea->viewport()->setAutoFillBackground(false);
+    // The thin knob overlays the rows' trailing padding, so a long list keeps the rows' full width
+    // (a scroll bar beside them would take its width from the controls).
+    m_scrollArea = new ThinVerticalScrollArea(this);
     m_content = new QWidget();
     // As wide as the drawer, never wider: the rows' sentences wrap to that width, and a control
     // that still does not fit is cut short inside its own row.

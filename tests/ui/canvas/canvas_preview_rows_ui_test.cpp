@@ -330,6 +330,52 @@ TEST_F(BadgeFixture, TheBadgeFollowsTheCardsHeight) {
     EXPECT_GT(card().badgeRect()->top(), before.top());
 }
 
+TEST_F(BadgeFixture, TheLastRowKeepsTheBadgesCornerFree) {
+    const QString longTitle = QStringLiteral("a title long enough to fill a whole line of the card and more");
+    const struct {
+        const char* name;
+        RuleComponentPreviewPresentation last;
+    } cases[] = {
+        {"a chip as wide as the row",
+         sentencePresentation({Part::text(QStringLiteral("Crop")), Part::tag(longTitle, true)})},
+        {"words that wrap", textPresentation(longTitle + QStringLiteral(" ") + longTitle)},
+        {"a short sentence",
+         sentencePresentation({Part::text(QStringLiteral("Wait")), Part::tag(QStringLiteral("2"), true)})},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        RuleNode root = rule.ruleData;
+        RuleNode& action = root.children[0];
+        action.instances = {canvasInstance(), canvasInstance()};
+        presentations.insert(action.instances[0].id, sentencePresentation({Part::tag(longTitle, true)}));
+        presentations.insert(action.instances[1].id, c.last);
+        rule.ruleData = root;
+        canvas->setRule(rule);
+        settle();
+        if (QVariantAnimation* glide = card().heightAnimation()) {
+            glide->setCurrentTime(glide->duration());
+        }
+        ASSERT_TRUE(card().badgeRect());
+        const QRectF badge = *card().badgeRect();
+        const RuleFlowBlockPreviewRows& rows = *card().previewRows();
+        ASSERT_EQ(rows.rows().size(), 2u);
+        EXPECT_LE(rows.mapRectToParent(rows.rows().back().frame).bottom(), card().shownHeight())
+            << "the rows stay inside the card";
+        for (const RuleFlowPreviewRow& row : rows.rows()) {
+            for (const QRectF& anchor : row.anchors) {
+                EXPECT_FALSE(rows.mapRectToParent(anchor).intersects(badge))
+                    << rows.mapRectToParent(anchor).x() << "," << rows.mapRectToParent(anchor).y();
+            }
+        }
+    }
+    // A last row that stays clear of the corner takes no more room than its sentence.
+    const RuleFlowBlockPreviewRows& rows = *card().previewRows();
+    EXPECT_EQ(rows.rows().back().frame.height(),
+              RuleFlowTextMetrics::sentenceHeight(
+                  {Part::text(QStringLiteral("Wait")), Part::tag(QStringLiteral("2"), true)}, std::nullopt,
+                  RuleFlowTextMetrics::previewTextWidth(rule.ruleData.children[0], 1), 1));
+}
+
 using CanvasRowsFollowTheirCache = CanvasViewFixture;
 
 TEST_F(CanvasRowsFollowTheirCache, AnEmptiedCacheBringsTheNewSentencesToTheCards) {

@@ -22,10 +22,11 @@ protected:
     static RuleComponentPreviewPresentation sentence(QList<Part> parts) {
         return {RuleComponentConfiguredPreviewPresentation{std::move(parts), true, std::nullopt}};
     }
-    // The rows of an action node with one instance shown as `presentation`.
+    // The row of an instance shown as `presentation`, ahead of a second one (the last row also
+    // makes room for the badge's corner, which these wrapping cases leave aside).
     static QList<qreal> rowsOf(const RuleComponentPreviewPresentation& presentation) {
-        RuleNode node = canvasNode(RuleNodeKind::action, {}, 1);
-        return M::previewRowHeights(node, {{node.instances[0].id, presentation}}, 1);
+        RuleNode node = canvasNode(RuleNodeKind::action, {}, 2);
+        return M::previewRowHeights(node, {{node.instances[0].id, presentation}}, 1).mid(0, 1);
     }
     // Words that fill one line between `from` and `to` points in the preview font.
     static QString lineOfWidth(qreal from, qreal to) {

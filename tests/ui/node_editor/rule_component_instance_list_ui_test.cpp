@@ -6,6 +6,7 @@
 #include "widgets/controls/automation_icon_button.h"
 #include "widgets/controls/automation_incomplete_indicator.h"
 #include "widgets/controls/automation_link_button.h"
+#include "widgets/controls/thin_scroller.h"
 
 #include <QDrag>
 #include <QDragEnterEvent>
@@ -417,6 +418,31 @@ TEST_F(InstanceListTest, ADragEndedOutsideKeepsTheOrderAndClearsItsState) {
     // The next drop reports nothing stale.
     list->model().completeInstanceDrop();
     EXPECT_TRUE(tracked().isEmpty());
+}
+
+TEST_F(InstanceListTest, ALongListsKnobLeavesTheRowsTheirWidthAndStaysOffTheirContent) {
+    QStringList keys;
+    for (int i = 0; i < 6; ++i) {
+        keys.append(QStringLiteral("action.control.delay"));
+    }
+    useNode(RuleNodeKind::action, keys);
+    show(QSize(290, 260));
+    QScrollArea& area = *list->scrollArea();
+    ASSERT_GT(area.verticalScrollBar()->maximum(), 0) << "the rows overflow";
+    const auto* knob = area.findChild<ThinScrollerKnob*>();
+    ASSERT_TRUE(knob && knob->isVisible());
+    EXPECT_FALSE(area.verticalScrollBar()->isVisible());
+    EXPECT_EQ(area.viewport()->width(), area.width()) << "nothing beside the rows takes their width";
+    for (RuleComponentInstanceListItem* row : list->rows()) {
+        ASSERT_EQ(row->width(), area.width());
+        for (const QWidget* child : row->findChildren<QWidget*>()) {
+            if (!child->isVisible() || child->width() >= row->width()) {
+                continue; // the row's divider runs across the whole row
+            }
+            const QRect inArea(child->mapTo(&area, QPoint(0, 0)), child->size());
+            EXPECT_FALSE(inArea.intersects(knob->geometry())) << child->metaObject()->className();
+        }
+    }
 }
 
 TEST_F(InstanceListTest, OnlyAnAddScrollsToTheBottomAnchor) {
