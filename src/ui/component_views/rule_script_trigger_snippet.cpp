@@ -97,7 +97,21 @@ RuleScriptTriggerSnippetView::RuleScriptTriggerSnippetView(QString snippet, QWid
     m_code->setFont(code);
     row->addWidget(m_code, 1, Qt::AlignTop);
     column->addWidget(m_box);
+    m_code->installEventFilter(this);
     applyPalette();
+}
+
+bool RuleScriptTriggerSnippetView::eventFilter(QObject* watched, QEvent* event) {
+    // A host that lays the card out by its minimum size, not by its height for a width, would
+    // give the wrapped lines the height of fewer lines and cut the last ones off: the code asks
+    // for the height of its lines at the width it got.
+    if (watched == m_code && event->type() == QEvent::Resize) {
+        const int height = m_code->heightForWidth(m_code->width());
+        if (height > 0 && m_code->minimumHeight() != height) {
+            m_code->setMinimumHeight(height);
+        }
+    }
+    return QWidget::eventFilter(watched, event);
 }
 
 QString RuleScriptTriggerSnippetView::shownText() const { return m_code->text(); }

@@ -25,7 +25,8 @@ std::optional<QString> scriptTriggerSnippet(const QString& componentKey, const s
                                             const QString& programPath);
 
 /// The snippet under a script trigger's sentence: a separator, then the text in a rounded
-/// monospaced box the user can select from. Its host moves it up by `raise` points into the
+/// monospaced box the user can select from, wrapped to the box's width and never taller than
+/// its lines, whatever holds it. Its host moves it up by `raise` points into the
 /// space above it.
 class RuleScriptTriggerSnippetView final : public QWidget {
     Q_OBJECT
@@ -40,6 +41,7 @@ public:
 protected:
     void paintEvent(QPaintEvent* event) override;
     bool event(QEvent* event) override;
+    bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
     void applyPalette();

@@ -71,9 +71,13 @@ QSize RuleComponentPickerTagFlowLayout::sizeHint() const {
 }
 
 QSize RuleComponentPickerTagFlowLayout::minimumSize() const {
+    // A tag wider than the room is cut short (see setGeometry): the narrowest the tags can be
+    // bounds the width, not their ideal sizes.
     int width = 0;
-    for (const QSizeF& size : sizes()) {
-        width = std::max(width, int(std::ceil(size.width())));
+    for (QLayoutItem* item : items()) {
+        if (!item->isEmpty()) {
+            width = std::max(width, item->minimumSize().width());
+        }
     }
     const QMargins margins = contentsMargins();
     const int outer = width + margins.left() + margins.right();
@@ -93,8 +97,11 @@ void RuleComponentPickerTagFlowLayout::setGeometry(const QRect& rect) {
     for (const FlowRow& row : computeRows(sizes(), inner.width(), m_horizontalSpacing, m_verticalSpacing)) {
         for (const FlowItem& item : row.items) {
             if (!items()[item.index]->isEmpty()) {
+                // A tag alone on its row that is still wider than the room ends at its edge.
+                const QSizeF size(std::min(item.size.width(), std::max<qreal>(0, inner.width() - item.x)),
+                                  item.size.height());
                 items()[item.index]->setGeometry(
-                    QRectF(QPointF(inner.x() + item.x, inner.y() + row.y), item.size).toRect());
+                    QRectF(QPointF(inner.x() + item.x, inner.y() + row.y), size).toRect());
             }
         }
     }

@@ -11,7 +11,8 @@ namespace mivo {
 
 /// Wraps tags (chips) into rows at their ideal sizes: a tag that would pass the width starts a
 /// new row; the first tag of a row never breaks, so a tag wider than the width sits alone.
-/// Tags of a row share their top edge. Rows are computed afresh for every query.
+/// Tags of a row share their top edge; a tag wider than the width is given the width, to cut its
+/// text short itself. Rows are computed afresh for every query.
 class RuleComponentPickerTagFlowLayout final : public RuleFlowItemLayout {
     Q_OBJECT
 public:

@@ -129,6 +129,32 @@ TEST(RuleComponentPickerListTest, ClickingAnywhereOnTheCardOrItsPlusPicks) {
     EXPECT_EQ(runs, 0);
 }
 
+TEST(RuleComponentPickerListTest, ATagWiderThanTheCardIsCutShortInsideIt) {
+    const QString longTitle = QStringLiteral("Stop this flow if unsuccessful, and a good deal more");
+    QList<RuleComponentDefinition> definitions{
+        definition(QStringLiteral("action.a"), RuleComponentKind::action,
+                   {QStringLiteral("Script"), QStringLiteral("Timeout"), longTitle})};
+    RuleComponentPickerList list({definitions, RuleNodeKind::action, std::nullopt, true, 8, 0, 0, nullptr},
+                                 {});
+    list.resize(266, list.heightForWidth(266));
+    list.show();
+    QApplication::processEvents();
+    RuleComponentPickerItemView* item = list.items()[0];
+    EXPECT_LE(item->mapTo(&list, QPoint(item->width(), 0)).x(), list.width());
+    ASSERT_EQ(item->metadataRows().size(), 1);
+    const RuleComponentPickerMetadataTagRow* row = item->metadataRows()[0];
+    EXPECT_LE(row->mapTo(item, QPoint(row->width(), 0)).x(), item->width());
+    const QList<RuleMetadataTag*> tags = row->findChildren<RuleMetadataTag*>();
+    ASSERT_EQ(tags.size(), 3);
+    for (const RuleMetadataTag* tag : tags) {
+        EXPECT_LE(tag->mapTo(row, QPoint(tag->width(), 0)).x(), row->width()) << tag->title().toStdString();
+        EXPECT_GT(tag->width(), 0) << tag->title().toStdString();
+    }
+    const RuleMetadataTag* wide = tags.last();
+    ASSERT_EQ(wide->title(), longTitle);
+    EXPECT_LT(wide->width(), wide->sizeHint().width());
+}
+
 TEST(RuleComponentPickerListTest, Screenshots) {
     for (const AppTheme theme : {AppTheme::Light, AppTheme::Dark}) {
         const AppPalette& colors = theme == AppTheme::Dark ? AppPalette::dark() : AppPalette::light();

@@ -13,6 +13,7 @@
 
 #include <QBoxLayout>
 #include <QLabel>
+#include <QScrollArea>
 #include <gtest/gtest.h>
 
 namespace mivo {
@@ -100,6 +101,33 @@ TEST_F(ComponentViewsTest, ScriptTriggerCardShowsTheSnippetAndCopiesIt) {
     EXPECT_EQ(button->button()->state().configuration().systemName, "doc.on.doc");
 
     screenshot(*view, "script_trigger_card");
+}
+
+TEST_F(ComponentViewsTest, ANarrowScriptTriggerCardWrapsTheWholeCommandIntoItsBox) {
+    HeldInstance held{instanceOf(TriggerKeys::scriptShell)};
+    auto view = editor(held, RuleNodeKind::trigger);
+    // Hosted as a drawer hosts its rows: in a scrolling column as wide as the drawer.
+    QScrollArea drawer;
+    drawer.setWidgetResizable(true);
+    drawer.setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    auto* column = new QWidget;
+    column->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
+    auto* rows = new QVBoxLayout(column);
+    rows->addWidget(view.release());
+    rows->addStretch(1);
+    drawer.setWidget(column);
+    drawer.show();
+    for (const int width : {460, 240, 300, 460}) {
+        drawer.resize(width, 500);
+        test::runQueuedCalls();
+        auto* box = column->findChild<RuleScriptTriggerSnippetView*>();
+        ASSERT_NE(box, nullptr);
+        const QLabel* code = box->codeLabel();
+        // The code takes the box's whole width, and is exactly as tall as its lines at that width.
+        EXPECT_EQ(code->width(), code->parentWidget()->contentsRect().width() - 16) << width;
+        EXPECT_EQ(code->height(), code->heightForWidth(code->width())) << width;
+        EXPECT_GT(code->heightForWidth(code->width()), QFontMetrics(code->font()).height()) << width;
+    }
 }
 
 TEST_F(ComponentViewsTest, OtherTriggersHaveNeitherBoxNorButton) {

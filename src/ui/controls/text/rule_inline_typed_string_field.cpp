@@ -272,6 +272,10 @@ void RuleInlineTypedStringContent::focusOutEvent(QFocusEvent* event) {
     if (m_focused) {
         m_focused = false;
         applyColors();
+        // Editing over, the text shows from its start: the caret left at its end would keep a
+        // text as wide as the field scrolled past its first letters.
+        moveCursor(QTextCursor::Start);
+        horizontalScrollBar()->setValue(0);
         verticalScrollBar()->setValue(0);
         emit focusChanged(false);
     }

@@ -8,6 +8,7 @@
 
 #include <QFontMetricsF>
 #include <QLineEdit>
+#include <QScrollBar>
 #include <QTest>
 #include <QVBoxLayout>
 
@@ -191,6 +192,48 @@ TEST_F(TypedStringField, LeavingAfterAChangeSendsOneSubmitWhicheverWayItEnds) {
     }
     EXPECT_EQ(changeTypes(), QStringList(4, "submit"));
     EXPECT_EQ(trackedNames().count("Component Editor - Focus Parameter"), 5);
+}
+
+TEST_F(TypedStringField, EndingAnEditShowsTheTextFromItsStart) {
+    struct Case {
+        const char* name;
+        RuleInlineTypedStringSizing sizing;
+        Qt::Alignment alignment;
+        QString typed;
+        std::function<void(TypedStringField&, RuleInlineTypedStringField*)> leave;
+    };
+    const auto pressReturn = [](auto&, auto* field) {
+        QTest::keyClick(field->content(), Qt::Key_Return);
+    };
+    const auto clickOutside = [](auto& test, auto*) {
+        QTest::mouseClick(test.outside(), Qt::LeftButton);
+    };
+    const std::vector<Case> cases{
+        {"text, Return", {"Text", std::nullopt, 58, 180, true}, Qt::AlignLeft, "pasted words", pressReturn},
+        {"text, click outside",
+         {"Text", std::nullopt, 58, 180, true},
+         Qt::AlignLeft,
+         "pasted words",
+         clickOutside},
+        {"number, Return", {"", std::nullopt, 41, 180}, Qt::AlignRight, "30abc", pressReturn},
+        {"number, click outside", {"", std::nullopt, 41, 180}, Qt::AlignRight, "30abc", clickOutside},
+    };
+    for (const Case& c : cases) {
+        text.clear();
+        RuleInlineTypedStringFieldOptions options;
+        options.textAlignment = c.alignment;
+        auto* field = makeField(c.sizing, options);
+        show();
+        focus(field);
+        QTest::keyClicks(field->content(), c.typed);
+        c.leave(*this, field);
+        runQueuedCalls();
+        ASSERT_FALSE(field->content()->isFocused()) << c.name;
+        EXPECT_EQ(field->content()->toPlainText(), c.typed) << c.name;
+        EXPECT_EQ(field->content()->horizontalScrollBar()->value(), 0) << c.name;
+        EXPECT_EQ(field->content()->textCursor().position(), 0) << c.name;
+        delete field;
+    }
 }
 
 TEST_F(TypedStringField, OnlyReturnTrimsAndSubmitsAndEscapeKeepsTheText) {
