@@ -2,6 +2,7 @@
 
 #include <QString>
 #include <QStringList>
+#include <functional>
 #include <optional>
 #include <qcoro/qcorotask.h>
 #include <variant>
@@ -121,6 +122,27 @@ inline constexpr qint64 kBrowserElementCannotComplete = -25204;
 /// The attribute or element holds no value.
 inline constexpr qint64 kBrowserElementNoValue = -25212;
 
+/// How a browser is connected to Mivo, for the permissions page and the browser actions' errors.
+struct BrowserConnection {
+    enum class State {
+        /// No browser of this kind is installed (or the platform drives none).
+        noBrowser,
+        /// The browser is installed but Mivo's extension has not connected.
+        extensionMissing,
+        /// The extension is connected and answers.
+        connected,
+    };
+    State state = State::noBrowser;
+    /// The browser that serves the kind ("Google Chrome", "Chromium"); empty with noBrowser.
+    QString browserName{};
+    /// Its desktop entry ("google-chrome.desktop", "chromium.desktop").
+    QString desktopEntryID{};
+    /// The folder holding the extension, which the browser's extensions page loads.
+    QString extensionFolder{};
+
+    friend bool operator==(const BrowserConnection&, const BrowserConnection&) = default;
+};
+
 /// Sends scripts to the browsers.
 ///
 /// A sent script cannot be withdrawn, so `execute` takes no token: callers race it against their
@@ -141,6 +163,11 @@ public:
     virtual BrowserElementAttribute copyAttribute(BrowserElement element, const QString& attribute) = 0;
     /// Performs `action` ("AXPress") on `element`; answers its error code.
     virtual qint64 performAction(BrowserElement element, const QString& action) = 0;
+
+    /// How `browser` is connected now. Answers at once from what the bridge knows.
+    virtual BrowserConnection connection(BrowserKind) const { return {}; }
+    /// `observer` runs (main thread) whenever a connection's state changes; one observer.
+    virtual void setConnectionObserver(std::function<void()> observer) { (void)observer; }
 };
 
 } // namespace mivo

@@ -62,6 +62,21 @@ public:
     /// How the browser reads back a URL it was told to load (a redirect, a normalised form).
     void setURLReadback(std::function<QString(const QString&)> readback) { m_readback = std::move(readback); }
 
+    BrowserConnection connection(BrowserKind browser) const override {
+        const auto found = m_connections.find(browser);
+        return found == m_connections.end() ? BrowserConnection{} : found->second;
+    }
+    void setConnectionObserver(std::function<void()> observer) override {
+        m_connectionObserver = std::move(observer);
+    }
+    /// Sets how `browser` is connected and tells the observer.
+    void setConnection(BrowserKind browser, BrowserConnection connection) {
+        m_connections[browser] = std::move(connection);
+        if (m_connectionObserver) {
+            m_connectionObserver();
+        }
+    }
+
     BrowserElement applicationElement(qint64 processIdentifier) override;
     qint64 setMessagingTimeout(BrowserElement element, double seconds) override;
     BrowserElementAttribute copyAttribute(BrowserElement element, const QString& attribute) override;
@@ -94,6 +109,8 @@ private:
     QHash<int, BrowserScriptResult> m_answers;
     Clock::Duration m_delay{0};
     std::function<QString(const QString&)> m_readback;
+    std::map<BrowserKind, BrowserConnection> m_connections;
+    std::function<void()> m_connectionObserver;
     QList<BrowserScriptRequest> m_requests;
     int m_nextIdentifier = 9000;
     QHash<qint64, qint64> m_applicationElements;
