@@ -75,6 +75,14 @@ public:
     /// and the answer then waits for the user. Main thread.
     virtual QCoro::Task<AutomationAnswer> askAutomationPermission(const QString& applicationID) = 0;
 
+    /// Whether the permission exists on this system at all, whatever its state now: a component
+    /// that needs one that does not is unsupported. Fixed for the program's run once the
+    /// platform is composed. By default a permission exists unless its state is `Unsupported`.
+    /// Thread-safe.
+    virtual bool isAvailable(ProbedPermission permission) const {
+        return status(permission) != ProbedStatus::Unsupported;
+    }
+
     /// Whether every change of every state is announced through `changed`, so that nobody
     /// needs to read the states again and again to notice one.
     virtual bool announcesEveryChange() const { return false; }

@@ -203,6 +203,7 @@ PlatformHost::PlatformHost(PlatformBackend backend)
         s.settings = std::make_unique<FileSettings>();
         // Every bus service starts without its bus and comes up when the bus answers.
         auto permissions = std::make_unique<LinuxPermissionProbe>(*s.clock);
+        LinuxPermissionProbe* linuxPermissions = permissions.get();
         auto appearance = std::make_unique<PortalAppearance>();
         auto inputSources = std::make_unique<LinuxInputSources>();
         s.buses = std::make_unique<BusConnections>(*s.clock);
@@ -297,6 +298,8 @@ PlatformHost::PlatformHost(PlatformBackend backend)
         s.textRecognizer = std::make_unique<TesseractTextRecognizer>(*s.clock);
         s.languages = std::make_unique<TextcatLanguageRecognizer>();
         s.browsers = std::make_unique<LinuxBrowserBridge>();
+        // Google Chrome's automation state is whether Mivo's extension answers.
+        linuxPermissions->attachBrowsers(*s.browsers);
         s.speech = std::make_unique<SpeechdSpeechSynthesizer>(*s.clock, s.audio.get());
     }
     if (!s.buses) {

@@ -29,14 +29,12 @@ RulePlatformFeatures RulePlatformFeatures::of(const Platform& platform) {
         features.set(RulePlatformFeature::shortcuts, platform.scripts->canRunShortcuts());
     }
     if (platform.permissions) {
-        // A probe reports an automation target unsupported only where Apple events do not
-        // exist; that never changes while the program runs.
+        // Whether the system has the automation target at all, not whether it answers now:
+        // a browser installed or connected later needs no other catalogue.
         features.set(RulePlatformFeature::googleChromeAutomation,
-                     platform.permissions->status(ProbedPermission::AutomationGoogleChrome) !=
-                         ProbedStatus::Unsupported);
+                     platform.permissions->isAvailable(ProbedPermission::AutomationGoogleChrome));
         features.set(RulePlatformFeature::safariAutomation,
-                     platform.permissions->status(ProbedPermission::AutomationSafari) !=
-                         ProbedStatus::Unsupported);
+                     platform.permissions->isAvailable(ProbedPermission::AutomationSafari));
     }
     if (platform.spaces) {
         features.set(RulePlatformFeature::missionControl, platform.spaces->canToggleMissionControl());

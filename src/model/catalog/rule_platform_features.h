@@ -28,7 +28,7 @@ public:
     /// None.
     static RulePlatformFeatures none() { return RulePlatformFeatures(); }
     /// Asks the platform's services: the script host for AppleScript and Shortcuts, the
-    /// permission probe for the automation targets it can never reach, the Spaces controller
+    /// permission probe for the automation targets that exist here, the Spaces controller
     /// for Mission Control (a missing service counts as a missing feature).
     static RulePlatformFeatures of(const Platform& platform);
 

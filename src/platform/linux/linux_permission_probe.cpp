@@ -119,6 +119,53 @@ void LinuxPermissionProbe::attachSystemBus(QDBusConnection bus) {
         readBusOwner(std::move(bus), kBluetoothService, ProbedPermission::Bluetooth, m_bluetoothChanges);
 }
 
+void LinuxPermissionProbe::attachBrowsers(BrowserBridge& browsers) {
+    {
+        QMutexLocker lock(&m_mutex);
+        if (m_browsers) {
+            return;
+        }
+        m_browsers = &browsers;
+    }
+    // The observer may outlive the probe inside the bridge: it checks first.
+    browsers.setConnectionObserver([this, alive = m_alive] {
+        if (*alive) {
+            readBrowserConnection();
+        }
+    });
+    readBrowserConnection();
+}
+
+ProbedStatus LinuxPermissionProbe::browserAutomationStatus(const BrowserConnection& connection) {
+    switch (connection.state) {
+    case BrowserConnection::State::connected:
+        return ProbedStatus::Allowed;
+    case BrowserConnection::State::extensionMissing:
+        return ProbedStatus::NotDetermined;
+    case BrowserConnection::State::noBrowser:
+        break;
+    }
+    return ProbedStatus::Unsupported;
+}
+
+void LinuxPermissionProbe::readBrowserConnection() {
+    const BrowserConnection connection = m_browsers->connection(BrowserKind::chrome);
+    setStatus(ProbedPermission::AutomationGoogleChrome, browserAutomationStatus(connection));
+}
+
+bool LinuxPermissionProbe::isAvailable(ProbedPermission permission) const {
+    switch (permission) {
+    case ProbedPermission::AutomationGoogleChrome: {
+        QMutexLocker lock(&m_mutex);
+        return m_browsers != nullptr;
+    }
+    case ProbedPermission::AutomationSafari:
+        return false;
+    default:
+        return PermissionProbe::isAvailable(permission);
+    }
+}
+
 LinuxPermissionProbe::~LinuxPermissionProbe() { *m_alive = false; }
 
 QCoro::Task<void> LinuxPermissionProbe::settled() {
@@ -315,8 +362,21 @@ void LinuxPermissionProbe::openAutomationTargetInBackground(const QString& appli
 
 QCoro::Task<AutomationAnswer> LinuxPermissionProbe::askAutomationPermission(const QString& applicationID) {
     // What System Events does elsewhere is done here without it, so it never needs a grant.
-    co_return applicationID == kSystemEventsApplicationID ? AutomationAnswer::Allowed
-                                                          : AutomationAnswer::Unsupported;
+    if (applicationID == kSystemEventsApplicationID) {
+        co_return AutomationAnswer::Allowed;
+    }
+    // Nothing prompts for the browser: its state is whether the extension answers.
+    if (applicationID == kGoogleChromeApplicationID) {
+        switch (status(ProbedPermission::AutomationGoogleChrome)) {
+        case ProbedStatus::Allowed:
+            co_return AutomationAnswer::Allowed;
+        case ProbedStatus::NotDetermined:
+            co_return AutomationAnswer::NotDetermined;
+        default:
+            break;
+        }
+    }
+    co_return AutomationAnswer::Unsupported;
 }
 
 } // namespace mivo

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "platform/async_event.h"
+#include "platform/browser_bridge.h"
 #include "platform/clock.h"
 #include "platform/permission_probe.h"
 
@@ -20,9 +21,12 @@ namespace mivo {
 /// - notifications: allowed while org.freedesktop.Notifications has an owner on the session
 ///   bus, else unsupported; Bluetooth: the same for org.bluez on the system bus;
 /// - launch at login: allowed while the XDG autostart entry exists and is enabled, else denied;
-/// - automation: System Events allowed (nothing here needs it), Chrome and Safari unsupported.
-/// Bus owners are followed through NameOwnerChanged and the autostart entry through a file
-/// watch, so reading a state never goes to the bus.
+/// - automation: System Events allowed (nothing here needs it); Google Chrome as the browser
+///   bridge says Mivo's extension is connected (`browserAutomationStatus`), unsupported until a
+///   bridge is attached; Safari unsupported.
+/// Bus owners are followed through NameOwnerChanged, the autostart entry through a file watch
+/// and the browser through the bridge's connection observer, so reading a state never goes to
+/// the bus.
 class LinuxPermissionProbe final : public PermissionProbe {
     Q_OBJECT
 public:
@@ -43,6 +47,14 @@ public:
     /// Starts following the owners on a bus that came up after construction (once per bus).
     void attachSessionBus(QDBusConnection bus);
     void attachSystemBus(QDBusConnection bus);
+    /// Follows the bridge's connection to Google Chrome (once). The probe becomes the bridge's
+    /// connection observer; the bridge must outlive the probe's use of it, which ends with
+    /// the probe.
+    void attachBrowsers(BrowserBridge& browsers);
+
+    /// The automation state of a browser connected as `connection` says: its extension answering
+    /// is allowed, a browser without it not yet determined, no browser unsupported.
+    static ProbedStatus browserAutomationStatus(const BrowserConnection& connection);
 
     QCoro::Task<void> settled() override;
     ProbedStatus status(ProbedPermission permission) const override;
@@ -56,6 +68,9 @@ public:
     void openAutomationTargetInBackground(const QString& applicationID,
                                           WorkspaceOpenCompletion completion) override;
     QCoro::Task<AutomationAnswer> askAutomationPermission(const QString& applicationID) override;
+    /// Google Chrome exists here once a bridge is attached, even while no browser is installed;
+    /// Safari never does.
+    bool isAvailable(ProbedPermission permission) const override;
     // Every state follows an event: the bus owners, the autostart entry, the X server's
     // extensions (fixed for its life).
     bool announcesEveryChange() const override { return true; }
@@ -73,6 +88,7 @@ private:
     void readAutostartEntry();
     void rearmAutostartWatch();
     void setStatus(ProbedPermission permission, ProbedStatus status);
+    void readBrowserConnection();
 
     Clock& m_clock;
     Options m_options;
@@ -80,6 +96,8 @@ private:
     std::array<ProbedStatus, kProbedPermissionCount> m_statuses{};
     AsyncEvent m_settled;
     QFileSystemWatcher* m_autostartWatcher = nullptr;
+    /// Set once, on the main thread; `isAvailable` reads it under m_mutex.
+    BrowserBridge* m_browsers = nullptr;
     std::shared_ptr<quint64> m_notificationChanges = std::make_shared<quint64>(0);
     std::shared_ptr<quint64> m_bluetoothChanges = std::make_shared<quint64>(0);
     std::shared_ptr<bool> m_alive = std::make_shared<bool>(true);

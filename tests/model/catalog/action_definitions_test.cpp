@@ -5,15 +5,19 @@
 #include "model/catalog/variable_scripting_actions.h"
 #include "model/qt_printers.h"
 #include "model/test_values.h"
+#include "platform/linux/linux_permission_probe.h"
 #include "platform/platform.h"
+#include "platform/sim/simulated_browser_bridge.h"
 #include "platform/sim/simulated_clock.h"
 #include "platform/sim/simulated_input_sources.h"
 #include "platform/sim/simulated_permission_probe.h"
 #include "platform/sim/simulated_script_host.h"
 #include "platform/sim/simulated_spaces_controller.h"
 #include "shared/localization.h"
+#include "support/task_helpers.h"
 
 #include <QHash>
+#include <QTemporaryDir>
 #include <QThread>
 #include <gtest/gtest.h>
 
@@ -837,11 +841,18 @@ TEST_F(ActionDefinitionsTest, BothOpenNewWindowEntriesAreFoundUnlessThePlatformH
 }
 
 TEST_F(ActionDefinitionsTest, OnADesktopLikeLinuxOnlyTheActionsItCannotRunAreUnsupported) {
-    // What the Linux services report: no Apple events for the browsers, no AppleScript or
-    // Shortcuts, no Mission Control; System Events automation reads as allowed.
-    SimulatedPermissionProbe probe;
-    probe.setStatus(ProbedPermission::AutomationGoogleChrome, ProbedStatus::Unsupported);
-    probe.setStatus(ProbedPermission::AutomationSafari, ProbedStatus::Unsupported);
+    // What the Linux services report: Google Chrome through Mivo's extension (none installed
+    // yet: still offered, as a browser may come later), no Safari, no AppleScript or Shortcuts,
+    // no Mission Control; System Events automation reads as allowed.
+    QTemporaryDir config;
+    LinuxPermissionProbe::Options options;
+    options.autostartFolder = config.filePath(u"autostart"_s);
+    LinuxPermissionProbe probe(clock, options);
+    // Its first readings use the clock, which goes with the test.
+    test::runTask(probe.settled());
+    SimulatedBrowserBridge browsers(clock);
+    probe.attachBrowsers(browsers);
+    ASSERT_EQ(probe.status(ProbedPermission::AutomationGoogleChrome), ProbedStatus::Unsupported);
     SimulatedScriptHost scripts(clock);
     scripts.setSupported(false);
     scripts.setAppleScriptSupported(false);
@@ -859,7 +870,9 @@ TEST_F(ActionDefinitionsTest, OnADesktopLikeLinuxOnlyTheActionsItCannotRunAreUns
     }
     QStringList expected;
     for (const ExpectedAction& browser : browserActions()) {
-        expected.append(browser.key);
+        if (browser.key.startsWith(u"action.integration.safari."_s)) {
+            expected.append(browser.key);
+        }
     }
     expected.append({u"action.text.translate"_s, u"action.run-shortcut"_s, u"action.edit-shortcut"_s,
                      u"action.run-apple-script"_s, u"action.desktop.toggle-mission-control"_s});
