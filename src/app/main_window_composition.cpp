@@ -108,6 +108,7 @@ MainWindowComposition::MainWindowComposition(Inputs inputs)
             QIcon(QStringLiteral(":/icons/app.mivo.Mivo.svg")),
             appLinks,
             settingsAnalytics,
+            platform.browsers,
         };
     };
     // The drawer's instance editors and picker panes, and the controls of their sentences.

@@ -1,13 +1,22 @@
 #include "shared/system_permissions.h"
 
+#include "platform/browser_bridge.h"
 #include "platform/platform.h"
+#include "platform/workspace.h"
 #include "shared/rule_workspace_open_waiter.h"
+
+#include <QLoggingCategory>
+
+// Defined with the access it shares the area with.
+Q_DECLARE_LOGGING_CATEGORY(lcPermissions)
 
 namespace mivo {
 
 SystemPermissions::SystemPermissions(const Platform& platform)
     : m_clock(*platform.clock)
     , m_probe(*platform.permissions)
+    , m_browsers(platform.browsers)
+    , m_workspace(platform.workspace)
     , m_access(std::make_unique<SystemPermissionAccess>(*platform.permissions, *platform.appearance,
                                                         *platform.notifications, *platform.clock))
     , m_translationShortcut(std::make_unique<TranslationShortcutCheck>(*platform.scripts, *platform.clock))
@@ -49,6 +58,13 @@ void SystemPermissions::performResolution(RuleSystemPermissionRequirement requir
         return;
     }
     case RuleSystemPermissionRequirement::automationGoogleChrome: {
+        if (m_browsers) {
+            const BrowserConnection connection = m_browsers->connection(BrowserKind::chrome);
+            if (connection.state == BrowserConnection::State::extensionMissing) {
+                addBrowserExtension(connection);
+                return;
+            }
+        }
         [[maybe_unused]] auto running = m_access->requestApplicationAutomation(kGoogleChromeApplicationID);
         return;
     }
@@ -60,6 +76,31 @@ void SystemPermissions::performResolution(RuleSystemPermissionRequirement requir
         m_translationShortcut->installTranslationShortcut();
         return;
     }
+}
+
+void SystemPermissions::addBrowserExtension(const BrowserConnection& connection) {
+    if (!m_workspace) {
+        return;
+    }
+    // Desktop-file ids are kept without their ".desktop".
+    QString applicationID = connection.desktopEntryID;
+    if (applicationID.endsWith(QLatin1String(".desktop"))) {
+        applicationID.chop(int(sizeof(".desktop") - 1));
+    }
+    if (const std::optional<QString> path = m_workspace->applicationPath(applicationID)) {
+        m_workspace->openApplication(*path, [name = connection.browserName](std::optional<OpenedApplication>,
+                                                                            std::optional<QString> error) {
+            if (error) {
+                qCInfo(lcPermissions).noquote() << "Could not start" << name << *error;
+            }
+        });
+    } else {
+        qCInfo(lcPermissions).noquote() << "No desktop entry starts" << connection.desktopEntryID;
+    }
+    if (!connection.extensionFolder.isEmpty()) {
+        m_workspace->revealItem(connection.extensionFolder);
+    }
+    // The connection's change, when the user has loaded the extension, is the probe's to tell.
 }
 
 QCoro::Task<void>

@@ -11,7 +11,10 @@
 
 namespace mivo {
 
+class BrowserBridge;
+struct BrowserConnection;
 struct Platform;
+class Workspace;
 
 /// The permission services of the application, built once by the composition root: the
 /// low-level access, the translation-Shortcut check and the state cache, wired so that a
@@ -30,8 +33,14 @@ public:
     RuleSystemPermissionCache& cache() { return *m_cache; }
 
     /// Runs the one step that lets the user grant the requirement (the button of a permission
-    /// row). Returns at once; slow steps continue in tasks of their own.
+    /// row). Returns at once; slow steps continue in tasks of their own. For Google Chrome served
+    /// by a browser without Mivo's extension, that is `addBrowserExtension`.
     void performResolution(RuleSystemPermissionRequirement requirement);
+
+    /// The step that adds Mivo's extension to the browser of `connection`: starts the browser
+    /// from its desktop entry and shows the extension's folder in the file manager, for the
+    /// user to load on the browser's extensions page (which no other program may open).
+    void addBrowserExtension(const BrowserConnection& connection);
 
     /// Before an action runs: starts each Automation target of `requirements` that is not
     /// running (without bringing it to the front) and asks for its permission, so that the
@@ -43,6 +52,8 @@ public:
 private:
     Clock& m_clock;
     PermissionProbe& m_probe;
+    BrowserBridge* m_browsers;
+    Workspace* m_workspace;
     std::unique_ptr<SystemPermissionAccess> m_access;
     std::unique_ptr<TranslationShortcutCheck> m_translationShortcut;
     std::unique_ptr<RuleSystemPermissionCache> m_cache;

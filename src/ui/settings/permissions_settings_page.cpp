@@ -3,6 +3,7 @@
 #include "platform/notification_hub.h"
 #include "shared/app_notification_names.h"
 #include "shared/localization.h"
+#include "shared/rule_system_permission_cache.h"
 #include "ui/settings/settings_layout.h"
 #include "widgets/controls/automation_buttons.h"
 #include "widgets/environment/app_ui_text.h"
@@ -21,6 +22,8 @@ namespace {
 
 const QColor kGranted(52, 199, 89);
 const QColor kMissing(255, 59, 48);
+/// A component that cannot work here: neither granted nor missing.
+const QColor kUnsupported(142, 142, 147);
 /// The system's font size for mini controls.
 constexpr qreal kMiniControlFontSize = 9;
 
@@ -46,6 +49,35 @@ private:
     QColor m_color;
 };
 
+/// The capsule that starts granting a missing permission.
+AutomationPrimaryButton* missingPermissionButton(const QString& title, std::function<void()> action) {
+    AutomationPrimaryButtonConfiguration button;
+    button.title = title;
+    button.action = std::move(action);
+    button.geometry.height = 21;
+    button.geometry.horizontalPadding = 10;
+    button.geometry.verticalPadding = 0;
+    button.geometry.cornerRadius = 999;
+    button.fontSize = kMiniControlFontSize;
+    button.fontWeight = QFont::Medium;
+    button.contentSpacing = 7;
+    return new AutomationPrimaryButton(std::move(button));
+}
+
+/// A card's accessory: its status symbol, then the button when there is one.
+QWidget* accessoryOf(StatusSymbol* symbol, AutomationPrimaryButton* button) {
+    auto* accessory = new QWidget;
+    auto* row = new QHBoxLayout(accessory);
+    row->setContentsMargins(0, 0, 0, 0);
+    row->setSpacing(0);
+    row->addWidget(symbol, 0, Qt::AlignVCenter);
+    if (button) {
+        row->addSpacing(6);
+        row->addWidget(button, 0, Qt::AlignVCenter);
+    }
+    return accessory;
+}
+
 QWidget* cardHolding(QWidget* row) {
     auto* card = new SettingsCardSurface;
     card->contentLayout()->addWidget(row);
@@ -67,29 +99,13 @@ PermissionStatusCard::PermissionStatusCard(AppPermissionState permission,
         screen ? QStringLiteral("Allows Rules to see screen content for visual and app-aware workflows.")
                : QStringLiteral("Allows Rules to interact with app UI and move through workflows.");
 
-    auto* accessory = new QWidget;
-    auto* accessoryRow = new QHBoxLayout(accessory);
-    accessoryRow->setContentsMargins(0, 0, 0, 0);
-    accessoryRow->setSpacing(0);
+    QWidget* accessory = nullptr;
     if (permission.isGranted) {
-        accessoryRow->addWidget(new StatusSymbol(QStringLiteral("checkmark.circle.fill"), kGranted), 0,
-                                Qt::AlignVCenter);
+        accessory = accessoryOf(new StatusSymbol(QStringLiteral("checkmark.circle.fill"), kGranted), nullptr);
     } else {
-        accessoryRow->addWidget(new StatusSymbol(QStringLiteral("xmark.circle.fill"), kMissing), 0,
-                                Qt::AlignVCenter);
-        accessoryRow->addSpacing(6);
-        AutomationPrimaryButtonConfiguration button;
-        button.title = QStringLiteral("Open System Settings");
-        button.action = std::move(openSystemSettings);
-        button.geometry.height = 21;
-        button.geometry.horizontalPadding = 10;
-        button.geometry.verticalPadding = 0;
-        button.geometry.cornerRadius = 999;
-        button.fontSize = kMiniControlFontSize;
-        button.fontWeight = QFont::Medium;
-        button.contentSpacing = 7;
-        m_button = new AutomationPrimaryButton(std::move(button));
-        accessoryRow->addWidget(m_button, 0, Qt::AlignVCenter);
+        m_button =
+            missingPermissionButton(QStringLiteral("Open System Settings"), std::move(openSystemSettings));
+        accessory = accessoryOf(new StatusSymbol(QStringLiteral("xmark.circle.fill"), kMissing), m_button);
     }
     m_row = new SettingsDetailRow(
         title, detail, screen ? QStringLiteral("display") : QStringLiteral("accessibility"), accessory);
@@ -103,12 +119,81 @@ QString PermissionStatusCard::statusSymbol() const {
                                   : QStringLiteral("xmark.circle.fill");
 }
 
+BrowserAutomationCard::BrowserAutomationCard(State state, std::function<void()> addExtension, QWidget* parent)
+    : QWidget(parent)
+    , m_state(std::move(state))
+    , m_look(lookOf(m_state.status)) {
+    const BrowserConnection& connection = m_state.connection;
+    // The browser's own name when one serves the components.
+    const QString title =
+        connection.browserName.isEmpty() ? QStringLiteral("Google Chrome") : connection.browserName;
+    QString detail;
+    QWidget* accessory = nullptr;
+    switch (m_look) {
+    case Look::allowed:
+        detail = appUIText(QStringLiteral("Allows Rules to work with the browser's windows and tabs."));
+        accessory = accessoryOf(new StatusSymbol(QStringLiteral("checkmark.circle.fill"), kGranted), nullptr);
+        break;
+    case Look::missing:
+        // The extensions page cannot be opened from outside the browser: the steps there are
+        // the user's, with the folder that the button shows.
+        detail = connection.extensionFolder.isEmpty()
+                     ? appUIText(QStringLiteral("On chrome://extensions, turn on Developer mode, click "
+                                                "\u201cLoad unpacked\u201d and choose the folder shown."))
+                     : appUIText(QStringLiteral("On chrome://extensions, turn on Developer mode, click "
+                                                "\u201cLoad unpacked\u201d and choose %1."))
+                           .arg(connection.extensionFolder);
+        m_button =
+            missingPermissionButton(appUIText(QStringLiteral("Add Extension")), std::move(addExtension));
+        accessory = accessoryOf(new StatusSymbol(QStringLiteral("xmark.circle.fill"), kMissing), m_button);
+        break;
+    case Look::unsupported:
+        detail = appUIText(
+            QStringLiteral("Install Google Chrome or Chromium to let Rules work with its windows and tabs."));
+        accessory = accessoryOf(new StatusSymbol(QStringLiteral("slash.circle"), kUnsupported), nullptr);
+        break;
+    }
+    m_row = new SettingsDetailRow(title, detail, QStringLiteral("network"), accessory);
+    auto* layout = new QVBoxLayout(this);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->addWidget(cardHolding(m_row));
+}
+
+BrowserAutomationCard::Look BrowserAutomationCard::lookOf(RuleSystemPermissionStatus status) {
+    switch (status) {
+    case RuleSystemPermissionStatus::allowed:
+        return Look::allowed;
+    case RuleSystemPermissionStatus::unsupported:
+        return Look::unsupported;
+    case RuleSystemPermissionStatus::notDetermined:
+    case RuleSystemPermissionStatus::denied:
+    case RuleSystemPermissionStatus::checking:
+        break;
+    }
+    return Look::missing;
+}
+
+QString BrowserAutomationCard::statusSymbol() const {
+    switch (m_look) {
+    case Look::allowed:
+        return QStringLiteral("checkmark.circle.fill");
+    case Look::missing:
+        break;
+    case Look::unsupported:
+        return QStringLiteral("slash.circle");
+    }
+    return QStringLiteral("xmark.circle.fill");
+}
+
 PermissionsSettingsPage::PermissionsSettingsPage(
     RuleSystemPermissionCache& cache, NotificationHub& hub,
-    std::function<void(AppPermissionState::Kind)> openPermissionSettings, QWidget* parent)
+    std::function<void(AppPermissionState::Kind)> openPermissionSettings, const BrowserBridge* browsers,
+    std::function<void()> addBrowserExtension, QWidget* parent)
     : QWidget(parent)
     , m_cache(cache)
-    , m_openPermissionSettings(std::move(openPermissionSettings)) {
+    , m_openPermissionSettings(std::move(openPermissionSettings))
+    , m_browsers(browsers)
+    , m_addBrowserExtension(std::move(addBrowserExtension)) {
     auto* column = new QVBoxLayout(this);
     column->setContentsMargins(0, 0, 0, 0);
     column->setSpacing(0);
@@ -153,6 +238,7 @@ PermissionsSettingsPage::PermissionsSettingsPage(
         QStringLiteral("puzzlepiece.extension"), additionalSymbol));
 
     m_permissions = AppPermissionState::currentStates(m_cache);
+    m_browserState = currentBrowserState();
     buildCards();
 
     hub.observe(AppNotificationNames::systemPermissionStatusDidChange, this,
@@ -164,12 +250,24 @@ PermissionsSettingsPage::PermissionsSettingsPage(
     });
 }
 
+BrowserAutomationCard::State PermissionsSettingsPage::currentBrowserState() {
+    BrowserAutomationCard::State state;
+    state.status =
+        m_cache.current({RuleSystemPermissionRequirement::automationGoogleChrome}).constFirst().status;
+    if (m_browsers) {
+        state.connection = m_browsers->connection(BrowserKind::chrome);
+    }
+    return state;
+}
+
 void PermissionsSettingsPage::refresh() {
     const QList<AppPermissionState> states = AppPermissionState::currentStates(m_cache);
-    if (states == m_permissions) {
+    const BrowserAutomationCard::State browserState = currentBrowserState();
+    if (states == m_permissions && browserState == m_browserState) {
         return;
     }
     m_permissions = states;
+    m_browserState = browserState;
     buildCards();
 }
 
@@ -183,6 +281,12 @@ void PermissionsSettingsPage::buildCards() {
         card->deleteLater();
     }
     m_cards.clear();
+    if (m_browserCard) {
+        cards->removeWidget(m_browserCard);
+        m_browserCard->hide();
+        m_browserCard->deleteLater();
+        m_browserCard = nullptr;
+    }
     for (const AppPermissionState& permission : std::as_const(m_permissions)) {
         auto* card = new PermissionStatusCard(
             permission,
@@ -195,6 +299,15 @@ void PermissionsSettingsPage::buildCards() {
         cards->addWidget(card);
         m_cards.append(card);
     }
+    m_browserCard = new BrowserAutomationCard(
+        m_browserState,
+        [this] {
+            if (m_addBrowserExtension) {
+                m_addBrowserExtension();
+            }
+        },
+        m_cardColumn);
+    cards->addWidget(m_browserCard);
     m_additional->setParent(m_cardColumn);
     cards->addWidget(m_additional);
 }

@@ -154,7 +154,8 @@ void SettingsScreenView::buildPage(bool animated) {
     case SettingsPage::permissions:
         m_permissions = new PermissionsSettingsPage(
             m_services.permissionCache, m_services.hub,
-            [this](AppPermissionState::Kind kind) { openPermissionSettings(kind); });
+            [this](AppPermissionState::Kind kind) { openPermissionSettings(kind); }, m_services.browsers,
+            [this] { addBrowserExtension(); });
         m_frame = settingsPageFrame(m_permissions, top, 32);
         m_pageView = m_frame;
         break;
@@ -218,6 +219,19 @@ void SettingsScreenView::openPermissionSettings(AppPermissionState::Kind kind) {
     if (m_services.resolvePermission) {
         m_services.resolvePermission(screen ? RuleSystemPermissionRequirement::screenRecording
                                             : RuleSystemPermissionRequirement::accessibility);
+    }
+}
+
+void SettingsScreenView::addBrowserExtension() {
+    if (m_services.analytics.track) {
+        m_services.analytics.track(
+            AnalyticsEvent::settingsClickPermissionAction,
+            TelemetryProperties{{QStringLiteral("source"), QStringLiteral("permissions")},
+                                {QStringLiteral("permission"), QStringLiteral("automation_google_chrome")},
+                                {QStringLiteral("action"), QStringLiteral("request")}});
+    }
+    if (m_services.resolvePermission) {
+        m_services.resolvePermission(RuleSystemPermissionRequirement::automationGoogleChrome);
     }
 }
 

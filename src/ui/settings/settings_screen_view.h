@@ -17,6 +17,7 @@ class QScrollArea;
 namespace mivo {
 
 class AboutSettingsPage;
+class BrowserBridge;
 class Clock;
 class ExecutionLogWindowCoordinator;
 class GeneralApplicationSettingsSection;
@@ -51,6 +52,9 @@ struct SettingsScreenServices {
     QIcon applicationIcon;
     AppLinks links;
     SettingsAnalytics analytics;
+    /// How the browsers are connected, for the Permissions page's Google Chrome card; none
+    /// shows the card from the permission cache alone.
+    const BrowserBridge* browsers = nullptr;
 };
 
 /// The settings screen in the main window's detail column: the selected page in a scroll view
@@ -93,6 +97,9 @@ public:
 
     /// The Permissions page's button: tracks the click, then asks for the permission.
     void openPermissionSettings(AppPermissionState::Kind kind);
+    /// The Google Chrome card's button: tracks the click, then takes the step that adds the
+    /// extension.
+    void addBrowserExtension();
 
 protected:
     void resizeEvent(QResizeEvent* event) override;

@@ -1,3 +1,4 @@
+#include "platform/linux/linux_permission_probe.h"
 #include "platform/sim/simulated_updater.h"
 #include "settings_test_support.h"
 #include "shared/localization.h"
@@ -12,6 +13,7 @@
 
 #include <QCoreApplication>
 #include <QGraphicsOpacityEffect>
+#include <QTemporaryDir>
 #include <QTest>
 #include <gtest/gtest.h>
 
@@ -130,6 +132,105 @@ TEST(PermissionsPageTest, NamesNoAccessToShortcutsWhichHaveNoCounterpartHere) {
         }
         EXPECT_EQ(page->statusCards().size(), 2) << code;
     }
+}
+
+/// The Linux probe following the simulated bridge, as the application composes them, with the
+/// cache refreshing after each of the probe's announcements.
+struct BrowserCardFixture {
+    BrowserCardFixture() {
+        sim.workspace.setApplicationPath(QStringLiteral("chromium"),
+                                         QStringLiteral("/usr/share/applications/chromium.desktop"));
+        // Its first readings use the clock, which goes with the test.
+        test::runTask(probe.settled());
+        probe.attachBrowsers(sim.browsers);
+        permissions.cache().schedulePermissionStatusRefresh();
+        settle();
+    }
+    static LinuxPermissionProbe::Options probeOptions(const QTemporaryDir& config) {
+        LinuxPermissionProbe::Options options;
+        options.autostartFolder = config.filePath(QStringLiteral("autostart"));
+        return options;
+    }
+    void settle() {
+        // The refresh after an announcement, then the page's answer to the cache's change.
+        for (int i = 0; i < 5; ++i) {
+            sim.clock.advance(std::chrono::milliseconds(700));
+            test::SettingsWindow::settle();
+        }
+    }
+    PermissionsSettingsPage* makePage() {
+        auto* page = new PermissionsSettingsPage(
+            permissions.cache(), sim.hub, [](Kind) {}, &sim.browsers,
+            [this] {
+                permissions.performResolution(RuleSystemPermissionRequirement::automationGoogleChrome);
+            });
+        window.show(page);
+        return page;
+    }
+    void connect(BrowserConnection::State state) {
+        sim.browsers.setConnection(BrowserKind::chrome,
+                                   {state, QStringLiteral("Chromium"), QStringLiteral("chromium.desktop"),
+                                    QStringLiteral("/usr/share/mivo/browser-extension")});
+        settle();
+    }
+
+    test::SimulatedPlatform sim;
+    QTemporaryDir config;
+    LinuxPermissionProbe probe{sim.clock, probeOptions(config)};
+    Platform platform = [this] {
+        Platform composed = sim.platform;
+        composed.permissions = &probe;
+        return composed;
+    }();
+    SystemPermissions permissions{platform};
+    test::SettingsWindow window;
+};
+
+TEST(PermissionsPageTest, TheGoogleChromeCardFollowsTheExtensionsConnection) {
+    using Look = BrowserAutomationCard::Look;
+    BrowserCardFixture f;
+    PermissionsSettingsPage* page = f.makePage();
+    ASSERT_NE(page->browserCard(), nullptr);
+    EXPECT_EQ(page->browserCard()->look(), Look::unsupported) << "no browser at first";
+    EXPECT_EQ(page->browserCard()->row()->title()->text(), QStringLiteral("Google Chrome"));
+    EXPECT_EQ(
+        page->browserCard()->row()->detail()->text(),
+        QStringLiteral("Install Google Chrome or Chromium to let Rules work with its windows and tabs."));
+    EXPECT_EQ(page->browserCard()->addExtensionButton(), nullptr);
+    EXPECT_LT(page->statusCards()[1]->y(), page->browserCard()->y());
+    EXPECT_LT(page->browserCard()->y(), page->additionalAccessCard()->y());
+
+    // Each change of the bridge's connection reaches the card through the probe and the cache.
+    f.connect(BrowserConnection::State::extensionMissing);
+    BrowserAutomationCard* missing = page->browserCard();
+    ASSERT_EQ(missing->look(), Look::missing);
+    EXPECT_EQ(missing->statusSymbol(), QStringLiteral("xmark.circle.fill"));
+    EXPECT_EQ(missing->row()->title()->text(), QStringLiteral("Chromium"));
+    EXPECT_EQ(
+        missing->row()->detail()->text(),
+        QStringLiteral("On chrome://extensions, turn on Developer mode, click \u201cLoad unpacked\u201d "
+                       "and choose /usr/share/mivo/browser-extension."));
+    ASSERT_NE(missing->addExtensionButton(), nullptr);
+    QTest::mouseClick(missing->addExtensionButton(), Qt::LeftButton, {},
+                      missing->addExtensionButton()->rect().center());
+    // The step: the browser started from its desktop entry, the folder shown in the file manager.
+    EXPECT_EQ(f.sim.workspace.openedPaths(),
+              QStringList{QStringLiteral("/usr/share/applications/chromium.desktop")});
+    using Request = SimulatedWorkspace::FileManagerRequest;
+    EXPECT_EQ(f.sim.workspace.fileManagerRequests(),
+              QList<Request>{
+                  (Request{Request::Kind::reveal, QStringLiteral("/usr/share/mivo/browser-extension")})});
+
+    f.connect(BrowserConnection::State::connected);
+    EXPECT_EQ(page->browserCard()->look(), Look::allowed);
+    EXPECT_EQ(page->browserCard()->statusSymbol(), QStringLiteral("checkmark.circle.fill"));
+    EXPECT_EQ(page->browserCard()->addExtensionButton(), nullptr);
+    EXPECT_EQ(page->browserCard()->row()->detail()->text(),
+              QStringLiteral("Allows Rules to work with the browser's windows and tabs."));
+
+    f.connect(BrowserConnection::State::noBrowser);
+    EXPECT_EQ(page->browserCard()->look(), Look::unsupported);
+    EXPECT_EQ(page->statusCards().size(), 2) << "Screen Recording and Accessibility stay as they were";
 }
 
 struct AboutFixture {
