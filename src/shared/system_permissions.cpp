@@ -64,6 +64,12 @@ void SystemPermissions::performResolution(RuleSystemPermissionRequirement requir
                 addBrowserExtension(connection);
                 return;
             }
+            // No browser to start or ask: the settings say what to install.
+            if (connection.state == BrowserConnection::State::noBrowser &&
+                m_probe.status(ProbedPermission::AutomationGoogleChrome) == ProbedStatus::Unsupported) {
+                m_access->openAutomationSettings();
+                return;
+            }
         }
         [[maybe_unused]] auto running = m_access->requestApplicationAutomation(kGoogleChromeApplicationID);
         return;

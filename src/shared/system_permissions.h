@@ -34,7 +34,8 @@ public:
 
     /// Runs the one step that lets the user grant the requirement (the button of a permission
     /// row). Returns at once; slow steps continue in tasks of their own. For Google Chrome served
-    /// by a browser without Mivo's extension, that is `addBrowserExtension`.
+    /// by a browser without Mivo's extension, that is `addBrowserExtension`; with no browser at
+    /// all, the application's settings.
     void performResolution(RuleSystemPermissionRequirement requirement);
 
     /// The step that adds Mivo's extension to the browser of `connection`: starts the browser

@@ -227,6 +227,34 @@ TEST_F(Permissions, AutomationAnswersMapToStatuses) {
     EXPECT_FALSE(test::runTask(permissions.access().systemEventsAutomationPermission()).has_value());
 }
 
+TEST_F(Permissions, GoogleChromesStepFollowsTheBrowsersConnection) {
+    // A browser without Mivo's extension: started from its desktop entry, the extension's
+    // folder shown, nothing asked.
+    sim.workspace.setApplicationPath(QStringLiteral("google-chrome"),
+                                     QStringLiteral("/usr/share/applications/google-chrome.desktop"));
+    sim.browsers.setConnection(BrowserKind::chrome,
+                               {BrowserConnection::State::extensionMissing, QStringLiteral("Google Chrome"),
+                                QStringLiteral("google-chrome.desktop"),
+                                QStringLiteral("/opt/mivo/extension")});
+    permissions.performResolution(Req::automationGoogleChrome);
+    test::runQueuedCalls();
+    EXPECT_EQ(sim.workspace.openedPaths(),
+              QStringList{QStringLiteral("/usr/share/applications/google-chrome.desktop")});
+    using Request = SimulatedWorkspace::FileManagerRequest;
+    EXPECT_EQ(sim.workspace.fileManagerRequests(),
+              QList<Request>{(Request{Request::Kind::reveal, QStringLiteral("/opt/mivo/extension")})});
+    EXPECT_TRUE(sim.probe.askedAutomationTargets().isEmpty());
+    EXPECT_EQ(settingsShown.count(), 0);
+
+    // No browser, and so no automation here: the settings, which say what to install.
+    sim.browsers.setConnection(BrowserKind::chrome, BrowserConnection{});
+    sim.probe.setStatus(ProbedPermission::AutomationGoogleChrome, ProbedStatus::Unsupported);
+    permissions.performResolution(Req::automationGoogleChrome);
+    test::runQueuedCalls();
+    EXPECT_EQ(settingsShown.count(), 1);
+    EXPECT_EQ(sim.workspace.openedPaths().size(), 1);
+}
+
 TEST_F(Permissions, DarkAppearanceFollowsTheDesktop) {
     EXPECT_FALSE(permissions.access().systemUsesDarkAppearance());
     sim.appearance.setDark(true);
