@@ -23,6 +23,9 @@
 #include <QElapsedTimer>
 #include <QFile>
 #include <QFileInfo>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
 #include <QProcess>
 #include <QTemporaryDir>
 #include <QtConcurrent>
@@ -88,6 +91,8 @@ struct Browser {
     QProcess chromium;
     QString base;
     QString socketPath;
+    QString runtime;
+    QString hostPath;
 
     QString page(const char* name) const { return base + QLatin1String(name); }
 };
@@ -117,11 +122,13 @@ protected:
         b.base =
             QStringLiteral("http://127.0.0.1:%1/").arg(QString::fromLatin1(b.server.readLine().trimmed()));
 
+        b.runtime = runtime;
         LinuxBrowserBridge::Options options;
         b.socketPath = runtime + QStringLiteral("/Mivo/") + QLatin1String(protocol::kSocketName);
         options.socketPath = b.socketPath;
         options.manifestFolders = {profile + QStringLiteral("/NativeMessagingHosts")};
         options.hostPath = helperFilePath(HelperKind::program, QStringLiteral("mivo_browser_host"));
+        b.hostPath = options.hostPath;
         options.extensionFolder =
             QFileInfo(helperFilePath(HelperKind::data, QStringLiteral("browser-extension/manifest.json")))
                 .absolutePath();
@@ -131,6 +138,13 @@ protected:
         const QString manifest = profile + QStringLiteral("/NativeMessagingHosts/") +
                                  QLatin1String(protocol::kHostName) + QStringLiteral(".json");
         ASSERT_TRUE(test::detail::spinUntil([&] { return QFileInfo::exists(manifest); }, 10s));
+        QFile written(manifest);
+        ASSERT_TRUE(written.open(QIODevice::ReadOnly));
+        const QJsonObject content = QJsonDocument::fromJson(written.readAll()).object();
+        EXPECT_EQ(content.value(QStringLiteral("path")).toString(), options.hostPath);
+        EXPECT_EQ(
+            content.value(QStringLiteral("allowed_origins")).toArray(),
+            QJsonArray{QStringLiteral("chrome-extension://") + QLatin1String(protocol::kExtensionID) + u'/'});
         EXPECT_EQ(b.bridge->connection(BrowserKind::chrome).state,
                   BrowserConnection::State::extensionMissing);
 
@@ -455,6 +469,22 @@ TEST_F(ChromeLinuxBridgeSystem, PeersOfAnotherUserAndOversizedOrMalformedMessage
     EXPECT_TRUE(
         refused(protocol::lengthPrefix(quint32(hostOfAnotherExtension.size())) + hostOfAnotherExtension));
 
+    // The host refuses the same from the browser's side, and ends.
+    for (const QByteArray& fromBrowser :
+         {protocol::lengthPrefix(100u * 1024 * 1024), protocol::lengthPrefix(9) + "{not json"}) {
+        QProcess host;
+        QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+        environment.insert(QStringLiteral("XDG_RUNTIME_DIR"), b.runtime);
+        host.setProcessEnvironment(environment);
+        host.start(b.hostPath,
+                   {QStringLiteral("chrome-extension://") + QLatin1String(protocol::kExtensionID) + u'/'});
+        ASSERT_TRUE(host.waitForStarted(5000));
+        host.write(fromBrowser);
+        EXPECT_TRUE(host.waitForFinished(5000));
+        EXPECT_EQ(host.exitStatus(), QProcess::NormalExit);
+        EXPECT_TRUE(host.readAllStandardOutput().isEmpty());
+    }
+
     // Another user: the folder is opened to everyone here, so that only the bridge's own check
     // stands between that user and the browser.
     const QString folder = QFileInfo(socketPath).absolutePath();
@@ -490,6 +520,8 @@ TEST_F(ChromeLinuxBridgeSystem, TheBrowserKilledDuringACallFailsItAtOnce) {
     BrowserScriptRequest request;
     request.operation = Op::runJavaScript;
     request.javascript = QStringLiteral("while (true) {}");
+    int announced = 0;
+    b.bridge->setConnectionObserver([&] { ++announced; });
     test::TaskProbe<BrowserScriptResult> call(b.bridge->execute(request));
     QElapsedTimer timer;
     timer.start();
@@ -504,9 +536,49 @@ TEST_F(ChromeLinuxBridgeSystem, TheBrowserKilledDuringACallFailsItAtOnce) {
                    BrowserConnection::State::extensionMissing;
         },
         10s));
+    EXPECT_EQ(announced, 1);
+    b.bridge->setConnectionObserver(nullptr);
     // Nothing connected: the next call answers at once, not called.
     const BrowserScriptResult after = wait(b.bridge->execute(BrowserScriptRequest{}));
     EXPECT_FALSE(after.apiCalled);
+}
+
+// After the browser was killed: a fresh profile, where the extension's switch is off as it is
+// for every user until they turn it on.
+TEST_F(ChromeLinuxBridgeSystem, WithAllowUserScriptsOffRunJavaScriptNamesTheSwitch) {
+    const QString profile = b.root.filePath(QStringLiteral("switch-off"));
+    QDir().mkpath(profile + QStringLiteral("/NativeMessagingHosts"));
+    QFile::copy(b.root.filePath(QStringLiteral("profile/NativeMessagingHosts/")) +
+                    QLatin1String(protocol::kHostName) + QStringLiteral(".json"),
+                profile + QStringLiteral("/NativeMessagingHosts/") + QLatin1String(protocol::kHostName) +
+                    QStringLiteral(".json"));
+    QProcess chromium;
+    chromium.setProcessEnvironment(b.chromium.processEnvironment());
+    chromium.setStandardOutputFile(QProcess::nullDevice());
+    chromium.setStandardErrorFile(QProcess::nullDevice());
+    chromium.start(
+        QStringLiteral("chromium"),
+        {QStringLiteral("--no-sandbox"), QStringLiteral("--no-first-run"), QStringLiteral("--disable-gpu"),
+         QStringLiteral("--user-data-dir=") + profile,
+         QStringLiteral("--load-extension=") + b.bridge->connection(BrowserKind::chrome).extensionFolder,
+         b.page("one")});
+    ASSERT_TRUE(test::detail::spinUntil(
+        [&] {
+            return b.bridge->connection(BrowserKind::chrome).state == BrowserConnection::State::connected;
+        },
+        60s));
+    ASSERT_TRUE(frontTitleBecomes(QStringLiteral("One")));
+    LinuxScriptHost scripts;
+    ChromeRunJavaScriptActionHandler handler(std::make_shared<RuleActionProcessRunner>(b.clock, scripts),
+                                             services);
+    const Ran ran = run(handler, "action.integration.chrome.run-java-script",
+                        {{QStringLiteral("script"), test::customText(QStringLiteral("document.title"))},
+                         {QStringLiteral("timeout"), RuleComponentValue::integer(10)}});
+    EXPECT_EQ(ran.failure(), QStringLiteral("chrome_javascript_execution_failed"));
+    EXPECT_TRUE(ran.message.contains(QStringLiteral("Allow User Scripts"))) << ran.message.toStdString();
+    EXPECT_EQ(ran.at("verification", "status"), V::string(QStringLiteral("javascript_not_executed")));
+    chromium.kill();
+    chromium.waitForFinished(10'000);
 }
 
 } // namespace
