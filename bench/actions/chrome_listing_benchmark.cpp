@@ -113,14 +113,20 @@ struct Chromium {
     }
     ~Chromium() {
         bridge.reset();
-        process.kill();
-        process.waitForFinished(10000);
+        // Ended as a user ends it, so that nothing writes into the profile once it is removed.
+        process.terminate();
+        if (!process.waitForFinished(10000)) {
+            process.kill();
+            process.waitForFinished(10000);
+        }
     }
 };
 
 void BM_ListChromeWindowsAndTabs(benchmark::State& state) {
-    Chromium chromium;
-    if (!chromium.start()) {
+    // One browser for every repetition: starting it takes far longer than the listing.
+    static Chromium chromium;
+    static const bool started = chromium.start();
+    if (!started) {
         state.SkipWithError("Chromium did not come up with the extension connected");
         return;
     }

@@ -122,10 +122,13 @@ async function frontWindow(windows) {
 }
 
 async function windowByID(windowID) {
-  const id = Number(windowID);
-  const windows = await allWindows();
-  const found = windows.find((w) => w.id === id);
-  if (!found) {
+  let found = null;
+  try {
+    found = await chrome.windows.get(Number(windowID), { populate: true });
+  } catch (error) {
+    // No such window.
+  }
+  if (!found || found.type !== "normal") {
     throw new ScriptError(MISSING_OBJECT, `Can\u2019t get window id ${windowID}.`);
   }
   return found;
