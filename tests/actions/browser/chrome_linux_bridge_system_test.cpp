@@ -363,9 +363,13 @@ TEST_F(ChromeLinuxBridgeSystem, RunJavaScriptAnswersFromThePageEvenWhereEvalIsFo
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
-        const Ran went = run(navigate, "action.integration.chrome.navigate-current-tab",
-                             {{QStringLiteral("url"), test::customText(b.page(c.page))}});
-        ASSERT_TRUE(went.result);
+        // Only to another page: a script sent while the same page loads again could meet the
+        // document on its way out.
+        if (front().activeTabURL != b.page(c.page)) {
+            const Ran went = run(navigate, "action.integration.chrome.navigate-current-tab",
+                                 {{QStringLiteral("url"), test::customText(b.page(c.page))}});
+            ASSERT_TRUE(went.result);
+        }
         ASSERT_TRUE(frontTitleBecomes(QString::fromLatin1(c.title)));
         const Ran ran = run(handler, "action.integration.chrome.run-java-script",
                             {{QStringLiteral("script"), test::customText(QString::fromLatin1(c.script))},
@@ -515,7 +519,7 @@ TEST_F(ChromeLinuxBridgeSystem, PeersOfAnotherUserAndOversizedOrMalformedMessage
     EXPECT_FALSE(windows().isEmpty());
 }
 
-// Last: it ends the browser.
+// It ends the suite's browser: the tests after it start their own.
 TEST_F(ChromeLinuxBridgeSystem, TheBrowserKilledDuringACallFailsItAtOnce) {
     BrowserScriptRequest request;
     request.operation = Op::runJavaScript;
@@ -543,9 +547,18 @@ TEST_F(ChromeLinuxBridgeSystem, TheBrowserKilledDuringACallFailsItAtOnce) {
     EXPECT_FALSE(after.apiCalled);
 }
 
-// After the browser was killed: a fresh profile, where the extension's switch is off as it is
-// for every user until they turn it on.
+// A fresh profile, where the extension's switch is off as it is for every user until they turn it
+// on; the suite's browser (switch on) is ended first, so that this one serves.
 TEST_F(ChromeLinuxBridgeSystem, WithAllowUserScriptsOffRunJavaScriptNamesTheSwitch) {
+    if (b.chromium.state() != QProcess::NotRunning) {
+        b.chromium.kill();
+        b.chromium.waitForFinished(10'000);
+    }
+    ASSERT_TRUE(test::detail::spinUntil(
+        [&] {
+            return b.bridge->connection(BrowserKind::chrome).state != BrowserConnection::State::connected;
+        },
+        10s));
     const QString profile = b.root.filePath(QStringLiteral("switch-off"));
     QDir().mkpath(profile + QStringLiteral("/NativeMessagingHosts"));
     QFile::copy(b.root.filePath(QStringLiteral("profile/NativeMessagingHosts/")) +
