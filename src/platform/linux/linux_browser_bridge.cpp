@@ -146,24 +146,6 @@ bool privateFolder(const QString& path) {
     return (status.st_mode & 0777) == 0700 || ::chmod(native.constData(), 0700) == 0;
 }
 
-/// Writes `content` to every folder's manifest whose content differs. Blocking file work.
-void writeManifests(const QStringList& folders, const QByteArray& content) {
-    const QString name = QString::fromLatin1(protocol::kHostName) + QStringLiteral(".json");
-    for (const QString& folder : folders) {
-        const QString path = QDir(folder).filePath(name);
-        QFile existing(path);
-        if (existing.open(QIODevice::ReadOnly) && existing.read(content.size() + 1) == content) {
-            continue;
-        }
-        existing.close();
-        QSaveFile file(path);
-        if (!QDir().mkpath(folder) || !file.open(QIODevice::WriteOnly) ||
-            file.write(content) != content.size() || !file.commit()) {
-            qCWarning(lcBrowser) << "The browser host manifest could not be written to" << path;
-        }
-    }
-}
-
 } // namespace
 
 struct LinuxBrowserBridge::Peer {
@@ -222,12 +204,30 @@ QByteArray LinuxBrowserBridge::hostManifest(const QString& hostPath) {
     return QJsonDocument(manifest).toJson(QJsonDocument::Indented);
 }
 
+void LinuxBrowserBridge::writeHostManifests(const QStringList& folders, const QByteArray& content) {
+    const QString name = QString::fromLatin1(protocol::kHostName) + QStringLiteral(".json");
+    for (const QString& folder : folders) {
+        const QString path = QDir(folder).filePath(name);
+        QFile existing(path);
+        if (existing.open(QIODevice::ReadOnly) && existing.read(content.size() + 1) == content) {
+            continue;
+        }
+        existing.close();
+        QSaveFile file(path);
+        if (!QDir().mkpath(folder) || !file.open(QIODevice::WriteOnly) ||
+            file.write(content) != content.size() || !file.commit()) {
+            qCWarning(lcBrowser) << "The browser host manifest could not be written to" << path;
+        }
+    }
+}
+
 LinuxBrowserBridge::LinuxBrowserBridge(Clock& clock, Options options)
     : m_clock(clock)
     , m_options(std::move(options)) {
     if (!m_options.hostPath.isEmpty() && !m_options.manifestFolders.isEmpty()) {
         // Fire and forget: the work holds copies of what it writes.
-        (void)QtConcurrent::run(writeManifests, m_options.manifestFolders, hostManifest(m_options.hostPath));
+        (void)QtConcurrent::run(writeHostManifests, m_options.manifestFolders,
+                                hostManifest(m_options.hostPath));
     }
     if (!m_options.socketPath.isEmpty() && privateFolder(QFileInfo(m_options.socketPath).absolutePath())) {
         m_server = new QLocalServer(&m_context);
@@ -246,6 +246,11 @@ LinuxBrowserBridge::LinuxBrowserBridge(Clock& clock, Options options)
 
 LinuxBrowserBridge::~LinuxBrowserBridge() {
     m_observer = nullptr;
+    for (const std::shared_ptr<Pending>& pending : std::as_const(m_pending)) {
+        pending->result = failure(kConnectionInvalid, QStringLiteral("Connection is invalid."), QString());
+        pending->answered.set();
+    }
+    m_pending.clear();
     for (const std::shared_ptr<Peer>& peer : m_peers) {
         QObject::disconnect(peer->socket, nullptr, &m_context, nullptr);
         peer->socket->deleteLater();
@@ -459,6 +464,8 @@ QCoro::Task<BrowserScriptResult> LinuxBrowserBridge::execute(BrowserScriptReques
         co_await awaitBounded<void>(pending->answered.wait(), m_clock, timeout);
     if (waited.end != WaitEnd::Completed) {
         m_pending.remove(id);
+        // Ends the abandoned wait, which would otherwise stay suspended for good.
+        pending->answered.set();
         co_return failure(kTimedOut, browser + QStringLiteral(" did not answer in time."), browser);
     }
     co_return pending->result;

@@ -54,6 +54,9 @@ public:
     static Options sessionOptions();
     /// The host manifest naming `hostPath`.
     static QByteArray hostManifest(const QString& hostPath);
+    /// Writes `content` as the host manifest into every folder where it differs from what the
+    /// folder holds. Blocking file work (the bridge runs it on a worker thread).
+    static void writeHostManifests(const QStringList& folders, const QByteArray& content);
 
     LinuxBrowserBridge(Clock& clock, Options options);
     ~LinuxBrowserBridge() override;
