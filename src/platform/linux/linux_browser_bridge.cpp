@@ -16,6 +16,7 @@
 #include <QLoggingCategory>
 #include <QSaveFile>
 #include <QtConcurrent>
+#include <cerrno>
 #include <sys/socket.h>
 #include <sys/stat.h>
 #include <unistd.h>
