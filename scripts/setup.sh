@@ -43,6 +43,8 @@ packages=(
   libgtest-dev libgmock-dev libbenchmark-dev zlib1g-dev
   # Stand-ins for system services (timedated, UPower, NetworkManager) on a private bus
   python3-dbusmock
+  # The browser the Chrome actions' system tests drive through Mivo's extension
+  chromium
   # A second program calling Mivo's own bus service in the script-command tests
   python3-dbus
   # A sound server for the audio tests

@@ -143,7 +143,7 @@ void addBrowserActionHandlers(const Platform& platform, const ActionFeedbackView
         std::make_shared<ChromeTabActionHandler>(Tab::navigateCurrent, browser),
         std::make_shared<ChromeTabActionHandler>(Tab::reloadCurrent, browser),
         std::make_shared<ChromeTabActionHandler>(Tab::closeCurrent, browser),
-        std::make_shared<ChromeRunJavaScriptActionHandler>(processes),
+        std::make_shared<ChromeRunJavaScriptActionHandler>(processes, browser),
     });
     for (const auto& [key, operation] : SafariActionHandler::registrations()) {
         handlers.append(std::make_shared<SafariActionHandler>(key, operation, browser, processes));

@@ -65,6 +65,9 @@ enum class BrowserScriptOperation {
     closeFrontActiveTab,
     /// Brings the browser to the front; answers nothing.
     activateApplication,
+    /// Runs `javascript` (a page-side envelope that answers JSON text) in the front window's
+    /// active tab; answers that text. Only a bridge that `runsJavaScript` takes it.
+    runJavaScript,
 };
 
 /// One script for a browser: what it does, the values put into it, and its whole text.
@@ -77,6 +80,8 @@ struct BrowserScriptRequest {
     std::optional<QString> url{};
     std::optional<QString> direction{};
     bool activates = false;
+    /// The page's script of runJavaScript.
+    std::optional<QString> javascript{};
     /// The script as sent.
     QString script{};
 
@@ -93,6 +98,8 @@ struct BrowserScriptResult {
     std::optional<QString> errorMessage{};
     /// The texts of the returned value, one per list item (a plain value is one text).
     QStringList returnedValues{};
+    /// The browser that answered, where more than one serves a kind ("Chromium"); else empty.
+    QString answeredBy{};
 
     friend bool operator==(const BrowserScriptResult&, const BrowserScriptResult&) = default;
 };
@@ -168,6 +175,9 @@ public:
     virtual BrowserConnection connection(BrowserKind) const { return {}; }
     /// `observer` runs (main thread) whenever a connection's state changes; one observer.
     virtual void setConnectionObserver(std::function<void()> observer) { (void)observer; }
+    /// Whether the bridge runs page JavaScript itself (runJavaScript); otherwise it goes to the
+    /// browser as a script of the system's script host.
+    virtual bool runsJavaScript() const { return false; }
 };
 
 } // namespace mivo

@@ -16,8 +16,15 @@ struct HelperFolders {
 };
 
 HelperFolders folders(HelperKind kind) {
-    return kind == HelperKind::program ? HelperFolders{MIVO_INSTALLED_HELPER_PROGRAMS, MIVO_HELPER_PROGRAMS}
-                                       : HelperFolders{MIVO_INSTALLED_MODULES, MIVO_MODULES};
+    switch (kind) {
+    case HelperKind::program:
+        return HelperFolders{MIVO_INSTALLED_HELPER_PROGRAMS, MIVO_HELPER_PROGRAMS};
+    case HelperKind::module:
+        return HelperFolders{MIVO_INSTALLED_MODULES, MIVO_MODULES};
+    case HelperKind::data:
+        break;
+    }
+    return HelperFolders{MIVO_INSTALLED_DATA, MIVO_DATA};
 }
 
 /// The folder of the running program, read from the kernel rather than from QCoreApplication,
@@ -51,7 +58,7 @@ QString helperFilePath(HelperKind kind, const QString& name, const QString& prog
     }
     for (const QString& folder : searched) {
         const QFileInfo file(QDir(folder).filePath(name));
-        if (file.isFile() && (kind == HelperKind::module || file.isExecutable())) {
+        if (file.isFile() && (kind != HelperKind::program || file.isExecutable())) {
             return file.filePath();
         }
     }

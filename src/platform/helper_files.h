@@ -7,8 +7,9 @@
 
 namespace mivo {
 
-/// What Mivo ships beside its program: helper programs it starts, and modules it loads.
-enum class HelperKind { program, module };
+/// What Mivo ships beside its program: helper programs it starts, modules it loads, and data
+/// files it reads or hands to other programs (the browser extension).
+enum class HelperKind { program, module, data };
 
 /// A helper that lies in none of the folders Mivo looks in. Code "helper_missing"; details
 /// {"helper": its file name, "searched": the folders looked in}; the message names both.
@@ -20,8 +21,9 @@ public:
 /// The path of Mivo's own helper `name` (a file name: "mivo_tesseract_helper"), found relative
 /// to the running program, so that an installed Mivo never depends on where it was built:
 /// - installed, the program lies in <prefix>/bin, its helper programs in
-///   <prefix>/libexec/mivo and its modules in <prefix>/lib/mivo (the folders of the build's
-///   GNUInstallDirs);
+///   <prefix>/libexec/mivo, its modules in <prefix>/lib/mivo and its data in
+///   <prefix>/share/mivo (the folders of the build's GNUInstallDirs; `name` may then be a path
+///   below that folder);
 /// - in a build tree, every program lies two folders below the build's root (src/app/mivo,
 ///   tests/<folder>/…, bench/<folder>/…; the root holds CMakeCache.txt), which holds the
 ///   helpers in the same folders as a prefix.

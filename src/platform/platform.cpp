@@ -297,7 +297,8 @@ PlatformHost::PlatformHost(PlatformBackend backend)
         s.screenCapture = std::make_unique<XcbScreenCapture>();
         s.textRecognizer = std::make_unique<TesseractTextRecognizer>(*s.clock);
         s.languages = std::make_unique<TextcatLanguageRecognizer>();
-        s.browsers = std::make_unique<LinuxBrowserBridge>();
+        // Google Chrome and Chromium through Mivo's own extension and its native-messaging host.
+        s.browsers = std::make_unique<LinuxBrowserBridge>(*s.clock, LinuxBrowserBridge::sessionOptions());
         // Google Chrome's automation state is whether Mivo's extension answers.
         linuxPermissions->attachBrowsers(*s.browsers);
         s.speech = std::make_unique<SpeechdSpeechSynthesizer>(*s.clock, s.audio.get());

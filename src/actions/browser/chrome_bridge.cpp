@@ -93,6 +93,20 @@ std::optional<ApplicationWindowSnapshot> frontBrowserWindow(BrowserServices serv
     return window;
 }
 
+/// The application whose windows are Chrome's: the desktop entry of the browser that serves the
+/// kind where the bridge names one (Linux: google-chrome or chromium), else Chrome's own identifier.
+QString chromeApplicationIdentifier(BrowserServices services) {
+    const BrowserConnection connection = services.bridge.connection(BrowserKind::chrome);
+    QString entry = connection.desktopEntryID;
+    if (connection.state == BrowserConnection::State::noBrowser || entry.isEmpty()) {
+        return kGoogleChromeBundleIdentifier;
+    }
+    if (entry.endsWith(QStringLiteral(".desktop"))) {
+        entry.chop(8);
+    }
+    return entry;
+}
+
 } // namespace
 
 QCoro::Task<ChromeAppleScriptExecutionResult>
@@ -239,7 +253,7 @@ QCoro::Task<std::optional<RuleComponentValue>>
 resolveFrontChromeWindowValue(BrowserServices services, QString expectedWindowID, CancellationToken token) {
     co_return co_await resolveFrontBrowserWindowValue(
         services, request(Operation::readFrontWindowID, chrome_scripts::readFrontWindowID()),
-        kGoogleChromeBundleIdentifier, std::move(expectedWindowID), std::move(token));
+        chromeApplicationIdentifier(services), std::move(expectedWindowID), std::move(token));
 }
 
 std::optional<ChromeResolvedWindow> resolveBrowserWindowValueByBounds(BrowserServices services,
@@ -267,7 +281,8 @@ std::optional<ChromeResolvedWindow> resolveBrowserWindowValueByBounds(BrowserSer
 
 std::optional<ChromeResolvedWindow> resolveChromeWindowValueByBounds(BrowserServices services, double x,
                                                                      double y, double width, double height) {
-    return resolveBrowserWindowValueByBounds(services, kGoogleChromeBundleIdentifier, x, y, width, height);
+    return resolveBrowserWindowValueByBounds(services, chromeApplicationIdentifier(services), x, y, width,
+                                             height);
 }
 
 QCoro::Task<ChromeResolvedURLRequest> resolveChromeURLRequest(RuleActionContext context) {
@@ -297,12 +312,17 @@ QCoro::Task<ChromeResolvedURLRequest> resolveChromeURLRequest(RuleActionContext 
 }
 
 RuleLoggerLoggedValue chromeAPIReturnedDetails(const ChromeAppleScriptExecutionResult& result) {
-    return V::object({
+    V::Object details{
         {QStringLiteral("api"), V::string(QStringLiteral("BrowserBridge.execute"))},
         {QStringLiteral("returned"),
          V::string(result.apiSucceeded ? QStringLiteral("success") : QStringLiteral("error"))},
         {QStringLiteral("errorNumber"), result.errorNumber ? V::integer(*result.errorNumber) : V::null()},
-    });
+    };
+    // Where Chromium serves Chrome's actions, the log says so.
+    if (!result.answeredBy.isEmpty()) {
+        details.emplace(QStringLiteral("browser"), V::string(result.answeredBy));
+    }
+    return V::object(std::move(details));
 }
 
 RuleLoggerLoggedValue chromeResolutionFailureDetails(const RuleTextCompositionResolutionError& error) {

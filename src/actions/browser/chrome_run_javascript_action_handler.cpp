@@ -7,6 +7,8 @@
 #include "engine/actions/rule_numeric_value_resolution.h"
 #include "engine/process/rule_action_process_runner.h"
 #include "model/catalog/action_keys.h"
+#include "platform/bounded_wait.h"
+#include "platform/browser_bridge.h"
 
 #include <QJsonDocument>
 #include <QJsonObject>
@@ -101,6 +103,52 @@ struct RunLog {
     }
 };
 
+/// The browser's extension is not connected: nothing could be sent.
+class ChromeExtensionNotConnectedError final : public RuleCodedError {
+public:
+    ChromeExtensionNotConnectedError()
+        : RuleCodedError(QStringLiteral("browser_extension_not_connected"),
+                         QStringLiteral("No browser with Mivo's extension is connected.")) {}
+};
+
+/// The envelope run through the bridge, its answer given as a process's would be: exit status 0
+/// and the answer as standard output when the page ran it, 1 when the browser refused. Throws
+/// RuleActionProcessTimeout past `timeout`, ChromeExtensionNotConnectedError when nothing could
+/// be sent.
+QCoro::Task<RuleActionProcessResult> runThroughBridge(BrowserServices browser, QString envelope,
+                                                      Clock::Duration timeout, CancellationToken token) {
+    BrowserScriptRequest request;
+    request.browser = BrowserKind::chrome;
+    request.operation = BrowserScriptOperation::runJavaScript;
+    request.javascript = envelope;
+    request.script = std::move(envelope);
+    auto bounded = co_await awaitBounded<BrowserScriptResult>(browser.bridge.execute(std::move(request)),
+                                                              browser.clock, timeout, token);
+    if (bounded.end == WaitEnd::Cancelled) {
+        throw CancellationError();
+    }
+    if (bounded.end == WaitEnd::TimedOut) {
+        throw RuleActionProcessTimeout();
+    }
+    const BrowserScriptResult& result = *bounded.value;
+    if (!result.apiCalled) {
+        throw ChromeExtensionNotConnectedError();
+    }
+    RuleActionProcessResult process;
+    process.executablePath = QStringLiteral("BrowserBridge.execute");
+    process.terminationReason = QStringLiteral("exit");
+    process.terminationStatus = result.apiSucceeded ? 0 : 1;
+    if (result.apiSucceeded) {
+        process.standardOutput = result.returnedValues.value(0);
+        // Held to the same limit as a script's output.
+        if (process.standardOutput.size() > ChromeRunJavaScriptActionHandler::kStandardOutputLimit) {
+            process.standardOutput.truncate(ChromeRunJavaScriptActionHandler::kStandardOutputLimit);
+            process.standardOutputTruncated = true;
+        }
+    }
+    co_return process;
+}
+
 } // namespace
 
 RuleComponentKey ChromeRunJavaScriptActionHandler::componentKey() const {
@@ -172,10 +220,16 @@ ChromeRunJavaScriptActionHandler::execute(RuleActionContext context) const {
     RuleActionProcessResult process;
     // The page's script goes as the AppleScript's argument, never into its text.
     const QStringList arguments{javaScriptEnvelope(source, kMaximumResultLength)};
+    const bool throughBridge = m_browser && m_browser->bridge.runsJavaScript();
     try {
-        process =
-            co_await m_processes->runAppleScript(chrome_scripts::runJavaScript(), arguments,
-                                                 kStandardOutputLimit, std::chrono::seconds(timeout), token);
+        if (throughBridge) {
+            process = co_await runThroughBridge(*m_browser, arguments.first(), std::chrono::seconds(timeout),
+                                                token);
+        } else {
+            process = co_await m_processes->runAppleScript(chrome_scripts::runJavaScript(), arguments,
+                                                           kStandardOutputLimit,
+                                                           std::chrono::seconds(timeout), token);
+        }
     } catch (const CancellationError&) {
         throw;
     } catch (const std::exception& error) {
@@ -198,10 +252,17 @@ ChromeRunJavaScriptActionHandler::execute(RuleActionContext context) const {
     const QString unreadable = QStringLiteral("The JavaScript result could not be read.");
     if (process.terminationStatus != 0 || process.terminationReason != u"exit") {
         log.apiReturned = latin("nonzero_exit");
+        // The switch that lets the browser take page scripts from Mivo: the extension's own where
+        // the bridge runs them.
         throw log.fail(
             "chrome_javascript_execution_failed", "javascript_not_executed",
-            QStringLiteral("Google Chrome could not execute the JavaScript. Confirm that Allow JavaScript "
-                           "from Apple Events is enabled and that the script is valid."));
+            throughBridge
+                ? QStringLiteral("Google Chrome could not execute the JavaScript. Confirm that Allow "
+                                 "User Scripts is enabled for Mivo's extension and that the script "
+                                 "is valid.")
+                : QStringLiteral("Google Chrome could not execute the JavaScript. Confirm that Allow "
+                                 "JavaScript from Apple Events is enabled and that the script is "
+                                 "valid."));
     }
     log.apiReturned = latin("success");
     if (process.standardOutputTruncated || process.standardOutputReadError) {

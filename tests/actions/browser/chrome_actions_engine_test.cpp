@@ -255,7 +255,7 @@ TEST_F(ChromeActionsTest, AVariableLackingItsPermissionIsNamedAndNothingIsSent) 
 }
 
 TEST_F(ChromeActionsTest, TheLinuxBridgeSendsNothingAndTheActionFailsWithItsOwnCode) {
-    LinuxBrowserBridge linux;
+    LinuxBrowserBridge linux{clock, {}};
     ChromeOpenNewTabActionHandler handler(BrowserServices{linux, clock, workspace, windowSystem});
     const Ran ran = run(handler, "action.integration.chrome.open-new-tab");
     ASSERT_TRUE(ran.code);

@@ -595,7 +595,7 @@ TEST_F(SafariPrivateWindowTest, ItsFailuresAreReportedInTheResult) {
 }
 
 TEST_F(SafariPrivateWindowTest, OnLinuxNothingIsSentOrPressed) {
-    LinuxBrowserBridge linux;
+    LinuxBrowserBridge linux{clock, {}};
     EXPECT_EQ(pressSafariNewPrivateWindowMenuItem(linux, kSafariProcess), kBrowserElementNoValue);
     EXPECT_EQ(copyAXElementArrayAttribute(linux, QStringLiteral("AXChildren"), kMenuBar),
               QList<BrowserElement>{});

@@ -1,0 +1,475 @@
+#include "platform/linux/linux_browser_bridge.h"
+
+#include "platform/async_event.h"
+#include "platform/bounded_wait.h"
+#include "platform/clock.h"
+#include "platform/helper_files.h"
+#include "platform/linux/browser_extension_protocol.h"
+#include "platform/linux/desktop_entries.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QJsonArray>
+#include <QLocalServer>
+#include <QLocalSocket>
+#include <QLoggingCategory>
+#include <QSaveFile>
+#include <QtConcurrent>
+#include <cerrno>
+#include <sys/socket.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace mivo {
+
+namespace protocol = browser_extension;
+
+namespace {
+
+Q_LOGGING_CATEGORY(lcBrowser, "mivo.platform.browser")
+
+using Operation = BrowserScriptOperation;
+
+// The numbers a lost and a silent browser answer with, as the browsers' script system gives them.
+constexpr qint64 kConnectionInvalid = -609;
+constexpr qint64 kTimedOut = -1712;
+
+const QString kGoogleChrome = QStringLiteral("Google Chrome");
+const QString kChromium = QStringLiteral("Chromium");
+
+struct BrowserEntry {
+    QString name;
+    QString desktopEntryID;
+    /// The profile folder below $XDG_CONFIG_HOME.
+    QString profileFolder;
+};
+
+/// Google Chrome first: it serves the kind where it is installed.
+const QList<BrowserEntry>& browserEntries() {
+    static const QList<BrowserEntry> entries{
+        {kGoogleChrome, QStringLiteral("google-chrome.desktop"), QStringLiteral("google-chrome")},
+        {kChromium, QStringLiteral("chromium.desktop"), QStringLiteral("chromium")},
+    };
+    return entries;
+}
+
+QString operationName(Operation operation) {
+    switch (operation) {
+    case Operation::listWindows:
+        return QStringLiteral("listWindows");
+    case Operation::listTabs:
+        return QStringLiteral("listTabs");
+    case Operation::openWindow:
+        return QStringLiteral("openWindow");
+    case Operation::openTab:
+        return QStringLiteral("openTab");
+    case Operation::closeWindow:
+        return QStringLiteral("closeWindow");
+    case Operation::closeTab:
+        return QStringLiteral("closeTab");
+    case Operation::reloadTab:
+        return QStringLiteral("reloadTab");
+    case Operation::reloadActiveTab:
+        return QStringLiteral("reloadActiveTab");
+    case Operation::readWindowMode:
+        return QStringLiteral("readWindowMode");
+    case Operation::selectWindow:
+        return QStringLiteral("selectWindow");
+    case Operation::selectWindowTab:
+        return QStringLiteral("selectWindowTab");
+    case Operation::readFrontWindowID:
+        return QStringLiteral("readFrontWindowID");
+    case Operation::readFrontWindow:
+        return QStringLiteral("readFrontWindow");
+    case Operation::closeFrontWindow:
+        return QStringLiteral("closeFrontWindow");
+    case Operation::raiseWindow:
+        return QStringLiteral("raiseWindow");
+    case Operation::reportNoWindow:
+        return QStringLiteral("reportNoWindow");
+    case Operation::selectAdjacentTab:
+        return QStringLiteral("selectAdjacentTab");
+    case Operation::readActiveTab:
+        return QStringLiteral("readActiveTab");
+    case Operation::navigateActiveTab:
+        return QStringLiteral("navigateActiveTab");
+    case Operation::reloadFrontActiveTab:
+        return QStringLiteral("reloadFrontActiveTab");
+    case Operation::closeFrontActiveTab:
+        return QStringLiteral("closeFrontActiveTab");
+    case Operation::activateApplication:
+        return QStringLiteral("activateApplication");
+    case Operation::runJavaScript:
+        return QStringLiteral("runJavaScript");
+    }
+    return {};
+}
+
+QByteArray requestMessage(qint64 id, const BrowserScriptRequest& request) {
+    QJsonObject message{{QStringLiteral("type"), QStringLiteral("request")},
+                        {QStringLiteral("id"), id},
+                        {QStringLiteral("operation"), operationName(request.operation)},
+                        {QStringLiteral("activates"), request.activates}};
+    const auto put = [&](const char* key, const std::optional<QString>& value) {
+        if (value) {
+            message.insert(QLatin1String(key), *value);
+        }
+    };
+    put("windowID", request.windowID);
+    put("windowMode", request.windowMode);
+    put("url", request.url);
+    put("direction", request.direction);
+    put("javascript", request.javascript);
+    if (request.tabIndex) {
+        message.insert(QStringLiteral("tabIndex"), *request.tabIndex);
+    }
+    return QJsonDocument(message).toJson(QJsonDocument::Compact);
+}
+
+BrowserScriptResult failure(qint64 number, QString message, QString browser) {
+    BrowserScriptResult result{true, false, number, std::move(message), {}};
+    result.answeredBy = std::move(browser);
+    return result;
+}
+
+/// The runtime folder only the user may enter: made, or its mode set, when it is the user's own.
+bool privateFolder(const QString& path) {
+    const QByteArray native = QFile::encodeName(path);
+    if (::mkdir(native.constData(), 0700) != 0 && errno != EEXIST) {
+        return false;
+    }
+    struct stat status {};
+    if (::lstat(native.constData(), &status) != 0 || !S_ISDIR(status.st_mode) ||
+        status.st_uid != ::getuid()) {
+        return false;
+    }
+    return (status.st_mode & 0777) == 0700 || ::chmod(native.constData(), 0700) == 0;
+}
+
+} // namespace
+
+struct LinuxBrowserBridge::Peer {
+    QLocalSocket* socket = nullptr;
+    QByteArray buffer;
+    /// Set by the extension's hello.
+    QString browser;
+    qint64 browserProcess = 0;
+};
+
+struct LinuxBrowserBridge::Pending {
+    std::weak_ptr<Peer> peer;
+    AsyncEvent answered;
+    BrowserScriptResult result;
+};
+
+LinuxBrowserBridge::Options LinuxBrowserBridge::sessionOptions() {
+    Options options;
+    const QString runtime = qEnvironmentVariable("XDG_RUNTIME_DIR");
+    if (!runtime.isEmpty()) {
+        options.socketPath =
+            QDir(runtime).filePath(QStringLiteral("Mivo/") + QLatin1String(protocol::kSocketName));
+    }
+    QString config = qEnvironmentVariable("XDG_CONFIG_HOME");
+    if (config.isEmpty()) {
+        config = QDir::home().filePath(QStringLiteral(".config"));
+    }
+    for (const BrowserEntry& entry : browserEntries()) {
+        options.manifestFolders.append(
+            QDir(config).filePath(entry.profileFolder + QStringLiteral("/NativeMessagingHosts")));
+    }
+    try {
+        options.hostPath = helperFilePath(HelperKind::program, QStringLiteral(MIVO_BROWSER_HOST));
+    } catch (const HelperMissingError& error) {
+        qCWarning(lcBrowser) << error.what();
+    }
+    try {
+        options.extensionFolder =
+            QFileInfo(helperFilePath(HelperKind::data, QStringLiteral("browser-extension/manifest.json")))
+                .absolutePath();
+    } catch (const HelperMissingError& error) {
+        qCWarning(lcBrowser) << error.what();
+    }
+    options.applicationFolders = DesktopEntryIndex::applicationFolders();
+    return options;
+}
+
+QByteArray LinuxBrowserBridge::hostManifest(const QString& hostPath) {
+    const QJsonObject manifest{
+        {QStringLiteral("name"), QLatin1String(protocol::kHostName)},
+        {QStringLiteral("description"), QStringLiteral("Mivo's browser bridge")},
+        {QStringLiteral("path"), hostPath},
+        {QStringLiteral("type"), QStringLiteral("stdio")},
+        {QStringLiteral("allowed_origins"),
+         QJsonArray{QStringLiteral("chrome-extension://") + QLatin1String(protocol::kExtensionID) + u'/'}}};
+    return QJsonDocument(manifest).toJson(QJsonDocument::Indented);
+}
+
+void LinuxBrowserBridge::writeHostManifests(const QStringList& folders, const QByteArray& content) {
+    const QString name = QString::fromLatin1(protocol::kHostName) + QStringLiteral(".json");
+    for (const QString& folder : folders) {
+        const QString path = QDir(folder).filePath(name);
+        QFile existing(path);
+        if (existing.open(QIODevice::ReadOnly) && existing.read(content.size() + 1) == content) {
+            continue;
+        }
+        existing.close();
+        QSaveFile file(path);
+        if (!QDir().mkpath(folder) || !file.open(QIODevice::WriteOnly) ||
+            file.write(content) != content.size() || !file.commit()) {
+            qCWarning(lcBrowser) << "The browser host manifest could not be written to" << path;
+        }
+    }
+}
+
+LinuxBrowserBridge::LinuxBrowserBridge(Clock& clock, Options options)
+    : m_clock(clock)
+    , m_options(std::move(options)) {
+    if (!m_options.hostPath.isEmpty() && !m_options.manifestFolders.isEmpty()) {
+        // Fire and forget: the work holds copies of what it writes.
+        (void)QtConcurrent::run(writeHostManifests, m_options.manifestFolders,
+                                hostManifest(m_options.hostPath));
+    }
+    if (!m_options.socketPath.isEmpty() && privateFolder(QFileInfo(m_options.socketPath).absolutePath())) {
+        m_server = new QLocalServer(&m_context);
+        m_server->setSocketOptions(QLocalServer::UserAccessOption);
+        // A socket left by an earlier run that ended without removing it.
+        QLocalServer::removeServer(m_options.socketPath);
+        if (m_server->listen(m_options.socketPath)) {
+            QObject::connect(m_server, &QLocalServer::newConnection, &m_context, [this] { accept(); });
+        } else {
+            qCWarning(lcBrowser) << "The browser bridge cannot listen on" << m_options.socketPath << ":"
+                                 << m_server->errorString();
+        }
+    }
+    m_announced = connection(BrowserKind::chrome);
+}
+
+LinuxBrowserBridge::~LinuxBrowserBridge() {
+    m_observer = nullptr;
+    for (const std::shared_ptr<Pending>& pending : std::as_const(m_pending)) {
+        pending->result = failure(kConnectionInvalid, QStringLiteral("Connection is invalid."), QString());
+        pending->answered.set();
+    }
+    m_pending.clear();
+    for (const std::shared_ptr<Peer>& peer : m_peers) {
+        QObject::disconnect(peer->socket, nullptr, &m_context, nullptr);
+        peer->socket->deleteLater();
+    }
+    m_peers.clear();
+}
+
+bool LinuxBrowserBridge::isListening() const { return m_server != nullptr && m_server->isListening(); }
+
+void LinuxBrowserBridge::accept() {
+    while (QLocalSocket* socket = m_server->nextPendingConnection()) {
+        socket->setParent(nullptr);
+        ucred credentials{};
+        socklen_t size = sizeof credentials;
+        if (::getsockopt(int(socket->socketDescriptor()), SOL_SOCKET, SO_PEERCRED, &credentials, &size) !=
+                0 ||
+            credentials.uid != ::getuid()) {
+            qCWarning(lcBrowser) << "The browser bridge refused a peer of user" << credentials.uid;
+            socket->abort();
+            socket->deleteLater();
+            continue;
+        }
+        auto peer = std::make_shared<Peer>();
+        peer->socket = socket;
+        m_peers.push_back(peer);
+        const std::weak_ptr<Peer> weak = peer;
+        QObject::connect(socket, &QLocalSocket::readyRead, &m_context, [this, weak] {
+            if (auto alive = weak.lock()) {
+                readFrom(alive);
+            }
+        });
+        QObject::connect(socket, &QLocalSocket::disconnected, &m_context, [this, weak] {
+            if (auto alive = weak.lock()) {
+                drop(alive);
+            }
+        });
+        readFrom(peer);
+    }
+}
+
+void LinuxBrowserBridge::readFrom(const std::shared_ptr<Peer>& peer) {
+    peer->buffer.append(peer->socket->readAll());
+    while (peer->buffer.size() >= 4) {
+        const std::uint32_t length = protocol::readLengthPrefix(peer->buffer.constData());
+        if (length > protocol::kMaximumMessageBytes) {
+            qCWarning(lcBrowser) << "The browser bridge refused a message of" << length << "bytes";
+            drop(peer);
+            return;
+        }
+        if (peer->buffer.size() < qsizetype(length) + 4) {
+            return;
+        }
+        const std::optional<QJsonObject> message = protocol::parseMessage(peer->buffer.mid(4, length));
+        peer->buffer.remove(0, qsizetype(length) + 4);
+        if (!message) {
+            qCWarning(lcBrowser) << "The browser bridge refused a message that is not a JSON object";
+            drop(peer);
+            return;
+        }
+        handle(peer, *message);
+        if (peer->socket == nullptr) {
+            return;
+        }
+    }
+}
+
+void LinuxBrowserBridge::handle(const std::shared_ptr<Peer>& peer, const QJsonObject& message) {
+    const QString type = message.value(QStringLiteral("type")).toString();
+    if (type == u"host") {
+        const QString origin = message.value(QStringLiteral("origin")).toString();
+        const QString expected =
+            QStringLiteral("chrome-extension://") + QLatin1String(protocol::kExtensionID) + u'/';
+        if (origin != expected) {
+            qCWarning(lcBrowser) << "The browser bridge refused a host started for" << origin;
+            drop(peer);
+            return;
+        }
+        peer->browserProcess = message.value(QStringLiteral("browserProcess")).toInteger();
+    } else if (type == u"hello") {
+        const QString browser = message.value(QStringLiteral("browser")).toString();
+        peer->browser = browser == kGoogleChrome ? kGoogleChrome : kChromium;
+        qCInfo(lcBrowser) << "The browser extension connected:" << peer->browser;
+        announce();
+    } else if (type == u"reply") {
+        const auto found = m_pending.find(message.value(QStringLiteral("id")).toInteger());
+        if (found == m_pending.end() || found.value()->peer.lock() != peer) {
+            return;
+        }
+        const std::shared_ptr<Pending> pending = found.value();
+        m_pending.erase(found);
+        BrowserScriptResult& result = pending->result;
+        result.apiCalled = true;
+        result.answeredBy = peer->browser;
+        result.apiSucceeded = message.value(QStringLiteral("ok")).toBool();
+        if (result.apiSucceeded) {
+            for (const QJsonValue& value : message.value(QStringLiteral("values")).toArray()) {
+                result.returnedValues.append(value.toString());
+            }
+        } else {
+            const QJsonValue number = message.value(QStringLiteral("errorNumber"));
+            const QJsonValue text = message.value(QStringLiteral("errorMessage"));
+            if (number.isDouble()) {
+                result.errorNumber = number.toInteger();
+            }
+            if (text.isString()) {
+                result.errorMessage = text.toString();
+            }
+        }
+        pending->answered.set();
+    }
+}
+
+void LinuxBrowserBridge::drop(const std::shared_ptr<Peer>& peer) {
+    if (peer->socket == nullptr) {
+        return;
+    }
+    QLocalSocket* socket = std::exchange(peer->socket, nullptr);
+    QObject::disconnect(socket, nullptr, &m_context, nullptr);
+    socket->abort();
+    socket->deleteLater();
+    m_peers.remove(peer);
+    for (auto it = m_pending.begin(); it != m_pending.end();) {
+        if (it.value()->peer.lock() == peer || it.value()->peer.expired()) {
+            const std::shared_ptr<Pending> pending = it.value();
+            it = m_pending.erase(it);
+            pending->result =
+                failure(kConnectionInvalid, QStringLiteral("Connection is invalid."), peer->browser);
+            pending->answered.set();
+        } else {
+            ++it;
+        }
+    }
+    if (!peer->browser.isEmpty()) {
+        qCInfo(lcBrowser) << "The browser extension went:" << peer->browser;
+    }
+    announce();
+}
+
+std::shared_ptr<LinuxBrowserBridge::Peer> LinuxBrowserBridge::servingPeer() const {
+    std::shared_ptr<Peer> serving;
+    for (const std::shared_ptr<Peer>& peer : m_peers) {
+        if (peer->browser == kGoogleChrome) {
+            return peer;
+        }
+        if (!peer->browser.isEmpty() && !serving) {
+            serving = peer;
+        }
+    }
+    return serving;
+}
+
+BrowserConnection LinuxBrowserBridge::connection(BrowserKind browser) const {
+    if (browser != BrowserKind::chrome) {
+        return {};
+    }
+    const auto entryFor = [](const QString& name) {
+        for (const BrowserEntry& entry : browserEntries()) {
+            if (entry.name == name) {
+                return entry;
+            }
+        }
+        return browserEntries().first();
+    };
+    if (const std::shared_ptr<Peer> peer = servingPeer()) {
+        const BrowserEntry entry = entryFor(peer->browser);
+        return {BrowserConnection::State::connected, entry.name, entry.desktopEntryID,
+                m_options.extensionFolder};
+    }
+    // A handful of file checks: cheap enough to answer at once.
+    for (const BrowserEntry& entry : browserEntries()) {
+        for (const QString& folder : m_options.applicationFolders) {
+            if (QFileInfo::exists(QDir(folder).filePath(entry.desktopEntryID))) {
+                return {BrowserConnection::State::extensionMissing, entry.name, entry.desktopEntryID,
+                        m_options.extensionFolder};
+            }
+        }
+    }
+    return {};
+}
+
+void LinuxBrowserBridge::announce() {
+    BrowserConnection now = connection(BrowserKind::chrome);
+    if (now == m_announced) {
+        return;
+    }
+    m_announced = std::move(now);
+    if (m_observer) {
+        m_observer();
+    }
+}
+
+QCoro::Task<BrowserScriptResult> LinuxBrowserBridge::execute(BrowserScriptRequest request) {
+    const std::shared_ptr<Peer> peer = request.browser == BrowserKind::chrome ? servingPeer() : nullptr;
+    if (!peer) {
+        co_return BrowserScriptResult{};
+    }
+    const qint64 id = m_nextRequest++;
+    const QByteArray body = requestMessage(id, request);
+    if (body.size() > qsizetype(protocol::kMaximumMessageBytes)) {
+        co_return failure(kConnectionInvalid, QStringLiteral("The request is too large."), peer->browser);
+    }
+    auto pending = std::make_shared<Pending>();
+    pending->peer = peer;
+    m_pending.insert(id, pending);
+    peer->socket->write(protocol::lengthPrefix(std::uint32_t(body.size())) + body);
+    const QString browser = peer->browser;
+    const auto timeout = request.operation == Operation::runJavaScript
+                             ? std::chrono::duration_cast<Clock::Duration>(kJavaScriptTimeout)
+                             : std::chrono::duration_cast<Clock::Duration>(kAnswerTimeout);
+    const BoundedResult<void> waited =
+        co_await awaitBounded<void>(pending->answered.wait(), m_clock, timeout);
+    if (waited.end != WaitEnd::Completed) {
+        m_pending.remove(id);
+        // Ends the abandoned wait, which would otherwise stay suspended for good.
+        pending->answered.set();
+        co_return failure(kTimedOut, browser + QStringLiteral(" did not answer in time."), browser);
+    }
+    co_return pending->result;
+}
+
+} // namespace mivo

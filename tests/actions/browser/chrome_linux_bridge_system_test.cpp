@@ -1,0 +1,598 @@
+#include "actions/browser/browser_action_run.h"
+#include "actions/browser/chrome_bridge.h"
+#include "actions/browser/chrome_run_javascript_action_handler.h"
+#include "actions/browser/chrome_tab_action_handlers.h"
+#include "actions/browser/chrome_window_action_handlers.h"
+#include "actions/browser/chrome_window_picker_presenter.h"
+#include "actions/browser/chrome_window_tab_manager_action_handler.h"
+#include "actions/flow/flow_action_test_support.h"
+#include "engine/process/rule_action_process_runner.h"
+#include "model/catalog/rule_platform_features.h"
+#include "platform/helper_files.h"
+#include "platform/linux/browser_extension_protocol.h"
+#include "platform/linux/desktop_entries.h"
+#include "platform/linux/linux_browser_bridge.h"
+#include "platform/linux/linux_script_host.h"
+#include "platform/linux/system_clock.h"
+#include "platform/linux/x11_desktop.h"
+#include "platform/linux/x11_window_system.h"
+#include "platform/linux/x11_workspace.h"
+#include "support/task_helpers.h"
+
+#include <QDir>
+#include <QElapsedTimer>
+#include <QFile>
+#include <QFileInfo>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QProcess>
+#include <QTemporaryDir>
+#include <QtConcurrent>
+#include <gtest/gtest.h>
+#include <sys/socket.h>
+#include <sys/un.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+namespace mivo {
+namespace {
+
+using namespace std::chrono_literals;
+using V = RuleLoggerLoggedValue;
+using Op = BrowserScriptOperation;
+using TabOp = ChromeTabActionHandler::Operation;
+using Direction = ChromeSelectWindowActionHandler::Direction;
+using test::capture;
+using test::Ran;
+
+namespace protocol = browser_extension;
+
+// Pages of the local server: a title each; /strict forbids eval by its Content-Security-Policy.
+const char* const kServer = R"(
+import http.server, sys
+class Pages(http.server.BaseHTTPRequestHandler):
+    def do_GET(self):
+        name = self.path.strip("/") or "index"
+        self.send_response(200)
+        self.send_header("Content-Type", "text/html")
+        if name == "strict":
+            self.send_header("Content-Security-Policy", "script-src 'none'; default-src 'none'")
+        self.end_headers()
+        self.wfile.write(("<title>" + name.capitalize() + "</title><p>" + name).encode())
+    def log_message(self, *args):
+        pass
+server = http.server.HTTPServer(("127.0.0.1", 0), Pages)
+print(server.server_address[1], flush=True)
+server.serve_forever()
+)";
+
+class FixedPicker final : public ChromeWindowPickerPresenter {
+public:
+    std::optional<ChromeWindowPickerSelection> answer;
+    QCoro::Task<std::optional<ChromeWindowPickerSelection>> choose(QList<ChromeWindowSnapshot>,
+                                                                   QList<ChromeTabSnapshot>,
+                                                                   BrowserWindowPickerBackend,
+                                                                   CancellationToken) override {
+        co_return answer;
+    }
+};
+
+/// Chromium with a fresh profile and Mivo's extension, on this test's own desktop, connected to
+/// the real bridge through the real host. Started once for the whole program.
+struct Browser {
+    QTemporaryDir root;
+    SystemClock clock;
+    X11Desktop desktop;
+    X11Workspace workspace{desktop, clock};
+    X11WindowSystem windows{desktop};
+    std::unique_ptr<LinuxBrowserBridge> bridge;
+    QProcess server;
+    QProcess chromium;
+    QString base;
+    QString socketPath;
+    QString runtime;
+    QString hostPath;
+
+    QString page(const char* name) const { return base + QLatin1String(name); }
+};
+
+Browser* s_browser = nullptr;
+
+class ChromeLinuxBridgeSystem : public ::testing::Test {
+protected:
+    static void SetUpTestSuite() {
+        s_browser = new Browser;
+        Browser& b = *s_browser;
+        const QString runtime = b.root.filePath(QStringLiteral("run"));
+        const QString profile = b.root.filePath(QStringLiteral("profile"));
+        QDir().mkpath(runtime);
+        QFile::setPermissions(runtime,
+                              QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
+        QDir().mkpath(profile + QStringLiteral("/Default"));
+        // The extension's "Allow User Scripts" and "Allow in Incognito" switches, on.
+        QFile preferences(profile + QStringLiteral("/Default/Preferences"));
+        ASSERT_TRUE(preferences.open(QIODevice::WriteOnly));
+        preferences.write(QByteArray(R"({"extensions":{"settings":{")") + protocol::kExtensionID +
+                          R"(":{"user_scripts_enabled":true,"incognito":true}}}})");
+        preferences.close();
+
+        b.server.start(QStringLiteral("python3"), {QStringLiteral("-c"), QString::fromLatin1(kServer)});
+        ASSERT_TRUE(b.server.waitForReadyRead(10'000));
+        b.base =
+            QStringLiteral("http://127.0.0.1:%1/").arg(QString::fromLatin1(b.server.readLine().trimmed()));
+
+        b.runtime = runtime;
+        LinuxBrowserBridge::Options options;
+        b.socketPath = runtime + QStringLiteral("/Mivo/") + QLatin1String(protocol::kSocketName);
+        options.socketPath = b.socketPath;
+        options.manifestFolders = {profile + QStringLiteral("/NativeMessagingHosts")};
+        options.hostPath = helperFilePath(HelperKind::program, QStringLiteral("mivo_browser_host"));
+        b.hostPath = options.hostPath;
+        options.extensionFolder =
+            QFileInfo(helperFilePath(HelperKind::data, QStringLiteral("browser-extension/manifest.json")))
+                .absolutePath();
+        options.applicationFolders = DesktopEntryIndex::applicationFolders();
+        b.bridge = std::make_unique<LinuxBrowserBridge>(b.clock, options);
+        ASSERT_TRUE(b.bridge->isListening());
+        const QString manifest = profile + QStringLiteral("/NativeMessagingHosts/") +
+                                 QLatin1String(protocol::kHostName) + QStringLiteral(".json");
+        ASSERT_TRUE(test::detail::spinUntil([&] { return QFileInfo::exists(manifest); }, 10s));
+        QFile written(manifest);
+        ASSERT_TRUE(written.open(QIODevice::ReadOnly));
+        const QJsonObject content = QJsonDocument::fromJson(written.readAll()).object();
+        EXPECT_EQ(content.value(QStringLiteral("path")).toString(), options.hostPath);
+        EXPECT_EQ(
+            content.value(QStringLiteral("allowed_origins")).toArray(),
+            QJsonArray{QStringLiteral("chrome-extension://") + QLatin1String(protocol::kExtensionID) + u'/'});
+        EXPECT_EQ(b.bridge->connection(BrowserKind::chrome).state,
+                  BrowserConnection::State::extensionMissing);
+
+        QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+        environment.insert(QStringLiteral("XDG_RUNTIME_DIR"), runtime);
+        b.chromium.setProcessEnvironment(environment);
+        b.chromium.setProcessChannelMode(QProcess::ForwardedOutputChannel);
+        b.chromium.setStandardErrorFile(b.root.filePath(QStringLiteral("chromium.log")));
+        b.chromium.start(QStringLiteral("chromium"),
+                         {QStringLiteral("--no-sandbox"), QStringLiteral("--no-first-run"),
+                          QStringLiteral("--disable-gpu"), QStringLiteral("--user-data-dir=") + profile,
+                          QStringLiteral("--load-extension=") + options.extensionFolder, b.page("one"),
+                          b.page("two"), b.page("strict")});
+        ASSERT_TRUE(test::detail::spinUntil(
+            [&] {
+                return b.bridge->connection(BrowserKind::chrome).state == BrowserConnection::State::connected;
+            },
+            60s))
+            << "the extension did not connect";
+        const BrowserConnection connection = b.bridge->connection(BrowserKind::chrome);
+        EXPECT_EQ(connection.browserName, QStringLiteral("Chromium"));
+        EXPECT_EQ(connection.desktopEntryID, QStringLiteral("chromium.desktop"));
+    }
+    static void TearDownTestSuite() {
+        if (s_browser == nullptr) {
+            return;
+        }
+        for (QProcess* process : {&s_browser->chromium, &s_browser->server}) {
+            if (process->state() != QProcess::NotRunning) {
+                process->kill();
+                process->waitForFinished(10'000);
+            }
+        }
+        delete s_browser;
+        s_browser = nullptr;
+    }
+
+    Browser& b = *s_browser;
+    BrowserServices services{*b.bridge, b.clock, b.workspace, b.windows};
+    RuleComponentCatalog catalog{
+        RuleComponentCatalog::builtIn(b.clock, RuleCatalogContext{}, RulePlatformFeatures::all())
+            .definitions(),
+        b.clock};
+
+    template <typename T> T wait(QCoro::Task<T> task) { return test::runTask(std::move(task), 20s); }
+
+    Ran run(const RuleActionHandler& handler, const char* key, RuleComponentValue::Dictionary values = {}) {
+        return wait(capture(handler.execute(test::flowContext(catalog, key, std::move(values)))));
+    }
+
+    QList<ChromeWindowSnapshot> windows() { return wait(loadChromeWindowSnapshots(services, {})).windows; }
+    ChromeWindowSnapshot front() {
+        for (const ChromeWindowSnapshot& window : windows()) {
+            if (window.isFrontmost) {
+                return window;
+            }
+        }
+        return {};
+    }
+    QList<ChromeTabSnapshot> tabs(const QString& windowID) {
+        return wait(loadChromeTabSnapshots(services, windowID, {}));
+    }
+    /// Waits until the front window's active tab has `title` (pages load on their own time).
+    bool frontTitleBecomes(const QString& title) {
+        return test::detail::spinUntil([&] { return front().activeTabTitle == title; }, 10s);
+    }
+};
+
+TEST_F(ChromeLinuxBridgeSystem, EveryChromeActionActsOnTheBrowser) {
+    ASSERT_TRUE(test::detail::spinUntil([&] { return windows().size() == 1; }, 10s));
+    // The first page given on the command line is the active tab.
+    const QString firstTitle = QStringLiteral("One");
+    ASSERT_TRUE(frontTitleBecomes(firstTitle));
+    ChromeOpenNewWindowActionHandler openWindow(services);
+    ChromeOpenNewTabActionHandler openTab(services);
+    ChromeTabActionHandler getTab(TabOp::getCurrent, services);
+    ChromeTabActionHandler nextTab(TabOp::selectNext, services);
+    ChromeTabActionHandler previousTab(TabOp::selectPrevious, services);
+    ChromeTabActionHandler navigate(TabOp::navigateCurrent, services);
+    ChromeTabActionHandler reload(TabOp::reloadCurrent, services);
+    ChromeTabActionHandler closeTab(TabOp::closeCurrent, services);
+    ChromeGetCurrentWindowActionHandler getWindow(services);
+    ChromeSelectWindowActionHandler nextWindow(Direction::next, services);
+    ChromeSelectWindowActionHandler previousWindow(Direction::previous, services);
+    ChromeCloseCurrentWindowActionHandler closeWindow(services);
+    const auto url = [](const QString& text) {
+        return RuleComponentValue::Dictionary{{QStringLiteral("url"), test::customText(text)}};
+    };
+    const auto withMode = [](RuleComponentValue::Dictionary values, const char* mode) {
+        values.insert_or_assign(QStringLiteral("windowMode"),
+                                RuleComponentValue::string(QString::fromLatin1(mode)));
+        return values;
+    };
+    const struct {
+        const char* name;
+        const RuleActionHandler& handler;
+        const char* key;
+        RuleComponentValue::Dictionary values;
+        const char* reason;
+        /// The front window's active tab afterwards; none: not checked.
+        const char* frontTitle;
+        qsizetype windowCount;
+    } cases[] = {
+        {"open an incognito window", openWindow, "action.integration.chrome.open-new-window",
+         withMode(url(b.page("one")), "incognito"), "chrome_new_window_opened", "One", 2},
+        {"close it",
+         closeWindow,
+         "action.integration.chrome.close-current-window",
+         {},
+         "chrome_current_window_closed",
+         nullptr,
+         1},
+        {"open a window", openWindow, "action.integration.chrome.open-new-window",
+         withMode(url(b.page("three")), "normal"), "chrome_new_window_opened", "Three", 2},
+        {"open a tab in it", openTab, "action.integration.chrome.open-new-tab", url(b.page("four")),
+         "chrome_new_tab_opened", "Four", 2},
+        {"read the tab",
+         getTab,
+         "action.integration.chrome.get-current-tab",
+         {},
+         "chrome_current_tab_read",
+         "Four",
+         2},
+        {"previous tab",
+         previousTab,
+         "action.integration.chrome.select-previous-tab",
+         {},
+         "chrome_tab_selected",
+         "Three",
+         2},
+        {"next tab, wrapping",
+         nextTab,
+         "action.integration.chrome.select-next-tab",
+         {},
+         "chrome_tab_selected",
+         "Four",
+         2},
+        {"navigate", navigate, "action.integration.chrome.navigate-current-tab", url(b.page("five")),
+         "chrome_current_tab_navigation_requested", "Five", 2},
+        {"reload",
+         reload,
+         "action.integration.chrome.reload-current-tab",
+         {},
+         "chrome_current_tab_reload_requested",
+         "Five",
+         2},
+        {"the current window, matched to its X11 window",
+         getWindow,
+         "action.integration.chrome.get-current-window",
+         {},
+         "chrome_current_window_resolved",
+         "Five",
+         2},
+        {"close the tab",
+         closeTab,
+         "action.integration.chrome.close-current-tab",
+         {},
+         "chrome_current_tab_closed",
+         "Three",
+         2},
+        {"next window",
+         nextWindow,
+         "action.integration.chrome.switch-next-window",
+         {},
+         "chrome_window_selected",
+         nullptr,
+         2},
+        {"previous window",
+         previousWindow,
+         "action.integration.chrome.switch-previous-window",
+         {},
+         "chrome_window_selected",
+         "Three",
+         2},
+        {"close the window",
+         closeWindow,
+         "action.integration.chrome.close-current-window",
+         {},
+         "chrome_current_window_closed",
+         nullptr,
+         1},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const Ran ran = run(c.handler, c.key, c.values);
+        ASSERT_TRUE(ran.result) << ran.failure().toStdString() << ": " << ran.message.toStdString();
+        EXPECT_EQ(ran.result->outcome.reason().code, QString::fromLatin1(c.reason));
+        if (ran.at("apiReturned").asObject() != nullptr) {
+            EXPECT_EQ(ran.at("apiReturned", "browser"), V::string(QStringLiteral("Chromium")));
+        }
+        const QString expected = c.frontTitle != nullptr ? QString::fromLatin1(c.frontTitle) : firstTitle;
+        EXPECT_TRUE(frontTitleBecomes(expected)) << "front: " << front().activeTabTitle.toStdString();
+        EXPECT_EQ(windows().size(), c.windowCount);
+    }
+}
+
+TEST_F(ChromeLinuxBridgeSystem, RunJavaScriptAnswersFromThePageEvenWhereEvalIsForbidden) {
+    LinuxScriptHost scripts;
+    ChromeRunJavaScriptActionHandler handler(std::make_shared<RuleActionProcessRunner>(b.clock, scripts),
+                                             services);
+    ChromeTabActionHandler navigate(TabOp::navigateCurrent, services);
+    const struct {
+        const char* name;
+        const char* page;
+        const char* title;
+        const char* script;
+        const char* failure;
+        QString result;
+    } cases[] = {
+        {"a result", "one", "One", "document.title + ' ' + (6 * 7)", nullptr, QStringLiteral("One 42")},
+        {"a thrown error", "one", "One", "null.x", "chrome_javascript_failed", {}},
+        {"over 1000 characters", "one", "One", "'x'.repeat(1001)", "chrome_javascript_result_too_large", {}},
+        {"exactly 1000 characters", "one", "One", "'x'.repeat(1000).length", nullptr, QStringLiteral("1000")},
+        {"a page whose policy forbids eval", "strict", "Strict", "document.title", nullptr,
+         QStringLiteral("Strict")},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        // Only to another page: a script sent while the same page loads again could meet the
+        // document on its way out.
+        if (front().activeTabURL != b.page(c.page)) {
+            const Ran went = run(navigate, "action.integration.chrome.navigate-current-tab",
+                                 {{QStringLiteral("url"), test::customText(b.page(c.page))}});
+            ASSERT_TRUE(went.result);
+        }
+        ASSERT_TRUE(frontTitleBecomes(QString::fromLatin1(c.title)));
+        const Ran ran = run(handler, "action.integration.chrome.run-java-script",
+                            {{QStringLiteral("script"), test::customText(QString::fromLatin1(c.script))},
+                             {QStringLiteral("timeout"), RuleComponentValue::integer(10)}});
+        if (c.failure != nullptr) {
+            EXPECT_EQ(ran.failure(), QString::fromLatin1(c.failure)) << ran.message.toStdString();
+            continue;
+        }
+        ASSERT_TRUE(ran.result) << ran.failure().toStdString() << ": " << ran.message.toStdString();
+        EXPECT_EQ(ran.result->outputs.at(QStringLiteral("action.chrome-run-javascript.result")),
+                  RuleComponentValue::string(c.result));
+    }
+}
+
+TEST_F(ChromeLinuxBridgeSystem, ThePickersCommandsAndTheManager) {
+    const ChromeWindowSnapshot first = front();
+    ASSERT_FALSE(first.id.isEmpty());
+    // A second window, opened as the picker does.
+    const ChromeAppleScriptExecutionResult opened =
+        wait(openChromeWindow(services, QStringLiteral("normal"), QString(), true, {}));
+    ASSERT_TRUE(opened.apiSucceeded) << opened.errorMessage.value_or(QString()).toStdString();
+    const QString second = opened.returnedValues.value(0);
+    ASSERT_TRUE(test::detail::spinUntil([&] { return windows().size() == 2; }, 10s));
+    EXPECT_EQ(wait(readChromeWindowMode(services, second, {})).returnedValues,
+              QStringList{QStringLiteral("normal")});
+
+    const ChromeAppleScriptExecutionResult added = wait(openChromeTab(services, second, b.page("six"), {}));
+    ASSERT_TRUE(added.apiSucceeded);
+    EXPECT_EQ(added.returnedValues.mid(0, 2), (QStringList{QStringLiteral("1"), QStringLiteral("2")}));
+    const QList<ChromeTabSnapshot> all = wait(loadChromeTabSnapshotsForWindows(services, windows(), {}));
+    QStringList owners;
+    for (const ChromeTabSnapshot& tab : all) {
+        owners.append(tab.windowID);
+    }
+    EXPECT_EQ(owners.count(second), 2);
+    EXPECT_EQ(wait(reloadChromeTab(services, second, 2, {})).returnedValues,
+              QStringList{QStringLiteral("reloaded")});
+    EXPECT_EQ(wait(reloadChromeActiveTab(services, second, {})).returnedValues,
+              QStringList{QStringLiteral("reloaded")});
+    const ChromeAppleScriptExecutionResult outOfRange = wait(closeChromeTab(services, second, 9, {}));
+    EXPECT_FALSE(outOfRange.apiSucceeded);
+    EXPECT_EQ(outOfRange.errorNumber, -1719);
+    EXPECT_EQ(wait(closeChromeTab(services, second, 1, {})).returnedValues,
+              QStringList{QStringLiteral("closed")});
+    EXPECT_EQ(tabs(second).size(), 1);
+
+    // The manager brings a chosen tab of the background window to the front.
+    FixedPicker picker;
+    ChromeOpenWindowAndTabManagerActionHandler manager(services, picker);
+    picker.answer = ChromeWindowPickerSelection{first.id, 1};
+    const Ran chosen = run(manager, "action.integration.chrome.show-window-and-tab-manager");
+    ASSERT_TRUE(chosen.result) << chosen.failure().toStdString();
+    EXPECT_EQ(chosen.result->outcome.reason().code, QStringLiteral("chrome_tab_selected"));
+    EXPECT_TRUE(test::detail::spinUntil([&] { return front().id == first.id; }, 10s));
+
+    EXPECT_EQ(wait(closeChromeWindow(services, second, {})).returnedValues,
+              QStringList{QStringLiteral("closed")});
+    EXPECT_TRUE(test::detail::spinUntil([&] { return windows().size() == 1; }, 10s));
+    BrowserScriptRequest listTabs;
+    listTabs.operation = Op::listTabs;
+    listTabs.windowID = second;
+    const BrowserScriptResult gone = wait(b.bridge->execute(listTabs));
+    EXPECT_FALSE(gone.apiSucceeded);
+    EXPECT_EQ(gone.errorNumber, -1728);
+}
+
+/// A raw peer of the bridge's socket: whether the bridge ended the connection after `send`.
+bool bridgeEndsConnection(const QString& socketPath, const QByteArray& send) {
+    const int fd = ::socket(AF_UNIX, SOCK_STREAM, 0);
+    sockaddr_un address{};
+    address.sun_family = AF_UNIX;
+    const QByteArray path = QFile::encodeName(socketPath);
+    std::memcpy(address.sun_path, path.constData(), size_t(path.size()) + 1);
+    if (::connect(fd, reinterpret_cast<sockaddr*>(&address), sizeof address) != 0) {
+        ::close(fd);
+        return false;
+    }
+    (void)::send(fd, send.constData(), size_t(send.size()), MSG_NOSIGNAL);
+    timeval limit{10, 0};
+    ::setsockopt(fd, SOL_SOCKET, SO_RCVTIMEO, &limit, sizeof limit);
+    char byte = 0;
+    const ssize_t got = ::recv(fd, &byte, 1, 0);
+    // Ended with unread data the connection is reset rather than closed.
+    const bool ended = got == 0 || (got < 0 && errno == ECONNRESET);
+    ::close(fd);
+    return ended;
+}
+
+TEST_F(ChromeLinuxBridgeSystem, PeersOfAnotherUserAndOversizedOrMalformedMessagesAreRefused) {
+    const QString socketPath = b.socketPath;
+    // The event loop must run while the raw peers wait for the bridge's answer.
+    const auto refused = [&](const QByteArray& send) {
+        auto task = QtConcurrent::run([=] { return bridgeEndsConnection(socketPath, send); });
+        EXPECT_TRUE(test::detail::spinUntil([&] { return task.isFinished(); }, 15s));
+        return task.result();
+    };
+    EXPECT_TRUE(refused(protocol::lengthPrefix(100u * 1024 * 1024))) << "a 100 MB message";
+    EXPECT_TRUE(refused(protocol::lengthPrefix(9) + "{not json")) << "malformed JSON";
+    EXPECT_TRUE(refused(protocol::lengthPrefix(2) + "[]")) << "not an object";
+    const QByteArray hostOfAnotherExtension = R"({"type":"host","origin":"chrome-extension://abc/"})";
+    EXPECT_TRUE(
+        refused(protocol::lengthPrefix(quint32(hostOfAnotherExtension.size())) + hostOfAnotherExtension));
+
+    // The host refuses the same from the browser's side, and ends.
+    for (const QByteArray& fromBrowser :
+         {protocol::lengthPrefix(100u * 1024 * 1024), protocol::lengthPrefix(9) + "{not json"}) {
+        QProcess host;
+        QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+        environment.insert(QStringLiteral("XDG_RUNTIME_DIR"), b.runtime);
+        host.setProcessEnvironment(environment);
+        host.start(b.hostPath,
+                   {QStringLiteral("chrome-extension://") + QLatin1String(protocol::kExtensionID) + u'/'});
+        ASSERT_TRUE(host.waitForStarted(5000));
+        host.write(fromBrowser);
+        EXPECT_TRUE(host.waitForFinished(5000));
+        EXPECT_EQ(host.exitStatus(), QProcess::NormalExit);
+        EXPECT_TRUE(host.readAllStandardOutput().isEmpty());
+    }
+
+    // Another user: the folder is opened to everyone here, so that only the bridge's own check
+    // stands between that user and the browser.
+    const QString folder = QFileInfo(socketPath).absolutePath();
+    const QStringList opened{b.root.path(), QFileInfo(folder).absolutePath(), folder, socketPath};
+    for (const QString& path : opened) {
+        ::chmod(QFile::encodeName(path).constData(), 0777);
+    }
+    auto child = QtConcurrent::run([=] {
+        const pid_t pid = ::fork();
+        if (pid == 0) {
+            const QByteArray hello = R"({"type":"hello","browser":"Google Chrome"})";
+            const bool ended =
+                ::setgid(65534) == 0 && ::setuid(65534) == 0 &&
+                bridgeEndsConnection(socketPath, protocol::lengthPrefix(quint32(hello.size())) + hello);
+            ::_exit(ended ? 0 : 1);
+        }
+        int status = -1;
+        ::waitpid(pid, &status, 0);
+        return status;
+    });
+    EXPECT_TRUE(test::detail::spinUntil([&] { return child.isFinished(); }, 15s));
+    EXPECT_EQ(child.result(), 0);
+    for (const QString& path : opened) {
+        ::chmod(QFile::encodeName(path).constData(), 0700);
+    }
+    EXPECT_EQ(b.bridge->connection(BrowserKind::chrome).browserName, QStringLiteral("Chromium"));
+    // The browser's own connection stands.
+    EXPECT_FALSE(windows().isEmpty());
+}
+
+// It ends the suite's browser: the tests after it start their own.
+TEST_F(ChromeLinuxBridgeSystem, TheBrowserKilledDuringACallFailsItAtOnce) {
+    BrowserScriptRequest request;
+    request.operation = Op::runJavaScript;
+    request.javascript = QStringLiteral("while (true) {}");
+    int announced = 0;
+    b.bridge->setConnectionObserver([&] { ++announced; });
+    test::TaskProbe<BrowserScriptResult> call(b.bridge->execute(request));
+    QElapsedTimer timer;
+    timer.start();
+    b.chromium.kill();
+    ASSERT_TRUE(test::detail::spinUntil([&] { return call.done(); }, 10s));
+    EXPECT_LT(timer.elapsed(), 5000);
+    EXPECT_TRUE(call.value().apiCalled);
+    EXPECT_FALSE(call.value().apiSucceeded);
+    EXPECT_TRUE(test::detail::spinUntil(
+        [&] {
+            return b.bridge->connection(BrowserKind::chrome).state ==
+                   BrowserConnection::State::extensionMissing;
+        },
+        10s));
+    EXPECT_EQ(announced, 1);
+    b.bridge->setConnectionObserver(nullptr);
+    // Nothing connected: the next call answers at once, not called.
+    const BrowserScriptResult after = wait(b.bridge->execute(BrowserScriptRequest{}));
+    EXPECT_FALSE(after.apiCalled);
+}
+
+// A fresh profile, where the extension's switch is off as it is for every user until they turn it
+// on; the suite's browser (switch on) is ended first, so that this one serves.
+TEST_F(ChromeLinuxBridgeSystem, WithAllowUserScriptsOffRunJavaScriptNamesTheSwitch) {
+    if (b.chromium.state() != QProcess::NotRunning) {
+        b.chromium.kill();
+        b.chromium.waitForFinished(10'000);
+    }
+    ASSERT_TRUE(test::detail::spinUntil(
+        [&] {
+            return b.bridge->connection(BrowserKind::chrome).state != BrowserConnection::State::connected;
+        },
+        10s));
+    const QString profile = b.root.filePath(QStringLiteral("switch-off"));
+    QDir().mkpath(profile + QStringLiteral("/NativeMessagingHosts"));
+    QFile::copy(b.root.filePath(QStringLiteral("profile/NativeMessagingHosts/")) +
+                    QLatin1String(protocol::kHostName) + QStringLiteral(".json"),
+                profile + QStringLiteral("/NativeMessagingHosts/") + QLatin1String(protocol::kHostName) +
+                    QStringLiteral(".json"));
+    QProcess chromium;
+    chromium.setProcessEnvironment(b.chromium.processEnvironment());
+    chromium.setStandardOutputFile(QProcess::nullDevice());
+    chromium.setStandardErrorFile(QProcess::nullDevice());
+    chromium.start(
+        QStringLiteral("chromium"),
+        {QStringLiteral("--no-sandbox"), QStringLiteral("--no-first-run"), QStringLiteral("--disable-gpu"),
+         QStringLiteral("--user-data-dir=") + profile,
+         QStringLiteral("--load-extension=") + b.bridge->connection(BrowserKind::chrome).extensionFolder,
+         b.page("one")});
+    ASSERT_TRUE(test::detail::spinUntil(
+        [&] {
+            return b.bridge->connection(BrowserKind::chrome).state == BrowserConnection::State::connected;
+        },
+        60s));
+    ASSERT_TRUE(frontTitleBecomes(QStringLiteral("One")));
+    LinuxScriptHost scripts;
+    ChromeRunJavaScriptActionHandler handler(std::make_shared<RuleActionProcessRunner>(b.clock, scripts),
+                                             services);
+    const Ran ran = run(handler, "action.integration.chrome.run-java-script",
+                        {{QStringLiteral("script"), test::customText(QStringLiteral("document.title"))},
+                         {QStringLiteral("timeout"), RuleComponentValue::integer(10)}});
+    EXPECT_EQ(ran.failure(), QStringLiteral("chrome_javascript_execution_failed"));
+    EXPECT_TRUE(ran.message.contains(QStringLiteral("Allow User Scripts"))) << ran.message.toStdString();
+    EXPECT_EQ(ran.at("verification", "status"), V::string(QStringLiteral("javascript_not_executed")));
+    chromium.kill();
+    chromium.waitForFinished(10'000);
+}
+
+} // namespace
+} // namespace mivo
