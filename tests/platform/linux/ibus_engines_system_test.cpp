@@ -62,6 +62,34 @@ TEST(IBusAddressFileTest, NamesTheAddressOfALiveDaemonOnly) {
     EXPECT_EQ(IBusEngines::addressFromFile("", alive), std::nullopt);
 }
 
+// Named as the daemon names it, for the display this session runs on.
+TEST(IBusAddressFileTest, IsNamedForTheDisplay) {
+    const QByteArray display = qgetenv("DISPLAY");
+    const QByteArray wayland = qgetenv("WAYLAND_DISPLAY");
+    const auto restore = qScopeGuard([&] {
+        qputenv("DISPLAY", display);
+        wayland.isNull() ? qunsetenv("WAYLAND_DISPLAY") : qputenv("WAYLAND_DISPLAY", wayland);
+    });
+    qunsetenv("IBUS_ADDRESS_FILE");
+    struct Case {
+        const char* display;
+        const char* wayland;
+        const char* ending;
+    };
+    for (const Case& c : {Case{":0", nullptr, "-unix-0"}, Case{":12.1", nullptr, "-unix-12"},
+                          Case{"box:3.0", nullptr, "-box-3"}, Case{"", nullptr, "-unix-0"},
+                          Case{":1", "wayland-1", "-unix-wayland-1"}}) {
+        qputenv("DISPLAY", c.display);
+        c.wayland ? qputenv("WAYLAND_DISPLAY", c.wayland) : qunsetenv("WAYLAND_DISPLAY");
+        const QString path = IBusEngines::addressFilePath();
+        EXPECT_TRUE(path.contains(u"/ibus/bus/") && path.endsWith(QLatin1String(c.ending)))
+            << path.toStdString();
+    }
+    qputenv("IBUS_ADDRESS_FILE", "/tmp/named-by-the-session");
+    EXPECT_EQ(IBusEngines::addressFilePath(), "/tmp/named-by-the-session");
+    qunsetenv("IBUS_ADDRESS_FILE");
+}
+
 // The daemon is found through its address file: started after the sources, switched to and
 // from outside, and ended.
 TEST_F(IBusEnginesTest, EnginesOfTheRunningDaemonAreListedSelectedAndFollowed) {
