@@ -15,7 +15,9 @@ namespace mivo::test {
 /// Debian's keyboard engines and whatever a test adds. Ended when this goes away.
 class IBusDaemon {
 public:
-    IBusDaemon() {
+    IBusDaemon()
+        : m_configHome(qgetenv("XDG_CONFIG_HOME"))
+        , m_cacheHome(qgetenv("XDG_CACHE_HOME")) {
         qunsetenv("IBUS_ADDRESS");
         qunsetenv("IBUS_ADDRESS_FILE");
         qputenv("XDG_CONFIG_HOME", QFile::encodeName(m_folder.filePath(QStringLiteral("config"))));
@@ -24,7 +26,12 @@ public:
         QFile::link(QStringLiteral("/usr/share/ibus/component/simple.xml"),
                     componentFolder() + QStringLiteral("/simple.xml"));
     }
-    ~IBusDaemon() { stop(); }
+    ~IBusDaemon() {
+        stop();
+        // The rest of the test program keeps the folders of its desktop.
+        m_configHome.isNull() ? qunsetenv("XDG_CONFIG_HOME") : qputenv("XDG_CONFIG_HOME", m_configHome);
+        m_cacheHome.isNull() ? qunsetenv("XDG_CACHE_HOME") : qputenv("XDG_CACHE_HOME", m_cacheHome);
+    }
     IBusDaemon(const IBusDaemon&) = delete;
     IBusDaemon& operator=(const IBusDaemon&) = delete;
 
@@ -115,6 +122,8 @@ public:
     }
 
 private:
+    QByteArray m_configHome;
+    QByteArray m_cacheHome;
     QTemporaryDir m_folder;
     QProcess m_process;
 };
