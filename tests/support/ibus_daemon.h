@@ -12,16 +12,19 @@ namespace mivo::test {
 /// A real ibus-daemon for system tests, on the test's own display and session bus, with a
 /// configuration and a cache folder of its own (set in this process's environment, so that the
 /// code under test finds its address file) and only the components of `componentFolder()`:
-/// Debian's keyboard engines and whatever a test adds. Ended when this goes away.
+/// Debian's keyboard engines and whatever a test adds. Settings (`gsettings`) are kept in a key
+/// file in that configuration folder, away from the desktop's. Ended when this goes away.
 class IBusDaemon {
 public:
     IBusDaemon()
         : m_configHome(qgetenv("XDG_CONFIG_HOME"))
-        , m_cacheHome(qgetenv("XDG_CACHE_HOME")) {
+        , m_cacheHome(qgetenv("XDG_CACHE_HOME"))
+        , m_settingsBackend(qgetenv("GSETTINGS_BACKEND")) {
         qunsetenv("IBUS_ADDRESS");
         qunsetenv("IBUS_ADDRESS_FILE");
         qputenv("XDG_CONFIG_HOME", QFile::encodeName(m_folder.filePath(QStringLiteral("config"))));
         qputenv("XDG_CACHE_HOME", QFile::encodeName(m_folder.filePath(QStringLiteral("cache"))));
+        qputenv("GSETTINGS_BACKEND", "keyfile");
         QDir(m_folder.path()).mkpath(QStringLiteral("components"));
         QFile::link(QStringLiteral("/usr/share/ibus/component/simple.xml"),
                     componentFolder() + QStringLiteral("/simple.xml"));
@@ -31,6 +34,8 @@ public:
         // The rest of the test program keeps the folders of its desktop.
         m_configHome.isNull() ? qunsetenv("XDG_CONFIG_HOME") : qputenv("XDG_CONFIG_HOME", m_configHome);
         m_cacheHome.isNull() ? qunsetenv("XDG_CACHE_HOME") : qputenv("XDG_CACHE_HOME", m_cacheHome);
+        m_settingsBackend.isNull() ? qunsetenv("GSETTINGS_BACKEND")
+                                   : qputenv("GSETTINGS_BACKEND", m_settingsBackend);
     }
     IBusDaemon(const IBusDaemon&) = delete;
     IBusDaemon& operator=(const IBusDaemon&) = delete;
@@ -112,8 +117,18 @@ public:
     /// Runs the `ibus` command with `arguments` and gives its output, trimmed; nothing when it
     /// failed.
     static std::optional<QString> ibus(const QStringList& arguments) {
+        return run(QStringLiteral("ibus"), arguments);
+    }
+
+    /// Runs `gsettings` with `arguments` on this daemon's settings ("set", schema, key, value).
+    bool gsettings(const QStringList& arguments) const {
+        return run(QStringLiteral("gsettings"), arguments).has_value();
+    }
+
+private:
+    static std::optional<QString> run(const QString& program, const QStringList& arguments) {
         QProcess process;
-        process.start(QStringLiteral("ibus"), arguments);
+        process.start(program, arguments);
         if (!process.waitForFinished(10000) || process.exitStatus() != QProcess::NormalExit ||
             process.exitCode() != 0) {
             return std::nullopt;
@@ -121,9 +136,9 @@ public:
         return QString::fromUtf8(process.readAllStandardOutput()).trimmed();
     }
 
-private:
     QByteArray m_configHome;
     QByteArray m_cacheHome;
+    QByteArray m_settingsBackend;
     QTemporaryDir m_folder;
     QProcess m_process;
 };

@@ -1,6 +1,7 @@
 #include "platform/linux/ibus_engines.h"
 
 #include "platform/linux/bus_probe.h"
+#include "platform/linux/gsettings_key.h"
 
 #include <QDBusArgument>
 #include <QDBusMessage>
@@ -35,6 +36,12 @@ const QString kInterface = QStringLiteral("org.freedesktop.IBus");
 constexpr int kCallTimeoutMs = 3000;
 // The handshake of a daemon that takes the connection and stays silent.
 constexpr std::chrono::milliseconds kConnectBound{2000};
+
+// The engines the user enabled: IBus's own list, else the desktop's input sources.
+const QString kIBusSchema = QStringLiteral("org.freedesktop.ibus.general");
+const QString kPreloadKey = QStringLiteral("preload-engines");
+const QString kDesktopSchema = QStringLiteral("org.gnome.desktop.input-sources");
+const QString kSourcesKey = QStringLiteral("sources");
 
 bool processAlive(qint64 pid) {
     // EPERM: alive, someone else's.
@@ -127,6 +134,27 @@ std::optional<QList<InputSourceDescription>> enginesFrom(const QDBusMessage& rep
 
 } // namespace
 
+QStringList IBusEngines::enabledEngines(QStringView preloadEngines, QStringView desktopSources) {
+    QStringList engines;
+    // preload-engines: an array of engine names.
+    for (const QStringList& item : GSettingsKey::stringItems(preloadEngines).value_or(QList<QStringList>())) {
+        if (item.size() == 1 && !item.constFirst().isEmpty()) {
+            engines.append(item.constFirst());
+        }
+    }
+    if (!engines.isEmpty()) {
+        return engines;
+    }
+    // The desktop's sources: ('ibus', engine) and ('xkb', layout) pairs; its layouts are not
+    // IBus's.
+    for (const QStringList& item : GSettingsKey::stringItems(desktopSources).value_or(QList<QStringList>())) {
+        if (item.size() == 2 && item.constFirst() == u"ibus" && !item.constLast().isEmpty()) {
+            engines.append(item.constLast());
+        }
+    }
+    return engines;
+}
+
 std::optional<QString> IBusEngines::addressFromFile(const QByteArray& contents, bool (*alive)(qint64 pid)) {
     QString address;
     std::optional<qint64> pid;
@@ -201,6 +229,7 @@ IBusEngines::IBusEngines(QObject* parent)
 }
 
 IBusEngines::~IBusEngines() {
+    followEnabledEngines(false);
     if (!m_connectionName.isEmpty()) {
         QDBusConnection::disconnectFromBus(m_connectionName);
     }
@@ -241,6 +270,8 @@ void IBusEngines::lookForDaemon() {
 void IBusEngines::connectTo(const QString& address) {
     drop();
     m_address = address;
+    // Read while the bus is being connected, so that the first list is most often the user's.
+    followEnabledEngines(true);
     const quint64 attempt = ++m_attempts;
     // Connection names are the process's: one per attempt of any instance.
     static std::atomic<quint64> connections{0};
@@ -267,6 +298,7 @@ void IBusEngines::connectTo(const QString& address) {
             // The next change of the address file tries again, even with the same address.
             if (attempt == m_attempts) {
                 m_address.clear();
+                followEnabledEngines(false);
             }
             return;
         }
@@ -313,8 +345,36 @@ void IBusEngines::drop() {
     if (!m_connectionName.isEmpty()) {
         QDBusConnection::disconnectFromBus(std::exchange(m_connectionName, QString()));
     }
+    followEnabledEngines(false);
+    m_activeEngines.clear();
+    m_knownEngines.clear();
+    m_listed = false;
     setCurrent(QString());
     publish(false, {});
+}
+
+void IBusEngines::followEnabledEngines(bool follow) {
+    if (!follow) {
+        m_preloadKey.reset();
+        m_sourcesKey.reset();
+        m_preloadEngines.clear();
+        m_desktopSources.clear();
+        return;
+    }
+    if (m_preloadKey) {
+        return;
+    }
+    // Without gsettings, or without either schema, the texts stay empty: no engine is named.
+    m_preloadKey = std::make_unique<GSettingsKey>(kIBusSchema, kPreloadKey);
+    connect(m_preloadKey.get(), &GSettingsKey::valueChanged, this, [this](const QString& value) {
+        m_preloadEngines = value;
+        list();
+    });
+    m_sourcesKey = std::make_unique<GSettingsKey>(kDesktopSchema, kSourcesKey);
+    connect(m_sourcesKey.get(), &GSettingsKey::valueChanged, this, [this](const QString& value) {
+        m_desktopSources = value;
+        list();
+    });
 }
 
 bool IBusEngines::fromDaemon() const {
@@ -372,15 +432,12 @@ void IBusEngines::onActiveEngines(quint64 generation, const QDBusMessage& reply)
     std::optional<QList<InputSourceDescription>> active = enginesFrom(reply);
     if (!active) {
         qCDebug(lcIBus) << "no list of active engines:" << reply.errorMessage();
+        m_listed = false;
         publish(false, {});
         return;
     }
-    if (!active->isEmpty()) {
-        publish(true, std::move(*active));
-        return;
-    }
-    // Without a panel that preloads the user's engines, none is active: every engine the
-    // daemon knows can still be made the global one.
+    m_activeEngines = std::move(*active);
+    // The user's engines are looked up among all the daemon knows.
     readProperty(QStringLiteral("Engines"), generation, &IBusEngines::onAllEngines);
 }
 
@@ -388,10 +445,38 @@ void IBusEngines::onAllEngines(quint64, const QDBusMessage& reply) {
     std::optional<QList<InputSourceDescription>> engines = enginesFrom(reply);
     if (!engines) {
         qCDebug(lcIBus) << "no list of engines:" << reply.errorMessage();
+        m_listed = false;
         publish(false, {});
         return;
     }
-    publish(true, std::move(*engines));
+    m_knownEngines = std::move(*engines);
+    m_listed = true;
+    list();
+}
+
+void IBusEngines::list() {
+    if (!m_listed) {
+        return;
+    }
+    // The engines the user enabled, in the user's order, that the daemon knows.
+    QList<InputSourceDescription> engines;
+    for (const QString& id : enabledEngines(m_preloadEngines, m_desktopSources)) {
+        const auto known =
+            std::find_if(m_knownEngines.cbegin(), m_knownEngines.cend(),
+                         [&](const InputSourceDescription& engine) { return engine.id == id; });
+        const bool listed =
+            std::any_of(engines.cbegin(), engines.cend(),
+                        [&](const InputSourceDescription& engine) { return engine.id == id; });
+        if (known != m_knownEngines.cend() && !listed) {
+            engines.append(*known);
+        }
+    }
+    // None enabled (or none of them known): those a panel preloaded, else every engine the
+    // daemon knows, each of which can be made the global one.
+    if (engines.isEmpty()) {
+        engines = !m_activeEngines.isEmpty() ? m_activeEngines : m_knownEngines;
+    }
+    publish(true, std::move(engines));
 }
 
 void IBusEngines::onGlobalEngine(quint64, const QDBusMessage& reply) {

@@ -1,4 +1,5 @@
 #include "platform/linux/gsettings_key.h"
+#include "platform/linux/ibus_engines.h"
 
 #include <gtest/gtest.h>
 
@@ -32,6 +33,28 @@ TEST(GSettingsKeyTest, ReadsArraysOfStringsAndOfTuplesOfStrings) {
     for (const Case& c : cases) {
         EXPECT_EQ(GSettingsKey::stringItems(QStringView(c.text)), c.items)
             << QString::fromUtf16(c.text).toStdString();
+    }
+}
+
+TEST(GSettingsKeyTest, TheUsersIBusEnginesComeFromPreloadEnginesElseTheDesktopsSources) {
+    struct Case {
+        const char16_t* preload;
+        const char16_t* sources;
+        QStringList engines;
+    };
+    const Case cases[] = {
+        {u"['xkb:de::deu', 'pinyin']", u"[('ibus', 'anthy')]", {"xkb:de::deu", "pinyin"}},
+        {u"@as []", u"[('xkb', 'us'), ('ibus', 'anthy'), ('ibus', 'hangul')]", {"anthy", "hangul"}},
+        // Not read (no gsettings, no schema) or not a list.
+        {u"", u"[('ibus', 'anthy')]", {"anthy"}},
+        {u"@as []", u"[('xkb', 'de')]", {}},
+        {u"", u"", {}},
+        {u"'pinyin'", u"@a(ss) []", {}},
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(IBusEngines::enabledEngines(QStringView(c.preload), QStringView(c.sources)), c.engines)
+            << QString::fromUtf16(c.preload).toStdString() << " / "
+            << QString::fromUtf16(c.sources).toStdString();
     }
 }
 

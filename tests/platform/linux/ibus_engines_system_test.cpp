@@ -26,6 +26,14 @@ std::optional<InputSourceDescription> listedSource(const LinuxInputSources& sour
     return std::nullopt;
 }
 
+QStringList listedIds(const LinuxInputSources& sources) {
+    QStringList ids;
+    for (const InputSourceDescription& source : sources.selectableInputSources()) {
+        ids.append(source.id);
+    }
+    return ids;
+}
+
 bool listsOnlyLayouts(const LinuxInputSources& sources) {
     const QList<InputSourceDescription> all = sources.selectableInputSources();
     return !all.isEmpty() && std::all_of(all.cbegin(), all.cend(),
@@ -157,4 +165,42 @@ TEST_F(IBusEnginesTest, ARestartedDaemonIsFollowedWithItsNewEngines) {
     EXPECT_EQ(test::runTask(engines.select(QStringLiteral("mivo-test-removed"))), -50);
     EXPECT_EQ(test::runTask(engines.select(QStringLiteral("xkb:de::deu"))), 0);
     EXPECT_TRUE(engineListEventually([&] { return engines.currentEngine() == u"xkb:de::deu"; }));
+}
+
+// The engines the user enabled in IBus's settings are listed, in the user's order, and a change
+// made there is followed; with none enabled, every engine the daemon knows is listed again.
+TEST_F(IBusEnginesTest, TheEnginesTheUserEnabledAreListedInTheUsersOrder) {
+    test::IBusDaemon daemon;
+    daemon.addEngine(QStringLiteral("mivo-test-pinyin"), QStringLiteral("Test Pinyin"), QStringLiteral("zh"));
+    const auto enable = [&](const char* engines) {
+        return daemon.gsettings({QStringLiteral("set"), QStringLiteral("org.freedesktop.ibus.general"),
+                                 QStringLiteral("preload-engines"), QString::fromLatin1(engines)});
+    };
+    // One the daemon does not know is left out.
+    ASSERT_TRUE(enable("['mivo-test-pinyin', 'mivo-test-missing', 'xkb:de::deu']"));
+    ASSERT_TRUE(daemon.start());
+    LinuxInputSources sources;
+    sources.attachSessionBus(QDBusConnection::sessionBus());
+    const QStringList enabled = {QStringLiteral("mivo-test-pinyin"), QStringLiteral("xkb:de::deu")};
+    ASSERT_TRUE(engineListEventually([&] { return listedIds(sources) == enabled; }))
+        << listedIds(sources).mid(0, 8).join(u' ').toStdString();
+    EXPECT_EQ(*listedSource(sources, QStringLiteral("xkb:de::deu")),
+              (InputSourceDescription{QStringLiteral("xkb:de::deu"), QStringLiteral("German"),
+                                      QStringLiteral("de")}));
+    // Known to the daemon, but not enabled.
+    EXPECT_EQ(test::runTask(sources.selectInputSource(QStringLiteral("xkb:fr::fra"))), -50);
+    EXPECT_EQ(test::runTask(sources.selectInputSource(QStringLiteral("xkb:de::deu"))), 0);
+
+    ASSERT_TRUE(enable("['xkb:fr::fra', 'xkb:de::deu']"));
+    const QStringList changed = {QStringLiteral("xkb:fr::fra"), QStringLiteral("xkb:de::deu")};
+    EXPECT_TRUE(engineListEventually([&] { return listedIds(sources) == changed; }))
+        << listedIds(sources).mid(0, 8).join(u' ').toStdString();
+    EXPECT_EQ(test::runTask(sources.selectInputSource(QStringLiteral("xkb:fr::fra"))), 0);
+
+    ASSERT_TRUE(daemon.gsettings({QStringLiteral("reset"), QStringLiteral("org.freedesktop.ibus.general"),
+                                  QStringLiteral("preload-engines")}));
+    EXPECT_TRUE(engineListEventually([&] {
+        return listedSource(sources, QStringLiteral("mivo-test-pinyin")) &&
+               listedSource(sources, QStringLiteral("xkb:us::eng"));
+    }));
 }
