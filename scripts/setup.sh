@@ -65,6 +65,8 @@ packages=(
   xterm
   # setxkbmap: keyboard layouts for the input source tests
   x11-xkb-utils
+  # A real IBus daemon and its keyboard engines for the input source tests
+  ibus
   # The font the interface tests draw with (DejaVu Sans)
   fonts-dejavu-core
 )

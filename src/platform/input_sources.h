@@ -12,6 +12,8 @@ struct InputSourceDescription {
     QString id;
     /// The name the desktop shows for it, in the user's language.
     QString name;
+    /// The language it is for (a code such as "de" or "zh"), where the desktop names one.
+    QString language = {};
 
     friend bool operator==(const InputSourceDescription&, const InputSourceDescription&) = default;
 };

@@ -142,7 +142,7 @@ void FcitxInputMethods::onAvailableInputMethods(quint64, const QDBusMessage& rep
         return;
     }
     // (unique name, name, native name, icon, label, language code, configurable)
-    QHash<QString, QString> names;
+    QHash<QString, InputSourceDescription> installed;
     const auto entries = reply.arguments().at(0).value<QDBusArgument>();
     entries.beginArray();
     while (!entries.atEnd()) {
@@ -156,16 +156,16 @@ void FcitxInputMethods::onAvailableInputMethods(quint64, const QDBusMessage& rep
         entries.beginStructure();
         entries >> uniqueName >> name >> nativeName >> icon >> label >> languageCode >> configurable;
         entries.endStructure();
-        names.insert(uniqueName, name);
+        installed.insert(uniqueName, {uniqueName, name, languageCode});
     }
     entries.endArray();
 
     QList<InputSourceDescription> inputMethods;
     for (const QString& id : std::as_const(m_groupItems)) {
         // An item whose engine is not installed cannot be switched to.
-        const QString name = names.value(id);
-        if (!id.isEmpty() && !name.isEmpty()) {
-            inputMethods.append({id, name});
+        const InputSourceDescription method = installed.value(id);
+        if (!id.isEmpty() && !method.name.isEmpty()) {
+            inputMethods.append(method);
         }
     }
     m_groupItems.clear();

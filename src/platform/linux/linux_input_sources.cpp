@@ -1,6 +1,7 @@
 #include "platform/linux/linux_input_sources.h"
 
 #include "platform/linux/fcitx_input_methods.h"
+#include "platform/linux/ibus_engines.h"
 #include "platform/linux/xkb_layouts.h"
 
 namespace mivo {
@@ -8,9 +9,13 @@ namespace mivo {
 LinuxInputSources::LinuxInputSources(QObject* parent)
     : QObject(parent)
     , m_layouts(new XkbLayouts(this))
-    , m_inputMethods(new FcitxInputMethods(this)) {
+    , m_inputMethods(new FcitxInputMethods(this))
+    , m_engines(new IBusEngines(this)) {
     connect(m_layouts, &XkbLayouts::layoutsChanged, this, &LinuxInputSources::update);
     connect(m_inputMethods, &FcitxInputMethods::inputMethodsChanged, this, &LinuxInputSources::update);
+    connect(m_engines, &IBusEngines::enginesChanged, this, &LinuxInputSources::update);
+    connect(m_engines, &IBusEngines::currentEngineChanged, this,
+            &LinuxInputSources::currentInputSourceChanged);
     update();
 }
 
@@ -26,13 +31,19 @@ QList<InputSourceDescription> LinuxInputSources::selectableInputSources() const 
 QCoro::Task<qint32> LinuxInputSources::selectInputSource(QString id) {
     // Named: GCC 12 destroys temporaries of a co_await expression twice.
     QCoro::Task<qint32> selection = m_inputMethods->isRunning() ? m_inputMethods->select(std::move(id))
+                                    : m_engines->isRunning()    ? m_engines->select(std::move(id))
                                                                 : m_layouts->select(std::move(id));
     co_return co_await selection;
 }
 
+QString LinuxInputSources::currentInputSource() const {
+    return !m_inputMethods->isRunning() && m_engines->isRunning() ? m_engines->currentEngine() : QString();
+}
+
 void LinuxInputSources::update() {
-    QList<InputSourceDescription> sources =
-        m_inputMethods->isRunning() ? m_inputMethods->inputMethods() : m_layouts->layouts();
+    QList<InputSourceDescription> sources = m_inputMethods->isRunning() ? m_inputMethods->inputMethods()
+                                            : m_engines->isRunning()    ? m_engines->engines()
+                                                                        : m_layouts->layouts();
     QMutexLocker lock(&m_mutex);
     m_sources = std::move(sources);
 }

@@ -1,5 +1,7 @@
 #include "platform/linux/portal_appearance.h"
 
+#include "platform/linux/gsettings_key.h"
+
 #include <QDBusArgument>
 #include <QDBusError>
 #include <QDBusMessage>
@@ -109,56 +111,20 @@ PortalAppearance::~PortalAppearance() {
 
 void PortalAppearance::followDesktopSetting(bool follow) {
     if (!follow) {
-        for (QProcess* child :
-             {std::exchange(m_settingRead, nullptr), std::exchange(m_settingMonitor, nullptr)}) {
-            if (child != nullptr) {
-                child->disconnect(this);
-                // Ended here so that it never outlives us running (Qt would warn).
-                child->kill();
-                child->waitForFinished(1000);
-                child->deleteLater();
-            }
+        m_desktopSetting.reset();
+        return;
+    }
+    if (m_desktopSetting) {
+        return;
+    }
+    m_desktopSetting = std::make_unique<GSettingsKey>(kDesktopSchema, kColorSchemeKey);
+    connect(m_desktopSetting.get(), &GSettingsKey::valueChanged, this, [this](const QString& value) {
+        if (m_owner.isEmpty()) {
+            setDark(value == u"'prefer-dark'");
         }
-        return;
-    }
-    if (m_settingMonitor != nullptr) {
-        return;
-    }
-    const auto start = [this](const QStringList& arguments) {
-        auto* child = new QProcess(this);
-        child->setProcessChannelMode(QProcess::SeparateChannels);
-        child->setStandardInputFile(QProcess::nullDevice());
-        connect(child, &QProcess::readyReadStandardOutput, this, [this, child] {
-            while (child->canReadLine()) {
-                onDesktopSettingLine(child->readLine());
-            }
-        });
-        // Its complaints (no schema) are not ours to print.
-        connect(child, &QProcess::readyReadStandardError, child, [child] { child->readAllStandardError(); });
-        connect(child, &QProcess::errorOccurred, this, [](QProcess::ProcessError error) {
-            if (error == QProcess::FailedToStart) {
-                qCDebug(lcAppearance) << "No gsettings to follow the desktop's colour scheme";
-            }
-        });
-        child->start(QStringLiteral("gsettings"), arguments);
-        return child;
-    };
-    // Watch first, so that a change between the two is not lost.
-    m_settingMonitor = start({QStringLiteral("monitor"), kDesktopSchema, kColorSchemeKey});
-    m_settingRead = start({QStringLiteral("get"), kDesktopSchema, kColorSchemeKey});
-}
-
-void PortalAppearance::onDesktopSettingLine(const QByteArray& line) {
-    // "get" prints the value alone, "monitor" prefixes it with the key.
-    QByteArray value = line.trimmed();
-    const qsizetype colon = value.indexOf(':');
-    if (colon >= 0) {
-        value = value.mid(colon + 1).trimmed();
-    }
-    if (!m_owner.isEmpty()) {
-        return;
-    }
-    setDark(value == "'prefer-dark'");
+    });
+    connect(m_desktopSetting.get(), &GSettingsKey::unreadable, this,
+            [] { qCDebug(lcAppearance) << "No desktop colour scheme to follow through gsettings"; });
 }
 
 QString PortalAppearance::requestName(bool dark) const {

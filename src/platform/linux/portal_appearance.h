@@ -11,9 +11,10 @@
 #include <qcoro/qcorotask.h>
 
 class QDBusServiceWatcher;
-class QProcess;
 
 namespace mivo {
+
+class GSettingsKey;
 
 /// The appearance from the desktop portal's settings: dark while "color-scheme" in
 /// "org.freedesktop.appearance" is 1 (prefer dark). Follows the portal's SettingChanged signal,
@@ -50,7 +51,6 @@ private:
     void setDark(bool dark);
     /// Follows the desktop's setting while no portal answers; stops when one does.
     void followDesktopSetting(bool follow);
-    void onDesktopSettingLine(const QByteArray& line);
 
     std::optional<QDBusConnection> m_bus;
     QDBusServiceWatcher* m_ownerWatcher = nullptr;
@@ -60,8 +60,7 @@ private:
     quint64 m_changes = 0;
     std::shared_ptr<bool> m_alive = std::make_shared<bool>(true);
     QCoro::Task<void> m_reading;
-    QProcess* m_settingRead = nullptr;
-    QProcess* m_settingMonitor = nullptr;
+    std::unique_ptr<GSettingsKey> m_desktopSetting;
 };
 
 } // namespace mivo

@@ -2,6 +2,7 @@
 #include "actions/system/switch_input_method_action_handler.h"
 #include "platform/linux/linux_input_sources.h"
 #include "platform/sim/simulated_clock.h"
+#include "support/ibus_daemon.h"
 #include "support/task_helpers.h"
 
 #include <QDBusConnection>
@@ -50,6 +51,50 @@ TEST(InputMethodActionSystemTest, SwitchesToAnEnabledLayoutOnly) {
     EXPECT_EQ(run("xkb:us"), qs("input_method_switched"));
     // Leave the shared display as the other tests expect it.
     setLayouts("us");
+}
+
+// The input method action over a real IBus daemon's engines, one of them gone since the rule
+// was made.
+TEST(InputMethodActionSystemTest, SwitchesTheIBusEngineAndRefusesOneThatIsGone) {
+    if (qEnvironmentVariableIsEmpty("DISPLAY") || !QDBusConnection::sessionBus().isConnected()) {
+        GTEST_SKIP() << "needs an X display and a session bus (the test command provides both)";
+    }
+    if (!test::IBusDaemon::installed()) {
+        GTEST_SKIP() << "ibus is not installed (scripts/setup.sh installs it)";
+    }
+    test::IBusDaemon daemon;
+    daemon.addEngine(qs("mivo-test-chewing"), qs("Test Chewing"), qs("zh_TW"));
+    ASSERT_TRUE(daemon.start());
+    LinuxInputSources sources;
+    sources.attachSessionBus(QDBusConnection::sessionBus());
+    const auto listed = [&](const char* id) {
+        const QList<InputSourceDescription> all = sources.selectableInputSources();
+        return std::any_of(all.cbegin(), all.cend(), [&](const auto& source) { return source.id == qs(id); });
+    };
+    ASSERT_TRUE(test::detail::spinUntil([&] { return listed("mivo-test-chewing"); }, 10000ms));
+    const SwitchInputMethodActionHandler handler(&sources);
+    SimulatedClock clock;
+    RuleComponentCatalog catalog{{}, clock};
+    const auto run = [&](const char* id) {
+        try {
+            return test::runTask(handler.execute(test::inputActionContext(
+                                     catalog, {{qs("inputSource"), RuleComponentValue::string(qs(id))}})))
+                .outcome.reason()
+                .code;
+        } catch (const RuleCodedError& error) {
+            return error.code();
+        }
+    };
+    EXPECT_EQ(run("xkb:de::deu"), qs("input_method_switched"));
+    EXPECT_EQ(test::IBusDaemon::ibus({qs("engine")}), qs("xkb:de::deu"));
+
+    daemon.removeEngine(qs("mivo-test-chewing"));
+    ASSERT_TRUE(daemon.start());
+    ASSERT_TRUE(test::detail::spinUntil([&] { return listed("xkb:us::eng") && !listed("mivo-test-chewing"); },
+                                        10000ms));
+    EXPECT_EQ(run("mivo-test-chewing"), qs("input_source_unavailable"));
+    EXPECT_EQ(run("xkb:us::eng"), qs("input_method_switched"));
+    EXPECT_EQ(test::IBusDaemon::ibus({qs("engine")}), qs("xkb:us::eng"));
 }
 
 } // namespace
