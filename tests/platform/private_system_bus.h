@@ -8,6 +8,7 @@
 #include <QProcess>
 #include <QProcessEnvironment>
 #include <QString>
+#include <QTemporaryFile>
 #include <QThread>
 #include <list>
 #include <memory>
@@ -16,10 +17,32 @@ namespace mivo::test {
 
 class PrivateSystemBus {
 public:
-    PrivateSystemBus() {
+    /// Which services the bus can start on demand: the installed session services, or none (a
+    /// desktop whose installed services, such as a settings portal, must stay out of a test).
+    enum class Activation { installedServices, none };
+
+    explicit PrivateSystemBus(Activation activation = Activation::installedServices) {
         m_daemon.setProgram(QStringLiteral("dbus-daemon"));
+        QString configuration = QStringLiteral("--session");
+        if (activation == Activation::none && m_configuration.open()) {
+            m_configuration.write(
+                R"(<!DOCTYPE busconfig PUBLIC "-//freedesktop//DTD D-Bus Bus Configuration 1.0//EN"
+ "http://www.freedesktop.org/standards/dbus/1.0/busconfig.dtd">
+<busconfig>
+  <type>session</type>
+  <listen>unix:tmpdir=/tmp</listen>
+  <policy context="default">
+    <allow send_destination="*" eavesdrop="true"/>
+    <allow eavesdrop="true"/>
+    <allow own="*"/>
+  </policy>
+</busconfig>
+)");
+            m_configuration.close();
+            configuration = QStringLiteral("--config-file=") + m_configuration.fileName();
+        }
         m_daemon.setArguments(
-            {QStringLiteral("--session"), QStringLiteral("--nofork"), QStringLiteral("--print-address=1")});
+            {configuration, QStringLiteral("--nofork"), QStringLiteral("--print-address=1")});
         m_daemon.start();
         if (!m_daemon.waitForStarted(5000) || !m_daemon.waitForReadyRead(5000)) {
             return;
@@ -90,6 +113,7 @@ public:
     const QString& address() const { return m_address; }
 
 private:
+    QTemporaryFile m_configuration;
     QProcess m_daemon;
     QString m_address;
     QString m_connectionName;

@@ -2,6 +2,7 @@
 #include "actions/system/set_appearance_action_handler.h"
 #include "platform/linux/portal_appearance.h"
 #include "platform/linux/system_clock.h"
+#include "platform/private_system_bus.h"
 #include "support/task_helpers.h"
 
 #include <QDBusConnection>
@@ -23,9 +24,7 @@ protected:
         if (QStandardPaths::findExecutable(qs("gsettings")).isEmpty()) {
             GTEST_SKIP() << "gsettings is not installed (libglib2.0-bin)";
         }
-        if (!QDBusConnection::sessionBus().isConnected()) {
-            GTEST_SKIP() << "needs a session bus (the test command provides one)";
-        }
+        ASSERT_TRUE(bus.isConnected()) << "dbus-daemon did not start";
         ASSERT_TRUE(config.isValid());
         m_savedConfig = qgetenv("XDG_CONFIG_HOME");
         m_savedBackend = qgetenv("GSETTINGS_BACKEND");
@@ -53,6 +52,9 @@ protected:
                    : QString();
     }
 
+    // A bus of the test's own that starts no service: an installed portal would otherwise be
+    // started on demand and answer for the desktop's colour scheme.
+    test::PrivateSystemBus bus{test::PrivateSystemBus::Activation::none};
     QTemporaryDir config;
     QByteArray m_savedConfig;
     QByteArray m_savedBackend;
@@ -61,7 +63,7 @@ protected:
 TEST_F(AppearanceActionSystemTest, DarkIsSetOnceAndThenAlreadySet) {
     SystemClock clock;
     PortalAppearance appearance;
-    appearance.attachBus(QDBusConnection::sessionBus());
+    appearance.attachBus(bus.bus());
     // Time for the portal's absence to be learned and the setting to be read.
     test::detail::spinUntil([] { return false; }, 1000ms);
     ASSERT_FALSE(appearance.usesDarkAppearance());
