@@ -6,7 +6,7 @@
 #include "platform/linux/x11_desktop.h"
 #include "platform/linux/x11_workspace.h"
 #include "platform/linux/xcb_clipboard.h"
-#include "support/process_lines.h"
+#include "support/gtk_entry.h"
 #include "support/task_helpers.h"
 #include "support/typing_target.h"
 
@@ -14,9 +14,7 @@
 #include <QDBusConnectionInterface>
 #include <QDBusMessage>
 #include <QElapsedTimer>
-#include <QFile>
 #include <QProcess>
-#include <QTemporaryDir>
 #include <gtest/gtest.h>
 #include <signal.h>
 
@@ -24,38 +22,6 @@ namespace mivo {
 namespace {
 
 using namespace std::chrono_literals;
-
-/// A GTK 3 window with one entry holding `text`, of which [start, end) is selected once the
-/// window is active and the entry has the focus; it prints "ready" then.
-///   python3 <script> <text> <start> <end>
-constexpr char kGtkEntryScript[] = R"PY(import sys
-import gi
-gi.require_version("Gtk", "3.0")
-from gi.repository import GLib, Gtk
-
-text, start, end = sys.argv[1], int(sys.argv[2]), int(sys.argv[3])
-window = Gtk.Window(title="selection entry")
-entry = Gtk.Entry()
-entry.set_text(text)
-window.add(entry)
-window.connect("destroy", Gtk.main_quit)
-announced = False
-
-def check():
-    global announced
-    if not announced and window.is_active() and entry.has_focus():
-        announced = True
-        entry.select_region(start, end)
-        print("ready", flush=True)
-    if not announced:
-        window.present()
-    return not announced
-
-window.show_all()
-window.present()
-GLib.timeout_add(100, check)
-Gtk.main()
-)PY";
 
 class SelectedTextSystemTest : public ::testing::Test {
 protected:
@@ -67,7 +33,6 @@ protected:
     AtspiSelectedTextReader reader;
     GetSelectedTextActionHandler get{workspace, clipboard, reader, clock};
     QProcess accessibilityBus;
-    QTemporaryDir folder;
 
     void SetUp() override {
         // The accessibility bus as a desktop session starts it; its applications join it when
@@ -94,24 +59,12 @@ protected:
             [&] { return workspace.frontmostProcessIdentifier() == processIdentifier; }, 10s);
     }
 
-    /// Starts the GTK entry; false when it did not get the focus.
-    bool startGtkEntry(QProcess& entry, const QString& text, int start, int end) {
-        const QString script = folder.filePath(QStringLiteral("entry.py"));
-        QFile file(script);
-        if (!file.open(QIODevice::WriteOnly) || file.write(kGtkEntryScript) < 0) {
-            return false;
-        }
-        file.close();
-        entry.setProcessChannelMode(QProcess::ForwardedErrorChannel);
-        // Debian's interpreter, which has the GTK bindings.
-        entry.start(QStringLiteral("/usr/bin/python3"),
-                    {script, text, QString::number(start), QString::number(end)});
-        return test::waitForLine(entry, [](const QString& line) { return line == u"ready"; }) &&
-               frontmostIs(entry.processId());
+    /// Whether the GTK entry came up with its selection and is the frontmost application.
+    bool started(const test::GtkEntry& entry) {
+        return entry.ready() && frontmostIs(entry.processIdentifier());
     }
 
     static void end(QProcess& process) {
-        ::kill(pid_t(process.processId()), SIGCONT);
         process.kill();
         process.waitForFinished(5000);
     }
@@ -125,14 +78,13 @@ protected:
 TEST_F(SelectedTextSystemTest, TheFocusedElementsSelectionIsReadThroughTheAccessibilityBus) {
     {
         SCOPED_TRACE("a GTK 3 entry");
-        QProcess entry;
-        ASSERT_TRUE(startGtkEntry(entry, QStringLiteral("Grüße from the entry"), 6, 10));
+        test::GtkEntry entry(QStringLiteral("Grüße from the entry"), 6, 10);
+        ASSERT_TRUE(started(entry));
         const RuleActionExecutionResult result = test::runTask(get.execute(context()), 10s);
         EXPECT_EQ(result.outputs.at(QStringLiteral("action.get-selected-text.text")),
                   RuleComponentValue::string(QStringLiteral("from")));
         EXPECT_EQ(result.logDetails.at(QStringLiteral("api")),
                   RuleLoggerLoggedValue::string(QStringLiteral("AT-SPI Text")));
-        end(entry);
     }
     {
         SCOPED_TRACE("a Qt line edit");
@@ -163,8 +115,8 @@ void startSelectingXterm(QProcess& xterm, const QString& text) {
 }
 
 TEST_F(SelectedTextSystemTest, ATerminalsSelectionIsReadFromPrimaryWhileItIsTheFrontmostsOwn) {
-    QProcess entry;
-    ASSERT_TRUE(startGtkEntry(entry, QStringLiteral("an older selection"), 0, 8));
+    test::GtkEntry entry(QStringLiteral("an older selection"), 0, 8);
+    ASSERT_TRUE(started(entry));
     QProcess xterm;
     startSelectingXterm(xterm, QStringLiteral("terminal words"));
     ASSERT_TRUE(frontmostIs(xterm.processId()));
@@ -180,16 +132,15 @@ TEST_F(SelectedTextSystemTest, ATerminalsSelectionIsReadFromPrimaryWhileItIsTheF
     EXPECT_EQ(result.logDetails.at(QStringLiteral("api")),
               RuleLoggerLoggedValue::string(clipboard.callNames().selectionRead));
     end(xterm);
-    end(entry);
 }
 
 TEST_F(SelectedTextSystemTest, AnotherProgramsSelectionIsNotTheFrontmostApplicationsSelectedText) {
-    QProcess entry;
-    ASSERT_TRUE(startGtkEntry(entry, QStringLiteral("selected elsewhere"), 0, 8));
+    test::GtkEntry entry(QStringLiteral("selected elsewhere"), 0, 8);
+    ASSERT_TRUE(started(entry));
     ASSERT_TRUE(test::detail::spinUntil(
         [&] {
             return test::runTask(clipboard.selectionOwnerProcess(ClipboardSelection::primary)) ==
-                   entry.processId();
+                   entry.processIdentifier();
         },
         10s));
     QProcess xterm;
@@ -199,13 +150,12 @@ TEST_F(SelectedTextSystemTest, AnotherProgramsSelectionIsNotTheFrontmostApplicat
     ASSERT_TRUE(error);
     EXPECT_EQ(error->code, QStringLiteral("selected_text_no_value"));
     end(xterm);
-    end(entry);
 }
 
 TEST_F(SelectedTextSystemTest, AnApplicationThatDoesNotAnswerOnTheAccessibilityBusEndsTheReadInTime) {
-    QProcess entry;
-    ASSERT_TRUE(startGtkEntry(entry, QStringLiteral("a stopped entry"), 0, 9));
-    ::kill(pid_t(entry.processId()), SIGSTOP);
+    test::GtkEntry entry(QStringLiteral("a stopped entry"), 0, 9);
+    ASSERT_TRUE(started(entry));
+    ::kill(pid_t(entry.processIdentifier()), SIGSTOP);
     QElapsedTimer elapsed;
     elapsed.start();
     // Its PRIMARY does not answer either: the read ends with no text, within the bounds of
@@ -216,7 +166,6 @@ TEST_F(SelectedTextSystemTest, AnApplicationThatDoesNotAnswerOnTheAccessibilityB
     EXPECT_EQ(error->code, QStringLiteral("selected_text_no_value"));
     EXPECT_LT(took, std::chrono::milliseconds(GetSelectedTextActionHandler::kAccessibilityLimit).count() +
                         GetSelectedTextActionHandler::kSelectionReadLimit.count() + 3000);
-    end(entry);
 }
 
 } // namespace
