@@ -34,7 +34,9 @@ set(MIVO_RUNTIME_PACKAGES
     # Opening links and files (xdg-open), the handler of "mivo:" links (xdg-mime)
     xdg-utils
     # The desktop's colour scheme: gsettings and the schema it sets
-    libglib2.0-bin gsettings-desktop-schemas)
+    libglib2.0-bin gsettings-desktop-schemas
+    # The accessibility bus, through which Get Selected Text reads the focused field
+    at-spi2-core)
 list(JOIN MIVO_RUNTIME_PACKAGES ", " CPACK_DEBIAN_PACKAGE_DEPENDS)
 # A voice for the speech server.
 set(CPACK_DEBIAN_PACKAGE_RECOMMENDS speech-dispatcher-espeak-ng)

@@ -63,6 +63,9 @@ packages=(
   xclip iproute2
   # A real client window for the window and application tests
   xterm
+  # Get Selected Text reads the focused element over the accessibility bus (at-spi2-core); its
+  # tests select text in a GTK 3 entry run by Debian's python3
+  at-spi2-core python3-gi gir1.2-gtk-3.0
   # setxkbmap: keyboard layouts for the input source tests
   x11-xkb-utils
   # A real IBus daemon and its keyboard engines for the input source tests

@@ -44,7 +44,7 @@ struct ClipboardContents {
 enum class ClipboardSelection {
     /// The clipboard that copy and paste use.
     clipboard,
-    /// What is selected right now in the focused application (X11's PRIMARY).
+    /// The text selected most recently, in whichever application (X11's PRIMARY).
     primary,
 };
 
@@ -52,7 +52,7 @@ enum class ClipboardSelection {
 struct ClipboardCallNames {
     /// Writing the clipboard.
     QString write;
-    /// Reading the current selection's text.
+    /// Reading the text selected in an application (PRIMARY).
     QString selectionRead;
 };
 
@@ -73,6 +73,10 @@ public:
     /// The plain text of `selection` as of now, waiting at most `limit` for its owner.
     virtual QCoro::Task<ClipboardText> readText(ClipboardSelection selection,
                                                 std::chrono::milliseconds limit) = 0;
+
+    /// The process of the program whose window owns `selection` now, as the X server knows it;
+    /// none when nobody owns it or the owner's process cannot be told (a remote client).
+    virtual QCoro::Task<std::optional<qint64>> selectionOwnerProcess(ClipboardSelection selection) = 0;
 
     /// The clipboard's "image/png" data as its owner gives it; none when it offers none or did
     /// not answer within `kReadLimit`.

@@ -10,6 +10,7 @@
 #include "platform/input_injector.h"
 #include "platform/keyboard_grab.h"
 #include "platform/keyboard_monitor.h"
+#include "platform/linux/atspi_selected_text_reader.h"
 #include "platform/linux/bluez_bluetooth_center.h"
 #include "platform/linux/bus_connections.h"
 #include "platform/linux/dbus_script_command_listener.h"
@@ -76,6 +77,7 @@
 #include "platform/sim/simulated_screen_capture.h"
 #include "platform/sim/simulated_screens.h"
 #include "platform/sim/simulated_script_host.h"
+#include "platform/sim/simulated_selected_text_reader.h"
 #include "platform/sim/simulated_session_events.h"
 #include "platform/sim/simulated_spaces_controller.h"
 #include "platform/sim/simulated_speech_synthesizer.h"
@@ -147,6 +149,7 @@ struct PlatformHost::Services {
     // After the session events it announces through.
     std::unique_ptr<SystemControl> systemControl;
     std::unique_ptr<SpeechSynthesizer> speech;
+    std::unique_ptr<SelectedTextReader> selectedText;
 };
 
 PlatformHost::PlatformHost(PlatformBackend backend)
@@ -196,6 +199,7 @@ PlatformHost::PlatformHost(PlatformBackend backend)
         speech->setVoices({{QStringLiteral("simulated-english"), QStringLiteral("en-US")},
                            {QStringLiteral("simulated-german"), QStringLiteral("de-DE")}});
         s.speech = std::move(speech);
+        s.selectedText = std::make_unique<SimulatedSelectedTextReader>(*s.clock);
     } else {
         auto clock = std::make_unique<SystemClock>();
         SystemClock* systemClock = clock.get();
@@ -302,6 +306,12 @@ PlatformHost::PlatformHost(PlatformBackend backend)
         // Google Chrome's automation state is whether Mivo's extension answers.
         linuxPermissions->attachBrowsers(*s.browsers);
         s.speech = std::make_unique<SpeechdSpeechSynthesizer>(*s.clock, s.audio.get());
+        // The accessibility bus's address comes from the session bus.
+        auto selectedText = std::make_unique<AtspiSelectedTextReader>();
+        s.buses->whenConnected(
+            BusConnections::Bus::Session, selectedText.get(),
+            [reader = selectedText.get()](QDBusConnection bus) { reader->attachSessionBus(bus); });
+        s.selectedText = std::move(selectedText);
     }
     if (!s.buses) {
         // The simulated desktop still runs in a real session, whose bus Qt's tray check uses.
@@ -353,6 +363,7 @@ PlatformHost::PlatformHost(PlatformBackend backend)
     m_platform.browsers = s.browsers.get();
     m_platform.systemControl = s.systemControl.get();
     m_platform.speech = s.speech.get();
+    m_platform.selectedText = s.selectedText.get();
 }
 
 PlatformHost::~PlatformHost() = default;

@@ -45,6 +45,7 @@ class LanguageRecognizer;
 class BrowserBridge;
 class SystemControl;
 class SpeechSynthesizer;
+class SelectedTextReader;
 
 /// The system services, built once by the composition root and handed to code by
 /// constructor injection. Pointers are owned by the PlatformHost that made them.
@@ -111,6 +112,8 @@ struct Platform {
     SystemControl* systemControl = nullptr;
     /// Texts spoken aloud.
     SpeechSynthesizer* speech = nullptr;
+    /// The text selected in an application's focused element, through the accessibility bus.
+    SelectedTextReader* selectedText = nullptr;
 };
 
 enum class PlatformBackend { Linux, Simulated };

@@ -4,8 +4,11 @@
 #include "model/catalog/trigger_keys.h"
 #include "platform/sim/simulated_platform.h"
 #include "storage/rule_file_coding.h"
+#include "support/gtk_entry.h"
 #include "support/rule_node_builder.h"
 
+#include <QDBusConnection>
+#include <QDBusConnectionInterface>
 #include <QDateTime>
 #include <QDeadlineTimer>
 #include <QDir>
@@ -111,14 +114,18 @@ protected:
     }
 
     AutomationRule rule(const char* trigger, const QString& script) {
+        RuleComponentInstance action =
+            *catalog.newInstance(RuleComponentKey(QStringLiteral("action.run-shell-script")));
+        action.configuration.values.insert_or_assign(QStringLiteral("script"), textScript(script));
+        return rule(trigger, std::move(action));
+    }
+
+    AutomationRule rule(const char* trigger, RuleComponentInstance action) {
         AutomationRule made;
         made.id = QUuid::createUuid();
         made.title = QString::fromLatin1(trigger);
         made.metadata.createdAt = QDateTime(QDate(2026, 1, 1), QTime(9, 0), Qt::UTC);
         made.metadata.updatedAt = made.metadata.createdAt;
-        RuleComponentInstance action =
-            *catalog.newInstance(RuleComponentKey(QStringLiteral("action.run-shell-script")));
-        action.configuration.values.insert_or_assign(QStringLiteral("script"), textScript(script));
         made.ruleData = ruleNode(QUuid::createUuid(), RuleNodeKind::trigger,
                                  {*catalog.newInstance(RuleComponentKey(QString::fromLatin1(trigger)))},
                                  {ruleNode(QUuid::createUuid(), RuleNodeKind::action, {action})});
@@ -177,6 +184,19 @@ protected:
             return -1;
         }
         return second.exitCode();
+    }
+
+    /// Writes `rules` as the stored rules file; its bytes.
+    QByteArray storeRules(std::vector<AutomationRule> rules) {
+        RuleFile file;
+        file.schemaVersion = RuleFile::kSupportedSchemaVersion;
+        file.rules = std::move(rules);
+        const QString path = QDir(home.path()).filePath("data/Mivo/Rules/rules.json");
+        QDir().mkpath(QFileInfo(path).absolutePath());
+        QFile out(path);
+        const QByteArray bytes = encodeRuleFile(file);
+        EXPECT_TRUE(out.open(QIODevice::WriteOnly) && out.write(bytes) == bytes.size());
+        return bytes;
     }
 
     SimulatedPlatform sim;
@@ -267,6 +287,56 @@ TEST_F(AppEndToEnd, ArmsTheStoredRulesAndRunsOneFromAScriptCommand) {
     QFile in(rules);
     ASSERT_TRUE(in.open(QIODevice::ReadOnly));
     EXPECT_EQ(in.readAll(), bytes);
+}
+
+TEST_F(AppEndToEnd, GetSelectedTextReadsTheFrontmostEntryThroughTheAccessibilityBus) {
+    QProcess accessibilityBus;
+    accessibilityBus.start(QStringLiteral("/usr/libexec/at-spi-bus-launcher"),
+                           {QStringLiteral("--launch-immediately")});
+    const auto stopBus = qScopeGuard([&] {
+        accessibilityBus.terminate();
+        accessibilityBus.waitForFinished(5000);
+    });
+    ASSERT_TRUE(waitFor([] {
+        return QDBusConnection::sessionBus()
+            .interface()
+            ->isServiceRegistered(QStringLiteral("org.a11y.Bus"))
+            .value();
+    }));
+    const AutomationRule reading =
+        rule(TriggerKeys::scriptShell.data(),
+             *catalog.newInstance(RuleComponentKey(QStringLiteral("action.text.get-selected"))));
+    storeRules({reading});
+    GtkEntry entry(QStringLiteral("entry words"), 0, -1);
+    ASSERT_TRUE(entry.ready());
+
+    const QProcessEnvironment env = applicationEnvironment(home.path(), "linux");
+    app.setProcessEnvironment(env);
+    app.start(MIVO_BINARY, {});
+    ASSERT_TRUE(waitForOutput(app, output, "Armed 1 rules")) << output.toStdString();
+    // The entry's window in front again, whatever Mivo showed as it started.
+    const QString pid = QString::number(entry.processIdentifier());
+    ASSERT_TRUE(waitFor([&] {
+        runProgram("xdotool", {"search", "--all", "--onlyvisible", "--pid", pid, "--name",
+                               "^selection entry$", "windowactivate"});
+        return runProgram("xdotool", {"getactivewindow", "getwindowpid"}).trimmed() == pid;
+    }));
+
+    QProcess trigger;
+    trigger.setProcessEnvironment(env);
+    trigger.start(MIVO_BINARY, {"trigger", "--kind", "shell", reading.id.toString(QUuid::WithoutBraces)});
+    ASSERT_TRUE(trigger.waitForFinished(kProcessLimitMs));
+    EXPECT_EQ(trigger.exitCode(), 0);
+    ASSERT_TRUE(waitFor([&] { return loggedEvents(reading.id).contains("execution_finished"); }))
+        << output.toStdString();
+    QByteArray logged;
+    for (const QJsonObject& line : loggedEntries(reading.id)) {
+        logged += QJsonDocument(line).toJson(QJsonDocument::Compact);
+    }
+    // Read through the accessibility bus, the text itself only in the output.
+    EXPECT_TRUE(logged.contains(R"("api":"AT-SPI Text")")) << logged.toStdString();
+    EXPECT_TRUE(logged.contains(R"("length":11)")) << logged.toStdString();
+    EXPECT_FALSE(logged.contains("entry words"));
 }
 
 TEST_F(AppEndToEnd, ARuleThatShowsNotificationsShowsItsStartAndOutcomeCards) {

@@ -4,7 +4,8 @@
 // "press|double|release <button> <x> <y> <modifiers>" for mouse buttons (desktop position),
 // "wheel <dx> <dy>" for each wheel step (angle deltas, 120 per click) and "key <chord>" for
 // each key pressed other than a modifier ("Meta+Shift+K"). A line "close" on standard input
-// closes it.
+// closes it; a line "select <text>" puts <text> in the field, selects all of it and prints
+// "selected".
 
 #include <QApplication>
 #include <QKeyEvent>
@@ -14,6 +15,7 @@
 #include <QSocketNotifier>
 #include <QTimer>
 #include <QWheelEvent>
+#include <algorithm>
 #include <cstdio>
 #include <unistd.h>
 
@@ -112,9 +114,14 @@ int main(int argc, char** argv) {
                      [](const QString& text) { printLine(QStringLiteral("text ") + text); });
     QSocketNotifier input(STDIN_FILENO, QSocketNotifier::Read);
     QObject::connect(&input, &QSocketNotifier::activated, &app, [&] {
-        char buffer[64];
+        char buffer[256];
         const ssize_t count = ::read(STDIN_FILENO, buffer, sizeof buffer);
-        if (count <= 0 || QByteArray(buffer, static_cast<int>(count)).contains("close")) {
+        const QByteArray line = QByteArray(buffer, static_cast<int>(std::max<ssize_t>(count, 0))).trimmed();
+        if (count > 0 && line.startsWith("select ")) {
+            field.setText(QString::fromUtf8(line.mid(7)));
+            field.selectAll();
+            printLine(QStringLiteral("selected"));
+        } else if (count <= 0 || line.contains("close")) {
             printLine(QStringLiteral("text ") + field.text());
             app.quit();
         }

@@ -21,6 +21,7 @@ public:
     SelectionOwner& operator=(const SelectionOwner&) = delete;
 
     bool owned() const { return m_owned; }
+    qint64 processIdentifier() const { return m_process.processId(); }
 
 private:
     QProcess m_process;

@@ -32,7 +32,9 @@ inline bool anyModifierDown() {
 /// The typing target, focused, and where its field's centre is.
 class TypingTarget {
 public:
-    explicit TypingTarget(const QString& program) {
+    explicit TypingTarget(const QString& program,
+                          const QProcessEnvironment& environment = QProcessEnvironment::systemEnvironment()) {
+        m_process.setProcessEnvironment(environment);
         m_process.start(program, {});
         EXPECT_TRUE(m_process.waitForStarted());
         EXPECT_TRUE(waitForLine(m_process, [&](const QString& line) {
@@ -50,6 +52,9 @@ public:
     }
 
     QPointF centre() const { return m_centre; }
+    qint64 processIdentifier() const { return m_process.processId(); }
+    /// Sends one command line ("select <text>", see the typing target).
+    void send(const QByteArray& line) { m_process.write(line + '\n'); }
     /// The field's text as last printed.
     QString lastText() const { return m_text; }
 

@@ -2,8 +2,12 @@
 
 #include "engine/common_variables/application_window_snapshot.h"
 #include "model/catalog/action_keys.h"
+#include "platform/bounded_wait.h"
 #include "platform/clipboard.h"
+#include "platform/selected_text_reader.h"
 #include "platform/workspace.h"
+
+#include <QLoggingCategory>
 
 namespace mivo {
 
@@ -12,8 +16,7 @@ namespace {
 using V = RuleLoggerLoggedValue;
 using Error = GetSelectedTextActionError;
 
-/// How long the selection's owner has to answer.
-constexpr std::chrono::milliseconds kSelectionReadLimit{300};
+Q_LOGGING_CATEGORY(lcSelectedText, "mivo.actions.clipboard")
 
 QString codeOf(Error::Case kind) {
     switch (kind) {
@@ -61,12 +64,78 @@ Error::GetSelectedTextActionError(Case kind, qint64 value)
                      }))
     , m_kind(kind) {}
 
-GetSelectedTextActionHandler::GetSelectedTextActionHandler(const Workspace& workspace, Clipboard& clipboard)
+bool SelectedTextMechanismCache::prefersOwnedSelection(const QString& applicationName) const {
+    std::lock_guard lock(m_mutex);
+    const auto found = m_entries.find(applicationName);
+    return found != m_entries.end() && found->second;
+}
+
+void SelectedTextMechanismCache::record(const QString& applicationName, bool ownedSelection) {
+    std::lock_guard lock(m_mutex);
+    if (m_entries.size() >= std::size_t(kCapacity) && !m_entries.contains(applicationName)) {
+        m_entries.erase(m_entries.begin());
+    }
+    m_entries.insert_or_assign(applicationName, ownedSelection);
+}
+
+qsizetype SelectedTextMechanismCache::size() const {
+    std::lock_guard lock(m_mutex);
+    return qsizetype(m_entries.size());
+}
+
+GetSelectedTextActionHandler::GetSelectedTextActionHandler(const Workspace& workspace, Clipboard& clipboard,
+                                                           SelectedTextReader& reader, Clock& clock)
     : m_workspace(workspace)
-    , m_clipboard(clipboard) {}
+    , m_clipboard(clipboard)
+    , m_reader(reader)
+    , m_clock(clock) {}
 
 RuleComponentKey GetSelectedTextActionHandler::componentKey() const {
     return RuleComponentKey(ActionKeys::textGetSelected);
+}
+
+QCoro::Task<GetSelectedTextActionHandler::Reading>
+GetSelectedTextActionHandler::readSelectedText(qint64 processIdentifier, QString name,
+                                               CancellationToken token) const {
+    // Copied first: the handler may go while a read is out.
+    const std::shared_ptr<SelectedTextMechanismCache> mechanisms = m_mechanisms;
+    SelectedTextReader& reader = m_reader;
+    Clipboard& clipboard = m_clipboard;
+    if (!mechanisms->prefersOwnedSelection(name)) {
+        auto reading = awaitBounded(reader.readFocusedSelection(processIdentifier), m_clock,
+                                    std::chrono::duration_cast<Clock::Duration>(kAccessibilityLimit), token);
+        const BoundedResult<FocusedSelection> focused = co_await reading;
+        token.throwIfCancelled();
+        if (focused.end == WaitEnd::Completed && focused.value->text) {
+            if (!focused.value->text->isEmpty()) {
+                mechanisms->record(name, false);
+            }
+            co_return Reading{*focused.value->text, reader.callName()};
+        }
+        qCDebug(lcSelectedText).noquote()
+            << QStringLiteral("No selection through the accessibility service for %1 (%2); PRIMARY next")
+                   .arg(name, focused.end == WaitEnd::TimedOut
+                                  ? QStringLiteral("no answer within %1 s").arg(kAccessibilityLimit.count())
+                                  : focused.value->reason);
+    }
+    // PRIMARY holds the most recent selection anywhere: taken only while it is this
+    // application's own.
+    auto asking = clipboard.selectionOwnerProcess(ClipboardSelection::primary);
+    const std::optional<qint64> owner = co_await asking;
+    token.throwIfCancelled();
+    if (owner != processIdentifier) {
+        throw Error(Error::Case::noSelectedText);
+    }
+    auto reading = clipboard.readText(ClipboardSelection::primary, kSelectionReadLimit);
+    const ClipboardText selection = co_await reading;
+    token.throwIfCancelled();
+    if (selection.state != ClipboardText::State::text) {
+        throw Error(Error::Case::noSelectedText);
+    }
+    if (!selection.text.isEmpty()) {
+        mechanisms->record(name, true);
+    }
+    co_return Reading{selection.text, clipboard.callNames().selectionRead};
 }
 
 QCoro::Task<RuleActionExecutionResult>
@@ -86,11 +155,8 @@ GetSelectedTextActionHandler::execute(RuleActionContext context) const {
                              ? *application->localizedName
                          : application && application->bundleIdentifier ? *application->bundleIdentifier
                                                                         : QStringLiteral("unknown");
-    // No accessibility service answers for the focused element here, so the selection is read
-    // where every toolkit offers it. An owner that refuses or stays silent means no selection.
-    const ClipboardText selection =
-        co_await m_clipboard.readText(ClipboardSelection::primary, kSelectionReadLimit);
-    const QString text = selection.state == ClipboardText::State::text ? selection.text : QString();
+    auto reading = readSelectedText(*frontmost, name, context.cancellation);
+    const Reading read = co_await reading;
     context.cancellation.throwIfCancelled();
     RuleLoggerDetails details{
         {QStringLiteral("operation"), V::string(QStringLiteral("get_selected_text"))},
@@ -101,15 +167,15 @@ GetSelectedTextActionHandler::execute(RuleActionContext context) const {
         {QStringLiteral("request"),
          V::object({{QStringLiteral("source"), V::string(QStringLiteral("focused_ui_element"))},
                     {QStringLiteral("fallbackAllowed"), V::boolean(true)}})},
-        {QStringLiteral("api"), V::string(m_clipboard.callNames().selectionRead)},
+        {QStringLiteral("api"), V::string(read.mechanism)},
         {QStringLiteral("apiCalled"), V::boolean(true)},
         {QStringLiteral("apiReturned"), V::string(QStringLiteral("text_received"))},
         {QStringLiteral("verification"),
          V::object({{QStringLiteral("status"), V::string(QStringLiteral("text_value_created"))},
-                    {QStringLiteral("length"), V::integer(text.size())}})},
+                    {QStringLiteral("length"), V::integer(read.text.size())}})},
     };
     co_return RuleActionExecutionResult{
-        {{QStringLiteral("action.get-selected-text.text"), RuleComponentValue::string(text)}},
+        {{QStringLiteral("action.get-selected-text.text"), RuleComponentValue::string(read.text)}},
         std::move(details),
         RuleActionOutcome::succeeded({QStringLiteral("selected_text_read"), {}})};
 }

@@ -55,7 +55,7 @@ void appendClipboardActions(QList<RuleComponentDefinition>& definitions) {
         text, 2,
         {ActionKeys::textGetSelected,
          u"Get Selected Text"_s,
-         u"Read the selected text from the primary selection, which holds the text selected most recently. The clipboard is left as it is."_s,
+         u"Read the text selected in the frontmost application: the selection of its focused field, else the selection it holds. The clipboard is left as it is."_s,
          u"Get selected text"_s,
          {u"text"_s, u"selected"_s, u"selection"_s, u"accessibility"_s, u"focused"_s, u"clipboard"_s}},
         {}, {Permission::accessibility, Permission::automationSystemEvents}));

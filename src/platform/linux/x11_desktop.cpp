@@ -2,6 +2,7 @@
 
 #include "platform/linux/desktop_entries.h"
 #include "platform/linux/running_applications.h"
+#include "platform/linux/xcb_client_process.h"
 #include "platform/linux/xcb_reply.h"
 
 #include <QFileInfo>
@@ -520,40 +521,17 @@ private:
     /// Whether the server answers client-id queries (X-Resource 1.2); asked once.
     bool clientIDsSupported() {
         if (!m_clientIDs) {
-            m_clientIDs = false;
-            const xcb_query_extension_reply_t* extension = xcb_get_extension_data(m_connection, &xcb_res_id);
-            if (extension != nullptr && extension->present != 0) {
-                const XcbReply<xcb_res_query_version_reply_t> version(xcb_res_query_version_reply(
-                    m_connection, sent(xcb_res_query_version(m_connection, 1, 2)), nullptr));
-                m_clientIDs = version && (version->server_major > 1 || version->server_minor >= 2);
-            }
+            m_clientIDs = xcbClientIdsSupported(m_connection);
         }
         return *m_clientIDs;
     }
 
-    /// Asks for the process of the client that made `window`; the answer comes with
-    /// `clientProcessReply`, so that the questions about many windows go out together.
     xcb_res_query_client_ids_cookie_t requestClientProcess(quint32 window) {
-        xcb_res_client_id_spec_t spec{window, XCB_RES_CLIENT_ID_MASK_LOCAL_CLIENT_PID};
-        return sent(xcb_res_query_client_ids(m_connection, 1, &spec));
+        return sent(xcbRequestClientProcess(m_connection, window));
     }
 
-    /// The process the server names for a client-id question; none for a remote client.
     std::optional<qint64> clientProcessReply(xcb_res_query_client_ids_cookie_t cookie) {
-        const XcbReply<xcb_res_query_client_ids_reply_t> reply(
-            xcb_res_query_client_ids_reply(m_connection, cookie, nullptr));
-        if (!reply) {
-            return std::nullopt;
-        }
-        for (auto it = xcb_res_query_client_ids_ids_iterator(reply.get()); it.rem > 0;
-             xcb_res_client_id_value_next(&it)) {
-            if ((it.data->spec.mask & XCB_RES_CLIENT_ID_MASK_LOCAL_CLIENT_PID) != 0 &&
-                xcb_res_client_id_value_value_length(it.data) >= 1) {
-                const qint64 process = *xcb_res_client_id_value_value(it.data);
-                return process > 0 ? std::optional<qint64>(process) : std::nullopt;
-            }
-        }
-        return std::nullopt;
+        return xcbClientProcessReply(m_connection, cookie);
     }
 
     /// The process of the client that made `window`, as the X server knows it (X-Resource 1.2);

@@ -1,7 +1,10 @@
 #include "platform/linux/xcb_clipboard.h"
 
+#include "platform/linux/xcb_client_process.h"
 #include "platform/linux/xcb_event_thread.h"
+#include "platform/linux/xcb_reply.h"
 
+#include <QCoreApplication>
 #include <QFuture>
 #include <QLoggingCategory>
 #include <QPromise>
@@ -50,7 +53,12 @@ struct RawReadRequest {
     QByteArray target;
     QPromise<std::optional<QByteArray>> promise;
 };
-using Request = std::variant<ReadRequest, WriteRequest, RawReadRequest>;
+/// The process whose window owns a selection.
+struct OwnerRequest {
+    ClipboardSelection selection = ClipboardSelection::clipboard;
+    QPromise<std::optional<qint64>> promise;
+};
+using Request = std::variant<ReadRequest, WriteRequest, RawReadRequest, OwnerRequest>;
 
 template <typename T> void resolve(QPromise<T>& promise, T value) {
     promise.addResult(std::move(value));
@@ -185,6 +193,8 @@ private:
             }
             if (auto* write = std::get_if<WriteRequest>(&*request)) {
                 resolve(write->promise, connected && takeSelection(std::move(write->content)));
+            } else if (auto* owner = std::get_if<OwnerRequest>(&*request)) {
+                resolve(owner->promise, connected ? ownerProcess(owner->selection) : std::nullopt);
             } else if (auto* raw = std::get_if<RawReadRequest>(&*request)) {
                 m_rawRead = std::move(raw->promise);
                 m_readSelection = m_clipboard;
@@ -225,12 +235,35 @@ private:
                 resolve(write->promise, false);
             } else if (auto* raw = std::get_if<RawReadRequest>(&request)) {
                 resolve(raw->promise, std::optional<QByteArray>());
+            } else if (auto* owner = std::get_if<OwnerRequest>(&request)) {
+                resolve(owner->promise, std::optional<qint64>());
             } else {
                 resolve(std::get<ReadRequest>(request).promise,
                         ClipboardText{ClipboardText::State::unavailable, {}});
             }
         }
         m_queue.clear();
+    }
+
+    std::optional<qint64> ownerProcess(ClipboardSelection selection) {
+        const xcb_atom_t atom = selection == ClipboardSelection::primary ? m_primary : m_clipboard;
+        const XcbReply<xcb_get_selection_owner_reply_t> owner(xcb_get_selection_owner_reply(
+            m_connection, xcb_get_selection_owner(m_connection, atom), nullptr));
+        if (!owner || owner->owner == XCB_WINDOW_NONE) {
+            return std::nullopt;
+        }
+        if (owner->owner == m_window) {
+            return QCoreApplication::applicationPid();
+        }
+        // The owner is often a window nobody sees (a toolkit's own selection window), so the
+        // process comes from the client that made it, not from a window property.
+        if (!m_clientIds) {
+            m_clientIds = xcbClientIdsSupported(m_connection);
+        }
+        if (!*m_clientIds) {
+            return std::nullopt;
+        }
+        return xcbClientProcessReply(m_connection, xcbRequestClientProcess(m_connection, owner->owner));
     }
 
     bool takeSelection(Owned content) {
@@ -624,6 +657,7 @@ private:
     std::size_t m_chunkBytes = 0;
 
     std::optional<Owned> m_owned;
+    std::optional<bool> m_clientIds;
     std::map<std::pair<xcb_window_t, xcb_atom_t>, Transfer> m_transfers;
     std::atomic<qint64> m_changeCount{0};
     xcb_atom_t m_readSelection = XCB_ATOM_NONE;
@@ -657,6 +691,15 @@ QCoro::Task<ClipboardText> XcbClipboard::readText(ClipboardSelection selection,
     co_await future;
     co_return future.resultCount() > 0 ? future.result()
                                        : ClipboardText{ClipboardText::State::unavailable, {}};
+}
+
+QCoro::Task<std::optional<qint64>> XcbClipboard::selectionOwnerProcess(ClipboardSelection selection) {
+    QPromise<std::optional<qint64>> promise;
+    QFuture<std::optional<qint64>> future = promise.future();
+    promise.start();
+    m_worker->submit(OwnerRequest{selection, std::move(promise)});
+    co_await future;
+    co_return future.resultCount() > 0 ? future.result() : std::nullopt;
 }
 
 QCoro::Task<std::optional<QByteArray>> XcbClipboard::readTarget(QByteArray target) {
@@ -749,7 +792,7 @@ QCoro::Task<std::optional<QByteArray>> XcbClipboard::readPNG() { return readTarg
 qint64 XcbClipboard::changeCount() const { return m_worker->changeCount(); }
 
 ClipboardCallNames XcbClipboard::callNames() const {
-    return {QStringLiteral("SetSelectionOwner"), QStringLiteral("ConvertSelection")};
+    return {QStringLiteral("SetSelectionOwner"), QStringLiteral("PRIMARY ConvertSelection")};
 }
 
 } // namespace mivo

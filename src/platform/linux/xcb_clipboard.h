@@ -10,7 +10,8 @@ namespace mivo {
 /// owner that never answers stalls nothing but that thread, and a read ends `unavailable`
 /// after `kReadLimit`. Changes come from XFixes selection events; a write owns the selection
 /// on that connection and answers other programs' requests there until someone else copies,
-/// handing out what exceeds one request in pieces (INCR). PRIMARY is read the same way.
+/// handing out what exceeds one request in pieces (INCR). PRIMARY is read the same way; a selection's owner
+/// is told by its client's process (X-Resource).
 class XcbClipboard final : public Clipboard {
     Q_OBJECT
 public:
@@ -23,6 +24,7 @@ public:
     QCoro::Task<bool> writeText(QString text) override;
     QCoro::Task<std::optional<ClipboardContents>> readContents() override;
     QCoro::Task<std::optional<QByteArray>> readPNG() override;
+    QCoro::Task<std::optional<qint64>> selectionOwnerProcess(ClipboardSelection selection) override;
     qint64 changeCount() const override;
     QCoro::Task<qint64> clear() override;
     QCoro::Task<bool> writePNG(QByteArray png) override;

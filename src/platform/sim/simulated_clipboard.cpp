@@ -15,6 +15,10 @@ QCoro::Task<ClipboardText> SimulatedClipboard::readText(ClipboardSelection selec
     co_return ClipboardText{ClipboardText::State::text, *text};
 }
 
+QCoro::Task<std::optional<qint64>> SimulatedClipboard::selectionOwnerProcess(ClipboardSelection selection) {
+    co_return selection == ClipboardSelection::primary ? m_primaryOwner : std::nullopt;
+}
+
 QCoro::Task<std::optional<ClipboardContents>> SimulatedClipboard::readContents() {
     if (m_unavailable) {
         co_return std::nullopt;

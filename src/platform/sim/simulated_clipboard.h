@@ -20,6 +20,7 @@ public:
     QCoro::Task<bool> writeText(QString text) override;
     QCoro::Task<std::optional<ClipboardContents>> readContents() override;
     QCoro::Task<std::optional<QByteArray>> readPNG() override;
+    QCoro::Task<std::optional<qint64>> selectionOwnerProcess(ClipboardSelection selection) override;
     qint64 changeCount() const override { return m_changeCount; }
     QCoro::Task<qint64> clear() override;
     QCoro::Task<bool> writePNG(QByteArray png) override;
@@ -31,8 +32,12 @@ public:
     void copyContents(const ClipboardContents& contents);
     /// Another program copies `png` as "image/png" only; announces the change.
     void copyPNG(const QByteArray& png);
-    /// The focused application's selection: a text, or none when nothing is selected.
-    void setPrimaryText(std::optional<QString> text) { m_primary = std::move(text); }
+    /// The selection (PRIMARY) of the program whose process is `owner`: a text, or none when
+    /// nothing is selected (who owns CLIPBOARD is not simulated: none).
+    void setPrimaryText(std::optional<QString> text, std::optional<qint64> owner = std::nullopt) {
+        m_primary = std::move(text);
+        m_primaryOwner = owner;
+    }
     /// While set, reads give `unavailable`.
     void setUnavailable(bool unavailable) { m_unavailable = unavailable; }
     void setRefusesWrites(bool refuses) { m_refusesWrites = refuses; }
@@ -47,6 +52,7 @@ private:
 
     ClipboardContents m_contents;
     std::optional<QString> m_primary;
+    std::optional<qint64> m_primaryOwner;
     std::optional<QString> m_overwrite;
     bool m_unavailable = false;
     bool m_refusesWrites = false;

@@ -27,6 +27,7 @@
 #include "platform/sim/simulated_screens.h"
 #include "platform/sim/simulated_script_command_listener.h"
 #include "platform/sim/simulated_script_host.h"
+#include "platform/sim/simulated_selected_text_reader.h"
 #include "platform/sim/simulated_session_events.h"
 #include "platform/sim/simulated_speech_synthesizer.h"
 #include "platform/sim/simulated_system_control.h"
@@ -80,6 +81,7 @@ struct SimulatedPlatform {
     SimulatedBrowserBridge browsers{clock};
     SimulatedSystemControl systemControl{clock, &sessionEvents};
     SimulatedSpeechSynthesizer speech{clock};
+    SimulatedSelectedTextReader selectedText{clock};
     Platform platform{.clock = &clock,
                       .settings = &settings,
                       .notifications = &hub,
@@ -114,7 +116,8 @@ struct SimulatedPlatform {
                       .languages = &languages,
                       .browsers = &browsers,
                       .systemControl = &systemControl,
-                      .speech = &speech};
+                      .speech = &speech,
+                      .selectedText = &selectedText};
 };
 
 } // namespace mivo

@@ -171,7 +171,7 @@ TEST_F(ClipboardActionsTest, AnImageIsPutOnTheClipboardAsPNGOnce) {
 }
 
 TEST_F(ClipboardActionsTest, SelectedTextIsOnlyInTheOutput) {
-    GetSelectedTextActionHandler get{sim.workspace, sim.clipboard};
+    GetSelectedTextActionHandler get{sim.workspace, sim.clipboard, sim.selectedText, sim.clock};
     const auto noApplication =
         runTask(codedErrorOf(get.execute(contextOf(QStringLiteral("action.text.get-selected"), {}))));
     ASSERT_TRUE(noApplication);
@@ -182,22 +182,20 @@ TEST_F(ClipboardActionsTest, SelectedTextIsOnlyInTheOutput) {
     editor.bundleIdentifier = u"org.gnome.TextEditor"_qs;
     sim.workspace.addApplication(editor);
     sim.workspace.setFrontmost(5);
-    sim.clipboard.setPrimaryText(u"secret words"_qs);
+    sim.selectedText.setSelection(5, u"secret words"_qs);
+    // An older selection of the same application is not what its focused element shows.
+    sim.clipboard.setPrimaryText(u"older words"_qs, 5);
     const RuleActionExecutionResult result =
         test::runTask(get.execute(contextOf(QStringLiteral("action.text.get-selected"), {})));
     EXPECT_EQ(result.outputs.at(QStringLiteral("action.get-selected-text.text")),
               RuleComponentValue::string(u"secret words"_qs));
+    EXPECT_EQ(result.logDetails.at(QStringLiteral("api")), V::string(sim.selectedText.callName()));
     EXPECT_EQ(
         result.logDetails.at(QStringLiteral("target")).asObject()->at(QStringLiteral("applicationName")),
         V::string(QStringLiteral("org.gnome.TextEditor")));
     EXPECT_EQ(result.logDetails.at(QStringLiteral("verification")).asObject()->at(QStringLiteral("length")),
               V::integer(12));
     EXPECT_FALSE(ruleLoggerDetailsToJson(result.logDetails).contains(QStringLiteral("secret")));
-
-    sim.clipboard.setPrimaryText(std::nullopt);
-    EXPECT_EQ(test::runTask(get.execute(contextOf(QStringLiteral("action.text.get-selected"), {})))
-                  .outputs.at(QStringLiteral("action.get-selected-text.text")),
-              RuleComponentValue::string(QString()));
 
     RuleActionContext denied = contextOf(QStringLiteral("action.text.get-selected"), {});
     denied.permissions.unsatisfiedRequirements =
@@ -211,6 +209,97 @@ TEST_F(ClipboardActionsTest, SelectedTextIsOnlyInTheOutput) {
     const auto permission = runTask(codedErrorOf(get.execute(denied)));
     ASSERT_TRUE(permission);
     EXPECT_EQ(permission->code, QStringLiteral("selected_text_accessibility_permission_unavailable"));
+}
+
+TEST_F(ClipboardActionsTest, SelectedTextFallsBackToTheApplicationsOwnPrimarySelectionOnly) {
+    struct Case {
+        const char* name;
+        /// The focused element's selection; none: it offers no text; "-": not on the bus.
+        std::optional<QString> focused;
+        std::optional<QString> primary;
+        std::optional<qint64> primaryOwner;
+        /// The text read, or none for "selected_text_no_value".
+        std::optional<QString> expected;
+        bool throughAccessibility;
+    };
+    const QString absent = QStringLiteral("-");
+    const std::vector<Case> cases{
+        {"an empty selection of the focused element", QString(), u"older"_qs, 5, QString(), true},
+        {"a focused element without text", std::nullopt, u"in the terminal"_qs, 5, u"in the terminal"_qs,
+         false},
+        {"an application not on the bus", absent, u"in the terminal"_qs, 5, u"in the terminal"_qs, false},
+        {"another program's selection", absent, u"elsewhere"_qs, 9, std::nullopt, false},
+        {"nobody's selection", absent, std::nullopt, std::nullopt, std::nullopt, false},
+        {"an owner that offers no text", absent, std::nullopt, 5, std::nullopt, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        SimulatedPlatform desktop;
+        RunningApplication terminal;
+        terminal.processIdentifier = 5;
+        terminal.localizedName = u"Terminal"_qs;
+        desktop.workspace.addApplication(terminal);
+        desktop.workspace.setFrontmost(5);
+        if (c.focused != absent) {
+            desktop.selectedText.setSelection(5, c.focused);
+        }
+        desktop.clipboard.setPrimaryText(c.primary, c.primaryOwner);
+        GetSelectedTextActionHandler get{desktop.workspace, desktop.clipboard, desktop.selectedText,
+                                         desktop.clock};
+        const RuleActionContext context = contextOf(QStringLiteral("action.text.get-selected"), {});
+        if (!c.expected) {
+            const auto error = runTask(codedErrorOf(get.execute(context)));
+            ASSERT_TRUE(error);
+            EXPECT_EQ(error->code, QStringLiteral("selected_text_no_value"));
+            EXPECT_EQ(error->message, QStringLiteral("The focused element has no selected text."));
+            continue;
+        }
+        const RuleActionExecutionResult result = runTask(get.execute(context));
+        EXPECT_EQ(result.outputs.at(QStringLiteral("action.get-selected-text.text")),
+                  RuleComponentValue::string(*c.expected));
+        EXPECT_EQ(result.logDetails.at(QStringLiteral("api")),
+                  V::string(c.throughAccessibility ? desktop.selectedText.callName()
+                                                   : desktop.clipboard.callNames().selectionRead));
+        // Only a text read from PRIMARY is remembered: the next read goes there at once.
+        EXPECT_EQ(get.mechanisms().prefersOwnedSelection(u"Terminal"_qs), !c.throughAccessibility);
+        const qsizetype asked = desktop.selectedText.reads().size();
+        runTask(get.execute(context));
+        EXPECT_EQ(desktop.selectedText.reads().size(), asked + (c.throughAccessibility ? 1 : 0));
+    }
+}
+
+TEST_F(ClipboardActionsTest, AnApplicationThatDoesNotAnswerTheAccessibilityServiceFallsThroughInTime) {
+    RunningApplication editor;
+    editor.processIdentifier = 5;
+    editor.localizedName = u"Editor"_qs;
+    sim.workspace.addApplication(editor);
+    sim.workspace.setFrontmost(5);
+    sim.selectedText.setSelection(5, u"late"_qs, std::chrono::minutes(1));
+    sim.clipboard.setPrimaryText(u"selected"_qs, 5);
+    GetSelectedTextActionHandler get{sim.workspace, sim.clipboard, sim.selectedText, sim.clock};
+    test::TaskProbe probe(get.execute(contextOf(QStringLiteral("action.text.get-selected"), {})));
+    sim.clock.advance(GetSelectedTextActionHandler::kAccessibilityLimit - std::chrono::milliseconds(1));
+    EXPECT_FALSE(probe.done());
+    sim.clock.advance(std::chrono::milliseconds(1));
+    ASSERT_TRUE(test::detail::spinUntil([&] { return probe.done(); }, std::chrono::seconds(2)));
+    ASSERT_FALSE(probe.failed());
+    EXPECT_EQ(probe.value().outputs.at(QStringLiteral("action.get-selected-text.text")),
+              RuleComponentValue::string(u"selected"_qs));
+    sim.clock.advance(std::chrono::minutes(1));
+}
+
+TEST(SelectedTextMechanismCacheTest, HoldsAtMostAHundredApplications) {
+    SelectedTextMechanismCache cache;
+    for (int index = 0; index < SelectedTextMechanismCache::kCapacity; ++index) {
+        cache.record(QStringLiteral("application %1").arg(index), true);
+    }
+    cache.record(QStringLiteral("application 7"), false);
+    EXPECT_EQ(cache.size(), 100);
+    EXPECT_FALSE(cache.prefersOwnedSelection(QStringLiteral("application 7")));
+    cache.record(QStringLiteral("one more"), true);
+    EXPECT_EQ(cache.size(), 100);
+    EXPECT_TRUE(cache.prefersOwnedSelection(QStringLiteral("one more")));
+    EXPECT_FALSE(cache.prefersOwnedSelection(QStringLiteral("never recorded")));
 }
 
 } // namespace

@@ -1,9 +1,11 @@
+#include "../input/input_action_test_support.h"
 #include "actions/clipboard/get_selected_text_action_handler.h"
 #include "actions/clipboard/set_clipboard_action_handlers.h"
 #include "model/configurations/rule_image_source_configuration.h"
 #include "model/configurations/rule_text_composition.h"
 #include "platform/linux/xcb_clipboard.h"
 #include "platform/sim/simulated_clock.h"
+#include "platform/sim/simulated_selected_text_reader.h"
 #include "platform/sim/simulated_workspace.h"
 #include "support/selection_owner.h"
 #include "support/task_helpers.h"
@@ -46,6 +48,8 @@ protected:
     RuleComponentCatalog catalog{{}, clock};
     XcbClipboard clipboard;
     SimulatedWorkspace workspace{clock};
+    // No application here is on an accessibility bus: the selection comes from PRIMARY.
+    SimulatedSelectedTextReader selectedText{clock};
 
     void SetUp() override {
         // The worker connects on its own thread; give it the first turn.
@@ -126,20 +130,31 @@ TEST_F(ClipboardActionsSystemTest, SelectedTextIsReadFromTheSelectionAndLeavesTh
     ASSERT_TRUE(test::runTask(clipboard.writeText(QStringLiteral("on the clipboard"))));
     const qint64 before = clipboard.changeCount();
     QGuiApplication::clipboard()->setText(QStringLiteral("selected words"), QClipboard::Selection);
-    GetSelectedTextActionHandler get{workspace, clipboard};
+    // The selection is this program's own: it is the frontmost application here.
+    RunningApplication self;
+    self.processIdentifier = QCoreApplication::applicationPid();
+    self.localizedName = QStringLiteral("Tests");
+    workspace.addApplication(self);
+    workspace.setFrontmost(self.processIdentifier);
+    GetSelectedTextActionHandler get{workspace, clipboard, selectedText, clock};
     const RuleActionExecutionResult result = test::runTask(get.execute(contextOf({})));
     EXPECT_EQ(result.outputs.at(QStringLiteral("action.get-selected-text.text")),
               RuleComponentValue::string(QStringLiteral("selected words")));
     EXPECT_EQ(result.logDetails.at(QStringLiteral("api")),
-              RuleLoggerLoggedValue::string(QStringLiteral("ConvertSelection")));
+              RuleLoggerLoggedValue::string(QStringLiteral("PRIMARY ConvertSelection")));
     EXPECT_EQ(clipboard.changeCount(), before);
     EXPECT_EQ(test::runTask(clipboard.readText()).text, QStringLiteral("on the clipboard"));
 }
 
-TEST_F(ClipboardActionsSystemTest, ASelectionOwnerThatNeverAnswersGivesTheEmptyTextWithoutStallingTheLoop) {
+TEST_F(ClipboardActionsSystemTest, ASelectionOwnerThatNeverAnswersGivesNoTextWithoutStallingTheLoop) {
     test::SelectionOwner owner({QStringLiteral("silent"), QStringLiteral("primary")});
     ASSERT_TRUE(owner.owned());
-    GetSelectedTextActionHandler get{workspace, clipboard};
+    RunningApplication silent;
+    silent.processIdentifier = owner.processIdentifier();
+    silent.localizedName = QStringLiteral("Silent");
+    workspace.addApplication(silent);
+    workspace.setFrontmost(silent.processIdentifier);
+    GetSelectedTextActionHandler get{workspace, clipboard, selectedText, clock};
     int ticks = 0;
     QTimer ticker;
     ticker.setInterval(10);
@@ -147,10 +162,11 @@ TEST_F(ClipboardActionsSystemTest, ASelectionOwnerThatNeverAnswersGivesTheEmptyT
     ticker.start();
     QElapsedTimer elapsed;
     elapsed.start();
-    const RuleActionExecutionResult result = test::runTask(get.execute(contextOf({})));
+    const std::optional<test::ThrownError> error =
+        test::runTask(test::codedErrorOf(get.execute(contextOf({}))));
     const qint64 took = elapsed.elapsed();
-    EXPECT_EQ(result.outputs.at(QStringLiteral("action.get-selected-text.text")),
-              RuleComponentValue::string(QString()));
+    ASSERT_TRUE(error);
+    EXPECT_EQ(error->code, QStringLiteral("selected_text_no_value"));
     EXPECT_LT(took, 1000);
     // The wait of about 300 ms let the loop turn: a blocked loop would have no ticks.
     EXPECT_GE(ticks, 5);

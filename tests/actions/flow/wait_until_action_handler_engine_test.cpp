@@ -308,6 +308,9 @@ public:
         co_return ClipboardText{ClipboardText::State::text, m_text};
     }
     QCoro::Task<std::optional<QByteArray>> readPNG() override { co_return std::nullopt; }
+    QCoro::Task<std::optional<qint64>> selectionOwnerProcess(ClipboardSelection) override {
+        co_return std::nullopt;
+    }
     qint64 changeCount() const override { return m_changes; }
     QCoro::Task<qint64> clear() override { co_return m_changes; }
     QCoro::Task<bool> writePNG(QByteArray) override { co_return false; }

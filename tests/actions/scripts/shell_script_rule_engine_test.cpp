@@ -11,6 +11,7 @@
 #include "platform/sim/simulated_screen_capture.h"
 #include "platform/sim/simulated_screens.h"
 #include "platform/sim/simulated_script_host.h"
+#include "platform/sim/simulated_selected_text_reader.h"
 #include "platform/sim/simulated_text_recognizer.h"
 #include "platform/sim/simulated_window_system.h"
 #include "platform/sim/simulated_workspace.h"
@@ -63,6 +64,7 @@ protected:
     SimulatedClipboard clipboard;
     SimulatedScreenCapture screenCapture;
     SimulatedTextRecognizer textRecognizer;
+    SimulatedSelectedTextReader selectedText{clock};
     NotificationHub hub;
     RuleLogger logger{loggerConfiguration(), clock, hub};
     RuleComponentCatalog catalog{
@@ -95,6 +97,7 @@ protected:
         made.clipboard = &clipboard;
         made.screenCapture = &screenCapture;
         made.textRecognizer = &textRecognizer;
+        made.selectedText = &selectedText;
         return made;
     }
 

@@ -1,0 +1,314 @@
+#include "platform/linux/atspi_selected_text_reader.h"
+
+#include "platform/linux/bus_probe.h"
+
+#include <QDBusArgument>
+#include <QDBusMessage>
+#include <QDBusObjectPath>
+#include <QDBusPendingCall>
+#include <QLoggingCategory>
+#include <QtConcurrent>
+#include <qcoro/qcorodbuspendingcall.h>
+#include <qcoro/qcorofuture.h>
+
+Q_LOGGING_CATEGORY(lcAccessibility, "mivo.platform.accessibility")
+
+namespace mivo {
+
+namespace {
+
+/// An application that takes longer than this for one answer counts as not answering.
+constexpr int kCallTimeoutMs = 5000;
+/// How long the accessibility bus has to take a new connection.
+constexpr std::chrono::milliseconds kConnectLimit{5000};
+/// The focused element lies this deep at most, and is among the first this many elements.
+constexpr int kWalkDepth = 48;
+constexpr qsizetype kWalkElements = 2000;
+
+const QString kAccessible = QStringLiteral("org.a11y.atspi.Accessible");
+const QString kText = QStringLiteral("org.a11y.atspi.Text");
+const QString kRootPath = QStringLiteral("/org/a11y/atspi/accessible/root");
+const QString kNullPath = QStringLiteral("/org/a11y/atspi/null");
+
+// Bits of the AT-SPI state set (AtspiStateType).
+constexpr int kStateActive = 1;
+constexpr int kStateFocused = 12;
+constexpr int kStateShowing = 25;
+constexpr int kStateManagesDescendants = 31;
+
+/// One accessible object: the bus name of its application and its path there.
+struct Element {
+    QString service;
+    QString path;
+};
+
+QDBusPendingCall ask(const QDBusConnection& bus, const Element& element, const QString& interface,
+                     const QString& method, const QVariantList& arguments = {}) {
+    QDBusMessage message = QDBusMessage::createMethodCall(element.service, element.path, interface, method);
+    message.setArguments(arguments);
+    // An application that left the bus is not started again.
+    message.setAutoStartService(false);
+    return bus.asyncCall(message, kCallTimeoutMs);
+}
+
+bool answered(const QDBusMessage& reply) {
+    return reply.type() == QDBusMessage::ReplyMessage && !reply.arguments().isEmpty();
+}
+
+/// The elements of an "a(so)" answer, without the null element.
+QList<Element> elementsOf(const QVariant& value) {
+    QList<Element> elements;
+    if (!value.canConvert<QDBusArgument>()) {
+        return elements;
+    }
+    const QDBusArgument argument = value.value<QDBusArgument>();
+    if (argument.currentSignature() != QLatin1String("a(so)")) {
+        return elements;
+    }
+    argument.beginArray();
+    while (!argument.atEnd()) {
+        Element element;
+        QDBusObjectPath path;
+        argument.beginStructure();
+        argument >> element.service >> path;
+        argument.endStructure();
+        element.path = path.path();
+        if (!element.service.isEmpty() && element.path != kNullPath) {
+            elements.append(std::move(element));
+        }
+    }
+    argument.endArray();
+    return elements;
+}
+
+/// The state bits of an "au" answer.
+quint64 statesOf(const QVariant& value) {
+    QList<uint> words;
+    if (value.canConvert<QDBusArgument>()) {
+        const QDBusArgument argument = value.value<QDBusArgument>();
+        if (argument.currentSignature() == QLatin1String("au")) {
+            argument >> words;
+        }
+    } else {
+        words = value.value<QList<uint>>();
+    }
+    quint64 states = 0;
+    for (qsizetype index = 0; index < std::min<qsizetype>(words.size(), 2); ++index) {
+        states |= quint64(words[index]) << (32 * index);
+    }
+    return states;
+}
+
+bool has(quint64 states, int state) { return (states & (quint64(1) << state)) != 0; }
+
+/// The bus name, among the registry's applications, of the one that `processIdentifier` runs.
+QCoro::Task<std::optional<QString>> applicationOf(QDBusConnection bus, qint64 processIdentifier) {
+    QDBusPendingCall listing = ask(bus, {QStringLiteral("org.a11y.atspi.Registry"), kRootPath}, kAccessible,
+                                   QStringLiteral("GetChildren"));
+    const QDBusMessage applications = co_await listing;
+    if (!answered(applications)) {
+        co_return std::nullopt;
+    }
+    const QList<Element> listed = elementsOf(applications.arguments().first());
+    // All questions out before the first answer is awaited.
+    QList<QDBusPendingCall> processes;
+    for (const Element& application : listed) {
+        QDBusMessage question = QDBusMessage::createMethodCall(
+            QStringLiteral("org.freedesktop.DBus"), QStringLiteral("/org/freedesktop/DBus"),
+            QStringLiteral("org.freedesktop.DBus"), QStringLiteral("GetConnectionUnixProcessID"));
+        question.setArguments({application.service});
+        processes.append(bus.asyncCall(question, kCallTimeoutMs));
+    }
+    std::optional<QString> found;
+    for (qsizetype index = 0; index < processes.size(); ++index) {
+        const QDBusMessage process = co_await processes[index];
+        if (!found && answered(process) && process.arguments().first().toLongLong() == processIdentifier) {
+            found = listed[index].service;
+        }
+    }
+    co_return found;
+}
+
+/// The application's element that has the focus: breadth first from its root, in its active
+/// window when it says which that is, through what shows only.
+QCoro::Task<std::optional<Element>> focusedElementOf(QDBusConnection bus, QString service) {
+    QList<Element> level{{service, kRootPath}};
+    qsizetype seen = 1;
+    for (int depth = 0; depth <= kWalkDepth && !level.isEmpty(); ++depth) {
+        QList<QDBusPendingCall> stateCalls;
+        for (const Element& element : level) {
+            stateCalls.append(ask(bus, element, kAccessible, QStringLiteral("GetState")));
+        }
+        QList<Element> open;
+        QList<Element> active;
+        for (qsizetype index = 0; index < level.size(); ++index) {
+            const QDBusMessage reply = co_await stateCalls[index];
+            if (!answered(reply)) {
+                continue;
+            }
+            const quint64 states = statesOf(reply.arguments().first());
+            if (depth > 0 && has(states, kStateFocused)) {
+                co_return level[index];
+            }
+            if (depth > 0 && (!has(states, kStateShowing) || has(states, kStateManagesDescendants))) {
+                continue;
+            }
+            open.append(level[index]);
+            if (depth == 1 && has(states, kStateActive)) {
+                active.append(level[index]);
+            }
+        }
+        if (!active.isEmpty()) {
+            open = active;
+        }
+        QList<QDBusPendingCall> childCalls;
+        for (const Element& element : open) {
+            childCalls.append(ask(bus, element, kAccessible, QStringLiteral("GetChildren")));
+        }
+        QList<Element> next;
+        for (QDBusPendingCall& call : childCalls) {
+            const QDBusMessage reply = co_await call;
+            if (answered(reply)) {
+                next.append(elementsOf(reply.arguments().first()));
+            }
+        }
+        if (seen + next.size() > kWalkElements) {
+            next.resize(std::max<qsizetype>(0, kWalkElements - seen));
+        }
+        seen += next.size();
+        level = std::move(next);
+    }
+    co_return std::nullopt;
+}
+
+/// The selected text of an element that offers text, its selections joined by line feeds;
+/// none when it offers no text.
+QCoro::Task<std::optional<QString>> selectedTextOf(QDBusConnection bus, Element element) {
+    QDBusPendingCall counting = ask(bus, element, kText, QStringLiteral("GetNSelections"));
+    const QDBusMessage count = co_await counting;
+    if (!answered(count)) {
+        co_return std::nullopt;
+    }
+    QStringList parts;
+    for (int index = 0; index < count.arguments().first().toInt(); ++index) {
+        QDBusPendingCall bounds = ask(bus, element, kText, QStringLiteral("GetSelection"), {index});
+        const QDBusMessage range = co_await bounds;
+        if (!answered(range) || range.arguments().size() < 2) {
+            co_return std::nullopt;
+        }
+        const int start = range.arguments().at(0).toInt();
+        const int end = range.arguments().at(1).toInt();
+        if (start == end) {
+            continue;
+        }
+        QDBusPendingCall reading =
+            ask(bus, element, kText, QStringLiteral("GetText"), {std::min(start, end), std::max(start, end)});
+        const QDBusMessage text = co_await reading;
+        if (!answered(text)) {
+            co_return std::nullopt;
+        }
+        parts.append(text.arguments().first().toString());
+    }
+    co_return parts.join(QLatin1Char('\n'));
+}
+
+/// Blocking: on a pool thread. QtDBus waits for the bus's handshake without end, so the bus is
+/// first asked whether it answers at all.
+std::optional<QDBusConnection> connectAccessibilityBus(const QString& address, const QString& name) {
+    if (!busAnswers(address.toUtf8(), kConnectLimit).value_or(true)) {
+        return std::nullopt;
+    }
+    QDBusConnection connection = QDBusConnection::connectToBus(address, name);
+    if (!connection.isConnected()) {
+        QDBusConnection::disconnectFromBus(name);
+        return std::nullopt;
+    }
+    return connection;
+}
+
+} // namespace
+
+AtspiSelectedTextReader::AtspiSelectedTextReader(QObject* parent)
+    : SelectedTextReader(parent) {}
+
+void AtspiSelectedTextReader::attachSessionBus(QDBusConnection bus) {
+    if (!m_session && bus.isConnected()) {
+        m_session = std::move(bus);
+    }
+}
+
+QString AtspiSelectedTextReader::callName() const { return QStringLiteral("AT-SPI Text"); }
+
+QCoro::Task<std::optional<QDBusConnection>> AtspiSelectedTextReader::accessibilityBus() {
+    if (m_accessibility && m_accessibility->isConnected()) {
+        co_return m_accessibility;
+    }
+    if (!m_connecting) {
+        if (!m_session) {
+            co_return std::nullopt;
+        }
+        // Asked each time there is no connection: the bus may have been started (or restarted
+        // at another address) since.
+        QDBusMessage question =
+            QDBusMessage::createMethodCall(QStringLiteral("org.a11y.Bus"), QStringLiteral("/org/a11y/bus"),
+                                           QStringLiteral("org.a11y.Bus"), QStringLiteral("GetAddress"));
+        QDBusPendingCall asking = m_session->asyncCall(question, kCallTimeoutMs);
+        const QDBusMessage reply = co_await asking;
+        if (m_accessibility && m_accessibility->isConnected()) {
+            co_return m_accessibility;
+        }
+        if (m_connecting) {
+            // Another read asked at the same time and is connecting: join it below.
+        } else if (!answered(reply) || reply.arguments().first().toString().isEmpty()) {
+            qCInfo(lcAccessibility).noquote()
+                << QStringLiteral("No accessibility bus: %1").arg(reply.errorMessage());
+            co_return std::nullopt;
+        } else {
+            if (m_accessibility) {
+                QDBusConnection::disconnectFromBus(m_accessibility->name());
+                m_accessibility.reset();
+            }
+            const QString name = QStringLiteral("mivo_accessibility_bus_%1").arg(++m_connections);
+            m_connecting =
+                QtConcurrent::run(connectAccessibilityBus, reply.arguments().first().toString(), name);
+        }
+    }
+    QFuture<std::optional<QDBusConnection>> connecting = *m_connecting;
+    co_await connecting;
+    m_connecting.reset();
+    const std::optional<QDBusConnection> connection =
+        connecting.resultCount() > 0 ? connecting.result() : std::nullopt;
+    if (connection && !m_accessibility) {
+        m_accessibility = connection;
+    } else if (!connection) {
+        qCInfo(lcAccessibility) << "The accessibility bus did not take a connection";
+    }
+    co_return m_accessibility;
+}
+
+QCoro::Task<FocusedSelection> AtspiSelectedTextReader::readFocusedSelection(qint64 processIdentifier) {
+    auto connecting = accessibilityBus();
+    const std::optional<QDBusConnection> bus = co_await connecting;
+    if (!bus) {
+        co_return FocusedSelection{std::nullopt, QStringLiteral("no accessibility bus")};
+    }
+    auto finding = applicationOf(*bus, processIdentifier);
+    const std::optional<QString> application = co_await finding;
+    if (!application) {
+        co_return FocusedSelection{std::nullopt,
+                                   QStringLiteral("the application is not on the accessibility bus")};
+    }
+    auto walking = focusedElementOf(*bus, *application);
+    const std::optional<Element> focused = co_await walking;
+    if (!focused) {
+        co_return FocusedSelection{std::nullopt, QStringLiteral("no focused element was found")};
+    }
+    auto reading = selectedTextOf(*bus, *focused);
+    std::optional<QString> text = co_await reading;
+    if (!text) {
+        co_return FocusedSelection{std::nullopt, QStringLiteral("the focused element offers no text")};
+    }
+    co_return FocusedSelection{std::move(text), {}};
+}
+
+} // namespace mivo
