@@ -6,6 +6,7 @@
 
 #include <QFile>
 #include <QLoggingCategory>
+#include <algorithm>
 #include <array>
 #include <dlfcn.h>
 #include <mutex>

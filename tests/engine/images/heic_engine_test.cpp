@@ -57,6 +57,19 @@ QByteArray withGridCanvas(QByteArray file, quint16 width, quint16 height) {
     return file;
 }
 
+/// The primary grid of `file` made an identity ("iden") of item 99, which the file does not hold.
+QByteArray withIdentityOfAMissingItem(QByteArray file) {
+    const qsizetype grid = file.indexOf("grid");
+    EXPECT_GE(grid, 0);
+    file.replace(grid, 4, "iden");
+    const qsizetype dimg = file.indexOf("dimg");
+    EXPECT_GE(dimg, 0);
+    // from (16 bits), count (16 bits), then the first item it names
+    file[dimg + 8] = 0;
+    file[dimg + 9] = 99;
+    return file;
+}
+
 long peakResidentKiB() {
     rusage usage{};
     getrusage(RUSAGE_SELF, &usage);
@@ -115,8 +128,10 @@ TEST_F(HeicTest, ConvertedImagesAreWrittenAsHeicAndReadBack) {
     ASSERT_TRUE(heicWritingAvailable() && heicReadingAvailable());
     EXPECT_TRUE(writableImageFormats().contains("heic"));
     // Odd sides, and one with alpha: the encoder pads what HEVC cannot code and keeps the alpha.
-    for (const QImage& image : {test::quadrantImage(64, 48), test::quadrantImage(33, 17),
-                                test::quadrantImage(2, 2), test::quadrantImage(40, 30, true)}) {
+    // libheif writes a 64 × 64 image as one coded item, the others as a one-tile grid.
+    for (const QImage& image :
+         {test::quadrantImage(64, 64), test::quadrantImage(64, 48), test::quadrantImage(33, 17),
+          test::quadrantImage(2, 2), test::quadrantImage(40, 30, true)}) {
         SCOPED_TRACE(testing::Message() << image.width() << "x" << image.height());
         const QString path = write(image, {{QStringLiteral("quality"), 85}});
         EXPECT_TRUE(QFileInfo(path).fileName().endsWith(QStringLiteral(".heic")));
@@ -181,6 +196,8 @@ TEST_F(HeicTest, DamagedFilesAreRefusedQuicklyWithinBoundedMemory) {
         {"heic-brand-then-noise", ftypBox + QByteArray(4096, '\xAB'), Case::unreadableSource},
         {"zero-size-image", withDeclaredSize(good, 0, 0), Case::unreadableSource},
         {"zero-size-grid", withGridCanvas(good, 0, 48), Case::unreadableSource},
+        // libheif 1.15 asserts that an identity names an image: an abort, were it let through.
+        {"identity-of-a-missing-item", withIdentityOfAMissingItem(good), Case::unreadableSource},
         {"huge-declared-size", withDeclaredSize(good, 30000, 30000), Case::imageTooLarge},
         // libheif allocates a grid's canvas from the grid's description alone.
         {"huge-grid-canvas", withGridCanvas(good, 28005, 29793), Case::imageTooLarge},

@@ -4,8 +4,10 @@
 #include "engine/images/heif_codec_module.h"
 #include "engine/images/modules/heif_derived_size.h"
 
+#include <algorithm>
 #include <cstring>
 #include <libheif/heif.h>
+#include <limits>
 #include <memory>
 #include <mutex>
 
@@ -81,11 +83,11 @@ HeifDecodeOutcome decodeInto(const uchar* data, qsizetype size, const HeifDecode
         }
     }
     // A grid's or overlay's canvas is allocated from its own description, not from "ispe".
-    const mivo::HeifPrimaryCanvas canvas = mivo::heifPrimaryCanvas(data, size);
-    if (canvas.kind == mivo::HeifPrimaryCanvas::Kind::unknown) {
+    const std::optional<QList<mivo::HeifDerivedCanvas>> canvases = mivo::heifDerivedCanvases(data, size);
+    if (!canvases) {
         return HeifDecodeOutcome::unreadable;
     }
-    if (canvas.kind == mivo::HeifPrimaryCanvas::Kind::derived) {
+    for (const mivo::HeifDerivedCanvas& canvas : *canvases) {
         if (canvas.width < 1 || canvas.height < 1) {
             return HeifDecodeOutcome::unreadable;
         }

@@ -1,6 +1,8 @@
 #include "engine/images/modules/heif_derived_size.h"
 
+#include <algorithm>
 #include <cstring>
+#include <iterator>
 
 namespace mivo {
 
@@ -29,6 +31,10 @@ public:
         }
         m_position += bytes;
         return value;
+    }
+    void fail() {
+        m_failed = true;
+        m_position = m_size;
     }
     void skip(qsizetype bytes) {
         if (bytes < 0 || remaining() < bytes) {
@@ -83,6 +89,7 @@ std::optional<Box> nextBox(Bytes& range) {
     }
     const qsizetype header = range.position() - begin;
     if (range.failed() || size < quint64(header) || size - quint64(header) > quint64(range.remaining())) {
+        range.fail();
         return std::nullopt;
     }
     const qsizetype length = qsizetype(size) - header;
@@ -101,7 +108,8 @@ bool forEachChild(const Bytes& parent, const Box& box, qsizetype offset, Visit v
     while (const std::optional<Box> child = nextBox(children)) {
         visit(children, *child);
     }
-    return !children.failed();
+    // Bytes left over are a box that does not fit its parent, which libheif may still read.
+    return !children.failed() && children.remaining() == 0;
 }
 
 struct Location {
@@ -147,8 +155,13 @@ std::optional<Location> itemLocation(Bytes iloc, quint32 itemID) {
     return std::nullopt;
 }
 
-/// The type of item `itemID` in the "iinf" box.
-std::optional<quint32> itemType(const Bytes& meta, const Box& iinf, quint32 itemID) {
+struct Item {
+    quint32 id = 0;
+    quint32 type = 0;
+};
+
+/// The items the "iinf" box lists; none when an entry cannot be read.
+std::optional<QList<Item>> items(const Bytes& meta, const Box& iinf) {
     Bytes header = meta.sub(iinf.start, iinf.length);
     const quint64 version = header.read(1);
     header.skip(3);
@@ -156,31 +169,75 @@ std::optional<quint32> itemType(const Bytes& meta, const Box& iinf, quint32 item
     if (header.failed()) {
         return std::nullopt;
     }
-    std::optional<quint32> found;
-    forEachChild(meta, iinf, header.position(), [&](const Bytes& children, const Box& infe) {
-        if (infe.type != fourCC("infe") || found) {
+    QList<Item> found;
+    bool readable = true;
+    const bool followed =
+        forEachChild(meta, iinf, header.position(), [&](const Bytes& children, const Box& infe) {
+            if (infe.type != fourCC("infe")) {
+                return;
+            }
+            Bytes entry = children.sub(infe.start, infe.length);
+            const quint64 entryVersion = entry.read(1);
+            entry.skip(3);
+            if (entryVersion < 2) {
+                return; // no item type: never a derived image
+            }
+            const quint64 id = entry.read(entryVersion == 2 ? 2 : 4);
+            entry.skip(2); // item_protection_index
+            const quint32 type = quint32(entry.read(4));
+            if (entry.failed()) {
+                readable = false;
+                return;
+            }
+            found.append({quint32(id), type});
+        });
+    if (!followed || !readable) {
+        return std::nullopt;
+    }
+    return found;
+}
+
+bool isImageItem(const QList<Item>& listed, quint64 id) {
+    // The item types libheif 1.15 reads as images.
+    static constexpr quint32 imageTypes[] = {fourCC("hvc1"), fourCC("grid"), fourCC("iden"), fourCC("iovl"),
+                                             fourCC("av01")};
+    return std::any_of(listed.cbegin(), listed.cend(), [id](const Item& item) {
+        return item.id == id &&
+               std::find(std::begin(imageTypes), std::end(imageTypes), item.type) != std::end(imageTypes);
+    });
+}
+
+/// Whether every item that a derivation ("dimg") or an auxiliary image ("auxl") names, on
+/// either side, is an image item: libheif 1.15 asserts so while decoding, and a failed
+/// assertion would end the whole process.
+bool referencesNameImages(const Bytes& meta, const Box& iref, const QList<Item>& listed) {
+    Bytes header = meta.sub(iref.start, iref.length);
+    const quint64 version = header.read(1);
+    header.skip(3);
+    if (header.failed() || version > 1) {
+        return false;
+    }
+    const int idBytes = version == 0 ? 2 : 4;
+    bool sound = true;
+    const bool followed = forEachChild(meta, iref, 4, [&](const Bytes& children, const Box& reference) {
+        if (reference.type != fourCC("dimg") && reference.type != fourCC("auxl")) {
             return;
         }
-        Bytes entry = children.sub(infe.start, infe.length);
-        const quint64 entryVersion = entry.read(1);
-        entry.skip(3);
-        if (entryVersion < 2) {
-            return;
-        }
-        const quint64 id = entry.read(entryVersion == 2 ? 2 : 4);
-        entry.skip(2); // item_protection_index
-        const quint32 type = quint32(entry.read(4));
-        if (!entry.failed() && id == itemID) {
-            found = type;
+        Bytes entry = children.sub(reference.start, reference.length);
+        const quint64 from = entry.read(idBytes);
+        const quint64 count = entry.read(2);
+        sound = sound && !entry.failed() && isImageItem(listed, from);
+        for (quint64 i = 0; i < count && sound; ++i) {
+            const quint64 to = entry.read(idBytes);
+            sound = !entry.failed() && isImageItem(listed, to);
         }
     });
-    return found;
+    return followed && sound;
 }
 
 } // namespace
 
-HeifPrimaryCanvas heifPrimaryCanvas(const uchar* data, qsizetype size) {
-    const HeifPrimaryCanvas unknown;
+std::optional<QList<HeifDerivedCanvas>> heifDerivedCanvases(const uchar* data, qsizetype size) {
     Bytes file(data, size);
     std::optional<Box> meta;
     while (const std::optional<Box> box = nextBox(file)) {
@@ -190,76 +247,76 @@ HeifPrimaryCanvas heifPrimaryCanvas(const uchar* data, qsizetype size) {
         }
     }
     if (!meta) {
-        return unknown;
+        return std::nullopt;
     }
-    std::optional<quint32> primary;
     std::optional<Box> iinf;
     std::optional<Box> iloc;
     std::optional<Box> idat;
+    std::optional<Box> iref;
     const Bytes whole(data, size);
-    // "meta" is a full box: four bytes of version and flags before its children.
-    forEachChild(whole, *meta, 4, [&](const Bytes& children, const Box& box) {
-        Bytes payload = children.sub(box.start, box.length);
-        if (box.type == fourCC("pitm") && !primary) {
-            const quint64 version = payload.read(1);
-            payload.skip(3);
-            const quint64 id = payload.read(version == 0 ? 2 : 4);
-            if (!payload.failed()) {
-                primary = quint32(id);
-            }
-        } else if (box.type == fourCC("iinf") && !iinf) {
+    // "meta" is a full box: four bytes of version and flags before its children, whose
+    // positions are relative to what follows them.
+    const bool followed = forEachChild(whole, *meta, 4, [&](const Bytes&, const Box& box) {
+        if (box.type == fourCC("iinf") && !iinf) {
             iinf = box;
         } else if (box.type == fourCC("iloc") && !iloc) {
             iloc = box;
         } else if (box.type == fourCC("idat") && !idat) {
             idat = box;
+        } else if (box.type == fourCC("iref") && !iref) {
+            iref = box;
         }
     });
-    // The children's positions are relative to the meta payload.
+    if (!followed || !iinf || meta->length < 4) {
+        return std::nullopt;
+    }
     const Bytes metaPayload = whole.sub(meta->start + 4, meta->length - 4);
-    if (!primary || !iinf) {
-        return unknown;
+    const std::optional<QList<Item>> listed = items(metaPayload, *iinf);
+    if (!listed) {
+        return std::nullopt;
     }
-    const std::optional<quint32> type = itemType(metaPayload, *iinf, *primary);
-    if (!type) {
-        return unknown;
+    if (iref && !referencesNameImages(metaPayload, *iref, *listed)) {
+        return std::nullopt;
     }
-    const bool grid = *type == fourCC("grid");
-    if (!grid && *type != fourCC("iovl")) {
-        // Identity-derived items ("iden") wrap another item, possibly a grid: not followed.
-        return *type == fourCC("iden") ? unknown : HeifPrimaryCanvas{HeifPrimaryCanvas::Kind::coded, 0, 0};
+    QList<HeifDerivedCanvas> canvases;
+    for (const Item& item : *listed) {
+        const bool grid = item.type == fourCC("grid");
+        if (!grid && item.type != fourCC("iovl")) {
+            continue;
+        }
+        if (!iloc) {
+            return std::nullopt;
+        }
+        const std::optional<Location> location =
+            itemLocation(metaPayload.sub(iloc->start, iloc->length), item.id);
+        if (!location || location->offset > quint64(size) || location->length > quint64(size)) {
+            return std::nullopt;
+        }
+        Bytes description(nullptr, 0);
+        if (location->constructionMethod == 0) {
+            description = whole.sub(qsizetype(location->offset), qsizetype(location->length));
+        } else if (location->constructionMethod == 1 && idat) {
+            description = metaPayload.sub(idat->start, idat->length)
+                              .sub(qsizetype(location->offset), qsizetype(location->length));
+        } else {
+            return std::nullopt;
+        }
+        description.skip(1); // version
+        const quint64 flags = description.read(1);
+        const int fieldBytes = (flags & 1) != 0 ? 4 : 2;
+        if (grid) {
+            description.skip(2); // rows and columns, each minus one
+        } else {
+            description.skip(8); // the fill colour's four 16-bit channels
+        }
+        const quint64 width = description.read(fieldBytes);
+        const quint64 height = description.read(fieldBytes);
+        if (description.failed()) {
+            return std::nullopt;
+        }
+        canvases.append({qint64(width), qint64(height)});
     }
-    if (!iloc) {
-        return unknown;
-    }
-    const std::optional<Location> location =
-        itemLocation(metaPayload.sub(iloc->start, iloc->length), *primary);
-    if (!location || location->offset > quint64(size) || location->length > quint64(size)) {
-        return unknown;
-    }
-    Bytes description(nullptr, 0);
-    if (location->constructionMethod == 0) {
-        description = whole.sub(qsizetype(location->offset), qsizetype(location->length));
-    } else if (location->constructionMethod == 1 && idat) {
-        description = metaPayload.sub(idat->start, idat->length)
-                          .sub(qsizetype(location->offset), qsizetype(location->length));
-    } else {
-        return unknown;
-    }
-    description.skip(1); // version
-    const quint64 flags = description.read(1);
-    const int fieldBytes = (flags & 1) != 0 ? 4 : 2;
-    if (grid) {
-        description.skip(2); // rows and columns, each minus one
-    } else {
-        description.skip(8); // the fill colour's four 16-bit channels
-    }
-    const quint64 width = description.read(fieldBytes);
-    const quint64 height = description.read(fieldBytes);
-    if (description.failed()) {
-        return unknown;
-    }
-    return {HeifPrimaryCanvas::Kind::derived, qint64(width), qint64(height)};
+    return canvases;
 }
 
 } // namespace mivo

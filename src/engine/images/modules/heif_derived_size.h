@@ -1,30 +1,24 @@
 #pragma once
 
+#include <QList>
 #include <QtGlobal>
 #include <optional>
 
 namespace mivo {
 
-/// What a HEIF file's primary item is, read from its boxes (ISO/IEC 23008-12).
-struct HeifPrimaryCanvas {
-    enum class Kind {
-        /// A coded image: its size is the one its "ispe" property declares.
-        coded,
-        /// A grid or overlay: libheif draws it on a canvas of the size its own description
-        /// declares, whatever its "ispe" says.
-        derived,
-        /// The boxes could not be followed to an answer, or the item is of another derived kind.
-        unknown,
-    };
-    Kind kind = Kind::unknown;
-    /// The canvas of a derived item.
+/// The canvas a derived image item of a HEIF file is drawn on (ISO/IEC 23008-12).
+struct HeifDerivedCanvas {
     qint64 width = 0;
     qint64 height = 0;
 };
 
-/// The primary item of the HEIF file in `data`: libheif 1.15 allocates the canvas of a grid
-/// ("grid") or overlay ("iovl") image from the item's own description, without a limit on its
-/// pixels, so that size has to be known before a decode. Pure; never reads past `size`.
-HeifPrimaryCanvas heifPrimaryCanvas(const uchar* data, qsizetype size);
+/// The canvases of every grid ("grid") and overlay ("iovl") item of the HEIF file in `data`:
+/// libheif 1.15 allocates such a canvas from the item's own description, whatever its "ispe"
+/// says and without a limit on its pixels, for the primary image and for its alpha plane alike,
+/// so these sizes have to be known before a decode. None when the boxes cannot be followed to
+/// every such description, or when a derivation or auxiliary reference names an item that is
+/// no image (libheif 1.15 asserts that it is one, ending the process). Pure; never reads past
+/// `size`.
+std::optional<QList<HeifDerivedCanvas>> heifDerivedCanvases(const uchar* data, qsizetype size);
 
 } // namespace mivo
