@@ -23,6 +23,9 @@ packages=(
   openssl
   # Zip archives: the diagnostics export of the execution log
   libzip-dev
+  # HEIC images: libheif (its libde265 decoder and x265 encoder come with libheif1); the tests
+  # check files against its own heif-enc and heif-convert
+  libheif-dev libheif-examples
   # Sound devices, volume and mute (PulseAudio or PipeWire's Pulse server)
   libpulse-dev
   # USB devices plugged in and out

@@ -30,9 +30,12 @@ extern "C" const char* __asan_default_options() { return "intercept_strstr=0"; }
 extern "C" int __lsan_is_turned_off() { return tierIs("ui") || tierIs("system") ? 1 : 0; }
 
 // Caches that Qt and the libraries below it keep until the process exits (libcrypto: the
-// random state of each thread that libzip's temporary file names drew from).
+// random state of each thread that libzip's temporary file names drew from). x265 3.5, which
+// libheif encodes HEIC with, keeps one block (about 1 KiB) of every encoder it opened: a fault
+// of the library, not of its callers.
 extern "C" const char* __lsan_default_suppressions() {
     return "leak:libfontconfig\n"
+           "leak:libx265\n"
            "leak:libcrypto\n"
            "leak:libdbus-1\n"
            "leak:QtPrivate::QMetaTypeForType\n"

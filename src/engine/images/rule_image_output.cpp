@@ -1,5 +1,6 @@
 #include "engine/images/rule_image_output.h"
 
+#include "engine/images/heif_codec.h"
 #include "engine/images/rule_image_action_error.h"
 #include "engine/images/rule_image_source_resolution.h"
 #include "storage/file_operations.h"
@@ -59,6 +60,18 @@ void prepareCacheFolder(const QString& folder) {
     }
 }
 
+/// Writes `image` into `file`: HEIC through libheif (Qt has no writer for it; only the
+/// "quality" property applies), every other format through Qt's image writer.
+bool encodeImage(QFile& file, const QImage& image, const QByteArray& format, const QVariantMap& properties) {
+    if (format == "heic") {
+        const QByteArray encoded = encodeHeic(image, properties.value(QStringLiteral("quality"), -1).toInt());
+        return file.write(encoded) == encoded.size();
+    }
+    QImageWriter writer(&file, format);
+    applyProperties(writer, properties);
+    return writer.write(image);
+}
+
 void writeImageFile(const QImage& image, const QByteArray& format, const QVariantMap& properties,
                     const QString& target) {
     QFile file(target);
@@ -68,9 +81,7 @@ void writeImageFile(const QImage& image, const QByteArray& format, const QVarian
                    QFileDevice::ReadOwner | QFileDevice::WriteOwner)) {
         throw RuleImageActionError(Case::fileWriteFailed);
     }
-    QImageWriter writer(&file, format);
-    applyProperties(writer, properties);
-    if (!writer.write(image) || !file.flush()) {
+    if (!encodeImage(file, image, format, properties) || !file.flush()) {
         throw RuleImageActionError(Case::fileWriteFailed);
     }
     file.close();
@@ -103,7 +114,7 @@ QString writeImageToScreenshotCache(const QImage& image, const QString& typeIden
             throw RuleImageActionError(Case::fileWriteFailed);
         }
         const QByteArray format = writerFormat(typeIdentifier);
-        if (format.isEmpty() || !QImageWriter::supportedImageFormats().contains(format)) {
+        if (format.isEmpty() || !writableImageFormats().contains(format)) {
             throw RuleImageActionError(Case::unsupportedFormat);
         }
         writeImageFile(image, format, properties, target);
@@ -118,6 +129,14 @@ QString writeImageToScreenshotCache(const QImage& image, const QString& typeIden
         throw;
     }
     return target;
+}
+
+QList<QByteArray> writableImageFormats() {
+    QList<QByteArray> formats = QImageWriter::supportedImageFormats();
+    if (heicWritingAvailable() && !formats.contains("heic")) {
+        formats.append("heic");
+    }
+    return formats;
 }
 
 std::pair<QString, QString> imageOutputType(const QString& typeIdentifier) {

@@ -2,8 +2,10 @@
 
 #include "model/configurations/rule_image_source_configuration.h"
 
+#include <QByteArray>
 #include <QDateTime>
 #include <QImage>
+#include <QList>
 #include <QString>
 #include <QVariantMap>
 #include <optional>
@@ -23,13 +25,20 @@ QString screenshotCacheFileName(const QString& prefix, const QDateTime& now, con
 /// The cache is pruned before the write and again after it (keeping the new file), with the
 /// cache's limits; `now` is the time of the call, later times are derived from it.
 ///
+/// HEIC ("public.heic") is written through libheif with the "quality" property alone.
+///
 /// Blocking, any thread; writes from all threads run one at a time. Throws RuleImageActionError:
-/// `unsupportedFormat` for a type no writer here makes (HEIC among them), `fileWriteFailed` for
+/// `unsupportedFormat` for a type no writer here makes, `fileWriteFailed` for
 /// any failure to make the folder, prune or write; nothing of a failed write is left behind.
 QString writeImageToScreenshotCache(const QImage& image, const QString& typeIdentifier,
                                     const QString& extension, const QString& prefix,
                                     const QVariantMap& properties, const QString& folder,
                                     const QDateTime& now);
+
+/// The formats `writeImageToScreenshotCache` can write here, as Qt's image writer names them
+/// ("png", "jpeg", ...): Qt's own and "heic" where libheif can encode it. The first call loads
+/// the HEIF module; any thread.
+QList<QByteArray> writableImageFormats();
 
 /// The output type (identifier, extension) of an action that keeps its source's type: PNG,
 /// JPEG ("jpg"), HEIC and TIFF. Throws RuleImageActionError `unsupportedFormat` for any other.

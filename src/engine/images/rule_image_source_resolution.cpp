@@ -2,12 +2,14 @@
 
 #include "engine/actions/rule_action_registry.h"
 #include "engine/actions/rule_action_variable_resolver.h"
+#include "engine/images/heif_codec.h"
 #include "model/configurations/rule_text_composition.h"
 #include "model/json/json_coding.h"
 #include "shared/user_path.h"
 
 #include <QCollator>
 #include <QDir>
+#include <QFile>
 #include <QFileInfo>
 #include <QHash>
 #include <QImageReader>
@@ -29,10 +31,37 @@ using V = RuleLoggerLoggedValue;
 /// default (128 MiB) would refuse images the limits accept.
 constexpr int kDecodeAllocationLimitMiB = 400;
 
+/// The first bytes of a file: enough for a HEIF file's "ftyp" box.
+constexpr qint64 kHeaderPeekBytes = 64;
+
+/// A HEIF file, decoded by libheif: Qt has no reader for it. The file is mapped, not read:
+/// libheif reads only the boxes and the coded data of the primary image.
+std::variant<RuleResolvedImage, Case> tryReadHeifFile(QFile& file, const QString& typeIdentifier) {
+    const qint64 size = file.size();
+    uchar* mapped = size > 0 ? file.map(0, size) : nullptr;
+    if (!mapped) {
+        return Case::unreadableSource;
+    }
+    std::variant<QImage, Case> decoded = decodeHeif(mapped, size);
+    file.unmap(mapped);
+    if (const Case* failure = std::get_if<Case>(&decoded)) {
+        return *failure;
+    }
+    return RuleResolvedImage{std::move(std::get<QImage>(decoded)), typeIdentifier, V::object({})};
+}
+
 std::variant<RuleResolvedImage, Case> tryReadImageFile(const QString& path) {
     // The limit is process-wide in Qt; every reader of images shares this one setting.
     static std::once_flag raised;
     std::call_once(raised, [] { QImageReader::setAllocationLimit(kDecodeAllocationLimitMiB); });
+    QFile file(path);
+    if (file.open(QIODevice::ReadOnly)) {
+        const QString heifType = heifTypeIdentifier(file.peek(kHeaderPeekBytes));
+        if (!heifType.isEmpty()) {
+            return tryReadHeifFile(file, heifType);
+        }
+    }
+    file.close();
     QImageReader reader(path);
     if (!reader.canRead()) {
         return Case::unreadableSource;

@@ -5,6 +5,7 @@
 #include "engine/actions/rule_action_execution_error.h"
 #include "engine/actions/rule_action_registry.h"
 #include "engine/actions/rule_numeric_value_resolution.h"
+#include "engine/images/rule_image_source_resolution.h"
 #include "model/configurations/rule_capture_target.h"
 #include "model/configurations/rule_image_source_configuration.h"
 #include "platform/sim/simulated_platform.h"
@@ -397,6 +398,14 @@ TEST_F(ImageActionsTest, ConversionsChooseTheirFormatAndTheCacheIsPrivate) {
     EXPECT_TRUE(
         jpeg.outputs.at(QStringLiteral("action.convert-image.file-path")).asString()->endsWith(u".jpg"));
     EXPECT_EQ(jpeg.logDetails.at(QStringLiteral("outputFormat")), V::string(QStringLiteral("jpeg")));
+    // HEIC through libheif: a real HEIC file of the same size.
+    const RuleActionExecutionResult heic = test::runTask(convertTo("heic"));
+    const QString heicPath = *heic.outputs.at(QStringLiteral("action.convert-image.file-path")).asString();
+    EXPECT_TRUE(heicPath.endsWith(u".heic"));
+    EXPECT_EQ(heic.logDetails.at(QStringLiteral("outputFormat")), V::string(QStringLiteral("heic")));
+    const RuleResolvedImage heicRead = readImageFile(heicPath);
+    EXPECT_EQ(heicRead.typeIdentifier, QStringLiteral("public.heic"));
+    EXPECT_EQ(heicRead.image.size(), QSize(12, 8));
     const auto gif = runTask(codedErrorOf(convertTo("gif")));
     ASSERT_TRUE(gif);
     EXPECT_EQ(gif->code, QStringLiteral("image_configuration_invalid"));

@@ -317,11 +317,12 @@ TEST_F(ImageTest, CacheFilesAreNamedUniquelyAndRoundTripThroughTheWriters) {
         }
     }
 
-    // No HEIC writer exists here: refused, and nothing is left behind.
+    // No GIF writer exists here: refused, and nothing is left behind.
     const qsizetype before = QDir(cache).entryList(QDir::Files).size();
     EXPECT_EQ(failureOf([&] {
-                  writeImageToScreenshotCache(image, QStringLiteral("public.heic"), QStringLiteral("heic"),
-                                              QStringLiteral("Converted-Image"), {}, cache, now);
+                  writeImageToScreenshotCache(image, QStringLiteral("com.compuserve.gif"),
+                                              QStringLiteral("gif"), QStringLiteral("Converted-Image"), {},
+                                              cache, now);
               }),
               Case::unsupportedFormat);
     EXPECT_EQ(QDir(cache).entryList(QDir::Files).size(), before);

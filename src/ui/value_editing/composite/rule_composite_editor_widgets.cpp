@@ -1,5 +1,6 @@
 #include "ui/value_editing/composite/rule_composite_editor_widgets.h"
 
+#include "engine/images/rule_image_output.h"
 #include "model/configurations/rule_image_source_configuration.h"
 #include "model/configurations/rule_text_composition.h"
 #include "model/definitions/component_support_texts.h"
@@ -21,7 +22,6 @@
 
 #include <QApplication>
 #include <QHBoxLayout>
-#include <QImageWriter>
 #include <algorithm>
 
 namespace mivo {
@@ -29,8 +29,8 @@ namespace mivo {
 namespace {
 
 /// What the image writer can write here, asked once: the plugins do not change while Mivo runs.
-const QList<QByteArray>& writableImageFormats() {
-    static const QList<QByteArray> formats = QImageWriter::supportedImageFormats();
+const QList<QByteArray>& writableImageFormatsHere() {
+    static const QList<QByteArray> formats = writableImageFormats();
     return formats;
 }
 
@@ -213,7 +213,7 @@ void RuleImageSettingsEditorWidget::setValue(RuleValueBinding value, RuleVariabl
     }
     const QList<RuleImageSettingsItem> items =
         m_kind == Kind::resize ? imageResizeEditorItems(m_value, m_variableScope)
-                               : imageConversionEditorItems(m_value, writableImageFormats());
+                               : imageConversionEditorItems(m_value, writableImageFormatsHere());
     for (int index = 0; index < m_pieces.size() && index < items.size(); ++index) {
         if (auto* numeric = qobject_cast<RuleNumericValueEditorWidget*>(m_pieces[index])) {
             numeric->setEditor(std::get<RuleNumericValueEditor>(items[index]));
@@ -231,7 +231,7 @@ void RuleImageSettingsEditorWidget::rebuild() {
         m_kind == Kind::resize && imageResizeOptions(m_value.get()).mode == RuleImageResizeMode::percentage;
     const QList<RuleImageSettingsItem> items =
         m_kind == Kind::resize ? imageResizeEditorItems(m_value, m_variableScope)
-                               : imageConversionEditorItems(m_value, writableImageFormats());
+                               : imageConversionEditorItems(m_value, writableImageFormatsHere());
     for (const RuleImageSettingsItem& item : items) {
         auto [widget, refresh] = settingsPiece(item, m_services);
         m_flow->addPiece(widget);

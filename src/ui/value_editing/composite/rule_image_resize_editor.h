@@ -15,7 +15,7 @@ namespace mivo {
 using RuleImageSettingsItem = std::variant<QString, RuleComponentValueEditor, RuleNumericValueEditor>;
 
 /// The format menu alone. It offers only the formats the image writer can write here
-/// (`writableFormats`, as QImageWriter::supportedImageFormats names them: "png", "jpeg", ...),
+/// (`writableFormats`, as `writableImageFormats` names them: "png", "jpeg", "heic", ...),
 /// and the stored format whatever it is, so that a rule made elsewhere still reads as it is.
 QList<RuleImageSettingsItem> imageConversionEditorItems(const RuleValueBinding& value,
                                                         const QList<QByteArray>& writableFormats);

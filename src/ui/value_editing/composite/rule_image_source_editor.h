@@ -45,7 +45,8 @@ RuleImageSourcePicker imageFolderSelectionPicker(const RuleValueBinding& value);
 /// "Any" and the six formats, a divider after "Any".
 RuleImageSourcePicker imageFolderTypePicker(const RuleValueBinding& value);
 
-/// The image types an open panel accepts: every type the image readers take.
+/// The image types an open panel accepts: every type the image readers take (Qt's and, where
+/// libheif decodes it, HEIF).
 QStringList imageFileContentTypes();
 
 } // namespace mivo

@@ -39,6 +39,8 @@ TEST(ImageSourceEditor, AFolderSourceSplitsTheSentenceIntoEightParts) {
     EXPECT_EQ(file.placeholder, "Source Image");
     EXPECT_EQ(file.message, "Choose an image.");
     EXPECT_TRUE(file.allowedContentTypes.contains("image/png"));
+    // HEIC is read by libheif, not by a Qt plugin.
+    EXPECT_TRUE(file.allowedContentTypes.contains("image/heif"));
     EXPECT_EQ(editorOf<FileSystemEditor>(variants, "folder").selectionMode,
               RuleInlineFileSelectionMode::folder);
 

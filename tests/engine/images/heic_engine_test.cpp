@@ -1,0 +1,220 @@
+#include "../actions/action_test_fixture.h"
+#include "engine/images/heif_codec.h"
+#include "engine/images/rule_image_output.h"
+#include "engine/images/rule_image_source_resolution.h"
+#include "heic_test_support.h"
+#include "support/task_helpers.h"
+
+#include <QDateTime>
+#include <QElapsedTimer>
+#include <QFile>
+#include <QFileInfo>
+#include <QTemporaryDir>
+#include <gtest/gtest.h>
+#include <sys/resource.h>
+
+namespace mivo {
+namespace {
+
+using test::ActionRuleFixture;
+using test::runTask;
+using Case = RuleImageActionError::Case;
+
+QByteArray ftyp(const QByteArray& major, const QList<QByteArray>& compatible) {
+    QByteArray body = major + QByteArray(4, '\0');
+    for (const QByteArray& brand : compatible) {
+        body += brand;
+    }
+    const quint32 size = quint32(body.size() + 8);
+    const char header[4] = {char(size >> 24), char(size >> 16), char(size >> 8), char(size)};
+    return QByteArray(header, 4) + "ftyp" + body;
+}
+
+/// Every "ispe" box of `file` declaring `width` × `height`.
+QByteArray withDeclaredSize(QByteArray file, quint32 width, quint32 height) {
+    qsizetype at = 0;
+    while ((at = file.indexOf("ispe", at)) >= 0) {
+        for (int i = 0; i < 4; ++i) {
+            file[at + 8 + i] = char(width >> (24 - 8 * i));
+            file[at + 12 + i] = char(height >> (24 - 8 * i));
+        }
+        at += 4;
+    }
+    return file;
+}
+
+/// The grid description of `file` (its primary image, as libheif writes one) declaring a
+/// canvas of `width` × `height`; its "ispe" stays as it was.
+QByteArray withGridCanvas(QByteArray file, quint16 width, quint16 height) {
+    const qsizetype idat = file.indexOf("idat");
+    EXPECT_GE(idat, 0);
+    // version, flags (16-bit sides), rows - 1, columns - 1, then the canvas's sides
+    const qsizetype sides = idat + 4 + 4;
+    file[sides] = char(width >> 8);
+    file[sides + 1] = char(width);
+    file[sides + 2] = char(height >> 8);
+    file[sides + 3] = char(height);
+    return file;
+}
+
+/// The primary grid of `file` made an identity ("iden") of item 99, which the file does not hold.
+QByteArray withIdentityOfAMissingItem(QByteArray file) {
+    const qsizetype grid = file.indexOf("grid");
+    EXPECT_GE(grid, 0);
+    file.replace(grid, 4, "iden");
+    const qsizetype dimg = file.indexOf("dimg");
+    EXPECT_GE(dimg, 0);
+    // from (16 bits), count (16 bits), then the first item it names
+    file[dimg + 8] = 0;
+    file[dimg + 9] = 99;
+    return file;
+}
+
+long peakResidentKiB() {
+    rusage usage{};
+    getrusage(RUSAGE_SELF, &usage);
+    return usage.ru_maxrss;
+}
+
+class HeicTest : public ::testing::Test {
+protected:
+    QTemporaryDir dir;
+    ActionRuleFixture fixture;
+    QString cache = dir.filePath(QStringLiteral("cache"));
+    QDateTime now = QDateTime::fromMSecsSinceEpoch(1'700'000'000'000, Qt::UTC);
+
+    QString write(const QImage& image, const QVariantMap& properties = {}) {
+        return writeImageToScreenshotCache(image, QStringLiteral("public.heic"), QStringLiteral("heic"),
+                                           QStringLiteral("Converted-Image"), properties, cache, now);
+    }
+    QString store(const QString& name, const QByteArray& bytes) {
+        QFile file(dir.filePath(name));
+        EXPECT_TRUE(file.open(QIODevice::WriteOnly));
+        file.write(bytes);
+        return file.fileName();
+    }
+    static Case failureOf(const QString& path) {
+        try {
+            readImageFile(path);
+        } catch (const RuleImageActionError& error) {
+            return error.kind();
+        }
+        ADD_FAILURE() << "read " << path.toStdString();
+        return Case::invalidConfiguration;
+    }
+};
+
+TEST(HeicTypeTest, TheFileTypeBoxTellsHeicFromOtherHeifAndOtherFiles) {
+    struct Row {
+        QByteArray head;
+        QString type;
+    };
+    const Row rows[] = {
+        {ftyp("heic", {"mif1", "heic"}), QStringLiteral("public.heic")},
+        {ftyp("mif1", {"miaf", "heic"}), QStringLiteral("public.heic")},
+        {ftyp("heix", {}), QStringLiteral("public.heic")},
+        {ftyp("mif1", {"miaf"}), QStringLiteral("public.heif")},
+        {ftyp("avif", {"mif1", "miaf"}), QString()},
+        {ftyp("isom", {"mp41"}), QString()},
+        {QByteArray("\x89PNG\r\n\x1a\n\0\0\0\rIHDR", 16), QString()},
+        {ftyp("heic", {}).left(11), QString()},
+    };
+    for (const Row& row : rows) {
+        EXPECT_EQ(heifTypeIdentifier(row.head), row.type) << row.head.toHex().toStdString();
+    }
+}
+
+TEST_F(HeicTest, ConvertedImagesAreWrittenAsHeicAndReadBack) {
+    ASSERT_TRUE(heicWritingAvailable() && heicReadingAvailable());
+    EXPECT_TRUE(writableImageFormats().contains("heic"));
+    // Odd sides, and one with alpha: the encoder pads what HEVC cannot code and keeps the alpha.
+    // libheif writes a 64 × 64 image as one coded item, the others as a one-tile grid.
+    for (const QImage& image :
+         {test::quadrantImage(64, 64), test::quadrantImage(64, 48), test::quadrantImage(33, 17),
+          test::quadrantImage(2, 2), test::quadrantImage(40, 30, true)}) {
+        SCOPED_TRACE(testing::Message() << image.width() << "x" << image.height());
+        const QString path = write(image, {{QStringLiteral("quality"), 85}});
+        EXPECT_TRUE(QFileInfo(path).fileName().endsWith(QStringLiteral(".heic")));
+        const RuleResolvedImage read = readImageFile(path);
+        EXPECT_EQ(read.typeIdentifier, QStringLiteral("public.heic"));
+        EXPECT_EQ(read.image.size(), image.size());
+        EXPECT_EQ(read.image.hasAlphaChannel(), image.hasAlphaChannel());
+        if (image.width() > 8) {
+            EXPECT_TRUE(test::nearQuadrants(read.image, image));
+        }
+    }
+    // The lossy quality reaches the encoder: a detailed image takes more bytes at a higher one.
+    QImage detailed(96, 96, QImage::Format_RGB32);
+    for (int y = 0; y < 96; ++y) {
+        for (int x = 0; x < 96; ++x) {
+            detailed.setPixel(x, y, qRgb((x * 37 + y * 11) % 256, (x * y) % 256, (x ^ y) * 3 % 256));
+        }
+    }
+    const qint64 low = QFileInfo(write(detailed, {{QStringLiteral("quality"), 10}})).size();
+    const qint64 high = QFileInfo(write(detailed, {{QStringLiteral("quality"), 95}})).size();
+    EXPECT_LT(low * 2, high);
+}
+
+TEST_F(HeicTest, AFolderSourceOfTypeHeicDecodesItsChosenImage) {
+    ASSERT_TRUE(test::quadrantImage(8, 8).save(dir.filePath(QStringLiteral("a.png"))));
+    ASSERT_TRUE(QFile::copy(write(test::quadrantImage(64, 48)), dir.filePath(QStringLiteral("b.HEIC"))));
+    RuleImageSourceConfiguration configuration;
+    configuration.source = RuleImageSourceKind::folder;
+    configuration.folderPath = dir.path();
+    configuration.selection = RuleImageFolderSelection::first;
+    configuration.type = RuleImageFolderType::heic;
+    RuleActionContext context = fixture.context();
+    context.configuration.values.insert_or_assign(QStringLiteral("sourceImage"),
+                                                  configuration.componentValue());
+    const RuleResolvedImage resolved = runTask(resolveImageSource(
+        context, QStringLiteral("sourceImage"), RuleComponentKey(QStringLiteral("action.image.resize"))));
+    EXPECT_EQ(resolved.typeIdentifier, QStringLiteral("public.heic"));
+    EXPECT_EQ(resolved.image.size(), QSize(64, 48));
+    // Crop and resize keep the type.
+    EXPECT_EQ(imageOutputType(resolved.typeIdentifier).second, QStringLiteral("heic"));
+}
+
+TEST_F(HeicTest, DamagedFilesAreRefusedQuicklyWithinBoundedMemory) {
+    const QByteArray good = encodeHeic(test::quadrantImage(64, 48), 80);
+    ASSERT_FALSE(good.isEmpty());
+    const QByteArray ftypBox = good.left(qsizetype(quint8(good[3])));
+    QByteArray otherBrand = good;
+    for (const QByteArray& brand : {QByteArray("heic"), QByteArray("mif1"), QByteArray("miaf")}) {
+        otherBrand.replace(brand, "isom");
+    }
+    struct Damage {
+        const char* name;
+        QByteArray bytes;
+        Case refusal;
+    };
+    const Damage damages[] = {
+        {"empty", QByteArray(), Case::unreadableSource},
+        {"only-the-file-type", ftypBox, Case::unreadableSource},
+        {"truncated-in-the-boxes", good.left(ftypBox.size() + 40), Case::unreadableSource},
+        {"truncated-in-the-pixels", good.left(good.size() - good.size() / 3), Case::unreadableSource},
+        {"wrong-brand", otherBrand, Case::unreadableSource},
+        {"heic-brand-then-noise", ftypBox + QByteArray(4096, '\xAB'), Case::unreadableSource},
+        {"zero-size-image", withDeclaredSize(good, 0, 0), Case::unreadableSource},
+        {"zero-size-grid", withGridCanvas(good, 0, 48), Case::unreadableSource},
+        // libheif 1.15 asserts that an identity names an image: an abort, were it let through.
+        {"identity-of-a-missing-item", withIdentityOfAMissingItem(good), Case::unreadableSource},
+        {"huge-declared-size", withDeclaredSize(good, 30000, 30000), Case::imageTooLarge},
+        // libheif allocates a grid's canvas from the grid's description alone.
+        {"huge-grid-canvas", withGridCanvas(good, 28005, 29793), Case::imageTooLarge},
+        {"huger-than-a-side", withDeclaredSize(good, 0x7fffffff, 0x7fffffff), Case::imageTooLarge},
+    };
+    for (const Damage& damage : damages) {
+        SCOPED_TRACE(damage.name);
+        const QString path = store(QString::fromLatin1(damage.name) + QStringLiteral(".heic"), damage.bytes);
+        const long peakBefore = peakResidentKiB();
+        QElapsedTimer elapsed;
+        elapsed.start();
+        EXPECT_EQ(failureOf(path), damage.refusal);
+        // A decode of the declared size would take seconds and gigabytes.
+        EXPECT_LT(elapsed.elapsed(), 5000);
+        EXPECT_LT(peakResidentKiB() - peakBefore, 256 * 1024);
+    }
+}
+
+} // namespace
+} // namespace mivo
