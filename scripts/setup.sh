@@ -10,6 +10,8 @@ packages=(
   valgrind
   # Qt 6 and QCoro
   qt6-base-dev qt6-speech-dev qt6-svg-dev qt6-image-formats-plugins qcoro-qt6-dev
+  # The `mivo trigger` verb calls the session bus with libdbus alone, without Qt
+  libdbus-1-dev
   # Content types by file name (image folders)
   shared-mime-info
   libgl-dev

@@ -24,11 +24,12 @@ unset DBUS_SESSION_BUS_ADDRESS
 dbus-run-session -- xvfb-run -a -s "-screen 0 1600x1000x24" \
   "$root/scripts/desktop-session.sh" "$profiles/run.sh" "$profiles" "$build/bench/app/app_benchmarks"
 
-# The profile of Mivo itself (not the benchmark's): every function of the program that ran.
+# The profile of Mivo itself (not the benchmark's, nor the `mivo` command's, which executes the
+# application's program in its place): every function of the program that ran.
 # Names are defined once as "fn=(id) name" (or cfn=) and referred to as "(id)" later.
-profile="$(grep -l "^cmd: *$build/src/app/mivo\$" "$profiles"/callgrind.* | head -n 1)"
+profile="$(grep -l "^cmd: *$build/libexec/mivo/mivo_application\$" "$profiles"/callgrind.* | head -n 1)"
 [ -n "$profile" ] || { echo "start-order: no profile of mivo was written" >&2; exit 1; }
-awk -v program="$build/src/app/mivo" '
+awk -v program="$build/libexec/mivo/mivo_application" '
   match($0, /^(c?ob|c?fn)=\([0-9]+\)/) {
     kind = substr($0, 1, index($0, "=") - 1)
     id = substr($0, index($0, "(") + 1, index($0, ")") - index($0, "(") - 1)

@@ -39,6 +39,7 @@
 #include <QProcess>
 #include <QTemporaryDir>
 #include <QThread>
+#include <algorithm>
 #include <benchmark/benchmark.h>
 #include <unistd.h>
 
@@ -153,10 +154,11 @@ MixedRules mixedRulesFile(int ruleCount) {
 
 /// Starts Mivo and waits for its "Armed N rules" line; the N it reported, none when the line did
 /// not come within 60 s.
-std::optional<int> startUntilArmed(QProcess& process, const bench::MivoHome& home) {
+std::optional<int> startUntilArmed(QProcess& process, const bench::MivoHome& home,
+                                   const QString& program = QStringLiteral(MIVO_BINARY)) {
     process.setProcessEnvironment(home.environment);
     process.setProcessChannelMode(QProcess::MergedChannels);
-    process.start(QStringLiteral(MIVO_BINARY), {});
+    process.start(program, {});
     QByteArray output;
     QElapsedTimer waited;
     waited.start();
@@ -254,6 +256,57 @@ BENCHMARK(BM_ExecToArmed)
     ->Repetitions(10)
     ->ReportAggregatesOnly(true)
     ->Unit(benchmark::kMillisecond);
+
+/// Exec to armed with 500 hotkey rules (as BM_ExecToArmed {1, 500}) over the start with no rules,
+/// the two started alternately in the same rounds (10 each), so that the ratio holds under
+/// whatever load the machine has; with MIVO_BASELINE_BINARY naming another build, that build's
+/// pair in the same rounds too. Medians in ms and the ratio of each pair.
+void BM_ExecToArmedOverEmpty(benchmark::State& state) {
+    const QByteArray empty = bench::rulesFile(0, false);
+    const QByteArray hotkeys = bench::rulesFile(500, true);
+    struct Build {
+        std::string name;
+        QString program;
+        std::vector<double> emptyMs;
+        std::vector<double> hotkeyMs;
+    };
+    std::vector<Build> builds{{"mivo", QStringLiteral(MIVO_BINARY), {}, {}}};
+    const QString baseline = qEnvironmentVariable("MIVO_BASELINE_BINARY");
+    if (!baseline.isEmpty()) {
+        builds.push_back({"baseline", baseline, {}, {}});
+    }
+    const auto median = [](std::vector<double> values) {
+        std::sort(values.begin(), values.end());
+        return values.empty() ? 0.0 : values[values.size() / 2];
+    };
+    for (auto _ : state) {
+        for (int round = 0; round < 10; ++round) {
+            for (Build& build : builds) {
+                for (const bool withHotkeys : {false, true}) {
+                    bench::MivoHome home(withHotkeys ? hotkeys : empty);
+                    QProcess process;
+                    QElapsedTimer timer;
+                    timer.start();
+                    const std::optional<int> armed = startUntilArmed(process, home, build.program);
+                    const double ms = double(timer.nsecsElapsed()) / 1e6;
+                    bench::stopProcess(process);
+                    if (!armedEveryRule(state, armed, withHotkeys ? 500 : 0)) {
+                        return;
+                    }
+                    (withHotkeys ? build.hotkeyMs : build.emptyMs).push_back(ms);
+                }
+            }
+        }
+    }
+    for (const Build& build : builds) {
+        const double emptyMedian = median(build.emptyMs);
+        const double hotkeyMedian = median(build.hotkeyMs);
+        state.counters[build.name + "_0_rules_ms"] = emptyMedian;
+        state.counters[build.name + "_500_hotkeys_ms"] = hotkeyMedian;
+        state.counters[build.name + "_ratio"] = hotkeyMedian / emptyMedian;
+    }
+}
+BENCHMARK(BM_ExecToArmedOverEmpty)->Iterations(1)->Unit(benchmark::kMillisecond);
 
 void BM_ExecToArmedMixed(benchmark::State& state) {
     const int ruleCount = int(state.range(0));

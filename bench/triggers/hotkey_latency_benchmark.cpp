@@ -141,8 +141,9 @@ private:
     xcb_keycode_t m_f12 = 0;
 };
 
-/// The rules file of Mivo's home: one Super+F12 rule running the command.
-QByteArray mivoRules() {
+/// The rules file of Mivo's home: one rule running the command, under a Super+F12 hotkey or,
+/// with `shellTrigger`, under a shell-script trigger (`ruleID` is then the rule's id).
+QByteArray mivoRules(bool shellTrigger = false, QUuid* ruleID = nullptr) {
     SimulatedPlatform sim;
     const RuleComponentCatalog catalog = RuleComponentCatalog::forPlatform(sim.platform);
     RuleFile file;
@@ -161,14 +162,21 @@ QByteArray mivoRules() {
     script.text = kCommand;
     run.configuration.values[QStringLiteral("script")] = script.componentValue();
     action.instances = {run};
-    RuleComponentInstance hotkey =
-        *catalog.newInstance(RuleComponentKey(QStringLiteral("trigger.input.hot-key-pressed")));
-    hotkey.configuration.values[QStringLiteral("key")] =
-        RuleComponentValue::string(QStringLiteral("keycode:111;modifiers:command;display:F12"));
+    RuleComponentInstance trigger;
+    if (shellTrigger) {
+        trigger = *catalog.newInstance(RuleComponentKey(QStringLiteral("trigger.script.shell")));
+    } else {
+        trigger = *catalog.newInstance(RuleComponentKey(QStringLiteral("trigger.input.hot-key-pressed")));
+        trigger.configuration.values[QStringLiteral("key")] =
+            RuleComponentValue::string(QStringLiteral("keycode:111;modifiers:command;display:F12"));
+    }
     rule.ruleData.id = QUuid::createUuid();
     rule.ruleData.kind = RuleNodeKind::trigger;
-    rule.ruleData.instances = {hotkey};
+    rule.ruleData.instances = {trigger};
     rule.ruleData.children = {action};
+    if (ruleID != nullptr) {
+        *ruleID = rule.id;
+    }
     file.rules.push_back(rule);
     return encodeRuleFile(file);
 }
@@ -340,6 +348,186 @@ void BM_HotkeyLatency(benchmark::State& state) {
     }
 }
 BENCHMARK(BM_HotkeyLatency)->Iterations(1)->Unit(benchmark::kMillisecond);
+
+/// Whether Mivo's log in `path` holds "Armed 1 rules"; waits up to 10 s.
+bool waitForArmedLog(const QString& path) {
+    for (int attempt = 0; attempt < 2000; ++attempt) {
+        QFile file(path);
+        if (file.open(QIODevice::ReadOnly) && file.readAll().contains("Armed 1 rules")) {
+            return true;
+        }
+        QThread::msleep(5);
+    }
+    return false;
+}
+
+/// From the spawn of `mivo trigger --kind shell <id>` to the first stamp of the rule's Run Shell
+/// Script action, against a running Mivo (armed and settled), beside the same command run alone
+/// (`sh -c`, spawned the same way) in the same rounds; with MIVO_BASELINE_BINARY, that build's
+/// verb too, against the same running Mivo. Median and p95 in microseconds.
+void BM_TriggerVerbToFirstStep(benchmark::State& state) {
+    QTemporaryDir folder;
+    const QString stamp = QDir(folder.path()).filePath(QStringLiteral("stamp"));
+    QFile(stamp).open(QIODevice::WriteOnly);
+    QUuid ruleID;
+    bench::MivoHome home(mivoRules(true, &ruleID));
+    QProcessEnvironment environment = home.environment;
+    environment.insert(QStringLiteral("STAMP"), stamp);
+    QProcess mivo;
+    mivo.setProcessEnvironment(environment);
+    mivo.setProcessChannelMode(QProcess::MergedChannels);
+    const QString log = QDir(folder.path()).filePath(QStringLiteral("mivo.log"));
+    mivo.setStandardOutputFile(log);
+    mivo.start(QStringLiteral(MIVO_BINARY), {});
+    if (!mivo.waitForStarted(10000) || !waitForArmedLog(log)) {
+        folder.setAutoRemove(false);
+        state.SkipWithError(qPrintable(QStringLiteral("Mivo did not arm its rule; see ") + log));
+        bench::stopProcess(mivo);
+        return;
+    }
+    struct Caller {
+        std::string name;
+        QString program;
+        QStringList arguments;
+        std::vector<qint64> latencies;
+    };
+    const QStringList verb{QStringLiteral("trigger"), QStringLiteral("--kind"), QStringLiteral("shell"),
+                           ruleID.toString(QUuid::WithoutBraces)};
+    std::vector<Caller> callers{{"command", QStringLiteral("/bin/sh"), {QStringLiteral("-c"), kCommand}, {}},
+                                {"mivo", QStringLiteral(MIVO_BINARY), verb, {}}};
+    const QString baseline = qEnvironmentVariable("MIVO_BASELINE_BINARY");
+    if (!baseline.isEmpty()) {
+        callers.push_back({"baseline", baseline, verb, {}});
+    }
+    // Past the first second of the start (the window, the tray), then a few calls unmeasured.
+    QThread::msleep(kSettleMilliseconds);
+    constexpr int kCalls = 60;
+    for (auto _ : state) {
+        for (int call = 0; call < kWarmUpPresses + kCalls; ++call) {
+            for (Caller& caller : callers) {
+                const qint64 size = fileSize(stamp);
+                QProcess process;
+                process.setProcessEnvironment(environment);
+                const qint64 start = wallNanoseconds();
+                process.start(caller.program, caller.arguments);
+                const std::optional<qint64> written = awaitStamp(stamp, size);
+                process.waitForFinished();
+                if (!written || process.exitCode() != 0) {
+                    folder.setAutoRemove(false);
+                    state.SkipWithError(qPrintable(
+                        QString::fromStdString(caller.name) + QStringLiteral(" wrote no stamp: ") +
+                        QString::fromUtf8(process.readAllStandardError()) + QStringLiteral("; see ") + log));
+                    bench::stopProcess(mivo);
+                    return;
+                }
+                if (call >= kWarmUpPresses) {
+                    caller.latencies.push_back(*written - start);
+                }
+            }
+        }
+    }
+    bench::stopProcess(mivo);
+    const double command = percentile(callers[0].latencies, 0.5);
+    for (const Caller& caller : callers) {
+        const double median = percentile(caller.latencies, 0.5);
+        state.counters[caller.name + "_median_us"] = median;
+        state.counters[caller.name + "_p95_us"] = percentile(caller.latencies, 0.95);
+        if (&caller != &callers[0]) {
+            state.counters[caller.name + "_over_command"] = median / command;
+        }
+    }
+}
+BENCHMARK(BM_TriggerVerbToFirstStep)->Iterations(1)->Unit(benchmark::kMillisecond);
+
+/// From the spawn of a tool with one Super+F12 hotkey to the first stamp its command writes,
+/// Super+F12 pressed every 2 ms from the spawn on: Mivo (one hotkey rule, its window, on the
+/// real backends), sxhkd beside it in the same rounds, and with MIVO_BASELINE_BINARY that build
+/// of Mivo too. Median and p95 in milliseconds over interleaved rounds.
+void BM_SpawnToFirstHotkeyRun(benchmark::State& state) {
+    Keyboard keyboard;
+    if (!keyboard.isUsable()) {
+        state.SkipWithError("no X display with Super and F12");
+        return;
+    }
+    QTemporaryDir folder;
+    const QDir root(folder.path());
+    const QString stamp = root.filePath(QStringLiteral("stamp"));
+    QFile(stamp).open(QIODevice::WriteOnly);
+    bench::MivoHome home(mivoRules());
+    QProcessEnvironment mivoEnvironment = home.environment;
+    mivoEnvironment.insert(QStringLiteral("STAMP"), stamp);
+    const QString sxhkdConfig = root.filePath(QStringLiteral("sxhkdrc"));
+    QFile config(sxhkdConfig);
+    config.open(QIODevice::WriteOnly);
+    config.write("super + F12\n\t" + kCommand.toUtf8() + "\n");
+    config.close();
+    QProcessEnvironment sxhkdEnvironment = QProcessEnvironment::systemEnvironment();
+    sxhkdEnvironment.insert(QStringLiteral("STAMP"), stamp);
+    sxhkdEnvironment.insert(QStringLiteral("SXHKD_SHELL"), QStringLiteral("/bin/sh"));
+    std::vector<Tool> tools{
+        {QStringLiteral("sxhkd"),
+         QStringLiteral("sxhkd"),
+         {QStringLiteral("-c"), sxhkdConfig},
+         sxhkdEnvironment,
+         {}},
+        {QStringLiteral("mivo"), QStringLiteral(MIVO_BINARY), {}, mivoEnvironment, {}},
+    };
+    const QString baseline = qEnvironmentVariable("MIVO_BASELINE_BINARY");
+    if (!baseline.isEmpty()) {
+        tools.push_back({QStringLiteral("baseline"), baseline, {}, mivoEnvironment, {}});
+    }
+    constexpr int kStarts = 12;
+    for (auto _ : state) {
+        for (int round = 0; round < kStarts; ++round) {
+            for (Tool& tool : tools) {
+                const QString log = root.filePath(tool.name + QStringLiteral(".log"));
+                QProcess process;
+                process.setProcessEnvironment(tool.environment);
+                process.setProcessChannelMode(QProcess::MergedChannels);
+                process.setStandardOutputFile(log);
+                const qint64 size = fileSize(stamp);
+                const qint64 start = wallNanoseconds();
+                process.start(tool.program, tool.arguments);
+                std::optional<qint64> written;
+                for (int press = 0; press < 5000 && !written; ++press) {
+                    keyboard.pressSuperF12();
+                    written = awaitStamp(stamp, size, 2);
+                }
+                if (!written) {
+                    folder.setAutoRemove(false);
+                    state.SkipWithError(
+                        qPrintable(tool.name + QStringLiteral(" wrote no stamp; see ") + log));
+                    bench::stopProcess(process);
+                    return;
+                }
+                // The first of those presses the tool ran.
+                if (round > 0) {
+                    tool.latencies.push_back(*written - start);
+                }
+                // A press still on its way runs the command once more: let it land first.
+                QThread::msleep(300);
+                bench::stopProcess(process);
+                if (!keyboard.waitUntilHeld(false)) {
+                    folder.setAutoRemove(false);
+                    state.SkipWithError(qPrintable(QStringLiteral("Super+F12 is still held after ") +
+                                                   tool.name + QStringLiteral(" ended; see ") + log));
+                    return;
+                }
+            }
+        }
+    }
+    const double reference = percentile(tools[0].latencies, 0.5);
+    for (const Tool& tool : tools) {
+        const std::string name = tool.name.toStdString();
+        const double median = percentile(tool.latencies, 0.5) / 1000.0;
+        state.counters[name + "_median_ms"] = median;
+        state.counters[name + "_p95_ms"] = percentile(tool.latencies, 0.95) / 1000.0;
+        if (&tool != &tools[0]) {
+            state.counters[name + "_over_sxhkd"] = median * 1000.0 / reference;
+        }
+    }
+}
+BENCHMARK(BM_SpawnToFirstHotkeyRun)->Iterations(1)->Unit(benchmark::kMillisecond);
 
 } // namespace
 } // namespace mivo

@@ -2,11 +2,11 @@
 #include "app/application_style.h"
 #include "app/command_line.h"
 #include "app/instance_handover.h"
-#include "app/trigger_command.h"
 #include "engine/process/adopted_child_reaper.h"
 #include "platform/bus_start.h"
 #include "platform/display_check.h"
 #include "platform/freed_memory.h"
+#include "platform/helper_files.h"
 #include "platform/instance_lock.h"
 #include "platform/termination_signals.h"
 #include "storage/storage_locations.h"
@@ -16,7 +16,12 @@
 #include <QThreadPool>
 #include <cstdio>
 
+// The application's own program, which the `mivo` command (src/app/launcher) executes for
+// every start but `mivo trigger …`.
 int main(int argc, char* argv[]) {
+    // Before any thread starts: the command's path is ours alone, never a child's.
+    mivo::takeCommandPathFromEnvironment();
+
     // Before any thread starts: what a finished action freed can all go back to the system.
     mivo::configureAllocatorForLongRunning();
 
@@ -26,11 +31,6 @@ int main(int argc, char* argv[]) {
 
     // `mivo --help` and `mivo --version` answer at once, with or without a display.
     if (const auto exitCode = mivo::runInformationOption(argc, argv, MIVO_VERSION)) {
-        return *exitCode;
-    }
-
-    // `mivo trigger ...` talks to the running instance and needs no display.
-    if (const auto exitCode = mivo::runTriggerCommand(argc, argv)) {
         return *exitCode;
     }
 

@@ -4,6 +4,7 @@
 #include "app/rule_store_composition.h"
 #include "engine/runtime/rule_runtime.h"
 #include "platform/audio_system.h"
+#include "platform/helper_files.h"
 #include "platform/platform.h"
 #include "platform/workspace.h"
 #include "shared/launch_at_login_manager.h"
@@ -153,7 +154,7 @@ MainWindowComposition::MainWindowComposition(Inputs inputs)
     componentViews.rules = ruleListSource(store);
     componentViews.links.open = openLink;
     componentViews.inlineControls = controls;
-    componentViews.programPath = QCoreApplication::applicationFilePath();
+    componentViews.programPath = commandFilePath();
     RulePickerPaneServices pickers;
     pickers.clock = platform.clock;
     pickers.catalog = &rules.catalog();

@@ -1,5 +1,6 @@
 #include "platform/helper_files.h"
 
+#include <QCoreApplication>
 #include <QDir>
 #include <QFileInfo>
 #include <QJsonArray>
@@ -44,6 +45,25 @@ HelperMissingError::HelperMissingError(const QString& name, const QStringList& s
                      QJsonObject{{QStringLiteral("helper"), name},
                                  {QStringLiteral("searched"), QJsonArray::fromStringList(searched)}}) {}
 
+namespace {
+
+QString& takenCommandPath() {
+    static QString path;
+    return path;
+}
+
+} // namespace
+
+void takeCommandPathFromEnvironment() {
+    takenCommandPath() = qEnvironmentVariable("MIVO_COMMAND");
+    qunsetenv("MIVO_COMMAND");
+}
+
+QString commandFilePath() {
+    const QString& taken = takenCommandPath();
+    return taken.isEmpty() ? QCoreApplication::applicationFilePath() : taken;
+}
+
 QString helperFilePath(HelperKind kind, const QString& name) {
     return helperFilePath(kind, name, programFolder());
 }
@@ -54,7 +74,10 @@ QString helperFilePath(HelperKind kind, const QString& name, const QString& prog
     QStringList searched{QDir::cleanPath(program.filePath(QString::fromUtf8(relative.fromProgram)))};
     const QDir buildRoot(QDir::cleanPath(program.filePath(QStringLiteral("../.."))));
     if (buildRoot.exists(QStringLiteral("CMakeCache.txt"))) {
-        searched.append(QDir::cleanPath(buildRoot.filePath(QString::fromUtf8(relative.fromRoot))));
+        const QString built = QDir::cleanPath(buildRoot.filePath(QString::fromUtf8(relative.fromRoot)));
+        if (!searched.contains(built)) {
+            searched.append(built);
+        }
     }
     for (const QString& folder : searched) {
         const QFileInfo file(QDir(folder).filePath(name));

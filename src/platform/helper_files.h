@@ -20,17 +20,26 @@ public:
 
 /// The path of Mivo's own helper `name` (a file name: "mivo_tesseract_helper"), found relative
 /// to the running program, so that an installed Mivo never depends on where it was built:
-/// - installed, the program lies in <prefix>/bin, its helper programs in
-///   <prefix>/libexec/mivo, its modules in <prefix>/lib/mivo and its data in
-///   <prefix>/share/mivo (the folders of the build's GNUInstallDirs; `name` may then be a path
-///   below that folder);
-/// - in a build tree, every program lies two folders below the build's root (src/app/mivo,
-///   tests/<folder>/…, bench/<folder>/…; the root holds CMakeCache.txt), which holds the
-///   helpers in the same folders as a prefix.
+/// - installed, the application's program lies in <prefix>/libexec/mivo beside its helper
+///   programs (the `mivo` command in <prefix>/bin executes it), its modules in
+///   <prefix>/lib/mivo and its data in <prefix>/share/mivo (the folders of the build's
+///   GNUInstallDirs; `name` may then be a path below that folder);
+/// - in a build tree, every program lies two folders below the build's root
+///   (libexec/mivo/mivo_application, tests/<folder>/…, bench/<folder>/…; the root holds
+///   CMakeCache.txt), which holds the helpers in the same folders as a prefix.
 /// The installed place comes first. A helper program must be executable. Any thread.
 /// Throws HelperMissingError.
 QString helperFilePath(HelperKind kind, const QString& name);
 /// The same for a program in `programFolder`.
 QString helperFilePath(HelperKind kind, const QString& name, const QString& programFolder);
+
+/// Takes the path of the `mivo` command that started this program out of the environment
+/// (MIVO_COMMAND, set by the command right before it executes the application's program), so
+/// that no child inherits it. Call first in `main`, before any thread starts.
+void takeCommandPathFromEnvironment();
+/// The `mivo` command a user or a script starts Mivo with (autostart entries, trigger
+/// snippets): the command that started this program, else this program itself. Needs a
+/// QCoreApplication for the latter. Main thread.
+QString commandFilePath();
 
 } // namespace mivo

@@ -122,32 +122,9 @@ private:
     WaitingLinksCount m_waitingLinks;
 };
 
-/// What a short-lived process got back from a running Mivo.
-struct ScriptCommandSendResult {
-    enum class Status {
-        /// The command was accepted.
-        delivered,
-        /// No Mivo takes calls on the session bus (or there is no bus).
-        notRunning,
-        /// Mivo took the call and did not answer within the time-out.
-        noAnswer,
-        /// Mivo refused the command; `message` says why.
-        refused,
-    };
-    Status status = Status::notRunning;
-    /// One English sentence for everything but `delivered`.
-    QString message;
-};
-
-/// Sends one script command to the running Mivo on the session bus and waits for its answer
-/// for at most `timeout`. Blocking: for short-lived processes without an event loop window
-/// (the command-line verb). Needs a QCoreApplication.
-ScriptCommandSendResult sendScriptCommand(ScriptCommandKind kind, const QString& parameter,
-                                          const QString& payloadText,
-                                          std::chrono::milliseconds timeout = std::chrono::seconds(10));
-
 /// Hands links (none: open the main window) to the running Mivo; whether one answered (it
-/// refuses a list past the limits). Blocking, like `sendScriptCommand`.
+/// refuses a list past the limits). Blocking: for short-lived processes without an event loop
+/// window (a second start handing over). Needs a QCoreApplication.
 bool sendOpenUrls(const QStringList& urls, std::chrono::milliseconds timeout = std::chrono::seconds(10));
 
 } // namespace mivo

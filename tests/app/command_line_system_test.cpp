@@ -73,6 +73,33 @@ TEST(CommandLine, HelpAndVersionAnswerWithOrWithoutADisplayAndStartNothing) {
     EXPECT_EQ(refused.exitCode, 1);
     EXPECT_EQ(refused.standardError,
               QString::fromUtf8("mivo trigger: Unknown kind “apple-script”; use shell or python.\n"));
+    // The verb reads its arguments as the application reads options; what is wrong is said in
+    // one line, and without a bus nothing is sent.
+    QProcessEnvironment withoutBus = withoutDisplay;
+    withoutBus.remove(QStringLiteral("DBUS_SESSION_BUS_ADDRESS"));
+    const struct {
+        QStringList arguments;
+        const char* said;
+    } verbCases[] = {
+        {{QStringLiteral("--kind")}, "Missing value after '--kind'."},
+        {{QStringLiteral("--kind=shell"), QStringLiteral("--colour")}, "Unknown option 'colour'."},
+        {{QStringLiteral("-xh")}, "Unknown option 'x'."},
+        {{QStringLiteral("--help=yes")}, "Unexpected value after '--help'."},
+        {{QStringLiteral("--kind"), QStringLiteral("shell"), QStringLiteral("a"), QStringLiteral("b")},
+         "Give at most one parameter."},
+        {{QStringLiteral("rule")}, "Give --kind shell or python."},
+        {{QStringLiteral("--kind=python"), QStringLiteral("--payload"), QStringLiteral("{}"),
+          QStringLiteral("--"), QStringLiteral("-rule")},
+         "Mivo is not running on the session bus."},
+    };
+    for (const auto& c : verbCases) {
+        const Answer answer = runMivo(withoutBus, QStringList{QStringLiteral("trigger")} + c.arguments);
+        const std::string asked = c.arguments.join(u' ').toStdString();
+        EXPECT_EQ(answer.exitCode, 1) << asked;
+        EXPECT_EQ(answer.standardError, QStringLiteral("mivo trigger: %1\n").arg(QString::fromUtf8(c.said)))
+            << asked;
+        EXPECT_TRUE(answer.standardOutput.isEmpty()) << asked;
+    }
     // Nothing of the application was started: no folder of its own was made.
     EXPECT_FALSE(QDir(home.path()).exists(QStringLiteral("data/Mivo")));
 }

@@ -75,9 +75,10 @@ TEST(InstalledProgram, RunsFromItsPrefixWithItsRuleArmedAndRecognisesTextThrough
     ASSERT_EQ(install.exitCode(), 0) << install.readAll().toStdString();
 
     const QDir prefix(QDir(stage.path()).filePath("usr"));
-    for (const char* file : {"bin/mivo", "libexec/mivo/mivo_tesseract_helper", "lib/mivo/mivo_zip_archive.so",
-                             "share/applications/app.mivo.Mivo.desktop",
-                             "share/icons/hicolor/scalable/apps/app.mivo.Mivo.svg"}) {
+    for (const char* file :
+         {"bin/mivo", "libexec/mivo/mivo_application", "libexec/mivo/mivo_tesseract_helper",
+          "lib/mivo/mivo_zip_archive.so", "share/applications/app.mivo.Mivo.desktop",
+          "share/icons/hicolor/scalable/apps/app.mivo.Mivo.svg"}) {
         EXPECT_TRUE(QFileInfo(prefix.filePath(file)).isFile()) << file;
     }
     const QString entry = prefix.filePath("share/applications/app.mivo.Mivo.desktop");
@@ -168,7 +169,10 @@ TEST(InstalledProgram, RunsFromItsPrefixWithItsRuleArmedAndRecognisesTextThrough
     // Nothing the program loaded comes from the build tree.
     const QString buildTree = QFileInfo(QStringLiteral(MIVO_BUILD_DIR)).canonicalFilePath() + u'/';
     const QStringList mapped = mappedFiles(app.processId());
-    EXPECT_TRUE(mapped.contains(QFileInfo(program).canonicalFilePath())) << mapped.join(u'\n').toStdString();
+    // The command executed the application's own program in its place, in the same process.
+    EXPECT_TRUE(mapped.contains(
+        QFileInfo(prefix.filePath(QStringLiteral("libexec/mivo/mivo_application"))).canonicalFilePath()))
+        << mapped.join(u'\n').toStdString();
     for (const QString& file : mapped) {
         EXPECT_FALSE(file.startsWith(buildTree)) << file.toStdString();
     }

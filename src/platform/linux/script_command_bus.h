@@ -1,18 +1,18 @@
 #pragma once
 
+#include "platform/linux/script_command_bus_names.h"
+
 #include <QString>
 
 namespace mivo::script_command_bus {
 
-/// Where a running Mivo answers script commands and link hand-overs on the session bus.
-inline const QString kService = QStringLiteral("app.mivo.Mivo");
-inline const QString kPath = QStringLiteral("/app/mivo/Mivo");
-inline const QString kInterface = QStringLiteral("app.mivo.Mivo");
-/// Method names: Trigger(s kind, s parameter, s payload) and OpenUrls(as urls).
-inline const QString kTriggerMethod = QStringLiteral("Trigger");
-inline const QString kOpenUrlsMethod = QStringLiteral("OpenUrls");
-/// Errors a refused call gets; the message is one English sentence for the caller.
-inline const QString kRefusedError = QStringLiteral("app.mivo.Mivo.Error.Refused");
-inline const QString kAccessDeniedError = QStringLiteral("app.mivo.Mivo.Error.AccessDenied");
+/// The names of script_command_bus_names.h as Qt's bus calls take them.
+inline const QString kService = QString::fromLatin1(kServiceName);
+inline const QString kPath = QString::fromLatin1(kPathName);
+inline const QString kInterface = QString::fromLatin1(kInterfaceName);
+inline const QString kTriggerMethod = QString::fromLatin1(kTriggerMethodName);
+inline const QString kOpenUrlsMethod = QString::fromLatin1(kOpenUrlsMethodName);
+inline const QString kRefusedError = QString::fromLatin1(kRefusedErrorName);
+inline const QString kAccessDeniedError = QString::fromLatin1(kAccessDeniedErrorName);
 
 } // namespace mivo::script_command_bus

@@ -71,25 +71,6 @@ bool isNoAnswer(const QDBusMessage& reply) {
 
 } // namespace
 
-ScriptCommandSendResult sendScriptCommand(ScriptCommandKind kind, const QString& parameter,
-                                          const QString& payloadText, std::chrono::milliseconds timeout) {
-    const auto reply = callRunningMivo(script_command_bus::kTriggerMethod,
-                                       {scriptCommandKindName(kind), parameter, payloadText}, timeout);
-    if (!reply) {
-        return {ScriptCommandSendResult::Status::notRunning,
-                QStringLiteral("Mivo is not running on the session bus.")};
-    }
-    if (isNoAnswer(*reply)) {
-        return {ScriptCommandSendResult::Status::noAnswer,
-                QStringLiteral("Mivo did not answer within %1 seconds.")
-                    .arg(std::chrono::duration_cast<std::chrono::seconds>(timeout).count())};
-    }
-    if (reply->type() == QDBusMessage::ErrorMessage) {
-        return {ScriptCommandSendResult::Status::refused, reply->errorMessage()};
-    }
-    return {ScriptCommandSendResult::Status::delivered, {}};
-}
-
 bool sendOpenUrls(const QStringList& urls, std::chrono::milliseconds timeout) {
     const auto reply = callRunningMivo(script_command_bus::kOpenUrlsMethod, {urls}, timeout);
     return reply.has_value() && !isNoAnswer(*reply);

@@ -10,6 +10,7 @@
 #include <QLoggingCategory>
 #include <QPromise>
 #include <QSet>
+#include <algorithm>
 #include <optional>
 #include <vector>
 #include <xcb/xcb.h>
@@ -80,6 +81,7 @@ private:
         }
         m_symbols = xcb_key_symbols_alloc(connection);
         setUpXkb();
+        readKeymap();
         readLockMasks();
     }
 
@@ -117,9 +119,8 @@ private:
         m_numLockMask = 0;
         const XcbReply<xcb_get_modifier_mapping_reply_t> mapping(
             xcb_get_modifier_mapping_reply(m_connection, xcb_get_modifier_mapping(m_connection), nullptr));
-        std::unique_ptr<xcb_keycode_t, XcbFree<xcb_keycode_t>> numLock(
-            xcb_key_symbols_get_keycode(m_symbols, kNumLockKeysym));
-        if (!mapping || !numLock) {
+        const std::vector<xcb_keycode_t> numLock = keyCodesOfKeysym(kNumLockKeysym);
+        if (!mapping || numLock.empty()) {
             return;
         }
         const xcb_keycode_t* codes = xcb_get_modifier_mapping_keycodes(mapping.get());
@@ -127,13 +128,52 @@ private:
         for (int modifier = 0; modifier < 8; ++modifier) {
             for (int i = 0; i < perModifier; ++i) {
                 const xcb_keycode_t code = codes[modifier * perModifier + i];
-                for (const xcb_keycode_t* n = numLock.get(); code != 0 && *n != XCB_NO_SYMBOL; ++n) {
-                    if (*n == code) {
-                        m_numLockMask = uint16_t(1u << modifier);
-                    }
+                if (code != 0 && std::find(numLock.begin(), numLock.end(), code) != numLock.end()) {
+                    m_numLockMask = uint16_t(1u << modifier);
                 }
             }
         }
+    }
+
+    /// Reads the key codes of every keysym of the current keymap in one pass over it (the
+    /// columns in order, each over every key code, each key code once per keysym, as
+    /// `xcb_key_symbols_get_keycode` looks for one keysym), so that each combination looks its key codes up
+    /// instead of scanning the whole keymap again. The keymap's request was sent with `m_symbols`; the second
+    /// one here, pipelined behind it, gives the number of keysyms per key code.
+    void readKeymap() {
+        m_keymap.clear();
+        const xcb_setup_t* setup = xcb_get_setup(m_connection);
+        const int minKeyCode = setup->min_keycode;
+        const int maxKeyCode = setup->max_keycode;
+        const XcbReply<xcb_get_keyboard_mapping_reply_t> mapping(
+            xcb_get_keyboard_mapping_reply(m_connection,
+                                           xcb_get_keyboard_mapping(m_connection, xcb_keycode_t(minKeyCode),
+                                                                    uint8_t(maxKeyCode - minKeyCode + 1)),
+                                           nullptr));
+        if (!mapping) {
+            return;
+        }
+        const int columns = mapping->keysyms_per_keycode;
+        for (int column = 0; column < columns; ++column) {
+            for (int keyCode = minKeyCode; keyCode <= maxKeyCode; ++keyCode) {
+                const xcb_keysym_t keysym =
+                    xcb_key_symbols_get_keysym(m_symbols, xcb_keycode_t(keyCode), column);
+                if (keysym == XCB_NO_SYMBOL) {
+                    continue;
+                }
+                // A key code that carries the keysym in several columns is listed once.
+                std::vector<xcb_keycode_t>& codes = m_keymap[keysym];
+                if (std::find(codes.begin(), codes.end(), xcb_keycode_t(keyCode)) == codes.end()) {
+                    codes.push_back(xcb_keycode_t(keyCode));
+                }
+            }
+        }
+    }
+
+    /// Every key code of the current keymap that carries `keysym`, in the keymap's order.
+    std::vector<xcb_keycode_t> keyCodesOfKeysym(quint32 keysym) const {
+        const auto found = m_keymap.constFind(keysym);
+        return found != m_keymap.cend() ? *found : std::vector<xcb_keycode_t>();
     }
 
     void handleEvent(xcb_generic_event_t* event) override {
@@ -237,23 +277,11 @@ private:
     }
 
     std::vector<xcb_keycode_t> keyCodesOf(HotkeyCombination combination) const {
-        std::vector<xcb_keycode_t> keyCodes;
         const std::optional<quint32> keysym = KeyCodes::keysym(combination.keyCode);
         if (!keysym) {
-            return keyCodes;
+            return {};
         }
-        std::unique_ptr<xcb_keycode_t, XcbFree<xcb_keycode_t>> codes(
-            xcb_key_symbols_get_keycode(m_symbols, *keysym));
-        for (const xcb_keycode_t* code = codes.get(); code != nullptr && *code != XCB_NO_SYMBOL; ++code) {
-            keyCodes.push_back(*code);
-        }
-        return keyCodes;
-    }
-
-    /// Grabs every key code and lock variant of `combination`; all or nothing.
-    bool grab(HotkeyCombination combination) {
-        SentGrab sent = sendGrab(combination);
-        return settleGrab(sent);
+        return keyCodesOfKeysym(*keysym);
     }
 
     SentGrab sendGrab(Request request) {
@@ -338,9 +366,13 @@ private:
         xcb_key_symbols_free(m_symbols);
         m_symbols = xcb_key_symbols_alloc(m_connection);
         const uint16_t previousNumLockMask = m_numLockMask;
+        readKeymap();
         readLockMasks();
         const QList<HotkeyCombination> combinations = m_grabs.keys();
-        int changed = 0;
+        // Every changed combination is released first (a key code one gives up may be one
+        // another takes now), then all of them are grabbed anew together: one round trip for
+        // all of them.
+        std::vector<HotkeyCombination> changedCombinations;
         for (const HotkeyCombination& combination : combinations) {
             QSet<xcb_keycode_t> held;
             for (const KeyGrab& keyGrab : m_grabs.value(combination)) {
@@ -350,10 +382,19 @@ private:
             if (m_numLockMask == previousNumLockMask && held == QSet<xcb_keycode_t>(now.begin(), now.end())) {
                 continue;
             }
-            ++changed;
+            changedCombinations.push_back(combination);
+        }
+        for (const HotkeyCombination& combination : changedCombinations) {
             release(combination);
-            if (!grab(combination)) {
-                qCWarning(lcHotkeys) << "After a keymap change key code" << combination.keyCode
+        }
+        std::vector<SentGrab> sent;
+        for (const HotkeyCombination& combination : changedCombinations) {
+            sent.push_back(sendGrab(combination));
+        }
+        const int changed = int(sent.size());
+        for (SentGrab& grab : sent) {
+            if (!settleGrab(grab)) {
+                qCWarning(lcHotkeys) << "After a keymap change key code" << grab.combination.keyCode
                                      << "could not be grabbed again; its hotkeys stay silent";
             }
         }
@@ -374,6 +415,8 @@ private:
     bool m_keymapChanged = false;
     QHash<HotkeyCombination, std::vector<KeyGrab>> m_grabs;
     QHash<quint32, HotkeyCombination> m_pressKeys;
+    /// keysym → its key codes in the current keymap (`readKeymap`).
+    QHash<quint32, std::vector<xcb_keycode_t>> m_keymap;
     QSet<xcb_keycode_t> m_heldKeys;
 
     std::unique_ptr<XcbEventThread> m_thread;

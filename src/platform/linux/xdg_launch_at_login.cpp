@@ -1,10 +1,10 @@
 #include "platform/linux/xdg_launch_at_login.h"
 
+#include "platform/helper_files.h"
 #include "platform/linux/desktop_entries.h"
 #include "platform/linux/linux_permission_probe.h"
 #include "platform/rule_coded_error.h"
 
-#include <QCoreApplication>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -101,8 +101,7 @@ QByteArray XdgLaunchAtLogin::entryContent(const QString& executable) {
 }
 
 QCoro::Task<void> XdgLaunchAtLogin::registerItem() {
-    const QString executable =
-        m_options.executable.isEmpty() ? QCoreApplication::applicationFilePath() : m_options.executable;
+    const QString executable = m_options.executable.isEmpty() ? commandFilePath() : m_options.executable;
     const QByteArray content = entryContent(executable);
     if (!QDir().mkpath(m_options.autostartFolder)) {
         throw launchAtLoginError(QStringLiteral("The autostart folder could not be created."));

@@ -58,8 +58,7 @@ struct RuleComponentViewServices {
     /// What the sentences' controls use: application pickers, recorders, the Shortcut and audio
     /// device pickers. A control whose service is missing is drawn inert.
     RuleInlineControlServices inlineControls;
-    /// The absolute path of the running program, which script snippets call
-    /// (`QCoreApplication::applicationFilePath()`).
+    /// The absolute path of the `mivo` command, which script snippets call (`commandFilePath()`).
     QString programPath;
 };
 

@@ -1,0 +1,284 @@
+#include "app/launcher/trigger_verb.h"
+
+#include "platform/linux/script_command_bus_names.h"
+
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <dbus/dbus.h>
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace mivo {
+
+namespace {
+
+using namespace script_command_bus;
+constexpr auto kTimeout = std::chrono::seconds(10);
+
+/// The kinds a caller can send on Linux: the AppleScript trigger has no counterpart here, so a
+/// rule of that kind never runs and the command does not offer it.
+constexpr const char* kOfferedKinds[] = {"shell", "python"};
+constexpr const char* kOfferedKindNames = "shell or python";
+
+int fail(const std::string& message) {
+    std::fprintf(stderr, "mivo trigger: %s\n", message.c_str());
+    return 1;
+}
+
+/// `text` as valid UTF-8, each byte of a malformed sequence replaced with U+FFFD (D-Bus strings
+/// must be valid UTF-8).
+std::string validUtf8(const std::string& text) {
+    std::string valid;
+    valid.reserve(text.size());
+    const auto* bytes = reinterpret_cast<const unsigned char*>(text.data());
+    const std::size_t size = text.size();
+    for (std::size_t i = 0; i < size;) {
+        const unsigned char lead = bytes[i];
+        std::size_t length = 0;
+        unsigned int codePoint = 0;
+        if (lead < 0x80) {
+            length = 1;
+            codePoint = lead;
+        } else if (lead >= 0xc2 && lead <= 0xdf) {
+            length = 2;
+            codePoint = lead & 0x1fu;
+        } else if (lead >= 0xe0 && lead <= 0xef) {
+            length = 3;
+            codePoint = lead & 0x0fu;
+        } else if (lead >= 0xf0 && lead <= 0xf4) {
+            length = 4;
+            codePoint = lead & 0x07u;
+        }
+        bool wellFormed = length != 0 && i + length <= size;
+        for (std::size_t k = 1; wellFormed && k < length; ++k) {
+            wellFormed = (bytes[i + k] & 0xc0u) == 0x80u;
+            codePoint = (codePoint << 6) | (bytes[i + k] & 0x3fu);
+        }
+        // Overlong forms, surrogates and code points past U+10FFFF.
+        wellFormed = wellFormed && !(length == 3 && codePoint < 0x800) &&
+                     !(codePoint >= 0xd800 && codePoint <= 0xdfff) && !(length == 4 && codePoint < 0x10000) &&
+                     codePoint <= 0x10ffff;
+        if (wellFormed) {
+            valid.append(text, i, length);
+            i += length;
+        } else {
+            valid.append("\xef\xbf\xbd");
+            ++i;
+        }
+    }
+    return valid;
+}
+
+/// The file name the command was typed as ("mivo"), not the folders it was found in.
+std::string invokedName(const char* argv0) {
+    std::string name = argv0 != nullptr ? argv0 : "";
+    const std::size_t slash = name.rfind('/');
+    if (slash != std::string::npos) {
+        name.erase(0, slash + 1);
+    }
+    return name.empty() ? std::string("mivo") : name;
+}
+
+std::string helpText(const std::string& program) {
+    return "Usage: " + program +
+           " [options] trigger [parameter]\n"
+           "Starts the rules whose script trigger matches the kind.\n"
+           "\n"
+           "Options:\n"
+           "  --kind <kind>     shell or python.\n"
+           "  --payload <json>  A JSON object for the rule.\n"
+           "  -h, --help        Show this help and exit.\n"
+           "\n"
+           "Arguments:\n"
+           "  trigger           The verb.\n"
+           "  parameter         A rule's id, or any text.\n";
+}
+
+struct Arguments {
+    std::optional<std::string> kind;
+    std::string payload;
+    bool help = false;
+    std::vector<std::string> positional;
+};
+
+/// Reads the arguments as the application's other options are read: "--name value" or
+/// "--name=value", "-h" (short options may be run together), "--" before arguments that start
+/// with a dash; the last of a repeated option holds. An error sentence for what is wrong.
+std::optional<std::string> parseArguments(int argc, char* argv[], Arguments& arguments) {
+    std::vector<std::string> unknown;
+    bool optionsEnded = false;
+    for (int index = 1; index < argc; ++index) {
+        const std::string argument = argv[index];
+        if (optionsEnded || argument.size() < 2 || argument[0] != '-') {
+            arguments.positional.push_back(argument);
+        } else if (argument == "--") {
+            optionsEnded = true;
+        } else if (argument[1] == '-') {
+            const std::size_t equals = argument.find('=');
+            const std::string name =
+                argument.substr(2, equals == std::string::npos ? std::string::npos : equals - 2);
+            if (name == "help") {
+                if (equals != std::string::npos) {
+                    return "Unexpected value after '--" + name + "'.";
+                }
+                arguments.help = true;
+            } else if (name == "kind" || name == "payload") {
+                std::string value;
+                if (equals != std::string::npos) {
+                    value = argument.substr(equals + 1);
+                } else if (index + 1 < argc) {
+                    value = argv[++index];
+                } else {
+                    return "Missing value after '--" + name + "'.";
+                }
+                if (name == "kind") {
+                    arguments.kind = value;
+                } else {
+                    arguments.payload = value;
+                }
+            } else {
+                unknown.push_back(name);
+            }
+        } else {
+            for (std::size_t k = 1; k < argument.size(); ++k) {
+                if (argument[k] == 'h') {
+                    arguments.help = true;
+                } else {
+                    unknown.emplace_back(1, argument[k]);
+                }
+            }
+        }
+    }
+    if (unknown.size() == 1) {
+        return "Unknown option '" + unknown.front() + "'.";
+    }
+    if (!unknown.empty()) {
+        std::string names;
+        for (const std::string& name : unknown) {
+            names += (names.empty() ? "" : ", ") + name;
+        }
+        return "Unknown options: " + names + ".";
+    }
+    return std::nullopt;
+}
+
+using Deadline = std::chrono::steady_clock::time_point;
+
+int remainingMs(Deadline deadline) {
+    const auto left =
+        std::chrono::duration_cast<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now());
+    return std::max(1, int(left.count()));
+}
+
+/// One call on `connection` and its answer within the deadline; null with `error` set otherwise.
+DBusMessage* call(DBusConnection* connection, DBusMessage* message, Deadline deadline, DBusError& error) {
+    DBusMessage* reply =
+        dbus_connection_send_with_reply_and_block(connection, message, remainingMs(deadline), &error);
+    dbus_message_unref(message);
+    return reply;
+}
+
+bool isNamed(const DBusError& error, const char* name) {
+    return error.name != nullptr && std::strcmp(error.name, name) == 0;
+}
+
+/// The call reached its receiver, which did not answer within the time-out (or went away before
+/// it answered).
+bool isNoAnswer(const DBusError& error) {
+    return isNamed(error, DBUS_ERROR_NO_REPLY) || isNamed(error, DBUS_ERROR_TIMEOUT) ||
+           isNamed(error, "org.freedesktop.DBus.Error.TimedOut");
+}
+
+/// Sends the command: 0 once Mivo accepted it, else the failure on standard error.
+int sendTrigger(const std::string& kind, const std::string& parameter, const std::string& payload) {
+    const std::string notRunning = "Mivo is not running on the session bus.";
+    const char* address = std::getenv("DBUS_SESSION_BUS_ADDRESS");
+    if (address == nullptr || *address == '\0') {
+        return fail(notRunning);
+    }
+    // The handshake and the bus's greeting are bounded too: a bus that takes the connection
+    // and never answers counts as no Mivo.
+    const Deadline deadline = std::chrono::steady_clock::now() + kTimeout;
+    DBusError error;
+    dbus_error_init(&error);
+    DBusConnection* connection = dbus_connection_open_private(address, &error);
+    if (connection == nullptr) {
+        dbus_error_free(&error);
+        return fail(notRunning);
+    }
+    dbus_connection_set_exit_on_disconnect(connection, FALSE);
+    const auto closeConnection = [connection] {
+        dbus_connection_close(connection);
+        dbus_connection_unref(connection);
+    };
+    DBusMessage* hello =
+        call(connection,
+             dbus_message_new_method_call(DBUS_SERVICE_DBUS, DBUS_PATH_DBUS, DBUS_INTERFACE_DBUS, "Hello"),
+             deadline, error);
+    if (hello == nullptr) {
+        dbus_error_free(&error);
+        closeConnection();
+        return fail(notRunning);
+    }
+    dbus_message_unref(hello);
+
+    DBusMessage* trigger =
+        dbus_message_new_method_call(kServiceName, kPathName, kInterfaceName, kTriggerMethodName);
+    dbus_message_set_auto_start(trigger, FALSE);
+    const std::string texts[] = {validUtf8(kind), validUtf8(parameter), validUtf8(payload)};
+    const char* values[] = {texts[0].c_str(), texts[1].c_str(), texts[2].c_str()};
+    dbus_message_append_args(trigger, DBUS_TYPE_STRING, &values[0], DBUS_TYPE_STRING, &values[1],
+                             DBUS_TYPE_STRING, &values[2], DBUS_TYPE_INVALID);
+    DBusMessage* reply = call(connection, trigger, deadline, error);
+    closeConnection();
+    if (reply != nullptr) {
+        dbus_message_unref(reply);
+        return 0;
+    }
+    std::string failure = notRunning;
+    if (isNamed(error, kRefusedErrorName) || isNamed(error, kAccessDeniedErrorName)) {
+        failure = error.message != nullptr ? error.message : "";
+    } else if (isNoAnswer(error)) {
+        failure = "Mivo did not answer within " +
+                  std::to_string(std::chrono::duration_cast<std::chrono::seconds>(kTimeout).count()) +
+                  " seconds.";
+    }
+    // Any other error (no owner of the name, no object): no Mivo that takes calls.
+    dbus_error_free(&error);
+    return fail(failure);
+}
+
+} // namespace
+
+int runTriggerVerb(int argc, char* argv[]) {
+    Arguments arguments;
+    if (const std::optional<std::string> problem = parseArguments(argc, argv, arguments)) {
+        return fail(*problem);
+    }
+    if (arguments.help) {
+        std::fputs(helpText(invokedName(argv[0])).c_str(), stdout);
+        return 0;
+    }
+    // The first positional argument is the verb itself.
+    if (arguments.positional.size() > 2) {
+        return fail("Give at most one parameter.");
+    }
+    if (!arguments.kind) {
+        return fail(std::string("Give --kind ") + kOfferedKindNames + ".");
+    }
+    bool offered = false;
+    for (const char* kind : kOfferedKinds) {
+        offered = offered || *arguments.kind == kind;
+    }
+    if (!offered) {
+        return fail("Unknown kind \u201c" + validUtf8(*arguments.kind) + "\u201d; use " + kOfferedKindNames +
+                    ".");
+    }
+    const std::string parameter = arguments.positional.size() == 2 ? arguments.positional[1] : std::string();
+    return sendTrigger(*arguments.kind, parameter, arguments.payload);
+}
+
+} // namespace mivo
