@@ -51,6 +51,14 @@ QString RuleFlowNodeMeasurementCache::contextText(const RuleValueDisplayContext&
         .join(QLatin1Char('|'));
 }
 
+const QString& RuleFlowNodeMeasurementCache::cachedContextText(const RuleValueDisplayContext& working) {
+    if (!m_lastContext || !(*m_lastContext == working)) {
+        m_lastContextText = contextText(working);
+        m_lastContext = working;
+    }
+    return m_lastContextText;
+}
+
 QString RuleFlowNodeMeasurementCache::tailText(const RuleNode* rootNode,
                                                const RuleValueDisplayContext& working) {
     return QStringLiteral("root:") + (rootNode ? mivo::signature(*rootNode) : QString()) + QLatin1Char('|') +
@@ -152,7 +160,7 @@ RuleFlowNodeMeasurementCache::Pass::Pass(RuleFlowNodeMeasurementCache& cache, co
     DigestWriter writer(hash);
     writer.number(rootNode ? 1 : 0);
     writer.bytes(rootDigest);
-    writer.text(contextText(m_context));
+    writer.text(cache.cachedContextText(m_context));
     m_tailDigest = hash.result();
 }
 
