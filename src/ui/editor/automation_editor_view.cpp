@@ -98,7 +98,8 @@ AutomationEditorView::AutomationEditorView(Services services, const QUuid& ruleI
     m_header->keyMonitor().setCloseTopLayer([this] { m_state->closeTopLayer(); });
     connect(m_state, &AutomationEditorState::changed, this, &AutomationEditorView::refresh);
     connect(&store, &RuleStore::changed, this, [this] {
-        const RuleStore::ChangeScope& scope = m_services.store.changeScope();
+        // A copy: what the slot calls may announce changes of its own.
+        const RuleStore::ChangeScope scope = m_services.store.changeScope();
         if (scope.undoOnly) {
             // The undo coordinator's own notice refreshes the pane.
             return;

@@ -69,7 +69,8 @@ WorkspaceModel::WorkspaceModel(WorkspaceServices services, QObject* parent)
                 }
             });
     connect(&store, &RuleStore::changed, this, [this] {
-        const RuleStore::ChangeScope& scope = m_services.store.changeScope();
+        // A copy: what the slot calls may announce changes of its own.
+        const RuleStore::ChangeScope scope = m_services.store.changeScope();
         if (scope.undoOnly) {
             // Nothing the sidebar, the selection or the deletions show.
             return;
