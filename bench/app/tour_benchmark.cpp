@@ -9,11 +9,12 @@
 //   (its first frame; the slide goes on after it). Escape closes it between iterations.
 //
 // BM_TourToggleEnabled: with 10,001 rules in the rules file, the editor's Enabled switch flipped
-//   on the selected rule; every main-thread span (the input, then each event the loop dispatches)
-//   is timed until 1.5 s later, past the edit fan-out and the debounced save. Reports the longest
-//   span (`longest_ms`) and the sum of the spans over 1 ms (`busy_ms`) of the edits, beside the
-//   longest span of the same loop left idle as long in the same run (`idle_longest_ms`). An edit
-//   whose rule, sidebar row or save never shows the new state fails the run.
+//   on the selected rule (renames:1, the rule renamed as its title field commits a new title);
+//   every main-thread span (the input, then each event the loop dispatches) is timed until the
+//   save has written the file (1.5 s at least), past the edit fan-out. Reports the longest span
+//   (`longest_ms`) and the sum of the spans over 1 ms (`busy_ms`) of the edits, beside the
+//   longest span of the same loop left idle as long in the same run (`idle_longest_ms`). An
+//   edit whose rule, sidebar row or save never shows the new state fails the run.
 //
 // Reported in milliseconds: the median and the slowest step. A step whose answer never shows
 // fails the run.
@@ -278,6 +279,7 @@ BENCHMARK(BM_TourOpenDrawer)->UseManualTime()->Iterations(20)->Unit(benchmark::k
 
 void BM_TourToggleEnabled(benchmark::State& state) {
     constexpr int kRules = 10001;
+    const bool renames = state.range(0) == 1;
     ComposedMivo mivo(bench::rulesFile(kRules, false));
     if (!mivo.exposed || mivo.store().rules().size() != size_t(kRules)) {
         state.SkipWithError("the main window never showed the rules");
@@ -295,27 +297,43 @@ void BM_TourToggleEnabled(benchmark::State& state) {
     const QString rulesPath =
         qEnvironmentVariable("XDG_DATA_HOME") + QStringLiteral("/Mivo/Rules/rules.json");
     std::vector<double> longest, busy, idle;
+    int edits = 0;
     for (auto _ : state) {
         app->reset();
         ComposedMivo::settle(1500ms, [] { return false; });
         idle.push_back(app->longest);
 
         const bool enabled = !mivo.store().rule(ruleID)->isEnabled;
+        const QString title = QStringLiteral("Renamed %1").arg(++edits);
         const QDateTime savedBefore = QFileInfo(rulesPath).lastModified();
         app->reset();
         QElapsedTimer input;
         input.start();
-        editor->header().setRuleEnabled(enabled);
+        if (renames) {
+            // What the title field commits.
+            mivo.store().renameRule(ruleID, title);
+        } else {
+            editor->header().setRuleEnabled(enabled);
+        }
         app->note(double(input.nsecsElapsed()) / 1e6);
+        // Past the fan-out and the debounced save's write (a 70 MB file on a busy disk may take
+        // seconds), then a little more.
         ComposedMivo::settle(1500ms, [] { return false; });
+        ComposedMivo::settle(10s, [&] { return QFileInfo(rulesPath).lastModified() != savedBefore; });
+        ComposedMivo::settle(300ms, [] { return false; });
         longest.push_back(app->longest);
         busy.push_back(app->busy);
         state.SetIterationTime(app->longest / 1e3);
 
         const int row = mivo.workspace().sidebar().rowIndex(ruleID);
-        if (mivo.store().rule(ruleID)->isEnabled != enabled || row < 0 ||
-            mivo.workspace().sidebar().rows()[size_t(row)].isRuleEnabled != enabled) {
-            state.SkipWithError("the rule or its sidebar row does not show the switch");
+        const bool shown =
+            row >= 0 &&
+            (renames ? mivo.store().rule(ruleID)->title == title &&
+                           mivo.workspace().sidebar().rows()[size_t(row)].title == title
+                     : mivo.store().rule(ruleID)->isEnabled == enabled &&
+                           mivo.workspace().sidebar().rows()[size_t(row)].isRuleEnabled == enabled);
+        if (!shown) {
+            state.SkipWithError("the rule or its sidebar row does not show the edit");
             return;
         }
         if (QFileInfo(rulesPath).lastModified() == savedBefore) {
@@ -331,7 +349,14 @@ void BM_TourToggleEnabled(benchmark::State& state) {
     state.counters["busy_ms"] = busy[busy.size() / 2];
     state.counters["idle_longest_ms"] = idle[idle.size() / 2];
 }
-BENCHMARK(BM_TourToggleEnabled)->UseManualTime()->Iterations(6)->Unit(benchmark::kMillisecond);
+// 0: the Enabled switch; 1: a new title, as the title field commits it.
+BENCHMARK(BM_TourToggleEnabled)
+    ->ArgName("renames")
+    ->Arg(0)
+    ->Arg(1)
+    ->UseManualTime()
+    ->Iterations(6)
+    ->Unit(benchmark::kMillisecond);
 
 } // namespace
 } // namespace mivo

@@ -108,9 +108,9 @@ private:
     RuleValueDisplayContext workingContext(const RuleValueDisplayContext& given) const;
     static QString tailText(const RuleNode* rootNode, const RuleValueDisplayContext& working);
     static QString contextText(const RuleValueDisplayContext& working);
-    /// contextText of `working`, kept for the last context asked: with many rules it sorts
-    /// and joins every title, and a pass of the same context (most passes) compares instead.
-    const QString& cachedContextText(const RuleValueDisplayContext& working);
+    /// A digest of what contextText holds, kept for the last context asked: a pass of the same
+    /// context (most passes) compares the context instead of hashing every rule's title again.
+    const QByteArray& cachedContextDigest(const RuleValueDisplayContext& working);
 
 private:
     Measurement lookUp(const QByteArray& key, const RuleNode& node, const RuleNode* rootNode,
@@ -128,7 +128,7 @@ private:
     int m_ruleNodeCount = 0;
     int m_measureCount = 0;
     std::optional<RuleValueDisplayContext> m_lastContext;
-    QString m_lastContextText;
+    QByteArray m_lastContextDigest;
 };
 
 } // namespace mivo
