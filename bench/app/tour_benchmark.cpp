@@ -8,18 +8,29 @@
 // BM_TourOpenDrawer: a click on the new rule's trigger card until the node editor drawer is open
 //   (its first frame; the slide goes on after it). Escape closes it between iterations.
 //
+// BM_TourToggleEnabled: with 10,001 rules in the rules file, the editor's Enabled switch flipped
+//   on the selected rule (renames:1, the rule renamed as its title field commits a new title);
+//   every main-thread span (the input, then each event the loop dispatches) is timed until the
+//   save has written the file (1.5 s at least), past the edit fan-out. Reports the longest span
+//   (`longest_ms`) and the sum of the spans over 1 ms (`busy_ms`) of the edits, beside the
+//   longest span of the same loop left idle as long in the same run (`idle_longest_ms`). An
+//   edit whose rule, sidebar row or save never shows the new state fails the run.
+//
 // Reported in milliseconds: the median and the slowest step. A step whose answer never shows
 // fails the run.
 
 #include "app/application.h"
 #include "app/main_window.h"
+#include "rule_documents.h"
 #include "store/rule_store.h"
 #include "ui/canvas/rule_flow_canvas.h"
 #include "ui/canvas/rule_flow_node_button.h"
 #include "ui/editor/automation_editor_drawer.h"
+#include "ui/editor/automation_editor_header.h"
 #include "ui/editor/automation_editor_view.h"
 #include "ui/editor/flow/rule_flow_editor_canvas.h"
 #include "ui/editor/flow/rule_flow_editor_view.h"
+#include "ui/sidebar/automations_sidebar_model.h"
 #include "ui/sidebar/sidebar_header_footer.h"
 #include "ui/workspace/main_window_view.h"
 #include "ui/workspace/workspace_model.h"
@@ -29,6 +40,7 @@
 #include <QApplication>
 #include <QDir>
 #include <QElapsedTimer>
+#include <QFileInfo>
 #include <QGraphicsScene>
 #include <QGraphicsView>
 #include <QTemporaryDir>
@@ -42,6 +54,40 @@ namespace mivo {
 namespace {
 
 using namespace std::chrono_literals;
+
+/// Times every event the application dispatches from its loop (the outermost `notify`), for
+/// the longest span the main thread was busy.
+class SpanTimingApplication final : public QApplication {
+public:
+    using QApplication::QApplication;
+
+    bool notify(QObject* receiver, QEvent* event) override {
+        if (m_depth > 0) {
+            return QApplication::notify(receiver, event);
+        }
+        ++m_depth;
+        QElapsedTimer timer;
+        timer.start();
+        const bool handled = QApplication::notify(receiver, event);
+        --m_depth;
+        note(double(timer.nsecsElapsed()) / 1e6);
+        return handled;
+    }
+
+    void note(double milliseconds) {
+        longest = std::max(longest, milliseconds);
+        if (milliseconds > 1) {
+            busy += milliseconds;
+        }
+    }
+    void reset() { longest = busy = 0; }
+
+    double longest = 0;
+    double busy = 0;
+
+private:
+    int m_depth = 0;
+};
 
 /// Notes the end of each frame of a window: the update request, handled here in full.
 class FrameWatch final : public QObject {
@@ -77,17 +123,24 @@ private:
 
 /// Mivo's composition in a throwaway home, its main window shown.
 struct ComposedMivo {
-    ComposedMivo() {
+    explicit ComposedMivo(const QByteArray& rules = {}) {
         for (const char* name : {"XDG_DATA_HOME", "XDG_CONFIG_HOME", "XDG_CACHE_HOME", "XDG_RUNTIME_DIR"}) {
             const QString folder = QDir(home.path()).filePath(QString::fromLatin1(name));
             QDir().mkpath(folder);
             QFile::setPermissions(folder, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
             qputenv(name, folder.toUtf8());
         }
+        if (!rules.isEmpty()) {
+            const QDir data(qEnvironmentVariable("XDG_DATA_HOME"));
+            data.mkpath(QStringLiteral("Mivo/Rules"));
+            QFile file(data.filePath(QStringLiteral("Mivo/Rules/rules.json")));
+            file.open(QIODevice::WriteOnly);
+            file.write(rules);
+        }
         application = std::make_unique<Application>(PlatformBackend::Simulated, QStringList{"mivo"});
         application->start();
         application->openMainWindow();
-        settle(3s, [&] { return store().loadState() == RuleStore::LoadState::loaded; });
+        settle(30s, [&] { return store().loadState() == RuleStore::LoadState::loaded; });
         exposed = QTest::qWaitForWindowExposed(application->mainWindow());
         settle(1s, [] { return false; });
     }
@@ -224,11 +277,92 @@ void BM_TourOpenDrawer(benchmark::State& state) {
 }
 BENCHMARK(BM_TourOpenDrawer)->UseManualTime()->Iterations(20)->Unit(benchmark::kMillisecond);
 
+void BM_TourToggleEnabled(benchmark::State& state) {
+    constexpr int kRules = 10001;
+    const bool renames = state.range(0) == 1;
+    ComposedMivo mivo(bench::rulesFile(kRules, false));
+    if (!mivo.exposed || mivo.store().rules().size() != size_t(kRules)) {
+        state.SkipWithError("the main window never showed the rules");
+        return;
+    }
+    auto* app = static_cast<SpanTimingApplication*>(QCoreApplication::instance());
+    const QUuid ruleID = mivo.store().rules()[kRules / 2].id;
+    mivo.workspace().selectRule(ruleID);
+    ComposedMivo::settle(2s, [] { return false; });
+    AutomationEditorView* editor = mivo.editor();
+    if (!editor || editor->ruleID() != ruleID) {
+        state.SkipWithError("the editor does not show the rule");
+        return;
+    }
+    const QString rulesPath =
+        qEnvironmentVariable("XDG_DATA_HOME") + QStringLiteral("/Mivo/Rules/rules.json");
+    std::vector<double> longest, busy, idle;
+    int edits = 0;
+    for (auto _ : state) {
+        app->reset();
+        ComposedMivo::settle(1500ms, [] { return false; });
+        idle.push_back(app->longest);
+
+        const bool enabled = !mivo.store().rule(ruleID)->isEnabled;
+        const QString title = QStringLiteral("Renamed %1").arg(++edits);
+        const QDateTime savedBefore = QFileInfo(rulesPath).lastModified();
+        app->reset();
+        QElapsedTimer input;
+        input.start();
+        if (renames) {
+            // What the title field commits.
+            mivo.store().renameRule(ruleID, title);
+        } else {
+            editor->header().setRuleEnabled(enabled);
+        }
+        app->note(double(input.nsecsElapsed()) / 1e6);
+        // Past the fan-out and the debounced save's write (a 70 MB file on a busy disk may take
+        // seconds), then a little more.
+        ComposedMivo::settle(1500ms, [] { return false; });
+        ComposedMivo::settle(10s, [&] { return QFileInfo(rulesPath).lastModified() != savedBefore; });
+        ComposedMivo::settle(300ms, [] { return false; });
+        longest.push_back(app->longest);
+        busy.push_back(app->busy);
+        state.SetIterationTime(app->longest / 1e3);
+
+        const int row = mivo.workspace().sidebar().rowIndex(ruleID);
+        const bool shown =
+            row >= 0 &&
+            (renames ? mivo.store().rule(ruleID)->title == title &&
+                           mivo.workspace().sidebar().rows()[size_t(row)].title == title
+                     : mivo.store().rule(ruleID)->isEnabled == enabled &&
+                           mivo.workspace().sidebar().rows()[size_t(row)].isRuleEnabled == enabled);
+        if (!shown) {
+            state.SkipWithError("the rule or its sidebar row does not show the edit");
+            return;
+        }
+        if (QFileInfo(rulesPath).lastModified() == savedBefore) {
+            state.SkipWithError("the edit was never saved");
+            return;
+        }
+    }
+    std::sort(longest.begin(), longest.end());
+    std::sort(busy.begin(), busy.end());
+    std::sort(idle.begin(), idle.end());
+    state.counters["longest_ms"] = longest[longest.size() / 2];
+    state.counters["slowest_longest_ms"] = longest.back();
+    state.counters["busy_ms"] = busy[busy.size() / 2];
+    state.counters["idle_longest_ms"] = idle[idle.size() / 2];
+}
+// 0: the Enabled switch; 1: a new title, as the title field commits it.
+BENCHMARK(BM_TourToggleEnabled)
+    ->ArgName("renames")
+    ->Arg(0)
+    ->Arg(1)
+    ->UseManualTime()
+    ->Iterations(6)
+    ->Unit(benchmark::kMillisecond);
+
 } // namespace
 } // namespace mivo
 
 int main(int argc, char** argv) {
-    QApplication app(argc, argv);
+    mivo::SpanTimingApplication app(argc, argv);
     benchmark::Initialize(&argc, argv);
     benchmark::RunSpecifiedBenchmarks();
     benchmark::Shutdown();

@@ -6,6 +6,8 @@
 #include "shared/error_reporter.h"
 #include "store/handled_error_report.h"
 
+#include <QScopeGuard>
+
 namespace mivo {
 
 RuleStore::RuleStore(Coordinators coordinators, Settings& settings, Clock& clock, const ErrorReporter& errors,
@@ -21,8 +23,11 @@ RuleStore::RuleStore(Coordinators coordinators, Settings& settings, Clock& clock
     Q_ASSERT(m_persistence && m_validation && m_undo && m_runtime);
     // Observers of the store also learn of new validation results and of undo availability;
     // the save status is read from the persistence coordinator itself.
-    connect(m_validation.get(), &RuleValidationCoordinator::resultsChanged, this, &RuleStore::changed);
-    connect(m_undo.get(), &RuleUndoCoordinator::changed, this, &RuleStore::changed);
+    connect(m_validation.get(), &RuleValidationCoordinator::resultsChanged, this, [this] {
+        // A single rule validated alone keeps the scope its caller set.
+        emitChanged(m_validatingRuleOnly ? ChangeScope{m_validatingRuleOnly, false} : ChangeScope{});
+    });
+    connect(m_undo.get(), &RuleUndoCoordinator::changed, this, [this] { emitChanged({std::nullopt, true}); });
 }
 
 RuleStore::~RuleStore() {
@@ -158,10 +163,17 @@ void RuleStore::replaceContents(RuleFile file, bool clearUndoHistory) {
     emit changed();
 }
 
-void RuleStore::storeRuleEdit(AutomationRule rule, std::size_t index, bool structureChanged) {
-    m_pendingEditedRuleIDs.insert(rule.id);
-    m_rules[index] = std::move(rule);
+void RuleStore::emitChanged(ChangeScope scope) {
+    ChangeScope outer = std::exchange(m_changeScope, std::move(scope));
     emit changed();
+    m_changeScope = std::move(outer);
+}
+
+void RuleStore::storeRuleEdit(AutomationRule rule, std::size_t index, bool structureChanged) {
+    const QUuid id = rule.id;
+    m_pendingEditedRuleIDs.insert(id);
+    m_rules[index] = std::move(rule);
+    emitChanged({id, false});
     scheduleEditFanout(structureChanged ? kStructuralEditFanoutDelay : kEditFanoutDelay);
 }
 
@@ -197,6 +209,8 @@ void RuleStore::flushPendingEditFanout(bool save) {
     } else if (edited.size() == 1) {
         // A rule deleted since its edit is skipped; the save still happens.
         if (const AutomationRule* rule = findRule(*edited.cbegin())) {
+            m_validatingRuleOnly = rule->id;
+            const auto unset = qScopeGuard([this] { m_validatingRuleOnly.reset(); });
             m_validation->validate(*rule);
             m_runtime->updateRule(*rule, m_rules, m_validation->result(rule->id).isValid());
         }

@@ -67,7 +67,8 @@ private:
 ///
 /// Main thread. `changed` follows every change of the rules, groups, selection and load state,
 /// and every change the validation and undo coordinators announce; the save status is read from
-/// `persistence()`. The settings, clock and error reporter must outlive the store.
+/// `persistence()`; while `changed` is emitted, `changeScope()` says how far the change reaches.
+/// The settings, clock and error reporter must outlive the store.
 class RuleStore final : public QObject, public RuleControlStore {
     Q_OBJECT
 public:
@@ -90,6 +91,17 @@ public:
     static constexpr double kOrderStep = 100;
     /// How long a deletion can be undone before it becomes final and is saved.
     static constexpr std::chrono::milliseconds kDeletionUndoPeriod{3500};
+
+    /// How far the change that `changed` announces reaches, for observers that follow one rule
+    /// at a time. Without either field, anything may have changed.
+    struct ChangeScope {
+        /// One rule's content (title, state, behaviours, tree, metadata) or its validation
+        /// result changed, and nothing else: no other rule, no group, not the selection, not the
+        /// list of rules.
+        std::optional<QUuid> ruleOnly;
+        /// Only what the undo coordinator announces (undo and redo availability) changed.
+        bool undoOnly = false;
+    };
 
     /// A deleted rule that can still come back.
     struct PendingRuleDeletion {
@@ -154,6 +166,8 @@ public:
     RulePersistenceCoordinator& persistence() const { return *m_persistence; }
     RuleValidationCoordinator& validation() const { return *m_validation; }
     RuleUndoCoordinator& undo() const { return *m_undo; }
+    /// The scope of the `changed` being emitted; read it in the slot, not later.
+    const ChangeScope& changeScope() const { return m_changeScope; }
     RuleRuntimeCoordinator& runtime() const { return *m_runtime; }
 
     /// Loads the rules file once and arms the runtime; later calls wait for that one load.
@@ -291,6 +305,8 @@ private:
     RuleFile currentFile() const;
     std::optional<std::size_t> indexOf(const QUuid& ruleID) const;
     void storeRuleEdit(AutomationRule rule, std::size_t index, bool structureChanged);
+    /// Emits `changed` under `scope`; the scope before it holds again afterwards.
+    void emitChanged(ChangeScope scope);
     void applyHistoryStep(const QUuid& ruleID, bool backwards);
     void persistSelectedRuleID();
     std::optional<QUuid> storedSelectedRuleID() const;
@@ -329,6 +345,9 @@ private:
 
     std::unique_ptr<CancellationSource> m_pendingEditFanout;
     QSet<QUuid> m_pendingEditedRuleIDs;
+    ChangeScope m_changeScope;
+    // The rule the edit fan-out validates alone, for the scope of the results it announces.
+    std::optional<QUuid> m_validatingRuleOnly;
     bool m_requiresFullEditFanout = false;
     std::optional<PendingRuleDeletion> m_pendingRuleDeletion;
     std::optional<PendingGroupDeletion> m_pendingGroupDeletion;

@@ -118,7 +118,7 @@ void RuleStore::applyHistoryStep(const QUuid& ruleID, bool backwards) {
     snapshot->metadata.markUpdated(m_clock);
     m_rules[*index] = std::move(*snapshot);
     m_pendingEditedRuleIDs.insert(ruleID);
-    emit changed();
+    emitChanged({ruleID, false});
     scheduleEditFanout(kEditFanoutDelay);
 }
 

@@ -40,8 +40,9 @@ bool RuleStore::setRuleEnabled(const QUuid& ruleID, bool enabled) {
         return false;
     }
     m_rules[*index].isEnabled = enabled;
-    m_requiresFullEditFanout = true;
-    emit changed();
+    // No other rule's validity depends on the switch: it is handed on as a single edit.
+    m_pendingEditedRuleIDs.insert(ruleID);
+    emitChanged({ruleID, false});
     scheduleEditFanout(kEditFanoutDelay);
     return true;
 }

@@ -41,7 +41,7 @@ template <typename Visit> void forEachConfiguredInstance(const RuleNode& node, c
 
 /// Whether a rule with `keys` hears some trigger: a key whose provider is active and that no
 /// failure of the last reconcile concerns (a provider may serve some of its keys only).
-bool listensThrough(const RuleTriggerSubscriptionKeySet& keys,
+bool listensThrough(const QList<RuleTriggerSubscriptionKey>& keys,
                     const QSet<RuleComponentKey>& activeComponentKeys,
                     const QList<RuleTriggerReconcileFailure>& failures) {
     return std::any_of(keys.begin(), keys.end(), [&](const RuleTriggerSubscriptionKey& key) {
@@ -386,7 +386,9 @@ void RuleRuntime::rebuildStatuses(const SharedRules& enabled, const QHash<QUuid,
             }
             isValid = validate(rule, *knownRuleIDs).isValid();
         }
-        const RuleTriggerSubscriptionKeySet ruleKeys = m_triggerIndex.subscriptionKeys(rule.id);
+        // The index's own list (each key once), not a set made for every rule.
+        const QList<RuleTriggerSubscriptionKey> ruleKeys =
+            m_triggerIndex.subscriptionKeysByRuleID.value(rule.id);
         RuleRuntimeStatus status = m_statusesByRuleID.value(rule.id, RuleRuntimeStatus{rule.id});
         status.isListening = listensThrough(ruleKeys, activeComponentKeys, failures);
         status.lastErrorCode.reset();
@@ -530,7 +532,7 @@ QCoro::Task<void> RuleRuntime::providerStreamEnded(RuleComponentKey componentKey
     QHash<QUuid, RuleTriggerArmingFailure> triggerFailures = m_triggerFailuresByRuleID;
     for (const SharedRule& shared : enabledRules()) {
         const AutomationRule& rule = *shared;
-        const RuleTriggerSubscriptionKeySet keys = m_triggerIndex.subscriptionKeys(rule.id);
+        const QList<RuleTriggerSubscriptionKey> keys = m_triggerIndex.subscriptionKeysByRuleID.value(rule.id);
         const bool listensThere =
             std::any_of(keys.begin(), keys.end(), [&](const RuleTriggerSubscriptionKey& key) {
                 return key.componentKey == componentKey;

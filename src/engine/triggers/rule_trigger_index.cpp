@@ -44,10 +44,12 @@ RuleTriggerIndex RuleTriggerIndex::build(const std::vector<std::shared_ptr<const
         index.rulesByID.insert(rule->id, rule);
         for (const RuleComponentInstance& instance : rule->ruleData.instances) {
             if (const auto key = subscriptionKey(instance, catalog)) {
-                QList<QUuid>& ids = index.ruleIDsBySubscriptionKey[*key];
-                if (!ids.contains(rule->id)) {
-                    ids.append(rule->id);
-                    index.subscriptionKeysByRuleID[rule->id].append(*key);
+                // A rule's own few keys tell whether it is listed under this one already: the
+                // list of a key many rules share is long.
+                QList<RuleTriggerSubscriptionKey>& keys = index.subscriptionKeysByRuleID[rule->id];
+                if (!keys.contains(*key)) {
+                    keys.append(*key);
+                    index.ruleIDsBySubscriptionKey[*key].append(rule->id);
                 }
             }
         }

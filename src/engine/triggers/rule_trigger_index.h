@@ -29,8 +29,8 @@ struct RuleTriggerIndex {
     /// Every rule built or admitted, with or without a usable trigger. Shared with the runtime's
     /// own list: an index never copies a rule's tree.
     QHash<QUuid, std::shared_ptr<const AutomationRule>> rulesByID;
-    /// The keys each rule listens under, in the order it joined them; a rule without a usable
-    /// trigger has none.
+    /// The keys each rule listens under, each once, in the order it joined them; a rule
+    /// without a usable trigger has none.
     QHash<QUuid, QList<RuleTriggerSubscriptionKey>> subscriptionKeysByRuleID;
 
     /// The component keys of the script triggers, whose events may name the one rule they are

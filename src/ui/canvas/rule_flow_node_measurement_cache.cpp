@@ -92,6 +92,37 @@ private:
     QCryptographicHash& m_hash;
 };
 
+// What a pass's keys take of the context, as the text of `contextText` holds it (the screens
+// by identifier, every rule's title by identifier, the current rule) but fed to the hash field
+// by field: with many rules, building and sorting that text was most of a pass.
+QByteArray contextDigest(const RuleValueDisplayContext& working) {
+    QCryptographicHash hash(QCryptographicHash::Sha256);
+    DigestWriter writer(hash);
+    QStringList screenIDs = working.screenTitlesByIdentifier.keys();
+    std::sort(screenIDs.begin(), screenIDs.end());
+    writer.number(screenIDs.size());
+    for (const QString& id : screenIDs) {
+        writer.text(id);
+        writer.text(working.screenTitlesByIdentifier.value(id));
+    }
+    std::vector<std::pair<QUuid, const QString*>> rules;
+    rules.reserve(size_t(working.ruleTitlesByID.size()));
+    for (auto it = working.ruleTitlesByID.cbegin(); it != working.ruleTitlesByID.cend(); ++it) {
+        rules.emplace_back(it.key(), &it.value());
+    }
+    std::sort(rules.begin(), rules.end(), [](const auto& a, const auto& b) { return a.first < b.first; });
+    writer.number(qint64(rules.size()));
+    for (const auto& [id, title] : rules) {
+        writer.uuid(id);
+        writer.text(*title);
+    }
+    writer.number(working.currentRuleID ? 1 : 0);
+    if (working.currentRuleID) {
+        writer.uuid(*working.currentRuleID);
+    }
+    return hash.result();
+}
+
 } // namespace
 
 QByteArray RuleFlowNodeMeasurementCache::treeDigest(const RuleNode& node,
@@ -147,13 +178,21 @@ RuleFlowNodeMeasurementCache::Pass::Pass(RuleFlowNodeMeasurementCache& cache, co
     , m_rootNode(rootNode)
     , m_context(cache.workingContext(context)) {
     // Everything after the node in the key text: the root (by its tree digest, which stands
-    // for its signature) and the context's text.
+    // for its signature) and the context (by its digest, which stands for its text).
     QCryptographicHash hash(QCryptographicHash::Sha256);
     DigestWriter writer(hash);
     writer.number(rootNode ? 1 : 0);
     writer.bytes(rootDigest);
-    writer.text(contextText(m_context));
+    writer.bytes(cache.cachedContextDigest(m_context));
     m_tailDigest = hash.result();
+}
+
+const QByteArray& RuleFlowNodeMeasurementCache::cachedContextDigest(const RuleValueDisplayContext& working) {
+    if (!m_lastContext || !(*m_lastContext == working)) {
+        m_lastContextDigest = contextDigest(working);
+        m_lastContext = working;
+    }
+    return m_lastContextDigest;
 }
 
 RuleFlowNodeMeasurementCache::Measurement

@@ -12,6 +12,7 @@
 #include <QString>
 #include <deque>
 #include <functional>
+#include <optional>
 
 // The one store of card heights and preview presentations. A node is measured once per state of
 // everything its card shows: its subtree, the rule's root node, the connected screens' titles,
@@ -107,6 +108,9 @@ private:
     RuleValueDisplayContext workingContext(const RuleValueDisplayContext& given) const;
     static QString tailText(const RuleNode* rootNode, const RuleValueDisplayContext& working);
     static QString contextText(const RuleValueDisplayContext& working);
+    /// A digest of what contextText holds, kept for the last context asked: a pass of the same
+    /// context (most passes) compares the context instead of hashing every rule's title again.
+    const QByteArray& cachedContextDigest(const RuleValueDisplayContext& working);
 
 private:
     Measurement lookUp(const QByteArray& key, const RuleNode& node, const RuleNode* rootNode,
@@ -123,6 +127,8 @@ private:
     QString m_validationSignature;
     int m_ruleNodeCount = 0;
     int m_measureCount = 0;
+    std::optional<RuleValueDisplayContext> m_lastContext;
+    QByteArray m_lastContextDigest;
 };
 
 } // namespace mivo

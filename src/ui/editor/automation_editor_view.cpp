@@ -57,14 +57,7 @@ AutomationEditorView::AutomationEditorView(Services services, const QUuid& ruleI
             [this](AutomationRule edited) { setRule(std::move(edited)); },
             [this] { return m_state->isDrawerOpen(); },
             [this] { return m_services.store.validation().result(m_ruleID); },
-            [this] {
-                QHash<QUuid, QString> titles;
-                for (const AutomationRule& stored : m_services.store.rules()) {
-                    titles.insert(stored.id, stored.title);
-                }
-                return titles;
-            },
-            [this](const QUuid& nodeID) { selectValidationIssue(nodeID); },
+            [this] { return ruleTitles(); }, [this](const QUuid& nodeID) { selectValidationIssue(nodeID); },
             [this](QUuid executionID) {
                 return m_services.cancelExecution(executionID);
             }},
@@ -105,6 +98,13 @@ AutomationEditorView::AutomationEditorView(Services services, const QUuid& ruleI
     m_header->keyMonitor().setCloseTopLayer([this] { m_state->closeTopLayer(); });
     connect(m_state, &AutomationEditorState::changed, this, &AutomationEditorView::refresh);
     connect(&store, &RuleStore::changed, this, [this] {
+        // A copy: what the slot calls may announce changes of its own.
+        const RuleStore::ChangeScope scope = m_services.store.changeScope();
+        if (scope.undoOnly) {
+            // The undo coordinator's own notice refreshes the pane.
+            return;
+        }
+        followRuleTitles(scope.ruleOnly);
         m_state->refreshRule();
         refresh();
     });
@@ -125,6 +125,33 @@ AutomationEditorView::AutomationEditorView(Services services, const QUuid& ruleI
 
     updateSnapshot();
     refresh();
+}
+
+const QHash<QUuid, QString>& AutomationEditorView::ruleTitles() const {
+    if (!m_ruleTitles) {
+        QHash<QUuid, QString> titles;
+        titles.reserve(qsizetype(m_services.store.rules().size()));
+        for (const AutomationRule& stored : m_services.store.rules()) {
+            titles.insert(stored.id, stored.title);
+        }
+        m_ruleTitles = std::move(titles);
+    }
+    return *m_ruleTitles;
+}
+
+void AutomationEditorView::followRuleTitles(const std::optional<QUuid>& onlyRuleID) {
+    if (!m_ruleTitles) {
+        return;
+    }
+    const AutomationRule* rule = onlyRuleID ? m_services.store.findRule(*onlyRuleID) : nullptr;
+    if (!rule || !m_ruleTitles->contains(rule->id)) {
+        // Rules came or went, or any of them changed: read them all again when next asked.
+        m_ruleTitles.reset();
+        return;
+    }
+    if (m_ruleTitles->value(rule->id) != rule->title) {
+        m_ruleTitles->insert(rule->id, rule->title);
+    }
 }
 
 AutomationEditorView::~AutomationEditorView() {

@@ -4,10 +4,13 @@
 #include "ui/editor/automation_editor_state.h"
 #include "ui/editor/flow/rule_flow_editor_canvas.h"
 
+#include <QHash>
+#include <QString>
 #include <QUuid>
 #include <QWidget>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <qcoro/qcorotask.h>
 
 namespace mivo {
@@ -86,9 +89,15 @@ private:
     void updateEnvironment();
     void updateDrawer();
     void layoutChildren();
+    const QHash<QUuid, QString>& ruleTitles() const;
+    /// After a change of the store: one rule's title follows it, anything more drops the titles.
+    void followRuleTitles(const std::optional<QUuid>& onlyRuleID);
 
     Services m_services;
     QUuid m_ruleID;
+    // Every rule's title by identifier, for the values that name a rule; kept between
+    // refreshes and made again after any change but one rule's own.
+    mutable std::optional<QHash<QUuid, QString>> m_ruleTitles;
     AutomationEditorState* m_state = nullptr;
     AutomationEditorHeader* m_header = nullptr;
     RuleFlowEditorView* m_flow = nullptr;

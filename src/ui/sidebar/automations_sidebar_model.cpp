@@ -132,25 +132,62 @@ void AutomationsSidebarModel::resort() {
     rebuild();
 }
 
+bool AutomationsSidebarModel::updateRule(const AutomationRule& rule,
+                                         std::optional<RuleValidationResult> result) {
+    const auto found = std::find_if(m_rules.begin(), m_rules.end(),
+                                    [&](const AutomationRule& each) { return each.id == rule.id; });
+    if (found == m_rules.end()) {
+        return false;
+    }
+    // What the sort reads: a rule that keeps it keeps its place, and every other row stays.
+    const RuleMetadata& before = found->metadata;
+    const bool samePlace =
+        before.groupID == rule.metadata.groupID && before.rootOrder == rule.metadata.rootOrder &&
+        before.groupOrder == rule.metadata.groupOrder && before.createdAt == rule.metadata.createdAt;
+    *found = rule;
+    if (result) {
+        m_validationResults.insert_or_assign(rule.id, std::move(*result));
+    } else {
+        m_validationResults.erase(rule.id);
+    }
+    if (!samePlace) {
+        resort();
+        return true;
+    }
+    const int index = rowIndex(rule.id);
+    if (index >= 0) {
+        SidebarRow& row = m_rows[size_t(index)];
+        SidebarRow made = ruleRow(*found, row.rootIndex, row.groupID);
+        if (made == row) {
+            return true;
+        }
+        row = std::move(made);
+        emit rowsChanged();
+    }
+    return true;
+}
+
+SidebarRow AutomationsSidebarModel::ruleRow(const AutomationRule& rule, int rootIndex,
+                                            std::optional<QUuid> groupID) const {
+    SidebarRow row;
+    row.kind = SidebarRow::Kind::rule;
+    row.id = rule.id;
+    row.groupID = groupID;
+    row.rootIndex = rootIndex;
+    row.title = sidebarRuleTitle(rule.title);
+    row.isRuleEnabled = rule.isEnabled;
+    row.invalidMessage = invalidMessage(rule.id);
+    row.isActive = m_contentMode == MainContentMode::rules && m_selectedRuleID == rule.id;
+    row.isRenaming = m_renamingRuleID == rule.id;
+    row.isDragging = m_draggingRuleID == rule.id;
+    row.contentInsets = AutomationsSidebarMetrics::ruleContentInsets(groupID.has_value());
+    row.accessibilityIdentifier = QStringLiteral("automation.rule-row.") + row.title;
+    return row;
+}
+
 void AutomationsSidebarModel::rebuild() {
     const bool rulesMode = m_contentMode == MainContentMode::rules;
     const AutomationRule* selected = m_selectedRuleID ? findRule(*m_selectedRuleID) : nullptr;
-    auto ruleRow = [&](const AutomationRule& rule, int rootIndex, std::optional<QUuid> groupID) {
-        SidebarRow row;
-        row.kind = SidebarRow::Kind::rule;
-        row.id = rule.id;
-        row.groupID = groupID;
-        row.rootIndex = rootIndex;
-        row.title = sidebarRuleTitle(rule.title);
-        row.isRuleEnabled = rule.isEnabled;
-        row.invalidMessage = invalidMessage(rule.id);
-        row.isActive = rulesMode && m_selectedRuleID == rule.id;
-        row.isRenaming = m_renamingRuleID == rule.id;
-        row.isDragging = m_draggingRuleID == rule.id;
-        row.contentInsets = AutomationsSidebarMetrics::ruleContentInsets(groupID.has_value());
-        row.accessibilityIdentifier = QStringLiteral("automation.rule-row.") + row.title;
-        return row;
-    };
 
     m_rows.clear();
     m_rows.reserve(m_rules.size() + m_groups.size());

@@ -138,6 +138,10 @@ public:
     void setSelectedRuleID(std::optional<QUuid> id);
     void setContentMode(MainContentMode mode);
     void setValidationResults(std::map<QUuid, RuleValidationResult> results);
+    /// One rule's new version and validation result, the others unchanged: its row alone is
+    /// made again, unless its place in the list changed. False, changing nothing, when the
+    /// sidebar holds no rule of that identifier.
+    bool updateRule(const AutomationRule& rule, std::optional<RuleValidationResult> result);
     /// Why each rule's trigger could not be armed (the provider's sentence), by rule.
     void setTriggerFailures(std::map<QUuid, QString> reasons);
 
@@ -263,6 +267,7 @@ private:
     /// Moves the root item `id` to `offset` (positions before the move) and forwards the order.
     void reorderRootItem(const QUuid& id, int offset);
     void clearDrag();
+    SidebarRow ruleRow(const AutomationRule& rule, int rootIndex, std::optional<QUuid> groupID) const;
     /// Sets the rename state and rebuilds when it changed.
     void setRenaming(std::optional<QUuid> ruleID, std::optional<QUuid> groupID);
 

@@ -69,7 +69,15 @@ WorkspaceModel::WorkspaceModel(WorkspaceServices services, QObject* parent)
                 }
             });
     connect(&store, &RuleStore::changed, this, [this] {
-        syncFromStore();
+        // A copy: what the slot calls may announce changes of its own.
+        const RuleStore::ChangeScope scope = m_services.store.changeScope();
+        if (scope.undoOnly) {
+            // Nothing the sidebar, the selection or the deletions show.
+            return;
+        }
+        if (!scope.ruleOnly || !syncRuleFromStore(*scope.ruleOnly)) {
+            syncFromStore();
+        }
         followSelection();
         followPendingDeletions();
     });
@@ -127,6 +135,21 @@ void WorkspaceModel::syncFromStore() {
     }
     m_sidebar->setValidationResults(std::move(sorted));
     syncTriggerFailures();
+}
+
+bool WorkspaceModel::syncRuleFromStore(const QUuid& ruleID) {
+    const RuleStore& store = m_services.store;
+    const AutomationRule* rule = store.findRule(ruleID);
+    if (!rule) {
+        return false;
+    }
+    const auto& results = store.validation().resultsByRuleID();
+    const auto result = results.constFind(ruleID);
+    if (!m_sidebar->updateRule(*rule, result == results.cend() ? std::nullopt : std::optional(*result))) {
+        return false;
+    }
+    syncTriggerFailures();
+    return true;
 }
 
 void WorkspaceModel::syncTriggerFailures() {

@@ -121,6 +121,8 @@ signals:
 
 private:
     void syncFromStore();
+    /// One rule changed alone: its sidebar row follows it; false when the sidebar cannot tell.
+    bool syncRuleFromStore(const QUuid& ruleID);
     /// The rules whose trigger could not be armed, from the status store to the sidebar.
     void syncTriggerFailures();
     void followSelection();

@@ -2,6 +2,7 @@
 #include "model/catalog/trigger_keys.h"
 #include "trigger_test_catalog.h"
 
+#include <QElapsedTimer>
 #include <functional>
 #include <gtest/gtest.h>
 
@@ -68,6 +69,25 @@ TEST_F(RuleTriggerIndexTest, RulesWithEqualTriggersShareOneKeyInRuleOrder) {
     RuleTriggerEvent event{keyOf(hotkeyLike("k")).componentKey, keyOf(hotkeyLike("k")), {}, {}, {}};
     EXPECT_EQ(idsOf(index.rules(event)), (QList{first.id, second.id}));
     EXPECT_TRUE(RuleTriggerIndex{}.rules(event).isEmpty());
+}
+
+TEST_F(RuleTriggerIndexTest, ManyRulesUnderOneKeyAreListedInTimeThatGrowsWithTheirCount) {
+    // 20,000 shell-script rules share one key: looking each up in that key's list would take
+    // 200 million comparisons (seconds); asking each rule's own keys takes a blink.
+    std::vector<std::shared_ptr<const AutomationRule>> rules;
+    for (int i = 0; i < 20000; ++i) {
+        rules.push_back(std::make_shared<const AutomationRule>(rule({shell(), shell()})));
+    }
+    QElapsedTimer timer;
+    timer.start();
+    const auto index = RuleTriggerIndex::build(rules, fixture.catalog);
+    EXPECT_LT(timer.elapsed(), 4000);
+    const QList<QUuid> listed = index.ruleIDsBySubscriptionKey.value(keyOf(shell()));
+    ASSERT_EQ(listed.size(), 20000);
+    EXPECT_EQ(listed.front(), rules.front()->id);
+    EXPECT_EQ(listed.back(), rules.back()->id);
+    EXPECT_EQ(index.subscriptionKeysByRuleID.value(rules[7]->id),
+              QList<RuleTriggerSubscriptionKey>{keyOf(shell())});
 }
 
 TEST_F(RuleTriggerIndexTest, AScriptEventMayNameTheOneRuleItIsFor) {

@@ -56,6 +56,53 @@ TEST_F(WorkspaceWiringTest, RenamesAndSwitchesRecordOnlyWhatTheStoreChanged) {
     EXPECT_EQ(f.recorder.events.size(), 1) << "no changed rule sends nothing";
 }
 
+TEST_F(WorkspaceWiringTest, AnEditOfOneRuleRemakesItsRowAloneUnlessItsPlaceChanges) {
+    AutomationsSidebarModel& sidebar = f.sidebar();
+    sidebar.setExpandedGroupIDs({uuid(10)});
+    const auto held = [&](int n) -> const AutomationRule* {
+        for (const AutomationRule& rule : sidebar.rules()) {
+            if (rule.id == uuid(n)) {
+                return &rule;
+            }
+        }
+        return nullptr;
+    };
+    // The sidebar's own copies of the other rules and their rows stay where they are.
+    const AutomationRule* otherRule = held(2);
+    const std::vector<SidebarRow> rowsBefore = sidebar.rows();
+    const int row = sidebar.rowIndex(uuid(11));
+    int rowNotices = 0;
+    QObject::connect(&sidebar, &AutomationsSidebarModel::rowsChanged, [&] { ++rowNotices; });
+
+    callbacks.onSetRuleEnabled(uuid(11), false);
+    callbacks.onRename(uuid(11), QStringLiteral("Renamed"));
+    AutomationRule edited = *f.store().rule(uuid(11));
+    edited.ruleData.children[0].title = QStringLiteral("Edited step");
+    f.store().ruleBinding(uuid(11))->set(edited);
+    f.advance(1s);
+
+    EXPECT_EQ(held(2), otherRule);
+    ASSERT_EQ(sidebar.rows().size(), rowsBefore.size());
+    for (int i = 0; i < int(rowsBefore.size()); ++i) {
+        if (i != row) {
+            EXPECT_EQ(sidebar.rows()[size_t(i)], rowsBefore[size_t(i)]) << "row " << i;
+        }
+    }
+    EXPECT_FALSE(sidebar.rows()[size_t(row)].isRuleEnabled);
+    EXPECT_EQ(sidebar.rows()[size_t(row)].title, QStringLiteral("Renamed"));
+    EXPECT_EQ(held(11)->ruleData, f.store().rule(uuid(11))->ruleData);
+    EXPECT_EQ(sidebar.rules(), f.store().rules());
+    EXPECT_EQ(rowNotices, 2) << "the switch and the rename; the step changes no row";
+
+    // An undo that puts the rule back moves nothing either; a move re-sorts the list.
+    f.store().undoRuleEdit(uuid(11));
+    EXPECT_EQ(sidebar.rules(), f.store().rules());
+    EXPECT_EQ(held(2), otherRule);
+    callbacks.onMoveRuleToRoot(uuid(11), uuid(1), false, true);
+    EXPECT_EQ(sidebar.rules(), f.store().rules());
+    EXPECT_EQ(f.rootTitles(), (QStringList{"Renamed", "A", "B", "C", "G"}));
+}
+
 TEST_F(WorkspaceWiringTest, RefusedDuplicatesAndDeletionsKeepTheContentMode) {
     f.model->setContentMode(MainContentMode::settings);
     callbacks.onDuplicate(uuid(99));
