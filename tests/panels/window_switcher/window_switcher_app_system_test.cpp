@@ -97,8 +97,9 @@ protected:
             *catalog.newInstance(RuleComponentKey(QStringLiteral("action.window.minimize")));
         RuleWindowTarget ownWindows;
         ownWindows.scope = RuleWindowTargetScope::all;
+        // The `mivo` command executes the application's program, whose process shows the windows.
         ownWindows.application =
-            RuleApplicationReference{std::nullopt, std::nullopt, QStringLiteral(MIVO_BINARY)};
+            RuleApplicationReference{std::nullopt, std::nullopt, QStringLiteral(MIVO_APPLICATION_BINARY)};
         minimize.configuration.values.insert_or_assign(QStringLiteral("window"), ownWindows.componentValue());
         RuleFile file;
         file.schemaVersion = RuleFile::kSupportedSchemaVersion;
