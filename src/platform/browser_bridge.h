@@ -147,6 +147,16 @@ struct BrowserConnection {
     /// The folder holding the extension, which the browser's extensions page loads.
     QString extensionFolder{};
 
+    /// The browser's application id: its desktop entry without ".desktop", as the workspace
+    /// names running and installed applications ("chromium"); empty with noBrowser.
+    QString applicationID() const {
+        QString id = desktopEntryID;
+        if (id.endsWith(QLatin1String(".desktop"))) {
+            id.chop(int(sizeof(".desktop") - 1));
+        }
+        return id;
+    }
+
     friend bool operator==(const BrowserConnection&, const BrowserConnection&) = default;
 };
 

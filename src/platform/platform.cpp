@@ -303,8 +303,9 @@ PlatformHost::PlatformHost(PlatformBackend backend)
         s.languages = std::make_unique<TextcatLanguageRecognizer>();
         // Google Chrome and Chromium through Mivo's own extension and its native-messaging host.
         s.browsers = std::make_unique<LinuxBrowserBridge>(*s.clock, LinuxBrowserBridge::sessionOptions());
-        // Google Chrome's automation state is whether Mivo's extension answers.
-        linuxPermissions->attachBrowsers(*s.browsers);
+        // Google Chrome's automation state is whether Mivo's extension answers, where the
+        // browser runs; the workspace says whether it does, and starts it for an action.
+        linuxPermissions->attachBrowsers(*s.browsers, *s.workspace);
         s.speech = std::make_unique<SpeechdSpeechSynthesizer>(*s.clock, s.audio.get());
         // The accessibility bus's address comes from the session bus.
         auto selectedText = std::make_unique<AtspiSelectedTextReader>();

@@ -88,12 +88,7 @@ void SystemPermissions::addBrowserExtension(const BrowserConnection& connection)
     if (!m_workspace) {
         return;
     }
-    // Desktop-file ids are kept without their ".desktop".
-    QString applicationID = connection.desktopEntryID;
-    if (applicationID.endsWith(QLatin1String(".desktop"))) {
-        applicationID.chop(int(sizeof(".desktop") - 1));
-    }
-    if (const std::optional<QString> path = m_workspace->applicationPath(applicationID)) {
+    if (const std::optional<QString> path = m_workspace->applicationPath(connection.applicationID())) {
         m_workspace->openApplication(*path, [name = connection.browserName](std::optional<OpenedApplication>,
                                                                             std::optional<QString> error) {
             if (error) {

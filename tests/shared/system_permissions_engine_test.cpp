@@ -1,7 +1,9 @@
+#include "platform/linux/linux_permission_probe.h"
 #include "shared/system_permissions.h"
 #include "simulated_platform_fixture.h"
 #include "support/task_helpers.h"
 
+#include <QTemporaryDir>
 #include <gtest/gtest.h>
 
 using namespace mivo;
@@ -259,4 +261,69 @@ TEST_F(Permissions, DarkAppearanceFollowsTheDesktop) {
     EXPECT_FALSE(permissions.access().systemUsesDarkAppearance());
     sim.appearance.setDark(true);
     EXPECT_TRUE(permissions.access().systemUsesDarkAppearance());
+}
+
+TEST(LinuxBrowserPreparation, AClosedBrowserStartedForAnActionIsJudgedByItsExtension) {
+    // The whole chain an action runs: prepare, refresh, then what still blocks it.
+    const struct {
+        const char* name;
+        std::optional<Clock::Duration> extensionConnectsAfter;
+        QList<Status> blocking;
+    } cases[] = {
+        {"the extension connects", 3s, {}},
+        {"the browser runs without it", std::nullopt, {Status::notDetermined}},
+    };
+    for (const auto& each : cases) {
+        SCOPED_TRACE(each.name);
+        test::SimulatedPlatform sim;
+        QTemporaryDir config;
+        LinuxPermissionProbe::Options options;
+        options.autostartFolder = config.filePath(QStringLiteral("autostart"));
+        LinuxPermissionProbe probe(sim.clock, options);
+        test::runTask(probe.settled());
+        sim.workspace.setApplicationPath(QStringLiteral("chromium"),
+                                         QStringLiteral("/usr/share/applications/chromium.desktop"));
+        sim.workspace.setOpenAnswer(
+            RunningApplication{.processIdentifier = 4242,
+                               .bundleIdentifier = QStringLiteral("chromium"),
+                               .bundlePath = QStringLiteral("/usr/share/applications/chromium.desktop"),
+                               .localizedName = QStringLiteral("Chromium")});
+        const auto connection = [](BrowserConnection::State state) {
+            return BrowserConnection{state, QStringLiteral("Chromium"), QStringLiteral("chromium.desktop"),
+                                     QStringLiteral("/usr/share/mivo/browser-extension")};
+        };
+        sim.browsers.setConnection(BrowserKind::chrome,
+                                   connection(BrowserConnection::State::extensionMissing));
+        probe.attachBrowsers(sim.browsers, sim.workspace);
+        Platform platform = sim.platform;
+        platform.permissions = &probe;
+        SystemPermissions permissions{platform};
+        const QList<Req> requirements{Req::automationGoogleChrome};
+        test::runTask(permissions.cache().refreshStatuses(requirements));
+        ASSERT_TRUE(permissions.cache().unsatisfiedRequirements(requirements).isEmpty())
+            << "a closed browser does not block the rule";
+
+        ClockTimer extensionConnects;
+        if (each.extensionConnectsAfter) {
+            extensionConnects = sim.clock.startTimer(*each.extensionConnectsAfter, [&] {
+                sim.browsers.setConnection(BrowserKind::chrome,
+                                           connection(BrowserConnection::State::connected));
+            });
+        }
+        test::TaskProbe<void> preparing(permissions.prepareAutomationTargets(requirements));
+        EXPECT_EQ(sim.workspace.openedPaths(),
+                  QStringList{QStringLiteral("/usr/share/applications/chromium.desktop")});
+        // Time runs on until the preparation is over, and the action reads the states at once.
+        for (int step = 0; step < 300 && !preparing.done(); ++step) {
+            sim.clock.advance(100ms);
+            test::runQueuedCalls();
+        }
+        ASSERT_TRUE(preparing.done()) << "the wait is bounded";
+        test::runTask(permissions.cache().refreshStatuses(requirements));
+        QList<Status> blocking;
+        for (const auto& state : permissions.cache().unsatisfiedRequirements(requirements)) {
+            blocking.append(state.status);
+        }
+        EXPECT_EQ(blocking, each.blocking);
+    }
 }

@@ -1,6 +1,7 @@
 #include "platform/linux/linux_permission_probe.h"
 
 #include "platform/bounded_wait.h"
+#include "platform/workspace.h"
 
 #include <QDBusMessage>
 #include <QDBusPendingCall>
@@ -12,8 +13,10 @@
 #include <QLoggingCategory>
 #include <QStandardPaths>
 #include <QtConcurrent/QtConcurrentRun>
+#include <algorithm>
 #include <qcoro/qcorodbus.h>
 #include <qcoro/qcorofuture.h>
+#include <utility>
 #include <xcb/xcb.h>
 #include <xcb/xinput.h>
 #include <xcb/xtest.h>
@@ -119,7 +122,7 @@ void LinuxPermissionProbe::attachSystemBus(QDBusConnection bus) {
         readBusOwner(std::move(bus), kBluetoothService, ProbedPermission::Bluetooth, m_bluetoothChanges);
 }
 
-void LinuxPermissionProbe::attachBrowsers(BrowserBridge& browsers) {
+void LinuxPermissionProbe::attachBrowsers(BrowserBridge& browsers, Workspace& workspace) {
     {
         QMutexLocker lock(&m_mutex);
         if (m_browsers) {
@@ -127,30 +130,76 @@ void LinuxPermissionProbe::attachBrowsers(BrowserBridge& browsers) {
         }
         m_browsers = &browsers;
     }
+    m_workspace = &workspace;
     // The observer may outlive the probe inside the bridge: it checks first.
     browsers.setConnectionObserver([this, alive = m_alive] {
         if (*alive) {
             readBrowserConnection();
         }
     });
+    // Whether the browser runs decides whether its missing extension matters.
+    connect(&workspace, &Workspace::runningApplicationsChanged, this, [this] { readBrowserConnection(); });
     readBrowserConnection();
 }
 
-ProbedStatus LinuxPermissionProbe::browserAutomationStatus(const BrowserConnection& connection) {
+ProbedStatus LinuxPermissionProbe::browserAutomationStatus(const BrowserConnection& connection,
+                                                           bool browserRunning) {
     switch (connection.state) {
     case BrowserConnection::State::connected:
         return ProbedStatus::Allowed;
     case BrowserConnection::State::extensionMissing:
-        return ProbedStatus::NotDetermined;
+        // A closed browser cannot have its extension connected: it is asked once it runs,
+        // which an action makes it do first.
+        return browserRunning ? ProbedStatus::NotDetermined : ProbedStatus::Allowed;
     case BrowserConnection::State::noBrowser:
         break;
     }
     return ProbedStatus::Unsupported;
 }
 
+bool LinuxPermissionProbe::isBrowserRunning(const BrowserConnection& connection) const {
+    if (connection.state == BrowserConnection::State::connected) {
+        return true;
+    }
+    const QString applicationID = connection.applicationID();
+    if (applicationID.isEmpty() || !m_workspace) {
+        return false;
+    }
+    const QList<RunningApplication> applications = m_workspace->runningApplications();
+    return std::any_of(applications.begin(), applications.end(), [&](const RunningApplication& application) {
+        return application.bundleIdentifier == applicationID;
+    });
+}
+
 void LinuxPermissionProbe::readBrowserConnection() {
     const BrowserConnection connection = m_browsers->connection(BrowserKind::chrome);
-    setStatus(ProbedPermission::AutomationGoogleChrome, browserAutomationStatus(connection));
+    setStatus(ProbedPermission::AutomationGoogleChrome,
+              browserAutomationStatus(connection, isBrowserRunning(connection)));
+    if (connection.state != BrowserConnection::State::connected) {
+        return;
+    }
+    // The state above is set first, so that whoever a start answers reads it already allowed.
+    // A completion may start the browser again: it finds the list emptied.
+    auto alive = m_alive;
+    for (const auto& wait : std::exchange(m_extensionWaits, {})) {
+        if (!*alive) {
+            return;
+        }
+        wait->limit.stop();
+        wait->completion(wait->application, std::nullopt);
+    }
+}
+
+bool LinuxPermissionProbe::isAutomationTargetRunning(const QString& applicationID) const {
+    if (applicationID != kGoogleChromeApplicationID || !m_browsers) {
+        return false;
+    }
+    return isBrowserRunning(m_browsers->connection(BrowserKind::chrome));
+}
+
+bool LinuxPermissionProbe::canOpenAutomationTarget(const QString& applicationID) const {
+    return applicationID == kGoogleChromeApplicationID && m_browsers && m_workspace &&
+           m_browsers->connection(BrowserKind::chrome).state != BrowserConnection::State::noBrowser;
 }
 
 bool LinuxPermissionProbe::isAvailable(ProbedPermission permission) const {
@@ -357,7 +406,55 @@ QCoro::Task<bool> LinuxPermissionProbe::requestScreenCaptureAccess() {
 
 void LinuxPermissionProbe::openAutomationTargetInBackground(const QString& applicationID,
                                                             WorkspaceOpenCompletion completion) {
-    completion(std::nullopt, QStringLiteral("%1 is not available on this system.").arg(applicationID));
+    if (!canOpenAutomationTarget(applicationID)) {
+        completion(std::nullopt, QStringLiteral("%1 is not available on this system.").arg(applicationID));
+        return;
+    }
+    const BrowserConnection connection = m_browsers->connection(BrowserKind::chrome);
+    const std::optional<QString> path = m_workspace->applicationPath(connection.applicationID());
+    if (!path) {
+        completion(std::nullopt, QStringLiteral("No desktop entry starts %1.").arg(connection.browserName));
+        return;
+    }
+    // The workspace's open makes no activation request: the browser is not brought forward.
+    m_workspace->openApplication(
+        *path, [this, alive = m_alive, completion = std::move(completion)](
+                   std::optional<OpenedApplication> application, std::optional<QString> error) mutable {
+            if (!*alive) {
+                return;
+            }
+            if (!application || error) {
+                completion(std::move(application), std::move(error));
+                return;
+            }
+            awaitExtension(*application, std::move(completion));
+        });
+}
+
+void LinuxPermissionProbe::awaitExtension(OpenedApplication application, WorkspaceOpenCompletion completion) {
+    if (m_browsers->connection(BrowserKind::chrome).state == BrowserConnection::State::connected) {
+        completion(std::move(application), std::nullopt);
+        return;
+    }
+    // The browser shows its window before its extension has started and connected.
+    auto wait = std::make_shared<ExtensionWait>();
+    wait->application = std::move(application);
+    wait->completion = std::move(completion);
+    const ExtensionWait* waiting = wait.get();
+    wait->limit = m_clock.startTimer(kExtensionConnectLimit, [this, waiting] {
+        const auto found = std::find_if(m_extensionWaits.begin(), m_extensionWaits.end(),
+                                        [waiting](const auto& each) { return each.get() == waiting; });
+        if (found == m_extensionWaits.end()) {
+            return;
+        }
+        const std::shared_ptr<ExtensionWait> ended = *found;
+        m_extensionWaits.erase(found);
+        qCInfo(lcPermissionProbe) << "The browser's extension did not connect within"
+                                  << kExtensionConnectLimit.count() << "s of its start";
+        // The browser runs: the state, read from the missing extension, says what is left.
+        ended->completion(ended->application, std::nullopt);
+    });
+    m_extensionWaits.push_back(std::move(wait));
 }
 
 QCoro::Task<AutomationAnswer> LinuxPermissionProbe::askAutomationPermission(const QString& applicationID) {
@@ -365,7 +462,8 @@ QCoro::Task<AutomationAnswer> LinuxPermissionProbe::askAutomationPermission(cons
     if (applicationID == kSystemEventsApplicationID) {
         co_return AutomationAnswer::Allowed;
     }
-    // Nothing prompts for the browser: its state is whether the extension answers.
+    // Nothing prompts for the browser: its state is whether the extension answers (a closed
+    // browser counts as allowed, as any target that is not running).
     if (applicationID == kGoogleChromeApplicationID) {
         switch (status(ProbedPermission::AutomationGoogleChrome)) {
         case ProbedStatus::Allowed:

@@ -8,12 +8,17 @@
 #include <QDBusConnection>
 #include <QMutex>
 #include <array>
+#include <chrono>
+#include <list>
+#include <memory>
 #include <optional>
 
 class QDBusServiceWatcher;
 class QFileSystemWatcher;
 
 namespace mivo {
+
+class Workspace;
 
 /// Permission states of an X11 desktop, kept current from events:
 /// - accessibility: allowed when the X server offers XTest and XInput 2, unsupported without
@@ -22,11 +27,11 @@ namespace mivo {
 ///   bus, else unsupported; Bluetooth: the same for org.bluez on the system bus;
 /// - launch at login: allowed while the XDG autostart entry exists and is enabled, else denied;
 /// - automation: System Events allowed (nothing here needs it); Google Chrome as the browser
-///   bridge says Mivo's extension is connected (`browserAutomationStatus`), unsupported until a
-///   bridge is attached; Safari unsupported.
+///   bridge says Mivo's extension is connected and the workspace says the browser runs
+///   (`browserAutomationStatus`), unsupported until a bridge is attached; Safari unsupported.
 /// Bus owners are followed through NameOwnerChanged, the autostart entry through a file watch
-/// and the browser through the bridge's connection observer, so reading a state never goes to
-/// the bus.
+/// and the browser through the bridge's connection observer and the workspace's running
+/// applications, so reading a state never goes to the bus.
 class LinuxPermissionProbe final : public PermissionProbe {
     Q_OBJECT
 public:
@@ -47,14 +52,21 @@ public:
     /// Starts following the owners on a bus that came up after construction (once per bus).
     void attachSessionBus(QDBusConnection bus);
     void attachSystemBus(QDBusConnection bus);
-    /// Follows the bridge's connection to Google Chrome (once). The probe becomes the bridge's
-    /// connection observer; the bridge must outlive the probe's use of it, which ends with
-    /// the probe.
-    void attachBrowsers(BrowserBridge& browsers);
+    /// Follows the bridge's connection to Google Chrome (once), and through `workspace` whether
+    /// the browser that serves it runs; the workspace also starts it. The probe becomes the
+    /// bridge's connection observer; bridge and workspace must outlive the probe's use of them,
+    /// which ends with the probe.
+    void attachBrowsers(BrowserBridge& browsers, Workspace& workspace);
 
-    /// The automation state of a browser connected as `connection` says: its extension answering
-    /// is allowed, a browser without it not yet determined, no browser unsupported.
-    static ProbedStatus browserAutomationStatus(const BrowserConnection& connection);
+    /// The automation state of a browser connected as `connection` says, `browserRunning` or
+    /// not: its extension answering is allowed; a browser without it not yet determined while it
+    /// runs (only a running browser can connect it) and allowed while it does not; no browser
+    /// unsupported.
+    static ProbedStatus browserAutomationStatus(const BrowserConnection& connection, bool browserRunning);
+
+    /// How long a browser started for an action has, once its window shows, for its extension
+    /// to connect before the start counts as done without it.
+    static constexpr std::chrono::seconds kExtensionConnectLimit{10};
 
     QCoro::Task<void> settled() override;
     ProbedStatus status(ProbedPermission permission) const override;
@@ -62,9 +74,14 @@ public:
     QCoro::Task<void> requestNotificationAuthorization() override { co_return; }
     QCoro::Task<bool> requestScreenCaptureAccess() override;
     void requestBluetoothAuthorization() override {}
-    // No automation target exists on Linux.
-    bool isAutomationTargetRunning(const QString&) const override { return false; }
-    bool canOpenAutomationTarget(const QString&) const override { return false; }
+    /// Google Chrome: the browser serving it runs (its extension answers, or the workspace lists
+    /// it). Main thread.
+    bool isAutomationTargetRunning(const QString& applicationID) const override;
+    /// Google Chrome: a browser to serve it is installed. Main thread.
+    bool canOpenAutomationTarget(const QString& applicationID) const override;
+    /// Starts the browser serving Google Chrome through the workspace, without activating it,
+    /// and answers once its extension connected, or once `kExtensionConnectLimit` passed after
+    /// its window showed (the state then says the extension is missing). Main thread.
     void openAutomationTargetInBackground(const QString& applicationID,
                                           WorkspaceOpenCompletion completion) override;
     QCoro::Task<AutomationAnswer> askAutomationPermission(const QString& applicationID) override;
@@ -89,6 +106,15 @@ private:
     void rearmAutostartWatch();
     void setStatus(ProbedPermission permission, ProbedStatus status);
     void readBrowserConnection();
+    bool isBrowserRunning(const BrowserConnection& connection) const;
+    void awaitExtension(OpenedApplication application, WorkspaceOpenCompletion completion);
+
+    /// A started browser whose extension has not connected yet.
+    struct ExtensionWait {
+        OpenedApplication application;
+        WorkspaceOpenCompletion completion;
+        ClockTimer limit;
+    };
 
     Clock& m_clock;
     Options m_options;
@@ -98,6 +124,8 @@ private:
     QFileSystemWatcher* m_autostartWatcher = nullptr;
     /// Set once, on the main thread; `isAvailable` reads it under m_mutex.
     BrowserBridge* m_browsers = nullptr;
+    Workspace* m_workspace = nullptr;
+    std::list<std::shared_ptr<ExtensionWait>> m_extensionWaits;
     std::shared_ptr<quint64> m_notificationChanges = std::make_shared<quint64>(0);
     std::shared_ptr<quint64> m_bluetoothChanges = std::make_shared<quint64>(0);
     std::shared_ptr<bool> m_alive = std::make_shared<bool>(true);

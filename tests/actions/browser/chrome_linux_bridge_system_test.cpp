@@ -12,6 +12,7 @@
 #include "platform/linux/browser_extension_protocol.h"
 #include "platform/linux/desktop_entries.h"
 #include "platform/linux/linux_browser_bridge.h"
+#include "platform/linux/linux_permission_probe.h"
 #include "platform/linux/linux_script_host.h"
 #include "platform/linux/system_clock.h"
 #include "platform/linux/x11_desktop.h"
@@ -520,6 +521,30 @@ TEST_F(ChromeLinuxBridgeSystem, PeersOfAnotherUserAndOversizedOrMalformedMessage
 }
 
 // It ends the suite's browser: the tests after it start their own.
+TEST_F(ChromeLinuxBridgeSystem, GoogleChromesPermissionFollowsTheRunningBrowser) {
+    // The desktop names the running browser after its desktop entry, which the probe looks for.
+    const QString applicationID = b.bridge->connection(BrowserKind::chrome).applicationID();
+    EXPECT_EQ(applicationID, QStringLiteral("chromium"));
+    ASSERT_TRUE(test::detail::spinUntil(
+        [&] {
+            const QList<RunningApplication> running = b.workspace.runningApplications();
+            return std::any_of(running.begin(), running.end(), [&](const RunningApplication& application) {
+                return application.bundleIdentifier == applicationID;
+            });
+        },
+        10s));
+    QTemporaryDir config;
+    LinuxPermissionProbe::Options options;
+    options.autostartFolder = config.filePath(QStringLiteral("autostart"));
+    LinuxPermissionProbe probe(b.clock, options);
+    wait(probe.settled());
+    probe.attachBrowsers(*b.bridge, b.workspace);
+    EXPECT_EQ(probe.status(ProbedPermission::AutomationGoogleChrome), ProbedStatus::Allowed);
+    EXPECT_TRUE(probe.isAutomationTargetRunning(kGoogleChromeApplicationID));
+    EXPECT_TRUE(probe.canOpenAutomationTarget(kGoogleChromeApplicationID));
+    b.bridge->setConnectionObserver(nullptr);
+}
+
 TEST_F(ChromeLinuxBridgeSystem, TheBrowserKilledDuringACallFailsItAtOnce) {
     BrowserScriptRequest request;
     request.operation = Op::runJavaScript;

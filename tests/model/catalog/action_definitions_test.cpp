@@ -13,6 +13,7 @@
 #include "platform/sim/simulated_permission_probe.h"
 #include "platform/sim/simulated_script_host.h"
 #include "platform/sim/simulated_spaces_controller.h"
+#include "platform/sim/simulated_workspace.h"
 #include "shared/localization.h"
 #include "support/task_helpers.h"
 
@@ -851,7 +852,8 @@ TEST_F(ActionDefinitionsTest, OnADesktopLikeLinuxOnlyTheActionsItCannotRunAreUns
     // Its first readings use the clock, which goes with the test.
     test::runTask(probe.settled());
     SimulatedBrowserBridge browsers(clock);
-    probe.attachBrowsers(browsers);
+    SimulatedWorkspace workspace(clock);
+    probe.attachBrowsers(browsers, workspace);
     ASSERT_EQ(probe.status(ProbedPermission::AutomationGoogleChrome), ProbedStatus::Unsupported);
     SimulatedScriptHost scripts(clock);
     scripts.setSupported(false);

@@ -1,6 +1,7 @@
 #include "platform/linux/linux_permission_probe.h"
 #include "platform/sim/simulated_browser_bridge.h"
 #include "platform/sim/simulated_clock.h"
+#include "platform/sim/simulated_workspace.h"
 #include "support/task_helpers.h"
 
 #include <QTemporaryDir>
@@ -13,6 +14,14 @@ namespace {
 BrowserConnection chromium(BrowserConnection::State state) {
     return {state, QStringLiteral("Chromium"), QStringLiteral("chromium.desktop"),
             QStringLiteral("/usr/share/mivo/browser-extension")};
+}
+
+/// Chromium as the workspace lists it while it runs.
+RunningApplication chromiumWindow() {
+    return {.processIdentifier = 4242,
+            .bundleIdentifier = QStringLiteral("chromium"),
+            .bundlePath = QStringLiteral("/usr/share/applications/chromium.desktop"),
+            .localizedName = QStringLiteral("Chromium")};
 }
 
 } // namespace
@@ -30,43 +39,148 @@ TEST(LinuxProbeBrowsers, GoogleChromeFollowsTheExtensionsConnectionAndSafariNeve
     EXPECT_EQ(probe.status(ProbedPermission::AutomationGoogleChrome), ProbedStatus::Unsupported);
 
     SimulatedBrowserBridge browsers(clock);
+    SimulatedWorkspace workspace(clock);
     browsers.setConnection(BrowserKind::chrome, chromium(BrowserConnection::State::extensionMissing));
     QList<ProbedPermission> changes;
     QObject::connect(&probe, &PermissionProbe::changed, &probe,
                      [&](ProbedPermission permission) { changes.append(permission); });
-    probe.attachBrowsers(browsers);
+    probe.attachBrowsers(browsers, workspace);
     EXPECT_TRUE(probe.isAvailable(ProbedPermission::AutomationGoogleChrome));
     EXPECT_FALSE(probe.isAvailable(ProbedPermission::AutomationSafari));
-    EXPECT_EQ(probe.status(ProbedPermission::AutomationGoogleChrome), ProbedStatus::NotDetermined)
-        << "the state at attachment is read at once";
+    EXPECT_EQ(probe.status(ProbedPermission::AutomationGoogleChrome), ProbedStatus::Allowed)
+        << "the state at attachment is read at once: a closed browser is not asked";
 
+    using State = BrowserConnection::State;
+    // Each step changes one thing: the bridge's connection, or whether Chromium runs.
     const struct {
-        BrowserConnection connection;
+        std::optional<State> connection;
+        std::optional<bool> chromiumRuns;
         ProbedStatus status;
         AutomationAnswer answer;
-    } cases[] = {
-        {chromium(BrowserConnection::State::connected), ProbedStatus::Allowed, AutomationAnswer::Allowed},
-        {chromium(BrowserConnection::State::extensionMissing), ProbedStatus::NotDetermined,
-         AutomationAnswer::NotDetermined},
-        {BrowserConnection{}, ProbedStatus::Unsupported, AutomationAnswer::Unsupported},
+        bool targetRuns;
+    } steps[] = {
+        {std::nullopt, true, ProbedStatus::NotDetermined, AutomationAnswer::NotDetermined, true},
+        {State::connected, std::nullopt, ProbedStatus::Allowed, AutomationAnswer::Allowed, true},
+        {State::extensionMissing, std::nullopt, ProbedStatus::NotDetermined, AutomationAnswer::NotDetermined,
+         true},
+        {std::nullopt, false, ProbedStatus::Allowed, AutomationAnswer::Allowed, false},
+        // A connected extension means a running browser, whatever the windows say.
+        {State::connected, std::nullopt, ProbedStatus::Allowed, AutomationAnswer::Allowed, true},
+        {State::extensionMissing, std::nullopt, ProbedStatus::Allowed, AutomationAnswer::Allowed, false},
+        {State::noBrowser, std::nullopt, ProbedStatus::Unsupported, AutomationAnswer::Unsupported, false},
     };
-    for (const auto& each : cases) {
+    ProbedStatus before = probe.status(ProbedPermission::AutomationGoogleChrome);
+    int index = 0;
+    for (const auto& step : steps) {
+        SCOPED_TRACE(index++);
         changes.clear();
-        browsers.setConnection(BrowserKind::chrome, each.connection);
-        EXPECT_EQ(probe.status(ProbedPermission::AutomationGoogleChrome), each.status)
-            << probedStatusName(each.status).toStdString();
-        EXPECT_EQ(changes, QList<ProbedPermission>{ProbedPermission::AutomationGoogleChrome})
-            << "each change is announced once";
-        EXPECT_EQ(test::runTask(probe.askAutomationPermission(kGoogleChromeApplicationID)), each.answer);
+        if (step.connection) {
+            browsers.setConnection(BrowserKind::chrome, *step.connection == State::noBrowser
+                                                            ? BrowserConnection{}
+                                                            : chromium(*step.connection));
+        }
+        if (step.chromiumRuns == true) {
+            workspace.addApplication(chromiumWindow());
+        } else if (step.chromiumRuns == false) {
+            workspace.removeApplication(chromiumWindow().processIdentifier);
+        }
+        EXPECT_EQ(probe.status(ProbedPermission::AutomationGoogleChrome), step.status)
+            << probedStatusName(step.status).toStdString();
+        const qsizetype announced = step.status == before ? 0 : 1;
+        EXPECT_EQ(changes.size(), announced) << "each change is announced once";
+        EXPECT_EQ(changes.count(ProbedPermission::AutomationGoogleChrome), announced);
+        EXPECT_EQ(probe.isAutomationTargetRunning(kGoogleChromeApplicationID), step.targetRuns);
+        EXPECT_EQ(test::runTask(probe.askAutomationPermission(kGoogleChromeApplicationID)), step.answer);
+        before = step.status;
     }
+    EXPECT_FALSE(probe.canOpenAutomationTarget(kGoogleChromeApplicationID)) << "no browser to start";
 
     // Safari has no counterpart, whatever the bridge says of it.
     changes.clear();
     browsers.setConnection(BrowserKind::safari, chromium(BrowserConnection::State::connected));
     EXPECT_EQ(probe.status(ProbedPermission::AutomationSafari), ProbedStatus::Unsupported);
     EXPECT_TRUE(changes.isEmpty());
+    EXPECT_FALSE(probe.isAutomationTargetRunning(kSafariApplicationID));
+    EXPECT_FALSE(probe.canOpenAutomationTarget(kSafariApplicationID));
     EXPECT_EQ(test::runTask(probe.askAutomationPermission(kSafariApplicationID)),
               AutomationAnswer::Unsupported);
+}
+
+TEST(LinuxProbeBrowsers, AClosedBrowserStartsInTheBackgroundAndAnswersOnceItsExtensionConnects) {
+    using namespace std::chrono_literals;
+    const struct {
+        const char* name;
+        bool hasDesktopEntry;
+        /// When the extension connects after the window showed; none: never.
+        std::optional<std::chrono::milliseconds> connectsAfter;
+        bool answered;
+        ProbedStatus status;
+    } cases[] = {
+        {"the extension connects", true, 2500ms, true, ProbedStatus::Allowed},
+        {"the browser runs without it", true, std::nullopt, true, ProbedStatus::NotDetermined},
+        {"nothing starts the browser", false, std::nullopt, false, ProbedStatus::Allowed},
+    };
+    for (const auto& each : cases) {
+        SCOPED_TRACE(each.name);
+        SimulatedClock clock;
+        QTemporaryDir config;
+        LinuxPermissionProbe::Options options;
+        options.autostartFolder = config.filePath(QStringLiteral("autostart"));
+        LinuxPermissionProbe probe(clock, options);
+        test::runTask(probe.settled());
+        SimulatedBrowserBridge browsers(clock);
+        SimulatedWorkspace workspace(clock);
+        if (each.hasDesktopEntry) {
+            workspace.setApplicationPath(QStringLiteral("chromium"),
+                                         QStringLiteral("/usr/share/applications/chromium.desktop"));
+        }
+        workspace.setOpenAnswer(chromiumWindow());
+        browsers.setConnection(BrowserKind::chrome, chromium(BrowserConnection::State::extensionMissing));
+        probe.attachBrowsers(browsers, workspace);
+        ASSERT_FALSE(probe.isAutomationTargetRunning(kGoogleChromeApplicationID));
+        ASSERT_TRUE(probe.canOpenAutomationTarget(kGoogleChromeApplicationID));
+
+        std::optional<std::optional<OpenedApplication>> answer;
+        std::optional<QString> error;
+        probe.openAutomationTargetInBackground(
+            kGoogleChromeApplicationID,
+            [&](std::optional<OpenedApplication> application, std::optional<QString> failure) {
+                answer = application;
+                error = failure;
+            });
+        EXPECT_EQ(workspace.openedPaths(),
+                  each.hasDesktopEntry
+                      ? QStringList{QStringLiteral("/usr/share/applications/chromium.desktop")}
+                      : QStringList{});
+        EXPECT_TRUE(workspace.requests().isEmpty()) << "the browser is not brought forward";
+        if (!each.hasDesktopEntry) {
+            ASSERT_TRUE(answer.has_value());
+            EXPECT_FALSE(answer->has_value());
+            EXPECT_EQ(error, QStringLiteral("No desktop entry starts Chromium."));
+            continue;
+        }
+        EXPECT_FALSE(answer.has_value()) << "the window shows before the extension connects";
+        EXPECT_EQ(probe.status(ProbedPermission::AutomationGoogleChrome), ProbedStatus::NotDetermined);
+
+        const auto connectAt = each.connectsAfter.value_or(LinuxPermissionProbe::kExtensionConnectLimit);
+        clock.advance(connectAt - 1ms);
+        EXPECT_FALSE(answer.has_value());
+        if (each.connectsAfter) {
+            browsers.setConnection(BrowserKind::chrome, chromium(BrowserConnection::State::connected));
+        } else {
+            clock.advance(1ms);
+        }
+        ASSERT_TRUE(answer.has_value()) << "the wait is bounded";
+        ASSERT_TRUE(answer->has_value());
+        EXPECT_EQ((*answer)->processID, chromiumWindow().processIdentifier);
+        EXPECT_EQ(error, std::nullopt);
+        EXPECT_EQ(probe.status(ProbedPermission::AutomationGoogleChrome), each.status);
+        // A connection after the wait ended answers nothing twice.
+        answer.reset();
+        browsers.setConnection(BrowserKind::chrome, chromium(BrowserConnection::State::extensionMissing));
+        browsers.setConnection(BrowserKind::chrome, chromium(BrowserConnection::State::connected));
+        EXPECT_FALSE(answer.has_value());
+    }
 }
 
 TEST(LinuxProbeBrowsers, ABridgeThatOutlivesTheProbeCallsNothingOfIt) {
@@ -78,7 +192,8 @@ TEST(LinuxProbeBrowsers, ABridgeThatOutlivesTheProbeCallsNothingOfIt) {
         options.autostartFolder = config.filePath(QStringLiteral("autostart"));
         LinuxPermissionProbe probe(clock, options);
         test::runTask(probe.settled());
-        probe.attachBrowsers(browsers);
+        SimulatedWorkspace workspace(clock);
+        probe.attachBrowsers(browsers, workspace);
     }
     // Under the address sanitizer a call into the gone probe fails the test.
     browsers.setConnection(BrowserKind::chrome, chromium(BrowserConnection::State::connected));

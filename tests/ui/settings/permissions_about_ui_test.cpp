@@ -142,7 +142,7 @@ struct BrowserCardFixture {
                                          QStringLiteral("/usr/share/applications/chromium.desktop"));
         // Its first readings use the clock, which goes with the test.
         test::runTask(probe.settled());
-        probe.attachBrowsers(sim.browsers);
+        probe.attachBrowsers(sim.browsers, sim.workspace);
         permissions.cache().schedulePermissionStatusRefresh();
         settle();
     }
@@ -166,6 +166,14 @@ struct BrowserCardFixture {
             });
         window.show(page);
         return page;
+    }
+    void runChromium() {
+        sim.workspace.addApplication(
+            {.processIdentifier = 4242,
+             .bundleIdentifier = QStringLiteral("chromium"),
+             .bundlePath = QStringLiteral("/usr/share/applications/chromium.desktop"),
+             .localizedName = QStringLiteral("Chromium")});
+        settle();
     }
     void connect(BrowserConnection::State state) {
         sim.browsers.setConnection(BrowserKind::chrome,
@@ -201,7 +209,10 @@ TEST(PermissionsPageTest, TheGoogleChromeCardFollowsTheExtensionsConnection) {
     EXPECT_LT(page->browserCard()->y(), page->additionalAccessCard()->y());
 
     // Each change of the bridge's connection reaches the card through the probe and the cache.
+    // A closed browser is not asked: the extension is missing only once Chromium runs.
     f.connect(BrowserConnection::State::extensionMissing);
+    EXPECT_EQ(page->browserCard()->look(), Look::allowed);
+    f.runChromium();
     BrowserAutomationCard* missing = page->browserCard();
     ASSERT_EQ(missing->look(), Look::missing);
     EXPECT_EQ(missing->statusSymbol(), QStringLiteral("xmark.circle.fill"));
