@@ -32,6 +32,11 @@ public:
     /// Writes the record of `note` (and, for a move, the identity of the original item) and
     /// answers its id; empty when it could not be written (logged: the run goes on without).
     QString add(const TemporaryItemNote& note) const;
+    /// Names in the record `id` the process `pid` that fills its temporary (a copy's child
+    /// process), with its start time, so that a start made while that process still runs ends
+    /// it before removing the temporary. The record is replaced whole (a new file renamed over
+    /// it); an empty id, or a process already gone, does nothing; a failure is logged.
+    void noteWriter(const QString& id, qint64 pid) const;
     /// Removes the record `id`; an empty id, or a record already gone, does nothing.
     void remove(const QString& id) const;
 
@@ -52,8 +57,12 @@ public:
     /// Works through the records of every process that has ended: removes each temporary that
     /// is only a copy, keeps one that may be the only copy of the user's item, and then drops
     /// the record. A record whose temporary does not bear one of the three hidden names is
-    /// dropped without touching anything.
+    /// dropped without touching anything. A writer the record names that still runs (the same
+    /// pid and start time) is ended first: SIGTERM, SIGKILL after `kWriterGraceMs`, each wait
+    /// bounded by it; one that outlives both keeps its record for the next start.
     CleanUp cleanUpAfterEndedProcesses() const;
+
+    static constexpr int kWriterGraceMs = 2000;
 
 private:
     QString m_folder;

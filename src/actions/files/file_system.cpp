@@ -47,6 +47,13 @@ template <typename Work> auto onWorker(Work work) -> QCoro::Task<std::invoke_res
     }
 }
 
+/// TemporaryItemRecords::noteWriter on a worker.
+QCoro::Task<void> noteWriter(QString recordsFolder, QString note, qint64 pid) {
+    auto noting =
+        onWorker([recordsFolder, note, pid] { TemporaryItemRecords(recordsFolder).noteWriter(note, pid); });
+    co_await std::move(noting);
+}
+
 } // namespace
 
 FileTrashError::FileTrashError()
@@ -140,13 +147,13 @@ QCoro::Task<void> LocalFileSystem::replaceItem(QString source, QString destinati
 
 QCoro::Task<RuleActionProcessResult> LocalFileSystem::copyFile(QString source, QString destination,
                                                                CancellationToken token) {
-    auto copying = m_processes->copyItem(source, destination, std::move(token));
+    auto copying = m_processes->copyItem(source, destination, std::move(token), writerNoter(destination));
     co_return co_await std::move(copying);
 }
 
 QCoro::Task<RuleActionProcessResult> LocalFileSystem::copyTree(QString source, QString destination,
                                                                CancellationToken token) {
-    auto copying = m_processes->copyTree(source, destination, std::move(token));
+    auto copying = m_processes->copyTree(source, destination, std::move(token), writerNoter(destination));
     co_return co_await std::move(copying);
 }
 
@@ -158,13 +165,30 @@ QCoro::Task<QString> LocalFileSystem::noteTemporary(QString temporary, std::opti
         onWorker([records = TemporaryItemRecords(m_folders.temporaryRecords), temporary, original] {
             return records.add({temporary, original});
         });
-    co_return co_await std::move(working);
+    const QString note = co_await std::move(working);
+    if (!note.isEmpty()) {
+        m_notes.insert(temporary, note);
+    }
+    co_return note;
+}
+
+std::function<QCoro::Task<void>(qint64)> LocalFileSystem::writerNoter(const QString& destination) const {
+    const QString note = m_notes.value(destination);
+    if (note.isEmpty()) {
+        return {};
+    }
+    // A copy left running by a killed Mivo would go on filling the temporary while the next
+    // start removes it; named in the note, it is ended first.
+    return [folder = m_folders.temporaryRecords, note](qint64 pid) {
+        return noteWriter(folder, note, pid);
+    };
 }
 
 QCoro::Task<void> LocalFileSystem::forgetTemporary(QString note) {
     if (note.isEmpty()) {
         co_return;
     }
+    m_notes.removeIf([&note](const auto& entry) { return entry.value() == note; });
     auto working = onWorker(
         [records = TemporaryItemRecords(m_folders.temporaryRecords), note] { records.remove(note); });
     co_await std::move(working);

@@ -5,7 +5,9 @@
 #include "platform/rule_coded_error.h"
 #include "storage/file_operations.h"
 
+#include <QHash>
 #include <QString>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <qcoro/qcorotask.h>
@@ -112,8 +114,13 @@ public:
     QCoro::Task<void> forgetTemporary(QString note) override;
 
 private:
+    /// Names the copy's process in the note of the temporary it fills, if there is one.
+    std::function<QCoro::Task<void>(qint64)> writerNoter(const QString& destination) const;
+
     std::shared_ptr<RuleActionProcessRunner> m_processes;
     Folders m_folders;
+    /// The notes in flight by their temporary's path. Main thread.
+    QHash<QString, QString> m_notes;
 };
 
 } // namespace mivo

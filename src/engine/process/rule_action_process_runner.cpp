@@ -389,7 +389,8 @@ RuleActionProcessResult resultOf(const QString& executablePath, qint64 pid, int 
 
 QCoro::Task<RuleActionProcessResult>
 RuleActionProcessRunner::runProcess(QString executablePath, QStringList arguments, qint64 standardOutputLimit,
-                                    std::optional<Clock::Duration> timeout, CancellationToken token) {
+                                    std::optional<Clock::Duration> timeout, CancellationToken token,
+                                    ProcessStarted started) {
     token.throwIfCancelled();
     std::variant<SpawnedChild, SpawnFailure> spawned = spawnChild(executablePath, arguments);
     if (const SpawnFailure* failure = std::get_if<SpawnFailure>(&spawned)) {
@@ -427,6 +428,11 @@ RuleActionProcessRunner::runProcess(QString executablePath, QStringList argument
                 r->wake();
             }
         });
+    }
+    if (started) {
+        // The child's end, a cancellation or the deadline meanwhile is kept in the run's state.
+        auto telling = started(run->pid);
+        co_await std::move(telling);
     }
     while (run->state == ProcessRun::State::running && !run->stopRequested) {
         WakeAwaiter awaiter{run};
@@ -511,13 +517,14 @@ namespace {
 /// (SIGKILL) in the child before it becomes cp. A copy that ran on after Mivo was killed would
 /// still be filling its temporary while the next start removes it.
 QCoro::Task<RuleActionProcessResult> runCopy(RuleActionProcessRunner& runner, QStringList arguments,
-                                             QString destination, CancellationToken token) {
+                                             QString destination, CancellationToken token,
+                                             RuleActionProcessRunner::ProcessStarted started) {
     const QString copy = QStringLiteral("/bin/cp");
     arguments =
         QStringList{QStringLiteral("--pdeathsig"), QStringLiteral("KILL"), QStringLiteral("--"), copy} +
         arguments;
-    RuleActionProcessResult result =
-        co_await runner.runProcess(QStringLiteral("/usr/bin/setpriv"), arguments, 0, std::nullopt, token);
+    RuleActionProcessResult result = co_await runner.runProcess(QStringLiteral("/usr/bin/setpriv"), arguments,
+                                                                0, std::nullopt, token, std::move(started));
     // The program that ran (setpriv gave its process to it).
     result.executablePath = copy;
     if (result.terminationStatus == 0) {
@@ -535,23 +542,25 @@ QCoro::Task<RuleActionProcessResult> runCopy(RuleActionProcessRunner& runner, QS
 } // namespace
 
 QCoro::Task<RuleActionProcessResult> RuleActionProcessRunner::copyItem(QString source, QString destination,
-                                                                       CancellationToken token) {
+                                                                       CancellationToken token,
+                                                                       ProcessStarted started) {
     // GCC 12 cannot keep a braced list inside a co_await expression: the arguments are named.
     const QStringList arguments{QStringLiteral("-p"), QStringLiteral("--reflink=auto"), QStringLiteral("--"),
                                 source, destination};
-    auto copying = runCopy(*this, arguments, destination, std::move(token));
+    auto copying = runCopy(*this, arguments, destination, std::move(token), std::move(started));
     co_return co_await std::move(copying);
 }
 
 QCoro::Task<RuleActionProcessResult> RuleActionProcessRunner::copyTree(QString source, QString destination,
-                                                                       CancellationToken token) {
+                                                                       CancellationToken token,
+                                                                       ProcessStarted started) {
     const QStringList arguments{QStringLiteral("-a"),
                                 QStringLiteral("-T"),
                                 QStringLiteral("--reflink=auto"),
                                 QStringLiteral("--"),
                                 source,
                                 destination};
-    auto copying = runCopy(*this, arguments, destination, std::move(token));
+    auto copying = runCopy(*this, arguments, destination, std::move(token), std::move(started));
     co_return co_await std::move(copying);
 }
 

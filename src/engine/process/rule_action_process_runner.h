@@ -7,6 +7,7 @@
 
 #include <QStringList>
 #include <chrono>
+#include <functional>
 #include <optional>
 #include <qcoro/qcorotask.h>
 
@@ -35,17 +36,22 @@ public:
         : m_clock(clock)
         , m_scripts(scripts) {}
 
+    /// Told the pid of a child as soon as it runs, and awaited before its end is waited for, so
+    /// that what it does with the pid is done before the run answers.
+    using ProcessStarted = std::function<QCoro::Task<void>(qint64 pid)>;
+
     /// The clock its time limits run on.
     Clock& clock() const { return m_clock; }
 
     /// Runs `executablePath` with `arguments` until it ends and answers how; a non-zero exit is
     /// no error. Throws RuleActionProcessLaunchError when it cannot start, RuleActionProcessTimeout
     /// past `timeout` (none: unbounded), CancellationError when `token` fires (a token that has
-    /// already fired starts nothing).
+    /// already fired starts nothing). `started`, when given, is told the child's pid.
     QCoro::Task<RuleActionProcessResult> runProcess(QString executablePath, QStringList arguments,
                                                     qint64 standardOutputLimit,
                                                     std::optional<Clock::Duration> timeout = std::nullopt,
-                                                    CancellationToken token = {});
+                                                    CancellationToken token = {},
+                                                    ProcessStarted started = {});
 
     /// "/bin/sh -c <script> mivo <arguments...>": the script sees "mivo" as $0 and the arguments
     /// as $1 onwards, never as part of its text. Keeps 1024 bytes of standard output.
@@ -65,16 +71,16 @@ public:
     /// "cp -p --reflink=auto -- <source> <destination>": a copy keeping attributes, cloned where
     /// the file system can. A zero exit with nothing at the destination throws
     /// RuleActionProcessEffectMissing. Like copyTree, the copy is killed when Mivo ends, however
-    /// it ends.
+    /// it ends. `started` is told the copy's pid (the process that writes `destination`).
     QCoro::Task<RuleActionProcessResult> copyItem(QString source, QString destination,
-                                                  CancellationToken token = {});
+                                                  CancellationToken token = {}, ProcessStarted started = {});
 
     /// "cp -a -T --reflink=auto -- <source> <destination>": a file or a whole folder copied to
     /// the new name `destination` (never into a folder standing there), links kept as links,
     /// with modes, owners and times. A zero exit with nothing at the destination throws
     /// RuleActionProcessEffectMissing.
     QCoro::Task<RuleActionProcessResult> copyTree(QString source, QString destination,
-                                                  CancellationToken token = {});
+                                                  CancellationToken token = {}, ProcessStarted started = {});
 
 private:
     QCoro::Task<RuleActionProcessResult> runHosted(QCoro::Task<ScriptRunOutput> run,

@@ -2,7 +2,9 @@
 #include "platform/linux/system_clock.h"
 
 #include <QDirIterator>
+#include <QJsonObject>
 #include <QTimer>
+#include <QUuid>
 #include <cerrno>
 #include <map>
 #include <sys/stat.h>
@@ -218,6 +220,35 @@ TEST(FilesystemMoveRecoverySystemTest, ARestoreThatFindsItsPathTakenKeepsTheItem
     ASSERT_EQ(left.size(), 1);
     EXPECT_TRUE(left.front().startsWith(QStringLiteral(".mivo-file-operation-")));
     EXPECT_EQ(Fixture::read(destination + u'/' + left.front()), "mine");
+}
+
+TEST(FilesystemMoveRecoverySystemTest, TheCopyIsNamedInTheNoteOfTheTemporaryItFills) {
+    // So that a start made while a copy left by a killed Mivo still runs can end it first.
+    SystemClock clock;
+    SimulatedScriptHost scripts{clock};
+    QTemporaryDir dir;
+    const QString records = dir.filePath(QStringLiteral("Temporaries"));
+    LocalFileSystem files(std::make_shared<RuleActionProcessRunner>(clock, scripts),
+                          LocalFileSystem::Folders{QString(), records});
+    const QString source = dir.filePath(QStringLiteral("photo.jpg"));
+    QFile file(source);
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    file.write("whole");
+    file.close();
+    const QString temporary = dir.filePath(QStringLiteral(".mivo-file-operation-") +
+                                           QUuid::createUuid().toString(QUuid::WithoutBraces).toUpper());
+
+    const QString note = runTask(files.noteTemporary(temporary, source));
+    ASSERT_FALSE(note.isEmpty());
+    const RuleActionProcessResult copied = runTask(files.copyFile(source, temporary, {}));
+    EXPECT_EQ(copied.terminationStatus, 0);
+    const QJsonObject writer =
+        QJsonDocument::fromJson(Fixture::read(records + u'/' + note)).object().value("writer").toObject();
+    EXPECT_EQ(writer.value("pid").toInteger(), copied.processIdentifier);
+    EXPECT_GT(writer.value("startTicks").toInteger(), 0);
+
+    runTask(files.forgetTemporary(note));
+    EXPECT_TRUE(Fixture::names(records).isEmpty());
 }
 
 } // namespace
