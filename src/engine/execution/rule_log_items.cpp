@@ -10,6 +10,7 @@
 #include "model/presentation/rule_parameter_description.h"
 #include "model/presentation/wait_until_configuration.h"
 #include "model/schema/value_formatting.h"
+#include "model/validation/rule_component_preview.h"
 
 namespace mivo {
 
@@ -54,8 +55,11 @@ std::optional<QString> componentItemSummary(const RuleComponentInstance& instanc
         return nonEmpty(descriptionPlainText(instance, described.kind, described.parameters,
                                              described.segments, root, catalog, display, true, false));
     }
-    return nonEmpty(descriptionPlainText(instance, definition->kind, definition->parameters,
-                                         summarySegments(*definition), root, catalog, display, true, false));
+    // The sentence reads as on the canvas: a script without arguments says nothing of them.
+    const RuleComponentPresentationDescriptor described = adjustedDescriptor(
+        instance, {definition->kind, {}, definition->parameters, summarySegments(*definition), {}});
+    return nonEmpty(descriptionPlainText(instance, described.kind, described.parameters, described.segments,
+                                         root, catalog, display, true, false));
 }
 
 RuleLoggerItem makeRuleLoggerItem(const RuleNode& node, const RuleComponentInstance& instance, qint64 index,

@@ -252,9 +252,10 @@ std::optional<QString> descriptionPlainText(const RuleComponentInstance& instanc
     QStringList pieces;
     bool lastPieceIsSkeletonText = false;
     for (const RuleComponentDescriptionSegment& segment : segments) {
+        // The skeleton's words are trimmed, also where an adjustment left a space at a cut.
         const QString piece =
             segment.asText()
-                ? *segment.asText()
+                ? segment.asText()->trimmed()
                 : parameterDescription(*segment.asParameter(), instance, parameters, context).text;
         if (!piece.isEmpty()) {
             pieces.append(piece);

@@ -2,6 +2,7 @@
 #include "model/catalog/rule_component_catalog.h"
 #include "model/catalog/trigger_keys.h"
 #include "model/conditions/rule_condition_expression.h"
+#include "model/configurations/rule_text_composition.h"
 #include "platform/sim/simulated_clock.h"
 
 #include <gtest/gtest.h>
@@ -96,6 +97,33 @@ TEST_F(RuleLogItemsTest, ALoggedSentenceNamesTheChosenLayout) {
         ASSERT_TRUE(summary);
         EXPECT_TRUE(summary->startsWith(QStringLiteral("Show the window switcher in %1 layout").arg(layout)))
             << summary->toStdString();
+    }
+}
+
+// A script run without arguments is not logged as one "with Argument".
+TEST_F(RuleLogItemsTest, AScriptsSentenceNamesItsArgumentsOnlyWhenItHasSome) {
+    RuleTextComposition inputs;
+    inputs.fragments.push_back({RuleTextFragmentSource::customText, QStringLiteral("backup"), std::nullopt});
+    const struct {
+        const char* key;
+        std::optional<RuleComponentValue> inputs;
+        const char* summary;
+    } cases[] = {
+        {"action.run-shell-script", std::nullopt,
+         "Run Shell Script using text script Redacted with timeout 30 seconds, and stop this flow if "
+         "unsuccessful"},
+        {"action.run-shell-script", inputs.componentValue(),
+         "Run Shell Script using text script Redacted with Redacted, timeout 30 seconds, and stop this flow "
+         "if unsuccessful"},
+    };
+    for (const auto& c : cases) {
+        RuleComponentInstance script = *catalog.newInstance(RuleComponentKey(QString::fromLatin1(c.key)));
+        if (c.inputs) {
+            script.configuration.values.insert_or_assign(QStringLiteral("inputs"), *c.inputs);
+        } else {
+            script.configuration.values.erase(QStringLiteral("inputs"));
+        }
+        EXPECT_EQ(itemOf(nodeOf(RuleNodeKind::action, {script}), 0).summary, QString::fromLatin1(c.summary));
     }
 }
 
