@@ -17,6 +17,8 @@
 #include <QHBoxLayout>
 #include <QPainter>
 #include <QPainterPath>
+#include <QTextCursor>
+#include <algorithm>
 #include <cmath>
 
 namespace mivo {
@@ -269,14 +271,23 @@ QString RuleInlineValueTextField::adapterText() const {
     return stringValue(m_value).get();
 }
 
-void RuleInlineValueTextField::showAdapterText() {
+void RuleInlineValueTextField::showAdapterText(Caret caret) {
     showRefusal();
     RuleInlineTypedStringContent* content = m_field->content();
     if (content->toPlainText() == adapterText()) {
         return;
     }
+    const int position = content->textCursor().position();
     m_field->refresh();
-    content->moveCursor(QTextCursor::End);
+    if (caret == Caret::atEnd) {
+        content->moveCursor(QTextCursor::End);
+        return;
+    }
+    // A text changed from elsewhere (an undo, another editor) leaves the caret where the user
+    // put it.
+    QTextCursor cursor = content->textCursor();
+    cursor.setPosition(std::min(position, int(content->toPlainText().size())));
+    content->setTextCursor(cursor);
 }
 
 void RuleInlineValueTextField::rebind(const RuleValueBinding& value) {
@@ -309,7 +320,7 @@ void RuleInlineValueTextField::typed(const QString& typed) {
     if (adapterText() != typed) {
         // An emptied number field shows its fallback once the edit that emptied it is over.
         QMetaObject::invokeMethod(
-            this, [this] { showAdapterText(); }, Qt::QueuedConnection);
+            this, [this] { showAdapterText(Caret::atEnd); }, Qt::QueuedConnection);
     }
 }
 

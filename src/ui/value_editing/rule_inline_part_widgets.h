@@ -73,8 +73,10 @@ private:
     QString adapterText() const;
     void typed(const QString& text);
     void submitted();
-    /// Shows the adapter's text when it differs, the caret at its end.
-    void showAdapterText();
+    enum class Caret { kept, atEnd };
+    /// Shows the adapter's text when it differs, the caret kept where it was (within the new
+    /// text) or, for a text that replaces what the user typed, at its end.
+    void showAdapterText(Caret caret = Caret::kept);
 
     RuleValueEditorContent::Kind m_kind;
     RuleValueSchema m_schema;

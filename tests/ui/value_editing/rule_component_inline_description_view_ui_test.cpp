@@ -5,6 +5,7 @@
 
 #include <QLabel>
 #include <QTest>
+#include <QTextCursor>
 #include <gtest/gtest.h>
 
 namespace mivo {
@@ -91,8 +92,11 @@ TEST(InlineDescriptionView, NumberFieldFollowsOutsideChangesWithoutWriting) {
     EXPECT_EQ(field->text(), "13");
     EXPECT_EQ(fixture.writes, 0);
     EXPECT_EQ(fixture.instance.configuration.values.at("count"), RuleComponentValue::integer(13));
+    // The idle field shows the new text from its start, the caret where leaving put it.
+    EXPECT_EQ(content->textCursor().position(), 0);
 
     // Typing writes, and the rebuilt sentence keeps the same field.
+    content->moveCursor(QTextCursor::End);
     QTest::keyClick(content, Qt::Key_4);
     test::runQueuedCalls();
     EXPECT_EQ(fixture.instance.configuration.values.at("count"), RuleComponentValue::number(134));

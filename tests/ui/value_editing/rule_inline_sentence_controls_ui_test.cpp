@@ -24,6 +24,7 @@
 #include <QHBoxLayout>
 #include <QLineEdit>
 #include <QTest>
+#include <QTextCursor>
 #include <gtest/gtest.h>
 
 namespace mivo {
@@ -322,6 +323,35 @@ TEST_F(SentenceControls, ANumberFieldKeepsWhatIsTypedAndShowsWhatItRefuses) {
         EXPECT_FALSE(field->isRefused()) << c.name;
         EXPECT_NE(content->textColor(), appPaletteOf(content).dangerForeground) << c.name;
         EXPECT_EQ(instance.configuration.values.at("count"), c.stored) << c.name;
+    }
+}
+
+TEST_F(SentenceControls, ATextChangedElsewhereLeavesTheCaretWhereItWas) {
+    const struct {
+        const char* name;
+        const char* changed;
+        int caret;
+    } cases[] = {
+        {"longer", "hello there world", 3},
+        {"shorter than the caret", "he", 2},
+    };
+    for (const auto& c : cases) {
+        instance = {};
+        instance.configuration.values.insert_or_assign("text", RuleComponentValue::string("hello"));
+        auto sentence = view({parameterWith("text", RuleValueSchema::text())});
+        auto* field = qobject_cast<RuleInlineValueTextField*>(controls(*sentence)[0]);
+        ASSERT_NE(field, nullptr) << c.name;
+        auto* content = field->field()->content();
+        QTextCursor cursor = content->textCursor();
+        cursor.setPosition(3);
+        content->setTextCursor(cursor);
+
+        // An undo, say, while the field is idle.
+        instance.configuration.values.insert_or_assign("text", RuleComponentValue::string(c.changed));
+        sentence->rebuild();
+        test::runQueuedCalls();
+        EXPECT_EQ(field->text(), QString::fromUtf8(c.changed)) << c.name;
+        EXPECT_EQ(content->textCursor().position(), c.caret) << c.name;
     }
 }
 
