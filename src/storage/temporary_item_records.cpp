@@ -251,13 +251,14 @@ TemporaryItemRecords::CleanUp TemporaryItemRecords::cleanUpAfterEndedProcesses()
             continue;
         }
         const QString temporary = QDir::cleanPath(record.value(QLatin1String("temporary")).toString());
-        if (const std::optional<ProcessIdentity> writer = writerOf(record); writer && !endWriter(*writer)) {
-            // The record stays, so that the next start tries again.
-            qCWarning(lcStorage) << "The process" << writer->pid
-                                 << "still fills a temporary item of an interrupted action; left for now";
-            continue;
-        }
         if (isTemporaryItemPath(temporary)) {
+            if (const std::optional<ProcessIdentity> writer = writerOf(record);
+                writer && !endWriter(*writer)) {
+                // The record stays, so that the next start tries again.
+                qCWarning(lcStorage) << "The process" << writer->pid
+                                     << "still fills a temporary item of an interrupted action; left for now";
+                continue;
+            }
             switch (judge(record, temporary)) {
             case Verdict::gone:
                 break;
