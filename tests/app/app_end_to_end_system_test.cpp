@@ -247,12 +247,14 @@ TEST_F(AppEndToEnd, ArmsTheStoredRulesAndRunsOneFromAScriptCommand) {
     app.setProcessEnvironment(env);
     app.start(MIVO_BINARY, {});
     ASSERT_TRUE(waitForOutput(app, output, "Armed 3 rules")) << output.toStdString();
+    // `mivo trigger` reaches it once its bus name is claimed, which may come after the arming.
+    ASSERT_TRUE(waitForOutput(app, output, "Listening for script commands")) << output.toStdString();
 
     QProcess trigger;
     trigger.setProcessEnvironment(env);
     trigger.start(MIVO_BINARY, {"trigger", "--kind", "shell", first.id.toString(QUuid::WithoutBraces)});
     ASSERT_TRUE(trigger.waitForFinished(kProcessLimitMs));
-    EXPECT_EQ(trigger.exitCode(), 0);
+    EXPECT_EQ(trigger.exitCode(), 0) << trigger.readAllStandardError().toStdString();
     ASSERT_TRUE(waitFor([&] { return loggedEvents(first.id).contains("execution_finished"); }));
     const QStringList events = loggedEvents(first.id);
     EXPECT_TRUE(events.contains("execution_started"));
@@ -314,6 +316,8 @@ TEST_F(AppEndToEnd, GetSelectedTextReadsTheFrontmostEntryThroughTheAccessibility
     app.setProcessEnvironment(env);
     app.start(MIVO_BINARY, {});
     ASSERT_TRUE(waitForOutput(app, output, "Armed 1 rules")) << output.toStdString();
+    // `mivo trigger` reaches it once its bus name is claimed, which may come after the arming.
+    ASSERT_TRUE(waitForOutput(app, output, "Listening for script commands")) << output.toStdString();
     // The entry's window in front again, whatever Mivo showed as it started.
     const QString pid = QString::number(entry.processIdentifier());
     ASSERT_TRUE(waitFor([&] {
@@ -326,7 +330,7 @@ TEST_F(AppEndToEnd, GetSelectedTextReadsTheFrontmostEntryThroughTheAccessibility
     trigger.setProcessEnvironment(env);
     trigger.start(MIVO_BINARY, {"trigger", "--kind", "shell", reading.id.toString(QUuid::WithoutBraces)});
     ASSERT_TRUE(trigger.waitForFinished(kProcessLimitMs));
-    EXPECT_EQ(trigger.exitCode(), 0);
+    EXPECT_EQ(trigger.exitCode(), 0) << trigger.readAllStandardError().toStdString();
     ASSERT_TRUE(waitFor([&] { return loggedEvents(reading.id).contains("execution_finished"); }))
         << output.toStdString();
     QByteArray logged;
@@ -362,13 +366,15 @@ TEST_F(AppEndToEnd, ARuleThatShowsNotificationsShowsItsStartAndOutcomeCards) {
     app.setProcessEnvironment(env);
     app.start(MIVO_BINARY, {});
     ASSERT_TRUE(waitForOutput(app, output, "Armed 1 rules")) << output.toStdString();
+    // `mivo trigger` reaches it once its bus name is claimed, which may come after the arming.
+    ASSERT_TRUE(waitForOutput(app, output, "Listening for script commands")) << output.toStdString();
     const qint64 pid = app.processId();
 
     QProcess trigger;
     trigger.setProcessEnvironment(env);
     trigger.start(MIVO_BINARY, {"trigger", "--kind", "shell", noisy.id.toString(QUuid::WithoutBraces)});
     ASSERT_TRUE(trigger.waitForFinished(kProcessLimitMs));
-    EXPECT_EQ(trigger.exitCode(), 0);
+    EXPECT_EQ(trigger.exitCode(), 0) << trigger.readAllStandardError().toStdString();
     WindowSearch startCard(pid, "Rule Started");
     ASSERT_TRUE(startCard.found(kProcessLimitMs)) << output.toStdString();
 

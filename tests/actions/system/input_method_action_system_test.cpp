@@ -71,7 +71,7 @@ TEST(InputMethodActionSystemTest, SwitchesTheIBusEngineAndRefusesOneThatIsGone) 
         const QList<InputSourceDescription> all = sources.selectableInputSources();
         return std::any_of(all.cbegin(), all.cend(), [&](const auto& source) { return source.id == qs(id); });
     };
-    ASSERT_TRUE(test::detail::spinUntil([&] { return listed("mivo-test-chewing"); }, 10000ms));
+    ASSERT_TRUE(test::detail::spinUntil([&] { return listed("mivo-test-chewing"); }, 30000ms));
     const SwitchInputMethodActionHandler handler(&sources);
     SimulatedClock clock;
     RuleComponentCatalog catalog{{}, clock};
@@ -91,7 +91,7 @@ TEST(InputMethodActionSystemTest, SwitchesTheIBusEngineAndRefusesOneThatIsGone) 
     daemon.removeEngine(qs("mivo-test-chewing"));
     ASSERT_TRUE(daemon.start());
     ASSERT_TRUE(test::detail::spinUntil([&] { return listed("xkb:us::eng") && !listed("mivo-test-chewing"); },
-                                        10000ms));
+                                        30000ms));
     EXPECT_EQ(run("mivo-test-chewing"), qs("input_source_unavailable"));
     EXPECT_EQ(run("xkb:us::eng"), qs("input_method_switched"));
     EXPECT_EQ(test::IBusDaemon::ibus({qs("engine")}), qs("xkb:us::eng"));

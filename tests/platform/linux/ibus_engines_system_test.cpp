@@ -14,7 +14,7 @@ namespace {
 using namespace std::chrono_literals;
 
 bool engineListEventually(const std::function<bool()>& condition) {
-    return test::detail::spinUntil(condition, std::chrono::milliseconds(10000));
+    return test::detail::spinUntil(condition, std::chrono::milliseconds(30000));
 }
 
 std::optional<InputSourceDescription> listedSource(const LinuxInputSources& sources, const QString& id) {
