@@ -233,7 +233,12 @@ TEST(FilesystemMoveRecoverySystemTest, TheCopyIsNamedInTheNoteOfTheTemporaryItFi
     const QString source = dir.filePath(QStringLiteral("photo.jpg"));
     QFile file(source);
     ASSERT_TRUE(file.open(QIODevice::WriteOnly));
-    file.write("whole");
+    // Large enough that the copy still runs when its writer is noted, also on a loaded machine:
+    // a copy that has ended by then leaves nothing to name.
+    const QByteArray chunk(1 << 20, 'w');
+    for (int i = 0; i < 128; ++i) {
+        file.write(chunk);
+    }
     file.close();
     const QString temporary = dir.filePath(QStringLiteral(".mivo-file-operation-") +
                                            QUuid::createUuid().toString(QUuid::WithoutBraces).toUpper());
