@@ -126,13 +126,15 @@ void FloatingChromeWindowPickerPresenter::present(QList<ChromeWindowSnapshot> wi
     if (m_state.isShowingTabs) {
         loadTabs(m_state.windows);
     }
-    m_hold = std::make_unique<WindowKeyboardHold>(m_services.keyboardGrab, *panel);
-    if (!m_hold->isGranted()) {
-        // Without the grab the panel reads keys as the active window.
-        panel->activateWindow();
-        panel->raise();
-        view->setFocus(Qt::ActiveWindowFocusReason);
-    }
+    m_hold = std::make_unique<RetriedKeyboardHold>(m_services.keyboardGrab, m_services.browser.clock, *panel);
+    m_hold->start([this](bool granted) {
+        if (!granted && m_panel && m_view) {
+            // Without the grab the panel reads keys as the active window.
+            m_panel->activateWindow();
+            m_panel->raise();
+            m_view->setFocus(Qt::ActiveWindowFocusReason);
+        }
+    });
     qApp->installEventFilter(this);
     if (OutsidePressWatch* presses = m_services.outsidePresses) {
         // Answered on a later turn, once the press at hand has been reported.
@@ -150,10 +152,21 @@ void FloatingChromeWindowPickerPresenter::present(QList<ChromeWindowSnapshot> wi
                 Qt::QueuedConnection);
         });
     }
+    m_activeAtShowing = m_services.browser.windows.activeWindow();
+    m_panelWasActive = false;
     m_activeWindowWatch =
         connect(&m_services.browser.windows, &WindowSystem::activeWindowChanged, this, [this] {
             const std::optional<quint64> active = m_services.browser.windows.activeWindow();
-            if (m_panel && active == quint64(m_panel->winId())) {
+            if (!active) {
+                // No window: the window manager is handing the focus over.
+                return;
+            }
+            if (m_panel && *active == quint64(m_panel->winId())) {
+                m_panelWasActive = true;
+                return;
+            }
+            if (!m_panelWasActive && active == m_activeAtShowing) {
+                // The focus went back where it was when the panel showed, before the panel had it.
                 return;
             }
             dismissUnlessCreating();

@@ -23,7 +23,7 @@ class QKeyEvent;
 namespace mivo {
 
 class ChromeFaviconLoader;
-class WindowKeyboardHold;
+class RetriedKeyboardHold;
 class KeyboardGrab;
 class Settings;
 class ThemeManager;
@@ -33,8 +33,9 @@ class WindowDesktops;
 /// windows, or their tabs, moves a highlight with the keys and the pointer, closes, reloads and
 /// makes windows and tabs in the browser while it is up, and answers the window or tab picked.
 ///
-/// While the panel is up the keyboard is held for it (released on every way out); when the
-/// grab is refused the panel takes the focus instead. Escape, "Dismiss", a press anywhere
+/// While the panel is up the keyboard is held for it (released on every way out), asked for again
+/// for a short while when refused (a hotkey's own key holds it until it is up); when the grab
+/// stays refused the panel takes the focus instead. Escape, "Dismiss", a press anywhere
 /// outside the panel (in another of our windows or another program's), another window becoming
 /// active (unless a window or tab is being made), the panel closing and the caller's token all
 /// end the request with none. One request at a time. Main thread.
@@ -146,7 +147,10 @@ private:
     FloatingWindowKeeper m_keeper;
     FloatingWindowHandle<FloatingOverlayPanelSurface> m_panel;
     QPointer<ChromeWindowPickerView> m_view;
-    std::unique_ptr<WindowKeyboardHold> m_hold;
+    std::unique_ptr<RetriedKeyboardHold> m_hold;
+    /// The active window when the panel showed, and whether the panel has been active since.
+    std::optional<quint64> m_activeAtShowing;
+    bool m_panelWasActive = false;
     std::unique_ptr<OutsidePressWatch::Watching> m_outsideWatch;
     std::shared_ptr<Request> m_request;
     /// Fires when the request ends: the commands' scripts stop being waited for.

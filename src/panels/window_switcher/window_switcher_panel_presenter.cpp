@@ -34,9 +34,6 @@ constexpr quint16 kSKey = 1;
 constexpr quint16 kFKey = 3;
 
 constexpr qreal kPanelCornerRadius = 18;
-/// How often, and how far apart, the switcher asks for the keyboard before it gives up.
-constexpr int kGrabAttempts = 26;
-constexpr std::chrono::milliseconds kGrabRetryInterval{20};
 
 quint8 queriedModifiers() {
     const Qt::KeyboardModifiers held = QGuiApplication::queryKeyboardModifiers();
@@ -213,30 +210,20 @@ void WindowSwitcherPanelPresenter::present(const std::shared_ptr<Request>& reque
     m_panelOrderedFrontAt = m_services.clock.continuousNow();
     watchOutside();
 
-    m_grabAttempts = 0;
     holdKeyboard();
 }
 
 void WindowSwitcherPanelPresenter::holdKeyboard() {
-    const bool held = isHeld();
-    ++m_grabAttempts;
-    const bool lastTry = m_grabAttempts >= kGrabAttempts;
-    m_keyboard.reset();
-    // Only the last refusal tells of a keyboard that stays held elsewhere.
-    m_keyboard = std::make_unique<WindowKeyboardHold>(
-        m_services.keyboard, *m_view, lastTry ? KeyboardGrab::Refusal::logged : KeyboardGrab::Refusal::quiet);
-    if (!m_keyboard->isGranted() && !lastTry) {
-        // A panel just shown is mapped by the window manager a moment later, and a hotkey's
-        // own key holds the keyboard for the window system until the user lets it go: asked
-        // again shortly.
-        m_grabRetry = m_services.clock.startTimer(kGrabRetryInterval, [this] {
-            if (isPresenting()) {
-                holdKeyboard();
-            }
-        });
+    m_keyboard = std::make_unique<RetriedKeyboardHold>(m_services.keyboard, m_services.clock, *m_view);
+    m_keyboard->start([this](bool granted) { onKeyboardSettled(granted); });
+}
+
+void WindowSwitcherPanelPresenter::onKeyboardSettled(bool granted) {
+    if (!isPresenting()) {
         return;
     }
-    if (m_keyboard->isGranted()) {
+    const bool held = isHeld();
+    if (granted) {
         const quint8 mask = m_mode.holdModifiers.rawValue();
         if (held && (heldModifiers() & mask) != mask) {
             // Let go before the panel showed: the first highlight is the pick, once it is up.
@@ -500,7 +487,6 @@ void WindowSwitcherPanelPresenter::cancelRequest(const QUuid& id) {
 
 void WindowSwitcherPanelPresenter::dismissPanel() {
     // The keyboard goes back before the window is unmapped.
-    m_grabRetry.stop();
     m_keyboard.reset();
     if (m_panel) {
         m_panel->hide();

@@ -24,7 +24,7 @@ class KeyboardGrab;
 class Settings;
 class ThemeManager;
 class WindowDesktops;
-class WindowKeyboardHold;
+class RetriedKeyboardHold;
 class WindowSwitcherView;
 class WindowSystem;
 class Workspace;
@@ -101,6 +101,7 @@ private:
     /// Takes the keyboard for the shown panel, asking again for half a second; then a held
     /// switcher answers `inputUnavailable` and a persistent one takes the focus.
     void holdKeyboard();
+    void onKeyboardSettled(bool granted);
     void watchOutside();
     /// Cancels when another window becomes active; neither no window (the focus on its way)
     /// nor, until the panel itself was active, the window active at the showing is one.
@@ -132,9 +133,7 @@ private:
     WindowSwitcherView* m_view = nullptr;
     /// The waiting requests, in the order they came.
     QList<std::shared_ptr<Request>> m_requests;
-    std::unique_ptr<WindowKeyboardHold> m_keyboard;
-    ClockTimer m_grabRetry;
-    int m_grabAttempts = 0;
+    std::unique_ptr<RetriedKeyboardHold> m_keyboard;
     std::unique_ptr<OutsidePressWatch::Watching> m_outsideWatch;
     QMetaObject::Connection m_activeWindowWatch;
     std::optional<quint64> m_activeAtShowing;

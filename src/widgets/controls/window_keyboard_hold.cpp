@@ -1,6 +1,7 @@
 #include "widgets/controls/window_keyboard_hold.h"
 
 #include <QWindow>
+#include <utility>
 
 namespace mivo {
 
@@ -34,6 +35,49 @@ void WindowKeyboardHold::routeKeysTo(QWidget& widget) {
     }
     m_receiver = &widget;
     widget.grabKeyboard();
+}
+
+RetriedKeyboardHold::RetriedKeyboardHold(KeyboardGrab& grab, Clock& clock, QWidget& overlay)
+    : m_grab(grab)
+    , m_clock(clock)
+    , m_overlay(&overlay)
+    , m_receiver(&overlay) {}
+
+void RetriedKeyboardHold::start(std::function<void(bool granted)> settled) {
+    m_retry.stop();
+    m_attempts = 0;
+    m_settled = std::move(settled);
+    ask();
+}
+
+void RetriedKeyboardHold::routeKeysTo(QWidget& widget) {
+    m_receiver = &widget;
+    if (m_hold) {
+        m_hold->routeKeysTo(widget);
+    }
+}
+
+void RetriedKeyboardHold::ask() {
+    ++m_attempts;
+    const bool lastTry = m_attempts >= kAttempts || !m_overlay;
+    m_hold.reset();
+    if (m_overlay) {
+        m_hold = std::make_unique<WindowKeyboardHold>(
+            m_grab, *m_overlay, lastTry ? KeyboardGrab::Refusal::logged : KeyboardGrab::Refusal::quiet);
+        if (m_receiver && m_receiver != m_overlay) {
+            m_hold->routeKeysTo(*m_receiver);
+        }
+    }
+    const bool granted = isGranted();
+    if (!granted && !lastTry) {
+        m_retry = m_clock.startTimer(kInterval, [this] { ask(); });
+        return;
+    }
+    // Taken out first: the call may destroy this hold.
+    const std::function<void(bool)> settled = std::exchange(m_settled, nullptr);
+    if (settled) {
+        settled(granted);
+    }
 }
 
 } // namespace mivo

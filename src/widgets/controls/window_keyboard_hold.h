@@ -1,9 +1,13 @@
 #pragma once
 
+#include "platform/clock.h"
 #include "platform/keyboard_grab.h"
 
 #include <QPointer>
 #include <QWidget>
+#include <chrono>
+#include <functional>
+#include <memory>
 
 namespace mivo {
 
@@ -37,6 +41,43 @@ private:
     QPointer<QWidget> m_receiver;
     QPointer<QWindow> m_window;
     bool m_granted = false;
+};
+
+/// Asks for the whole keyboard for a window just shown, again and again for a short while until
+/// the window system grants it: the window manager maps a new window a moment after it is shown,
+/// and a hotkey's own key holds the keyboard for the window system until the user lets it go.
+/// Between the asks the window holds what a refused `WindowKeyboardHold` holds; only the last
+/// refusal is logged. Destroying it lets everything go and asks no more. Main thread.
+class RetriedKeyboardHold final {
+public:
+    static constexpr int kAttempts = 26;
+    static constexpr std::chrono::milliseconds kInterval{20};
+
+    /// `overlay` must outlive the hold, or the hold settles as refused.
+    RetriedKeyboardHold(KeyboardGrab& grab, Clock& clock, QWidget& overlay);
+    RetriedKeyboardHold(const RetriedKeyboardHold&) = delete;
+    RetriedKeyboardHold& operator=(const RetriedKeyboardHold&) = delete;
+
+    /// Asks now, and every `kInterval` while refused, `kAttempts` times in all. `settled` is
+    /// called once, with whether the grab was granted: within this call when the first ask
+    /// settles it. It may destroy the hold.
+    void start(std::function<void(bool granted)> settled);
+    /// Whether the window system holds the keyboard for the window now.
+    bool isGranted() const { return m_hold && m_hold->isGranted(); }
+    /// Routes Qt's key events to `widget`, also after the asks still to come.
+    void routeKeysTo(QWidget& widget);
+
+private:
+    void ask();
+
+    KeyboardGrab& m_grab;
+    Clock& m_clock;
+    QPointer<QWidget> m_overlay;
+    QPointer<QWidget> m_receiver;
+    std::unique_ptr<WindowKeyboardHold> m_hold;
+    ClockTimer m_retry;
+    int m_attempts = 0;
+    std::function<void(bool)> m_settled;
 };
 
 } // namespace mivo
