@@ -1,6 +1,7 @@
 #include "platform/linux/gsettings_key.h"
 
 #include <QProcess>
+#include <QThread>
 
 namespace mivo {
 
@@ -145,10 +146,17 @@ GSettingsKey::~GSettingsKey() {
             delete process;
             continue;
         }
+        process->kill();
+        if (QThread::currentThread()->loopLevel() == 0) {
+            // No event loop is left to hear it end (the application is going): reaped here,
+            // a moment after the kill, rather than left behind.
+            process->waitForFinished(1000);
+            delete process;
+            continue;
+        }
         // Gone once it has ended (deleting it running would wait for it, and Qt would warn).
         process->setParent(nullptr);
         connect(process, &QProcess::finished, process, &QObject::deleteLater);
-        process->kill();
     }
 }
 
