@@ -82,12 +82,13 @@ namespace mivo {
 
 namespace {
 
-QCoro::Task<void> claimScriptCommandName(ScriptCommandListener& listener) {
+QCoro::Task<ScriptCommandListener::NameClaim> claimScriptCommandName(ScriptCommandListener& listener) {
     const ScriptCommandListener::NameClaim claim = co_await listener.claimName();
     if (claim != ScriptCommandListener::NameClaim::obtained) {
         qCWarning(lcApp) << "Script commands and link hand-overs are unavailable: the session bus name"
                          << "app.mivo.Mivo was not obtained";
     }
+    co_return claim;
 }
 
 /// Whether one of Mivo's own windows is active with an editable text input in focus.
@@ -142,6 +143,12 @@ Application::Application(PlatformBackend backend, QStringList arguments)
     m_trayWaitsForArming.setSingleShot(true);
     m_trayWaitsForArming.setInterval(std::chrono::seconds(5));
     connect(&m_trayWaitsForArming, &QTimer::timeout, this, &Application::updateTrayIcon);
+    m_armedWaitsForName.setSingleShot(true);
+    m_armedWaitsForName.setInterval(std::chrono::seconds(15));
+    connect(&m_armedWaitsForName, &QTimer::timeout, this, [this] {
+        m_armedWaitsForNameEnded = true;
+        reportArmed();
+    });
     const Platform& platform = m_platform->platform();
     Settings& settings = *platform.settings;
     Clock& clock = *platform.clock;
@@ -262,12 +269,9 @@ Application::Application(PlatformBackend backend, QStringList arguments)
         *m_logger,
         *m_presenter,
         makeTriggerProviders({platform, m_scriptCommands, *m_commonVariables, &isEditingOwnTextView}),
-        [this](int armed) {
-            qCInfo(lcApp).noquote() << QStringLiteral("Armed %1 rules").arg(armed);
-            returnFreedStartUpMemory();
-            m_armedReported = true;
-            m_trayWaitsForArming.stop();
-            updateTrayIcon();
+        [this](ArmedRules armed) {
+            m_armed = armed;
+            reportArmed();
         },
         {.toasts = m_toasts.get(),
          .contentPanels = m_contentPanels.get(),
@@ -417,8 +421,11 @@ void Application::start() {
                 m_sessionBusAnswered = true;
                 // Nothing can reach the listener before the name is ours; commands that come
                 // before the engine has armed the rules wait at the dispatcher.
-                [[maybe_unused]] auto claiming =
-                    claimScriptCommandName(*m_platform->platform().scriptCommands);
+                QCoro::connect(claimScriptCommandName(*m_platform->platform().scriptCommands), this,
+                               [this](ScriptCommandListener::NameClaim) {
+                                   m_scriptNameSettled = true;
+                                   reportArmed();
+                               });
                 // The tray's set-up holds this thread for tens of milliseconds: it comes after
                 // the first arming, or after a few seconds should that be slow.
                 if (!m_armedReported) {
@@ -428,6 +435,27 @@ void Application::start() {
             },
             Qt::QueuedConnection);
     });
+}
+
+void Application::reportArmed() {
+    if (m_armedReported || !m_armed) {
+        return;
+    }
+    // A script command reaches its rule only once the bus name is held (or is known not to
+    // be): until then such a rule is not armed. A bus that never answers is waited for only
+    // so long.
+    if (m_armed->includesScriptCommands && !m_scriptNameSettled && !m_armedWaitsForNameEnded) {
+        if (!m_armedWaitsForName.isActive()) {
+            m_armedWaitsForName.start();
+        }
+        return;
+    }
+    qCInfo(lcApp).noquote() << QStringLiteral("Armed %1 rules").arg(m_armed->count);
+    returnFreedStartUpMemory();
+    m_armedReported = true;
+    m_armedWaitsForName.stop();
+    m_trayWaitsForArming.stop();
+    updateTrayIcon();
 }
 
 void Application::updateTrayIcon() {

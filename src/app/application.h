@@ -1,12 +1,14 @@
 #pragma once
 
 #include "app/app_delegate.h"
+#include "app/armed_rules_runtime.h"
 #include "platform/platform.h"
 
 #include <QObject>
 #include <QStringList>
 #include <QTimer>
 #include <memory>
+#include <optional>
 
 class QMenu;
 class QSystemTrayIcon;
@@ -89,6 +91,7 @@ private:
     void openSettings();
     /// Creates the log window on first use and shows it in front: the open-window action.
     void showLogWindow();
+    void reportArmed();
     void updateTrayIcon();
     void activate(QWidget* window);
     QCoro::Task<AppDelegate::FinalSaveChoice> askAfterFailedSave(QString message, CancellationToken token);
@@ -144,8 +147,15 @@ private:
     std::unique_ptr<QMenu> m_trayMenu;
     QSystemTrayIcon* m_trayIcon = nullptr;
     bool m_sessionBusAnswered = false;
-    /// Whether the first arming after the initial load has been reported.
+    /// The rules the initial load armed, once it has.
+    std::optional<ArmedRules> m_armed;
+    /// Whether the first arming after the initial load has been reported: for rules with a
+    /// script-command trigger, only once the claim of the bus name has ended.
     bool m_armedReported = false;
+    bool m_scriptNameSettled = false;
+    /// Runs from the arming of such a rule until the claim ends, at most 15 s.
+    QTimer m_armedWaitsForName;
+    bool m_armedWaitsForNameEnded = false;
     /// Runs from the session bus's answer until the first arming: the tray icon waits for both.
     QTimer m_trayWaitsForArming;
 };

@@ -6,13 +6,21 @@
 
 namespace mivo {
 
+/// The rules listening once the initial load has armed them.
+struct ArmedRules {
+    int count = 0;
+    /// Whether one of them has a script-command trigger, which no command reaches before the
+    /// session bus name is held.
+    bool includesScriptCommands = false;
+};
+
 /// The runtime as the store's coordinator sees it, passed through unchanged, except that the
-/// end of the initial load is announced with the number of rules then listening: the first
-/// reload after the load has reconciled every provider by the time the coordinator tells the
-/// providers that loading is over.
+/// end of the initial load is announced with the rules then listening: the first reload after
+/// the load has reconciled every provider by the time the coordinator tells the providers that
+/// loading is over.
 class ArmedRulesRuntime final : public RuleStoreRuntime {
 public:
-    ArmedRulesRuntime(RuleRuntime& runtime, std::function<void(int armedRules)> armed);
+    ArmedRulesRuntime(RuleRuntime& runtime, std::function<void(ArmedRules)> armed);
 
     QCoro::Task<bool> reload(std::vector<AutomationRule> rules) override;
     QCoro::Task<bool> reload(std::vector<AutomationRule> rules, RuleStoreValidity validity) override;
@@ -40,11 +48,11 @@ public:
     }
 
     /// The enabled rules that listen to their trigger now.
-    int listeningRuleCount() const;
+    ArmedRules listeningRules() const;
 
 private:
     RuleRuntime& m_runtime;
-    std::function<void(int)> m_armed;
+    std::function<void(ArmedRules)> m_armed;
 };
 
 } // namespace mivo

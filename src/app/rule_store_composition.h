@@ -11,6 +11,7 @@
 namespace mivo {
 
 class ArmedRulesRuntime;
+struct ArmedRules;
 class CommonVariableObservationCenter;
 class ErrorReporter;
 class RuleControlCenter;
@@ -45,8 +46,8 @@ public:
         RuleLogger& logger;
         RuleExecutionConfirmationPresenter& presenter;
         std::vector<std::shared_ptr<RuleTriggerProvider>> triggerProviders;
-        /// Told once with the number of listening rules, when the initial load has armed them.
-        std::function<void(int armedRules)> armed;
+        /// Told once with the listening rules, when the initial load has armed them.
+        std::function<void(ArmedRules)> armed;
         /// The toasts and content panels the actions show.
         ActionFeedbackViews actionViews = {};
         /// What the wait-until action observes; without it the action is not offered to runs.

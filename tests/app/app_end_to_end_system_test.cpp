@@ -247,8 +247,10 @@ TEST_F(AppEndToEnd, ArmsTheStoredRulesAndRunsOneFromAScriptCommand) {
     app.setProcessEnvironment(env);
     app.start(MIVO_BINARY, {});
     ASSERT_TRUE(waitForOutput(app, output, "Armed 3 rules")) << output.toStdString();
-    // `mivo trigger` reaches it once its bus name is claimed, which may come after the arming.
-    ASSERT_TRUE(waitForOutput(app, output, "Listening for script commands")) << output.toStdString();
+    // A script-command rule counts as armed once the bus name is held: `mivo trigger` reaches it.
+    EXPECT_TRUE(output.indexOf(u"Listening for script commands") >= 0 &&
+                output.indexOf(u"Listening for script commands") < output.indexOf(u"Armed 3 rules"))
+        << output.toStdString();
 
     QProcess trigger;
     trigger.setProcessEnvironment(env);
@@ -316,8 +318,6 @@ TEST_F(AppEndToEnd, GetSelectedTextReadsTheFrontmostEntryThroughTheAccessibility
     app.setProcessEnvironment(env);
     app.start(MIVO_BINARY, {});
     ASSERT_TRUE(waitForOutput(app, output, "Armed 1 rules")) << output.toStdString();
-    // `mivo trigger` reaches it once its bus name is claimed, which may come after the arming.
-    ASSERT_TRUE(waitForOutput(app, output, "Listening for script commands")) << output.toStdString();
     // The entry's window in front again, whatever Mivo showed as it started.
     const QString pid = QString::number(entry.processIdentifier());
     ASSERT_TRUE(waitFor([&] {
@@ -366,8 +366,6 @@ TEST_F(AppEndToEnd, ARuleThatShowsNotificationsShowsItsStartAndOutcomeCards) {
     app.setProcessEnvironment(env);
     app.start(MIVO_BINARY, {});
     ASSERT_TRUE(waitForOutput(app, output, "Armed 1 rules")) << output.toStdString();
-    // `mivo trigger` reaches it once its bus name is claimed, which may come after the arming.
-    ASSERT_TRUE(waitForOutput(app, output, "Listening for script commands")) << output.toStdString();
     const qint64 pid = app.processId();
 
     QProcess trigger;

@@ -148,8 +148,6 @@ TEST(InstalledProgram, RunsFromItsPrefixWithItsRuleArmedAndRecognisesTextThrough
     });
     QString output;
     ASSERT_TRUE(waitForOutput(app, output, "Armed 1 rules")) << output.toStdString();
-    // `mivo trigger` reaches it once its bus name is claimed, which may come after the arming.
-    ASSERT_TRUE(waitForOutput(app, output, "Listening for script commands")) << output.toStdString();
     EXPECT_TRUE(waitFor([&] { return mainWindowIsViewable(app.processId()); })) << "no main window";
 
     QProcess trigger;

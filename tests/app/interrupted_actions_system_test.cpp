@@ -123,8 +123,6 @@ protected:
         app.start(MIVO_BINARY, {});
         ASSERT_TRUE(waitForOutput(app, output, QStringLiteral("Armed %1 rules").arg(armed)))
             << output.toStdString();
-        // `mivo trigger` reaches it once its bus name is claimed, which may come after the arming.
-        ASSERT_TRUE(waitForOutput(app, output, "Listening for script commands")) << output.toStdString();
     }
 
     SimulatedPlatform sim;
@@ -186,8 +184,6 @@ TEST_F(InterruptedActions, TheNextStartRemovesWhatKilledActionsLeftAndKeepsTheOn
     app.setProcessEnvironment(env);
     app.start(MIVO_BINARY, {});
     ASSERT_TRUE(waitForOutput(app, output, "Armed 3 rules")) << output.toStdString();
-    // `mivo trigger` reaches it once its bus name is claimed, which may come after the arming.
-    ASSERT_TRUE(waitForOutput(app, output, "Listening for script commands")) << output.toStdString();
     trigger(download);
     ASSERT_TRUE(waitFor([&] {
         const QStringList partial = namesStartingWith(downloads, ".mivo-download-");

@@ -111,6 +111,9 @@ public:
     QCoro::Task<void> handleTriggerEvent(RuleTriggerEvent event);
 
     const QHash<QUuid, RuleRuntimeStatus>& statuses() const { return m_statusesByRuleID; }
+    /// The rule with `ruleID` as the runtime holds it (the first of that id); none when it holds
+    /// no such rule.
+    SharedAutomationRule currentRule(const QUuid& ruleID) const { return m_rulesByID.value(ruleID); }
     const RuleTriggerIndex& triggerIndex() const { return m_triggerIndex; }
     ExecutionCoordinator& executionCoordinator() { return m_executionCoordinator; }
     /// The rules found changed in what a run executes at the last comparison of rule lists.

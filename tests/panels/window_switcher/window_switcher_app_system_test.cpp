@@ -120,8 +120,6 @@ protected:
         app.setProcessEnvironment(environment);
         app.start(MIVO_BINARY, {});
         ASSERT_TRUE(waitForOutput(app, output, "Armed 2 rules")) << output.toStdString();
-        // `mivo trigger` reaches it once its bus name is claimed, which may come after the arming.
-        ASSERT_TRUE(waitForOutput(app, output, "Listening for script commands")) << output.toStdString();
         ASSERT_TRUE(waitFor([&] { return mainWindowIsViewable(app.processId()); }, 30000));
         ASSERT_TRUE(holder.isStarted());
         for (const auto& [client, name] :
