@@ -9,11 +9,15 @@
 #include "platform/linux/x11_keyboard_monitor.h"
 #include "platform/linux/x11_window_desktops.h"
 #include "platform/linux/x11_window_system.h"
+#include "platform/linux/xcb_screen_capture.h"
 #include "platform/sim/memory_settings.h"
 #include "platform/sim/simulated_platform.h"
+#include "support/image_colours.h"
 #include "support/qt_warning_recorder.h"
 #include "support/task_helpers.h"
 #include "triggers/window_client.h"
+#include "widgets/controls/glass_surface.h"
+#include "widgets/theme/theme_manager.h"
 
 #include <QProcess>
 #include <gtest/gtest.h>
@@ -96,6 +100,7 @@ protected:
     X11KeyboardMonitor presses;
     OutsidePressWatch outside{&presses};
     ChromeFaviconLoader favicons;
+    ThemeManager theme{sim.appearance, settings, sim.hub};
 };
 
 TEST_F(ChromeWindowPickerPresenterSystemTest, OpenedByAHeldHotkeyItTakesTheKeyboardAndTheKeysPickATab) {
@@ -122,6 +127,22 @@ TEST_F(ChromeWindowPickerPresenterSystemTest, OpenedByAHeldHotkeyItTakesTheKeybo
         EXPECT_TRUE(picker->holdsKeyboard());
         EXPECT_EQ(holder.grab(), QStringLiteral("refused")) << "the panel holds the keyboard";
         ASSERT_TRUE(detail::spinUntil([&] { return picker->state().loadingWindowIDs.isEmpty(); }, 10s));
+        if (attempt == 1) {
+            // What the screen shows there is the card, not a window left unpainted; its rounded
+            // corners left out.
+            const int inset = FloatingOverlayPanelSurface::margin + 16;
+            const QRect card = picker->panel()->frameGeometry().adjusted(inset, inset, -inset, -inset);
+            XcbScreenCapture screen;
+            std::pair<double, QRgb> common{0, 0};
+            EXPECT_TRUE(detail::spinUntil(
+                [&] {
+                    common = commonestColour(runTask(screen.capture(card)));
+                    return common.first > 0.4 && qGray(common.second) > 0;
+                },
+                10s))
+                << "the commonest colour " << QColor(common.second).name().toStdString() << " covers "
+                << common.first;
+        }
         EXPECT_EQ(picker->state().highlightedTabID, QStringLiteral("11"));
 
         // Down twice is the third tab of the front window; Return picks it.

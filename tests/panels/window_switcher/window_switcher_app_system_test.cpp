@@ -6,6 +6,7 @@
 #include "platform/linux/xcb_screen_capture.h"
 #include "platform/sim/simulated_platform.h"
 #include "storage/rule_file_coding.h"
+#include "support/image_colours.h"
 #include "support/rule_node_builder.h"
 #include "support/task_helpers.h"
 #include "triggers/window_client.h"
@@ -59,22 +60,6 @@ QRect screenGeometry(quint64 window) {
     };
     return QRect(number("Absolute upper-left X"), number("Absolute upper-left Y"), number("Width"),
                  number("Height"));
-}
-
-/// What share of `image` its most common colour covers, and that colour.
-std::pair<double, QRgb> commonestColour(const QImage& image) {
-    QHash<QRgb, int> counts;
-    std::pair<int, QRgb> best{0, 0};
-    for (int y = 0; y < image.height(); ++y) {
-        for (int x = 0; x < image.width(); ++x) {
-            const QRgb colour = image.pixel(x, y) | 0xFF000000u;
-            const int count = ++counts[colour];
-            if (count > best.first) {
-                best = {count, colour};
-            }
-        }
-    }
-    return {double(best.first) / std::max(1, image.width() * image.height()), best.second};
 }
 
 /// The built `mivo` on the real desktop with two rules: Ctrl+Alt+W shows the window switcher, and
