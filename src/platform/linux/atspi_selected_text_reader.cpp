@@ -1,6 +1,7 @@
 #include "platform/linux/atspi_selected_text_reader.h"
 
 #include "platform/linux/bus_probe.h"
+#include "platform/linux/xcb_held_keys.h"
 
 #include <QDBusArgument>
 #include <QDBusMessage>
@@ -24,6 +25,8 @@ constexpr std::chrono::milliseconds kConnectLimit{5000};
 /// The focused element lies this deep at most, and is among the first this many elements.
 constexpr int kWalkDepth = 48;
 constexpr qsizetype kWalkElements = 2000;
+/// How long a read waits for the keys held on the keyboard to come up.
+constexpr std::chrono::milliseconds kHeldKeysLimit{2000};
 
 const QString kAccessible = QStringLiteral("org.a11y.atspi.Accessible");
 const QString kText = QStringLiteral("org.a11y.atspi.Text");
@@ -212,6 +215,26 @@ QCoro::Task<std::optional<QString>> selectedTextOf(QDBusConnection bus, Element 
     co_return parts.join(QLatin1Char('\n'));
 }
 
+/// Blocking: on a pool thread. Waits, at most `kHeldKeysLimit`, for the keys down on the
+/// display's keyboard to come up. A read started by a hotkey begins while its keys are down:
+/// until they are up the hotkey's grab holds the keyboard, and toolkits take the focus from
+/// their windows for as long (no element of theirs is focused).
+void waitForHeldKeys() {
+    int screenNumber = 0;
+    xcb_connection_t* connection = xcb_connect(nullptr, &screenNumber);
+    if (!xcb_connection_has_error(connection)) {
+        xcb_screen_iterator_t screens = xcb_setup_roots_iterator(xcb_get_setup(connection));
+        for (int index = 0; index < screenNumber && screens.rem > 0; ++index) {
+            xcb_screen_next(&screens);
+        }
+        if (screens.rem > 0) {
+            XcbHeldKeys held(connection, screens.data->root);
+            held.waitUntilUp(kHeldKeysLimit);
+        }
+    }
+    xcb_disconnect(connection);
+}
+
 /// Blocking: on a pool thread. QtDBus waits for the bus's handshake without end, so the bus is
 /// first asked whether it answers at all.
 std::optional<QDBusConnection> connectAccessibilityBus(const QString& address, const QString& name) {
@@ -287,6 +310,7 @@ QCoro::Task<std::optional<QDBusConnection>> AtspiSelectedTextReader::accessibili
 }
 
 QCoro::Task<FocusedSelection> AtspiSelectedTextReader::readFocusedSelection(qint64 processIdentifier) {
+    QFuture<void> keysUp = QtConcurrent::run(waitForHeldKeys);
     auto connecting = accessibilityBus();
     const std::optional<QDBusConnection> bus = co_await connecting;
     if (!bus) {
@@ -298,6 +322,7 @@ QCoro::Task<FocusedSelection> AtspiSelectedTextReader::readFocusedSelection(qint
         co_return FocusedSelection{std::nullopt,
                                    QStringLiteral("the application is not on the accessibility bus")};
     }
+    co_await keysUp;
     auto walking = focusedElementOf(*bus, *application);
     const std::optional<Element> focused = co_await walking;
     if (!focused) {

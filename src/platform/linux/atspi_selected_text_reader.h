@@ -14,7 +14,9 @@ namespace mivo {
 /// time-out, so an application that does not answer ends the read as no text. The application
 /// is the one the registry lists whose bus connection belongs to the process; its focused
 /// element is found by a walk that holds to its active window and to what shows, and is
-/// bounded in depth and in elements.
+/// bounded in depth and in elements. The walk waits (bounded) for the keys held on the keyboard
+/// to come up: while a hotkey's key is down its grab holds the keyboard, and toolkits take the
+/// focus from their windows for as long.
 class AtspiSelectedTextReader final : public SelectedTextReader {
     Q_OBJECT
 public:

@@ -1,9 +1,11 @@
 #include "../input/input_action_test_support.h"
 #include "actions/clipboard/get_selected_text_action_handler.h"
 #include "model/catalog/rule_component_catalog.h"
+#include "platform/key_codes.h"
 #include "platform/linux/atspi_selected_text_reader.h"
 #include "platform/linux/system_clock.h"
 #include "platform/linux/x11_desktop.h"
+#include "platform/linux/x11_hotkey_center.h"
 #include "platform/linux/x11_workspace.h"
 #include "platform/linux/xcb_clipboard.h"
 #include "support/gtk_entry.h"
@@ -100,6 +102,31 @@ TEST_F(SelectedTextSystemTest, TheFocusedElementsSelectionIsReadThroughTheAccess
         EXPECT_EQ(result.logDetails.at(QStringLiteral("api")),
                   RuleLoggerLoggedValue::string(QStringLiteral("AT-SPI Text")));
     }
+}
+
+TEST_F(SelectedTextSystemTest, AReadStartedByAHeldHotkeyFindsTheFocusedEntryOnceTheKeysAreUp) {
+    test::GtkEntry entry(QStringLiteral("held hotkey words"), 5, 11);
+    ASSERT_TRUE(started(entry));
+    // While the hotkey's key is down its grab holds the keyboard, and GTK takes the focus from
+    // the entry's window for as long.
+    X11HotkeyCenter hotkeys;
+    std::unique_ptr<test::TaskProbe<RuleActionExecutionResult>> reading;
+    const HotkeyRegistration registration = test::runTask(
+        hotkeys.registerHotkey(HotkeyCombination{101, KeyModifier::command}, HotkeyRepeat::once, [&] {
+            reading = std::make_unique<test::TaskProbe<RuleActionExecutionResult>>(get.execute(context()));
+        }));
+    ASSERT_TRUE(registration.isActive());
+    QProcess chord;
+    chord.start(QStringLiteral("sh"),
+                {QStringLiteral("-c"),
+                 QStringLiteral("xdotool keydown super+F9 && sleep 0.12 && xdotool keyup super+F9")});
+    ASSERT_TRUE(test::detail::spinUntil(
+        [&] { return reading && reading->done() && chord.state() == QProcess::NotRunning; }, 20s));
+    ASSERT_FALSE(reading->failed());
+    EXPECT_EQ(reading->value().outputs.at(QStringLiteral("action.get-selected-text.text")),
+              RuleComponentValue::string(QStringLiteral("hotkey")));
+    EXPECT_EQ(reading->value().logDetails.at(QStringLiteral("api")),
+              RuleLoggerLoggedValue::string(QStringLiteral("AT-SPI Text")));
 }
 
 /// An xterm that selects `text` itself (an OSC 52 request for PRIMARY, allowed for it).
