@@ -28,6 +28,8 @@ constexpr int kMostRuns = 32;
 
 bool isSpace(char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\r'; }
 bool isDigit(char c) { return c >= '0' && c <= '9'; }
+// Never white space; a byte at or below the space may be.
+bool aboveSpace(char c) { return static_cast<unsigned char>(c) > ' '; }
 
 int hexValue(char c) {
     if (c >= '0' && c <= '9') {
@@ -150,6 +152,29 @@ inline const char* skipWhiteSpace(const char* at, const char* end) {
     return at;
 }
 
+// The same, quicker where a line break is followed by spaces alone, as a pretty-printed text
+// indents: one comparison for sixteen bytes instead of four.
+inline const char* skipIndentation(const char* at, const char* end) {
+#if defined(__SSE2__)
+    if (at < end && *at == '\n') {
+        const __m128i space = _mm_set1_epi8(' ');
+        const char* spaces = at + 1;
+        while (end - spaces >= 16) {
+            const __m128i bytes = _mm_loadu_si128(reinterpret_cast<const __m128i*>(spaces));
+            const unsigned others = ~unsigned(_mm_movemask_epi8(_mm_cmpeq_epi8(bytes, space))) & 0xFFFFu;
+            if (others != 0) {
+                spaces += __builtin_ctz(others);
+                // Past the spaces: done unless more white space of another kind follows.
+                return aboveSpace(*spaces) ? spaces : skipWhiteSpace(spaces, end);
+            }
+            spaces += 16;
+        }
+        return skipWhiteSpace(spaces, end);
+    }
+#endif
+    return skipWhiteSpace(at, end);
+}
+
 // The first byte from `at` on that ends a run of ASCII without escapes inside a string (a
 // quote, a backslash or a byte of a longer UTF-8 sequence), or `end`.
 inline const char* skipPlainAscii(const char* at, const char* end) {
@@ -245,17 +270,20 @@ private:
         , m_nodes(nodes)
         , m_numbers(numbers) {}
 
-    void skipSpace() {
-        // Most often there is none, or a single space after a colon.
-        if (m_at < m_end && !isSpace(*m_at)) {
+    // Inline: most often there is no white space, or a single space after a colon. A byte above
+    // the space is never white space; below it, only the slow path tells.
+    [[gnu::always_inline]] void skipSpace() {
+        if (m_at < m_end && aboveSpace(*m_at)) {
             return;
         }
-        if (m_at + 1 < m_end && *m_at == ' ' && !isSpace(m_at[1])) {
+        if (m_at + 1 < m_end && *m_at == ' ' && aboveSpace(m_at[1])) {
             ++m_at;
             return;
         }
-        m_at = skipWhiteSpace(m_at, m_end);
+        skipMoreSpace();
     }
+
+    [[gnu::noinline]] void skipMoreSpace() { m_at = skipIndentation(m_at, m_end); }
 
     quint32 add(Kind kind) {
         const auto index = quint32(m_nodes.size());
@@ -914,29 +942,6 @@ int ParsedJson::compareKeys(Span left, Span right) const {
         return 1;
     }
     return y < yEnd ? -1 : 0;
-}
-
-QJsonValue::Type JsonRef::type() const {
-    if (!m_json) {
-        return QJsonValue::Undefined;
-    }
-    switch (node().kind) {
-    case ParsedJson::Kind::null:
-        return QJsonValue::Null;
-    case ParsedJson::Kind::boolFalse:
-    case ParsedJson::Kind::boolTrue:
-        return QJsonValue::Bool;
-    case ParsedJson::Kind::integer:
-    case ParsedJson::Kind::number:
-        return QJsonValue::Double;
-    case ParsedJson::Kind::string:
-        return QJsonValue::String;
-    case ParsedJson::Kind::array:
-        return QJsonValue::Array;
-    case ParsedJson::Kind::object:
-        return QJsonValue::Object;
-    }
-    return QJsonValue::Undefined;
 }
 
 bool JsonRef::toBool() const { return m_json && node().kind == ParsedJson::Kind::boolTrue; }

@@ -142,7 +142,13 @@ class JsonRef {
 public:
     JsonRef() = default;
 
-    QJsonValue::Type type() const;
+    QJsonValue::Type type() const {
+        // In the order of ParsedJson::Kind.
+        static constexpr QJsonValue::Type kTypes[] = {
+            QJsonValue::Null,   QJsonValue::Bool,   QJsonValue::Bool,  QJsonValue::Double,
+            QJsonValue::Double, QJsonValue::String, QJsonValue::Array, QJsonValue::Object};
+        return m_json ? kTypes[quint8(node().kind)] : QJsonValue::Undefined;
+    }
     bool isNull() const { return type() == QJsonValue::Null; }
     bool isUndefined() const { return m_json == nullptr; }
     bool isBool() const { return type() == QJsonValue::Bool; }
@@ -207,6 +213,16 @@ private:
 class JsonObjectRef {
 public:
     JsonObjectRef() = default;
+    // A copy gathers its members anew, so no unset entry is ever copied.
+    JsonObjectRef(const JsonObjectRef& other)
+        : m_json(other.m_json)
+        , m_index(other.m_index) {}
+    JsonObjectRef& operator=(const JsonObjectRef& other) {
+        m_json = other.m_json;
+        m_index = other.m_index;
+        m_indexedCount = -1;
+        return *this;
+    }
 
     /// The member of that key (of duplicates, the one QJsonDocument keeps); Undefined if none.
     JsonRef value(QStringView key) const;
@@ -250,9 +266,10 @@ private:
 
     const ParsedJson* m_json = nullptr;
     quint32 m_index = 0;
-    // -1 until gathered.
+    // -1 until gathered. Only the first m_indexedCount entries are ever written or read, so the
+    // rest is left unset: a reader makes one of these for every object it reads.
     mutable int m_indexedCount = -1;
-    mutable std::array<IndexedMember, kIndexedMembers> m_indexed{};
+    mutable std::array<IndexedMember, kIndexedMembers> m_indexed;
 };
 
 } // namespace mivo
