@@ -227,6 +227,20 @@ TEST(JsonReaderTest, AcceptsAndReadsWhatQJsonDocumentDoes) {
         expectLikeQt("[" + space);
         expectLikeQt("[\"" + run);
     }
+    // A line break and indentation of every length around the sixteen bytes compared at once
+    // (the pretty-printed form), ended by a value or by white space of each other kind, by a
+    // control character, a line break of another form, or the end of the text.
+    for (int length = 0; length <= 40; ++length) {
+        const QByteArray indentation = "\n" + QByteArray(length, ' ');
+        for (const QByteArray& end :
+             {QByteArray(), QByteArray("\t"), QByteArray("\r"), QByteArray("\n  "), QByteArray("\r\n "),
+              QByteArray(" \t "), QByteArray("\x01"), QByteArray("\x0B")}) {
+            expectLikeQt("[1," + indentation + end + "2" + indentation + end + "]");
+            expectLikeQt("{" + indentation + end + "\"a\" :" + indentation + end + "1" + indentation + end +
+                         "}");
+            expectLikeQt("[1," + indentation + end);
+        }
+    }
     // Each number form alone, and as an object's member.
     const char* const numbers[] = {
         "0",
