@@ -12,8 +12,11 @@
 #include "storage/rule_storage_operations.h"
 
 #include <QCoreApplication>
+#include <QElapsedTimer>
 #include <QTemporaryDir>
+#include <algorithm>
 #include <benchmark/benchmark.h>
+#include <limits>
 
 namespace mivo {
 namespace {
@@ -72,6 +75,16 @@ void BM_LoadRules(benchmark::State& state) {
         state.SkipWithError("the load did not give the saved document back");
     }
     state.counters["fileBytes"] = double(encodeRuleFile(document).size());
+    // The same-run reference: reading the file's bytes alone, the fastest of a few reads.
+    double fastestRead = std::numeric_limits<double>::infinity();
+    for (int i = 0; i < 5; ++i) {
+        QElapsedTimer timer;
+        timer.start();
+        const QByteArray bytes = readWholeFile(workspace.context.rulesFile());
+        fastestRead = std::min(fastestRead, double(timer.nsecsElapsed()) / 1e6);
+        benchmark::DoNotOptimize(bytes.constData());
+    }
+    state.counters["readBytesMs"] = fastestRead;
 }
 
 void BM_SaveRules(benchmark::State& state) {

@@ -184,4 +184,54 @@ TEST(RuleFileReaderTest, DamagedFilesFailAlikeOrReadAlike) {
     }
 }
 
+// `text` with the `n`th occurrence (from 0) of `from` replaced by `to`.
+QByteArray replacedAt(QByteArray text, int n, const QByteArray& from, const QByteArray& to) {
+    qsizetype at = -1;
+    for (int i = 0; i <= n; ++i) {
+        at = text.indexOf(from, at + 1);
+    }
+    return at < 0 ? text : text.replace(at, from.size(), to);
+}
+
+// Files whose rules are long enough to be read in runs on several threads and decoded as each
+// run hands them over: the same document, or the error of the first damaged rule in the file.
+TEST(RuleFileReaderTest, LongRulesFilesReadAlikeThroughBothReaders) {
+    const RuleFile document = manyRulesDocument(3600);
+    const QByteArray text = document.toJson();
+    ASSERT_GT(text.size(), 8.5e6);
+    const QByteArray enabled = "\"isEnabled\" : true";
+    const QByteArray notBoolean = "\"isEnabled\" : 1";
+    const QByteArray stringTag = "\"type\" : \"string\"";
+    const QByteArray version = "\"schemaVersion\" : 1";
+    const struct {
+        const char* name;
+        QByteArray text;
+    } cases[] = {
+        {"whole", text},
+        {"a damaged rule late", replacedAt(text, 3500, enabled, notBoolean)},
+        // The later damage lies in a run that may be decoded first.
+        {"two damaged rules",
+         replacedAt(replacedAt(text, 3000, enabled, notBoolean), 400, stringTag, "\"type\" : \"strin\"")},
+        {"a damaged rule and broken JSON after the rules",
+         replacedAt(text, 1000, enabled, notBoolean).replace(version, "\"schemaVersion\" : 1,")},
+        {"no version", QByteArray(text).replace(version, "\"schemaVersions\" : 1")},
+        {"a short list of rules after the long one",
+         QByteArray(text).replace(version, version + ",\n  \"rules\" : []")},
+        {"a short list of rules before the long one", replacedAt(text, 0, "{\n", "{\n  \"rules\" : [],\n")},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        expectSameReading(c.text);
+    }
+    EXPECT_TRUE(RuleFile::fromJson(text) == document);
+    EXPECT_TRUE(RuleFile::fromSupportedJson(text) == document);
+    // The version is checked before the rules are.
+    const Outcome newer = outcome([&] {
+        return RuleFile::fromSupportedJson(
+            replacedAt(text, 10, enabled, notBoolean).replace(version, "\"schemaVersion\" : 2"));
+    });
+    EXPECT_TRUE(newer.error.startsWith(QStringLiteral("unsupported_schema_version")))
+        << newer.error.toStdString();
+}
+
 } // namespace

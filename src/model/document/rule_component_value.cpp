@@ -39,6 +39,24 @@ template <typename Text> std::optional<ValueType> valueTypeNamed(const Text& tag
     return std::nullopt;
 }
 
+// The tags in kAllValueTypes' order, as the bytes a tag read in place is compared with.
+constexpr QLatin1StringView kAllValueTypeNames[] = {
+    QLatin1StringView("application"), QLatin1StringView("array"),  QLatin1StringView("boolean"),
+    QLatin1StringView("integer"),     QLatin1StringView("number"), QLatin1StringView("string"),
+    QLatin1StringView("stringList"),  QLatin1StringView("date"),   QLatin1StringView("time"),
+    QLatin1StringView("dictionary"),  QLatin1StringView("null"),
+};
+
+// The same for a tag read in place, without a text made of each name.
+std::optional<ValueType> valueTypeNamed(QLatin1String tag) {
+    for (size_t i = 0; i < std::size(kAllValueTypes); ++i) {
+        if (kAllValueTypeNames[i] == tag) {
+            return kAllValueTypes[i];
+        }
+    }
+    return std::nullopt;
+}
+
 // A tag read in place, without a text of its own; none when it needs the general reading.
 std::optional<ValueType> plainValueType(const QJsonValue&) { return std::nullopt; }
 

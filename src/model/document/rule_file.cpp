@@ -11,6 +11,7 @@
 #include <QJsonDocument>
 #include <algorithm>
 #include <exception>
+#include <iterator>
 #include <mutex>
 
 namespace mivo {
@@ -124,14 +125,76 @@ template <typename Visit> void inRuns(qsizetype count, Visit&& visit) {
     failures.rethrow();
 }
 
-std::vector<AutomationRule> readRules(const QJsonValue& value, const RuleInstanceCompletion& complete) {
+class HandedRules;
+
+std::vector<AutomationRule> readRules(const QJsonValue& value, const RuleInstanceCompletion& complete,
+                                      HandedRules*) {
     return readArray<AutomationRule>(
         value, [&](const QJsonValue& element) { return AutomationRule::fromJson(element, complete); });
 }
 
+// The rules of a long rules file, decoded as the parse hands each one over: on the thread that
+// read it, while its text and nodes are still in the cache, so the parse keeps no nodes for
+// them. What they give counts only when the parse says the rules were handed over.
+class HandedRules final : public JsonElementSink {
+public:
+    QLatin1String key() const override { return QLatin1String("rules"); }
+
+    void start(int runs) override { m_runs = std::vector<Run>(size_t(runs)); }
+
+    void take(int run, const JsonRef& element) override {
+        Run& into = m_runs[size_t(run)];
+        const qsizetype index = into.count++;
+        // Past a run's first failure only the count matters.
+        if (into.error) {
+            return;
+        }
+        try {
+            into.rules.push_back(AutomationRule::fromJson(element));
+        } catch (...) {
+            into.error = std::current_exception();
+            into.errorIndex = index;
+        }
+    }
+
+    /// The rules in file order; the first failure in file order is thrown as readRules throws it.
+    std::vector<AutomationRule> rules() {
+        qsizetype before = 0;
+        size_t total = 0;
+        for (const Run& run : m_runs) {
+            if (run.error) {
+                readAtIndex(before + run.errorIndex, [&] { std::rethrow_exception(run.error); });
+            }
+            before += run.count;
+            total += run.rules.size();
+        }
+        std::vector<AutomationRule> rules;
+        rules.reserve(total);
+        for (Run& run : m_runs) {
+            std::move(run.rules.begin(), run.rules.end(), std::back_inserter(rules));
+            std::vector<AutomationRule>().swap(run.rules);
+        }
+        return rules;
+    }
+
+private:
+    // Each on a cache line of its own: the runs are decoded on several threads at once.
+    struct alignas(64) Run {
+        std::vector<AutomationRule> rules;
+        qsizetype count = 0;
+        std::exception_ptr error;
+        qsizetype errorIndex = 0;
+    };
+    std::vector<Run> m_runs;
+};
+
 // The rules of a parsed text are read on several threads; a completion, which may not be safe
 // to call on several at once, keeps them on this one.
-std::vector<AutomationRule> readRules(const JsonRef& value, const RuleInstanceCompletion& complete) {
+std::vector<AutomationRule> readRules(const JsonRef& value, const RuleInstanceCompletion& complete,
+                                      HandedRules* handed) {
+    if (value.elementsHandedOver()) {
+        return handed->rules();
+    }
     if (complete) {
         return readArray<AutomationRule>(
             value, [&](const JsonRef& element) { return AutomationRule::fromJson(element, complete); });
@@ -157,13 +220,14 @@ std::vector<AutomationRule> readRules(const JsonRef& value, const RuleInstanceCo
     return rules;
 }
 
-template <typename Json> RuleFile fileFrom(const Json& root, const RuleInstanceCompletion& complete) {
+template <typename Json>
+RuleFile fileFrom(const Json& root, const RuleInstanceCompletion& complete, HandedRules* handed = nullptr) {
     return decoded([&] {
         const BasicJsonObjectReader<Json> reader(root);
         RuleFile file;
         file.schemaVersion = reader.read(QStringLiteral("schemaVersion"), integerFromJson);
         file.rules = reader.read(QStringLiteral("rules"),
-                                 [&](const auto& member) { return readRules(member, complete); });
+                                 [&](const auto& member) { return readRules(member, complete, handed); });
         file.groups = reader.read(QStringLiteral("groups"), [](const auto& member) {
             return readArray<RuleGroup>(member,
                                         [](const auto& element) { return RuleGroup::fromJson(element); });
@@ -175,8 +239,9 @@ template <typename Json> RuleFile fileFrom(const Json& root, const RuleInstanceC
 // Reads the text once into nodes and hands `read` its top-level object. A text the reader
 // refuses goes to QJsonDocument, so that the parse error and its offset are reported in its
 // words; were the two ever to disagree on a text, it is still read as QJsonDocument reads it.
-template <typename Read> auto withRootObject(const QByteArray& bytes, Read&& read) {
-    if (const std::optional<ParsedJson> json = ParsedJson::parse(bytes)) {
+template <typename Read>
+auto withRootObject(const QByteArray& bytes, Read&& read, JsonElementSink* sink = nullptr) {
+    if (const std::optional<ParsedJson> json = ParsedJson::parse(bytes, sink)) {
         const JsonRef root = json->root();
         if (!root.isObject()) {
             throw notAnObject();
@@ -473,16 +538,24 @@ void RuleFile::writeJson(qsizetype blockBytes, std::function<void(QByteArrayView
 }
 
 RuleFile RuleFile::fromJson(const QByteArray& bytes, const RuleInstanceCompletion& complete) {
-    return withRootObject(bytes, [&](const auto& root) { return fileFrom(root, complete); });
+    // A completion keeps the rules on this thread, so they are not handed over.
+    HandedRules handed;
+    return withRootObject(
+        bytes, [&](const auto& root) { return fileFrom(root, complete, &handed); },
+        complete ? nullptr : &handed);
 }
 
 RuleFile RuleFile::fromSupportedJson(const QByteArray& bytes, const RuleInstanceCompletion& complete) {
-    return withRootObject(bytes, [&](const auto& root) {
-        if (const qint64 version = schemaVersionOf(root); version != kSupportedSchemaVersion) {
-            throw RuleRepositoryError::unsupportedSchemaVersion(version);
-        }
-        return fileFrom(root, complete);
-    });
+    HandedRules handed;
+    return withRootObject(
+        bytes,
+        [&](const auto& root) {
+            if (const qint64 version = schemaVersionOf(root); version != kSupportedSchemaVersion) {
+                throw RuleRepositoryError::unsupportedSchemaVersion(version);
+            }
+            return fileFrom(root, complete, &handed);
+        },
+        complete ? nullptr : &handed);
 }
 
 AutomationRule RuleFile::ruleFromJson(const QByteArray& bytes) {

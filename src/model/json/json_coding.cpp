@@ -3,6 +3,7 @@
 #include <QCborValue>
 #include <QRegularExpression>
 #include <QTimeZone>
+#include <array>
 #include <cmath>
 
 namespace mivo {
@@ -139,18 +140,20 @@ template <typename Json> qint64 readInteger(const Json& value) {
     throw failure(QStringLiteral("expected a whole number within the 64-bit range"));
 }
 
-int hexDigit(char16_t unit) {
-    if (unit >= u'0' && unit <= u'9') {
-        return unit - u'0';
+// The value of each byte as a hexadecimal digit, -1 for any other; a table, as every
+// identifier of a rules file is 32 of them.
+constexpr std::array<signed char, 256> kHexDigits = [] {
+    std::array<signed char, 256> digits{};
+    for (int unit = 0; unit < 256; ++unit) {
+        digits[size_t(unit)] = unit >= '0' && unit <= '9'   ? char(unit - '0')
+                               : unit >= 'a' && unit <= 'f' ? char(unit - 'a' + 10)
+                               : unit >= 'A' && unit <= 'F' ? char(unit - 'A' + 10)
+                                                            : char(-1);
     }
-    if (unit >= u'a' && unit <= u'f') {
-        return unit - u'a' + 10;
-    }
-    if (unit >= u'A' && unit <= u'F') {
-        return unit - u'A' + 10;
-    }
-    return -1;
-}
+    return digits;
+}();
+
+int hexDigit(char16_t unit) { return unit < 256 ? kHexDigits[unit] : -1; }
 
 // The 8-4-4-4-12 form in either case, read digit by digit.
 template <typename Text> std::optional<QUuid> uuidFrom(const Text& text) {

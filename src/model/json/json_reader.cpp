@@ -11,6 +11,7 @@
 #include <cstring>
 #include <limits>
 #include <string.h>
+#include <utility>
 
 namespace mivo {
 
@@ -27,6 +28,8 @@ constexpr int kMostRuns = 32;
 
 bool isSpace(char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\r'; }
 bool isDigit(char c) { return c >= '0' && c <= '9'; }
+// Never white space; a byte at or below the space may be.
+bool aboveSpace(char c) { return static_cast<unsigned char>(c) > ' '; }
 
 int hexValue(char c) {
     if (c >= '0' && c <= '9') {
@@ -149,6 +152,29 @@ inline const char* skipWhiteSpace(const char* at, const char* end) {
     return at;
 }
 
+// The same, quicker where a line break is followed by spaces alone, as a pretty-printed text
+// indents: one comparison for sixteen bytes instead of four.
+inline const char* skipIndentation(const char* at, const char* end) {
+#if defined(__SSE2__)
+    if (at < end && *at == '\n') {
+        const __m128i space = _mm_set1_epi8(' ');
+        const char* spaces = at + 1;
+        while (end - spaces >= 16) {
+            const __m128i bytes = _mm_loadu_si128(reinterpret_cast<const __m128i*>(spaces));
+            const unsigned others = ~unsigned(_mm_movemask_epi8(_mm_cmpeq_epi8(bytes, space))) & 0xFFFFu;
+            if (others != 0) {
+                spaces += __builtin_ctz(others);
+                // Past the spaces: done unless more white space of another kind follows.
+                return aboveSpace(*spaces) ? spaces : skipWhiteSpace(spaces, end);
+            }
+            spaces += 16;
+        }
+        return skipWhiteSpace(spaces, end);
+    }
+#endif
+    return skipWhiteSpace(at, end);
+}
+
 // The first byte from `at` on that ends a run of ASCII without escapes inside a string (a
 // quote, a backslash or a byte of a longer UTF-8 sequence), or `end`.
 inline const char* skipPlainAscii(const char* at, const char* end) {
@@ -203,8 +229,15 @@ bool startsWithByteOrderMark(const char* at, qsizetype size) {
 /// Reads the text into nodes; stops at the first thing QJsonDocument refuses.
 class JsonParser final {
 public:
-    JsonParser(const QByteArray& text, ParsedJson::Nodes& nodes, std::vector<ParsedJson::Number>& numbers)
-        : JsonParser(text.constData(), text.constData(), text.constData() + text.size(), nodes, numbers) {}
+    JsonParser(const QByteArray& text, ParsedJson::Nodes& nodes, std::vector<ParsedJson::Number>& numbers,
+               JsonElementSink* sink)
+        : JsonParser(text.constData(), text.constData(), text.constData() + text.size(), nodes, numbers) {
+        m_text = &text;
+        m_sink = sink;
+    }
+
+    // The array whose elements went to the sink, or 0.
+    quint32 handedArray() const { return m_handedArray; }
 
     bool parseDocument() {
         // Only the text's own byte order mark is skipped; one inside a string is kept.
@@ -237,17 +270,20 @@ private:
         , m_nodes(nodes)
         , m_numbers(numbers) {}
 
-    void skipSpace() {
-        // Most often there is none, or a single space after a colon.
-        if (m_at < m_end && !isSpace(*m_at)) {
+    // Inline: most often there is no white space, or a single space after a colon. A byte above
+    // the space is never white space; below it, only the slow path tells.
+    [[gnu::always_inline]] void skipSpace() {
+        if (m_at < m_end && aboveSpace(*m_at)) {
             return;
         }
-        if (m_at + 1 < m_end && *m_at == ' ' && !isSpace(m_at[1])) {
+        if (m_at + 1 < m_end && *m_at == ' ' && aboveSpace(m_at[1])) {
             ++m_at;
             return;
         }
-        m_at = skipWhiteSpace(m_at, m_end);
+        skipMoreSpace();
     }
+
+    [[gnu::noinline]] void skipMoreSpace() { m_at = skipIndentation(m_at, m_end); }
 
     quint32 add(Kind kind) {
         const auto index = quint32(m_nodes.size());
@@ -332,9 +368,12 @@ private:
                 ++m_at;
                 skipSpace();
                 const auto member = quint32(m_nodes.size());
+                m_handOver = nesting == 1 && m_sink && !m_sinkTried && key.form == ParsedJson::ascii &&
+                             QLatin1String(m_begin + key.offset, qsizetype(key.size)) == m_sink->key();
                 if (m_at == m_end || !parseValue(nesting)) {
                     return false;
                 }
+                m_handOver = false;
                 m_nodes[member].keyOffset = key.offset;
                 m_nodes[member].keySize = key.size;
                 m_nodes[member].keyForm = key.form;
@@ -357,6 +396,8 @@ private:
         if (nesting > kMaximumNesting) {
             return false;
         }
+        // Only the member's own array is handed over, not one deeper inside it.
+        const bool handOver = std::exchange(m_handOver, false) && nesting == 2;
         const quint32 index = add(Kind::array);
         const char* const afterBracket = ++m_at;
         skipSpace();
@@ -364,8 +405,12 @@ private:
         if (m_at < m_end && *m_at == ']') {
             ++m_at;
         } else if (nesting == 2 && m_end - m_at >= kArrayBytesReadInRuns &&
-                   parseElementsInRuns(afterBracket, nesting, elements)) {
+                   parseElementsInRuns(afterBracket, nesting, handOver, elements)) {
             // Read through its closing bracket.
+            if (handOver) {
+                m_handedArray = index;
+                return close(index, 0);
+            }
         } else {
             for (;;) {
                 if (m_at == m_end || !parseValue(nesting)) {
@@ -410,7 +455,33 @@ private:
     // closing bracket: the first run starts at the true first element, so each next run then
     // starts at a true element too, and reads what a single pass would. When any guess fails,
     // nothing is kept and false tells the caller to read the array in one pass.
-    bool parseElementsInRuns(const char* afterBracket, int nesting, quint32& elements) {
+    // Elements from m_at on as parseElements reads them, each handed to the sink (as the
+    // `run`th run) and then dropped from the nodes, which stay as small as one element.
+    bool handElements(int nesting, const char* limit, int run, const ParsedJson& view, JsonElementSink& sink,
+                      quint32& elements, bool& closed) {
+        for (;;) {
+            m_nodes.clear();
+            m_numbers.clear();
+            if (m_at == m_end || !parseValue(nesting)) {
+                return false;
+            }
+            sink.take(run, JsonRef(&view, 0));
+            ++elements;
+            if (!separator(']', closed)) {
+                return false;
+            }
+            if (closed || m_at >= limit) {
+                return true;
+            }
+        }
+    }
+
+    // With `handOver`, the elements go to the sink instead (when the runs stand, they were all
+    // handed over once, in order within each run).
+    bool parseElementsInRuns(const char* afterBracket, int nesting, bool handOver, quint32& elements) {
+        if (handOver) {
+            m_sinkTried = true;
+        }
         const char* const first = m_at;
         QByteArray separator(1, ',');
         separator.append(afterBracket, first - afterBracket);
@@ -436,23 +507,43 @@ private:
         struct Run {
             ParsedJson::Nodes nodes;
             std::vector<Number> numbers;
+            // What a sink reads the element through: the text, and the nodes of one element.
+            ParsedJson view;
             const char* end = nullptr;
             quint32 elements = 0;
             bool closed = false;
             bool read = false;
         };
         std::vector<Run> runs(starts.size());
+        JsonElementSink* const sink = handOver ? m_sink : nullptr;
+        if (sink) {
+            sink->start(int(runs.size()));
+        }
         forEachRunInParallel(int(runs.size()), [&](int index) {
             Run& run = runs[size_t(index)];
             const bool last = size_t(index) + 1 == starts.size();
             const char* const limit = last ? m_end : starts[size_t(index) + 1];
             try {
-                run.nodes.reserve(size_t((limit - starts[size_t(index)]) / 24 + 16));
-                preferLargePages(run.nodes.data(), run.nodes.capacity() * sizeof(Node));
-                JsonParser parser(m_begin, starts[size_t(index)], m_end, run.nodes, run.numbers);
-                run.read = parser.parseElements(nesting, limit, run.elements, run.closed) &&
-                           run.closed == last && (last || parser.m_at == limit);
-                run.end = parser.m_at;
+                bool read = false;
+                const char* end = nullptr;
+                if (sink) {
+                    run.view.m_text = *m_text;
+                    run.view.m_keys = std::make_shared<ParsedJson::KeyCache>();
+                    run.view.m_nodes.reserve(1024);
+                    JsonParser parser(m_begin, starts[size_t(index)], m_end, run.view.m_nodes,
+                                      run.view.m_numbers);
+                    read =
+                        parser.handElements(nesting, limit, index, run.view, *sink, run.elements, run.closed);
+                    end = parser.m_at;
+                } else {
+                    run.nodes.reserve(size_t((limit - starts[size_t(index)]) / 24 + 16));
+                    preferLargePages(run.nodes.data(), run.nodes.capacity() * sizeof(Node));
+                    JsonParser parser(m_begin, starts[size_t(index)], m_end, run.nodes, run.numbers);
+                    read = parser.parseElements(nesting, limit, run.elements, run.closed);
+                    end = parser.m_at;
+                }
+                run.read = read && run.closed == last && (last || end == limit);
+                run.end = end;
             } catch (...) {
                 // Out of memory: the single pass then decides.
                 run.read = false;
@@ -460,6 +551,13 @@ private:
         });
         if (!std::all_of(runs.begin(), runs.end(), [](const Run& run) { return run.read; })) {
             return false;
+        }
+        if (sink) {
+            for (const Run& run : runs) {
+                elements += run.elements;
+            }
+            m_at = runs.back().end;
+            return true;
         }
         std::vector<size_t> nodeBases(runs.size());
         std::vector<size_t> numberBases(runs.size());
@@ -664,9 +762,18 @@ private:
     const char* const m_end;
     ParsedJson::Nodes& m_nodes;
     std::vector<ParsedJson::Number>& m_numbers;
+    // The text itself and the sink, for the parser of the whole text only.
+    const QByteArray* m_text = nullptr;
+    JsonElementSink* m_sink = nullptr;
+    bool m_sinkTried = false;
+    // Set while the value of the sink's member of the top-level object is read.
+    bool m_handOver = false;
+    quint32 m_handedArray = 0;
 };
 
-std::optional<ParsedJson> ParsedJson::parse(const QByteArray& text) {
+std::optional<ParsedJson> ParsedJson::parse(const QByteArray& text) { return parse(text, nullptr); }
+
+std::optional<ParsedJson> ParsedJson::parse(const QByteArray& text, JsonElementSink* sink) {
     if (quint64(text.size()) >= std::numeric_limits<quint32>::max()) {
         return std::nullopt;
     }
@@ -676,10 +783,11 @@ std::optional<ParsedJson> ParsedJson::parse(const QByteArray& text) {
     // are rarely copied while growing.
     json.m_nodes.reserve(size_t(text.size() / 24 + 16));
     preferLargePages(json.m_nodes.data(), json.m_nodes.capacity() * sizeof(Node));
-    JsonParser parser(json.m_text, json.m_nodes, json.m_numbers);
+    JsonParser parser(json.m_text, json.m_nodes, json.m_numbers, sink);
     if (!parser.parseDocument()) {
         return std::nullopt;
     }
+    json.m_handedArray = parser.handedArray();
     return json;
 }
 
@@ -757,6 +865,47 @@ QString ParsedJson::text(Span span) const {
     return result;
 }
 
+// An open-addressed table of the short ASCII keys read, each found again by its bytes in the
+// text (where it was first read); when full, further keys get texts of their own.
+struct ParsedJson::KeyCache {
+    static constexpr quint32 kSlots = 1024;
+    static constexpr quint32 kLongestKey = 48;
+    struct Slot {
+        quint32 offset = 0;
+        quint32 size = 0;
+        QString text;
+    };
+    Slot entries[kSlots];
+    quint32 used = 0;
+};
+
+QString ParsedJson::keyText(Span span) const {
+    if (!m_keys || span.form != ascii || span.size == 0 || span.size > KeyCache::kLongestKey) {
+        return text(span);
+    }
+    const char* const key = m_text.constData() + span.offset;
+    quint32 hash = 2166136261u;
+    for (quint32 i = 0; i < span.size; ++i) {
+        hash = (hash ^ static_cast<unsigned char>(key[i])) * 16777619u;
+    }
+    KeyCache& cache = *m_keys;
+    for (quint32 probe = 0; probe < 8; ++probe) {
+        KeyCache::Slot& slot = cache.entries[(hash + probe) % KeyCache::kSlots];
+        if (slot.size == 0) {
+            if (cache.used >= KeyCache::kSlots / 2) {
+                break;
+            }
+            ++cache.used;
+            slot = {span.offset, span.size, text(span)};
+            return slot.text;
+        }
+        if (slot.size == span.size && std::memcmp(m_text.constData() + slot.offset, key, span.size) == 0) {
+            return slot.text;
+        }
+    }
+    return text(span);
+}
+
 bool ParsedJson::textEquals(Span span, QStringView wanted) const {
     if (span.form == ascii) {
         return asciiEquals(m_text.constData() + span.offset, span.size, wanted);
@@ -793,29 +942,6 @@ int ParsedJson::compareKeys(Span left, Span right) const {
         return 1;
     }
     return y < yEnd ? -1 : 0;
-}
-
-QJsonValue::Type JsonRef::type() const {
-    if (!m_json) {
-        return QJsonValue::Undefined;
-    }
-    switch (node().kind) {
-    case ParsedJson::Kind::null:
-        return QJsonValue::Null;
-    case ParsedJson::Kind::boolFalse:
-    case ParsedJson::Kind::boolTrue:
-        return QJsonValue::Bool;
-    case ParsedJson::Kind::integer:
-    case ParsedJson::Kind::number:
-        return QJsonValue::Double;
-    case ParsedJson::Kind::string:
-        return QJsonValue::String;
-    case ParsedJson::Kind::array:
-        return QJsonValue::Array;
-    case ParsedJson::Kind::object:
-        return QJsonValue::Object;
-    }
-    return QJsonValue::Undefined;
 }
 
 bool JsonRef::toBool() const { return m_json && node().kind == ParsedJson::Kind::boolTrue; }

@@ -15,6 +15,25 @@ namespace mivo {
 
 class JsonRef;
 
+/// Takes the elements of one long array of a text being parsed as they are read, so that they
+/// are used while they are still in the cache and the parse keeps no nodes for them. The array is
+/// a member of the top-level object named key() and long enough to be read in runs on several
+/// threads (see ParsedJson::parse); its elements reach take() in order within each run, the runs
+/// on several threads at once.
+class JsonElementSink {
+public:
+    virtual ~JsonElementSink() = default;
+
+    virtual QLatin1String key() const = 0;
+    /// Before the first element: how many runs there are. Called at most once per parse.
+    virtual void start(int runs) = 0;
+    /// The next element of run `run`, valid during the call only. Must not throw. The
+    /// elements are handed over before the text is known to be well-formed and the runs to be
+    /// cut where elements begin: they count only when the parse succeeds and the array reads
+    /// as handed over (JsonRef::elementsHandedOver).
+    virtual void take(int run, const JsonRef& element) = 0;
+};
+
 /// A JSON text read in one pass into a flat list of nodes that point back into the text; strings
 /// and numbers are decoded only when asked for. It accepts exactly the texts that
 /// QJsonDocument::fromJson accepts with an object or array at the top (a UTF-8 byte order mark,
@@ -30,6 +49,9 @@ public:
     /// among the members of the top-level object is read in runs on threads of Qt's global pool
     /// as well as the calling one, with the same result.
     static std::optional<ParsedJson> parse(const QByteArray& text);
+    /// The same, except that the elements of a long array under `sink`'s key may be handed to
+    /// the sink instead of being kept; that array then holds no elements here.
+    static std::optional<ParsedJson> parse(const QByteArray& text, JsonElementSink* sink);
 
     JsonRef root() const;
 
@@ -94,6 +116,8 @@ private:
     using Nodes = std::vector<Node, UninitialisedAllocator<Node>>;
 
     QString text(Span span) const;
+    // A key's text; with a key cache, short ASCII keys seen before share one text.
+    QString keyText(Span span) const;
     bool textEquals(Span span, QStringView wanted) const;
     // Negative, zero or positive as QJsonDocument orders two keys of one object.
     int compareKeys(Span left, Span right) const;
@@ -101,6 +125,12 @@ private:
     QByteArray m_text;
     Nodes m_nodes;
     std::vector<Number> m_numbers;
+    // The array whose elements went to a sink, if any (the root is never one).
+    quint32 m_handedArray = 0;
+    // The texts of the keys read so far, kept by the view a run's elements are handed over
+    // through: each run is read on one thread, and the rules repeat the same few hundred keys.
+    struct KeyCache;
+    std::shared_ptr<KeyCache> m_keys;
 };
 
 class JsonArrayRef;
@@ -112,7 +142,13 @@ class JsonRef {
 public:
     JsonRef() = default;
 
-    QJsonValue::Type type() const;
+    QJsonValue::Type type() const {
+        // In the order of ParsedJson::Kind.
+        static constexpr QJsonValue::Type kTypes[] = {
+            QJsonValue::Null,   QJsonValue::Bool,   QJsonValue::Bool,  QJsonValue::Double,
+            QJsonValue::Double, QJsonValue::String, QJsonValue::Array, QJsonValue::Object};
+        return m_json ? kTypes[quint8(node().kind)] : QJsonValue::Undefined;
+    }
     bool isNull() const { return type() == QJsonValue::Null; }
     bool isUndefined() const { return m_json == nullptr; }
     bool isBool() const { return type() == QJsonValue::Bool; }
@@ -132,11 +168,15 @@ public:
     std::optional<QLatin1String> plainAscii() const;
     JsonArrayRef toArray() const;
     JsonObjectRef toObject() const;
+    /// Whether this is the array whose elements the parse handed to its JsonElementSink (it then
+    /// reads as an empty array here).
+    bool elementsHandedOver() const { return m_json && m_index != 0 && m_index == m_json->m_handedArray; }
 
 private:
     friend class ParsedJson;
     friend class JsonArrayRef;
     friend class JsonObjectRef;
+    friend class JsonParser;
 
     JsonRef(const ParsedJson* json, quint32 index)
         : m_json(json)
@@ -173,6 +213,16 @@ private:
 class JsonObjectRef {
 public:
     JsonObjectRef() = default;
+    // A copy gathers its members anew, so no unset entry is ever copied.
+    JsonObjectRef(const JsonObjectRef& other)
+        : m_json(other.m_json)
+        , m_index(other.m_index) {}
+    JsonObjectRef& operator=(const JsonObjectRef& other) {
+        m_json = other.m_json;
+        m_index = other.m_index;
+        m_indexedCount = -1;
+        return *this;
+    }
 
     /// The member of that key (of duplicates, the one QJsonDocument keeps); Undefined if none.
     JsonRef value(QStringView key) const;
@@ -193,7 +243,7 @@ public:
         }
         const quint32 end = nodes[m_index].next;
         for (quint32 at = m_index + 1; at < end; at = nodes[at].next) {
-            visit(m_json->text(nodes[at].key()), JsonRef(m_json, at));
+            visit(m_json->keyText(nodes[at].key()), JsonRef(m_json, at));
         }
     }
 
@@ -216,9 +266,10 @@ private:
 
     const ParsedJson* m_json = nullptr;
     quint32 m_index = 0;
-    // -1 until gathered.
+    // -1 until gathered. Only the first m_indexedCount entries are ever written or read, so the
+    // rest is left unset: a reader makes one of these for every object it reads.
     mutable int m_indexedCount = -1;
-    mutable std::array<IndexedMember, kIndexedMembers> m_indexed{};
+    mutable std::array<IndexedMember, kIndexedMembers> m_indexed;
 };
 
 } // namespace mivo

@@ -227,6 +227,20 @@ TEST(JsonReaderTest, AcceptsAndReadsWhatQJsonDocumentDoes) {
         expectLikeQt("[" + space);
         expectLikeQt("[\"" + run);
     }
+    // A line break and indentation of every length around the sixteen bytes compared at once
+    // (the pretty-printed form), ended by a value or by white space of each other kind, by a
+    // control character, a line break of another form, or the end of the text.
+    for (int length = 0; length <= 40; ++length) {
+        const QByteArray indentation = "\n" + QByteArray(length, ' ');
+        for (const QByteArray& end :
+             {QByteArray(), QByteArray("\t"), QByteArray("\r"), QByteArray("\n  "), QByteArray("\r\n "),
+              QByteArray(" \t "), QByteArray("\x01"), QByteArray("\x0B")}) {
+            expectLikeQt("[1," + indentation + end + "2" + indentation + end + "]");
+            expectLikeQt("{" + indentation + end + "\"a\" :" + indentation + end + "1" + indentation + end +
+                         "}");
+            expectLikeQt("[1," + indentation + end);
+        }
+    }
     // Each number form alone, and as an object's member.
     const char* const numbers[] = {
         "0",
@@ -531,7 +545,12 @@ QByteArray plainElement(int i) {
            ",\n      \"s\" : \"" + QByteArray(5100, char('a' + i % 26)) + "\"\n    }";
 }
 
-TEST(JsonReaderTest, LongArraysReadInRunsReadAsInOnePass) {
+struct LongArrayCase {
+    const char* name;
+    QByteArray text;
+};
+
+std::vector<LongArrayCase> longArrayCases() {
     constexpr int kCount = 1700; // a little past 8.5 MB
     // Each element's string holds the separator the runs are cut at, raw newline and all, so
     // that guesses land inside strings and at nested elements of the same indentation.
@@ -556,10 +575,7 @@ TEST(JsonReaderTest, LongArraysReadInRunsReadAsInOnePass) {
             return i == at ? damage : plainElement(i);
         };
     };
-    const struct {
-        const char* name;
-        QByteArray text;
-    } cases[] = {
+    return {
         {"plain", longArrayDocument(plainElement, kCount)},
         {"compact", longArrayDocument(
                         [](int i) {
@@ -580,10 +596,130 @@ TEST(JsonReaderTest, LongArraysReadInRunsReadAsInOnePass) {
              .replace(",\n    \n{", "\n    {")},
         {"not closed", longArrayDocument(plainElement, kCount).chopped(8)},
     };
-    for (const auto& c : cases) {
+}
+
+TEST(JsonReaderTest, LongArraysReadInRunsReadAsInOnePass) {
+    for (const LongArrayCase& c : longArrayCases()) {
         SCOPED_TRACE(c.name);
         ASSERT_GT(c.text.size(), 8.5e6);
         expectLikeQt(c.text);
+    }
+}
+
+// A ParsedJson value as QJsonDocument's, to keep past the call an element is handed over in.
+QJsonValue qtValue(const JsonRef& value) {
+    switch (value.type()) {
+    case QJsonValue::Array: {
+        QJsonArray elements;
+        const JsonArrayRef ours = value.toArray();
+        for (qsizetype i = 0; i < ours.size(); ++i) {
+            elements.append(qtValue(ours.at(i)));
+        }
+        return elements;
+    }
+    case QJsonValue::Object: {
+        QJsonObject object;
+        for (const auto& [key, member] : value.toObject().members()) {
+            object.insert(key, qtValue(member));
+        }
+        return object;
+    }
+    case QJsonValue::Double:
+        if (const std::optional<qint64> integer = value.toInteger()) {
+            return *integer;
+        }
+        return value.toDouble();
+    case QJsonValue::String:
+        return value.toString();
+    case QJsonValue::Bool:
+        return value.toBool();
+    default:
+        return QJsonValue(value.type());
+    }
+}
+
+// Records what it is handed, run by run.
+class RecordingSink final : public JsonElementSink {
+public:
+    explicit RecordingSink(QLatin1String key)
+        : m_key(key) {}
+
+    QLatin1String key() const override { return m_key; }
+    void start(int runs) override {
+        ++starts;
+        runsHanded.assign(size_t(runs), QJsonArray());
+    }
+    void take(int run, const JsonRef& element) override { runsHanded[size_t(run)].append(qtValue(element)); }
+
+    QJsonArray handed() const {
+        QJsonArray all;
+        for (const QJsonArray& run : runsHanded) {
+            for (const QJsonValue& element : run) {
+                all.append(element);
+            }
+        }
+        return all;
+    }
+
+    int starts = 0;
+    std::vector<QJsonArray> runsHanded;
+
+private:
+    QLatin1String m_key;
+};
+
+TEST(JsonReaderTest, ALongArrayHandedOverGivesItsElementsOnceInOrder) {
+    int handedOver = 0;
+    for (const LongArrayCase& c : longArrayCases()) {
+        SCOPED_TRACE(c.name);
+        RecordingSink sink(QLatin1String("a"));
+        const std::optional<QJsonValue> expected = qtRoot(c.text);
+        const std::optional<ParsedJson> json = ParsedJson::parse(c.text, &sink);
+        ASSERT_EQ(json.has_value(), expected.has_value());
+        EXPECT_LE(sink.starts, 1);
+        if (!json) {
+            continue;
+        }
+        const JsonRef array = json->root().toObject().value(QStringLiteral("a"));
+        if (!array.elementsHandedOver()) {
+            // Read as without a sink: runs that did not stand, or a duplicate key that wins.
+            expectSameValue(*expected, json->root(), QStringLiteral("$"));
+            continue;
+        }
+        ++handedOver;
+        EXPECT_EQ(array.toArray().size(), 0);
+        EXPECT_GT(sink.runsHanded.size(), 1u);
+        EXPECT_EQ(sink.handed(), expected->toObject().value(QLatin1String("a")).toArray());
+        // The members besides the array are kept.
+        EXPECT_EQ(json->root().toObject().value(QStringLiteral("z")).toInteger(), 1);
+    }
+    // The plain and compact texts, at least, are handed over.
+    EXPECT_GE(handedOver, 2);
+}
+
+TEST(JsonReaderTest, OnlyTheSinksMemberOfTheTopLevelObjectIsHandedOver) {
+    const QByteArray plain = longArrayDocument(plainElement, 1700);
+    const struct {
+        const char* name;
+        QByteArray text;
+        const char* key;
+    } cases[] = {
+        {"another key", plain, "z"},
+        {"a longer key", plain, "ab"},
+        {"one level deeper", "{\n  \"b\" : " + plain + "\n}", "a"},
+        // The long array inside a top-level array, where it is read in runs too.
+        {"inside the top-level array",
+         "[" + plain.mid(plain.indexOf('['), plain.lastIndexOf(']') - plain.indexOf('[') + 1) + "]", "a"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        RecordingSink sink{QLatin1String(c.key)};
+        const std::optional<QJsonValue> expected = qtRoot(c.text);
+        ASSERT_TRUE(expected.has_value());
+        const std::optional<ParsedJson> json = ParsedJson::parse(c.text, &sink);
+        ASSERT_TRUE(json.has_value());
+        EXPECT_EQ(sink.starts, 0);
+        expectSameValue(*expected, json->root(), QStringLiteral("$"));
     }
 }
 
