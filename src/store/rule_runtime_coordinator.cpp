@@ -5,6 +5,8 @@
 #include "shared/rule_system_permission_cache.h"
 #include "store/rule_validation_coordinator.h"
 
+#include <algorithm>
+
 namespace mivo {
 
 RuleRuntimeCoordinator::RuleRuntimeCoordinator(RuleStoreRuntime& runtime,
@@ -204,14 +206,33 @@ void RuleRuntimeCoordinator::updateRule(const AutomationRule& rule, const std::v
         m_runtime.applyClearStatuses({rule.id});
     }
     m_validityByRuleID.insert(rule.id, isValid);
-    m_runtimeRuleIDs.clear();
-    m_runtimeRuleIDs.reserve(rules.size());
-    for (const AutomationRule& each : rules) {
-        m_runtimeRuleIDs.push_back(each.id);
+    const bool sameRules =
+        rules.size() == m_runtimeRuleIDs.size() &&
+        std::equal(rules.cbegin(), rules.cend(), m_runtimeRuleIDs.cbegin(),
+                   [](const AutomationRule& each, const QUuid& id) { return each.id == id; });
+    if (!sameRules) {
+        m_runtimeRuleIDs.clear();
+        m_runtimeRuleIDs.reserve(rules.size());
+        for (const AutomationRule& each : rules) {
+            m_runtimeRuleIDs.push_back(each.id);
+        }
     }
     // The permissions are not asked again here: a change of theirs is owed a full reload,
     // which the next whole-list hand-over finds.
-    scheduleReload(sharedVersions(rules), isNew, {{rule.id, isValid}});
+    SharedAutomationRules versions = sameRules ? knownVersions() : SharedAutomationRules{};
+    if (!sameRules || std::find(versions.cbegin(), versions.cend(), nullptr) != versions.cend()) {
+        versions = sharedVersions(rules);
+    }
+    scheduleReload(std::move(versions), isNew, {{rule.id, isValid}});
+}
+
+SharedAutomationRules RuleRuntimeCoordinator::knownVersions() const {
+    SharedAutomationRules versions;
+    versions.reserve(m_runtimeRuleIDs.size());
+    for (const QUuid& id : m_runtimeRuleIDs) {
+        versions.push_back(m_knownRulesByID.value(id));
+    }
+    return versions;
 }
 
 void RuleRuntimeCoordinator::scheduleReload(SharedAutomationRules rules, bool changed,

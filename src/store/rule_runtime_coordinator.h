@@ -85,6 +85,12 @@ private:
     /// keeps, so a rule handed over again unchanged is neither copied nor compared there.
     SharedAutomationRules sharedVersions(const std::vector<AutomationRule>& rules) const;
     SharedAutomationRule sharedVersion(const AutomationRule& rule) const;
+    /// The known version of each rule of the last hand-over, in its order. After a single-rule
+    /// edit of the same rules in the same order these are the rules as they are: the store hands
+    /// every other change of a rule over as a whole list (a move between groups, which changes
+    /// metadata alone, waits for the next one; the runtime does not read metadata), so the
+    /// other rules are not compared with the known versions one by one.
+    SharedAutomationRules knownVersions() const;
     /// Takes `rules` as the known versions and clears the statuses of the rules that changed
     /// in any field, came or went; true when one of them changes what the runtime runs.
     bool refreshKnownRules(const SharedAutomationRules& rules);
