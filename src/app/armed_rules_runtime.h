@@ -35,6 +35,10 @@ public:
                                               QHash<QUuid, bool> validity) override {
         return m_runtime.applyChangedSharedRules(std::move(rules), std::move(validity));
     }
+    QCoro::Task<bool> rearmChangedSharedRules(SharedAutomationRules rules,
+                                              QHash<QUuid, bool> validity) override {
+        return m_runtime.rearmChangedSharedRules(std::move(rules), std::move(validity));
+    }
     QCoro::Task<void> shutdown() override;
     bool isStopping() const override { return m_runtime.isStopping(); }
     std::vector<AutomationRule> currentRules() const override { return m_runtime.currentRules(); }

@@ -5,6 +5,8 @@
 #include "shared/rule_system_permission_cache.h"
 #include "store/rule_validation_coordinator.h"
 
+#include <algorithm>
+
 namespace mivo {
 
 RuleRuntimeCoordinator::RuleRuntimeCoordinator(RuleStoreRuntime& runtime,
@@ -64,7 +66,7 @@ bool armsAlike(const AutomationRule& a, bool aValid, const AutomationRule& b, bo
 
 bool RuleRuntimeCoordinator::holdsHandOver(const std::vector<AutomationRule>& rules,
                                            const ValidationResults& results) {
-    if (m_requiresRuntimeReload || rules.size() != m_runtimeRuleIDs.size() ||
+    if (m_requiresRuntimeReload || m_requiresRuleRearm || rules.size() != m_runtimeRuleIDs.size() ||
         m_permissions.signature() != m_lastPermissionSignature) {
         return false;
     }
@@ -192,7 +194,10 @@ void RuleRuntimeCoordinator::updateRule(const AutomationRule& rule, const std::v
     const auto known = m_knownRulesByID.constFind(rule.id);
     const auto validity = m_validityByRuleID.constFind(rule.id);
     const bool isNew = known == m_knownRulesByID.cend() || validity == m_validityByRuleID.cend();
-    const bool changed = isNew || !armsAlike(**known, *validity, rule, isValid);
+    // A rule armed otherwise is armed anew alone; the others keep their subscriptions.
+    if (!isNew && !armsAlike(**known, *validity, rule, isValid)) {
+        m_requiresRuleRearm = true;
+    }
     // An edit that a whole-list hand-over already carried is no change: a run started since
     // keeps its status.
     const bool differs = isNew || **known != rule || *validity != isValid;
@@ -201,29 +206,50 @@ void RuleRuntimeCoordinator::updateRule(const AutomationRule& rule, const std::v
         m_runtime.applyClearStatuses({rule.id});
     }
     m_validityByRuleID.insert(rule.id, isValid);
-    m_runtimeRuleIDs.clear();
-    m_runtimeRuleIDs.reserve(rules.size());
-    for (const AutomationRule& each : rules) {
-        m_runtimeRuleIDs.push_back(each.id);
+    const bool sameRules =
+        rules.size() == m_runtimeRuleIDs.size() &&
+        std::equal(rules.cbegin(), rules.cend(), m_runtimeRuleIDs.cbegin(),
+                   [](const AutomationRule& each, const QUuid& id) { return each.id == id; });
+    if (!sameRules) {
+        m_runtimeRuleIDs.clear();
+        m_runtimeRuleIDs.reserve(rules.size());
+        for (const AutomationRule& each : rules) {
+            m_runtimeRuleIDs.push_back(each.id);
+        }
     }
     // The permissions are not asked again here: a change of theirs is owed a full reload,
     // which the next whole-list hand-over finds.
-    scheduleReload(sharedVersions(rules), changed, {{rule.id, isValid}});
+    SharedAutomationRules versions = sameRules ? knownVersions() : SharedAutomationRules{};
+    if (!sameRules || std::find(versions.cbegin(), versions.cend(), nullptr) != versions.cend()) {
+        versions = sharedVersions(rules);
+    }
+    scheduleReload(std::move(versions), isNew, {{rule.id, isValid}});
+}
+
+SharedAutomationRules RuleRuntimeCoordinator::knownVersions() const {
+    SharedAutomationRules versions;
+    versions.reserve(m_runtimeRuleIDs.size());
+    for (const QUuid& id : m_runtimeRuleIDs) {
+        versions.push_back(m_knownRulesByID.value(id));
+    }
+    return versions;
 }
 
 void RuleRuntimeCoordinator::scheduleReload(SharedAutomationRules rules, bool changed,
                                             QHash<QUuid, bool> validity,
                                             std::optional<RuleStoreValidity> found) {
     m_requiresRuntimeReload = m_requiresRuntimeReload || changed;
-    const bool reload = m_requiresRuntimeReload;
+    const HandOver handOver = m_requiresRuntimeReload ? HandOver::reload
+                              : m_requiresRuleRearm   ? HandOver::rearm
+                                                      : HandOver::changedRules;
     cancelHandOver();
     m_handOver = std::make_unique<CancellationSource>();
     [[maybe_unused]] auto running =
-        runHandOver(std::move(rules), reload, std::move(validity), reload ? std::move(found) : std::nullopt,
-                    m_handOver->token());
+        runHandOver(std::move(rules), handOver, std::move(validity),
+                    handOver == HandOver::reload ? std::move(found) : std::nullopt, m_handOver->token());
 }
 
-QCoro::Task<void> RuleRuntimeCoordinator::runHandOver(SharedAutomationRules rules, bool reload,
+QCoro::Task<void> RuleRuntimeCoordinator::runHandOver(SharedAutomationRules rules, HandOver handOver,
                                                       QHash<QUuid, bool> validity,
                                                       std::optional<RuleStoreValidity> found,
                                                       CancellationToken token) {
@@ -233,16 +259,26 @@ QCoro::Task<void> RuleRuntimeCoordinator::runHandOver(SharedAutomationRules rule
         co_return;
     }
     RuleStoreRuntime& runtime = m_runtime;
-    if (!reload) {
+    if (handOver == HandOver::changedRules) {
         co_await runtime.applyChangedSharedRules(std::move(rules), std::move(validity));
         co_return;
     }
-    const bool applied = co_await runtime.reloadShared(rules, found);
+    bool applied = false;
+    if (handOver == HandOver::rearm) {
+        applied = co_await runtime.rearmChangedSharedRules(rules, std::move(validity));
+    } else {
+        applied = co_await runtime.reloadShared(rules, found);
+    }
     if (!*alive || token.isCancelled()) {
         co_return;
     }
+    if (!applied && handOver == HandOver::rearm) {
+        // What the runtime holds now is unknown: a reload puts it right, with the retries.
+        m_requiresRuntimeReload = true;
+    }
     if (applied) {
         m_requiresRuntimeReload = false;
+        m_requiresRuleRearm = false;
         takeLoadedPermissions();
         if (m_requiresInitialLoadCompletion) {
             m_requiresInitialLoadCompletion = false;
@@ -294,6 +330,7 @@ QCoro::Task<void> RuleRuntimeCoordinator::reloadImmediately(SharedAutomationRule
         co_return;
     }
     m_requiresRuntimeReload = false;
+    m_requiresRuleRearm = false;
     takeLoadedPermissions();
     if (completesInitialLoad && m_requiresInitialLoadCompletion) {
         m_requiresInitialLoadCompletion = false;

@@ -22,12 +22,13 @@ class RuleValidationCoordinator;
 
 /// Hands the store's rules to the rule runtime. From the rules of the last hand-over, compared
 /// field by field, and the signature of the permission states it decides whether the runtime
-/// must reload (rebuild its trigger index and reconcile the providers) or only take changed
-/// rules. One hand-over runs at a time: each
-/// cancels the pending one, and a reload once owed stays owed until one succeeds. A failed
-/// reload is tried again every `reloadRetryDelay` until it succeeds, is superseded or the runtime
-/// is stopping. A change of a permission state reloads the runtime's own rules and posts
-/// "runtimePermissionStateDidChange".
+/// must reload (rebuild its trigger index and reconcile the providers), re-arm the rules of an
+/// edit that changed how one rule is armed (its enabled state, root triggers or validity), or
+/// only take changed rules. One hand-over runs at a time: each cancels the pending one, and a
+/// reload or re-arming once owed stays owed until one succeeds. A failed reload or re-arming is
+/// followed by a reload tried again every `reloadRetryDelay` until it succeeds, is superseded or
+/// the runtime is stopping. A change of a permission state reloads the runtime's own rules and
+/// posts "runtimePermissionStateDidChange".
 ///
 /// Main thread. The runtime, the permission cache, the hub and the clock must outlive the
 /// coordinator; its tasks end with it.
@@ -68,6 +69,7 @@ public:
 
     RuleStoreRuntime& runtime() const { return m_runtime; }
     bool requiresRuntimeReload() const { return m_requiresRuntimeReload; }
+    bool requiresRuleRearm() const { return m_requiresRuleRearm; }
     bool requiresInitialLoadCompletion() const { return m_requiresInitialLoadCompletion; }
     void setRequiresInitialLoadCompletion(bool value) { m_requiresInitialLoadCompletion = value; }
 
@@ -83,6 +85,12 @@ private:
     /// keeps, so a rule handed over again unchanged is neither copied nor compared there.
     SharedAutomationRules sharedVersions(const std::vector<AutomationRule>& rules) const;
     SharedAutomationRule sharedVersion(const AutomationRule& rule) const;
+    /// The known version of each rule of the last hand-over, in its order. After a single-rule
+    /// edit of the same rules in the same order these are the rules as they are: the store hands
+    /// every other change of a rule over as a whole list (a move between groups, which changes
+    /// metadata alone, waits for the next one; the runtime does not read metadata), so the
+    /// other rules are not compared with the known versions one by one.
+    SharedAutomationRules knownVersions() const;
     /// Takes `rules` as the known versions and clears the statuses of the rules that changed
     /// in any field, came or went; true when one of them changes what the runtime runs.
     bool refreshKnownRules(const SharedAutomationRules& rules);
@@ -92,11 +100,13 @@ private:
                        bool rulesChanged);
     /// What the store found valid in `results`, under the permission states of now.
     RuleStoreValidity storeValidity(const ValidationResults& results) const;
+    /// What one hand-over asks of the runtime.
+    enum class HandOver { changedRules, rearm, reload };
     /// `found` is the store's validity of `rules` (none after a single-rule edit, whose other
     /// results may be older than the permission states).
     void scheduleReload(SharedAutomationRules rules, bool changed, QHash<QUuid, bool> validity,
                         std::optional<RuleStoreValidity> found = std::nullopt);
-    QCoro::Task<void> runHandOver(SharedAutomationRules rules, bool reload, QHash<QUuid, bool> validity,
+    QCoro::Task<void> runHandOver(SharedAutomationRules rules, HandOver handOver, QHash<QUuid, bool> validity,
                                   std::optional<RuleStoreValidity> found, CancellationToken token);
     QCoro::Task<void> reloadImmediately(SharedAutomationRules rules, ValidationResults results,
                                         bool completesInitialLoad);
@@ -123,6 +133,8 @@ private:
     std::unique_ptr<CancellationSource> m_handOver;
     std::unique_ptr<CancellationSource> m_permissionChange;
     bool m_requiresRuntimeReload = false;
+    /// An edit changed how a rule is armed, and no hand-over has armed it so yet.
+    bool m_requiresRuleRearm = false;
     bool m_requiresInitialLoadCompletion = false;
     std::shared_ptr<bool> m_alive = std::make_shared<bool>(true);
 };

@@ -90,6 +90,14 @@ public:
                                                       QHash<QUuid, bool> validity) {
         return applyChangedRules(copiedRules(rules), std::move(validity));
     }
+    /// Takes the new versions of rules, some of whose triggers, enabled states or validity
+    /// changed, and arms those rules anew without touching the others; `validity` holds the
+    /// edited rules' validity by identifier. True when the runtime applied them; false asks the
+    /// caller for a full reload. By default it reloads.
+    virtual QCoro::Task<bool> rearmChangedSharedRules(SharedAutomationRules rules,
+                                                      QHash<QUuid, bool> /*validity*/) {
+        return reloadShared(std::move(rules), std::nullopt);
+    }
     /// Stops every run and every trigger provider, for good.
     virtual QCoro::Task<void> shutdown() = 0;
     /// True once shutting down has begun.

@@ -118,7 +118,7 @@ TEST(RuleRuntimeCoordinatorStartTest, AnUnchangedStartReloadsOnceAndAPermissionC
     EXPECT_TRUE(runtime.changes.empty());
 }
 
-TEST_F(RuleRuntimeCoordinatorTest, ASingleRuleEditReloadsOnlyWhenItsSubscriptionChanged) {
+TEST_F(RuleRuntimeCoordinatorTest, ASingleRuleEditReArmsTheRuleOnlyWhenItsSubscriptionChanged) {
     coordinator.update(rules, valid(rules));
     sim.clock.runDue();
     runtime.clearRecords();
@@ -127,7 +127,7 @@ TEST_F(RuleRuntimeCoordinatorTest, ASingleRuleEditReloadsOnlyWhenItsSubscription
         const char* edit;
         AutomationRule rule;
         bool isValid;
-        bool reloads;
+        bool rearms;
     };
     AutomationRule disabled = rules[0];
     disabled.isEnabled = false;
@@ -147,16 +147,59 @@ TEST_F(RuleRuntimeCoordinatorTest, ASingleRuleEditReloadsOnlyWhenItsSubscription
         coordinator.updateRule(c.rule, all, c.isValid);
         sim.clock.runDue();
         EXPECT_EQ(runtime.clears, (std::vector<QSet<QUuid>>{{c.rule.id}}));
-        if (c.reloads) {
-            EXPECT_EQ(runtime.reloads, test::RuleLists{all});
-            EXPECT_TRUE(runtime.changes.empty());
-        } else {
-            EXPECT_TRUE(runtime.reloads.empty());
-            ASSERT_EQ(runtime.changes.size(), 1u);
-            EXPECT_EQ(runtime.changes[0].rules, all);
-            EXPECT_EQ(runtime.changes[0].validity, (QHash<QUuid, bool>{{c.rule.id, c.isValid}}));
-        }
+        EXPECT_TRUE(runtime.reloads.empty()) << "the other rules stay armed as they are";
+        const std::vector<test::FakeRuleRuntime::Change>& handedOver =
+            c.rearms ? runtime.rearms : runtime.changes;
+        EXPECT_TRUE((c.rearms ? runtime.changes : runtime.rearms).empty());
+        ASSERT_EQ(handedOver.size(), 1u);
+        EXPECT_EQ(handedOver[0].rules, all);
+        EXPECT_EQ(handedOver[0].validity, (QHash<QUuid, bool>{{c.rule.id, c.isValid}}));
+        EXPECT_FALSE(coordinator.requiresRuleRearm());
     }
+}
+
+TEST_F(RuleRuntimeCoordinatorTest, AReArmingStaysOwedUntilOneSucceedsAndAFailedOneIsFollowedByReloads) {
+    coordinator.update(rules, valid(rules));
+    sim.clock.runDue();
+    runtime.clearRecords();
+    AutomationRule disabled = rules[0];
+    disabled.isEnabled = false;
+    AutomationRule renamed = disabled;
+    renamed.title = QStringLiteral("Renamed");
+
+    // A rename in the same turn supersedes the switch, and still re-arms.
+    coordinator.updateRule(disabled, {disabled, rules[1]}, true);
+    coordinator.updateRule(renamed, {renamed, rules[1]}, true);
+    sim.clock.runDue();
+    ASSERT_EQ(runtime.rearms.size(), 1u);
+    EXPECT_EQ(runtime.rearms[0].rules, (std::vector<AutomationRule>{renamed, rules[1]}));
+    EXPECT_TRUE(runtime.changes.empty());
+
+    // A re-arming the runtime could not apply is followed by a reload, retried until it succeeds.
+    runtime.clearRecords();
+    runtime.rearmAnswers = {false};
+    runtime.reloadAnswers = {false};
+    coordinator.updateRule(rules[0], {rules[0], rules[1]}, true);
+    sim.clock.runDue();
+    ASSERT_EQ(runtime.rearms.size(), 1u);
+    EXPECT_TRUE(coordinator.requiresRuntimeReload());
+    sim.clock.advance(250ms);
+    EXPECT_EQ(runtime.reloads, test::RuleLists{rules});
+    sim.clock.advance(250ms);
+    EXPECT_EQ(runtime.reloads.size(), 2u);
+    EXPECT_FALSE(coordinator.requiresRuntimeReload());
+    EXPECT_FALSE(coordinator.requiresRuleRearm());
+    EXPECT_EQ(runtime.rearms.size(), 1u);
+
+    // While a reload is owed, a switch waits for it rather than re-arming alone.
+    runtime.clearRecords();
+    runtime.reloadAnswers = {false};
+    coordinator.update({rules[1], rules[0]}, valid(rules));
+    sim.clock.runDue();
+    coordinator.updateRule(disabled, {rules[1], disabled}, true);
+    sim.clock.runDue();
+    EXPECT_TRUE(runtime.rearms.empty());
+    EXPECT_EQ(runtime.reloads.size(), 2u);
 }
 
 TEST_F(RuleRuntimeCoordinatorTest, AWholeListHandOverReloadsOnlyWhenWhatTheRuntimeRunsChanged) {
@@ -209,12 +252,16 @@ TEST_F(RuleRuntimeCoordinatorTest, OnlyAWholeListReloadCarriesTheStoresValidity)
     EXPECT_EQ(runtime.reloadValidities, (std::vector<std::optional<RuleStoreValidity>>{found, found}))
         << "the retry hands the same findings over";
 
-    // After a single-rule edit the other rules' results may be older than the permissions.
+    // After a single-rule edit the other rules' results may be older than the permissions: a
+    // reload that it falls back on validates them itself.
     runtime.clearRecords();
+    runtime.rearmAnswers = {false};
     AutomationRule disabled = rules[0];
     disabled.isEnabled = false;
     coordinator.updateRule(disabled, {disabled, rules[1]}, true);
     sim.clock.runDue();
+    sim.clock.advance(250ms);
+    EXPECT_EQ(runtime.rearms.size(), 1u);
     EXPECT_EQ(runtime.reloadValidities, (std::vector<std::optional<RuleStoreValidity>>{std::nullopt}));
 
     runtime.clearRecords();

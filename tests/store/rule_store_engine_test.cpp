@@ -208,7 +208,8 @@ TEST_F(RuleStoreTest, AStructuralEditWaitsLongerAndACaseOnlyScriptEditIsAChange)
     advance(349ms);
     EXPECT_TRUE(runtime().changes.empty() && runtime().reloads.empty());
     advance(1ms);
-    EXPECT_EQ(runtime().reloads.size(), 1u) << "a node without an action makes the rule invalid";
+    EXPECT_EQ(runtime().rearms.size(), 1u) << "a node without an action makes the rule invalid: armed anew";
+    EXPECT_TRUE(runtime().reloads.empty());
     EXPECT_FALSE(store().validation().result(added.id).isValid());
 
     runtime().clearRecords();

@@ -53,6 +53,22 @@ QCoro::Task<void> FakeRuleRuntime::applyChangedSharedRules(SharedAutomationRules
     return RuleStoreRuntime::applyChangedSharedRules(std::move(rules), std::move(validity));
 }
 
+QCoro::Task<bool> FakeRuleRuntime::rearmChangedSharedRules(SharedAutomationRules rules,
+                                                           QHash<QUuid, bool> validity) {
+    sharedHandOvers.push_back(rules);
+    std::vector<AutomationRule> copies = copiedRules(rules);
+    rearms.push_back({copies, std::move(validity)});
+    bool applied = true;
+    if (!rearmAnswers.empty()) {
+        applied = rearmAnswers.front();
+        rearmAnswers.pop_front();
+    }
+    if (applied) {
+        current = std::move(copies);
+    }
+    co_return applied;
+}
+
 QCoro::Task<void> FakeRuleRuntime::shutdown() {
     stopping = true;
     ++shutdowns;
@@ -72,6 +88,7 @@ void FakeRuleRuntime::clearRecords() {
     reloads.clear();
     reloadValidities.clear();
     changes.clear();
+    rearms.clear();
     sharedHandOvers.clear();
     clears.clear();
     initialLoadNotifications = 0;

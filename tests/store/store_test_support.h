@@ -40,6 +40,9 @@ public:
                                    std::optional<RuleStoreValidity> validity) override;
     QCoro::Task<void> applyChangedSharedRules(SharedAutomationRules rules,
                                               QHash<QUuid, bool> validity) override;
+    /// Records the rules and validity, then answers from `rearmAnswers`.
+    QCoro::Task<bool> rearmChangedSharedRules(SharedAutomationRules rules,
+                                              QHash<QUuid, bool> validity) override;
     QCoro::Task<void> shutdown() override;
     bool isStopping() const override { return stopping; }
     std::vector<AutomationRule> currentRules() const override { return current; }
@@ -53,6 +56,8 @@ public:
 
     /// Answers of the next reloads, in order; true once they run out.
     std::deque<bool> reloadAnswers;
+    /// Answers of the next re-armings, in order; true once they run out.
+    std::deque<bool> rearmAnswers;
     bool stopping = false;
     std::vector<AutomationRule> current;
     /// Awaited by the first reload, as the engine's runtime awaits the first permission refresh.
@@ -65,6 +70,7 @@ public:
     /// The store's validity each reload was given, none for a reload without one.
     std::vector<std::optional<RuleStoreValidity>> reloadValidities;
     std::vector<Change> changes;
+    std::vector<Change> rearms;
     /// The shared versions of every reload and change that came with them, in order.
     std::vector<SharedAutomationRules> sharedHandOvers;
     std::vector<QSet<QUuid>> clears;

@@ -95,16 +95,20 @@ void ExecutionCoordinator::cancelRuns(const QSet<QUuid>& ruleIDs, const RuleExec
 
 void ExecutionCoordinator::cancelRunsExcept(const QSet<QUuid>& keptRuleIDs,
                                             const RuleExecutionOutcome& reason) {
+    cancelRunsExcept([&keptRuleIDs](const QUuid& ruleID) { return keptRuleIDs.contains(ruleID); }, reason);
+}
+
+void ExecutionCoordinator::cancelRunsExcept(const std::function<bool(const QUuid&)>& isKept,
+                                            const RuleExecutionOutcome& reason) {
     QSet<QUuid> cancelled;
     for (auto it = m_state->activeExecutionsByRuleID.cbegin(); it != m_state->activeExecutionsByRuleID.cend();
          ++it) {
-        if (!keptRuleIDs.contains(it.key())) {
+        if (!isKept(it.key())) {
             cancelled.insert(it.key());
         }
     }
     cancelRuns(cancelled, reason);
-    m_state->lastTriggeredAtByRuleID.removeIf(
-        [&](const auto& entry) { return !keptRuleIDs.contains(entry.key()); });
+    m_state->lastTriggeredAtByRuleID.removeIf([&](const auto& entry) { return !isKept(entry.key()); });
 }
 
 void ExecutionCoordinator::cancelAll(const RuleExecutionOutcome& reason) {

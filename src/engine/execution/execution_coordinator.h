@@ -5,6 +5,7 @@
 #include <QHash>
 #include <QList>
 #include <QSet>
+#include <functional>
 #include <memory>
 #include <vector>
 
@@ -54,6 +55,9 @@ public:
     void cancelRuns(const QSet<QUuid>& ruleIDs, const RuleExecutionOutcome& reason);
     /// Cancels the runs of every rule not in `keptRuleIDs` and forgets those rules' trigger times.
     void cancelRunsExcept(const QSet<QUuid>& keptRuleIDs, const RuleExecutionOutcome& reason);
+    /// The same with the kept rules told by `isKept`.
+    void cancelRunsExcept(const std::function<bool(const QUuid&)>& isKept,
+                          const RuleExecutionOutcome& reason);
     /// The shutdown: refuses every later start and cancels every active run.
     void cancelAll(const RuleExecutionOutcome& reason);
 

@@ -135,7 +135,44 @@ RuleRuntime::SharedRules RuleRuntime::enabledRules() const {
     return enabled;
 }
 
+bool RuleRuntime::holdsRuleIDsOf(const SharedRules& rules) const {
+    return rules.size() == m_rules.size() &&
+           std::equal(rules.cbegin(), rules.cend(), m_rules.cbegin(),
+                      [](const SharedRule& a, const SharedRule& b) { return a->id == b->id; });
+}
+
 QSet<QUuid> RuleRuntime::cancelExecutionsForChangedRules(SharedRules rules, bool listChanged) {
+    if (holdsRuleIDsOf(rules)) {
+        // The same rules in the same order, as after an edit: only a rule under another pointer
+        // is compared, and none is removed.
+        QSet<QUuid> changed;
+        QSet<QUuid> executionChanged;
+        for (std::size_t index = 0; index < rules.size(); ++index) {
+            const SharedRule& before = m_rules[index];
+            const SharedRule& after = rules[index];
+            if (before == after) {
+                continue;
+            }
+            if (listChanged && !(*before == *after)) {
+                changed.insert(after->id);
+            }
+            if (!hasSameExecutionSnapshot(*before, *after)) {
+                executionChanged.insert(after->id);
+            }
+            const auto first = m_rulesByID.find(after->id);
+            if (first != m_rulesByID.end() && *first == before) {
+                *first = after;
+            }
+        }
+        m_executionSnapshotChangedRuleIDs = executionChanged;
+        m_executionCoordinator.cancelRuns(executionChanged, cancelledWith("rule_configuration_changed"));
+        m_rules = std::move(rules);
+        m_executionCoordinator.cancelRunsExcept([this](const QUuid& id) { return m_rulesByID.contains(id); },
+                                                cancelledWith("rule_removed"));
+        return changed;
+    }
+    // Rules came, went or moved: what the validities and statuses were found for is gone.
+    m_armingIsComplete = false;
     QHash<QUuid, const AutomationRule*> oldByID;
     QHash<QUuid, const AutomationRule*> newByID;
     oldByID.reserve(qsizetype(m_rules.size()));
@@ -182,10 +219,14 @@ QSet<QUuid> RuleRuntime::cancelExecutionsForChangedRules(SharedRules rules, bool
     m_rules = std::move(rules);
     m_rulesByID.clear();
     m_rulesByID.reserve(qsizetype(m_rules.size()));
-    for (const SharedRule& rule : m_rules) {
+    m_positionsByRuleID.clear();
+    m_positionsByRuleID.reserve(qsizetype(m_rules.size()));
+    for (qsizetype position = 0; position < qsizetype(m_rules.size()); ++position) {
+        const SharedRule& rule = m_rules[std::size_t(position)];
         if (!m_rulesByID.contains(rule->id)) {
             m_rulesByID.insert(rule->id, rule);
         }
+        m_positionsByRuleID.insert(rule->id, position);
     }
     m_executionCoordinator.cancelRunsExcept(kept, cancelledWith("rule_removed"));
     for (auto it = m_statusesByRuleID.begin(); it != m_statusesByRuleID.end();) {
@@ -305,6 +346,7 @@ QCoro::Task<bool> RuleRuntime::reloadInTurn(SharedRules rules,
         permissions = m_permissionSignature();
     }
     m_loadedPermissionSignature.reset();
+    m_armingIsComplete = false;
     if (!m_subscriptionCoordinator->isStopping()) {
         m_subscriptionCoordinator->attachProviderStreams();
     }
@@ -361,6 +403,7 @@ QCoro::Task<bool> RuleRuntime::reloadInTurn(SharedRules rules,
     // Behind the failures: whoever waits for this arming's answer reads them then.
     m_statusQueue.enqueueTriggersArmed();
     m_loadedPermissionSignature = std::move(permissions);
+    m_armingIsComplete = true;
     co_return true;
 }
 
@@ -386,39 +429,45 @@ void RuleRuntime::rebuildStatuses(const SharedRules& enabled, const QHash<QUuid,
             }
             isValid = validate(rule, *knownRuleIDs).isValid();
         }
-        // The index's own list (each key once), not a set made for every rule.
-        const QList<RuleTriggerSubscriptionKey> ruleKeys =
-            m_triggerIndex.subscriptionKeysByRuleID.value(rule.id);
-        RuleRuntimeStatus status = m_statusesByRuleID.value(rule.id, RuleRuntimeStatus{rule.id});
-        status.isListening = listensThrough(ruleKeys, activeComponentKeys, failures);
-        status.lastErrorCode.reset();
-        if (!isValid) {
-            status.lastErrorCode = QStringLiteral("rule_invalid");
-        } else if (!failures.isEmpty()) {
-            QList<RuleTriggerReconcileFailure> own;
-            for (const RuleTriggerReconcileFailure& failure : failures) {
-                if (std::any_of(ruleKeys.begin(), ruleKeys.end(), [&](const RuleTriggerSubscriptionKey& key) {
-                        return failure.concerns(key);
-                    })) {
-                    own.append(failure);
-                }
-            }
-            std::stable_sort(own.begin(), own.end(), [](const auto& a, const auto& b) {
-                if (a.componentKey().rawValue() != b.componentKey().rawValue()) {
-                    return a.componentKey().rawValue() < b.componentKey().rawValue();
-                }
-                return a.code() < b.code();
-            });
-            if (!own.isEmpty()) {
-                status.lastErrorCode = own.first().code();
-                triggerFailures.insert(rule.id, armingFailure(own.first()));
-            }
-        }
-        statuses.insert(rule.id, status);
+        statuses.insert(rule.id, armedStatus(rule, isValid, activeComponentKeys, failures, triggerFailures));
     }
     m_statusesByRuleID = std::move(statuses);
     m_reconcileFailures = failures;
     publishTriggerFailures(std::move(triggerFailures));
+}
+
+RuleRuntimeStatus RuleRuntime::armedStatus(const AutomationRule& rule, bool isValid,
+                                           const QSet<RuleComponentKey>& activeComponentKeys,
+                                           const QList<RuleTriggerReconcileFailure>& failures,
+                                           QHash<QUuid, RuleTriggerArmingFailure>& triggerFailures) const {
+    // The index's own list (each key once), not a set made for every rule.
+    const QList<RuleTriggerSubscriptionKey> ruleKeys = m_triggerIndex.subscriptionKeysByRuleID.value(rule.id);
+    RuleRuntimeStatus status = m_statusesByRuleID.value(rule.id, RuleRuntimeStatus{rule.id});
+    status.isListening = listensThrough(ruleKeys, activeComponentKeys, failures);
+    status.lastErrorCode.reset();
+    triggerFailures.remove(rule.id);
+    if (!isValid) {
+        status.lastErrorCode = QStringLiteral("rule_invalid");
+    } else if (!failures.isEmpty()) {
+        QList<RuleTriggerReconcileFailure> own;
+        for (const RuleTriggerReconcileFailure& failure : failures) {
+            if (std::any_of(ruleKeys.begin(), ruleKeys.end(),
+                            [&](const RuleTriggerSubscriptionKey& key) { return failure.concerns(key); })) {
+                own.append(failure);
+            }
+        }
+        std::stable_sort(own.begin(), own.end(), [](const auto& a, const auto& b) {
+            if (a.componentKey().rawValue() != b.componentKey().rawValue()) {
+                return a.componentKey().rawValue() < b.componentKey().rawValue();
+            }
+            return a.code() < b.code();
+        });
+        if (!own.isEmpty()) {
+            status.lastErrorCode = own.first().code();
+            triggerFailures.insert(rule.id, armingFailure(own.first()));
+        }
+    }
+    return status;
 }
 
 RuleTriggerArmingFailure RuleRuntime::armingFailure(const RuleTriggerReconcileFailure& failure) {
@@ -444,27 +493,159 @@ QCoro::Task<void> RuleRuntime::applyChangedSharedRules(SharedAutomationRules rul
         co_return;
     }
     const QSet<QUuid> changed = cancelExecutionsForChangedRules(std::move(rules), true);
-    QHash<QUuid, qsizetype> positions;
-    QHash<QUuid, SharedRule> lastByID;
-    QSet<QUuid> idSet;
-    positions.reserve(qsizetype(m_rules.size()));
-    for (qsizetype i = 0; i < qsizetype(m_rules.size()); ++i) {
-        const SharedRule& rule = m_rules[size_t(i)];
-        positions.insert(rule->id, i);
-        lastByID.insert(rule->id, rule);
-        idSet.insert(rule->id);
-    }
+    std::optional<QSet<QUuid>> idSet;
     for (const QUuid& id : changed) {
-        const SharedRule rule = lastByID.value(id);
+        const SharedRule rule = m_rulesByID.value(id);
         bool isValid = false;
         if (validity.contains(id)) {
             isValid = validity.value(id);
         } else if (rule) {
-            isValid = validate(*rule, idSet).isValid();
+            if (!idSet) {
+                idSet.emplace();
+                for (const SharedRule& each : m_rules) {
+                    idSet->insert(each->id);
+                }
+            }
+            isValid = validate(*rule, *idSet).isValid();
         }
-        m_triggerIndex.update(rule, id, isValid, positions, m_validator.catalog());
+        m_triggerIndex.update(rule, id, isValid, m_positionsByRuleID, m_validator.catalog());
     }
     m_statusQueue.enqueueClearStatuses(m_executionSnapshotChangedRuleIDs);
+}
+
+bool RuleRuntime::knownValidity(const SharedRule& rule, bool storeFoundValid) {
+    const auto known = m_validityByRuleID.constFind(rule->id);
+    if (known != m_validityByRuleID.cend() &&
+        (known->rule == rule || known->rule->ruleData == rule->ruleData)) {
+        return known->isValid;
+    }
+    // As a reload takes the store's findings: a valid one, never an invalid one (the store
+    // checks Shortcut names against the list it read).
+    const bool isValid = storeFoundValid || validate(*rule, m_validityRuleIDs).isValid();
+    m_validityByRuleID.insert(rule->id, KnownValidity{rule, isValid});
+    return isValid;
+}
+
+QCoro::Task<bool> RuleRuntime::rearmChangedSharedRules(SharedAutomationRules rules,
+                                                       QHash<QUuid, bool> validity) {
+    AsyncEvent ended = co_await takeReloadTurn();
+    bool applied = false;
+    try {
+        applied = co_await rearmInTurn(std::move(rules), std::move(validity));
+    } catch (...) {
+        ended.set();
+        throw;
+    }
+    ended.set();
+    co_return applied;
+}
+
+QCoro::Task<bool> RuleRuntime::rearmInTurn(SharedRules rules, QHash<QUuid, bool> validity) {
+    if (m_isStopping) {
+        co_return false;
+    }
+    std::optional<QString> permissions;
+    if (m_permissionSignature) {
+        permissions = m_permissionSignature();
+    }
+    // The validities of the last reload hold for the same rule identifiers under the same
+    // permission states; anything else is a reload.
+    if (!m_armingIsComplete || permissions != m_loadedPermissionSignature || !holdsRuleIDsOf(rules)) {
+        co_return co_await reloadInTurn(std::move(rules), std::nullopt);
+    }
+    const QSet<QUuid> changed = cancelExecutionsForChangedRules(std::move(rules), true);
+    // The components that gained or lost a key: only their providers hear of the change.
+    QSet<RuleComponentKey> touched;
+    QHash<QUuid, bool> validityByRuleID;
+    for (const QUuid& id : changed) {
+        const SharedRule rule = m_rulesByID.value(id);
+        const bool isValid = rule->isEnabled && knownValidity(rule, validity.value(id, false));
+        validityByRuleID.insert(id, isValid);
+        const QList<RuleTriggerSubscriptionKey> before = m_triggerIndex.subscriptionKeysByRuleID.value(id);
+        m_triggerIndex.update(rule, id, isValid, m_positionsByRuleID, m_validator.catalog());
+        const QList<RuleTriggerSubscriptionKey> after = m_triggerIndex.subscriptionKeysByRuleID.value(id);
+        for (const RuleTriggerSubscriptionKey& key : before) {
+            if (!after.contains(key) && !m_triggerIndex.ruleIDsBySubscriptionKey.contains(key)) {
+                touched.insert(key.componentKey);
+            }
+        }
+        for (const RuleTriggerSubscriptionKey& key : after) {
+            if (!before.contains(key) && m_triggerIndex.ruleIDsBySubscriptionKey.value(key).size() == 1) {
+                touched.insert(key.componentKey);
+            }
+        }
+    }
+    // Queued behind every earlier status update, so a clear never overtakes one.
+    m_statusQueue.enqueueClearStatuses(m_executionSnapshotChangedRuleIDs);
+    QSet<QUuid> restated = changed;
+    if (!touched.isEmpty()) {
+        RuleTriggerSubscriptionKeySet keys;
+        for (auto it = m_triggerIndex.ruleIDsBySubscriptionKey.cbegin();
+             it != m_triggerIndex.ruleIDsBySubscriptionKey.cend(); ++it) {
+            if (touched.contains(it.key().componentKey)) {
+                keys.insert(it.key());
+            }
+        }
+        const QSet<RuleComponentKey> wasActive = m_subscriptionCoordinator->activeKeys() & touched;
+        RuleTriggerReconcileResult result;
+        try {
+            result = co_await m_subscriptionCoordinator->reconcileComponents(touched, std::move(keys));
+        } catch (const CancellationError&) {
+            m_armingIsComplete = false;
+            m_loadedPermissionSignature.reset();
+            co_return false;
+        } catch (...) {
+            // The caller reloads: the statuses keep what they showed.
+            m_armingIsComplete = false;
+            m_loadedPermissionSignature.reset();
+            reportSubscriptionFailure(std::current_exception(), QStringLiteral("reconcile"), std::nullopt);
+            co_return false;
+        }
+        if (m_isStopping) {
+            co_return false;
+        }
+        for (const RuleTriggerReconcileFailure& failure : result.failures) {
+            reportSubscriptionFailure(std::make_exception_ptr(failure), QStringLiteral("reconcile"),
+                                      failure.componentKey());
+        }
+        QList<RuleTriggerReconcileFailure> failures;
+        QList<RuleTriggerReconcileFailure> previous;
+        for (const RuleTriggerReconcileFailure& failure : std::as_const(m_reconcileFailures)) {
+            (touched.contains(failure.componentKey()) ? previous : failures).append(failure);
+        }
+        failures.append(result.failures);
+        m_reconcileFailures = std::move(failures);
+        // A component that now fails otherwise, or starts or stops serving, changes what each
+        // of its rules hears.
+        if (previous != result.failures || wasActive != (result.activeComponentKeys & touched)) {
+            for (auto it = m_triggerIndex.ruleIDsBySubscriptionKey.cbegin();
+                 it != m_triggerIndex.ruleIDsBySubscriptionKey.cend(); ++it) {
+                if (touched.contains(it.key().componentKey)) {
+                    restated.unite(QSet<QUuid>(it->cbegin(), it->cend()));
+                }
+            }
+        }
+    }
+    QHash<QUuid, RuleTriggerArmingFailure> triggerFailures = m_triggerFailuresByRuleID;
+    const QSet<RuleComponentKey>& activeKeys = m_subscriptionCoordinator->activeKeys();
+    for (const QUuid& id : std::as_const(restated)) {
+        const SharedRule rule = m_rulesByID.value(id);
+        if (!rule || !rule->isEnabled) {
+            m_statusesByRuleID.remove(id);
+            triggerFailures.remove(id);
+            continue;
+        }
+        // A rule not changed here listens under a key of the index, which holds valid rules only.
+        const auto found = validityByRuleID.constFind(id);
+        const bool isValid =
+            found != validityByRuleID.cend() ? *found : m_triggerIndex.rulesByID.contains(id);
+        m_statusesByRuleID.insert(
+            id, armedStatus(*rule, isValid, activeKeys, m_reconcileFailures, triggerFailures));
+    }
+    publishTriggerFailures(std::move(triggerFailures));
+    // Behind the failures: whoever waits for this arming's answer reads them then.
+    m_statusQueue.enqueueTriggersArmed();
+    co_return true;
 }
 
 QCoro::Task<void> RuleRuntime::notifyInitialLoadCompleted() {
@@ -551,8 +732,10 @@ QCoro::Task<void> RuleRuntime::providerStreamEnded(RuleComponentKey componentKey
 
 QCoro::Task<void> RuleRuntime::stop() {
     m_isStopping = true;
+    m_armingIsComplete = false;
     m_rules.clear();
     m_rulesByID.clear();
+    m_positionsByRuleID.clear();
     m_validityByRuleID.clear();
     m_triggerIndex = RuleTriggerIndex{};
     m_statusesByRuleID.clear();

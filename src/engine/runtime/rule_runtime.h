@@ -91,6 +91,14 @@ public:
                                         QHash<QUuid, bool> validity) override;
     QCoro::Task<void> applyChangedSharedRules(SharedAutomationRules rules,
                                               QHash<QUuid, bool> validity) override;
+    /// Arms the changed rules one by one, in turn with the reloads: each leaves the trigger
+    /// index and comes back under its keys when it is enabled and valid (its validity as a
+    /// reload finds it), only the providers of components that gained or lost a key are
+    /// reconciled, and only the statuses of the changed rules are rebuilt, with those of every
+    /// rule of a reconciled component whose outcome changed. Reloads instead when the rules came,
+    /// went or moved, the permission states changed or the last reload did not complete.
+    QCoro::Task<bool> rearmChangedSharedRules(SharedAutomationRules rules,
+                                              QHash<QUuid, bool> validity) override;
     QCoro::Task<void> shutdown() override;
     bool isStopping() const override { return m_isStopping; }
     std::vector<AutomationRule> currentRules() const override;
@@ -143,6 +151,8 @@ private:
     /// every rule id that differs in any field or exists on one side only (else nothing). A
     /// rule held under the same pointer is unchanged.
     QSet<QUuid> cancelExecutionsForChangedRules(SharedRules rules, bool listChanged);
+    /// Whether `rules` hold the identifiers of the held rules in the same order.
+    bool holdsRuleIDsOf(const SharedRules& rules) const;
     SharedRules enabledRules() const;
     static SharedRules shared(std::vector<AutomationRule> rules);
     RuleValidationResult validate(const AutomationRule& rule, const QSet<QUuid>& knownRuleIDs) const;
@@ -154,11 +164,22 @@ private:
     void rebuildStatuses(const SharedRules& enabled, const QHash<QUuid, bool>& validityByRuleID,
                          const QSet<RuleComponentKey>& activeComponentKeys,
                          const QList<RuleTriggerReconcileFailure>& failures);
+    /// The status the arming gives the enabled `rule`, from its current one; its trigger failure
+    /// set in or taken out of `triggerFailures`.
+    RuleRuntimeStatus armedStatus(const AutomationRule& rule, bool isValid,
+                                  const QSet<RuleComponentKey>& activeComponentKeys,
+                                  const QList<RuleTriggerReconcileFailure>& failures,
+                                  QHash<QUuid, RuleTriggerArmingFailure>& triggerFailures) const;
+    /// The runtime's validity of the enabled `rule` under the context of the last reload,
+    /// found as a reload finds it: the known one for the same tree, else true when the store
+    /// found it valid, else validated.
+    bool knownValidity(const SharedRule& rule, bool storeFoundValid);
     QCoro::Task<void> awaitFirstPermissionRefresh();
     /// Waits for the reload before this one to end; the event to set when this one ends.
     QCoro::Task<AsyncEvent> takeReloadTurn();
     QCoro::Task<bool> reloadTaking(SharedRules rules, std::optional<RuleStoreValidity> validity);
     QCoro::Task<bool> reloadInTurn(SharedRules rules, std::optional<RuleStoreValidity> storeValidity);
+    QCoro::Task<bool> rearmInTurn(SharedRules rules, QHash<QUuid, bool> validity);
     /// Ends the runtime's own state at once: no rules, no index, no statuses, every run
     /// cancelled, the live statuses reset, every provider handed an empty set.
     QCoro::Task<void> stop();
@@ -237,6 +258,12 @@ private:
     SharedRules m_rules;
     /// The first rule of m_rules under each id.
     QHash<QUuid, SharedRule> m_rulesByID;
+    /// The last place of each id in m_rules: the order of the rules under a key.
+    QHash<QUuid, qsizetype> m_positionsByRuleID;
+    /// Whether the index, the statuses and the validities are those of the last complete reload
+    /// and the changes since, with the same rules in the same order: only then may a change
+    /// re-arm rules one by one.
+    bool m_armingIsComplete = false;
     /// The runtime's own validity of each enabled rule, with the rule it was found for, under
     /// the permission states and rule identifiers of the last reload.
     struct KnownValidity {

@@ -103,13 +103,21 @@ void RuleTriggerIndex::update(std::shared_ptr<const AutomationRule> rule, const 
             continue;
         }
         QList<QUuid>& ids = ruleIDsBySubscriptionKey[*key];
-        if (!ids.contains(id)) {
-            ids.append(id);
-            subscriptionKeysByRuleID[id].append(*key);
+        if (ids.contains(id)) {
+            continue;
         }
-        std::stable_sort(ids.begin(), ids.end(), [&](const QUuid& left, const QUuid& right) {
+        subscriptionKeysByRuleID[id].append(*key);
+        const auto before = [&](const QUuid& left, const QUuid& right) {
             return position(left) < position(right);
-        });
+        };
+        // A list in order takes the rule at its place: thousands of rules may share the key,
+        // and sorting them all again would cost a lookup of every one many times over.
+        if (std::is_sorted(ids.cbegin(), ids.cend(), before)) {
+            ids.insert(std::upper_bound(ids.cbegin(), ids.cend(), id, before), id);
+        } else {
+            ids.append(id);
+            std::stable_sort(ids.begin(), ids.end(), before);
+        }
     }
     rulesByID.insert(id, std::move(rule));
 }

@@ -94,6 +94,18 @@ RuleTriggerRegistry::streamFailure(const RuleComponentKey& componentKey) const {
 
 QCoro::Task<RuleTriggerReconcileResult> RuleTriggerRegistry::reconcile(RuleTriggerSubscriptionKeySet keys,
                                                                        CancellationToken token) {
+    return reconcileOnly(std::nullopt, std::move(keys), std::move(token));
+}
+
+QCoro::Task<RuleTriggerReconcileResult>
+RuleTriggerRegistry::reconcileComponents(QSet<RuleComponentKey> componentKeys,
+                                         RuleTriggerSubscriptionKeySet keys, CancellationToken token) {
+    return reconcileOnly(std::move(componentKeys), std::move(keys), std::move(token));
+}
+
+QCoro::Task<RuleTriggerReconcileResult>
+RuleTriggerRegistry::reconcileOnly(std::optional<QSet<RuleComponentKey>> componentKeys,
+                                   RuleTriggerSubscriptionKeySet keys, CancellationToken token) {
     token.throwIfCancelled();
     QHash<RuleComponentKey, RuleTriggerSubscriptionKeySet> groups;
     for (const RuleTriggerSubscriptionKey& key : keys) {
@@ -103,7 +115,9 @@ QCoro::Task<RuleTriggerReconcileResult> RuleTriggerRegistry::reconcile(RuleTrigg
     std::vector<QCoro::Task<Outcome>> running;
     running.reserve(m_providers.size());
     for (const Entry& entry : m_providers) {
-        running.push_back(reconcileEntry(entry, groups.value(entry.componentKey), token));
+        if (!componentKeys || componentKeys->contains(entry.componentKey)) {
+            running.push_back(reconcileEntry(entry, groups.value(entry.componentKey), token));
+        }
     }
     RuleTriggerReconcileResult result;
     bool cancelled = false;
@@ -120,6 +134,9 @@ QCoro::Task<RuleTriggerReconcileResult> RuleTriggerRegistry::reconcile(RuleTrigg
     }
     for (const Entry& entry : m_providers) {
         groups.remove(entry.componentKey);
+    }
+    if (componentKeys) {
+        groups.removeIf([&](const auto& group) { return !componentKeys->contains(group.key()); });
     }
     std::vector<RuleComponentKey> unserved;
     for (auto it = groups.cbegin(); it != groups.cend(); ++it) {

@@ -7,6 +7,7 @@
 #include "platform/clock.h"
 
 #include <QHash>
+#include <QSet>
 #include <memory>
 #include <optional>
 #include <qcoro/qcorotask.h>
@@ -46,6 +47,14 @@ public:
     QCoro::Task<RuleTriggerReconcileResult> reconcile(RuleTriggerSubscriptionKeySet keys,
                                                       CancellationToken token = {});
 
+    /// The same for the providers of `componentKeys` alone: each of them is handed the keys of
+    /// its component in `keys` (which holds no key of another component), the other providers
+    /// keep what they hold. The result tells of those components only: their outcomes in
+    /// provider order, then one per component of `componentKeys` with keys and without provider.
+    QCoro::Task<RuleTriggerReconcileResult> reconcileComponents(QSet<RuleComponentKey> componentKeys,
+                                                                RuleTriggerSubscriptionKeySet keys,
+                                                                CancellationToken token = {});
+
     /// One provider with its keys, retried after each retry delay while it fails. Throws only
     /// CancellationError.
     QCoro::Task<RuleTriggerReconcileOutcome> reconcile(std::shared_ptr<RuleTriggerProvider> provider,
@@ -79,6 +88,10 @@ private:
     };
 
     std::optional<RuleTriggerReconcileFailure> streamFailure(const RuleComponentKey& componentKey) const;
+    /// Reconciles the providers of `componentKeys`, or of every component when none are named.
+    QCoro::Task<RuleTriggerReconcileResult> reconcileOnly(std::optional<QSet<RuleComponentKey>> componentKeys,
+                                                          RuleTriggerSubscriptionKeySet keys,
+                                                          CancellationToken token);
     QCoro::Task<RuleTriggerReconcileOutcome>
     reconcileEntry(Entry entry, RuleTriggerSubscriptionKeySet subscriptions, CancellationToken token);
 

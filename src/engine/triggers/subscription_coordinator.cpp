@@ -27,6 +27,25 @@ QCoro::Task<RuleTriggerReconcileResult> SubscriptionCoordinator::reconcile(RuleT
     co_return result;
 }
 
+QCoro::Task<RuleTriggerReconcileResult>
+SubscriptionCoordinator::reconcileComponents(QSet<RuleComponentKey> componentKeys,
+                                             RuleTriggerSubscriptionKeySet keys, CancellationToken token) {
+    if (m_isStopping) {
+        throw CancellationError();
+    }
+    attachProviderStreams();
+    RuleTriggerReconcileResult result =
+        co_await m_triggerRegistry.reconcileComponents(componentKeys, std::move(keys), std::move(token));
+    for (const RuleComponentKey& componentKey : componentKeys) {
+        if (result.activeComponentKeys.contains(componentKey)) {
+            m_activeKeys.insert(componentKey);
+        } else {
+            m_activeKeys.remove(componentKey);
+        }
+    }
+    co_return result;
+}
+
 void SubscriptionCoordinator::attachProviderStreams() {
     if (m_didAttachProviderStreams) {
         return;

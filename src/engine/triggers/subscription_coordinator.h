@@ -40,6 +40,12 @@ public:
     QCoro::Task<RuleTriggerReconcileResult> reconcile(RuleTriggerSubscriptionKeySet keys,
                                                       CancellationToken token = {});
 
+    /// The same for the providers of `componentKeys` alone (`keys` holds no key of another
+    /// component): the active components change only among those.
+    QCoro::Task<RuleTriggerReconcileResult> reconcileComponents(QSet<RuleComponentKey> componentKeys,
+                                                                RuleTriggerSubscriptionKeySet keys,
+                                                                CancellationToken token = {});
+
     /// Starts one reading task per registered provider, once.
     void attachProviderStreams();
 

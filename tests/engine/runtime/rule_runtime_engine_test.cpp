@@ -1092,5 +1092,164 @@ TEST_F(RuleRuntimeTest, TheStoresValidityCountsOnlyUnderThePermissionStatesItWas
     EXPECT_TRUE(listens({QStringLiteral("ax:denied"), {watching.id}}));
 }
 
+/// Shared versions of `rules`, as the store's coordinator hands them over.
+SharedAutomationRules sharedVersionsOf(const std::vector<AutomationRule>& rules) {
+    SharedAutomationRules versions;
+    for (const AutomationRule& rule : rules) {
+        versions.push_back(std::make_shared<const AutomationRule>(rule));
+    }
+    return versions;
+}
+
+TEST_F(RuleRuntimeTest, ReArmingAnEditedRuleTouchesOnlyItAndTheProvidersWhoseKeysItChanged) {
+    const auto step = [] {
+        return nodeOf(RuleNodeKind::action, {instanceOf(kStepKey)});
+    };
+    // First and Second share the layout key; Shown alone listens to the appearance.
+    const AutomationRule first = ruleWith({trigger(kLayout)}, {step()}, QStringLiteral("First"));
+    const AutomationRule second = ruleWith({trigger(kLayout)}, {step()}, QStringLiteral("Second"));
+    const AutomationRule shown = ruleWith({trigger(kAppearance)}, {step()}, QStringLiteral("Shown"));
+    ASSERT_TRUE(reload({first, second, shown}));
+    const RuleTriggerSubscriptionKey layoutKey = keyOf(first);
+    const RuleTriggerSubscriptionKey appearanceKey = keyOf(shown);
+    const QHash<QUuid, RuleRuntimeStatus> armed = runtime->statuses();
+    const auto off = [](AutomationRule rule) {
+        rule.isEnabled = false;
+        return rule;
+    };
+    AutomationRule emptied = first;
+    emptied.ruleData.children.clear();
+
+    struct Step {
+        const char* edit;
+        std::vector<AutomationRule> rules;
+        QUuid edited;
+        /// What each provider was handed, one entry per call.
+        std::vector<RuleTriggerSubscriptionKeySet> layoutCalls;
+        std::vector<RuleTriggerSubscriptionKeySet> appearanceCalls;
+        QList<QUuid> onLayout;
+        std::optional<QString> editedError;
+    };
+    const std::vector<Step> steps{
+        {"the only rule of a provider switched off",
+         {first, second, off(shown)},
+         shown.id,
+         {},
+         {{}},
+         {first.id, second.id},
+         std::nullopt},
+        {"switched on again",
+         {first, second, shown},
+         shown.id,
+         {},
+         {{appearanceKey}},
+         {first.id, second.id},
+         std::nullopt},
+        {"a rule sharing its key switched off",
+         {off(first), second, shown},
+         first.id,
+         {},
+         {},
+         {second.id},
+         std::nullopt},
+        {"switched on again, in its place",
+         {first, second, shown},
+         first.id,
+         {},
+         {},
+         {first.id, second.id},
+         std::nullopt},
+        {"no action left",
+         {emptied, second, shown},
+         first.id,
+         {},
+         {},
+         {second.id},
+         QStringLiteral("rule_invalid")},
+    };
+    for (const Step& step : steps) {
+        SCOPED_TRACE(step.edit);
+        layout->calls.clear();
+        appearance->calls.clear();
+        ASSERT_TRUE(runTask(runtime->rearmChangedSharedRules(sharedVersionsOf(step.rules),
+                                                             {{step.edited, !step.editedError}})));
+        std::vector<RuleTriggerSubscriptionKeySet> layoutCalls, appearanceCalls;
+        for (const auto& call : layout->calls) {
+            layoutCalls.push_back(call.subscriptions);
+        }
+        for (const auto& call : appearance->calls) {
+            appearanceCalls.push_back(call.subscriptions);
+        }
+        EXPECT_EQ(layoutCalls, step.layoutCalls);
+        EXPECT_EQ(appearanceCalls, step.appearanceCalls);
+        EXPECT_EQ(runtime->triggerIndex().ruleIDsBySubscriptionKey.value(layoutKey), step.onLayout);
+        // Every other rule keeps the status it had; the edited one has one exactly while enabled.
+        for (const AutomationRule& rule : step.rules) {
+            if (rule.id == step.edited) {
+                ASSERT_EQ(runtime->statuses().contains(rule.id), rule.isEnabled);
+                if (rule.isEnabled) {
+                    EXPECT_EQ(runtime->statuses().value(rule.id).lastErrorCode, step.editedError);
+                    EXPECT_EQ(runtime->statuses().value(rule.id).isListening, !step.editedError);
+                }
+            } else {
+                EXPECT_EQ(runtime->statuses().value(rule.id), armed.value(rule.id))
+                    << rule.title.toStdString();
+            }
+        }
+        EXPECT_EQ(runtime->currentRules(), step.rules);
+    }
+}
+
+TEST_F(RuleRuntimeTest, ReArmingShowsAProvidersNewFailureAndReloadsWhatIsNoSingleEdit) {
+    // The appearance provider takes the first set (none) and refuses the second.
+    makeRuntime({}, {Answer::succeed, Answer::throwOwnFailure});
+    const auto step = [] {
+        return nodeOf(RuleNodeKind::action, {instanceOf(kStepKey)});
+    };
+    const AutomationRule onLayout = ruleWith({trigger(kLayout)}, {step()}, QStringLiteral("Layout"));
+    AutomationRule both = ruleWith({trigger(kLayout)}, {step()}, QStringLiteral("Both"));
+    ASSERT_TRUE(reload({onLayout, both}));
+    const RuleRuntimeStatus layoutStatus = runtime->statuses().value(onLayout.id);
+
+    // Both now listens to the appearance too, whose provider refuses its first key.
+    both.ruleData.instances.push_back(trigger(kAppearance));
+    ASSERT_TRUE(
+        runTask(runtime->rearmChangedSharedRules(sharedVersionsOf({onLayout, both}), {{both.id, true}})));
+    EXPECT_EQ(appearance->calls.size(), 2u);
+    EXPECT_EQ(layout->calls.size(), 1u) << "only the reload reconciled the layout provider";
+    EXPECT_EQ(runtime->statuses().value(both.id).lastErrorCode, QStringLiteral("observer_failed"));
+    EXPECT_TRUE(runtime->statuses().value(both.id).isListening) << "it still hears the layout";
+    EXPECT_EQ(runtime->statuses().value(onLayout.id), layoutStatus);
+    ASSERT_TRUE(spin([&] { return store.triggerFailures().contains(both.id); }));
+    EXPECT_EQ(reports().size(), 1) << "the failure is reported as a reload reports it";
+
+    // A rule added is no single edit: every provider is reconciled again.
+    const AutomationRule added = ruleWith({trigger(kLayout)}, {step()}, QStringLiteral("Added"));
+    ASSERT_TRUE(runTask(runtime->rearmChangedSharedRules(sharedVersionsOf({onLayout, both, added}), {})));
+    EXPECT_EQ(layout->calls.size(), 2u);
+    EXPECT_EQ(appearance->calls.size(), 3u);
+    EXPECT_EQ(runtime->statuses().value(both.id).lastErrorCode, std::nullopt)
+        << "the provider took its set at the reload";
+    EXPECT_TRUE(runtime->statuses().value(added.id).isListening);
+}
+
+TEST_F(RuleRuntimeTest, ReArmingReloadsUnderOtherPermissionStates) {
+    bool accessibility = true;
+    makeRuntimeWithAccessibility(accessibility);
+    const AutomationRule watching = watchingFocusedWindow();
+    AutomationRule other =
+        ruleWith({trigger(kAppearance)}, {nodeOf(RuleNodeKind::action, {instanceOf(kStepKey)})});
+    ASSERT_TRUE(reload({watching, other}));
+    ASSERT_TRUE(runtime->statuses().value(watching.id).isListening);
+
+    accessibility = false;
+    other.isEnabled = false;
+    ASSERT_TRUE(
+        runTask(runtime->rearmChangedSharedRules(sharedVersionsOf({watching, other}), {{other.id, true}})));
+    EXPECT_EQ(runtime->statuses().value(watching.id).lastErrorCode, QStringLiteral("rule_invalid"))
+        << "the permission withdrawn since the last reload counts for every rule";
+    EXPECT_EQ(runtime->loadedPermissionSignature(), QStringLiteral("ax:denied"));
+}
+
 } // namespace
 } // namespace mivo::test
