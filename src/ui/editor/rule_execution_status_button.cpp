@@ -19,6 +19,8 @@ namespace mivo {
 namespace {
 
 constexpr qreal kSpacing = 4;
+// One frame of a 60 Hz display.
+constexpr std::chrono::milliseconds kRedrawFrame{16};
 constexpr qreal kSymbolSize = 15;
 
 QFont textFont() { return systemFont(12, QFont::Medium); }
@@ -78,8 +80,21 @@ void RuleExecutionStatusButton::refresh() {
     m_tooltip->setConfiguration(std::move(tooltip));
     setVisible(m_content.has_value());
     setCursor(m_content && m_content->executionID ? Qt::PointingHandCursor : Qt::ArrowCursor);
+    redraw();
+}
+
+void RuleExecutionStatusButton::redraw() {
+    if (m_redrawFrame.isActive()) {
+        m_redrawPending = true;
+        return;
+    }
     updateGeometry();
     update();
+    m_redrawFrame = m_services.clock.startTimer(kRedrawFrame, [this] {
+        if (std::exchange(m_redrawPending, false)) {
+            redraw();
+        }
+    });
 }
 
 QString RuleExecutionStatusButton::text() const {

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "platform/clock.h"
 #include "ui/editor/rule_execution_status_button_model.h"
 
 #include <QFont>
@@ -22,9 +23,11 @@ class RuleExecutionStatusStore;
 /// ended, or that its trigger could not be armed, as a short text and a coloured symbol, with
 /// an instant tooltip of the details. A click inspects the run (when the rule can be inspected)
 /// and opens the log window on it; hovering marks the rule as hovered in the status store.
-/// Hidden while the rule has no run to report and its trigger is armed. Painted from the palette; redrawn on
-/// every change of the status store. Where the header leaves too little room (the node drawer open), the time
-/// goes before the status is cut.
+/// Hidden while the rule has no run to report and its trigger is armed. Painted from the palette. Its content
+/// follows every change of the status store at once; it is redrawn (and laid out) at once too, unless it was
+/// redrawn less than a frame ago: then once at that frame's end, with whatever changed meanwhile, so runs
+/// that start and end many times a frame cost a redraw a frame, not two a run. Where the header leaves too
+/// little room (the node drawer open), the time goes before the status is cut.
 ///
 /// Main thread. The services must outlive the button.
 class RuleExecutionStatusButton final : public QWidget {
@@ -73,6 +76,8 @@ protected:
 
 private:
     void refresh();
+    /// Lays out and repaints the button now, or at the end of the frame of the last redraw.
+    void redraw();
     QString text() const;
     /// The width of `line` in `font`; the last line measured is kept, since layouts and paints
     /// ask for the same line many times between changes.
@@ -89,6 +94,9 @@ private:
     InstantTooltipAnchor* m_tooltip = nullptr;
     mutable std::optional<std::pair<QString, QFont>> m_measured;
     mutable qreal m_measuredWidth = 0;
+    /// Runs for a frame after each redraw; a change meanwhile is drawn when it ends.
+    ClockTimer m_redrawFrame;
+    bool m_redrawPending = false;
 };
 
 } // namespace mivo
