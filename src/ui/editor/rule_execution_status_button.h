@@ -7,6 +7,7 @@
 #include <QRectF>
 #include <QUuid>
 #include <QWidget>
+#include <array>
 #include <functional>
 #include <optional>
 #include <utility>
@@ -79,8 +80,9 @@ private:
     /// Lays out and repaints the button now, or at the end of the frame of the last redraw.
     void redraw();
     QString text() const;
-    /// The width of `line` in `font`; the last line measured is kept, since layouts and paints
-    /// ask for the same line many times between changes.
+    /// The width of `line` in `font`; the last two lines measured are kept, since layouts and
+    /// paints ask for the same line many times between changes, and runs go back and forth
+    /// between two lines ("Running…" and how the last one ended).
     qreal lineWidth(const QString& line, const QFont& font) const;
 
     QUuid m_ruleID;
@@ -88,12 +90,19 @@ private:
     bool m_isInspectionAvailable = false;
     bool m_pressed = false;
     std::optional<RuleExecutionStatusButtonContent> m_content;
+    /// What `m_content` was made of.
+    RuleExecutionStatusButtonInputs m_inputs;
     /// Whether `m_content` has been shown once: after that, only a change is shown again.
     bool m_isShown = false;
     /// Owned by the button (a child object).
     InstantTooltipAnchor* m_tooltip = nullptr;
-    mutable std::optional<std::pair<QString, QFont>> m_measured;
-    mutable qreal m_measuredWidth = 0;
+    struct MeasuredLine {
+        QString line;
+        QFont font;
+        qreal width = 0;
+    };
+    /// The latest first.
+    mutable std::array<std::optional<MeasuredLine>, 2> m_measured;
     /// Runs for a frame after each redraw; a change meanwhile is drawn when it ends.
     ClockTimer m_redrawFrame;
     bool m_redrawPending = false;
