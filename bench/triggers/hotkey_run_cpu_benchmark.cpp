@@ -17,8 +17,9 @@
 //
 // Reported per build, in ms of CPU per run (the median of the repetitions): `main`, `logger`
 // (the rule logger's queue), `log_writer` (the log file's writer), `analytics` (the analytics
-// and the error reporter's queues), `x` (the X event reader and the platform's X threads),
-// `other`, `total` (the whole process), each beside its idle reference of the same span
+// and the error reporter's queues), `x` (Qt's X event reader and the desktop's X thread),
+// `other` (threads without a name of their own, the hotkey grab's X connection among them, and
+// the pools'), `total` (the whole process), each beside its idle reference of the same span
 // (`..._idle`, divided by the same 400 runs).
 
 #include "../app/mivo_home.h"
