@@ -87,7 +87,9 @@ class NoScreen final : public RuleExecutionConfirmationPresenter {
 public:
     bool hasAvailableScreen() const override { return false; }
     bool showConfirmation(RuleExecutionConfirmationCard) override { return false; }
-    bool showStatus(const QUuid&, const QUuid&, const QString&, const QString&) override { return false; }
+    bool showStatus(const QUuid&, const QUuid&, const QString&, const QString&, const QString&) override {
+        return false;
+    }
     void dismiss(const QUuid&) override {}
 };
 

@@ -1,5 +1,6 @@
 #include "platform/notification_hub.h"
 
+#include <QMutexLocker>
 #include <QThread>
 
 namespace mivo {
@@ -12,8 +13,29 @@ void NotificationHub::post(const QString& name, const QVariantMap& payload) {
         emit posted(name, payload);
         return;
     }
-    QMetaObject::invokeMethod(
-        this, [this, name, payload] { emit posted(name, payload); }, Qt::QueuedConnection);
+    {
+        const QMutexLocker lock(&m_queueLock);
+        m_queued.emplace_back(name, payload);
+        if (m_deliveryPosted) {
+            return;
+        }
+        m_deliveryPosted = true;
+    }
+    QMetaObject::invokeMethod(this, &NotificationHub::deliverQueued, Qt::QueuedConnection);
+}
+
+void NotificationHub::deliverQueued() {
+    std::vector<std::pair<QString, QVariantMap>> batch;
+    {
+        // A post from now on queues a delivery of its own, behind whatever its thread queued
+        // before it (a coroutine's resumption, say), as a post of its own would be.
+        const QMutexLocker lock(&m_queueLock);
+        batch.swap(m_queued);
+        m_deliveryPosted = false;
+    }
+    for (const auto& [name, payload] : batch) {
+        emit posted(name, payload);
+    }
 }
 
 QMetaObject::Connection NotificationHub::observe(const QString& name, const QObject* context,

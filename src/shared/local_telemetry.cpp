@@ -127,6 +127,10 @@ void LocalAnalyticsClient::setPeopleProperties(const TelemetryProperties& proper
 }
 
 void LocalAnalyticsClient::track(const QString& event, const TelemetryProperties& properties) {
+    // Without consent nothing is written: the line is not worth building.
+    if (!m_consent || !m_consent->load()) {
+        return;
+    }
     TelemetryProperties all = m_superProperties;
     all.insert(properties);
     auto json = telemetryJsonObject(all);

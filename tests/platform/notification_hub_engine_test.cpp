@@ -39,3 +39,52 @@ TEST(NotificationHub, PostsOnTheMainThreadAreDeliveredAtOnceAndStopWithTheContex
     hub.post("appThemeDidChange");
     EXPECT_EQ(calls, 1);
 }
+
+namespace {
+
+/// Counts the queued calls an object receives.
+class QueuedCallCounter final : public QObject {
+public:
+    int calls = 0;
+
+protected:
+    bool eventFilter(QObject*, QEvent* event) override {
+        calls += event->type() == QEvent::MetaCall ? 1 : 0;
+        return false;
+    }
+};
+
+} // namespace
+
+TEST(NotificationHub, PostsThatPileUpOnAnotherThreadWakeTheMainThreadOnceInTheirOrder) {
+    NotificationHub hub;
+    QueuedCallCounter counter;
+    hub.installEventFilter(&counter);
+    QObject context;
+    QList<int> received;
+    hub.observe("Mivo.RuleLogger.didRecordEntry", &context,
+                [&](const QVariantMap& payload) { received.append(payload.value("step").toInt()); });
+    std::unique_ptr<QThread> worker(QThread::create([&] {
+        for (int step = 1; step <= 50; ++step) {
+            hub.post("Mivo.RuleLogger.didRecordEntry", {{"step", step}});
+        }
+    }));
+    worker->start();
+    worker->wait();
+    mivo::test::detail::spinUntil([&] { return received.size() == 50; }, std::chrono::milliseconds(2000));
+    QList<int> expected;
+    for (int step = 1; step <= 50; ++step) {
+        expected.append(step);
+    }
+    EXPECT_EQ(received, expected);
+    EXPECT_EQ(counter.calls, 1);
+    // A post after the delivery wakes the main thread again.
+    std::unique_ptr<QThread> later(QThread::create([&] {
+        hub.post("Mivo.RuleLogger.didRecordEntry", {{"step", 51}});
+    }));
+    later->start();
+    later->wait();
+    mivo::test::detail::spinUntil([&] { return received.size() == 51; }, std::chrono::milliseconds(2000));
+    EXPECT_EQ(received.size(), 51);
+    EXPECT_EQ(counter.calls, 2);
+}

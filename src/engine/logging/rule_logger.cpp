@@ -83,8 +83,8 @@ void RuleLogger::releaseHeldEntries() {
             qCWarning(lcRuleLogger) << "A log entry could not be built:" << error.what();
         }
     }
-    m_queue.async([this, entries = std::move(entries)] {
-        for (const auto& [entry, time] : entries) {
+    m_queue.async([this, entries = std::move(entries)]() mutable {
+        for (auto& [entry, time] : entries) {
             recordOnQueue(entry, time);
         }
     });
@@ -103,7 +103,7 @@ void RuleLogger::recordLater(EntryBuilder build) {
         m_held.push_back({std::nullopt, std::move(build), time});
         return;
     }
-    m_queue.async([this, entry = build(), time] { recordOnQueue(entry, time); });
+    m_queue.async([this, entry = build(), time]() mutable { recordOnQueue(entry, time); });
 }
 
 QCoro::Task<std::optional<RuleLoggerCompletedExecution>> RuleLogger::record(RuleLoggerEntry entry) {
@@ -115,7 +115,7 @@ QCoro::Task<std::optional<RuleLoggerCompletedExecution>> RuleLogger::record(Rule
         }
         // Nothing comes back for this entry, so the caller need not wait for the hop: the
         // queue keeps the order, and every later operation of the logger runs after it.
-        m_queue.async([this, entry = std::move(entry), time] { recordOnQueue(entry, time); });
+        m_queue.async([this, entry = std::move(entry), time]() mutable { recordOnQueue(entry, time); });
         co_return std::nullopt;
     }
     QCoro::Task<std::optional<RuleLoggerCompletedExecution>> recorded =
@@ -224,7 +224,7 @@ std::optional<std::vector<RuleLoggerStoredEntry>> RuleLogger::readBack(const QUu
     }
 }
 
-std::optional<RuleLoggerCompletedExecution> RuleLogger::recordOnQueue(const RuleLoggerEntry& entry,
+std::optional<RuleLoggerCompletedExecution> RuleLogger::recordOnQueue(RuleLoggerEntry& entry,
                                                                       const RuleLogWriteTime& time) {
     const QUuid run = entry.executionID;
     const bool finishing = entry.type == RuleLoggerEventType::executionFinished;
@@ -253,7 +253,8 @@ std::optional<RuleLoggerCompletedExecution> RuleLogger::recordOnQueue(const Rule
     }
     const qint64 step = m_tracker.countEntry(run, time.wall, triggerKey, greatestStepInFile);
 
-    RuleLoggerStoredEntry stored = RuleLoggerStoredEntry::make(entry, step);
+    const QDateTime timestamp = entry.timestamp;
+    RuleLoggerStoredEntry stored = RuleLoggerStoredEntry::make(std::move(entry), step);
     m_tracker.hold(run, stored);
     const auto* state = m_tracker.state(run);
     const std::optional<QString> originatingKey = state ? state->originatingComponentKey : std::nullopt;
@@ -272,10 +273,10 @@ std::optional<RuleLoggerCompletedExecution> RuleLogger::recordOnQueue(const Rule
 
     auto ended = m_tracker.finish(run);
     RuleLoggerCompletedExecution completed;
-    completed.ruleID = entry.rule.id;
+    completed.ruleID = stored.rule.id;
     completed.executionID = run;
-    completed.completedAt = entry.timestamp;
-    completed.result = entry.result;
+    completed.completedAt = timestamp;
+    completed.result = stored.result;
     completed.persistenceStatus = RuleLoggerPersistenceStatus::complete;
     if (ended) {
         completed.entries = std::move(ended->entries);
@@ -289,11 +290,11 @@ std::optional<RuleLoggerCompletedExecution> RuleLogger::recordOnQueue(const Rule
             }
         }
     } else if (readBackEntries) {
-        completed.startedAt = startOf(*readBackEntries).value_or(entry.timestamp);
+        completed.startedAt = startOf(*readBackEntries).value_or(timestamp);
         completed.entries = std::move(*readBackEntries);
         completed.entries.push_back(stored);
     } else {
-        completed.startedAt = entry.timestamp;
+        completed.startedAt = timestamp;
         completed.entries.push_back(stored);
     }
     return completed;

@@ -117,7 +117,8 @@ private:
     /// Runs `work` on the logger's queue, awaited from the main thread.
     template <typename T> QCoro::Task<T> onQueue(std::function<T()> work);
 
-    std::optional<RuleLoggerCompletedExecution> recordOnQueue(const RuleLoggerEntry& entry,
+    /// Takes the entry over.
+    std::optional<RuleLoggerCompletedExecution> recordOnQueue(RuleLoggerEntry& entry,
                                                               const RuleLogWriteTime& time);
     RuleLogPersistenceSnapshot prepareForReadingOnQueue();
     /// Reads go up to the snapshot's size from now on.

@@ -1,6 +1,7 @@
 #include "engine/records/rule_logger_execution_record.h"
 
 #include "engine/records/raw_value_coding.h"
+#include "model/json/json_writer.h"
 
 namespace mivo {
 
@@ -11,6 +12,20 @@ QJsonObject RuleLoggerExecutionRecord::toJson() const {
         {QStringLiteral("type"), rawValue(type)},
         {QStringLiteral("scope"), scope},
     };
+}
+
+void RuleLoggerExecutionRecord::writeJson(JsonTextWriter& writer) const {
+    // The keys of toJson, in code-point order.
+    writer.beginObject();
+    writer.key(QLatin1String("id"));
+    writer.string(uuidText(id));
+    writer.key(QLatin1String("scope"));
+    writer.string(scope);
+    writer.key(QLatin1String("step"));
+    writer.integer(step);
+    writer.key(QLatin1String("type"));
+    writer.string(rawValue(type));
+    writer.endObject();
 }
 
 RuleLoggerExecutionRecord RuleLoggerExecutionRecord::fromJson(const QJsonValue& json) {

@@ -7,6 +7,8 @@
 
 namespace mivo {
 
+class JsonTextWriter;
+
 /// Where a log entry stands in its run.
 struct RuleLoggerExecutionRecord {
     /// The run.
@@ -18,6 +20,8 @@ struct RuleLoggerExecutionRecord {
     QString scope{};
 
     QJsonObject toJson() const;
+    /// Writes what `toJson` holds, as the writer writes it, without making it first.
+    void writeJson(JsonTextWriter& writer) const;
     /// Throws RuleDecodingError.
     static RuleLoggerExecutionRecord fromJson(const QJsonValue& json);
 

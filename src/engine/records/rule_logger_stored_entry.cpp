@@ -17,7 +17,7 @@ const QString kResultKey = QStringLiteral("result");
 
 } // namespace
 
-RuleLoggerStoredEntry RuleLoggerStoredEntry::make(const RuleLoggerEntry& entry, qint64 step,
+RuleLoggerStoredEntry RuleLoggerStoredEntry::make(RuleLoggerEntry entry, qint64 step,
                                                   const RuleLoggerTimestampFormatter& formatter) {
     return RuleLoggerStoredEntry{
         .timestamp = formatter.format(entry.timestamp),
@@ -28,23 +28,31 @@ RuleLoggerStoredEntry RuleLoggerStoredEntry::make(const RuleLoggerEntry& entry, 
                 .type = entry.type,
                 .scope = QStringLiteral("execution"),
             },
-        .rule = entry.rule,
-        .item = entry.item,
-        .result = entry.result,
+        .rule = std::move(entry.rule),
+        .item = std::move(entry.item),
+        .result = std::move(entry.result),
     };
 }
 
 QByteArray RuleLoggerStoredEntry::jsonLine() const {
-    QList<std::pair<QString, QJsonValue>> members{
-        {kTimestampKey, timestamp},
-        {kExecutionKey, execution.toJson()},
-        {kRuleKey, rule.toJson()},
-    };
+    // The fixed top-level order; the flat records are written straight, the others through
+    // their JSON objects (sorted by the writer).
+    JsonTextWriter writer(JsonLayout::Compact, 1024);
+    writer.beginObject();
+    writer.key(kTimestampKey);
+    writer.string(timestamp);
+    writer.key(kExecutionKey);
+    execution.writeJson(writer);
+    writer.key(kRuleKey);
+    rule.writeJson(writer);
     if (item) {
-        members.append({kItemKey, item->toJson()});
+        writer.key(kItemKey);
+        writer.value(item->toJson());
     }
-    members.append({kResultKey, result.toJson()});
-    return writeJsonObjectInOrder(members, JsonLayout::Compact);
+    writer.key(kResultKey);
+    writer.value(result.toJson());
+    writer.endObject();
+    return writer.take();
 }
 
 QJsonObject RuleLoggerStoredEntry::toJson() const {

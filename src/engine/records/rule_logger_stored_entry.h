@@ -19,7 +19,7 @@ struct RuleLoggerStoredEntry {
 
     /// The stored form of `entry` as step `step` of its run, in the scope "execution".
     static RuleLoggerStoredEntry
-    make(const RuleLoggerEntry& entry, qint64 step,
+    make(RuleLoggerEntry entry, qint64 step,
          const RuleLoggerTimestampFormatter& formatter = RuleLoggerTimestampFormatter::shared());
 
     /// The log file's line, without its line feed: compact, the top-level members in the

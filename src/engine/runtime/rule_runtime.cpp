@@ -1219,8 +1219,7 @@ QCoro::Task<void> RuleRuntime::recordExecutionEnd(std::shared_ptr<Run> run, Rule
     co_await recordEnd(run, final);
 }
 
-QCoro::Task<std::optional<RuleLoggerCompletedExecution>> RuleRuntime::recordEnd(std::shared_ptr<Run> run,
-                                                                                RuleExecutionOutcome final) {
+QCoro::Task<void> RuleRuntime::recordEnd(std::shared_ptr<Run> run, RuleExecutionOutcome final) {
     co_await recordNotReachedItems(run);
     const QDateTime now = m_clock.now();
     const qint64 durationMs = elapsedMilliseconds(run->execution->continuousStart(), m_clock.continuousNow());
@@ -1232,11 +1231,10 @@ QCoro::Task<std::optional<RuleLoggerCompletedExecution>> RuleRuntime::recordEnd(
                           RuleLoggerExecutionResult::finished(final, durationMs)};
     auto completed = co_await m_logger.record(std::move(entry));
     if (!m_isStopping && isRuleCurrent(run->rule()) && completed) {
-        m_statusQueue.enqueueCompletedExecution(*completed, run->itemStatuses);
+        m_statusQueue.enqueueCompletedExecution(std::move(*completed), run->itemStatuses);
     } else {
         m_statusQueue.enqueueEndedExecution(run->rule().id, run->execution->id());
     }
-    co_return completed;
 }
 
 QCoro::Task<void> RuleRuntime::recordNotReachedItems(std::shared_ptr<Run> run) {

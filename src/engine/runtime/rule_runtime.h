@@ -206,8 +206,7 @@ private:
     /// sentence on one line), nothing for any other end.
     static QString resultCardReason(const RuleExecutionOutcome& outcome);
     QCoro::Task<void> recordExecutionEnd(std::shared_ptr<Run> run, RuleExecutionOutcome outcome);
-    QCoro::Task<std::optional<RuleLoggerCompletedExecution>> recordEnd(std::shared_ptr<Run> run,
-                                                                       RuleExecutionOutcome final);
+    QCoro::Task<void> recordEnd(std::shared_ptr<Run> run, RuleExecutionOutcome final);
     QCoro::Task<void> recordNotReachedItems(std::shared_ptr<Run> run);
     QCoro::Task<void> recordItemStatus(std::shared_ptr<Run> run, RuleExecutionItemID item,
                                        RuleExecutionItemStatus status);

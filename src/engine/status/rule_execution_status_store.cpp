@@ -208,7 +208,7 @@ void RuleExecutionStatusStore::markExecutionStopping(const QUuid& ruleID, const 
     storeActivity(*live);
 }
 
-void RuleExecutionStatusStore::storeCompletedExecution(const RuleLoggerCompletedExecution& completed,
+void RuleExecutionStatusStore::storeCompletedExecution(RuleLoggerCompletedExecution completed,
                                                        const RuleExecutionItemStatusMap& itemStatuses) {
     const auto* finished = completed.result.finishedResult();
     if (!finished) {
@@ -223,12 +223,13 @@ void RuleExecutionStatusStore::storeCompletedExecution(const RuleLoggerCompleted
             return;
         }
     }
-    m_snapshots.insert(completed.ruleID,
-                       RuleExecutionSnapshot{
-                           completed.ruleID, completed.executionID, completed.startedAt,
-                           completed.completedAt, finished->outcome, finished->durationMs,
-                           QList<RuleLoggerStoredEntry>(completed.entries.begin(), completed.entries.end()),
-                           completed.persistenceStatus, itemStatuses});
+    m_snapshots.insert(
+        completed.ruleID,
+        RuleExecutionSnapshot{completed.ruleID, completed.executionID, completed.startedAt,
+                              completed.completedAt, finished->outcome, finished->durationMs,
+                              QList<RuleLoggerStoredEntry>(std::make_move_iterator(completed.entries.begin()),
+                                                           std::make_move_iterator(completed.entries.end())),
+                              completed.persistenceStatus, itemStatuses});
     notifyChanged(Field::snapshots);
 }
 
@@ -245,7 +246,7 @@ void RuleExecutionStatusStore::removeActivity(const QUuid& ruleID, const QUuid& 
     notifyChanged(Field::liveEntries);
 }
 
-void RuleExecutionStatusStore::appendLiveEntry(const RuleLoggerStoredEntry& entry) {
+void RuleExecutionStatusStore::appendLiveEntry(RuleLoggerStoredEntry entry) {
     const QUuid& executionID = entry.execution.id;
     if (!activity(entry.rule.id, executionID)) {
         return;
@@ -257,7 +258,7 @@ void RuleExecutionStatusStore::appendLiveEntry(const RuleLoggerStoredEntry& entr
     if (repeated) {
         return;
     }
-    entries.append(entry);
+    entries.append(std::move(entry));
     notifyChanged(Field::liveEntries);
 }
 
@@ -344,10 +345,12 @@ void RuleExecutionStatusStore::storeActivity(const RuleExecutionActivitySnapshot
     notifyChanged(Field::activities);
 }
 
-void RuleExecutionStatusStore::applyCompletedExecution(const RuleLoggerCompletedExecution& completed,
+void RuleExecutionStatusStore::applyCompletedExecution(RuleLoggerCompletedExecution completed,
                                                        const RuleExecutionItemStatusMap& itemStatuses) {
-    storeCompletedExecution(completed, itemStatuses);
-    removeActivity(completed.ruleID, completed.executionID);
+    const QUuid ruleID = completed.ruleID;
+    const QUuid executionID = completed.executionID;
+    storeCompletedExecution(std::move(completed), itemStatuses);
+    removeActivity(ruleID, executionID);
 }
 
 void RuleExecutionStatusStore::applyEndedExecution(const QUuid& ruleID, const QUuid& executionID) {

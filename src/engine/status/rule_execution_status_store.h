@@ -113,12 +113,12 @@ public:
     void markExecutionStopping(const QUuid& ruleID, const QUuid& executionID);
     /// Keeps the run as the rule's snapshot when its result is finished, unless the stored
     /// snapshot started later, or at the same instant and ended no earlier.
-    void storeCompletedExecution(const RuleLoggerCompletedExecution& completed,
+    void storeCompletedExecution(RuleLoggerCompletedExecution completed,
                                  const RuleExecutionItemStatusMap& itemStatuses);
     /// Forgets a run in progress and its live entries.
     void removeActivity(const QUuid& ruleID, const QUuid& executionID);
     /// Keeps an entry of a run in progress; a repeated step of the run is dropped.
-    void appendLiveEntry(const RuleLoggerStoredEntry& entry);
+    void appendLiveEntry(RuleLoggerStoredEntry entry);
     /// Forgets everything shown of the rules: snapshots, runs, entries, hover and inspection.
     void clearStatuses(const QSet<QUuid>& ruleIDs);
     /// Forgets everything (the runtime shut down).
@@ -134,11 +134,11 @@ public:
 
     /// What the update queue runs for a run that completed: the snapshot first, then the
     /// removal of its activity.
-    void applyCompletedExecution(const RuleLoggerCompletedExecution& completed,
+    void applyCompletedExecution(RuleLoggerCompletedExecution completed,
                                  const RuleExecutionItemStatusMap& itemStatuses);
     /// A run that ended without a completed run to show.
     void applyEndedExecution(const QUuid& ruleID, const QUuid& executionID);
-    void applyLiveEntry(const RuleLoggerStoredEntry& entry) { appendLiveEntry(entry); }
+    void applyLiveEntry(RuleLoggerStoredEntry entry) { appendLiveEntry(std::move(entry)); }
     void applyClearStatuses(const QSet<QUuid>& ruleIDs) { clearStatuses(ruleIDs); }
 
 signals:

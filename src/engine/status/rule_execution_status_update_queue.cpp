@@ -15,7 +15,7 @@ RuleExecutionStatusUpdateQueue::RuleExecutionStatusUpdateQueue(RuleExecutionStat
     , m_store(store) {
     hub.observe(kRuleLoggerDidRecordEntry, this, [this](const QVariantMap& payload) {
         if (auto entry = ruleLoggerEntryFromPayload(payload)) {
-            enqueueLiveEntry(*entry);
+            enqueueLiveEntry(std::move(*entry));
         }
     });
 }
@@ -73,9 +73,10 @@ void RuleExecutionStatusUpdateQueue::enqueueItemStatus(const QUuid& ruleID, cons
 }
 
 void RuleExecutionStatusUpdateQueue::enqueueCompletedExecution(
-    const RuleLoggerCompletedExecution& completed, const RuleExecutionItemStatusMap& itemStatuses) {
-    enqueue([store = &m_store, completed, itemStatuses] {
-        store->applyCompletedExecution(completed, itemStatuses);
+    RuleLoggerCompletedExecution completed, const RuleExecutionItemStatusMap& itemStatuses) {
+    // Each update runs once: what it carries moves on to the store.
+    enqueue([store = &m_store, completed = std::move(completed), itemStatuses]() mutable {
+        store->applyCompletedExecution(std::move(completed), itemStatuses);
     });
 }
 
@@ -87,8 +88,9 @@ void RuleExecutionStatusUpdateQueue::enqueueClearStatuses(const QSet<QUuid>& rul
     enqueue([store = &m_store, ruleIDs] { store->applyClearStatuses(ruleIDs); });
 }
 
-void RuleExecutionStatusUpdateQueue::enqueueLiveEntry(const RuleLoggerStoredEntry& entry) {
-    enqueue([store = &m_store, entry] { store->applyLiveEntry(entry); });
+void RuleExecutionStatusUpdateQueue::enqueueLiveEntry(RuleLoggerStoredEntry entry) {
+    enqueue(
+        [store = &m_store, entry = std::move(entry)]() mutable { store->applyLiveEntry(std::move(entry)); });
 }
 
 void RuleExecutionStatusUpdateQueue::enqueueMarkExecutionStopping(const QUuid& ruleID,

@@ -32,7 +32,7 @@ struct RuleTriggerArmingFailure;
 class RuleExecutionStatusUpdateQueue final : public QObject {
     Q_OBJECT
 public:
-    /// Runs on the main thread; carries what it needs by copy.
+    /// Runs on the main thread, once; carries what it needs by value.
     using Update = std::function<void()>;
 
     RuleExecutionStatusUpdateQueue(RuleExecutionStatusStore& store, NotificationHub& hub,
@@ -47,11 +47,11 @@ public:
     void enqueueItemStatus(const QUuid& ruleID, const QUuid& executionID,
                            const std::optional<RuleExecutionActivityPhase>& phase,
                            const RuleExecutionItemID& item, RuleExecutionItemStatus status);
-    void enqueueCompletedExecution(const RuleLoggerCompletedExecution& completed,
+    void enqueueCompletedExecution(RuleLoggerCompletedExecution completed,
                                    const RuleExecutionItemStatusMap& itemStatuses);
     void enqueueEndedExecution(const QUuid& ruleID, const QUuid& executionID);
     void enqueueClearStatuses(const QSet<QUuid>& ruleIDs);
-    void enqueueLiveEntry(const RuleLoggerStoredEntry& entry);
+    void enqueueLiveEntry(RuleLoggerStoredEntry entry);
     void enqueueMarkExecutionStopping(const QUuid& ruleID, const QUuid& executionID);
     void enqueueReset();
     void enqueueTriggerFailures(const QHash<QUuid, RuleTriggerArmingFailure>& failures);

@@ -19,6 +19,8 @@ namespace mivo {
 namespace {
 
 constexpr qreal kSpacing = 4;
+// One frame of a 60 Hz display.
+constexpr std::chrono::milliseconds kRedrawFrame{16};
 constexpr qreal kSymbolSize = 15;
 
 QFont textFont() { return systemFont(12, QFont::Medium); }
@@ -60,10 +62,18 @@ void RuleExecutionStatusButton::setInspectionAvailable(bool available) {
 
 void RuleExecutionStatusButton::refresh() {
     const RuleExecutionStatusStore& store = m_services.statusStore;
-    std::optional<RuleExecutionStatusButtonContent> content =
-        ruleExecutionStatusButtonContent(m_ruleID, store.status(m_ruleID), m_isInspectionAvailable,
-                                         store.inspection(), store.triggerFailure(m_ruleID));
-    // Every step of every run reaches here; most change nothing this button shows.
+    const std::optional<RuleExecutionStatus> status = store.status(m_ruleID);
+    std::optional<RuleTriggerArmingFailure> failure = store.triggerFailure(m_ruleID);
+    RuleExecutionStatusButtonInputs inputs = ruleExecutionStatusButtonInputs(
+        m_ruleID, status, m_isInspectionAvailable, store.inspection(), failure);
+    // Every step of every run reaches here; most change nothing this button shows, and making
+    // its texts (dates in the user's locale) costs more than telling so.
+    if (m_isShown && inputs == m_inputs) {
+        return;
+    }
+    m_inputs = std::move(inputs);
+    std::optional<RuleExecutionStatusButtonContent> content = ruleExecutionStatusButtonContent(
+        m_ruleID, status, m_isInspectionAvailable, store.inspection(), failure);
     if (m_isShown && content == m_content) {
         return;
     }
@@ -78,8 +88,21 @@ void RuleExecutionStatusButton::refresh() {
     m_tooltip->setConfiguration(std::move(tooltip));
     setVisible(m_content.has_value());
     setCursor(m_content && m_content->executionID ? Qt::PointingHandCursor : Qt::ArrowCursor);
+    redraw();
+}
+
+void RuleExecutionStatusButton::redraw() {
+    if (m_redrawFrame.isActive()) {
+        m_redrawPending = true;
+        return;
+    }
     updateGeometry();
     update();
+    m_redrawFrame = m_services.clock.startTimer(kRedrawFrame, [this] {
+        if (std::exchange(m_redrawPending, false)) {
+            redraw();
+        }
+    });
 }
 
 QString RuleExecutionStatusButton::text() const {
@@ -127,11 +150,17 @@ QSize RuleExecutionStatusButton::sizeHint() const {
 }
 
 qreal RuleExecutionStatusButton::lineWidth(const QString& line, const QFont& font) const {
-    if (!m_measured || m_measured->first != line || m_measured->second != font) {
-        m_measured.emplace(line, font);
-        m_measuredWidth = QFontMetricsF(font).horizontalAdvance(line);
+    for (std::size_t index = 0; index < m_measured.size(); ++index) {
+        if (m_measured[index] && m_measured[index]->line == line && m_measured[index]->font == font) {
+            if (index > 0) {
+                std::swap(m_measured[0], m_measured[index]);
+            }
+            return m_measured[0]->width;
+        }
     }
-    return m_measuredWidth;
+    m_measured[1] = std::move(m_measured[0]);
+    m_measured[0] = MeasuredLine{line, font, QFontMetricsF(font).horizontalAdvance(line)};
+    return m_measured[0]->width;
 }
 
 QSize RuleExecutionStatusButton::minimumSizeHint() const {

@@ -1,11 +1,13 @@
 #pragma once
 
+#include "platform/clock.h"
 #include "ui/editor/rule_execution_status_button_model.h"
 
 #include <QFont>
 #include <QRectF>
 #include <QUuid>
 #include <QWidget>
+#include <array>
 #include <functional>
 #include <optional>
 #include <utility>
@@ -22,9 +24,11 @@ class RuleExecutionStatusStore;
 /// ended, or that its trigger could not be armed, as a short text and a coloured symbol, with
 /// an instant tooltip of the details. A click inspects the run (when the rule can be inspected)
 /// and opens the log window on it; hovering marks the rule as hovered in the status store.
-/// Hidden while the rule has no run to report and its trigger is armed. Painted from the palette; redrawn on
-/// every change of the status store. Where the header leaves too little room (the node drawer open), the time
-/// goes before the status is cut.
+/// Hidden while the rule has no run to report and its trigger is armed. Painted from the palette. Its content
+/// follows every change of the status store at once; it is redrawn (and laid out) at once too, unless it was
+/// redrawn less than a frame ago: then once at that frame's end, with whatever changed meanwhile, so runs
+/// that start and end many times a frame cost a redraw a frame, not two a run. Where the header leaves too
+/// little room (the node drawer open), the time goes before the status is cut.
 ///
 /// Main thread. The services must outlive the button.
 class RuleExecutionStatusButton final : public QWidget {
@@ -73,9 +77,12 @@ protected:
 
 private:
     void refresh();
+    /// Lays out and repaints the button now, or at the end of the frame of the last redraw.
+    void redraw();
     QString text() const;
-    /// The width of `line` in `font`; the last line measured is kept, since layouts and paints
-    /// ask for the same line many times between changes.
+    /// The width of `line` in `font`; the last two lines measured are kept, since layouts and
+    /// paints ask for the same line many times between changes, and runs go back and forth
+    /// between two lines ("Running…" and how the last one ended).
     qreal lineWidth(const QString& line, const QFont& font) const;
 
     QUuid m_ruleID;
@@ -83,12 +90,22 @@ private:
     bool m_isInspectionAvailable = false;
     bool m_pressed = false;
     std::optional<RuleExecutionStatusButtonContent> m_content;
+    /// What `m_content` was made of.
+    RuleExecutionStatusButtonInputs m_inputs;
     /// Whether `m_content` has been shown once: after that, only a change is shown again.
     bool m_isShown = false;
     /// Owned by the button (a child object).
     InstantTooltipAnchor* m_tooltip = nullptr;
-    mutable std::optional<std::pair<QString, QFont>> m_measured;
-    mutable qreal m_measuredWidth = 0;
+    struct MeasuredLine {
+        QString line;
+        QFont font;
+        qreal width = 0;
+    };
+    /// The latest first.
+    mutable std::array<std::optional<MeasuredLine>, 2> m_measured;
+    /// Runs for a frame after each redraw; a change meanwhile is drawn when it ends.
+    ClockTimer m_redrawFrame;
+    bool m_redrawPending = false;
 };
 
 } // namespace mivo

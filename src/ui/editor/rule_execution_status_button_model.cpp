@@ -19,6 +19,32 @@ QString timed(const QString& key, const QString& englishDefault, const QDateTime
 
 } // namespace
 
+RuleExecutionStatusButtonInputs
+ruleExecutionStatusButtonInputs(const QUuid& ruleID, const std::optional<RuleExecutionStatus>& status,
+                                bool isInspectionAvailable,
+                                const std::optional<RuleExecutionInspection>& inspection,
+                                const std::optional<RuleTriggerArmingFailure>& triggerFailure) {
+    RuleExecutionStatusButtonInputs inputs;
+    inputs.showsText = !(isInspectionAvailable && inspection && inspection->ruleID == ruleID);
+    inputs.triggerFailure = triggerFailure;
+    if (!status) {
+        return inputs;
+    }
+    inputs.executionID = status->executionID();
+    if (const RuleExecutionSnapshot* completed = status->completedSnapshot()) {
+        inputs.startedAt = completed->startedAt;
+        inputs.completedAt = completed->completedAt;
+        inputs.outcome = completed->outcome.outcomeCase();
+        inputs.reasonCode = completed->outcome.reason().code;
+        inputs.durationMilliseconds = completed->durationMilliseconds;
+        inputs.logPersistenceStatus = completed->logPersistenceStatus;
+    } else if (const RuleExecutionActivitySnapshot* activity = status->activitySnapshot()) {
+        inputs.phase = activity->phase;
+        inputs.startedAt = activity->startedAt;
+    }
+    return inputs;
+}
+
 std::optional<RuleExecutionStatusButtonContent>
 ruleExecutionStatusButtonContent(const QUuid& ruleID, const std::optional<RuleExecutionStatus>& status,
                                  bool isInspectionAvailable,

@@ -226,6 +226,51 @@ TEST_F(RuleExecutionStatusButtonTest, ARefusedTriggerLeadsOverTheLastRunButNotOv
     EXPECT_EQ(button->content()->tooltipLines.first(), refused);
 }
 
+namespace {
+
+/// Counts the paints an object receives.
+class StatusButtonPaints final : public QObject {
+public:
+    int paints = 0;
+
+protected:
+    bool eventFilter(QObject*, QEvent* event) override {
+        paints += event->type() == QEvent::Paint ? 1 : 0;
+        return false;
+    }
+};
+
+} // namespace
+
+TEST_F(RuleExecutionStatusButtonTest, ChangesWithinAFrameOfARedrawAreDrawnOnceWhenItEnds) {
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&host));
+    auto button = makeButton();
+    // The host has no layout to size it.
+    button->resize(200, 20);
+    StatusButtonPaints counter;
+    button->installEventFilter(&counter);
+    const auto paintsAfterTheLoopTurned = [&] {
+        QCoreApplication::processEvents();
+        return counter.paints;
+    };
+    store.beginExecution(kRule, kRun, kStarted, {});
+    EXPECT_EQ(paintsAfterTheLoopTurned(), 1) << "the first change is drawn at once";
+    // The run ends within the frame: what the button says follows at once, its drawing waits.
+    complete(RuleExecutionOutcome::succeeded(kReason), 3);
+    store.removeActivity(kRule, kRun);
+    ASSERT_TRUE(button->content());
+    EXPECT_EQ(button->content()->presentation.key, RuleExecutionStatusKey::succeeded);
+    EXPECT_EQ(paintsAfterTheLoopTurned(), 1);
+    clock.advance(std::chrono::milliseconds(16));
+    EXPECT_EQ(paintsAfterTheLoopTurned(), 2) << "the frame's change is drawn when it ends";
+    clock.advance(std::chrono::milliseconds(16));
+    EXPECT_EQ(paintsAfterTheLoopTurned(), 2) << "a frame without a change draws nothing";
+    // A frame after the last redraw, the next change is drawn at once again.
+    store.beginExecution(kRule, QUuid::createUuid(), kCompleted.addSecs(1), {});
+    EXPECT_EQ(button->content()->presentation.key, RuleExecutionStatusKey::running);
+    EXPECT_EQ(paintsAfterTheLoopTurned(), 3);
+}
+
 TEST_F(RuleExecutionStatusButtonTest, HoverMarksTheRuleAndGoingAwayClearsIt) {
     auto button = makeButton();
     complete(RuleExecutionOutcome::succeeded(kReason), 5);

@@ -1,0 +1,351 @@
+// The CPU time one hotkey run costs Mivo, per thread, on one X display (xvfb-run with openbox,
+// under dbus-run-session): the built release `mivo` on the real backends, its window open, in a
+// throwaway home with one Super+F9 hotkey rule whose Run Shell Script action appends a line
+// feed to a stamp file (`echo >> "$STAMP"`, a shell builtin: the child costs Mivo nothing but
+// its start).
+//
+// BM_HotkeyRunCpuPerThread: once armed, answering and settled (3 s), 4 rounds of 100 presses
+// (each through one persistent XTEST connection, the next sent once the stamp of the one before
+// is written), each round followed by 0.5 s for the last run to end and its entries to be
+// written, then the same span again with no press: the idle reference. A round whose stamps or
+// log lines fall short of its presses fails the run. Each thread's CPU time is read from
+// /proc/<pid>/task/<tid>/schedstat (nanoseconds on the CPU) before and after each span and
+// summed by thread name; the process's own (utime + stime of /proc/<pid>/stat, clock ticks,
+// also counting threads that ended) gives the total.
+// With MIVO_BASELINE_BINARY naming another build of `mivo`, that build runs the same rounds in
+// turn, its process after Mivo's in each of 3 repetitions: old and new under the same load.
+//
+// Reported per build, in ms of CPU per run (the median of the repetitions): `main`, `logger`
+// (the rule logger's queue), `log_writer` (the log file's writer), `analytics` (the analytics
+// and the error reporter's queues), `x` (Qt's X event reader and the desktop's X thread),
+// `other` (threads without a name of their own, the hotkey grab's X connection among them, and
+// the pools'), `total` (the whole process), each beside its idle reference of the same span
+// (`..._idle`, divided by the same 400 runs).
+
+#include "../app/mivo_home.h"
+#include "model/catalog/rule_component_catalog.h"
+#include "model/configurations/rule_script_source_configuration.h"
+#include "platform/sim/simulated_platform.h"
+#include "storage/rule_file_coding.h"
+
+#include <QDir>
+#include <QElapsedTimer>
+#include <QFile>
+#include <QFileInfo>
+#include <QProcess>
+#include <QTemporaryDir>
+#include <QThread>
+#include <algorithm>
+#include <benchmark/benchmark.h>
+#include <map>
+#include <optional>
+#include <unistd.h>
+#include <vector>
+#include <xcb/xcb.h>
+#include <xcb/xcb_keysyms.h>
+#include <xcb/xtest.h>
+
+namespace mivo {
+namespace {
+
+constexpr int kRounds = 4;
+constexpr int kPressesPerRound = 100;
+constexpr int kRepetitions = 3;
+constexpr unsigned long kTailMilliseconds = 500;
+constexpr unsigned long kSettleMilliseconds = 3000;
+
+/// One XTEST connection for every press of Super+F9.
+class Keyboard final {
+public:
+    Keyboard() {
+        m_connection = xcb_connect(nullptr, nullptr);
+        xcb_key_symbols_t* symbols = xcb_key_symbols_alloc(m_connection);
+        m_super = first(xcb_key_symbols_get_keycode(symbols, 0xffeb));
+        m_key = first(xcb_key_symbols_get_keycode(symbols, 0xffc6)); // F9
+        xcb_key_symbols_free(symbols);
+    }
+    ~Keyboard() { xcb_disconnect(m_connection); }
+    Keyboard(const Keyboard&) = delete;
+    Keyboard& operator=(const Keyboard&) = delete;
+
+    bool isUsable() const {
+        return xcb_connection_has_error(m_connection) == 0 && m_super != 0 && m_key != 0;
+    }
+
+    void press() {
+        xcb_test_fake_input(m_connection, XCB_KEY_PRESS, m_super, XCB_CURRENT_TIME, XCB_NONE, 0, 0, 0);
+        xcb_test_fake_input(m_connection, XCB_KEY_PRESS, m_key, XCB_CURRENT_TIME, XCB_NONE, 0, 0, 0);
+        xcb_test_fake_input(m_connection, XCB_KEY_RELEASE, m_key, XCB_CURRENT_TIME, XCB_NONE, 0, 0, 0);
+        xcb_test_fake_input(m_connection, XCB_KEY_RELEASE, m_super, XCB_CURRENT_TIME, XCB_NONE, 0, 0, 0);
+        xcb_flush(m_connection);
+    }
+
+private:
+    static xcb_keycode_t first(xcb_keycode_t* codes) {
+        const xcb_keycode_t code = codes != nullptr ? codes[0] : 0;
+        free(codes);
+        return code;
+    }
+
+    xcb_connection_t* m_connection = nullptr;
+    xcb_keycode_t m_super = 0;
+    xcb_keycode_t m_key = 0;
+};
+
+/// One rule: Super+F9 runs `echo >> "$STAMP"`.
+QByteArray stampRules() {
+    SimulatedPlatform sim;
+    const RuleComponentCatalog catalog = RuleComponentCatalog::forPlatform(sim.platform);
+    RuleFile file;
+    file.schemaVersion = RuleFile::kSupportedSchemaVersion;
+    AutomationRule rule;
+    rule.id = QUuid::createUuid();
+    rule.title = QStringLiteral("Stamp");
+    rule.metadata.createdAt = QDateTime(QDate(2026, 1, 1), QTime(9, 0), Qt::UTC);
+    rule.metadata.updatedAt = rule.metadata.createdAt;
+    RuleNode action;
+    action.id = QUuid::createUuid();
+    action.kind = RuleNodeKind::action;
+    RuleComponentInstance run =
+        *catalog.newInstance(RuleComponentKey(QStringLiteral("action.run-shell-script")));
+    RuleScriptSourceConfiguration script;
+    script.text = QStringLiteral("echo >> \"$STAMP\"");
+    run.configuration.values[QStringLiteral("script")] = script.componentValue();
+    action.instances = {run};
+    RuleComponentInstance trigger =
+        *catalog.newInstance(RuleComponentKey(QStringLiteral("trigger.input.hot-key-pressed")));
+    trigger.configuration.values[QStringLiteral("key")] =
+        RuleComponentValue::string(QStringLiteral("keycode:101;modifiers:command;display:F9"));
+    rule.ruleData.id = QUuid::createUuid();
+    rule.ruleData.kind = RuleNodeKind::trigger;
+    rule.ruleData.instances = {trigger};
+    rule.ruleData.children = {action};
+    file.rules.push_back(rule);
+    return encodeRuleFile(file);
+}
+
+qint64 fileSize(const QString& path) { return QFileInfo(path).size(); }
+
+/// Whether the file grew past `size` within `timeoutMs`.
+bool awaitGrowth(const QString& path, qint64 size, int timeoutMs) {
+    QElapsedTimer waited;
+    waited.start();
+    while (waited.elapsed() < timeoutMs) {
+        if (fileSize(path) > size) {
+            return true;
+        }
+        QThread::usleep(50);
+    }
+    return false;
+}
+
+int lineCount(const QString& path) {
+    QFile file(path);
+    return file.open(QIODevice::ReadOnly) ? int(file.readAll().count('\n')) : 0;
+}
+
+/// The group a thread's name (its `comm`, at most 15 bytes) belongs to.
+std::string threadGroup(const QByteArray& name, bool isMain) {
+    if (isMain) {
+        return "main";
+    }
+    if (name.startsWith("app.mivo.rule-l")) {
+        // The logger's queue and the writer's share the first 15 bytes; see `threadCpu`.
+        return "logger";
+    }
+    if (name.startsWith("app.mivo.analyt") || name.startsWith("app.mivo.execut") ||
+        name.startsWith("app.mivo.crash")) {
+        return "analytics";
+    }
+    if (name.startsWith("QXcb") || name.contains("x11") || name.contains("X11") ||
+        name.startsWith("mivo.x")) {
+        return "x";
+    }
+    return "other";
+}
+
+/// Nanoseconds on the CPU by thread group, and the whole process's in ns (from clock ticks).
+using Cpu = std::map<std::string, double>;
+
+Cpu threadCpu(qint64 pid) {
+    Cpu cpu;
+    const QDir tasks(QStringLiteral("/proc/%1/task").arg(pid));
+    // Threads that share a name are told apart by their start (field 22 of stat): the rule
+    // logger's queue starts before its writer's.
+    std::vector<std::pair<qint64, qint64>> loggerThreads; // {start, ns}
+    for (const QString& tid : tasks.entryList(QDir::Dirs | QDir::NoDotAndDotDot)) {
+        QFile comm(tasks.filePath(tid + QStringLiteral("/comm")));
+        QFile schedstat(tasks.filePath(tid + QStringLiteral("/schedstat")));
+        QFile stat(tasks.filePath(tid + QStringLiteral("/stat")));
+        if (!comm.open(QIODevice::ReadOnly) || !schedstat.open(QIODevice::ReadOnly) ||
+            !stat.open(QIODevice::ReadOnly)) {
+            continue;
+        }
+        const QByteArray name = comm.readAll().trimmed();
+        const qint64 ns = schedstat.readAll().split(' ').value(0).toLongLong();
+        const std::string group = threadGroup(name, tid.toLongLong() == pid);
+        if (group == "logger") {
+            const QByteArray text = stat.readAll();
+            const QList<QByteArray> fields = text.mid(text.lastIndexOf(')') + 2).split(' ');
+            loggerThreads.emplace_back(fields.value(19).toLongLong(), ns);
+        } else {
+            cpu[group] += double(ns);
+        }
+    }
+    std::sort(loggerThreads.begin(), loggerThreads.end());
+    for (std::size_t index = 0; index < loggerThreads.size(); ++index) {
+        cpu[index == 0 ? "logger" : "log_writer"] += double(loggerThreads[index].second);
+    }
+    QFile stat(QStringLiteral("/proc/%1/stat").arg(pid));
+    if (stat.open(QIODevice::ReadOnly)) {
+        const QByteArray text = stat.readAll();
+        const QList<QByteArray> fields = text.mid(text.lastIndexOf(')') + 2).split(' ');
+        const double nsPerTick = 1e9 / double(sysconf(_SC_CLK_TCK));
+        cpu["total"] = double(fields.value(11).toLongLong() + fields.value(12).toLongLong()) * nsPerTick;
+    }
+    return cpu;
+}
+
+void addDifference(Cpu& sum, const Cpu& before, const Cpu& after) {
+    for (const auto& [group, ns] : after) {
+        const auto earlier = before.find(group);
+        sum[group] += ns - (earlier != before.end() ? earlier->second : 0.0);
+    }
+}
+
+struct Build {
+    std::string name;
+    QString program;
+    std::vector<Cpu> pressed; // per repetition, ns over all rounds
+    std::vector<Cpu> idle;
+};
+
+/// Starts one build, presses its rounds and adds its figures; the reason it failed, if it did.
+std::optional<QString> measure(Build& build, Keyboard& keyboard, const QString& stamp) {
+    bench::MivoHome home(stampRules());
+    QProcessEnvironment environment = home.environment;
+    environment.insert(QStringLiteral("STAMP"), stamp);
+    const QString log = QDir(home.folder.path()).filePath(QStringLiteral("mivo.log"));
+    const QString entries = QDir(home.folder.path()).filePath(QStringLiteral("data/Mivo/Logs/logs.jsonl"));
+    QProcess process;
+    process.setProcessEnvironment(environment);
+    process.setProcessChannelMode(QProcess::MergedChannels);
+    process.setStandardOutputFile(log);
+    process.start(build.program, {});
+    const auto failed = [&](const QString& why) {
+        home.folder.setAutoRemove(false);
+        bench::stopProcess(process);
+        return std::optional(QString::fromStdString(build.name) + QStringLiteral(": ") + why +
+                             QStringLiteral("; see ") + log);
+    };
+    const auto armed = [&] {
+        QFile file(log);
+        return file.open(QIODevice::ReadOnly) && file.readAll().contains("Armed 1 rules");
+    };
+    for (int attempt = 0; attempt < 2000 && !armed(); ++attempt) {
+        QThread::msleep(5);
+    }
+    if (!process.waitForStarted(10000) || !armed()) {
+        return failed(QStringLiteral("did not arm its rule"));
+    }
+    bool answering = false;
+    for (int attempt = 0; attempt < 100 && !answering; ++attempt) {
+        const qint64 size = fileSize(stamp);
+        keyboard.press();
+        answering = awaitGrowth(stamp, size, 300);
+    }
+    if (!answering) {
+        return failed(QStringLiteral("did not answer Super+F9"));
+    }
+    QThread::msleep(kSettleMilliseconds);
+    const qint64 pid = process.processId();
+    Cpu pressed;
+    Cpu idle;
+    for (int round = 0; round < kRounds; ++round) {
+        const qint64 stampsBefore = fileSize(stamp);
+        const int linesBefore = lineCount(entries);
+        const Cpu start = threadCpu(pid);
+        QElapsedTimer span;
+        span.start();
+        for (int press = 0; press < kPressesPerRound; ++press) {
+            const qint64 size = fileSize(stamp);
+            keyboard.press();
+            if (!awaitGrowth(stamp, size, 5000)) {
+                return failed(
+                    QStringLiteral("wrote no stamp for press %1 of round %2").arg(press).arg(round));
+            }
+        }
+        QThread::msleep(kTailMilliseconds);
+        const qint64 spanMs = span.elapsed();
+        const Cpu end = threadCpu(pid);
+        addDifference(pressed, start, end);
+        // Each run logs at least the trigger, its step's start and end and the run's end.
+        const int lines = lineCount(entries) - linesBefore;
+        if (fileSize(stamp) - stampsBefore != kPressesPerRound || lines < 4 * kPressesPerRound) {
+            return failed(QStringLiteral("round %1 ran %2 times and logged %3 lines for %4 presses")
+                              .arg(round)
+                              .arg(fileSize(stamp) - stampsBefore)
+                              .arg(lines)
+                              .arg(kPressesPerRound));
+        }
+        const Cpu quietStart = threadCpu(pid);
+        QThread::msleep(static_cast<unsigned long>(spanMs));
+        addDifference(idle, quietStart, threadCpu(pid));
+    }
+    build.pressed.push_back(pressed);
+    build.idle.push_back(idle);
+    bench::stopProcess(process);
+    return std::nullopt;
+}
+
+double median(std::vector<double> values) {
+    std::sort(values.begin(), values.end());
+    return values.empty() ? 0.0 : values[values.size() / 2];
+}
+
+void BM_HotkeyRunCpuPerThread(benchmark::State& state) {
+    Keyboard keyboard;
+    if (!keyboard.isUsable()) {
+        state.SkipWithError("no X display with Super and F9");
+        return;
+    }
+    QTemporaryDir folder;
+    const QString stamp = QDir(folder.path()).filePath(QStringLiteral("stamp"));
+    QFile(stamp).open(QIODevice::WriteOnly);
+    std::vector<Build> builds{{"mivo", QStringLiteral(MIVO_BINARY), {}, {}}};
+    const QString baseline = qEnvironmentVariable("MIVO_BASELINE_BINARY");
+    if (!baseline.isEmpty()) {
+        builds.push_back({"baseline", baseline, {}, {}});
+    }
+    for (auto _ : state) {
+        for (int repetition = 0; repetition < kRepetitions; ++repetition) {
+            for (Build& build : builds) {
+                if (const std::optional<QString> failure = measure(build, keyboard, stamp)) {
+                    state.SkipWithError(qPrintable(*failure));
+                    return;
+                }
+            }
+        }
+    }
+    constexpr double kRuns = double(kRounds * kPressesPerRound);
+    for (const Build& build : builds) {
+        for (const std::string group : {"main", "logger", "log_writer", "analytics", "x", "other", "total"}) {
+            std::vector<double> pressed;
+            std::vector<double> idle;
+            for (std::size_t index = 0; index < build.pressed.size(); ++index) {
+                const auto value = [&](const Cpu& cpu) {
+                    const auto found = cpu.find(group);
+                    return found != cpu.end() ? found->second / kRuns / 1e6 : 0.0;
+                };
+                pressed.push_back(value(build.pressed[index]));
+                idle.push_back(value(build.idle[index]));
+            }
+            state.counters[build.name + "_" + group] = median(pressed);
+            state.counters[build.name + "_" + group + "_idle"] = median(idle);
+        }
+    }
+}
+BENCHMARK(BM_HotkeyRunCpuPerThread)->Iterations(1)->Unit(benchmark::kMillisecond);
+
+} // namespace
+} // namespace mivo
