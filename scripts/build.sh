@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # Configures and builds into build/<type> (debug: with AddressSanitizer and UBSan).
 # Usage: build.sh [debug|release] [target...]; without targets everything is built.
+# MIVO_JOBS sets the number of parallel compile jobs (default: every core).
 set -euo pipefail
 root="$(cd "$(dirname "$0")/.." && pwd)"
 type="${1:-debug}"
@@ -31,4 +32,4 @@ target_flags=()
 if [ "${#targets[@]}" -gt 0 ]; then
   target_flags=(--target "${targets[@]}")
 fi
-cmake --build "$build" "${target_flags[@]}" -- -j"$(nproc)"
+cmake --build "$build" "${target_flags[@]}" -- -j"${MIVO_JOBS:-$(nproc)}"
