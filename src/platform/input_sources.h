@@ -28,6 +28,11 @@ public:
     /// identifier or a name are left out.
     virtual QList<InputSourceDescription> selectableInputSources() const = 0;
 
+    /// Whether the list is complete for the first time: a backend that learns the desktop's
+    /// sources asynchronously answers false until each source of them has answered once (or
+    /// a bound has passed), and true from then on. Any thread.
+    virtual bool hasListed() const { return true; }
+
     /// The status of an accepted selection.
     static constexpr qint32 selectionAccepted = 0;
     /// The status when no selectable source has the identifier.

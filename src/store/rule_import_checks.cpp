@@ -114,10 +114,10 @@ void validateImportedConfiguration(const RuleComponentValue::Dictionary& values,
             continue;
         }
         const RuleComponentValue& value = found->second;
-        const bool fits =
-            satisfiesCardinality(parameter, values) &&
-            (parameter.acceptsAnyValueType || acceptsValue(parameter.valueType, value)) &&
-            (parameter.schema.options.isEmpty() || isOptionKey(parameter.schema.options, value));
+        const bool fits = satisfiesCardinality(parameter, values) &&
+                          (parameter.acceptsAnyValueType || acceptsValue(parameter.valueType, value)) &&
+                          (parameter.schema.options.isEmpty() || isInputSourceParameter(parameter) ||
+                           isOptionKey(parameter.schema.options, value));
         if (!fits) {
             fail(RuleImportError::Kind::malformedConfiguration);
         }

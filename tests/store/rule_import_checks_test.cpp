@@ -1,6 +1,7 @@
 #include "model/catalog/rule_component_catalog.h"
 #include "model/catalog/trigger_keys.h"
 #include "model/rule_document_fixtures.h"
+#include "platform/sim/simulated_input_sources.h"
 #include "shared/simulated_platform_fixture.h"
 #include "store/rule_import_checks.h"
 #include "store/rule_import_error.h"
@@ -8,6 +9,7 @@
 #include <gtest/gtest.h>
 
 using namespace mivo;
+using namespace Qt::StringLiterals;
 using test::uuid;
 
 namespace {
@@ -118,6 +120,19 @@ TEST_F(ImportChecks, ConfigurationsMustHoldTheirParametersTypes) {
     // Null and missing values are not looked at.
     EXPECT_EQ(failure(tree({}, {delay(RuleComponentValue::null(), RuleComponentValue::null())})),
               std::nullopt);
+}
+
+TEST_F(ImportChecks, AnInputSourceThisDesktopDoesNotListIsStillAValue) {
+    SimulatedInputSources sources({{u"xkb:us"_s, u"English (US)"_s}});
+    catalog = RuleComponentCatalog::builtIn(*sim.platform.clock, RuleCatalogContext{&sources},
+                                            RulePlatformFeatures::all());
+    const auto switchTo = [](RuleComponentValue source) {
+        return instance("action.system.switch-input-method", 41, {{u"inputSource"_s, std::move(source)}});
+    };
+    // Made where another input method framework runs; running it says whether this one has it.
+    EXPECT_EQ(failure(tree({}, {switchTo(text("pinyin"))})), std::nullopt);
+    EXPECT_EQ(failure(tree({}, {switchTo(text("xkb:us"))})), std::nullopt);
+    EXPECT_EQ(failure(tree({}, {switchTo(RuleComponentValue::integer(3))})), Kind::malformedConfiguration);
 }
 
 TEST_F(ImportChecks, ParameterTypesAcceptTheirOwnValues) {

@@ -6,6 +6,7 @@
 #include <QStandardPaths>
 #include <QString>
 #include <QTemporaryDir>
+#include <QThread>
 
 namespace mivo::test {
 
@@ -102,6 +103,19 @@ public:
                          QStringLiteral("--config=disable"), QStringLiteral("--cache=none"),
                          QStringLiteral("--replace")});
         return m_process.waitForStarted(5000);
+    }
+
+    /// Waits (at most 5 s) until the daemon has written its address file, which it does once
+    /// it listens: started as a desktop session starts it, before the program that finds it.
+    bool waitForAddressFile() const {
+        const QDir bus(m_folder.filePath(QStringLiteral("config/ibus/bus")));
+        for (int tries = 0; tries < 250; ++tries) {
+            if (!bus.entryList(QDir::Files).isEmpty()) {
+                return true;
+            }
+            QThread::msleep(20);
+        }
+        return false;
     }
 
     void stop() {

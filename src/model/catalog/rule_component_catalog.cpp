@@ -4,16 +4,34 @@
 #include "model/catalog/definition_conventions.h"
 #include "model/catalog/trigger_definitions.h"
 #include "model/definitions/parameter_default_values.h"
+#include "model/definitions/parameter_requirements.h"
 #include "platform/clock.h"
+#include "platform/input_sources.h"
 #include "platform/platform.h"
 #include "platform/rule_coded_error.h"
 #include "shared/localization.h"
 #include "shared/ordinal_compare.h"
 
+#include <QMutex>
 #include <algorithm>
+#include <atomic>
 #include <limits>
+#include <vector>
 
 namespace mivo {
+
+/// The definitions whose input-source parameters wait for the platform's listing.
+struct RuleComponentCatalog::LateInputSources {
+    struct Slot {
+        const RuleComponentDefinition* built = nullptr;
+        std::unique_ptr<const RuleComponentDefinition> completed;
+        std::atomic<const RuleComponentDefinition*> published{nullptr};
+    };
+
+    const InputSources* sources = nullptr;
+    std::vector<std::unique_ptr<Slot>> entries;
+    QMutex mutex;
+};
 
 namespace {
 
@@ -60,7 +78,59 @@ RuleComponentCatalog RuleComponentCatalog::builtIn(const Clock& clock, const Rul
                                                    const RulePlatformFeatures& features) {
     QList<RuleComponentDefinition> definitions = triggerDefinitions();
     definitions.append(actionDefinitions(context));
-    return RuleComponentCatalog(std::move(definitions), clock, features);
+    RuleComponentCatalog catalog(std::move(definitions), clock, features);
+    if (context.inputSources && !context.inputSources->hasListed()) {
+        catalog.completeWhenInputSourcesAreListed(*context.inputSources);
+    }
+    return catalog;
+}
+
+void RuleComponentCatalog::completeWhenInputSourcesAreListed(const InputSources& sources) {
+    auto late = std::make_shared<LateInputSources>();
+    late->sources = &sources;
+    for (const auto& [key, definition] : m_data->definitionsByKey) {
+        const bool offersSources = std::any_of(definition.parameters.cbegin(), definition.parameters.cend(),
+                                               &isInputSourceParameter);
+        if (offersSources) {
+            late->entries.push_back(std::make_unique<LateInputSources::Slot>());
+            late->entries.back()->built = &definition;
+        }
+    }
+    if (late->entries.empty()) {
+        return;
+    }
+    // Built here and not shared yet: the definitions stay where they are.
+    auto data = std::const_pointer_cast<Data>(m_data);
+    data->lateInputSources = std::move(late);
+}
+
+const RuleComponentDefinition*
+RuleComponentCatalog::completedDefinition(const RuleComponentDefinition& built) const {
+    LateInputSources& late = *m_data->lateInputSources;
+    const auto slot = std::find_if(late.entries.cbegin(), late.entries.cend(),
+                                   [&](const auto& each) { return each->built == &built; });
+    if (slot == late.entries.cend()) {
+        return &built;
+    }
+    if (const RuleComponentDefinition* published = (*slot)->published.load(std::memory_order_acquire)) {
+        return published;
+    }
+    if (!late.sources->hasListed()) {
+        return &built;
+    }
+    QMutexLocker lock(&late.mutex);
+    if (!(*slot)->completed) {
+        const RuleValueSchema listed = RuleValueSchema::inputSource(late.sources);
+        RuleComponentDefinition completed = built;
+        for (RuleParameterDefinition& parameter : completed.parameters) {
+            if (isInputSourceParameter(parameter)) {
+                parameter.schema = listed;
+            }
+        }
+        (*slot)->completed = std::make_unique<const RuleComponentDefinition>(std::move(completed));
+        (*slot)->published.store((*slot)->completed.get(), std::memory_order_release);
+    }
+    return (*slot)->completed.get();
 }
 
 RuleComponentCatalog RuleComponentCatalog::forPlatform(const Platform& platform) {
@@ -71,7 +141,10 @@ RuleComponentCatalog RuleComponentCatalog::forPlatform(const Platform& platform)
 
 const RuleComponentDefinition* RuleComponentCatalog::definition(const RuleComponentKey& key) const {
     const auto found = m_data->definitionsByKey.find(key);
-    return found == m_data->definitionsByKey.end() ? nullptr : &found->second;
+    if (found == m_data->definitionsByKey.end()) {
+        return nullptr;
+    }
+    return m_data->lateInputSources ? completedDefinition(found->second) : &found->second;
 }
 
 QString RuleComponentCatalog::searchText(const RuleComponentKey& key) const {

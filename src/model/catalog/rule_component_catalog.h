@@ -14,6 +14,7 @@
 namespace mivo {
 
 class Clock;
+class InputSources;
 struct Platform;
 
 /// The index of every built-in trigger and action: the definition of a component key, the
@@ -42,6 +43,12 @@ public:
     const QList<RuleComponentDefinition>& definitions() const { return m_data->definitions; }
     const RuleComponentDefinitionsByKey& definitionsByKey() const { return m_data->definitionsByKey; }
     /// The definition of a key, whatever its kind, or nullptr.
+    ///
+    /// A built-in catalogue made before the platform's input sources were listed (a desktop
+    /// that learns them asynchronously) completes the definitions whose parameters offer them:
+    /// the first lookup after the listing builds each one again with the sources of that
+    /// moment, once, and every later lookup returns it. `definitions()` and
+    /// `definitionsByKey()` keep the definitions as built.
     const RuleComponentDefinition* definition(const RuleComponentKey& key) const;
     /// The folded search text stored for a key; empty when there is none.
     QString searchText(const RuleComponentKey& key) const;
@@ -84,11 +91,17 @@ public:
     RuleInstanceCompletion storedInstanceCompletion() const;
 
 private:
+    struct LateInputSources;
+
     struct Data {
         QList<RuleComponentDefinition> definitions;
         RuleComponentDefinitionsByKey definitionsByKey;
         QHash<QString, QString> searchTextByKey;
+        std::shared_ptr<LateInputSources> lateInputSources;
     };
+
+    void completeWhenInputSourcesAreListed(const InputSources& sources);
+    const RuleComponentDefinition* completedDefinition(const RuleComponentDefinition& built) const;
 
     std::shared_ptr<const Data> m_data;
     const Clock* m_clock;

@@ -23,8 +23,9 @@ void appendSystemControlActions(QList<RuleComponentDefinition>& definitions,
          {u"system"_s, u"appearance"_s, u"light"_s, u"dark"_s, u"dark mode"_s, u"theme"_s}},
         {definedParameter(u"appearance"_s, u"Appearance"_s, RuleValueSchema::appearance(), true)},
         {RuleSystemPermissionRequirement::automationSystemEvents}));
-    // The input sources are those of the moment the catalogue is built; the menu is not
-    // refreshed while the program runs.
+    // The input sources are those of the moment the catalogue is built, or of the moment they
+    // were first listed where that comes later (see `RuleComponentCatalog::definition`); the
+    // menu is not refreshed while the program runs.
     definitions.append(
         definedAction(system, 7,
                       {ActionKeys::systemSwitchInputMethod,

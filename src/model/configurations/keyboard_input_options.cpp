@@ -48,6 +48,10 @@ QList<RuleInputSource> RuleInputSource::availableInputSources(const InputSources
 
 QList<RuleValueOption> RuleInputSource::options(const InputSources* sources) {
     QList<RuleValueOption> result;
+    // A list still being gathered would offer some of the sources as if they were all.
+    if (sources && !sources->hasListed()) {
+        return result;
+    }
     for (const RuleInputSource& source : availableInputSources(sources)) {
         result.append({source.id, source.title, std::nullopt, source.title});
     }

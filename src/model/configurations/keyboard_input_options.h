@@ -21,7 +21,7 @@ struct RuleInputSource {
     /// none. Asks the service afresh at every call.
     static QList<RuleInputSource> availableInputSources(const InputSources* sources);
     /// One menu option per available source: key the identifier, title and sentence title
-    /// its name.
+    /// its name. None while the service has not listed them all yet.
     static QList<RuleValueOption> options(const InputSources* sources);
 
     friend bool operator==(const RuleInputSource&, const RuleInputSource&) = default;

@@ -19,6 +19,11 @@
 
 namespace mivo {
 
+bool isInputSourceParameter(const RuleParameterDefinition& parameter) {
+    return parameter.id == u"inputSource" && parameter.schema.valueType == RuleValueType::string &&
+           parameter.schema.display == RuleValueDisplay::compactMenu;
+}
+
 namespace {
 
 using Display = RuleValueDisplay;
@@ -29,13 +34,6 @@ bool isBlank(const std::optional<QString>& text) { return !text || text->trimmed
 const RuleComponentValue* entryOf(const Dictionary& dictionary, const QString& key) {
     const auto found = dictionary.find(key);
     return found == dictionary.end() ? nullptr : &found->second;
-}
-
-/// The parameter that picks a keyboard input source: its options are the sources listed when
-/// the catalogue was built.
-bool isInputSourceParameter(const RuleParameterDefinition& parameter) {
-    return parameter.id == u"inputSource" && parameter.schema.valueType == RuleValueType::string &&
-           parameter.schema.display == Display::compactMenu;
 }
 
 bool passesOptions(const RuleParameterDefinition& parameter, const RuleComponentValue& value) {

@@ -16,6 +16,11 @@ inline QString openURLDefaultApplicationBundleIdentifier() {
     return QStringLiteral("mivo.action.open-url.default");
 }
 
+/// The parameter that picks a keyboard input source. Its options are the sources listed when
+/// the catalogue was built, so a stored source missing there (a framework started later, another
+/// machine's) still counts as a value; running it tells whether the desktop has it.
+bool isInputSourceParameter(const RuleParameterDefinition& parameter);
+
 /// The stored flag, or every `requiredWhen` entry matched by a `string` value of that key.
 bool isParameterRequired(const RuleParameterDefinition& parameter,
                          const RuleComponentValue::Dictionary& values);

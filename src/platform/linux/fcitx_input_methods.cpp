@@ -173,9 +173,10 @@ void FcitxInputMethods::onAvailableInputMethods(quint64, const QDBusMessage& rep
 }
 
 void FcitxInputMethods::publish(bool running, QList<InputSourceDescription> inputMethods) {
-    if (running == m_running && inputMethods == m_inputMethods) {
+    if (running == m_running && inputMethods == m_inputMethods && m_answered) {
         return;
     }
+    m_answered = true;
     m_running = running;
     m_inputMethods = std::move(inputMethods);
     emit inputMethodsChanged();

@@ -30,6 +30,8 @@ public:
 
     /// Whether Fcitx answered the last reading; while it does, it owns the keyboard layouts.
     bool isRunning() const { return m_running; }
+    /// Whether the bus has told once whether Fcitx runs and, if so, its input methods.
+    bool hasAnswered() const { return m_answered; }
     /// The input methods of the current group in their order; empty while Fcitx is not running.
     QList<InputSourceDescription> inputMethods() const { return m_inputMethods; }
 
@@ -37,7 +39,7 @@ public:
     QCoro::Task<qint32> select(QString id);
 
 signals:
-    /// The running state or the list changed.
+    /// The running state or the list changed, or the first answer came.
     void inputMethodsChanged();
 
 private slots:
@@ -62,6 +64,7 @@ private:
     /// The current group's input method identifiers, between the two readings of a refresh.
     QStringList m_groupItems;
     bool m_running = false;
+    bool m_answered = false;
     QList<InputSourceDescription> m_inputMethods;
 };
 

@@ -260,6 +260,7 @@ void IBusEngines::lookForDaemon() {
     }
     if (!address) {
         drop();
+        markAnswered();
         return;
     }
     if (*address != m_address) {
@@ -299,6 +300,7 @@ void IBusEngines::connectTo(const QString& address) {
             if (attempt == m_attempts) {
                 m_address.clear();
                 followEnabledEngines(false);
+                markAnswered();
             }
             return;
         }
@@ -359,6 +361,8 @@ void IBusEngines::followEnabledEngines(bool follow) {
         m_sourcesKey.reset();
         m_preloadEngines.clear();
         m_desktopSources.clear();
+        m_preloadRead = false;
+        m_sourcesRead = false;
         return;
     }
     if (m_preloadKey) {
@@ -368,11 +372,21 @@ void IBusEngines::followEnabledEngines(bool follow) {
     m_preloadKey = std::make_unique<GSettingsKey>(kIBusSchema, kPreloadKey);
     connect(m_preloadKey.get(), &GSettingsKey::valueChanged, this, [this](const QString& value) {
         m_preloadEngines = value;
+        m_preloadRead = true;
+        list();
+    });
+    connect(m_preloadKey.get(), &GSettingsKey::unreadable, this, [this] {
+        m_preloadRead = true;
         list();
     });
     m_sourcesKey = std::make_unique<GSettingsKey>(kDesktopSchema, kSourcesKey);
     connect(m_sourcesKey.get(), &GSettingsKey::valueChanged, this, [this](const QString& value) {
         m_desktopSources = value;
+        m_sourcesRead = true;
+        list();
+    });
+    connect(m_sourcesKey.get(), &GSettingsKey::unreadable, this, [this] {
+        m_sourcesRead = true;
         list();
     });
 }
@@ -434,6 +448,7 @@ void IBusEngines::onActiveEngines(quint64 generation, const QDBusMessage& reply)
         qCDebug(lcIBus) << "no list of active engines:" << reply.errorMessage();
         m_listed = false;
         publish(false, {});
+        markAnswered();
         return;
     }
     m_activeEngines = std::move(*active);
@@ -447,6 +462,7 @@ void IBusEngines::onAllEngines(quint64, const QDBusMessage& reply) {
         qCDebug(lcIBus) << "no list of engines:" << reply.errorMessage();
         m_listed = false;
         publish(false, {});
+        markAnswered();
         return;
     }
     m_knownEngines = std::move(*engines);
@@ -477,6 +493,10 @@ void IBusEngines::list() {
         engines = !m_activeEngines.isEmpty() ? m_activeEngines : m_knownEngines;
     }
     publish(true, std::move(engines));
+    // The first list counts once the user's choice of engines is known (or cannot be).
+    if (m_preloadRead && m_sourcesRead) {
+        markAnswered();
+    }
 }
 
 void IBusEngines::onGlobalEngine(quint64, const QDBusMessage& reply) {
@@ -501,6 +521,13 @@ void IBusEngines::publish(bool running, QList<InputSourceDescription> engines) {
     m_running = running;
     m_engines = std::move(engines);
     emit enginesChanged();
+}
+
+void IBusEngines::markAnswered() {
+    if (!m_answered) {
+        m_answered = true;
+        emit enginesChanged();
+    }
 }
 
 void IBusEngines::setCurrent(const QString& engine) {

@@ -42,6 +42,9 @@ public:
 
     /// Whether the daemon answered the last reading of its engines.
     bool isRunning() const { return m_running; }
+    /// Whether it is known once whether a daemon runs and, if one does, its engines as the
+    /// user's settings choose them.
+    bool hasAnswered() const { return m_answered; }
     /// The engines the user enabled that the daemon knows, in the user's order; else the
     /// daemon's active engines (those a panel preloaded), or every engine it knows when none is
     /// active, as it orders them; empty while it is not running. Names are the engines' long
@@ -67,7 +70,7 @@ public:
     static QStringList enabledEngines(QStringView preloadEngines, QStringView desktopSources);
 
 signals:
-    /// The running state or the list changed.
+    /// The running state or the list changed, or the first answer came.
     void enginesChanged();
     /// The global engine changed, here or from outside.
     void currentEngineChanged();
@@ -98,6 +101,7 @@ private:
     void list();
     void publish(bool running, QList<InputSourceDescription> engines);
     void setCurrent(const QString& engine);
+    void markAnswered();
 
     QString m_addressFile;
     QFileSystemWatcher* m_watcher = nullptr;
@@ -118,6 +122,9 @@ private:
     QList<InputSourceDescription> m_activeEngines;
     QList<InputSourceDescription> m_knownEngines;
     bool m_listed = false;
+    bool m_preloadRead = false;
+    bool m_sourcesRead = false;
+    bool m_answered = false;
     QList<InputSourceDescription> m_engines;
     QString m_current;
 };

@@ -4,6 +4,8 @@
 #include "platform/linux/ibus_engines.h"
 #include "platform/linux/xkb_layouts.h"
 
+#include <QTimer>
+
 namespace mivo {
 
 LinuxInputSources::LinuxInputSources(QObject* parent)
@@ -16,6 +18,10 @@ LinuxInputSources::LinuxInputSources(QObject* parent)
     connect(m_engines, &IBusEngines::enginesChanged, this, &LinuxInputSources::update);
     connect(m_engines, &IBusEngines::currentEngineChanged, this,
             &LinuxInputSources::currentInputSourceChanged);
+    QTimer::singleShot(kListingBound, this, [this] {
+        m_boundPassed = true;
+        update();
+    });
     update();
 }
 
@@ -36,6 +42,8 @@ QCoro::Task<qint32> LinuxInputSources::selectInputSource(QString id) {
     co_return co_await selection;
 }
 
+bool LinuxInputSources::hasListed() const { return m_listed.load(std::memory_order_acquire); }
+
 QString LinuxInputSources::currentInputSource() const {
     return !m_inputMethods->isRunning() && m_engines->isRunning() ? m_engines->currentEngine() : QString();
 }
@@ -44,8 +52,14 @@ void LinuxInputSources::update() {
     QList<InputSourceDescription> sources = m_inputMethods->isRunning() ? m_inputMethods->inputMethods()
                                             : m_engines->isRunning()    ? m_engines->engines()
                                                                         : m_layouts->layouts();
+    const bool listed = m_boundPassed || (m_layouts->hasAnswered() && m_inputMethods->hasAnswered() &&
+                                          m_engines->hasAnswered());
     QMutexLocker lock(&m_mutex);
     m_sources = std::move(sources);
+    // Published after the list it vouches for.
+    if (listed) {
+        m_listed.store(true, std::memory_order_release);
+    }
 }
 
 } // namespace mivo

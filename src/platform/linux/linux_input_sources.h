@@ -5,6 +5,8 @@
 #include <QDBusConnection>
 #include <QMutex>
 #include <QObject>
+#include <atomic>
+#include <chrono>
 
 namespace mivo {
 
@@ -20,6 +22,8 @@ class LinuxInputSources final : public QObject, public InputSources {
     Q_OBJECT
 
 public:
+    static constexpr std::chrono::milliseconds kListingBound{5000};
+
     /// Starts with the display's layouts; Fcitx is followed once `attachSessionBus` is called.
     explicit LinuxInputSources(QObject* parent = nullptr);
     ~LinuxInputSources() override;
@@ -27,6 +31,9 @@ public:
     void attachSessionBus(QDBusConnection bus);
 
     QList<InputSourceDescription> selectableInputSources() const override;
+    /// True once the display, Fcitx and IBus have each answered, or `kListingBound` after
+    /// creation should one never answer (Fcitx is asked only once the session bus answers).
+    bool hasListed() const override;
     QCoro::Task<qint32> selectInputSource(QString id) override;
 
     /// The framework's current input method where it says which one is current (IBus's global
@@ -45,6 +52,8 @@ private:
     IBusEngines* m_engines = nullptr;
     mutable QMutex m_mutex;
     QList<InputSourceDescription> m_sources;
+    bool m_boundPassed = false;
+    std::atomic<bool> m_listed{false};
 };
 
 } // namespace mivo

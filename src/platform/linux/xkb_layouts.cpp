@@ -116,6 +116,7 @@ XkbLayouts::XkbLayouts(QObject* parent)
     connection->connection = xcb_connect(nullptr, nullptr);
     if (xcb_connection_has_error(connection->connection)) {
         qCInfo(lcXkb) << "no X display; keyboard layouts are not listed";
+        m_answered = true;
         return;
     }
     xcb_connection_t* c = connection->connection;
@@ -126,6 +127,7 @@ XkbLayouts::XkbLayouts(QObject* parent)
                                      XKB_X11_SETUP_XKB_EXTENSION_NO_FLAGS, &major, &minor,
                                      &connection->firstEvent, &firstError)) {
         qCInfo(lcXkb) << "the X server has no XKB extension; keyboard layouts are not listed";
+        m_answered = true;
         return;
     }
     connection->device = xkb_x11_get_core_keyboard_device_id(c);
@@ -195,8 +197,9 @@ void XkbLayouts::refresh() {
         return connection->readLayouts();
     }).then(this, [this, generation](const QList<InputSourceDescription>& layouts) {
         // A reading started later wins.
-        if (generation == m_generation && layouts != m_layouts) {
+        if (generation == m_generation && (layouts != m_layouts || !m_answered)) {
             m_layouts = layouts;
+            m_answered = true;
             emit layoutsChanged();
         }
         // Events that arrived while the worker read replies are queued inside xcb and would

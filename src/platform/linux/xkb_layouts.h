@@ -25,13 +25,15 @@ public:
 
     /// The layouts in group order; empty until the first reading arrived.
     QList<InputSourceDescription> layouts() const { return m_layouts; }
+    /// Whether the first reading arrived, or there is nothing to read (no display, no XKB).
+    bool hasAnswered() const { return m_answered; }
 
     /// Locks the group of the layout with this identifier; the answer comes once the X server
     /// has taken or refused the request.
     QCoro::Task<qint32> select(QString id);
 
 signals:
-    /// The list changed.
+    /// The list changed, or the first reading arrived.
     void layoutsChanged();
 
 private:
@@ -44,6 +46,7 @@ private:
     QSocketNotifier* m_notifier = nullptr;
     QList<InputSourceDescription> m_layouts;
     quint64 m_generation = 0;
+    bool m_answered = false;
 };
 
 } // namespace mivo

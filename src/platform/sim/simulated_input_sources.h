@@ -17,6 +17,9 @@ public:
     QCoro::Task<qint32> selectInputSource(QString id) override;
 
     void setInputSources(QList<InputSourceDescription> sources);
+    bool hasListed() const override;
+    /// Whether the list counts as complete; true unless set otherwise.
+    void setListed(bool listed);
     /// The identifier of the last accepted selection; empty before the first.
     QString selectedInputSource() const;
     /// The status every selection of a listed source answers from now on; 0 accepts.
@@ -27,6 +30,7 @@ private:
     QList<InputSourceDescription> m_sources;
     QString m_selected;
     qint32 m_selectionStatus = selectionAccepted;
+    bool m_listed = true;
 };
 
 } // namespace mivo

@@ -919,6 +919,45 @@ TEST_F(ActionDefinitionsTest, TheInputSourceMenuHoldsTheSourcesFoundWhenTheCatal
     EXPECT_EQ(none->schema.operators, RuleValueSchema::text().operators);
 }
 
+TEST_F(ActionDefinitionsTest, SourcesListedAfterTheCatalogueWasBuiltFillTheMenuOnce) {
+    const RuleComponentKey key(u"action.system.switch-input-method"_s);
+    const auto menuKeys = [&](const RuleComponentDefinition* definition) {
+        QStringList keys;
+        for (const RuleValueOption& each : definition->parameter(u"inputSource"_s)->schema.options) {
+            keys.append(each.key);
+        }
+        return keys;
+    };
+    // The desktop has answered for the layouts but not yet for its input method framework.
+    SimulatedInputSources sources;
+    sources.setListed(false);
+    sources.setInputSources({{u"xkb:us"_s, u"English (US)"_s}});
+    const RuleComponentCatalog early =
+        RuleComponentCatalog::builtIn(clock, RuleCatalogContext{&sources}, RulePlatformFeatures::all());
+    // A partial list is not offered as the whole one.
+    EXPECT_EQ(menuKeys(early.definition(key)), QStringList{});
+    EXPECT_EQ(early.definition(key)->parameter(u"inputSource"_s)->schema.operators,
+              RuleValueSchema::text().operators);
+
+    sources.setInputSources({{u"xkb:us"_s, u"English (US)"_s}, {u"pinyin"_s, u"Pinyin"_s}});
+    sources.setListed(true);
+    const RuleComponentCatalog copy = early;
+    const RuleComponentDefinition* completed = copy.definition(key);
+    EXPECT_EQ(menuKeys(completed), (QStringList{u"xkb:us"_s, u"pinyin"_s}));
+    EXPECT_EQ(completed->parameter(u"inputSource"_s)->schema.operators, (QList{Op::equals, Op::notEquals}));
+    // The rest of the definition is the one built.
+    EXPECT_EQ(completed->title, early.definitionsByKey().at(key).title);
+    EXPECT_EQ(completed->availability, early.definitionsByKey().at(key).availability);
+
+    // Read once: a later change of the sources does not reach it, in any copy.
+    sources.setInputSources({});
+    EXPECT_EQ(early.definition(key), completed);
+    EXPECT_EQ(menuKeys(early.definition(key)), (QStringList{u"xkb:us"_s, u"pinyin"_s}));
+    // Other definitions are the ones built.
+    const RuleComponentKey appearance(u"action.system.set-system-appearance"_s);
+    EXPECT_EQ(early.definition(appearance), &early.definitionsByKey().at(appearance));
+}
+
 TEST(ActionOptionListsTest, OptionBuildersFollowTheOrderOfTheCasesGiven) {
     EXPECT_TRUE(mouseButtonOptions({}).isEmpty());
     EXPECT_TRUE(mouseClickOptions({}).isEmpty());

@@ -179,11 +179,14 @@ TEST_F(IBusEnginesTest, TheEnginesTheUserEnabledAreListedInTheUsersOrder) {
     // One the daemon does not know is left out.
     ASSERT_TRUE(enable("['mivo-test-pinyin', 'mivo-test-missing', 'xkb:de::deu']"));
     ASSERT_TRUE(daemon.start());
+    ASSERT_TRUE(daemon.waitForAddressFile());
     LinuxInputSources sources;
     sources.attachSessionBus(QDBusConnection::sessionBus());
     const QStringList enabled = {QStringLiteral("mivo-test-pinyin"), QStringLiteral("xkb:de::deu")};
-    ASSERT_TRUE(engineListEventually([&] { return listedIds(sources) == enabled; }))
-        << listedIds(sources).mid(0, 8).join(u' ').toStdString();
+    EXPECT_FALSE(sources.hasListed());
+    // Complete when it says so: the engines the user enabled, not all the daemon knows.
+    ASSERT_TRUE(engineListEventually([&] { return sources.hasListed(); }));
+    EXPECT_EQ(listedIds(sources), enabled) << listedIds(sources).mid(0, 8).join(u' ').toStdString();
     EXPECT_EQ(*listedSource(sources, QStringLiteral("xkb:de::deu")),
               (InputSourceDescription{QStringLiteral("xkb:de::deu"), QStringLiteral("German"),
                                       QStringLiteral("de")}));

@@ -170,8 +170,11 @@ protected:
 
 TEST_F(LinuxInputSourcesTest, KeyboardLayoutsFollowTheDisplayAndLockTheirGroup) {
     LinuxInputSources sources;
+    EXPECT_FALSE(sources.hasListed());
     sources.attachSessionBus(QDBusConnection::sessionBus());
-    ASSERT_TRUE(eventually([&] { return ids(sources.selectableInputSources()) == QStringList{"xkb:us"}; }));
+    // Listed once the display, Fcitx and IBus (neither runs here) have answered.
+    ASSERT_TRUE(eventually([&] { return sources.hasListed(); }));
+    ASSERT_EQ(ids(sources.selectableInputSources()), QStringList{"xkb:us"});
     EXPECT_FALSE(sources.selectableInputSources().first().name.isEmpty());
 
     ASSERT_TRUE(
