@@ -209,7 +209,15 @@ bool RuleComponentCatalog::compareDefinitions(const RuleComponentDefinition& fir
 
 RuleComponentSupportState RuleComponentCatalog::supportState(RuleComponentKind wantedKind,
                                                              const RuleComponentInstance& instance) const {
-    return RuleComponentSupportState::of(wantedKind, m_data->definitionsByKey, instance);
+    RuleComponentSupportState support =
+        RuleComponentSupportState::of(wantedKind, m_data->definitionsByKey, instance);
+    if (m_data->lateInputSources && support.definition) {
+        const RuleComponentDefinition* built = &m_data->definitionsByKey.at(instance.key);
+        if (const RuleComponentDefinition* completed = completedDefinition(*built); completed != built) {
+            support.definition = *completed;
+        }
+    }
+    return support;
 }
 
 std::optional<RuleComponentInstance> RuleComponentCatalog::newInstance(const RuleComponentKey& key) const {

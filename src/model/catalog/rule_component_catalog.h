@@ -68,7 +68,7 @@ public:
                                    const RuleComponentDefinition& second);
 
     /// How a stored instance relates to this catalogue when a component of `wantedKind` is
-    /// expected.
+    /// expected; its definition is the one `definition` gives.
     RuleComponentSupportState supportState(RuleComponentKind wantedKind,
                                            const RuleComponentInstance& instance) const;
 

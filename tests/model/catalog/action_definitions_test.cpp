@@ -949,6 +949,12 @@ TEST_F(ActionDefinitionsTest, SourcesListedAfterTheCatalogueWasBuiltFillTheMenuO
     EXPECT_EQ(completed->title, early.definitionsByKey().at(key).title);
     EXPECT_EQ(completed->availability, early.definitionsByKey().at(key).availability);
 
+    // The editor reads the definition of an instance through its support state.
+    const RuleComponentInstance instance{QUuid::createUuid(), key, {}};
+    const RuleComponentSupportState support = early.supportState(RuleComponentKind::action, instance);
+    ASSERT_TRUE(support.definition);
+    EXPECT_EQ(menuKeys(&*support.definition), (QStringList{u"xkb:us"_s, u"pinyin"_s}));
+
     // Read once: a later change of the sources does not reach it, in any copy.
     sources.setInputSources({});
     EXPECT_EQ(early.definition(key), completed);
