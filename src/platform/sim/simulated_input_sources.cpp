@@ -40,14 +40,4 @@ void SimulatedInputSources::setInputSources(QList<InputSourceDescription> source
     m_sources = std::move(sources);
 }
 
-bool SimulatedInputSources::hasListed() const {
-    QMutexLocker lock(&m_mutex);
-    return m_listed;
-}
-
-void SimulatedInputSources::setListed(bool listed) {
-    QMutexLocker lock(&m_mutex);
-    m_listed = listed;
-}
-
 } // namespace mivo

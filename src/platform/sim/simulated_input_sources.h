@@ -3,6 +3,7 @@
 #include "platform/input_sources.h"
 
 #include <QMutex>
+#include <atomic>
 
 namespace mivo {
 
@@ -17,9 +18,9 @@ public:
     QCoro::Task<qint32> selectInputSource(QString id) override;
 
     void setInputSources(QList<InputSourceDescription> sources);
-    bool hasListed() const override;
+    bool hasListed() const override { return m_listed; }
     /// Whether the list counts as complete; true unless set otherwise.
-    void setListed(bool listed);
+    void setListed(bool listed) { m_listed = listed; }
     /// The identifier of the last accepted selection; empty before the first.
     QString selectedInputSource() const;
     /// The status every selection of a listed source answers from now on; 0 accepts.
@@ -30,7 +31,7 @@ private:
     QList<InputSourceDescription> m_sources;
     QString m_selected;
     qint32 m_selectionStatus = selectionAccepted;
-    bool m_listed = true;
+    std::atomic<bool> m_listed{true};
 };
 
 } // namespace mivo
