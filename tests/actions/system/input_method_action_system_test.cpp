@@ -20,6 +20,20 @@ bool setLayouts(const char* layouts) {
     return QProcess::execute(qs("setxkbmap"), {qs("-layout"), qs(layouts)}) == 0;
 }
 
+// The code the action ends with when switching to `id`, whether it succeeds or fails.
+QString runCode(const SwitchInputMethodActionHandler& handler, const char* id) {
+    SimulatedClock clock;
+    const RuleComponentCatalog catalog{{}, clock};
+    try {
+        return test::runTask(handler.execute(test::inputActionContext(
+                                 catalog, {{qs("inputSource"), RuleComponentValue::string(qs(id))}})))
+            .outcome.reason()
+            .code;
+    } catch (const RuleCodedError& error) {
+        return error.code();
+    }
+}
+
 // The input method action over the display's XKB layouts.
 TEST(InputMethodActionSystemTest, SwitchesToAnEnabledLayoutOnly) {
     if (qEnvironmentVariableIsEmpty("DISPLAY") || !QDBusConnection::sessionBus().isConnected()) {
@@ -34,17 +48,8 @@ TEST(InputMethodActionSystemTest, SwitchesToAnEnabledLayoutOnly) {
     ASSERT_TRUE(
         test::detail::spinUntil([&] { return sources.selectableInputSources().size() == 2; }, 5000ms));
     const SwitchInputMethodActionHandler handler(&sources);
-    SimulatedClock clock;
-    RuleComponentCatalog catalog{{}, clock};
     const auto run = [&](const char* id) {
-        try {
-            return test::runTask(handler.execute(test::inputActionContext(
-                                     catalog, {{qs("inputSource"), RuleComponentValue::string(qs(id))}})))
-                .outcome.reason()
-                .code;
-        } catch (const RuleCodedError& error) {
-            return error.code();
-        }
+        return runCode(handler, id);
     };
     EXPECT_EQ(run("xkb:de"), qs("input_method_switched"));
     EXPECT_EQ(run("xkb:fr"), qs("input_source_unavailable"));
@@ -73,17 +78,8 @@ TEST(InputMethodActionSystemTest, SwitchesTheIBusEngineAndRefusesOneThatIsGone) 
     };
     ASSERT_TRUE(test::detail::spinUntil([&] { return listed("mivo-test-chewing"); }, 30000ms));
     const SwitchInputMethodActionHandler handler(&sources);
-    SimulatedClock clock;
-    RuleComponentCatalog catalog{{}, clock};
     const auto run = [&](const char* id) {
-        try {
-            return test::runTask(handler.execute(test::inputActionContext(
-                                     catalog, {{qs("inputSource"), RuleComponentValue::string(qs(id))}})))
-                .outcome.reason()
-                .code;
-        } catch (const RuleCodedError& error) {
-            return error.code();
-        }
+        return runCode(handler, id);
     };
     EXPECT_EQ(run("xkb:de::deu"), qs("input_method_switched"));
     EXPECT_EQ(test::IBusDaemon::ibus({qs("engine")}), qs("xkb:de::deu"));
