@@ -18,10 +18,15 @@ LinuxInputSources::LinuxInputSources(QObject* parent)
     connect(m_engines, &IBusEngines::enginesChanged, this, &LinuxInputSources::update);
     connect(m_engines, &IBusEngines::currentEngineChanged, this,
             &LinuxInputSources::currentInputSourceChanged);
-    QTimer::singleShot(kListingBound, this, [this] {
+    // Stopped once every backend has answered: an idle process is not woken for it.
+    m_listingBound = new QTimer(this);
+    m_listingBound->setSingleShot(true);
+    m_listingBound->setInterval(kListingBound);
+    connect(m_listingBound, &QTimer::timeout, this, [this] {
         m_boundPassed = true;
         update();
     });
+    m_listingBound->start();
     update();
 }
 
@@ -59,6 +64,9 @@ void LinuxInputSources::update() {
     // Published after the list it vouches for.
     if (listed) {
         m_listed.store(true, std::memory_order_release);
+        if (m_listingBound) {
+            m_listingBound->stop();
+        }
     }
 }
 

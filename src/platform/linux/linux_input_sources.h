@@ -5,6 +5,7 @@
 #include <QDBusConnection>
 #include <QMutex>
 #include <QObject>
+#include <QTimer>
 #include <atomic>
 #include <chrono>
 
@@ -52,6 +53,7 @@ private:
     IBusEngines* m_engines = nullptr;
     mutable QMutex m_mutex;
     QList<InputSourceDescription> m_sources;
+    QTimer* m_listingBound = nullptr;
     bool m_boundPassed = false;
     std::atomic<bool> m_listed{false};
 };
