@@ -1,10 +1,22 @@
 #include "platform/freed_memory.h"
 
+#include <atomic>
 #include <malloc.h>
 
 namespace mivo {
 
-void configureAllocatorForLongRunning() { ::mallopt(M_ARENA_MAX, 1); }
+namespace {
+
+std::atomic<bool> g_oneArena{false};
+
+} // namespace
+
+void configureAllocatorForLongRunning() {
+    ::mallopt(M_ARENA_MAX, 1);
+    g_oneArena.store(true, std::memory_order_relaxed);
+}
+
+bool allocatesFromOneArena() { return g_oneArena.load(std::memory_order_relaxed); }
 
 void returnFreedMemory() {
 #if defined(__SANITIZE_ADDRESS__)

@@ -9,6 +9,10 @@ namespace mivo {
 /// (returnFreedMemory).
 void configureAllocatorForLongRunning();
 
+/// Whether configureAllocatorForLongRunning has run: every allocation then takes the one arena's
+/// lock, which bounds how many threads allocating work can keep busy.
+bool allocatesFromOneArena();
+
 /// Gives the memory that freed allocations left in the allocator's arenas back to the system
 /// (glibc's malloc_trim). Blocking for a few milliseconds on a large heap: called on a worker
 /// thread once a piece of work that allocated much has ended, never on the main thread.

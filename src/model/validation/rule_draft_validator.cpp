@@ -4,13 +4,11 @@
 #include "model/catalog/trigger_keys.h"
 #include "model/document/automation_rule.h"
 #include "model/json/json_coding.h"
+#include "model/json/parallel_runs.h"
 #include "model/presentation/rule_variable_scope.h"
 #include "shared/rule_system_permission_cache.h"
 
-#include <QThreadPool>
-#include <QtConcurrent/QtConcurrentMap>
 #include <algorithm>
-#include <numeric>
 
 namespace mivo {
 
@@ -100,19 +98,19 @@ RuleValidationResult RuleDraftValidator::validate(const AutomationRule& rule,
 std::vector<RuleValidationResult>
 RuleDraftValidator::validateEach(const std::vector<const AutomationRule*>& rules,
                                  const std::optional<QSet<QUuid>>& knownRuleIDs) const {
-    // Below this many rules the hand-over to the pool costs more than it saves.
-    constexpr std::size_t kSpreadFrom = 64;
+    // Whole runs of rules, each at least this long (below it the hand-over to a helper costs
+    // more than it saves), not one rule at a time from a shared queue: with every thread
+    // allocating from the one arena (configureAllocatorForLongRunning), QtConcurrent's map spent
+    // more CPU on its threads waking and waiting for each other than on the rules.
+    constexpr std::size_t kLeastRulesPerRun = 64;
     std::vector<RuleValidationResult> results(rules.size());
-    if (rules.size() < kSpreadFrom || QThreadPool::globalInstance()->maxThreadCount() < 2) {
-        for (std::size_t index = 0; index < rules.size(); ++index) {
+    const int runs = parallelRunCount(int(rules.size() / kLeastRulesPerRun));
+    forEachRunInParallel(runs, [&](int run) {
+        const std::size_t end = rules.size() * std::size_t(run + 1) / std::size_t(runs);
+        for (std::size_t index = rules.size() * std::size_t(run) / std::size_t(runs); index < end; ++index) {
             results[index] = validate(*rules[index], knownRuleIDs);
         }
-        return results;
-    }
-    std::vector<std::size_t> indices(rules.size());
-    std::iota(indices.begin(), indices.end(), std::size_t(0));
-    QtConcurrent::blockingMap(
-        indices, [&](std::size_t index) { results[index] = validate(*rules[index], knownRuleIDs); });
+    });
     return results;
 }
 

@@ -52,8 +52,9 @@ public:
     /// actions. Every step runs whatever the earlier ones found.
     RuleValidationResult validate(const AutomationRule& rule,
                                   const std::optional<QSet<QUuid>>& knownRuleIDs = std::nullopt) const;
-    /// `validate` of each rule, in the order given. Many rules are spread over the global
-    /// thread pool, with the calling thread taking its share; the call returns when all are done.
+    /// `validate` of each rule, in the order given. Many rules are cut into runs spread over the
+    /// global thread pool (forEachRunInParallel), with the calling thread taking its share; the
+    /// call returns when all are done.
     std::vector<RuleValidationResult>
     validateEach(const std::vector<const AutomationRule*>& rules,
                  const std::optional<QSet<QUuid>>& knownRuleIDs = std::nullopt) const;
