@@ -64,6 +64,12 @@ inline constexpr struct StringFromJson {
     QString operator()(const QJsonValue& value) const;
     QString operator()(const JsonRef& value) const;
 } stringFromJson{};
+/// The same text, for texts that repeat across a document (component keys, option values):
+/// equal texts of a ParsedJson may share one QString (see JsonRef::toSharedString).
+inline constexpr struct SharedStringFromJson {
+    QString operator()(const QJsonValue& value) const;
+    QString operator()(const JsonRef& value) const;
+} sharedStringFromJson{};
 inline constexpr struct BoolFromJson {
     bool operator()(const QJsonValue& value) const;
     bool operator()(const JsonRef& value) const;

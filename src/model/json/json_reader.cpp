@@ -865,11 +865,11 @@ QString ParsedJson::text(Span span) const {
     return result;
 }
 
-// An open-addressed table of the short ASCII keys read, each found again by its bytes in the
-// text (where it was first read); when full, further keys get texts of their own.
+// An open-addressed table of the short ASCII texts shared so far, each found again by its bytes in
+// the text (where it was first read); when half full, further texts get QStrings of their own.
 struct ParsedJson::KeyCache {
-    static constexpr quint32 kSlots = 1024;
-    static constexpr quint32 kLongestKey = 48;
+    static constexpr quint32 kSlots = 2048;
+    static constexpr quint32 kLongestKey = 64;
     struct Slot {
         quint32 offset = 0;
         quint32 size = 0;
@@ -879,7 +879,7 @@ struct ParsedJson::KeyCache {
     quint32 used = 0;
 };
 
-QString ParsedJson::keyText(Span span) const {
+QString ParsedJson::sharedText(Span span) const {
     if (!m_keys || span.form != ascii || span.size == 0 || span.size > KeyCache::kLongestKey) {
         return text(span);
     }
@@ -972,6 +972,13 @@ QString JsonRef::toString() const {
         return QString();
     }
     return m_json->text(node().string());
+}
+
+QString JsonRef::toSharedString() const {
+    if (!m_json || node().kind != ParsedJson::Kind::string) {
+        return QString();
+    }
+    return m_json->sharedText(node().string());
 }
 
 std::optional<QLatin1String> JsonRef::plainAscii() const {
