@@ -219,6 +219,35 @@ inline quint32 wantedPrefix(QStringView key) {
     return prefix;
 }
 
+// A hash of a text of 1 to 64 bytes from a few words of it, not byte by byte: the first and last
+// eight bytes and eight from the middle, four, or single bytes. Texts that differ elsewhere only
+// share a hash; a table of them still compares the bytes.
+inline quint32 shortTextHash(const char* text, quint32 size) {
+    quint64 first = 0;
+    quint64 middle = 0;
+    quint64 last = 0;
+    if (size >= 8) {
+        std::memcpy(&first, text, 8);
+        std::memcpy(&middle, text + size / 2 - 4, 8);
+        std::memcpy(&last, text + size - 8, 8);
+    } else if (size >= 4) {
+        quint32 head = 0;
+        quint32 tail = 0;
+        std::memcpy(&head, text, 4);
+        std::memcpy(&tail, text + size - 4, 4);
+        first = head;
+        last = tail;
+    } else {
+        first = quint64(static_cast<unsigned char>(text[0])) |
+                quint64(static_cast<unsigned char>(text[size / 2])) << 8 |
+                quint64(static_cast<unsigned char>(text[size - 1])) << 16;
+    }
+    const quint64 mixed = ((first ^ quint64(size) << 56) * 0x9E3779B97F4A7C15ull) ^
+                          ((middle + 0x632BE59BD9B4E019ull) * 0xC2B2AE3D27D4EB4Full) ^
+                          (last * 0x165667B19E3779F9ull);
+    return quint32(mixed >> 32) ^ quint32(mixed);
+}
+
 bool startsWithByteOrderMark(const char* at, qsizetype size) {
     return size >= 3 && static_cast<unsigned char>(at[0]) == 0xEF &&
            static_cast<unsigned char>(at[1]) == 0xBB && static_cast<unsigned char>(at[2]) == 0xBF;
@@ -884,10 +913,7 @@ QString ParsedJson::sharedText(Span span) const {
         return text(span);
     }
     const char* const key = m_text.constData() + span.offset;
-    quint32 hash = 2166136261u;
-    for (quint32 i = 0; i < span.size; ++i) {
-        hash = (hash ^ static_cast<unsigned char>(key[i])) * 16777619u;
-    }
+    const quint32 hash = shortTextHash(key, span.size);
     KeyCache& cache = *m_keys;
     for (quint32 probe = 0; probe < 8; ++probe) {
         KeyCache::Slot& slot = cache.entries[(hash + probe) % KeyCache::kSlots];

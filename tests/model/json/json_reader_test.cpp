@@ -725,15 +725,20 @@ private:
 };
 
 TEST(JsonReaderTest, SharedStringsOfHandedElementsAreTheirTexts) {
-    // Texts alike in their first bytes, their length or their text, escaped or not, around the
-    // longest text shared, and values that are no strings.
+    // Texts alike in their first bytes, their length, their hash or their text, escaped or not,
+    // around the longest text shared, and values that are no strings.
     const QByteArray longest(64, 's');
+    // Alike in the bytes a short text's hash is made of.
+    const auto differInTheMiddle = [](char c) {
+        return QByteArray(10, 'x') + c + QByteArray(29, 'x');
+    };
     const QByteArray texts = R"(["ab", "ab ", "abc", "a\u0062", "ba", "", "\u00e9", ")"
                              "\xC3\xA9"
                              R"(", ")" +
-                             longest + R"(", ")" + longest + R"(s", ")" + longest +
-                             R"(t", 1, null, ["ab"], "ab"])";
-    const int perElement = 15;
+                             longest + R"(", ")" + longest + R"(s", ")" + longest + R"(t", ")" +
+                             differInTheMiddle('a') + R"(", ")" + differInTheMiddle('b') +
+                             R"(", 1, null, ["ab"], "ab"])";
+    const int perElement = 17;
     const QByteArray text = longArrayDocument(
         [&](int i) {
             return "{\"p\" : \"" + QByteArray(5100, char('a' + i % 26)) + "\", \"t\" : " + texts + "}";
