@@ -82,7 +82,15 @@ TEST(RuleFileReaderTest, HandWrittenFilesReadAlike) {
         R"("metadata":{"createdAt":"2024-01-02T03:04:05Z","updatedAt":"2024-01-02T03:04:05Z"},)"
         R"("ruleData":{"kind":"trigger","id":"00000000-0000-0000-0000-00000000000B",)"
         R"("title":"","instances":[]}})";
+    // Stored enumerations written with escapes, which take the general reading.
+    const QByteArray escapedRule =
+        R"({"id":"00000000-0000-0000-0000-00000000000A","title":"T","isEnabled":true,)"
+        R"("startBehavior":"askBefore\u0052unning","notificationBehavior":"st\u0061ySilent",)"
+        R"("metadata":{"createdAt":"2024-01-02T03:04:05Z","updatedAt":"2024-01-02T03:04:05Z"},)"
+        R"("ruleData":{"kind":"tr\u0069gger","id":"00000000-0000-0000-0000-00000000000B",)"
+        R"("title":"","instances":[],"conditionMatchMode":"\u006fr"}})";
     const QByteArray texts[] = {
+        "{\"schemaVersion\":1,\"rules\":[" + escapedRule + "],\"groups\":[]}",
         "{\"schemaVersion\":1,\"rules\":[],\"groups\":[]}",
         "\xEF\xBB\xBF{\"schemaVersion\":1,\"rules\":[],\"groups\":[]}",
         "{\"schemaVersion\":1.,\"rules\":[],\"groups\":[]}",
@@ -104,6 +112,11 @@ TEST(RuleFileReaderTest, HandWrittenFilesReadAlike) {
         expectSameReading(QByteArray(text).replace("\"T\"", "\"\\q\\ud800\x01\""));
         expectSameReading(QByteArray(text).replace("\"T\"", "\"\xC3\""));
     }
+    const AutomationRule escaped = RuleFile::fromJson(texts[0]).rules.at(0);
+    EXPECT_EQ(escaped.startBehavior, RuleStartBehavior::askBeforeRunning);
+    EXPECT_EQ(escaped.notificationBehavior, RuleNotificationBehavior::staySilent);
+    EXPECT_EQ(escaped.ruleData.kind, RuleNodeKind::trigger);
+    EXPECT_EQ(escaped.ruleData.conditionMatchMode, RuleConditionMatchMode::or_);
 }
 
 // Damage of the kinds a hand edit or a torn copy leaves: lines lost, doubled or cut, values

@@ -66,10 +66,13 @@ template <typename Json> AutomationRule decodeRule(const Json& json, const RuleI
     rule.id = reader.read(QStringLiteral("id"), uuidFromJson);
     rule.title = reader.read(QStringLiteral("title"), stringFromJson);
     rule.isEnabled = reader.read(QStringLiteral("isEnabled"), boolFromJson);
-    rule.startBehavior =
-        reader.read(QStringLiteral("startBehavior"), storedEnumReader(ruleStartBehaviorFromStoredString));
-    rule.notificationBehavior = reader.read(QStringLiteral("notificationBehavior"),
-                                            storedEnumReader(ruleNotificationBehaviorFromStoredString));
+    rule.startBehavior = reader.read(QStringLiteral("startBehavior"),
+                                     storedEnumReader<RuleStartBehavior>(ruleStartBehaviorFromStoredString,
+                                                                         ruleStartBehaviorFromStoredString));
+    rule.notificationBehavior =
+        reader.read(QStringLiteral("notificationBehavior"),
+                    storedEnumReader<RuleNotificationBehavior>(ruleNotificationBehaviorFromStoredString,
+                                                               ruleNotificationBehaviorFromStoredString));
     rule.ruleData = reader.read(QStringLiteral("ruleData"),
                                 [&](const auto& member) { return RuleNode::fromJson(member, complete); });
     rule.metadata = reader.read(QStringLiteral("metadata"),

@@ -46,7 +46,8 @@ RuleComponentKey RuleComponentKey::fromJson(const QJsonValue& value) {
 }
 
 RuleComponentKey RuleComponentKey::fromJson(const JsonRef& value) {
-    return RuleComponentKey(currentKey(stringFromJson(value)));
+    // A rules file names the same few hundred components over and over.
+    return RuleComponentKey(currentKey(sharedStringFromJson(value)));
 }
 
 } // namespace mivo

@@ -344,7 +344,8 @@ template <typename Json> RuleComponentValue RuleComponentValue::decode(const Jso
     case ValueType::number:
         return number(reader.read(valueKey, numberFromJson));
     case ValueType::string:
-        return string(reader.read(valueKey, stringFromJson));
+        // Most are the options components are made with ("equals", "any"), repeated throughout.
+        return string(reader.read(valueKey, sharedStringFromJson));
     case ValueType::stringList:
         return reader.read(valueKey, [](const auto& member) {
             const auto elements = arrayFromJson(member);

@@ -4,7 +4,8 @@ namespace mivo {
 
 namespace {
 
-template <typename Enum> std::optional<Enum> fromStored(const QList<Enum>& all, const QString& text) {
+template <typename Enum, typename Text>
+std::optional<Enum> fromStored(const QList<Enum>& all, const Text& text) {
     for (Enum value : all) {
         if (storedString(value) == text) {
             return value;
@@ -96,8 +97,26 @@ std::optional<RuleNotificationBehavior> ruleNotificationBehaviorFromStoredString
     return fromStored(allRuleNotificationBehaviors(), text);
 }
 
-QList<RuleNodeKind> allowedChildKinds(RuleNodeKind) {
-    return {RuleNodeKind::condition, RuleNodeKind::action};
+std::optional<RuleNodeKind> ruleNodeKindFromStoredString(QLatin1String text) {
+    return fromStored(allRuleNodeKinds(), text);
+}
+
+std::optional<RuleConditionMatchMode> ruleConditionMatchModeFromStoredString(QLatin1String text) {
+    return fromStored(allRuleConditionMatchModes(), text);
+}
+
+std::optional<RuleStartBehavior> ruleStartBehaviorFromStoredString(QLatin1String text) {
+    return fromStored(allRuleStartBehaviors(), text);
+}
+
+std::optional<RuleNotificationBehavior> ruleNotificationBehaviorFromStoredString(QLatin1String text) {
+    return fromStored(allRuleNotificationBehaviors(), text);
+}
+
+// A reference to one list: the file checks call this for every node they read.
+const QList<RuleNodeKind>& allowedChildKinds(RuleNodeKind) {
+    static const QList<RuleNodeKind> allowed{RuleNodeKind::condition, RuleNodeKind::action};
+    return allowed;
 }
 
 } // namespace mivo

@@ -27,6 +27,11 @@ std::optional<RuleNodeKind> ruleNodeKindFromStoredString(const QString& text);
 std::optional<RuleConditionMatchMode> ruleConditionMatchModeFromStoredString(const QString& text);
 std::optional<RuleStartBehavior> ruleStartBehaviorFromStoredString(const QString& text);
 std::optional<RuleNotificationBehavior> ruleNotificationBehaviorFromStoredString(const QString& text);
+// The same for a text read in place as ASCII, without a QString made of it.
+std::optional<RuleNodeKind> ruleNodeKindFromStoredString(QLatin1String text);
+std::optional<RuleConditionMatchMode> ruleConditionMatchModeFromStoredString(QLatin1String text);
+std::optional<RuleStartBehavior> ruleStartBehaviorFromStoredString(QLatin1String text);
+std::optional<RuleNotificationBehavior> ruleNotificationBehaviorFromStoredString(QLatin1String text);
 
 // Every case, in declaration order.
 const QList<RuleNodeKind>& allRuleNodeKinds();
@@ -36,6 +41,6 @@ const QList<RuleNotificationBehavior>& allRuleNotificationBehaviors();
 
 /// The kinds that may stand directly below a node of `kind`: condition and action, for every
 /// kind. A trigger is only ever a root.
-QList<RuleNodeKind> allowedChildKinds(RuleNodeKind kind);
+const QList<RuleNodeKind>& allowedChildKinds(RuleNodeKind kind);
 
 } // namespace mivo

@@ -46,7 +46,9 @@ RuleNode nodeFromJson(const Json& json, const RuleInstanceCompletion& complete, 
     }
     const BasicJsonObjectReader<Json> reader(json);
     RuleNode node;
-    node.kind = reader.read(QStringLiteral("kind"), storedEnumReader(ruleNodeKindFromStoredString));
+    node.kind =
+        reader.read(QStringLiteral("kind"), storedEnumReader<RuleNodeKind>(ruleNodeKindFromStoredString,
+                                                                           ruleNodeKindFromStoredString));
     node.id = reader.read(QStringLiteral("id"), uuidFromJson);
     node.title = reader.read(QStringLiteral("title"), stringFromJson);
     node.instances = reader.read(QStringLiteral("instances"), [&](const auto& member) {
@@ -73,10 +75,12 @@ RuleNode nodeFromJson(const Json& json, const RuleInstanceCompletion& complete, 
                                           return children;
                                       })
                         .value_or(std::vector<RuleNode>{});
-    node.conditionMatchMode = reader
-                                  .readOptional(QStringLiteral("conditionMatchMode"),
-                                                storedEnumReader(ruleConditionMatchModeFromStoredString))
-                                  .value_or(RuleConditionMatchMode::and_);
+    node.conditionMatchMode =
+        reader
+            .readOptional(QStringLiteral("conditionMatchMode"),
+                          storedEnumReader<RuleConditionMatchMode>(ruleConditionMatchModeFromStoredString,
+                                                                   ruleConditionMatchModeFromStoredString))
+            .value_or(RuleConditionMatchMode::and_);
     return node;
 }
 

@@ -292,6 +292,11 @@ JsonArrayRef ArrayFromJson::operator()(const JsonRef& value) const { return read
 QString StringFromJson::operator()(const QJsonValue& value) const { return readString(value); }
 QString StringFromJson::operator()(const JsonRef& value) const { return readString(value); }
 
+QString SharedStringFromJson::operator()(const QJsonValue& value) const { return readString(value); }
+QString SharedStringFromJson::operator()(const JsonRef& value) const {
+    return value.isString() ? value.toSharedString() : readString(value);
+}
+
 bool BoolFromJson::operator()(const QJsonValue& value) const { return readBool(value); }
 bool BoolFromJson::operator()(const JsonRef& value) const { return readBool(value); }
 

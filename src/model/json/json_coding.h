@@ -64,6 +64,12 @@ inline constexpr struct StringFromJson {
     QString operator()(const QJsonValue& value) const;
     QString operator()(const JsonRef& value) const;
 } stringFromJson{};
+/// The same text, for texts that repeat across a document (component keys, option values):
+/// equal texts of a ParsedJson may share one QString (see JsonRef::toSharedString).
+inline constexpr struct SharedStringFromJson {
+    QString operator()(const QJsonValue& value) const;
+    QString operator()(const JsonRef& value) const;
+} sharedStringFromJson{};
 inline constexpr struct BoolFromJson {
     bool operator()(const QJsonValue& value) const;
     bool operator()(const JsonRef& value) const;
@@ -104,6 +110,11 @@ template <typename Visit> void forEachMember(const JsonObjectRef& object, Visit&
     object.forEachMember(std::forward<Visit>(visit));
 }
 
+/// A string written as ASCII without escapes, as a view into a ParsedJson's text; none for any
+/// other value, and always for a QJsonValue (whose texts are QStrings already).
+inline std::optional<QLatin1String> plainAsciiOf(const QJsonValue&) { return std::nullopt; }
+inline std::optional<QLatin1String> plainAsciiOf(const JsonRef& value) { return value.plainAscii(); }
+
 /// A reader of an enumeration stored as one of its strings, for JsonObjectReader::read.
 template <typename Enum> auto storedEnumReader(std::optional<Enum> (*convert)(const QString&)) {
     return [convert](const auto& value) {
@@ -112,6 +123,22 @@ template <typename Enum> auto storedEnumReader(std::optional<Enum> (*convert)(co
             return *result;
         }
         throw RuleDecodingError(QString(), QStringLiteral("unknown value \"%1\"").arg(text));
+    };
+}
+
+/// The same, reading a text written as plain ASCII in place with `convertAscii` (the rules file
+/// stores an enumeration for every node); any other value, and a text it does not know, is read
+/// as above, so the failures are the same.
+template <typename Enum>
+auto storedEnumReader(std::optional<Enum> (*convert)(const QString&),
+                      std::optional<Enum> (*convertAscii)(QLatin1String)) {
+    return [convert, convertAscii](const auto& value) {
+        if (const std::optional<QLatin1String> plain = plainAsciiOf(value)) {
+            if (const std::optional<Enum> result = convertAscii(*plain)) {
+                return *result;
+            }
+        }
+        return storedEnumReader(convert)(value);
     };
 }
 

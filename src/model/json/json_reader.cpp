@@ -219,6 +219,35 @@ inline quint32 wantedPrefix(QStringView key) {
     return prefix;
 }
 
+// A hash of a text of 1 to 64 bytes from a few words of it, not byte by byte: the first and last
+// eight bytes and eight from the middle, four, or single bytes. Texts that differ elsewhere only
+// share a hash; a table of them still compares the bytes.
+inline quint32 shortTextHash(const char* text, quint32 size) {
+    quint64 first = 0;
+    quint64 middle = 0;
+    quint64 last = 0;
+    if (size >= 8) {
+        std::memcpy(&first, text, 8);
+        std::memcpy(&middle, text + size / 2 - 4, 8);
+        std::memcpy(&last, text + size - 8, 8);
+    } else if (size >= 4) {
+        quint32 head = 0;
+        quint32 tail = 0;
+        std::memcpy(&head, text, 4);
+        std::memcpy(&tail, text + size - 4, 4);
+        first = head;
+        last = tail;
+    } else {
+        first = quint64(static_cast<unsigned char>(text[0])) |
+                quint64(static_cast<unsigned char>(text[size / 2])) << 8 |
+                quint64(static_cast<unsigned char>(text[size - 1])) << 16;
+    }
+    const quint64 mixed = ((first ^ quint64(size) << 56) * 0x9E3779B97F4A7C15ull) ^
+                          ((middle + 0x632BE59BD9B4E019ull) * 0xC2B2AE3D27D4EB4Full) ^
+                          (last * 0x165667B19E3779F9ull);
+    return quint32(mixed >> 32) ^ quint32(mixed);
+}
+
 bool startsWithByteOrderMark(const char* at, qsizetype size) {
     return size >= 3 && static_cast<unsigned char>(at[0]) == 0xEF &&
            static_cast<unsigned char>(at[1]) == 0xBB && static_cast<unsigned char>(at[2]) == 0xBF;
@@ -865,11 +894,11 @@ QString ParsedJson::text(Span span) const {
     return result;
 }
 
-// An open-addressed table of the short ASCII keys read, each found again by its bytes in the
-// text (where it was first read); when full, further keys get texts of their own.
+// An open-addressed table of the short ASCII texts shared so far, each found again by its bytes in
+// the text (where it was first read); when half full, further texts get QStrings of their own.
 struct ParsedJson::KeyCache {
-    static constexpr quint32 kSlots = 1024;
-    static constexpr quint32 kLongestKey = 48;
+    static constexpr quint32 kSlots = 2048;
+    static constexpr quint32 kLongestKey = 64;
     struct Slot {
         quint32 offset = 0;
         quint32 size = 0;
@@ -879,15 +908,12 @@ struct ParsedJson::KeyCache {
     quint32 used = 0;
 };
 
-QString ParsedJson::keyText(Span span) const {
+QString ParsedJson::sharedText(Span span) const {
     if (!m_keys || span.form != ascii || span.size == 0 || span.size > KeyCache::kLongestKey) {
         return text(span);
     }
     const char* const key = m_text.constData() + span.offset;
-    quint32 hash = 2166136261u;
-    for (quint32 i = 0; i < span.size; ++i) {
-        hash = (hash ^ static_cast<unsigned char>(key[i])) * 16777619u;
-    }
+    const quint32 hash = shortTextHash(key, span.size);
     KeyCache& cache = *m_keys;
     for (quint32 probe = 0; probe < 8; ++probe) {
         KeyCache::Slot& slot = cache.entries[(hash + probe) % KeyCache::kSlots];
@@ -972,6 +998,13 @@ QString JsonRef::toString() const {
         return QString();
     }
     return m_json->text(node().string());
+}
+
+QString JsonRef::toSharedString() const {
+    if (!m_json || node().kind != ParsedJson::Kind::string) {
+        return QString();
+    }
+    return m_json->sharedText(node().string());
 }
 
 std::optional<QLatin1String> JsonRef::plainAscii() const {

@@ -116,8 +116,9 @@ private:
     using Nodes = std::vector<Node, UninitialisedAllocator<Node>>;
 
     QString text(Span span) const;
-    // A key's text; with a key cache, short ASCII keys seen before share one text.
-    QString keyText(Span span) const;
+    // A text that repeats (a key, or a string read with JsonRef::toSharedString); with a cache,
+    // short ASCII texts seen before share one text.
+    QString sharedText(Span span) const;
     bool textEquals(Span span, QStringView wanted) const;
     // Negative, zero or positive as QJsonDocument orders two keys of one object.
     int compareKeys(Span left, Span right) const;
@@ -127,8 +128,9 @@ private:
     std::vector<Number> m_numbers;
     // The array whose elements went to a sink, if any (the root is never one).
     quint32 m_handedArray = 0;
-    // The texts of the keys read so far, kept by the view a run's elements are handed over
-    // through: each run is read on one thread, and the rules repeat the same few hundred keys.
+    // The texts of the keys (and shared strings) read so far, kept by the view a run's elements
+    // are handed over through: each run is read on one thread, and the rules repeat the same few
+    // hundred keys, component keys and option values.
     struct KeyCache;
     std::shared_ptr<KeyCache> m_keys;
 };
@@ -163,6 +165,11 @@ public:
     /// or exponent that fits in 64 bits); none for any other value.
     std::optional<qint64> toInteger() const;
     QString toString() const;
+    /// The same text; when this was handed to a JsonElementSink, a short ASCII text without
+    /// escapes shares one QString with the equal texts read before it on the same thread. For
+    /// texts that repeat across a document (component keys, option values), so that each is
+    /// made once rather than once for every place it appears.
+    QString toSharedString() const;
     /// A string's text when it is ASCII written without escapes (as Mivo writes UUIDs, dates and
     /// names), a view into the document; none for any other value.
     std::optional<QLatin1String> plainAscii() const;
@@ -243,7 +250,7 @@ public:
         }
         const quint32 end = nodes[m_index].next;
         for (quint32 at = m_index + 1; at < end; at = nodes[at].next) {
-            visit(m_json->keyText(nodes[at].key()), JsonRef(m_json, at));
+            visit(m_json->sharedText(nodes[at].key()), JsonRef(m_json, at));
         }
     }
 

@@ -697,6 +697,68 @@ TEST(JsonReaderTest, ALongArrayHandedOverGivesItsElementsOnceInOrder) {
     EXPECT_GE(handedOver, 2);
 }
 
+// Takes every element's texts both ways: shared and as texts of their own.
+class SharedTextSink final : public JsonElementSink {
+public:
+    QLatin1String key() const override { return QLatin1String("a"); }
+    void start(int runs) override { m_runs.assign(size_t(runs), Run()); }
+    void take(int run, const JsonRef& element) override {
+        Run& into = m_runs[size_t(run)];
+        const JsonArrayRef texts = element.toObject().value(QStringLiteral("t")).toArray();
+        for (qsizetype i = 0; i < texts.size(); ++i) {
+            const QString shared = texts.at(i).toSharedString();
+            into.shared.push_back(shared);
+            if (shared != texts.at(i).toString() || shared.isNull() != texts.at(i).toString().isNull()) {
+                ++into.different;
+            }
+        }
+    }
+
+    struct Run {
+        std::vector<QString> shared;
+        int different = 0;
+    };
+    const std::vector<Run>& runs() const { return m_runs; }
+
+private:
+    std::vector<Run> m_runs;
+};
+
+TEST(JsonReaderTest, SharedStringsOfHandedElementsAreTheirTexts) {
+    // Texts alike in their first bytes, their length, their hash or their text, escaped or not,
+    // around the longest text shared, and values that are no strings.
+    const QByteArray longest(64, 's');
+    // Alike in the bytes a short text's hash is made of.
+    const auto differInTheMiddle = [](char c) {
+        return QByteArray(10, 'x') + c + QByteArray(29, 'x');
+    };
+    const QByteArray texts = R"(["ab", "ab ", "abc", "a\u0062", "ba", "", "\u00e9", ")"
+                             "\xC3\xA9"
+                             R"(", ")" +
+                             longest + R"(", ")" + longest + R"(s", ")" + longest + R"(t", ")" +
+                             differInTheMiddle('a') + R"(", ")" + differInTheMiddle('b') +
+                             R"(", 1, null, ["ab"], "ab"])";
+    const int perElement = 17;
+    const QByteArray text = longArrayDocument(
+        [&](int i) {
+            return "{\"p\" : \"" + QByteArray(5100, char('a' + i % 26)) + "\", \"t\" : " + texts + "}";
+        },
+        1700);
+    SharedTextSink sink;
+    const std::optional<ParsedJson> json = ParsedJson::parse(text, &sink);
+    ASSERT_TRUE(json.has_value());
+    ASSERT_TRUE(json->root().toObject().value(QStringLiteral("a")).elementsHandedOver());
+    ASSERT_GT(sink.runs().size(), 1u);
+    for (const SharedTextSink::Run& run : sink.runs()) {
+        EXPECT_EQ(run.different, 0);
+        ASSERT_GE(run.shared.size(), size_t(2 * perElement));
+        // Within a run, a short ASCII text is made once, at its first place.
+        EXPECT_EQ(run.shared[0].constData(), run.shared[perElement - 1].constData());
+        EXPECT_EQ(run.shared[0].constData(), run.shared[perElement].constData());
+        EXPECT_EQ(run.shared[8].constData(), run.shared[perElement + 8].constData());
+    }
+}
+
 TEST(JsonReaderTest, OnlyTheSinksMemberOfTheTopLevelObjectIsHandedOver) {
     const QByteArray plain = longArrayDocument(plainElement, 1700);
     const struct {
