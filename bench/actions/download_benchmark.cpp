@@ -1,6 +1,8 @@
 // Downloads through the real HTTP transfer (its own worker and writer threads, the body written
-// into the folder) from a loopback server on a thread of its own, and the same body with curl in
-// the same run, turn about, so that both meet the same load. Reports both times, their ratio and
+// into the folder and flushed to the disk before it reports success) from a loopback server on a
+// thread of its own, and the same body with `curl -o F && sync F` in the same run (curl alone
+// leaves the body in the page cache: the sync of that one file makes both stop at the same
+// point), turn about, so that both meet the same load. Reports both times, their ratio and
 // the longest gap of the main loop while the transfer ran; every run checks the stored files'
 // size and content (each mebibyte of the body is stamped with its index), so a transfer that
 // lost, repeated or reordered any part fails the benchmark instead of looking fast.
@@ -289,18 +291,27 @@ void BM_MainLoopAlone(benchmark::State& state) {
     state.counters["longest_main_loop_gap_ms"] = double(longestGapMs);
 }
 
-/// Downloads the body with curl into `path`; answers the wall time in seconds, or a negative
-/// number when curl failed.
-double downloadWithCurl(const QString& curl, const QUrl& url, const QString& path) {
+/// Runs `program` with `arguments` to its end; whether it ended with exit code 0.
+bool ranToSuccess(const QString& program, const QStringList& arguments) {
     QProcess process;
+    process.start(program, arguments);
+    // A benchmark's own main loop: the wait measures the program, nothing of ours runs meanwhile.
+    return process.waitForFinished(600'000) && process.exitStatus() == QProcess::NormalExit &&
+           process.exitCode() == 0;
+}
+
+/// Downloads the body with curl into `path` and flushes that file to the disk with sync(1), as
+/// `curl -o F && sync F` does; answers the wall time of both in seconds, or a negative number
+/// when either failed.
+double downloadWithCurlAndSync(const QString& curl, const QString& sync, const QUrl& url,
+                               const QString& path) {
     QElapsedTimer elapsed;
     elapsed.start();
-    process.start(curl, {QStringLiteral("--silent"), QStringLiteral("--fail"), QStringLiteral("--output"),
-                         path, url.toString()});
-    // A benchmark's own main loop: the wait measures curl, nothing of ours runs meanwhile.
-    const bool done = process.waitForFinished(600'000);
+    const bool done = ranToSuccess(curl, {QStringLiteral("--silent"), QStringLiteral("--fail"),
+                                          QStringLiteral("--output"), path, url.toString()}) &&
+                      ranToSuccess(sync, {path});
     const double seconds = double(elapsed.nsecsElapsed()) / 1e9;
-    return done && process.exitStatus() == QProcess::NormalExit && process.exitCode() == 0 ? seconds : -1;
+    return done ? seconds : -1;
 }
 
 double median(std::vector<double> values) {
@@ -309,8 +320,8 @@ double median(std::vector<double> values) {
     return values.size() % 2 == 1 ? values[middle] : (values[middle - 1] + values[middle]) / 2;
 }
 
-/// The transfer and curl, turn about, on the same server and folder. The benchmark's own time is
-/// the transfer's; the counters give both medians and their ratio.
+/// The transfer and curl followed by sync, turn about, on the same server and folder. The
+/// benchmark's own time is the transfer's; the counters give both medians and their ratio.
 void BM_DownloadFromLoopback(benchmark::State& state) {
     const qint64 size = state.range(0) * kMiB;
     const BodyServer server(size);
@@ -323,6 +334,11 @@ void BM_DownloadFromLoopback(benchmark::State& state) {
         state.SkipWithError("curl is not installed");
         return;
     }
+    const QString sync = QStandardPaths::findExecutable(QStringLiteral("sync"));
+    if (sync.isEmpty()) {
+        state.SkipWithError("sync is not installed");
+        return;
+    }
     QTemporaryDir folder(QStringLiteral("/tmp/mivo-download-bench-XXXXXX"));
     SystemClock clock;
     NetworkHttpTransfer http(clock);
@@ -332,11 +348,11 @@ void BM_DownloadFromLoopback(benchmark::State& state) {
     std::vector<double> ours;
     std::vector<double> theirs;
     for (auto _ : state) {
-        const double curlSeconds = downloadWithCurl(curl, url, curlPath);
+        const double curlSeconds = downloadWithCurlAndSync(curl, sync, url, curlPath);
         const bool curlComplete = curlSeconds >= 0 && holdsBody(curlPath, size);
         QFile::remove(curlPath);
         if (!curlComplete) {
-            state.SkipWithError("curl did not store the whole body");
+            state.SkipWithError("curl and sync did not store the whole body");
             return;
         }
         QElapsedTimer elapsed;
@@ -358,8 +374,8 @@ void BM_DownloadFromLoopback(benchmark::State& state) {
     }
     state.SetBytesProcessed(state.iterations() * size);
     state.counters["median_ms"] = median(ours) * 1000;
-    state.counters["curl_median_ms"] = median(theirs) * 1000;
-    state.counters["time_over_curl"] = median(ours) / median(theirs);
+    state.counters["curl_sync_median_ms"] = median(theirs) * 1000;
+    state.counters["time_over_curl_sync"] = median(ours) / median(theirs);
     state.counters["longest_main_loop_gap_ms"] = double(longestGapMs);
 }
 

@@ -17,6 +17,13 @@
 // idle list built ahead before the first key ("built_ahead"; "ahead_pending" still to build).
 // An iteration whose list did not end up showing the results of the typed text, or that ran no
 // catalogue search, fails the run.
+//
+// BM_FirstKeyAfterOpening/<kind>: the first key as a hand types it into a picker that just
+// opened: each iteration opens a new pane (as the node editor does for each picker it shows),
+// waits 0.12 s and types the word's first letter, then, turn about, does the same in a new pane
+// that first settled for 0.5 s (the reference, whose idle list had time to build its cards
+// ahead). Reports the work beyond the pause, as above, of both: median, 99th percentile and
+// slowest key, and the cards built ahead when each first key came.
 
 #include "model/catalog/rule_component_catalog.h"
 #include "platform/linux/system_clock.h"
@@ -37,6 +44,7 @@
 #include <benchmark/benchmark.h>
 #include <map>
 #include <memory>
+#include <optional>
 
 namespace mivo {
 namespace {
@@ -207,6 +215,137 @@ void reportPercentiles(benchmark::State& state, std::vector<double> samples) {
     state.counters["max_ms"] = samples.back();
 }
 
+/// The search that a key in the picker ends with: `pauseEnd` is set, in ns of `timer`, when the
+/// timer whose callback ran a catalogue search fired.
+class PauseWatch {
+public:
+    PauseWatch(FiringWatchClock& clock, const RuleNodeBlockPickerPane& pane, const QElapsedTimer& timer)
+        : m_clock(clock) {
+        clock.firing = [this, &pane, &timer] {
+            m_firingAt = timer.nsecsElapsed();
+            m_searchesBeforeFiring = pane.catalogSearchCount();
+        };
+        clock.fired = [this, &pane] {
+            if (pane.catalogSearchCount() != m_searchesBeforeFiring && pauseEnd < 0) {
+                pauseEnd = m_firingAt;
+            }
+        };
+    }
+    ~PauseWatch() {
+        m_clock.firing = nullptr;
+        m_clock.fired = nullptr;
+    }
+    PauseWatch(const PauseWatch&) = delete;
+    PauseWatch& operator=(const PauseWatch&) = delete;
+
+    qint64 pauseEnd = -1;
+
+private:
+    FiringWatchClock& m_clock;
+    qint64 m_firingAt = 0;
+    int m_searchesBeforeFiring = 0;
+};
+
+/// One key's times in ms: the work the user waits on (the key's own handling and the refresh
+/// from the end of the pause to the repainted list), the pause, and the key to the repaint.
+struct KeyTimes {
+    double work = 0;
+    double pause = 0;
+    double total = 0;
+};
+
+/// Sends the key to the pane's field and runs the loop until the list shows `expected`; none
+/// (the benchmark skipped with the reason) when it did not, or when the key did not run one
+/// catalogue search after the pause.
+std::optional<KeyTimes> timeKey(benchmark::State& state, FiringWatchClock& clock,
+                                RuleNodeBlockPickerPane& pane, int key, const QString& text,
+                                const QString& typed, const Results& expected) {
+    QLineEdit& field = *pane.searchField()->lineEdit();
+    QEventLoop loop;
+    RepaintWatch watch(pane, loop);
+    QTimer deadline;
+    deadline.setSingleShot(true);
+    QObject::connect(&deadline, &QTimer::timeout, &loop, &QEventLoop::quit);
+    QElapsedTimer timer;
+    PauseWatch pause(clock, pane, timer);
+    watch.expect(expected);
+    const int searchesBefore = pane.catalogSearchCount();
+    timer.start();
+    sendKey(field, key, text);
+    const qint64 handled = timer.nsecsElapsed();
+    deadline.start(5s);
+    loop.exec();
+    const qint64 painted = timer.nsecsElapsed();
+    if (!watch.done() || field.text() != typed) {
+        state.SkipWithError("the list did not show the results of the typed text");
+        return std::nullopt;
+    }
+    if (pane.catalogSearchCount() != searchesBefore + 1 || pause.pauseEnd < handled) {
+        state.SkipWithError("the key did not run one catalogue search after the pause");
+        return std::nullopt;
+    }
+    return KeyTimes{double(handled + (painted - pause.pauseEnd)) / 1e6,
+                    double(pause.pauseEnd - handled) / 1e6, double(painted) / 1e6};
+}
+
+void runLoopFor(std::chrono::milliseconds duration) {
+    QEventLoop loop;
+    QTimer::singleShot(duration, &loop, &QEventLoop::quit);
+    loop.exec();
+}
+
+void BM_FirstKeyAfterOpening(benchmark::State& state) {
+    const RuleNodeKind kind = state.range(0) == 0 ? RuleNodeKind::trigger : RuleNodeKind::action;
+    const QString letter = kind == RuleNodeKind::trigger ? QStringLiteral("k") : QStringLiteral("c");
+    const int key = Qt::Key_A + (letter[0].unicode() - u'a');
+    Application application;
+    const Results expected =
+        resultsOf(RuleNodeBlockPickerPane::makeDefinitionGroups(*application.catalog, kind, letter));
+    if (expected ==
+        resultsOf(RuleNodeBlockPickerPane::makeDefinitionGroups(*application.catalog, kind, {}))) {
+        state.SkipWithError("the first letter leaves the results as they were");
+        return;
+    }
+    QWidget window;
+    window.resize(290, 900);
+    window.show();
+    struct Series {
+        std::chrono::milliseconds wait;
+        std::vector<double> work;
+        std::vector<double> builtAhead;
+    };
+    Series opened{120ms, {}, {}};
+    Series settled{500ms, {}, {}};
+    for (auto _ : state) {
+        for (Series* series : {&opened, &settled}) {
+            // A new pane, as the node editor makes for each picker it shows.
+            const std::unique_ptr<RuleNodeBlockPickerPane> pane = std::make_unique<RuleNodeBlockPickerPane>(
+                application.services, RuleNodeBlockPickerTarget{kind, std::nullopt},
+                RuleNodeBlockPickerPane::Callbacks{}, &window);
+            pane->setGeometry(window.rect());
+            pane->show();
+            pane->setPaneVisible(true);
+            runLoopFor(series->wait);
+            series->builtAhead.push_back(pane->list()->preparedWidgetCount());
+            const std::optional<KeyTimes> times =
+                timeKey(state, application.clock, *pane, key, letter, letter, expected);
+            if (!times) {
+                return;
+            }
+            series->work.push_back(times->work);
+        }
+    }
+    state.counters["built_ahead"] = median(opened.builtAhead);
+    state.counters["settled_built_ahead"] = median(settled.builtAhead);
+    reportPercentiles(state, opened.work);
+    std::sort(settled.work.begin(), settled.work.end());
+    state.counters["settled_median_ms"] = settled.work[settled.work.size() / 2];
+    state.counters["settled_p99_ms"] =
+        settled.work[std::min(settled.work.size() - 1, settled.work.size() * 99 / 100)];
+    state.counters["settled_max_ms"] = settled.work.back();
+}
+BENCHMARK(BM_FirstKeyAfterOpening)->Arg(0)->Arg(1)->Iterations(100)->Unit(benchmark::kMillisecond);
+
 void BM_KeystrokeToRepaintedList(benchmark::State& state) {
     const RuleNodeKind kind = state.range(0) == 0 ? RuleNodeKind::trigger : RuleNodeKind::action;
     // Words whose every letter, typed or erased, changes what the list shows.
@@ -247,7 +386,6 @@ void BM_KeystrokeToRepaintedList(benchmark::State& state) {
     pane->setGeometry(window.rect());
     window.show();
     pane->setPaneVisible(true);
-    QLineEdit& field = *pane->searchField()->lineEdit();
     {
         // Let the first showing settle: the focus moves to the field, icons and permission notes
         // arrive.
@@ -256,25 +394,6 @@ void BM_KeystrokeToRepaintedList(benchmark::State& state) {
         settle.exec();
     }
 
-    QEventLoop loop;
-    RepaintWatch watch(*pane, loop);
-    QTimer deadline;
-    deadline.setSingleShot(true);
-    QObject::connect(&deadline, &QTimer::timeout, &loop, &QEventLoop::quit);
-    // When the timer that runs the catalogue search fired: the pause's end.
-    QElapsedTimer timer;
-    qint64 pauseEnd = -1;
-    qint64 firingAt = 0;
-    int searchesBeforeFiring = 0;
-    application.clock.firing = [&] {
-        firingAt = timer.nsecsElapsed();
-        searchesBeforeFiring = pane->catalogSearchCount();
-    };
-    application.clock.fired = [&] {
-        if (pane->catalogSearchCount() != searchesBeforeFiring && pauseEnd < 0) {
-            pauseEnd = firingAt;
-        }
-    };
     // What the idle list built ahead before the first key.
     state.counters["built_ahead"] = pane->list()->preparedWidgetCount();
     state.counters["ahead_pending"] = pane->list()->pendingPreparationCount();
@@ -287,32 +406,16 @@ void BM_KeystrokeToRepaintedList(benchmark::State& state) {
         const size_t index = next;
         const Step& step = cycle[index];
         next = (next + 1) % cycle.size();
-        watch.expect(step.expected);
-        pauseEnd = -1;
-        const int searchesBefore = pane->catalogSearchCount();
-        timer.start();
-        sendKey(field, step.key, step.text);
-        const qint64 handled = timer.nsecsElapsed();
-        deadline.start(5s);
-        loop.exec();
-        const qint64 painted = timer.nsecsElapsed();
-        deadline.stop();
-        if (!watch.done() || field.text() != step.typed) {
-            state.SkipWithError("the list did not show the results of the typed text");
+        const std::optional<KeyTimes> times =
+            timeKey(state, application.clock, *pane, step.key, step.text, step.typed, step.expected);
+        if (!times) {
             return;
         }
-        if (pane->catalogSearchCount() != searchesBefore + 1 || pauseEnd < handled) {
-            state.SkipWithError("the key did not run one catalogue search after the pause");
-            return;
-        }
-        const double keyWork = double(handled + (painted - pauseEnd)) / 1e6;
-        work.push_back(keyWork);
-        workByStep[index].push_back(keyWork);
-        pauses.push_back(double(pauseEnd - handled) / 1e6);
-        totals.push_back(double(painted) / 1e6);
+        work.push_back(times->work);
+        workByStep[index].push_back(times->work);
+        pauses.push_back(times->pause);
+        totals.push_back(times->total);
     }
-    application.clock.firing = nullptr;
-    application.clock.fired = nullptr;
     if (work.size() >= cycle.size()) {
         state.counters["first_cycle_max_ms"] =
             *std::max_element(work.begin(), work.begin() + qsizetype(cycle.size()));

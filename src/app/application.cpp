@@ -18,6 +18,7 @@
 #include "platform/async_event.h"
 #include "platform/bus_start.h"
 #include "platform/clock.h"
+#include "platform/freed_memory.h"
 #include "platform/notification_hub.h"
 #include "platform/script_command_listener.h"
 #include "platform/settings.h"
@@ -319,6 +320,13 @@ Application::Application(PlatformBackend backend, QStringList arguments)
     m_language = std::make_unique<AppLanguageManager>(settings);
     m_imports = std::make_unique<RuleImportCoordinator>(m_composition->catalog(), *m_analytics, clock);
     m_logWindowCoordinator = std::make_unique<ExecutionLogWindowCoordinator>(*m_lifecycle);
+    connect(m_logWindowCoordinator.get(), &ExecutionLogWindowCoordinator::isOpenChanged, this,
+            [this](bool open) {
+                // The closing comes from inside the window's own close event: released once that is over.
+                if (!open) {
+                    QTimer::singleShot(0, this, [this] { releaseClosedLogWindow(); });
+                }
+            });
     // Linux installs are updated by the distribution's packages.
     if (backend == PlatformBackend::Simulated) {
         m_updater = std::make_unique<SimulatedUpdater>();
@@ -507,8 +515,11 @@ void Application::openLogWindow() {
 void Application::showLogWindow() {
     if (!m_logWindow) {
         const Platform& platform = m_platform->platform();
-        m_logReader = std::make_unique<RuleLoggerExecutionLogReader>(*m_logger);
-        m_logExporter = std::make_unique<RuleLoggerExecutionLogExporter>(*m_logger);
+        // Made once: the reads a released window's view still awaits go on through them.
+        if (!m_logReader) {
+            m_logReader = std::make_unique<RuleLoggerExecutionLogReader>(*m_logger);
+            m_logExporter = std::make_unique<RuleLoggerExecutionLogExporter>(*m_logger);
+        }
         const ExecutionLogsViewServices services{*m_logReader,
                                                  *platform.clock,
                                                  *platform.notifications,
@@ -519,8 +530,24 @@ void Application::showLogWindow() {
                                                  {}};
         m_logWindow = std::make_unique<ExecutionLogsWindow>(*m_logWindowCoordinator, m_themeManager.get(),
                                                             *platform.settings, services);
+        if (!m_logWindowPlacement.isEmpty()) {
+            m_logWindow->restorePlacement(m_logWindowPlacement);
+        }
     }
     activate(m_logWindow.get());
+}
+
+void Application::releaseClosedLogWindow() {
+    // Opened again meanwhile, or an export still writes through the window's view: it stays, and
+    // goes at a later closing.
+    if (!m_logWindow || m_logWindowCoordinator->isOpen() || m_logWindowCoordinator->isOpenRequestPending() ||
+        m_logWindow->isVisible() || m_logWindow->view().isExportingLogs()) {
+        return;
+    }
+    m_logWindowPlacement = m_logWindow->saveGeometry();
+    m_logWindow.reset();
+    // Trimming the heap takes a few milliseconds: on a worker.
+    QThreadPool::globalInstance()->start([] { returnFreedMemory(); });
 }
 
 ExecutionLogWindow& Application::logWindow() { return *m_logWindowCoordinator; }

@@ -89,8 +89,10 @@ public:
 
 private:
     void openSettings();
-    /// Creates the log window on first use and shows it in front: the open-window action.
+    /// Creates the log window when none is kept and shows it in front: the open-window action.
     void showLogWindow();
+    /// Destroys the log window once it is closed, and gives the freed memory back to the system.
+    void releaseClosedLogWindow();
     void reportArmed();
     void updateTrayIcon();
     void activate(QWidget* window);
@@ -140,10 +142,13 @@ private:
     /// The window's content: workspace, settings, editor and the import alerts.
     std::unique_ptr<MainWindowComposition> m_windowContent;
     std::unique_ptr<ExecutionLogWindowCoordinator> m_logWindowCoordinator;
-    /// What the log window reads the log and exports it through.
+    /// What the log window reads the log and exports it through, from the first opening on.
     std::unique_ptr<ExecutionLogReader> m_logReader;
     std::unique_ptr<ExecutionLogExporter> m_logExporter;
+    /// The log window from its opening to its closing (none while it is closed: its cards and
+    /// pages are given back); its place on the screen is kept for the next one.
     std::unique_ptr<ExecutionLogsWindow> m_logWindow;
+    QByteArray m_logWindowPlacement;
     std::unique_ptr<QMenu> m_trayMenu;
     QSystemTrayIcon* m_trayIcon = nullptr;
     bool m_sessionBusAnswered = false;

@@ -160,7 +160,7 @@ TEST_F(InProcessApplication, TheMainWindowTracksBeingShownAndClosed) {
                                    "App - Main Window Shown"}));
 }
 
-TEST_F(InProcessApplication, TheLogWindowOpensOnARunAndAgainAfterItClosed) {
+TEST_F(InProcessApplication, TheLogWindowOpensOnARunAndAgainAfterItClosedWhereItWas) {
     application = std::make_unique<Application>(PlatformBackend::Simulated, QStringList{"mivo"});
     application->start();
     ASSERT_TRUE(detail::spinUntil([&] { return application->mainWindow()->isVisible(); }, 10000ms));
@@ -178,11 +178,16 @@ TEST_F(InProcessApplication, TheLogWindowOpensOnARunAndAgainAfterItClosed) {
     EXPECT_TRUE(logWindow()->isVisible());
     EXPECT_EQ(logWindow()->windowTitle(), "Mivo Execution Logs");
 
+    // Sized by the user; a closed window gives back its cards and pages, and the next one comes
+    // up the same size.
+    logWindow()->resize(700, 500);
+    ASSERT_TRUE(detail::spinUntil([&] { return logWindow()->size() == QSize(700, 500); }, 5000ms));
     logWindow()->close();
-    QCoreApplication::processEvents();
-    EXPECT_FALSE(logWindow()->isVisible());
+    EXPECT_TRUE(detail::spinUntil([&] { return logWindow() == nullptr; }, 5000ms));
     application->openLogWindow();
+    ASSERT_NE(logWindow(), nullptr);
     EXPECT_TRUE(logWindow()->isVisible());
+    EXPECT_EQ(logWindow()->size(), QSize(700, 500));
     // The window reads the log through the logger's queue; the read ends before the app does.
     EXPECT_TRUE(detail::spinUntil(
         [&] {

@@ -46,6 +46,10 @@ void ExecutionLogsWindow::showEvent(QShowEvent* event) {
     m_coordinator.registerWindow(this);
 }
 
+void ExecutionLogsWindow::restorePlacement(const QByteArray& placement) {
+    m_placed = restoreGeometry(placement);
+}
+
 void ExecutionLogsWindow::placeOnScreen() {
     // Left to the window manager, the window may come up partly below the screen's edge (a
     // window manager that finds no free place of its size puts it in a corner). Centred on the

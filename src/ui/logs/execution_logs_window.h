@@ -24,6 +24,9 @@ public:
                         QWidget* parent = nullptr);
 
     ExecutionLogsView& view() const { return *m_view; }
+    /// Puts the window where an earlier one was (QWidget::saveGeometry's bytes) instead of
+    /// centring it at its first showing.
+    void restorePlacement(const QByteArray& placement);
 
 protected:
     void showEvent(QShowEvent* event) override;
