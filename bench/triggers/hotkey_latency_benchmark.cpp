@@ -18,10 +18,7 @@
 // tool's own overhead = median - floor median - command median.
 
 #include "../app/mivo_home.h"
-#include "model/catalog/rule_component_catalog.h"
-#include "model/configurations/rule_script_source_configuration.h"
-#include "platform/sim/simulated_platform.h"
-#include "storage/rule_file_coding.h"
+#include "hotkey_bench_support.h"
 
 #include <QDir>
 #include <QElapsedTimer>
@@ -37,9 +34,6 @@
 #include <optional>
 #include <sys/stat.h>
 #include <vector>
-#include <xcb/xcb.h>
-#include <xcb/xcb_keysyms.h>
-#include <xcb/xtest.h>
 
 namespace mivo {
 namespace {
@@ -77,108 +71,16 @@ std::optional<qint64> awaitStamp(const QString& path, qint64 size, int timeoutMs
     return std::nullopt;
 }
 
-qint64 fileSize(const QString& path) { return QFileInfo(path).size(); }
-
-/// One XTEST connection for every press; it also asks whether Super+F12 is held (only while no
-/// tool is starting: the question is a grab of its own).
-class Keyboard {
-public:
-    Keyboard() {
-        m_connection = xcb_connect(nullptr, nullptr);
-        m_root = xcb_setup_roots_iterator(xcb_get_setup(m_connection)).data->root;
-        xcb_key_symbols_t* symbols = xcb_key_symbols_alloc(m_connection);
-        m_super = first(xcb_key_symbols_get_keycode(symbols, 0xffeb));
-        m_f12 = first(xcb_key_symbols_get_keycode(symbols, 0xffc9));
-        xcb_key_symbols_free(symbols);
-    }
-    ~Keyboard() { xcb_disconnect(m_connection); }
-
-    bool isUsable() const {
-        return xcb_connection_has_error(m_connection) == 0 && m_super != 0 && m_f12 != 0;
-    }
-
-    void pressSuperF12() {
-        xcb_test_fake_input(m_connection, XCB_KEY_PRESS, m_super, XCB_CURRENT_TIME, XCB_NONE, 0, 0, 0);
-        xcb_test_fake_input(m_connection, XCB_KEY_PRESS, m_f12, XCB_CURRENT_TIME, XCB_NONE, 0, 0, 0);
-        xcb_test_fake_input(m_connection, XCB_KEY_RELEASE, m_f12, XCB_CURRENT_TIME, XCB_NONE, 0, 0, 0);
-        xcb_test_fake_input(m_connection, XCB_KEY_RELEASE, m_super, XCB_CURRENT_TIME, XCB_NONE, 0, 0, 0);
-        xcb_flush(m_connection);
-    }
-
-    /// Whether another client holds Super+F12: our own grab of it is refused.
-    bool isHeldElsewhere() {
-        xcb_generic_error_t* error = xcb_request_check(
-            m_connection, xcb_grab_key_checked(m_connection, 1, m_root, XCB_MOD_MASK_4, m_f12,
-                                               XCB_GRAB_MODE_ASYNC, XCB_GRAB_MODE_ASYNC));
-        if (error == nullptr) {
-            xcb_ungrab_key(m_connection, m_f12, m_root, XCB_MOD_MASK_4);
-            xcb_flush(m_connection);
-        }
-        free(error);
-        return error != nullptr;
-    }
-
-    bool waitUntilHeld(bool held) {
-        for (int attempt = 0; attempt < 3000; ++attempt) {
-            if (isHeldElsewhere() == held) {
-                return true;
-            }
-            QThread::msleep(5);
-        }
-        return false;
-    }
-
-private:
-    static xcb_keycode_t first(xcb_keycode_t* codes) {
-        const xcb_keycode_t code = codes != nullptr ? codes[0] : 0;
-        free(codes);
-        return code;
-    }
-
-    xcb_connection_t* m_connection = nullptr;
-    xcb_window_t m_root = 0;
-    xcb_keycode_t m_super = 0;
-    xcb_keycode_t m_f12 = 0;
-};
+using bench::fileSize;
 
 /// The rules file of Mivo's home: one rule running the command, under a Super+F12 hotkey or,
 /// with `shellTrigger`, under a shell-script trigger (`ruleID` is then the rule's id).
 QByteArray mivoRules(bool shellTrigger = false, QUuid* ruleID = nullptr) {
-    SimulatedPlatform sim;
-    const RuleComponentCatalog catalog = RuleComponentCatalog::forPlatform(sim.platform);
-    RuleFile file;
-    file.schemaVersion = RuleFile::kSupportedSchemaVersion;
-    AutomationRule rule;
-    rule.id = QUuid::createUuid();
-    rule.title = QStringLiteral("Stamp");
-    rule.metadata.createdAt = QDateTime(QDate(2026, 1, 1), QTime(9, 0), Qt::UTC);
-    rule.metadata.updatedAt = rule.metadata.createdAt;
-    RuleNode action;
-    action.id = QUuid::createUuid();
-    action.kind = RuleNodeKind::action;
-    RuleComponentInstance run =
-        *catalog.newInstance(RuleComponentKey(QStringLiteral("action.run-shell-script")));
-    RuleScriptSourceConfiguration script;
-    script.text = kCommand;
-    run.configuration.values[QStringLiteral("script")] = script.componentValue();
-    action.instances = {run};
-    RuleComponentInstance trigger;
-    if (shellTrigger) {
-        trigger = *catalog.newInstance(RuleComponentKey(QStringLiteral("trigger.script.shell")));
-    } else {
-        trigger = *catalog.newInstance(RuleComponentKey(QStringLiteral("trigger.input.hot-key-pressed")));
-        trigger.configuration.values[QStringLiteral("key")] =
-            RuleComponentValue::string(QStringLiteral("keycode:111;modifiers:command;display:F12"));
-    }
-    rule.ruleData.id = QUuid::createUuid();
-    rule.ruleData.kind = RuleNodeKind::trigger;
-    rule.ruleData.instances = {trigger};
-    rule.ruleData.children = {action};
-    if (ruleID != nullptr) {
-        *ruleID = rule.id;
-    }
-    file.rules.push_back(rule);
-    return encodeRuleFile(file);
+    return bench::stampRuleFile(
+        kCommand,
+        shellTrigger ? std::nullopt
+                     : std::optional(QStringLiteral("keycode:111;modifiers:command;display:F12")),
+        ruleID);
 }
 
 /// One tool that holds Super+F12 while it runs.
@@ -200,7 +102,7 @@ double percentile(std::vector<qint64> values, double fraction) {
 }
 
 void BM_HotkeyLatency(benchmark::State& state) {
-    Keyboard keyboard;
+    bench::SuperKeyPresser keyboard(bench::kF12Keysym);
     if (!keyboard.isUsable()) {
         state.SkipWithError("no X display with Super and F12");
         return;
@@ -245,7 +147,7 @@ void BM_HotkeyLatency(benchmark::State& state) {
     const auto measurePress = [&]() -> std::optional<qint64> {
         const qint64 size = fileSize(stamp);
         const qint64 start = wallNanoseconds();
-        keyboard.pressSuperF12();
+        keyboard.press();
         const std::optional<qint64> written = awaitStamp(stamp, size);
         return written ? std::optional(*written - start) : std::nullopt;
     };
@@ -287,7 +189,7 @@ void BM_HotkeyLatency(benchmark::State& state) {
                 const auto waitUntilAnswering = [&] {
                     for (int attempt = 0; attempt < 100; ++attempt) {
                         const qint64 size = fileSize(stamp);
-                        keyboard.pressSuperF12();
+                        keyboard.press();
                         if (awaitStamp(stamp, size, 300)) {
                             QThread::msleep(200); // a late stamp of an earlier attempt
                             return true;
@@ -444,7 +346,7 @@ BENCHMARK(BM_TriggerVerbToFirstStep)->Iterations(1)->Unit(benchmark::kMillisecon
 /// real backends), sxhkd beside it in the same rounds, and with MIVO_BASELINE_BINARY that build
 /// of Mivo too. Median and p95 in milliseconds over interleaved rounds.
 void BM_SpawnToFirstHotkeyRun(benchmark::State& state) {
-    Keyboard keyboard;
+    bench::SuperKeyPresser keyboard(bench::kF12Keysym);
     if (!keyboard.isUsable()) {
         state.SkipWithError("no X display with Super and F12");
         return;
@@ -490,7 +392,7 @@ void BM_SpawnToFirstHotkeyRun(benchmark::State& state) {
                 process.start(tool.program, tool.arguments);
                 std::optional<qint64> written;
                 for (int press = 0; press < 5000 && !written; ++press) {
-                    keyboard.pressSuperF12();
+                    keyboard.press();
                     written = awaitStamp(stamp, size, 2);
                 }
                 if (!written) {

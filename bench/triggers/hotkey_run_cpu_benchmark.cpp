@@ -23,10 +23,7 @@
 // (`..._idle`, divided by the same 400 runs).
 
 #include "../app/mivo_home.h"
-#include "model/catalog/rule_component_catalog.h"
-#include "model/configurations/rule_script_source_configuration.h"
-#include "platform/sim/simulated_platform.h"
-#include "storage/rule_file_coding.h"
+#include "hotkey_bench_support.h"
 
 #include <QDir>
 #include <QElapsedTimer>
@@ -41,9 +38,6 @@
 #include <optional>
 #include <unistd.h>
 #include <vector>
-#include <xcb/xcb.h>
-#include <xcb/xcb_keysyms.h>
-#include <xcb/xtest.h>
 
 namespace mivo {
 namespace {
@@ -54,77 +48,13 @@ constexpr int kRepetitions = 3;
 constexpr unsigned long kTailMilliseconds = 500;
 constexpr unsigned long kSettleMilliseconds = 3000;
 
-/// One XTEST connection for every press of Super+F9.
-class Keyboard final {
-public:
-    Keyboard() {
-        m_connection = xcb_connect(nullptr, nullptr);
-        xcb_key_symbols_t* symbols = xcb_key_symbols_alloc(m_connection);
-        m_super = first(xcb_key_symbols_get_keycode(symbols, 0xffeb));
-        m_key = first(xcb_key_symbols_get_keycode(symbols, 0xffc6)); // F9
-        xcb_key_symbols_free(symbols);
-    }
-    ~Keyboard() { xcb_disconnect(m_connection); }
-    Keyboard(const Keyboard&) = delete;
-    Keyboard& operator=(const Keyboard&) = delete;
-
-    bool isUsable() const {
-        return xcb_connection_has_error(m_connection) == 0 && m_super != 0 && m_key != 0;
-    }
-
-    void press() {
-        xcb_test_fake_input(m_connection, XCB_KEY_PRESS, m_super, XCB_CURRENT_TIME, XCB_NONE, 0, 0, 0);
-        xcb_test_fake_input(m_connection, XCB_KEY_PRESS, m_key, XCB_CURRENT_TIME, XCB_NONE, 0, 0, 0);
-        xcb_test_fake_input(m_connection, XCB_KEY_RELEASE, m_key, XCB_CURRENT_TIME, XCB_NONE, 0, 0, 0);
-        xcb_test_fake_input(m_connection, XCB_KEY_RELEASE, m_super, XCB_CURRENT_TIME, XCB_NONE, 0, 0, 0);
-        xcb_flush(m_connection);
-    }
-
-private:
-    static xcb_keycode_t first(xcb_keycode_t* codes) {
-        const xcb_keycode_t code = codes != nullptr ? codes[0] : 0;
-        free(codes);
-        return code;
-    }
-
-    xcb_connection_t* m_connection = nullptr;
-    xcb_keycode_t m_super = 0;
-    xcb_keycode_t m_key = 0;
-};
+using bench::fileSize;
 
 /// One rule: Super+F9 runs `echo >> "$STAMP"`.
 QByteArray stampRules() {
-    SimulatedPlatform sim;
-    const RuleComponentCatalog catalog = RuleComponentCatalog::forPlatform(sim.platform);
-    RuleFile file;
-    file.schemaVersion = RuleFile::kSupportedSchemaVersion;
-    AutomationRule rule;
-    rule.id = QUuid::createUuid();
-    rule.title = QStringLiteral("Stamp");
-    rule.metadata.createdAt = QDateTime(QDate(2026, 1, 1), QTime(9, 0), Qt::UTC);
-    rule.metadata.updatedAt = rule.metadata.createdAt;
-    RuleNode action;
-    action.id = QUuid::createUuid();
-    action.kind = RuleNodeKind::action;
-    RuleComponentInstance run =
-        *catalog.newInstance(RuleComponentKey(QStringLiteral("action.run-shell-script")));
-    RuleScriptSourceConfiguration script;
-    script.text = QStringLiteral("echo >> \"$STAMP\"");
-    run.configuration.values[QStringLiteral("script")] = script.componentValue();
-    action.instances = {run};
-    RuleComponentInstance trigger =
-        *catalog.newInstance(RuleComponentKey(QStringLiteral("trigger.input.hot-key-pressed")));
-    trigger.configuration.values[QStringLiteral("key")] =
-        RuleComponentValue::string(QStringLiteral("keycode:101;modifiers:command;display:F9"));
-    rule.ruleData.id = QUuid::createUuid();
-    rule.ruleData.kind = RuleNodeKind::trigger;
-    rule.ruleData.instances = {trigger};
-    rule.ruleData.children = {action};
-    file.rules.push_back(rule);
-    return encodeRuleFile(file);
+    return bench::stampRuleFile(QStringLiteral("echo >> \"$STAMP\""),
+                                QStringLiteral("keycode:101;modifiers:command;display:F9"));
 }
-
-qint64 fileSize(const QString& path) { return QFileInfo(path).size(); }
 
 /// Whether the file grew past `size` within `timeoutMs`.
 bool awaitGrowth(const QString& path, qint64 size, int timeoutMs) {
@@ -221,7 +151,7 @@ struct Build {
 };
 
 /// Starts one build, presses its rounds and adds its figures; the reason it failed, if it did.
-std::optional<QString> measure(Build& build, Keyboard& keyboard, const QString& stamp) {
+std::optional<QString> measure(Build& build, bench::SuperKeyPresser& keyboard, const QString& stamp) {
     bench::MivoHome home(stampRules());
     QProcessEnvironment environment = home.environment;
     environment.insert(QStringLiteral("STAMP"), stamp);
@@ -304,7 +234,7 @@ double median(std::vector<double> values) {
 }
 
 void BM_HotkeyRunCpuPerThread(benchmark::State& state) {
-    Keyboard keyboard;
+    bench::SuperKeyPresser keyboard(bench::kF9Keysym);
     if (!keyboard.isUsable()) {
         state.SkipWithError("no X display with Super and F9");
         return;

@@ -37,6 +37,8 @@ struct TableStore {
     QString root = QStringLiteral(":/i18n");
     // (language folder, table) -> entries; none when the folder or table is missing.
     std::map<std::pair<QString, QString>, std::optional<QHash<QString, QString>>> tables;
+    // Language folder -> whether it exists, kept with the tables (every lookup asks).
+    std::map<QString, bool> folders;
 };
 
 TableStore& store() {
@@ -92,7 +94,11 @@ std::optional<QString> tableEntry(const QString& folder, const QString& table, c
 bool folderExists(const QString& folder) {
     auto& s = store();
     QMutexLocker lock(&s.mutex);
-    return QDir(s.root + u'/' + folder).exists();
+    auto it = s.folders.find(folder);
+    if (it == s.folders.end()) {
+        it = s.folders.emplace(folder, QDir(s.root + u'/' + folder).exists()).first;
+    }
+    return it->second;
 }
 
 // A template is read by user-perceived characters: "{" or "}" counts as a brace only as a
@@ -287,6 +293,7 @@ void setLocalizationRoot(const QString& root) {
     QMutexLocker lock(&s.mutex);
     s.root = root;
     s.tables.clear();
+    s.folders.clear();
     ++g_generation;
 }
 } // namespace detail

@@ -159,24 +159,26 @@ QCoro::Task<RuleExecutor::ActionEnding> RuleExecutor::executeAction(WalkPointer 
     const RuleExecutionItemID item{node->id, instance.id};
     const qint64 index = qint64(position) + 1;
     const Clock::Duration startedAt = m_clock.continuousNow();
+    // The step's start and end items share their texts: whichever is built first makes them.
+    const auto texts = std::make_shared<std::optional<RuleLoggerItemTexts>>();
     const auto makeItem = [&](RuleLoggerDetails details) {
         return makeRuleLoggerItem(*node, instance, index, walk->rule, std::move(details),
-                                  m_actionRegistry.catalog(), m_clock.now());
+                                  m_actionRegistry.catalog(), m_clock.now(), *texts);
     };
 
     if (walk->executionID) {
         // Built once the run's start reaches its first wait, when that is still to come (see
         // RuleLogger::Hold): the action starts before its item is built.
         m_logger.recordLater(
-            [walk, node, position, index, catalog = &m_actionRegistry.catalog(), now = m_clock.now()] {
+            [walk, node, position, index, texts, catalog = &m_actionRegistry.catalog(), now = m_clock.now()] {
                 const RuleComponentInstance& instance = node->instances[position];
-                return RuleLoggerEntry{
-                    now,
-                    *walk->executionID,
-                    RuleLoggerEventType::actionStarted,
-                    RuleLoggerRuleReference{walk->rule.id, walk->rule.title},
-                    makeRuleLoggerItem(*node, instance, index, walk->rule, startedDetails(), *catalog, now),
-                    RuleLoggerExecutionResult::running()};
+                return RuleLoggerEntry{now,
+                                       *walk->executionID,
+                                       RuleLoggerEventType::actionStarted,
+                                       RuleLoggerRuleReference{walk->rule.id, walk->rule.title},
+                                       makeRuleLoggerItem(*node, instance, index, walk->rule,
+                                                          startedDetails(), *catalog, now, *texts),
+                                       RuleLoggerExecutionResult::running()};
             });
     }
     walk->recorder->assign(item, RuleExecutionItemStatus::running);

@@ -83,6 +83,30 @@ RuleLoggerItem makeRuleLoggerItem(const RuleNode& node, const RuleComponentInsta
     return item;
 }
 
+RuleLoggerItem makeRuleLoggerItem(const RuleNode& node, const RuleComponentInstance& instance, qint64 index,
+                                  const AutomationRule& rule, RuleLoggerDetails details,
+                                  const RuleComponentCatalog& catalog, const QDateTime& now,
+                                  std::optional<RuleLoggerItemTexts>& texts) {
+    if (node.kind == RuleNodeKind::condition || instance.key == kWaitUntilKey) {
+        return makeRuleLoggerItem(node, instance, index, rule, std::move(details), catalog, now);
+    }
+    if (!texts) {
+        texts = RuleLoggerItemTexts{componentItemTitle(instance, catalog),
+                                    componentItemSummary(instance, node.kind, &rule.ruleData, catalog, now)};
+    }
+    RuleLoggerItem item;
+    item.kind = itemKind(node.kind);
+    item.nodeID = node.id;
+    item.nodeTitle = node.title;
+    item.instanceID = instance.id;
+    item.key = instance.key.rawValue();
+    item.index = index;
+    item.details = std::move(details);
+    item.title = texts->title;
+    item.summary = texts->summary;
+    return item;
+}
+
 RuleLoggerLoggedValue loggedActivity(const RuleExecutionActivityPhase& phase) {
     using Value = RuleLoggerLoggedValue;
     switch (phase.phaseCase()) {

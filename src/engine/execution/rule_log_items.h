@@ -22,6 +22,21 @@ RuleLoggerItem makeRuleLoggerItem(const RuleNode& node, const RuleComponentInsta
                                   const AutomationRule& rule, RuleLoggerDetails details,
                                   const RuleComponentCatalog& catalog, const QDateTime& now);
 
+/// The texts of a trigger's or action's log items (title and summary), made once for the items of
+/// one step: its start and its end name the same instance of the same rule.
+struct RuleLoggerItemTexts {
+    QString title;
+    std::optional<QString> summary;
+};
+
+/// As `makeRuleLoggerItem` for a trigger or action instance, with the texts `texts` holds; made and
+/// kept there when it holds none. A summary that dates its operands by `now` (a wait) is made
+/// anew for each item.
+RuleLoggerItem makeRuleLoggerItem(const RuleNode& node, const RuleComponentInstance& instance, qint64 index,
+                                  const AutomationRule& rule, RuleLoggerDetails details,
+                                  const RuleComponentCatalog& catalog, const QDateTime& now,
+                                  std::optional<RuleLoggerItemTexts>& texts);
+
 /// The display title of a trigger or action instance: the component's localised title, or the
 /// key when the catalogue does not know it.
 QString componentItemTitle(const RuleComponentInstance& instance, const RuleComponentCatalog& catalog);

@@ -16,8 +16,8 @@ const QString kDidAppendEntry = QStringLiteral("Mivo.RuleLogger.didAppendEntry")
 const QString kDidFailToPersistEntry = QStringLiteral("Mivo.RuleLogger.didFailToPersistEntry");
 
 /// The entry's own time when its text reads back, else the time of the write.
-QDateTime entryTimeOr(const RuleLoggerStoredEntry& entry, const QDateTime& fallback) {
-    return RuleLoggerTimestampFormatter::shared().parse(entry.timestamp).value_or(fallback);
+QDateTime entryTimeOr(const QString& timestamp, const QDateTime& fallback) {
+    return RuleLoggerTimestampFormatter::shared().parse(timestamp).value_or(fallback);
 }
 
 } // namespace
@@ -52,9 +52,13 @@ RuleLogPersistenceSnapshot RuleLogPersistenceWriter::snapshotOnQueue() {
             // Nothing to read yet; the next entry tries again and reports its failure.
         }
     }
-    return RuleLogPersistenceSnapshot{m_file.size(),
-                                      RuleLoggerLoggingHealth{m_successfulWriteCount, m_writeFailureCount,
-                                                              m_lastSuccessfulWriteAt, m_latestWriteFailure}};
+    std::optional<QDateTime> lastSuccessfulWriteAt;
+    if (m_lastSuccessfulWrite) {
+        lastSuccessfulWriteAt = entryTimeOr(m_lastSuccessfulWrite->timestamp, m_lastSuccessfulWrite->wall);
+    }
+    return RuleLogPersistenceSnapshot{
+        m_file.size(), RuleLoggerLoggingHealth{m_successfulWriteCount, m_writeFailureCount,
+                                               std::move(lastSuccessfulWriteAt), m_latestWriteFailure}};
 }
 
 RuleLogPersistenceSnapshot RuleLogPersistenceWriter::snapshot() {
@@ -110,7 +114,7 @@ void RuleLogPersistenceWriter::persist(const RuleLoggerStoredEntry& entry, const
         reportFailure(entry, time, error);
         return;
     }
-    m_lastSuccessfulWriteAt = entryTimeOr(entry, time.wall);
+    m_lastSuccessfulWrite = SuccessfulWrite{entry.timestamp, time.wall};
     ++m_successfulWriteCount;
     m_notifications.post(kDidAppendEntry);
 }
@@ -122,8 +126,8 @@ void RuleLogPersistenceWriter::reportFailure(const RuleLoggerStoredEntry& entry,
         {{QStringLiteral("operation"), RuleLoggerLoggedValue::string(QStringLiteral("persistLogEntry"))},
          {QStringLiteral("eventType"), RuleLoggerLoggedValue::string(rawValue(entry.execution.type))}});
     const QByteArray description = info.message.toUtf8();
-    m_latestWriteFailure = RuleLoggerLogWriteFailure{entry.execution.id, entry.execution.type,
-                                                     entryTimeOr(entry, time.wall), std::move(info)};
+    m_latestWriteFailure = RuleLoggerLogWriteFailure{
+        entry.execution.id, entry.execution.type, entryTimeOr(entry.timestamp, time.wall), std::move(info)};
     std::fprintf(stdout, "[RuleLogger] Failed to write log entry: %s\n", description.constData());
     std::fflush(stdout);
     m_notifications.post(kDidFailToPersistEntry);

@@ -85,7 +85,13 @@ private:
     bool m_everOpened = false;
     qint64 m_successfulWriteCount = 0;
     qint64 m_writeFailureCount = 0;
-    std::optional<QDateTime> m_lastSuccessfulWriteAt;
+    /// The latest successful write: its entry's timestamp text and the time of the write, read
+    /// as the entry's own time only when a snapshot asks (parsing it costs more than the write).
+    struct SuccessfulWrite {
+        QString timestamp;
+        QDateTime wall;
+    };
+    std::optional<SuccessfulWrite> m_lastSuccessfulWrite;
     std::optional<RuleLoggerLogWriteFailure> m_latestWriteFailure;
     /// Last, so that it is destroyed first: its destructor runs the writes still queued.
     SerialQueue m_queue;

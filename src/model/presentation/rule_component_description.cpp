@@ -6,6 +6,7 @@
 #include "shared/localization.h"
 
 #include <QHash>
+#include <unordered_map>
 
 namespace mivo {
 
@@ -165,14 +166,41 @@ QString summaryFallbackText(const RuleComponentDefinition& definition) {
     return description.isEmpty() ? configureComponentPrompt(definition.kind) : description;
 }
 
+namespace {
+
+/// A summary template's segments, with what they were made of.
+struct MadeSummary {
+    QString english;
+    QList<RuleParameterDefinition> parameters;
+    AppLanguage language = AppLanguage::English;
+    quint64 generation = 0;
+    QList<RuleComponentDescriptionSegment> segments;
+};
+
+} // namespace
+
 QList<RuleComponentDescriptionSegment> summarySegments(const RuleComponentDefinition& definition) {
     if (definition.inlineSummary) {
         const QString english = *definition.inlineSummary;
+        // Every log item and canvas card asks again; reading the template (its placeholders
+        // checked against the translation's, then parsed) costs far more than comparing what it
+        // was made of, which a catalogue's definitions share.
+        thread_local std::unordered_map<QString, MadeSummary> made;
+        const AppLanguage language = storedAppLanguage();
+        const quint64 generation = localizationGeneration();
+        const auto found = made.find(definition.key.rawValue());
+        if (found != made.end() && found->second.english == english &&
+            found->second.parameters == definition.parameters && found->second.language == language &&
+            found->second.generation == generation) {
+            return found->second.segments;
+        }
         const QString localized = localizedAppString(
             QStringLiteral("component.") + definition.key.rawValue() + QStringLiteral(".summary"), english);
         // A translation that drops or renames a placeholder would lose a value from the sentence.
         const QString summaryTemplate = placeholdersMatch(localized, english) ? localized : english;
         if (auto segments = summaryTemplateSegments(definition, summaryTemplate)) {
+            made[definition.key.rawValue()] = {english, definition.parameters, language, generation,
+                                               *segments};
             return *segments;
         }
     }

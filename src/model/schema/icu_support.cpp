@@ -1,5 +1,7 @@
 #include "model/schema/icu_support.h"
 
+#include "platform/local_time_zone.h"
+
 #include <QLocale>
 #include <QTimeZone>
 #include <map>
@@ -61,10 +63,28 @@ const icu::NumberFormat* decimalFormat(int maximumFractionDigits) {
 
 namespace {
 
+/// The system's zone id, read again only when TZ or the zone the real clock follows changed
+/// since this thread last read it: reading it costs a look at the zone files each time.
+const QByteArray& systemZoneID() {
+    struct Read {
+        bool done = false;
+        QByteArray variable;
+        quint64 generation = 0;
+        QByteArray id;
+    };
+    thread_local Read read;
+    QByteArray variable = qgetenv("TZ");
+    const quint64 generation = localTimeZoneGeneration();
+    if (!read.done || variable != read.variable || generation != read.generation) {
+        read = {true, std::move(variable), generation, QTimeZone::systemTimeZoneId()};
+    }
+    return read.id;
+}
+
 /// The date formatter of `formatters` for the pair of styles, given the system's zone of now.
 const icu::DateFormat* dateTimeFormatIn(Formatters& formatters, icu::DateFormat::EStyle dateStyle,
                                         icu::DateFormat::EStyle timeStyle) {
-    const QByteArray zoneID = QTimeZone::systemTimeZoneId();
+    const QByteArray& zoneID = systemZoneID();
     if (zoneID != formatters.zoneID) {
         formatters.zoneID = zoneID;
         formatters.lastFormatted.clear();

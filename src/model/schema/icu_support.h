@@ -21,8 +21,9 @@ icu::Locale currentIcuLocale();
 const icu::NumberFormat* decimalFormat(int maximumFractionDigits);
 
 /// A date and time formatter for the current locale in the system's time zone (which follows
-/// TZ, read at each call); null without ICU data. Made once per thread, locale and pair of
-/// styles, and reused: valid on this thread until the next call.
+/// TZ, read at each call, and the zone the real clock follows: its id is read again after TZ
+/// changes or the clock announces a new zone); null without ICU data. Made once per thread, locale and pair
+/// of styles, and reused: valid on this thread until the next call.
 const icu::DateFormat* dateTimeFormat(icu::DateFormat::EStyle dateStyle, icu::DateFormat::EStyle timeStyle);
 /// An instant (milliseconds since the epoch) through that formatter; none without ICU data. The
 /// last text of each pair of styles is kept on the thread while the locale and zone stay, since

@@ -1,6 +1,7 @@
 #include "platform/linux/system_clock.h"
 
 #include "platform/linux/bus_property_mirror.h"
+#include "platform/local_time_zone.h"
 
 #include <QDBusError>
 #include <QDBusMessage>
@@ -214,6 +215,7 @@ void SystemClock::onZoneFilesReadable() {
 void SystemClock::reloadTimeZone() {
     ::tzset();
     icu::TimeZone::adoptDefault(icu::TimeZone::detectHostTimeZone());
+    noteLocalTimeZoneChanged();
     qCInfo(lcClock) << "The time zone changed; now" << QTimeZone::systemTimeZoneId();
     emit changes().timeZoneChanged();
 }

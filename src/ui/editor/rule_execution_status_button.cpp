@@ -60,7 +60,34 @@ void RuleExecutionStatusButton::setInspectionAvailable(bool available) {
     }
 }
 
+const std::optional<RuleExecutionStatusButtonContent>& RuleExecutionStatusButton::content() {
+    applyPendingRefresh();
+    return m_content;
+}
+
+InstantTooltipAnchor* RuleExecutionStatusButton::tooltip() {
+    applyPendingRefresh();
+    return m_tooltip;
+}
+
 void RuleExecutionStatusButton::refresh() {
+    // Nothing of a change shows before the frame of the last redraw ends: the texts (dates in
+    // the user's locale) are made then, once for every change meanwhile, unless asked sooner.
+    // A hidden button shows its first content at once.
+    if (m_redrawFrame.isActive() && m_content) {
+        m_refreshPending = true;
+        return;
+    }
+    applyStatus();
+}
+
+void RuleExecutionStatusButton::applyPendingRefresh() {
+    if (std::exchange(m_refreshPending, false)) {
+        applyStatus();
+    }
+}
+
+void RuleExecutionStatusButton::applyStatus() {
     const RuleExecutionStatusStore& store = m_services.statusStore;
     const std::optional<RuleExecutionStatus> status = store.status(m_ruleID);
     std::optional<RuleTriggerArmingFailure> failure = store.triggerFailure(m_ruleID);
@@ -99,6 +126,8 @@ void RuleExecutionStatusButton::redraw() {
     updateGeometry();
     update();
     m_redrawFrame = m_services.clock.startTimer(kRedrawFrame, [this] {
+        // A change of content redraws at once (and starts the next frame).
+        applyPendingRefresh();
         if (std::exchange(m_redrawPending, false)) {
             redraw();
         }
@@ -187,6 +216,7 @@ void RuleExecutionStatusButton::paintEvent(QPaintEvent*) {
 }
 
 void RuleExecutionStatusButton::mousePressEvent(QMouseEvent* event) {
+    applyPendingRefresh();
     m_pressed = event->button() == Qt::LeftButton && m_content && m_content->executionID;
     event->setAccepted(m_pressed);
 }
@@ -201,6 +231,7 @@ void RuleExecutionStatusButton::mouseReleaseEvent(QMouseEvent* event) {
 }
 
 void RuleExecutionStatusButton::click() {
+    applyPendingRefresh();
     // A rule whose trigger was refused before it ever ran has no run to show.
     if (!m_content || !m_content->executionID) {
         return;

@@ -24,11 +24,12 @@ class RuleExecutionStatusStore;
 /// ended, or that its trigger could not be armed, as a short text and a coloured symbol, with
 /// an instant tooltip of the details. A click inspects the run (when the rule can be inspected)
 /// and opens the log window on it; hovering marks the rule as hovered in the status store.
-/// Hidden while the rule has no run to report and its trigger is armed. Painted from the palette. Its content
-/// follows every change of the status store at once; it is redrawn (and laid out) at once too, unless it was
-/// redrawn less than a frame ago: then once at that frame's end, with whatever changed meanwhile, so runs
-/// that start and end many times a frame cost a redraw a frame, not two a run. Where the header leaves too
-/// little room (the node drawer open), the time goes before the status is cut.
+/// Hidden while the rule has no run to report and its trigger is armed. Painted from the palette. It follows
+/// every change of the status store at once (content, tooltip, layout and drawing), unless it was redrawn
+/// less than a frame ago: then once at that frame's end, with whatever changed meanwhile, so runs that start
+/// and end many times a frame cost one content and one redraw a frame, not two a run. Asking for its content
+/// or tooltip, a press and a click take the latest change at once. Where the header leaves too little room
+/// (the node drawer open), the time goes before the status is cut.
 ///
 /// Main thread. The services must outlive the button.
 class RuleExecutionStatusButton final : public QWidget {
@@ -48,8 +49,9 @@ public:
 
     /// Whether a click also inspects the run: the rule's validation found no error.
     void setInspectionAvailable(bool available);
-    const std::optional<RuleExecutionStatusButtonContent>& content() const { return m_content; }
-    InstantTooltipAnchor* tooltip() const { return m_tooltip; }
+    /// What it shows, with any change still waiting for the frame's end taken first.
+    const std::optional<RuleExecutionStatusButtonContent>& content();
+    InstantTooltipAnchor* tooltip();
 
     /// What a click does: inspect (when available), then open the log window on the run.
     void click();
@@ -76,7 +78,10 @@ protected:
     void changeEvent(QEvent* event) override;
 
 private:
+    /// Applies the store's status now, or at the end of the frame of the last redraw.
     void refresh();
+    void applyPendingRefresh();
+    void applyStatus();
     /// Lays out and repaints the button now, or at the end of the frame of the last redraw.
     void redraw();
     QString text() const;
@@ -106,6 +111,8 @@ private:
     /// Runs for a frame after each redraw; a change meanwhile is drawn when it ends.
     ClockTimer m_redrawFrame;
     bool m_redrawPending = false;
+    /// The store changed during the frame: the content is made again when it ends.
+    bool m_refreshPending = false;
 };
 
 } // namespace mivo

@@ -121,6 +121,7 @@ TEST_F(RuleLoggerTest, RecordNumbersARunsStepsAndAnnouncesEachEntryBeforeItsWrit
 
     const RuleLogPersistenceSnapshot snapshot = runTask(logger->prepareForReading());
     EXPECT_EQ(snapshot.loggingHealth.successfulWriteCount, 4);
+    EXPECT_EQ(snapshot.loggingHealth.lastSuccessfulWriteAt, at(3)) << "the last entry's own time";
     EXPECT_EQ(snapshot.currentFileSize, readAll(logPath()).size());
     EXPECT_EQ(readAll(logPath()).count('\n'), 4);
     waitForNotifications(8);

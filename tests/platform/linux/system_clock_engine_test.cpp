@@ -1,5 +1,6 @@
 #include "platform/bounded_wait.h"
 #include "platform/linux/system_clock.h"
+#include "platform/local_time_zone.h"
 #include "support/task_helpers.h"
 
 #include <QElapsedTimer>
@@ -71,7 +72,13 @@ TEST(SystemClock, ReplacingTheZoneLinkAnnouncesAZoneChange) {
     ASSERT_TRUE(QFile::link(QStringLiteral("/usr/share/zoneinfo/UTC"), link));
     SystemClock clock(link);
     int changes = 0;
-    QObject::connect(&clock.changes(), &mivo::ClockChanges::timeZoneChanged, [&] { ++changes; });
+    // What was kept for the old zone (formatters given its id) is dropped before anyone hears.
+    quint64 generation = mivo::localTimeZoneGeneration();
+    QObject::connect(&clock.changes(), &mivo::ClockChanges::timeZoneChanged, [&] {
+        ++changes;
+        EXPECT_GT(mivo::localTimeZoneGeneration(), generation);
+        generation = mivo::localTimeZoneGeneration();
+    });
     QFile unrelated(folder.filePath(QStringLiteral("unrelated")));
     ASSERT_TRUE(unrelated.open(QIODevice::WriteOnly));
     unrelated.close();

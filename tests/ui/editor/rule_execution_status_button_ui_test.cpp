@@ -271,6 +271,45 @@ TEST_F(RuleExecutionStatusButtonTest, ChangesWithinAFrameOfARedrawAreDrawnOnceWh
     EXPECT_EQ(paintsAfterTheLoopTurned(), 3);
 }
 
+// Runs that start and end within a frame of the last redraw make no texts until it ends: then
+// the button shows the last of them, as it would have had each been shown.
+TEST_F(RuleExecutionStatusButtonTest, RunsWithinAFrameShowTheLastOneWhenItEnds) {
+    auto button = makeButton();
+    button->resize(400, 20);
+    store.beginExecution(kRule, kRun, kStarted, {});
+    const QString running = button->displayedText();
+    EXPECT_FALSE(running.isEmpty());
+    complete(RuleExecutionOutcome::failed(kReason), 3);
+    store.removeActivity(kRule, kRun);
+    const QUuid last = QUuid::createUuid();
+    const QDateTime lastEnd = kCompleted.addSecs(60);
+    store.beginExecution(kRule, last, kCompleted, {});
+    store.storeCompletedExecution(
+        RuleLoggerCompletedExecution{
+            kRule,
+            last,
+            kCompleted,
+            lastEnd,
+            RuleLoggerExecutionResult::finished(RuleExecutionOutcome::succeeded(kReason), 4),
+            {},
+            RuleLoggerPersistenceStatus::complete},
+        {});
+    store.removeActivity(kRule, last);
+    EXPECT_EQ(button->displayedText(), running) << "nothing is made before the frame ends";
+    clock.advance(std::chrono::milliseconds(16));
+    const QString shown = button->displayedText();
+    ASSERT_TRUE(button->content());
+    EXPECT_EQ(button->content()->executionID, last);
+    EXPECT_EQ(button->content()->presentation.key, RuleExecutionStatusKey::succeeded);
+    EXPECT_EQ(shown, button->content()->presentation.text);
+    EXPECT_TRUE(shown.contains(timeText(lastEnd))) << shown.toStdString();
+    EXPECT_EQ(button->content()->tooltipLines,
+              (QStringList{"Status: Succeeded · 4 ms", "Started at " + timeText(kCompleted),
+                           "Last executed: " + timeText(lastEnd), "Click to view logs"}));
+    button->click();
+    EXPECT_EQ(logWindow.scope(), ExecutionLogScope::execution(last));
+}
+
 TEST_F(RuleExecutionStatusButtonTest, HoverMarksTheRuleAndGoingAwayClearsIt) {
     auto button = makeButton();
     complete(RuleExecutionOutcome::succeeded(kReason), 5);
