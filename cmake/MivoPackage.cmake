@@ -36,7 +36,9 @@ set(MIVO_RUNTIME_PACKAGES
     # The desktop's colour scheme: gsettings and the schema it sets
     libglib2.0-bin gsettings-desktop-schemas
     # The accessibility bus, through which Get Selected Text reads the focused field
-    at-spi2-core)
+    at-spi2-core
+    # The D-Bus library, which the `mivo trigger` verb loads when it runs
+    libdbus-1-3)
 list(JOIN MIVO_RUNTIME_PACKAGES ", " CPACK_DEBIAN_PACKAGE_DEPENDS)
 # A voice for the speech server.
 set(CPACK_DEBIAN_PACKAGE_RECOMMENDS speech-dispatcher-espeak-ng)

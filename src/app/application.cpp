@@ -102,6 +102,9 @@ bool isEditingOwnTextView() {
 
 QIcon applicationIcon() { return QIcon(QStringLiteral(":/icons/app.mivo.Mivo.svg")); }
 
+/// How long the main window waits for the first arming before it opens regardless.
+constexpr std::chrono::milliseconds kWindowWaitsForArmingLimit{1000};
+
 /// Cleans up, on a worker, what actions killed with an earlier process left behind.
 QCoro::Task<TemporaryItemRecords::CleanUp> cleanUpAfterInterruptedActions(QString recordsFolder) {
     // A named future: GCC 12 mishandles temporaries with captures inside co_await.
@@ -149,6 +152,13 @@ Application::Application(PlatformBackend backend, QStringList arguments)
     connect(&m_armedWaitsForName, &QTimer::timeout, this, [this] {
         m_armedWaitsForNameEnded = true;
         reportArmed();
+    });
+    m_windowWaitsForArming.setSingleShot(true);
+    m_windowWaitsForArming.setInterval(kWindowWaitsForArmingLimit);
+    connect(&m_windowWaitsForArming, &QTimer::timeout, this, [this] {
+        if (m_startWindow != StartWindow::opened) {
+            openMainWindow();
+        }
     });
     const Platform& platform = m_platform->platform();
     Settings& settings = *platform.settings;
@@ -273,6 +283,7 @@ Application::Application(PlatformBackend backend, QStringList arguments)
         [this](ArmedRules armed) {
             m_armed = armed;
             reportArmed();
+            openMainWindowAfterArming();
         },
         {.toasts = m_toasts.get(),
          .contentPanels = m_contentPanels.get(),
@@ -401,11 +412,10 @@ void Application::start() {
         m_analytics->track(AnalyticsEvent::appMainWindowClosed);
     });
     connect(m_mainWindow.get(), &MainWindow::quitRequested, this, &Application::quit);
-    m_windowContent = std::make_unique<MainWindowComposition>(MainWindowComposition::Inputs{
-        m_platform->platform(), *m_composition, *m_analytics, m_themeManager.get(), m_language.get(),
-        *m_navigation, *m_logWindowCoordinator, [this] { showLogWindow(); }, *m_updater, *m_imports,
-        *m_mainWindow, m_pointSelection.get(), m_regionCapture.get()});
-    m_navigation->setOpenMainWindow([this] { m_mainWindow->show(); });
+    m_navigation->setOpenMainWindow([this] {
+        composeMainWindow();
+        m_mainWindow->show();
+    });
 
     m_delegate->didFinishLaunching();
     // Links wait for the initial load the delegate has just started.
@@ -414,7 +424,10 @@ void Application::start() {
     startSoftwareUpdater(*m_updater);
     m_imports->openLinks(linkArguments(m_arguments));
 
-    openMainWindow();
+    // The window's content (tens of milliseconds on this thread, and its first paint as many)
+    // comes after the first arming, so that the hotkeys are grabbed and a press runs its rule
+    // without waiting for it; a slow arming holds the window back only so long.
+    m_windowWaitsForArming.start();
     connect(m_platform->platform().settings, &Settings::changed, this, [this](const QString& key) {
         if (key == kShowsMenuBarIconKey) {
             updateTrayIcon();
@@ -495,7 +508,36 @@ void Application::updateTrayIcon() {
     qCInfo(lcApp) << "Tray icon shown";
 }
 
+void Application::composeMainWindow() {
+    if (m_windowContent) {
+        return;
+    }
+    m_windowContent = std::make_unique<MainWindowComposition>(MainWindowComposition::Inputs{
+        m_platform->platform(), *m_composition, *m_analytics, m_themeManager.get(), m_language.get(),
+        *m_navigation, *m_logWindowCoordinator, [this] { showLogWindow(); }, *m_updater, *m_imports,
+        *m_mainWindow, m_pointSelection.get(), m_regionCapture.get()});
+}
+
+void Application::openMainWindowAfterArming() {
+    if (m_startWindow != StartWindow::waitingForArming) {
+        return;
+    }
+    m_startWindow = StartWindow::waitingForQueue;
+    // Behind what is queued already: a press that came with the grabs runs its rule first.
+    QMetaObject::invokeMethod(
+        this,
+        [this] {
+            if (m_startWindow != StartWindow::opened) {
+                openMainWindow();
+            }
+        },
+        Qt::QueuedConnection);
+}
+
 void Application::openMainWindow() {
+    m_startWindow = StartWindow::opened;
+    m_windowWaitsForArming.stop();
+    composeMainWindow();
     m_lifecycle->noteMainWindowShown();
     activate(m_mainWindow.get());
 }

@@ -76,6 +76,8 @@ public:
     /// Opens the main window, or brings it forward, and activates the application.
     void openMainWindow();
 
+    /// The main window, from `start` on; its content is composed when it first opens, after
+    /// the first arming (the start shows it then) or when something opens it sooner.
     MainWindow* mainWindow() const { return m_mainWindow.get(); }
     AppDelegate& delegate() { return *m_delegate; }
 
@@ -94,6 +96,11 @@ private:
     /// Destroys the log window once it is closed, and gives the freed memory back to the system.
     void releaseClosedLogWindow();
     void reportArmed();
+    /// Builds the main window's content on first use: the workspace, the editor, the settings.
+    void composeMainWindow();
+    /// The start's opening of the main window, once the first arming has been handed over and
+    /// what the main loop holds by then is done.
+    void openMainWindowAfterArming();
     void updateTrayIcon();
     void activate(QWidget* window);
     QCoro::Task<AppDelegate::FinalSaveChoice> askAfterFailedSave(QString message, CancellationToken token);
@@ -163,6 +170,11 @@ private:
     bool m_armedWaitsForNameEnded = false;
     /// Runs from the session bus's answer until the first arming: the tray icon waits for both.
     QTimer m_trayWaitsForArming;
+    /// Where the start's opening of the main window stands.
+    enum class StartWindow { waitingForArming, waitingForQueue, opened };
+    StartWindow m_startWindow = StartWindow::waitingForArming;
+    /// Runs from the start until the first arming: the main window waits for it only so long.
+    QTimer m_windowWaitsForArming;
 };
 
 } // namespace mivo

@@ -2,9 +2,35 @@
 
 namespace mivo {
 
+namespace {
+
+/// Whether `stored` already holds `wanted`: the same value of the same type, or the text a
+/// settings file keeps a flag or a whole number as ("false", "3"), which it reads back as text.
+bool holds(const QVariant& stored, const QVariant& wanted) {
+    if (stored.typeId() == wanted.typeId()) {
+        return stored == wanted;
+    }
+    if (stored.typeId() != QMetaType::QString) {
+        return false;
+    }
+    switch (wanted.typeId()) {
+    case QMetaType::Bool:
+    case QMetaType::Int:
+    case QMetaType::UInt:
+    case QMetaType::LongLong:
+    case QMetaType::ULongLong:
+        return stored.toString() == wanted.toString();
+    default:
+        return false;
+    }
+}
+
+} // namespace
+
 void Settings::setValue(const QString& key, const QVariant& newValue) {
-    const auto old = value(key);
-    if (old && *old == newValue && old->typeId() == newValue.typeId()) {
+    // An unchanged value is not written again: the file backend would rewrite the file, and
+    // flush it to the disk, on the main thread.
+    if (const auto old = value(key); old && holds(*old, newValue)) {
         return;
     }
     store(key, newValue);

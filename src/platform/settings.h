@@ -19,7 +19,8 @@ public:
 
     /// The stored value, or none when the key is absent.
     virtual std::optional<QVariant> value(const QString& key) const = 0;
-    /// Stores `value`; announces the key only when the stored value changed.
+    /// Stores `value`; announces the key only when the stored value changed. A flag or a whole
+    /// number stored as its text (as the file backend reads every value back) is unchanged.
     void setValue(const QString& key, const QVariant& value);
     /// Removes the key; announces it only when it was present.
     void remove(const QString& key);

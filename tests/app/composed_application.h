@@ -2,6 +2,7 @@
 
 #include "app/application.h"
 #include "app/main_window.h"
+#include "app/rule_store_composition.h"
 #include "store/rule_store.h"
 #include "support/task_helpers.h"
 #include "ui/canvas/rule_flow_block_preview_rows.h"
@@ -55,12 +56,17 @@ protected:
         }
     }
 
-    /// Builds and starts the application on the home's folders and waits for its rules.
+    /// Builds and starts the application on the home's folders and waits for its rules and for
+    /// the main window's content, which comes after the first arming.
     void launch() {
         application = std::make_unique<Application>(PlatformBackend::Simulated, QStringList{"mivo"});
         application->start();
-        ASSERT_TRUE(
-            detail::spinUntil([&] { return store().loadState() == RuleStore::LoadState::loaded; }, 10000ms));
+        ASSERT_TRUE(detail::spinUntil(
+            [&] {
+                return store().loadState() == RuleStore::LoadState::loaded &&
+                       application->mainWindow()->centralWidget() != nullptr;
+            },
+            10000ms));
     }
 
     /// Quits as the application does (the final save), then starts it again.
@@ -75,7 +81,7 @@ protected:
         return view->workspace()->model();
     }
 
-    RuleStore& store() { return workspace().store(); }
+    RuleStore& store() { return application->composition().store(); }
 
     /// The preview rows' texts of a node's card, as the canvas of the shown editor draws them.
     QStringList cardTexts(const QUuid& nodeID) {

@@ -121,7 +121,9 @@ TEST_F(InProcessApplication, TheTrayIconRegistersLeavesTheBusWhenSwitchedOffAndC
         << "the item did not come back";
     EXPECT_TRUE(hasOwner(watcher->items().constLast()));
 
-    // Closing the window leaves Mivo running, with its icon.
+    // Closing the window leaves Mivo running, with its icon. (The window opens after the first
+    // arming, as the icon does, in its own turn of the loop.)
+    ASSERT_TRUE(detail::spinUntil([&] { return application->mainWindow()->isVisible(); }, 10000ms));
     application->mainWindow()->close();
     QCoreApplication::processEvents();
     EXPECT_FALSE(application->mainWindow()->isVisible());

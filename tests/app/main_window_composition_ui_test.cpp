@@ -2,6 +2,7 @@
 #include "composed_application.h"
 #include "model/catalog/rule_component_catalog.h"
 #include "model/catalog/trigger_keys.h"
+#include "platform/sim/simulated_hotkey_center.h"
 #include "store/rule_store.h"
 #include "support/task_helpers.h"
 #include "ui/canvas/rule_flow_block_preview_rows.h"
@@ -25,6 +26,7 @@
 #include <QTest>
 #include <QTextEdit>
 #include <gtest/gtest.h>
+#include <optional>
 
 namespace mivo::test {
 namespace {
@@ -60,6 +62,40 @@ TEST_F(ComposedApplication, TheCanvasCardsSayWhatTheirComponentsDoAlsoAfterARest
     EXPECT_TRUE(detail::spinUntil(shown, 5000ms));
     EXPECT_EQ(cardTexts(trigger.id), expectedTrigger) << cardTexts(trigger.id).join(u'|').toStdString();
     EXPECT_EQ(cardTexts(action.id), expectedAction) << cardTexts(action.id).join(u'|').toStdString();
+}
+
+TEST_F(ComposedApplication, TheHotkeysAreGrabbedBeforeTheWindowIsBuilt) {
+    const RuleComponentCatalog catalog = RuleComponentCatalog::forPlatform(application->platform());
+    const QUuid ruleID = store().addRule();
+    AutomationRule rule = *store().rule(ruleID);
+    RuleComponentInstance hotkey = *catalog.newInstance(RuleComponentKey(TriggerKeys::inputHotKeyPressed));
+    hotkey.configuration.values[QStringLiteral("key")] =
+        RuleComponentValue::string(QStringLiteral("keycode:101;modifiers:command;display:F9"));
+    rule.ruleData.instances = {hotkey};
+    RuleComponentInstance enable =
+        *catalog.newInstance(RuleComponentKey(QStringLiteral("action.control.enable-rule")));
+    enable.configuration.values[QStringLiteral("targetRuleID")] =
+        RuleComponentValue::string(ruleID.toString(QUuid::WithoutBraces).toUpper());
+    rule.ruleData.children.front().instances = {enable};
+    rule.isEnabled = true;
+    store().updateRule(ruleID, rule);
+    runTask(store().flushPendingChanges(), 10000ms);
+    application.reset();
+
+    // A press at start runs its rule at once only when the window's content, and its first
+    // paint, are not ahead of the grab on the main thread.
+    application = std::make_unique<Application>(PlatformBackend::Simulated, QStringList{"mivo"});
+    application->start();
+    MainWindow* window = application->mainWindow();
+    ASSERT_NE(window, nullptr);
+    EXPECT_FALSE(window->isVisible()) << "shown before the rules were armed";
+    EXPECT_EQ(window->centralWidget(), nullptr) << "composed before the rules were armed";
+    const auto& hotkeys = dynamic_cast<const SimulatedHotkeyCenter&>(*application->platform().hotkeys);
+    std::optional<int> grabsWhenShown;
+    QObject::connect(window, &MainWindow::shown, window, [&] { grabsWhenShown = hotkeys.grabRequests(); });
+    ASSERT_TRUE(detail::spinUntil([&] { return grabsWhenShown.has_value(); }, 5000ms)) << "never shown";
+    EXPECT_EQ(grabsWhenShown, 1);
+    EXPECT_NE(window->centralWidget(), nullptr);
 }
 
 TEST_F(ComposedApplication, NoTextFieldTakesTheKeysUnlessTheUserChoseIt) {

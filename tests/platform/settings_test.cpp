@@ -1,10 +1,12 @@
 #include "platform/linux/file_settings.h"
 #include "platform/sim/memory_settings.h"
 
+#include <QFile>
 #include <QSignalSpy>
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
 #include <memory>
+#include <sys/stat.h>
 
 using mivo::Settings;
 
@@ -62,4 +64,33 @@ TEST(FileSettings, ValuesSurviveAReopen) {
     mivo::FileSettings reopened(file, nullptr);
     EXPECT_TRUE(reopened.boolValue("dismissesCanvasHelpTip"));
     EXPECT_EQ(reopened.stringValue("condition.variablePicker.selectedTab"), "trigger");
+}
+
+TEST(FileSettings, WritingTheValuesAReopenedFileHoldsLeavesItAlone) {
+    QTemporaryDir dir;
+    const QString file = dir.filePath("Mivo.conf");
+    // The file keeps flags and numbers as texts, and reads them back so.
+    const QList<std::pair<QString, QVariant>> values{{"NSAutomaticDashSubstitutionEnabled", false},
+                                                     {"showsMenuBarIcon", true},
+                                                     {"undoDepth", 80},
+                                                     {"appLanguage", "zh-Hans"}};
+    {
+        mivo::FileSettings settings(file, nullptr);
+        for (const auto& [key, value] : values) {
+            settings.setValue(key, value);
+        }
+    }
+    struct stat written {};
+    ASSERT_EQ(::stat(QFile::encodeName(file).constData(), &written), 0);
+    {
+        mivo::FileSettings reopened(file, nullptr);
+        QSignalSpy spy(&reopened, &Settings::changed);
+        for (const auto& [key, value] : values) {
+            reopened.setValue(key, value);
+        }
+        EXPECT_EQ(spy.count(), 0);
+    }
+    struct stat after {};
+    ASSERT_EQ(::stat(QFile::encodeName(file).constData(), &after), 0);
+    EXPECT_EQ(after.st_ino, written.st_ino) << "the file was written again";
 }

@@ -7,8 +7,10 @@
 #include <cstdlib>
 #include <cstring>
 #include <dbus/dbus.h>
+#include <dlfcn.h>
 #include <optional>
 #include <string>
+#include <type_traits>
 #include <vector>
 
 namespace mivo {
@@ -165,6 +167,52 @@ std::optional<std::string> parseArguments(int argc, char* argv[], Arguments& arg
     return std::nullopt;
 }
 
+/// The functions of libdbus the verb calls. The library is loaded when the verb runs: every
+/// other start of the command only executes the application's program, and loading libdbus with
+/// the libraries it pulls in (systemd's, gcrypt, the compressors) took some 3 ms of each.
+struct BusLibrary {
+    decltype(&::dbus_error_init) errorInit = nullptr;
+    decltype(&::dbus_error_free) errorFree = nullptr;
+    decltype(&::dbus_connection_open_private) connectionOpenPrivate = nullptr;
+    decltype(&::dbus_connection_set_exit_on_disconnect) connectionSetExitOnDisconnect = nullptr;
+    decltype(&::dbus_connection_close) connectionClose = nullptr;
+    decltype(&::dbus_connection_unref) connectionUnref = nullptr;
+    decltype(&::dbus_connection_send_with_reply_and_block) connectionSendWithReplyAndBlock = nullptr;
+    decltype(&::dbus_message_new_method_call) messageNewMethodCall = nullptr;
+    decltype(&::dbus_message_set_auto_start) messageSetAutoStart = nullptr;
+    decltype(&::dbus_message_append_args) messageAppendArgs = nullptr;
+    decltype(&::dbus_message_unref) messageUnref = nullptr;
+};
+
+/// libdbus's functions; none when the library or one of them is missing.
+std::optional<BusLibrary> loadBusLibrary() {
+    void* library = ::dlopen("libdbus-1.so.3", RTLD_NOW | RTLD_LOCAL);
+    if (library == nullptr) {
+        return std::nullopt;
+    }
+    BusLibrary bus;
+    bool complete = true;
+    const auto resolve = [&](auto& function, const char* name) {
+        function = reinterpret_cast<std::remove_reference_t<decltype(function)>>(::dlsym(library, name));
+        complete = complete && function != nullptr;
+    };
+    resolve(bus.errorInit, "dbus_error_init");
+    resolve(bus.errorFree, "dbus_error_free");
+    resolve(bus.connectionOpenPrivate, "dbus_connection_open_private");
+    resolve(bus.connectionSetExitOnDisconnect, "dbus_connection_set_exit_on_disconnect");
+    resolve(bus.connectionClose, "dbus_connection_close");
+    resolve(bus.connectionUnref, "dbus_connection_unref");
+    resolve(bus.connectionSendWithReplyAndBlock, "dbus_connection_send_with_reply_and_block");
+    resolve(bus.messageNewMethodCall, "dbus_message_new_method_call");
+    resolve(bus.messageSetAutoStart, "dbus_message_set_auto_start");
+    resolve(bus.messageAppendArgs, "dbus_message_append_args");
+    resolve(bus.messageUnref, "dbus_message_unref");
+    if (!complete) {
+        return std::nullopt;
+    }
+    return bus;
+}
+
 using Deadline = std::chrono::steady_clock::time_point;
 
 int remainingMs(Deadline deadline) {
@@ -174,10 +222,11 @@ int remainingMs(Deadline deadline) {
 }
 
 /// One call on `connection` and its answer within the deadline; null with `error` set otherwise.
-DBusMessage* call(DBusConnection* connection, DBusMessage* message, Deadline deadline, DBusError& error) {
+DBusMessage* call(const BusLibrary& bus, DBusConnection* connection, DBusMessage* message, Deadline deadline,
+                  DBusError& error) {
     DBusMessage* reply =
-        dbus_connection_send_with_reply_and_block(connection, message, remainingMs(deadline), &error);
-    dbus_message_unref(message);
+        bus.connectionSendWithReplyAndBlock(connection, message, remainingMs(deadline), &error);
+    bus.messageUnref(message);
     return reply;
 }
 
@@ -199,43 +248,48 @@ int sendTrigger(const std::string& kind, const std::string& parameter, const std
     if (address == nullptr || *address == '\0') {
         return fail(notRunning);
     }
+    const std::optional<BusLibrary> library = loadBusLibrary();
+    if (!library) {
+        return fail("The D-Bus library (libdbus-1.so.3) could not be loaded.");
+    }
+    const BusLibrary& bus = *library;
     // The handshake and the bus's greeting are bounded too: a bus that takes the connection
     // and never answers counts as no Mivo.
     const Deadline deadline = std::chrono::steady_clock::now() + kTimeout;
     DBusError error;
-    dbus_error_init(&error);
-    DBusConnection* connection = dbus_connection_open_private(address, &error);
+    bus.errorInit(&error);
+    DBusConnection* connection = bus.connectionOpenPrivate(address, &error);
     if (connection == nullptr) {
-        dbus_error_free(&error);
+        bus.errorFree(&error);
         return fail(notRunning);
     }
-    dbus_connection_set_exit_on_disconnect(connection, FALSE);
-    const auto closeConnection = [connection] {
-        dbus_connection_close(connection);
-        dbus_connection_unref(connection);
+    bus.connectionSetExitOnDisconnect(connection, FALSE);
+    const auto closeConnection = [&bus, connection] {
+        bus.connectionClose(connection);
+        bus.connectionUnref(connection);
     };
     DBusMessage* hello =
-        call(connection,
-             dbus_message_new_method_call(DBUS_SERVICE_DBUS, DBUS_PATH_DBUS, DBUS_INTERFACE_DBUS, "Hello"),
+        call(bus, connection,
+             bus.messageNewMethodCall(DBUS_SERVICE_DBUS, DBUS_PATH_DBUS, DBUS_INTERFACE_DBUS, "Hello"),
              deadline, error);
     if (hello == nullptr) {
-        dbus_error_free(&error);
+        bus.errorFree(&error);
         closeConnection();
         return fail(notRunning);
     }
-    dbus_message_unref(hello);
+    bus.messageUnref(hello);
 
     DBusMessage* trigger =
-        dbus_message_new_method_call(kServiceName, kPathName, kInterfaceName, kTriggerMethodName);
-    dbus_message_set_auto_start(trigger, FALSE);
+        bus.messageNewMethodCall(kServiceName, kPathName, kInterfaceName, kTriggerMethodName);
+    bus.messageSetAutoStart(trigger, FALSE);
     const std::string texts[] = {validUtf8(kind), validUtf8(parameter), validUtf8(payload)};
     const char* values[] = {texts[0].c_str(), texts[1].c_str(), texts[2].c_str()};
-    dbus_message_append_args(trigger, DBUS_TYPE_STRING, &values[0], DBUS_TYPE_STRING, &values[1],
-                             DBUS_TYPE_STRING, &values[2], DBUS_TYPE_INVALID);
-    DBusMessage* reply = call(connection, trigger, deadline, error);
+    bus.messageAppendArgs(trigger, DBUS_TYPE_STRING, &values[0], DBUS_TYPE_STRING, &values[1],
+                          DBUS_TYPE_STRING, &values[2], DBUS_TYPE_INVALID);
+    DBusMessage* reply = call(bus, connection, trigger, deadline, error);
     closeConnection();
     if (reply != nullptr) {
-        dbus_message_unref(reply);
+        bus.messageUnref(reply);
         return 0;
     }
     std::string failure = notRunning;
@@ -247,7 +301,7 @@ int sendTrigger(const std::string& kind, const std::string& parameter, const std
                   " seconds.";
     }
     // Any other error (no owner of the name, no object): no Mivo that takes calls.
-    dbus_error_free(&error);
+    bus.errorFree(&error);
     return fail(failure);
 }
 
