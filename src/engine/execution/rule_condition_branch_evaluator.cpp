@@ -35,11 +35,18 @@ RuleConditionBranchEvaluator::RuleConditionBranchEvaluator(RuleConditionRegistry
     , m_clock(clock) {}
 
 QCoro::Task<RuleEvaluator::BranchesResult> RuleConditionBranchEvaluator::evaluateBranches(
-    AutomationRule rule, RuleTriggerEvent event, CancellationToken cancellation,
+    const AutomationRule& rule, const RuleTriggerEvent& event, CancellationToken cancellation,
     RuleInterruptionOutcome interruptionOutcome, ItemStatusReport reportItemStatus) const {
+    BranchesResult result;
+    // `rule` and `event` are the caller's: read only before the first wait, and copied only
+    // when there is a branch to evaluate.
+    if (std::ranges::none_of(rule.ruleData.children,
+                             [](const RuleNode& child) { return child.kind == RuleNodeKind::condition; })) {
+        co_return result;
+    }
     auto group = std::make_shared<BranchGroup>();
-    group->rule = std::move(rule);
-    group->event = std::move(event);
+    group->rule = rule;
+    group->event = event;
     std::vector<const RuleNode*> branches;
     bool hasActions = false;
     for (const RuleNode& child : group->rule.ruleData.children) {
@@ -47,10 +54,6 @@ QCoro::Task<RuleEvaluator::BranchesResult> RuleConditionBranchEvaluator::evaluat
         if (child.kind == RuleNodeKind::condition) {
             branches.push_back(&child);
         }
-    }
-    BranchesResult result;
-    if (branches.empty()) {
-        co_return result;
     }
 
     const auto runBranch = [](const RuleConditionBranchEvaluator* evaluator, const RuleNode* node, int index,

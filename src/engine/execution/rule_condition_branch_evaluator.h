@@ -21,7 +21,7 @@ public:
     /// `clock` (which must outlive the evaluator) times every condition.
     RuleConditionBranchEvaluator(RuleConditionRegistry registry, const Clock& clock);
 
-    QCoro::Task<BranchesResult> evaluateBranches(AutomationRule rule, RuleTriggerEvent event,
+    QCoro::Task<BranchesResult> evaluateBranches(const AutomationRule& rule, const RuleTriggerEvent& event,
                                                  CancellationToken cancellation,
                                                  RuleInterruptionOutcome interruptionOutcome,
                                                  ItemStatusReport reportItemStatus) const override;

@@ -45,8 +45,11 @@ public:
     /// branch's instances in order under its match mode, reporting each instance's status
     /// (running, then its final status) through `reportItemStatus`. A cancelled run's
     /// interrupted condition is reported with the status its `interruptionOutcome` implies and
-    /// gets no record. Never fails.
-    virtual QCoro::Task<BranchesResult> evaluateBranches(AutomationRule rule, RuleTriggerEvent event,
+    /// gets no record. Never fails. `rule` and `event` are read (and copied where the branches
+    /// need them) before the task first waits, so they need not outlive the call: a rule without
+    /// condition branches costs no copy.
+    virtual QCoro::Task<BranchesResult> evaluateBranches(const AutomationRule& rule,
+                                                         const RuleTriggerEvent& event,
                                                          CancellationToken cancellation,
                                                          RuleInterruptionOutcome interruptionOutcome,
                                                          ItemStatusReport reportItemStatus) const = 0;

@@ -1,6 +1,7 @@
 #include "engine/records/rule_execution_outcome.h"
 
 #include "model/json/json_coding.h"
+#include "model/json/json_writer.h"
 
 namespace mivo {
 
@@ -76,6 +77,26 @@ QJsonObject RuleExecutionOutcome::toJson() const {
         payload.insert(kPayloadKey, m_reason.toJson());
     }
     return QJsonObject{{caseName(m_case), payload}};
+}
+
+void RuleExecutionOutcome::writeJson(JsonTextWriter& writer) const {
+    // The keys of toJson, in code-point order.
+    writer.beginObject();
+    writer.key(caseName(m_case));
+    writer.beginObject();
+    if (m_case == Case::failed) {
+        if (m_error) {
+            writer.key(kErrorKey);
+            m_error->writeJson(writer);
+        }
+        writer.key(kReasonKey);
+        m_reason.writeJson(writer);
+    } else {
+        writer.key(kPayloadKey);
+        m_reason.writeJson(writer);
+    }
+    writer.endObject();
+    writer.endObject();
 }
 
 RuleExecutionOutcome RuleExecutionOutcome::fromJson(const QJsonValue& json) {

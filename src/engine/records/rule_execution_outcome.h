@@ -7,6 +7,8 @@
 
 namespace mivo {
 
+class JsonTextWriter;
+
 /// How one run of a rule ended. Every case carries a reason; only `failed` may carry the
 /// error. Stored in the log, so the JSON form is a stored format:
 /// {"stopped":{"_0":{reason}}}, {"failed":{"reason":{…},"error":{…}}} (error left out when
@@ -36,6 +38,8 @@ public:
     static QString analyticsName(Case outcomeCase);
 
     QJsonObject toJson() const;
+    /// Writes what `toJson` holds, as the writer writes it, without making it first.
+    void writeJson(JsonTextWriter& writer) const;
     /// Throws RuleDecodingError; "Invalid number of keys found, expected one." unless exactly
     /// one key names a case (other keys are ignored).
     static RuleExecutionOutcome fromJson(const QJsonValue& json);

@@ -1,6 +1,7 @@
 #include "engine/records/rule_logger_error_info.h"
 
 #include "model/json/json_coding.h"
+#include "model/json/json_writer.h"
 #include "platform/reader_names.h"
 #include "platform/rule_coded_error.h"
 #include "storage/storage_file_error.h"
@@ -200,6 +201,42 @@ QJsonObject RuleLoggerErrorInfo::toJson() const {
         json.insert(QStringLiteral("sourceFunction"), *sourceFunction);
     }
     return json;
+}
+
+void RuleLoggerErrorInfo::writeJson(JsonTextWriter& writer) const {
+    // The keys of toJson, in code-point order.
+    writer.beginObject();
+    if (code) {
+        writer.key(QLatin1String("code"));
+        writer.integer(*code);
+    }
+    writer.key(QLatin1String("details"));
+    writeRuleLoggerDetails(writer, details);
+    if (domain) {
+        writer.key(QLatin1String("domain"));
+        writer.string(*domain);
+    }
+    writer.key(QLatin1String("message"));
+    writer.string(message);
+    if (sourceFile) {
+        writer.key(QLatin1String("sourceFile"));
+        writer.string(*sourceFile);
+    }
+    if (sourceFunction) {
+        writer.key(QLatin1String("sourceFunction"));
+        writer.string(*sourceFunction);
+    }
+    if (sourceLine) {
+        writer.key(QLatin1String("sourceLine"));
+        writer.integer(*sourceLine);
+    }
+    if (stableCode) {
+        writer.key(QLatin1String("stableCode"));
+        writer.string(*stableCode);
+    }
+    writer.key(QLatin1String("type"));
+    writer.string(type);
+    writer.endObject();
 }
 
 RuleLoggerErrorInfo RuleLoggerErrorInfo::fromJson(const QJsonValue& json) {

@@ -8,6 +8,8 @@
 
 namespace mivo {
 
+class JsonTextWriter;
+
 /// The loggable description of an error.
 ///
 /// Built from any exception: a `RuleCodedError` gives its code as `stableCode` and its details;
@@ -49,6 +51,8 @@ struct RuleLoggerErrorInfo {
 
     /// Absent members are left out; "details" is always written and required on reading.
     QJsonObject toJson() const;
+    /// Writes what `toJson` holds, as the writer writes it, without making it first.
+    void writeJson(JsonTextWriter& writer) const;
     /// Throws RuleDecodingError.
     static RuleLoggerErrorInfo fromJson(const QJsonValue& json);
 

@@ -1,6 +1,8 @@
 #include "engine/records/rule_logger_execution_result.h"
 
+#include "engine/records/raw_value_coding.h"
 #include "model/json/json_coding.h"
+#include "model/json/json_writer.h"
 
 namespace mivo {
 
@@ -45,6 +47,39 @@ QJsonObject RuleLoggerExecutionResult::toJson() const {
     }
     }
     Q_UNREACHABLE();
+}
+
+void RuleLoggerExecutionResult::writeJson(JsonTextWriter& writer) const {
+    // The keys of toJson, in code-point order.
+    writer.beginObject();
+    switch (resultCase()) {
+    case Case::running:
+        writer.key(kRunningKey);
+        writer.beginObject();
+        writer.endObject();
+        break;
+    case Case::item:
+        writer.key(kItemKey);
+        writer.beginObject();
+        writer.key(kStatusKey);
+        writer.string(rawValue(*itemStatus()));
+        writer.endObject();
+        break;
+    case Case::finished: {
+        const Finished& result = *finishedResult();
+        writer.key(kFinishedKey);
+        writer.beginObject();
+        if (result.durationMs) {
+            writer.key(kDurationKey);
+            writer.integer(*result.durationMs);
+        }
+        writer.key(kOutcomeKey);
+        result.outcome.writeJson(writer);
+        writer.endObject();
+        break;
+    }
+    }
+    writer.endObject();
 }
 
 RuleLoggerExecutionResult RuleLoggerExecutionResult::fromJson(const QJsonValue& json) {

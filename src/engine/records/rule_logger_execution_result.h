@@ -8,6 +8,8 @@
 
 namespace mivo {
 
+class JsonTextWriter;
+
 /// The state a log entry reports: work in progress, an item's new status, or the outcome and
 /// duration of a run or an action step that has ended. Written as an object with exactly one
 /// member named after the case: {"running":{}}, {"item":{"status":…}},
@@ -34,6 +36,8 @@ public:
     const Finished* finishedResult() const { return std::get_if<Finished>(&m_payload); }
 
     QJsonObject toJson() const;
+    /// Writes what `toJson` holds, as the writer writes it, without making it first.
+    void writeJson(JsonTextWriter& writer) const;
     /// Throws RuleDecodingError; "Invalid number of keys found, expected one." unless exactly
     /// one of "running", "item" and "finished" is present (other members are ignored).
     static RuleLoggerExecutionResult fromJson(const QJsonValue& json);

@@ -1,6 +1,7 @@
 #include "engine/records/rule_logger_item.h"
 
 #include "engine/records/raw_value_coding.h"
+#include "model/json/json_writer.h"
 
 namespace mivo {
 
@@ -27,6 +28,40 @@ QJsonObject RuleLoggerItem::toJson() const {
         json.insert(QStringLiteral("index"), *index);
     }
     return json;
+}
+
+void RuleLoggerItem::writeJson(JsonTextWriter& writer) const {
+    // The keys of toJson, in code-point order.
+    writer.beginObject();
+    writer.key(QLatin1String("details"));
+    writeRuleLoggerDetails(writer, details);
+    if (index) {
+        writer.key(QLatin1String("index"));
+        writer.integer(*index);
+    }
+    if (instanceID) {
+        writer.key(QLatin1String("instanceID"));
+        writer.string(uuidText(*instanceID));
+    }
+    writer.key(QLatin1String("key"));
+    writer.string(key);
+    writer.key(QLatin1String("kind"));
+    writer.string(rawValue(kind));
+    if (nodeID) {
+        writer.key(QLatin1String("nodeID"));
+        writer.string(uuidText(*nodeID));
+    }
+    if (nodeTitle) {
+        writer.key(QLatin1String("nodeTitle"));
+        writer.string(*nodeTitle);
+    }
+    if (summary) {
+        writer.key(QLatin1String("summary"));
+        writer.string(*summary);
+    }
+    writer.key(QLatin1String("title"));
+    writer.string(title);
+    writer.endObject();
 }
 
 RuleLoggerItem RuleLoggerItem::fromJson(const QJsonValue& json) {

@@ -8,6 +8,8 @@
 
 namespace mivo {
 
+class JsonTextWriter;
+
 /// The trigger, condition or action a log entry is about.
 struct RuleLoggerItem {
     RuleLoggerItemKind kind = RuleLoggerItemKind::action;
@@ -26,6 +28,8 @@ struct RuleLoggerItem {
 
     /// Absent members are left out; "details" is always written and required on reading.
     QJsonObject toJson() const;
+    /// Writes what `toJson` holds, as the writer writes it, without making it first.
+    void writeJson(JsonTextWriter& writer) const;
     /// Throws RuleDecodingError.
     static RuleLoggerItem fromJson(const QJsonValue& json);
 

@@ -2,10 +2,12 @@
 
 #include "model/document/rule_component_value.h"
 #include "model/json/json_coding.h"
+#include "model/json/json_writer.h"
 
 #include <QCborValue>
 #include <QJsonArray>
 #include <QTextBoundaryFinder>
+#include <algorithm>
 #include <cmath>
 
 namespace mivo {
@@ -30,6 +32,12 @@ qsizetype graphemeCount(const QString& text) {
         ++count;
     }
     return count;
+}
+
+// Whether UTF-16 order (the map's) may differ from code-point order for this key: only units
+// from the surrogates up compare differently.
+bool mayOrderOtherwise(const QString& key) {
+    return std::ranges::any_of(key, [](QChar c) { return c.unicode() >= 0xD800; });
 }
 
 bool isLineBreak(char32_t c) { return (c >= 0x0A && c <= 0x0D) || c == 0x85 || c == 0x2028 || c == 0x2029; }
@@ -193,6 +201,37 @@ QJsonValue RuleLoggerLoggedValue::toJson() const {
     Q_UNREACHABLE();
 }
 
+void RuleLoggerLoggedValue::writeJson(JsonTextWriter& writer) const {
+    switch (type()) {
+    case ValueType::string:
+        writer.string(*asString());
+        return;
+    case ValueType::boolean:
+        writer.boolean(*asBoolean());
+        return;
+    case ValueType::integer:
+        writer.integer(*asInteger());
+        return;
+    case ValueType::number:
+        writer.number(*asNumber());
+        return;
+    case ValueType::object:
+        writeRuleLoggerDetails(writer, *asObject());
+        return;
+    case ValueType::array:
+        writer.beginArray();
+        for (const RuleLoggerLoggedValue& element : *asArray()) {
+            element.writeJson(writer);
+        }
+        writer.endArray();
+        return;
+    case ValueType::null:
+        writer.null();
+        return;
+    }
+    Q_UNREACHABLE();
+}
+
 RuleLoggerLoggedValue RuleLoggerLoggedValue::fromJson(const QJsonValue& json) {
     switch (json.type()) {
     case QJsonValue::Null:
@@ -246,6 +285,30 @@ QJsonObject ruleLoggerDetailsToJson(const RuleLoggerDetails& details) {
         json.insert(key, value.toJson());
     }
     return json;
+}
+
+void writeRuleLoggerDetails(JsonTextWriter& writer, const RuleLoggerDetails& details) {
+    writer.beginObject();
+    if (std::ranges::none_of(details, [](const auto& member) { return mayOrderOtherwise(member.first); })) {
+        for (const auto& [key, value] : details) {
+            writer.key(key);
+            value.writeJson(writer);
+        }
+    } else {
+        std::vector<const RuleLoggerDetails::value_type*> members;
+        members.reserve(details.size());
+        for (const auto& member : details) {
+            members.push_back(&member);
+        }
+        std::ranges::sort(members, [](const auto* left, const auto* right) {
+            return codePointLess(left->first, right->first);
+        });
+        for (const auto* member : members) {
+            writer.key(member->first);
+            member->second.writeJson(writer);
+        }
+    }
+    writer.endObject();
 }
 
 RuleLoggerDetails ruleLoggerDetailsFromJson(const QJsonValue& json) {

@@ -9,6 +9,7 @@
 
 namespace mivo {
 
+class JsonTextWriter;
 class RuleComponentValue;
 
 /// One free-form JSON value of a log entry's details. Written bare (no tag), so reading decides
@@ -58,6 +59,9 @@ public:
     const Array* asArray() const { return std::get_if<Array>(&m_payload); }
 
     QJsonValue toJson() const;
+    /// Writes the text `toJson` gives through `writer`, without building it: object members in
+    /// code-point order. Throws as the writer does (a non-finite number).
+    void writeJson(JsonTextWriter& writer) const;
     /// Null, boolean, whole number within 64 bits (1e3 and 2.0 included) as `integer`, any
     /// other number, string, object, array, in that order. Throws RuleDecodingError "Unsupported
     /// logged value." for anything else.
@@ -79,6 +83,8 @@ private:
 using RuleLoggerDetails = RuleLoggerLoggedValue::Object;
 
 QJsonObject ruleLoggerDetailsToJson(const RuleLoggerDetails& details);
+/// Writes `details` as the object ruleLoggerDetailsToJson gives, members in code-point order.
+void writeRuleLoggerDetails(JsonTextWriter& writer, const RuleLoggerDetails& details);
 /// Throws RuleDecodingError when `json` is not an object or holds an unsupported value.
 RuleLoggerDetails ruleLoggerDetailsFromJson(const QJsonValue& json);
 

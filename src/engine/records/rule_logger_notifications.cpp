@@ -6,12 +6,12 @@ QVariantMap ruleLoggerEntryPayload(const RuleLoggerStoredEntry& entry) {
     return {{kRuleLoggerEntryPayloadKey, QVariant::fromValue(entry)}};
 }
 
-std::optional<RuleLoggerStoredEntry> ruleLoggerEntryFromPayload(const QVariantMap& payload) {
+const RuleLoggerStoredEntry* ruleLoggerEntryInPayload(const QVariantMap& payload) {
     const auto found = payload.constFind(kRuleLoggerEntryPayloadKey);
     if (found == payload.constEnd() || found->metaType() != QMetaType::fromType<RuleLoggerStoredEntry>()) {
-        return std::nullopt;
+        return nullptr;
     }
-    return found->value<RuleLoggerStoredEntry>();
+    return static_cast<const RuleLoggerStoredEntry*>(found->constData());
 }
 
 } // namespace mivo

@@ -4,7 +4,6 @@
 
 #include <QString>
 #include <QVariantMap>
-#include <optional>
 
 namespace mivo {
 
@@ -18,7 +17,8 @@ inline const QString kRuleLoggerEntryPayloadKey = QStringLiteral("entry");
 /// The payload of kRuleLoggerDidRecordEntry for `entry`.
 QVariantMap ruleLoggerEntryPayload(const RuleLoggerStoredEntry& entry);
 
-/// The entry a payload carries; none when the key is missing or holds something else.
-std::optional<RuleLoggerStoredEntry> ruleLoggerEntryFromPayload(const QVariantMap& payload);
+/// The entry a payload carries, inside the payload (valid while `payload` is, shared by every
+/// copy of it); nullptr when the key is missing or holds something else.
+const RuleLoggerStoredEntry* ruleLoggerEntryInPayload(const QVariantMap& payload);
 
 } // namespace mivo

@@ -1,6 +1,7 @@
 #include "engine/records/rule_logger_reason.h"
 
 #include "model/json/json_coding.h"
+#include "model/json/json_writer.h"
 
 namespace mivo {
 
@@ -9,6 +10,16 @@ QJsonObject RuleLoggerReason::toJson() const {
         {QStringLiteral("code"), code},
         {QStringLiteral("details"), ruleLoggerDetailsToJson(details)},
     };
+}
+
+void RuleLoggerReason::writeJson(JsonTextWriter& writer) const {
+    // The keys of toJson, in code-point order.
+    writer.beginObject();
+    writer.key(QLatin1String("code"));
+    writer.string(code);
+    writer.key(QLatin1String("details"));
+    writeRuleLoggerDetails(writer, details);
+    writer.endObject();
 }
 
 RuleLoggerReason RuleLoggerReason::fromJson(const QJsonValue& json) {

@@ -4,6 +4,8 @@
 
 namespace mivo {
 
+class JsonTextWriter;
+
 /// Why a run, a step or a wait ended as it did: a snake_case code and what the producer
 /// recorded with it.
 ///
@@ -37,6 +39,8 @@ struct RuleLoggerReason {
 
     /// {"code": …, "details": {…}}; both members are always written and required on reading.
     QJsonObject toJson() const;
+    /// Writes what `toJson` holds, as the writer writes it, without making it first.
+    void writeJson(JsonTextWriter& writer) const;
     /// Throws RuleDecodingError.
     static RuleLoggerReason fromJson(const QJsonValue& json);
 

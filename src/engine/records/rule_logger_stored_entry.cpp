@@ -35,8 +35,7 @@ RuleLoggerStoredEntry RuleLoggerStoredEntry::make(RuleLoggerEntry entry, qint64 
 }
 
 QByteArray RuleLoggerStoredEntry::jsonLine() const {
-    // The fixed top-level order; the flat records are written straight, the others through
-    // their JSON objects (sorted by the writer).
+    // The fixed top-level order; each record writes its own members in code-point order.
     JsonTextWriter writer(JsonLayout::Compact, 1024);
     writer.beginObject();
     writer.key(kTimestampKey);
@@ -47,10 +46,10 @@ QByteArray RuleLoggerStoredEntry::jsonLine() const {
     rule.writeJson(writer);
     if (item) {
         writer.key(kItemKey);
-        writer.value(item->toJson());
+        item->writeJson(writer);
     }
     writer.key(kResultKey);
-    writer.value(result.toJson());
+    result.writeJson(writer);
     writer.endObject();
     return writer.take();
 }

@@ -769,8 +769,10 @@ QCoro::Task<void> RuleRuntime::handleTriggerEvent(RuleTriggerEvent event) {
     if (m_isStopping) {
         co_return;
     }
-    for (const AutomationRule& rule : m_triggerIndex.rules(event)) {
-        m_pendingStarts.push_back({rule, event});
+    QList<AutomationRule> rules = m_triggerIndex.rules(event);
+    // The last start takes the event itself; the others copy it.
+    for (qsizetype i = 0; i < rules.size(); ++i) {
+        m_pendingStarts.push_back({std::move(rules[i]), i + 1 < rules.size() ? event : std::move(event)});
     }
     if (QCoreApplication::instance() == nullptr) {
         // No main loop to take turns of.

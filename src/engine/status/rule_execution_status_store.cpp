@@ -246,20 +246,31 @@ void RuleExecutionStatusStore::removeActivity(const QUuid& ruleID, const QUuid& 
     notifyChanged(Field::liveEntries);
 }
 
-void RuleExecutionStatusStore::appendLiveEntry(RuleLoggerStoredEntry entry) {
+QList<RuleLoggerStoredEntry>*
+RuleExecutionStatusStore::liveEntriesTaking(const RuleLoggerStoredEntry& entry) {
     const QUuid& executionID = entry.execution.id;
     if (!activity(entry.rule.id, executionID)) {
-        return;
+        return nullptr;
     }
     QList<RuleLoggerStoredEntry>& entries = m_liveEntries[executionID];
     const bool repeated = std::ranges::any_of(entries, [&](const RuleLoggerStoredEntry& held) {
         return held.execution.step == entry.execution.step;
     });
-    if (repeated) {
-        return;
+    return repeated ? nullptr : &entries;
+}
+
+void RuleExecutionStatusStore::appendLiveEntry(RuleLoggerStoredEntry&& entry) {
+    if (QList<RuleLoggerStoredEntry>* entries = liveEntriesTaking(entry)) {
+        entries->append(std::move(entry));
+        notifyChanged(Field::liveEntries);
     }
-    entries.append(std::move(entry));
-    notifyChanged(Field::liveEntries);
+}
+
+void RuleExecutionStatusStore::appendLiveEntry(const RuleLoggerStoredEntry& entry) {
+    if (QList<RuleLoggerStoredEntry>* entries = liveEntriesTaking(entry)) {
+        entries->append(entry);
+        notifyChanged(Field::liveEntries);
+    }
 }
 
 void RuleExecutionStatusStore::clearStatuses(const QSet<QUuid>& ruleIDs) {

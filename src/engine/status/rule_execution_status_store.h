@@ -117,8 +117,10 @@ public:
                                  const RuleExecutionItemStatusMap& itemStatuses);
     /// Forgets a run in progress and its live entries.
     void removeActivity(const QUuid& ruleID, const QUuid& executionID);
-    /// Keeps an entry of a run in progress; a repeated step of the run is dropped.
-    void appendLiveEntry(RuleLoggerStoredEntry entry);
+    /// Keeps an entry of a run in progress; a repeated step of the run is dropped. An entry
+    /// given by reference is copied only when it is kept.
+    void appendLiveEntry(RuleLoggerStoredEntry&& entry);
+    void appendLiveEntry(const RuleLoggerStoredEntry& entry);
     /// Forgets everything shown of the rules: snapshots, runs, entries, hover and inspection.
     void clearStatuses(const QSet<QUuid>& ruleIDs);
     /// Forgets everything (the runtime shut down).
@@ -138,7 +140,8 @@ public:
                                  const RuleExecutionItemStatusMap& itemStatuses);
     /// A run that ended without a completed run to show.
     void applyEndedExecution(const QUuid& ruleID, const QUuid& executionID);
-    void applyLiveEntry(RuleLoggerStoredEntry entry) { appendLiveEntry(std::move(entry)); }
+    void applyLiveEntry(RuleLoggerStoredEntry&& entry) { appendLiveEntry(std::move(entry)); }
+    void applyLiveEntry(const RuleLoggerStoredEntry& entry) { appendLiveEntry(entry); }
     void applyClearStatuses(const QSet<QUuid>& ruleIDs) { clearStatuses(ruleIDs); }
 
 signals:
@@ -149,6 +152,9 @@ signals:
 private:
     /// Emits `changed`, or keeps the field for the end of the open batch.
     void notifyChanged(Field field);
+    /// The live entries `entry` joins, or nullptr when it is not kept (no such run in progress,
+    /// or its step already held).
+    QList<RuleLoggerStoredEntry>* liveEntriesTaking(const RuleLoggerStoredEntry& entry);
     void setInspection(std::optional<RuleExecutionInspection> inspection);
     void setHoveredRuleID(std::optional<QUuid> ruleID);
     std::optional<RuleExecutionCanvasSnapshot> canvasSnapshot(const RuleExecutionStatus& status,

@@ -14,8 +14,11 @@ RuleExecutionStatusUpdateQueue::RuleExecutionStatusUpdateQueue(RuleExecutionStat
     : QObject(parent)
     , m_store(store) {
     hub.observe(kRuleLoggerDidRecordEntry, this, [this](const QVariantMap& payload) {
-        if (auto entry = ruleLoggerEntryFromPayload(payload)) {
-            enqueueLiveEntry(std::move(*entry));
+        // The update keeps the shared payload, not a copy of its entry: the store copies the
+        // entry only if it keeps it.
+        if (ruleLoggerEntryInPayload(payload)) {
+            enqueue(
+                [store = &m_store, payload] { store->applyLiveEntry(*ruleLoggerEntryInPayload(payload)); });
         }
     });
 }

@@ -12,9 +12,11 @@ class FakeRuleEvaluator final : public RuleEvaluator {
 public:
     QSet<QUuid> passing;
 
-    QCoro::Task<BranchesResult> evaluateBranches(AutomationRule rule, RuleTriggerEvent, CancellationToken,
-                                                 RuleInterruptionOutcome,
+    QCoro::Task<BranchesResult> evaluateBranches(const AutomationRule& callerRule, const RuleTriggerEvent&,
+                                                 CancellationToken, RuleInterruptionOutcome,
                                                  ItemStatusReport report) const override {
+        // Copied before the first wait, as the caller's rule need not outlive the call.
+        const AutomationRule rule = callerRule;
         BranchesResult result;
         bool hasActions = false;
         for (const RuleNode& branch : rule.ruleData.children) {

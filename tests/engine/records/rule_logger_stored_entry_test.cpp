@@ -1,6 +1,7 @@
 #include "engine/records/rule_logger_stored_entry.h"
 #include "logged_value_printer.h"
 #include "model/json/json_coding.h"
+#include "model/json/json_writer.h"
 #include "platform/rule_coded_error.h"
 
 #include <QJsonDocument>
@@ -98,6 +99,97 @@ TEST(RuleLoggerStoredEntryTest, WholeDoubleIsWrittenAsIntegerAndNaNWritesNothing
     } catch (const RuleCodedError& error) {
         EXPECT_EQ(error.code(), QStringLiteral("json_non_finite_number"));
     }
+}
+
+TEST(RuleLoggerStoredEntryTest, LinesAreWhatTheRecordsJsonObjectsWouldGive) {
+    // The line is written straight from the records; it must be the text their JSON objects
+    // give through the writer, and read back through QJsonDocument to the same line.
+    using V = RuleLoggerLoggedValue;
+    const QString surrogatePair = QString::fromUtf16(u"\U0001F600");
+    const QString fullWidth = QString::fromUtf16(u"\uFF21");
+    const QString loneSurrogate = QString(QChar(0xD800)) + u'x';
+    const RuleLoggerDetails nested{
+        {QStringLiteral("text"),
+         V::string(QStringLiteral("a/b \"q\" \\ \n\t\u0001 \u00e9 \uFEFF") + surrogatePair)},
+        {QStringLiteral("list"),
+         V::array({V::integer(-7), V::null(), V::boolean(false),
+                   V::object({{QStringLiteral("z"), V::number(0.1)}, {QStringLiteral("a"), V::array({})}})})},
+        {QStringLiteral("numbers"),
+         V::array({V::number(2.0), V::number(-0.0), V::number(2.5), V::number(1e300), V::number(1e20),
+                   V::number(-1.5e-9), V::integer(std::numeric_limits<qint64>::max()),
+                   V::integer(std::numeric_limits<qint64>::min())})},
+        {QStringLiteral("lone"), V::string(loneSurrogate)},
+        {QStringLiteral("empty"), V::object({})},
+    };
+    // UTF-16 order puts the pair's surrogates before U+FF21; code-point order puts them after.
+    const RuleLoggerDetails unicodeKeys{{surrogatePair, V::integer(1)},
+                                        {fullWidth, V::integer(2)},
+                                        {QStringLiteral("\u00e9"), V::integer(3)},
+                                        {QStringLiteral("a/b"), V::integer(4)},
+                                        {QString(), V::integer(5)}};
+    RuleLoggerErrorInfo error{
+        .type = QStringLiteral("mivo::RunShellScriptError"),
+        .domain = QStringLiteral("POSIX"),
+        .code = 2,
+        .stableCode = QStringLiteral("shell_failed"),
+        .message = QStringLiteral("No such file \"x\""),
+        .details = nested,
+        .sourceFile = QStringLiteral("shell/run.cpp"),
+        .sourceLine = 42,
+        .sourceFunction = QStringLiteral("Run::execute"),
+    };
+    const RuleLoggerReason reason{QStringLiteral("step_failed"), unicodeKeys};
+    RuleLoggerItem fullItem = *sampleEntry().item;
+    fullItem.summary = QStringLiteral("Waits 1 s");
+    fullItem.details = nested;
+    fullItem.title = fullWidth + surrogatePair;
+    const RuleLoggerItem bareItem{.kind = RuleLoggerItemKind::trigger, .key = QString(), .title = QString()};
+
+    const struct {
+        std::optional<RuleLoggerItem> item;
+        RuleLoggerExecutionResult result;
+    } cases[] = {
+        {fullItem, RuleLoggerExecutionResult::running()},
+        {bareItem, RuleLoggerExecutionResult::item(RuleExecutionItemStatus::waitingUntil)},
+        {std::nullopt,
+         RuleLoggerExecutionResult::finished(RuleExecutionOutcome::failed(reason, error), 1234)},
+        {fullItem, RuleLoggerExecutionResult::finished(RuleExecutionOutcome::failed(reason))},
+        {bareItem, RuleLoggerExecutionResult::finished(RuleExecutionOutcome::stopped({}), -1)},
+        {std::nullopt,
+         RuleLoggerExecutionResult::finished(RuleExecutionOutcome::completedWithErrors(reason))},
+        {fullItem, RuleLoggerExecutionResult::finished(
+                       RuleExecutionOutcome::failed({}, RuleLoggerErrorInfo{.type = QStringLiteral("t")}))},
+    };
+    for (size_t i = 0; i < std::size(cases); ++i) {
+        RuleLoggerEntry entry = sampleEntry();
+        entry.item = cases[i].item;
+        entry.result = cases[i].result;
+        const RuleLoggerStoredEntry stored = RuleLoggerStoredEntry::make(entry, 9, kOneHourEast);
+        QList<std::pair<QString, QJsonValue>> members{
+            {QStringLiteral("timestamp"), stored.timestamp},
+            {QStringLiteral("execution"), stored.execution.toJson()},
+            {QStringLiteral("rule"), stored.rule.toJson()},
+        };
+        if (stored.item) {
+            members.append({QStringLiteral("item"), stored.item->toJson()});
+        }
+        members.append({QStringLiteral("result"), stored.result.toJson()});
+        const QByteArray line = stored.jsonLine();
+        EXPECT_EQ(line, writeJsonObjectInOrder(members, JsonLayout::Compact)) << "case " << i;
+        QJsonParseError parseError;
+        QJsonDocument::fromJson(line, &parseError);
+        EXPECT_EQ(parseError.error, QJsonParseError::NoError) << "case " << i;
+        // Read back (whole doubles come back as integers, which write the same) and written again.
+        EXPECT_EQ(RuleLoggerStoredEntry::fromJsonLine(line).jsonLine(), line) << "case " << i;
+    }
+
+    // A non-finite number anywhere fails the line, nested or in an error's details.
+    RuleLoggerEntry entry = sampleEntry();
+    entry.item.reset();
+    error.details = {
+        {QStringLiteral("deep"), V::array({V::number(std::numeric_limits<double>::infinity())})}};
+    entry.result = RuleLoggerExecutionResult::finished(RuleExecutionOutcome::failed(reason, error));
+    EXPECT_THROW(RuleLoggerStoredEntry::make(entry, 1, kOneHourEast).jsonLine(), RuleCodedError);
 }
 
 TEST(RuleLoggerStoredEntryTest, ReadingAcceptsOtherOrdersNullsAndUnknownMembers) {

@@ -57,7 +57,7 @@ public:
 /// after being reported running.
 class PausingEvaluator final : public RuleEvaluator {
 public:
-    QCoro::Task<BranchesResult> evaluateBranches(AutomationRule rule, RuleTriggerEvent event,
+    QCoro::Task<BranchesResult> evaluateBranches(const AutomationRule& rule, const RuleTriggerEvent& event,
                                                  CancellationToken cancellation,
                                                  RuleInterruptionOutcome interruption,
                                                  ItemStatusReport report) const override {
