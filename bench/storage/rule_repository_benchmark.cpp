@@ -3,8 +3,14 @@
 // common variables (see catalogue_rule_documents.h). A load reads, decodes and checks the whole
 // file; a save checks and encodes the document, checks the file on disk when needed, rotates the
 // backups and replaces the file atomically.
+//
+// The allocator is set up as the application's start sets it (configureAllocatorForLongRunning:
+// every thread allocates from one arena), which is what a load costs there. With
+// MIVO_BENCH_ALLOCATOR=default it keeps glibc's default (an arena per thread) instead; the
+// allocator in use is printed in the context and in each row's label.
 
 #include "model/json/json_reader.h"
+#include "platform/freed_memory.h"
 #include "storage/catalogue_rule_documents.h"
 #include "storage/file_operations.h"
 #include "storage/rule_backups.h"
@@ -23,7 +29,10 @@ namespace {
 
 const CatalogueRuleDocuments* g_documents = nullptr;
 
+const char* allocatorName() { return allocatesFromOneArena() ? "one arena" : "default arenas"; }
+
 RuleFile catalogueDocument(benchmark::State& state, int variant = 0) {
+    state.SetLabel(allocatorName());
     state.counters["triggerKinds"] = double(g_documents->triggerKinds());
     state.counters["actionKinds"] = double(g_documents->actionKinds());
     state.counters["variableKinds"] = double(g_documents->variableKinds());
@@ -227,9 +236,14 @@ BENCHMARK(BM_CopyDocument)->Apply(ruleCounts);
 } // namespace mivo
 
 int main(int argc, char** argv) {
+    // As the application's own start does, before any thread.
+    if (qgetenv("MIVO_BENCH_ALLOCATOR") != "default") {
+        mivo::configureAllocatorForLongRunning();
+    }
     QCoreApplication app(argc, argv);
     const mivo::CatalogueRuleDocuments documents;
     mivo::g_documents = &documents;
+    benchmark::AddCustomContext("allocator", mivo::allocatorName());
     benchmark::Initialize(&argc, argv);
     if (benchmark::ReportUnrecognizedArguments(argc, argv)) {
         return 1;

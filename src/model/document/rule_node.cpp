@@ -50,7 +50,9 @@ RuleNode nodeFromJson(const Json& json, const RuleInstanceCompletion& complete, 
         reader.read(QStringLiteral("kind"), storedEnumReader<RuleNodeKind>(ruleNodeKindFromStoredString,
                                                                            ruleNodeKindFromStoredString));
     node.id = reader.read(QStringLiteral("id"), uuidFromJson);
-    node.title = reader.read(QStringLiteral("title"), stringFromJson);
+    // Most nodes keep the title they were made with ("When", "If", "Do"): read as a shared
+    // text, equal titles of a long file are made once, not once for every node.
+    node.title = reader.read(QStringLiteral("title"), sharedStringFromJson);
     node.instances = reader.read(QStringLiteral("instances"), [&](const auto& member) {
         const auto elements = arrayFromJson(member);
         std::vector<RuleComponentInstance> instances;

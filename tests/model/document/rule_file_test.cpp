@@ -11,6 +11,7 @@
 #include <QJsonDocument>
 #include <gtest/gtest.h>
 #include <limits>
+#include <set>
 
 using namespace mivo;
 using namespace mivo::test;
@@ -367,6 +368,39 @@ TEST(RuleFileTest, ManyRulesReportTheFirstProblemInFileOrder) {
         invalid.rules[size_t(c.duplicateIDAt)].id = uuid(1010);
         EXPECT_EQ(invalidMessage(invalid), c.message) << c.ownProblemAt << " " << c.duplicateIDAt;
     }
+}
+
+TEST(RuleFileTest, EqualNodeTitlesOfALongFileShareOneText) {
+    // Long enough for its rules to be read in runs (8 MiB); most nodes keep the title they were
+    // made with, some have titles of their own (escaped, other scripts).
+    const int rules = 8000;
+    RuleFile file;
+    for (int i = 0; i < rules; ++i) {
+        AutomationRule made = rule(1000 + i, trigger(1, {action(2), condition(3, {action(4)})}));
+        if (i % 7 == 0) {
+            made.ruleData.children[0].title = QStringLiteral("Réunion \"%1\"").arg(i);
+        }
+        file.rules.push_back(made);
+    }
+    const QByteArray text = file.toJson();
+    const RuleFile read = RuleFile::fromJson(text);
+    ASSERT_EQ(read, file);
+    std::set<const QChar*> texts;
+    qsizetype nodes = 0;
+    for (const AutomationRule& made : read.rules) {
+        std::vector<const RuleNode*> pending{&made.ruleData};
+        while (!pending.empty()) {
+            const RuleNode* const next = pending.back();
+            pending.pop_back();
+            ++nodes;
+            texts.insert(next->title.constData());
+            for (const RuleNode& child : next->children) {
+                pending.push_back(&child);
+            }
+        }
+    }
+    // The titles of their own, and each run's one copy of the three made ones.
+    EXPECT_LT(qsizetype(texts.size()), rules / 7 + 1 + 3 * 64) << nodes << " nodes, " << text.size() << " bytes";
 }
 
 TEST(RuleFileTest, NodeDepthIsBoundedOnWritingAndReading) {
