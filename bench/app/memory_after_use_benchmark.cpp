@@ -14,6 +14,7 @@
 // figure look good. Text recognition runs in a helper process, whose memory the figure leaves out: it counts
 // only when that helper has ended by then. Needs an X display with a window manager and a session bus:
 // scripts/own-desktop.sh build/release/bench/app/memory_after_use_benchmarks
+#include "../support/bench_xcb.h"
 #include "mivo_home.h"
 #include "model/catalog/rule_component_catalog.h"
 #include "model/configurations/rule_capture_target.h"
@@ -188,37 +189,35 @@ private:
 class Desktop {
 public:
     Desktop() {
-        m_connection = xcb_connect(nullptr, nullptr);
-        if (xcb_connection_has_error(m_connection) != 0) {
+        if (!m_x.isConnected()) {
             return;
         }
-        m_root = xcb_setup_roots_iterator(xcb_get_setup(m_connection)).data->root;
-        m_clientList = atom("_NET_CLIENT_LIST");
-        m_pid = atom("_NET_WM_PID");
-        m_name = atom("_NET_WM_NAME");
-        m_utf8 = atom("UTF8_STRING");
-        m_close = atom("_NET_CLOSE_WINDOW");
+        m_clientList = m_x.atom("_NET_CLIENT_LIST");
+        m_pid = m_x.atom("_NET_WM_PID");
+        m_name = m_x.atom("_NET_WM_NAME");
+        m_utf8 = m_x.atom("UTF8_STRING");
+        m_close = m_x.atom("_NET_CLOSE_WINDOW");
     }
-    ~Desktop() { xcb_disconnect(m_connection); }
     Desktop(const Desktop&) = delete;
     Desktop& operator=(const Desktop&) = delete;
 
-    bool isUsable() const { return xcb_connection_has_error(m_connection) == 0 && m_clientList != 0; }
+    bool isUsable() const { return m_x.isConnected() && m_clientList != 0; }
 
     /// The mapped window of client `pid` titled `title`, none without one.
     std::optional<xcb_window_t> window(qint64 pid, const QString& title) {
         xcb_get_property_reply_t* list = xcb_get_property_reply(
-            m_connection, xcb_get_property(m_connection, 0, m_root, m_clientList, XCB_ATOM_WINDOW, 0, 4096),
+            m_x.connection(),
+            xcb_get_property(m_x.connection(), 0, m_x.root(), m_clientList, XCB_ATOM_WINDOW, 0, 4096),
             nullptr);
         std::optional<xcb_window_t> found;
         if (list != nullptr) {
             const auto* windows = static_cast<const xcb_window_t*>(xcb_get_property_value(list));
             const int count = xcb_get_property_value_length(list) / 4;
             for (int index = 0; index < count && !found; ++index) {
-                const QByteArray owner = property(windows[index], m_pid, XCB_ATOM_CARDINAL);
+                const QByteArray owner = m_x.property(windows[index], m_pid, XCB_ATOM_CARDINAL);
                 if (owner.size() == 4 && qFromUnaligned<quint32>(owner.constData()) == quint32(pid) &&
-                    QString::fromUtf8(property(windows[index], m_name, m_utf8)) == title &&
-                    isMapped(windows[index])) {
+                    QString::fromUtf8(m_x.property(windows[index], m_name, m_utf8)) == title &&
+                    m_x.isMapped(windows[index])) {
                     found = windows[index];
                 }
             }
@@ -230,9 +229,9 @@ public:
     /// The window's place on the screen.
     QRect geometry(xcb_window_t window) {
         xcb_get_geometry_reply_t* size =
-            xcb_get_geometry_reply(m_connection, xcb_get_geometry(m_connection, window), nullptr);
+            xcb_get_geometry_reply(m_x.connection(), xcb_get_geometry(m_x.connection(), window), nullptr);
         xcb_translate_coordinates_reply_t* origin = xcb_translate_coordinates_reply(
-            m_connection, xcb_translate_coordinates(m_connection, window, m_root, 0, 0), nullptr);
+            m_x.connection(), xcb_translate_coordinates(m_x.connection(), window, m_x.root(), 0, 0), nullptr);
         const QRect placed = size != nullptr && origin != nullptr
                                  ? QRect(origin->dst_x, origin->dst_y, size->width, size->height)
                                  : QRect();
@@ -244,8 +243,8 @@ public:
     /// What the screen shows in `area`.
     QImage pixels(const QRect& area) {
         xcb_get_image_reply_t* reply = xcb_get_image_reply(
-            m_connection,
-            xcb_get_image(m_connection, XCB_IMAGE_FORMAT_Z_PIXMAP, m_root, int16_t(area.x()),
+            m_x.connection(),
+            xcb_get_image(m_x.connection(), XCB_IMAGE_FORMAT_Z_PIXMAP, m_x.root(), int16_t(area.x()),
                           int16_t(area.y()), uint16_t(area.width()), uint16_t(area.height()), ~0u),
             nullptr);
         QImage image;
@@ -258,11 +257,11 @@ public:
     }
 
     void click(const QPoint& point) {
-        xcb_test_fake_input(m_connection, XCB_MOTION_NOTIFY, 0, XCB_CURRENT_TIME, m_root, int16_t(point.x()),
-                            int16_t(point.y()), 0);
-        xcb_test_fake_input(m_connection, XCB_BUTTON_PRESS, 1, XCB_CURRENT_TIME, XCB_NONE, 0, 0, 0);
-        xcb_test_fake_input(m_connection, XCB_BUTTON_RELEASE, 1, XCB_CURRENT_TIME, XCB_NONE, 0, 0, 0);
-        xcb_flush(m_connection);
+        xcb_test_fake_input(m_x.connection(), XCB_MOTION_NOTIFY, 0, XCB_CURRENT_TIME, m_x.root(),
+                            int16_t(point.x()), int16_t(point.y()), 0);
+        xcb_test_fake_input(m_x.connection(), XCB_BUTTON_PRESS, 1, XCB_CURRENT_TIME, XCB_NONE, 0, 0, 0);
+        xcb_test_fake_input(m_x.connection(), XCB_BUTTON_RELEASE, 1, XCB_CURRENT_TIME, XCB_NONE, 0, 0, 0);
+        xcb_flush(m_x.connection());
     }
 
     /// Asks the window manager to close the window, as its close button does.
@@ -274,43 +273,14 @@ public:
         message.type = m_close;
         message.data.data32[0] = XCB_CURRENT_TIME;
         message.data.data32[1] = 2; // from a pager or taskbar: the user's own request
-        xcb_send_event(m_connection, 0, m_root,
+        xcb_send_event(m_x.connection(), 0, m_x.root(),
                        XCB_EVENT_MASK_SUBSTRUCTURE_NOTIFY | XCB_EVENT_MASK_SUBSTRUCTURE_REDIRECT,
                        reinterpret_cast<const char*>(&message));
-        xcb_flush(m_connection);
+        xcb_flush(m_x.connection());
     }
 
 private:
-    xcb_atom_t atom(const char* name) {
-        xcb_intern_atom_reply_t* reply = xcb_intern_atom_reply(
-            m_connection, xcb_intern_atom(m_connection, 0, uint16_t(strlen(name)), name), nullptr);
-        const xcb_atom_t value = reply != nullptr ? reply->atom : 0;
-        free(reply);
-        return value;
-    }
-
-    QByteArray property(xcb_window_t window, xcb_atom_t property, xcb_atom_t type) {
-        xcb_get_property_reply_t* reply = xcb_get_property_reply(
-            m_connection, xcb_get_property(m_connection, 0, window, property, type, 0, 1024), nullptr);
-        QByteArray value;
-        if (reply != nullptr) {
-            value = QByteArray(static_cast<const char*>(xcb_get_property_value(reply)),
-                               xcb_get_property_value_length(reply));
-        }
-        free(reply);
-        return value;
-    }
-
-    bool isMapped(xcb_window_t window) {
-        xcb_get_window_attributes_reply_t* reply = xcb_get_window_attributes_reply(
-            m_connection, xcb_get_window_attributes(m_connection, window), nullptr);
-        const bool mapped = reply != nullptr && reply->map_state == XCB_MAP_STATE_VIEWABLE;
-        free(reply);
-        return mapped;
-    }
-
-    xcb_connection_t* m_connection = nullptr;
-    xcb_window_t m_root = 0;
+    bench::BenchXcb m_x;
     xcb_atom_t m_clientList = 0;
     xcb_atom_t m_pid = 0;
     xcb_atom_t m_name = 0;

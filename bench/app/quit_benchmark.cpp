@@ -8,6 +8,7 @@
 // process ended with exit code 0 and its final save replaced the rules file (a new file stands
 // at its path) holding all 500 rules. Median of 10.
 
+#include "../support/bench_xcb.h"
 #include "mivo_home.h"
 #include "rule_documents.h"
 
@@ -35,71 +36,38 @@ using bench::rulesFile;
 class Desktop {
 public:
     Desktop() {
-        m_connection = xcb_connect(nullptr, nullptr);
-        if (xcb_connection_has_error(m_connection) != 0) {
+        if (!m_x.isConnected()) {
             return;
         }
-        m_root = xcb_setup_roots_iterator(xcb_get_setup(m_connection)).data->root;
-        xcb_key_symbols_t* symbols = xcb_key_symbols_alloc(m_connection);
-        m_control = first(xcb_key_symbols_get_keycode(symbols, 0xffe3)); // Control_L
-        m_q = first(xcb_key_symbols_get_keycode(symbols, 0x71));         // q
-        xcb_key_symbols_free(symbols);
-        m_activeWindow = atom("_NET_ACTIVE_WINDOW");
-        m_pid = atom("_NET_WM_PID");
+        m_control = m_x.keycode(0xffe3); // Control_L
+        m_q = m_x.keycode(0x71);         // q
+        m_activeWindow = m_x.atom("_NET_ACTIVE_WINDOW");
+        m_pid = m_x.atom("_NET_WM_PID");
     }
-    ~Desktop() { xcb_disconnect(m_connection); }
 
-    bool isUsable() const {
-        return xcb_connection_has_error(m_connection) == 0 && m_control != 0 && m_q != 0 &&
-               m_activeWindow != 0;
-    }
+    bool isUsable() const { return m_x.isConnected() && m_control != 0 && m_q != 0 && m_activeWindow != 0; }
 
     void pressControlQ() {
-        xcb_test_fake_input(m_connection, XCB_KEY_PRESS, m_control, XCB_CURRENT_TIME, XCB_NONE, 0, 0, 0);
-        xcb_test_fake_input(m_connection, XCB_KEY_PRESS, m_q, XCB_CURRENT_TIME, XCB_NONE, 0, 0, 0);
-        xcb_test_fake_input(m_connection, XCB_KEY_RELEASE, m_q, XCB_CURRENT_TIME, XCB_NONE, 0, 0, 0);
-        xcb_test_fake_input(m_connection, XCB_KEY_RELEASE, m_control, XCB_CURRENT_TIME, XCB_NONE, 0, 0, 0);
-        xcb_flush(m_connection);
+        xcb_connection_t* c = m_x.connection();
+        xcb_test_fake_input(c, XCB_KEY_PRESS, m_control, XCB_CURRENT_TIME, XCB_NONE, 0, 0, 0);
+        xcb_test_fake_input(c, XCB_KEY_PRESS, m_q, XCB_CURRENT_TIME, XCB_NONE, 0, 0, 0);
+        xcb_test_fake_input(c, XCB_KEY_RELEASE, m_q, XCB_CURRENT_TIME, XCB_NONE, 0, 0, 0);
+        xcb_test_fake_input(c, XCB_KEY_RELEASE, m_control, XCB_CURRENT_TIME, XCB_NONE, 0, 0, 0);
+        xcb_flush(c);
     }
 
     /// The pid of the client whose window the window manager made active; none without one.
     std::optional<qint64> activeClient() {
-        const std::optional<quint32> window = cardinal(m_root, m_activeWindow, XCB_ATOM_WINDOW);
+        const std::optional<quint32> window = m_x.cardinal(m_x.root(), m_activeWindow, XCB_ATOM_WINDOW);
         if (!window || *window == 0) {
             return std::nullopt;
         }
-        const std::optional<quint32> pid = cardinal(*window, m_pid, XCB_ATOM_CARDINAL);
+        const std::optional<quint32> pid = m_x.cardinal(*window, m_pid, XCB_ATOM_CARDINAL);
         return pid ? std::optional<qint64>(*pid) : std::nullopt;
     }
 
 private:
-    static xcb_keycode_t first(xcb_keycode_t* codes) {
-        const xcb_keycode_t code = codes != nullptr ? codes[0] : 0;
-        free(codes);
-        return code;
-    }
-
-    xcb_atom_t atom(const char* name) {
-        xcb_intern_atom_reply_t* reply = xcb_intern_atom_reply(
-            m_connection, xcb_intern_atom(m_connection, 1, uint16_t(strlen(name)), name), nullptr);
-        const xcb_atom_t value = reply != nullptr ? reply->atom : 0;
-        free(reply);
-        return value;
-    }
-
-    std::optional<quint32> cardinal(xcb_window_t window, xcb_atom_t property, xcb_atom_t type) {
-        xcb_get_property_reply_t* reply = xcb_get_property_reply(
-            m_connection, xcb_get_property(m_connection, 0, window, property, type, 0, 1), nullptr);
-        std::optional<quint32> value;
-        if (reply != nullptr && xcb_get_property_value_length(reply) >= 4) {
-            value = *static_cast<const quint32*>(xcb_get_property_value(reply));
-        }
-        free(reply);
-        return value;
-    }
-
-    xcb_connection_t* m_connection = nullptr;
-    xcb_window_t m_root = 0;
+    bench::BenchXcb m_x;
     xcb_keycode_t m_control = 0;
     xcb_keycode_t m_q = 0;
     xcb_atom_t m_activeWindow = 0;

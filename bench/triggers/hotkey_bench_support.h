@@ -3,6 +3,7 @@
 // What the hotkey benchmarks share: one XTEST connection that presses Super and a key, and the
 // rules file of a Mivo home with one rule whose Run Shell Script action runs a command.
 
+#include "../support/bench_xcb.h"
 #include "model/catalog/rule_component_catalog.h"
 #include "model/configurations/rule_script_source_configuration.h"
 #include "platform/sim/simulated_platform.h"
@@ -27,23 +28,15 @@ constexpr xcb_keysym_t kF12Keysym = 0xffc9;
 class SuperKeyPresser final {
 public:
     explicit SuperKeyPresser(xcb_keysym_t key) {
-        m_connection = xcb_connect(nullptr, nullptr);
-        if (xcb_connection_has_error(m_connection) != 0) {
-            return;
+        if (m_x.isConnected()) {
+            m_connection = m_x.connection();
+            m_root = m_x.root();
+            m_super = m_x.keycode(kSuperKeysym);
+            m_key = m_x.keycode(key);
         }
-        m_root = xcb_setup_roots_iterator(xcb_get_setup(m_connection)).data->root;
-        xcb_key_symbols_t* symbols = xcb_key_symbols_alloc(m_connection);
-        m_super = first(xcb_key_symbols_get_keycode(symbols, kSuperKeysym));
-        m_key = first(xcb_key_symbols_get_keycode(symbols, key));
-        xcb_key_symbols_free(symbols);
     }
-    ~SuperKeyPresser() { xcb_disconnect(m_connection); }
-    SuperKeyPresser(const SuperKeyPresser&) = delete;
-    SuperKeyPresser& operator=(const SuperKeyPresser&) = delete;
 
-    bool isUsable() const {
-        return xcb_connection_has_error(m_connection) == 0 && m_super != 0 && m_key != 0;
-    }
+    bool isUsable() const { return m_x.isConnected() && m_super != 0 && m_key != 0; }
 
     void press() {
         xcb_test_fake_input(m_connection, XCB_KEY_PRESS, m_super, XCB_CURRENT_TIME, XCB_NONE, 0, 0, 0);
@@ -77,12 +70,7 @@ public:
     }
 
 private:
-    static xcb_keycode_t first(xcb_keycode_t* codes) {
-        const xcb_keycode_t code = codes != nullptr ? codes[0] : 0;
-        free(codes);
-        return code;
-    }
-
+    BenchXcb m_x;
     xcb_connection_t* m_connection = nullptr;
     xcb_window_t m_root = 0;
     xcb_keycode_t m_super = 0;

@@ -3,6 +3,8 @@
 #include "app/application.h"
 #include "app/main_window.h"
 #include "app/rule_store_composition.h"
+#include "model/catalog/rule_component_catalog.h"
+#include "model/catalog/trigger_keys.h"
 #include "store/rule_store.h"
 #include "support/task_helpers.h"
 #include "ui/canvas/rule_flow_block_preview_rows.h"
@@ -82,6 +84,27 @@ protected:
     }
 
     RuleStore& store() { return application->composition().store(); }
+
+    /// Adds an enabled rule that runs when Super+F9 is pressed and enables itself (the quickest
+    /// action that ends well); its id.
+    QUuid addSuperF9RuleEnablingItself() {
+        const RuleComponentCatalog catalog = RuleComponentCatalog::forPlatform(application->platform());
+        const QUuid ruleID = store().addRule();
+        AutomationRule rule = *store().rule(ruleID);
+        RuleComponentInstance hotkey =
+            *catalog.newInstance(RuleComponentKey(TriggerKeys::inputHotKeyPressed));
+        hotkey.configuration.values[QStringLiteral("key")] =
+            RuleComponentValue::string(QStringLiteral("keycode:101;modifiers:command;display:F9"));
+        rule.ruleData.instances = {hotkey};
+        RuleComponentInstance enable =
+            *catalog.newInstance(RuleComponentKey(QStringLiteral("action.control.enable-rule")));
+        enable.configuration.values[QStringLiteral("targetRuleID")] =
+            RuleComponentValue::string(ruleID.toString(QUuid::WithoutBraces).toUpper());
+        rule.ruleData.children.front().instances = {enable};
+        rule.isEnabled = true;
+        store().updateRule(ruleID, rule);
+        return ruleID;
+    }
 
     /// The preview rows' texts of a node's card, as the canvas of the shown editor draws them.
     QStringList cardTexts(const QUuid& nodeID) {

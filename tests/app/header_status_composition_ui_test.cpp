@@ -28,22 +28,7 @@ protected:
     void SetUp() override {
         ComposedApplication::SetUp();
         beforeTheRule();
-        const RuleComponentCatalog catalog = RuleComponentCatalog::forPlatform(application->platform());
-        ruleID = store().addRule();
-        AutomationRule rule = *store().rule(ruleID);
-        RuleComponentInstance hotkey =
-            *catalog.newInstance(RuleComponentKey(TriggerKeys::inputHotKeyPressed));
-        hotkey.configuration.values[QStringLiteral("key")] =
-            RuleComponentValue::string(QStringLiteral("keycode:101;modifiers:command;display:F9"));
-        rule.ruleData.instances = {hotkey};
-        // Enabling itself, the quickest action that ends well.
-        RuleComponentInstance enable =
-            *catalog.newInstance(RuleComponentKey(QStringLiteral("action.control.enable-rule")));
-        enable.configuration.values[QStringLiteral("targetRuleID")] =
-            RuleComponentValue::string(ruleID.toString(QUuid::WithoutBraces).toUpper());
-        rule.ruleData.children.front().instances = {enable};
-        rule.isEnabled = true;
-        store().updateRule(ruleID, rule);
+        ruleID = addSuperF9RuleEnablingItself();
         workspace().selectRule(ruleID);
         ASSERT_TRUE(QTest::qWaitForWindowExposed(application->mainWindow()));
         ASSERT_TRUE(detail::spinUntil([&] { return editorShowing(ruleID) != nullptr; }, 5000ms));

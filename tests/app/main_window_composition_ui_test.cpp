@@ -65,20 +65,7 @@ TEST_F(ComposedApplication, TheCanvasCardsSayWhatTheirComponentsDoAlsoAfterARest
 }
 
 TEST_F(ComposedApplication, TheHotkeysAreGrabbedBeforeTheWindowIsBuilt) {
-    const RuleComponentCatalog catalog = RuleComponentCatalog::forPlatform(application->platform());
-    const QUuid ruleID = store().addRule();
-    AutomationRule rule = *store().rule(ruleID);
-    RuleComponentInstance hotkey = *catalog.newInstance(RuleComponentKey(TriggerKeys::inputHotKeyPressed));
-    hotkey.configuration.values[QStringLiteral("key")] =
-        RuleComponentValue::string(QStringLiteral("keycode:101;modifiers:command;display:F9"));
-    rule.ruleData.instances = {hotkey};
-    RuleComponentInstance enable =
-        *catalog.newInstance(RuleComponentKey(QStringLiteral("action.control.enable-rule")));
-    enable.configuration.values[QStringLiteral("targetRuleID")] =
-        RuleComponentValue::string(ruleID.toString(QUuid::WithoutBraces).toUpper());
-    rule.ruleData.children.front().instances = {enable};
-    rule.isEnabled = true;
-    store().updateRule(ruleID, rule);
+    addSuperF9RuleEnablingItself();
     runTask(store().flushPendingChanges(), 10000ms);
     application.reset();
 

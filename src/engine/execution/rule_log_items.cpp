@@ -62,9 +62,11 @@ std::optional<QString> componentItemSummary(const RuleComponentInstance& instanc
                                          root, catalog, display, true, false));
 }
 
-RuleLoggerItem makeRuleLoggerItem(const RuleNode& node, const RuleComponentInstance& instance, qint64 index,
-                                  const AutomationRule& rule, RuleLoggerDetails details,
-                                  const RuleComponentCatalog& catalog, const QDateTime& now) {
+namespace {
+
+/// An item of `instance` in `node` without its title and summary.
+RuleLoggerItem untitledLoggerItem(const RuleNode& node, const RuleComponentInstance& instance, qint64 index,
+                                  RuleLoggerDetails details) {
     RuleLoggerItem item;
     item.kind = itemKind(node.kind);
     item.nodeID = node.id;
@@ -73,6 +75,15 @@ RuleLoggerItem makeRuleLoggerItem(const RuleNode& node, const RuleComponentInsta
     item.key = instance.key.rawValue();
     item.index = index;
     item.details = std::move(details);
+    return item;
+}
+
+} // namespace
+
+RuleLoggerItem makeRuleLoggerItem(const RuleNode& node, const RuleComponentInstance& instance, qint64 index,
+                                  const AutomationRule& rule, RuleLoggerDetails details,
+                                  const RuleComponentCatalog& catalog, const QDateTime& now) {
+    RuleLoggerItem item = untitledLoggerItem(node, instance, index, std::move(details));
     if (node.kind == RuleNodeKind::condition) {
         item.title = conditionVariableTitle(instance, &rule.ruleData);
         item.summary = nonEmpty(summaryText(instance, &rule.ruleData, catalog, now, true));
@@ -94,14 +105,7 @@ RuleLoggerItem makeRuleLoggerItem(const RuleNode& node, const RuleComponentInsta
         texts = RuleLoggerItemTexts{componentItemTitle(instance, catalog),
                                     componentItemSummary(instance, node.kind, &rule.ruleData, catalog, now)};
     }
-    RuleLoggerItem item;
-    item.kind = itemKind(node.kind);
-    item.nodeID = node.id;
-    item.nodeTitle = node.title;
-    item.instanceID = instance.id;
-    item.key = instance.key.rawValue();
-    item.index = index;
-    item.details = std::move(details);
+    RuleLoggerItem item = untitledLoggerItem(node, instance, index, std::move(details));
     item.title = texts->title;
     item.summary = texts->summary;
     return item;
