@@ -400,7 +400,8 @@ TEST(RuleFileTest, EqualNodeTitlesOfALongFileShareOneText) {
         }
     }
     // The titles of their own, and each run's one copy of the three made ones.
-    EXPECT_LT(qsizetype(texts.size()), rules / 7 + 1 + 3 * 64) << nodes << " nodes, " << text.size() << " bytes";
+    EXPECT_LT(qsizetype(texts.size()), rules / 7 + 1 + 3 * 64)
+        << nodes << " nodes, " << text.size() << " bytes";
 }
 
 TEST(RuleFileTest, NodeDepthIsBoundedOnWritingAndReading) {
