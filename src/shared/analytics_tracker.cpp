@@ -118,7 +118,9 @@ void AnalyticsTracker::trackEach(AnalyticsEvent event, const QList<TelemetryProp
 }
 
 void AnalyticsTracker::trackDeferred(AnalyticsEvent event, std::function<TelemetryProperties()> build) {
-    if (!reserveDelivery()) {
+    // Runs report several events each: without consent, waking the queue for each to drop it
+    // costs more than the rest of the reporting.
+    if (!acceptsEvents() || !reserveDelivery()) {
         return;
     }
     m_queue.async([this, name = analyticsEventName(event), build = std::move(build)] {

@@ -35,6 +35,9 @@ public:
     virtual void setPeopleProperties(const TelemetryProperties& properties) = 0;
     virtual void track(const QString& event, const TelemetryProperties& properties) = 0;
     virtual void flush() = 0;
+    /// Whether an event tracked now could be recorded at all (a client without the user's
+    /// consent records none). The one call that may come from any thread.
+    virtual bool acceptsEvents() const { return true; }
 };
 
 /// The one entry for reporting usage events. Reporting never slows the caller: a call costs
@@ -72,8 +75,12 @@ public:
     /// does nothing.
     void trackEach(AnalyticsEvent event, const QList<TelemetryProperties>& propertyMaps);
     /// One counted delivery whose properties `build` makes on the delivery queue (not at all
-    /// while the client is not configured).
+    /// while the client is not configured). Nothing is queued while the client accepts no
+    /// events.
     void trackDeferred(AnalyticsEvent event, std::function<TelemetryProperties()> build);
+    /// Whether the client accepts events now; callers skip building what would be dropped.
+    /// Any thread.
+    bool acceptsEvents() const { return m_client->acceptsEvents(); }
     /// Sets properties of the user's profile; neither counted nor limited.
     void setUserProperties(TelemetryProperties properties);
     /// Completes once everything queued before it reached the client and the client flushed.

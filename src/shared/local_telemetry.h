@@ -76,6 +76,7 @@ public:
     void setPeopleProperties(const TelemetryProperties& properties) override;
     void track(const QString& event, const TelemetryProperties& properties) override;
     void flush() override;
+    bool acceptsEvents() const override { return m_consent && m_consent->load(); }
 
 private:
     void write(const QString& type, const QJsonObject& fields);

@@ -155,6 +155,23 @@ TEST_F(Analytics, DeferredPropertiesAreBuiltOnTheQueue) {
     EXPECT_EQ(eventNames(), QStringList{"Execution - Finished"});
 }
 
+TEST_F(Analytics, DeferredEventsAreNotQueuedWhileTheClientAcceptsNone) {
+    configure();
+    drain();
+    record->acceptsEvents = false;
+    holdQueue();
+    tracker.trackDeferred(AnalyticsEvent::executionFinished, [] {
+        ADD_FAILURE() << "properties built for a client that records nothing";
+        return TelemetryProperties{};
+    });
+    EXPECT_EQ(tracker.pendingDeliveryCount(), 0);
+    releaseQueue();
+    record->acceptsEvents = true;
+    tracker.trackDeferred(AnalyticsEvent::executionStarted, [] { return TelemetryProperties{}; });
+    drain();
+    EXPECT_EQ(eventNames(), QStringList{"Execution - Started"});
+}
+
 TEST_F(Analytics, FlushReachesTheClientAfterEverythingQueuedBefore) {
     configure();
     tracker.track(AnalyticsEvent::appTerminated);

@@ -5,6 +5,7 @@
 
 #include <QMutex>
 #include <QStringList>
+#include <atomic>
 
 namespace mivo::test {
 
@@ -15,6 +16,7 @@ struct RecordedAnalytics {
     QStringList calls;
     QList<std::pair<QString, TelemetryProperties>> events;
     QString distinctID = QStringLiteral("$anonymous");
+    std::atomic<bool> acceptsEvents{true};
 };
 
 class RecordingAnalyticsClient final : public AnalyticsClient {
@@ -40,6 +42,7 @@ public:
     void setPeopleProperties(const TelemetryProperties& p) override {
         note(QStringLiteral("people %1").arg(QStringList(p.keys()).join(u',')));
     }
+    bool acceptsEvents() const override { return m_record->acceptsEvents.load(); }
     void track(const QString& event, const TelemetryProperties& p) override {
         QMutexLocker lock(&m_record->mutex);
         m_record->events.append({event, p});

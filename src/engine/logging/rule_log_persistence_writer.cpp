@@ -30,8 +30,20 @@ RuleLogPersistenceWriter::RuleLogPersistenceWriter(const RuleLoggerConfiguration
 
 RuleLogPersistenceWriter::~RuleLogPersistenceWriter() = default;
 
-void RuleLogPersistenceWriter::enqueue(RuleLoggerStoredEntry entry, RuleLogWriteTime time) {
-    m_queue.async([this, entry = std::move(entry), time = std::move(time)] { persist(entry, time); });
+void RuleLogPersistenceWriter::enqueue(std::shared_ptr<const RuleLoggerStoredEntry> entry,
+                                       RuleLogWriteTime time) {
+    m_queue.async([this, entry = std::move(entry), time = std::move(time)] { persist(*entry, time); });
+}
+
+void RuleLogPersistenceWriter::enqueue(std::vector<Write> writes) {
+    if (writes.empty()) {
+        return;
+    }
+    m_queue.async([this, writes = std::move(writes)] {
+        for (const auto& [entry, time] : writes) {
+            persist(*entry, time);
+        }
+    });
 }
 
 void RuleLogPersistenceWriter::runAndWait(const std::function<void()>& work) {

@@ -11,7 +11,10 @@
 #include <QDateTime>
 #include <exception>
 #include <functional>
+#include <memory>
 #include <optional>
+#include <utility>
+#include <vector>
 
 namespace mivo {
 
@@ -60,8 +63,13 @@ public:
     RuleLogPersistenceWriter(const RuleLogPersistenceWriter&) = delete;
     RuleLogPersistenceWriter& operator=(const RuleLogPersistenceWriter&) = delete;
 
+    /// An entry to write, shared with the entry's other readers (they only read it).
+    using Write = std::pair<std::shared_ptr<const RuleLoggerStoredEntry>, RuleLogWriteTime>;
+
     /// Schedules the entry's write and returns at once. Any thread.
-    void enqueue(RuleLoggerStoredEntry entry, RuleLogWriteTime time);
+    void enqueue(std::shared_ptr<const RuleLoggerStoredEntry> entry, RuleLogWriteTime time);
+    /// Schedules the writes in order, in one call to the writer's queue. Any thread.
+    void enqueue(std::vector<Write> writes);
     /// The size and health once every entry handed over before has been written (or failed).
     /// Before the first write it opens the file, so a log of an earlier start counts with its
     /// size. Blocks until the writer's queue reaches it: worker threads only, never the main

@@ -84,9 +84,13 @@ void RuleLogger::releaseHeldEntries() {
         }
     }
     m_queue.async([this, entries = std::move(entries)]() mutable {
+        // One hand-over to the writer for the batch: its thread wakes once, not per entry.
+        std::vector<RuleLogPersistenceWriter::Write> writes;
+        writes.reserve(entries.size());
         for (auto& [entry, time] : entries) {
-            recordOnQueue(entry, time);
+            recordOnQueue(entry, time, &writes);
         }
+        m_writer.enqueue(std::move(writes));
     });
 }
 
@@ -224,10 +228,16 @@ std::optional<std::vector<RuleLoggerStoredEntry>> RuleLogger::readBack(const QUu
     }
 }
 
-std::optional<RuleLoggerCompletedExecution> RuleLogger::recordOnQueue(RuleLoggerEntry& entry,
-                                                                      const RuleLogWriteTime& time) {
+std::optional<RuleLoggerCompletedExecution>
+RuleLogger::recordOnQueue(RuleLoggerEntry& entry, const RuleLogWriteTime& time,
+                          std::vector<RuleLogPersistenceWriter::Write>* writes) {
     const QUuid run = entry.executionID;
     const bool finishing = entry.type == RuleLoggerEventType::executionFinished;
+    if (finishing && writes) {
+        // A read back below must find every earlier entry written.
+        m_writer.enqueue(std::exchange(*writes, {}));
+        writes = nullptr;
+    }
 
     // A run that ends untracked: what the file holds of it gives its steps and its start.
     std::optional<std::vector<RuleLoggerStoredEntry>> readBackEntries;
@@ -254,13 +264,20 @@ std::optional<RuleLoggerCompletedExecution> RuleLogger::recordOnQueue(RuleLogger
     const qint64 step = m_tracker.countEntry(run, time.wall, triggerKey, greatestStepInFile);
 
     const QDateTime timestamp = entry.timestamp;
-    RuleLoggerStoredEntry stored = RuleLoggerStoredEntry::make(std::move(entry), step);
+    // One entry, read by the writer and by the observers of the notification alike.
+    const auto shared =
+        std::make_shared<RuleLoggerStoredEntry>(RuleLoggerStoredEntry::make(std::move(entry), step));
+    const RuleLoggerStoredEntry& stored = *shared;
     m_tracker.hold(run, stored);
     const auto* state = m_tracker.state(run);
     const std::optional<QString> originatingKey = state ? state->originatingComponentKey : std::nullopt;
 
-    m_notifications.post(kRuleLoggerDidRecordEntry, ruleLoggerEntryPayload(stored));
-    m_writer.enqueue(stored, time);
+    m_notifications.post(kRuleLoggerDidRecordEntry, ruleLoggerEntryPayload(shared));
+    if (writes) {
+        writes->emplace_back(shared, time);
+    } else {
+        m_writer.enqueue(shared, time);
+    }
     if (m_analytics) {
         m_analytics->entryRecorded(stored, originatingKey);
     }

@@ -117,9 +117,11 @@ private:
     /// Runs `work` on the logger's queue, awaited from the main thread.
     template <typename T> QCoro::Task<T> onQueue(std::function<T()> work);
 
-    /// Takes the entry over.
-    std::optional<RuleLoggerCompletedExecution> recordOnQueue(RuleLoggerEntry& entry,
-                                                              const RuleLogWriteTime& time);
+    /// Takes the entry over. With `writes`, its write is added there for the caller to hand
+    /// over with the rest of a batch (never for a run's end, which may read the file back).
+    std::optional<RuleLoggerCompletedExecution>
+    recordOnQueue(RuleLoggerEntry& entry, const RuleLogWriteTime& time,
+                  std::vector<RuleLogPersistenceWriter::Write>* writes = nullptr);
     RuleLogPersistenceSnapshot prepareForReadingOnQueue();
     /// Reads go up to the snapshot's size from now on.
     void adoptReadingView(const RuleLogPersistenceSnapshot& snapshot);

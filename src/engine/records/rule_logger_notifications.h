@@ -4,6 +4,7 @@
 
 #include <QString>
 #include <QVariantMap>
+#include <memory>
 
 namespace mivo {
 
@@ -16,9 +17,17 @@ inline const QString kRuleLoggerEntryPayloadKey = QStringLiteral("entry");
 
 /// The payload of kRuleLoggerDidRecordEntry for `entry`.
 QVariantMap ruleLoggerEntryPayload(const RuleLoggerStoredEntry& entry);
+/// The payload of kRuleLoggerDidRecordEntry for an entry shared with its other readers, which
+/// only read it.
+QVariantMap ruleLoggerEntryPayload(std::shared_ptr<RuleLoggerStoredEntry> entry);
 
 /// The entry a payload carries, inside the payload (valid while `payload` is, shared by every
 /// copy of it); nullptr when the key is missing or holds something else.
 const RuleLoggerStoredEntry* ruleLoggerEntryInPayload(const QVariantMap& payload);
+
+/// The entry a payload carries when nothing else holds it any more (no other copy of the
+/// payload, no other reader of the entry), for the last reader to move from; nullptr when
+/// something still shares it or the payload holds no entry. Main thread.
+RuleLoggerStoredEntry* ruleLoggerEntryOwnedBy(QVariantMap& payload);
 
 } // namespace mivo

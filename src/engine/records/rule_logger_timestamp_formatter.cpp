@@ -34,7 +34,35 @@ const RuleLoggerTimestampFormatter& RuleLoggerTimestampFormatter::shared() {
 
 QString RuleLoggerTimestampFormatter::format(const QDateTime& instant) const {
     const QDateTime local = instant.toTimeZone(m_zone);
-    return local.toString(QStringLiteral("yyyy-MM-dd HH:mm:ss.zzz ")) + offsetText(local.offsetFromUtc());
+    const QDate date = local.date();
+    const QTime time = local.time();
+    if (date.year() < 0 || date.year() > 9999) {
+        return local.toString(QStringLiteral("yyyy-MM-dd HH:mm:ss.zzz ")) + offsetText(local.offsetFromUtc());
+    }
+    // Written digit by digit: every log entry carries one, and QDateTime::toString reads its
+    // pattern and the calendar anew each time.
+    char16_t text[24];
+    const auto put = [&text](int at, int value, int digits) {
+        for (int position = at + digits - 1; position >= at; --position) {
+            text[position] = char16_t(u'0' + value % 10);
+            value /= 10;
+        }
+    };
+    put(0, date.year(), 4);
+    text[4] = u'-';
+    put(5, date.month(), 2);
+    text[7] = u'-';
+    put(8, date.day(), 2);
+    text[10] = u' ';
+    put(11, time.hour(), 2);
+    text[13] = u':';
+    put(14, time.minute(), 2);
+    text[16] = u':';
+    put(17, time.second(), 2);
+    text[19] = u'.';
+    put(20, time.msec(), 3);
+    text[23] = u' ';
+    return QString(reinterpret_cast<const QChar*>(text), 24) + offsetText(local.offsetFromUtc());
 }
 
 std::optional<QDateTime> RuleLoggerTimestampFormatter::parse(QStringView text) const {

@@ -64,6 +64,9 @@ ExecutionAnalytics::ExecutionAnalytics(AnalyticsTracker& tracker)
 
 void ExecutionAnalytics::entryRecorded(const RuleLoggerStoredEntry& entry,
                                        const std::optional<QString>& originatingComponentKey) {
+    if (!m_tracker.acceptsEvents()) {
+        return;
+    }
     const std::optional<QString> componentKey = entry.item ? entry.item->key : originatingComponentKey;
     if (!componentKey) {
         return;

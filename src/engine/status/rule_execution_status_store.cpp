@@ -223,7 +223,8 @@ void RuleExecutionStatusStore::storeCompletedExecution(RuleLoggerCompletedExecut
             return;
         }
     }
-    m_snapshots.insert(
+    // Emplaced: the snapshot holds the run's entries, which insert would copy once more.
+    m_snapshots.emplace(
         completed.ruleID,
         RuleExecutionSnapshot{completed.ruleID, completed.executionID, completed.startedAt,
                               completed.completedAt, finished->outcome, finished->durationMs,

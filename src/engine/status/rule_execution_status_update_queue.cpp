@@ -14,11 +14,17 @@ RuleExecutionStatusUpdateQueue::RuleExecutionStatusUpdateQueue(RuleExecutionStat
     : QObject(parent)
     , m_store(store) {
     hub.observe(kRuleLoggerDidRecordEntry, this, [this](const QVariantMap& payload) {
-        // The update keeps the shared payload, not a copy of its entry: the store copies the
-        // entry only if it keeps it.
+        // The update keeps the shared payload, not a copy of its entry: the store takes the
+        // entry over when nothing else holds it by then (the writer is done with it), and
+        // copies it otherwise, only if it keeps it.
         if (ruleLoggerEntryInPayload(payload)) {
-            enqueue(
-                [store = &m_store, payload] { store->applyLiveEntry(*ruleLoggerEntryInPayload(payload)); });
+            enqueue([store = &m_store, payload = QVariantMap(payload)]() mutable {
+                if (RuleLoggerStoredEntry* owned = ruleLoggerEntryOwnedBy(payload)) {
+                    store->applyLiveEntry(std::move(*owned));
+                } else {
+                    store->applyLiveEntry(*ruleLoggerEntryInPayload(payload));
+                }
+            });
         }
     });
 }

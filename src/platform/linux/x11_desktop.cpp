@@ -361,6 +361,13 @@ private:
             if (!any) {
                 return;
             }
+            // Most events (a property of no interest, a window's own notices) change nothing the
+            // state is made of; rebuilding it, applications and all, only to find it equal is
+            // the thread's main cost while keys are pressed.
+            if (!clients && !stacking && !active && !desktops && !manager && changed.isEmpty() &&
+                moved.isEmpty() && destroyed.isEmpty()) {
+                continue;
+            }
             // A destroyed window goes at once, before the window manager drops it from its list.
             for (const quint32 window : std::as_const(destroyed)) {
                 forget(window);

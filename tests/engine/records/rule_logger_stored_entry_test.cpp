@@ -249,6 +249,10 @@ TEST(RuleLoggerStoredEntryTest, TimestampsCarryTheZoneOffsetAndParseBack) {
         EXPECT_EQ(formatter.format(instant), c.text);
         EXPECT_EQ(formatter.parse(c.text), instant) << c.text.toStdString();
     }
+    // Every field keeps its width.
+    const QDateTime early(QDate(987, 1, 2), QTime(3, 4, 5, 7), QTimeZone::utc());
+    EXPECT_EQ(RuleLoggerTimestampFormatter(QTimeZone::utc()).format(early),
+              QStringLiteral("0987-01-02 03:04:05.007 Z"));
     EXPECT_EQ(kOneHourEast.parse(u"2025-02-30 09:26:53.589 +01:00"), std::nullopt);
     EXPECT_EQ(kOneHourEast.parse(u"2025-03-14T09:26:53.589+01:00"), std::nullopt);
 }
