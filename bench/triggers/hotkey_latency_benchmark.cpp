@@ -343,8 +343,10 @@ BENCHMARK(BM_TriggerVerbToFirstStep)->Iterations(1)->Unit(benchmark::kMillisecon
 
 /// From the spawn of a tool with one Super+F12 hotkey to the first stamp its command writes,
 /// Super+F12 pressed every 2 ms from the spawn on: Mivo (one hotkey rule, its window, on the
-/// real backends), sxhkd beside it in the same rounds, and with MIVO_BASELINE_BINARY that build
-/// of Mivo too. Median and p95 in milliseconds over interleaved rounds.
+/// real backends), sxhkd beside it in the same rounds, the bare grab in a program that loads
+/// every shared library Mivo's program links ("loaded_floor", which writes its stamp itself: no
+/// command), and with MIVO_BASELINE_BINARY that build of Mivo too. Median and p95 in
+/// milliseconds over interleaved rounds.
 void BM_SpawnToFirstHotkeyRun(benchmark::State& state) {
     bench::SuperKeyPresser keyboard(bench::kF12Keysym);
     if (!keyboard.isUsable()) {
@@ -371,6 +373,11 @@ void BM_SpawnToFirstHotkeyRun(benchmark::State& state) {
          QStringLiteral("sxhkd"),
          {QStringLiteral("-c"), sxhkdConfig},
          sxhkdEnvironment,
+         {}},
+        {QStringLiteral("loaded_floor"),
+         QStringLiteral(LOADED_GRAB_LISTENER),
+         {stamp},
+         QProcessEnvironment::systemEnvironment(),
          {}},
         {QStringLiteral("mivo"), QStringLiteral(MIVO_BINARY), {}, mivoEnvironment, {}},
     };

@@ -11,6 +11,7 @@
 #include "engine/logging/rule_logger.h"
 #include "engine/reporting/execution_analytics.h"
 #include "engine/reporting/execution_error_reporter.h"
+#include "engine/status/rule_execution_status_store.h"
 #include "engine/windows/system_window_focus_order.h"
 #include "panels/browser_picker/chrome_favicon_loader.h"
 #include "panels/browser_picker/floating_chrome_window_picker_presenter.h"
@@ -104,6 +105,11 @@ QIcon applicationIcon() { return QIcon(QStringLiteral(":/icons/app.mivo.Mivo.svg
 
 /// How long the main window waits for the first arming before it opens regardless.
 constexpr std::chrono::milliseconds kWindowWaitsForArmingLimit{1000};
+/// After the first arming, the window's content (tens of milliseconds on the main thread, and
+/// its first paint as many) waits until runs have left the main thread alone this long, so
+/// that a hotkey pressed as its grab is taken runs without waiting behind it; the limit above
+/// still holds.
+constexpr std::chrono::milliseconds kWindowWaitsForQuietSpell{50};
 
 /// Cleans up, on a worker, what actions killed with an earlier process left behind.
 QCoro::Task<TemporaryItemRecords::CleanUp> cleanUpAfterInterruptedActions(QString recordsFolder) {
@@ -156,6 +162,13 @@ Application::Application(PlatformBackend backend, QStringList arguments)
     m_windowWaitsForArming.setSingleShot(true);
     m_windowWaitsForArming.setInterval(kWindowWaitsForArmingLimit);
     connect(&m_windowWaitsForArming, &QTimer::timeout, this, [this] {
+        if (m_startWindow != StartWindow::opened) {
+            openMainWindow();
+        }
+    });
+    m_windowWaitsForQuiet.setSingleShot(true);
+    m_windowWaitsForQuiet.setInterval(kWindowWaitsForQuietSpell);
+    connect(&m_windowWaitsForQuiet, &QTimer::timeout, this, [this] {
         if (m_startWindow != StartWindow::opened) {
             openMainWindow();
         }
@@ -294,6 +307,13 @@ Application::Application(PlatformBackend backend, QStringList arguments)
         &m_commonVariables->observationCenter(),
         m_switcherWindows.get(),
         m_focusOrder.get()});
+
+    // A run's start and end change the statuses: the quiet spell begins again.
+    connect(&m_composition->statusStore(), &RuleExecutionStatusStore::changed, this, [this] {
+        if (m_startWindow == StartWindow::waitingForQuiet) {
+            m_windowWaitsForQuiet.start();
+        }
+    });
 
     AppDelegate::Hooks hooks;
     hooks.askAfterFailedSave = [this](QString message, CancellationToken token) {
@@ -480,7 +500,10 @@ void Application::reportArmed() {
 }
 
 void Application::updateTrayIcon() {
-    const bool wanted = m_sessionBusAnswered && (m_armedReported || !m_trayWaitsForArming.isActive()) &&
+    // The tray comes after the start's window, which waits for the first arming and for runs
+    // to leave the main thread alone.
+    const bool wanted = m_sessionBusAnswered && m_startWindow == StartWindow::opened &&
+                        (m_armedReported || !m_trayWaitsForArming.isActive()) &&
                         m_platform->platform().settings->boolValue(kShowsMenuBarIconKey, true);
     if (!wanted) {
         if (m_trayIcon) {
@@ -522,24 +545,24 @@ void Application::openMainWindowAfterArming() {
     if (m_startWindow != StartWindow::waitingForArming) {
         return;
     }
-    m_startWindow = StartWindow::waitingForQueue;
-    // Behind what is queued already: a press that came with the grabs runs its rule first.
-    QMetaObject::invokeMethod(
-        this,
-        [this] {
-            if (m_startWindow != StartWindow::opened) {
-                openMainWindow();
-            }
-        },
-        Qt::QueuedConnection);
+    // A press that comes with the grabs, or soon after, runs its rule first.
+    m_startWindow = StartWindow::waitingForQuiet;
+    m_windowWaitsForQuiet.start();
 }
 
 void Application::openMainWindow() {
+    const bool starting = m_startWindow != StartWindow::opened;
     m_startWindow = StartWindow::opened;
     m_windowWaitsForArming.stop();
+    m_windowWaitsForQuiet.stop();
     composeMainWindow();
     m_lifecycle->noteMainWindowShown();
     activate(m_mainWindow.get());
+    if (starting) {
+        // In a turn of its own: the tray's set-up holds this thread for tens of milliseconds.
+        QMetaObject::invokeMethod(
+            this, [this] { updateTrayIcon(); }, Qt::QueuedConnection);
+    }
 }
 
 void Application::openSettings() {

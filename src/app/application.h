@@ -99,7 +99,7 @@ private:
     /// Builds the main window's content on first use: the workspace, the editor, the settings.
     void composeMainWindow();
     /// The start's opening of the main window, once the first arming has been handed over and
-    /// what the main loop holds by then is done.
+    /// the runs it started have left the main thread alone for a moment.
     void openMainWindowAfterArming();
     void updateTrayIcon();
     void activate(QWidget* window);
@@ -171,10 +171,13 @@ private:
     /// Runs from the session bus's answer until the first arming: the tray icon waits for both.
     QTimer m_trayWaitsForArming;
     /// Where the start's opening of the main window stands.
-    enum class StartWindow { waitingForArming, waitingForQueue, opened };
+    enum class StartWindow { waitingForArming, waitingForQuiet, opened };
     StartWindow m_startWindow = StartWindow::waitingForArming;
-    /// Runs from the start until the first arming: the main window waits for it only so long.
+    /// Runs from the start until the window opens: it waits for the first arming only so long.
     QTimer m_windowWaitsForArming;
+    /// Runs from the first arming, started again by every change of the runs' statuses: the
+    /// window opens once it runs out.
+    QTimer m_windowWaitsForQuiet;
 };
 
 } // namespace mivo

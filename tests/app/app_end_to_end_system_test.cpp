@@ -318,6 +318,15 @@ TEST_F(AppEndToEnd, GetSelectedTextReadsTheFrontmostEntryThroughTheAccessibility
     app.setProcessEnvironment(env);
     app.start(MIVO_BINARY, {});
     ASSERT_TRUE(waitForOutput(app, output, "Armed 1 rules")) << output.toStdString();
+    // Mivo's window opens once the start's runs leave the main thread alone, which may be after
+    // the arming: it is up before the entry takes the front.
+    const QString mivoPid = QString::number(app.processId());
+    ASSERT_TRUE(waitFor([&] {
+        return !runProgram("xdotool",
+                           {"search", "--all", "--onlyvisible", "--pid", mivoPid, "--name", "^Mivo$"})
+                    .trimmed()
+                    .isEmpty();
+    }));
     // The entry's window in front again, whatever Mivo showed as it started.
     const QString pid = QString::number(entry.processIdentifier());
     ASSERT_TRUE(waitFor([&] {

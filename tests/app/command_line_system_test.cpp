@@ -1,12 +1,51 @@
 #include "app_process_support.h"
 
+#include <QDBusConnection>
+#include <QDBusConnectionInterface>
+#include <QDBusContext>
+#include <QDBusMessage>
 #include <QDir>
+#include <QMutex>
 #include <QProcess>
 #include <QRegularExpression>
 #include <QTemporaryDir>
+#include <QThread>
 #include <gtest/gtest.h>
 
 namespace mivo::test {
+
+/// Mivo's script-command object as a stand-in on the session bus, on a thread and a bus
+/// connection of its own (the test waits for the command on the main thread). It records each
+/// call, and answers a parameter that names an error with that error.
+class ScriptCommandStandIn final : public QObject, protected QDBusContext {
+    Q_OBJECT
+    Q_CLASSINFO("D-Bus Interface", "app.mivo.Mivo")
+public:
+    struct Call {
+        QString kind;
+        QString parameter;
+        QString payload;
+    };
+    QList<Call> calls() const {
+        QMutexLocker lock(&m_mutex);
+        return m_calls;
+    }
+
+public slots:
+    Q_SCRIPTABLE void Trigger(const QString& kind, const QString& parameter, const QString& payload) {
+        {
+            QMutexLocker lock(&m_mutex);
+            m_calls.append({kind, parameter, payload});
+        }
+        if (parameter.contains(u'.')) {
+            sendErrorReply(parameter, QStringLiteral("Said by the stand-in."));
+        }
+    }
+
+private:
+    mutable QMutex m_mutex;
+    QList<Call> m_calls;
+};
 
 namespace {
 
@@ -104,6 +143,80 @@ TEST(CommandLine, HelpAndVersionAnswerWithOrWithoutADisplayAndStartNothing) {
     EXPECT_FALSE(QDir(home.path()).exists(QStringLiteral("data/Mivo")));
 }
 
+TEST(CommandLine, TheTriggerVerbCallsMivoOnTheSessionBusAndSaysWhatItAnswered) {
+    QTemporaryDir home;
+    const QProcessEnvironment env = applicationEnvironment(home.path(), "linux");
+    const QString address = env.value(QStringLiteral("DBUS_SESSION_BUS_ADDRESS"));
+    if (address.isEmpty()) {
+        GTEST_SKIP() << "needs a session bus (the test command provides one)";
+    }
+    const auto trigger = [&env](const QString& busAddress, const QString& parameter) {
+        QProcessEnvironment called = env;
+        called.insert(QStringLiteral("DBUS_SESSION_BUS_ADDRESS"), busAddress);
+        return runMivo(called, {QStringLiteral("trigger"), QStringLiteral("--kind=python"),
+                                QStringLiteral("--payload"), QStringLiteral(R"({"n": "ü"})"), parameter});
+    };
+    // Nobody holds Mivo's name yet.
+    const Answer alone = trigger(address, QStringLiteral("rule"));
+    EXPECT_EQ(alone.exitCode, 1);
+    EXPECT_EQ(alone.standardError, QStringLiteral("mivo trigger: Mivo is not running on the session bus.\n"));
+
+    QDBusConnection bus = QDBusConnection::connectToBus(address, QStringLiteral("mivo-stand-in"));
+    auto* standIn = new ScriptCommandStandIn;
+    ASSERT_TRUE(bus.registerObject(QStringLiteral("/app/mivo/Mivo"), standIn,
+                                   QDBusConnection::ExportScriptableSlots));
+    QThread thread;
+    thread.start();
+    standIn->moveToThread(&thread);
+    ASSERT_TRUE(bus.registerService(QStringLiteral("app.mivo.Mivo")));
+
+    // The same calls on the address as given, with its characters escaped, and behind an entry
+    // of another transport (which takes the D-Bus library's way).
+    QString escaped;
+    const qsizetype colon = address.indexOf(u':');
+    for (qsizetype i = 0; i < address.size(); ++i) {
+        const QChar c = address[i];
+        escaped += i > colon && c == u'/' ? QStringLiteral("%2f") : QString(c);
+    }
+    const QString addresses[] = {address, escaped, QStringLiteral("tcp:host=127.0.0.1,port=9;") + address};
+    const struct {
+        QString parameter;
+        int exitCode;
+        const char* said;
+    } cases[] = {
+        {QStringLiteral("rule"), 0, ""},
+        // Mivo's refusals are told as they are; any other error means no Mivo takes calls.
+        {QStringLiteral("app.mivo.Mivo.Error.Refused"), 1, "mivo trigger: Said by the stand-in.\n"},
+        {QStringLiteral("app.mivo.Mivo.Error.AccessDenied"), 1, "mivo trigger: Said by the stand-in.\n"},
+        {QStringLiteral("org.freedesktop.DBus.Error.UnknownMethod"), 1,
+         "mivo trigger: Mivo is not running on the session bus.\n"},
+    };
+    int expectedCalls = 0;
+    for (const QString& busAddress : addresses) {
+        for (const auto& c : cases) {
+            const std::string asked = (busAddress + u' ' + c.parameter).toStdString();
+            const Answer answer = trigger(busAddress, c.parameter);
+            EXPECT_EQ(answer.exitCode, c.exitCode) << asked << ": " << answer.standardError.toStdString();
+            EXPECT_EQ(answer.standardError, QString::fromUtf8(c.said)) << asked;
+            const QList<ScriptCommandStandIn::Call> calls = standIn->calls();
+            ASSERT_EQ(calls.size(), ++expectedCalls) << asked;
+            EXPECT_EQ(calls.constLast().kind, QStringLiteral("python")) << asked;
+            EXPECT_EQ(calls.constLast().parameter, c.parameter) << asked;
+            EXPECT_EQ(calls.constLast().payload, QStringLiteral(R"({"n": "ü"})")) << asked;
+        }
+    }
+
+    bus.unregisterService(QStringLiteral("app.mivo.Mivo"));
+    bus.unregisterObject(QStringLiteral("/app/mivo/Mivo"));
+    QMetaObject::invokeMethod(
+        standIn, [standIn] { delete standIn; }, Qt::BlockingQueuedConnection);
+    thread.quit();
+    thread.wait();
+    QDBusConnection::disconnectFromBus(QStringLiteral("mivo-stand-in"));
+}
+
 } // namespace
 
 } // namespace mivo::test
+
+#include "command_line_system_test.moc"

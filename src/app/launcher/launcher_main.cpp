@@ -1,4 +1,4 @@
-// The `mivo` command. `mivo trigger …` is answered here, with the D-Bus library alone; every
+// The `mivo` command. `mivo trigger …` is answered here, without any toolkit; every
 // other start executes the application's own program (`mivo_application`, in Mivo's folder of
 // helper programs) in this process, with the same arguments, so that its process id and what
 // the caller sees stay those of `mivo`.

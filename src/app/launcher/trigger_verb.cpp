@@ -1,5 +1,6 @@
 #include "app/launcher/trigger_verb.h"
 
+#include "app/launcher/unix_bus_call.h"
 #include "platform/linux/script_command_bus_names.h"
 
 #include <chrono>
@@ -230,38 +231,30 @@ DBusMessage* call(const BusLibrary& bus, DBusConnection* connection, DBusMessage
     return reply;
 }
 
-bool isNamed(const DBusError& error, const char* name) {
-    return error.name != nullptr && std::strcmp(error.name, name) == 0;
-}
-
 /// The call reached its receiver, which did not answer within the time-out (or went away before
 /// it answered).
-bool isNoAnswer(const DBusError& error) {
-    return isNamed(error, DBUS_ERROR_NO_REPLY) || isNamed(error, DBUS_ERROR_TIMEOUT) ||
-           isNamed(error, "org.freedesktop.DBus.Error.TimedOut");
+bool isNoAnswer(const std::string& errorName) {
+    return errorName == DBUS_ERROR_NO_REPLY || errorName == DBUS_ERROR_TIMEOUT ||
+           errorName == "org.freedesktop.DBus.Error.TimedOut";
 }
 
-/// Sends the command: 0 once Mivo accepted it, else the failure on standard error.
-int sendTrigger(const std::string& kind, const std::string& parameter, const std::string& payload) {
-    const std::string notRunning = "Mivo is not running on the session bus.";
-    const char* address = std::getenv("DBUS_SESSION_BUS_ADDRESS");
-    if (address == nullptr || *address == '\0') {
-        return fail(notRunning);
-    }
+using unix_bus::CallResult;
+
+/// The call through libdbus, for a bus address the verb's own client does not speak.
+CallResult callThroughLibrary(const char* address, const unix_bus::MethodCall& method, Deadline deadline) {
+    CallResult result;
     const std::optional<BusLibrary> library = loadBusLibrary();
     if (!library) {
-        return fail("The D-Bus library (libdbus-1.so.3) could not be loaded.");
+        result.errorMessage = "The D-Bus library (libdbus-1.so.3) could not be loaded.";
+        return result;
     }
     const BusLibrary& bus = *library;
-    // The handshake and the bus's greeting are bounded too: a bus that takes the connection
-    // and never answers counts as no Mivo.
-    const Deadline deadline = std::chrono::steady_clock::now() + kTimeout;
     DBusError error;
     bus.errorInit(&error);
     DBusConnection* connection = bus.connectionOpenPrivate(address, &error);
     if (connection == nullptr) {
         bus.errorFree(&error);
-        return fail(notRunning);
+        return result;
     }
     bus.connectionSetExitOnDisconnect(connection, FALSE);
     const auto closeConnection = [&bus, connection] {
@@ -275,34 +268,78 @@ int sendTrigger(const std::string& kind, const std::string& parameter, const std
     if (hello == nullptr) {
         bus.errorFree(&error);
         closeConnection();
-        return fail(notRunning);
+        return result;
     }
     bus.messageUnref(hello);
 
-    DBusMessage* trigger =
-        bus.messageNewMethodCall(kServiceName, kPathName, kInterfaceName, kTriggerMethodName);
-    bus.messageSetAutoStart(trigger, FALSE);
-    const std::string texts[] = {validUtf8(kind), validUtf8(parameter), validUtf8(payload)};
-    const char* values[] = {texts[0].c_str(), texts[1].c_str(), texts[2].c_str()};
-    bus.messageAppendArgs(trigger, DBUS_TYPE_STRING, &values[0], DBUS_TYPE_STRING, &values[1],
+    DBusMessage* message = bus.messageNewMethodCall(method.destination.c_str(), method.path.c_str(),
+                                                    method.interface.c_str(), method.member.c_str());
+    bus.messageSetAutoStart(message, method.autoStart ? TRUE : FALSE);
+    const char* values[] = {method.arguments[0].c_str(), method.arguments[1].c_str(),
+                            method.arguments[2].c_str()};
+    bus.messageAppendArgs(message, DBUS_TYPE_STRING, &values[0], DBUS_TYPE_STRING, &values[1],
                           DBUS_TYPE_STRING, &values[2], DBUS_TYPE_INVALID);
-    DBusMessage* reply = call(bus, connection, trigger, deadline, error);
+    DBusMessage* reply = call(bus, connection, message, deadline, error);
     closeConnection();
     if (reply != nullptr) {
         bus.messageUnref(reply);
-        return 0;
+        result.end = CallResult::End::replied;
+        return result;
     }
-    std::string failure = notRunning;
-    if (isNamed(error, kRefusedErrorName) || isNamed(error, kAccessDeniedErrorName)) {
-        failure = error.message != nullptr ? error.message : "";
-    } else if (isNoAnswer(error)) {
-        failure = "Mivo did not answer within " +
-                  std::to_string(std::chrono::duration_cast<std::chrono::seconds>(kTimeout).count()) +
-                  " seconds.";
-    }
-    // Any other error (no owner of the name, no object): no Mivo that takes calls.
+    result.end = CallResult::End::error;
+    result.errorName = error.name != nullptr ? error.name : "";
+    result.errorMessage = error.message != nullptr ? error.message : "";
     bus.errorFree(&error);
-    return fail(failure);
+    return result;
+}
+
+/// Sends the command: 0 once Mivo accepted it, else the failure on standard error.
+int sendTrigger(const std::string& kind, const std::string& parameter, const std::string& payload) {
+    const std::string notRunning = "Mivo is not running on the session bus.";
+    const char* address = std::getenv("DBUS_SESSION_BUS_ADDRESS");
+    if (address == nullptr || *address == '\0') {
+        return fail(notRunning);
+    }
+    const unix_bus::MethodCall trigger{kServiceName,
+                                       kPathName,
+                                       kInterfaceName,
+                                       kTriggerMethodName,
+                                       {validUtf8(kind), validUtf8(parameter), validUtf8(payload)},
+                                       false};
+    // The handshake and the bus's greeting are bounded too: a bus that takes the connection
+    // and never answers counts as no Mivo.
+    const Deadline deadline = std::chrono::steady_clock::now() + kTimeout;
+    // A session bus on a unix socket (every desktop's) is called directly; any other address,
+    // or a bus that wants another authentication, through libdbus.
+    CallResult result;
+    result.end = CallResult::End::authenticationRefused;
+    if (const auto sockets = unix_bus::socketAddresses(address)) {
+        result = unix_bus::call(*sockets, trigger, deadline);
+    }
+    if (result.end == CallResult::End::authenticationRefused) {
+        result = callThroughLibrary(address, trigger, deadline);
+    }
+    if (result.end == CallResult::End::error && isNoAnswer(result.errorName)) {
+        result.end = CallResult::End::noAnswer;
+    }
+    switch (result.end) {
+    case CallResult::End::replied:
+        return 0;
+    case CallResult::End::noAnswer:
+        return fail("Mivo did not answer within " +
+                    std::to_string(std::chrono::duration_cast<std::chrono::seconds>(kTimeout).count()) +
+                    " seconds.");
+    case CallResult::End::error:
+        if (result.errorName == kRefusedErrorName || result.errorName == kAccessDeniedErrorName) {
+            return fail(result.errorMessage);
+        }
+        // Any other error (no owner of the name, no object): no Mivo that takes calls.
+        return fail(notRunning);
+    case CallResult::End::notConnected:
+    case CallResult::End::authenticationRefused:
+        break;
+    }
+    return fail(result.errorMessage.empty() ? notRunning : result.errorMessage);
 }
 
 } // namespace

@@ -9,9 +9,10 @@ namespace mivo {
 /// in time, refused the command or the arguments are wrong. "--help" prints the verb's usage on
 /// standard output and gives 0. `argv[1]` is "trigger".
 ///
-/// It runs in the `mivo` command itself, which links the D-Bus library and nothing else: a
-/// caller waits for no toolkit to load (the application's own program, with Qt and every
-/// library of the desktop services, takes tens of milliseconds to load and relocate).
+/// It runs in the `mivo` command itself, which loads no library but the C library: a caller
+/// waits for no toolkit to load (the application's own program, with Qt and every library of
+/// the desktop services, takes tens of milliseconds to load and relocate). The call goes over
+/// the session bus's unix socket directly, through libdbus only for other bus addresses.
 int runTriggerVerb(int argc, char* argv[]);
 
 } // namespace mivo
