@@ -148,12 +148,12 @@ TEST_F(ScriptCommandSystemTest, AMivoThatDoesNotAnswerInTimeIsToldApartFromNone)
                    first.id.toString(QUuid::WithoutBraces)});
     ASSERT_TRUE(process.waitForStarted(5000));
     // While it waits, the verb has loaded only what a bus call needs: no toolkit, whose loading
-    // would cost a caller tens of milliseconds.
+    // would cost a caller tens of milliseconds. (It speaks to a unix socket itself, and loads
+    // libdbus only where the bus wants what its own client does not speak.)
     QThread::msleep(500);
     QFile maps(QStringLiteral("/proc/%1/maps").arg(process.processId()));
     ASSERT_TRUE(maps.open(QIODevice::ReadOnly));
     const QByteArray mapped = maps.readAll();
-    EXPECT_TRUE(mapped.contains("libdbus-1")) << mapped.toStdString();
     EXPECT_FALSE(mapped.contains("libQt6")) << mapped.toStdString();
     ASSERT_TRUE(process.waitForFinished(30000));
     const QString standardError = QString::fromUtf8(process.readAllStandardError());
