@@ -319,13 +319,16 @@ void BM_ExecToArmedMixed(benchmark::State& state) {
         state.SkipWithError("no stand-in system bus with a power service (dbus-daemon, python3-dbusmock)");
         return;
     }
+    // MIVO_BENCHMARKED_BINARY names another build to time (an earlier commit's, for a pair run
+    // alternately with this one).
+    const QString program = qEnvironmentVariable("MIVO_BENCHMARKED_BINARY", QStringLiteral(MIVO_BINARY));
     for (auto _ : state) {
         bench::MivoHome home(rules.file);
         home.environment.insert(QStringLiteral("DBUS_SYSTEM_BUS_ADDRESS"), systemBus.address());
         QProcess process;
         QElapsedTimer timer;
         timer.start();
-        const std::optional<int> armed = startUntilArmed(process, home);
+        const std::optional<int> armed = startUntilArmed(process, home, program);
         const double seconds = double(timer.nsecsElapsed()) / 1e9;
         if (!armed || *armed < rules.complete) {
             state.SkipWithError(QStringLiteral("Mivo armed %1 of the %2 complete rules")
