@@ -318,7 +318,7 @@ std::vector<ServerGrab> hotkeyGrabs(bench::BenchXcb& x, int count) {
 
 /// The time the X server takes to answer `grabs` as passive key grabs on the root window from a
 /// client of their own, all sent before the first answer is read, as Mivo sends them; none when
-/// any was refused or there is no display. The client's grabs go with its connection.
+/// any was refused or there is no display.
 std::optional<double> serverGrabMs(const std::vector<ServerGrab>& grabs) {
     bench::BenchXcb x;
     if (!x.isConnected() || grabs.empty()) {
@@ -341,6 +341,10 @@ std::optional<double> serverGrabMs(const std::vector<ServerGrab>& grabs) {
         }
     }
     const double ms = double(timer.nsecsElapsed()) / 1e6;
+    // Given back in one request and answered before the start that follows, which must find
+    // the server done with them.
+    xcb_ungrab_key(x.connection(), XCB_GRAB_ANY, x.root(), XCB_MOD_MASK_ANY);
+    x.atom("WM_NAME");
     return refused == 0 ? std::optional(ms) : std::nullopt;
 }
 
