@@ -22,11 +22,14 @@
 // used (utime + stime from /proc/<pid>/stat, in clock ticks) and its voluntary context
 // switches (/proc/<pid>/status) in that span, and its resident memory at the end (VmRSS, MiB).
 
+#include "../support/bench_xcb.h"
 #include "mivo_home.h"
 #include "model/catalog/common_variable_definitions.h"
 #include "model/catalog/rule_component_catalog.h"
 #include "model/conditions/rule_condition_expression.h"
+#include "model/configurations/rule_hotkey.h"
 #include "model/configurations/rule_script_source_configuration.h"
+#include "platform/key_codes.h"
 #include "platform/private_system_bus.h"
 #include "platform/sim/simulated_platform.h"
 #include "rule_documents.h"
@@ -257,13 +260,115 @@ BENCHMARK(BM_ExecToArmed)
     ->ReportAggregatesOnly(true)
     ->Unit(benchmark::kMillisecond);
 
+/// The grabs that `count` hotkey rules of the benchmark's rules file ask the X server for: each
+/// key code that carries the combination's key, with each mix of Caps Lock and Num Lock.
+struct ServerGrab {
+    xcb_keycode_t keyCode;
+    uint16_t modifiers;
+};
+
+std::vector<ServerGrab> hotkeyGrabs(bench::BenchXcb& x, int count) {
+    xcb_key_symbols_t* symbols = xcb_key_symbols_alloc(x.connection());
+    const auto keyCodesOf = [symbols](xcb_keysym_t keysym) {
+        std::vector<xcb_keycode_t> codes;
+        if (xcb_keycode_t* found = xcb_key_symbols_get_keycode(symbols, keysym)) {
+            for (xcb_keycode_t* code = found; *code != 0; ++code) {
+                codes.push_back(*code);
+            }
+            std::free(found);
+        }
+        return codes;
+    };
+    uint16_t numLock = 0;
+    const std::vector<xcb_keycode_t> numLockCodes = keyCodesOf(0xff7f);
+    if (xcb_get_modifier_mapping_reply_t* mapping = xcb_get_modifier_mapping_reply(
+            x.connection(), xcb_get_modifier_mapping(x.connection()), nullptr)) {
+        const xcb_keycode_t* codes = xcb_get_modifier_mapping_keycodes(mapping);
+        for (int index = 0; index < 8 * mapping->keycodes_per_modifier; ++index) {
+            if (codes[index] != 0 &&
+                std::find(numLockCodes.begin(), numLockCodes.end(), codes[index]) != numLockCodes.end()) {
+                numLock = uint16_t(1u << (index / mapping->keycodes_per_modifier));
+            }
+        }
+        std::free(mapping);
+    }
+    std::vector<uint16_t> locks{0, XCB_MOD_MASK_LOCK};
+    if (numLock != 0) {
+        locks.push_back(numLock);
+        locks.push_back(uint16_t(numLock | XCB_MOD_MASK_LOCK));
+    }
+    std::vector<ServerGrab> grabs;
+    for (int index = 0; index < count; ++index) {
+        const std::optional<RuleHotkey> hotkey = RuleHotkey::fromText(bench::hotkeyText(index), true);
+        const std::optional<quint32> keysym =
+            hotkey ? KeyCodes::keysym(quint16(hotkey->keyCode)) : std::nullopt;
+        if (!keysym) {
+            continue;
+        }
+        const uint16_t modifiers = KeyCodes::xModifierMask(hotkey->modifiers.rawValue());
+        for (const xcb_keycode_t keyCode : keyCodesOf(*keysym)) {
+            for (const uint16_t lock : locks) {
+                grabs.push_back({keyCode, uint16_t(modifiers | lock)});
+            }
+        }
+    }
+    xcb_key_symbols_free(symbols);
+    return grabs;
+}
+
+/// The time the X server takes to answer `grabs` as passive key grabs on the root window from a
+/// client of their own, all sent before the first answer is read, as Mivo sends them; none when
+/// any was refused or there is no display.
+std::optional<double> serverGrabMs(const std::vector<ServerGrab>& grabs) {
+    bench::BenchXcb x;
+    if (!x.isConnected() || grabs.empty()) {
+        return std::nullopt;
+    }
+    x.atom("WM_NAME"); // one answer before the clock starts: the connection is up
+    QElapsedTimer timer;
+    timer.start();
+    std::vector<xcb_void_cookie_t> cookies;
+    cookies.reserve(grabs.size());
+    for (const ServerGrab& grab : grabs) {
+        cookies.push_back(xcb_grab_key_checked(x.connection(), 1, x.root(), grab.modifiers, grab.keyCode,
+                                               XCB_GRAB_MODE_ASYNC, XCB_GRAB_MODE_ASYNC));
+    }
+    int refused = 0;
+    for (const xcb_void_cookie_t cookie : cookies) {
+        if (xcb_generic_error_t* error = xcb_request_check(x.connection(), cookie)) {
+            ++refused;
+            std::free(error);
+        }
+    }
+    const double ms = double(timer.nsecsElapsed()) / 1e6;
+    // Given back in one request and answered before the start that follows, which must find
+    // the server done with them.
+    xcb_ungrab_key(x.connection(), XCB_GRAB_ANY, x.root(), XCB_MOD_MASK_ANY);
+    x.atom("WM_NAME");
+    return refused == 0 ? std::optional(ms) : std::nullopt;
+}
+
 /// Exec to armed with 500 hotkey rules (as BM_ExecToArmed {1, 500}) over the start with no rules,
 /// the two started alternately in the same rounds (10 each), so that the ratio holds under
 /// whatever load the machine has; with MIVO_BASELINE_BINARY naming another build, that build's
-/// pair in the same rounds too. Medians in ms and the ratio of each pair.
+/// pair in the same rounds too. Medians in ms and the ratio of each pair; beside them, in the same
+/// rounds, the time the X server alone takes to answer the grabs of the 500 hotkeys from a bare
+/// client (`x_server_grabs_ms`, for `x_server_grabs` grabs), which no start with them can go below.
 void BM_ExecToArmedOverEmpty(benchmark::State& state) {
     const QByteArray empty = bench::rulesFile(0, false);
     const QByteArray hotkeys = bench::rulesFile(500, true);
+    std::vector<ServerGrab> grabs;
+    {
+        bench::BenchXcb x;
+        if (x.isConnected()) {
+            grabs = hotkeyGrabs(x, 500);
+        }
+    }
+    if (grabs.size() < 500) {
+        state.SkipWithError("the hotkeys' grabs could not be listed (no X display?)");
+        return;
+    }
+    std::vector<double> serverMs;
     struct Build {
         std::string name;
         QString program;
@@ -281,6 +386,12 @@ void BM_ExecToArmedOverEmpty(benchmark::State& state) {
     };
     for (auto _ : state) {
         for (int round = 0; round < 10; ++round) {
+            const std::optional<double> server = serverGrabMs(grabs);
+            if (!server) {
+                state.SkipWithError("the X server refused some of the hotkeys' grabs to a bare client");
+                return;
+            }
+            serverMs.push_back(*server);
             for (Build& build : builds) {
                 for (const bool withHotkeys : {false, true}) {
                     bench::MivoHome home(withHotkeys ? hotkeys : empty);
@@ -305,6 +416,8 @@ void BM_ExecToArmedOverEmpty(benchmark::State& state) {
         state.counters[build.name + "_500_hotkeys_ms"] = hotkeyMedian;
         state.counters[build.name + "_ratio"] = hotkeyMedian / emptyMedian;
     }
+    state.counters["x_server_grabs"] = double(grabs.size());
+    state.counters["x_server_grabs_ms"] = median(serverMs);
 }
 BENCHMARK(BM_ExecToArmedOverEmpty)->Iterations(1)->Unit(benchmark::kMillisecond);
 

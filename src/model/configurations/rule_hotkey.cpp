@@ -145,6 +145,11 @@ QString RuleHotkey::normalizedKeyDisplay(const QString& text) {
     if (trimmed.isEmpty()) {
         return trimmed;
     }
+    // One unit that is not half of a pair is one grapheme: the usual key, read for every
+    // hotkey of a rules file, needs no boundary finder.
+    if (trimmed.size() == 1 && !trimmed.front().isSurrogate()) {
+        return trimmed.toUpper();
+    }
     QTextBoundaryFinder graphemes(QTextBoundaryFinder::Grapheme, trimmed);
     const qsizetype firstEnd = graphemes.toNextBoundary();
     return firstEnd == trimmed.size() ? trimmed.toUpper() : trimmed;

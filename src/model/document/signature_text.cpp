@@ -54,9 +54,15 @@ QString unescapedSignatureText(const QString& piece) {
     if (piece == QLatin1String("\\0")) {
         return QString();
     }
+    // Most pieces hold no escape: the piece itself, shared rather than copied.
+    const qsizetype firstEscape = piece.indexOf(u'\\');
+    if (firstEscape < 0) {
+        return piece;
+    }
     QString result;
     result.reserve(piece.size());
-    for (qsizetype i = 0; i < piece.size(); ++i) {
+    result.append(QStringView(piece).first(firstEscape));
+    for (qsizetype i = firstEscape; i < piece.size(); ++i) {
         if (piece[i] == u'\\') {
             ++i;
             if (i == piece.size()) {
@@ -69,16 +75,15 @@ QString unescapedSignatureText(const QString& piece) {
 }
 
 QStringList splitSignatureText(const QString& text, QChar separator) {
+    // Each piece is cut out whole: a signature is split for every subscription key a start
+    // reads.
     QStringList pieces;
-    QString current;
+    qsizetype start = 0;
     int depth = 0;
     for (qsizetype i = 0; i < text.size(); ++i) {
         const QChar c = text[i];
         if (c == u'\\') {
-            current += c;
-            if (i + 1 < text.size()) {
-                current += text[++i];
-            }
+            ++i; // the escape and the unit after it stay in the piece
             continue;
         }
         if (c == u'{' || c == u'[') {
@@ -86,13 +91,11 @@ QStringList splitSignatureText(const QString& text, QChar separator) {
         } else if ((c == u'}' || c == u']') && depth > 0) {
             --depth;
         } else if (c == separator && depth == 0) {
-            pieces.append(current);
-            current.clear();
-            continue;
+            pieces.append(text.sliced(start, i - start));
+            start = i + 1;
         }
-        current += c;
     }
-    pieces.append(current);
+    pieces.append(text.sliced(start));
     return pieces;
 }
 

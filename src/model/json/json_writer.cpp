@@ -532,9 +532,28 @@ QByteArray writeJsonObjectInOrder(const QList<std::pair<QString, QJsonValue>>& m
 }
 
 bool codePointLess(const QString& left, const QString& right) {
-    return std::lexicographical_compare(
-        left.cbegin(), left.cend(), right.cbegin(), right.cend(),
-        [](QChar a, QChar b) { return codePointRank(a.unicode()) < codePointRank(b.unicode()); });
+    // The texts ordered here (sorted keys, trigger subscription signatures in maps) share long
+    // prefixes: the first unit that differs is found eight at a time, and only that pair is
+    // ranked, since the ranks order two units as their code points do exactly when they differ.
+    const auto* a = reinterpret_cast<const char16_t*>(left.constData());
+    const auto* b = reinterpret_cast<const char16_t*>(right.constData());
+    const qsizetype common = std::min(left.size(), right.size());
+    qsizetype index = 0;
+    for (; index + 8 <= common; index += 8) {
+        const __m128i x = _mm_loadu_si128(reinterpret_cast<const __m128i*>(a + index));
+        const __m128i y = _mm_loadu_si128(reinterpret_cast<const __m128i*>(b + index));
+        const auto equalBytes = unsigned(_mm_movemask_epi8(_mm_cmpeq_epi16(x, y)));
+        if (equalBytes != 0xFFFFu) {
+            index += std::countr_one(equalBytes) / 2;
+            return codePointRank(a[index]) < codePointRank(b[index]);
+        }
+    }
+    for (; index < common; ++index) {
+        if (a[index] != b[index]) {
+            return codePointRank(a[index]) < codePointRank(b[index]);
+        }
+    }
+    return left.size() < right.size();
 }
 
 QByteArray shortestDoubleText(double value) {

@@ -66,9 +66,12 @@ public:
 
     void start() { m_thread = std::make_unique<XcbEventThread>(*this); }
 
+    /// A batch of 500 grabs wakes the worker once, not once per grab: every turn takes all
+    /// queued requests.
     void submit(Request request) {
-        m_requests.push(std::move(request));
-        m_thread->wake();
+        if (m_requests.push(std::move(request))) {
+            m_thread->wake();
+        }
     }
 
 private:

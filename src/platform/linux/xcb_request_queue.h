@@ -10,9 +10,13 @@ namespace mivo {
 /// wakes the worker), the worker takes them in order.
 template <typename Request> class XcbRequestQueue {
 public:
-    void push(Request request) {
+    /// True when the queue was empty. A worker that takes every queued request whenever it
+    /// wakes needs waking only then: a request pushed behind others is taken with them.
+    bool push(Request request) {
         std::lock_guard lock(m_mutex);
+        const bool wasEmpty = m_requests.empty();
         m_requests.push_back(std::move(request));
+        return wasEmpty;
     }
 
     std::optional<Request> take() {

@@ -154,7 +154,18 @@ TEST(RuleHotkeyTest, KeyNamesAndDisplays) {
     EXPECT_EQ(RuleHotkey::keyName(0, QStringLiteral(" a ")), "A");
     EXPECT_EQ(RuleHotkey::keyName(0, QStringLiteral("  ")), std::nullopt);
     EXPECT_EQ(RuleHotkey::keyName(0, std::nullopt), std::nullopt);
-    EXPECT_EQ(RuleHotkey::normalizedKeyDisplay(" page up "), "page up");
+    // One grapheme is shown in capitals, whatever it is made of; a longer text as it is.
+    const std::pair<QString, QString> displays[] = {
+        {QStringLiteral(" page up "), QStringLiteral("page up")},
+        {QStringLiteral("k"), QStringLiteral("K")},
+        {QStringLiteral(" \u00e9 "), QStringLiteral("\u00c9")},
+        {QStringLiteral("e\u0301"), QStringLiteral("E\u0301")},
+        {QString::fromUcs4(U"\U00010428"), QString::fromUcs4(U"\U00010400")},
+        {QStringLiteral("ab"), QStringLiteral("ab")},
+    };
+    for (const auto& [text, shown] : displays) {
+        EXPECT_EQ(RuleHotkey::normalizedKeyDisplay(text), shown) << text.toStdString();
+    }
 }
 
 TEST(RuleHotkeyTest, FromKeyPresses) {

@@ -21,6 +21,26 @@ TEST(SignatureText, EscapedTextsSplitOnlyAtTheirStructure) {
     EXPECT_EQ(splitSignatureText(QString(), u'&'), QStringList{QString()});
     EXPECT_EQ(indexOfUnescaped(QStringLiteral("a\\=b=c"), u'='), 4);
     EXPECT_EQ(unescapedSignatureText(escapedSignatureText(QStringLiteral("\\|:,=&[]{}x"))), u"\\|:,=&[]{}x");
+
+    // Empty pieces stay where they are; an escape, even a last lone backslash, stays in its piece.
+    const std::pair<QString, QStringList> splits[] = {
+        {QStringLiteral("a&&b&"), {"a", "", "b", ""}},
+        {QStringLiteral("&"), {"", ""}},
+        {QStringLiteral("a\\&b&c\\"), {"a\\&b", "c\\"}},
+        {QStringLiteral("[a&]b&{c&[d]}\\]&e"), {"[a&]b", "{c&[d]}\\]", "e"}},
+    };
+    for (const auto& [text, pieces] : splits) {
+        EXPECT_EQ(splitSignatureText(text, u'&'), pieces) << text.toStdString();
+    }
+    const std::pair<QString, QString> unescapes[] = {
+        {QStringLiteral("plain"), QStringLiteral("plain")},
+        {QStringLiteral("a\\:b\\\\c"), QStringLiteral("a:b\\c")},
+        {QStringLiteral("ab\\"), QStringLiteral("ab")},
+        {QStringLiteral("\\0x"), QStringLiteral("0x")},
+    };
+    for (const auto& [piece, text] : unescapes) {
+        EXPECT_EQ(unescapedSignatureText(piece), text) << piece.toStdString();
+    }
 }
 
 } // namespace

@@ -321,3 +321,39 @@ TEST(JsonWriterTest, Latin1TextsAreWrittenAsTheSameTextInUtf16) {
         }
     }
 }
+
+TEST(JsonWriterTest, CodePointOrderHoldsWhereverTheTextsDiffer) {
+    // The first difference falls in a block of eight units, at its edges, or in the tail;
+    // above the surrogates UTF-16 order and code point order part.
+    const QString prefix = QStringLiteral("display=K&key=keycode%3A");
+    const QString smile = QString::fromUcs4(U"\U0001F600");
+    struct Case {
+        QString left;
+        QString right;
+    };
+    std::vector<Case> cases{
+        {QString(), QString()},
+        {QString(), QStringLiteral("a")},
+        {QStringLiteral("abc"), QStringLiteral("abd")},
+        {QStringLiteral("abc"), QStringLiteral("ab")},
+        {prefix, prefix},
+        {prefix, prefix + u'a'},
+        {QStringLiteral("\uFFFD"), smile},
+        {QStringLiteral("\uE000"), QStringLiteral("\uD7FF")},
+        {prefix + u'\uFFFD', prefix + smile},
+        {prefix.left(8) + smile, prefix.left(8) + u'\uFFFD'},
+    };
+    for (const qsizetype at : {0, 7, 8, 9, 15, 16, 23}) {
+        QString changed = prefix;
+        changed[at] = QChar(changed[at].unicode() + 1);
+        cases.push_back({prefix, changed});
+    }
+    for (const Case& each : cases) {
+        for (const bool swapped : {false, true}) {
+            const QString& left = swapped ? each.right : each.left;
+            const QString& right = swapped ? each.left : each.right;
+            EXPECT_EQ(codePointLess(left, right), left.toUcs4() < right.toUcs4())
+                << left.toStdString() << " / " << right.toStdString();
+        }
+    }
+}
