@@ -539,6 +539,7 @@ bool codePointLess(const QString& left, const QString& right) {
     const auto* b = reinterpret_cast<const char16_t*>(right.constData());
     const qsizetype common = std::min(left.size(), right.size());
     qsizetype index = 0;
+#if defined(__SSE2__)
     for (; index + 8 <= common; index += 8) {
         const __m128i x = _mm_loadu_si128(reinterpret_cast<const __m128i*>(a + index));
         const __m128i y = _mm_loadu_si128(reinterpret_cast<const __m128i*>(b + index));
@@ -548,6 +549,7 @@ bool codePointLess(const QString& left, const QString& right) {
             return codePointRank(a[index]) < codePointRank(b[index]);
         }
     }
+#endif
     for (; index < common; ++index) {
         if (a[index] != b[index]) {
             return codePointRank(a[index]) < codePointRank(b[index]);
