@@ -96,7 +96,7 @@ QString signature(const RuleComponentValue& value) {
 QString instancesSignature(const std::vector<RuleComponentInstance>& instances) {
     QStringList texts;
     for (const RuleComponentInstance& instance : instances) {
-        std::vector<const std::pair<const QString, RuleComponentValue>*> entries;
+        std::vector<const RuleComponentValue::Dictionary::value_type*> entries;
         for (const auto& entry : instance.configuration.values) {
             entries.push_back(&entry);
         }

@@ -18,13 +18,14 @@ template <typename Json> RuleComponentConfiguration decodeConfiguration(const Js
     const BasicJsonObjectReader<Json> reader(json);
     RuleComponentConfiguration configuration;
     configuration.values = reader.read(QStringLiteral("values"), [](const auto& member) {
-        RuleComponentValue::Dictionary values;
-        forEachMember(objectFromJson(member), [&](const QString& key, const auto& value) {
-            // Keys come in order, so the end is the place of each.
-            values.emplace_hint(values.end(), key,
-                                readAtKey(key, [&] { return RuleComponentValue::fromJson(value); }));
+        const auto object = objectFromJson(member);
+        RuleComponentValue::Dictionary::Entries values;
+        values.reserve(object.size());
+        forEachMember(object, [&](const QString& key, const auto& value) {
+            values.emplace_back(key, readAtKey(key, [&] { return RuleComponentValue::fromJson(value); }));
         });
-        return values;
+        // The members come once each and in key order: the dictionary only checks that.
+        return RuleComponentValue::Dictionary(std::move(values));
     });
     return configuration;
 }

@@ -362,13 +362,14 @@ template <typename Json> RuleComponentValue RuleComponentValue::decode(const Jso
         return time(reader.read(valueKey, dateTimeFromJson));
     case ValueType::dictionary:
         return reader.read(valueKey, [&](const auto& member) {
-            Dictionary entries;
-            forEachMember(objectFromJson(member), [&](const QString& key, const auto& entry) {
-                // Keys come in order, so the end is the place of each.
-                entries.emplace_hint(entries.end(), key,
-                                     readAtKey(key, [&] { return decode(entry, level + 1); }));
+            const auto object = objectFromJson(member);
+            Dictionary::Entries entries;
+            entries.reserve(object.size());
+            forEachMember(object, [&](const QString& key, const auto& entry) {
+                entries.emplace_back(key, readAtKey(key, [&] { return decode(entry, level + 1); }));
             });
-            return dictionary(std::move(entries));
+            // The members come once each and in key order: the dictionary only checks that.
+            return dictionary(Dictionary(std::move(entries)));
         });
     }
     Q_UNREACHABLE();

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "model/document/flat_map.h"
 #include "model/document/rule_application_reference.h"
 #include "model/document/rule_value_type.h"
 
@@ -7,7 +8,6 @@
 #include <QJsonObject>
 #include <QString>
 #include <QStringList>
-#include <map>
 #include <memory>
 #include <optional>
 #include <variant>
@@ -44,7 +44,8 @@ public:
     };
 
     using Array = std::vector<RuleComponentValue>;
-    using Dictionary = std::map<QString, RuleComponentValue>;
+    /// Entries in key order (QString's order: by UTF-16 unit).
+    using Dictionary = FlatMap<QString, RuleComponentValue>;
 
     /// The null value.
     RuleComponentValue() = default;

@@ -330,7 +330,7 @@ bool hasSurrogate(const QString& text) {
 
 void writeDictionary(JsonTextWriter& out, const RuleComponentValue::Dictionary& entries) {
     out.beginObject();
-    // The map orders keys by UTF-16 unit, which differs from code-point order only from the
+    // A dictionary orders keys by UTF-16 unit, which differs from code-point order only from the
     // surrogates on.
     if (std::none_of(entries.begin(), entries.end(),
                      [](const auto& entry) { return hasSurrogate(entry.first); })) {

@@ -231,6 +231,8 @@ public:
         return *this;
     }
 
+    /// The members as written, duplicates counted: at least as many as members() gives.
+    qsizetype size() const { return m_json ? m_json->m_nodes[m_index].size : 0; }
     /// The member of that key (of duplicates, the one QJsonDocument keeps); Undefined if none.
     JsonRef value(QStringView key) const;
     /// Every member once, duplicates dropped, in QJsonDocument's order.
