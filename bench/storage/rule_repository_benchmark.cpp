@@ -5,8 +5,8 @@
 // backups and replaces the file atomically.
 //
 // The allocator is set up as the application's start sets it (configureAllocatorForLongRunning:
-// every thread allocates from one arena), which is what a load costs there. With
-// MIVO_BENCH_ALLOCATOR=default it keeps glibc's default (an arena per thread) instead; the
+// an arena for each thread of the parallel work and one more), which is what a load costs there.
+// With MIVO_BENCH_ALLOCATOR=default it keeps glibc's default (eight arenas a core) instead; the
 // allocator in use is printed in the context and in each row's label.
 
 #include "model/json/json_reader.h"
@@ -29,7 +29,9 @@ namespace {
 
 const CatalogueRuleDocuments* g_documents = nullptr;
 
-const char* allocatorName() { return allocatesFromOneArena() ? "one arena" : "default arenas"; }
+const char* allocatorName() {
+    return allocatorConfiguredForLongRunning() ? "long-running arenas" : "default arenas";
+}
 
 RuleFile catalogueDocument(benchmark::State& state, int variant = 0) {
     state.SetLabel(allocatorName());

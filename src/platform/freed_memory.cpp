@@ -7,16 +7,16 @@ namespace mivo {
 
 namespace {
 
-std::atomic<bool> g_oneArena{false};
+std::atomic<bool> g_configured{false};
 
 } // namespace
 
 void configureAllocatorForLongRunning() {
-    ::mallopt(M_ARENA_MAX, 1);
-    g_oneArena.store(true, std::memory_order_relaxed);
+    ::mallopt(M_ARENA_MAX, kMostParallelWorkThreads + 1);
+    g_configured.store(true, std::memory_order_relaxed);
 }
 
-bool allocatesFromOneArena() { return g_oneArena.load(std::memory_order_relaxed); }
+bool allocatorConfiguredForLongRunning() { return g_configured.load(std::memory_order_relaxed); }
 
 void returnFreedMemory() {
 #if defined(__SANITIZE_ADDRESS__)

@@ -14,14 +14,11 @@ namespace mivo {
 
 namespace {
 
-// Enough threads for the rules file's work to pay off; more mostly wait for memory.
-constexpr int kMostThreads = 8;
-// With every thread allocating from the one arena (configureAllocatorForLongRunning), reading,
-// decoding and validating the rules take its lock at almost every step: past three threads the
-// others mostly sleep on it and wake each other. Exec to armed with 10,000 rules on 7 cores
-// (BM_ExecToArmedMixed) took the same wall time with 3 threads as with 7, for 0.74 s of CPU
-// instead of 1.25 s (4 threads: 0.91 s; 2 cores: 0.70 s).
-constexpr int kMostThreadsOnOneArena = 3;
+// Enough threads for the rules file's work to pay off; more mostly wait for memory. The
+// long-running allocator has an arena for each of them (configureAllocatorForLongRunning):
+// reading, decoding and validating the rules allocate at almost every step, and threads that
+// share an arena sleep on its lock and wake each other.
+constexpr int kMostThreads = kMostParallelWorkThreads;
 
 // Shared by the caller and the helpers. A helper the pool starts after the last run was taken
 // still finds it: it takes no run and leaves, touching nothing else of the caller's.
@@ -52,10 +49,7 @@ void workThrough(Runs& runs) {
     }
 }
 
-int threadCount() {
-    return std::clamp(QThread::idealThreadCount(), 1,
-                      allocatesFromOneArena() ? kMostThreadsOnOneArena : kMostThreads);
-}
+int threadCount() { return std::clamp(QThread::idealThreadCount(), 1, kMostThreads); }
 
 } // namespace
 

@@ -99,9 +99,8 @@ std::vector<RuleValidationResult>
 RuleDraftValidator::validateEach(const std::vector<const AutomationRule*>& rules,
                                  const std::optional<QSet<QUuid>>& knownRuleIDs) const {
     // Whole runs of rules, each at least this long (below it the hand-over to a helper costs
-    // more than it saves), not one rule at a time from a shared queue: with every thread
-    // allocating from the one arena (configureAllocatorForLongRunning), QtConcurrent's map spent
-    // more CPU on its threads waking and waiting for each other than on the rules.
+    // more than it saves), not one rule at a time from a shared queue, on which QtConcurrent's map
+    // spent more CPU on its threads waking and waiting for each other than on the rules.
     constexpr std::size_t kLeastRulesPerRun = 64;
     std::vector<RuleValidationResult> results(rules.size());
     const int runs = parallelRunCount(int(rules.size() / kLeastRulesPerRun));
