@@ -1,5 +1,7 @@
 #include "app/launcher/unix_bus_call.h"
 
+#include "model/json/hex_digit.h"
+
 #include <algorithm>
 #include <cerrno>
 #include <cstddef>
@@ -41,19 +43,6 @@ bool isPlainAddressCharacter(char c) {
            c == '_' || c == '/' || c == '.' || c == '\\' || c == '*';
 }
 
-int hexValue(char c) {
-    if (c >= '0' && c <= '9') {
-        return c - '0';
-    }
-    if (c >= 'a' && c <= 'f') {
-        return c - 'a' + 10;
-    }
-    if (c >= 'A' && c <= 'F') {
-        return c - 'A' + 10;
-    }
-    return -1;
-}
-
 /// An address value with its %XX escapes decoded; none when one is malformed.
 std::optional<std::string> unescaped(const std::string& value) {
     std::string plain;
@@ -65,8 +54,8 @@ std::optional<std::string> unescaped(const std::string& value) {
             plain += value[i];
             continue;
         }
-        const int high = i + 2 < value.size() ? hexValue(value[i + 1]) : -1;
-        const int low = i + 2 < value.size() ? hexValue(value[i + 2]) : -1;
+        const int high = i + 2 < value.size() ? hexDigitValue(value[i + 1]) : -1;
+        const int low = i + 2 < value.size() ? hexDigitValue(value[i + 2]) : -1;
         if (high < 0 || low < 0) {
             return std::nullopt;
         }

@@ -1,5 +1,6 @@
 #include "model/json/json_reader.h"
 
+#include "model/json/hex_digit.h"
 #include "model/json/large_pages.h"
 #include "model/json/parallel_runs.h"
 
@@ -30,19 +31,6 @@ bool isSpace(char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\r'; }
 bool isDigit(char c) { return c >= '0' && c <= '9'; }
 // Never white space; a byte at or below the space may be.
 bool aboveSpace(char c) { return static_cast<unsigned char>(c) > ' '; }
-
-int hexValue(char c) {
-    if (c >= '0' && c <= '9') {
-        return c - '0';
-    }
-    if (c >= 'a' && c <= 'f') {
-        return c - 'a' + 10;
-    }
-    if (c >= 'A' && c <= 'F') {
-        return c - 'A' + 10;
-    }
-    return -1;
-}
 
 // One well-formed UTF-8 sequence of a character at or above U+0080 (no overlong forms, no
 // surrogates, nothing past U+10FFFF): its code point and length; length 0 for anything else.
@@ -683,7 +671,7 @@ private:
                         return false;
                     }
                     for (int i = 2; i < 6; ++i) {
-                        if (hexValue(m_at[i]) < 0) {
+                        if (hexDigitValue(m_at[i]) < 0) {
                             return false;
                         }
                     }
@@ -865,7 +853,7 @@ QString ParsedJson::text(Span span) const {
             case 'u': {
                 char16_t unit = 0;
                 for (int i = 0; i < 4; ++i) {
-                    unit = char16_t(unit << 4 | hexValue(p[i]));
+                    unit = char16_t(unit << 4 | hexDigitValue(p[i]));
                 }
                 p += 4;
                 *out++ = unit;
