@@ -13,6 +13,13 @@ std::atomic<bool> g_configured{false};
 
 void configureAllocatorForLongRunning() {
     ::mallopt(M_ARENA_MAX, kMostParallelWorkThreads + 1);
+    // A fixed bound on the free top an arena keeps: glibc's own rises with the biggest block
+    // freed so far, up to 64 MiB, and a download's or a capture's buffers freed on a pool
+    // thread left that much in its arena (15-21 MiB more 60 s after use than with one arena;
+    // 0.4 MiB with this bound). Fixing it also gives every block of 128 KiB or more a mapping
+    // of its own, returned when it is freed.
+    constexpr int kFreeTopKept = 1024 * 1024;
+    ::mallopt(M_TRIM_THRESHOLD, kFreeTopKept);
     g_configured.store(true, std::memory_order_relaxed);
 }
 
