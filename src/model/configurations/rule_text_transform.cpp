@@ -1,5 +1,7 @@
 #include "model/configurations/rule_text_transform.h"
 
+#include "model/json/hex_digit.h"
+
 #include <QByteArray>
 #include <QStringDecoder>
 
@@ -71,19 +73,7 @@ bool isUrlUnreserved(char c) {
     return false;
 }
 
-int hexValue(QChar c) {
-    const char16_t u = c.unicode();
-    if (u >= '0' && u <= '9') {
-        return u - '0';
-    }
-    if (u >= 'a' && u <= 'f') {
-        return u - 'a' + 10;
-    }
-    if (u >= 'A' && u <= 'F') {
-        return u - 'A' + 10;
-    }
-    return -1;
-}
+int hexValue(QChar c) { return c.unicode() < 0x80 ? hexDigitValue(char(c.unicode())) : -1; }
 
 QString capitalizedWords(const QString& text) {
     QString result;
