@@ -14,12 +14,6 @@ namespace mivo {
 
 namespace {
 
-// Enough threads for the rules file's work to pay off; more mostly wait for memory. The
-// long-running allocator has an arena for each of them (configureAllocatorForLongRunning):
-// reading, decoding and validating the rules allocate at almost every step, and threads that
-// share an arena sleep on its lock and wake each other.
-constexpr int kMostThreads = kMostParallelWorkThreads;
-
 // Shared by the caller and the helpers. A helper the pool starts after the last run was taken
 // still finds it: it takes no run and leaves, touching nothing else of the caller's.
 struct Runs {
@@ -49,7 +43,11 @@ void workThrough(Runs& runs) {
     }
 }
 
-int threadCount() { return std::clamp(QThread::idealThreadCount(), 1, kMostThreads); }
+// Enough threads for the rules file's work to pay off; more mostly wait for memory. The
+// long-running allocator has an arena for each of them (configureAllocatorForLongRunning):
+// reading, decoding and validating the rules allocate at almost every step, and threads that
+// share an arena sleep on its lock and wake each other.
+int threadCount() { return std::clamp(QThread::idealThreadCount(), 1, kMostParallelWorkThreads); }
 
 } // namespace
 
