@@ -1,5 +1,7 @@
 #include "engine/execution/execution_coordinator.h"
 
+#include "platform/random_uuid.h"
+
 namespace mivo {
 
 // A coroutine function rather than a capturing coroutine lambda: its arguments live in its own
@@ -29,7 +31,7 @@ void ExecutionCoordinator::start(AutomationRule rule, RuleTriggerEvent event, Op
         return;
     }
     const QUuid ruleID = rule.id;
-    auto run = std::make_shared<RuleExecution>(QUuid::createUuid(), std::move(rule), std::move(event),
+    auto run = std::make_shared<RuleExecution>(makeRandomUuid(), std::move(rule), std::move(event),
                                                m_clock.now(), m_clock.continuousNow());
     m_state->activeExecutionsByID.insert(run->id(), run);
     m_state->activeExecutionsByRuleID[ruleID].push_back(run);

@@ -1,6 +1,7 @@
 #include "model/validation/rule_validation_result.h"
 
 #include "model/json/json_coding.h"
+#include "platform/random_uuid.h"
 
 #include <QJsonArray>
 
@@ -27,7 +28,7 @@ std::optional<RuleValidationSeverity> validationSeverityFromStored(const QString
 
 RuleValidationIssue RuleValidationIssue::error(std::optional<RuleComponentKey> componentKey,
                                                std::optional<QUuid> nodeID, QString message) {
-    return {QUuid::createUuid(), RuleValidationSeverity::error, std::move(componentKey), nodeID,
+    return {makeRandomUuid(), RuleValidationSeverity::error, std::move(componentKey), nodeID,
             std::move(message)};
 }
 
