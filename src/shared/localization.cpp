@@ -46,7 +46,35 @@ TableStore& store() {
     return instance;
 }
 
-std::optional<QString> tableEntry(const QString& folder, const QString& table, const QString& key) {
+using LoadedTable = std::optional<QHash<QString, QString>>;
+
+// What the store answered this thread, so that lookups after a thread's first take no lock
+// (the rules' parallel validation looks texts up from several threads at once). The store never
+// changes or drops a table or folder it has answered until setLocalizationRoot, which moves the
+// generation on.
+struct ThreadTables {
+    quint64 generation = 0;
+    std::map<std::pair<QString, QString>, const LoadedTable*> tables;
+    std::map<QString, bool> folders;
+};
+
+ThreadTables& threadTables() {
+    thread_local ThreadTables tables;
+    const quint64 generation = g_generation.load(std::memory_order_acquire);
+    if (tables.generation != generation) {
+        tables.tables.clear();
+        tables.folders.clear();
+        tables.generation = generation;
+    }
+    return tables;
+}
+
+const LoadedTable& loadedTable(const QString& folder, const QString& table) {
+    ThreadTables& cached = threadTables();
+    const auto known = cached.tables.find({folder, table});
+    if (known != cached.tables.end()) {
+        return *known->second;
+    }
     auto& s = store();
     QMutexLocker lock(&s.mutex);
     auto it = s.tables.find({folder, table});
@@ -81,23 +109,35 @@ std::optional<QString> tableEntry(const QString& folder, const QString& table, c
         }
         it = s.tables.emplace(std::pair{folder, table}, std::move(entries)).first;
     }
-    if (!it->second) {
+    cached.tables.emplace(std::pair{folder, table}, &it->second);
+    return it->second;
+}
+
+std::optional<QString> tableEntry(const QString& folder, const QString& table, const QString& key) {
+    const LoadedTable& entries = loadedTable(folder, table);
+    if (!entries) {
         return std::nullopt;
     }
-    auto entry = it->second->constFind(key);
-    if (entry == it->second->constEnd()) {
+    auto entry = entries->constFind(key);
+    if (entry == entries->constEnd()) {
         return std::nullopt;
     }
     return *entry;
 }
 
 bool folderExists(const QString& folder) {
+    ThreadTables& cached = threadTables();
+    const auto known = cached.folders.find(folder);
+    if (known != cached.folders.end()) {
+        return known->second;
+    }
     auto& s = store();
     QMutexLocker lock(&s.mutex);
     auto it = s.folders.find(folder);
     if (it == s.folders.end()) {
         it = s.folders.emplace(folder, QDir(s.root + u'/' + folder).exists()).first;
     }
+    cached.folders.emplace(folder, it->second);
     return it->second;
 }
 

@@ -63,7 +63,8 @@ QString localizedAppStringWithBoldArguments(const QString& key, const QString& e
 quint64 localizationGeneration();
 
 namespace detail {
-/// For tests: where the string tables are read from (default ":/i18n"). Clears loaded tables.
+/// For tests: where the string tables are read from (default ":/i18n"). Clears loaded tables;
+/// only while no other thread looks texts up.
 void setLocalizationRoot(const QString& root);
 } // namespace detail
 

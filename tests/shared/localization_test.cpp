@@ -8,7 +8,10 @@
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QTemporaryDir>
+#include <condition_variable>
 #include <gtest/gtest.h>
+#include <mutex>
+#include <thread>
 
 using namespace mivo;
 
@@ -65,6 +68,45 @@ TEST_F(LocalizationTest, MissingKeysTablesAndEmptyEntriesFallBack) {
     QDir(tables.filePath("zh-Hans")).removeRecursively();
     tables.reload();
     EXPECT_EQ(localizedAppString("greeting", "Default"), "Hello");
+}
+
+// Each thread keeps the tables it was answered; a reload must reach the ones that asked before.
+TEST_F(LocalizationTest, AThreadThatLookedUpBeforeAReloadReadsTheNewTables) {
+    settings.setValue("appLanguage", "zh-Hans");
+    const auto onAnotherThread = [](auto lookup) {
+        QString text;
+        std::thread thread([&] { text = lookup(); });
+        thread.join();
+        return text;
+    };
+    QString before;
+    QString after;
+    std::mutex mutex;
+    std::condition_variable changed;
+    int step = 0;
+    std::thread reader([&] {
+        std::unique_lock lock(mutex);
+        before = localizedAppString("greeting", "Default");
+        step = 1;
+        changed.notify_all();
+        changed.wait(lock, [&] { return step == 2; });
+        after = localizedAppString("greeting", "Default");
+    });
+    {
+        std::unique_lock lock(mutex);
+        changed.wait(lock, [&] { return step == 1; });
+        tables.write("zh-Hans/RuleCopy.json", R"({"greeting": "您好"})");
+        tables.reload();
+        step = 2;
+        changed.notify_all();
+    }
+    reader.join();
+    EXPECT_EQ(before, QString::fromUtf8("你好"));
+    EXPECT_EQ(after, QString::fromUtf8("您好"));
+    // A thread that never asked reads the new tables too, and so does this one.
+    EXPECT_EQ(onAnotherThread([] { return localizedAppString("greeting", "Default"); }),
+              QString::fromUtf8("您好"));
+    EXPECT_EQ(localizedAppString("greeting", "Default"), QString::fromUtf8("您好"));
 }
 
 TEST_F(LocalizationTest, TranslationsWithOtherPlaceholdersAreNotUsed) {
