@@ -5,9 +5,9 @@
 // backups and replaces the file atomically.
 //
 // The allocator is set up as the application's start sets it (configureAllocatorForLongRunning:
-// an arena for each thread of the parallel work and one more), which is what a load costs there.
-// With MIVO_BENCH_ALLOCATOR=default it keeps glibc's default (eight arenas a core) instead; the
-// allocator in use is printed in the context and in each row's label.
+// a fixed trim bound and mapping threshold), which is what a load costs there. With
+// MIVO_BENCH_ALLOCATOR=default it keeps glibc's default settings instead; the allocator in use
+// is printed in the context and in each row's label.
 
 #include "model/json/json_reader.h"
 #include "platform/freed_memory.h"
@@ -30,7 +30,7 @@ namespace {
 const CatalogueRuleDocuments* g_documents = nullptr;
 
 const char* allocatorName() {
-    return allocatorConfiguredForLongRunning() ? "long-running arenas" : "default arenas";
+    return allocatorConfiguredForLongRunning() ? "long-running allocator" : "default allocator";
 }
 
 RuleFile catalogueDocument(benchmark::State& state, int variant = 0) {

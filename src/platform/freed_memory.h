@@ -5,14 +5,13 @@ namespace mivo {
 /// The most threads that the rules' parallel work (forEachRunInParallel) keeps busy.
 inline constexpr int kMostParallelWorkThreads = 8;
 
-/// The allocator's settings for a long-running process, made at start before any thread: at most
-/// one arena for each of the parallel work's threads and one more, each giving back its free top
-/// past a fixed 1 MiB. glibc's default, eight arenas a core, lets every pool and helper thread
-/// keep an arena of its own, and gives back the free top of such an arena only once it outgrows
-/// a bound that rises with the biggest block freed so far.
-/// A single arena for all threads keeps the least, but made every allocation of the parallel work
-/// take its lock: loading 10,000 rules on 7 cores took four times the CPU and the time, most of
-/// it waiting.
+/// The allocator's settings for a long-running process, made at start before any thread: each
+/// arena gives back its free top past a fixed 1 MiB, and blocks of 4 MiB or more get mappings of
+/// their own. glibc's default gives back the free top of a thread's arena only once it outgrows
+/// a bound that rises with the biggest block freed so far. Each thread keeps an arena of its own
+/// (glibc's default number of arenas): a single arena for all threads keeps the least, but made
+/// every allocation of the parallel work take its lock, and loading 10,000 rules on 7 cores took
+/// four times the CPU and the time, most of it waiting.
 void configureAllocatorForLongRunning();
 
 /// Whether configureAllocatorForLongRunning has run.

@@ -43,10 +43,10 @@ void workThrough(Runs& runs) {
     }
 }
 
-// Enough threads for the rules file's work to pay off; more mostly wait for memory. The
-// long-running allocator has an arena for each of them (configureAllocatorForLongRunning):
-// reading, decoding and validating the rules allocate at almost every step, and threads that
-// share an arena sleep on its lock and wake each other.
+// Enough threads for the rules file's work to pay off; more mostly wait for memory. Each has an
+// arena of its own (configureAllocatorForLongRunning keeps glibc's number): reading, decoding
+// and validating the rules allocate at almost every step, and threads that share an arena sleep
+// on its lock and wake each other.
 int threadCount() { return std::clamp(QThread::idealThreadCount(), 1, kMostParallelWorkThreads); }
 
 } // namespace
