@@ -2,9 +2,6 @@
 
 namespace mivo {
 
-/// The most threads that the rules' parallel work (forEachRunInParallel) keeps busy.
-inline constexpr int kMostParallelWorkThreads = 8;
-
 /// The allocator's settings for a long-running process, made at start before any thread: each
 /// arena gives back its free top past a fixed 1 MiB, and blocks of 4 MiB or more get mappings of
 /// their own. glibc's default gives back the free top of a thread's arena only once it outgrows

@@ -1,7 +1,5 @@
 #include "model/json/parallel_runs.h"
 
-#include "platform/freed_memory.h"
-
 #include <QThread>
 #include <QThreadPool>
 #include <algorithm>
@@ -47,7 +45,9 @@ void workThrough(Runs& runs) {
 // arena of its own (configureAllocatorForLongRunning keeps glibc's number): reading, decoding
 // and validating the rules allocate at almost every step, and threads that share an arena sleep
 // on its lock and wake each other.
-int threadCount() { return std::clamp(QThread::idealThreadCount(), 1, kMostParallelWorkThreads); }
+constexpr int kMostThreads = 8;
+
+int threadCount() { return std::clamp(QThread::idealThreadCount(), 1, kMostThreads); }
 
 } // namespace
 
