@@ -15,6 +15,7 @@
 #include <fcntl.h>
 #include <memory>
 #include <qcoro/qcorofuture.h>
+#include <sched.h>
 #include <spawn.h>
 #include <sys/syscall.h>
 #include <sys/types.h>
@@ -168,6 +169,9 @@ std::variant<SpawnedChild, SpawnFailure> spawnChild(const QString& program, cons
     }
     child.standardOutput = std::move(outputRead);
     child.standardError = std::move(errorRead);
+    // The child was started on this CPU and this thread, woken by its exec, would go on with
+    // the run's bookkeeping ahead of it; the child's own start is what the user waits for.
+    ::sched_yield();
     return child;
 }
 
