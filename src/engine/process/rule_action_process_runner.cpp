@@ -155,6 +155,9 @@ std::variant<SpawnedChild, SpawnFailure> spawnChild(const QString& program, cons
     if (spawned != 0) {
         return failure(spawned);
     }
+    // The child was started on this CPU, and this thread, woken by its exec, would go on with
+    // the run's bookkeeping ahead of it: the child's own start is what the user waits for.
+    ::sched_yield();
     SpawnedChild child;
     child.pid = pid;
     // Nobody else reaps the child (its group is held before the main loop runs again), so the
@@ -169,9 +172,6 @@ std::variant<SpawnedChild, SpawnFailure> spawnChild(const QString& program, cons
     }
     child.standardOutput = std::move(outputRead);
     child.standardError = std::move(errorRead);
-    // The child was started on this CPU and this thread, woken by its exec, would go on with
-    // the run's bookkeeping ahead of it; the child's own start is what the user waits for.
-    ::sched_yield();
     return child;
 }
 
