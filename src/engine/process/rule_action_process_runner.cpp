@@ -101,6 +101,75 @@ struct SpawnFailure {
     QString reason;
 };
 
+/// A child's standard input and outputs, made ready before it is started: both pipes (our ends
+/// non-blocking) and the file actions that put them in place in the child, with stdin from
+/// /dev/null and every other descriptor closed.
+class ChildPlumbing final {
+public:
+    ChildPlumbing() { posix_spawn_file_actions_init(&m_actions); }
+    ~ChildPlumbing() { posix_spawn_file_actions_destroy(&m_actions); }
+    ChildPlumbing(const ChildPlumbing&) = delete;
+    ChildPlumbing& operator=(const ChildPlumbing&) = delete;
+
+    /// The plumbing, or the errno of what failed.
+    static std::variant<std::unique_ptr<ChildPlumbing>, int> make() {
+        auto plumbing = std::make_unique<ChildPlumbing>();
+        int outputPipe[2] = {-1, -1};
+        if (::pipe2(outputPipe, O_CLOEXEC) != 0) {
+            return errno;
+        }
+        plumbing->outputRead = OwnedDescriptor(outputPipe[0]);
+        plumbing->m_outputWrite = OwnedDescriptor(outputPipe[1]);
+        int errorPipe[2] = {-1, -1};
+        if (::pipe2(errorPipe, O_CLOEXEC) != 0) {
+            return errno;
+        }
+        plumbing->errorRead = OwnedDescriptor(errorPipe[0]);
+        plumbing->m_errorWrite = OwnedDescriptor(errorPipe[1]);
+        // Only our ends: the child's must block, as a child expects of its outputs.
+        ::fcntl(plumbing->outputRead.get(), F_SETFL, O_NONBLOCK);
+        ::fcntl(plumbing->errorRead.get(), F_SETFL, O_NONBLOCK);
+        posix_spawn_file_actions_t* actions = &plumbing->m_actions;
+        posix_spawn_file_actions_addopen(actions, STDIN_FILENO, "/dev/null", O_RDONLY, 0);
+        posix_spawn_file_actions_adddup2(actions, plumbing->m_outputWrite.get(), STDOUT_FILENO);
+        posix_spawn_file_actions_adddup2(actions, plumbing->m_errorWrite.get(), STDERR_FILENO);
+        posix_spawn_file_actions_addclosefrom_np(actions, STDERR_FILENO + 1);
+        return plumbing;
+    }
+
+    const posix_spawn_file_actions_t* actions() const { return &m_actions; }
+
+    OwnedDescriptor outputRead;
+    OwnedDescriptor errorRead;
+
+private:
+    OwnedDescriptor m_outputWrite;
+    OwnedDescriptor m_errorWrite;
+    posix_spawn_file_actions_t m_actions;
+};
+
+/// The plumbing for this thread's next child, made after the last one started, off the time
+/// from a trigger to the child's start.
+std::unique_ptr<ChildPlumbing>& sparePlumbing() {
+    thread_local std::unique_ptr<ChildPlumbing> spare;
+    return spare;
+}
+
+/// The spare plumbing, or new plumbing made on the spot when there is none.
+std::variant<std::unique_ptr<ChildPlumbing>, int> takePlumbing() {
+    if (std::unique_ptr<ChildPlumbing>& spare = sparePlumbing()) {
+        return std::move(spare);
+    }
+    return ChildPlumbing::make();
+}
+
+void prepareNextPlumbing() {
+    std::variant<std::unique_ptr<ChildPlumbing>, int> made = ChildPlumbing::make();
+    if (auto* plumbing = std::get_if<std::unique_ptr<ChildPlumbing>>(&made)) {
+        sparePlumbing() = std::move(*plumbing);
+    }
+}
+
 /// Starts `program` the way posix_spawn does (glibc: clone with CLONE_VM | CLONE_VFORK), so the
 /// cost does not grow with this process's memory as a fork's does: in a group of its own,
 /// standard input from /dev/null, both outputs into pipes, every other descriptor closed, the
@@ -110,28 +179,12 @@ std::variant<SpawnedChild, SpawnFailure> spawnChild(const QString& program, cons
     const auto failure = [](int error) {
         return SpawnFailure{QString::fromLocal8Bit(std::strerror(error))};
     };
-    int outputPipe[2] = {-1, -1};
-    int errorPipe[2] = {-1, -1};
-    if (::pipe2(outputPipe, O_CLOEXEC) != 0) {
-        return failure(errno);
+    std::variant<std::unique_ptr<ChildPlumbing>, int> taken = takePlumbing();
+    if (const int* error = std::get_if<int>(&taken)) {
+        return failure(*error);
     }
-    OwnedDescriptor outputRead(outputPipe[0]);
-    OwnedDescriptor outputWrite(outputPipe[1]);
-    if (::pipe2(errorPipe, O_CLOEXEC) != 0) {
-        return failure(errno);
-    }
-    OwnedDescriptor errorRead(errorPipe[0]);
-    OwnedDescriptor errorWrite(errorPipe[1]);
-    // Only our ends: the child's must block, as a child expects of its outputs.
-    ::fcntl(outputRead.get(), F_SETFL, O_NONBLOCK);
-    ::fcntl(errorRead.get(), F_SETFL, O_NONBLOCK);
-
-    posix_spawn_file_actions_t actions;
-    posix_spawn_file_actions_init(&actions);
-    posix_spawn_file_actions_addopen(&actions, STDIN_FILENO, "/dev/null", O_RDONLY, 0);
-    posix_spawn_file_actions_adddup2(&actions, outputWrite.get(), STDOUT_FILENO);
-    posix_spawn_file_actions_adddup2(&actions, errorWrite.get(), STDERR_FILENO);
-    posix_spawn_file_actions_addclosefrom_np(&actions, STDERR_FILENO + 1);
+    const std::unique_ptr<ChildPlumbing> plumbing =
+        std::move(std::get<std::unique_ptr<ChildPlumbing>>(taken));
 
     ChildSpawnAttributes attributes(POSIX_SPAWN_SETPGROUP);
     posix_spawnattr_setpgroup(attributes.get(), 0);
@@ -150,8 +203,8 @@ std::variant<SpawnedChild, SpawnFailure> spawnChild(const QString& program, cons
     argv.push_back(nullptr);
 
     pid_t pid = -1;
-    const int spawned = ::posix_spawnp(&pid, argv[0], &actions, attributes.get(), argv.data(), environ);
-    posix_spawn_file_actions_destroy(&actions);
+    const int spawned =
+        ::posix_spawnp(&pid, argv[0], plumbing->actions(), attributes.get(), argv.data(), environ);
     if (spawned != 0) {
         return failure(spawned);
     }
@@ -170,8 +223,9 @@ std::variant<SpawnedChild, SpawnFailure> spawnChild(const QString& program, cons
         ::kill(pid, SIGKILL);
         return failure(error);
     }
-    child.standardOutput = std::move(outputRead);
-    child.standardError = std::move(errorRead);
+    child.standardOutput = std::move(plumbing->outputRead);
+    child.standardError = std::move(plumbing->errorRead);
+    prepareNextPlumbing();
     return child;
 }
 

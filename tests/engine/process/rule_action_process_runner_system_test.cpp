@@ -274,6 +274,28 @@ TEST_F(ProcessRunnerSystemTest, AProgramThatCannotStartThrows) {
     }
 }
 
+// Each start hands its child pipes made after the one before started: a child holds its three
+// standard descriptors alone, reads its own output back, and the application keeps no more
+// descriptors after many runs and failed starts than after the first.
+TEST_F(ProcessRunnerSystemTest, EachChildGetsItsOwnPipesAndNoneAreLeftOpen) {
+    const auto openDescriptors = [] {
+        return QDir(QStringLiteral("/proc/self/fd")).entryList(QDir::Files).size();
+    };
+    ASSERT_EQ(shell(QStringLiteral("exit 0")).terminationStatus, 0);
+    const qsizetype afterFirst = openDescriptors();
+    for (int round = 0; round < 20; ++round) {
+        SCOPED_TRACE(round);
+        EXPECT_THROW(test::runTask(runner.runProcess(dir.filePath(QStringLiteral("missing")), {}, 0)),
+                     RuleActionProcessLaunchError);
+        const RuleActionProcessResult result =
+            shell(QStringLiteral("echo $1 >&2; ls /proc/self/fd"), {QString::number(round)});
+        // ls's own listing of the folder is the fourth.
+        EXPECT_EQ(result.standardOutput, QStringLiteral("0\n1\n2\n3\n"));
+        EXPECT_EQ(result.standardError, QString::number(round));
+    }
+    EXPECT_EQ(openDescriptors(), afterFirst);
+}
+
 TEST_F(ProcessRunnerSystemTest, CopiesKeepTimesAndTreesArriveWhole) {
     const auto write = [this](const QString& name, const QByteArray& bytes) {
         QFile file(dir.filePath(name));
