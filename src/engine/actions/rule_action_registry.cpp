@@ -36,8 +36,7 @@ QCoro::Task<RuleTypedConfiguration> RuleActionRegistry::prepareAction(RuleCompon
     if (definition->kind != RuleComponentKind::action) {
         throw RuleActionExecutionError::invalidDefinitionKind(key, definition->kind);
     }
-    if (m_catalog.supportState(RuleComponentKind::action, instance).state !=
-        RuleComponentSupportState::Case::supported) {
+    if (m_catalog.supportedDefinition(RuleComponentKind::action, instance) == nullptr) {
         throw RuleActionExecutionError::componentUnavailable(key, definition->availability);
     }
 

@@ -165,11 +165,12 @@ std::optional<RuleComponentValue> decodedSignatureToken(const QString& token, co
 
 RuleTriggerSubscriptionKey RuleTriggerSubscriptionKey::make(const RuleComponentInstance& instance,
                                                             const RuleComponentCatalog& catalog) {
-    const RuleComponentSupportState support = catalog.supportState(RuleComponentKind::trigger, instance);
-    if (support.state != RuleComponentSupportState::Case::supported || !support.definition) {
+    const RuleComponentDefinition* supported =
+        catalog.supportedDefinition(RuleComponentKind::trigger, instance);
+    if (supported == nullptr) {
         throw RuleTriggerReconcileFailure::triggerDefinitionUnavailable(instance.key);
     }
-    const RuleComponentDefinition& definition = *support.definition;
+    const RuleComponentDefinition& definition = *supported;
     const Dictionary values = catalog.applyingDefaultValues(definition, instance.configuration.values, false);
     const RuleTypedConfiguration typed = RuleTypedConfiguration::make(values, {}, definition.parameters);
     QString signature;

@@ -220,6 +220,17 @@ RuleComponentSupportState RuleComponentCatalog::supportState(RuleComponentKind w
     return support;
 }
 
+const RuleComponentDefinition*
+RuleComponentCatalog::supportedDefinition(RuleComponentKind wantedKind,
+                                          const RuleComponentInstance& instance) const {
+    const auto found = m_data->definitionsByKey.find(instance.key);
+    if (found == m_data->definitionsByKey.end() || found->second.kind != wantedKind ||
+        found->second.availability != RuleComponentAvailability::available) {
+        return nullptr;
+    }
+    return m_data->lateInputSources ? completedDefinition(found->second) : &found->second;
+}
+
 std::optional<RuleComponentInstance> RuleComponentCatalog::newInstance(const RuleComponentKey& key) const {
     const RuleComponentDefinition* found = definition(key);
     if (!found) {

@@ -71,6 +71,11 @@ public:
     /// expected; its definition is the one `definition` gives.
     RuleComponentSupportState supportState(RuleComponentKind wantedKind,
                                            const RuleComponentInstance& instance) const;
+    /// The definition `supportState` carries when it is `supported`, without a copy of it; nullptr
+    /// in every other state. Checks run for every instance of every rule, on several threads at
+    /// once: a copy of a definition is dozens of shared texts and lists counted up and down.
+    const RuleComponentDefinition* supportedDefinition(RuleComponentKind wantedKind,
+                                                       const RuleComponentInstance& instance) const;
 
     /// A new instance of a known component: a fresh id and the definition's default
     /// configuration completed with every default, factory defaults included, at the clock's

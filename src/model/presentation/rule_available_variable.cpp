@@ -6,7 +6,6 @@
 #include "model/presentation/condition_phrases.h"
 #include "shared/localization.h"
 
-#include <QMutex>
 #include <map>
 
 namespace mivo {
@@ -83,24 +82,22 @@ RuleAvailableVariable RuleAvailableVariable::fromDefinition(const RuleVariableDe
 QList<RuleAvailableVariable> commonAvailableVariables() {
     // Every condition check and every scope asks for the whole list, and building it looks up
     // some two hundred texts. They depend only on the language and the string tables, so the
-    // list is built once for each.
+    // list is built once for each, on each thread that asks: the rules' checks run on several
+    // threads at once, and one list shared by all of them had each copy count one counter up
+    // and down from every thread, behind one lock.
     struct Cache {
-        QMutex mutex;
         quint64 generation = 0;
         std::map<AppLanguage, QList<RuleAvailableVariable>> lists;
     };
-    static Cache cache;
+    thread_local Cache cache;
     const AppLanguage language = storedAppLanguage();
     const quint64 generation = localizationGeneration();
-    {
-        QMutexLocker lock(&cache.mutex);
-        if (cache.generation != generation) {
-            cache.lists.clear();
-            cache.generation = generation;
-        }
-        if (const auto it = cache.lists.find(language); it != cache.lists.end()) {
-            return it->second;
-        }
+    if (cache.generation != generation) {
+        cache.lists.clear();
+        cache.generation = generation;
+    }
+    if (const auto it = cache.lists.find(language); it != cache.lists.end()) {
+        return it->second;
     }
     QList<RuleAvailableVariable> variables;
     const auto& definitions = commonVariableDefinitions();
@@ -111,10 +108,7 @@ QList<RuleAvailableVariable> commonAvailableVariables() {
     }
     // Texts looked up while the language or the tables changed belong to neither.
     if (storedAppLanguage() == language && localizationGeneration() == generation) {
-        QMutexLocker lock(&cache.mutex);
-        if (cache.generation == generation) {
-            cache.lists.insert_or_assign(language, variables);
-        }
+        cache.lists.insert_or_assign(language, variables);
     }
     return variables;
 }

@@ -129,11 +129,11 @@ std::optional<QString> RuleDraftValidator::validateInstance(
     }
 
     const RuleComponentKind kind = ruleComponentKind(nodeKind);
-    const RuleComponentSupportState support = catalog.supportState(kind, instance);
-    if (support.state != RuleComponentSupportState::Case::supported || !support.definition) {
-        return support.unavailableValidationMessage(kind);
+    const RuleComponentDefinition* supported = catalog.supportedDefinition(kind, instance);
+    if (supported == nullptr) {
+        return catalog.supportState(kind, instance).unavailableValidationMessage(kind);
     }
-    const RuleComponentDefinition& definition = *support.definition;
+    const RuleComponentDefinition& definition = *supported;
     const RuleComponentValue::Dictionary& values = instance.configuration.values;
 
     // A missing permission of the component itself matters more than any value the user could fix.

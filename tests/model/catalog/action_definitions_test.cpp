@@ -954,6 +954,9 @@ TEST_F(ActionDefinitionsTest, SourcesListedAfterTheCatalogueWasBuiltFillTheMenuO
     const RuleComponentSupportState support = early.supportState(RuleComponentKind::action, instance);
     ASSERT_TRUE(support.definition);
     EXPECT_EQ(menuKeys(&*support.definition), (QStringList{u"xkb:us"_s, u"pinyin"_s}));
+    // The checks of every rule read it without a copy: the completed one too.
+    EXPECT_EQ(early.supportedDefinition(RuleComponentKind::action, instance), completed);
+    EXPECT_EQ(early.supportedDefinition(RuleComponentKind::trigger, instance), nullptr);
 
     // Read once: a later change of the sources does not reach it, in any copy.
     sources.setInputSources({});

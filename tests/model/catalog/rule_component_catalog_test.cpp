@@ -262,6 +262,10 @@ TEST(RuleComponentCatalogTest, ComponentsAPlatformCannotRunAreUnsupportedYetStil
     const RuleComponentSupportState state =
         withoutAppleScript.supportState(RuleComponentKind::trigger, stored);
     EXPECT_EQ(state.state, RuleComponentSupportState::Case::unsupported);
+    EXPECT_EQ(withoutAppleScript.supportedDefinition(RuleComponentKind::trigger, stored), nullptr);
+    stored.key = RuleComponentKey(TriggerKeys::scriptShell);
+    EXPECT_EQ(withoutAppleScript.supportedDefinition(RuleComponentKind::trigger, stored),
+              withoutAppleScript.definition(stored.key));
     EXPECT_EQ(state.unavailablePresentation(RuleComponentKind::trigger)->previewText,
               u"Unsupported trigger: \u201cAppleScript\u201d"_s);
 

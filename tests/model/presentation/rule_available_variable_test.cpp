@@ -5,7 +5,10 @@
 #include "model/rule_document_fixtures.h"
 #include "support/string_tables_fixture.h"
 
+#include <condition_variable>
 #include <gtest/gtest.h>
+#include <mutex>
+#include <thread>
 
 using namespace mivo;
 using namespace Qt::StringLiterals;
@@ -123,4 +126,47 @@ TEST(RuleAvailableVariableTest, LocalizedConditionSubjectReadsTheDefinitionsOwnK
     EXPECT_EQ(localizedConditionSubject(untitled), u"The thing"_s);
     tables.useChinese();
     EXPECT_EQ(localizedConditionSubject(untitled), u"某物"_s);
+}
+
+TEST(RuleAvailableVariableTest, EveryThreadsCommonListFollowsTheLanguage) {
+    test::ScopedStringTables tables{
+        {"en/RuleCopy.json", "{}"},
+        {"zh-Hans/RuleCopy.json", R"({"variable.common.clipboard-text.title": "剪贴板文本"})"}};
+    const auto clipboardTitle = [] {
+        for (const RuleAvailableVariable& variable : commonAvailableVariables()) {
+            if (variable.reference.key == u"common.clipboard-text"_s) {
+                return variable.title;
+            }
+        }
+        return QString();
+    };
+    // A helper thread that asked once, before the change, and asks again after it.
+    std::mutex mutex;
+    std::condition_variable turn;
+    bool askedBefore = false;
+    bool languageChanged = false;
+    QString before;
+    QString after;
+    std::thread helper([&] {
+        const QString title = clipboardTitle();
+        std::unique_lock lock(mutex);
+        before = title;
+        askedBefore = true;
+        turn.notify_all();
+        turn.wait(lock, [&] { return languageChanged; });
+        lock.unlock();
+        after = clipboardTitle();
+    });
+    EXPECT_EQ(clipboardTitle(), u"Current Clipboard Text"_s);
+    {
+        std::unique_lock lock(mutex);
+        turn.wait(lock, [&] { return askedBefore; });
+        tables.useChinese();
+        languageChanged = true;
+        turn.notify_all();
+    }
+    helper.join();
+    EXPECT_EQ(before, u"Current Clipboard Text"_s);
+    EXPECT_EQ(after, u"剪贴板文本"_s);
+    EXPECT_EQ(clipboardTitle(), u"剪贴板文本"_s);
 }
