@@ -36,7 +36,7 @@ QCoro::Task<RuleTypedConfiguration> RuleActionRegistry::prepareAction(RuleCompon
     if (definition->kind != RuleComponentKind::action) {
         throw RuleActionExecutionError::invalidDefinitionKind(key, definition->kind);
     }
-    if (m_catalog.supportedDefinition(RuleComponentKind::action, instance) == nullptr) {
+    if (definition->availability != RuleComponentAvailability::available) {
         throw RuleActionExecutionError::componentUnavailable(key, definition->availability);
     }
 
