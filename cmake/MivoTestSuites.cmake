@@ -24,8 +24,11 @@ foreach(line IN LISTS lines)
     if(NOT suite MATCHES "/")
       list(APPEND names "${suite}")
     endif()
-  elseif(line MATCHES "^  ([^ ]+)$" AND suite MATCHES "/")
-    list(APPEND names "${suite}.${CMAKE_MATCH_1}")
+  elseif(suite MATCHES "/")
+    # Matched last, so that CMAKE_MATCH_1 is the test's name (every MATCHES sets it anew).
+    if(line MATCHES "^  ([^ ]+)$")
+      list(APPEND names "${suite}.${CMAKE_MATCH_1}")
+    endif()
   endif()
 endforeach()
 
