@@ -118,20 +118,6 @@ protected:
         return offered;
     }
 
-    static void pause(int ms = 30) {
-        QTest::qWait(ms);
-        QCoreApplication::processEvents();
-    }
-
-    RuleNodeEditorDrawer* drawer() {
-        for (RuleNodeEditorDrawer* found : application->mainWindow()->findChildren<RuleNodeEditorDrawer*>()) {
-            if (found->isVisible()) {
-                return found;
-            }
-        }
-        return nullptr;
-    }
-
     RuleComponentInlineDescriptionView* sentence() {
         RuleNodeEditorDrawer* shown = drawer();
         if (!shown) {
@@ -205,33 +191,7 @@ protected:
         const AutomationRule rule = *store().rule(ruleID);
         const QUuid nodeID =
             offered.kind == RuleNodeKind::trigger ? rule.ruleData.id : rule.ruleData.children.front().id;
-        RuleFlowNodeButton* card = nullptr;
-        detail::spinUntil(
-            [&] {
-                card = editorShowing(ruleID)->flowEditor().canvas().canvas().card(nodeID);
-                return card && card->isVisible();
-            },
-            5000ms);
-        if (!card) {
-            ADD_FAILURE() << "no card for the node";
-            return std::nullopt;
-        }
-        // The canvas may still be moving into place: click until the drawer edits the node.
-        const bool editing = detail::spinUntil(
-            [&] {
-                QGraphicsView* view = card->scene() ? card->scene()->views().value(0) : nullptr;
-                if (!view) {
-                    return false;
-                }
-                const QPoint title =
-                    view->mapFromScene(card->mapToScene(QPointF(RuleFlowNodeButton::width / 2, 14)));
-                QTest::mouseClick(view->viewport(), Qt::LeftButton, {}, title);
-                pause(100);
-                return drawer() && drawer()->model().node().id == nodeID;
-            },
-            5000ms);
-        if (!editing) {
-            ADD_FAILURE() << "clicking the card did not open the drawer on its node";
+        if (!openDrawer(ruleID, nodeID)) {
             return std::nullopt;
         }
         RuleNodeBlockPickerPane* pane = nullptr;

@@ -12,6 +12,7 @@
 #include "ui/canvas/rule_flow_node_button.h"
 #include "ui/editor/automation_editor_view.h"
 #include "ui/editor/flow/rule_flow_editor_view.h"
+#include "ui/node_editor/rule_node_editor_drawer.h"
 #include "ui/workspace/main_window_view.h"
 #include "ui/workspace/workspace_model.h"
 #include "ui/workspace/workspace_view.h"
@@ -19,6 +20,8 @@
 #include <QApplication>
 #include <QDir>
 #include <QFile>
+#include <QGraphicsScene>
+#include <QGraphicsView>
 #include <QLineEdit>
 #include <QPlainTextEdit>
 #include <QTemporaryDir>
@@ -127,6 +130,55 @@ protected:
     AutomationEditorView* editorShowing(const QUuid& ruleID) {
         auto* editor = application->mainWindow()->findChild<AutomationEditorView*>();
         return editor && editor->isVisible() && editor->ruleID() == ruleID ? editor : nullptr;
+    }
+
+    static void pause(int ms = 30) {
+        QTest::qWait(ms);
+        QCoreApplication::processEvents();
+    }
+
+    /// The node drawer on screen, if any.
+    RuleNodeEditorDrawer* drawer() {
+        for (RuleNodeEditorDrawer* found : application->mainWindow()->findChildren<RuleNodeEditorDrawer*>()) {
+            if (found->isVisible()) {
+                return found;
+            }
+        }
+        return nullptr;
+    }
+
+    /// Clicks the node's card on the canvas of the rule's editor until the drawer edits the node.
+    bool openDrawer(const QUuid& ruleID, const QUuid& nodeID) {
+        RuleFlowNodeButton* card = nullptr;
+        detail::spinUntil(
+            [&] {
+                AutomationEditorView* editor = editorShowing(ruleID);
+                card = editor ? editor->flowEditor().canvas().canvas().card(nodeID) : nullptr;
+                return card && card->isVisible();
+            },
+            5000ms);
+        if (!card) {
+            ADD_FAILURE() << "no card for the node";
+            return false;
+        }
+        // The canvas may still be moving into place: click until the drawer edits the node.
+        const bool editing = detail::spinUntil(
+            [&] {
+                QGraphicsView* view = card->scene() ? card->scene()->views().value(0) : nullptr;
+                if (!view) {
+                    return false;
+                }
+                const QPoint title =
+                    view->mapFromScene(card->mapToScene(QPointF(RuleFlowNodeButton::width / 2, 14)));
+                QTest::mouseClick(view->viewport(), Qt::LeftButton, {}, title);
+                pause(100);
+                return drawer() && drawer()->model().node().id == nodeID;
+            },
+            5000ms);
+        if (!editing) {
+            ADD_FAILURE() << "clicking the card did not open the drawer on its node";
+        }
+        return editing;
     }
 
     /// Lets the window settle: activation, layout and the deferred work of the views.

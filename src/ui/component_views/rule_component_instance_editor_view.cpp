@@ -333,11 +333,19 @@ void RuleComponentInstanceEditorView::refresh() {
 void RuleComponentInstanceEditorView::retireContent() {
     // The content may be the caller: a write from one of its fields leads here. Its widget goes
     // on the next turn, and the content itself with it.
-    if (QWidget* widget = content()) {
-        retireLater(widget);
-        QObject::connect(widget, &QObject::destroyed, [retired = std::shared_ptr(std::move(m_content))] {});
+    std::unique_ptr<RuleInstanceEditorContent> content = std::move(m_content);
+    QWidget* widget = content ? content->widget() : nullptr;
+    if (!widget) {
+        return;
     }
-    m_content.reset();
+    retireLater(widget);
+    if (dynamic_cast<QWidget*>(content.get()) == widget) {
+        // A special editor is its own widget: the deferred deletion is its one owner from here.
+        static_cast<void>(content.release());
+        return;
+    }
+    // A card's content is a plain object beside its widget: it lives until the widget goes.
+    QObject::connect(widget, &QObject::destroyed, [retired = std::shared_ptr(std::move(content))] {});
 }
 
 void RuleComponentInstanceEditorView::rebuild() {
