@@ -71,5 +71,7 @@ set(MIVO_RUNTIME_PACKAGES
 list(JOIN MIVO_RUNTIME_PACKAGES ", " CPACK_DEBIAN_PACKAGE_DEPENDS)
 # A voice for the speech server.
 set(CPACK_DEBIAN_PACKAGE_RECOMMENDS speech-dispatcher-espeak-ng)
+# No maintainer scripts: those CPack writes only call ldconfig, which Mivo's modules do not need.
+set(CPACK_POST_BUILD_SCRIPTS ${PROJECT_SOURCE_DIR}/cmake/MivoDebDropLdconfig.cmake)
 
 include(CPack)
