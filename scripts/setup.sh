@@ -44,6 +44,8 @@ packages=(
   # The Debian package (scripts/package.sh): CPack's dependency list comes from dpkg-shlibdeps,
   # run on the files that `file` reports as programs and libraries
   dpkg-dev file
+  # The installed-program test formats the manual page as lintian does (man --warnings)
+  man-db
   # Tests and benchmarks
   libgtest-dev libgmock-dev libbenchmark-dev zlib1g-dev
   # Stand-ins for system services (timedated, UPower, NetworkManager) on a private bus

@@ -7,7 +7,7 @@ namespace mivo {
 QStringList linkArguments(const QStringList& arguments) {
     QStringList links;
     for (qsizetype index = 1; index < arguments.size(); ++index) {
-        if (!arguments[index].startsWith(u'-')) {
+        if (arguments[index].startsWith(QLatin1String("mivo:"), Qt::CaseInsensitive)) {
             links.append(arguments[index]);
         }
     }

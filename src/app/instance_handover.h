@@ -12,7 +12,8 @@ enum class InstanceHandover {
     noAnswer,
 };
 
-/// The links among a start's arguments: whatever is neither the program nor an option.
+/// The links among a start's arguments: its "mivo:" links (the scheme in any case). Nothing else
+/// reaches the import, whatever `answerCommandLine` let through.
 QStringList linkArguments(const QStringList& arguments);
 
 /// Hands a second start's links (at most 16, of 8 KiB each) to the Mivo that holds the

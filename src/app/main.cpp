@@ -29,8 +29,9 @@ int main(int argc, char* argv[]) {
     mivo::installTerminationSignalHandlers();
     mivo::ignoreBrokenPipeSignals();
 
-    // `mivo --help` and `mivo --version` answer at once, with or without a display.
-    if (const auto exitCode = mivo::runInformationOption(argc, argv, MIVO_VERSION)) {
+    // `mivo --help` and `mivo --version` answer at once, with or without a display, and a
+    // command line Mivo cannot take starts nothing.
+    if (const auto exitCode = mivo::answerCommandLine(argc, argv, MIVO_VERSION)) {
         return *exitCode;
     }
 

@@ -1,4 +1,5 @@
 #include "app_process_support.h"
+#include "platform/instance_lock.h"
 
 #include <QDBusConnection>
 #include <QDBusConnectionInterface>
@@ -30,21 +31,69 @@ public:
         QMutexLocker lock(&m_mutex);
         return m_calls;
     }
+    /// Every call of either method, in order: "Trigger(kind, parameter, payload)" or
+    /// "OpenUrls(link, …)".
+    QStringList received() const {
+        QMutexLocker lock(&m_mutex);
+        return m_received;
+    }
 
 public slots:
     Q_SCRIPTABLE void Trigger(const QString& kind, const QString& parameter, const QString& payload) {
         {
             QMutexLocker lock(&m_mutex);
             m_calls.append({kind, parameter, payload});
+            m_received.append(QStringLiteral("Trigger(%1, %2, %3)").arg(kind, parameter, payload));
         }
         if (parameter.contains(u'.')) {
             sendErrorReply(parameter, QStringLiteral("Said by the stand-in."));
         }
     }
+    Q_SCRIPTABLE void OpenUrls(const QStringList& urls) {
+        QMutexLocker lock(&m_mutex);
+        m_received.append(QStringLiteral("OpenUrls(%1)").arg(urls.join(QStringLiteral(", "))));
+    }
 
 private:
     mutable QMutex m_mutex;
     QList<Call> m_calls;
+    QStringList m_received;
+};
+
+/// The stand-in as the running Mivo on the bus at `address`, on a thread and a bus connection
+/// of its own, for the life of this object.
+class RunningStandIn final {
+public:
+    explicit RunningStandIn(const QString& address)
+        : m_bus(QDBusConnection::connectToBus(address, QStringLiteral("mivo-stand-in"))) {
+        registered = m_bus.registerObject(QStringLiteral("/app/mivo/Mivo"), m_standIn,
+                                          QDBusConnection::ExportScriptableSlots);
+        m_thread.start();
+        m_standIn->moveToThread(&m_thread);
+        registered = registered && m_bus.registerService(QStringLiteral("app.mivo.Mivo"));
+    }
+    ~RunningStandIn() {
+        m_bus.unregisterService(QStringLiteral("app.mivo.Mivo"));
+        m_bus.unregisterObject(QStringLiteral("/app/mivo/Mivo"));
+        ScriptCommandStandIn* standIn = m_standIn;
+        QMetaObject::invokeMethod(
+            standIn, [standIn] { delete standIn; }, Qt::BlockingQueuedConnection);
+        m_thread.quit();
+        m_thread.wait();
+        QDBusConnection::disconnectFromBus(QStringLiteral("mivo-stand-in"));
+    }
+    RunningStandIn(const RunningStandIn&) = delete;
+    RunningStandIn& operator=(const RunningStandIn&) = delete;
+
+    const ScriptCommandStandIn& standIn() const { return *m_standIn; }
+
+    /// Whether it holds the object and Mivo's name.
+    bool registered = false;
+
+private:
+    QDBusConnection m_bus;
+    QThread m_thread;
+    ScriptCommandStandIn* m_standIn = new ScriptCommandStandIn;
 };
 
 namespace {
@@ -91,6 +140,8 @@ TEST(CommandLine, HelpAndVersionAnswerWithOrWithoutADisplayAndStartNothing) {
         // Named as typed, not by the folders it was found in; only the kinds that run here.
         {{QStringLiteral("trigger"), QStringLiteral("--help")},
          R"(^Usage: mivo \[options\] trigger .*--kind <kind> +shell or python\..*--payload)"},
+        // The verb's options stand on either side of it.
+        {{QStringLiteral("--help"), QStringLiteral("trigger")}, R"(^Usage: mivo \[options\] trigger )"},
     };
     for (const QProcessEnvironment& env : {withDisplay, withoutDisplay}) {
         for (const auto& c : cases) {
@@ -161,14 +212,9 @@ TEST(CommandLine, TheTriggerVerbCallsMivoOnTheSessionBusAndSaysWhatItAnswered) {
     EXPECT_EQ(alone.exitCode, 1);
     EXPECT_EQ(alone.standardError, QStringLiteral("mivo trigger: Mivo is not running on the session bus.\n"));
 
-    QDBusConnection bus = QDBusConnection::connectToBus(address, QStringLiteral("mivo-stand-in"));
-    auto* standIn = new ScriptCommandStandIn;
-    ASSERT_TRUE(bus.registerObject(QStringLiteral("/app/mivo/Mivo"), standIn,
-                                   QDBusConnection::ExportScriptableSlots));
-    QThread thread;
-    thread.start();
-    standIn->moveToThread(&thread);
-    ASSERT_TRUE(bus.registerService(QStringLiteral("app.mivo.Mivo")));
+    const RunningStandIn running(address);
+    ASSERT_TRUE(running.registered);
+    const ScriptCommandStandIn* standIn = &running.standIn();
 
     // The same calls on the address as given, with its characters escaped, and behind an entry
     // of another transport (which takes the D-Bus library's way).
@@ -205,14 +251,76 @@ TEST(CommandLine, TheTriggerVerbCallsMivoOnTheSessionBusAndSaysWhatItAnswered) {
             EXPECT_EQ(calls.constLast().payload, QStringLiteral(R"({"n": "ü"})")) << asked;
         }
     }
+}
 
-    bus.unregisterService(QStringLiteral("app.mivo.Mivo"));
-    bus.unregisterObject(QStringLiteral("/app/mivo/Mivo"));
-    QMetaObject::invokeMethod(
-        standIn, [standIn] { delete standIn; }, Qt::BlockingQueuedConnection);
-    thread.quit();
-    thread.wait();
-    QDBusConnection::disconnectFromBus(QStringLiteral("mivo-stand-in"));
+/// Each command line, with a Mivo running (the stand-in holds its name, and the instance lock
+/// is taken): the verb's options on either side of the verb call Trigger; links go to the
+/// running Mivo; an unknown option or an argument that is not a mivo: link is refused with the
+/// usage on standard error and exit code 2, and nothing is called.
+TEST(CommandLine, EachCommandLineCallsTheVerbTheRunningMivoOrNothing) {
+    QTemporaryDir home;
+    const QProcessEnvironment env = applicationEnvironment(home.path(), "linux");
+    const QString address = env.value(QStringLiteral("DBUS_SESSION_BUS_ADDRESS"));
+    if (address.isEmpty()) {
+        GTEST_SKIP() << "needs a session bus (the test command provides one)";
+    }
+    InstanceLock::Result lockResult = InstanceLock::Result::failed;
+    QString lockError;
+    const std::unique_ptr<InstanceLock> lock = InstanceLock::tryAcquire(
+        QDir(home.path()).filePath(QStringLiteral("runtime/Mivo/instance.lock")), lockResult, lockError);
+    ASSERT_EQ(lockResult, InstanceLock::Result::acquired) << lockError.toStdString();
+    const RunningStandIn running(address);
+    ASSERT_TRUE(running.registered);
+
+    const Answer help = runMivo(env, {QStringLiteral("--help")});
+    ASSERT_TRUE(help.standardOutput.startsWith(QStringLiteral("Usage: mivo ")))
+        << help.standardOutput.toStdString();
+    const QString link = QStringLiteral("mivo://import/?url=https://mivo.app/rule-gallery/rules/a.mivo");
+    const struct {
+        QStringList arguments;
+        int exitCode;
+        /// What the running Mivo was asked, "" for nothing.
+        QString called;
+        /// The line before the usage on standard error (exit code 2 only).
+        const char* refusal;
+    } cases[] = {
+        {{"--kind", "shell", "trigger", "7D2F"}, 0, "Trigger(shell, 7D2F, )", nullptr},
+        {{"trigger", "--kind", "shell", "7D2F"}, 0, "Trigger(shell, 7D2F, )", nullptr},
+        {{"--kind=python", "--payload", R"({"n": 1})", "trigger", "--", "-rule"},
+         0,
+         R"(Trigger(python, -rule, {"n": 1}))",
+         nullptr},
+        {{"--payload", "{}", "trigger", "--kind", "shell"}, 0, "Trigger(shell, , {})", nullptr},
+        {{"--autostart", link}, 0, "OpenUrls(" + link + ")", nullptr},
+        {{link.toUpper()}, 0, "OpenUrls(" + link.toUpper() + ")", nullptr},
+        {{"--bogus"}, 2, "", "mivo: Unknown option \u201c--bogus\u201d."},
+        {{link, "--bogus"}, 2, "", "mivo: Unknown option \u201c--bogus\u201d."},
+        {{"--kind", "shell"}, 2, "", "mivo: Unknown option \u201c--kind\u201d."},
+        {{"-platform", "offscreen"}, 2, "", "mivo: Unknown option \u201c-platform\u201d."},
+        {{"7D2F"}, 2, "", "mivo: \u201c7D2F\u201d is not a mivo: link."},
+        {{link, "trigger", "7D2F"}, 2, "", "mivo: \u201ctrigger\u201d is not a mivo: link."},
+        {{"--", "-x"}, 2, "", "mivo: \u201c-x\u201d is not a mivo: link."},
+        {{"https://mivo.app/rule-gallery/rules/a.mivo"},
+         2,
+         "",
+         "mivo: \u201chttps://mivo.app/rule-gallery/rules/a.mivo\u201d is not a mivo: link."},
+    };
+    for (const auto& c : cases) {
+        const std::string asked = c.arguments.join(u' ').toStdString();
+        const qsizetype before = running.standIn().received().size();
+        const Answer answer = runMivo(env, c.arguments);
+        EXPECT_EQ(answer.exitCode, c.exitCode) << asked << ": " << answer.standardError.toStdString();
+        const QStringList received = running.standIn().received().mid(before);
+        EXPECT_EQ(received, c.called.isEmpty() ? QStringList() : QStringList{c.called}) << asked;
+        if (c.refusal != nullptr) {
+            EXPECT_EQ(answer.standardError, QString::fromUtf8(c.refusal) + u'\n' + help.standardOutput)
+                << asked;
+            EXPECT_TRUE(answer.standardOutput.isEmpty()) << asked;
+        } else {
+            EXPECT_TRUE(answer.standardError.isEmpty())
+                << asked << ": " << answer.standardError.toStdString();
+        }
+    }
 }
 
 } // namespace

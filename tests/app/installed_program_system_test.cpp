@@ -57,28 +57,129 @@ QStringList mappedFiles(qint64 pid) {
     return files;
 }
 
-/// `cmake --install` of this build under a temporary root, as a package would stage it, and the
-/// installed program started from there on an empty home with one rule: the program finds its
-/// libraries, its helper and its module in its own prefix, never in the build tree.
-TEST(InstalledProgram, RunsFromItsPrefixWithItsRuleArmedAndRecognisesTextThroughItsHelper) {
+/// `cmake --install` of this build under a temporary root, as a package would stage it, once for
+/// the tests below.
+class InstalledProgram : public ::testing::Test {
+protected:
+    static void SetUpTestSuite() {
+        stage = new QTemporaryDir;
+        QProcess install;
+        QProcessEnvironment installEnvironment = QProcessEnvironment::systemEnvironment();
+        installEnvironment.insert("DESTDIR", stage->path());
+        install.setProcessEnvironment(installEnvironment);
+        install.setProcessChannelMode(QProcess::MergedChannels);
+        install.start(MIVO_CMAKE, {"--install", MIVO_BUILD_DIR, "--prefix", "/usr"});
+        installed = install.waitForFinished(kProcessLimitMs) &&
+                    install.exitStatus() == QProcess::NormalExit && install.exitCode() == 0;
+        installOutput = new QString(QString::fromLocal8Bit(install.readAll()));
+    }
+    static void TearDownTestSuite() {
+        delete stage;
+        delete installOutput;
+    }
+    void SetUp() override { ASSERT_TRUE(installed) << installOutput->toStdString(); }
+
+    static inline QTemporaryDir* stage = nullptr;
+    static inline bool installed = false;
+    static inline QString* installOutput = nullptr;
+    const QDir prefix{QDir(stage->path()).filePath("usr")};
+};
+
+/// What a program run to its end printed, and how it ended.
+struct Finished {
+    int exitCode = -1;
+    QByteArray standardOutput;
+    QByteArray standardError;
+};
+
+Finished finish(const QString& program, const QStringList& arguments) {
+    QProcess process;
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    // The manual page in plain ASCII, whatever the locale of the test run.
+    env.insert("LC_ALL", "C");
+    env.insert("MANWIDTH", "80");
+    process.setProcessEnvironment(env);
+    process.start(program, arguments);
+    Finished finished;
+    if (process.waitForFinished(kProcessLimitMs) && process.exitStatus() == QProcess::NormalExit) {
+        finished.exitCode = process.exitCode();
+    }
+    finished.standardOutput = process.readAllStandardOutput();
+    finished.standardError = process.readAllStandardError();
+    return finished;
+}
+
+/// Whether `bytes` are gzip's, as `gzip -9n` writes them: no file name, no time stamp, the
+/// strongest compression.
+bool isReproducibleGzip(const QByteArray& bytes) {
+    constexpr char kNameFlag = 0x08;
+    constexpr char kStrongest = 0x02;
+    return bytes.size() > 10 && bytes.startsWith("\x1f\x8b\x08") && (bytes[3] & kNameFlag) == 0 &&
+           bytes.mid(4, 4) == QByteArray(4, '\0') && bytes[8] == kStrongest;
+}
+
+/// Debian's policy: the manual page of the command, the machine-readable copyright file and the
+/// changelog of the version, compressed without name or time stamp.
+TEST_F(InstalledProgram, ShipsTheManualPageCopyrightAndChangelogThatDebianAsksFor) {
+    const QString manualPage = prefix.filePath("share/man/man1/mivo.1.gz");
+    const QString changelog = prefix.filePath("share/doc/mivo/changelog.gz");
+    for (const QString& path : {manualPage, changelog}) {
+        QFile file(path);
+        ASSERT_TRUE(file.open(QIODevice::ReadOnly)) << path.toStdString();
+        EXPECT_TRUE(isReproducibleGzip(file.readAll())) << path.toStdString();
+    }
+
+    // The page formats without a warning (as lintian reads it) and names the verb, the options
+    // and the folders Mivo keeps.
+    const Finished checked = finish("man", {"--warnings", "-E", "UTF-8", "-l", "-Tutf8", "-Z", manualPage});
+    EXPECT_EQ(checked.exitCode, 0);
+    EXPECT_EQ(checked.standardError.toStdString(), "");
+    const Finished page = finish("man", {"-P", "cat", "-l", manualPage});
+    ASSERT_EQ(page.exitCode, 0) << page.standardError.toStdString();
+    for (const char* text :
+         {"mivo - desktop automation for X11 sessions", "mivo [--autostart] [link...]",
+          "mivo trigger --kind kind [--payload json] [parameter]", "--kind kind", "--payload json",
+          "--version", "EXIT STATUS", "~/.local/share/Mivo/", "~/.cache/Mivo/", "~/.config/Mivo/Mivo.conf"}) {
+        EXPECT_TRUE(page.standardOutput.contains(text)) << text << "\n" << page.standardOutput.toStdString();
+    }
+
+    QFile copyright(prefix.filePath("share/doc/mivo/copyright"));
+    ASSERT_TRUE(copyright.open(QIODevice::ReadOnly));
+    const QByteArray copyrightText = copyright.readAll();
+    EXPECT_TRUE(copyrightText.startsWith(
+        "Format: https://www.debian.org/doc/packaging-manuals/copyright-format/1.0/\n"));
+    EXPECT_TRUE(copyrightText.contains("\nFiles: *\n")) << copyrightText.toStdString();
+    EXPECT_TRUE(copyrightText.contains("\nLicense: GPL-3+\n")) << copyrightText.toStdString();
+    EXPECT_TRUE(copyrightText.contains("/usr/share/common-licenses/GPL-3")) << copyrightText.toStdString();
+
+    // The changelog's entry is the installed program's version, in the format dpkg reads.
+    const Finished version = finish(prefix.filePath("bin/mivo"), {"--version"});
+    ASSERT_EQ(version.exitCode, 0);
+    ASSERT_TRUE(version.standardOutput.startsWith("mivo ")) << version.standardOutput.toStdString();
+    const Finished unpacked = finish("gzip", {"-dc", changelog});
+    ASSERT_EQ(unpacked.exitCode, 0);
+    QTemporaryDir scratch;
+    QFile plain(QDir(scratch.path()).filePath("changelog"));
+    ASSERT_TRUE(plain.open(QIODevice::WriteOnly) && plain.write(unpacked.standardOutput) > 0);
+    plain.close();
+    const Finished parsed = finish("dpkg-parsechangelog", {"-l", plain.fileName(), "-S", "Version"});
+    EXPECT_EQ(parsed.exitCode, 0) << parsed.standardError.toStdString();
+    EXPECT_EQ(parsed.standardError.toStdString(), "");
+    EXPECT_EQ(parsed.standardOutput, version.standardOutput.mid(5));
+}
+
+/// The installed program started from the staged prefix on an empty home with one rule: the
+/// program finds its libraries, its helper and its module in its own prefix, never in the build
+/// tree.
+TEST_F(InstalledProgram, RunsFromItsPrefixWithItsRuleArmedAndRecognisesTextThroughItsHelper) {
     if (qEnvironmentVariableIsEmpty("DISPLAY")) {
         GTEST_SKIP() << "needs an X display (the test command provides one)";
     }
-    QTemporaryDir stage;
-    QProcess install;
-    QProcessEnvironment installEnvironment = QProcessEnvironment::systemEnvironment();
-    installEnvironment.insert("DESTDIR", stage.path());
-    install.setProcessEnvironment(installEnvironment);
-    install.setProcessChannelMode(QProcess::MergedChannels);
-    install.start(MIVO_CMAKE, {"--install", MIVO_BUILD_DIR, "--prefix", "/usr"});
-    ASSERT_TRUE(install.waitForFinished(kProcessLimitMs));
-    ASSERT_EQ(install.exitCode(), 0) << install.readAll().toStdString();
-
-    const QDir prefix(QDir(stage.path()).filePath("usr"));
     for (const char* file :
          {"bin/mivo", "libexec/mivo/mivo_application", "libexec/mivo/mivo_tesseract_helper",
           "lib/mivo/mivo_zip_archive.so", "share/applications/app.mivo.Mivo.desktop",
-          "share/icons/hicolor/scalable/apps/app.mivo.Mivo.svg"}) {
+          "share/icons/hicolor/scalable/apps/app.mivo.Mivo.svg", "share/man/man1/mivo.1.gz",
+          "share/doc/mivo/copyright", "share/doc/mivo/changelog.gz"}) {
         EXPECT_TRUE(QFileInfo(prefix.filePath(file)).isFile()) << file;
     }
     const QString entry = prefix.filePath("share/applications/app.mivo.Mivo.desktop");

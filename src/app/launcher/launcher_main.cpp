@@ -66,7 +66,7 @@ std::string applicationProgram(std::string& searched) {
 } // namespace
 
 int main(int argc, char* argv[]) {
-    if (argc >= 2 && std::strcmp(argv[1], "trigger") == 0) {
+    if (mivo::namesTriggerVerb(argc, argv)) {
         return mivo::runTriggerVerb(argc, argv);
     }
     std::string searched;

@@ -344,6 +344,14 @@ int sendTrigger(const std::string& kind, const std::string& parameter, const std
 
 } // namespace
 
+bool namesTriggerVerb(int argc, char* argv[]) {
+    // Read as the verb reads its arguments, so that both agree on where the verb stands; a
+    // command line the verb finds wrong is still the verb's when it names the verb.
+    Arguments arguments;
+    parseArguments(argc, argv, arguments);
+    return !arguments.positional.empty() && arguments.positional.front() == "trigger";
+}
+
 int runTriggerVerb(int argc, char* argv[]) {
     Arguments arguments;
     if (const std::optional<std::string> problem = parseArguments(argc, argv, arguments)) {
