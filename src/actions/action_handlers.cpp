@@ -228,7 +228,8 @@ QList<RuleActionRegistry::Handler> makeActionHandlers(const Platform& platform,
     const RuleScreenCaptureServices capture{*platform.screenCapture, *platform.screens, *platform.windows,
                                             views.regionCapture != nullptr ? *views.regionCapture
                                                                            : noRegionCapture};
-    const RuleImageCacheLocation cache{locations.screenshotsFolder(), platform.clock};
+    const RuleImageCacheLocation cache{locations.screenshotsFolder(), platform.clock,
+                                       locations.temporaryRecordsFolder()};
     QList<RuleActionRegistry::Handler> handlers{
         std::make_shared<RunShellScriptActionHandler>(processes),
         std::make_shared<RunAppleScriptActionHandler>(processes),

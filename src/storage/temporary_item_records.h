@@ -7,8 +7,8 @@
 namespace mivo {
 
 /// The hidden temporary a run is about to make: a download's body (".mivo-download-<UUID>"), a
-/// replaced file's new contents (".mivo-write-<UUID>") or an item on its way to its final name
-/// (".mivo-file-operation-<UUID>").
+/// replaced file's new contents or a new image of the image cache (".mivo-write-<UUID>") or an
+/// item on its way to its final name (".mivo-file-operation-<UUID>").
 struct TemporaryItemNote {
     QString temporaryPath;
     /// For a move or a rename through a temporary name: the item's own path. The temporary may

@@ -1,11 +1,12 @@
 // What actions leave when Mivo is killed in the middle of them: the next start removes the
-// partial download and the partial copy of a move, and keeps (and tells of) an item that only
-// its temporary name holds.
+// partial download, the partial copy of a move and a half-written image, and keeps (and tells
+// of) an item that only its temporary name holds.
 
 #include "app_process_support.h"
 #include "model/catalog/rule_component_catalog.h"
 #include "model/catalog/trigger_keys.h"
 #include "model/configurations/rule_file_resource_configuration.h"
+#include "model/configurations/rule_image_source_configuration.h"
 #include "model/configurations/rule_text_composition.h"
 #include "platform/sim/simulated_platform.h"
 #include "storage/rule_file_coding.h"
@@ -16,6 +17,7 @@
 #include <QDeadlineTimer>
 #include <QDir>
 #include <QFile>
+#include <QImage>
 #include <QTemporaryDir>
 #include <QThread>
 #include <QUuid>
@@ -272,6 +274,48 @@ TEST_F(InterruptedActions, TheCopyOfAMoveEndsWithMivoSoTheNextStartRemovesIt) {
         << output.toStdString();
     EXPECT_FALSE(output.contains(QStringLiteral("could not be removed"))) << output.toStdString();
     EXPECT_EQ(QDir(many).entryList(QDir::Files).size(), 30000);
+}
+
+TEST_F(InterruptedActions, AnImageWriteKilledHalfwayLeavesNothingUnderACacheNameAndIsRemovedNext) {
+    // A photo of noise, stored uncompressed: reading it is quick, compressing it takes a while.
+    const QString photo = QDir(home.path()).filePath("photo.png");
+    {
+        QImage image(4000, 3000, QImage::Format_RGB32);
+        quint32 seed = 7;
+        for (int y = 0; y < image.height(); ++y) {
+            auto* line = reinterpret_cast<quint32*>(image.scanLine(y));
+            for (int x = 0; x < image.width(); ++x) {
+                seed = seed * 1664525U + 1013904223U;
+                line[x] = 0xFF000000U | (seed >> 8);
+            }
+        }
+        ASSERT_TRUE(image.save(photo, "png", 100));
+    }
+    RuleImageSourceConfiguration source;
+    source.path = photo;
+    const AutomationRule convert =
+        rule(QStringLiteral("action.image.convert"),
+             {{QStringLiteral("sourceImage"), source.componentValue()},
+              {QStringLiteral("conversion"),
+               RuleComponentValue::dictionary(
+                   {{QStringLiteral("format"), RuleComponentValue::string(QStringLiteral("png"))}})}});
+    writeRules({convert});
+    const QString screenshots = QDir(home.path()).filePath("cache/Mivo/Screenshots");
+
+    app.setProcessEnvironment(env);
+    startAgain(1);
+    killWhileMaking(convert, screenshots, ".mivo-write-");
+    ASSERT_EQ(namesStartingWith(screenshots, ".mivo-write-").size(), 1) << output.toStdString();
+    // Nothing under a name of the cache: a later start would take a partial image for a whole one.
+    EXPECT_EQ(QDir(screenshots).entryList(QDir::Files), QStringList());
+
+    startAgain(1);
+    EXPECT_TRUE(waitFor([&] { return namesStartingWith(screenshots, ".mivo-write-").isEmpty(); }))
+        << output.toStdString();
+    const QString records =
+        StorageLocations::under(QDir(home.path()).filePath("data"), {}).temporaryRecordsFolder();
+    EXPECT_TRUE(waitFor([&] { return QDir(records).isEmpty(); }))
+        << QDir(records).entryList(QDir::Files).join(' ').toStdString();
 }
 
 } // namespace

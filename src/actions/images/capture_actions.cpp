@@ -106,7 +106,7 @@ CaptureScreenOrWindowActionHandler::execute(RuleActionContext context) const {
     try {
         auto writing = writeImageToCache(captured.image, QStringLiteral("public.png"), QStringLiteral("png"),
                                          QStringLiteral("Screenshot"), {}, m_cache.folder,
-                                         m_cache.clock->now(), cancellation);
+                                         m_cache.temporaryRecords, m_cache.clock->now(), cancellation);
         path = co_await std::move(writing);
     } catch (const RuleImageActionError&) {
         failed = true;

@@ -18,12 +18,12 @@ using Result = std::variant<QString, RuleImageActionError>;
 // A plain function: the work's copies are made here, not from a coroutine's parameters.
 QFuture<Result> startWrite(const QImage& image, const QString& typeIdentifier, const QString& extension,
                            const QString& prefix, const QVariantMap& properties, const QString& folder,
-                           const QDateTime& now) {
+                           const QString& temporaryRecords, const QDateTime& now) {
     return QtConcurrent::run([=]() -> Result {
         Result result;
         try {
             result = writeImageToScreenshotCache(image, typeIdentifier, extension, prefix, properties, folder,
-                                                 now);
+                                                 now, temporaryRecords);
         } catch (const RuleImageActionError& error) {
             result = error;
         }
@@ -36,10 +36,11 @@ QFuture<Result> startWrite(const QImage& image, const QString& typeIdentifier, c
 } // namespace
 
 QCoro::Task<QString> writeImageToCache(QImage image, QString typeIdentifier, QString extension,
-                                       QString prefix, QVariantMap properties, QString folder, QDateTime now,
+                                       QString prefix, QVariantMap properties, QString folder,
+                                       QString temporaryRecords, QDateTime now,
                                        CancellationToken cancellation) {
-    const Result result =
-        co_await startWrite(image, typeIdentifier, extension, prefix, properties, folder, now);
+    const Result result = co_await startWrite(image, typeIdentifier, extension, prefix, properties, folder,
+                                              temporaryRecords, now);
     if (const auto* error = std::get_if<RuleImageActionError>(&result)) {
         throw *error;
     }

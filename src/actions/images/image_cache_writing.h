@@ -16,14 +16,18 @@ class Clock;
 struct RuleImageCacheLocation {
     QString folder;
     const Clock* clock = nullptr;
+    /// Where a write's hidden temporary is noted (TemporaryItemRecords); empty: nowhere.
+    QString temporaryRecords;
 };
 
-/// `writeImageToScreenshotCache` into `folder` at `now`, off the main thread. When
+/// `writeImageToScreenshotCache` into `folder` at `now`, its temporary noted in
+/// `temporaryRecords`, off the main thread. When
 /// `cancellation` fired by the time the file is written, the file is removed again and
 /// CancellationError thrown. Throws RuleImageActionError for a failed write (nothing left
 /// behind).
 QCoro::Task<QString> writeImageToCache(QImage image, QString typeIdentifier, QString extension,
-                                       QString prefix, QVariantMap properties, QString folder, QDateTime now,
+                                       QString prefix, QVariantMap properties, QString folder,
+                                       QString temporaryRecords, QDateTime now,
                                        CancellationToken cancellation);
 
 } // namespace mivo

@@ -118,9 +118,9 @@ QCoro::Task<RuleActionExecutionResult> ConvertImageActionHandler::execute(RuleAc
     auto resolving = resolveImageSource(std::move(context), kSourceParameter, componentKey());
     const RuleResolvedImage source = co_await std::move(resolving);
     cancellation.throwIfCancelled();
-    auto writing =
-        writeImageToCache(source.image, output.type, output.extension, QStringLiteral("Converted-Image"),
-                          output.properties, m_cache.folder, m_cache.clock->now(), cancellation);
+    auto writing = writeImageToCache(source.image, output.type, output.extension,
+                                     QStringLiteral("Converted-Image"), output.properties, m_cache.folder,
+                                     m_cache.temporaryRecords, m_cache.clock->now(), cancellation);
     const QString path = co_await std::move(writing);
     co_return written(QStringLiteral("action.convert-image.file-path"), QStringLiteral("image_converted"),
                       path,
@@ -185,8 +185,9 @@ QCoro::Task<RuleActionExecutionResult> CropImageActionHandler::execute(RuleActio
     }
     cancellation.throwIfCancelled();
     const auto [type, extension] = imageOutputType(source.typeIdentifier);
-    auto writing = writeImageToCache(cropped, type, extension, QStringLiteral("Cropped-Image"), {},
-                                     m_cache.folder, m_cache.clock->now(), cancellation);
+    auto writing =
+        writeImageToCache(cropped, type, extension, QStringLiteral("Cropped-Image"), {}, m_cache.folder,
+                          m_cache.temporaryRecords, m_cache.clock->now(), cancellation);
     const QString path = co_await std::move(writing);
     RuleLoggerDetails details{
         {QStringLiteral("operation"), V::string(QStringLiteral("crop_image"))},
@@ -265,8 +266,9 @@ QCoro::Task<RuleActionExecutionResult> ResizeImageActionHandler::execute(RuleAct
     const QImage resized = co_await std::move(scaling);
     cancellation.throwIfCancelled();
     const auto [type, extension] = imageOutputType(source.typeIdentifier);
-    auto writing = writeImageToCache(resized, type, extension, QStringLiteral("Resized-Image"), {},
-                                     m_cache.folder, m_cache.clock->now(), cancellation);
+    auto writing =
+        writeImageToCache(resized, type, extension, QStringLiteral("Resized-Image"), {}, m_cache.folder,
+                          m_cache.temporaryRecords, m_cache.clock->now(), cancellation);
     const QString path = co_await std::move(writing);
     co_return written(QStringLiteral("action.resize-image.file-path"), QStringLiteral("image_resized"), path,
                       {{QStringLiteral("operation"), V::string(QStringLiteral("resize_image"))},

@@ -5,6 +5,7 @@
 #include "engine/images/rule_image_source_resolution.h"
 #include "storage/file_operations.h"
 #include "storage/screenshot_cache.h"
+#include "storage/temporary_item_records.h"
 
 #include <QColorSpace>
 #include <QDir>
@@ -101,11 +102,20 @@ QString screenshotCacheFileName(const QString& prefix, const QDateTime& now, con
 QString writeImageToScreenshotCache(const QImage& image, const QString& typeIdentifier,
                                     const QString& extension, const QString& prefix,
                                     const QVariantMap& properties, const QString& folder,
-                                    const QDateTime& now) {
+                                    const QDateTime& now, const QString& temporaryRecords) {
     const std::lock_guard lock(cacheWriteLock());
     QElapsedTimer elapsed;
     elapsed.start();
     const QString target = QDir(folder).filePath(screenshotCacheFileName(prefix, now, extension));
+    // Written whole under a hidden name (which the cache's prune neither counts nor removes)
+    // and renamed at the end: a write killed halfway never leaves a partial image under a name
+    // of the cache, and its note has the next start remove the temporary.
+    const QString temporary = QDir(folder).filePath(
+        QStringLiteral(".mivo-write-") + QUuid::createUuid().toString(QUuid::WithoutBraces).toUpper());
+    const std::optional<TemporaryItemRecords> records =
+        temporaryRecords.isEmpty() ? std::nullopt : std::optional(TemporaryItemRecords(temporaryRecords));
+    QString note;
+    bool renamed = false;
     try {
         try {
             prepareCacheFolder(folder);
@@ -117,16 +127,31 @@ QString writeImageToScreenshotCache(const QImage& image, const QString& typeIden
         if (format.isEmpty() || !writableImageFormats().contains(format)) {
             throw RuleImageActionError(Case::unsupportedFormat);
         }
-        writeImageFile(image, format, properties, target);
+        if (records) {
+            // Noted before the temporary is made.
+            note = records->add({temporary, std::nullopt});
+        }
+        writeImageFile(image, format, properties, temporary);
         try {
+            moveFile(temporary, target);
+            renamed = true;
             prepareCacheFolder(folder);
             pruneScreenshotCache(now.addMSecs(elapsed.elapsed()), target, folder);
         } catch (const std::exception&) {
             throw RuleImageActionError(Case::fileWriteFailed);
         }
     } catch (...) {
-        QFile::remove(target);
+        if (renamed) {
+            QFile::remove(target);
+        }
+        // A temporary that cannot be removed keeps its note, for the next start to remove it.
+        if ((QFile::remove(temporary) || !entryAttributes(temporary)) && records) {
+            records->remove(note);
+        }
         throw;
+    }
+    if (records) {
+        records->remove(note);
     }
     return target;
 }

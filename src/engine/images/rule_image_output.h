@@ -27,13 +27,19 @@ QString screenshotCacheFileName(const QString& prefix, const QDateTime& now, con
 ///
 /// HEIC ("public.heic") is written through libheif with the "quality" property alone.
 ///
+/// The file is written whole as a hidden ".mivo-write-<UUID>" in `folder` and then renamed to
+/// its name (never over anything): nothing stands under that name until the image is complete.
+/// With `temporaryRecords` (TemporaryItemRecords' folder), the temporary is noted there before
+/// it is made and the note dropped once it is gone, so that the start after a killed write
+/// removes it.
+///
 /// Blocking, any thread; writes from all threads run one at a time. Throws RuleImageActionError:
 /// `unsupportedFormat` for a type no writer here makes, `fileWriteFailed` for
 /// any failure to make the folder, prune or write; nothing of a failed write is left behind.
 QString writeImageToScreenshotCache(const QImage& image, const QString& typeIdentifier,
                                     const QString& extension, const QString& prefix,
                                     const QVariantMap& properties, const QString& folder,
-                                    const QDateTime& now);
+                                    const QDateTime& now, const QString& temporaryRecords = QString());
 
 /// The formats `writeImageToScreenshotCache` can write here, as Qt's image writer names them
 /// ("png", "jpeg", ...): Qt's own and "heic" where libheif can encode it. The first call loads

@@ -2,6 +2,7 @@
 
 #include "engine/process/adopted_child_reaper.h"
 #include "platform/bounded_wait.h"
+#include "platform/child_ending_with_parent.h"
 #include "platform/child_spawn_attributes.h"
 #include "storage/file_operations.h"
 
@@ -571,18 +572,15 @@ namespace {
 
 /// Runs "/bin/cp" with `arguments` and checks that a zero exit left something at `destination`.
 ///
-/// The copy ends with Mivo: it is started through setpriv, which sets the parent-death signal
-/// (SIGKILL) in the child before it becomes cp. A copy that ran on after Mivo was killed would
-/// still be filling its temporary while the next start removes it.
+/// The copy ends with Mivo (`childEndingWithParent`): a copy that ran on after Mivo was killed
+/// would still be filling its temporary while the next start removes it.
 QCoro::Task<RuleActionProcessResult> runCopy(RuleActionProcessRunner& runner, QStringList arguments,
                                              QString destination, CancellationToken token,
                                              RuleActionProcessRunner::ProcessStarted started) {
     const QString copy = QStringLiteral("/bin/cp");
-    arguments =
-        QStringList{QStringLiteral("--pdeathsig"), QStringLiteral("KILL"), QStringLiteral("--"), copy} +
-        arguments;
-    RuleActionProcessResult result = co_await runner.runProcess(QStringLiteral("/usr/bin/setpriv"), arguments,
-                                                                0, std::nullopt, token, std::move(started));
+    const ChildCommand command = childEndingWithParent(copy, arguments);
+    RuleActionProcessResult result = co_await runner.runProcess(command.program, command.arguments, 0,
+                                                                std::nullopt, token, std::move(started));
     // The program that ran (setpriv gave its process to it).
     result.executablePath = copy;
     if (result.terminationStatus == 0) {

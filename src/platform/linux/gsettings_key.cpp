@@ -1,5 +1,7 @@
 #include "platform/linux/gsettings_key.h"
 
+#include "platform/child_ending_with_parent.h"
+
 #include <QProcess>
 #include <QThread>
 
@@ -162,8 +164,10 @@ GSettingsKey::~GSettingsKey() {
 
 QProcess* GSettingsKey::child(const QStringList& arguments) {
     auto* process = new QProcess(this);
-    process->setProgram(QStringLiteral("gsettings"));
-    process->setArguments(arguments);
+    // The monitor runs as long as this lives: it must not outlive Mivo when Mivo is killed.
+    const ChildCommand command = childEndingWithParent(QStringLiteral("gsettings"), arguments);
+    process->setProgram(command.program);
+    process->setArguments(command.arguments);
     process->setProcessChannelMode(QProcess::SeparateChannels);
     process->setStandardInputFile(QProcess::nullDevice());
     connect(process, &QProcess::readyReadStandardOutput, this, [this, process] {

@@ -14,7 +14,7 @@ namespace mivo {
 /// `gsettings monitor` that runs while this lives and reports each change without polling, and a
 /// `gsettings get` for the value at the start (started second, so that no change in between is
 /// lost). Values come in GVariant's text form ("'prefer-dark'", "['xkb:us::eng']", "@as []").
-/// Main thread only.
+/// The children end with Mivo, however it ends (`childEndingWithParent`). Main thread only.
 class GSettingsKey final : public QObject {
     Q_OBJECT
 

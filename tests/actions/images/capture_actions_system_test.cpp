@@ -70,7 +70,8 @@ protected:
     X11WindowSystem windows{desktop};
     SimulatedScreenRegionCaptureController regions;
     RuleScreenCaptureServices services{capture, screens, windows, regions};
-    CaptureScreenOrWindowActionHandler handler{services, {cache.path(), &clock}};
+    CaptureScreenOrWindowActionHandler handler{services,
+                                               {cache.path(), &clock, cache.filePath("Temporaries")}};
 
     void SetUp() override {
         ASSERT_TRUE(test::detail::spinUntil(

@@ -36,7 +36,8 @@ protected:
     QString cacheFolder = temporary.filePath(QStringLiteral("Mivo/Screenshots"));
     SimulatedScreenRegionCaptureController regions;
     RuleScreenCaptureServices services{sim.screenCapture, sim.screens, sim.windowSystem, regions};
-    RuleImageCacheLocation cache{cacheFolder, &sim.clock};
+    RuleImageCacheLocation cache{cacheFolder, &sim.clock,
+                                 temporary.filePath(QStringLiteral("Mivo/Temporaries"))};
 
     void SetUp() override {
         sim.screens.setScreens({{QStringLiteral("screen"), QRect(0, 0, 1512, 982), true}});
@@ -415,10 +416,10 @@ TEST_F(ImageActionsTest, ConversionsChooseTheirFormatAndTheCacheIsPrivate) {
     CancellationSource cancelling;
     cancelling.cancel();
     const qsizetype before = cacheFiles().size();
-    EXPECT_THROW(
-        test::runTask(writeImageToCache(QImage(path), u"public.png"_qs, u"png"_qs, u"Converted-Image"_qs, {},
-                                        cacheFolder, sim.clock.now(), cancelling.token())),
-        CancellationError);
+    EXPECT_THROW(test::runTask(writeImageToCache(
+                     QImage(path), u"public.png"_qs, u"png"_qs, u"Converted-Image"_qs, {}, cacheFolder,
+                     cache.temporaryRecords, sim.clock.now(), cancelling.token())),
+                 CancellationError);
     EXPECT_EQ(cacheFiles().size(), before);
 }
 

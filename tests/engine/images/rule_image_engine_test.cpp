@@ -7,8 +7,13 @@
 #include <QFile>
 #include <QPainter>
 #include <QRegularExpression>
+#include <QScopeGuard>
 #include <QTemporaryDir>
+#include <csignal>
 #include <gtest/gtest.h>
+#include <sys/inotify.h>
+#include <sys/resource.h>
+#include <unistd.h>
 #include <zlib.h>
 
 namespace mivo {
@@ -336,6 +341,88 @@ TEST_F(ImageTest, CacheFilesAreNamedUniquelyAndRoundTripThroughTheWriters) {
                                               now);
               }),
               Case::fileWriteFailed);
+}
+
+/// What happened in the cache folder and the records folder, in order, as inotify tells it: "<what>
+/// <event>", the image's own name as "image", a ".mivo-write-" temporary as "temporary", a record
+/// as "note".
+QStringList cacheEvents(int watcher, int cacheWatch, const QString& imageName) {
+    QStringList events;
+    alignas(inotify_event) char buffer[8192];
+    for (ssize_t length = 0; (length = ::read(watcher, buffer, sizeof buffer)) > 0;) {
+        for (ssize_t at = 0; at < length;) {
+            const auto* event = reinterpret_cast<const inotify_event*>(buffer + at);
+            at += ssize_t(sizeof(inotify_event) + event->len);
+            const QString name = QString::fromLocal8Bit(event->name);
+            const QString what = event->wd != cacheWatch ? QStringLiteral("note")
+                                 : name == imageName     ? QStringLiteral("image")
+                                 : name.startsWith(QLatin1String(".mivo-write-"))
+                                     ? QStringLiteral("temporary")
+                                     : name;
+            for (const auto& [mask, text] :
+                 {std::pair{IN_CREATE, "created"}, std::pair{IN_CLOSE_WRITE, "written"},
+                  std::pair{IN_MOVED_FROM, "moved away"}, std::pair{IN_MOVED_TO, "moved in"},
+                  std::pair{IN_DELETE, "removed"}}) {
+                if ((event->mask & mask) != 0) {
+                    events.append(what + u' ' + QLatin1String(text));
+                }
+            }
+        }
+    }
+    return events;
+}
+
+// A write killed halfway must not leave a partial image under a name of the cache: the image is
+// written whole under a hidden temporary, noted for the clean-up after a crash, and renamed.
+TEST_F(ImageTest, CacheFilesAreWrittenUnderANotedHiddenTemporaryAndRenamedWhole) {
+    const QString cache = dir.filePath(QStringLiteral("Mivo/Screenshots"));
+    const QString records = dir.filePath(QStringLiteral("Mivo/Temporaries"));
+    ASSERT_TRUE(QDir().mkpath(cache));
+    ASSERT_TRUE(QDir().mkpath(records));
+    const QDateTime now = QDateTime(QDate(2024, 3, 5), QTime(14, 7, 9, 123), Qt::UTC);
+    const int watcher = ::inotify_init1(IN_NONBLOCK | IN_CLOEXEC);
+    ASSERT_GE(watcher, 0);
+    const auto closing = qScopeGuard([watcher] { ::close(watcher); });
+    constexpr uint32_t kWatched = IN_CREATE | IN_CLOSE_WRITE | IN_MOVED_FROM | IN_MOVED_TO | IN_DELETE;
+    const int cacheWatch = ::inotify_add_watch(watcher, QFile::encodeName(cache).constData(), kWatched);
+    ASSERT_GE(cacheWatch, 0);
+    ASSERT_GE(::inotify_add_watch(watcher, QFile::encodeName(records).constData(), IN_CREATE | IN_DELETE), 0);
+
+    const QImage image = sampleImage(7, 5);
+    const QString written =
+        writeImageToScreenshotCache(image, QStringLiteral("public.png"), QStringLiteral("png"),
+                                    QStringLiteral("Screenshot"), {}, cache, now, records);
+    EXPECT_EQ(cacheEvents(watcher, cacheWatch, QFileInfo(written).fileName()),
+              (QStringList{"note created", "temporary created", "temporary written", "temporary moved away",
+                           "image moved in", "note removed"}));
+    EXPECT_EQ(readImageFile(written).image.size(), image.size());
+    EXPECT_EQ(QDir(cache).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot),
+              QStringList{QFileInfo(written).fileName()});
+
+    // A write that fails halfway (the file size limit, its signal ignored) leaves neither the
+    // temporary nor its note. A megabyte of BMP: Qt's PNG writer leaks a row when libpng gives up.
+    QImage big(512, 512, QImage::Format_RGB32);
+    big.fill(Qt::gray);
+    rlimit limit{};
+    ASSERT_EQ(::getrlimit(RLIMIT_FSIZE, &limit), 0);
+    const rlimit small{64 << 10, limit.rlim_max};
+    Case failure = Case::invalidConfiguration;
+    {
+        const auto previous = std::signal(SIGXFSZ, SIG_IGN);
+        const auto restoring = qScopeGuard([&] {
+            ::setrlimit(RLIMIT_FSIZE, &limit);
+            std::signal(SIGXFSZ, previous);
+        });
+        ASSERT_EQ(::setrlimit(RLIMIT_FSIZE, &small), 0);
+        failure = failureOf([&] {
+            writeImageToScreenshotCache(big, QStringLiteral("com.microsoft.bmp"), QStringLiteral("bmp"),
+                                        QStringLiteral("Screenshot"), {}, cache, now, records);
+        });
+    }
+    EXPECT_EQ(failure, Case::fileWriteFailed);
+    EXPECT_EQ(QDir(cache).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot),
+              QStringList{QFileInfo(written).fileName()});
+    EXPECT_TRUE(QDir(records).isEmpty());
 }
 
 TEST_F(ImageTest, OutputTypesKeepPngJpegHeicAndTiffOnly) {
