@@ -83,6 +83,10 @@ void RetriedKeyboardHold::ask() {
 
 bool CarriedOverKeyRepeats::isCarriedOver(const QKeyEvent& event) {
     const quint32 key = event.nativeScanCode();
+    if (key == 0) {
+        // Not from X (X key codes start at 8): sent by the program itself.
+        return false;
+    }
     if (event.type() == QEvent::KeyRelease) {
         // Whether it was the user's release shows with the next press.
         m_releasedAt.insert(key, event.timestamp());

@@ -93,6 +93,7 @@ class CarriedOverKeyRepeats final {
 public:
     /// Whether `event`, a key press or release that reached the window, is the press of an
     /// auto-repeat of a key the window never saw go down; follows every key's presses and releases.
+    /// Never for an event without an X key code.
     bool isCarriedOver(const QKeyEvent& event);
     /// Forgets every key: for the next showing.
     void clear() {
