@@ -43,7 +43,8 @@ public:
 
     /// Takes the keyboard for `window`, which must be shown. False when it was refused (another
     /// client holds the keyboard, or the window is not mapped yet) or the window system cannot do
-    /// it; then nothing is held.
+    /// it; then nothing is held. While the keys of one of our hotkeys are down the keyboard is
+    /// held for that hotkey: a refusal then makes it let go, and asking again shortly is granted.
     virtual bool grab(QWindow& window, Refusal refusal) = 0;
     bool grab(QWindow& window) { return grab(window, Refusal::logged); }
     /// Gives back what `grab` took for `window`; nothing when it holds nothing.

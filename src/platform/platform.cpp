@@ -256,7 +256,9 @@ PlatformHost::PlatformHost(PlatformBackend backend)
             BusConnections::Bus::System, network.get(),
             [monitor = network.get()](QDBusConnection bus) { monitor->attachSystemBus(bus); });
         s.network = std::move(network);
-        s.hotkeys = std::make_unique<X11HotkeyCenter>();
+        auto hotkeys = std::make_unique<X11HotkeyCenter>();
+        X11HotkeyCenter* const x11Hotkeys = hotkeys.get();
+        s.hotkeys = std::move(hotkeys);
         s.launchAtLogin = std::make_unique<XdgLaunchAtLogin>();
         s.windowDesktops = std::make_unique<X11WindowDesktops>();
         // Sleep and lock from logind on the system bus, lock also from a screen locker.
@@ -297,7 +299,8 @@ PlatformHost::PlatformHost(PlatformBackend backend)
         s.idle = std::make_unique<XScreenSaverIdleTime>();
         // Served from the desktop's window state.
         s.applicationWindows = std::make_unique<X11ApplicationWindows>(*s.desktop);
-        s.keyboardGrab = std::make_unique<X11KeyboardGrab>(); // key recorder
+        // A panel a hotkey opened takes the keyboard over from the hotkey's own grab.
+        s.keyboardGrab = std::make_unique<X11KeyboardGrab>(x11Hotkeys);
         s.screenCapture = std::make_unique<XcbScreenCapture>();
         s.textRecognizer = std::make_unique<TesseractTextRecognizer>(*s.clock);
         s.languages = std::make_unique<TextcatLanguageRecognizer>();

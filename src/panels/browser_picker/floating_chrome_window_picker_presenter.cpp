@@ -126,6 +126,7 @@ void FloatingChromeWindowPickerPresenter::present(QList<ChromeWindowSnapshot> wi
     if (m_state.isShowingTabs) {
         loadTabs(m_state.windows);
     }
+    m_keyRepeats.clear();
     m_hold = std::make_unique<RetriedKeyboardHold>(m_services.keyboardGrab, m_services.browser.clock, *panel);
     m_hold->start([this](bool granted) {
         if (!granted && m_panel && m_view) {
@@ -220,9 +221,17 @@ bool FloatingChromeWindowPickerPresenter::eventFilter(QObject* watched, QEvent* 
     switch (event->type()) {
     case QEvent::KeyPress:
         if (widget->window() == m_panel.get()) {
-            // Every key stops at the panel; the picker's own keys act.
-            handleKey(*static_cast<QKeyEvent*>(event));
+            // Every key stops at the panel; the picker's own keys act, unless the hotkey's key
+            // repeats.
+            if (!m_keyRepeats.isCarriedOver(*static_cast<QKeyEvent*>(event))) {
+                handleKey(*static_cast<QKeyEvent*>(event));
+            }
             return true;
+        }
+        return false;
+    case QEvent::KeyRelease:
+        if (widget->window() == m_panel.get()) {
+            m_keyRepeats.isCarriedOver(*static_cast<QKeyEvent*>(event));
         }
         return false;
     case QEvent::MouseButtonPress:

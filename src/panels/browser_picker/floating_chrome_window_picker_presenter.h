@@ -9,6 +9,7 @@
 #include "widgets/controls/floating_tool_window.h"
 #include "widgets/controls/glass_surface.h"
 #include "widgets/controls/outside_press_watch.h"
+#include "widgets/controls/window_keyboard_hold.h"
 
 #include <QObject>
 #include <QPointer>
@@ -23,7 +24,6 @@ class QKeyEvent;
 namespace mivo {
 
 class ChromeFaviconLoader;
-class RetriedKeyboardHold;
 class KeyboardGrab;
 class Settings;
 class ThemeManager;
@@ -34,11 +34,13 @@ class WindowDesktops;
 /// makes windows and tabs in the browser while it is up, and answers the window or tab picked.
 ///
 /// While the panel is up the keyboard is held for it (released on every way out), asked for again
-/// for a short while when refused (a hotkey's own key holds it until it is up); when the grab
-/// stays refused the panel takes the focus instead. Escape, "Dismiss", a press anywhere
-/// outside the panel (in another of our windows or another program's), another window becoming
-/// active (unless a window or tab is being made), the panel closing and the caller's token all
-/// end the request with none. One request at a time. Main thread.
+/// for a short while when refused (a hotkey's own key holds it until the refusal makes the hotkey
+/// let go); when the grab stays refused the panel takes the focus instead. The keyboard's repeats
+/// of a key held since before the panel had the keyboard (the hotkey's) are no presses at the
+/// panel. Escape, "Dismiss", a press anywhere outside the panel (in another of our windows or
+/// another program's), another window becoming active (unless a window or tab is being made), the
+/// panel closing and the caller's token all end the request with none. One request at a time.
+/// Main thread.
 class FloatingChromeWindowPickerPresenter final : public QObject, public ChromeWindowPickerPresenter {
     Q_OBJECT
 public:
@@ -148,6 +150,7 @@ private:
     FloatingWindowHandle<FloatingOverlayPanelSurface> m_panel;
     QPointer<ChromeWindowPickerView> m_view;
     std::unique_ptr<RetriedKeyboardHold> m_hold;
+    CarriedOverKeyRepeats m_keyRepeats;
     /// The active window when the panel showed, and whether the panel has been active since.
     std::optional<quint64> m_activeAtShowing;
     bool m_panelWasActive = false;

@@ -198,6 +198,7 @@ void WindowSwitcherPanelPresenter::present(const std::shared_ptr<Request>& reque
     m_state.usedSearch = false;
     m_state.publish();
     m_isShiftDown = (heldModifiers() & KeyModifier::shift) != 0;
+    m_keyRepeats.clear();
 
     makePanel();
     placePanel(metrics::panelSize(count, layout));
@@ -303,6 +304,10 @@ bool WindowSwitcherPanelPresenter::eventFilter(QObject* watched, QEvent* event) 
 }
 
 bool WindowSwitcherPanelPresenter::handleKey(const QKeyEvent& event) {
+    if (m_keyRepeats.isCarriedOver(event)) {
+        // The hotkey's own key, held since before the panel had the keyboard.
+        return true;
+    }
     const std::optional<GrabbedKeyEvent> read = KeyboardGrab::readKeyEvent(event);
     if (!read) {
         return false;

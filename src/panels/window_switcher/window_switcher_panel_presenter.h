@@ -6,6 +6,7 @@
 #include "platform/clock.h"
 #include "widgets/controls/floating_tool_window.h"
 #include "widgets/controls/outside_press_watch.h"
+#include "widgets/controls/window_keyboard_hold.h"
 
 #include <QMetaObject>
 #include <QObject>
@@ -24,7 +25,6 @@ class KeyboardGrab;
 class Settings;
 class ThemeManager;
 class WindowDesktops;
-class RetriedKeyboardHold;
 class WindowSwitcherView;
 class WindowSystem;
 class Workspace;
@@ -41,7 +41,8 @@ class Workspace;
 /// press elsewhere or another window becoming active cancels (the window manager's hand-over of
 /// the focus, through no window and back, does not). Without the keyboard a held switcher
 /// answers `inputUnavailable`; a persistent one takes the focus and reads keys as the active
-/// window. Main thread; the services must outlive it.
+/// window. The keyboard's repeats of the hotkey's key, held since before the panel had the
+/// keyboard, do not step. Main thread; the services must outlive it.
 class WindowSwitcherPanelPresenter final : public QObject, public WindowSwitcherPresenter {
     Q_OBJECT
 public:
@@ -134,6 +135,7 @@ private:
     /// The waiting requests, in the order they came.
     QList<std::shared_ptr<Request>> m_requests;
     std::unique_ptr<RetriedKeyboardHold> m_keyboard;
+    CarriedOverKeyRepeats m_keyRepeats;
     std::unique_ptr<OutsidePressWatch::Watching> m_outsideWatch;
     QMetaObject::Connection m_activeWindowWatch;
     std::optional<quint64> m_activeAtShowing;

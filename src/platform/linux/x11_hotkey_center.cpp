@@ -15,6 +15,7 @@
 #include <vector>
 #include <xcb/xcb.h>
 #include <xcb/xcb_keysyms.h>
+#include <xcb/xinput.h>
 
 Q_LOGGING_CATEGORY(lcHotkeys, "mivo.platform.hotkeys")
 
@@ -29,9 +30,16 @@ constexpr uint16_t kHotkeyModifiers =
     XCB_MOD_MASK_SHIFT | XCB_MOD_MASK_CONTROL | XCB_MOD_MASK_1 | XCB_MOD_MASK_4;
 
 struct Request {
-    bool isGrab = true;
-    HotkeyCombination combination;
-    QPromise<bool> promise; // grabs only
+    enum class Kind { grab, release, yieldKeyboard };
+    Kind kind = Kind::grab;
+    HotkeyCombination combination; // grabs and releases
+    QPromise<bool> promise;        // grabs only
+};
+
+/// One XInput event mask with a single word.
+struct RawEventMask {
+    xcb_input_event_mask_t head;
+    uint32_t mask;
 };
 
 /// One passive grab: a key code with the full modifier mask (a lock variant included).
@@ -84,6 +92,7 @@ private:
         }
         m_symbols = xcb_key_symbols_alloc(connection);
         setUpXkb();
+        setUpXInput();
         readKeymap();
         readLockMasks();
     }
@@ -115,6 +124,60 @@ private:
         const uint16_t parts = XCB_XKB_MAP_PART_KEY_SYMS | XCB_XKB_MAP_PART_MODIFIER_MAP;
         xcb_xkb_select_events(m_connection, XCB_XKB_ID_USE_CORE_KBD, events, 0, events, parts, parts,
                               nullptr);
+    }
+
+    /// XInput 2.1's raw key releases reach this client whoever holds the keyboard: they follow a
+    /// held hotkey's key once this client let go of the keyboard for a window of ours.
+    void setUpXInput() {
+        const auto* input = xcb_get_extension_data(m_connection, &xcb_input_id);
+        if (input == nullptr || !input->present) {
+            return;
+        }
+        const XcbReply<xcb_input_xi_query_version_reply_t> version(xcb_input_xi_query_version_reply(
+            m_connection, xcb_input_xi_query_version(m_connection, 2, 2), nullptr));
+        if (version &&
+            (version->major_version > 2 || (version->major_version == 2 && version->minor_version >= 1))) {
+            m_inputOpcode = input->major_opcode;
+        }
+    }
+
+    void followRawReleases(bool follow) {
+        if (m_followsRawReleases == follow) {
+            return;
+        }
+        m_followsRawReleases = follow;
+        RawEventMask masks[] = {{{XCB_INPUT_DEVICE_ALL_MASTER, 1},
+                                 follow ? uint32_t(XCB_INPUT_XI_EVENT_MASK_RAW_KEY_RELEASE) : 0}};
+        xcb_input_xi_select_events(m_connection, m_root, 1, &masks[0].head);
+        xcb_flush(m_connection);
+    }
+
+    /// While a hotkey's key is down the server has made its passive grab an active grab of the
+    /// whole keyboard for this connection, which no window of ours can take over: a panel the
+    /// hotkey opened asks for the keyboard, is refused, and this gives it up. The key's release
+    /// then goes to the panel, so it is followed through raw releases; without them the held
+    /// keys are forgotten (a repeat of the key, once the panel is gone, would fire anew).
+    void yieldKeyboard() {
+        if (m_heldKeys.isEmpty()) {
+            // No key of a hotkey is down: the keyboard is not held here.
+            return;
+        }
+        if (m_inputOpcode != 0) {
+            // Asked before the ungrab: a release before it comes as a core event, one after it raw.
+            followRawReleases(true);
+        } else {
+            m_heldKeys.clear();
+        }
+        xcb_ungrab_keyboard(m_connection, XCB_CURRENT_TIME);
+        xcb_flush(m_connection);
+        qCDebug(lcHotkeys) << "Let go of the keyboard a held hotkey took, for a window of ours";
+    }
+
+    void keyCameUp(xcb_keycode_t keyCode) {
+        m_heldKeys.remove(keyCode);
+        if (m_heldKeys.isEmpty()) {
+            followRawReleases(false);
+        }
     }
 
     /// Num Lock's modifier from the current modifier map (none when no modifier carries it).
@@ -197,7 +260,13 @@ private:
                 [owner = m_owner, combination, isRepeat] { owner->deliverPress(combination, isRepeat); },
                 Qt::QueuedConnection);
         } else if (type == XCB_KEY_RELEASE) {
-            m_heldKeys.remove(reinterpret_cast<const xcb_key_release_event_t*>(event)->detail);
+            keyCameUp(reinterpret_cast<const xcb_key_release_event_t*>(event)->detail);
+        } else if (type == XCB_GE_GENERIC && m_inputOpcode != 0 &&
+                   reinterpret_cast<const xcb_ge_generic_event_t*>(event)->extension == m_inputOpcode &&
+                   reinterpret_cast<const xcb_ge_generic_event_t*>(event)->event_type ==
+                       XCB_INPUT_RAW_KEY_RELEASE) {
+            keyCameUp(
+                xcb_keycode_t(reinterpret_cast<const xcb_input_raw_key_release_event_t*>(event)->detail));
         } else if (type == XCB_MAPPING_NOTIFY) {
             m_keymapChanged =
                 reinterpret_cast<const xcb_mapping_notify_event_t*>(event)->request != XCB_MAPPING_POINTER ||
@@ -233,7 +302,7 @@ private:
 
     void stopping() override {
         while (std::optional<Request> request = m_requests.take()) {
-            if (request->isGrab) {
+            if (request->kind == Request::Kind::grab) {
                 request->promise.addResult(false);
                 request->promise.finish();
             }
@@ -249,7 +318,8 @@ private:
     void takeRequests(bool connected) {
         std::vector<SentGrab> sent;
         while (std::optional<Request> request = m_requests.take()) {
-            if (request->isGrab) {
+            switch (request->kind) {
+            case Request::Kind::grab:
                 request->promise.start();
                 if (connected) {
                     sent.push_back(sendGrab(std::move(*request)));
@@ -257,11 +327,18 @@ private:
                     request->promise.addResult(false);
                     request->promise.finish();
                 }
-            } else {
+                break;
+            case Request::Kind::release:
                 settle(sent);
                 if (connected) {
                     release(request->combination);
                 }
+                break;
+            case Request::Kind::yieldKeyboard:
+                if (connected) {
+                    yieldKeyboard();
+                }
+                break;
             }
         }
         settle(sent);
@@ -414,12 +491,16 @@ private:
     xcb_window_t m_root = 0;
     xcb_key_symbols_t* m_symbols = nullptr;
     uint8_t m_xkbFirstEvent = 0;
+    /// XInput's opcode when it has raw events for every client (2.1 on); 0 otherwise.
+    uint8_t m_inputOpcode = 0;
+    bool m_followsRawReleases = false;
     uint16_t m_numLockMask = 0;
     bool m_keymapChanged = false;
     QHash<HotkeyCombination, std::vector<KeyGrab>> m_grabs;
     QHash<quint32, HotkeyCombination> m_pressKeys;
     /// keysym → its key codes in the current keymap (`readKeymap`).
     QHash<quint32, std::vector<xcb_keycode_t>> m_keymap;
+    /// The key codes of hotkeys pressed and not released since.
     QSet<xcb_keycode_t> m_heldKeys;
 
     std::unique_ptr<XcbEventThread> m_thread;
@@ -443,8 +524,14 @@ QFuture<bool> X11HotkeyCenter::grab(HotkeyCombination combination) {
 
 void X11HotkeyCenter::release(HotkeyCombination combination) {
     Request request;
-    request.isGrab = false;
+    request.kind = Request::Kind::release;
     request.combination = combination;
+    m_worker->submit(std::move(request));
+}
+
+void X11HotkeyCenter::yieldKeyboard() {
+    Request request;
+    request.kind = Request::Kind::yieldKeyboard;
     m_worker->submit(std::move(request));
 }
 

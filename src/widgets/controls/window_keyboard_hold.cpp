@@ -1,5 +1,6 @@
 #include "widgets/controls/window_keyboard_hold.h"
 
+#include <QKeyEvent>
 #include <QWindow>
 #include <utility>
 
@@ -78,6 +79,28 @@ void RetriedKeyboardHold::ask() {
     if (settled) {
         settled(granted);
     }
+}
+
+bool CarriedOverKeyRepeats::isCarriedOver(const QKeyEvent& event) {
+    const quint32 key = event.nativeScanCode();
+    if (key == 0) {
+        // Not from X (X key codes start at 8): sent by the program itself.
+        return false;
+    }
+    if (event.type() == QEvent::KeyRelease) {
+        // Whether it was the user's release shows with the next press.
+        m_releasedAt.insert(key, event.timestamp());
+        return false;
+    }
+    if (event.type() != QEvent::KeyPress) {
+        return false;
+    }
+    const auto released = m_releasedAt.constFind(key);
+    if (released != m_releasedAt.cend() && *released == event.timestamp()) {
+        return !m_pressedHere.contains(key);
+    }
+    m_pressedHere.insert(key);
+    return false;
 }
 
 } // namespace mivo

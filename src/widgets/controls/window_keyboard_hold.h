@@ -3,7 +3,9 @@
 #include "platform/clock.h"
 #include "platform/keyboard_grab.h"
 
+#include <QHash>
 #include <QPointer>
+#include <QSet>
 #include <QWidget>
 #include <chrono>
 #include <functional>
@@ -45,7 +47,8 @@ private:
 
 /// Asks for the whole keyboard for a window just shown, again and again for a short while until
 /// the window system grants it: the window manager maps a new window a moment after it is shown,
-/// and a hotkey's own key holds the keyboard for the window system until the user lets it go.
+/// and a hotkey's own key holds the keyboard for the window system until the hotkey lets go of it
+/// (which the refused ask makes it do).
 /// Between the asks the window holds what a refused `WindowKeyboardHold` holds; only the last
 /// refusal is logged. Destroying it lets everything go and asks no more. Main thread.
 class RetriedKeyboardHold final {
@@ -78,6 +81,31 @@ private:
     ClockTimer m_retry;
     int m_attempts = 0;
     std::function<void(bool)> m_settled;
+};
+
+/// Tells the keyboard's auto-repeats of a key that was already down when a window took the keyboard
+/// (the key of the hotkey that opened it, still held) from presses at the window: such repeats are
+/// no press of the user's there. A key the window saw go down repeats as usual. Main thread.
+///
+/// X sends a repeat as a release and a press of the same time; Qt's own `isAutoRepeat` misses most
+/// of them (it looks for the press in its queue when the release comes, before it is there).
+class CarriedOverKeyRepeats final {
+public:
+    /// Whether `event`, a key press or release that reached the window, is the press of an
+    /// auto-repeat of a key the window never saw go down; follows every key's presses and releases.
+    /// Never for an event without an X key code.
+    bool isCarriedOver(const QKeyEvent& event);
+    /// Forgets every key: for the next showing.
+    void clear() {
+        m_pressedHere.clear();
+        m_releasedAt.clear();
+    }
+
+private:
+    /// X key codes that went down at the window.
+    QSet<quint32> m_pressedHere;
+    /// The X time of each key's last release.
+    QHash<quint32, quint64> m_releasedAt;
 };
 
 } // namespace mivo

@@ -30,8 +30,8 @@ using namespace std::chrono_literals;
 using Choice = std::optional<ChromeWindowPickerSelection>;
 
 /// The browser window and tab picker on the real desktop, composed as the application composes
-/// it, over the simulated browser's two windows (tabs "11" to "13" and "21", "22"), with another
-/// program's window active.
+/// it (the keyboard grab taking the keyboard over from a held hotkey), over the simulated browser's
+/// two windows (tabs "11" to "13" and "21", "22"), with another program's window active.
 class ChromeWindowPickerPresenterSystemTest : public ::testing::Test {
 protected:
     void SetUp() override {
@@ -95,7 +95,8 @@ protected:
     MemorySettings settings;
     X11Desktop desktop;
     X11WindowSystem windows{desktop};
-    X11KeyboardGrab grab;
+    X11HotkeyCenter hotkeys;
+    X11KeyboardGrab grab{&hotkeys};
     X11WindowDesktops desktops;
     X11KeyboardMonitor presses;
     OutsidePressWatch outside{&presses};
@@ -106,23 +107,28 @@ protected:
 TEST_F(ChromeWindowPickerPresenterSystemTest, OpenedByAHeldHotkeyItTakesTheKeyboardAndTheKeysPickATab) {
     const QtMessageRecorder log{QtMessageRecorder::category("mivo.platform.x11")};
     const std::unique_ptr<FloatingChromeWindowPickerPresenter> picker = makePicker(true);
-    X11HotkeyCenter hotkeys;
     std::unique_ptr<TaskProbe<Choice>> shown;
     const HotkeyRegistration registration = runTask(hotkeys.registerHotkey(
         HotkeyCombination{101, KeyModifier::command}, HotkeyRepeat::once, [&] { shown = open(*picker); }));
     ASSERT_TRUE(registration.isActive());
     for (int attempt = 1; attempt <= 5; ++attempt) {
         SCOPED_TRACE(attempt);
+        // Every other time the keys stay down past the panel's first half second of asking for the
+        // keyboard, and the first keys come while they are.
+        const bool heldOn = attempt % 2 == 0;
         activateOther();
         shown.reset();
-        // Held as a hand holds it: the hotkey's key holds the keyboard until it is up.
+        // Held as a hand holds it: the hotkey's key holds the keyboard until it is up, or until the
+        // panel takes it over.
         QProcess chord;
         chord.start(QStringLiteral("sh"),
-                    {QStringLiteral("-c"),
-                     QStringLiteral("xdotool keydown super+F9 && sleep 0.12 && xdotool keyup super+F9")});
+                    {QStringLiteral("-c"), heldOn
+                                               ? QStringLiteral("xdotool keydown super+F9")
+                                               : QStringLiteral("xdotool keydown super+F9 && sleep 0.12 && "
+                                                                "xdotool keyup super+F9")});
         ASSERT_TRUE(detail::spinUntil([&] { return shown && chord.state() == QProcess::NotRunning; }, 20s));
         // Well past the moment the window manager maps the panel.
-        detail::spinUntil([&] { return shown->done(); }, 400ms);
+        detail::spinUntil([&] { return shown->done(); }, heldOn ? 1500ms : 400ms);
         ASSERT_FALSE(shown->done()) << "closed by itself";
         EXPECT_TRUE(picker->holdsKeyboard());
         EXPECT_EQ(holder.grab(), QStringLiteral("refused")) << "the panel holds the keyboard";
@@ -148,6 +154,9 @@ TEST_F(ChromeWindowPickerPresenterSystemTest, OpenedByAHeldHotkeyItTakesTheKeybo
         // Down twice is the third tab of the front window; Return picks it.
         key("Down");
         key("Down");
+        if (heldOn) {
+            ASSERT_TRUE(xdotool({QStringLiteral("keyup"), QStringLiteral("super"), QStringLiteral("F9")}));
+        }
         key("Return");
         ASSERT_TRUE(detail::spinUntil([&] { return shown->done(); }, 10s));
         EXPECT_EQ(shown->value(), (ChromeWindowPickerSelection{QStringLiteral("1"), 3}));

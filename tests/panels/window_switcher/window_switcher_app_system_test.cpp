@@ -22,6 +22,7 @@
 #include <QProcess>
 #include <QRegularExpression>
 #include <QTemporaryDir>
+#include <QThread>
 #include <gtest/gtest.h>
 
 namespace mivo::test {
@@ -261,6 +262,46 @@ TEST_F(WindowSwitcherAppSystemTest, HeldCtrlAltWHoldsThePanelUpWithoutTheFocusAn
     keys({QStringLiteral("keyup"), QStringLiteral("ctrl")});
     EXPECT_EQ(holder.grabOnceFree(), QStringLiteral("granted")) << "the keyboard is given back";
     holder.release();
+}
+
+TEST_F(WindowSwitcherAppSystemTest, TheChordHeldAnyTimeKeepsThePanelUpAndDownAndTheReleasePick) {
+    struct Hold {
+        int milliseconds;
+        /// Down while W is still held, or once W is up.
+        bool downWhileHeld;
+    };
+    // A chord held past the panel's first half second of asking for the keyboard, more than once
+    // (the hotkey still fires after it gave up the keyboard), and the short holds.
+    const Hold holds[] = {{1500, true}, {300, false}, {1500, true}, {120, false}};
+    // Focus order: the window in front first.
+    QList<quint64> order{windows[2], windows[1], windows[0]};
+    for (const Hold& hold : holds) {
+        SCOPED_TRACE(hold.milliseconds);
+        keys({QStringLiteral("keydown"), QStringLiteral("ctrl"), QStringLiteral("alt"), QStringLiteral("w")});
+        if (hold.downWhileHeld) {
+            ASSERT_TRUE(waitFor([&] { return shownPanel().has_value(); }, 60000)) << output.toStdString();
+            // Held on well past the moment the panel showed.
+            QThread::msleep(hold.milliseconds);
+            ASSERT_TRUE(shownPanel()) << "closed while the keys were held\n" << output.toStdString();
+            keys({QStringLiteral("key"), QStringLiteral("Down")});
+            keys({QStringLiteral("keyup"), QStringLiteral("w")});
+        } else {
+            QThread::msleep(hold.milliseconds);
+            keys({QStringLiteral("keyup"), QStringLiteral("w")});
+            ASSERT_TRUE(waitFor([&] { return shownPanel().has_value(); }, 60000)) << output.toStdString();
+            keys({QStringLiteral("key"), QStringLiteral("Down")});
+        }
+        // It opened on the window before the one in front; Down steps on to the next, which
+        // letting go of Alt picks.
+        keys({QStringLiteral("keyup"), QStringLiteral("alt")});
+        EXPECT_TRUE(waitFor([&] { return !shownPanel(); }, 10000)) << output.toStdString();
+        EXPECT_TRUE(waitFor([&] { return activeWindow() == order[2]; }, 10000))
+            << "active " << activeWindow().value_or(0) << ", meant " << order[2];
+        keys({QStringLiteral("keyup"), QStringLiteral("ctrl")});
+        EXPECT_EQ(holder.grabOnceFree(), QStringLiteral("granted")) << "the keyboard is given back";
+        holder.release();
+        order.move(2, 0);
+    }
 }
 
 } // namespace
