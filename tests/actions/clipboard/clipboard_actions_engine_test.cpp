@@ -269,23 +269,54 @@ TEST_F(ClipboardActionsTest, SelectedTextFallsBackToTheApplicationsOwnPrimarySel
 }
 
 TEST_F(ClipboardActionsTest, AnApplicationThatDoesNotAnswerTheAccessibilityServiceFallsThroughInTime) {
-    RunningApplication editor;
-    editor.processIdentifier = 5;
-    editor.localizedName = u"Editor"_qs;
-    sim.workspace.addApplication(editor);
-    sim.workspace.setFrontmost(5);
-    sim.selectedText.setSelection(5, u"late"_qs, std::chrono::minutes(1));
-    sim.clipboard.setPrimaryText(u"selected"_qs, 5);
-    GetSelectedTextActionHandler get{sim.workspace, sim.clipboard, sim.selectedText, sim.clock};
-    test::TaskProbe probe(get.execute(contextOf(QStringLiteral("action.text.get-selected"), {})));
-    sim.clock.advance(GetSelectedTextActionHandler::kAccessibilityLimit - std::chrono::milliseconds(1));
-    EXPECT_FALSE(probe.done());
-    sim.clock.advance(std::chrono::milliseconds(1));
-    ASSERT_TRUE(test::detail::spinUntil([&] { return probe.done(); }, std::chrono::seconds(2)));
-    ASSERT_FALSE(probe.failed());
-    EXPECT_EQ(probe.value().outputs.at(QStringLiteral("action.get-selected-text.text")),
-              RuleComponentValue::string(u"selected"_qs));
-    sim.clock.advance(std::chrono::minutes(1));
+    const struct {
+        const char* name;
+        std::optional<qint64> primaryOwner;
+        /// The text read; none: the read fails as not responding.
+        std::optional<QString> expected;
+    } cases[] = {
+        {"its own selection answers", 5, u"selected"_qs},
+        // The selection is not to blame for a silent application.
+        {"another program's selection", 9, std::nullopt},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        SimulatedPlatform desktop;
+        RunningApplication editor;
+        editor.processIdentifier = 5;
+        editor.localizedName = u"Editor"_qs;
+        desktop.workspace.addApplication(editor);
+        desktop.workspace.setFrontmost(5);
+        desktop.selectedText.setSelection(5, u"late"_qs, std::chrono::minutes(1));
+        desktop.clipboard.setPrimaryText(u"selected"_qs, c.primaryOwner);
+        GetSelectedTextActionHandler get{desktop.workspace, desktop.clipboard, desktop.selectedText,
+                                         desktop.clock};
+        // The read ends at the bound, not before; the late answer is let go afterwards.
+        const auto endsAtTheBound = [&](const auto& probe) {
+            desktop.clock.advance(GetSelectedTextActionHandler::kAccessibilityLimit -
+                                  std::chrono::milliseconds(1));
+            EXPECT_FALSE(probe.done());
+            desktop.clock.advance(std::chrono::milliseconds(1));
+            const bool done = test::detail::spinUntil([&] { return probe.done(); }, std::chrono::seconds(2));
+            desktop.clock.advance(std::chrono::minutes(1));
+            return done;
+        };
+        const RuleActionContext context = contextOf(QStringLiteral("action.text.get-selected"), {});
+        if (c.expected) {
+            test::TaskProbe probe(get.execute(context));
+            ASSERT_TRUE(endsAtTheBound(probe));
+            ASSERT_FALSE(probe.failed());
+            EXPECT_EQ(probe.value().outputs.at(QStringLiteral("action.get-selected-text.text")),
+                      RuleComponentValue::string(*c.expected));
+            continue;
+        }
+        test::TaskProbe probe(codedErrorOf(get.execute(context)));
+        ASSERT_TRUE(endsAtTheBound(probe));
+        ASSERT_TRUE(probe.value());
+        EXPECT_EQ(probe.value()->code, QStringLiteral("selected_text_application_not_responding"));
+        EXPECT_EQ(probe.value()->message, QStringLiteral("The focused application did not respond within 5 "
+                                                         "seconds, so its selected text could not be read."));
+    }
 }
 
 TEST(SelectedTextMechanismCacheTest, HoldsAtMostAHundredApplications) {
