@@ -47,9 +47,8 @@ QString messageOf(Error::Case kind, qint64 value) {
     case Error::Case::noFocusedApplication:
         return QStringLiteral("No frontmost application was found.");
     case Error::Case::applicationNotResponding:
-        return QStringLiteral("The focused application did not respond within %1 seconds, so its selected "
-                              "text could not be read.")
-            .arg(GetSelectedTextActionHandler::kAccessibilityLimit.count());
+        return QStringLiteral("The focused application did not respond in time, so its selected text could "
+                              "not be read.");
     case Error::Case::noSelectedText:
         break;
     }
@@ -132,15 +131,17 @@ GetSelectedTextActionHandler::readSelectedText(qint64 processIdentifier, QString
     auto asking = clipboard.selectionOwnerProcess(ClipboardSelection::primary);
     const std::optional<qint64> owner = co_await asking;
     token.throwIfCancelled();
-    const Error noText(unanswered ? Error::Case::applicationNotResponding : Error::Case::noSelectedText);
     if (owner != processIdentifier) {
-        throw noText;
+        throw Error(unanswered ? Error::Case::applicationNotResponding : Error::Case::noSelectedText);
     }
     auto reading = clipboard.readText(ClipboardSelection::primary, kSelectionReadLimit);
     const ClipboardText selection = co_await reading;
     token.throwIfCancelled();
     if (selection.state != ClipboardText::State::text) {
-        throw noText;
+        // The owner of PRIMARY is the application itself: no answer is its silence too.
+        throw Error(unanswered || selection.state == ClipboardText::State::unavailable
+                        ? Error::Case::applicationNotResponding
+                        : Error::Case::noSelectedText);
     }
     if (!selection.text.isEmpty()) {
         mechanisms->record(name, true);

@@ -25,8 +25,8 @@ public:
         permissionUnavailable,
         noFocusedApplication,
         noSelectedText,
-        /// The application did not answer on the accessibility service in time, and its own
-        /// selection gave no text either.
+        /// The application did not answer in time: on the accessibility service (and its own
+        /// selection gave no text either), or for the selection it owns.
         applicationNotResponding,
     };
 
@@ -61,7 +61,7 @@ private:
 /// focused element's selection through the accessibility service, bounded by
 /// `kAccessibilityLimit` (an application that does not answer falls through); then PRIMARY,
 /// only while a window of that application owns it, within `kSelectionReadLimit`. When
-/// neither gives a text, an application that did not answer fails the read as not
+/// neither gives a text, an application that did not answer either way fails the read as not
 /// responding, one that did as having no selected text. Nothing
 /// else is taken for its selection: no key is sent (a copy keystroke would interrupt the
 /// program of a terminal) and the clipboard stays as it is. An application once read from

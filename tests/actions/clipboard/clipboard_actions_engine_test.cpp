@@ -218,9 +218,12 @@ TEST_F(ClipboardActionsTest, SelectedTextFallsBackToTheApplicationsOwnPrimarySel
         std::optional<QString> focused;
         std::optional<QString> primary;
         std::optional<qint64> primaryOwner;
-        /// The text read, or none for "selected_text_no_value".
+        /// The text read, or none for `failure`.
         std::optional<QString> expected;
         bool throughAccessibility;
+        /// Reads of PRIMARY get no answer in time.
+        bool primarySilent = false;
+        const char* failure = "selected_text_no_value";
     };
     const QString absent = QStringLiteral("-");
     const std::vector<Case> cases{
@@ -231,6 +234,9 @@ TEST_F(ClipboardActionsTest, SelectedTextFallsBackToTheApplicationsOwnPrimarySel
         {"another program's selection", absent, u"elsewhere"_qs, 9, std::nullopt, false},
         {"nobody's selection", absent, std::nullopt, std::nullopt, std::nullopt, false},
         {"an owner that offers no text", absent, std::nullopt, 5, std::nullopt, false},
+        // Its own selection unanswered is the application's silence, not an empty selection.
+        {"an owner that does not answer", absent, u"in the terminal"_qs, 5, std::nullopt, false, true,
+         "selected_text_application_not_responding"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -244,14 +250,18 @@ TEST_F(ClipboardActionsTest, SelectedTextFallsBackToTheApplicationsOwnPrimarySel
             desktop.selectedText.setSelection(5, c.focused);
         }
         desktop.clipboard.setPrimaryText(c.primary, c.primaryOwner);
+        desktop.clipboard.setUnavailable(c.primarySilent);
         GetSelectedTextActionHandler get{desktop.workspace, desktop.clipboard, desktop.selectedText,
                                          desktop.clock};
         const RuleActionContext context = contextOf(QStringLiteral("action.text.get-selected"), {});
         if (!c.expected) {
             const auto error = runTask(codedErrorOf(get.execute(context)));
             ASSERT_TRUE(error);
-            EXPECT_EQ(error->code, QStringLiteral("selected_text_no_value"));
-            EXPECT_EQ(error->message, QStringLiteral("The focused element has no selected text."));
+            EXPECT_EQ(error->code, QString::fromLatin1(c.failure));
+            EXPECT_EQ(error->message, c.primarySilent
+                                          ? QStringLiteral("The focused application did not respond in time, "
+                                                           "so its selected text could not be read.")
+                                          : QStringLiteral("The focused element has no selected text."));
             continue;
         }
         const RuleActionExecutionResult result = runTask(get.execute(context));
@@ -314,8 +324,9 @@ TEST_F(ClipboardActionsTest, AnApplicationThatDoesNotAnswerTheAccessibilityServi
         ASSERT_TRUE(endsAtTheBound(probe));
         ASSERT_TRUE(probe.value());
         EXPECT_EQ(probe.value()->code, QStringLiteral("selected_text_application_not_responding"));
-        EXPECT_EQ(probe.value()->message, QStringLiteral("The focused application did not respond within 5 "
-                                                         "seconds, so its selected text could not be read."));
+        EXPECT_EQ(probe.value()->message,
+                  QStringLiteral("The focused application did not respond in time, so its selected text "
+                                 "could not be read."));
     }
 }
 

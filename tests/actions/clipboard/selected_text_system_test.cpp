@@ -191,8 +191,9 @@ TEST_F(SelectedTextSystemTest, AnApplicationThatDoesNotAnswerOnTheAccessibilityB
     const qint64 took = elapsed.elapsed();
     ASSERT_TRUE(error);
     EXPECT_EQ(error->code, QStringLiteral("selected_text_application_not_responding"));
-    EXPECT_EQ(error->message, QStringLiteral("The focused application did not respond within 5 seconds, so "
-                                             "its selected text could not be read."));
+    EXPECT_EQ(error->message,
+              QStringLiteral("The focused application did not respond in time, so its selected text "
+                             "could not be read."));
     EXPECT_LT(took, std::chrono::milliseconds(GetSelectedTextActionHandler::kAccessibilityLimit).count() +
                         GetSelectedTextActionHandler::kSelectionReadLimit.count() + 3000);
 }
