@@ -15,6 +15,9 @@ struct FocusedSelection {
     std::optional<QString> text;
     /// Why there is no text, for the log (never the text itself).
     QString reason;
+    /// The application took too long to answer a question of the read (its text is then
+    /// none): it is busy or stopped, not without a selection.
+    bool unanswered = false;
 };
 
 /// The text selected in the focused element of one application, read through the desktop's

@@ -28,6 +28,8 @@ QString codeOf(Error::Case kind) {
         return QStringLiteral("selected_text_accessibility_permission_unavailable");
     case Error::Case::noFocusedApplication:
         return QStringLiteral("selected_text_no_focused_application");
+    case Error::Case::applicationNotResponding:
+        return QStringLiteral("selected_text_application_not_responding");
     case Error::Case::noSelectedText:
         break;
     }
@@ -44,6 +46,9 @@ QString messageOf(Error::Case kind, qint64 value) {
         return QStringLiteral("Accessibility permission is required to read selected text.");
     case Error::Case::noFocusedApplication:
         return QStringLiteral("No frontmost application was found.");
+    case Error::Case::applicationNotResponding:
+        return QStringLiteral("The focused application did not respond in time, so its selected text could "
+                              "not be read.");
     case Error::Case::noSelectedText:
         break;
     }
@@ -101,6 +106,8 @@ GetSelectedTextActionHandler::readSelectedText(qint64 processIdentifier, QString
     const std::shared_ptr<SelectedTextMechanismCache> mechanisms = m_mechanisms;
     SelectedTextReader& reader = m_reader;
     Clipboard& clipboard = m_clipboard;
+    // Without a text from PRIMARY either, a silent application is not one without a selection.
+    bool unanswered = false;
     if (!mechanisms->prefersOwnedSelection(name)) {
         auto reading = awaitBounded(reader.readFocusedSelection(processIdentifier), m_clock,
                                     std::chrono::duration_cast<Clock::Duration>(kAccessibilityLimit), token);
@@ -112,6 +119,7 @@ GetSelectedTextActionHandler::readSelectedText(qint64 processIdentifier, QString
             }
             co_return Reading{*focused.value->text, reader.callName()};
         }
+        unanswered = focused.end == WaitEnd::TimedOut || (focused.value && focused.value->unanswered);
         qCDebug(lcSelectedText).noquote()
             << QStringLiteral("No selection through the accessibility service for %1 (%2); PRIMARY next")
                    .arg(name, focused.end == WaitEnd::TimedOut
@@ -124,13 +132,16 @@ GetSelectedTextActionHandler::readSelectedText(qint64 processIdentifier, QString
     const std::optional<qint64> owner = co_await asking;
     token.throwIfCancelled();
     if (owner != processIdentifier) {
-        throw Error(Error::Case::noSelectedText);
+        throw Error(unanswered ? Error::Case::applicationNotResponding : Error::Case::noSelectedText);
     }
     auto reading = clipboard.readText(ClipboardSelection::primary, kSelectionReadLimit);
     const ClipboardText selection = co_await reading;
     token.throwIfCancelled();
     if (selection.state != ClipboardText::State::text) {
-        throw Error(Error::Case::noSelectedText);
+        // The owner of PRIMARY is the application itself: no answer is its silence too.
+        throw Error(unanswered || selection.state == ClipboardText::State::unavailable
+                        ? Error::Case::applicationNotResponding
+                        : Error::Case::noSelectedText);
     }
     if (!selection.text.isEmpty()) {
         mechanisms->record(name, true);

@@ -25,6 +25,9 @@ public:
         permissionUnavailable,
         noFocusedApplication,
         noSelectedText,
+        /// The application did not answer in time: on the accessibility service (and its own
+        /// selection gave no text either), or for the selection it owns.
+        applicationNotResponding,
     };
 
     /// `value`: the Accessibility error code, or the script's exit status; ignored otherwise.
@@ -57,7 +60,9 @@ private:
 /// ActionKeys::textGetSelected: the text selected in the frontmost application. First its
 /// focused element's selection through the accessibility service, bounded by
 /// `kAccessibilityLimit` (an application that does not answer falls through); then PRIMARY,
-/// only while a window of that application owns it, within `kSelectionReadLimit`. Nothing
+/// only while a window of that application owns it, within `kSelectionReadLimit`. When
+/// neither gives a text, an application that did not answer either way fails the read as not
+/// responding, one that did as having no selected text. Nothing
 /// else is taken for its selection: no key is sent (a copy keystroke would interrupt the
 /// program of a terminal) and the clipboard stays as it is. An application once read from
 /// PRIMARY is read from PRIMARY at once afterwards.

@@ -31,9 +31,12 @@ QString filesystemMutationOperationLogName(FilesystemMutationOperation operation
     return {};
 }
 
-FilesystemMutationActionError::FilesystemMutationActionError(QString stableCode, RuleLoggerDetails details)
-    : RuleCodedError(stableCode, messageFor(stableCode), ruleLoggerDetailsToJson(details))
-    , m_details(std::move(details)) {}
+FilesystemMutationActionError::FilesystemMutationActionError(QString stableCode, RuleLoggerDetails details,
+                                                             std::optional<QString> path)
+    : RuleCodedError(stableCode, sentenceNamingPath(messageFor(stableCode), path),
+                     ruleLoggerDetailsToJson(details))
+    , m_details(std::move(details))
+    , m_path(std::move(path)) {}
 
 FilesystemMutationActionError FilesystemMutationActionError::base(QString stableCode,
                                                                   FilesystemMutationOperation operation) {
@@ -91,7 +94,12 @@ FilesystemMutationActionError
 FilesystemMutationActionError::taggedWith(RuleFilesystemNameConflictPolicy policy) const {
     RuleLoggerDetails details = m_details;
     details.insert_or_assign(QStringLiteral("nameConflictPolicy"), V::string(rawValue(policy)));
-    return {code(), std::move(details)};
+    return {code(), std::move(details), m_path};
+}
+
+FilesystemMutationActionError
+FilesystemMutationActionError::naming(const std::optional<QString>& path) const {
+    return {code(), m_details, m_path ? m_path : path};
 }
 
 RuleLoggerDetails filesystemMutationLogDetails(std::optional<QString> resourceKind, const QString& api,

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "engine/files/rule_resolved_file_resource.h"
 #include "engine/process/rule_action_process_result.h"
 #include "engine/records/rule_logger_error_info.h"
 #include "engine/records/rule_logger_logged_value.h"
@@ -25,10 +26,12 @@ enum class FilesystemMutationOperation {
 QString filesystemMutationOperationLogName(FilesystemMutationOperation operation);
 
 /// Every failure of the file and folder actions' own: a stable code and the run's log details
-/// as they stood, without a path anywhere. The message is chosen by the code alone.
+/// as they stood, without a path. The message is the code's sentence naming the path the
+/// failure is about, where the error has one.
 class FilesystemMutationActionError final : public RuleCodedError {
 public:
-    FilesystemMutationActionError(QString stableCode, RuleLoggerDetails details);
+    FilesystemMutationActionError(QString stableCode, RuleLoggerDetails details,
+                                  std::optional<QString> path = std::nullopt);
 
     /// An error with the base failure details of `operation`.
     static FilesystemMutationActionError base(QString stableCode, FilesystemMutationOperation operation);
@@ -44,15 +47,20 @@ public:
                                                         const QString& api,
                                                         FilesystemMutationOperation operation);
 
-    /// The sentence of a code: three codes have their own, every other one the general one.
+    /// The sentence of a code: some codes have their own, every other one the general one.
     static QString messageFor(const QString& stableCode);
 
     const RuleLoggerDetails& logDetails() const noexcept { return m_details; }
+    /// The path the message names; none when it names none.
+    const std::optional<QString>& path() const noexcept { return m_path; }
     /// The same error whose "nameConflictPolicy" is `policy`'s raw value.
     FilesystemMutationActionError taggedWith(RuleFilesystemNameConflictPolicy policy) const;
+    /// The same error naming `path`, unless it names one already (none: the same error).
+    FilesystemMutationActionError naming(const std::optional<QString>& path) const;
 
 private:
     RuleLoggerDetails m_details;
+    std::optional<QString> m_path;
 };
 
 /// What every run of a file and folder action logs: "operation", "resourceKind" ("file",

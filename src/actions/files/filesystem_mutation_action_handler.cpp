@@ -106,28 +106,31 @@ QCoro::Task<RuleResolvedFileResource> resolveItem(FilesystemMutationRun run,
                                                   std::optional<RuleActionVariableResolver> resolver,
                                                   std::optional<Kind> expected) {
     std::optional<RuleResolvedFileResource> resolved;
-    std::optional<RuleFileResourceResolutionError::Case> unresolved;
+    std::optional<RuleFileResourceResolutionError> unresolved;
     try {
         auto resolving =
             RuleResolvedFileResource::resolve(configuration, resolver, expected, run.cancellation);
         resolved = co_await std::move(resolving);
     } catch (const RuleFileResourceResolutionError& error) {
-        unresolved = error.kind();
+        unresolved = error;
     }
     if (unresolved) {
-        switch (*unresolved) {
+        const auto named = [&unresolved, &run](const char* code) {
+            return baseFailure(run, QString::fromLatin1(code)).naming(unresolved->path());
+        };
+        switch (unresolved->kind()) {
         case RuleFileResourceResolutionError::Case::resourceUnavailable:
-            throw baseFailure(run, QStringLiteral("filesystem_resource_unavailable"));
+            throw named("filesystem_resource_unavailable");
         case RuleFileResourceResolutionError::Case::resourceTypeMismatch:
-            throw baseFailure(run, QStringLiteral("filesystem_resource_type_mismatch"));
+            throw named("filesystem_resource_type_mismatch");
         case RuleFileResourceResolutionError::Case::variableUnavailable:
-            throw baseFailure(run, QStringLiteral("filesystem_resource_variable_unavailable"));
+            throw named("filesystem_resource_variable_unavailable");
         }
     }
     const QString path = QDir::cleanPath(resolved->path());
     auto checking = isSymbolicLink(run, path);
     if (co_await std::move(checking)) {
-        throw baseFailure(run, QStringLiteral("filesystem_symbolic_link_unsupported"));
+        throw baseFailure(run, QStringLiteral("filesystem_symbolic_link_unsupported")).naming(path);
     }
     const bool isFolder = resolved->kind == Kind::folder;
     resolved->url = QUrl::fromLocalFile(isFolder && path != u"/" ? path + u'/' : path);
@@ -169,29 +172,37 @@ QCoro::Task<RuleActionExecutionResult> perform(FilesystemMutationRun run, Runtim
                                                RuleActionContext context) {
     auto resolvingItem = resolveItem(run, configuration.item, resolver, itemKind(run.operation));
     const RuleResolvedFileResource item = co_await std::move(resolvingItem);
-    if (configuration.name) {
-        auto resolvingName = resolveName(run, *configuration.name, resolver, std::move(context));
-        const QString name = co_await std::move(resolvingName);
-        if (run.operation == Operation::renameFileOrFolder) {
-            auto renaming = performRename(run, item, name);
-            co_return co_await std::move(renaming);
+    // The path a later failure is about when it names none of its own: the item, or the item
+    // to be created.
+    QString about = item.path();
+    try {
+        if (configuration.name) {
+            auto resolvingName = resolveName(run, *configuration.name, resolver, std::move(context));
+            const QString name = co_await std::move(resolvingName);
+            if (run.operation == Operation::renameFileOrFolder) {
+                auto renaming = performRename(run, item, name);
+                co_return co_await std::move(renaming);
+            }
+            about = childPath(item.path(), name);
+            auto creating = performCreate(run, item.path(), name);
+            co_return co_await std::move(creating);
         }
-        auto creating = performCreate(run, item.path(), name);
-        co_return co_await std::move(creating);
-    }
-    if (configuration.destinationFolder) {
-        auto resolvingDestination =
-            resolveItem(run, *configuration.destinationFolder, resolver, Kind::folder);
-        const RuleResolvedFileResource destination = co_await std::move(resolvingDestination);
-        if (run.operation == Operation::copyFile) {
-            auto copying = performCopy(run, item, destination.path());
-            co_return co_await std::move(copying);
+        if (configuration.destinationFolder) {
+            auto resolvingDestination =
+                resolveItem(run, *configuration.destinationFolder, resolver, Kind::folder);
+            const RuleResolvedFileResource destination = co_await std::move(resolvingDestination);
+            if (run.operation == Operation::copyFile) {
+                auto copying = performCopy(run, item, destination.path());
+                co_return co_await std::move(copying);
+            }
+            auto moving = performMove(run, item, destination.path());
+            co_return co_await std::move(moving);
         }
-        auto moving = performMove(run, item, destination.path());
-        co_return co_await std::move(moving);
+        auto trashing = performTrash(run, item);
+        co_return co_await std::move(trashing);
+    } catch (const FilesystemMutationActionError& error) {
+        throw error.naming(about);
     }
-    auto trashing = performTrash(run, item);
-    co_return co_await std::move(trashing);
 }
 
 } // namespace

@@ -34,11 +34,11 @@ RuleActionExecutionResult existingItemResult(const FilesystemMutationRun& run, c
 QCoro::Task<RuleActionExecutionResult> existingFolderResult(FilesystemMutationRun run, QString candidate) {
     auto checkingLink = isSymbolicLink(run, candidate);
     if (co_await std::move(checkingLink)) {
-        throw failure(run, "filesystem_symbolic_link_unsupported");
+        throw failure(run, "filesystem_symbolic_link_unsupported").naming(candidate);
     }
     auto checkingKind = holdsItemOfKind(run, candidate, true);
     if (!co_await std::move(checkingKind)) {
-        throw failure(run, "create_folder_existing_item_type_mismatch");
+        throw failure(run, "create_folder_existing_item_type_mismatch").naming(candidate);
     }
     co_return existingItemResult(run, candidate);
 }
@@ -48,15 +48,15 @@ QCoro::Task<RuleActionExecutionResult> existingFileResult(FilesystemMutationRun 
                                                           bool isFolder) {
     auto checkingLink = isSymbolicLink(run, candidate);
     if (co_await std::move(checkingLink)) {
-        throw failure(run, "filesystem_symbolic_link_unsupported");
+        throw failure(run, "filesystem_symbolic_link_unsupported").naming(candidate);
     }
     if (isFolder) {
-        throw failure(run, "create_file_existing_item_type_mismatch");
+        throw failure(run, "create_file_existing_item_type_mismatch").naming(candidate);
     }
     if (run.policy == Policy::useExisting) {
         co_return existingItemResult(run, candidate);
     }
-    throw failure(run, "filesystem_destination_exists");
+    throw failure(run, "filesystem_destination_exists").naming(candidate);
 }
 
 /// Checks what a successful creation made and answers the result.
@@ -65,7 +65,7 @@ QCoro::Task<RuleActionExecutionResult> verifiedCreation(FilesystemMutationRun ru
     const std::optional<FileAttributes> made = co_await std::move(reading);
     if (run.operation == FilesystemMutationOperation::createFolder) {
         if (!made || !made->isFolder) {
-            throw failure(run, "create_folder_verification_failed");
+            throw failure(run, "create_folder_verification_failed").naming(candidate);
         }
         co_return filesystemMutationSuccess(
             run, QStringLiteral("action.create-folder.folder"), candidate, QStringLiteral("folder"),
@@ -73,7 +73,7 @@ QCoro::Task<RuleActionExecutionResult> verifiedCreation(FilesystemMutationRun ru
             QStringLiteral("folder_created"));
     }
     if (!made || !made->isRegularFile || made->size != 0) {
-        throw failure(run, "create_file_verification_failed");
+        throw failure(run, "create_file_verification_failed").naming(candidate);
     }
     co_return filesystemMutationSuccess(run, QStringLiteral("action.create-file.file"), candidate,
                                         QStringLiteral("file"),
@@ -156,7 +156,7 @@ QCoro::Task<void> requireDestinationAbsent(FilesystemMutationRun run, QString pa
     // The entry itself: a dangling link still holds the name.
     auto reading = run.files->entryAttributes(path);
     if ((co_await std::move(reading)).has_value()) {
-        throw failure(run, "filesystem_destination_exists");
+        throw failure(run, "filesystem_destination_exists").naming(path);
     }
 }
 
@@ -174,10 +174,10 @@ QCoro::Task<QString> moveItemResolvingNameConflict(FilesystemMutationRun run, QS
             std::rethrow_exception(error);
         }
         if (run.policy != Policy::useNumberedName) {
-            throw failure(run, "filesystem_destination_exists");
+            throw failure(run, "filesystem_destination_exists").naming(candidate);
         }
     }
-    throw failure(run, "filesystem_name_collision_limit");
+    throw failure(run, "filesystem_name_collision_limit").naming(childPath(folder, name));
 }
 
 QCoro::Task<void> restoreItem(FilesystemMutationRun run, QString temporary, QString former) {
@@ -187,7 +187,7 @@ QCoro::Task<void> restoreItem(FilesystemMutationRun run, QString temporary, QStr
     }
     auto readingFormer = run.files->entryAttributes(former);
     if ((co_await std::move(readingFormer)).has_value()) {
-        throw failure(run, "filesystem_recovery_destination_exists");
+        throw failure(run, "filesystem_recovery_destination_exists").naming(former);
     }
     auto moving = run.files->moveItem(temporary, former);
     co_await std::move(moving);
@@ -275,7 +275,7 @@ QCoro::Task<RuleActionExecutionResult> performCreate(FilesystemMutationRun run, 
                 co_return co_await std::move(deciding);
             }
             if (isFolder) {
-                throw failure(run, "filesystem_destination_exists");
+                throw failure(run, "filesystem_destination_exists").naming(candidate);
             }
             auto deciding = existingFileResult(run, candidate, existing->isFolder);
             co_return co_await std::move(deciding);
@@ -293,7 +293,8 @@ QCoro::Task<RuleActionExecutionResult> performCreate(FilesystemMutationRun run, 
         auto judging = isDestinationExistsError(run, error, candidate);
         if (!co_await std::move(judging)) {
             throw wrappedFailure(
-                run, QString::fromLatin1(isFolder ? "create_folder_failed" : "create_file_failed"), error);
+                run, QString::fromLatin1(isFolder ? "create_folder_failed" : "create_file_failed"), error)
+                .naming(candidate);
         }
         if (run.policy == Policy::useNumberedName) {
             continue;
@@ -303,13 +304,13 @@ QCoro::Task<RuleActionExecutionResult> performCreate(FilesystemMutationRun run, 
         const std::optional<FileAttributes> now = co_await std::move(lookingAgain);
         if (isFolder) {
             if (run.policy == Policy::stopWithError || !now) {
-                throw failure(run, "filesystem_destination_exists");
+                throw failure(run, "filesystem_destination_exists").naming(candidate);
             }
             auto deciding = existingFolderResult(run, candidate);
             co_return co_await std::move(deciding);
         }
         if (!now) {
-            throw wrappedFailure(run, QStringLiteral("create_file_failed"), error);
+            throw wrappedFailure(run, QStringLiteral("create_file_failed"), error).naming(candidate);
         }
         auto deciding = existingFileResult(run, candidate, now->isFolder);
         co_return co_await std::move(deciding);

@@ -97,30 +97,37 @@ ReadTextFileActionError failure(const QString& code, std::optional<QString> sour
     return {code, message.isEmpty() ? messageFor(code) : message, std::move(details)};
 }
 
+/// `error` with its sentence naming `path` (none: unchanged).
+ReadTextFileActionError naming(const ReadTextFileActionError& error, const std::optional<QString>& path) {
+    return {error.code(), sentenceNamingPath(error.message(), path), error.logDetails()};
+}
+
 QCoro::Task<RuleResolvedFileResource> resolveFile(RuleFileResourceConfiguration configuration,
                                                   std::optional<RuleActionVariableResolver> resolver,
                                                   CancellationToken token) {
     std::optional<RuleResolvedFileResource> resolved;
-    std::optional<RuleFileResourceResolutionError::Case> unresolved;
+    std::optional<RuleFileResourceResolutionError> unresolved;
     std::exception_ptr other;
     try {
         auto resolving = RuleResolvedFileResource::resolve(std::move(configuration), std::move(resolver),
                                                            RuleResolvedFileResource::Kind::file, token);
         resolved = co_await std::move(resolving);
     } catch (const RuleFileResourceResolutionError& error) {
-        unresolved = error.kind();
+        unresolved = error;
     } catch (const CancellationError&) {
         throw;
     } catch (...) {
         other = std::current_exception();
     }
     if (unresolved) {
-        switch (*unresolved) {
+        switch (unresolved->kind()) {
         case RuleFileResourceResolutionError::Case::resourceUnavailable:
-            throw failure(QStringLiteral("read_text_file_resource_unavailable"), std::nullopt, std::nullopt,
-                          nullptr, QStringLiteral("The text file could not be found."));
+            throw naming(failure(QStringLiteral("read_text_file_resource_unavailable"), std::nullopt,
+                                 std::nullopt, nullptr, QStringLiteral("The text file could not be found.")),
+                         unresolved->path());
         case RuleFileResourceResolutionError::Case::resourceTypeMismatch:
-            throw failure(QStringLiteral("read_text_file_type_mismatch"), std::nullopt);
+            throw naming(failure(QStringLiteral("read_text_file_type_mismatch"), std::nullopt),
+                         unresolved->path());
         case RuleFileResourceResolutionError::Case::variableUnavailable:
             throw failure(QStringLiteral("read_text_file_variable_unavailable"), std::nullopt);
         }
@@ -259,7 +266,17 @@ QCoro::Task<RuleActionExecutionResult> ReadTextFileActionHandler::execute(RuleAc
     auto resolving = resolveFile(file, std::move(resolver), token);
     const RuleResolvedFileResource resolved = co_await std::move(resolving);
     const QString path = resolved.path();
+    try {
+        auto reading = readResolved(resolved, token);
+        co_return co_await std::move(reading);
+    } catch (const ReadTextFileActionError& error) {
+        throw naming(error, path);
+    }
+}
 
+QCoro::Task<RuleActionExecutionResult>
+ReadTextFileActionHandler::readResolved(RuleResolvedFileResource resolved, CancellationToken token) const {
+    const QString path = resolved.path();
     auto looking = m_files->entryAttributes(path);
     const std::optional<FileAttributes> entry = co_await std::move(looking);
     if (!entry) {

@@ -2,6 +2,7 @@
 
 #include "actions/files/file_system.h"
 #include "engine/actions/rule_action_handler.h"
+#include "engine/files/rule_resolved_file_resource.h"
 #include "platform/rule_coded_error.h"
 
 #include <memory>
@@ -53,6 +54,10 @@ public:
     QCoro::Task<RuleActionExecutionResult> execute(RuleActionContext context) const override;
 
 private:
+    /// Everything after the file was found; failures do not name its path yet.
+    QCoro::Task<RuleActionExecutionResult> readResolved(RuleResolvedFileResource resolved,
+                                                        CancellationToken token) const;
+
     std::shared_ptr<FileSystem> m_files;
 };
 

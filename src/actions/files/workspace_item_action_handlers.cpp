@@ -31,7 +31,7 @@ QCoro::Task<RuleResolvedFileResource> resolveItem(RuleFileResourceConfiguration 
                                                   std::optional<RuleActionVariableResolver> resolver,
                                                   CancellationToken token, QString codePrefix,
                                                   std::function<RuleLoggerDetails()> unresolvedDetails) {
-    std::optional<RuleFileResourceResolutionError::Case> unresolved;
+    std::optional<RuleFileResourceResolutionError> unresolved;
     std::optional<RuleResolvedFileResource> resolved;
     try {
         auto resolving =
@@ -41,14 +41,14 @@ QCoro::Task<RuleResolvedFileResource> resolveItem(RuleFileResourceConfiguration 
         if (error.kind() == RuleFileResourceResolutionError::Case::resourceTypeMismatch) {
             throw;
         }
-        unresolved = error.kind();
+        unresolved = error;
     }
     if (unresolved) {
         throw WorkspaceItemActionError(
-            codePrefix + (*unresolved == RuleFileResourceResolutionError::Case::resourceUnavailable
+            codePrefix + (unresolved->kind() == RuleFileResourceResolutionError::Case::resourceUnavailable
                               ? QStringLiteral("resource_unavailable")
                               : QStringLiteral("resource_variable_unavailable")),
-            unresolvedDetails());
+            unresolvedDetails(), unresolved->path());
     }
     co_return std::move(*resolved);
 }
@@ -178,7 +178,8 @@ OpenFileOrFolderActionHandler::execute(RuleActionContext context) const {
         auto finding = findDefaultApplication(m_workspace, resource.url);
         const std::optional<DefaultApplication> handler = co_await std::move(finding);
         if (!handler) {
-            throw WorkspaceItemActionError(QStringLiteral("open_file_default_handler_unavailable"), details);
+            throw WorkspaceItemActionError(QStringLiteral("open_file_default_handler_unavailable"), details,
+                                           resource.path());
         }
         details.insert_or_assign(QStringLiteral("target"),
                                  targetDescription(application, std::nullopt, handler));
@@ -187,7 +188,8 @@ OpenFileOrFolderActionHandler::execute(RuleActionContext context) const {
     }
     record.applyTo(details, QStringLiteral("request_accepted"), QStringLiteral("request_rejected"));
     if (!record.accepted) {
-        throw WorkspaceItemActionError(QStringLiteral("open_file_request_rejected"), details);
+        throw WorkspaceItemActionError(QStringLiteral("open_file_request_rejected"), details,
+                                       resource.path());
     }
     token.throwIfCancelled();
     co_return RuleActionExecutionResult{
@@ -244,7 +246,8 @@ RevealFileOrFolderActionHandler::execute(RuleActionContext context) const {
     const WorkspaceRequestRecord record = co_await std::move(revealing);
     record.applyTo(details, QStringLiteral("request_issued"), QStringLiteral("request_failed"));
     if (!record.accepted) {
-        throw WorkspaceItemActionError(QStringLiteral("reveal_file_request_failed"), details);
+        throw WorkspaceItemActionError(QStringLiteral("reveal_file_request_failed"), details,
+                                       resource.path());
     }
     token.throwIfCancelled();
     co_return RuleActionExecutionResult{

@@ -10,7 +10,8 @@ class Workspace;
 /// ActionKeys::fileOpen: one file or folder opened with its default application, a chosen one or
 /// an Application Variable. Success is the desktop accepting the request: the default
 /// application's process started, or the chosen application answered (bounded at 10 s) with
-/// no error. Failures are WorkspaceItemActionError; nothing logs the item's path.
+/// no error. Failures are WorkspaceItemActionError; nothing logs the item's path (a failure
+/// about the item names it in its sentence).
 class OpenFileOrFolderActionHandler final : public RuleActionHandler {
 public:
     OpenFileOrFolderActionHandler(Workspace& workspace, Clock& clock);

@@ -20,8 +20,36 @@ constexpr qint64 kWorkspaceErrorCode = 1;
 
 } // namespace
 
-WorkspaceItemActionError::WorkspaceItemActionError(QString stableCode, RuleLoggerDetails details)
-    : RuleCodedError(stableCode, stableCode, ruleLoggerDetailsToJson(details))
+namespace {
+
+/// The sentence of a failure about the item itself, none for the others.
+std::optional<QString> itemSentence(const QString& stableCode) {
+    if (stableCode == u"open_file_resource_unavailable" ||
+        stableCode == u"reveal_file_resource_unavailable") {
+        return QStringLiteral("The file or folder could not be found.");
+    }
+    if (stableCode == u"open_file_request_rejected") {
+        return QStringLiteral("The file or folder could not be opened.");
+    }
+    if (stableCode == u"open_file_default_handler_unavailable") {
+        return QStringLiteral("No application is set to open this item.");
+    }
+    if (stableCode == u"reveal_file_request_failed") {
+        return QStringLiteral("The file manager could not show the item.");
+    }
+    return std::nullopt;
+}
+
+QString messageOf(const QString& stableCode, const std::optional<QString>& path) {
+    const std::optional<QString> sentence = path ? itemSentence(stableCode) : std::nullopt;
+    return sentence ? sentenceNamingPath(*sentence, path) : stableCode;
+}
+
+} // namespace
+
+WorkspaceItemActionError::WorkspaceItemActionError(QString stableCode, RuleLoggerDetails details,
+                                                   const std::optional<QString>& path)
+    : RuleCodedError(stableCode, messageOf(stableCode, path), ruleLoggerDetailsToJson(details))
     , m_details(std::move(details)) {}
 
 void WorkspaceRequestRecord::applyTo(RuleLoggerDetails& details, const QString& acceptedStatus,

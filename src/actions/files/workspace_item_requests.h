@@ -14,11 +14,14 @@ namespace mivo {
 
 class Clock;
 
-/// A failure of the open, reveal and open-URL actions: its code, which is also its sentence,
-/// and the run's log details as they stood, which never hold the item's path or the URL.
+/// A failure of the open, reveal and open-URL actions: its code, and the run's log details as
+/// they stood, which never hold the item's path or the URL. Given the item's `path`, a failure
+/// about the item has a sentence naming it ("The file or folder could not be found: /a/b");
+/// every other failure has its code as its sentence.
 class WorkspaceItemActionError final : public RuleCodedError {
 public:
-    WorkspaceItemActionError(QString stableCode, RuleLoggerDetails details);
+    WorkspaceItemActionError(QString stableCode, RuleLoggerDetails details,
+                             const std::optional<QString>& path = std::nullopt);
     const RuleLoggerDetails& logDetails() const noexcept { return m_details; }
 
 private:

@@ -43,6 +43,8 @@ struct LogInputs {
     Mode mode = Mode::overwriteAllContents;
     std::optional<QString> source;
     std::optional<qint64> byteCount;
+    /// The file's path, for the failure's sentence only: never logged.
+    std::optional<QString> path = std::nullopt;
 };
 
 RuleLoggerDetails logDetails(const LogInputs& inputs, const Observation* observation,
@@ -87,7 +89,8 @@ WriteToFileActionError failure(const char* code, const char* message, const LogI
                 *underlying, QStringLiteral("The file write failed. Source messages may contain a path."))
                 .logDetails());
     }
-    return {QString::fromLatin1(code), QString::fromUtf8(message), std::move(details)};
+    return {QString::fromLatin1(code), sentenceNamingPath(QString::fromUtf8(message), inputs.path),
+            std::move(details)};
 }
 
 /// The size of the item at `path` (following a link), or none.
@@ -213,16 +216,17 @@ QCoro::Task<RuleActionExecutionResult> WriteToFileActionHandler::execute(RuleAct
     const CancellationToken token = context.cancellation;
 
     std::optional<RuleResolvedFileResource> resolved;
-    std::optional<RuleFileResourceResolutionError::Case> unresolved;
+    std::optional<RuleFileResourceResolutionError> unresolved;
     try {
         auto resolving =
             RuleResolvedFileResource::resolve(file, resolver, RuleResolvedFileResource::Kind::file, token);
         resolved = co_await std::move(resolving);
     } catch (const RuleFileResourceResolutionError& error) {
-        unresolved = error.kind();
+        unresolved = error;
     }
     if (unresolved) {
-        switch (*unresolved) {
+        inputs.path = unresolved->path();
+        switch (unresolved->kind()) {
         case RuleFileResourceResolutionError::Case::resourceUnavailable:
             throw failure("write_to_file_resource_unavailable", "The file could not be found.", inputs);
         case RuleFileResourceResolutionError::Case::resourceTypeMismatch:
@@ -234,6 +238,7 @@ QCoro::Task<RuleActionExecutionResult> WriteToFileActionHandler::execute(RuleAct
     }
     const QString path = resolved->path();
     inputs.source = resolved->source;
+    inputs.path = path;
     auto looking = m_files->entryAttributes(path);
     const std::optional<FileAttributes> entry = co_await std::move(looking);
     if (entry && entry->isSymbolicLink) {
@@ -251,6 +256,9 @@ QCoro::Task<RuleActionExecutionResult> WriteToFileActionHandler::execute(RuleAct
         contentError = std::current_exception();
     }
     if (contentError) {
+        // The content is what could not be used here, not the file: its sentence names no path.
+        LogInputs content = inputs;
+        content.path.reset();
         try {
             std::rethrow_exception(contentError);
         } catch (const CancellationError&) {
@@ -259,20 +267,20 @@ QCoro::Task<RuleActionExecutionResult> WriteToFileActionHandler::execute(RuleAct
             const char* code = "write_to_file_content_unavailable";
             switch (error.kind()) {
             case RuleTextCompositionResolutionError::Case::sourceUnavailable:
-                throw failure(code, "The selected String Variable is unavailable.", inputs);
+                throw failure(code, "The selected String Variable is unavailable.", content);
             case RuleTextCompositionResolutionError::Case::permissionUnavailable:
                 throw WriteToFileActionError(QString::fromLatin1(code), permissionMessage(error),
-                                             logDetails(inputs, nullptr, std::nullopt));
+                                             logDetails(content, nullptr, std::nullopt));
             case RuleTextCompositionResolutionError::Case::valueTypeMismatch:
-                throw failure(code, "The selected Variable did not produce a String value.", inputs);
+                throw failure(code, "The selected Variable did not produce a String value.", content);
             case RuleTextCompositionResolutionError::Case::unsupportedValueType:
-                throw failure(code, "Only String Variables can be written to a file.", inputs);
+                throw failure(code, "Only String Variables can be written to a file.", content);
             }
         } catch (const WriteToFileActionError&) {
             throw;
         } catch (const std::exception& error) {
             throw failure("write_to_file_content_unavailable", "The file content could not be resolved.",
-                          inputs, &error);
+                          content, &error);
         }
     }
     const QByteArray bytes = text.toUtf8();
@@ -298,9 +306,11 @@ QCoro::Task<RuleActionExecutionResult> WriteToFileActionHandler::execute(RuleAct
         }
     }
     if (!observation->matched) {
-        throw WriteToFileActionError(QStringLiteral("write_to_file_verification_failed"),
-                                     QStringLiteral("The file contents could not be verified after writing."),
-                                     logDetails(inputs, &*observation, std::nullopt));
+        throw WriteToFileActionError(
+            QStringLiteral("write_to_file_verification_failed"),
+            sentenceNamingPath(QStringLiteral("The file contents could not be verified after writing."),
+                               path),
+            logDetails(inputs, &*observation, std::nullopt));
     }
     RuleComponentValue::Dictionary outputs;
     outputs.emplace(QStringLiteral("action.write-to-file.file"), RuleComponentValue::string(path));

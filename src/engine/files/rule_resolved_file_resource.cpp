@@ -29,16 +29,18 @@ QCoro::Task<RuleResolvedFileResource> checkPath(QString text, std::optional<Kind
     token.throwIfCancelled();
     const std::optional<QString> path = absoluteUserPath(text);
     if (!path) {
-        throw RuleFileResourceResolutionError(Case::resourceUnavailable);
+        const QString given = text.trimmed();
+        throw RuleFileResourceResolutionError(Case::resourceUnavailable,
+                                              given.isEmpty() ? std::nullopt : std::optional(given));
     }
     QFuture<Found> lookup = QtConcurrent::run(&lookUp, *path);
     const Found found = co_await lookup;
     if (found == Found::nothing) {
-        throw RuleFileResourceResolutionError(Case::resourceUnavailable);
+        throw RuleFileResourceResolutionError(Case::resourceUnavailable, *path);
     }
     const Kind kind = found == Found::folder ? Kind::folder : Kind::file;
     if (expected && *expected != kind) {
-        throw RuleFileResourceResolutionError(Case::resourceTypeMismatch);
+        throw RuleFileResourceResolutionError(Case::resourceTypeMismatch, *path);
     }
     QString urlPath = *path;
     if (kind == Kind::folder && !urlPath.endsWith(u'/')) {
@@ -66,6 +68,17 @@ const char* RuleFileResourceResolutionError::what() const noexcept {
         return "variableUnavailable";
     }
     return "";
+}
+
+QString sentenceNamingPath(const QString& sentence, const std::optional<QString>& path) {
+    if (!path) {
+        return sentence;
+    }
+    QString named = sentence;
+    if (named.endsWith(u'.')) {
+        named.chop(1);
+    }
+    return named + QStringLiteral(": ") + *path;
 }
 
 QString RuleResolvedFileResource::path() const {

@@ -12,18 +12,28 @@
 namespace mivo {
 
 /// Why a file or folder parameter names no usable item. Carries no code or sentence of its own:
-/// each action turns it into its own coded error.
+/// each action turns it into its own coded error, naming `path` in its sentence.
 class RuleFileResourceResolutionError final : public std::exception {
 public:
     enum class Case { resourceUnavailable, resourceTypeMismatch, variableUnavailable };
-    explicit RuleFileResourceResolutionError(Case kind)
-        : m_kind(kind) {}
+    explicit RuleFileResourceResolutionError(Case kind, std::optional<QString> path = std::nullopt)
+        : m_kind(kind)
+        , m_path(std::move(path)) {}
     Case kind() const noexcept { return m_kind; }
+    /// The path that could not be used: absolute once the text became one, else the text as
+    /// given (trimmed); none for a blank text and a variable that gave no text.
+    const std::optional<QString>& path() const noexcept { return m_path; }
     const char* what() const noexcept override;
 
 private:
     Case m_kind;
+    std::optional<QString> m_path;
 };
+
+/// `sentence` naming the path of the failure: "The file could not be found: /home/ann/a.txt"
+/// (its final full stop before the path dropped); unchanged without a path. A path is shown
+/// as it is, whatever it holds (the user's own text).
+QString sentenceNamingPath(const QString& sentence, const std::optional<QString>& path);
 
 /// The item a file or folder parameter names, checked to exist with the expected kind.
 struct RuleResolvedFileResource {

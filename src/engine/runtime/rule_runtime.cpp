@@ -4,6 +4,7 @@
 #include "engine/confirmation/rule_execution_notification_coordinator.h"
 #include "engine/execution/elapsed_milliseconds.h"
 #include "engine/execution/rule_log_items.h"
+#include "engine/log_presentation/coded_failure_sentences.h"
 #include "engine/logging/rule_logger.h"
 #include "engine/status/rule_execution_status_update_queue.h"
 #include "model/configurations/rule_raw_values.h"
@@ -1183,7 +1184,8 @@ QString RuleRuntime::resultCardReason(const RuleExecutionOutcome& outcome) {
     if (outcome.outcomeCase() != RuleExecutionOutcome::Case::failed || !outcome.error()) {
         return {};
     }
-    return outcome.error()->message.simplified();
+    const RuleLoggerErrorInfo& error = *outcome.error();
+    return shownFailureMessage(error.stableCode, error.message, error.details).simplified();
 }
 
 QCoro::Task<void> RuleRuntime::finishExecution(std::shared_ptr<Run> run, RuleExecutionOutcome outcome,

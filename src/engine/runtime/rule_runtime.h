@@ -203,7 +203,8 @@ private:
     /// The title of the result card of a run that ended with `outcome`.
     static QString resultCardTitle(const RuleExecutionOutcome& outcome);
     /// What the result card says under the rule's title: why a failed run failed (its error's
-    /// sentence on one line), nothing for any other end.
+    /// sentence on one line, `shownFailureMessage` in place of a bare code), nothing for any
+    /// other end.
     static QString resultCardReason(const RuleExecutionOutcome& outcome);
     QCoro::Task<void> recordExecutionEnd(std::shared_ptr<Run> run, RuleExecutionOutcome outcome);
     QCoro::Task<void> recordEnd(std::shared_ptr<Run> run, RuleExecutionOutcome final);

@@ -58,6 +58,13 @@ bool answered(const QDBusMessage& reply) {
     return reply.type() == QDBusMessage::ReplyMessage && !reply.arguments().isEmpty();
 }
 
+/// Whether a call ended because no answer came within its timeout.
+bool timedOut(const QDBusMessage& reply) {
+    return reply.type() == QDBusMessage::ErrorMessage &&
+           (reply.errorName() == QLatin1String("org.freedesktop.DBus.Error.NoReply") ||
+            reply.errorName() == QLatin1String("org.freedesktop.DBus.Error.Timeout"));
+}
+
 /// The elements of an "a(so)" answer, without the null element.
 QList<Element> elementsOf(const QVariant& value) {
     QList<Element> elements;
@@ -132,9 +139,17 @@ QCoro::Task<std::optional<QString>> applicationOf(QDBusConnection bus, qint64 pr
     co_return found;
 }
 
+/// The focused element a walk found, and whether the application left a question of it
+/// unanswered.
+struct Walk {
+    std::optional<Element> focused;
+    bool unanswered = false;
+};
+
 /// The application's element that has the focus: breadth first from its root, in its active
 /// window when it says which that is, through what shows only.
-QCoro::Task<std::optional<Element>> focusedElementOf(QDBusConnection bus, QString service) {
+QCoro::Task<Walk> focusedElementOf(QDBusConnection bus, QString service) {
+    bool unanswered = false;
     QList<Element> level{{service, kRootPath}};
     qsizetype seen = 1;
     for (int depth = 0; depth <= kWalkDepth && !level.isEmpty(); ++depth) {
@@ -147,11 +162,12 @@ QCoro::Task<std::optional<Element>> focusedElementOf(QDBusConnection bus, QStrin
         for (qsizetype index = 0; index < level.size(); ++index) {
             const QDBusMessage reply = co_await stateCalls[index];
             if (!answered(reply)) {
+                unanswered = unanswered || timedOut(reply);
                 continue;
             }
             const quint64 states = statesOf(reply.arguments().first());
             if (depth > 0 && has(states, kStateFocused)) {
-                co_return level[index];
+                co_return Walk{level[index], false};
             }
             if (depth > 0 && (!has(states, kStateShowing) || has(states, kStateManagesDescendants))) {
                 continue;
@@ -173,6 +189,8 @@ QCoro::Task<std::optional<Element>> focusedElementOf(QDBusConnection bus, QStrin
             const QDBusMessage reply = co_await call;
             if (answered(reply)) {
                 next.append(elementsOf(reply.arguments().first()));
+            } else {
+                unanswered = unanswered || timedOut(reply);
             }
         }
         if (seen + next.size() > kWalkElements) {
@@ -181,23 +199,26 @@ QCoro::Task<std::optional<Element>> focusedElementOf(QDBusConnection bus, QStrin
         seen += next.size();
         level = std::move(next);
     }
-    co_return std::nullopt;
+    co_return Walk{std::nullopt, unanswered};
 }
 
-/// The selected text of an element that offers text, its selections joined by line feeds;
-/// none when it offers no text.
-QCoro::Task<std::optional<QString>> selectedTextOf(QDBusConnection bus, Element element) {
+/// The selected text of an element that offers text, its selections joined by line feeds.
+QCoro::Task<FocusedSelection> selectedTextOf(QDBusConnection bus, Element element) {
+    const auto noText = [](const QDBusMessage& reply) {
+        return FocusedSelection{std::nullopt, QStringLiteral("the focused element offers no text"),
+                                timedOut(reply)};
+    };
     QDBusPendingCall counting = ask(bus, element, kText, QStringLiteral("GetNSelections"));
     const QDBusMessage count = co_await counting;
     if (!answered(count)) {
-        co_return std::nullopt;
+        co_return noText(count);
     }
     QStringList parts;
     for (int index = 0; index < count.arguments().first().toInt(); ++index) {
         QDBusPendingCall bounds = ask(bus, element, kText, QStringLiteral("GetSelection"), {index});
         const QDBusMessage range = co_await bounds;
         if (!answered(range) || range.arguments().size() < 2) {
-            co_return std::nullopt;
+            co_return noText(range);
         }
         const int start = range.arguments().at(0).toInt();
         const int end = range.arguments().at(1).toInt();
@@ -208,11 +229,11 @@ QCoro::Task<std::optional<QString>> selectedTextOf(QDBusConnection bus, Element 
             ask(bus, element, kText, QStringLiteral("GetText"), {std::min(start, end), std::max(start, end)});
         const QDBusMessage text = co_await reading;
         if (!answered(text)) {
-            co_return std::nullopt;
+            co_return noText(text);
         }
         parts.append(text.arguments().first().toString());
     }
-    co_return parts.join(QLatin1Char('\n'));
+    co_return FocusedSelection{parts.join(QLatin1Char('\n')), {}};
 }
 
 /// Blocking: on a pool thread. Waits, at most `kHeldKeysLimit`, for the keys down on the
@@ -324,16 +345,15 @@ QCoro::Task<FocusedSelection> AtspiSelectedTextReader::readFocusedSelection(qint
     }
     co_await keysUp;
     auto walking = focusedElementOf(*bus, *application);
-    const std::optional<Element> focused = co_await walking;
-    if (!focused) {
-        co_return FocusedSelection{std::nullopt, QStringLiteral("no focused element was found")};
+    const Walk walk = co_await walking;
+    if (!walk.focused) {
+        co_return FocusedSelection{std::nullopt,
+                                   walk.unanswered ? QStringLiteral("the application did not answer")
+                                                   : QStringLiteral("no focused element was found"),
+                                   walk.unanswered};
     }
-    auto reading = selectedTextOf(*bus, *focused);
-    std::optional<QString> text = co_await reading;
-    if (!text) {
-        co_return FocusedSelection{std::nullopt, QStringLiteral("the focused element offers no text")};
-    }
-    co_return FocusedSelection{std::move(text), {}};
+    auto reading = selectedTextOf(*bus, *walk.focused);
+    co_return co_await reading;
 }
 
 } // namespace mivo

@@ -1,5 +1,6 @@
 #include "ui/logs/execution_log_step_details.h"
 
+#include "engine/log_presentation/coded_failure_sentences.h"
 #include "engine/log_presentation/execution_log_texts.h"
 #include "engine/log_presentation/rule_execution_log_skipped_item.h"
 #include "engine/records/execution_log_result_json.h"
@@ -417,7 +418,9 @@ RuleExecutionStatusKey executionResultStatusKey(const RuleLoggerExecutionResult&
 std::vector<ExecutionLogDetailRow> errorEvidenceRows(const ExecutionLogErrorEvidence& evidence,
                                                      bool showsDetails) {
     std::vector<ExecutionLogDetailRow> rows;
-    rows.push_back(row(logText("execution-logs.detail.error", "Error"), evidence.message));
+    // A message that is only the code gets a sentence; the code stays in "Classification".
+    rows.push_back(row(logText("execution-logs.detail.error", "Error"),
+                       shownFailureMessage(evidence.stableCode, evidence.message, evidence.details)));
     if (evidence.type) {
         // The stored type is the full C++ name; a reader knows the type without the program's
         // namespace.

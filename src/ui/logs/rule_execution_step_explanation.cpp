@@ -1,5 +1,6 @@
 #include "ui/logs/rule_execution_step_explanation.h"
 
+#include "engine/log_presentation/coded_failure_sentences.h"
 #include "engine/log_presentation/execution_log_texts.h"
 #include "engine/log_presentation/logged_value_members.h"
 #include "engine/log_presentation/rule_execution_log_error_details.h"
@@ -367,7 +368,11 @@ std::optional<QString> stepFailureExplanation(const RuleLoggerStoredEntry& entry
     if (!cleaned) {
         return std::nullopt;
     }
-    if ((error && error->stableCode == *cleaned) || (outcomeError && outcomeError->stableCode == *cleaned)) {
+    const bool stepCode = error && error->stableCode == *cleaned;
+    if (stepCode || (outcomeError && outcomeError->stableCode == *cleaned)) {
+        if (auto sentence = codedFailureSentence(*cleaned, stepCode ? errorDetails : outcomeDetails)) {
+            return sentence;
+        }
         return QStringLiteral("The system did not provide a more specific reason for this failure.");
     }
     return cleaned;

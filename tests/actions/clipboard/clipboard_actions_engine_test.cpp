@@ -218,9 +218,12 @@ TEST_F(ClipboardActionsTest, SelectedTextFallsBackToTheApplicationsOwnPrimarySel
         std::optional<QString> focused;
         std::optional<QString> primary;
         std::optional<qint64> primaryOwner;
-        /// The text read, or none for "selected_text_no_value".
+        /// The text read, or none for `failure`.
         std::optional<QString> expected;
         bool throughAccessibility;
+        /// Reads of PRIMARY get no answer in time.
+        bool primarySilent = false;
+        const char* failure = "selected_text_no_value";
     };
     const QString absent = QStringLiteral("-");
     const std::vector<Case> cases{
@@ -231,6 +234,9 @@ TEST_F(ClipboardActionsTest, SelectedTextFallsBackToTheApplicationsOwnPrimarySel
         {"another program's selection", absent, u"elsewhere"_qs, 9, std::nullopt, false},
         {"nobody's selection", absent, std::nullopt, std::nullopt, std::nullopt, false},
         {"an owner that offers no text", absent, std::nullopt, 5, std::nullopt, false},
+        // Its own selection unanswered is the application's silence, not an empty selection.
+        {"an owner that does not answer", absent, u"in the terminal"_qs, 5, std::nullopt, false, true,
+         "selected_text_application_not_responding"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -244,14 +250,18 @@ TEST_F(ClipboardActionsTest, SelectedTextFallsBackToTheApplicationsOwnPrimarySel
             desktop.selectedText.setSelection(5, c.focused);
         }
         desktop.clipboard.setPrimaryText(c.primary, c.primaryOwner);
+        desktop.clipboard.setUnavailable(c.primarySilent);
         GetSelectedTextActionHandler get{desktop.workspace, desktop.clipboard, desktop.selectedText,
                                          desktop.clock};
         const RuleActionContext context = contextOf(QStringLiteral("action.text.get-selected"), {});
         if (!c.expected) {
             const auto error = runTask(codedErrorOf(get.execute(context)));
             ASSERT_TRUE(error);
-            EXPECT_EQ(error->code, QStringLiteral("selected_text_no_value"));
-            EXPECT_EQ(error->message, QStringLiteral("The focused element has no selected text."));
+            EXPECT_EQ(error->code, QString::fromLatin1(c.failure));
+            EXPECT_EQ(error->message, c.primarySilent
+                                          ? QStringLiteral("The focused application did not respond in time, "
+                                                           "so its selected text could not be read.")
+                                          : QStringLiteral("The focused element has no selected text."));
             continue;
         }
         const RuleActionExecutionResult result = runTask(get.execute(context));
@@ -269,23 +279,55 @@ TEST_F(ClipboardActionsTest, SelectedTextFallsBackToTheApplicationsOwnPrimarySel
 }
 
 TEST_F(ClipboardActionsTest, AnApplicationThatDoesNotAnswerTheAccessibilityServiceFallsThroughInTime) {
-    RunningApplication editor;
-    editor.processIdentifier = 5;
-    editor.localizedName = u"Editor"_qs;
-    sim.workspace.addApplication(editor);
-    sim.workspace.setFrontmost(5);
-    sim.selectedText.setSelection(5, u"late"_qs, std::chrono::minutes(1));
-    sim.clipboard.setPrimaryText(u"selected"_qs, 5);
-    GetSelectedTextActionHandler get{sim.workspace, sim.clipboard, sim.selectedText, sim.clock};
-    test::TaskProbe probe(get.execute(contextOf(QStringLiteral("action.text.get-selected"), {})));
-    sim.clock.advance(GetSelectedTextActionHandler::kAccessibilityLimit - std::chrono::milliseconds(1));
-    EXPECT_FALSE(probe.done());
-    sim.clock.advance(std::chrono::milliseconds(1));
-    ASSERT_TRUE(test::detail::spinUntil([&] { return probe.done(); }, std::chrono::seconds(2)));
-    ASSERT_FALSE(probe.failed());
-    EXPECT_EQ(probe.value().outputs.at(QStringLiteral("action.get-selected-text.text")),
-              RuleComponentValue::string(u"selected"_qs));
-    sim.clock.advance(std::chrono::minutes(1));
+    const struct {
+        const char* name;
+        std::optional<qint64> primaryOwner;
+        /// The text read; none: the read fails as not responding.
+        std::optional<QString> expected;
+    } cases[] = {
+        {"its own selection answers", 5, u"selected"_qs},
+        // The selection is not to blame for a silent application.
+        {"another program's selection", 9, std::nullopt},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        SimulatedPlatform desktop;
+        RunningApplication editor;
+        editor.processIdentifier = 5;
+        editor.localizedName = u"Editor"_qs;
+        desktop.workspace.addApplication(editor);
+        desktop.workspace.setFrontmost(5);
+        desktop.selectedText.setSelection(5, u"late"_qs, std::chrono::minutes(1));
+        desktop.clipboard.setPrimaryText(u"selected"_qs, c.primaryOwner);
+        GetSelectedTextActionHandler get{desktop.workspace, desktop.clipboard, desktop.selectedText,
+                                         desktop.clock};
+        // The read ends at the bound, not before; the late answer is let go afterwards.
+        const auto endsAtTheBound = [&](const auto& probe) {
+            desktop.clock.advance(GetSelectedTextActionHandler::kAccessibilityLimit -
+                                  std::chrono::milliseconds(1));
+            EXPECT_FALSE(probe.done());
+            desktop.clock.advance(std::chrono::milliseconds(1));
+            const bool done = test::detail::spinUntil([&] { return probe.done(); }, std::chrono::seconds(2));
+            desktop.clock.advance(std::chrono::minutes(1));
+            return done;
+        };
+        const RuleActionContext context = contextOf(QStringLiteral("action.text.get-selected"), {});
+        if (c.expected) {
+            test::TaskProbe probe(get.execute(context));
+            ASSERT_TRUE(endsAtTheBound(probe));
+            ASSERT_FALSE(probe.failed());
+            EXPECT_EQ(probe.value().outputs.at(QStringLiteral("action.get-selected-text.text")),
+                      RuleComponentValue::string(*c.expected));
+            continue;
+        }
+        test::TaskProbe probe(codedErrorOf(get.execute(context)));
+        ASSERT_TRUE(endsAtTheBound(probe));
+        ASSERT_TRUE(probe.value());
+        EXPECT_EQ(probe.value()->code, QStringLiteral("selected_text_application_not_responding"));
+        EXPECT_EQ(probe.value()->message,
+                  QStringLiteral("The focused application did not respond in time, so its selected text "
+                                 "could not be read."));
+    }
 }
 
 TEST(SelectedTextMechanismCacheTest, HoldsAtMostAHundredApplications) {

@@ -166,7 +166,8 @@ TEST_F(ClipboardActionsSystemTest, ASelectionOwnerThatNeverAnswersGivesNoTextWit
         test::runTask(test::codedErrorOf(get.execute(contextOf({}))));
     const qint64 took = elapsed.elapsed();
     ASSERT_TRUE(error);
-    EXPECT_EQ(error->code, QStringLiteral("selected_text_no_value"));
+    // The owner is the focused application, whose silence is not an empty selection.
+    EXPECT_EQ(error->code, QStringLiteral("selected_text_application_not_responding"));
     EXPECT_LT(took, 1000);
     // The wait of about 300 ms let the loop turn: a blocked loop would have no ticks.
     EXPECT_GE(ticks, 5);

@@ -185,12 +185,15 @@ TEST_F(SelectedTextSystemTest, AnApplicationThatDoesNotAnswerOnTheAccessibilityB
     ::kill(pid_t(entry.processIdentifier()), SIGSTOP);
     QElapsedTimer elapsed;
     elapsed.start();
-    // Its PRIMARY does not answer either: the read ends with no text, within the bounds of
-    // both ways (the loop turning all along, which runTask checks).
+    // Its PRIMARY does not answer either: the read ends, within the bounds of both ways (the
+    // loop turning all along, which runTask checks), blaming the application, not the selection.
     const std::optional<test::ThrownError> error = errorOf(get.execute(context()), 15s);
     const qint64 took = elapsed.elapsed();
     ASSERT_TRUE(error);
-    EXPECT_EQ(error->code, QStringLiteral("selected_text_no_value"));
+    EXPECT_EQ(error->code, QStringLiteral("selected_text_application_not_responding"));
+    EXPECT_EQ(error->message,
+              QStringLiteral("The focused application did not respond in time, so its selected text "
+                             "could not be read."));
     EXPECT_LT(took, std::chrono::milliseconds(GetSelectedTextActionHandler::kAccessibilityLimit).count() +
                         GetSelectedTextActionHandler::kSelectionReadLimit.count() + 3000);
 }

@@ -130,7 +130,10 @@ TEST_F(FilesystemCreateTest, ATakenNameFollowsThePolicyAndTheKindFound) {
             }
         } else {
             EXPECT_EQ(end.code, QString::fromLatin1(c.code)) << label.toStdString();
-            EXPECT_EQ(end.message, QString::fromLatin1(c.message)) << label.toStdString();
+            // The sentence names the candidate it could not use.
+            EXPECT_EQ(end.message, QString::fromLatin1(c.message).chopped(1) + QStringLiteral(": ") +
+                                       path(QString::fromLatin1(c.name)))
+                << label.toStdString();
             EXPECT_EQ(logged(end.details, QStringLiteral("nameConflictPolicy")),
                       V::string(QString::fromLatin1(c.policy)));
         }
@@ -159,7 +162,8 @@ TEST_F(FilesystemCreateTest, AFailedCreationLogsTheErrnoAndNoPath) {
     files->failWith(Call::createFile, EACCES);
     const FilesystemRunEnd file = create(Operation::createFile, QStringLiteral("Denied.txt"));
     EXPECT_EQ(file.code, QStringLiteral("create_file_failed"));
-    EXPECT_EQ(file.message, QStringLiteral("The file could not be created."));
+    EXPECT_EQ(file.message,
+              QStringLiteral("The file could not be created: ") + path(QStringLiteral("Denied.txt")));
     EXPECT_EQ(logged(file.details, QStringLiteral("sourceError")),
               V::object({
                   {QStringLiteral("type"), V::string(QStringLiteral("mivo::StorageFileError"))},
@@ -179,7 +183,8 @@ TEST_F(FilesystemCreateTest, AFailedCreationLogsTheErrnoAndNoPath) {
     files->failWith(Call::createFolder, EACCES);
     const FilesystemRunEnd folderEnd = create(Operation::createFolder, QStringLiteral("Denied"));
     EXPECT_EQ(folderEnd.code, QStringLiteral("create_folder_failed"));
-    EXPECT_EQ(folderEnd.message, QStringLiteral("The file or folder operation failed."));
+    EXPECT_EQ(folderEnd.message,
+              QStringLiteral("The file or folder operation failed: ") + path(QStringLiteral("Denied")));
     EXPECT_TRUE(names(dir.path()).isEmpty());
 }
 
@@ -190,7 +195,8 @@ TEST_F(FilesystemCreateTest, TenThousandTakenNamesEndTheSearch) {
     const FilesystemRunEnd end = create(Operation::createFile, QStringLiteral("Full.txt"),
                                         "use-numbered-name", std::chrono::milliseconds(180000));
     EXPECT_EQ(end.code, QStringLiteral("filesystem_name_collision_limit"));
-    EXPECT_EQ(end.message, QStringLiteral("An available numbered name could not be found."));
+    EXPECT_EQ(end.message, QStringLiteral("An available numbered name could not be found: ") +
+                               path(QStringLiteral("Full.txt")));
     EXPECT_EQ(logged(end.details, QStringLiteral("nameConflictPolicy")),
               V::string(QStringLiteral("use-numbered-name")));
     EXPECT_EQ(files->count(Call::createFile), 10000);

@@ -170,6 +170,75 @@ TEST_F(FilesystemMutationPipelineTest, APathThroughALinkedFolderIsAccepted) {
     EXPECT_EQ(read(path(QStringLiteral("A/y.txt"))), "x");
 }
 
+TEST_F(FilesystemMutationPipelineTest, EveryFailureNamesThePathItCouldNotUse) {
+    const QString file = write(QStringLiteral("x.txt"), "x");
+    const QString folderPath = folder(QStringLiteral("A"));
+    write(QStringLiteral("A/x.txt"), "taken");
+    const QString missing = path(QStringLiteral("missing.txt"));
+    const QString missingFolder = path(QStringLiteral("gone"));
+    const RuleComponentValue stop = policy("stop-with-error");
+    struct Case {
+        const char* label;
+        Operation operation;
+        RuleComponentValue::Dictionary values;
+        const char* code;
+        QString message;
+    };
+    const std::vector<Case> cases{
+        {"a missing file to move",
+         Operation::moveFileOrFolder,
+         {{QStringLiteral("fileOrFolder"), selected(missing)},
+          {QStringLiteral("destinationFolder"), selected(folderPath)},
+          {QStringLiteral("nameConflict"), stop}},
+         "filesystem_resource_unavailable",
+         QStringLiteral("The original file or folder could not be found: ") + missing},
+        {"a missing destination",
+         Operation::moveFileOrFolder,
+         {{QStringLiteral("fileOrFolder"), selected(file)},
+          {QStringLiteral("destinationFolder"), selected(missingFolder)},
+          {QStringLiteral("nameConflict"), stop}},
+         "filesystem_resource_unavailable",
+         QStringLiteral("The original file or folder could not be found: ") + missingFolder},
+        {"a relative path, as typed",
+         Operation::trashFileOrFolder,
+         {{QStringLiteral("fileOrFolder"), selected(QStringLiteral(" notes.txt "))}},
+         "filesystem_resource_unavailable",
+         QStringLiteral("The original file or folder could not be found: notes.txt")},
+        {"a folder is no file to copy",
+         Operation::copyFile,
+         {{QStringLiteral("file"), selected(folderPath)},
+          {QStringLiteral("destinationFolder"), selected(folderPath)},
+          {QStringLiteral("nameConflict"), stop}},
+         "filesystem_resource_type_mismatch",
+         QStringLiteral("The file or folder operation failed: ") + folderPath},
+        {"a taken name in the destination",
+         Operation::moveFileOrFolder,
+         {{QStringLiteral("fileOrFolder"), selected(file)},
+          {QStringLiteral("destinationFolder"), selected(folderPath)},
+          {QStringLiteral("nameConflict"), stop}},
+         "filesystem_destination_exists",
+         QStringLiteral("A file or folder with that name already exists: ") +
+             path(QStringLiteral("A/x.txt"))},
+        {"an invalid new name, about the item",
+         Operation::renameFileOrFolder,
+         {{QStringLiteral("fileOrFolder"), selected(file)},
+          {QStringLiteral("newName"), typedName(QStringLiteral("a/b"))},
+          {QStringLiteral("nameConflict"), stop}},
+         "filesystem_name_invalid",
+         QStringLiteral("The file or folder operation failed: ") + file},
+    };
+    for (const Case& c : cases) {
+        const FilesystemRunEnd end = run(c.operation, c.values);
+        EXPECT_EQ(end.code, QString::fromLatin1(c.code)) << c.label;
+        EXPECT_EQ(end.message, c.message) << c.label;
+        // The sentence names the path; the log details still hold none.
+        const QByteArray details = QJsonDocument(ruleLoggerDetailsToJson(end.details)).toJson();
+        EXPECT_FALSE(details.contains(dir.path().toUtf8())) << c.label << details.constData();
+    }
+    EXPECT_EQ(read(path(QStringLiteral("A/x.txt"))), "taken");
+    EXPECT_EQ(read(file), "x");
+}
+
 TEST_F(FilesystemMutationPipelineTest, MessagesFollowTheCode) {
     const std::vector<std::pair<const char*, const char*>> messages{
         {"filesystem_resource_unavailable", "The original file or folder could not be found."},

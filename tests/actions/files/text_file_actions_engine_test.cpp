@@ -108,7 +108,7 @@ TEST_F(TextFileActionsTest, ATooLargeFileIsRefusedBeforeItIsOpenedAndAGrownOneAf
         write(QStringLiteral("big.txt"), QByteArray(ReadTextFileActionHandler::maximumByteCount + 1, 'a'));
     const FilesystemRunEnd before = readText(big);
     EXPECT_EQ(before.code, QStringLiteral("read_text_file_too_large"));
-    EXPECT_EQ(before.message, QStringLiteral("The selected text file is larger than 1 MB."));
+    EXPECT_EQ(before.message, QStringLiteral("The selected text file is larger than 1 MB: ") + big);
     EXPECT_EQ(logged(before.details, QStringLiteral("apiCalled")), V::boolean(false));
     EXPECT_EQ(logged(before.details, QStringLiteral("apiReturned")), V::null());
     EXPECT_EQ(files->count(Call::readFile), 0);
@@ -153,7 +153,7 @@ TEST_F(TextFileActionsTest, AFileThatChangesDuringTheReadIsRefused) {
         2);
     const FilesystemRunEnd replaced = readText(target);
     EXPECT_EQ(replaced.code, QStringLiteral("read_text_file_changed_during_read"));
-    EXPECT_EQ(replaced.message, QStringLiteral("The text file changed while it was being read."));
+    EXPECT_EQ(replaced.message, QStringLiteral("The text file changed while it was being read: ") + target);
 
     // Swapped for a link between the look and the open: the open follows no link.
     const QString swapped = write(QStringLiteral("s.txt"), "text");
@@ -200,6 +200,10 @@ TEST_F(TextFileActionsTest, ItemsThatAreNoPlainFileAreRefusedWithoutWaiting) {
         const FilesystemRunEnd end = readText(c.file);
         if (c.code) {
             EXPECT_EQ(end.code, *c.code);
+            if (*c.code == u"read_text_file_resource_unavailable") {
+                EXPECT_EQ(end.message, QStringLiteral("The text file could not be found: ") +
+                                           path(QStringLiteral("missing.txt")));
+            }
             if (*c.code == u"read_text_file_variable_unavailable") {
                 EXPECT_EQ(end.message, QStringLiteral("The selected File Variable is unavailable."));
                 EXPECT_EQ(logged(end.details, QStringLiteral("resourceSource")), V::null());
@@ -217,7 +221,7 @@ TEST_F(TextFileActionsTest, AFailedChunkReadAndACancelledReadGiveNoText) {
     files->failWith(Call::readFile, EIO);
     const FilesystemRunEnd failed = readText(target);
     EXPECT_EQ(failed.code, QStringLiteral("read_text_file_failed"));
-    EXPECT_EQ(failed.message, QStringLiteral("The text file could not be read."));
+    EXPECT_EQ(failed.message, QStringLiteral("The text file could not be read: ") + target);
     EXPECT_EQ(logged(failed.details, QStringLiteral("apiReturned")),
               apiReturned("FileHandle.read", "failed"));
     EXPECT_EQ(loggedAt(failed.details, QStringLiteral("sourceError.message")),
@@ -295,22 +299,24 @@ TEST_F(TextFileActionsTest, WritesThatCannotStartNameTheirCause) {
     struct Case {
         RuleComponentValue file;
         const char* code;
-        const char* message;
+        QString message;
     };
     const std::vector<Case> cases{
         {selected(path(QStringLiteral("missing.txt"))), "write_to_file_resource_unavailable",
-         "The file could not be found."},
-        {selected(dir.path()), "write_to_file_type_mismatch", "The selected resource is not a file."},
+         QStringLiteral("The file could not be found: ") + path(QStringLiteral("missing.txt"))},
+        {selected(dir.path()), "write_to_file_type_mismatch",
+         QStringLiteral("The selected resource is not a file: ") + dir.path()},
         {selected(path(QStringLiteral("link.txt"))), "write_to_file_symbolic_link_unsupported",
-         "Writing through a symbolic link is not supported."},
+         QStringLiteral("Writing through a symbolic link is not supported: ") +
+             path(QStringLiteral("link.txt"))},
         {fileVariable(QStringLiteral("common.nothing-like-it")), "write_to_file_variable_unavailable",
-         "The selected File Variable is unavailable."},
+         QStringLiteral("The selected File Variable is unavailable.")},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.code);
         const FilesystemRunEnd end = writeText(c.file, QStringLiteral("new"));
         EXPECT_EQ(end.code, QString::fromLatin1(c.code));
-        EXPECT_EQ(end.message, QString::fromLatin1(c.message));
+        EXPECT_EQ(end.message, c.message);
         EXPECT_EQ(loggedAt(end.details, QStringLiteral("verification.status")),
                   V::string(QStringLiteral("not_started")));
     }
@@ -366,7 +372,7 @@ TEST_F(TextFileActionsTest, ADeniedWriteNamesItsCallAndLeavesNoTemporaryFile) {
         SCOPED_TRACE(mode);
         const FilesystemRunEnd end = writeText(target, QStringLiteral("new"), mode);
         EXPECT_EQ(end.code, QStringLiteral("write_to_file_failed"));
-        EXPECT_EQ(end.message, QStringLiteral("The file could not be written."));
+        EXPECT_EQ(end.message, QStringLiteral("The file could not be written: ") + target);
         EXPECT_EQ(logged(end.details, QStringLiteral("apiReturned")), apiReturned(api, "failed"));
         EXPECT_EQ(loggedAt(end.details, QStringLiteral("verification.status")),
                   V::string(QStringLiteral("not_started")));

@@ -81,7 +81,7 @@ TEST_F(WorkspaceItemActionsTest, RevealIsIssuedWhenTheFileManagerOrTheOpenerTake
     workspace.setRevealReply({false, WorkspaceItemRequest::revealWithOpener});
     const FilesystemRunEnd failed = reveal(notes);
     EXPECT_EQ(failed.code, QStringLiteral("reveal_file_request_failed"));
-    EXPECT_EQ(failed.message, QStringLiteral("reveal_file_request_failed"));
+    EXPECT_EQ(failed.message, QStringLiteral("The file manager could not show the item: ") + notes);
     EXPECT_EQ(loggedAt(failed.details, QStringLiteral("verification.status")),
               V::string(QStringLiteral("request_failed")));
 }
@@ -89,6 +89,8 @@ TEST_F(WorkspaceItemActionsTest, RevealIsIssuedWhenTheFileManagerOrTheOpenerTake
 TEST_F(WorkspaceItemActionsTest, UnresolvedItemsFailBeforeAnyRequest) {
     const FilesystemRunEnd missing = reveal(dir.filePath(QStringLiteral("gone.txt")));
     EXPECT_EQ(missing.code, QStringLiteral("reveal_file_resource_unavailable"));
+    EXPECT_EQ(missing.message, QStringLiteral("The file or folder could not be found: ") +
+                                   dir.filePath(QStringLiteral("gone.txt")));
     EXPECT_EQ(loggedAt(missing.details, QStringLiteral("resource.resolved")), V::boolean(false));
     EXPECT_EQ(loggedAt(missing.details, QStringLiteral("verification.status")),
               V::string(QStringLiteral("pending")));
@@ -98,6 +100,7 @@ TEST_F(WorkspaceItemActionsTest, UnresolvedItemsFailBeforeAnyRequest) {
         *this, revealer,
         {{QStringLiteral("fileOrFolder"), fileVariable(QStringLiteral("common.nothing-like-it"))}});
     EXPECT_EQ(unknownVariable.code, QStringLiteral("reveal_file_resource_variable_unavailable"));
+    EXPECT_EQ(unknownVariable.message, QStringLiteral("reveal_file_resource_variable_unavailable"));
     EXPECT_EQ(loggedAt(unknownVariable.details, QStringLiteral("resource")),
               V::object({{QStringLiteral("resolved"), V::boolean(false)},
                          {QStringLiteral("source"), V::string(QStringLiteral("variable"))}}));
@@ -123,6 +126,7 @@ TEST_F(WorkspaceItemActionsTest, ADefaultOpenNeedsAHandlerAndItsAcceptance) {
     const QString notes = file(QStringLiteral("notes.txt"));
     const FilesystemRunEnd unclaimed = open(notes);
     EXPECT_EQ(unclaimed.code, QStringLiteral("open_file_default_handler_unavailable"));
+    EXPECT_EQ(unclaimed.message, QStringLiteral("No application is set to open this item: ") + notes);
     EXPECT_EQ(logged(unclaimed.details, QStringLiteral("apiCalled")), V::boolean(false));
 
     workspace.setDefaultApplication(QStringLiteral("text/plain"),

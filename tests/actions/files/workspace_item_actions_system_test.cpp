@@ -304,7 +304,7 @@ TEST_F(WorkspaceItemActionsSystem, RevealGoesToTheFileManagerElseOpensTheFolderE
     writeDefaults(false);
     const FilesystemRunEnd failed = run(revealer, values);
     EXPECT_EQ(failed.code, QStringLiteral("reveal_file_request_failed"));
-    EXPECT_EQ(failed.message, QStringLiteral("reveal_file_request_failed"));
+    EXPECT_EQ(failed.message, QStringLiteral("The file manager could not show the item: ") + notes);
     EXPECT_EQ(loggedAt(failed.details, QStringLiteral("verification.status")),
               V::string(QStringLiteral("request_failed")));
     EXPECT_EQ(logged(failed.details, QStringLiteral("apiLog")), V::string(QStringLiteral("Exec: failed")));

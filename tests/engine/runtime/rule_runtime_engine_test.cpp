@@ -634,28 +634,48 @@ TEST_F(RuleRuntimeTest, TheStartGateDecidesWhetherActionsRunAndWhichCardsShow) {
 }
 
 TEST_F(RuleRuntimeTest, AFailedRunsCardSaysWhyOnOneLine) {
-    RuleComponentInstance step = instanceOf(kStepKey);
-    behaviours->insert(step.id, [](RuleActionContext) -> QCoro::Task<RuleActionExecutionResult> {
-        RuleLoggerErrorInfo error;
-        error.type = QStringLiteral("mivo::RunShellScriptError");
-        error.stableCode = QStringLiteral("shell_script_failed");
-        error.message = QStringLiteral("The script exited with status 3:\n  cannot reach the backup disk");
-        co_return RuleActionExecutionResult{
-            {},
-            {},
-            RuleActionOutcome::failed({QStringLiteral("shell_script_failed"), {}}, std::move(error),
-                                      RuleActionOutcome::FailureContinuation::stopExecution)};
-    });
-    AutomationRule rule = ruleWith({trigger(kLayout)}, {nodeOf(RuleNodeKind::action, {step})});
-    rule.notificationBehavior = RuleNotificationBehavior::showNotifications;
-    ASSERT_TRUE(reload({rule}));
-    const auto run = fire(rule);
-    ASSERT_TRUE(waitForEnd(run));
-    EXPECT_EQ(presenter.statusTitles,
-              (QStringList{QStringLiteral("Rule Started"), QStringLiteral("Rule Failed")}));
-    EXPECT_EQ(presenter.statusReasons,
-              (QStringList{QString(),
-                           QStringLiteral("The script exited with status 3: cannot reach the backup disk")}));
+    const struct {
+        const char* name;
+        const char* code;
+        const char* message;
+        const char* reason;
+    } cases[] = {
+        {"the error's sentence", "shell_script_failed",
+         "The script exited with status 3:\n  cannot reach the backup disk",
+         "The script exited with status 3: cannot reach the backup disk"},
+        // The log keeps the code; the card says what it means.
+        {"a message that is only the code", "window_switcher_input_unavailable",
+         "window_switcher_input_unavailable",
+         "The window switcher could not take the keyboard, so no window was switched."},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        presenter.statusTitles.clear();
+        presenter.statusReasons.clear();
+        RuleComponentInstance step = instanceOf(kStepKey);
+        behaviours->insert(step.id, [c](RuleActionContext) -> QCoro::Task<RuleActionExecutionResult> {
+            RuleLoggerErrorInfo error;
+            error.type = QStringLiteral("mivo::RunShellScriptError");
+            error.stableCode = QString::fromUtf8(c.code);
+            error.message = QString::fromUtf8(c.message);
+            co_return RuleActionExecutionResult{
+                {},
+                {},
+                RuleActionOutcome::failed({QString::fromUtf8(c.code), {}}, std::move(error),
+                                          RuleActionOutcome::FailureContinuation::stopExecution)};
+        });
+        AutomationRule rule = ruleWith({trigger(kLayout)}, {nodeOf(RuleNodeKind::action, {step})});
+        rule.notificationBehavior = RuleNotificationBehavior::showNotifications;
+        ASSERT_TRUE(reload({rule}));
+        const auto run = fire(rule);
+        ASSERT_TRUE(waitForEnd(run));
+        EXPECT_EQ(presenter.statusTitles,
+                  (QStringList{QStringLiteral("Rule Started"), QStringLiteral("Rule Failed")}));
+        EXPECT_EQ(presenter.statusReasons, (QStringList{QString(), QString::fromUtf8(c.reason)}));
+        const auto outcome = finalOutcome(run);
+        ASSERT_TRUE(outcome && outcome->error());
+        EXPECT_EQ(outcome->error()->message, QString::fromUtf8(c.message));
+    }
 }
 
 // The declined run's snapshot holds the one heap string of its reason code; the runs and

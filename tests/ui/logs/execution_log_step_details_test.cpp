@@ -189,6 +189,26 @@ TEST(ExecutionLogStepDetailsTest, AFailedStepsErrorRowsNameTheTypeAsAReaderKnows
     EXPECT_TRUE(details.diagnostic->contains(QStringLiteral("mivo::RunShellScriptError")));
 }
 
+TEST(ExecutionLogStepDetailsTest, AnErrorWhoseMessageIsItsCodeShowsASentenceBesideTheCode) {
+    RuleLoggerErrorInfo chrome;
+    chrome.type = QStringLiteral("mivo::ChromeOpenNewTabActionError");
+    chrome.stableCode = QStringLiteral("chrome_open_new_tab_failed");
+    chrome.message = QStringLiteral("chrome_open_new_tab_failed");
+    const auto details = executionLogStepDetails(
+        entry(RuleLoggerEventType::actionFinished, item(RuleLoggerItemKind::action, {}),
+              RuleLoggerExecutionResult::finished(RuleExecutionOutcome::failed(
+                  RuleLoggerReason(QStringLiteral("chrome_open_new_tab_failed")), chrome))));
+    const QStringList rows = texts(details.rows);
+    EXPECT_EQ(rows.mid(rows.indexOf(QStringLiteral("Error: Google Chrome did not open the new tab."))),
+              (QStringList{QStringLiteral("Error: Google Chrome did not open the new tab."),
+                           QStringLiteral("Error type: ChromeOpenNewTabActionError"),
+                           QStringLiteral("Classification: chrome_open_new_tab_failed")}));
+    // What was stored stays as it was.
+    ASSERT_TRUE(details.diagnostic);
+    EXPECT_TRUE(details.diagnostic->contains(QStringLiteral("\"message\" : \"chrome_open_new_tab_failed\"")))
+        << details.diagnostic->toStdString();
+}
+
 TEST(ExecutionLogStepDetailsTest, EvidenceDetailsFollowTheFixedOrderThenTheirKeys) {
     ExecutionLogErrorEvidence evidence;
     evidence.message = QStringLiteral("It failed.");

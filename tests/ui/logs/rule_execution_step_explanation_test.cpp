@@ -95,6 +95,15 @@ TEST(RuleExecutionStepExplanation, Table) {
               .result = failedWith()})}),
          "[Failed] The system did not provide a more specific reason for this failure.\n" + time + " · 12 ms",
          Status::failed},
+        {"a message equal to a code that has a sentence says that", RuleNodeKind::action, Status::failed,
+         snapshot({entry({.itemDetails =
+                              R"({"error":{"message":"simulate_keyboard_input_event_source_unavailable",)"
+                              R"("stableCode":"simulate_keyboard_input_event_source_unavailable",)"
+                              R"("details":{"apiLog":"XTestFakeKeyEvent: keys_held"}}})",
+                          .result = failedWith()})}),
+         "[Failed] The shortcut’s keys were still held after 2 seconds, so nothing was typed.\n" + time +
+             " · 12 ms",
+         Status::failed},
         {"a general code falls through to the outcome error's message", RuleNodeKind::action, Status::failed,
          snapshot(
              {entry({.itemDetails = R"({"failureReason":"action_failed"})",
