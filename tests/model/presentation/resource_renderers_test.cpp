@@ -197,7 +197,7 @@ TEST_F(ResourceRenderersTest, RedactedImageSourcesHoldNoPathOrTypedName) {
     instance.configuration.values = {{QStringLiteral("type"), Value::string(QStringLiteral("image"))}};
     EXPECT_EQ(customVariableValueDescription(
                   json({{"payload", QJsonObject{{"source", "image"}, {"path", "/home/ada/x.png"}}}}),
-                  instance, scope, true)
+                  instance, scope, true, QStringLiteral("Value to Store"))
                   .text,
               QStringLiteral("Image"));
 }
@@ -210,7 +210,7 @@ TEST_F(ResourceRenderersTest, CustomVariableValuesFollowTheirType) {
                 {QStringLiteral("type"), Value::string(QString::fromUtf8(type))}};
         }
         return customVariableValueDescription(Value::dictionary({{QStringLiteral("payload"), payload}}),
-                                              instance, scope, redacts);
+                                              instance, scope, redacts, QStringLiteral("Value to Store"));
     };
     EXPECT_EQ(describe(render("number", value(R"({"source": "number", "number": 2.5})")).parts),
               QStringList{"tag(2.5)"});
