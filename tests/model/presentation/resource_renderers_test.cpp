@@ -230,6 +230,10 @@ TEST_F(ResourceRenderersTest, CustomVariableValuesFollowTheirType) {
                 .parts),
         QStringList{"var?!(Catalogue gone)"});
     EXPECT_EQ(describe(render("date", Value()).parts), QStringList{"tag?(Date)"});
+    // A text not yet given reads as the value's title, as a value with no payload does.
+    EXPECT_EQ(describe(render("text", Value()).parts), QStringList{"tag?(Value to Store)"});
+    EXPECT_EQ(describe(render("text", value(R"([{"source": "custom-text", "text": ""}])")).parts),
+              QStringList{"tag?(Value to Store)"});
     EXPECT_EQ(render("text", value(R"([{"source": "custom-text", "text": "hello"}])"), true).text,
               QStringLiteral("Redacted"));
 }
