@@ -2,6 +2,7 @@
 #include "model/catalog/rule_component_catalog.h"
 #include "ui/component_picker/rule_component_picker_list.h"
 #include "ui/component_picker/rule_node_block_picker_pane.h"
+#include "ui/controls/text/rule_inline_typed_string_field.h"
 #include "ui/node_editor/rule_component_instance_list.h"
 #include "ui/node_editor/rule_node_editor_drawer.h"
 #include "ui/value_editing/rule_component_inline_description_view.h"
@@ -19,6 +20,7 @@
 #include <QJsonObject>
 #include <QMenu>
 #include <QPointer>
+#include <QScrollBar>
 
 namespace mivo::test {
 namespace {
@@ -493,6 +495,209 @@ TEST_F(EveryComponentsFields, OneKeyThenAClickElsewhereStoresWhatTheFieldShows) 
     EXPECT_TRUE(QString::fromUtf8(QJsonDocument(stored.value("configuration").toObject()).toJson())
                     .contains(QStringLiteral("\"a\"")))
         << storedInstance(ruleID, nodeID).toStdString();
+}
+
+/// One kind of text field the drawer shows: the component that has it and which of the drawer's
+/// widgets of `holder`'s class holds it.
+struct DrawerTextField {
+    const char* component;
+    const char* holder;
+    int index = 0;
+};
+
+void PrintTo(const DrawerTextField& field, std::ostream* out) {
+    *out << field.component << " / " << field.holder << " #" << field.index;
+}
+
+class DrawerTextFields : public EveryComponentsFields {
+protected:
+    /// The text input inside the `index`th visible widget of class `holder` in the drawer's
+    /// instance list, in the order they were made.
+    QWidget* textInput(const DrawerTextField& field) {
+        RuleNodeEditorDrawer* shown = drawer();
+        if (!shown) {
+            return nullptr;
+        }
+        int found = 0;
+        for (QWidget* candidate : shown->instanceList()->findChildren<QWidget*>()) {
+            if (!candidate->isVisible() ||
+                QLatin1String(candidate->metaObject()->className()) != QLatin1String(field.holder)) {
+                continue;
+            }
+            if (found++ != field.index) {
+                continue;
+            }
+            for (QWidget* input : candidate->findChildren<QWidget*>()) {
+                if (input->isVisible() &&
+                    (qobject_cast<QLineEdit*>(input) || qobject_cast<QPlainTextEdit*>(input))) {
+                    return input;
+                }
+            }
+        }
+        return nullptr;
+    }
+
+    static QString inputText(const QWidget* input) {
+        if (const auto* line = qobject_cast<const QLineEdit*>(input)) {
+            return line->text();
+        }
+        if (const auto* plain = qobject_cast<const QPlainTextEdit*>(input)) {
+            return plain->toPlainText();
+        }
+        return QStringLiteral("<no field>");
+    }
+
+    /// The node's configuration as the store holds it now, written out.
+    std::string storedConfiguration(const QUuid& ruleID, const QUuid& nodeID) {
+        const auto rule = store().rule(ruleID);
+        const RuleNode* node = rule ? &rule->ruleData : nullptr;
+        if (node && node->id != nodeID && !node->children.empty()) {
+            node = &node->children.front();
+        }
+        if (!node || node->instances.empty()) {
+            return "<no instance>";
+        }
+        QJsonObject values;
+        for (const auto& [key, value] : node->instances.front().configuration.values) {
+            values.insert(key, value.toJson());
+        }
+        return QJsonDocument(values).toJson(QJsonDocument::Compact).toStdString();
+    }
+};
+
+TEST_F(DrawerTextFields, ABurstOfTypingUndoesAndRedoesInOneStep) {
+    MainWindow* window = application->mainWindow();
+    window->resize(1400, 900);
+    ASSERT_TRUE(QTest::qWaitForWindowActive(window));
+    const RuleComponentCatalog catalog = RuleComponentCatalog::forPlatform(application->platform());
+    // A text composition's text, a typed value, a number, a special editor's field, a path and
+    // a region's number.
+    const QList<DrawerTextField> fields{
+        {"action.folder.create", "mivo::RuleInlineVariantValueItemEditor", 0},
+        {"action.clipboard.set", "mivo::RuleInlineVariantValueItemEditor", 0},
+        {"action.web.open-url", "mivo::RuleInlineValueTextField", 0},
+        {"action.web.download-from-url", "mivo::RuleInlineValueTextField", 1},
+        {"action.variable.set-custom", "mivo::RuleInlineTypedStringField", 0},
+        {"action.file.move", "mivo::RuleInlineFilePicker", 0},
+        {"action.image.crop", "mivo::RuleRegionNumberContent", 0},
+    };
+    for (const DrawerTextField& field : fields) {
+        SCOPED_TRACE(::testing::PrintToString(field));
+        const RuleComponentDefinition* definition =
+            catalog.definition(RuleComponentKey(QString::fromLatin1(field.component)));
+        ASSERT_NE(definition, nullptr);
+        const auto added = addThroughDrawer({*definition, RuleNodeKind::action});
+        ASSERT_TRUE(added);
+        const auto [ruleID, nodeID] = *added;
+        QWidget* input = textInput(field);
+        ASSERT_NE(input, nullptr);
+        clickCentre(input);
+        pause();
+        ASSERT_EQ(QApplication::focusWidget(), input);
+        const QString shownBefore = inputText(input);
+        const std::string before = storedConfiguration(ruleID, nodeID);
+
+        // One burst, in two runs of keys.
+        QTest::keyClicks(input, QStringLiteral("12"));
+        pause();
+        QTest::keyClicks(QApplication::focusWidget(), QStringLiteral("3"));
+        pause();
+        const QString shownTyped = inputText(textInput(field));
+        ASSERT_TRUE(shownTyped.contains(QStringLiteral("123"))) << shownTyped.toStdString();
+        const std::string typed = storedConfiguration(ruleID, nodeID);
+        ASSERT_NE(typed, before);
+
+        ASSERT_NE(QApplication::focusWidget(), nullptr);
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Z, Qt::ControlModifier);
+        pause();
+        EXPECT_EQ(storedConfiguration(ruleID, nodeID), before) << "one Ctrl+Z takes the whole burst back";
+        EXPECT_EQ(inputText(textInput(field)).toStdString(), shownBefore.toStdString());
+
+        QWidget* focus = QApplication::focusWidget() ? QApplication::focusWidget() : textInput(field);
+        ASSERT_NE(focus, nullptr);
+        QTest::keyClick(focus, Qt::Key_Z, Qt::ControlModifier | Qt::ShiftModifier);
+        pause();
+        EXPECT_EQ(storedConfiguration(ruleID, nodeID), typed) << "one redo brings the whole burst back";
+        EXPECT_EQ(inputText(textInput(field)).toStdString(), shownTyped.toStdString());
+        clickElsewhere();
+    }
+}
+
+TEST_F(DrawerTextFields, ALongValueShowsFromItsStartWhileItIsTyped) {
+    MainWindow* window = application->mainWindow();
+    window->resize(1400, 900);
+    ASSERT_TRUE(QTest::qWaitForWindowActive(window));
+    const RuleComponentCatalog catalog = RuleComponentCatalog::forPlatform(application->platform());
+    // A text composition's text and a typed value.
+    const QList<std::pair<DrawerTextField, QString>> fields{
+        {{"action.feedback.show-confirmation", "mivo::RuleInlineVariantValueItemEditor", 1},
+         "Press Confirm to write the file"},
+        {{"action.web.download-from-url", "mivo::RuleInlineValueTextField", 0},
+         "https://example.com/downloads/report.pdf"},
+    };
+    for (const auto& [field, text] : fields) {
+        SCOPED_TRACE(::testing::PrintToString(field));
+        const RuleComponentDefinition* definition =
+            catalog.definition(RuleComponentKey(QString::fromLatin1(field.component)));
+        ASSERT_NE(definition, nullptr);
+        ASSERT_TRUE(addThroughDrawer({*definition, RuleNodeKind::action}));
+        QWidget* input = textInput(field);
+        ASSERT_NE(input, nullptr);
+        clickCentre(input);
+        pause();
+        ASSERT_NE(QApplication::focusWidget(), nullptr);
+        QTest::keyClicks(QApplication::focusWidget(), text);
+        pause();
+        auto* content = qobject_cast<QPlainTextEdit*>(textInput(field));
+        ASSERT_NE(content, nullptr);
+        ASSERT_TRUE(content->hasFocus());
+        ASSERT_EQ(content->toPlainText(), text);
+        // The box shows the text's first letter and, below it, the caret after the last one.
+        EXPECT_EQ(content->cursorForPosition(QPoint(1, 1)).position(), 0);
+        EXPECT_EQ(content->verticalScrollBar()->value(), 0);
+        EXPECT_EQ(content->horizontalScrollBar()->value(), 0);
+        EXPECT_LE(content->cursorRect().bottom(), content->viewport()->height());
+        // It wraps past the widest a field gets, as tall as its lines.
+        const qreal width = QFontMetricsF(content->font()).horizontalAdvance(text);
+        EXPECT_GT(width, content->viewport()->width());
+        EXPECT_GT(content->height(), 21);
+        clickElsewhere();
+    }
+}
+
+TEST_F(DrawerTextFields, ACustomVariableValueNotYetGivenReadsTheSameInTheDrawerAndOnTheCard) {
+    MainWindow* window = application->mainWindow();
+    window->resize(1400, 900);
+    ASSERT_TRUE(QTest::qWaitForWindowActive(window));
+    const RuleComponentCatalog catalog = RuleComponentCatalog::forPlatform(application->platform());
+    const RuleComponentDefinition* definition =
+        catalog.definition(RuleComponentKey(QStringLiteral("action.variable.set-custom")));
+    ASSERT_NE(definition, nullptr);
+    const auto added = addThroughDrawer({*definition, RuleNodeKind::action});
+    ASSERT_TRUE(added);
+    const auto [ruleID, nodeID] = *added;
+    const DrawerTextField value{"action.variable.set-custom", "mivo::RuleInlineVariantValueItemEditor", 0};
+    const auto placeholder = [&] {
+        const auto* content = qobject_cast<RuleInlineTypedStringContent*>(textInput(value));
+        return content ? content->sizing().placeholder : QStringLiteral("<no text field>");
+    };
+    const auto cardShows = [&](const QString& words) {
+        return detail::spinUntil([&] { return cardTexts(nodeID).join(u' ').contains(words); }, 3000ms);
+    };
+    // Nothing stored yet, then a text typed and taken back: both read the value's title.
+    EXPECT_EQ(placeholder().toStdString(), "Value to Store");
+    EXPECT_TRUE(cardShows(QStringLiteral("to Value to Store"))) << cardTexts(nodeID).join(u'|').toStdString();
+    QWidget* input = textInput(value);
+    ASSERT_NE(input, nullptr);
+    clickCentre(input);
+    pause();
+    QTest::keyClicks(QApplication::focusWidget(), QStringLiteral("x"));
+    pause();
+    EXPECT_TRUE(cardShows(QStringLiteral("to x"))) << cardTexts(nodeID).join(u'|').toStdString();
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Backspace);
+    clickElsewhere();
+    EXPECT_EQ(placeholder().toStdString(), "Value to Store");
+    EXPECT_TRUE(cardShows(QStringLiteral("to Value to Store"))) << cardTexts(nodeID).join(u'|').toStdString();
 }
 
 INSTANTIATE_TEST_SUITE_P(Shards, EveryComponentsFields, ::testing::Range(0, kShards));

@@ -264,7 +264,8 @@ RuleRenderedParameter imageSourceDescription(const RuleComponentValue& value, co
 
 RuleRenderedParameter customVariableValueDescription(const RuleComponentValue& value,
                                                      const RuleComponentInstance& instance,
-                                                     const RuleVariableLookup& scope, bool redactsText) {
+                                                     const RuleVariableLookup& scope, bool redactsText,
+                                                     const QString& parameterTitle) {
     static const QStringList knownTypes = {QStringLiteral("text"),    QStringLiteral("number"),
                                            QStringLiteral("boolean"), QStringLiteral("date"),
                                            QStringLiteral("time"),    QStringLiteral("application"),
@@ -275,7 +276,7 @@ RuleRenderedParameter customVariableValueDescription(const RuleComponentValue& v
     const auto* entries = value.asDictionary();
     const auto payloadEntry = entries ? entries->find(QStringLiteral("payload")) : decltype(entries->end()){};
     if (!type || !knownTypes.contains(*type) || !entries || payloadEntry == entries->end()) {
-        return single(Part::tag(QStringLiteral("Value to Store"), false));
+        return single(Part::tag(parameterTitle, false));
     }
     const RuleComponentValue& payload = payloadEntry->second;
     if (*type == u"number") {
@@ -314,8 +315,8 @@ RuleRenderedParameter customVariableValueDescription(const RuleComponentValue& v
     if (*type == u"image") {
         return imageSourceDescription(payload, scope, QStringLiteral("the"), redactsText);
     }
-    return textCompositionDescription(payload, scope, redactsText, QStringLiteral("Text"), std::nullopt,
-                                      std::nullopt, std::nullopt);
+    return textCompositionDescription(payload, scope, redactsText, parameterTitle, std::nullopt, std::nullopt,
+                                      std::nullopt);
 }
 
 } // namespace mivo

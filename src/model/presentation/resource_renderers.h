@@ -47,8 +47,11 @@ RuleRenderedParameter imageSourceDescription(const RuleComponentValue& value, co
                                              const QString& leadingWords, bool redactsText);
 
 /// The value the set-custom-variable action stores, by the instance's "type" entry.
+/// `parameterTitle` ("Value to Store") stands for a value not yet given: no payload, or an empty
+/// text (the drawer's text field shows the same placeholder).
 RuleRenderedParameter customVariableValueDescription(const RuleComponentValue& value,
                                                      const RuleComponentInstance& instance,
-                                                     const RuleVariableLookup& scope, bool redactsText);
+                                                     const RuleVariableLookup& scope, bool redactsText,
+                                                     const QString& parameterTitle);
 
 } // namespace mivo

@@ -188,7 +188,7 @@ RuleRenderedParameter parameterDescription(const RuleParameterDefinition& parame
     case Display::checkbox:
         return checkboxDescription(value, title);
     case Display::customVariableValue:
-        return customVariableValueDescription(value, instance, scope, redacts);
+        return customVariableValueDescription(value, instance, scope, redacts, title);
     case Display::fileResource:
         return fileResourceDescription(parameter.schema, value, scope, redacts);
     case Display::imageConversion:

@@ -113,6 +113,10 @@ QString customVariableNamePlaceholder(const RuleComponentDefinition& definition)
     return definitionParameterTitle(definition, kName);
 }
 
+QString customVariableValuePlaceholder(const RuleComponentDefinition& definition) {
+    return definitionParameterTitle(definition, kValue);
+}
+
 RuleSetCustomVariableActionEditor::RuleSetCustomVariableActionEditor(RuleSpecialActionEditorInputs inputs,
                                                                      QWidget* parent)
     : QWidget(parent)
@@ -158,7 +162,9 @@ void RuleSetCustomVariableActionEditor::rebuild() {
     m_image.reset();
     switch (m_shownType) {
     case Type::text:
-        takeEditor(makeTextCompositionEditor(payload, scope, QStringLiteral("Text"), services));
+        // The parameter's title, as the node's card shows a value not yet given.
+        takeEditor(makeTextCompositionEditor(payload, scope,
+                                             customVariableValuePlaceholder(m_inputs.definition), services));
         break;
     case Type::number:
         takeEditor(makeNumericEditor(payload, scope, QStringLiteral("Number"), services));

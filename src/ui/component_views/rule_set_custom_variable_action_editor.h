@@ -29,6 +29,9 @@ struct RuleSetCustomVariableEditing {
 
 /// The title of the definition's "name" parameter, "" when it has none.
 QString customVariableNamePlaceholder(const RuleComponentDefinition& definition);
+/// The title of the definition's "value" parameter ("Value to Store"): the text value's
+/// placeholder, the words the node's card shows for a value not yet given.
+QString customVariableValuePlaceholder(const RuleComponentDefinition& definition);
 
 /// The set-custom-variable action's card: the summary's sentence with the name field, the type
 /// menu and the value's control for the type in the summary's places ("Set", the name, "to",

@@ -37,7 +37,7 @@ KeystrokeRecorderSession::Outcome KeystrokeRecorderSession::handle(const Grabbed
     }
     m_captured = keystroke(*event.key, m_requiresPrimaryModifier);
     if (!m_captured) {
-        return {.beep = true};
+        return {.beep = true, .refused = keystroke(*event.key, false)};
     }
     m_state = State::captured;
     return {};

@@ -28,6 +28,9 @@ public:
         bool beep = false;
         /// The keystroke to commit; the recording ends with it.
         std::optional<RuleKeystroke> commit{};
+        /// A key pressed without Ctrl, Alt or Super where a hotkey needs one, as it was pressed
+        /// (Shift+F7); the recording goes on.
+        std::optional<RuleKeystroke> refused{};
     };
 
     explicit KeystrokeRecorderSession(bool requiresPrimaryModifier)

@@ -2,6 +2,7 @@
 
 #include "platform/keyboard_grab.h"
 #include "shared/analytics_event.h"
+#include "shared/localization.h"
 #include "ui/controls/component_editor_analytics_context.h"
 #include "ui/controls/rule_inline_boolean_toggle.h"
 #include "widgets/environment/ui_environment.h"
@@ -108,6 +109,9 @@ void KeystrokeRecorder::handleKey(const QKeyEvent& event) {
     if (outcome.beep) {
         m_grab.beep();
     }
+    if (outcome.refused) {
+        emit refused(*outcome.refused);
+    }
     if (outcome.commit) {
         // The value first, then the end of the recording, as the control reports them.
         const RuleKeystroke keystroke = *outcome.commit;
@@ -168,6 +172,7 @@ RuleInlineHotkeyRecorder::RuleInlineHotkeyRecorder(KeyboardGrab& grab, QWidget* 
     , m_label(new RuleInlineTextLabel(this)) {
     layOut(*contentLayout(), m_symbol, m_label);
     connect(m_recorder, &KeystrokeRecorder::recordingChanged, this, [this](bool recording) {
+        m_refusedKeys.reset();
         setActive(recording);
         refresh();
         const auto context = UiEnvironment::of(this).value<ComponentEditorAnalyticsContextKey>();
@@ -181,7 +186,12 @@ RuleInlineHotkeyRecorder::RuleInlineHotkeyRecorder(KeyboardGrab& grab, QWidget* 
                            {{QStringLiteral("close_reason"), QStringLiteral("complete_or_cancel")}});
         }
     });
+    connect(m_recorder, &KeystrokeRecorder::refused, this, [this](const RuleKeystroke& keystroke) {
+        m_refusedKeys = hotkeyLabelText(keystroke.combination());
+        refresh();
+    });
     connect(m_recorder, &KeystrokeRecorder::recorded, this, [this](const RuleKeystroke& keystroke) {
+        m_refusedKeys.reset();
         const RuleHotkey recorded = hotkeyOfKeystroke(keystroke);
         if (m_hotkey == recorded) {
             return; // the stored hotkey again: nothing written, no change reported
@@ -209,7 +219,19 @@ void RuleInlineHotkeyRecorder::setHotkey(const std::optional<RuleHotkey>& hotkey
     }
 }
 
+QString RuleInlineHotkeyRecorder::refusalText() const {
+    if (!m_refusedKeys) {
+        return {};
+    }
+    return localizedAppStringWithArguments(QStringLiteral("hotkey-recorder.refused"),
+                                           QStringLiteral("{keys} needs Ctrl, Alt or Super"),
+                                           {{QStringLiteral("keys"), *m_refusedKeys}});
+}
+
 QString RuleInlineHotkeyRecorder::labelText() const {
+    if (m_refusedKeys && isRecording()) {
+        return refusalText();
+    }
     if (isRecording()) {
         return QStringLiteral("Type Shortcut");
     }
@@ -237,6 +259,13 @@ void RuleInlineHotkeyRecorder::refresh() {
     m_label->setText(labelText());
     m_symbol->setVisible(m_hotkey && !isRecording());
     paintLabel(*this, *m_symbol, *m_label, m_hotkey.has_value());
+    // Refused keys read as a refused value does: the danger colour, the reason as the tooltip.
+    const QString refusal = refusalText();
+    if (!refusal.isEmpty()) {
+        m_label->setColor(appPaletteOf(this).dangerForeground);
+    }
+    setToolTip(refusal);
+    setAccessibleDescription(refusal);
 }
 
 RuleInlineKeystrokeContent::RuleInlineKeystrokeContent(KeyboardGrab& grab, QWidget* parent)

@@ -35,6 +35,9 @@ signals:
     void recordingChanged(bool recording);
     /// A combination was committed; the recording ends right after (`recordingChanged`).
     void recorded(const RuleKeystroke& keystroke);
+    /// A key came without Ctrl, Alt or Super where a hotkey needs one (the keys as pressed);
+    /// the recording goes on.
+    void refused(const RuleKeystroke& keystroke);
 
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
@@ -54,8 +57,10 @@ private:
 
 /// The inline recorder of a hotkey parameter: "Shortcut" while none is set, the combination
 /// ("Shift+Super+K") with a keyboard symbol, "Type Shortcut" while recording. A hotkey needs
-/// Ctrl, Alt or Super. Reports opening, closing and changes to the component editor's analytics
-/// context.
+/// Ctrl, Alt or Super: keys without one are refused, and until the recording ends or takes a
+/// combination the label says why ("Shift+F7 needs Ctrl, Alt or Super"), in the danger colour
+/// and as the tooltip, as refused values do. Reports opening, closing and changes to the
+/// component editor's analytics context.
 class RuleInlineHotkeyRecorder final : public RuleInlineControlShell {
     Q_OBJECT
 public:
@@ -68,6 +73,8 @@ public:
     bool isRecording() const { return m_recorder->isRecording(); }
     QString labelText() const;
     bool labelIsActive() const { return m_hotkey.has_value(); }
+    /// Why the last keys of this recording were not taken; empty when they were not refused.
+    QString refusalText() const;
 
 signals:
     void hotkeyEdited(const std::optional<RuleHotkey>& hotkey);
@@ -81,6 +88,8 @@ private:
     void refresh();
 
     std::optional<RuleHotkey> m_hotkey;
+    /// The refused keys ("Shift+F7") while the recording that refused them goes on.
+    std::optional<QString> m_refusedKeys;
     KeystrokeRecorder* m_recorder;
     RuleInlineSymbolView* m_symbol;
     RuleInlineTextLabel* m_label;

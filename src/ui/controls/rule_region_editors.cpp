@@ -2,11 +2,13 @@
 
 #include "ui/controls/rule_inline_line_field.h"
 #include "ui/controls/rule_variable_hints.h"
+#include "ui/controls/text/rule_text_undo_grouping.h"
 #include "widgets/controls/native_menu_button.h"
 #include "widgets/controls/text_field.h"
 #include "widgets/environment/ui_environment.h"
 
 #include <QHBoxLayout>
+#include <QUuid>
 
 namespace mivo {
 
@@ -27,10 +29,14 @@ RuleRegionNumberContent::RuleRegionNumberContent(const QString& placeholder,
     m_field->showText(m_model.editingText());
     showRefusal();
     m_dismissMonitor = new FocusDismissMonitor(*m_field, [this] { m_field->clearFocus(); });
-    connect(m_field, &QLineEdit::textEdited, this, [this](const QString& text) {
-        m_model.editText(text);
-        showRefusal();
-    });
+    // Typing goes through the environment's undo grouping under this field's own key, so that a
+    // run of typing is one undo step.
+    connect(m_field, &QLineEdit::textEdited, this,
+            [this, key = QUuid::createUuid().toString(QUuid::WithoutBraces)](const QString& text) {
+                UiEnvironment::of(this).value<RuleTextUndoGroupingKey>().run(key,
+                                                                             [&] { m_model.editText(text); });
+                showRefusal();
+            });
     m_field->setSubmit([this] {
         m_model.submit();
         m_field->showText(m_model.editingText());

@@ -76,7 +76,18 @@ void RuleRegionNumberFieldModel::setFocused(bool focused) { m_focused = focused;
 
 void RuleRegionNumberFieldModel::storedValueChanged() {
     if (m_focused) {
-        return;
+        // The typed text stays while it is refused or stands for the stored number; a number it
+        // does not stand for came from elsewhere (an undo while typing) and replaces it.
+        const QString trimmed = m_editingText.trimmed();
+        const std::optional<qint64> typed = nonNegativeInteger(trimmed);
+        if (!trimmed.isEmpty() && !typed) {
+            return;
+        }
+        const std::optional<double> stored = m_read();
+        const std::optional<double> shown = typed ? std::optional<double>(double(*typed)) : std::nullopt;
+        if (stored == shown) {
+            return;
+        }
     }
     // Only the text follows: the stored number is not written back from here.
     const QString display = displayText(m_read());

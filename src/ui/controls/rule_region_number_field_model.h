@@ -10,8 +10,9 @@ namespace mivo {
 /// stored number, never rewritten while it is typed. A keystroke that leaves a whole number of
 /// at least 0 stores it at once, any other text is refused (`isRefused`) and not stored;
 /// Return normalises the text or restores the stored number; a change of the number made
-/// elsewhere replaces the text only while the field is not focused, and never writes back:
-/// a stored 12.7 shows as 13 but stays 12.7 until the user types.
+/// elsewhere replaces the text, while the field is focused only when the text is not refused
+/// and stands for another number (an undo while typing), and never writes back: a stored 12.7
+/// shows as 13 but stays 12.7 until the user types.
 class RuleRegionNumberFieldModel final {
 public:
     using Read = std::function<std::optional<double>()>;

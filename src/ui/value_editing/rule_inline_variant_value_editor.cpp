@@ -7,6 +7,7 @@
 #include "ui/controls/rule_inline_file_picker.h"
 #include "ui/controls/text/rule_inline_typed_string_field.h"
 #include "ui/controls/text/rule_inline_variable_picker.h"
+#include "ui/controls/text/rule_text_undo_grouping.h"
 #include "ui/value_editing/rule_inline_control_widgets.h"
 #include "widgets/controls/automation_icon_button.h"
 #include "widgets/controls/floating_context_menu_item.h"
@@ -20,6 +21,7 @@
 #include <QHBoxLayout>
 #include <QMimeDatabase>
 #include <QPointer>
+#include <QUuid>
 #include <qcoro/qcorotask.h>
 
 namespace mivo {
@@ -409,14 +411,18 @@ QWidget* RuleInlineVariantValueItemEditor::makeForm(const Variant& variant) {
         // nothing else changed the value since, the text stays as typed ("2." on its way to
         // "2.5" stays, though the value reads back as "2").
         auto echo = std::make_shared<std::optional<QString>>();
+        // Typing goes through the environment's undo grouping under a key of this form, so that
+        // a run of typing in the field is one undo step.
+        const QString groupingKey = QUuid::createUuid().toString(QUuid::WithoutBraces);
         auto* content = new RuleInlineTypedStringContent(
             sizing, {[current] {
                          const auto* fresh = std::get_if<Variant::TextEditor>(&current()->editor);
                          return fresh ? fresh->text.get() : QString();
                      },
-                     [current, echo](const QString& text) {
+                     [this, current, echo, groupingKey](const QString& text) {
                          if (const auto* fresh = std::get_if<Variant::TextEditor>(&current()->editor)) {
-                             fresh->text.set(text);
+                             UiEnvironment::of(this).value<RuleTextUndoGroupingKey>().run(
+                                 groupingKey, [&] { fresh->text.set(text); });
                          }
                          // Read afresh: the write may have rebuilt what `current` gives.
                          const auto* written = std::get_if<Variant::TextEditor>(&current()->editor);
@@ -451,6 +457,9 @@ QWidget* RuleInlineVariantValueItemEditor::makeForm(const Variant& variant) {
             const auto* fresh = std::get_if<Variant::TextEditor>(&current()->editor);
             const bool typedStands = content->hasFocus() && *echo && fresh && fresh->text.get() == **echo;
             if (!typedStands) {
+                // The text now shown is not the field's own write (an undo): a redo bringing that
+                // write back must show again.
+                echo->reset();
                 content->refresh();
             }
             showRefusal();

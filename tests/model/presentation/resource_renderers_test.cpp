@@ -197,7 +197,7 @@ TEST_F(ResourceRenderersTest, RedactedImageSourcesHoldNoPathOrTypedName) {
     instance.configuration.values = {{QStringLiteral("type"), Value::string(QStringLiteral("image"))}};
     EXPECT_EQ(customVariableValueDescription(
                   json({{"payload", QJsonObject{{"source", "image"}, {"path", "/home/ada/x.png"}}}}),
-                  instance, scope, true)
+                  instance, scope, true, QStringLiteral("Value to Store"))
                   .text,
               QStringLiteral("Image"));
 }
@@ -210,7 +210,7 @@ TEST_F(ResourceRenderersTest, CustomVariableValuesFollowTheirType) {
                 {QStringLiteral("type"), Value::string(QString::fromUtf8(type))}};
         }
         return customVariableValueDescription(Value::dictionary({{QStringLiteral("payload"), payload}}),
-                                              instance, scope, redacts);
+                                              instance, scope, redacts, QStringLiteral("Value to Store"));
     };
     EXPECT_EQ(describe(render("number", value(R"({"source": "number", "number": 2.5})")).parts),
               QStringList{"tag(2.5)"});
@@ -230,6 +230,10 @@ TEST_F(ResourceRenderersTest, CustomVariableValuesFollowTheirType) {
                 .parts),
         QStringList{"var?!(Catalogue gone)"});
     EXPECT_EQ(describe(render("date", Value()).parts), QStringList{"tag?(Date)"});
+    // A text not yet given reads as the value's title, as a value with no payload does.
+    EXPECT_EQ(describe(render("text", Value()).parts), QStringList{"tag?(Value to Store)"});
+    EXPECT_EQ(describe(render("text", value(R"([{"source": "custom-text", "text": ""}])")).parts),
+              QStringList{"tag?(Value to Store)"});
     EXPECT_EQ(render("text", value(R"([{"source": "custom-text", "text": "hello"}])"), true).text,
               QStringLiteral("Redacted"));
 }

@@ -1,6 +1,7 @@
 #include "../../widgets/widget_screenshots.h"
 #include "analytics_fixture.h"
 #include "platform/sim/simulated_keyboard_grab.h"
+#include "shared/localization.h"
 #include "ui/controls/rule_hotkey_recorder.h"
 #include "widgets/environment/ui_environment.h"
 
@@ -125,6 +126,58 @@ TEST_F(RuleHotkeyRecorderTest, RefusesKeysWithoutCommandOptionOrControl) {
     EXPECT_EQ(grab.beeps(), 2);
     EXPECT_TRUE(recorder->isRecording());
     EXPECT_TRUE(edits.empty());
+}
+
+TEST_F(RuleHotkeyRecorderTest, SaysWhyRefusedKeysWereNotTaken) {
+    constexpr quint32 f7Key = 0xffc4;
+    EXPECT_TRUE(recorder->refusalText().isEmpty());
+    press(*recorder);
+    const QColor recordingColor = recorder->findChild<RuleInlineTextLabel*>()->color();
+    sendKey(*recorder, true, shiftKey, 0);
+    sendKey(*recorder, true, f7Key, shiftMask);
+    sendKey(*recorder, false, f7Key, shiftMask);
+    sendKey(*recorder, false, shiftKey, shiftMask);
+    ASSERT_TRUE(recorder->isRecording());
+    const QString why = QStringLiteral("Shift+F7 needs Ctrl, Alt or Super");
+    EXPECT_EQ(recorder->labelText(), why);
+    EXPECT_EQ(recorder->toolTip(), why);
+    EXPECT_EQ(recorder->accessibleDescription(), why);
+    const auto* label = recorder->findChild<RuleInlineTextLabel*>();
+    ASSERT_NE(label, nullptr);
+    EXPECT_EQ(label->text(), why);
+    EXPECT_EQ(label->color(), appPaletteOf(recorder).dangerForeground);
+    EXPECT_NE(label->color(), recordingColor);
+    // The chip asks for the room to say it all (a sentence row gives it, wrapping).
+    QCoreApplication::sendPostedEvents();
+    root.adjustSize();
+    EXPECT_GE(label->width(), QFontMetrics(label->font()).horizontalAdvance(why));
+    EXPECT_EQ(label->shownText(), why);
+    saveWidgetScreenshot(root, QStringLiteral("hotkey_recorder_refused_light"));
+    EXPECT_NE(
+        localizedAppStringIn(AppLanguage::SimplifiedChinese, QStringLiteral("hotkey-recorder.refused"), why),
+        why);
+
+    // A combination that is taken ends the refusal with the recording.
+    sendKey(*recorder, true, superKey, 0);
+    sendKey(*recorder, true, 'K', mod4Mask);
+    sendKey(*recorder, false, 'K', mod4Mask);
+    sendKey(*recorder, false, superKey, mod4Mask);
+    EXPECT_FALSE(recorder->isRecording());
+    EXPECT_EQ(recorder->labelText(), QStringLiteral("Super+K"));
+    EXPECT_TRUE(recorder->refusalText().isEmpty());
+    EXPECT_TRUE(recorder->toolTip().isEmpty());
+    EXPECT_NE(label->color(), appPaletteOf(recorder).dangerForeground);
+
+    // A recording left after a refusal leaves the chip as it was.
+    press(*recorder);
+    sendKey(*recorder, true, f7Key, 0);
+    sendKey(*recorder, false, f7Key, 0);
+    EXPECT_EQ(recorder->labelText(), QStringLiteral("F7 needs Ctrl, Alt or Super"));
+    releaseBeside(*recorder, 10);
+    EXPECT_FALSE(recorder->isRecording());
+    EXPECT_EQ(recorder->labelText(), QStringLiteral("Super+K"));
+    EXPECT_TRUE(recorder->toolTip().isEmpty());
+    EXPECT_EQ(edits.size(), 1u);
 }
 
 TEST_F(RuleHotkeyRecorderTest, EndsUnchangedOnAClickOutsideOrWhenTheWindowIsLeft) {

@@ -68,6 +68,21 @@ TEST(RuleRegionNumberFieldModelTest, ARefreshFromElsewhereOnlyReplacesTheText) {
     field.model.setFocused(false);
     field.model.storedValueChanged();
     EXPECT_EQ(field.model.editingText(), u"5");
+
+    // A typed number stays while it is the stored one; an undo while typing brings the stored
+    // number's text back.
+    field.model.setFocused(true);
+    field.model.editText(QStringLiteral("053"));
+    EXPECT_EQ(field.stored, 53);
+    field.model.storedValueChanged();
+    EXPECT_EQ(field.model.editingText(), u"053");
+    field.stored = 5;
+    field.model.storedValueChanged();
+    EXPECT_EQ(field.model.editingText(), u"5");
+    field.model.editText(QString());
+    field.stored = 7;
+    field.model.storedValueChanged();
+    EXPECT_EQ(field.model.editingText(), u"7");
 }
 
 } // namespace

@@ -76,7 +76,10 @@ RuleInlineTypedStringMetrics RuleInlineTypedStringMetrics::measure(const QString
         width = std::min(width, *sizing.maximumWidth);
     }
     result.width = width;
-    result.wraps = result.isTextPresent && sizing.maximumWidth && measured > *sizing.maximumWidth;
+    // Wrapping once the text no longer fits the widest field's text area: a line that does not
+    // fit would scroll sideways to the caret while it is typed, past the text's start.
+    result.wraps = result.isTextPresent && sizing.maximumWidth &&
+                   std::ceil(measured) + 2 * kHorizontalInset > *sizing.maximumWidth;
     if (result.wraps) {
         // Measured at the width the view wraps at: the field's less its insets.
         const qreal wrapWidth = std::max(width, sizing.minimumWidth) - 2 * kHorizontalInset;
@@ -96,7 +99,9 @@ RuleInlineTypedStringMetrics RuleInlineTypedStringMetrics::measure(const QString
             linesHeight += line.height();
         }
         layout.endLayout();
-        result.height = std::max({kRowHeight, std::ceil(bounds.height()), std::ceil(linesHeight)});
+        // The text view counts a last line as shown only with a pixel to spare below it;
+        // without it, typing scrolls the first line out of sight.
+        result.height = std::max({kRowHeight, std::ceil(bounds.height()) + 1, std::ceil(linesHeight) + 1});
         result.verticalInset = 0;
     } else {
         result.height = kRowHeight;

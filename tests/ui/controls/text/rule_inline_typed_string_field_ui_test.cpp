@@ -151,6 +151,45 @@ TEST_F(TypedStringField, LongTextWrapsAtTheMaximumWithPadding) {
     EXPECT_EQ(field->content()->lineWrapMode(), QPlainTextEdit::WidgetWidth);
 }
 
+TEST_F(TypedStringField, ALongTextBeingTypedShowsFromItsStartInAFieldThatHoldsIt) {
+    // Just too wide for one line of the widest field's text area: 175 to 180 points.
+    QString nearlyFits;
+    while (std::ceil(controlWidth(nearlyFits)) < 175) {
+        nearlyFits += u'n';
+    }
+    const QStringList texts{
+        "Press Confirm to write the file",
+        "https://example.com/downloads/report-2026.pdf",
+        nearlyFits,
+        "a rather long piece of text that cannot stay on one line of the field",
+    };
+    for (const QString& typed : texts) {
+        SCOPED_TRACE(typed.toStdString());
+        text.clear();
+        auto* field = makeField({"", std::nullopt, 58, 180, true});
+        show();
+        focus(field);
+        QTest::keyClicks(field->content(), typed);
+        runQueuedCalls();
+        RuleInlineTypedStringContent* content = field->content();
+        ASSERT_TRUE(content->isFocused());
+        ASSERT_EQ(content->toPlainText(), typed);
+        // The first letter is at the field's top left and the caret after the last one is inside.
+        EXPECT_EQ(content->cursorForPosition(QPoint(1, 1)).position(), 0);
+        EXPECT_EQ(content->horizontalScrollBar()->value(), 0);
+        EXPECT_EQ(content->verticalScrollBar()->value(), 0);
+        const QRect end = content->cursorRect();
+        EXPECT_LE(end.bottom(), content->viewport()->height());
+        EXPECT_LE(end.right(), content->viewport()->width());
+        // As wide as the text up to the maximum, then wrapping onto as many lines as it takes.
+        EXPECT_EQ(content->width(), 180);
+        EXPECT_TRUE(content->metrics().wraps);
+        EXPECT_EQ(content->lineWrapMode(), QPlainTextEdit::WidgetWidth);
+        EXPECT_GT(content->height(), 21);
+        delete field;
+    }
+}
+
 TEST_F(TypedStringField, LeavingAfterAChangeSendsOneSubmitWhicheverWayItEnds) {
     struct Case {
         const char* name;
