@@ -420,7 +420,8 @@ void Application::start() {
 
     // Before any window is built: Qt's own users of the bus ask it synchronously.
     keepQtFromUnansweredSessionBus();
-    m_mainWindow = std::make_unique<MainWindow>(*m_platform->platform().settings);
+    m_mainWindow =
+        std::make_unique<MainWindow>(*m_platform->platform().settings, *m_platform->platform().clock);
     connect(m_mainWindow.get(), &MainWindow::shown, this, [this] {
         // Requests for the log window made before the main window showed wait until now.
         m_logWindowCoordinator->setOpenWindow([this] { showLogWindow(); });

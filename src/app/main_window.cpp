@@ -5,13 +5,16 @@
 #include <QCloseEvent>
 #include <QHideEvent>
 #include <QMenuBar>
+#include <QMoveEvent>
+#include <QResizeEvent>
 #include <QShowEvent>
 
 namespace mivo {
 
-MainWindow::MainWindow(Settings& settings, QWidget* parent)
+MainWindow::MainWindow(Settings& settings, Clock& clock, QWidget* parent)
     : QMainWindow(parent)
-    , m_settings(settings) {
+    , m_settings(settings)
+    , m_clock(clock) {
     setWindowTitle(QStringLiteral("Mivo"));
     setObjectName(QStringLiteral("main"));
     resize(1100, 720);
@@ -32,7 +35,19 @@ MainWindow::~MainWindow() {
     }
 }
 
-void MainWindow::storeGeometry() { m_settings.setValue(kGeometryKey, saveGeometry()); }
+void MainWindow::storeGeometry() {
+    m_geometryStore.stop();
+    m_settings.setValue(kGeometryKey, saveGeometry());
+}
+
+void MainWindow::scheduleGeometryStore() {
+    // Before the first show the moves are the restore's own (or the default size); a hidden
+    // window stored its place as it went.
+    if (!isVisible()) {
+        return;
+    }
+    m_geometryStore = m_clock.startTimer(kGeometryStoreDelay, [this] { storeGeometry(); });
+}
 
 bool MainWindow::event(QEvent* event) {
     if (event->type() == QEvent::WindowActivate && !focusWidget()) {
@@ -55,6 +70,16 @@ void MainWindow::hideEvent(QHideEvent* event) {
     if (!event->spontaneous()) {
         storeGeometry();
     }
+}
+
+void MainWindow::moveEvent(QMoveEvent* event) {
+    QMainWindow::moveEvent(event);
+    scheduleGeometryStore();
+}
+
+void MainWindow::resizeEvent(QResizeEvent* event) {
+    QMainWindow::resizeEvent(event);
+    scheduleGeometryStore();
 }
 
 void MainWindow::closeEvent(QCloseEvent* event) {

@@ -8,6 +8,7 @@
 #include <QHash>
 #include <QProcess>
 #include <QSet>
+#include <QSettings>
 #include <QTemporaryDir>
 #include <QtEndian>
 #include <gtest/gtest.h>
@@ -145,56 +146,89 @@ QString clientGeometry(qint64 pid) {
            fields.value("Width") + 'x' + fields.value("Height");
 }
 
+/// The client area the window last stored in the user defaults under `home`, as
+/// `clientGeometry` gives it; empty while none is stored. (Qt's saved geometry ends with the
+/// client rectangle: left, top, right and bottom, big-endian.)
+QString storedClientGeometry(const QString& home) {
+    const QByteArray saved = QSettings(QDir(home).filePath("config/Mivo/Mivo.conf"), QSettings::IniFormat)
+                                 .value("mainWindowGeometry")
+                                 .toByteArray();
+    if (saved.size() < 16) {
+        return {};
+    }
+    const char* rect = saved.constData() + saved.size() - 16;
+    const auto field = [&](int index) {
+        return qFromBigEndian<qint32>(rect + 4 * index);
+    };
+    return QStringLiteral("%1,%2 %3x%4")
+        .arg(field(0))
+        .arg(field(1))
+        .arg(field(2) - field(0) + 1)
+        .arg(field(3) - field(1) + 1);
+}
+
 TEST(MainWindowSystemTest, TheWindowComesBackWhereTheUserLeftIt) {
     if (qEnvironmentVariableIsEmpty("DISPLAY")) {
         GTEST_SKIP() << "needs an X display (the test command provides one)";
     }
-    QTemporaryDir home;
-    const QProcessEnvironment environment = mivo::test::applicationEnvironment(home.path(), "linux");
-    const auto start = [&](QProcess& app) {
-        app.setProcessEnvironment(environment);
-        app.setProcessChannelMode(QProcess::ForwardedChannels);
-        app.start(MIVO_BINARY, {});
-        ASSERT_TRUE(app.waitForStarted(10000));
-        ASSERT_TRUE(waitFor([&] { return mainWindowIsViewable(app.processId()); }, 90000))
-            << "the main window titled \"Mivo\" never appeared";
-    };
-    const auto quit = [](QProcess& app) {
-        app.terminate();
-        EXPECT_TRUE(app.waitForFinished(30000));
-        if (app.state() != QProcess::NotRunning) {
-            app.kill();
-            app.waitForFinished();
+    // Quit, or killed with no chance to store anything at the end.
+    for (const bool killed : {false, true}) {
+        SCOPED_TRACE(killed ? "killed" : "quit");
+        QTemporaryDir home;
+        const QProcessEnvironment environment = mivo::test::applicationEnvironment(home.path(), "linux");
+        const auto start = [&](QProcess& app) {
+            app.setProcessEnvironment(environment);
+            app.setProcessChannelMode(QProcess::ForwardedChannels);
+            app.start(MIVO_BINARY, {});
+            ASSERT_TRUE(app.waitForStarted(10000));
+            ASSERT_TRUE(waitFor([&] { return mainWindowIsViewable(app.processId()); }, 90000))
+                << "the main window titled \"Mivo\" never appeared";
+        };
+        const auto quit = [](QProcess& app) {
+            app.terminate();
+            EXPECT_TRUE(app.waitForFinished(30000));
+            if (app.state() != QProcess::NotRunning) {
+                app.kill();
+                app.waitForFinished();
+            }
+        };
+
+        QProcess first;
+        start(first);
+        if (HasFatalFailure()) {
+            return;
         }
-    };
+        // Moved and resized as the window manager does it for the user.
+        const QString window = runProgram("xdotool", {"search", "--all", "--onlyvisible", "--pid",
+                                                      QString::number(first.processId()), "--name", "^Mivo$"})
+                                   .split('\n')
+                                   .first()
+                                   .trimmed();
+        runProgram("xdotool", {"windowsize", window, "1000", "650"});
+        runProgram("xdotool", {"windowmove", window, "310", "170"});
+        const QString left = QStringLiteral("310,170 1000x650");
+        EXPECT_TRUE(waitFor([&] { return clientGeometry(first.processId()) == left; }))
+            << "the window manager left it at " << clientGeometry(first.processId()).toStdString();
+        if (killed) {
+            // Stored while the window stays up, once it rests.
+            EXPECT_TRUE(waitFor([&] { return storedClientGeometry(home.path()) == left; }, 10000))
+                << "stored " << storedClientGeometry(home.path()).toStdString();
+            first.kill();
+            first.waitForFinished(30000);
+        } else {
+            quit(first);
+        }
 
-    QProcess first;
-    start(first);
-    if (HasFatalFailure()) {
-        return;
+        QProcess second;
+        start(second);
+        if (HasFatalFailure()) {
+            return;
+        }
+        // Mapped at once where it was: the frame the window manager adds is not counted twice.
+        waitFor([&] { return clientGeometry(second.processId()) == left; }, 5000);
+        EXPECT_EQ(clientGeometry(second.processId()), left);
+        quit(second);
     }
-    // Moved and resized as the window manager does it for the user.
-    const QString window = runProgram("xdotool", {"search", "--all", "--onlyvisible", "--pid",
-                                                  QString::number(first.processId()), "--name", "^Mivo$"})
-                               .split('\n')
-                               .first()
-                               .trimmed();
-    runProgram("xdotool", {"windowsize", window, "1000", "650"});
-    runProgram("xdotool", {"windowmove", window, "310", "170"});
-    const QString left = QStringLiteral("310,170 1000x650");
-    EXPECT_TRUE(waitFor([&] { return clientGeometry(first.processId()) == left; }))
-        << "the window manager left it at " << clientGeometry(first.processId()).toStdString();
-    quit(first);
-
-    QProcess second;
-    start(second);
-    if (HasFatalFailure()) {
-        return;
-    }
-    // Mapped at once where it was: the frame the window manager adds is not counted twice.
-    waitFor([&] { return clientGeometry(second.processId()) == left; }, 5000);
-    EXPECT_EQ(clientGeometry(second.processId()), left);
-    quit(second);
 }
 
 } // namespace

@@ -214,6 +214,8 @@ void RuleFlowBlockPreviewRows::setContent(const QUuid& ruleID, const RuleNode& n
     QGraphicsObject::update();
 }
 
+void RuleFlowBlockPreviewRows::setClipArea(const QPainterPath& area) { m_clipArea = area; }
+
 RuleExecutionInspectionHoverTarget* RuleFlowBlockPreviewRows::hoverTarget(int row) const {
     return row >= 0 && row < int(m_targets.size()) ? m_targets[std::size_t(row)] : nullptr;
 }
@@ -382,6 +384,9 @@ void RuleFlowBlockPreviewRows::paint(QPainter* painter, const QStyleOptionGraphi
     const QTransform device = painter->deviceTransform();
     const qreal displayScale = std::hypot(device.m21(), device.m22());
     painter->setRenderHint(QPainter::Antialiasing);
+    if (!m_clipArea.isEmpty()) {
+        painter->setClipPath(m_clipArea, Qt::IntersectClip);
+    }
     for (std::size_t i = 0; i < m_rows.size(); ++i) {
         const RuleFlowPreviewRow& row = m_rows[i];
         painter->save();

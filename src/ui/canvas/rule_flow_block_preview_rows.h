@@ -12,6 +12,7 @@
 #include "widgets/controls/instant_tooltip.h"
 
 #include <QGraphicsObject>
+#include <QPainterPath>
 #include <QSet>
 #include <QStaticText>
 #include <memory>
@@ -76,6 +77,11 @@ public:
                     std::shared_ptr<const RuleExecutionItemStatusSnapshot> itemStatuses,
                     std::shared_ptr<const RuleExecutionCanvasSnapshot> canvasSnapshot);
 
+    /// The card's inner area (inside its border), in the rows' coordinates: nothing the rows
+    /// paint reaches past it, however wide a chip or word is laid out. The card sets it as it
+    /// paints, before its children.
+    void setClipArea(const QPainterPath& area);
+
     const std::vector<RuleFlowPreviewRow>& rows() const { return m_rows; }
     bool isInspecting() const { return m_canvasSnapshot && m_canvasSnapshot->isInspecting; }
     std::optional<QUuid> hoveredInstanceID() const { return m_hoveredInstanceID; }
@@ -129,6 +135,7 @@ private:
     std::vector<Drawing> m_drawings;
     std::vector<RuleExecutionInspectionHoverTarget*> m_targets;
     QSizeF m_size;
+    QPainterPath m_clipArea;
     std::optional<QUuid> m_hoveredInstanceID;
     std::optional<QUuid> m_trackedTooltipExecutionID;
     QSet<QUuid> m_trackedTooltipInstanceIDs;

@@ -301,6 +301,15 @@ std::optional<QString> RuleFlowNodeButton::badgeTooltip() const {
         m_node.title, RuleFlowNodeWarningBadge::fallbackTitle(m_node.kind), *m_invalidMessage);
 }
 
+QPainterPath RuleFlowNodeButton::innerPath(const RuleFlowNodeSurface& surface) const {
+    const qreal inset = surface.border ? surface.borderWidth : 0;
+    const qreal radius = std::max<qreal>(0, RuleFlowStyles::nodeCornerRadius - inset);
+    QPainterPath path;
+    path.addRoundedRect(QRectF(0, 0, width, m_shownHeight).adjusted(inset, inset, -inset, -inset), radius,
+                        radius);
+    return path;
+}
+
 QRectF RuleFlowNodeButton::boundingRect() const {
     // Room for the shadow below the card.
     return QRectF(0, 0, width, m_shownHeight).marginsAdded(shadowMargins);
@@ -325,8 +334,12 @@ void RuleFlowNodeButton::paint(QPainter* painter, const QStyleOptionGraphicsItem
     painter->setBrush(surface.fill);
     painter->drawPath(path);
 
+    // Nothing inside reaches onto the border: the header is clipped here, the rows (a child,
+    // painted after the card) where they paint.
+    const QPainterPath inner = innerPath(surface);
+    m_rows->setClipArea(inner.translated(-m_rows->pos()));
     painter->save();
-    painter->setClipPath(path);
+    painter->setClipPath(inner, Qt::IntersectClip);
     if (m_isUnreached) {
         painter->setOpacity(ruleFlowGreyedOpacity);
     }

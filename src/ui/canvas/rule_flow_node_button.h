@@ -97,6 +97,9 @@ private:
     void layoutHeader();
     void placeBadge();
     void paintFront(QPainter& painter);
+    /// The card inside the border `surface` draws (card coordinates): what the header and the
+    /// rows may paint on.
+    QPainterPath innerPath(const RuleFlowNodeSurface& surface) const;
 
     Actions m_actions;
     std::shared_ptr<RuleFlowNodeInteractionGate> m_gate;

@@ -69,10 +69,12 @@ RuleFlowZoomCanvas::RuleFlowZoomCanvas(Clock& clock, RuleFlowViewportState& stat
     connect(&state, &RuleFlowViewportState::resetTokenChanged, this, &RuleFlowZoomCanvas::applyState);
     connect(&state, &RuleFlowViewportState::focusRequestChanged, this, &RuleFlowZoomCanvas::applyState);
 
-    // A new canvas starts at zoom 1 with its top-left corner in view.
+    // A new canvas starts at zoom 1 with its top-left corner in view. It has not moved: its
+    // scrollers stay hidden (else a drawer opened within the flash shows the knob of the room
+    // it makes to scroll into, across the foot of the canvas).
     onNextTurn(this, [this] {
         layoutDocument();
-        m_scrollView->resetViewport();
+        m_scrollView->resetViewport(false);
     });
 }
 

@@ -10,6 +10,7 @@
 #include <QWheelEvent>
 #include <algorithm>
 #include <cmath>
+#include <utility>
 
 namespace mivo {
 
@@ -146,11 +147,15 @@ bool RuleFlowZoomScrollView::applyZoomScale(const std::optional<RuleFlowZoomAnch
     return true;
 }
 
-void RuleFlowZoomScrollView::resetViewport() {
+void RuleFlowZoomScrollView::resetViewport(bool flashesScrollers) {
+    const bool wasQuiet = std::exchange(m_movesQuietly, !flashesScrollers);
     applyZoomScale(std::nullopt, 1.0);
     moveTo(QPointF(0, 0));
+    m_movesQuietly = wasQuiet;
     reportResetAvailability();
-    flashScrollers();
+    if (flashesScrollers) {
+        flashScrollers();
+    }
 }
 
 bool RuleFlowZoomScrollView::panBy(QSizeF translation) {
@@ -412,7 +417,9 @@ void RuleFlowZoomScrollView::resizeEvent(QResizeEvent* event) {
 void RuleFlowZoomScrollView::scrollContentsBy(int dx, int dy) {
     QGraphicsView::scrollContentsBy(dx, dy);
     reportResetAvailability();
-    flashScrollers();
+    if (!m_movesQuietly) {
+        flashScrollers();
+    }
 }
 
 void RuleFlowZoomScrollView::reportResetAvailability() {

@@ -64,8 +64,9 @@ public:
     /// Sets the zoom, held within [0.55, 1.85]; false (and nothing else) when it moves by 0.001
     /// or less. The owner hears it before the anchor is kept.
     bool applyZoomScale(const std::optional<RuleFlowZoomAnchor>& anchor, qreal scale);
-    /// Zoom 1 at the origin.
-    void resetViewport();
+    /// Zoom 1 at the origin. The scrollers flash to show the move, unless `flashesScrollers` is
+    /// false: a canvas that only starts there has moved nowhere.
+    void resetViewport(bool flashesScrollers = true);
     /// Moves the visible origin against `translation`; false when that moves it by half a
     /// point or less on both axes, or there is no document.
     bool panBy(QSizeF translation);
@@ -152,6 +153,8 @@ private:
     ClockTimer m_zoomEnd;
     ClockTimer m_flashEnd;
     bool m_scrollersShown = false;
+    /// Set while the view moves without showing its scrollers.
+    bool m_movesQuietly = false;
     qint64 m_viewportTransitionGeneration = 0;
     QPointer<QVariantAnimation> m_transition;
     qreal m_slideOffset = 0;

@@ -118,6 +118,7 @@ AutomationsSidebarListView::AutomationsSidebarListView(AutomationsSidebarModel& 
     connect(&m_listModel, &QAbstractItemModel::dataChanged, this, [this] {
         syncRenameField();
         configureTooltip();
+        revealSelection();
         viewport()->update();
     });
     m_layout = SidebarListLayout::make(m_listModel.sidebarRows());
@@ -185,6 +186,7 @@ void AutomationsSidebarListView::relayout() {
     m_hoveredRow = -1;
     m_pressedRow = -1;
     updateScrollRange();
+    revealSelection();
     syncRenameField();
     configureTooltip();
     viewport()->update();
@@ -199,6 +201,33 @@ void AutomationsSidebarListView::updateScrollRange() {
     reportListBottom();
 }
 
+void AutomationsSidebarListView::revealSelection() {
+    const std::optional<QUuid> selected = m_sidebar.selectedRuleID();
+    if (selected == m_revealedSelection) {
+        return;
+    }
+    const int row = selected ? m_sidebar.rowIndex(*selected) : -1;
+    const int visible = viewport()->height();
+    if (!selected || row < 0 || row >= int(m_layout.slotTops.size()) || visible <= 0) {
+        if (!selected) {
+            m_revealedSelection.reset();
+        }
+        return;
+    }
+    m_revealedSelection = selected;
+    // The first and last rows come with the room above and below them, as at either end.
+    const qreal top = row == 0 ? 0 : m_layout.slotTops[size_t(row)];
+    const qreal bottom = row + 1 == int(m_layout.slotTops.size())
+                             ? m_layout.contentHeight
+                             : m_layout.slotTops[size_t(row)] + SidebarListLayout::slotHeight;
+    QScrollBar* bar = verticalScrollBar();
+    if (top < bar->value()) {
+        bar->setValue(qFloor(top));
+    } else if (bottom > bar->value() + visible) {
+        bar->setValue(qCeil(bottom - visible));
+    }
+}
+
 void AutomationsSidebarListView::reportListBottom() {
     m_sidebar.setListBottomMaxY(m_layout.contentHeight - verticalScrollBar()->value());
 }
@@ -206,6 +235,7 @@ void AutomationsSidebarListView::reportListBottom() {
 void AutomationsSidebarListView::resizeEvent(QResizeEvent* event) {
     QAbstractScrollArea::resizeEvent(event);
     updateScrollRange();
+    revealSelection();
     placeRenameField();
 }
 

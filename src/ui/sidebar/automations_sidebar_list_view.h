@@ -99,6 +99,10 @@ protected:
 private:
     void relayout();
     void updateScrollRange();
+    /// Scrolls the selected rule's row into view when the selection has moved to it since the
+    /// last time (a rule just added may land below the rows shown). A selection whose row does
+    /// not show yet is revealed once it does.
+    void revealSelection();
     void reportListBottom();
     void syncRenameField();
     void placeRenameField();
@@ -116,6 +120,7 @@ private:
     InstantTooltipAnchor* m_tooltip;
     ThinScrollerInstaller* m_scroller;
     QPointer<QMenu> m_openMenu;
+    std::optional<QUuid> m_revealedSelection;
     int m_hoveredRow = -1;
     int m_pressedRow = -1;
     QPointF m_pressPosition;

@@ -188,6 +188,51 @@ TEST_F(SentenceRowsFixture, TheHoveredRowIsUnderlinedBelowEachOfItsLines) {
     EXPECT_EQ(belowLines(render()), row.lines.size());
 }
 
+/// An action card whose chip is one word far wider than the card, so its layout runs past the
+/// card's trailing edge.
+struct LongChipCard : CanvasViewFixture {
+    LongChipCard() {
+        AppPalette palette = probePalette();
+        palette.inlineControl.background = QColor(0, 255, 255);
+        UiEnvironment::set(view, UiEnvironment::of(&view).withPalette(palette));
+        RuleNode action = canvasNode(RuleNodeKind::action);
+        action.instances = {canvasInstance()};
+        presentations.insert(action.instances[0].id,
+                             sentencePresentation({Part::text(QStringLiteral("Open")),
+                                                   Part::tag(QString(120, QLatin1Char('W')), true)}));
+        show(canvasNode(RuleNodeKind::trigger, {action}));
+        actionID = action.id;
+    }
+
+    QUuid actionID;
+};
+
+/// The chip's capsule (cyan here) or its title (red).
+bool isChip(QColor c) { return (c.green() > 150 && c.blue() > 150 && c.red() < 120) || isRed(c); }
+
+TEST_F(LongChipCard, NoChipPixelLandsOnOrBeyondTheCardsBorder) {
+    for (const bool selected : {false, true}) {
+        SCOPED_TRACE(selected);
+        canvas->setSelectedNodeID(selected ? std::optional(actionID) : std::nullopt);
+        settle();
+        const RuleFlowNodeButton& card = *canvas->card(actionID);
+        const RuleFlowBlockPreviewRows& rows = *card.previewRows();
+        ASSERT_EQ(rows.rows().size(), 1u);
+        ASSERT_GE(rows.rows()[0].anchors.size(), 2);
+        const QImage image = view.grab().toImage().convertToFormat(QImage::Format_RGB32);
+        const QRect drawn =
+            view.mapFromScene(card.mapToScene(QRectF(0, 0, RuleFlowNodeButton::width, card.shownHeight())))
+                .boundingRect();
+        const QRect chip = view.mapFromScene(rows.mapToScene(rows.rows()[0].anchors[1])).boundingRect();
+        ASSERT_GT(chip.right(), drawn.right()) << "the chip is laid out past the card";
+        const QRect inside(drawn.left() + 4, chip.top(), drawn.width() - 8, chip.height());
+        EXPECT_GT(countPixels(image, inside, isChip), 0) << "the chip is drawn inside the card";
+        // From the border's outer pixel outward: only the border, the shadow and the canvas.
+        const QRect beyond(drawn.right(), chip.top(), 12, chip.height());
+        EXPECT_EQ(countPixels(image, beyond, isChip), 0);
+    }
+}
+
 TEST(CanvasPreviewMarker, MarksByKindAndState) {
     pinTestFont();
     const AppPalette& palette = AppPalette::light();

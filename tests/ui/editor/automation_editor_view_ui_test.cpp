@@ -1,3 +1,4 @@
+#include "ui/canvas/rule_flow_canvas_tip.h"
 #include "ui/editor/automation_editor_drawer.h"
 #include "ui/editor/automation_editor_fixture.h"
 #include "ui/editor/automation_editor_header.h"
@@ -230,6 +231,33 @@ TEST_F(AutomationEditorViewTest, ScreenshotWithTheDrawerOpen) {
                 .rgb(),
             palette.buttons.textFieldBackground.rgb())
             << theme;
+    }
+}
+
+TEST_F(AutomationEditorViewTest, TheDrawerOpeningOnANewCanvasDrawsNoLineAcrossItsFoot) {
+    // The drawer opens as soon as the canvas shows, the help line with it; the clock stands
+    // still, so whatever the canvas showed at its start shows still.
+    plainDrawer = false;
+    makeEditor();
+    RuleFlowEditorView& flow = editor->flowEditor();
+    ASSERT_TRUE(flow.helpTip().isHintShown());
+    open(uuid(102));
+    editor->drawer().slide().setCurrentTime(editor->drawer().slide().duration());
+    flow.tipAnimation().setCurrentTime(flow.tipAnimation().duration());
+    QCoreApplication::processEvents();
+    const QImage image = editor->grab().toImage().convertToFormat(QImage::Format_RGB32);
+    const QRgb background = appPaletteOf(editor).canvasBackground.rgb();
+    const QRect canvas(flow.canvas().mapTo(editor, QPoint(0, 0)), flow.canvas().size());
+    const int right = editor->drawer().geometry().left();
+    ASSERT_GT(right, 0);
+    // The foot of the canvas, where a horizontal scroller would run, is the canvas colour across
+    // (the cards sit far above it): the room the drawer makes to scroll into shows no knob.
+    for (int y = canvas.bottom() - 8; y <= canvas.bottom(); ++y) {
+        int other = 0;
+        for (int x = 0; x < right; ++x) {
+            other += image.pixel(x, y) != background ? 1 : 0;
+        }
+        EXPECT_LT(other, right / 10) << "row " << y << " of the canvas's " << canvas.bottom();
     }
 }
 

@@ -15,6 +15,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QMenu>
+#include <QScrollBar>
 
 namespace mivo {
 namespace {
@@ -230,6 +231,49 @@ TEST_F(SidebarPane, PlaceholderAndHelpTip) {
     EXPECT_EQ(recorder.calls, (QStringList{"event Sidebar - Click Dismiss Reorder Tip"}));
     EXPECT_FALSE(pane->helpTip().isShown());
     EXPECT_TRUE(settings.boolValue("dismissesSidebarHelpTip"));
+}
+
+TEST_F(SidebarPane, ASelectedRuleBelowTheShownRowsIsScrolledIntoView) {
+    std::vector<AutomationRule> rules;
+    for (int n = 1; n <= 40; ++n) {
+        rules.push_back(sidebarRule(n, QStringLiteral("Rule %1").arg(n), std::nullopt, n));
+    }
+    model->setRules(rules);
+    settle();
+    QScrollBar& bar = *list().verticalScrollBar();
+    ASSERT_EQ(bar.value(), 0);
+    ASSERT_GT(bar.maximum(), 0) << "more rules than the list shows";
+    const auto inView = [&](int n) {
+        const QRectF row = list().rowRect(model->rowIndex(sidebarID(n)));
+        return row.top() >= 0 && row.bottom() <= viewport()->height();
+    };
+    // As Add Rule leaves it: a new rule at the end, selected; the rows and the selection come in
+    // either order.
+    for (const bool selectedFirst : {false, true}) {
+        SCOPED_TRACE(selectedFirst);
+        const int added = selectedFirst ? 42 : 41;
+        model->setSelectedRuleID(sidebarID(1));
+        settle();
+        ASSERT_EQ(bar.value(), 0);
+        rules.push_back(sidebarRule(added, QStringLiteral("New Rule"), std::nullopt, added));
+        if (selectedFirst) {
+            model->setSelectedRuleID(sidebarID(added));
+            model->setRules(rules);
+        } else {
+            model->setRules(rules);
+            model->setSelectedRuleID(sidebarID(added));
+        }
+        settle();
+        EXPECT_TRUE(inView(added)) << "scrolled to " << bar.value() << " of " << bar.maximum();
+    }
+    // A row already in view stays where it is; one above the view comes down into it.
+    const int scrolled = bar.value();
+    model->setSelectedRuleID(sidebarID(40));
+    settle();
+    EXPECT_EQ(bar.value(), scrolled);
+    model->setSelectedRuleID(sidebarID(2));
+    settle();
+    EXPECT_TRUE(inView(2));
 }
 
 TEST_F(SidebarPane, IncompleteTooltipReportsOncePerRule) {
