@@ -232,6 +232,46 @@ QCoro::Task<RuleBranchExecutionOutcome> RuleExecutor::executeBranch(WalkPointer 
     co_return RuleBranchExecutionOutcome{index, false, false, std::move(failure), std::nullopt};
 }
 
+QCoro::Task<RuleExecutor::RunEnding>
+RuleExecutor::run(AutomationRule rule, RuleTriggerEvent event, std::optional<QUuid> executionID,
+                  std::shared_ptr<RuleActionOutputStore> actionOutputs,
+                  RuleExecutionItemStatusMap initialItemStatuses, QSet<QUuid> passedConditionNodeIDs,
+                  CancellationToken cancellation, RuleInterruptionOutcome interruptionOutcome,
+                  RuleRunActivityReport reportActivity) const {
+    using Kind = RunEnding::Kind;
+    // Kept for the endings that name no statuses of their own.
+    const RuleExecutionItemStatusMap cameWith = initialItemStatuses;
+    const RuleInterruptionOutcome interruption = interruptionOutcome;
+    RunEnding ending;
+    // Inside a handler only: what it caught decides the outcome.
+    const auto interrupted = [&](RuleExecutionItemStatusMap statuses) {
+        ending.kind = Kind::interrupted;
+        ending.itemStatuses = std::move(statuses);
+        ending.outcome = outcomeOf(std::current_exception(), interruption ? interruption() : std::nullopt);
+    };
+    try {
+        ExecutionResult result =
+            co_await execute(std::move(rule), std::move(event), executionID, std::move(actionOutputs),
+                             std::move(initialItemStatuses), std::move(passedConditionNodeIDs), cancellation,
+                             std::move(interruptionOutcome), std::move(reportActivity));
+        cancellation.throwIfCancelled();
+        ending.outcome = outcomeOf(result.result);
+        ending.itemStatuses = std::move(result.itemStatuses);
+        ending.stoppedByAction = result.result.stoppedReason.has_value();
+    } catch (const RuleExecutionFailure& failure) {
+        interrupted(failure.itemStatuses);
+    } catch (const RuleExecutionStopped& stopped) {
+        interrupted(stopped.itemStatuses);
+    } catch (const RuleExecutionCancelled& cancelled) {
+        interrupted(cancelled.itemStatuses);
+    } catch (const CancellationError&) {
+        ending.kind = Kind::taskCancelled;
+    } catch (...) {
+        interrupted(cameWith);
+    }
+    co_return ending;
+}
+
 RuleExecutionOutcome RuleExecutor::outcomeOf(const RuleNodeExecutionResult& result) {
     if (result.stoppedReason) {
         return RuleExecutionOutcome::stopped(*result.stoppedReason);

@@ -58,6 +58,33 @@ public:
                                          RuleInterruptionOutcome interruptionOutcome,
                                          RuleRunActivityReport reportActivity) const;
 
+    /// How a run's walk ended, as a value instead of what it threw.
+    struct RunEnding {
+        enum class Kind {
+            /// The walk returned: `outcome` is its result's, `itemStatuses` those at its end.
+            walked,
+            /// A stop, a cancellation request, a failure or another error ended the walk:
+            /// `outcome` says which, `itemStatuses` are the ones it ended with (for another
+            /// error, those the run came with).
+            interrupted,
+            /// The run's own task was cancelled: the caller ends it with its stored request.
+            taskCancelled,
+        };
+        Kind kind = Kind::walked;
+        std::optional<RuleExecutionOutcome> outcome{};
+        RuleExecutionItemStatusMap itemStatuses{};
+        /// Whether the walk's result named a stop reason (`walked` only).
+        bool stoppedByAction = false;
+    };
+
+    /// `execute` with its ending as a value; it throws nothing.
+    QCoro::Task<RunEnding> run(AutomationRule rule, RuleTriggerEvent event, std::optional<QUuid> executionID,
+                               std::shared_ptr<RuleActionOutputStore> actionOutputs,
+                               RuleExecutionItemStatusMap initialItemStatuses,
+                               QSet<QUuid> passedConditionNodeIDs, CancellationToken cancellation,
+                               RuleInterruptionOutcome interruptionOutcome,
+                               RuleRunActivityReport reportActivity) const;
+
     /// The run's outcome from the walk's result: a stop reason, else completed with errors,
     /// else succeeded ("condition_not_met" when not completed, else "all_steps_completed").
     static RuleExecutionOutcome outcomeOf(const RuleNodeExecutionResult& result);

@@ -68,21 +68,40 @@ RuleTriggerIndex RuleTriggerIndex::buildFromCandidates(const std::vector<Automat
     return build(valid, validator.catalog());
 }
 
-void RuleTriggerIndex::update(const std::optional<AutomationRule>& rule, const QUuid& id, bool isValid,
-                              const QList<QUuid>& order, const RuleComponentCatalog& catalog) {
+QSet<RuleComponentKey> RuleTriggerIndex::update(const std::optional<AutomationRule>& rule, const QUuid& id,
+                                                bool isValid, const QList<QUuid>& order,
+                                                const RuleComponentCatalog& catalog) {
     QHash<QUuid, qsizetype> positions;
     positions.reserve(order.size());
     for (qsizetype i = 0; i < order.size(); ++i) {
         positions.insert(order[i], i);
     }
-    update(rule ? std::make_shared<const AutomationRule>(*rule) : nullptr, id, isValid, positions, catalog);
+    return update(rule ? std::make_shared<const AutomationRule>(*rule) : nullptr, id, isValid, positions,
+                  catalog);
 }
 
-void RuleTriggerIndex::update(std::shared_ptr<const AutomationRule> rule, const QUuid& id, bool isValid,
-                              const QHash<QUuid, qsizetype>& positions, const RuleComponentCatalog& catalog) {
+QSet<RuleComponentKey> RuleTriggerIndex::update(std::shared_ptr<const AutomationRule> rule, const QUuid& id,
+                                                bool isValid, const QHash<QUuid, qsizetype>& positions,
+                                                const RuleComponentCatalog& catalog) {
     rulesByID.remove(id);
+    const QList<RuleTriggerSubscriptionKey> before = subscriptionKeysByRuleID.take(id);
+    const auto touched = [&] {
+        QSet<RuleComponentKey> components;
+        const QList<RuleTriggerSubscriptionKey> after = subscriptionKeysByRuleID.value(id);
+        for (const RuleTriggerSubscriptionKey& key : before) {
+            if (!after.contains(key) && !ruleIDsBySubscriptionKey.contains(key)) {
+                components.insert(key.componentKey);
+            }
+        }
+        for (const RuleTriggerSubscriptionKey& key : after) {
+            if (!before.contains(key) && ruleIDsBySubscriptionKey.value(key).size() == 1) {
+                components.insert(key.componentKey);
+            }
+        }
+        return components;
+    };
     // Only the keys the rule listened under hold its id.
-    for (const RuleTriggerSubscriptionKey& key : subscriptionKeysByRuleID.take(id)) {
+    for (const RuleTriggerSubscriptionKey& key : before) {
         const auto ids = ruleIDsBySubscriptionKey.find(key);
         if (ids != ruleIDsBySubscriptionKey.end()) {
             ids->removeAll(id);
@@ -92,7 +111,7 @@ void RuleTriggerIndex::update(std::shared_ptr<const AutomationRule> rule, const 
         }
     }
     if (!rule || !isValid || !rule->isEnabled) {
-        return;
+        return touched();
     }
     const auto position = [&](const QUuid& ruleID) {
         return positions.value(ruleID, std::numeric_limits<qsizetype>::max());
@@ -120,6 +139,7 @@ void RuleTriggerIndex::update(std::shared_ptr<const AutomationRule> rule, const 
         }
     }
     rulesByID.insert(id, std::move(rule));
+    return touched();
 }
 
 QList<AutomationRule> RuleTriggerIndex::rules(const RuleTriggerEvent& event) const {
@@ -173,6 +193,27 @@ bool operator==(const RuleTriggerIndex& a, const RuleTriggerIndex& b) {
         }
     }
     return true;
+}
+
+RuleTriggerSubscriptionKeySet
+RuleTriggerIndex::subscriptionKeysOf(const QSet<RuleComponentKey>& components) const {
+    RuleTriggerSubscriptionKeySet keys;
+    for (auto it = ruleIDsBySubscriptionKey.cbegin(); it != ruleIDsBySubscriptionKey.cend(); ++it) {
+        if (components.contains(it.key().componentKey)) {
+            keys.insert(it.key());
+        }
+    }
+    return keys;
+}
+
+QSet<QUuid> RuleTriggerIndex::ruleIDsListeningThrough(const QSet<RuleComponentKey>& components) const {
+    QSet<QUuid> ids;
+    for (auto it = ruleIDsBySubscriptionKey.cbegin(); it != ruleIDsBySubscriptionKey.cend(); ++it) {
+        if (components.contains(it.key().componentKey)) {
+            ids.unite(QSet<QUuid>(it->cbegin(), it->cend()));
+        }
+    }
+    return ids;
 }
 
 } // namespace mivo

@@ -6,6 +6,7 @@
 
 #include <QHash>
 #include <QList>
+#include <QSet>
 #include <QUuid>
 #include <memory>
 #include <optional>
@@ -54,13 +55,15 @@ struct RuleTriggerIndex {
 
     /// Takes rule `id` out and, when `rule` is given, valid and enabled, puts it back under
     /// its keys; a list it joins is re-sorted into `order` (ids missing from it last, in their
-    /// previous order).
-    void update(const std::optional<AutomationRule>& rule, const QUuid& id, bool isValid,
-                const QList<QUuid>& order, const RuleComponentCatalog& catalog);
+    /// previous order). Returns the components that gained a key no rule listened under, or lost
+    /// one that no rule listens under any more: only their providers need hear of the change.
+    QSet<RuleComponentKey> update(const std::optional<AutomationRule>& rule, const QUuid& id, bool isValid,
+                                  const QList<QUuid>& order, const RuleComponentCatalog& catalog);
     /// The same with a shared rule (none: the rule is gone). `positions` gives each id's place
     /// in the runtime's order.
-    void update(std::shared_ptr<const AutomationRule> rule, const QUuid& id, bool isValid,
-                const QHash<QUuid, qsizetype>& positions, const RuleComponentCatalog& catalog);
+    QSet<RuleComponentKey> update(std::shared_ptr<const AutomationRule> rule, const QUuid& id, bool isValid,
+                                  const QHash<QUuid, qsizetype>& positions,
+                                  const RuleComponentCatalog& catalog);
 
     /// The rules an event starts, in list order. A script trigger's event whose "parameter"
     /// names a rule id starts that rule alone, and only when it listens under the event's key.
@@ -68,9 +71,19 @@ struct RuleTriggerIndex {
 
     /// The keys rule `id` listens under.
     RuleTriggerSubscriptionKeySet subscriptionKeys(const QUuid& id) const;
+    /// The same in the order the rule joined them (the index's own list, not a copy).
+    QList<RuleTriggerSubscriptionKey> subscriptionKeyList(const QUuid& id) const {
+        return subscriptionKeysByRuleID.value(id);
+    }
+    /// Whether rule `id` was built or admitted (valid and enabled).
+    bool holdsRule(const QUuid& id) const { return rulesByID.contains(id); }
 
     /// Every key some rule listens under.
     RuleTriggerSubscriptionKeySet allSubscriptionKeys() const;
+    /// The keys some rule listens under that belong to one of `components`.
+    RuleTriggerSubscriptionKeySet subscriptionKeysOf(const QSet<RuleComponentKey>& components) const;
+    /// The rules listening under a key of one of `components`.
+    QSet<QUuid> ruleIDsListeningThrough(const QSet<RuleComponentKey>& components) const;
 
     /// Equal keys, lists and rules (the rules compared by value, not by where they are held).
     friend bool operator==(const RuleTriggerIndex& a, const RuleTriggerIndex& b);

@@ -189,5 +189,65 @@ TEST_F(RuleTriggerIndexTest, ARuleListsTheKeysItListensUnderAfterEveryUpdate) {
     }
 }
 
+TEST_F(RuleTriggerIndexTest, AnUpdateNamesTheComponentsThatGainedOrLostAKey) {
+    const RuleComponentKey hotkeys = keyOf(hotkeyLike("k")).componentKey;
+    const RuleComponentKey scripts = keyOf(shell()).componentKey;
+    AutomationRule first = rule({hotkeyLike("k")});
+    const AutomationRule second = rule({hotkeyLike("k")});
+    auto index = RuleTriggerIndex::build({first, second}, fixture.catalog);
+    const QList<QUuid> order{first.id, second.id};
+    const auto withTriggers = [&](std::vector<RuleComponentInstance> triggers) {
+        AutomationRule changed = first;
+        changed.ruleData.instances = std::move(triggers);
+        return changed;
+    };
+    AutomationRule disabled = withTriggers({hotkeyLike("j"), shell()});
+    disabled.isEnabled = false;
+
+    struct Step {
+        const char* name;
+        std::function<QSet<RuleComponentKey>()> change;
+        QSet<RuleComponentKey> touched;
+    };
+    const std::vector<Step> steps{
+        {"a key no rule had",
+         [&] {
+             return index.update(withTriggers({hotkeyLike("k"), hotkeyLike("j")}), first.id, true, order,
+                                 fixture.catalog);
+         },
+         {hotkeys}},
+        {"a key another rule keeps",
+         [&] {
+             return index.update(withTriggers({hotkeyLike("j")}), first.id, true, order, fixture.catalog);
+         },
+         {}},
+        {"another component",
+         [&] {
+             return index.update(withTriggers({hotkeyLike("j"), shell()}), first.id, true, order,
+                                 fixture.catalog);
+         },
+         {scripts}},
+        {"unchanged",
+         [&] {
+             return index.update(withTriggers({hotkeyLike("j"), shell()}), first.id, true, order,
+                                 fixture.catalog);
+         },
+         {}},
+        {"disabled: its last keys go",
+         [&] { return index.update(disabled, first.id, true, order, fixture.catalog); },
+         {hotkeys, scripts}},
+        {"the other rule gone",
+         [&] { return index.update(std::nullopt, second.id, true, order, fixture.catalog); },
+         {hotkeys}},
+    };
+    for (const Step& step : steps) {
+        SCOPED_TRACE(step.name);
+        EXPECT_EQ(step.change(), step.touched);
+    }
+    index = RuleTriggerIndex::build({first, second, rule({shell()})}, fixture.catalog);
+    EXPECT_EQ(index.subscriptionKeysOf({hotkeys}), (RuleTriggerSubscriptionKeySet{keyOf(hotkeyLike("k"))}));
+    EXPECT_EQ(index.ruleIDsListeningThrough({hotkeys}), (QSet<QUuid>{first.id, second.id}));
+}
+
 } // namespace
 } // namespace mivo
