@@ -261,10 +261,9 @@ ChromeRunJavaScriptActionHandler::execute(RuleActionContext context) const {
                            QStringLiteral("The JavaScript execution timed out after ") +
                                QString::number(double(timeout), 'f', 1) + QStringLiteral(" seconds."));
         }
-        if (info.stableCode == u"browser_closed") {
+        if (const auto* closed = dynamic_cast<const ChromeBrowserClosedError*>(&error)) {
             log.apiCalled = true;
-            throw log.fail("chrome_javascript_browser_closed", "execution_not_completed",
-                           QString::fromUtf8(error.what()));
+            throw log.fail("chrome_javascript_browser_closed", "execution_not_completed", closed->message());
         }
         throw log.fail("chrome_javascript_process_failed", "execution_not_completed",
                        QStringLiteral("Google Chrome could not start the JavaScript execution."));

@@ -665,6 +665,24 @@ TEST_F(ChromeLinuxBridgeSystem, TheBrowserKilledDuringACallFailsItAtOnce) {
     EXPECT_FALSE(after.apiCalled);
 }
 
+TEST_F(ChromeLinuxBridgeSystem, RunJavaScriptWhoseBrowserQuitsSaysTheBrowserClosed) {
+    LinuxScriptHost scripts;
+    ChromeRunJavaScriptActionHandler handler(std::make_shared<RuleActionProcessRunner>(b.clock, scripts),
+                                             services);
+    test::TaskProbe<Ran> running(capture(handler.execute(
+        test::flowContext(catalog, "action.integration.chrome.run-java-script",
+                          {{QStringLiteral("script"), test::customText(QStringLiteral("while (true) {}"))},
+                           {QStringLiteral("timeout"), RuleComponentValue::integer(30)}}))));
+    // The script is running in the page before the browser goes.
+    test::detail::spinUntil([] { return false; }, 1500ms);
+    ASSERT_FALSE(running.done());
+    b.chromium.kill();
+    ASSERT_TRUE(test::detail::spinUntil([&] { return running.done(); }, 10s));
+    const Ran ran = running.value();
+    EXPECT_EQ(ran.failure(), QStringLiteral("chrome_javascript_browser_closed"));
+    EXPECT_EQ(ran.message, QStringLiteral("Chromium closed before the JavaScript finished."));
+}
+
 // A fresh profile, where the extension's switch is off as it is for every user until they turn it
 // on; the suite's browser (switch on) is ended first, so that this one serves.
 TEST_F(ChromeLinuxBridgeSystem, WithAllowUserScriptsOffRunJavaScriptNamesTheSwitch) {
