@@ -64,14 +64,14 @@ struct Chromium {
         LinuxBrowserBridge::Options options;
         options.socketPath =
             runtime + QStringLiteral("/Mivo/") + QLatin1String(browser_extension::kSocketName);
-        options.manifestFolders = {profile + QStringLiteral("/NativeMessagingHosts")};
+        options.browsers = {{QStringLiteral("Chromium"), QStringLiteral("chromium.desktop"), profile}};
         options.hostPath = helperFilePath(HelperKind::program, QStringLiteral("mivo_browser_host"));
         options.extensionFolder =
             QFileInfo(helperFilePath(HelperKind::data, QStringLiteral("browser-extension/manifest.json")))
                 .absolutePath();
         options.applicationFolders = DesktopEntryIndex::applicationFolders();
         bridge = std::make_unique<LinuxBrowserBridge>(clock, options);
-        const QString manifest = options.manifestFolders.first() + QStringLiteral("/") +
+        const QString manifest = profile + QStringLiteral("/NativeMessagingHosts/") +
                                  QLatin1String(browser_extension::kHostName) + QStringLiteral(".json");
         spinUntil([&] { return QFileInfo::exists(manifest); }, 10000);
         QStringList arguments{QStringLiteral("--no-sandbox"), QStringLiteral("--no-first-run"),

@@ -93,6 +93,11 @@ async function answer(connected, message) {
 
 const flag = (value) => (value ? "true" : "false");
 
+// A tab still loading has its address as pendingUrl (url stays empty) and no title yet: the
+// address bar shows the address, and so do these, the title falling back to it.
+const tabURL = (tab) => (tab ? tab.pendingUrl || tab.url || "" : "");
+const tabTitle = (tab) => (tab ? tab.title || tabURL(tab) : "");
+
 function noWindow() {
   return new ScriptError(RAISED_ERROR, "No Google Chrome window is available.");
 }
@@ -192,14 +197,14 @@ async function perform(request) {
       const values = [];
       windows.forEach((w, at) => {
         const tab = activeTabOf(w);
-        values.push(w.id, at + 1, tab ? tab.title || "" : "", tab ? tab.url || "" : "", flag(front && w.id === front.id));
+        values.push(w.id, at + 1, tabTitle(tab), tabURL(tab), flag(front && w.id === front.id));
       });
       return values;
     }
     case "listTabs": {
       const w = await windowByID(request.windowID);
       const values = [];
-      w.tabs.forEach((t, at) => values.push(t.id, at + 1, t.title || "", t.url || "", flag(t.active)));
+      w.tabs.forEach((t, at) => values.push(t.id, at + 1, tabTitle(t), tabURL(t), flag(t.active)));
       return values;
     }
     case "openWindow": {
@@ -272,7 +277,7 @@ async function perform(request) {
       if (request.operation === "selectWindowTab") {
         values.push(tab ? tab.index + 1 : 0);
       }
-      values.push(tab ? tab.title || "" : "", tab ? tab.url || "" : "");
+      values.push(tabTitle(tab), tabURL(tab));
       return values;
     }
     case "readFrontWindowID": {
@@ -296,7 +301,7 @@ async function perform(request) {
     case "readFrontWindow": {
       const { front } = await frontOrFail();
       const tab = activeTabOf(front);
-      return [front.id, tab ? tab.title || "" : "", tab ? tab.url || "" : "", front.left, front.top,
+      return [front.id, tabTitle(tab), tabURL(tab), front.left, front.top,
         front.left + front.width, front.top + front.height];
     }
     case "closeFrontWindow": {
@@ -326,12 +331,12 @@ async function perform(request) {
       const selected = front.tabs[next - 1];
       await chrome.tabs.update(selected.id, { active: true });
       const after = activeTabOf(await windowByID(front.id));
-      return [selected.title || "", selected.url || "", current, next, after ? after.index + 1 : 0];
+      return [tabTitle(selected), tabURL(selected), current, next, after ? after.index + 1 : 0];
     }
     case "readActiveTab": {
       const first = await frontTabOrFail();
       const second = await frontTabOrFail();
-      return [first.tab.title || "", first.tab.url || "", flag(first.front.id === second.front.id),
+      return [tabTitle(first.tab), tabURL(first.tab), flag(first.front.id === second.front.id),
         flag(first.tab.id === second.tab.id), flag(first.tab.index === second.tab.index)];
     }
     case "navigateActiveTab": {

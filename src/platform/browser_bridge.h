@@ -1,5 +1,7 @@
 #pragma once
 
+#include "platform/cancellation_token.h"
+
 #include <QString>
 #include <QStringList>
 #include <functional>
@@ -134,8 +136,13 @@ struct BrowserConnection {
     enum class State {
         /// No browser of this kind is installed (or the platform drives none).
         noBrowser,
-        /// The browser is installed but Mivo's extension has not connected.
+        /// The browser is installed; no profile of it holds Mivo's extension.
         extensionMissing,
+        /// A profile holds the extension, switched off.
+        extensionOff,
+        /// A profile holds the extension, switched on, and it has not connected (the browser is
+        /// closed, or its extension has not started yet).
+        extensionInstalled,
         /// The extension is connected and answers.
         connected,
     };
@@ -185,6 +192,18 @@ public:
     virtual BrowserConnection connection(BrowserKind) const { return {}; }
     /// `observer` runs (main thread) whenever a connection's state changes; one observer.
     virtual void setConnectionObserver(std::function<void()> observer) { (void)observer; }
+    /// Reads anew, off the main thread, which browsers are installed and whether their profiles
+    /// hold the extension; a change reaches the observer.
+    virtual void refreshInstallation() {}
+    /// Completes once the first reading of the installation is in.
+    virtual QCoro::Task<void> installationRead() { co_return; }
+    /// Waits, bounded, for `browser`'s extension to connect: none once it is connected, else the
+    /// sentence that says why it is not and what to do. Throws CancellationError on `token`.
+    virtual QCoro::Task<std::optional<QString>> awaitExtension(BrowserKind browser, CancellationToken token) {
+        (void)browser;
+        (void)token;
+        co_return std::nullopt;
+    }
     /// Whether the bridge runs page JavaScript itself (runJavaScript); otherwise it goes to the
     /// browser as a script of the system's script host.
     virtual bool runsJavaScript() const { return false; }

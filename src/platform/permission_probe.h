@@ -83,6 +83,14 @@ public:
         return status(permission) != ProbedStatus::Unsupported;
     }
 
+    /// What a rule that needs the permission says while its state keeps the rule from running,
+    /// where the system has its own words for it; empty: the permission's usual message.
+    /// Thread-safe.
+    virtual QString statusMessage(ProbedPermission permission) const {
+        (void)permission;
+        return {};
+    }
+
     /// Whether every change of every state is announced through `changed`, so that nobody
     /// needs to read the states again and again to notice one.
     virtual bool announcesEveryChange() const { return false; }

@@ -59,6 +59,9 @@ RuleSystemPermissionCache::evaluate(RuleSystemPermissionRequirement requirement)
         state.status = m_translationShortcut.translationShortcutStatus();
     } else if (auto permission = probedPermission(requirement)) {
         state.status = ruleSystemPermissionStatus(m_probe.status(*permission));
+        if (state.status != RuleSystemPermissionStatus::allowed) {
+            state.message = m_probe.statusMessage(*permission);
+        }
     }
     return state;
 }

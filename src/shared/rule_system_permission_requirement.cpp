@@ -23,7 +23,7 @@ constexpr std::array<RequirementTexts, 9> kTexts{{
     {u"automationSystemEvents", u"permission.automationSystemEvents.action-message",
      u"Allow Automation access to System Events."},
     {u"automationGoogleChrome", u"permission.automationGoogleChrome.action-message",
-     u"Allow Automation access to Google Chrome."},
+     u"Add Mivo's extension to the browser and turn it on (Settings \u2192 Permissions)."},
     {u"automationSafari", u"permission.automationSafari.action-message",
      u"Allow Automation access to Safari."},
     {u"translationShortcut", u"permission.translationShortcut.action-message",

@@ -54,6 +54,8 @@ QString caseName(RuleSystemPermissionStatus status);
 struct RuleSystemPermissionState {
     RuleSystemPermissionRequirement requirement = RuleSystemPermissionRequirement::accessibility;
     RuleSystemPermissionStatus status = RuleSystemPermissionStatus::checking;
+    /// The system's own words for what is missing, where it has them; empty: `actionMessage`.
+    QString message{};
 
     friend bool operator==(const RuleSystemPermissionState&, const RuleSystemPermissionState&) = default;
 };

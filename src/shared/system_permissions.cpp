@@ -60,7 +60,8 @@ void SystemPermissions::performResolution(RuleSystemPermissionRequirement requir
     case RuleSystemPermissionRequirement::automationGoogleChrome: {
         if (m_browsers) {
             const BrowserConnection connection = m_browsers->connection(BrowserKind::chrome);
-            if (connection.state == BrowserConnection::State::extensionMissing) {
+            if (connection.state == BrowserConnection::State::extensionMissing ||
+                connection.state == BrowserConnection::State::extensionOff) {
                 addBrowserExtension(connection);
                 return;
             }
@@ -98,10 +99,8 @@ void SystemPermissions::addBrowserExtension(const BrowserConnection& connection)
     } else {
         qCInfo(lcPermissions).noquote() << "No desktop entry starts" << connection.desktopEntryID;
     }
-    if (!connection.extensionFolder.isEmpty()) {
-        m_workspace->revealItem(connection.extensionFolder);
-    }
-    // The connection's change, when the user has loaded the extension, is the probe's to tell.
+    // The steps on the extensions page are the user's, as the settings' card gives them; the
+    // connection's change, once the extension is loaded, is the probe's to tell.
 }
 
 QCoro::Task<void>

@@ -34,13 +34,14 @@ public:
 
     /// Runs the one step that lets the user grant the requirement (the button of a permission
     /// row). Returns at once; slow steps continue in tasks of their own. For Google Chrome served
-    /// by a browser without Mivo's extension, that is `addBrowserExtension`; with no browser at
+    /// by a browser without Mivo's extension, or with it switched off, that is
+    /// `addBrowserExtension`; with no browser at
     /// all, the application's settings.
     void performResolution(RuleSystemPermissionRequirement requirement);
 
-    /// The step that adds Mivo's extension to the browser of `connection`: starts the browser
-    /// from its desktop entry and shows the extension's folder in the file manager, for the
-    /// user to load on the browser's extensions page (which no other program may open).
+    /// The step that adds Mivo's extension to the browser of `connection`, or turns it on: starts
+    /// the browser from its desktop entry, for the user to take the steps the settings' card
+    /// gives on the browser's extensions page (which no other program may open).
     void addBrowserExtension(const BrowserConnection& connection);
 
     /// Before an action runs: starts each Automation target of `requirements` that is not

@@ -230,8 +230,8 @@ TEST_F(Permissions, AutomationAnswersMapToStatuses) {
 }
 
 TEST_F(Permissions, GoogleChromesStepFollowsTheBrowsersConnection) {
-    // A browser without Mivo's extension: started from its desktop entry, the extension's
-    // folder shown, nothing asked.
+    // A browser without Mivo's extension: started from its desktop entry, nothing asked; the
+    // steps there are the card's (no file manager is asked, as none may run).
     sim.workspace.setApplicationPath(QStringLiteral("google-chrome"),
                                      QStringLiteral("/usr/share/applications/google-chrome.desktop"));
     sim.browsers.setConnection(BrowserKind::chrome,
@@ -242,9 +242,7 @@ TEST_F(Permissions, GoogleChromesStepFollowsTheBrowsersConnection) {
     test::runQueuedCalls();
     EXPECT_EQ(sim.workspace.openedPaths(),
               QStringList{QStringLiteral("/usr/share/applications/google-chrome.desktop")});
-    using Request = SimulatedWorkspace::FileManagerRequest;
-    EXPECT_EQ(sim.workspace.fileManagerRequests(),
-              QList<Request>{(Request{Request::Kind::reveal, QStringLiteral("/opt/mivo/extension")})});
+    EXPECT_TRUE(sim.workspace.fileManagerRequests().isEmpty());
     EXPECT_TRUE(sim.probe.askedAutomationTargets().isEmpty());
     EXPECT_EQ(settingsShown.count(), 0);
 
@@ -263,15 +261,25 @@ TEST_F(Permissions, DarkAppearanceFollowsTheDesktop) {
     EXPECT_TRUE(permissions.access().systemUsesDarkAppearance());
 }
 
-TEST(LinuxBrowserPreparation, AClosedBrowserStartedForAnActionIsJudgedByItsExtension) {
-    // The whole chain an action runs: prepare, refresh, then what still blocks it.
+TEST(LinuxBrowserPreparation, AClosedBrowserIsJudgedByItsProfilesAndStartedForAnAction) {
+    // The whole chain an action runs: what blocks the rule, prepare, refresh, then what still
+    // blocks it.
+    using State = BrowserConnection::State;
     const struct {
         const char* name;
-        std::optional<Clock::Duration> extensionConnectsAfter;
+        State state;
         QList<Status> blocking;
+        const char* message;
     } cases[] = {
-        {"the extension connects", 3s, {}},
-        {"the browser runs without it", std::nullopt, {Status::notDetermined}},
+        {"switched on in a profile", State::extensionInstalled, {}, ""},
+        {"missing",
+         State::extensionMissing,
+         {Status::notDetermined},
+         "Add Mivo's extension to Chromium (Settings \u2192 Permissions)."},
+        {"switched off",
+         State::extensionOff,
+         {Status::denied},
+         "Turn on Mivo's extension in Chromium at chrome://extensions."},
     };
     for (const auto& each : cases) {
         SCOPED_TRACE(each.name);
@@ -288,42 +296,37 @@ TEST(LinuxBrowserPreparation, AClosedBrowserStartedForAnActionIsJudgedByItsExten
                                .bundleIdentifier = QStringLiteral("chromium"),
                                .bundlePath = QStringLiteral("/usr/share/applications/chromium.desktop"),
                                .localizedName = QStringLiteral("Chromium")});
-        const auto connection = [](BrowserConnection::State state) {
-            return BrowserConnection{state, QStringLiteral("Chromium"), QStringLiteral("chromium.desktop"),
-                                     QStringLiteral("/usr/share/mivo/browser-extension")};
-        };
         sim.browsers.setConnection(BrowserKind::chrome,
-                                   connection(BrowserConnection::State::extensionMissing));
+                                   BrowserConnection{each.state, QStringLiteral("Chromium"),
+                                                     QStringLiteral("chromium.desktop"),
+                                                     QStringLiteral("/usr/share/mivo/browser-extension")});
         probe.attachBrowsers(sim.browsers, sim.workspace);
         Platform platform = sim.platform;
         platform.permissions = &probe;
         SystemPermissions permissions{platform};
         const QList<Req> requirements{Req::automationGoogleChrome};
         test::runTask(permissions.cache().refreshStatuses(requirements));
-        ASSERT_TRUE(permissions.cache().unsatisfiedRequirements(requirements).isEmpty())
-            << "a closed browser does not block the rule";
-
-        ClockTimer extensionConnects;
-        if (each.extensionConnectsAfter) {
-            extensionConnects = sim.clock.startTimer(*each.extensionConnectsAfter, [&] {
-                sim.browsers.setConnection(BrowserKind::chrome,
-                                           connection(BrowserConnection::State::connected));
-            });
+        const auto blocking = [&] {
+            QList<Status> statuses;
+            for (const auto& state : permissions.cache().unsatisfiedRequirements(requirements)) {
+                statuses.append(state.status);
+                EXPECT_EQ(state.message, QString::fromUtf8(each.message)) << "the readiness line's words";
+            }
+            return statuses;
+        };
+        EXPECT_EQ(blocking(), each.blocking) << "with the browser closed";
+        if (!each.blocking.isEmpty()) {
+            continue;
         }
         test::TaskProbe<void> preparing(permissions.prepareAutomationTargets(requirements));
         EXPECT_EQ(sim.workspace.openedPaths(),
                   QStringList{QStringLiteral("/usr/share/applications/chromium.desktop")});
-        // Time runs on until the preparation is over, and the action reads the states at once.
         for (int step = 0; step < 300 && !preparing.done(); ++step) {
             sim.clock.advance(100ms);
             test::runQueuedCalls();
         }
         ASSERT_TRUE(preparing.done()) << "the wait is bounded";
         test::runTask(permissions.cache().refreshStatuses(requirements));
-        QList<Status> blocking;
-        for (const auto& state : permissions.cache().unsatisfiedRequirements(requirements)) {
-            blocking.append(state.status);
-        }
-        EXPECT_EQ(blocking, each.blocking);
+        EXPECT_EQ(blocking(), each.blocking);
     }
 }

@@ -45,5 +45,10 @@ class ChromeRunJavaScriptActionError final : public ChromeActionError {
 class ChromeOpenWindowAndTabManagerActionError final : public ChromeActionError {
     using ChromeActionError::ChromeActionError;
 };
+/// No extension answered for the browser within the bridge's wait: the sentence names the
+/// cause (not added, switched off, not answering) and the remedy.
+class ChromeExtensionUnavailableError final : public ChromeActionError {
+    using ChromeActionError::ChromeActionError;
+};
 
 } // namespace mivo

@@ -1,5 +1,6 @@
 #include "actions/browser/chrome_bridge.h"
 
+#include "actions/browser/chrome_action_errors.h"
 #include "engine/applications/rule_application_runtime_support.h"
 #include "engine/process/rule_action_process_result.h"
 #include "platform/bounded_wait.h"
@@ -108,6 +109,24 @@ QString chromeApplicationIdentifier(BrowserServices services) {
 }
 
 } // namespace
+
+QCoro::Task<void> requireChromeExtension(BrowserServices services, QString operation,
+                                         CancellationToken token) {
+    token.throwIfCancelled();
+    const std::optional<QString> missing =
+        co_await services.bridge.awaitExtension(BrowserKind::chrome, token);
+    if (!missing) {
+        co_return;
+    }
+    throw ChromeExtensionUnavailableError(
+        QStringLiteral("chrome_extension_unavailable"),
+        {{QStringLiteral("operation"), V::string(operation)},
+         {QStringLiteral("apiCalled"), V::boolean(false)},
+         {QStringLiteral("apiReturned"), V::string(QStringLiteral("not_called"))},
+         {QStringLiteral("verification"),
+          V::object({{QStringLiteral("status"), V::string(QStringLiteral("extension_unavailable"))}})}},
+        *missing);
+}
 
 QCoro::Task<ChromeAppleScriptExecutionResult>
 executeChromeAppleScript(BrowserServices services, BrowserScriptRequest request, CancellationToken token) {

@@ -30,6 +30,12 @@ struct ChromeWindowSnapshotList {
 // A window id that is not ASCII digits is never put into a script: the call then answers
 // `apiCalled` false without sending anything. Main thread.
 
+/// Waits, as the bridge bounds it, for the extension that serves Chrome to connect (an action's
+/// first step); throws ChromeExtensionUnavailableError, its details logged for `operation`,
+/// with the bridge's sentence when it does not.
+QCoro::Task<void> requireChromeExtension(BrowserServices services, QString operation,
+                                         CancellationToken token);
+
 /// Sends `request` (its browser, operation and script set) and waits for the answer.
 QCoro::Task<ChromeAppleScriptExecutionResult>
 executeChromeAppleScript(BrowserServices services, BrowserScriptRequest request, CancellationToken token);

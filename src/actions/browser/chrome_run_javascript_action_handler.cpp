@@ -111,6 +111,18 @@ public:
                          QStringLiteral("No browser with Mivo's extension is connected.")) {}
 };
 
+// The bridge's number for a connection that went while the request was out.
+constexpr qint64 kConnectionLost = -609;
+
+/// The browser went (quit, or its extension was switched off) while the script ran.
+class ChromeBrowserClosedError final : public RuleCodedError {
+public:
+    explicit ChromeBrowserClosedError(const QString& browser)
+        : RuleCodedError(QStringLiteral("browser_closed"),
+                         (browser.isEmpty() ? QStringLiteral("The browser") : browser) +
+                             QStringLiteral(" closed before the JavaScript finished.")) {}
+};
+
 /// The envelope run through the bridge, its answer given as a process's would be: exit status 0
 /// and the answer as standard output when the page ran it, 1 when the browser refused. Throws
 /// RuleActionProcessTimeout past `timeout`, ChromeExtensionNotConnectedError when nothing could
@@ -133,6 +145,9 @@ QCoro::Task<RuleActionProcessResult> runThroughBridge(BrowserServices browser, Q
     const BrowserScriptResult& result = *bounded.value;
     if (!result.apiCalled) {
         throw ChromeExtensionNotConnectedError();
+    }
+    if (!result.apiSucceeded && result.errorNumber == kConnectionLost) {
+        throw ChromeBrowserClosedError(result.answeredBy);
     }
     RuleActionProcessResult process;
     process.executablePath = QStringLiteral("BrowserBridge.execute");
@@ -221,6 +236,9 @@ ChromeRunJavaScriptActionHandler::execute(RuleActionContext context) const {
     // The page's script goes as the AppleScript's argument, never into its text.
     const QStringList arguments{javaScriptEnvelope(source, kMaximumResultLength)};
     const bool throughBridge = m_browser && m_browser->bridge.runsJavaScript();
+    if (throughBridge) {
+        co_await requireChromeExtension(*m_browser, latin("chrome_run_javascript"), token);
+    }
     try {
         if (throughBridge) {
             process = co_await runThroughBridge(*m_browser, arguments.first(), std::chrono::seconds(timeout),
@@ -242,6 +260,10 @@ ChromeRunJavaScriptActionHandler::execute(RuleActionContext context) const {
             throw log.fail("chrome_javascript_timed_out", "execution_not_completed",
                            QStringLiteral("The JavaScript execution timed out after ") +
                                QString::number(double(timeout), 'f', 1) + QStringLiteral(" seconds."));
+        }
+        if (const auto* closed = dynamic_cast<const ChromeBrowserClosedError*>(&error)) {
+            log.apiCalled = true;
+            throw log.fail("chrome_javascript_browser_closed", "execution_not_completed", closed->message());
         }
         throw log.fail("chrome_javascript_process_failed", "execution_not_completed",
                        QStringLiteral("Google Chrome could not start the JavaScript execution."));

@@ -74,6 +74,7 @@ QCoro::Task<RuleActionExecutionResult>
 ChromeOpenNewTabActionHandler::execute(RuleActionContext context) const {
     const CancellationToken token = context.cancellation;
     token.throwIfCancelled();
+    co_await requireChromeExtension(m_services, latin("chrome_open_new_tab"), token);
     ChromeResolvedURLRequest url;
     try {
         url = co_await resolveChromeURLRequest(context);
@@ -136,6 +137,7 @@ RuleComponentKey ChromeTabActionHandler::componentKey() const {
 QCoro::Task<RuleActionExecutionResult> ChromeTabActionHandler::execute(RuleActionContext context) const {
     const CancellationToken token = context.cancellation;
     token.throwIfCancelled();
+    co_await requireChromeExtension(m_services, componentKey().rawValue(), token);
     if (m_operation == Operation::navigateCurrent) {
         co_return co_await navigate(std::move(context));
     }

@@ -44,6 +44,7 @@ QCoro::Task<RuleActionExecutionResult>
 ChromeGetCurrentWindowActionHandler::execute(RuleActionContext context) const {
     const CancellationToken token = context.cancellation;
     token.throwIfCancelled();
+    co_await requireChromeExtension(m_services, QStringLiteral("chrome_get_current_window"), token);
     const ChromeAppleScriptExecutionResult result = co_await executeChromeAppleScript(
         m_services, chromeRequest(Operation::readFrontWindow, chrome_scripts::readFrontWindow()), token);
     token.throwIfCancelled();
@@ -96,6 +97,7 @@ QCoro::Task<RuleActionExecutionResult>
 ChromeCloseCurrentWindowActionHandler::execute(RuleActionContext context) const {
     const CancellationToken token = context.cancellation;
     token.throwIfCancelled();
+    co_await requireChromeExtension(m_services, QStringLiteral("chrome_close_current_window"), token);
     const ChromeAppleScriptExecutionResult result = co_await executeChromeAppleScript(
         m_services, chromeRequest(Operation::closeFrontWindow, chrome_scripts::closeFrontWindow()), token);
     token.throwIfCancelled();
@@ -129,6 +131,7 @@ QCoro::Task<RuleActionExecutionResult>
 ChromeOpenNewWindowActionHandler::execute(RuleActionContext context) const {
     const CancellationToken token = context.cancellation;
     token.throwIfCancelled();
+    co_await requireChromeExtension(m_services, QStringLiteral("chrome_open_new_window"), token);
     const auto notAttempted = [](V request) -> RuleLoggerDetails {
         return {{QStringLiteral("operation"), V::string(latin("chrome_open_new_window"))},
                 {QStringLiteral("apiCalled"), V::boolean(false)},
@@ -203,6 +206,7 @@ QCoro::Task<RuleActionExecutionResult>
 ChromeSelectWindowActionHandler::execute(RuleActionContext context) const {
     const CancellationToken token = context.cancellation;
     token.throwIfCancelled();
+    co_await requireChromeExtension(m_services, QStringLiteral("chrome_select_window"), token);
     const QString direction = m_direction == Direction::next ? latin("next") : latin("previous");
     const ChromeWindowSnapshotList list = co_await loadChromeWindowSnapshots(m_services, token);
     const QList<ChromeWindowSnapshot>& windows = list.windows;

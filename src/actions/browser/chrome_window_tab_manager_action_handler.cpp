@@ -23,6 +23,7 @@ QCoro::Task<RuleActionExecutionResult>
 ChromeOpenWindowAndTabManagerActionHandler::execute(RuleActionContext context) const {
     const CancellationToken token = context.cancellation;
     token.throwIfCancelled();
+    co_await requireChromeExtension(m_services, QStringLiteral("chrome_open_window_and_tab_manager"), token);
     const ChromeWindowSnapshotList list = co_await loadChromeWindowSnapshots(m_services, token);
     const ChromeAppleScriptExecutionResult& snapshot = list.result;
     if (!snapshot.apiSucceeded || snapshot.returnedValues.size() != 5 * list.windows.size()) {

@@ -81,7 +81,8 @@ QString permissionMessage(RuleSystemPermissionRequirement requirement) {
     case RuleSystemPermissionRequirement::automationSystemEvents:
         return QStringLiteral("Allow Automation access to System Events.");
     case RuleSystemPermissionRequirement::automationGoogleChrome:
-        return QStringLiteral("Allow Automation access to Google Chrome.");
+        return QStringLiteral(
+            "Add Mivo's extension to the browser and turn it on (Settings \u2192 Permissions).");
     case RuleSystemPermissionRequirement::automationSafari:
         return QStringLiteral("Allow Automation access to Safari.");
     case RuleSystemPermissionRequirement::translationShortcut:

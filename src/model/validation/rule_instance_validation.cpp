@@ -27,7 +27,7 @@ std::optional<QString> missingPermissionMessage(const RuleUnsatisfiedPermission&
         return std::nullopt;
     }
     if (const std::optional<RuleSystemPermissionState> state = unsatisfiedPermission(requirements)) {
-        return actionMessage(state->requirement);
+        return state->message.isEmpty() ? actionMessage(state->requirement) : state->message;
     }
     return std::nullopt;
 }

@@ -10,6 +10,8 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QFileSystemWatcher>
+#include <QFutureWatcher>
 #include <QJsonArray>
 #include <QLocalServer>
 #include <QLocalSocket>
@@ -17,6 +19,7 @@
 #include <QSaveFile>
 #include <QtConcurrent>
 #include <cerrno>
+#include <malloc.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -34,24 +37,42 @@ using Operation = BrowserScriptOperation;
 // The numbers a lost and a silent browser answer with, as the browsers' script system gives them.
 constexpr qint64 kConnectionInvalid = -609;
 constexpr qint64 kTimedOut = -1712;
+// What a connection's buffer keeps of its room between messages.
+constexpr qsizetype kKeptBufferBytes = 64 * 1024;
 
 const QString kGoogleChrome = QStringLiteral("Google Chrome");
 const QString kChromium = QStringLiteral("Chromium");
 
-struct BrowserEntry {
-    QString name;
-    QString desktopEntryID;
-    /// The profile folder below $XDG_CONFIG_HOME.
-    QString profileFolder;
-};
+// Chromium's extension locations for a folder loaded unpacked (the extensions page, the
+// command line): the extension is there only while its folder is.
+constexpr int kUnpackedLocation = 4;
+constexpr int kCommandLineLocation = 8;
 
-/// Google Chrome first: it serves the kind where it is installed.
-const QList<BrowserEntry>& browserEntries() {
-    static const QList<BrowserEntry> entries{
-        {kGoogleChrome, QStringLiteral("google-chrome.desktop"), QStringLiteral("google-chrome")},
-        {kChromium, QStringLiteral("chromium.desktop"), QStringLiteral("chromium")},
-    };
-    return entries;
+/// Whether a profile's setting of the extension says it is switched off: reasons to keep it
+/// disabled (a list, or a bit set in older profiles), or the older state 0.
+bool settingIsOff(const QJsonObject& setting) {
+    const QJsonValue reasons = setting.value(QStringLiteral("disable_reasons"));
+    if ((reasons.isArray() && !reasons.toArray().isEmpty()) ||
+        (reasons.isDouble() && reasons.toInteger() != 0)) {
+        return true;
+    }
+    const QJsonValue state = setting.value(QStringLiteral("state"));
+    return state.isDouble() && state.toInteger() == 0;
+}
+
+/// The extension's setting in one preferences file; empty when the file holds none.
+QJsonObject extensionSetting(const QString& path) {
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly)) {
+        return {};
+    }
+    const QJsonObject settings = QJsonDocument::fromJson(file.readAll())
+                                     .object()
+                                     .value(QStringLiteral("extensions"))
+                                     .toObject()
+                                     .value(QStringLiteral("settings"))
+                                     .toObject();
+    return settings.value(QLatin1String(protocol::kExtensionID)).toObject();
 }
 
 QString operationName(Operation operation) {
@@ -174,10 +195,11 @@ LinuxBrowserBridge::Options LinuxBrowserBridge::sessionOptions() {
     if (config.isEmpty()) {
         config = QDir::home().filePath(QStringLiteral(".config"));
     }
-    for (const BrowserEntry& entry : browserEntries()) {
-        options.manifestFolders.append(
-            QDir(config).filePath(entry.profileFolder + QStringLiteral("/NativeMessagingHosts")));
-    }
+    options.browsers = {
+        {kGoogleChrome, QStringLiteral("google-chrome.desktop"),
+         QDir(config).filePath(QStringLiteral("google-chrome"))},
+        {kChromium, QStringLiteral("chromium.desktop"), QDir(config).filePath(QStringLiteral("chromium"))},
+    };
     try {
         options.hostPath = helperFilePath(HelperKind::program, QStringLiteral(MIVO_BROWSER_HOST));
     } catch (const HelperMissingError& error) {
@@ -222,14 +244,106 @@ void LinuxBrowserBridge::writeHostManifests(const QStringList& folders, const QB
     }
 }
 
+LinuxBrowserBridge::ExtensionState LinuxBrowserBridge::readExtensionState(const QString& profileRoot,
+                                                                          QStringList* preferenceFiles) {
+    ExtensionState found = ExtensionState::missing;
+    const QDir root(profileRoot);
+    // A profile is a folder of the root holding Preferences: "Default", "Profile 1", …
+    for (const QString& profile : root.entryList(QDir::Dirs | QDir::NoDotAndDotDot)) {
+        const QString preferences = root.filePath(profile + QStringLiteral("/Preferences"));
+        if (!QFileInfo(preferences).isFile()) {
+            continue;
+        }
+        if (preferenceFiles) {
+            preferenceFiles->append(preferences);
+        }
+        // The browser keeps some of an extension's keys in Secure Preferences; the plain file's
+        // win where both hold one.
+        QJsonObject setting =
+            extensionSetting(root.filePath(profile + QStringLiteral("/Secure Preferences")));
+        const QJsonObject plain = extensionSetting(preferences);
+        for (auto it = plain.begin(); it != plain.end(); ++it) {
+            setting.insert(it.key(), it.value());
+        }
+        // A setting without a location is only the extension's switches, set before it was added.
+        const QJsonValue location = setting.value(QStringLiteral("location"));
+        if (!location.isDouble()) {
+            continue;
+        }
+        const QString path = setting.value(QStringLiteral("path")).toString();
+        if ((location.toInteger() == kUnpackedLocation || location.toInteger() == kCommandLineLocation) &&
+            !QFileInfo(QDir(root.filePath(profile + QStringLiteral("/Extensions"))).filePath(path)).isDir()) {
+            continue;
+        }
+        if (!settingIsOff(setting)) {
+            found = ExtensionState::on;
+        } else if (found == ExtensionState::missing) {
+            found = ExtensionState::off;
+        }
+    }
+    return found;
+}
+
+QList<LinuxBrowserBridge::Installation>
+LinuxBrowserBridge::readInstallations(const QList<BrowserPlace>& browsers,
+                                      const QStringList& applicationFolders, const QByteArray& manifest) {
+    QList<Installation> installations;
+    for (const BrowserPlace& place : browsers) {
+        Installation installation;
+        installation.place = place;
+        for (const QString& folder : applicationFolders) {
+            if (QFileInfo::exists(QDir(folder).filePath(place.desktopEntryID))) {
+                installation.installed = true;
+                break;
+            }
+        }
+        // A browser that is not there gets no folders made for it.
+        if (installation.installed) {
+            if (!manifest.isEmpty()) {
+                writeHostManifests({QDir(place.profileRoot).filePath(QStringLiteral("NativeMessagingHosts"))},
+                                   manifest);
+            }
+            installation.extension = readExtensionState(place.profileRoot, &installation.preferenceFiles);
+        }
+        installations.append(std::move(installation));
+    }
+    return installations;
+}
+
+QString LinuxBrowserBridge::unavailableSentence(const BrowserConnection& connection) {
+    const QString& browser = connection.browserName;
+    switch (connection.state) {
+    case BrowserConnection::State::connected:
+        return {};
+    case BrowserConnection::State::noBrowser:
+        return QStringLiteral(
+            "Neither Chromium nor Google Chrome is installed: install one to let Rules work "
+            "with its windows and tabs.");
+    case BrowserConnection::State::extensionMissing:
+        return QStringLiteral("Mivo's extension is not added to %1: add it as Mivo's Settings \u2192 "
+                              "Permissions shows.")
+            .arg(browser);
+    case BrowserConnection::State::extensionOff:
+        return QStringLiteral("Mivo's extension is switched off in %1: turn it on at chrome://extensions.")
+            .arg(browser);
+    case BrowserConnection::State::extensionInstalled:
+        break;
+    }
+    return QStringLiteral(
+               "Mivo's extension in %1 did not answer within %2 s: reload it at chrome://extensions, "
+               "or quit and restart %1.")
+        .arg(browser)
+        .arg(kExtensionWait.count());
+}
+
 LinuxBrowserBridge::LinuxBrowserBridge(Clock& clock, Options options)
     : m_clock(clock)
     , m_options(std::move(options)) {
-    if (!m_options.hostPath.isEmpty() && !m_options.manifestFolders.isEmpty()) {
-        // Fire and forget: the work holds copies of what it writes.
-        (void)QtConcurrent::run(writeHostManifests, m_options.manifestFolders,
-                                hostManifest(m_options.hostPath));
-    }
+    m_preferencesWatcher = new QFileSystemWatcher(&m_context);
+    // The browser writes a profile's Preferences anew (a rename) when a switch changes.
+    QObject::connect(m_preferencesWatcher, &QFileSystemWatcher::fileChanged, &m_context,
+                     [this] { refreshInstallation(); });
+    launchReading();
     if (!m_options.socketPath.isEmpty() && privateFolder(QFileInfo(m_options.socketPath).absolutePath())) {
         m_server = new QLocalServer(&m_context);
         m_server->setSocketOptions(QLocalServer::UserAccessOption);
@@ -246,7 +360,15 @@ LinuxBrowserBridge::LinuxBrowserBridge(Clock& clock, Options options)
 }
 
 LinuxBrowserBridge::~LinuxBrowserBridge() {
+    *m_alive = false;
     m_observer = nullptr;
+    for (AsyncEvent& wait : m_extensionWaits) {
+        wait.set();
+    }
+    m_extensionWaits.clear();
+    m_firstReading.set();
+    m_currentReading.set();
+    m_nextReading.set();
     for (const std::shared_ptr<Pending>& pending : std::as_const(m_pending)) {
         pending->result = failure(kConnectionInvalid, QStringLiteral("Connection is invalid."), QString());
         pending->answered.set();
@@ -254,6 +376,8 @@ LinuxBrowserBridge::~LinuxBrowserBridge() {
     m_pending.clear();
     for (const std::shared_ptr<Peer>& peer : m_peers) {
         QObject::disconnect(peer->socket, nullptr, &m_context, nullptr);
+        // Ended now, so that the host sees Mivo go even while no event loop deletes the socket.
+        peer->socket->abort();
         peer->socket->deleteLater();
     }
     m_peers.clear();
@@ -270,6 +394,15 @@ void LinuxBrowserBridge::accept() {
                 0 ||
             credentials.uid != ::getuid()) {
             qCWarning(lcBrowser) << "The browser bridge refused a peer of user" << credentials.uid;
+            socket->abort();
+            socket->deleteLater();
+            continue;
+        }
+        if (m_peers.size() >= kMaximumPeers) {
+            // Said once for each run of refusals.
+            if (!std::exchange(m_refusingPeers, true)) {
+                qCWarning(lcBrowser) << "The browser bridge refuses connections past" << kMaximumPeers;
+            }
             socket->abort();
             socket->deleteLater();
             continue;
@@ -316,6 +449,10 @@ void LinuxBrowserBridge::readFrom(const std::shared_ptr<Peer>& peer) {
             return;
         }
     }
+    // A large message's room is given back once it is read.
+    if (peer->buffer.capacity() > kKeptBufferBytes) {
+        peer->buffer.squeeze();
+    }
 }
 
 void LinuxBrowserBridge::handle(const std::shared_ptr<Peer>& peer, const QJsonObject& message) {
@@ -332,9 +469,15 @@ void LinuxBrowserBridge::handle(const std::shared_ptr<Peer>& peer, const QJsonOb
         peer->browserProcess = message.value(QStringLiteral("browserProcess")).toInteger();
     } else if (type == u"hello") {
         const QString browser = message.value(QStringLiteral("browser")).toString();
+        const bool first = peer->browser.isEmpty();
         peer->browser = browser == kGoogleChrome ? kGoogleChrome : kChromium;
-        qCInfo(lcBrowser) << "The browser extension connected:" << peer->browser;
+        if (first) {
+            qCInfo(lcBrowser) << "The browser extension connected:" << peer->browser;
+        }
         announce();
+        for (AsyncEvent& wait : std::exchange(m_extensionWaits, {})) {
+            wait.set();
+        }
     } else if (type == u"reply") {
         const auto found = m_pending.find(message.value(QStringLiteral("id")).toInteger());
         if (found == m_pending.end() || found.value()->peer.lock() != peer) {
@@ -371,8 +514,12 @@ void LinuxBrowserBridge::drop(const std::shared_ptr<Peer>& peer) {
     QLocalSocket* socket = std::exchange(peer->socket, nullptr);
     QObject::disconnect(socket, nullptr, &m_context, nullptr);
     socket->abort();
+    // The heap's free room goes back to the system once the socket's buffers are gone.
+    QObject::connect(socket, &QObject::destroyed, [] { ::malloc_trim(0); });
     socket->deleteLater();
+    peer->buffer = QByteArray();
     m_peers.remove(peer);
+    m_refusingPeers = false;
     for (auto it = m_pending.begin(); it != m_pending.end();) {
         if (it.value()->peer.lock() == peer || it.value()->peer.expired()) {
             const std::shared_ptr<Pending> pending = it.value();
@@ -386,6 +533,8 @@ void LinuxBrowserBridge::drop(const std::shared_ptr<Peer>& peer) {
     }
     if (!peer->browser.isEmpty()) {
         qCInfo(lcBrowser) << "The browser extension went:" << peer->browser;
+        // Switched off, or its browser closed: the profiles say which.
+        refreshInstallation();
     }
     announce();
 }
@@ -407,29 +556,122 @@ BrowserConnection LinuxBrowserBridge::connection(BrowserKind browser) const {
     if (browser != BrowserKind::chrome) {
         return {};
     }
-    const auto entryFor = [](const QString& name) {
-        for (const BrowserEntry& entry : browserEntries()) {
-            if (entry.name == name) {
-                return entry;
-            }
-        }
-        return browserEntries().first();
-    };
     if (const std::shared_ptr<Peer> peer = servingPeer()) {
-        const BrowserEntry entry = entryFor(peer->browser);
-        return {BrowserConnection::State::connected, entry.name, entry.desktopEntryID,
-                m_options.extensionFolder};
-    }
-    // A handful of file checks: cheap enough to answer at once.
-    for (const BrowserEntry& entry : browserEntries()) {
-        for (const QString& folder : m_options.applicationFolders) {
-            if (QFileInfo::exists(QDir(folder).filePath(entry.desktopEntryID))) {
-                return {BrowserConnection::State::extensionMissing, entry.name, entry.desktopEntryID,
-                        m_options.extensionFolder};
+        for (const Installation& installation : m_installations) {
+            if (installation.place.name == peer->browser) {
+                return {BrowserConnection::State::connected, installation.place.name,
+                        installation.place.desktopEntryID, m_options.extensionFolder};
             }
         }
+        const QString entry = peer->browser == kGoogleChrome ? QStringLiteral("google-chrome.desktop")
+                                                             : QStringLiteral("chromium.desktop");
+        return {BrowserConnection::State::connected, peer->browser, entry, m_options.extensionFolder};
     }
-    return {};
+    // The installed browser whose profiles hold the extension best; Google Chrome first among
+    // equals.
+    const Installation* serving = nullptr;
+    for (const Installation& installation : m_installations) {
+        if (installation.installed && (!serving || installation.extension > serving->extension)) {
+            serving = &installation;
+        }
+    }
+    if (!serving) {
+        return {};
+    }
+    const BrowserConnection::State state =
+        serving->extension == ExtensionState::on    ? BrowserConnection::State::extensionInstalled
+        : serving->extension == ExtensionState::off ? BrowserConnection::State::extensionOff
+                                                    : BrowserConnection::State::extensionMissing;
+    return {state, serving->place.name, serving->place.desktopEntryID, m_options.extensionFolder};
+}
+
+void LinuxBrowserBridge::refreshInstallation() { (void)startReading(); }
+
+QCoro::Task<void> LinuxBrowserBridge::installationRead() {
+    const AsyncEvent read = m_firstReading;
+    co_await read.wait();
+}
+
+AsyncEvent LinuxBrowserBridge::startReading() {
+    if (m_reading) {
+        m_readAgain = true;
+        return m_nextReading;
+    }
+    launchReading();
+    return m_currentReading;
+}
+
+void LinuxBrowserBridge::launchReading() {
+    m_reading = true;
+    auto* watcher = new QFutureWatcher<QList<Installation>>(&m_context);
+    QObject::connect(watcher, &QFutureWatcherBase::finished, &m_context, [this, watcher] {
+        watcher->deleteLater();
+        applyReading(watcher->result());
+    });
+    // The work holds copies of what it reads and writes.
+    watcher->setFuture(
+        QtConcurrent::run(readInstallations, m_options.browsers, m_options.applicationFolders,
+                          m_options.hostPath.isEmpty() ? QByteArray() : hostManifest(m_options.hostPath)));
+}
+
+void LinuxBrowserBridge::applyReading(QList<Installation> installations) {
+    m_reading = false;
+    QStringList files;
+    for (const Installation& installation : installations) {
+        files.append(installation.preferenceFiles);
+    }
+    const QStringList watched = m_preferencesWatcher->files();
+    if (!watched.isEmpty()) {
+        m_preferencesWatcher->removePaths(watched);
+    }
+    if (!files.isEmpty()) {
+        m_preferencesWatcher->addPaths(files);
+    }
+    m_installations = std::move(installations);
+    AsyncEvent done = m_currentReading;
+    if (std::exchange(m_readAgain, false)) {
+        m_currentReading = std::exchange(m_nextReading, AsyncEvent());
+        launchReading();
+    } else {
+        m_currentReading = AsyncEvent();
+    }
+    announce();
+    m_firstReading.set();
+    done.set();
+}
+
+QCoro::Task<std::optional<QString>> LinuxBrowserBridge::awaitExtension(BrowserKind browser,
+                                                                       CancellationToken token) {
+    if (browser != BrowserKind::chrome || servingPeer()) {
+        co_return std::nullopt;
+    }
+    const std::shared_ptr<bool> alive = m_alive;
+    AsyncEvent hello;
+    m_extensionWaits.push_back(hello);
+    const BoundedResult<void> waited = co_await awaitBounded<void>(
+        hello.wait(), m_clock, std::chrono::duration_cast<Clock::Duration>(kExtensionWait), token);
+    // Ends the abandoned wait.
+    hello.set();
+    if (waited.end == WaitEnd::Cancelled) {
+        throw CancellationError();
+    }
+    if (!*alive) {
+        co_return QStringLiteral("Mivo is quitting.");
+    }
+    m_extensionWaits.remove_if([](const AsyncEvent& each) { return each.isSet(); });
+    if (servingPeer()) {
+        co_return std::nullopt;
+    }
+    // The profiles as they are now name the cause.
+    const AsyncEvent read = startReading();
+    co_await read.wait(token);
+    if (!*alive) {
+        co_return QStringLiteral("Mivo is quitting.");
+    }
+    if (servingPeer()) {
+        co_return std::nullopt;
+    }
+    co_return unavailableSentence(connection(BrowserKind::chrome));
 }
 
 void LinuxBrowserBridge::announce() {

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "platform/async_event.h"
 #include "platform/browser_bridge.h"
 
 #include <QHash>
@@ -9,6 +10,7 @@
 #include <list>
 #include <memory>
 
+class QFileSystemWatcher;
 class QLocalServer;
 
 namespace mivo {
@@ -20,14 +22,20 @@ class Clock;
 /// The extension's service worker connects to Mivo's native-messaging host, which the browser
 /// starts, and the host connects to the socket this bridge listens on
 /// ($XDG_RUNTIME_DIR/Mivo/browser-bridge.socket, in a folder only the user can enter). A peer of
-/// another user is refused, and so is a message past 1 MiB or one that is not a JSON object (the
-/// peer's connection is then ended). Each request goes to the connected extension and waits for
-/// its answer at most `kAnswerTimeout` (Run JavaScript: `kJavaScriptTimeout`, the handler bounding
-/// it by its own time-out); with no extension connected it answers at once, not called.
+/// another user is refused, and so is a peer past `kMaximumPeers`, a message past 1 MiB or one
+/// that is not a JSON object (the peer's connection is then ended). Each request goes to the
+/// connected extension and waits for its answer at most `kAnswerTimeout` (Run JavaScript:
+/// `kJavaScriptTimeout`, the handler bounding it by its own time-out); with no extension
+/// connected it answers at once, not called. `awaitExtension` waits for one at most
+/// `kExtensionWait`.
 ///
-/// At start the bridge writes the host's manifest into the browsers' NativeMessagingHosts
-/// folders (off the main thread, only where its content changed), naming the host where it lies
-/// and the extension as its only allowed origin.
+/// Which browsers are installed (their desktop entries) and whether a profile of theirs holds
+/// the extension, switched on or off (each profile's Preferences and Secure Preferences,
+/// `extensions.settings.<id>`), is read off the main thread: at start, on `refreshInstallation`,
+/// when a connection ends and when a profile's Preferences change. Each reading also writes the
+/// host's manifest into the NativeMessagingHosts folder of every installed browser (only where
+/// its content changed), naming the host where it lies and the extension as its only allowed
+/// origin.
 ///
 /// Safari does not exist here: its requests are never sent. The browsers' menus are not reached
 /// through this bridge either: every element call answers that it cannot complete.
@@ -36,12 +44,37 @@ class LinuxBrowserBridge final : public BrowserBridge {
 public:
     static constexpr std::chrono::seconds kAnswerTimeout{5};
     static constexpr std::chrono::seconds kJavaScriptTimeout{125};
+    static constexpr std::chrono::seconds kExtensionWait{10};
+    /// Connections held at once: a browser makes one per running profile.
+    static constexpr std::size_t kMaximumPeers = 8;
+
+    /// Where the extension stands in one browser's profiles.
+    enum class ExtensionState { missing, off, on };
+
+    /// One browser that can serve Chrome's components.
+    struct BrowserPlace {
+        QString name;
+        QString desktopEntryID;
+        /// The folder holding its profiles and its NativeMessagingHosts folder.
+        QString profileRoot;
+        friend bool operator==(const BrowserPlace&, const BrowserPlace&) = default;
+    };
+
+    /// What one reading found of a browser.
+    struct Installation {
+        BrowserPlace place;
+        bool installed = false;
+        ExtensionState extension = ExtensionState::missing;
+        /// The profiles' Preferences files read, followed for changes.
+        QStringList preferenceFiles;
+        friend bool operator==(const Installation&, const Installation&) = default;
+    };
 
     struct Options {
         /// The socket the hosts connect to; empty: none is opened.
         QString socketPath;
-        /// The folders the host manifest is written into.
-        QStringList manifestFolders;
+        /// The browsers, Google Chrome first: it serves where both hold the extension alike.
+        QList<BrowserPlace> browsers;
         /// The host program the manifest names.
         QString hostPath;
         /// The folder holding the extension.
@@ -57,6 +90,18 @@ public:
     /// Writes `content` as the host manifest into every folder where it differs from what the
     /// folder holds. Blocking file work (the bridge runs it on a worker thread).
     static void writeHostManifests(const QStringList& folders, const QByteArray& content);
+    /// Where the extension stands in the profiles below `profileRoot`: on in one of them, else
+    /// off in one, else missing; `preferenceFiles` gets the files read. Blocking file work.
+    static ExtensionState readExtensionState(const QString& profileRoot,
+                                             QStringList* preferenceFiles = nullptr);
+    /// The browsers as they are installed, the manifest written for each installed one (none
+    /// when `manifest` is empty). Blocking file work.
+    static QList<Installation> readInstallations(const QList<BrowserPlace>& browsers,
+                                                 const QStringList& applicationFolders,
+                                                 const QByteArray& manifest);
+    /// What a rule's run says when `connection` has no extension answering: the cause and the
+    /// remedy; empty while it is connected.
+    static QString unavailableSentence(const BrowserConnection& connection);
 
     LinuxBrowserBridge(Clock& clock, Options options);
     ~LinuxBrowserBridge() override;
@@ -72,9 +117,14 @@ public:
     BrowserConnection connection(BrowserKind browser) const override;
     void setConnectionObserver(std::function<void()> observer) override { m_observer = std::move(observer); }
     bool runsJavaScript() const override { return true; }
+    void refreshInstallation() override;
+    QCoro::Task<void> installationRead() override;
+    QCoro::Task<std::optional<QString>> awaitExtension(BrowserKind browser, CancellationToken token) override;
 
     /// Whether the socket is open.
     bool isListening() const;
+    /// The connections held now, identified or not.
+    std::size_t peerCount() const { return m_peers.size(); }
 
 private:
     struct Peer;
@@ -86,16 +136,32 @@ private:
     void drop(const std::shared_ptr<Peer>& peer);
     std::shared_ptr<Peer> servingPeer() const;
     void announce();
+    /// Starts a reading, or, while one runs, another after it; answers the event the reading
+    /// that covers this request sets.
+    AsyncEvent startReading();
+    void launchReading();
+    void applyReading(QList<Installation> installations);
 
     Clock& m_clock;
     Options m_options;
     QObject m_context;
     QLocalServer* m_server = nullptr;
+    QFileSystemWatcher* m_preferencesWatcher = nullptr;
     std::list<std::shared_ptr<Peer>> m_peers;
+    bool m_refusingPeers = false;
     QHash<qint64, std::shared_ptr<Pending>> m_pending;
     qint64 m_nextRequest = 1;
     BrowserConnection m_announced;
     std::function<void()> m_observer;
+    QList<Installation> m_installations;
+    bool m_reading = false;
+    bool m_readAgain = false;
+    AsyncEvent m_firstReading;
+    AsyncEvent m_currentReading;
+    AsyncEvent m_nextReading;
+    /// The waits of `awaitExtension`, set when an extension says hello.
+    std::list<AsyncEvent> m_extensionWaits;
+    std::shared_ptr<bool> m_alive = std::make_shared<bool>(true);
 };
 
 } // namespace mivo

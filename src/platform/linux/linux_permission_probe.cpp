@@ -137,24 +137,51 @@ void LinuxPermissionProbe::attachBrowsers(BrowserBridge& browsers, Workspace& wo
             readBrowserConnection();
         }
     });
-    // Whether the browser runs decides whether its missing extension matters.
-    connect(&workspace, &Workspace::runningApplicationsChanged, this, [this] { readBrowserConnection(); });
+    // A browser that started or quit has written its profiles: they are read anew.
+    connect(&workspace, &Workspace::runningApplicationsChanged, this,
+            [this] { m_browsers->refreshInstallation(); });
     readBrowserConnection();
 }
 
-ProbedStatus LinuxPermissionProbe::browserAutomationStatus(const BrowserConnection& connection,
-                                                           bool browserRunning) {
+ProbedStatus LinuxPermissionProbe::browserAutomationStatus(const BrowserConnection& connection) {
     switch (connection.state) {
     case BrowserConnection::State::connected:
+    // Switched on in a profile: a run waits for it to connect (starting the browser first).
+    case BrowserConnection::State::extensionInstalled:
         return ProbedStatus::Allowed;
+    case BrowserConnection::State::extensionOff:
+        return ProbedStatus::Denied;
     case BrowserConnection::State::extensionMissing:
-        // A closed browser cannot have its extension connected: it is asked once it runs,
-        // which an action makes it do first.
-        return browserRunning ? ProbedStatus::NotDetermined : ProbedStatus::Allowed;
+        return ProbedStatus::NotDetermined;
     case BrowserConnection::State::noBrowser:
         break;
     }
     return ProbedStatus::Unsupported;
+}
+
+QString LinuxPermissionProbe::browserAutomationMessage(const BrowserConnection& connection) {
+    switch (connection.state) {
+    case BrowserConnection::State::extensionMissing:
+        return QStringLiteral("Add Mivo's extension to %1 (Settings \u2192 Permissions).")
+            .arg(connection.browserName);
+    case BrowserConnection::State::extensionOff:
+        return QStringLiteral("Turn on Mivo's extension in %1 at chrome://extensions.")
+            .arg(connection.browserName);
+    case BrowserConnection::State::noBrowser:
+        return QStringLiteral("Install Chromium or Google Chrome.");
+    case BrowserConnection::State::connected:
+    case BrowserConnection::State::extensionInstalled:
+        break;
+    }
+    return {};
+}
+
+QString LinuxPermissionProbe::statusMessage(ProbedPermission permission) const {
+    if (permission != ProbedPermission::AutomationGoogleChrome) {
+        return {};
+    }
+    QMutexLocker lock(&m_mutex);
+    return m_browserMessage;
 }
 
 bool LinuxPermissionProbe::isBrowserRunning(const BrowserConnection& connection) const {
@@ -173,21 +200,11 @@ bool LinuxPermissionProbe::isBrowserRunning(const BrowserConnection& connection)
 
 void LinuxPermissionProbe::readBrowserConnection() {
     const BrowserConnection connection = m_browsers->connection(BrowserKind::chrome);
-    setStatus(ProbedPermission::AutomationGoogleChrome,
-              browserAutomationStatus(connection, isBrowserRunning(connection)));
-    if (connection.state != BrowserConnection::State::connected) {
-        return;
+    {
+        QMutexLocker lock(&m_mutex);
+        m_browserMessage = browserAutomationMessage(connection);
     }
-    // The state above is set first, so that whoever a start answers reads it already allowed.
-    // A completion may start the browser again: it finds the list emptied.
-    auto alive = m_alive;
-    for (const auto& wait : std::exchange(m_extensionWaits, {})) {
-        if (!*alive) {
-            return;
-        }
-        wait->limit.stop();
-        wait->completion(wait->application, std::nullopt);
-    }
+    setStatus(ProbedPermission::AutomationGoogleChrome, browserAutomationStatus(connection));
 }
 
 bool LinuxPermissionProbe::isAutomationTargetRunning(const QString& applicationID) const {
@@ -256,6 +273,13 @@ QCoro::Task<void> LinuxPermissionProbe::readInitialStates() {
     co_await system;
     if (!*alive) {
         co_return;
+    }
+    // The browsers' profiles, read once the bridge is attached (at composition, before this).
+    if (m_browsers) {
+        co_await m_browsers->installationRead();
+        if (!*alive) {
+            co_return;
+        }
     }
     m_settled.set();
 }
@@ -423,38 +447,9 @@ void LinuxPermissionProbe::openAutomationTargetInBackground(const QString& appli
             if (!*alive) {
                 return;
             }
-            if (!application || error) {
-                completion(std::move(application), std::move(error));
-                return;
-            }
-            awaitExtension(*application, std::move(completion));
+            // The action's own run waits, bounded, for the extension to connect.
+            completion(std::move(application), std::move(error));
         });
-}
-
-void LinuxPermissionProbe::awaitExtension(OpenedApplication application, WorkspaceOpenCompletion completion) {
-    if (m_browsers->connection(BrowserKind::chrome).state == BrowserConnection::State::connected) {
-        completion(std::move(application), std::nullopt);
-        return;
-    }
-    // The browser shows its window before its extension has started and connected.
-    auto wait = std::make_shared<ExtensionWait>();
-    wait->application = std::move(application);
-    wait->completion = std::move(completion);
-    const ExtensionWait* waiting = wait.get();
-    wait->limit = m_clock.startTimer(kExtensionConnectLimit, [this, waiting] {
-        const auto found = std::find_if(m_extensionWaits.begin(), m_extensionWaits.end(),
-                                        [waiting](const auto& each) { return each.get() == waiting; });
-        if (found == m_extensionWaits.end()) {
-            return;
-        }
-        const std::shared_ptr<ExtensionWait> ended = *found;
-        m_extensionWaits.erase(found);
-        qCInfo(lcPermissionProbe) << "The browser's extension did not connect within"
-                                  << kExtensionConnectLimit.count() << "s of its start";
-        // The browser runs: the state, read from the missing extension, says what is left.
-        ended->completion(ended->application, std::nullopt);
-    });
-    m_extensionWaits.push_back(std::move(wait));
 }
 
 QCoro::Task<AutomationAnswer> LinuxPermissionProbe::askAutomationPermission(const QString& applicationID) {
@@ -462,14 +457,16 @@ QCoro::Task<AutomationAnswer> LinuxPermissionProbe::askAutomationPermission(cons
     if (applicationID == kSystemEventsApplicationID) {
         co_return AutomationAnswer::Allowed;
     }
-    // Nothing prompts for the browser: its state is whether the extension answers (a closed
-    // browser counts as allowed, as any target that is not running).
+    // Nothing prompts for the browser: its state is whether a profile holds the extension,
+    // switched on.
     if (applicationID == kGoogleChromeApplicationID) {
         switch (status(ProbedPermission::AutomationGoogleChrome)) {
         case ProbedStatus::Allowed:
             co_return AutomationAnswer::Allowed;
         case ProbedStatus::NotDetermined:
             co_return AutomationAnswer::NotDetermined;
+        case ProbedStatus::Denied:
+            co_return AutomationAnswer::Denied;
         default:
             break;
         }

@@ -27,11 +27,12 @@ class Workspace;
 ///   bus, else unsupported; Bluetooth: the same for org.bluez on the system bus;
 /// - launch at login: allowed while the XDG autostart entry exists and is enabled, else denied;
 /// - automation: System Events allowed (nothing here needs it); Google Chrome as the browser
-///   bridge says Mivo's extension is connected and the workspace says the browser runs
-///   (`browserAutomationStatus`), unsupported until a bridge is attached; Safari unsupported.
+///   bridge says Mivo's extension stands (`browserAutomationStatus`), unsupported until a bridge
+///   is attached; Safari unsupported.
 /// Bus owners are followed through NameOwnerChanged, the autostart entry through a file watch
-/// and the browser through the bridge's connection observer and the workspace's running
-/// applications, so reading a state never goes to the bus.
+/// and the browser through the bridge's connection observer (the bridge reads the profiles anew
+/// whenever the workspace's running applications change), so reading a state never goes to the
+/// bus.
 class LinuxPermissionProbe final : public PermissionProbe {
     Q_OBJECT
 public:
@@ -58,15 +59,13 @@ public:
     /// which ends with the probe.
     void attachBrowsers(BrowserBridge& browsers, Workspace& workspace);
 
-    /// The automation state of a browser connected as `connection` says, `browserRunning` or
-    /// not: its extension answering is allowed; a browser without it not yet determined while it
-    /// runs (only a running browser can connect it) and allowed while it does not; no browser
-    /// unsupported.
-    static ProbedStatus browserAutomationStatus(const BrowserConnection& connection, bool browserRunning);
-
-    /// How long a browser started for an action has, once its window shows, for its extension
-    /// to connect before the start counts as done without it.
-    static constexpr std::chrono::seconds kExtensionConnectLimit{10};
+    /// The automation state of a browser connected as `connection` says: the extension
+    /// connected, or switched on in a profile, allowed (a run waits for it to connect); switched
+    /// off denied; missing not determined; no browser unsupported.
+    static ProbedStatus browserAutomationStatus(const BrowserConnection& connection);
+    /// What a rule that needs the browser says while `connection` keeps it from running; empty
+    /// while it can run.
+    static QString browserAutomationMessage(const BrowserConnection& connection);
 
     QCoro::Task<void> settled() override;
     ProbedStatus status(ProbedPermission permission) const override;
@@ -80,14 +79,15 @@ public:
     /// Google Chrome: a browser to serve it is installed. Main thread.
     bool canOpenAutomationTarget(const QString& applicationID) const override;
     /// Starts the browser serving Google Chrome through the workspace, without activating it,
-    /// and answers once its extension connected, or once `kExtensionConnectLimit` passed after
-    /// its window showed (the state then says the extension is missing). Main thread.
+    /// and answers once its window showed; the action's run waits for the extension. Main thread.
     void openAutomationTargetInBackground(const QString& applicationID,
                                           WorkspaceOpenCompletion completion) override;
     QCoro::Task<AutomationAnswer> askAutomationPermission(const QString& applicationID) override;
     /// Google Chrome exists here once a bridge is attached, even while no browser is installed;
     /// Safari never does.
     bool isAvailable(ProbedPermission permission) const override;
+    /// Google Chrome: `browserAutomationMessage` of the bridge's connection.
+    QString statusMessage(ProbedPermission permission) const override;
     // Every state follows an event: the bus owners, the autostart entry, the X server's
     // extensions (fixed for its life).
     bool announcesEveryChange() const override { return true; }
@@ -107,14 +107,6 @@ private:
     void setStatus(ProbedPermission permission, ProbedStatus status);
     void readBrowserConnection();
     bool isBrowserRunning(const BrowserConnection& connection) const;
-    void awaitExtension(OpenedApplication application, WorkspaceOpenCompletion completion);
-
-    /// A started browser whose extension has not connected yet.
-    struct ExtensionWait {
-        OpenedApplication application;
-        WorkspaceOpenCompletion completion;
-        ClockTimer limit;
-    };
 
     Clock& m_clock;
     Options m_options;
@@ -125,7 +117,8 @@ private:
     /// Set once, on the main thread; `isAvailable` reads it under m_mutex.
     BrowserBridge* m_browsers = nullptr;
     Workspace* m_workspace = nullptr;
-    std::list<std::shared_ptr<ExtensionWait>> m_extensionWaits;
+    /// Guarded by m_mutex.
+    QString m_browserMessage;
     std::shared_ptr<quint64> m_notificationChanges = std::make_shared<quint64>(0);
     std::shared_ptr<quint64> m_bluetoothChanges = std::make_shared<quint64>(0);
     std::shared_ptr<bool> m_alive = std::make_shared<bool>(true);

@@ -58,7 +58,7 @@ QString permissionTokenTitle(RuleSystemPermissionRequirement requirement) {
     case RuleSystemPermissionRequirement::automationSystemEvents:
         return QStringLiteral("Automation");
     case RuleSystemPermissionRequirement::automationGoogleChrome:
-        return QStringLiteral("Google Chrome Automation");
+        return QStringLiteral("Browser Extension");
     case RuleSystemPermissionRequirement::automationSafari:
         return QStringLiteral("Safari Automation");
     case RuleSystemPermissionRequirement::translationShortcut:

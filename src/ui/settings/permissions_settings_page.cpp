@@ -5,12 +5,14 @@
 #include "shared/localization.h"
 #include "shared/rule_system_permission_cache.h"
 #include "ui/settings/settings_layout.h"
+#include "ui/settings/settings_text.h"
 #include "widgets/controls/automation_buttons.h"
 #include "widgets/environment/app_ui_text.h"
 #include "widgets/environment/ui_environment.h"
 #include "widgets/theme/symbols.h"
 #include "widgets/theme/system_font.h"
 
+#include <QClipboard>
 #include <QGuiApplication>
 #include <QHBoxLayout>
 #include <QPainter>
@@ -122,29 +124,44 @@ QString PermissionStatusCard::statusSymbol() const {
 BrowserAutomationCard::BrowserAutomationCard(State state, std::function<void()> addExtension, QWidget* parent)
     : QWidget(parent)
     , m_state(std::move(state))
-    , m_look(lookOf(m_state.status)) {
+    , m_look(lookOf(m_state)) {
     const BrowserConnection& connection = m_state.connection;
     // The browser's own name when one serves the components.
     const QString title =
         connection.browserName.isEmpty() ? QStringLiteral("Google Chrome") : connection.browserName;
+    const QString browser = title;
     QString detail;
     QWidget* accessory = nullptr;
+    // The extensions page cannot be opened from outside the browser: the button starts the
+    // browser and puts its address on the clipboard, to be pasted into the address bar.
+    const auto openExtensionsPage = [addExtension = std::move(addExtension)] {
+        QGuiApplication::clipboard()->setText(QString::fromLatin1(kExtensionsPage));
+        if (addExtension) {
+            addExtension();
+        }
+    };
     switch (m_look) {
     case Look::allowed:
         detail = appUIText(QStringLiteral("Allows Rules to work with the browser's windows and tabs."));
         accessory = accessoryOf(new StatusSymbol(QStringLiteral("checkmark.circle.fill"), kGranted), nullptr);
         break;
     case Look::missing:
-        // The extensions page cannot be opened from outside the browser: the steps there are
-        // the user's, with the folder that the button shows.
-        detail = connection.extensionFolder.isEmpty()
-                     ? appUIText(QStringLiteral("On chrome://extensions, turn on Developer mode, click "
-                                                "\u201cLoad unpacked\u201d and choose the folder shown."))
-                     : appUIText(QStringLiteral("On chrome://extensions, turn on Developer mode, click "
-                                                "\u201cLoad unpacked\u201d and choose %1."))
-                           .arg(connection.extensionFolder);
-        m_button =
-            missingPermissionButton(appUIText(QStringLiteral("Add Extension")), std::move(addExtension));
+        detail =
+            appUIText(QStringLiteral("Mivo's extension is not added to %1. \u201cAdd Extension\u201d opens "
+                                     "%1 and copies chrome://extensions: paste it into the address bar, "
+                                     "turn on Developer mode, click \u201cLoad unpacked\u201d, press "
+                                     "Ctrl+L, paste the folder below (Copy) and click Open."))
+                .arg(browser);
+        m_button = missingPermissionButton(appUIText(QStringLiteral("Add Extension")), openExtensionsPage);
+        accessory = accessoryOf(new StatusSymbol(QStringLiteral("xmark.circle.fill"), kMissing), m_button);
+        break;
+    case Look::off:
+        detail =
+            appUIText(QStringLiteral("Mivo's extension is switched off in %1. \u201cTurn It On\u201d opens "
+                                     "%1 and copies chrome://extensions: paste it into the address bar and "
+                                     "turn on the switch on Mivo's card."))
+                .arg(browser);
+        m_button = missingPermissionButton(appUIText(QStringLiteral("Turn It On")), openExtensionsPage);
         accessory = accessoryOf(new StatusSymbol(QStringLiteral("xmark.circle.fill"), kMissing), m_button);
         break;
     case Look::unsupported:
@@ -156,11 +173,39 @@ BrowserAutomationCard::BrowserAutomationCard(State state, std::function<void()> 
     m_row = new SettingsDetailRow(title, detail, QStringLiteral("network"), accessory);
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
-    layout->addWidget(cardHolding(m_row));
+    auto* card = new SettingsCardSurface;
+    card->contentLayout()->addWidget(m_row);
+    if (m_look == Look::missing && !connection.extensionFolder.isEmpty()) {
+        // The folder to choose, as text the user can select, and its Copy button.
+        auto* folderRow = new QWidget;
+        auto* folderLayout = new QHBoxLayout(folderRow);
+        folderLayout->setContentsMargins(0, 6, 0, 0);
+        m_folder = new SettingsText(
+            connection.extensionFolder, systemFont(12), [](const AppPalette& p) { return p.primaryText; },
+            SettingsText::Overflow::wraps, folderRow);
+        folderLayout->addWidget(m_folder, 1);
+        m_copyButton =
+            missingPermissionButton(appUIText(QStringLiteral("Copy")), [folder = connection.extensionFolder] {
+                QGuiApplication::clipboard()->setText(folder);
+            });
+        folderLayout->addWidget(m_copyButton, 0, Qt::AlignVCenter);
+        card->contentLayout()->addWidget(folderRow);
+    }
+    layout->addWidget(card);
 }
 
-BrowserAutomationCard::Look BrowserAutomationCard::lookOf(RuleSystemPermissionStatus status) {
-    switch (status) {
+BrowserAutomationCard::Look BrowserAutomationCard::lookOf(const State& state) {
+    switch (state.connection.state) {
+    case BrowserConnection::State::extensionMissing:
+        return Look::missing;
+    case BrowserConnection::State::extensionOff:
+        return Look::off;
+    case BrowserConnection::State::noBrowser:
+    case BrowserConnection::State::extensionInstalled:
+    case BrowserConnection::State::connected:
+        break;
+    }
+    switch (state.status) {
     case RuleSystemPermissionStatus::allowed:
         return Look::allowed;
     case RuleSystemPermissionStatus::unsupported:
@@ -178,6 +223,7 @@ QString BrowserAutomationCard::statusSymbol() const {
     case Look::allowed:
         return QStringLiteral("checkmark.circle.fill");
     case Look::missing:
+    case Look::off:
         break;
     case Look::unsupported:
         return QStringLiteral("slash.circle");
@@ -187,7 +233,7 @@ QString BrowserAutomationCard::statusSymbol() const {
 
 PermissionsSettingsPage::PermissionsSettingsPage(
     RuleSystemPermissionCache& cache, NotificationHub& hub,
-    std::function<void(AppPermissionState::Kind)> openPermissionSettings, const BrowserBridge* browsers,
+    std::function<void(AppPermissionState::Kind)> openPermissionSettings, BrowserBridge* browsers,
     std::function<void()> addBrowserExtension, QWidget* parent)
     : QWidget(parent)
     , m_cache(cache)
@@ -240,11 +286,18 @@ PermissionsSettingsPage::PermissionsSettingsPage(
     m_permissions = AppPermissionState::currentStates(m_cache);
     m_browserState = currentBrowserState();
     buildCards();
+    // A browser installed, or an extension added, since the last reading shows once it is in.
+    if (m_browsers) {
+        m_browsers->refreshInstallation();
+    }
 
     hub.observe(AppNotificationNames::systemPermissionStatusDidChange, this,
                 [this](const QVariantMap&) { refresh(); });
     connect(qGuiApp, &QGuiApplication::applicationStateChanged, this, [this](Qt::ApplicationState state) {
         if (state == Qt::ApplicationActive) {
+            if (m_browsers) {
+                m_browsers->refreshInstallation();
+            }
             refresh();
         }
     });

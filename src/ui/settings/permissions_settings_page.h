@@ -14,6 +14,7 @@ class AutomationPrimaryButton;
 class NotificationHub;
 class RuleSystemPermissionCache;
 class SettingsDetailRow;
+class SettingsText;
 
 /// One permission's card: a green check when granted, else a red cross and "Open System
 /// Settings".
@@ -36,14 +37,18 @@ private:
     AutomationPrimaryButton* m_button = nullptr;
 };
 
-/// Google Chrome's automation card: whether Mivo's extension answers in the browser that serves
-/// the Chrome components. Allowed: a green check. Not yet: a red cross, "Add Extension" (which
-/// starts the browser and shows the extension's folder) and the steps on the browser's
-/// extensions page. No browser: the components cannot work, and the card says what to install.
+/// Google Chrome's automation card: where Mivo's extension stands in the browser that serves the
+/// Chrome components, as the browser's profiles say even while it is closed. Switched on (or
+/// connected): a green check. Missing: a red cross, "Add Extension" (which starts the browser
+/// and copies "chrome://extensions" for its address bar), the steps there, and the extension's
+/// folder with its Copy button. Switched off: a red cross, "Turn It On" (the same start) and the
+/// step. No browser: the components cannot work, and the card says what to install.
 class BrowserAutomationCard final : public QWidget {
     Q_OBJECT
 public:
-    enum class Look { allowed, missing, unsupported };
+    enum class Look { allowed, missing, off, unsupported };
+    /// The page the steps happen on.
+    static constexpr const char* kExtensionsPage = "chrome://extensions";
     struct State {
         /// The permission cache's state of `automationGoogleChrome`.
         RuleSystemPermissionStatus status = RuleSystemPermissionStatus::checking;
@@ -54,14 +59,18 @@ public:
 
     BrowserAutomationCard(State state, std::function<void()> addExtension, QWidget* parent = nullptr);
 
-    /// As the other cards: only `allowed` is granted; a state not checked yet counts as missing.
-    static Look lookOf(RuleSystemPermissionStatus status);
+    /// The extension missing or switched off as the connection says; else as the other cards:
+    /// only `allowed` is granted, a state not checked yet counts as missing.
+    static Look lookOf(const State& state);
 
     const State& state() const { return m_state; }
     Look look() const { return m_look; }
     SettingsDetailRow* row() const { return m_row; }
-    /// Null unless the extension is missing.
+    /// "Add Extension" or "Turn It On"; null unless the extension is missing or switched off.
     AutomationPrimaryButton* addExtensionButton() const { return m_button; }
+    /// The extension's folder and its Copy button; null unless the extension is missing.
+    SettingsText* folderText() const { return m_folder; }
+    AutomationPrimaryButton* copyFolderButton() const { return m_copyButton; }
     QString statusSymbol() const;
 
 private:
@@ -69,6 +78,8 @@ private:
     Look m_look;
     SettingsDetailRow* m_row;
     AutomationPrimaryButton* m_button = nullptr;
+    SettingsText* m_folder = nullptr;
+    AutomationPrimaryButton* m_copyButton = nullptr;
 };
 
 /// The Permissions page: the Screen Recording and Accessibility cards as the permission cache
@@ -81,8 +92,8 @@ class PermissionsSettingsPage final : public QWidget {
 public:
     PermissionsSettingsPage(RuleSystemPermissionCache& cache, NotificationHub& hub,
                             std::function<void(AppPermissionState::Kind)> openPermissionSettings,
-                            const BrowserBridge* browsers = nullptr,
-                            std::function<void()> addBrowserExtension = {}, QWidget* parent = nullptr);
+                            BrowserBridge* browsers = nullptr, std::function<void()> addBrowserExtension = {},
+                            QWidget* parent = nullptr);
 
     const QList<AppPermissionState>& permissions() const { return m_permissions; }
     const QList<PermissionStatusCard*>& statusCards() const { return m_cards; }
@@ -96,7 +107,7 @@ private:
 
     RuleSystemPermissionCache& m_cache;
     std::function<void(AppPermissionState::Kind)> m_openPermissionSettings;
-    const BrowserBridge* m_browsers;
+    BrowserBridge* m_browsers;
     std::function<void()> m_addBrowserExtension;
     QList<AppPermissionState> m_permissions;
     BrowserAutomationCard::State m_browserState;

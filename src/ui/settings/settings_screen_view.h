@@ -54,7 +54,7 @@ struct SettingsScreenServices {
     SettingsAnalytics analytics;
     /// How the browsers are connected, for the Permissions page's Google Chrome card; none
     /// shows the card from the permission cache alone.
-    const BrowserBridge* browsers = nullptr;
+    BrowserBridge* browsers = nullptr;
 };
 
 /// The settings screen in the main window's detail column: the selected page in a scroll view

@@ -254,13 +254,21 @@ TEST_F(ChromeActionsTest, AVariableLackingItsPermissionIsNamedAndNothingIsSent) 
     EXPECT_TRUE(browser.requests().isEmpty());
 }
 
-TEST_F(ChromeActionsTest, TheLinuxBridgeSendsNothingAndTheActionFailsWithItsOwnCode) {
+TEST_F(ChromeActionsTest, TheLinuxBridgeSendsNothingAndTheActionSaysWhy) {
     LinuxBrowserBridge linux{clock, {}};
     ChromeOpenNewTabActionHandler handler(BrowserServices{linux, clock, workspace, windowSystem});
-    const Ran ran = run(handler, "action.integration.chrome.open-new-tab");
+    test::TaskProbe<Ran> probe(capture(handler.execute(context("action.integration.chrome.open-new-tab"))));
+    // The bridge waits for an extension on the clock, then reads the installation on a worker.
+    clock.advance(LinuxBrowserBridge::kExtensionWait);
+    ASSERT_TRUE(test::detail::spinUntil([&] { return probe.done(); }, 5000ms));
+    const Ran ran = probe.value();
     ASSERT_TRUE(ran.code);
-    EXPECT_EQ(*ran.code, QStringLiteral("chrome_open_new_tab_failed"));
+    EXPECT_EQ(*ran.code, QStringLiteral("chrome_extension_unavailable"));
+    EXPECT_EQ(ran.message,
+              QStringLiteral("Neither Chromium nor Google Chrome is installed: install one to let "
+                             "Rules work with its windows and tabs."));
     EXPECT_EQ(ran.at("apiCalled"), V::boolean(false));
+    EXPECT_EQ(ran.at("verification", "status"), V::string(QStringLiteral("extension_unavailable")));
 }
 
 // Windows.

@@ -31,6 +31,7 @@
 #include <QTemporaryDir>
 #include <QtConcurrent>
 #include <gtest/gtest.h>
+#include <iostream>
 #include <sys/socket.h>
 #include <sys/un.h>
 #include <sys/wait.h>
@@ -51,10 +52,12 @@ namespace protocol = browser_extension;
 
 // Pages of the local server: a title each; /strict forbids eval by its Content-Security-Policy.
 const char* const kServer = R"(
-import http.server, sys
+import http.server, sys, time
 class Pages(http.server.BaseHTTPRequestHandler):
     def do_GET(self):
         name = self.path.strip("/") or "index"
+        if name == "slow":
+            time.sleep(8)
         self.send_response(200)
         self.send_header("Content-Type", "text/html")
         if name == "strict":
@@ -63,7 +66,7 @@ class Pages(http.server.BaseHTTPRequestHandler):
         self.wfile.write(("<title>" + name.capitalize() + "</title><p>" + name).encode())
     def log_message(self, *args):
         pass
-server = http.server.HTTPServer(("127.0.0.1", 0), Pages)
+server = http.server.ThreadingHTTPServer(("127.0.0.1", 0), Pages)
 print(server.server_address[1], flush=True)
 server.serve_forever()
 )";
@@ -127,7 +130,7 @@ protected:
         LinuxBrowserBridge::Options options;
         b.socketPath = runtime + QStringLiteral("/Mivo/") + QLatin1String(protocol::kSocketName);
         options.socketPath = b.socketPath;
-        options.manifestFolders = {profile + QStringLiteral("/NativeMessagingHosts")};
+        options.browsers = {{QStringLiteral("Chromium"), QStringLiteral("chromium.desktop"), profile}};
         options.hostPath = helperFilePath(HelperKind::program, QStringLiteral("mivo_browser_host"));
         b.hostPath = options.hostPath;
         options.extensionFolder =
@@ -136,6 +139,7 @@ protected:
         options.applicationFolders = DesktopEntryIndex::applicationFolders();
         b.bridge = std::make_unique<LinuxBrowserBridge>(b.clock, options);
         ASSERT_TRUE(b.bridge->isListening());
+        test::runTask(b.bridge->installationRead(), 10s);
         const QString manifest = profile + QStringLiteral("/NativeMessagingHosts/") +
                                  QLatin1String(protocol::kHostName) + QStringLiteral(".json");
         ASSERT_TRUE(test::detail::spinUntil([&] { return QFileInfo::exists(manifest); }, 10s));
@@ -520,6 +524,68 @@ TEST_F(ChromeLinuxBridgeSystem, PeersOfAnotherUserAndOversizedOrMalformedMessage
     EXPECT_FALSE(windows().isEmpty());
 }
 
+TEST_F(ChromeLinuxBridgeSystem, GetCurrentTabOnALoadingTabGivesTheAddressItLoads) {
+    ASSERT_TRUE(test::detail::spinUntil([&] { return !windows().isEmpty(); }, 10s));
+    ChromeOpenNewTabActionHandler openTab(services);
+    ChromeTabActionHandler getTab(TabOp::getCurrent, services);
+    ChromeTabActionHandler closeTab(TabOp::closeCurrent, services);
+    // The page answers only after 8 s: the tab is still loading when it is read.
+    const QString slow = b.page("slow");
+    ASSERT_EQ(run(openTab, "action.integration.chrome.open-new-tab",
+                  {{QStringLiteral("url"), test::customText(slow)}})
+                  .failure(),
+              QStringLiteral("<none>"));
+    const Ran read = run(getTab, "action.integration.chrome.get-current-tab");
+    ASSERT_EQ(read.failure(), QStringLiteral("<none>")) << read.message.toStdString();
+    EXPECT_EQ(read.result->outputs.at(QStringLiteral("action.chrome-get-current-tab.active-tab-url")),
+              RuleComponentValue::string(slow));
+    EXPECT_EQ(read.result->outputs.at(QStringLiteral("action.chrome-get-current-tab.active-tab-title")),
+              RuleComponentValue::string(slow))
+        << "the address stands for the title";
+    run(closeTab, "action.integration.chrome.close-current-tab");
+}
+
+TEST_F(ChromeLinuxBridgeSystem, AfterMivoRestartsTheRunningBrowserConnectsAtOnceWithNothingStartedMeanwhile) {
+    ASSERT_EQ(b.bridge->connection(BrowserKind::chrome).state, BrowserConnection::State::connected);
+    const auto hosts = [&] {
+        QStringList found;
+        for (const QString& pid : QDir(QStringLiteral("/proc")).entryList(QDir::Dirs)) {
+            if (QFileInfo(QStringLiteral("/proc/%1/exe").arg(pid)).canonicalFilePath() ==
+                QFileInfo(b.hostPath).canonicalFilePath()) {
+                found.append(pid);
+            }
+        }
+        return found;
+    };
+    const QStringList before = hosts();
+    ASSERT_FALSE(before.isEmpty());
+    LinuxBrowserBridge::Options options;
+    options.socketPath = b.socketPath;
+    options.browsers = {{QStringLiteral("Chromium"), QStringLiteral("chromium.desktop"),
+                         b.root.filePath(QStringLiteral("profile"))}};
+    options.hostPath = b.hostPath;
+    options.extensionFolder = b.bridge->connection(BrowserKind::chrome).extensionFolder;
+    options.applicationFolders = DesktopEntryIndex::applicationFolders();
+    // Mivo away for a while: its socket gone.
+    b.bridge.reset();
+    test::detail::spinUntil([] { return false; }, 6s);
+    EXPECT_EQ(hosts(), before) << "the host waits for Mivo; no host is started anew while Mivo is away";
+    QElapsedTimer timer;
+    timer.start();
+    b.bridge = std::make_unique<LinuxBrowserBridge>(b.clock, options);
+    ASSERT_TRUE(test::detail::spinUntil(
+        [&] {
+            return b.bridge->connection(BrowserKind::chrome).state == BrowserConnection::State::connected;
+        },
+        30s));
+    const qint64 connectedAfter = timer.elapsed();
+    std::cout << "connected " << connectedAfter << " ms after Mivo's start\n";
+    EXPECT_LT(connectedAfter, 2000);
+    EXPECT_FALSE(
+        wait(loadChromeWindowSnapshots(BrowserServices{*b.bridge, b.clock, b.workspace, b.windows}, {}))
+            .windows.isEmpty());
+}
+
 // It ends the suite's browser: the tests after it start their own.
 TEST_F(ChromeLinuxBridgeSystem, GoogleChromesPermissionFollowsTheRunningBrowser) {
     // The desktop names the running browser after its desktop entry, which the probe looks for.
@@ -542,7 +608,35 @@ TEST_F(ChromeLinuxBridgeSystem, GoogleChromesPermissionFollowsTheRunningBrowser)
     EXPECT_EQ(probe.status(ProbedPermission::AutomationGoogleChrome), ProbedStatus::Allowed);
     EXPECT_TRUE(probe.isAutomationTargetRunning(kGoogleChromeApplicationID));
     EXPECT_TRUE(probe.canOpenAutomationTarget(kGoogleChromeApplicationID));
+
+    // Quit: the closed browser's profile says the extension is there, switched on, and the
+    // state stays allowed; a fresh profile that never held it says it is missing.
+    b.chromium.terminate();
+    ASSERT_TRUE(b.chromium.waitForFinished(20'000));
+    ASSERT_TRUE(test::detail::spinUntil(
+        [&] {
+            return b.bridge->connection(BrowserKind::chrome).state ==
+                   BrowserConnection::State::extensionInstalled;
+        },
+        10s));
+    EXPECT_FALSE(probe.isAutomationTargetRunning(kGoogleChromeApplicationID));
+    EXPECT_EQ(probe.status(ProbedPermission::AutomationGoogleChrome), ProbedStatus::Allowed);
     b.bridge->setConnectionObserver(nullptr);
+    EXPECT_EQ(LinuxBrowserBridge::readExtensionState(b.root.filePath(QStringLiteral("profile"))),
+              LinuxBrowserBridge::ExtensionState::on);
+    const QString fresh = b.root.filePath(QStringLiteral("fresh"));
+    QProcess chromium;
+    chromium.setStandardOutputFile(QProcess::nullDevice());
+    chromium.setStandardErrorFile(QProcess::nullDevice());
+    chromium.start(QStringLiteral("chromium"),
+                   {QStringLiteral("--no-sandbox"), QStringLiteral("--no-first-run"),
+                    QStringLiteral("--disable-gpu"), QStringLiteral("--user-data-dir=") + fresh,
+                    QStringLiteral("about:blank")});
+    ASSERT_TRUE(test::detail::spinUntil(
+        [&] { return QFileInfo::exists(fresh + QStringLiteral("/Default/Preferences")); }, 30s));
+    chromium.terminate();
+    ASSERT_TRUE(chromium.waitForFinished(20'000));
+    EXPECT_EQ(LinuxBrowserBridge::readExtensionState(fresh), LinuxBrowserBridge::ExtensionState::missing);
 }
 
 TEST_F(ChromeLinuxBridgeSystem, TheBrowserKilledDuringACallFailsItAtOnce) {
@@ -561,15 +655,32 @@ TEST_F(ChromeLinuxBridgeSystem, TheBrowserKilledDuringACallFailsItAtOnce) {
     EXPECT_FALSE(call.value().apiSucceeded);
     EXPECT_TRUE(test::detail::spinUntil(
         [&] {
-            return b.bridge->connection(BrowserKind::chrome).state ==
-                   BrowserConnection::State::extensionMissing;
+            return b.bridge->connection(BrowserKind::chrome).state != BrowserConnection::State::connected;
         },
         10s));
-    EXPECT_EQ(announced, 1);
+    EXPECT_GE(announced, 1);
     b.bridge->setConnectionObserver(nullptr);
     // Nothing connected: the next call answers at once, not called.
     const BrowserScriptResult after = wait(b.bridge->execute(BrowserScriptRequest{}));
     EXPECT_FALSE(after.apiCalled);
+}
+
+TEST_F(ChromeLinuxBridgeSystem, RunJavaScriptWhoseBrowserQuitsSaysTheBrowserClosed) {
+    LinuxScriptHost scripts;
+    ChromeRunJavaScriptActionHandler handler(std::make_shared<RuleActionProcessRunner>(b.clock, scripts),
+                                             services);
+    test::TaskProbe<Ran> running(capture(handler.execute(
+        test::flowContext(catalog, "action.integration.chrome.run-java-script",
+                          {{QStringLiteral("script"), test::customText(QStringLiteral("while (true) {}"))},
+                           {QStringLiteral("timeout"), RuleComponentValue::integer(30)}}))));
+    // The script is running in the page before the browser goes.
+    test::detail::spinUntil([] { return false; }, 1500ms);
+    ASSERT_FALSE(running.done());
+    b.chromium.kill();
+    ASSERT_TRUE(test::detail::spinUntil([&] { return running.done(); }, 10s));
+    const Ran ran = running.value();
+    EXPECT_EQ(ran.failure(), QStringLiteral("chrome_javascript_browser_closed"));
+    EXPECT_EQ(ran.message, QStringLiteral("Chromium closed before the JavaScript finished."));
 }
 
 // A fresh profile, where the extension's switch is off as it is for every user until they turn it
@@ -615,6 +726,60 @@ TEST_F(ChromeLinuxBridgeSystem, WithAllowUserScriptsOffRunJavaScriptNamesTheSwit
     EXPECT_EQ(ran.failure(), QStringLiteral("chrome_javascript_execution_failed"));
     EXPECT_TRUE(ran.message.contains(QStringLiteral("Allow User Scripts"))) << ran.message.toStdString();
     EXPECT_EQ(ran.at("verification", "status"), V::string(QStringLiteral("javascript_not_executed")));
+    chromium.kill();
+    chromium.waitForFinished(10'000);
+}
+
+// A profile where the extension is switched off, as the extensions page leaves it: the bridge
+// reads it from the profile, and an action's run waits its bound and says so.
+TEST_F(ChromeLinuxBridgeSystem, WithTheExtensionSwitchedOffAnActionSaysSoWithinItsBound) {
+    if (b.chromium.state() != QProcess::NotRunning) {
+        b.chromium.kill();
+        b.chromium.waitForFinished(10'000);
+    }
+    const QString extension = b.bridge->connection(BrowserKind::chrome).extensionFolder;
+    const QString profile = b.root.filePath(QStringLiteral("switched-off"));
+    QDir().mkpath(profile + QStringLiteral("/Default"));
+    QFile preferences(profile + QStringLiteral("/Default/Preferences"));
+    ASSERT_TRUE(preferences.open(QIODevice::WriteOnly));
+    preferences.write(QByteArray(R"({"extensions":{"settings":{")") + protocol::kExtensionID +
+                      R"(":{"location":8,"disable_reasons":[1],"path":")" + extension.toUtf8() + R"("}}}})");
+    preferences.close();
+    LinuxBrowserBridge::Options options;
+    options.socketPath = b.socketPath;
+    options.browsers = {{QStringLiteral("Chromium"), QStringLiteral("chromium.desktop"), profile}};
+    options.hostPath = b.hostPath;
+    options.extensionFolder = extension;
+    options.applicationFolders = DesktopEntryIndex::applicationFolders();
+    b.bridge.reset();
+    b.bridge = std::make_unique<LinuxBrowserBridge>(b.clock, options);
+    wait(b.bridge->installationRead());
+    QProcess chromium;
+    chromium.setProcessEnvironment(b.chromium.processEnvironment());
+    chromium.setStandardOutputFile(QProcess::nullDevice());
+    chromium.setStandardErrorFile(QProcess::nullDevice());
+    chromium.start(QStringLiteral("chromium"),
+                   {QStringLiteral("--no-sandbox"), QStringLiteral("--no-first-run"),
+                    QStringLiteral("--disable-gpu"), QStringLiteral("--user-data-dir=") + profile,
+                    QStringLiteral("--load-extension=") + extension, b.page("one")});
+    ASSERT_TRUE(test::detail::spinUntil(
+        [&] {
+            return !b.windows.windows().isEmpty() &&
+                   b.bridge->connection(BrowserKind::chrome).state == BrowserConnection::State::extensionOff;
+        },
+        30s));
+    BrowserServices offServices{*b.bridge, b.clock, b.workspace, b.windows};
+    ChromeTabActionHandler getTab(TabOp::getCurrent, offServices);
+    QElapsedTimer timer;
+    timer.start();
+    const Ran ran = run(getTab, "action.integration.chrome.get-current-tab");
+    const qint64 failedAfter = timer.elapsed();
+    std::cout << "failed " << failedAfter << " ms after the run began\n";
+    EXPECT_EQ(ran.failure(), QStringLiteral("chrome_extension_unavailable"));
+    EXPECT_EQ(
+        ran.message,
+        QStringLiteral("Mivo's extension is switched off in Chromium: turn it on at chrome://extensions."));
+    EXPECT_LE(failedAfter, 12'000);
     chromium.kill();
     chromium.waitForFinished(10'000);
 }

@@ -160,6 +160,26 @@ TEST_F(InstanceValidationTest, ComponentPermissionBeatsParameterProblems) {
               QStringLiteral("Choose a point."));
 }
 
+TEST_F(InstanceValidationTest, APermissionWithTheSystemsOwnWordsSaysThem) {
+    // The browser's extension, missing: the readiness line names it as the system does.
+    const QString words = QStringLiteral("Add Mivo's extension to Chromium (Settings \u2192 Permissions).");
+    const RuleUnsatisfiedPermission noExtension =
+        [words](const QList<Permission>& requirements) -> std::optional<RuleSystemPermissionState> {
+        if (!requirements.contains(Permission::automationGoogleChrome)) {
+            return std::nullopt;
+        }
+        return RuleSystemPermissionState{Permission::automationGoogleChrome,
+                                         RuleSystemPermissionStatus::notDetermined, words};
+    };
+    const RuleComponentInstance getTab =
+        instance(1, QStringLiteral("action.integration.chrome.get-current-tab"));
+    EXPECT_EQ(check(getTab, RuleNodeKind::action, std::nullopt, noExtension), words);
+    EXPECT_EQ(
+        check(getTab, RuleNodeKind::action, std::nullopt,
+              missingPermissions({Permission::automationGoogleChrome})),
+        QStringLiteral("Add Mivo's extension to the browser and turn it on (Settings \u2192 Permissions)."));
+}
+
 TEST_F(InstanceValidationTest, VariablePermissionComesOnlyWhenEverythingElseIsFine) {
     // The confirmation itself needs nothing; the focused window's title needs Accessibility.
     const RuleComponentValue title =

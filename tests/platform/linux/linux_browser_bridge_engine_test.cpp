@@ -10,6 +10,7 @@
 #include <QJsonDocument>
 #include <QLocalSocket>
 #include <QTemporaryDir>
+#include <algorithm>
 #include <gtest/gtest.h>
 #include <memory>
 
@@ -78,15 +79,34 @@ protected:
         QFile file(QDir(applications()).filePath(QLatin1String(entry)));
         ASSERT_TRUE(file.open(QIODevice::WriteOnly));
     }
-    std::unique_ptr<LinuxBrowserBridge> bridge() {
+    QString profiles(const char* browser) const { return root.filePath(QLatin1String(browser)); }
+    /// Writes a profile's Preferences (or Secure Preferences) holding `setting` as the
+    /// extension's.
+    void writeProfile(const char* browser, const char* profile, const QByteArray& setting,
+                      const char* file = "Preferences") {
+        const QString folder = profiles(browser) + u'/' + QLatin1String(profile);
+        QDir().mkpath(folder);
+        QFile preferences(folder + u'/' + QLatin1String(file));
+        ASSERT_TRUE(preferences.open(QIODevice::WriteOnly | QIODevice::Truncate));
+        preferences.write(QByteArray(R"({"browser":{},"extensions":{"settings":{"aaaa":{"location":1},")") +
+                          protocol::kExtensionID + "\":" + setting + "}}}");
+    }
+    std::unique_ptr<LinuxBrowserBridge> bridge(bool read = true) {
         LinuxBrowserBridge::Options options;
         options.socketPath = root.filePath(QStringLiteral("run/Mivo/browser-bridge.socket"));
-        options.manifestFolders = {root.filePath(QStringLiteral("chromium/NativeMessagingHosts"))};
+        options.browsers = {
+            {QStringLiteral("Google Chrome"), QStringLiteral("google-chrome.desktop"),
+             profiles("google-chrome")},
+            {QStringLiteral("Chromium"), QStringLiteral("chromium.desktop"), profiles("chromium")}};
         options.hostPath = QStringLiteral("/opt/mivo/libexec/mivo/mivo_browser_host");
         options.extensionFolder = QStringLiteral("/opt/mivo/share/mivo/browser-extension");
         options.applicationFolders = {applications()};
         QDir().mkpath(root.filePath(QStringLiteral("run")));
-        return std::make_unique<LinuxBrowserBridge>(clock, options);
+        auto made = std::make_unique<LinuxBrowserBridge>(clock, options);
+        if (read) {
+            test::runTask(made->installationRead(), 5000ms);
+        }
+        return made;
     }
     QString socketPath() const { return root.filePath(QStringLiteral("run/Mivo/browser-bridge.socket")); }
 };
@@ -120,6 +140,154 @@ TEST_F(LinuxBrowserBridgeTest, TheConnectionNamesTheBrowserThatServesChrome) {
         EXPECT_EQ(connection.desktopEntryID, QString::fromLatin1(c.entry));
         EXPECT_EQ(made->connection(BrowserKind::safari), BrowserConnection{});
     }
+}
+
+TEST_F(LinuxBrowserBridgeTest, AClosedBrowsersProfilesSayWhereTheExtensionStands) {
+    const QString unpacked = root.filePath(QStringLiteral("extension"));
+    QDir().mkpath(unpacked);
+    const QByteArray loaded = R"({"location":4,"path":")" + unpacked.toUtf8() + R"(","disable_reasons":[]})";
+    const struct {
+        const char* name;
+        std::vector<std::pair<const char*, QByteArray>> chromium;
+        const char* file;
+        State state;
+    } cases[] = {
+        {"no profile", {}, "Preferences", State::extensionMissing},
+        {"only the switches set before it was added",
+         {{"Default", R"({"user_scripts_enabled":true})"}},
+         "Preferences",
+         State::extensionMissing},
+        {"loaded unpacked, switched on", {{"Default", loaded}}, "Preferences", State::extensionInstalled},
+        {"its folder gone",
+         {{"Default", R"({"location":4,"path":"/nowhere/browser-extension","disable_reasons":[]})"}},
+         "Preferences",
+         State::extensionMissing},
+        {"switched off",
+         {{"Default", R"({"location":1,"path":"x/1.0","disable_reasons":[1]})"}},
+         "Preferences",
+         State::extensionOff},
+        {"switched off, older profile",
+         {{"Default", R"({"location":1,"path":"x/1.0","state":0,"disable_reasons":0})"}},
+         "Preferences",
+         State::extensionOff},
+        {"off in one profile, on in another",
+         {{"Default", R"({"location":1,"path":"x/1.0","disable_reasons":[1]})"}, {"Profile 1", loaded}},
+         "Preferences",
+         State::extensionInstalled},
+        {"kept in Secure Preferences",
+         {{"Default", R"({"location":1,"path":"x/1.0"})"}},
+         "Secure Preferences",
+         State::extensionInstalled},
+    };
+    install("chromium.desktop");
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        QDir(profiles("chromium")).removeRecursively();
+        for (const auto& [profile, setting] : c.chromium) {
+            writeProfile("chromium", profile, setting, c.file);
+            if (QLatin1String(c.file) != u"Preferences") {
+                writeProfile("chromium", profile, "{}");
+            }
+        }
+        const auto made = bridge();
+        EXPECT_EQ(made->connection(BrowserKind::chrome).state, c.state);
+    }
+
+    // A browser whose profiles hold the extension serves before one whose do not.
+    install("google-chrome.desktop");
+    QDir(profiles("chromium")).removeRecursively();
+    writeProfile("chromium", "Default", loaded);
+    const auto both = bridge();
+    EXPECT_EQ(both->connection(BrowserKind::chrome).browserName, QStringLiteral("Chromium"));
+    EXPECT_EQ(both->connection(BrowserKind::chrome).state, State::extensionInstalled);
+
+    // The extension switched off while Mivo runs: the rewritten Preferences are read anew.
+    int announced = 0;
+    both->setConnectionObserver([&] { ++announced; });
+    const QString preferences = profiles("chromium") + QStringLiteral("/Default/Preferences");
+    QFile::remove(preferences);
+    writeProfile("chromium", "Default",
+                 R"({"location":4,"path":")" + unpacked.toUtf8() + R"(","disable_reasons":[1]})");
+    ASSERT_TRUE(test::detail::spinUntil(
+        [&] { return both->connection(BrowserKind::chrome).state == State::extensionOff; }, 5000ms));
+    EXPECT_GE(announced, 1);
+}
+
+TEST_F(LinuxBrowserBridgeTest, ARunWaitsBoundedForTheExtensionAndSaysWhyItIsNotThere) {
+    install("chromium.desktop");
+    const QString unpacked = root.filePath(QStringLiteral("extension"));
+    QDir().mkpath(unpacked);
+    const struct {
+        const char* name;
+        std::optional<QByteArray> setting;
+        const char* sentence;
+    } cases[] = {
+        {"missing", std::nullopt,
+         "Mivo's extension is not added to Chromium: add it as Mivo's Settings \u2192 Permissions shows."},
+        {"switched off", R"({"location":1,"path":"x/1.0","disable_reasons":[1]})",
+         "Mivo's extension is switched off in Chromium: turn it on at chrome://extensions."},
+        {"on, not answering", R"({"location":1,"path":"x/1.0","disable_reasons":[]})",
+         "Mivo's extension in Chromium did not answer within 10 s: reload it at chrome://extensions, or quit "
+         "and restart Chromium."},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        QDir(profiles("chromium")).removeRecursively();
+        if (c.setting) {
+            writeProfile("chromium", "Default", *c.setting);
+        }
+        const auto made = bridge();
+        test::TaskProbe<std::optional<QString>> wait(made->awaitExtension(BrowserKind::chrome, {}));
+        clock.advance(LinuxBrowserBridge::kExtensionWait - 1ms);
+        test::detail::spinUntil([] { return false; }, 50ms);
+        EXPECT_FALSE(wait.done()) << "the wait lasts its bound";
+        clock.advance(1ms);
+        ASSERT_TRUE(test::detail::spinUntil([&] { return wait.done(); }, 5000ms));
+        EXPECT_EQ(wait.value(), QString::fromUtf8(c.sentence));
+    }
+
+    // An extension that connects during the wait ends it at once.
+    const auto made = bridge();
+    test::TaskProbe<std::optional<QString>> wait(made->awaitExtension(BrowserKind::chrome, {}));
+    FakeExtension extension(socketPath());
+    extension.hello(QStringLiteral("Chromium"));
+    ASSERT_TRUE(test::detail::spinUntil([&] { return wait.done(); }, 5000ms));
+    EXPECT_EQ(wait.value(), std::nullopt);
+    EXPECT_EQ(test::runTask(made->awaitExtension(BrowserKind::chrome, {})), std::nullopt);
+}
+
+TEST_F(LinuxBrowserBridgeTest, ConnectionsPastTheCapAreRefusedAndAGoneOneIsForgotten) {
+    const auto made = bridge();
+    std::vector<std::unique_ptr<QLocalSocket>> sockets;
+    for (std::size_t at = 0; at < LinuxBrowserBridge::kMaximumPeers + 2; ++at) {
+        auto socket = std::make_unique<QLocalSocket>();
+        socket->connectToServer(socketPath());
+        ASSERT_TRUE(socket->waitForConnected(5000));
+        sockets.push_back(std::move(socket));
+    }
+    ASSERT_TRUE(test::detail::spinUntil(
+        [&] { return made->peerCount() == LinuxBrowserBridge::kMaximumPeers; }, 5000ms));
+    // The refused ones are ended by the bridge.
+    ASSERT_TRUE(test::detail::spinUntil(
+        [&] {
+            return std::count_if(sockets.begin(), sockets.end(), [](const auto& socket) {
+                       socket->waitForReadyRead(1);
+                       return socket->state() == QLocalSocket::UnconnectedState;
+                   }) == 2;
+        },
+        5000ms));
+    // One that sent half of a large message and went leaves nothing held.
+    QLocalSocket* big = sockets.front().get();
+    big->write(protocol::lengthPrefix(protocol::kMaximumMessageBytes) + QByteArray(512 * 1024, 'x'));
+    big->flush();
+    big->abort();
+    ASSERT_TRUE(test::detail::spinUntil(
+        [&] { return made->peerCount() == LinuxBrowserBridge::kMaximumPeers - 1; }, 5000ms));
+    QLocalSocket again;
+    again.connectToServer(socketPath());
+    ASSERT_TRUE(again.waitForConnected(5000));
+    ASSERT_TRUE(test::detail::spinUntil(
+        [&] { return made->peerCount() == LinuxBrowserBridge::kMaximumPeers; }, 5000ms));
 }
 
 TEST_F(LinuxBrowserBridgeTest, AGoogleChromeExtensionServesBeforeAChromiumOne) {
@@ -191,8 +359,15 @@ TEST_F(LinuxBrowserBridgeTest, TheManifestIsWrittenAtStartAndOnlyWhenItsContentC
     const QString folder = root.filePath(QStringLiteral("chromium/NativeMessagingHosts"));
     const QString manifest = folder + u'/' + QLatin1String(protocol::kHostName) + QStringLiteral(".json");
     {
+        // A browser that is not installed gets no folders.
         const auto made = bridge();
+        EXPECT_FALSE(QFileInfo::exists(profiles("chromium")));
+        EXPECT_FALSE(QFileInfo::exists(profiles("google-chrome")));
+        // Installed later: the next reading writes it.
+        install("chromium.desktop");
+        made->refreshInstallation();
         ASSERT_TRUE(test::detail::spinUntil([&] { return QFile::exists(manifest); }, 5000ms));
+        EXPECT_FALSE(QFileInfo::exists(profiles("google-chrome")));
     }
     const QByteArray content =
         LinuxBrowserBridge::hostManifest(QStringLiteral("/opt/mivo/libexec/mivo/mivo_browser_host"));

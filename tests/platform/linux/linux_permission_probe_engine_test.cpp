@@ -47,8 +47,10 @@ TEST(LinuxProbeBrowsers, GoogleChromeFollowsTheExtensionsConnectionAndSafariNeve
     probe.attachBrowsers(browsers, workspace);
     EXPECT_TRUE(probe.isAvailable(ProbedPermission::AutomationGoogleChrome));
     EXPECT_FALSE(probe.isAvailable(ProbedPermission::AutomationSafari));
-    EXPECT_EQ(probe.status(ProbedPermission::AutomationGoogleChrome), ProbedStatus::Allowed)
-        << "the state at attachment is read at once: a closed browser is not asked";
+    EXPECT_EQ(probe.status(ProbedPermission::AutomationGoogleChrome), ProbedStatus::NotDetermined)
+        << "the state at attachment is read at once: a closed browser's profiles hold no extension";
+    EXPECT_EQ(probe.statusMessage(ProbedPermission::AutomationGoogleChrome),
+              QStringLiteral("Add Mivo's extension to Chromium (Settings \u2192 Permissions)."));
 
     using State = BrowserConnection::State;
     // Each step changes one thing: the bridge's connection, or whether Chromium runs.
@@ -58,16 +60,23 @@ TEST(LinuxProbeBrowsers, GoogleChromeFollowsTheExtensionsConnectionAndSafariNeve
         ProbedStatus status;
         AutomationAnswer answer;
         bool targetRuns;
+        const char* message;
     } steps[] = {
-        {std::nullopt, true, ProbedStatus::NotDetermined, AutomationAnswer::NotDetermined, true},
-        {State::connected, std::nullopt, ProbedStatus::Allowed, AutomationAnswer::Allowed, true},
-        {State::extensionMissing, std::nullopt, ProbedStatus::NotDetermined, AutomationAnswer::NotDetermined,
-         true},
-        {std::nullopt, false, ProbedStatus::Allowed, AutomationAnswer::Allowed, false},
+        {std::nullopt, true, ProbedStatus::NotDetermined, AutomationAnswer::NotDetermined, true,
+         "Add Mivo's extension to Chromium (Settings \u2192 Permissions)."},
+        {State::connected, std::nullopt, ProbedStatus::Allowed, AutomationAnswer::Allowed, true, ""},
+        {State::extensionOff, std::nullopt, ProbedStatus::Denied, AutomationAnswer::Denied, true,
+         "Turn on Mivo's extension in Chromium at chrome://extensions."},
+        // Whether the browser runs changes nothing: its profiles say where the extension stands.
+        {std::nullopt, false, ProbedStatus::Denied, AutomationAnswer::Denied, false,
+         "Turn on Mivo's extension in Chromium at chrome://extensions."},
+        // Switched on in a closed browser: a rule runs, its action waiting for the connection.
+        {State::extensionInstalled, std::nullopt, ProbedStatus::Allowed, AutomationAnswer::Allowed, false,
+         ""},
         // A connected extension means a running browser, whatever the windows say.
-        {State::connected, std::nullopt, ProbedStatus::Allowed, AutomationAnswer::Allowed, true},
-        {State::extensionMissing, std::nullopt, ProbedStatus::Allowed, AutomationAnswer::Allowed, false},
-        {State::noBrowser, std::nullopt, ProbedStatus::Unsupported, AutomationAnswer::Unsupported, false},
+        {State::connected, std::nullopt, ProbedStatus::Allowed, AutomationAnswer::Allowed, true, ""},
+        {State::noBrowser, std::nullopt, ProbedStatus::Unsupported, AutomationAnswer::Unsupported, false,
+         "Install Chromium or Google Chrome."},
     };
     ProbedStatus before = probe.status(ProbedPermission::AutomationGoogleChrome);
     int index = 0;
@@ -91,6 +100,8 @@ TEST(LinuxProbeBrowsers, GoogleChromeFollowsTheExtensionsConnectionAndSafariNeve
         EXPECT_EQ(changes.count(ProbedPermission::AutomationGoogleChrome), announced);
         EXPECT_EQ(probe.isAutomationTargetRunning(kGoogleChromeApplicationID), step.targetRuns);
         EXPECT_EQ(test::runTask(probe.askAutomationPermission(kGoogleChromeApplicationID)), step.answer);
+        EXPECT_EQ(probe.statusMessage(ProbedPermission::AutomationGoogleChrome),
+                  QString::fromUtf8(step.message));
         before = step.status;
     }
     EXPECT_FALSE(probe.canOpenAutomationTarget(kGoogleChromeApplicationID)) << "no browser to start";
@@ -106,22 +117,9 @@ TEST(LinuxProbeBrowsers, GoogleChromeFollowsTheExtensionsConnectionAndSafariNeve
               AutomationAnswer::Unsupported);
 }
 
-TEST(LinuxProbeBrowsers, AClosedBrowserStartsInTheBackgroundAndAnswersOnceItsExtensionConnects) {
-    using namespace std::chrono_literals;
-    const struct {
-        const char* name;
-        bool hasDesktopEntry;
-        /// When the extension connects after the window showed; none: never.
-        std::optional<std::chrono::milliseconds> connectsAfter;
-        bool answered;
-        ProbedStatus status;
-    } cases[] = {
-        {"the extension connects", true, 2500ms, true, ProbedStatus::Allowed},
-        {"the browser runs without it", true, std::nullopt, true, ProbedStatus::NotDetermined},
-        {"nothing starts the browser", false, std::nullopt, false, ProbedStatus::Allowed},
-    };
-    for (const auto& each : cases) {
-        SCOPED_TRACE(each.name);
+TEST(LinuxProbeBrowsers, AClosedBrowserStartsInTheBackgroundAndAnswersOnceItsWindowShows) {
+    for (const bool hasDesktopEntry : {true, false}) {
+        SCOPED_TRACE(hasDesktopEntry);
         SimulatedClock clock;
         QTemporaryDir config;
         LinuxPermissionProbe::Options options;
@@ -130,12 +128,12 @@ TEST(LinuxProbeBrowsers, AClosedBrowserStartsInTheBackgroundAndAnswersOnceItsExt
         test::runTask(probe.settled());
         SimulatedBrowserBridge browsers(clock);
         SimulatedWorkspace workspace(clock);
-        if (each.hasDesktopEntry) {
+        if (hasDesktopEntry) {
             workspace.setApplicationPath(QStringLiteral("chromium"),
                                          QStringLiteral("/usr/share/applications/chromium.desktop"));
         }
         workspace.setOpenAnswer(chromiumWindow());
-        browsers.setConnection(BrowserKind::chrome, chromium(BrowserConnection::State::extensionMissing));
+        browsers.setConnection(BrowserKind::chrome, chromium(BrowserConnection::State::extensionInstalled));
         probe.attachBrowsers(browsers, workspace);
         ASSERT_FALSE(probe.isAutomationTargetRunning(kGoogleChromeApplicationID));
         ASSERT_TRUE(probe.canOpenAutomationTarget(kGoogleChromeApplicationID));
@@ -149,37 +147,19 @@ TEST(LinuxProbeBrowsers, AClosedBrowserStartsInTheBackgroundAndAnswersOnceItsExt
                 error = failure;
             });
         EXPECT_EQ(workspace.openedPaths(),
-                  each.hasDesktopEntry
-                      ? QStringList{QStringLiteral("/usr/share/applications/chromium.desktop")}
-                      : QStringList{});
+                  hasDesktopEntry ? QStringList{QStringLiteral("/usr/share/applications/chromium.desktop")}
+                                  : QStringList{});
         EXPECT_TRUE(workspace.requests().isEmpty()) << "the browser is not brought forward";
-        if (!each.hasDesktopEntry) {
-            ASSERT_TRUE(answer.has_value());
+        ASSERT_TRUE(answer.has_value()) << "the action's run waits for the extension, not the start";
+        if (!hasDesktopEntry) {
             EXPECT_FALSE(answer->has_value());
             EXPECT_EQ(error, QStringLiteral("No desktop entry starts Chromium."));
             continue;
         }
-        EXPECT_FALSE(answer.has_value()) << "the window shows before the extension connects";
-        EXPECT_EQ(probe.status(ProbedPermission::AutomationGoogleChrome), ProbedStatus::NotDetermined);
-
-        const auto connectAt = each.connectsAfter.value_or(LinuxPermissionProbe::kExtensionConnectLimit);
-        clock.advance(connectAt - 1ms);
-        EXPECT_FALSE(answer.has_value());
-        if (each.connectsAfter) {
-            browsers.setConnection(BrowserKind::chrome, chromium(BrowserConnection::State::connected));
-        } else {
-            clock.advance(1ms);
-        }
-        ASSERT_TRUE(answer.has_value()) << "the wait is bounded";
         ASSERT_TRUE(answer->has_value());
         EXPECT_EQ((*answer)->processID, chromiumWindow().processIdentifier);
         EXPECT_EQ(error, std::nullopt);
-        EXPECT_EQ(probe.status(ProbedPermission::AutomationGoogleChrome), each.status);
-        // A connection after the wait ended answers nothing twice.
-        answer.reset();
-        browsers.setConnection(BrowserKind::chrome, chromium(BrowserConnection::State::extensionMissing));
-        browsers.setConnection(BrowserKind::chrome, chromium(BrowserConnection::State::connected));
-        EXPECT_FALSE(answer.has_value());
+        EXPECT_EQ(probe.status(ProbedPermission::AutomationGoogleChrome), ProbedStatus::Allowed);
     }
 }
 

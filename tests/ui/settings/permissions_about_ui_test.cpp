@@ -8,11 +8,14 @@
 #include "ui/settings/about_settings_page.h"
 #include "ui/settings/permissions_settings_page.h"
 #include "ui/settings/settings_layout.h"
+#include "ui/settings/settings_text.h"
 #include "widgets/controls/automation_buttons.h"
 #include "widgets/controls/toggle_switch.h"
 
+#include <QClipboard>
 #include <QCoreApplication>
 #include <QGraphicsOpacityEffect>
+#include <QGuiApplication>
 #include <QTemporaryDir>
 #include <QTest>
 #include <gtest/gtest.h>
@@ -209,28 +212,51 @@ TEST(PermissionsPageTest, TheGoogleChromeCardFollowsTheExtensionsConnection) {
     EXPECT_LT(page->browserCard()->y(), page->additionalAccessCard()->y());
 
     // Each change of the bridge's connection reaches the card through the probe and the cache.
-    // A closed browser is not asked: the extension is missing only once Chromium runs.
+    // A closed browser's profiles say it: missing is missing whether Chromium runs or not.
     f.connect(BrowserConnection::State::extensionMissing);
-    EXPECT_EQ(page->browserCard()->look(), Look::allowed);
-    f.runChromium();
     BrowserAutomationCard* missing = page->browserCard();
-    ASSERT_EQ(missing->look(), Look::missing);
+    ASSERT_EQ(missing->look(), Look::missing) << "with Chromium closed";
     EXPECT_EQ(missing->statusSymbol(), QStringLiteral("xmark.circle.fill"));
     EXPECT_EQ(missing->row()->title()->text(), QStringLiteral("Chromium"));
     EXPECT_EQ(
         missing->row()->detail()->text(),
-        QStringLiteral("On chrome://extensions, turn on Developer mode, click \u201cLoad unpacked\u201d "
-                       "and choose /usr/share/mivo/browser-extension."));
+        QStringLiteral("Mivo's extension is not added to Chromium. \u201cAdd Extension\u201d opens Chromium "
+                       "and copies chrome://extensions: paste it into the address bar, turn on Developer "
+                       "mode, click \u201cLoad unpacked\u201d, press Ctrl+L, paste the folder below (Copy) "
+                       "and click Open."));
+    ASSERT_NE(missing->folderText(), nullptr);
+    EXPECT_EQ(missing->folderText()->text(), QStringLiteral("/usr/share/mivo/browser-extension"));
+    ASSERT_NE(missing->copyFolderButton(), nullptr);
+    QTest::mouseClick(missing->copyFolderButton(), Qt::LeftButton, {},
+                      missing->copyFolderButton()->rect().center());
+    EXPECT_EQ(QGuiApplication::clipboard()->text(), QStringLiteral("/usr/share/mivo/browser-extension"));
     ASSERT_NE(missing->addExtensionButton(), nullptr);
     QTest::mouseClick(missing->addExtensionButton(), Qt::LeftButton, {},
                       missing->addExtensionButton()->rect().center());
-    // The step: the browser started from its desktop entry, the folder shown in the file manager.
+    // The step: the browser started from its desktop entry, the page's address to paste; no file
+    // manager is asked (none may run).
     EXPECT_EQ(f.sim.workspace.openedPaths(),
               QStringList{QStringLiteral("/usr/share/applications/chromium.desktop")});
-    using Request = SimulatedWorkspace::FileManagerRequest;
-    EXPECT_EQ(f.sim.workspace.fileManagerRequests(),
-              QList<Request>{
-                  (Request{Request::Kind::reveal, QStringLiteral("/usr/share/mivo/browser-extension")})});
+    EXPECT_EQ(QGuiApplication::clipboard()->text(), QStringLiteral("chrome://extensions"));
+    EXPECT_TRUE(f.sim.workspace.fileManagerRequests().isEmpty());
+    f.runChromium();
+    EXPECT_EQ(page->browserCard()->look(), Look::missing) << "with Chromium running";
+
+    f.connect(BrowserConnection::State::extensionOff);
+    BrowserAutomationCard* off = page->browserCard();
+    ASSERT_EQ(off->look(), Look::off);
+    EXPECT_EQ(off->statusSymbol(), QStringLiteral("xmark.circle.fill"));
+    EXPECT_EQ(
+        off->row()->detail()->text(),
+        QStringLiteral("Mivo's extension is switched off in Chromium. \u201cTurn It On\u201d opens Chromium "
+                       "and copies chrome://extensions: paste it into the address bar and turn on the "
+                       "switch on Mivo's card."));
+    ASSERT_NE(off->addExtensionButton(), nullptr);
+    EXPECT_EQ(off->folderText(), nullptr);
+
+    f.connect(BrowserConnection::State::extensionInstalled);
+    EXPECT_EQ(page->browserCard()->look(), Look::allowed) << "switched on, Chromium closed";
+    EXPECT_EQ(page->browserCard()->addExtensionButton(), nullptr);
 
     f.connect(BrowserConnection::State::connected);
     EXPECT_EQ(page->browserCard()->look(), Look::allowed);

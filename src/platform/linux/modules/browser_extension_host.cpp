@@ -1,6 +1,10 @@
 // The native-messaging host that the browser starts for Mivo's extension: it relays the
-// extension's messages to the running Mivo over its socket and Mivo's back, unchanged, and ends
-// when either side goes or sends what the protocol refuses (platform/linux/browser_extension_protocol.h).
+// extension's messages to the running Mivo over its socket and Mivo's back, unchanged
+// (platform/linux/browser_extension_protocol.h). While Mivo is not there (not started yet, quit,
+// or crashed) it waits for Mivo's socket to appear, following its folder with inotify, and then
+// connects, saying the extension's hello again; so the extension stays connected to it and
+// nothing is started anew while Mivo is away. It ends when the browser closes the connection or
+// sends what the protocol refuses.
 
 #include "platform/linux/browser_extension_protocol.h"
 
@@ -12,6 +16,8 @@
 #include <optional>
 #include <poll.h>
 #include <signal.h>
+#include <string>
+#include <sys/inotify.h>
 #include <sys/socket.h>
 #include <sys/un.h>
 #include <unistd.h>
@@ -74,12 +80,8 @@ bool writeMessage(int fd, const QByteArray& body) {
 }
 
 /// Mivo's socket, connected; -1 when Mivo is not running or the socket is not the user's own.
-int connectToMivo() {
-    const char* runtime = std::getenv("XDG_RUNTIME_DIR");
-    if (runtime == nullptr || *runtime == '\0') {
-        return -1;
-    }
-    const std::string path = std::string(runtime) + "/Mivo/" + protocol::kSocketName;
+int connectToMivo(const std::string& runtime) {
+    const std::string path = runtime + "/Mivo/" + protocol::kSocketName;
     sockaddr_un address{};
     address.sun_family = AF_UNIX;
     if (path.size() >= sizeof address.sun_path) {
@@ -104,38 +106,143 @@ int connectToMivo() {
     return fd;
 }
 
-} // namespace
+/// An inotify descriptor following where Mivo's socket appears: its folder, or, while that does
+/// not exist, the runtime folder it is made in; -1 when neither can be followed.
+int watchForSocket(const std::string& runtime) {
+    const int watch = ::inotify_init1(IN_CLOEXEC | IN_NONBLOCK);
+    if (watch < 0) {
+        return -1;
+    }
+    const std::string folder = runtime + "/Mivo";
+    if (::inotify_add_watch(watch, folder.c_str(),
+                            IN_CREATE | IN_MOVED_TO | IN_ATTRIB | IN_DELETE_SELF | IN_MOVE_SELF) < 0 &&
+        ::inotify_add_watch(watch, runtime.c_str(), IN_CREATE | IN_MOVED_TO) < 0) {
+        ::close(watch);
+        return -1;
+    }
+    return watch;
+}
 
-int main(int argc, char** argv) {
-    // A side that went shows as a failed write, not as a signal.
-    ::signal(SIGPIPE, SIG_IGN);
-    const int mivo = connectToMivo();
-    if (mivo < 0) {
-        return 1;
+/// What the browser sent while Mivo was away: its hello is kept to be said again; false when the
+/// browser went or broke the protocol.
+bool readFromBrowser(std::optional<QByteArray>& hello, QByteArray* message) {
+    std::optional<QByteArray> read = readMessage(STDIN_FILENO);
+    if (!read) {
+        return false;
     }
-    QJsonObject host{{QStringLiteral("type"), QStringLiteral("host")},
-                     {QStringLiteral("origin"), argc > 1 ? QString::fromLocal8Bit(argv[1]) : QString()},
-                     {QStringLiteral("browserProcess"), qint64(::getppid())}};
-    if (!writeMessage(mivo, QJsonDocument(host).toJson(QJsonDocument::Compact))) {
-        return 1;
+    const std::optional<QJsonObject> object = protocol::parseMessage(*read);
+    if (object && object->value(QStringLiteral("type")).toString() == u"hello") {
+        hello = *read;
     }
+    if (message) {
+        *message = std::move(*read);
+    }
+    return true;
+}
+
+/// Waits until something happens where Mivo's socket appears; false when the browser went.
+bool awaitMivo(int watch, std::optional<QByteArray>& hello) {
+    pollfd sides[2] = {{STDIN_FILENO, POLLIN, 0}, {watch, POLLIN, 0}};
+    for (;;) {
+        if (::poll(sides, 2, -1) < 0) {
+            if (errno == EINTR) {
+                continue;
+            }
+            return false;
+        }
+        if (sides[0].revents != 0 && !readFromBrowser(hello, nullptr)) {
+            return false;
+        }
+        if (sides[1].revents != 0) {
+            char events[4096];
+            while (::read(watch, events, sizeof events) > 0) {
+            }
+            return true;
+        }
+    }
+}
+
+/// Relays between the browser and a connected Mivo; false when the browser went, true when
+/// Mivo did.
+bool relay(int mivo, std::optional<QByteArray>& hello) {
     pollfd sides[2] = {{STDIN_FILENO, POLLIN, 0}, {mivo, POLLIN, 0}};
     for (;;) {
         if (::poll(sides, 2, -1) < 0) {
             if (errno == EINTR) {
                 continue;
             }
-            return 1;
+            return false;
         }
-        for (int at = 0; at < 2; ++at) {
-            if (sides[at].revents == 0) {
-                continue;
+        if (sides[0].revents != 0) {
+            QByteArray message;
+            if (!readFromBrowser(hello, &message)) {
+                return false;
             }
-            const std::optional<QByteArray> message = readMessage(sides[at].fd);
-            const int other = at == 0 ? mivo : STDOUT_FILENO;
-            if (!message || !writeMessage(other, *message)) {
+            if (!writeMessage(mivo, message)) {
+                return true;
+            }
+        }
+        if (sides[1].revents != 0) {
+            const std::optional<QByteArray> message = readMessage(mivo);
+            if (!message) {
+                return true;
+            }
+            if (!writeMessage(STDOUT_FILENO, *message)) {
+                return false;
+            }
+        }
+    }
+}
+
+} // namespace
+
+int main(int argc, char** argv) {
+    // A side that went shows as a failed write, not as a signal.
+    ::signal(SIGPIPE, SIG_IGN);
+    const char* runtimeFolder = std::getenv("XDG_RUNTIME_DIR");
+    if (runtimeFolder == nullptr || *runtimeFolder == '\0') {
+        return 1;
+    }
+    const std::string runtime = runtimeFolder;
+    const QJsonObject host{{QStringLiteral("type"), QStringLiteral("host")},
+                           {QStringLiteral("origin"), argc > 1 ? QString::fromLocal8Bit(argv[1]) : QString()},
+                           {QStringLiteral("browserProcess"), qint64(::getppid())}};
+    const QByteArray hostMessage = QJsonDocument(host).toJson(QJsonDocument::Compact);
+    std::optional<QByteArray> hello;
+    bool awoken = false;
+    for (;;) {
+        // The watch comes first, so that a socket made between the attempt and the wait is seen.
+        const int watch = watchForSocket(runtime);
+        int mivo = connectToMivo(runtime);
+        // A socket just made may not listen yet: a few short tries, only after a change.
+        const std::string socketPath = runtime + "/Mivo/" + protocol::kSocketName;
+        for (int attempt = 0; mivo < 0 && awoken && attempt < 10 && ::access(socketPath.c_str(), F_OK) == 0;
+             ++attempt) {
+            ::usleep(20'000);
+            mivo = connectToMivo(runtime);
+        }
+        awoken = false;
+        if (mivo >= 0) {
+            if (watch >= 0) {
+                ::close(watch);
+            }
+            const bool mivoWent = writeMessage(mivo, hostMessage) && (!hello || writeMessage(mivo, *hello))
+                                      ? relay(mivo, hello)
+                                      : true;
+            ::close(mivo);
+            if (!mivoWent) {
                 return 0;
             }
+            continue;
         }
+        if (watch < 0) {
+            return 1;
+        }
+        const bool browserStays = awaitMivo(watch, hello);
+        ::close(watch);
+        if (!browserStays) {
+            return 0;
+        }
+        awoken = true;
     }
 }
