@@ -255,10 +255,6 @@ QCoro::Task<qint32> XkbLayouts::select(QString id) {
     co_return locked ? InputSources::selectionAccepted : InputSources::selectionRefused;
 }
 
-} // namespace mivo
-
-namespace mivo {
-
 QCoro::Task<KeyboardLayoutCheck> XkbLayouts::setLayout(QString layout, QString variant) {
     KeyboardLayoutCheck check{layout,      variant,      kSetxkbmap,   false, {},
                               kRulesNames, std::nullopt, std::nullopt, false};
