@@ -4,6 +4,7 @@
 #include <QString>
 #include <QStringList>
 #include <QVariant>
+#include <functional>
 #include <optional>
 #include <qcoro/qcorotask.h>
 
@@ -105,6 +106,9 @@ public:
     /// program can show and hide. It may change while the program runs (a desktop shell that
     /// starts or ends); any thread.
     virtual bool canToggleMissionControl() const = 0;
+    /// Calls `handler` on the main thread whenever `canToggleMissionControl` changed; one
+    /// handler, replacing an earlier one. A backend whose answer never changes never calls it.
+    virtual void setMissionControlChangedHandler(std::function<void()> handler) { (void)handler; }
 
     /// Asks the overview to show when hidden and to hide when shown, once (`toggleAPI`); by
     /// default the overview request `sendExposeNotification`. Never throws.

@@ -48,7 +48,17 @@ public:
     SpacesFallbackKey postShowDesktopFallbackKey() override;
 
     // Set-up.
-    void setMissionControlSupported(bool supported) { m_missionControlSupported = supported; }
+    /// Tells the handler when the answer changes.
+    void setMissionControlSupported(bool supported) {
+        const bool changed = supported != m_missionControlSupported;
+        m_missionControlSupported = supported;
+        if (changed && m_missionControlChanged) {
+            m_missionControlChanged();
+        }
+    }
+    void setMissionControlChangedHandler(std::function<void()> handler) override {
+        m_missionControlChanged = std::move(handler);
+    }
     void setDisplays(QList<Display> displays) { m_displays = std::move(displays); }
     void setFocusedSpace(quint64 id) { m_focused = id; }
     /// The state functions' answer is this list instead of the displays.
@@ -105,6 +115,7 @@ private:
     void applyPending();
 
     bool m_missionControlSupported = true;
+    std::function<void()> m_missionControlChanged;
     bool m_stateReported = false;
     int m_overviewLateBy = 0;
     int m_lateReadsLeft = 0;
