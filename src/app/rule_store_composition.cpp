@@ -9,6 +9,7 @@
 #include "engine/status/rule_execution_status_store.h"
 #include "engine/status/rule_execution_status_update_queue.h"
 #include "platform/platform.h"
+#include "platform/spaces_controller.h"
 #include "shared/rule_shortcut_catalog_snapshot.h"
 #include "shared/system_permissions.h"
 #include "store/rule_store.h"
@@ -56,9 +57,22 @@ RuleStoreComposition::RuleStoreComposition(Inputs inputs)
     m_store = std::make_unique<RuleStore>(std::move(coordinators), *platform.settings, clock, inputs.errors);
     m_controlCenter->setStore(m_store.get());
     m_controlCenter->setRuntime(&m_engine->runtime());
+    // The catalogue asks for Mission Control at every lookup; the rules that hold it are
+    // validated and armed again when a desktop shell with an overview starts or ends.
+    if (platform.spaces) {
+        m_spaces = platform.spaces;
+        m_spaces->setMissionControlChangedHandler([permissions = &cache, store = m_store.get()] {
+            // Validity found under the old offer no longer holds, in the store or the runtime.
+            permissions->platformOffersChanged();
+            store->revalidateForPlatformChange();
+        });
+    }
 }
 
 RuleStoreComposition::~RuleStoreComposition() {
+    if (m_spaces) {
+        m_spaces->setMissionControlChangedHandler({});
+    }
     m_controlCenter->setStore(nullptr);
     m_store.reset();
 }

@@ -24,6 +24,7 @@ class RuleLogger;
 class RuleRepository;
 class RuleRuntime;
 class RuleShortcutCatalog;
+class SpacesController;
 class SystemWindowFocusOrder;
 class WindowSwitcherWindowList;
 class RuleStore;
@@ -83,6 +84,7 @@ private:
     std::unique_ptr<ArmedRulesRuntime> m_storeRuntime;
     // Last: destroyed first, while everything it reaches still exists.
     std::unique_ptr<RuleStore> m_store;
+    SpacesController* m_spaces = nullptr;
 };
 
 } // namespace mivo

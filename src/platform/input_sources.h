@@ -2,6 +2,7 @@
 
 #include <QList>
 #include <QString>
+#include <optional>
 #include <qcoro/qcorotask.h>
 
 namespace mivo {
@@ -16,6 +17,35 @@ struct InputSourceDescription {
     QString language = {};
 
     friend bool operator==(const InputSourceDescription&, const InputSourceDescription&) = default;
+};
+
+/// The X keyboard layout that a selection set for a source that stands for one (an IBus "xkb:"
+/// engine, a Fcitx "keyboard-" input method), and what the X server's keymap named afterwards.
+struct KeyboardLayoutCheck {
+    /// The layout and variant the source stands for ("de", "nodeadkeys"; no variant: empty).
+    QString layout;
+    QString variant;
+    /// The call that set them, and whether it ran.
+    QString api;
+    bool called = false;
+    /// Why they were not set, as a sentence; empty when they were.
+    QString complaint;
+    /// Where they were read back, and the first layout and variant it named; none when unread.
+    QString readAPI;
+    std::optional<QString> readLayout;
+    std::optional<QString> readVariant;
+    /// Whether the keymap's first layout and variant are now the source's.
+    bool applied = false;
+};
+
+/// What a selection asked and what came back, for the caller's log.
+struct InputSourceSelection {
+    /// One of the `InputSources` statuses.
+    qint32 status = -1;
+    /// The call that selected the source ("org.freedesktop.IBus.SetGlobalEngine").
+    QString api;
+    /// For a source that stands for an X keyboard layout, once the selection was accepted.
+    std::optional<KeyboardLayoutCheck> layout;
 };
 
 /// The desktop's keyboard input sources. `selectableInputSources` may be called from any
@@ -39,12 +69,19 @@ public:
     static constexpr qint32 sourceNotFound = -50;
     /// The status when the desktop refused or did not answer the request.
     static constexpr qint32 selectionRefused = -1;
+    /// The status when the desktop took the request but the X keyboard layout the source
+    /// stands for could not be set (`InputSourceSelection::layout` says why).
+    static constexpr qint32 layoutNotSet = -2;
+
+    /// The call a selection makes now, for logs ("org.freedesktop.IBus.SetGlobalEngine").
+    virtual QString selectionAPI() const = 0;
 
     /// Makes the selectable source with exactly this identifier the current one. Answers
-    /// `selectionAccepted` once the desktop took the request, `sourceNotFound` when no
-    /// selectable source has the identifier, `selectionRefused` otherwise. Call on the main
-    /// thread; the answer comes without blocking it.
-    virtual QCoro::Task<qint32> selectInputSource(QString id) = 0;
+    /// `selectionAccepted` once the desktop took the request (and, for a source that stands
+    /// for an X keyboard layout, once the keymap reads back that layout), `sourceNotFound`
+    /// when no selectable source has the identifier, `layoutNotSet` or `selectionRefused`
+    /// otherwise. Call on the main thread; the answer comes without blocking it.
+    virtual QCoro::Task<InputSourceSelection> selectInputSource(QString id) = 0;
 };
 
 } // namespace mivo

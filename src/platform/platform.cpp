@@ -14,6 +14,7 @@
 #include "platform/linux/bluez_bluetooth_center.h"
 #include "platform/linux/bus_connections.h"
 #include "platform/linux/dbus_script_command_listener.h"
+#include "platform/linux/desktop_overview.h"
 #include "platform/linux/file_settings.h"
 #include "platform/linux/freedesktop_notification_center.h"
 #include "platform/linux/inotify_folder_watcher.h"
@@ -245,7 +246,12 @@ PlatformHost::PlatformHost(PlatformBackend backend)
         s.windows = std::make_unique<X11WindowSystem>(*s.desktop);
         s.clipboard = std::make_unique<XcbClipboard>();
         s.screens = std::make_unique<RandrScreens>();
-        s.spaces = std::make_unique<X11SpacesController>(*s.desktop, *s.screens);
+        auto spaces = std::make_unique<X11SpacesController>(*s.desktop, *s.screens);
+        // Mission Control is the desktop shell's overview, found on the session bus.
+        s.buses->whenConnected(
+            BusConnections::Bus::Session, &spaces->overview(),
+            [overview = &spaces->overview()](QDBusConnection bus) { overview->attachBus(bus); });
+        s.spaces = std::move(spaces);
         s.audio = std::make_unique<PulseAudioSystem>();
         auto power = std::make_unique<UPowerPowerSource>();
         s.buses->whenConnected(BusConnections::Bus::System, power.get(),

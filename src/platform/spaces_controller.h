@@ -4,7 +4,9 @@
 #include <QString>
 #include <QStringList>
 #include <QVariant>
+#include <functional>
 #include <optional>
+#include <qcoro/qcorotask.h>
 
 namespace mivo {
 
@@ -69,12 +71,26 @@ struct SpacesCallNames {
     /// How Space operations reach the system, and the overview toggle.
     QString spaceMechanism;
     QString toggleMechanism;
+    /// The overview toggle's request and what it asks; where the overview's state is read
+    /// (empty: the system does not tell), or else why the toggle is not verified.
+    QString toggleAPI;
+    QString toggleRequest;
+    QString overviewStateAPI;
+    QString toggleUnverifiedReason;
     /// The display-ID lookup.
     QString displayLookup;
     /// The key fallback of show desktop: its event source, events and post.
     QString fallbackSource;
     QString fallbackEvents;
     QString fallbackPost;
+};
+
+/// One request to show or hide the overview.
+struct SpacesOverviewRequest {
+    /// Whether the request was made; its result code (0: accepted) and its description.
+    bool called = false;
+    std::optional<int> code;
+    std::optional<QString> description;
 };
 
 /// The desktops ("Spaces") of the session and the overview of all windows and desktops
@@ -87,8 +103,19 @@ public:
     virtual ~SpacesController() = default;
 
     /// Whether the system has an overview of windows and desktops (Mission Control) that a
-    /// program can show and hide.
+    /// program can show and hide. It may change while the program runs (a desktop shell that
+    /// starts or ends); any thread.
     virtual bool canToggleMissionControl() const = 0;
+    /// Calls `handler` on the main thread whenever `canToggleMissionControl` changed; one
+    /// handler, replacing an earlier one. A backend whose answer never changes never calls it.
+    virtual void setMissionControlChangedHandler(std::function<void()> handler) { (void)handler; }
+
+    /// Asks the overview to show when hidden and to hide when shown, once (`toggleAPI`); by
+    /// default the overview request `sendExposeNotification`. Never throws.
+    virtual QCoro::Task<SpacesOverviewRequest> toggleOverview();
+    /// Whether the overview shows, where the system tells (`overviewStateAPI` is named); none
+    /// when it cannot be read. Never throws.
+    virtual QCoro::Task<std::optional<bool>> readOverviewShown();
 
     virtual SpacesCallNames callNames() const = 0;
     /// A stable text for a request's result code.

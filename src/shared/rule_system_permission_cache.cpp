@@ -116,7 +116,15 @@ QString RuleSystemPermissionCache::signature(const QList<RuleSystemPermissionReq
     return pieces.join(u'|');
 }
 
-QString RuleSystemPermissionCache::signature() { return signature(allRuleSystemPermissionRequirements()); }
+QString RuleSystemPermissionCache::signature() {
+    return signature(allRuleSystemPermissionRequirements()) + QStringLiteral("|platform=") +
+           QString::number(m_platformChanges.load(std::memory_order_acquire));
+}
+
+void RuleSystemPermissionCache::platformOffersChanged() {
+    m_platformChanges.fetch_add(1, std::memory_order_acq_rel);
+    announceChange();
+}
 
 bool RuleSystemPermissionCache::mergeIntoCache(const QList<RuleSystemPermissionState>& states) {
     StateMap merged = m_statuses;

@@ -9,6 +9,7 @@
 #include <QList>
 #include <QMutex>
 #include <QObject>
+#include <atomic>
 #include <map>
 #include <memory>
 #include <qcoro/qcorotask.h>
@@ -51,8 +52,14 @@ public:
     unsatisfiedRequirements(const QList<RuleSystemPermissionRequirement>& requirements);
     /// "accessibility=allowed|bluetooth=checking|…" for the requirements asked, in order.
     QString signature(const QList<RuleSystemPermissionRequirement>& requirements);
-    /// The signature of all nine requirements.
+    /// The signature of all nine requirements, and of what the platform offers (the count of
+    /// `platformOffersChanged`): whatever was judged under one signature holds under it.
     QString signature();
+
+    /// What the platform offers changed (a component became supported or unsupported: a
+    /// desktop shell with Mission Control started or ended). Changes the signature and
+    /// announces it as a change of the states.
+    void platformOffersChanged();
 
     /// Evaluates the requirements and merges them into the cache.
     QCoro::Task<void> refreshStatuses(QList<RuleSystemPermissionRequirement> requirements);
@@ -88,6 +95,7 @@ private:
     QMutex m_mutex;
     StateMap m_statuses;
     bool m_isFullRefreshRunning = false;
+    std::atomic<quint64> m_platformChanges{0};
     std::shared_ptr<CancellationSource> m_periodicRefresh;
     QMetaObject::Connection m_probeChanges; // main thread
 };

@@ -225,4 +225,14 @@ void RuleStore::flushPendingEditFanout(bool save) {
 
 void RuleStore::syncRuntime() { m_runtime->update(m_rules, m_validation->resultsByRuleID()); }
 
+void RuleStore::revalidateForPlatformChange() {
+    if (m_loadState != LoadState::loaded) {
+        return;
+    }
+    // The context of every result changed with the platform's signature: all are due again,
+    // and the runtime takes the rules with their new results.
+    m_validation->update(m_rules);
+    syncRuntime();
+}
+
 } // namespace mivo

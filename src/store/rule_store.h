@@ -189,6 +189,11 @@ public:
     void flushPendingEditFanout(bool save);
     /// Hands every rule to the runtime with the current validation results.
     void syncRuntime();
+    /// Validates every rule again once what the platform offers changed (a desktop shell with
+    /// Mission Control started or ended) and the permission cache's signature says so, and hands
+    /// them to the runtime. Before the initial load has installed the rules it does nothing;
+    /// that load validates them as things stand.
+    void revalidateForPlatformChange();
 
     /// The sidebar's root list in display order: rules without a group and groups, by order
     /// value, then identifier text.

@@ -14,7 +14,8 @@ namespace mivo::test {
 /// The catalogue's components that the composed engine cannot serve, each with the reason: an
 /// action without its handler, a trigger without its provider, or a component shown as
 /// unsupported for another reason than a platform feature the README names as missing on Linux
-/// (AppleScript, Shortcuts, the Chrome and Safari automation, Mission Control).
+/// (AppleScript, Shortcuts, the Chrome and Safari automation; Mission Control where no desktop
+/// shell with an overview runs).
 inline QStringList unservedComponents(RuleStoreComposition& composition) {
     QSet<QString> handlers;
     for (const auto& [key, handler] : composition.engine().executor().actionRegistry().handlersByKey()) {

@@ -143,5 +143,5 @@ TEST_F(NotificationPermission, TheFullStateOnLinux) {
                                                                                  : "unsupported") +
             "|launchAtLogin=denied|notifications=unsupported|screenRecording=" + x11 +
             "|automationSystemEvents=allowed|automationGoogleChrome=unsupported|automationSafari=unsupported|"
-            "translationShortcut=unsupported");
+            "translationShortcut=unsupported|platform=0");
 }

@@ -38,7 +38,7 @@ TEST_F(PermissionCache, StartsCheckingAndFillsWithOneFullRefresh) {
     EXPECT_EQ(cache().signature(),
               "accessibility=checking|bluetooth=checking|launchAtLogin=checking|notifications=checking|"
               "screenRecording=checking|automationSystemEvents=checking|automationGoogleChrome=checking|"
-              "automationSafari=checking|translationShortcut=checking");
+              "automationSafari=checking|translationShortcut=checking|platform=0");
     // A second reader while the refresh is pending starts none.
     const auto twice = cache().current({Req::accessibility, Req::accessibility});
     ASSERT_EQ(twice.size(), 2);
@@ -52,13 +52,27 @@ TEST_F(PermissionCache, StartsCheckingAndFillsWithOneFullRefresh) {
     EXPECT_EQ(cache().signature(),
               "accessibility=allowed|bluetooth=unsupported|launchAtLogin=denied|notifications=allowed|"
               "screenRecording=allowed|automationSystemEvents=allowed|automationGoogleChrome=allowed|"
-              "automationSafari=allowed|translationShortcut=allowed");
+              "automationSafari=allowed|translationShortcut=allowed|platform=0");
 
     // Complete: reading every requirement starts nothing more.
     cache().current(allRuleSystemPermissionRequirements());
     test::runQueuedCalls();
     EXPECT_EQ(sim.scripts.listingCount(), 1);
     EXPECT_EQ(changes.count(), 1);
+}
+
+// Rules judged before a desktop shell with Mission Control started are judged again: the
+// signature they were judged under is gone, and the change is announced like any other.
+TEST_F(PermissionCache, WhatThePlatformOffersIsPartOfTheSignature) {
+    cache().signature();
+    test::runQueuedCalls();
+    const QString before = cache().signature();
+    const int announced = changes.count();
+    cache().platformOffersChanged();
+    EXPECT_EQ(cache().signature(),
+              QString(before).replace(QStringLiteral("|platform=0"), QStringLiteral("|platform=1")));
+    test::runQueuedCalls();
+    EXPECT_EQ(changes.count(), announced + 1);
 }
 
 TEST_F(PermissionCache, EmptyRequestsDoNothing) {

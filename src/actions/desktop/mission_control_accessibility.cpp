@@ -30,8 +30,13 @@ SpaceNotificationResult SpaceNotificationResult::send(SpacesController& spaces) 
 }
 
 RuleLoggerLoggedValue SpaceNotificationResult::logDetails(const SpacesCallNames& names) const {
-    return V::object({{QStringLiteral("api"), V::string(names.exposeAPI)},
-                      {QStringLiteral("notification"), V::string(names.exposeNotification)},
+    return logDetails(names.exposeAPI, names.exposeNotification);
+}
+
+RuleLoggerLoggedValue SpaceNotificationResult::logDetails(const QString& api,
+                                                          const QString& notification) const {
+    return V::object({{QStringLiteral("api"), V::string(api)},
+                      {QStringLiteral("notification"), V::string(notification)},
                       {QStringLiteral("called"), V::boolean(available)},
                       {QStringLiteral("code"), optionalInteger(code)},
                       {QStringLiteral("description"), description ? V::string(*description) : V::null()},

@@ -12,7 +12,9 @@ struct SpaceNotificationResult {
     std::optional<QString> description;
 
     static SpaceNotificationResult send(SpacesController& spaces);
+    /// As the overview request's (`exposeAPI`, `exposeNotification`).
     RuleLoggerLoggedValue logDetails(const SpacesCallNames& names) const;
+    RuleLoggerLoggedValue logDetails(const QString& api, const QString& notification) const;
 };
 
 /// Whether the overview shows, and whether that could be told.

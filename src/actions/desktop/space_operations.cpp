@@ -318,18 +318,17 @@ RuleLoggerDetails SpaceOperations::makeMissionControlLogDetails() const {
 
 QCoro::Task<ToggleMissionControlObservation>
 SpaceOperations::toggleMissionControl(CancellationToken cancellation) {
-    const SpacesCallNames names = m_spaces.callNames();
-    const auto requestState = [&](const char* returnedText) {
-        return V::object({{QStringLiteral("api"), V::string(names.exposeAPI)},
-                          {QStringLiteral("notification"), V::string(names.exposeNotification)},
-                          {QStringLiteral("called"), V::boolean(false)},
-                          {QStringLiteral("returned"), V::string(QString::fromLatin1(returnedText))}});
-    };
-    RuleLoggerDetails details = makeMissionControlLogDetails();
     if (!m_gate.tryAcquire()) {
+        const SpacesCallNames names = m_spaces.callNames();
+        RuleLoggerDetails details = makeMissionControlLogDetails();
         details[QStringLiteral("apiReturned")] =
             V::object({{QStringLiteral("executionGate"), executionGateBusy()},
-                       {QStringLiteral("missionControlToggle"), requestState("not_called_resource_busy")}});
+                       {QStringLiteral("missionControlToggle"),
+                        V::object({{QStringLiteral("api"), V::string(names.toggleAPI)},
+                                   {QStringLiteral("notification"), V::string(names.toggleRequest)},
+                                   {QStringLiteral("called"), V::boolean(false)},
+                                   {QStringLiteral("returned"),
+                                    V::string(QStringLiteral("not_called_resource_busy"))}})}});
         details[QStringLiteral("verification")] =
             V::object({{QStringLiteral("status"), V::string(QStringLiteral("not_performed"))},
                        {QStringLiteral("reason"), V::string(QStringLiteral("resource_busy"))},
@@ -337,29 +336,92 @@ SpaceOperations::toggleMissionControl(CancellationToken cancellation) {
         co_return ToggleMissionControlObservation{ToggleMissionControlFailure::resourceBusy,
                                                   std::move(details)};
     }
-    // Nothing here waits: the gate is released before anything can interleave.
-    if (cancellation.isCancelled()) {
-        m_gate.release();
-        throw CancellationError();
+    std::exception_ptr error;
+    ToggleMissionControlObservation observation;
+    try {
+        observation = co_await performMissionControlToggle(cancellation);
+    } catch (...) {
+        error = std::current_exception();
     }
-    const SpaceNotificationResult request = SpaceNotificationResult::send(m_spaces);
     m_gate.release();
-    details[QStringLiteral("apiCalled")] = V::boolean(request.available);
-    details[QStringLiteral("apiReturned")] =
-        V::object({{QStringLiteral("missionControlToggle"), request.logDetails(names)}});
-    if (request.available && request.code == 0) {
+    if (error) {
+        std::rethrow_exception(error);
+    }
+    co_return observation;
+}
+
+QCoro::Task<ToggleMissionControlObservation>
+SpaceOperations::performMissionControlToggle(CancellationToken cancellation) {
+    cancellation.throwIfCancelled();
+    const SpacesCallNames names = m_spaces.callNames();
+    RuleLoggerDetails details = makeMissionControlLogDetails();
+    const bool stateTold = !names.overviewStateAPI.isEmpty();
+    // Named: GCC 12 destroys temporaries of a co_await expression twice.
+    std::optional<bool> before;
+    if (stateTold) {
+        QCoro::Task<std::optional<bool>> reading = m_spaces.readOverviewShown();
+        before = co_await reading;
+        cancellation.throwIfCancelled();
+    }
+    QCoro::Task<SpacesOverviewRequest> requesting = m_spaces.toggleOverview();
+    const SpacesOverviewRequest request = co_await requesting;
+    const SpaceNotificationResult result{request.called, request.called ? request.code : std::nullopt,
+                                         request.called ? request.description : std::nullopt};
+    details[QStringLiteral("apiCalled")] = V::boolean(request.called);
+    details[QStringLiteral("apiReturned")] = V::object(
+        {{QStringLiteral("missionControlToggle"), result.logDetails(names.toggleAPI, names.toggleRequest)}});
+    if (!request.called || request.code != 0) {
+        details[QStringLiteral("verification")] =
+            V::object({{QStringLiteral("status"), V::string(QStringLiteral("request_failed"))},
+                       {QStringLiteral("stateAPI"), V::string(QStringLiteral("not_checked"))}});
+        co_return ToggleMissionControlObservation{ToggleMissionControlFailure::requestFailed,
+                                                  std::move(details)};
+    }
+    if (!stateTold) {
         details[QStringLiteral("verification")] =
             V::object({{QStringLiteral("status"), V::string(QStringLiteral("request_accepted"))},
                        {QStringLiteral("stateAPI"), V::string(QStringLiteral("not_checked"))},
-                       {QStringLiteral("reason"),
-                        V::string(QStringLiteral(
-                            "CoreDock notification does not report the resulting Mission Control state"))}});
+                       {QStringLiteral("reason"), V::string(names.toggleUnverifiedReason)}});
         co_return ToggleMissionControlObservation{std::nullopt, std::move(details)};
     }
-    details[QStringLiteral("verification")] =
-        V::object({{QStringLiteral("status"), V::string(QStringLiteral("request_failed"))},
-                   {QStringLiteral("stateAPI"), V::string(QStringLiteral("not_checked"))}});
-    co_return ToggleMissionControlObservation{ToggleMissionControlFailure::requestFailed, std::move(details)};
+    // The overview's own state: the opposite of what it was, read until it shows or the
+    // window ends (an overview that animates reports the change when it is done).
+    std::optional<bool> after;
+    qint64 attempts = 0;
+    bool confirmed = false;
+    if (before) {
+        const Clock::Duration deadline = m_clock.continuousNow() + kVerificationWindow;
+        while (true) {
+            QCoro::Task<std::optional<bool>> reading = m_spaces.readOverviewShown();
+            after = co_await reading;
+            ++attempts;
+            confirmed = after && *after != *before;
+            if (confirmed || m_clock.continuousNow() >= deadline) {
+                break;
+            }
+            co_await m_clock.sleep(kInterval, cancellation);
+        }
+    }
+    const auto shown = [](const std::optional<bool>& state) {
+        return state ? V::boolean(*state) : V::null();
+    };
+    details[QStringLiteral("verification")] = V::object(
+        {{QStringLiteral("status"), V::string(confirmed ? QStringLiteral("confirmed")
+                                              : before  ? QStringLiteral("timed_out")
+                                                       : QStringLiteral("state_unavailable_before_request"))},
+         {QStringLiteral("stateAPI"), V::string(names.overviewStateAPI)},
+         {QStringLiteral("attempts"), V::integer(attempts)},
+         {QStringLiteral("timeoutMs"),
+          V::integer(before
+                         ? std::chrono::duration_cast<std::chrono::milliseconds>(kVerificationWindow).count()
+                         : 0)},
+         {QStringLiteral("before"), shown(before)},
+         {QStringLiteral("after"), shown(after)}});
+    if (!confirmed) {
+        co_return ToggleMissionControlObservation{ToggleMissionControlFailure::requestFailed,
+                                                  std::move(details)};
+    }
+    co_return ToggleMissionControlObservation{std::nullopt, std::move(details)};
 }
 
 } // namespace mivo

@@ -73,6 +73,8 @@ public:
     SpaceActionExecutionGate& gate() { return m_gate; }
 
 private:
+    /// The toggle while the gate is held.
+    QCoro::Task<ToggleMissionControlObservation> performMissionControlToggle(CancellationToken cancellation);
     QCoro::Task<SpaceActionOperationObservation> runSpaceOperation(SpaceActionOperation operation,
                                                                    std::optional<qint64> desktopNumber,
                                                                    CancellationToken cancellation);

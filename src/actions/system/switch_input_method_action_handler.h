@@ -5,13 +5,18 @@
 namespace mivo {
 
 class InputSources;
+struct KeyboardLayoutCheck;
 
 /// Why the input source was not switched.
 class SwitchInputMethodActionError final : public SystemActionError {
 public:
-    enum class Case { sourceUnavailable, selectionFailed };
-    /// `status` is the selection's answer (`selectionFailed` only).
-    SwitchInputMethodActionError(Case kind, const QString& sourceID, qint32 status = 0);
+    /// `layoutNotSet`: the desktop took the selection, but the X keyboard layout the source
+    /// stands for could not be set; its code is the one of `selectionFailed`.
+    enum class Case { sourceUnavailable, selectionFailed, layoutNotSet };
+    /// `status` is the selection's answer (`selectionFailed` and `layoutNotSet`), `api` the call
+    /// named in the details, `layout` what was set and read back (`layoutNotSet`).
+    SwitchInputMethodActionError(Case kind, const QString& sourceID, const QString& api, qint32 status = 0,
+                                 const KeyboardLayoutCheck* layout = nullptr);
     Case kind() const noexcept { return m_kind; }
 
 private:
@@ -19,7 +24,8 @@ private:
 };
 
 /// ActionKeys::systemSwitchInputMethod: makes the stored keyboard layout or input method the
-/// current one; the desktop's acceptance is the confirmation.
+/// current one; the desktop's acceptance is the confirmation, and for a source that stands for
+/// an X keyboard layout the layout the keymap reads back.
 class SwitchInputMethodActionHandler final : public RuleActionHandler {
 public:
     /// A null `sources` lists nothing.

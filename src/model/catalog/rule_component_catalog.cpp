@@ -46,17 +46,36 @@ qint64 sortOrderOf(const RuleComponentDefinition& definition) {
 
 } // namespace
 
+/// A definition whose availability follows a feature that comes and goes, and its unsupported
+/// twin.
+struct RuleComponentCatalog::Followed {
+    const RuleComponentDefinition* built = nullptr;
+    QList<RulePlatformFeature> features;
+    std::unique_ptr<const RuleComponentDefinition> unsupported;
+};
+
 RuleComponentCatalog::RuleComponentCatalog(QList<RuleComponentDefinition> definitions, const Clock& clock,
                                            const RulePlatformFeatures& features)
     : m_clock(&clock) {
     auto data = std::make_shared<Data>();
+    data->features = features;
+    QList<std::pair<RuleComponentKey, QList<RulePlatformFeature>>> followedKeys;
     for (RuleComponentDefinition& definition : definitions) {
         const QList<RulePlatformFeature> needed = requiredPlatformFeatures(definition);
-        const bool missing = std::any_of(needed.cbegin(), needed.cend(), [&](RulePlatformFeature feature) {
-            return !features.supports(feature);
-        });
+        QList<RulePlatformFeature> followed;
+        bool missing = false;
+        for (const RulePlatformFeature feature : needed) {
+            if (features.isFollowed(feature)) {
+                followed.append(feature);
+            } else if (!features.supports(feature)) {
+                missing = true;
+            }
+        }
         if (missing && definition.availability == RuleComponentAvailability::available) {
             definition.availability = RuleComponentAvailability::unsupported;
+        }
+        if (!followed.isEmpty() && definition.availability == RuleComponentAvailability::available) {
+            followedKeys.append({definition.key, std::move(followed)});
         }
         if (!data->definitionsByKey.emplace(definition.key, definition).second) {
             throw RuleCodedError(QStringLiteral("duplicate_component_key"),
@@ -71,7 +90,27 @@ RuleComponentCatalog::RuleComponentCatalog(QList<RuleComponentDefinition> defini
         data->searchTextByKey.insert(definition.key.rawValue(), foldedSearchText(parts.join(u' ')));
     }
     data->definitions = std::move(definitions);
+    for (auto& [key, followed] : followedKeys) {
+        const RuleComponentDefinition& built = data->definitionsByKey.at(key);
+        RuleComponentDefinition unsupported = built;
+        unsupported.availability = RuleComponentAvailability::unsupported;
+        data->followed.push_back(std::make_unique<Followed>(
+            Followed{&built, std::move(followed),
+                     std::make_unique<const RuleComponentDefinition>(std::move(unsupported))}));
+    }
     m_data = std::move(data);
+}
+
+const RuleComponentDefinition& RuleComponentCatalog::inEffect(const RuleComponentDefinition& built) const {
+    for (const std::unique_ptr<Followed>& entry : m_data->followed) {
+        if (entry->built->key == built.key) {
+            const bool missing =
+                std::any_of(entry->features.cbegin(), entry->features.cend(),
+                            [&](RulePlatformFeature feature) { return !m_data->features.supports(feature); });
+            return missing ? *entry->unsupported : built;
+        }
+    }
+    return built;
 }
 
 RuleComponentCatalog RuleComponentCatalog::builtIn(const Clock& clock, const RuleCatalogContext& context,
@@ -144,7 +183,8 @@ const RuleComponentDefinition* RuleComponentCatalog::definition(const RuleCompon
     if (found == m_data->definitionsByKey.end()) {
         return nullptr;
     }
-    return m_data->lateInputSources ? completedDefinition(found->second) : &found->second;
+    const RuleComponentDefinition& current = inEffect(found->second);
+    return m_data->lateInputSources ? completedDefinition(current) : &current;
 }
 
 QString RuleComponentCatalog::searchText(const RuleComponentKey& key) const {
@@ -157,7 +197,7 @@ QList<RuleComponentDefinition> RuleComponentCatalog::search(std::optional<RuleCo
     QList<RuleComponentDefinition> found;
     for (const RuleComponentDefinition& definition : m_data->definitions) {
         if ((kind && definition.kind != *kind) ||
-            definition.availability != RuleComponentAvailability::available) {
+            inEffect(definition).availability != RuleComponentAvailability::available) {
             continue;
         }
         if (folded.isEmpty() || searchText(definition.key).contains(folded)) {
@@ -211,6 +251,13 @@ RuleComponentSupportState RuleComponentCatalog::supportState(RuleComponentKind w
                                                              const RuleComponentInstance& instance) const {
     RuleComponentSupportState support =
         RuleComponentSupportState::of(wantedKind, m_data->definitionsByKey, instance);
+    if (support.state == RuleComponentSupportState::Case::supported && support.definition &&
+        !m_data->followed.empty()) {
+        const RuleComponentDefinition& current = inEffect(*support.definition);
+        if (current.availability != RuleComponentAvailability::available) {
+            return RuleComponentSupportState::unsupported(current);
+        }
+    }
     if (m_data->lateInputSources && support.definition) {
         const RuleComponentDefinition* built = &m_data->definitionsByKey.at(instance.key);
         if (const RuleComponentDefinition* completed = completedDefinition(*built); completed != built) {
@@ -225,7 +272,7 @@ RuleComponentCatalog::supportedDefinition(RuleComponentKind wantedKind,
                                           const RuleComponentInstance& instance) const {
     const auto found = m_data->definitionsByKey.find(instance.key);
     if (found == m_data->definitionsByKey.end() || found->second.kind != wantedKind ||
-        found->second.availability != RuleComponentAvailability::available) {
+        inEffect(found->second).availability != RuleComponentAvailability::available) {
         return nullptr;
     }
     return m_data->lateInputSources ? completedDefinition(found->second) : &found->second;

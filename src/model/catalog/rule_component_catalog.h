@@ -10,6 +10,7 @@
 #include <QString>
 #include <memory>
 #include <optional>
+#include <vector>
 
 namespace mivo {
 
@@ -97,13 +98,19 @@ public:
 
 private:
     struct LateInputSources;
+    struct Followed;
 
     struct Data {
         QList<RuleComponentDefinition> definitions;
         RuleComponentDefinitionsByKey definitionsByKey;
         QHash<QString, QString> searchTextByKey;
         std::shared_ptr<LateInputSources> lateInputSources;
+        RulePlatformFeatures features;
+        std::vector<std::unique_ptr<Followed>> followed;
     };
+
+    /// The definition as the followed features make it now: `built` or its unsupported twin.
+    const RuleComponentDefinition& inEffect(const RuleComponentDefinition& built) const;
 
     void completeWhenInputSourcesAreListed(const InputSources& sources);
     const RuleComponentDefinition* completedDefinition(const RuleComponentDefinition& built) const;

@@ -19,7 +19,34 @@ RulePlatformFeatures RulePlatformFeatures::all() {
 
 RulePlatformFeatures& RulePlatformFeatures::set(RulePlatformFeature feature, bool supported) {
     m_supported.set(static_cast<std::size_t>(feature), supported);
+    m_followed.at(static_cast<std::size_t>(feature)).reset();
     return *this;
+}
+
+RulePlatformFeatures& RulePlatformFeatures::follow(RulePlatformFeature feature,
+                                                   std::function<bool()> supportedNow) {
+    m_followed.at(static_cast<std::size_t>(feature)) =
+        std::make_shared<const std::function<bool()>>(std::move(supportedNow));
+    return *this;
+}
+
+bool RulePlatformFeatures::isFollowed(RulePlatformFeature feature) const {
+    return m_followed.at(static_cast<std::size_t>(feature)) != nullptr;
+}
+
+bool RulePlatformFeatures::supports(RulePlatformFeature feature) const {
+    const auto& followed = m_followed.at(static_cast<std::size_t>(feature));
+    return followed ? (*followed)() : m_supported.test(static_cast<std::size_t>(feature));
+}
+
+bool operator==(const RulePlatformFeatures& first, const RulePlatformFeatures& second) {
+    for (std::size_t index = 0; index < RulePlatformFeatures::kCount; ++index) {
+        const auto feature = static_cast<RulePlatformFeature>(index);
+        if (first.supports(feature) != second.supports(feature)) {
+            return false;
+        }
+    }
+    return true;
 }
 
 RulePlatformFeatures RulePlatformFeatures::of(const Platform& platform) {
@@ -37,7 +64,8 @@ RulePlatformFeatures RulePlatformFeatures::of(const Platform& platform) {
                      platform.permissions->isAvailable(ProbedPermission::AutomationSafari));
     }
     if (platform.spaces) {
-        features.set(RulePlatformFeature::missionControl, platform.spaces->canToggleMissionControl());
+        features.follow(RulePlatformFeature::missionControl,
+                        [spaces = platform.spaces] { return spaces->canToggleMissionControl(); });
     }
     return features;
 }

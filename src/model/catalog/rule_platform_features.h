@@ -3,7 +3,10 @@
 #include "model/definitions/rule_component_definition.h"
 
 #include <QList>
+#include <array>
 #include <bitset>
+#include <functional>
+#include <memory>
 
 namespace mivo {
 
@@ -29,18 +32,27 @@ public:
     static RulePlatformFeatures none() { return RulePlatformFeatures(); }
     /// Asks the platform's services: the script host for AppleScript and Shortcuts, the
     /// permission probe for the automation targets that exist here, the Spaces controller
-    /// for Mission Control (a missing service counts as a missing feature).
+    /// for Mission Control (a missing service counts as a missing feature). Mission Control is
+    /// followed: the desktop shell that has it may start or end while the program runs, and the
+    /// controller must outlive every catalogue built with these features.
     static RulePlatformFeatures of(const Platform& platform);
 
-    bool supports(RulePlatformFeature feature) const {
-        return m_supported.test(static_cast<std::size_t>(feature));
-    }
+    /// Whether the feature is there; a followed one is asked now.
+    bool supports(RulePlatformFeature feature) const;
     RulePlatformFeatures& set(RulePlatformFeature feature, bool supported);
+    /// Makes `feature` one that comes and goes: `supportedNow` (callable from any thread, cheap)
+    /// answers each time it is asked.
+    RulePlatformFeatures& follow(RulePlatformFeature feature, std::function<bool()> supportedNow);
+    bool isFollowed(RulePlatformFeature feature) const;
 
-    friend bool operator==(const RulePlatformFeatures&, const RulePlatformFeatures&) = default;
+    /// Equal when every feature is supported alike now.
+    friend bool operator==(const RulePlatformFeatures& first, const RulePlatformFeatures& second);
 
 private:
-    std::bitset<5> m_supported;
+    static constexpr std::size_t kCount = 5;
+
+    std::bitset<kCount> m_supported;
+    std::array<std::shared_ptr<const std::function<bool()>>, kCount> m_followed{};
 };
 
 /// The features a definition cannot work without: those its permissions imply (automation

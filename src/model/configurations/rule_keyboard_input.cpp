@@ -107,8 +107,9 @@ QCoro::Task<qint32> selectRuleInputSource(InputSources* sources, QString id) {
         co_return InputSources::sourceNotFound;
     }
     // Named: GCC 12 destroys temporaries of a co_await expression twice.
-    QCoro::Task<qint32> selection = sources->selectInputSource(std::move(id));
-    co_return co_await selection;
+    QCoro::Task<InputSourceSelection> selection = sources->selectInputSource(std::move(id));
+    const InputSourceSelection selected = co_await selection;
+    co_return selected.status;
 }
 
 } // namespace mivo

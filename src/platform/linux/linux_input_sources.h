@@ -8,6 +8,8 @@
 #include <QTimer>
 #include <atomic>
 #include <chrono>
+#include <optional>
+#include <utility>
 
 namespace mivo {
 
@@ -35,7 +37,17 @@ public:
     /// True once the display, Fcitx and IBus have each answered, or `kListingBound` after
     /// creation should one never answer (Fcitx is asked only once the session bus answers).
     bool hasListed() const override;
-    QCoro::Task<qint32> selectInputSource(QString id) override;
+    /// Selects through Fcitx, IBus or the display, whichever lists the sources. An IBus "xkb:"
+    /// engine or a Fcitx "keyboard-" input method then has its layout set on the display
+    /// (`XkbLayouts::setLayout`): neither framework sets it for a switch asked of it over its
+    /// bus (IBus leaves that to its panel and command-line tool), so the keys would go on typing
+    /// the old layout.
+    QCoro::Task<InputSourceSelection> selectInputSource(QString id) override;
+    QString selectionAPI() const override;
+
+    /// The X layout and variant an input source of IBus ("xkb:de:nodeadkeys:deu") or Fcitx
+    /// ("keyboard-de-nodeadkeys") stands for; none for an input method that is no layout.
+    static std::optional<std::pair<QString, QString>> keyboardLayoutOf(QStringView id);
 
     /// The framework's current input method where it says which one is current (IBus's global
     /// engine), kept current from its own signal; empty otherwise. Main thread only.

@@ -6,10 +6,13 @@
 #include <QByteArray>
 #include <QLoggingCategory>
 #include <QPointer>
+#include <QProcess>
+#include <QRegularExpression>
 #include <QSocketNotifier>
 #include <QtConcurrent/QtConcurrentRun>
 #include <cstdlib>
 #include <qcoro/qcorofuture.h>
+#include <qcoro/qcoroprocess.h>
 #include <xcb/xcb.h>
 #include <xkbcommon/xkbcommon-x11.h>
 #include <xkbcommon/xkbcommon.h>
@@ -48,6 +51,28 @@ RulesNames readRulesNames(xcb_connection_t* connection, xcb_window_t root, xcb_a
     }
     return names;
 }
+
+const QString kSetxkbmap = QStringLiteral("setxkbmap");
+const QString kRulesNames = QStringLiteral("_XKB_RULES_NAMES");
+/// The standard error kept of a failed setxkbmap.
+constexpr qsizetype kComplaintLimit = 1024;
+
+bool isLayoutName(const QString& name) {
+    // As the XKB rules name layouts and variants ("de", "nodeadkeys", "alt-intl"); never a
+    // text setxkbmap would read as an option.
+    static const QRegularExpression plain(QStringLiteral("^[A-Za-z0-9_][A-Za-z0-9_+-]*$"));
+    return plain.match(name).hasMatch();
+}
+
+/// Ends a child that still runs and deletes it once its signals are done.
+struct ChildDeleter {
+    void operator()(QProcess* child) const {
+        if (child->state() != QProcess::NotRunning) {
+            child->kill();
+        }
+        child->deleteLater();
+    }
+};
 
 } // namespace
 
@@ -100,6 +125,9 @@ struct XkbLayouts::Connection {
         xkb_context_unref(context);
         return result;
     }
+
+    // Runs on a worker thread.
+    RulesNames rulesNames() const { return readRulesNames(connection, root, rulesAtom); }
 
     // Runs on a worker thread.
     bool lockGroup(int group) const {
@@ -225,6 +253,73 @@ QCoro::Task<qint32> XkbLayouts::select(QString id) {
         QtConcurrent::run([connection, group] { return connection->lockGroup(static_cast<int>(group)); });
     const bool locked = co_await locking;
     co_return locked ? InputSources::selectionAccepted : InputSources::selectionRefused;
+}
+
+QCoro::Task<KeyboardLayoutCheck> XkbLayouts::setLayout(QString layout, QString variant) {
+    KeyboardLayoutCheck check{layout,      variant,      kSetxkbmap,   false, {},
+                              kRulesNames, std::nullopt, std::nullopt, false};
+    if (!m_connection) {
+        check.complaint =
+            QStringLiteral("There is no X display with the XKB extension to set the layout on.");
+        co_return check;
+    }
+    if (!isLayoutName(layout) || (!variant.isEmpty() && !isLayoutName(variant))) {
+        check.complaint = QStringLiteral("The input source names no keyboard layout setxkbmap can set.");
+        co_return check;
+    }
+    const std::unique_ptr<QProcess, ChildDeleter> child(new QProcess);
+    child->setProcessChannelMode(QProcess::SeparateChannels);
+    child->setStandardInputFile(QProcess::nullDevice());
+    child->setStandardOutputFile(QProcess::nullDevice());
+    // Drained while it runs, only the start kept.
+    auto complaint = std::make_shared<QByteArray>();
+    QObject::connect(child.get(), &QProcess::readyReadStandardError, child.get(),
+                     [process = child.get(), complaint] {
+                         const QByteArray read = process->readAllStandardError();
+                         complaint->append(read.left(kComplaintLimit - complaint->size()));
+                     });
+    // The variant is always named: setxkbmap would keep a variant of the layout it replaces.
+    auto started =
+        qCoro(child.get())
+            .start(kSetxkbmap, {QStringLiteral("-layout"), layout, QStringLiteral("-variant"), variant});
+    if (!co_await started) {
+        check.complaint = QStringLiteral("setxkbmap could not be started: %1").arg(child->errorString());
+        co_return check;
+    }
+    check.called = true;
+    auto finishing = qCoro(child.get()).waitForFinished(kSetLayoutBound);
+    if (!co_await finishing) {
+        check.complaint =
+            QStringLiteral("setxkbmap did not finish within %1 s.").arg(kSetLayoutBound.count() / 1000);
+        co_return check;
+    }
+    const bool succeeded = child->exitStatus() == QProcess::NormalExit && child->exitCode() == 0;
+    // The server's own record of the keymap, whatever setxkbmap said.
+    const std::shared_ptr<Connection> connection = m_connection;
+    if (connection) {
+        QFuture<RulesNames> reading = QtConcurrent::run([connection] { return connection->rulesNames(); });
+        const RulesNames names = co_await reading;
+        if (!names.layouts.isEmpty()) {
+            check.readLayout = names.layouts.constFirst().trimmed();
+            check.readVariant = names.variants.isEmpty() ? QString() : names.variants.constFirst().trimmed();
+        }
+    }
+    check.applied = check.readLayout == layout && check.readVariant == variant;
+    if (!check.applied) {
+        QString said = QString::fromUtf8(*complaint).trimmed();
+        if (said.isEmpty()) {
+            said = !succeeded && child->exitStatus() == QProcess::NormalExit
+                       ? QStringLiteral("setxkbmap ended with status %1.").arg(child->exitCode())
+                   : !succeeded ? QStringLiteral("setxkbmap was ended by a signal.")
+                   : !check.readLayout
+                       ? QStringLiteral("The X server names no keyboard layout.")
+                       : QStringLiteral("The X server names the keyboard layout \"%1\" instead.")
+                             .arg(*check.readLayout);
+        }
+        // The caller logs it with the selection.
+        check.complaint = said;
+    }
+    co_return check;
 }
 
 } // namespace mivo

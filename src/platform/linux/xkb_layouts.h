@@ -4,6 +4,7 @@
 
 #include <QList>
 #include <QObject>
+#include <chrono>
 #include <memory>
 
 class QSocketNotifier;
@@ -19,6 +20,9 @@ class XkbLayouts final : public QObject {
     Q_OBJECT
 
 public:
+    /// How long `setLayout` lets setxkbmap run.
+    static constexpr std::chrono::milliseconds kSetLayoutBound{5000};
+
     /// Connects to $DISPLAY and reads the layouts in the background.
     explicit XkbLayouts(QObject* parent = nullptr);
     ~XkbLayouts() override;
@@ -31,6 +35,13 @@ public:
     /// Locks the group of the layout with this identifier; the answer comes once the X server
     /// has taken or refused the request.
     QCoro::Task<qint32> select(QString id);
+
+    /// Makes `layout` with `variant` (empty: none) the display's one keyboard layout, as IBus's
+    /// own switch does, keeping the keymap's rules, model and options: setxkbmap as a child,
+    /// bounded by `kSetLayoutBound`. Then reads the keymap's names back from the root window's
+    /// _XKB_RULES_NAMES (off the main thread) and says whether they name the layout first.
+    /// Names that are not plain layout names are refused without a call.
+    QCoro::Task<KeyboardLayoutCheck> setLayout(QString layout, QString variant);
 
 signals:
     /// The list changed, or the first reading arrived.

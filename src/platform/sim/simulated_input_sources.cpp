@@ -12,17 +12,24 @@ QList<InputSourceDescription> SimulatedInputSources::selectableInputSources() co
     return m_sources;
 }
 
-QCoro::Task<qint32> SimulatedInputSources::selectInputSource(QString id) {
+QCoro::Task<InputSourceSelection> SimulatedInputSources::selectInputSource(QString id) {
     QMutexLocker lock(&m_mutex);
     const bool listed = std::any_of(m_sources.cbegin(), m_sources.cend(),
                                     [&](const InputSourceDescription& source) { return source.id == id; });
     if (!listed) {
-        co_return sourceNotFound;
+        co_return InputSourceSelection{sourceNotFound, selectionAPI(), std::nullopt};
     }
-    if (m_selectionStatus == selectionAccepted) {
-        m_selected = id;
+    if (m_selectionStatus != selectionAccepted) {
+        co_return InputSourceSelection{m_selectionStatus, selectionAPI(), std::nullopt};
     }
-    co_return m_selectionStatus;
+    m_selected = id;
+    const qint32 status = m_layoutCheck && !m_layoutCheck->applied ? layoutNotSet : selectionAccepted;
+    co_return InputSourceSelection{status, selectionAPI(), m_layoutCheck};
+}
+
+void SimulatedInputSources::setLayoutCheck(std::optional<KeyboardLayoutCheck> check) {
+    QMutexLocker lock(&m_mutex);
+    m_layoutCheck = std::move(check);
 }
 
 QString SimulatedInputSources::selectedInputSource() const {

@@ -33,6 +33,12 @@ SpacesCallNames SimulatedSpacesController::callNames() const {
             .accessibilityAction = QStringLiteral("AXUIElementPerformAction"),
             .spaceMechanism = QStringLiteral("MissionControlAccessibility"),
             .toggleMechanism = QStringLiteral("CoreDockNotification"),
+            .toggleAPI = QStringLiteral("CoreDockSendNotification"),
+            .toggleRequest = QStringLiteral("com.apple.expose.awake"),
+            .overviewStateAPI =
+                m_stateReported ? QStringLiteral("AXUIElementCopyAttributeValue(mc)") : QString(),
+            .toggleUnverifiedReason =
+                QStringLiteral("CoreDock notification does not report the resulting Mission Control state"),
             .displayLookup = QStringLiteral("NSScreen.main/CGMainDisplayID"),
             .fallbackSource = QStringLiteral("CGEventSource"),
             .fallbackEvents = QStringLiteral("CGEvent"),
@@ -75,8 +81,21 @@ std::optional<int> SimulatedSpacesController::sendExposeNotification() {
     ++m_exposeRequests;
     if (*m_exposeResult == 0) {
         m_open = !m_open;
+        m_lateReadsLeft = m_overviewLateBy;
     }
     return m_exposeResult;
+}
+
+QCoro::Task<std::optional<bool>> SimulatedSpacesController::readOverviewShown() {
+    if (!m_stateReported) {
+        co_return std::nullopt;
+    }
+    ++m_overviewStateReads;
+    if (m_lateReadsLeft > 0) {
+        --m_lateReadsLeft;
+        co_return !m_open;
+    }
+    co_return m_open;
 }
 
 SpacesDockLookup SimulatedSpacesController::dockLookup() const {

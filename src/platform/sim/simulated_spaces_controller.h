@@ -37,6 +37,8 @@ public:
     QStringList missingStateFunctions() const override { return m_missing; }
     SpacesStateRead readSpaceState() override;
     std::optional<int> sendExposeNotification() override;
+    /// The open state, while it is reported (`setOverviewStateReported`).
+    QCoro::Task<std::optional<bool>> readOverviewShown() override;
     SpacesDockLookup dockLookup() const override;
     SpacesChildrenRead children(qint64 processIdentifier, SpacesElement element) const override;
     SpacesAttributeRead attribute(qint64 processIdentifier, SpacesElement element,
@@ -46,7 +48,17 @@ public:
     SpacesFallbackKey postShowDesktopFallbackKey() override;
 
     // Set-up.
-    void setMissionControlSupported(bool supported) { m_missionControlSupported = supported; }
+    /// Tells the handler when the answer changes.
+    void setMissionControlSupported(bool supported) {
+        const bool changed = supported != m_missionControlSupported;
+        m_missionControlSupported = supported;
+        if (changed && m_missionControlChanged) {
+            m_missionControlChanged();
+        }
+    }
+    void setMissionControlChangedHandler(std::function<void()> handler) override {
+        m_missionControlChanged = std::move(handler);
+    }
     void setDisplays(QList<Display> displays) { m_displays = std::move(displays); }
     void setFocusedSpace(quint64 id) { m_focused = id; }
     /// The state functions' answer is this list instead of the displays.
@@ -57,6 +69,13 @@ public:
     /// Every read answers with no list from the `index`-th read on (counted from 1).
     void failReadsFrom(int index) { m_failReadsFrom = index; }
     void setMissionControlOpen(bool open) { m_open = open; }
+    /// Whether the overview's state can be read (`callNames().overviewStateAPI`); after a toggle
+    /// the first `lateBy` reads still report the state before it.
+    void setOverviewStateReported(bool reported, int lateBy = 0) {
+        m_stateReported = reported;
+        m_overviewLateBy = lateBy;
+    }
+    int overviewStateReads() const { return m_overviewStateReads; }
     /// The overview request: none when unavailable, else its result (0 toggles the overview).
     void setExposeResult(std::optional<int> result) { m_exposeResult = result; }
     void setDockProcess(std::optional<qint64> processIdentifier) { m_dock = processIdentifier; }
@@ -96,6 +115,11 @@ private:
     void applyPending();
 
     bool m_missionControlSupported = true;
+    std::function<void()> m_missionControlChanged;
+    bool m_stateReported = false;
+    int m_overviewLateBy = 0;
+    int m_lateReadsLeft = 0;
+    int m_overviewStateReads = 0;
     QList<Display> m_displays;
     quint64 m_focused = 0;
     std::optional<QVariantList> m_raw;

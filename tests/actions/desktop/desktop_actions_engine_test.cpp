@@ -172,6 +172,27 @@ TEST_F(DesktopActionsTest, MissionControlToggleResults) {
     EXPECT_EQ(unavailable.code, QStringLiteral("mission_control_request_failed"));
     EXPECT_EQ(unavailable.details.at(QStringLiteral("apiCalled")), V::boolean(false));
 
+    // Where the overview's state is told, the toggle is read back until it shows.
+    spaces.setExposeResult(0);
+    spaces.setMissionControlOpen(false);
+    spaces.setOverviewStateReported(true, 3);
+    const auto confirmed = run("action.desktop.toggle-mission-control");
+    EXPECT_EQ(confirmed.ending(), QStringLiteral("mission_control_toggle_requested"));
+    const auto& verified = *confirmed.logged().at(QStringLiteral("verification")).asObject();
+    EXPECT_EQ(verified.at(QStringLiteral("status")), V::string(QStringLiteral("confirmed")));
+    EXPECT_EQ(verified.at(QStringLiteral("attempts")), V::integer(4));
+    EXPECT_EQ(verified.at(QStringLiteral("before")), V::boolean(false));
+    EXPECT_EQ(verified.at(QStringLiteral("after")), V::boolean(true));
+    // One that never shows: 3 s of reads 50 ms apart, then a failure.
+    spaces.setOverviewStateReported(true, 1000);
+    const auto stuck = run("action.desktop.toggle-mission-control");
+    EXPECT_EQ(stuck.code, QStringLiteral("mission_control_request_failed"));
+    const auto& unverified = *stuck.details.at(QStringLiteral("verification")).asObject();
+    EXPECT_EQ(unverified.at(QStringLiteral("status")), V::string(QStringLiteral("timed_out")));
+    EXPECT_EQ(unverified.at(QStringLiteral("attempts")), V::integer(61));
+    EXPECT_EQ(unverified.at(QStringLiteral("after")), V::boolean(true));
+    spaces.setOverviewStateReported(false);
+
     ToggleMissionControlActionHandler throwing(
         [](CancellationToken) -> QCoro::Task<ToggleMissionControlObservation> {
             throw std::runtime_error("dock went away");

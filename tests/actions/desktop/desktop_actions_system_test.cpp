@@ -1,12 +1,20 @@
 #include "../input/input_action_test_support.h"
 #include "actions/desktop/space_action_handler.h"
+#include "actions/desktop/toggle_mission_control_action_handler.h"
 #include "actions/desktop/toggle_showing_desktop_action_handler.h"
+#include "model/catalog/rule_component_catalog.h"
+#include "platform/linux/desktop_overview.h"
 #include "platform/linux/randr_screens.h"
 #include "platform/linux/system_clock.h"
 #include "platform/linux/x11_desktop.h"
 #include "platform/linux/x11_spaces_controller.h"
+#include "platform/platform.h"
+#include "platform/private_system_bus.h"
 #include "support/xterm_client.h"
 
+#include <QDBusArgument>
+#include <QDBusMessage>
+#include <QDBusVariant>
 #include <QFile>
 #include <QProcess>
 #include <gtest/gtest.h>
@@ -174,6 +182,136 @@ TEST_F(DesktopSpacesSystemTest, ShowDesktopAsksForTheOppositeEachTime) {
     ASSERT_TRUE(waitFor([&] { return desktop.state().manager.showingDesktop; }));
     EXPECT_EQ(runAction(showDesktop, catalog).code, u"desktop_showing_toggle_requested"_qs);
     EXPECT_TRUE(waitFor([&] { return pager.rootCardinal("_NET_SHOWING_DESKTOP") == 0U; }));
+}
+
+QString standIn(const char* name) {
+    return QStringLiteral(MIVO_ACTIONS_TEST_DIR "/desktop/") + QLatin1String(name);
+}
+
+/// A member of an object of the details, by a path of keys.
+V member(const RuleLoggerDetails& details, std::initializer_list<const char*> path) {
+    const V* value = nullptr;
+    const V::Object* object = &details;
+    for (const char* key : path) {
+        if (!object || !object->count(QString::fromLatin1(key))) {
+            return V::string(QStringLiteral("(missing %1)").arg(QLatin1String(key)));
+        }
+        value = &object->at(QString::fromLatin1(key));
+        object = value->asObject();
+    }
+    return *value;
+}
+
+/// The methods the stand-in at `path` of `service` was called with (dbusmock's record; a
+/// blocking call: test code only).
+QStringList calledMethods(const test::PrivateSystemBus& bus, const QString& service, const QString& path) {
+    const QDBusMessage reply = bus.bus().call(QDBusMessage::createMethodCall(
+        service, path, QStringLiteral("org.freedesktop.DBus.Mock"), QStringLiteral("GetCalls")));
+    QStringList methods;
+    if (reply.type() != QDBusMessage::ReplyMessage) {
+        return {reply.errorMessage()};
+    }
+    const QDBusArgument list = reply.arguments().constFirst().value<QDBusArgument>();
+    list.beginArray();
+    while (!list.atEnd()) {
+        quint64 time = 0;
+        QString method;
+        QVariantList arguments;
+        list.beginStructure();
+        list >> time >> method;
+        list.beginArray();
+        while (!list.atEnd()) {
+            QDBusVariant value;
+            list >> value;
+            method += u' ' + value.variant().toString();
+        }
+        list.endArray();
+        list.endStructure();
+        methods.append(method);
+    }
+    list.endArray();
+    return methods;
+}
+
+// Mission Control is the overview of GNOME Shell or KWin, whichever owns its name on the
+// session bus; the catalogue follows as they come and go.
+TEST_F(DesktopSpacesSystemTest, MissionControlIsTheOverviewOfGnomeShellOrKWin) {
+    test::PrivateSystemBus bus(test::PrivateSystemBus::Activation::none);
+    ASSERT_TRUE(bus.isConnected());
+    spaces.overview().attachBus(bus.bus());
+    const RuleComponentCatalog linuxCatalog = RuleComponentCatalog::builtIn(
+        clock, RuleCatalogContext{}, RulePlatformFeatures::of(Platform{.clock = &clock, .spaces = &spaces}));
+    RuleComponentInstance stored;
+    stored.key = RuleComponentKey(ActionKeys::desktopToggleMissionControl);
+    const auto supported = [&] {
+        return linuxCatalog.supportState(RuleComponentKind::action, stored).state ==
+               RuleComponentSupportState::Case::supported;
+    };
+    const auto offered = [&] {
+        const QList<RuleComponentDefinition> found =
+            linuxCatalog.search(RuleComponentKind::action, QStringLiteral("Mission Control"));
+        return std::any_of(found.cbegin(), found.cend(),
+                           [&](const auto& definition) { return definition.key == stored.key; });
+    };
+    const ToggleMissionControlActionHandler handler(operations);
+
+    // No shell with an overview: unsupported, and a stored action asks nothing.
+    EXPECT_FALSE(supported());
+    EXPECT_FALSE(offered());
+    const Ending alone = runAction(handler, catalog);
+    EXPECT_EQ(alone.code, u"mission_control_request_failed"_qs);
+    EXPECT_EQ(alone.details.at(u"apiCalled"_qs), V::boolean(false));
+
+    // GNOME Shell: the property set to the opposite and read back.
+    ASSERT_TRUE(bus.startTemplate(standIn("gnome_shell_stand_in.py"), QStringLiteral("org.gnome.Shell")));
+    ASSERT_TRUE(waitFor(supported));
+    EXPECT_TRUE(offered());
+    for (const bool shown : {true, false}) {
+        SCOPED_TRACE(shown ? "show" : "hide");
+        const Ending toggled = runAction(handler, catalog);
+        EXPECT_EQ(toggled.code, u"mission_control_toggle_requested"_qs);
+        EXPECT_EQ(toggled.details.at(u"mechanism"_qs), V::string(u"GNOME Shell D-Bus"_qs));
+        EXPECT_EQ(toggled.details.at(u"apiCalled"_qs), V::boolean(true));
+        EXPECT_EQ(member(toggled.details, {"apiReturned", "missionControlToggle", "api"}),
+                  V::string(u"org.freedesktop.DBus.Properties.Set"_qs));
+        EXPECT_EQ(member(toggled.details, {"apiReturned", "missionControlToggle", "notification"}),
+                  V::string(u"org.gnome.Shell.OverviewActive"_qs));
+        EXPECT_EQ(member(toggled.details, {"apiReturned", "missionControlToggle", "returned"}),
+                  V::boolean(true));
+        EXPECT_EQ(member(toggled.details, {"verification", "status"}), V::string(u"confirmed"_qs));
+        EXPECT_EQ(member(toggled.details, {"verification", "before"}), V::boolean(!shown));
+        EXPECT_EQ(member(toggled.details, {"verification", "after"}), V::boolean(shown));
+        QDBusMessage get = QDBusMessage::createMethodCall(
+            QStringLiteral("org.gnome.Shell"), QStringLiteral("/org/gnome/Shell"),
+            QStringLiteral("org.freedesktop.DBus.Properties"), QStringLiteral("Get"));
+        get << QStringLiteral("org.gnome.Shell") << QStringLiteral("OverviewActive");
+        const QDBusMessage read = bus.bus().call(get);
+        ASSERT_EQ(read.type(), QDBusMessage::ReplyMessage) << read.errorMessage().toStdString();
+        EXPECT_EQ(read.arguments().constFirst().value<QDBusVariant>().variant().toBool(), shown);
+    }
+
+    // GNOME Shell ends: unsupported again.
+    bus.stopMocks();
+    ASSERT_TRUE(waitFor([&] { return !supported(); }));
+    EXPECT_FALSE(offered());
+
+    // KWin's shortcut, through kglobalaccel; it tells nothing back.
+    ASSERT_TRUE(
+        bus.startTemplate(standIn("kwin_shortcuts_stand_in.py"), QStringLiteral("org.kde.kglobalaccel")));
+    ASSERT_TRUE(waitFor(supported));
+    const Ending invoked = runAction(handler, catalog);
+    EXPECT_EQ(invoked.code, u"mission_control_toggle_requested"_qs);
+    EXPECT_EQ(invoked.details.at(u"mechanism"_qs), V::string(u"KWin global shortcut"_qs));
+    EXPECT_EQ(member(invoked.details, {"apiReturned", "missionControlToggle", "api"}),
+              V::string(u"org.kde.kglobalaccel.Component.invokeShortcut"_qs));
+    EXPECT_EQ(member(invoked.details, {"apiReturned", "missionControlToggle", "notification"}),
+              V::string(u"Overview"_qs));
+    EXPECT_EQ(member(invoked.details, {"verification", "status"}), V::string(u"request_accepted"_qs));
+    EXPECT_EQ(calledMethods(bus, QStringLiteral("org.kde.kglobalaccel"), QStringLiteral("/component/kwin"))
+                  .filter(u"invokeShortcut"_qs),
+              QStringList{u"invokeShortcut Overview"_qs});
+    bus.stopMocks();
+    EXPECT_TRUE(waitFor([&] { return !supported(); }));
 }
 
 TEST(DesktopSpacesWithoutWindowManagerSystemTest, TheStateFunctionsAreMissing) {

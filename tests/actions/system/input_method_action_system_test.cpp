@@ -20,6 +20,21 @@ bool setLayouts(const char* layouts) {
     return QProcess::execute(qs("setxkbmap"), {qs("-layout"), qs(layouts)}) == 0;
 }
 
+// The server's first keyboard layout, as `setxkbmap -query` reads it.
+QString queriedLayout() {
+    QProcess process;
+    process.start(qs("setxkbmap"), {qs("-query")});
+    if (!process.waitForFinished(10000)) {
+        return qs("(no answer)");
+    }
+    for (const QString& line : QString::fromUtf8(process.readAllStandardOutput()).split(u'\n')) {
+        if (line.startsWith(u"layout:")) {
+            return line.mid(7).trimmed();
+        }
+    }
+    return {};
+}
+
 // The code the action ends with when switching to `id`, whether it succeeds or fails.
 QString runCode(const SwitchInputMethodActionHandler& handler, const char* id) {
     SimulatedClock clock;
@@ -81,8 +96,11 @@ TEST(InputMethodActionSystemTest, SwitchesTheIBusEngineAndRefusesOneThatIsGone) 
     const auto run = [&](const char* id) {
         return runCode(handler, id);
     };
+    ASSERT_TRUE(setLayouts("us"));
     EXPECT_EQ(run("xkb:de::deu"), qs("input_method_switched"));
     EXPECT_EQ(test::IBusDaemon::ibus({qs("engine")}), qs("xkb:de::deu"));
+    // The keys type the engine's layout, as after IBus's own switch.
+    EXPECT_EQ(queriedLayout(), qs("de"));
 
     daemon.removeEngine(qs("mivo-test-chewing"));
     ASSERT_TRUE(daemon.start());
@@ -91,6 +109,7 @@ TEST(InputMethodActionSystemTest, SwitchesTheIBusEngineAndRefusesOneThatIsGone) 
     EXPECT_EQ(run("mivo-test-chewing"), qs("input_source_unavailable"));
     EXPECT_EQ(run("xkb:us::eng"), qs("input_method_switched"));
     EXPECT_EQ(test::IBusDaemon::ibus({qs("engine")}), qs("xkb:us::eng"));
+    EXPECT_EQ(queriedLayout(), qs("us"));
 }
 
 } // namespace

@@ -786,35 +786,67 @@ TEST_F(SystemControlActionsTest, SetAppearanceOnTheSimulatedDesktop) {
 TEST_F(SystemControlActionsTest, SwitchInputMethod) {
     SimulatedInputSources sources({{qs("xkb:us"), qs("English (US)")}, {qs("xkb:de"), qs("German")}});
     const SwitchInputMethodActionHandler handler(&sources);
+    // What the desktop reports of the layout a keyboard input method stands for.
+    const KeyboardLayoutCheck layoutSet{qs("de"), QString(), qs("setxkbmap"),
+                                        true,     QString(), qs("_XKB_RULES_NAMES"),
+                                        qs("de"), QString(), true};
+    KeyboardLayoutCheck layoutKept = layoutSet;
+    layoutKept.readLayout = qs("us");
+    layoutKept.applied = false;
+    layoutKept.complaint = qs("Error loading new keyboard description");
     struct Case {
         const char* name;
         std::optional<const char*> stored;
         qint32 selectionStatus;
+        std::optional<KeyboardLayoutCheck> layout;
         const char* ending;
         std::optional<V> apiReturned;
         const char* selected;
+        const char* verification;
     };
     const Case cases[] = {
-        {"switched", "xkb:de", 0, "input_method_switched", V::integer(0), "xkb:de"},
-        {"trailing space", "xkb:de ", 0, "input_source_unavailable", text("not_called"), ""},
-        {"not enabled", "xkb:fr", 0, "input_source_unavailable", text("not_called"), ""},
-        {"refused", "xkb:de", -1, "input_source_selection_failed", V::integer(-1), ""},
-        {"blank", "  ", 0, "action_missing_parameter", std::nullopt, ""},
-        {"missing", std::nullopt, 0, "action_missing_parameter", std::nullopt, ""},
+        {"switched", "xkb:de", 0, std::nullopt, "input_method_switched", V::integer(0), "xkb:de",
+         "selection_requested"},
+        {"layout set", "xkb:de", 0, layoutSet, "input_method_switched", V::integer(0), "xkb:de",
+         "keyboard_layout_confirmed"},
+        {"layout not set", "xkb:de", 0, layoutKept, "input_source_selection_failed", V::integer(-2), "",
+         "keyboard_layout_not_set"},
+        {"trailing space", "xkb:de ", 0, std::nullopt, "input_source_unavailable", text("not_called"), "",
+         "not_selected"},
+        {"not enabled", "xkb:fr", 0, std::nullopt, "input_source_unavailable", text("not_called"), "",
+         "not_selected"},
+        {"refused", "xkb:de", -1, std::nullopt, "input_source_selection_failed", V::integer(-1), "",
+         "not_selected"},
+        {"blank", "  ", 0, std::nullopt, "action_missing_parameter", std::nullopt, "", ""},
+        {"missing", std::nullopt, 0, std::nullopt, "action_missing_parameter", std::nullopt, "", ""},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         sources.setSelectionStatus(c.selectionStatus);
+        sources.setLayoutCheck(c.layout);
         sources.setInputSources({{qs("xkb:us"), qs("English (US)")}, {qs("xkb:de"), qs("German")}});
-        const QString before = sources.selectedInputSource();
         RuleComponentValue::Dictionary values;
         if (c.stored) {
             values.emplace(qs("inputSource"), RuleComponentValue::string(qs(*c.stored)));
         }
         const test::TimedActionRun ended = run(handler, values);
         EXPECT_EQ(ended.ending(), qs(c.ending));
-        if (c.apiReturned) {
-            EXPECT_EQ(ended.logged().at(qs("apiReturned")), *c.apiReturned);
+        if (!c.apiReturned) {
+            continue;
+        }
+        EXPECT_EQ(ended.logged().at(qs("apiReturned")), *c.apiReturned);
+        // The platform's own call, whichever the desktop makes.
+        EXPECT_EQ(ended.logged().at(qs("api")), text("SimulatedInputSources.select"));
+        EXPECT_EQ(ended.logged().at(qs("verification")), text(c.verification));
+        if (c.layout) {
+            const auto& layout = *ended.logged().at(qs("keyboardLayout")).asObject();
+            EXPECT_EQ(layout.at(qs("applied")), V::boolean(c.layout->applied));
+            EXPECT_EQ(layout.at(qs("readBack")),
+                      V::object({{qs("api"), text("_XKB_RULES_NAMES")},
+                                 {qs("layout"), text(qPrintable(*c.layout->readLayout))},
+                                 {qs("variant"), text("")}}));
+        } else {
+            EXPECT_EQ(ended.logged().count(qs("keyboardLayout")), 0U);
         }
         if (qs(c.ending) == u"input_method_switched") {
             EXPECT_EQ(sources.selectedInputSource(), qs(c.selected));
@@ -823,6 +855,10 @@ TEST_F(SystemControlActionsTest, SwitchInputMethod) {
         } else if (qs(c.ending) == u"input_source_unavailable") {
             EXPECT_EQ(ended.logged().at(qs("sourceID")), text(*c.stored));
             EXPECT_EQ(ended.logged().at(qs("apiCalled")), V::boolean(false));
+        } else if (c.layout) {
+            EXPECT_EQ(ended.logged().at(qs("errorMessage")),
+                      text("The input source was selected, but its keyboard layout de could not be set."));
+            EXPECT_EQ(ended.logged().at(qs("apiCalled")), V::boolean(true));
         }
     }
 }

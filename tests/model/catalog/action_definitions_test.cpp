@@ -41,11 +41,12 @@ QStringList keysOf(const QList<RuleComponentDefinition>& definitions) {
     return keys;
 }
 
+// As the catalogue has them in effect now (a followed feature decides at each lookup).
 QList<RuleComponentDefinition> actionsOf(const RuleComponentCatalog& catalog) {
     QList<RuleComponentDefinition> actions;
     for (const RuleComponentDefinition& each : catalog.definitions()) {
         if (each.kind == RuleComponentKind::action) {
-            actions.append(each);
+            actions.append(*catalog.definition(each.key));
         }
     }
     return actions;
@@ -887,6 +888,24 @@ TEST_F(ActionDefinitionsTest, OnADesktopLikeLinuxOnlyTheActionsItCannotRunAreUns
     EXPECT_EQ(state.state, RuleComponentSupportState::Case::unsupported);
     EXPECT_EQ(state.unavailablePresentation(RuleComponentKind::action)->previewText,
               u"Unsupported action: \u201cShow or Hide Mission Control\u201d"_s);
+
+    // A desktop shell with an overview starts, and ends again: the same catalogue follows.
+    const auto offered = [&] {
+        const QList<RuleComponentDefinition> found =
+            linuxLike.search(RuleComponentKind::action, u"Mission Control"_s);
+        return std::any_of(found.cbegin(), found.cend(),
+                           [&](const auto& definition) { return definition.key == stored.key; });
+    };
+    EXPECT_FALSE(offered());
+    spaces.setMissionControlSupported(true);
+    EXPECT_EQ(linuxLike.supportState(RuleComponentKind::action, stored).state,
+              RuleComponentSupportState::Case::supported);
+    EXPECT_EQ(linuxLike.definition(stored.key)->availability, RuleComponentAvailability::available);
+    EXPECT_NE(linuxLike.supportedDefinition(RuleComponentKind::action, stored), nullptr);
+    EXPECT_TRUE(offered());
+    spaces.setMissionControlSupported(false);
+    EXPECT_EQ(linuxLike.supportedDefinition(RuleComponentKind::action, stored), nullptr);
+    EXPECT_FALSE(offered());
 
     // A platform without a Spaces service has no Mission Control either.
     const Platform withoutSpaces{.clock = &clock, .permissions = &probe, .scripts = &scripts};

@@ -120,7 +120,7 @@ TEST_F(IBusEnginesTest, EnginesOfTheRunningDaemonAreListedSelectedAndFollowed) {
     EXPECT_FALSE(listedSource(sources, QStringLiteral("xkb:us")).has_value());
 
     QSignalSpy changes(&sources, &LinuxInputSources::currentInputSourceChanged);
-    EXPECT_EQ(test::runTask(sources.selectInputSource(QStringLiteral("xkb:de::deu"))), 0);
+    EXPECT_EQ(test::runTask(sources.selectInputSource(QStringLiteral("xkb:de::deu"))).status, 0);
     EXPECT_EQ(test::IBusDaemon::ibus({QStringLiteral("engine")}), "xkb:de::deu");
     EXPECT_TRUE(engineListEventually([&] { return sources.currentInputSource() == u"xkb:de::deu"; }));
 
@@ -130,10 +130,10 @@ TEST_F(IBusEnginesTest, EnginesOfTheRunningDaemonAreListedSelectedAndFollowed) {
     EXPECT_TRUE(engineListEventually([&] { return sources.currentInputSource() == u"xkb:us::eng"; }));
     EXPECT_GT(changes.size(), before);
 
-    EXPECT_EQ(test::runTask(sources.selectInputSource(QStringLiteral("xkb:de"))), -50);
-    EXPECT_EQ(test::runTask(sources.selectInputSource(QStringLiteral("xkb:zz::none"))), -50);
+    EXPECT_EQ(test::runTask(sources.selectInputSource(QStringLiteral("xkb:de"))).status, -50);
+    EXPECT_EQ(test::runTask(sources.selectInputSource(QStringLiteral("xkb:zz::none"))).status, -50);
     // Listed, but its program cannot start.
-    EXPECT_EQ(test::runTask(sources.selectInputSource(QStringLiteral("mivo-test-pinyin"))), -1);
+    EXPECT_EQ(test::runTask(sources.selectInputSource(QStringLiteral("mivo-test-pinyin"))).status, -1);
     EXPECT_EQ(test::IBusDaemon::ibus({QStringLiteral("engine")}), "xkb:us::eng");
 
     // The daemon ends: the layouts are back, with no current engine.
@@ -191,14 +191,14 @@ TEST_F(IBusEnginesTest, TheEnginesTheUserEnabledAreListedInTheUsersOrder) {
               (InputSourceDescription{QStringLiteral("xkb:de::deu"), QStringLiteral("German"),
                                       QStringLiteral("de")}));
     // Known to the daemon, but not enabled.
-    EXPECT_EQ(test::runTask(sources.selectInputSource(QStringLiteral("xkb:fr::fra"))), -50);
-    EXPECT_EQ(test::runTask(sources.selectInputSource(QStringLiteral("xkb:de::deu"))), 0);
+    EXPECT_EQ(test::runTask(sources.selectInputSource(QStringLiteral("xkb:fr::fra"))).status, -50);
+    EXPECT_EQ(test::runTask(sources.selectInputSource(QStringLiteral("xkb:de::deu"))).status, 0);
 
     ASSERT_TRUE(enable("['xkb:fr::fra', 'xkb:de::deu']"));
     const QStringList changed = {QStringLiteral("xkb:fr::fra"), QStringLiteral("xkb:de::deu")};
     EXPECT_TRUE(engineListEventually([&] { return listedIds(sources) == changed; }))
         << listedIds(sources).mid(0, 8).join(u' ').toStdString();
-    EXPECT_EQ(test::runTask(sources.selectInputSource(QStringLiteral("xkb:fr::fra"))), 0);
+    EXPECT_EQ(test::runTask(sources.selectInputSource(QStringLiteral("xkb:fr::fra"))).status, 0);
 
     ASSERT_TRUE(daemon.gsettings({QStringLiteral("reset"), QStringLiteral("org.freedesktop.ibus.general"),
                                   QStringLiteral("preload-engines")}));

@@ -119,6 +119,26 @@ QStringList ids(const Sources& sources) {
     return result;
 }
 
+// "layout" and "variant" as `setxkbmap -query` reads them from the server (a variant: empty
+// when none).
+QString queriedLayout() {
+    QProcess process;
+    process.start(QStringLiteral("setxkbmap"), {QStringLiteral("-query")});
+    if (!process.waitForFinished(10000)) {
+        return QStringLiteral("(no answer)");
+    }
+    QString layout;
+    QString variant;
+    for (const QString& line : QString::fromUtf8(process.readAllStandardOutput()).split(u'\n')) {
+        if (line.startsWith(u"layout:")) {
+            layout = line.mid(7).trimmed();
+        } else if (line.startsWith(u"variant:")) {
+            variant = line.mid(8).trimmed();
+        }
+    }
+    return variant.isEmpty() ? layout : layout + u'(' + variant + u')';
+}
+
 // The XKB group locked on the core keyboard, read straight from the server.
 int lockedGroup() {
     xcb_connection_t* connection = xcb_connect(nullptr, nullptr);
@@ -135,7 +155,7 @@ int lockedGroup() {
 
 // Selects `id` and waits for the server to lock `group`.
 bool selectLocksGroup(LinuxInputSources& sources, const QString& id, int group) {
-    return test::runTask(sources.selectInputSource(id)) == 0 &&
+    return test::runTask(sources.selectInputSource(id)).status == 0 &&
            test::detail::spinUntil([group] { return lockedGroup() == group; },
                                    std::chrono::milliseconds(2000));
 }
@@ -190,8 +210,8 @@ TEST_F(LinuxInputSourcesTest, KeyboardLayoutsFollowTheDisplayAndLockTheirGroup) 
         << "the locked group is " << lockedGroup();
     EXPECT_TRUE(selectLocksGroup(sources, QStringLiteral("xkb:us"), 0))
         << "the locked group is " << lockedGroup();
-    EXPECT_EQ(test::runTask(sources.selectInputSource(QStringLiteral("xkb:de"))), -50);
-    EXPECT_EQ(test::runTask(sources.selectInputSource(QStringLiteral("XKB:us"))), -50);
+    EXPECT_EQ(test::runTask(sources.selectInputSource(QStringLiteral("xkb:de"))).status, -50);
+    EXPECT_EQ(test::runTask(sources.selectInputSource(QStringLiteral("XKB:us"))).status, -50);
 
     ASSERT_TRUE(runProgram(QStringLiteral("setxkbmap"), {QStringLiteral("-layout"), QStringLiteral("us")}));
     EXPECT_TRUE(eventually([&] { return ids(sources.selectableInputSources()) == QStringList{"xkb:us"}; }));
@@ -213,27 +233,59 @@ TEST_F(LinuxInputSourcesTest, InputMethodsOfARunningFrameworkReplaceTheLayouts) 
     const auto disconnect =
         qScopeGuard([] { QDBusConnection::disconnectFromBus(QStringLiteral("fake-fcitx")); });
     FakeFcitxController controller;
-    controller.items = {{"keyboard-us", ""}, {"pinyin", ""}, {"uninstalled", ""}, {"broken", ""}};
+    controller.items = {{"keyboard-us", ""},
+                        {"pinyin", ""},
+                        {"uninstalled", ""},
+                        {"broken", ""},
+                        {"keyboard-de-nodeadkeys", ""},
+                        {"keyboard-zz", ""}};
     controller.entries = {{"pinyin", "Pinyin"},
                           {"keyboard-us", "Keyboard - English (US)"},
                           {"mozc", "Mozc"},
-                          {"broken", "Broken"}};
+                          {"broken", "Broken"},
+                          {"keyboard-de-nodeadkeys", "Keyboard - German (no dead keys)"},
+                          {"keyboard-zz", "Keyboard - no such layout"}};
     ASSERT_TRUE(bus.registerObject(QStringLiteral("/controller"), &controller,
                                    QDBusConnection::ExportAllSlots | QDBusConnection::ExportAllSignals));
     ASSERT_TRUE(bus.registerService(QStringLiteral("org.fcitx.Fcitx5")));
 
     // The group's order; items without an installed engine are left out.
     ASSERT_TRUE(eventually([&] {
-        return ids(sources.selectableInputSources()) == QStringList{"keyboard-us", "pinyin", "broken"};
+        return ids(sources.selectableInputSources()) ==
+               QStringList{"keyboard-us", "pinyin", "broken", "keyboard-de-nodeadkeys", "keyboard-zz"};
     })) << ids(sources.selectableInputSources()).join(u' ').toStdString();
     EXPECT_EQ(sources.selectableInputSources().at(1).name, "Pinyin");
 
-    EXPECT_EQ(test::runTask(sources.selectInputSource(QStringLiteral("pinyin"))), 0);
+    EXPECT_EQ(test::runTask(sources.selectInputSource(QStringLiteral("pinyin"))).status, 0);
     EXPECT_EQ(controller.current, "pinyin");
-    EXPECT_EQ(test::runTask(sources.selectInputSource(QStringLiteral("mozc"))), -50); // not in the group
-    EXPECT_EQ(test::runTask(sources.selectInputSource(QStringLiteral("xkb:us"))), -50);
-    EXPECT_EQ(test::runTask(sources.selectInputSource(QStringLiteral("broken"))), -1);
+    EXPECT_EQ(test::runTask(sources.selectInputSource(QStringLiteral("mozc"))).status,
+              -50); // not in the group
+    EXPECT_EQ(test::runTask(sources.selectInputSource(QStringLiteral("xkb:us"))).status, -50);
+    EXPECT_EQ(test::runTask(sources.selectInputSource(QStringLiteral("broken"))).status, -1);
     EXPECT_EQ(controller.current, "pinyin");
+    EXPECT_EQ(sources.selectionAPI(), "org.fcitx.Fcitx.Controller1.SetCurrentIM");
+
+    // A keyboard input method leaves the display at its layout, read back from the server.
+    const InputSourceSelection german =
+        test::runTask(sources.selectInputSource(QStringLiteral("keyboard-de-nodeadkeys")));
+    EXPECT_EQ(german.status, 0);
+    ASSERT_TRUE(german.layout.has_value());
+    EXPECT_TRUE(german.layout->applied) << german.layout->complaint.toStdString();
+    EXPECT_EQ(german.layout->readLayout, "de");
+    EXPECT_EQ(german.layout->readVariant, "nodeadkeys");
+    EXPECT_EQ(queriedLayout(), "de(nodeadkeys)");
+    // One the server cannot load: taken by the framework, but the layout stays and it is said.
+    const InputSourceSelection unknown =
+        test::runTask(sources.selectInputSource(QStringLiteral("keyboard-zz")));
+    EXPECT_EQ(unknown.status, InputSources::layoutNotSet);
+    ASSERT_TRUE(unknown.layout.has_value());
+    EXPECT_TRUE(unknown.layout->called);
+    EXPECT_FALSE(unknown.layout->applied);
+    EXPECT_FALSE(unknown.layout->complaint.isEmpty());
+    EXPECT_EQ(queriedLayout(), "de(nodeadkeys)");
+    EXPECT_EQ(test::runTask(sources.selectInputSource(QStringLiteral("keyboard-us"))).status, 0);
+    EXPECT_EQ(queriedLayout(), "us");
+    EXPECT_EQ(controller.current, "keyboard-us");
 
     controller.items = {{"mozc", ""}};
     emit controller.InputMethodGroupsChanged();
@@ -242,6 +294,25 @@ TEST_F(LinuxInputSourcesTest, InputMethodsOfARunningFrameworkReplaceTheLayouts) 
     // The framework quits: the layouts are back.
     ASSERT_TRUE(bus.unregisterService(QStringLiteral("org.fcitx.Fcitx5")));
     EXPECT_TRUE(eventually([&] { return ids(sources.selectableInputSources()) == QStringList{"xkb:us"}; }));
+}
+
+// The layout and variant an input method of either framework stands for.
+TEST(LinuxInputSourcesLayoutTest, KeyboardInputMethodsNameTheirLayout) {
+    using Layout = std::optional<std::pair<QString, QString>>;
+    const std::pair<const char*, Layout> cases[] = {
+        {"xkb:de::deu", std::pair{QStringLiteral("de"), QString()}},
+        {"xkb:de:nodeadkeys:deu", std::pair{QStringLiteral("de"), QStringLiteral("nodeadkeys")}},
+        {"xkb:us:alt-intl:eng", std::pair{QStringLiteral("us"), QStringLiteral("alt-intl")}},
+        {"keyboard-de", std::pair{QStringLiteral("de"), QString()}},
+        {"keyboard-us-alt-intl", std::pair{QStringLiteral("us"), QStringLiteral("alt-intl")}},
+        {"xkb:de", std::nullopt},
+        {"xkb::x:y", std::nullopt},
+        {"keyboard-", std::nullopt},
+        {"pinyin", std::nullopt},
+    };
+    for (const auto& [id, layout] : cases) {
+        EXPECT_EQ(LinuxInputSources::keyboardLayoutOf(QString::fromLatin1(id)), layout) << id;
+    }
 }
 
 #include "linux_input_sources_system_test.moc"

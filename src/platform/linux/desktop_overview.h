@@ -1,0 +1,70 @@
+#pragma once
+
+#include <QDBusConnection>
+#include <QObject>
+#include <QString>
+#include <atomic>
+#include <memory>
+#include <optional>
+#include <qcoro/qcorotask.h>
+
+namespace mivo {
+
+class BusNameOwner;
+
+/// The desktop shell's overview of all windows and desktops, on the session bus: GNOME
+/// Shell's (the `OverviewActive` property of org.gnome.Shell, set through
+/// org.freedesktop.DBus.Properties and read back) or KWin's (the "Overview" shortcut of its
+/// kglobalaccel component, invoked; KWin does not tell whether it shows). Which one answers
+/// follows the owners of org.gnome.Shell and org.kde.kglobalaccel (KWin's only once its
+/// component "/component/kwin" is found there); GNOME Shell first where both run. Every call
+/// is asynchronous, bounded by `kCallTimeoutMs`. Main thread; `shell` from any thread.
+class DesktopOverview final : public QObject {
+    Q_OBJECT
+
+public:
+    enum class Shell { none, gnomeShell, kwin };
+    static constexpr int kCallTimeoutMs = 3000;
+
+    /// One toggle request: whether it was made, its result (0: accepted, 1: refused) and what
+    /// the shell said.
+    struct Request {
+        bool called = false;
+        std::optional<int> code;
+        std::optional<QString> description;
+    };
+
+    /// Starts without a bus: no shell, until `attachBus`.
+    explicit DesktopOverview(QObject* parent = nullptr);
+    ~DesktopOverview() override;
+
+    /// Starts following the shells on `bus` (once; a later call is ignored).
+    void attachBus(QDBusConnection bus);
+
+    /// The shell whose overview answers now; any thread.
+    Shell shell() const { return m_shell.load(std::memory_order_acquire); }
+
+    /// Shows the overview when hidden and hides it when shown, through the shell of this
+    /// moment. GNOME Shell: reads `OverviewActive`, then sets the opposite.
+    QCoro::Task<Request> toggle();
+    /// GNOME Shell's `OverviewActive`; none without GNOME Shell or when it did not answer.
+    QCoro::Task<std::optional<bool>> readShown();
+
+signals:
+    /// `shell` changed.
+    void shellChanged();
+
+private:
+    void checkKWinComponent();
+    void decide();
+
+    std::optional<QDBusConnection> m_bus;
+    std::unique_ptr<BusNameOwner> m_gnomeShell;
+    std::unique_ptr<BusNameOwner> m_kglobalaccel;
+    /// Whether the kglobalaccel owner of this moment has KWin's component.
+    bool m_kwinComponent = false;
+    quint64 m_kwinChecks = 0;
+    std::atomic<Shell> m_shell{Shell::none};
+};
+
+} // namespace mivo
