@@ -547,11 +547,19 @@ TEST_F(ChromeLinuxBridgeSystem, GetCurrentTabOnALoadingTabGivesTheAddressItLoads
 
 TEST_F(ChromeLinuxBridgeSystem, AfterMivoRestartsTheRunningBrowserConnectsAtOnceWithNothingStartedMeanwhile) {
     ASSERT_EQ(b.bridge->connection(BrowserKind::chrome).state, BrowserConnection::State::connected);
+    // The hosts of this desktop's browser: the tests beside this one run browsers of their own,
+    // whose hosts are the same program on other displays.
+    const QByteArray display = "DISPLAY=" + qgetenv("DISPLAY");
     const auto hosts = [&] {
         QStringList found;
         for (const QString& pid : QDir(QStringLiteral("/proc")).entryList(QDir::Dirs)) {
-            if (QFileInfo(QStringLiteral("/proc/%1/exe").arg(pid)).canonicalFilePath() ==
+            if (QFileInfo(QStringLiteral("/proc/%1/exe").arg(pid)).canonicalFilePath() !=
                 QFileInfo(b.hostPath).canonicalFilePath()) {
+                continue;
+            }
+            QFile environment(QStringLiteral("/proc/%1/environ").arg(pid));
+            if (environment.open(QIODevice::ReadOnly) &&
+                environment.readAll().split('\0').contains(display)) {
                 found.append(pid);
             }
         }
