@@ -62,6 +62,7 @@
 #include <QAbstractEventDispatcher>
 #include <QApplication>
 #include <QDir>
+#include <QIconEngine>
 #include <QLoggingCategory>
 #include <QMenu>
 #include <QMessageBox>
@@ -101,7 +102,49 @@ bool isEditingOwnTextView() {
            !focus->inputMethodQuery(Qt::ImReadOnly).toBool();
 }
 
-QIcon applicationIcon() { return QIcon(QStringLiteral(":/icons/app.mivo.Mivo.svg")); }
+/// An icon read only when it is first drawn or measured: reading the SVG loads Qt's icon engine
+/// plugin, a millisecond or two of the main thread that a start would spend before its hotkeys
+/// are grabbed, while no window needs the icon until later.
+class DeferredIconEngine final : public QIconEngine {
+public:
+    explicit DeferredIconEngine(QString path)
+        : m_path(std::move(path)) {}
+
+    void paint(QPainter* painter, const QRect& rect, QIcon::Mode mode, QIcon::State state) override {
+        icon().paint(painter, rect, Qt::AlignCenter, mode, state);
+    }
+    QPixmap pixmap(const QSize& size, QIcon::Mode mode, QIcon::State state) override {
+        return icon().pixmap(size, mode, state);
+    }
+    QPixmap scaledPixmap(const QSize& size, QIcon::Mode mode, QIcon::State state, qreal scale) override {
+        return icon().pixmap(size, scale, mode, state);
+    }
+    QSize actualSize(const QSize& size, QIcon::Mode mode, QIcon::State state) override {
+        return icon().actualSize(size, mode, state);
+    }
+    QList<QSize> availableSizes(QIcon::Mode mode, QIcon::State state) override {
+        return icon().availableSizes(mode, state);
+    }
+    // The icon is one of the program's own resources: it is there without reading it.
+    bool isNull() override { return false; }
+    QString key() const override { return QStringLiteral("mivo-deferred"); }
+    QIconEngine* clone() const override { return new DeferredIconEngine(*this); }
+
+private:
+    QIcon& icon() {
+        if (!m_read) {
+            m_icon = QIcon(m_path);
+            m_read = true;
+        }
+        return m_icon;
+    }
+
+    QString m_path;
+    QIcon m_icon;
+    bool m_read = false;
+};
+
+QIcon applicationIcon() { return QIcon(new DeferredIconEngine(QStringLiteral(":/icons/app.mivo.Mivo.svg"))); }
 
 /// How long the main window waits for the first arming before it opens regardless.
 constexpr std::chrono::milliseconds kWindowWaitsForArmingLimit{1000};

@@ -10,7 +10,10 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QTemporaryDir>
+#include <cstring>
 #include <gtest/gtest.h>
+#include <libheif/heif.h>
+#include <memory>
 #include <sys/resource.h>
 
 namespace mivo {
@@ -68,6 +71,39 @@ QByteArray withIdentityOfAMissingItem(QByteArray file) {
     file[dimg + 8] = 0;
     file[dimg + 9] = 99;
     return file;
+}
+
+/// `image` (opaque) encoded as libheif encodes an interleaved RGB image itself, converting it
+/// to the encoder's YCbCr on its own: what Mivo's encoder is to write byte for byte.
+QByteArray libheifOwnEncoding(const QImage& image, int quality) {
+    const QImage pixels = image.convertToFormat(QImage::Format_RGB888);
+    const std::unique_ptr<heif_context, decltype(&heif_context_free)> context(heif_context_alloc(),
+                                                                              &heif_context_free);
+    heif_encoder* made = nullptr;
+    EXPECT_EQ(heif_context_get_encoder_for_format(context.get(), heif_compression_HEVC, &made).code,
+              heif_error_Ok);
+    const std::unique_ptr<heif_encoder, decltype(&heif_encoder_release)> encoder(made, &heif_encoder_release);
+    heif_encoder_set_lossy_quality(encoder.get(), quality);
+    heif_image* created = nullptr;
+    heif_image_create(pixels.width(), pixels.height(), heif_colorspace_RGB, heif_chroma_interleaved_RGB,
+                      &created);
+    const std::unique_ptr<heif_image, decltype(&heif_image_release)> rgb(created, &heif_image_release);
+    heif_image_add_plane(created, heif_channel_interleaved, pixels.width(), pixels.height(), 8);
+    int stride = 0;
+    uint8_t* plane = heif_image_get_plane(created, heif_channel_interleaved, &stride);
+    for (int row = 0; row < pixels.height(); ++row) {
+        std::memcpy(plane + qsizetype(row) * stride, pixels.constScanLine(row), size_t(pixels.width()) * 3);
+    }
+    EXPECT_EQ(heif_context_encode_image(context.get(), created, encoder.get(), nullptr, nullptr).code,
+              heif_error_Ok);
+    QByteArray bytes;
+    heif_writer writer{1, [](heif_context*, const void* data, size_t size, void* out) {
+                           static_cast<QByteArray*>(out)->append(static_cast<const char*>(data),
+                                                                 qsizetype(size));
+                           return heif_error{heif_error_Ok, heif_suberror_Unspecified, ""};
+                       }};
+    EXPECT_EQ(heif_context_write(context.get(), &writer, &bytes).code, heif_error_Ok);
+    return bytes;
 }
 
 long peakResidentKiB() {
@@ -153,6 +189,27 @@ TEST_F(HeicTest, ConvertedImagesAreWrittenAsHeicAndReadBack) {
     const qint64 low = QFileInfo(write(detailed, {{QStringLiteral("quality"), 10}})).size();
     const qint64 high = QFileInfo(write(detailed, {{QStringLiteral("quality"), 95}})).size();
     EXPECT_LT(low * 2, high);
+}
+
+TEST_F(HeicTest, AnOpaqueImageIsWrittenAsLibheifWouldWriteItself) {
+    ASSERT_TRUE(heicWritingAvailable());
+    // Mivo converts an opaque image to YCbCr 4:2:0 itself, in bands of rows on several threads;
+    // the file must be the one libheif's own conversion gives: odd sides (the last chroma row
+    // and column take fewer pixels), tall enough for several bands, colours in every channel.
+    for (const QSize size : {QSize(33, 17), QSize(3, 1), QSize(40, 1001), QSize(257, 130)}) {
+        SCOPED_TRACE(testing::Message() << size.width() << "x" << size.height());
+        QImage image(size, QImage::Format_RGB32);
+        for (int y = 0; y < size.height(); ++y) {
+            for (int x = 0; x < size.width(); ++x) {
+                image.setPixel(x, y, qRgb((x * 37 + y * 11) % 256, (x * y + 3 * y) % 256, (x ^ y) * 5 % 256));
+            }
+        }
+        const QByteArray own = libheifOwnEncoding(image, 85);
+        ASSERT_FALSE(own.isEmpty());
+        EXPECT_TRUE(encodeHeic(image, 85) == own);
+        // Other formats reach the same pixels.
+        EXPECT_TRUE(encodeHeic(image.convertToFormat(QImage::Format_RGB888), 85) == own);
+    }
 }
 
 TEST_F(HeicTest, AFolderSourceOfTypeHeicDecodesItsChosenImage) {

@@ -10,6 +10,9 @@
 #include <limits>
 #include <memory>
 #include <mutex>
+#include <system_error>
+#include <thread>
+#include <vector>
 
 namespace {
 
@@ -28,6 +31,9 @@ struct ImageRelease {
 };
 struct EncoderRelease {
     void operator()(heif_encoder* encoder) const { heif_encoder_release(encoder); }
+};
+struct NclxFree {
+    void operator()(heif_color_profile_nclx* profile) const { heif_nclx_color_profile_free(profile); }
 };
 struct DecodingOptionsFree {
     void operator()(heif_decoding_options* options) const { heif_decoding_options_free(options); }
@@ -137,13 +143,190 @@ heif_error appendTo(heif_context*, const void* data, size_t size, void* userdata
     return heif_error{heif_error_Ok, heif_suberror_Unspecified, ""};
 }
 
+/// Full-range BT.601 (the matrix libheif writes by default) of 8-bit R, G, B: the sums in float,
+/// rounded half up and clamped, as libheif's own conversion does them, so that the planes match
+/// what it would have made of the same pixels.
+struct YCbCrMatrix {
+    static constexpr float kr = 0.299f;
+    static constexpr float kb = 0.114f;
+    static constexpr float kg = 1 - kr - kb;
+    static constexpr float cbR = -kr / (1 - kb) / 2;
+    static constexpr float cbG = -kg / (1 - kb) / 2;
+    static constexpr float crG = -kg / (1 - kr) / 2;
+    static constexpr float crB = -kb / (1 - kr) / 2;
+
+    static uint8_t clamped(float value) {
+        const long rounded = long(value + 0.5f);
+        return uint8_t(std::clamp<long>(rounded, 0, 255));
+    }
+    static uint8_t luma(int r, int g, int b) {
+        return clamped(float(r) * kr + float(g) * kg + float(b) * kb);
+    }
+    static uint8_t cb(int r, int g, int b) {
+        return clamped(float(r) * cbR + float(g) * cbG + float(b) * 0.5f + 128);
+    }
+    static uint8_t cr(int r, int g, int b) {
+        return clamped(float(r) * 0.5f + float(g) * crG + float(b) * crB + 128);
+    }
+};
+
+struct Planes {
+    uint8_t* y = nullptr;
+    uint8_t* cb = nullptr;
+    uint8_t* cr = nullptr;
+    int yStride = 0;
+    int cbStride = 0;
+    int crStride = 0;
+};
+
+/// Rows [first, end) of an opaque 32-bit image (0xffRRGGBB) into Y and 4:2:0 Cb/Cr; `first` is
+/// even. A chroma sample is the truncated mean of its 2 × 2 block (of 2 or 1 pixels at an odd
+/// right or bottom edge), converted.
+void toYCbCr420(const QImage& source, const Planes& planes, int first, int end) {
+    const int width = source.width();
+    const int height = source.height();
+    for (int y = first; y < end; ++y) {
+        const auto* line = reinterpret_cast<const QRgb*>(source.constScanLine(y));
+        uint8_t* out = planes.y + qsizetype(y) * planes.yStride;
+        for (int x = 0; x < width; ++x) {
+            out[x] = YCbCrMatrix::luma(qRed(line[x]), qGreen(line[x]), qBlue(line[x]));
+        }
+    }
+    for (int y = first; y < end; y += 2) {
+        const auto* top = reinterpret_cast<const QRgb*>(source.constScanLine(y));
+        const auto* bottom =
+            y + 1 < height ? reinterpret_cast<const QRgb*>(source.constScanLine(y + 1)) : top;
+        const int rows = y + 1 < height ? 2 : 1;
+        uint8_t* cb = planes.cb + qsizetype(y / 2) * planes.cbStride;
+        uint8_t* cr = planes.cr + qsizetype(y / 2) * planes.crStride;
+        for (int x = 0; x < width; x += 2) {
+            const int columns = x + 1 < width ? 2 : 1;
+            const int count = rows * columns;
+            const QRgb left = top[x];
+            const QRgb right = top[x + columns - 1];
+            int r = qRed(left);
+            int g = qGreen(left);
+            int b = qBlue(left);
+            if (columns == 2) {
+                r += qRed(right);
+                g += qGreen(right);
+                b += qBlue(right);
+            }
+            if (rows == 2) {
+                const QRgb below = bottom[x];
+                const QRgb belowRight = bottom[x + columns - 1];
+                r += qRed(below);
+                g += qGreen(below);
+                b += qBlue(below);
+                if (columns == 2) {
+                    r += qRed(belowRight);
+                    g += qGreen(belowRight);
+                    b += qBlue(belowRight);
+                }
+            }
+            r /= count;
+            g /= count;
+            b /= count;
+            cb[x / 2] = YCbCrMatrix::cb(r, g, b);
+            cr[x / 2] = YCbCrMatrix::cr(r, g, b);
+        }
+    }
+}
+
+/// `source` (opaque) as a YCbCr 4:2:0 image, converted in bands of rows on several threads:
+/// the encoder wants 4:2:0, and libheif's conversion of an RGB image runs on one thread while
+/// every encoder thread waits for it.
+Image opaqueYCbCr420(const QImage& opaque) {
+    const QImage source = opaque.convertToFormat(QImage::Format_RGB32);
+    if (source.isNull()) {
+        return {};
+    }
+    const int width = source.width();
+    const int height = source.height();
+    heif_image* created = nullptr;
+    if (heif_image_create(width, height, heif_colorspace_YCbCr, heif_chroma_420, &created).code !=
+            heif_error_Ok ||
+        !created) {
+        return {};
+    }
+    Image image(created);
+    const int chromaWidth = (width + 1) / 2;
+    const int chromaHeight = (height + 1) / 2;
+    if (heif_image_add_plane(created, heif_channel_Y, width, height, 8).code != heif_error_Ok ||
+        heif_image_add_plane(created, heif_channel_Cb, chromaWidth, chromaHeight, 8).code != heif_error_Ok ||
+        heif_image_add_plane(created, heif_channel_Cr, chromaWidth, chromaHeight, 8).code != heif_error_Ok) {
+        return {};
+    }
+    // libheif's default profile, full-range BT.601: what it assumes of an RGB image it converts
+    // itself, told to the encoder the same way, so the file is the one the RGB image would give.
+    const std::unique_ptr<heif_color_profile_nclx, NclxFree> nclx(heif_nclx_color_profile_alloc());
+    if (!nclx) {
+        return {};
+    }
+    if (heif_image_set_nclx_color_profile(created, nclx.get()).code != heif_error_Ok) {
+        return {};
+    }
+    Planes planes;
+    planes.y = heif_image_get_plane(created, heif_channel_Y, &planes.yStride);
+    planes.cb = heif_image_get_plane(created, heif_channel_Cb, &planes.cbStride);
+    planes.cr = heif_image_get_plane(created, heif_channel_Cr, &planes.crStride);
+    if (!planes.y || !planes.cb || !planes.cr) {
+        return {};
+    }
+    // Bands of an even number of rows, so that no chroma row is shared between two of them.
+    const int threads = int(std::clamp(std::thread::hardware_concurrency(), 1u, 8u));
+    const int band = std::max(64, (height / threads + 1) & ~1);
+    std::vector<std::thread> workers;
+    workers.reserve(size_t(threads));
+    try {
+        for (int first = band; first < height; first += band) {
+            workers.emplace_back(toYCbCr420, std::cref(source), std::cref(planes), first,
+                                 std::min(height, first + band));
+        }
+    } catch (const std::system_error&) {
+        // Too few threads: what was not handed out is converted here.
+        const int handedOut = band * int(workers.size() + 1);
+        toYCbCr420(source, planes, std::min(height, handedOut), height);
+    }
+    toYCbCr420(source, planes, 0, std::min(height, band));
+    for (std::thread& worker : workers) {
+        worker.join();
+    }
+    return image;
+}
+
+/// `source` with alpha, as interleaved 8-bit RGBA, which libheif converts for the encoder.
+Image interleavedRgba(const QImage& source) {
+    const QImage pixels = source.convertToFormat(QImage::Format_RGBA8888);
+    if (pixels.isNull()) {
+        return {};
+    }
+    heif_image* created = nullptr;
+    if (heif_image_create(pixels.width(), pixels.height(), heif_colorspace_RGB, heif_chroma_interleaved_RGBA,
+                          &created)
+                .code != heif_error_Ok ||
+        !created) {
+        return {};
+    }
+    Image image(created);
+    if (heif_image_add_plane(created, heif_channel_interleaved, pixels.width(), pixels.height(), 8).code !=
+        heif_error_Ok) {
+        return {};
+    }
+    int stride = 0;
+    uint8_t* plane = heif_image_get_plane(created, heif_channel_interleaved, &stride);
+    const qsizetype rowBytes = qsizetype(pixels.width()) * 4;
+    if (!plane || stride < rowBytes) {
+        return {};
+    }
+    for (int row = 0; row < pixels.height(); ++row) {
+        std::memcpy(plane + qsizetype(row) * stride, pixels.constScanLine(row), size_t(rowBytes));
+    }
+    return image;
+}
+
 bool encodeInto(const QImage& source, int quality, QByteArray& encoded) {
     if (source.isNull()) {
-        return false;
-    }
-    const bool alpha = source.hasAlphaChannel();
-    const QImage pixels = source.convertToFormat(alpha ? QImage::Format_RGBA8888 : QImage::Format_RGB888);
-    if (pixels.isNull()) {
         return false;
     }
     Context context(heif_context_alloc());
@@ -160,28 +343,14 @@ bool encodeInto(const QImage& source, int quality, QByteArray& encoded) {
         heif_encoder_set_lossy_quality(encoder.get(), std::min(quality, 100)).code != heif_error_Ok) {
         return false;
     }
-    heif_image* created = nullptr;
-    error = heif_image_create(pixels.width(), pixels.height(), heif_colorspace_RGB,
-                              alpha ? heif_chroma_interleaved_RGBA : heif_chroma_interleaved_RGB, &created);
-    Image image(created);
-    if (error.code != heif_error_Ok || !image) {
+    const Image image = source.hasAlphaChannel() ? interleavedRgba(source) : opaqueYCbCr420(source);
+    if (!image) {
         return false;
-    }
-    if (heif_image_add_plane(created, heif_channel_interleaved, pixels.width(), pixels.height(), 8).code !=
-        heif_error_Ok) {
-        return false;
-    }
-    int stride = 0;
-    uint8_t* plane = heif_image_get_plane(created, heif_channel_interleaved, &stride);
-    const qsizetype rowBytes = qsizetype(pixels.width()) * (alpha ? 4 : 3);
-    if (!plane || stride < rowBytes) {
-        return false;
-    }
-    for (int row = 0; row < pixels.height(); ++row) {
-        std::memcpy(plane + qsizetype(row) * stride, pixels.constScanLine(row), size_t(rowBytes));
     }
     heif_image_handle* written = nullptr;
-    error = heif_context_encode_image(context.get(), created, encoder.get(), nullptr, &written);
+    // libheif only reads the image it is given.
+    error = heif_context_encode_image(context.get(), const_cast<heif_image*>(image.get()), encoder.get(),
+                                      nullptr, &written);
     Handle handle(written);
     if (error.code != heif_error_Ok) {
         return false;
