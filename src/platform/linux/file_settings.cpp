@@ -36,8 +36,7 @@ void restrictSettingsFile(const QString& file, bool folderToo) {
     };
     if (folderToo) {
         const QString folder = QFileInfo(file).absolutePath();
-        report("create the folder of", createFolderPath(folder, FileAccess::ownerOnly));
-        report("restrict the folder of", restrictToOwner(folder));
+        report("make owner-only the folder of", makeOwnerOnlyFolder(folder));
     } else if (!QFileInfo(file).absoluteDir().exists()) {
         return; // nothing of Qt's written yet; its folder is the user's to make
     }
