@@ -53,7 +53,7 @@
 #include "platform/clipboard.h"
 #include "platform/platform.h"
 #include "platform/session_events.h"
-#include "shared/private_folder.h"
+#include "platform/xdg_folders.h"
 #include "storage/storage_locations.h"
 
 #include <memory>
@@ -201,7 +201,7 @@ void addSessionActionHandlers(const Platform& platform, QList<RuleActionRegistry
 void addShortcutActionHandlers(const Platform& platform, const ActionServices& services,
                                const std::shared_ptr<RuleActionProcessRunner>& processes,
                                QList<RuleActionRegistry::Handler>& handlers) {
-    const QString folder = services.privateFolder.isEmpty() ? privateFolder() : services.privateFolder;
+    const QString folder = services.privateFolder.isEmpty() ? mivoRuntimeFolder() : services.privateFolder;
     if (services.shortcuts != nullptr) {
         for (const RuleShortcutActionOperation operation :
              {RuleShortcutActionOperation::run, RuleShortcutActionOperation::edit}) {

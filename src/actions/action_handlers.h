@@ -21,7 +21,8 @@ struct ActionServices {
     /// The user's Shortcuts, listed afresh by the Shortcut actions.
     RuleShortcutCatalog* shortcuts = nullptr;
     TranslationShortcutCheck* translationShortcut = nullptr;
-    /// Where the actions put the files they hand to other programs; empty: the private folder.
+    /// Where the actions put the files they hand to other programs; empty: Mivo's runtime folder
+    /// (`mivoRuntimeFolder()`).
     QString privateFolder = {};
     /// Stops, enables and disables rules.
     RuleControlCenter* controlCenter = nullptr;

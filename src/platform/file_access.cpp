@@ -9,6 +9,24 @@
 
 namespace mivo {
 
+namespace {
+
+/// `checkOwnFolder` for the encoded `name`, leaving what lstat found in `status`.
+int ownFolderStatus(const QByteArray& name, struct stat& status) {
+    if (::lstat(name.constData(), &status) != 0) {
+        return errno;
+    }
+    if (S_ISLNK(status.st_mode)) {
+        return ELOOP;
+    }
+    if (!S_ISDIR(status.st_mode)) {
+        return ENOTDIR;
+    }
+    return status.st_uid == ::geteuid() ? 0 : EPERM;
+}
+
+} // namespace
+
 mode_t newFileMode(FileAccess access) { return access == FileAccess::ownerOnly ? 0600 : 0666; }
 
 mode_t newFolderMode(FileAccess access) { return access == FileAccess::ownerOnly ? 0700 : 0777; }
@@ -63,6 +81,26 @@ int restrictToOwner(const QString& path) {
         return 0;
     }
     return ::chmod(name.constData(), permissions & ~mode_t(077)) == 0 ? 0 : errno;
+}
+
+int checkOwnFolder(const QString& path) {
+    struct stat status;
+    return ownFolderStatus(QFile::encodeName(path), status);
+}
+
+int makeOwnerOnlyFolder(const QString& path) {
+    if (const int error = createFolderPath(path, FileAccess::ownerOnly); error != 0) {
+        return error;
+    }
+    const QByteArray name = QFile::encodeName(path);
+    struct stat status;
+    if (const int error = ownFolderStatus(name, status); error != 0) {
+        return error;
+    }
+    if ((status.st_mode & 07777) == 0700) {
+        return 0;
+    }
+    return ::chmod(name.constData(), 0700) == 0 ? 0 : errno;
 }
 
 } // namespace mivo

@@ -28,5 +28,13 @@ int createFileIfMissing(const QString& path, FileAccess access);
 /// A symbolic link, and whatever is neither file nor folder, is left alone; so is an entry
 /// that has no such permission.
 int restrictToOwner(const QString& path);
+/// 0 when `path` is a folder owned by this process's (effective) user, looked at without
+/// following a link; ELOOP when a link stands there, ENOTDIR for anything else that is no
+/// folder, EPERM for a folder of another user, else the errno of the look.
+int checkOwnFolder(const QString& path);
+/// The one way to a private folder: makes the folder and its missing parents
+/// (`createFolderPath`, owner-only), refuses what `checkOwnFolder` refuses, and leaves the
+/// folder open to its owner only (0700), whoever made it and however it was left before.
+int makeOwnerOnlyFolder(const QString& path);
 
 } // namespace mivo

@@ -1,6 +1,7 @@
 #include "shared/localization.h"
 
 #include "platform/settings.h"
+#include "shared/stamped_cache.h"
 
 #include <QDir>
 #include <QFile>
@@ -53,20 +54,13 @@ using LoadedTable = std::optional<QHash<QString, QString>>;
 // changes or drops a table or folder it has answered until setLocalizationRoot, which moves the
 // generation on.
 struct ThreadTables {
-    quint64 generation = 0;
     std::map<std::pair<QString, QString>, const LoadedTable*> tables;
     std::map<QString, bool> folders;
 };
 
 ThreadTables& threadTables() {
-    thread_local ThreadTables tables;
-    const quint64 generation = g_generation.load(std::memory_order_acquire);
-    if (tables.generation != generation) {
-        tables.tables.clear();
-        tables.folders.clear();
-        tables.generation = generation;
-    }
-    return tables;
+    thread_local StampedCache<quint64, ThreadTables> tables;
+    return tables.under(g_generation.load(std::memory_order_acquire));
 }
 
 const LoadedTable& loadedTable(const QString& folder, const QString& table) {

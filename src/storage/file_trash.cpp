@@ -1,5 +1,6 @@
 #include "storage/file_trash.h"
 
+#include "platform/file_access.h"
 #include "storage/file_operations.h"
 #include "storage/storage_file_error.h"
 
@@ -34,13 +35,10 @@ struct Trash {
 };
 
 /// `folder` as a trash of ours: made owner-only when missing, and then a real folder (no link)
-/// that we own.
+/// that we own. An existing one keeps its mode: the trash rules ask for none, and a file system
+/// such as FAT refuses to change it.
 bool usableTrashFolder(const QString& folder) {
-    if (::mkdir(encoded(folder).constData(), 0700) != 0 && errno != EEXIST) {
-        return false;
-    }
-    const std::optional<struct stat> status = entryStatus(folder);
-    return status && S_ISDIR(status->st_mode) && status->st_uid == ::getuid() &&
+    return createFolderPath(folder, FileAccess::ownerOnly) == 0 && checkOwnFolder(folder) == 0 &&
            ::access(encoded(folder).constData(), W_OK | X_OK) == 0;
 }
 

@@ -1,5 +1,6 @@
 #include "storage/storage_locations.h"
 
+#include "platform/xdg_folders.h"
 #include "storage/rule_backup_tier.h"
 
 #include <QDir>
@@ -11,21 +12,9 @@ namespace {
 
 const QString kFolderName = QStringLiteral("Mivo");
 
-QString xdgRoot(const char* variable, const QString& defaultUnderHome) {
-    const QString value = qEnvironmentVariable(variable);
-    // The XDG rules ignore relative paths.
-    if (!value.isEmpty() && QDir::isAbsolutePath(value)) {
-        return QDir::cleanPath(value);
-    }
-    return QDir::homePath() + QLatin1Char('/') + defaultUnderHome;
-}
-
 } // namespace
 
-StorageLocations StorageLocations::standard() {
-    return under(xdgRoot("XDG_DATA_HOME", QStringLiteral(".local/share")),
-                 xdgRoot("XDG_CACHE_HOME", QStringLiteral(".cache")));
-}
+StorageLocations StorageLocations::standard() { return under(xdgDataHome(), xdgCacheHome()); }
 
 StorageLocations StorageLocations::under(const QString& dataRoot, const QString& cacheRoot) {
     return {QDir::cleanPath(dataRoot + QLatin1Char('/') + kFolderName),

@@ -1,7 +1,8 @@
 #include "triggers/clipboard_changed_trigger_provider.h"
 
 #include "model/catalog/trigger_keys.h"
-#include "shared/private_folder.h"
+#include "platform/file_access.h"
+#include "platform/xdg_folders.h"
 #include "storage/file_operations.h"
 #include "storage/storage_file_error.h"
 
@@ -61,7 +62,7 @@ RuleComponentValue::Dictionary Support::payload(const Snapshot& snapshot, const 
 
 std::optional<QString> Support::writeImageFile(const QByteArray& data, const QString& extension,
                                                const QString& folder) {
-    if (!makePrivateFolder(folder)) {
+    if (makeOwnerOnlyFolder(folder) != 0) {
         return std::nullopt;
     }
     const QString name = QStringLiteral("mivo-clipboard-") +
@@ -79,7 +80,7 @@ ClipboardChangedTriggerProvider::ClipboardChangedTriggerProvider(Clipboard& clip
                                                                  QString imageFolder)
     : TriggerProviderSkeleton(key(), clock)
     , m_clipboard(clipboard)
-    , m_imageFolder(imageFolder.isEmpty() ? privateFolder() : std::move(imageFolder)) {}
+    , m_imageFolder(imageFolder.isEmpty() ? mivoRuntimeFolder() : std::move(imageFolder)) {}
 
 ClipboardChangedTriggerProvider::~ClipboardChangedTriggerProvider() { *m_alive = false; }
 

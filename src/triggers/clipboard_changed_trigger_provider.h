@@ -41,7 +41,7 @@ struct ClipboardChangedTriggerSupport {
 /// which stays until the next image or the shutdown.
 class ClipboardChangedTriggerProvider final : public TriggerProviderSkeleton {
 public:
-    /// `imageFolder` empty: the private folder (`privateFolder()`).
+    /// `imageFolder` empty: Mivo's runtime folder (`mivoRuntimeFolder()`).
     ClipboardChangedTriggerProvider(Clipboard& clipboard, const Clock& clock, QString imageFolder = {});
     ~ClipboardChangedTriggerProvider() override;
 

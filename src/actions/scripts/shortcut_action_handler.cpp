@@ -5,7 +5,7 @@
 #include "engine/process/rule_action_process_runner.h"
 #include "model/catalog/action_keys.h"
 #include "model/configurations/rule_sourced_value.h"
-#include "shared/private_folder.h"
+#include "platform/file_access.h"
 #include "shared/rule_shortcut_catalog_snapshot.h"
 
 #include <QFile>
@@ -267,7 +267,8 @@ ShortcutActionHandler::runShortcut(RuleActionContext context, QString name,
 
     const QString path = m_folder + QStringLiteral("/mivo-shortcut-output-") +
                          QUuid::createUuid().toString(QUuid::WithoutBraces).toUpper();
-    QFuture<bool> preparing = QtConcurrent::run(&makePrivateFolder, m_folder);
+    QFuture<bool> preparing =
+        QtConcurrent::run([folder = m_folder] { return makeOwnerOnlyFolder(folder) == 0; });
     // Without the folder the Shortcut could not leave its result, which would read as empty.
     if (!co_await preparing) {
         throw ShortcutActionError::processFailed(

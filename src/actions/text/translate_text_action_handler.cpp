@@ -6,8 +6,8 @@
 #include "model/catalog/action_keys.h"
 #include "model/json/json_writer.h"
 #include "model/schema/rule_value_schema.h"
+#include "platform/file_access.h"
 #include "platform/language_recognizer.h"
-#include "shared/private_folder.h"
 #include "shared/translation_shortcut_check.h"
 #include "storage/file_operations.h"
 
@@ -35,7 +35,7 @@ bool hasAsciiLetter(const QString& text) {
 /// Writes the Shortcut's input owner-only from its creation; the error, if any. Blocking.
 std::exception_ptr writeInputFile(const QString& folder, const QString& path, const QByteArray& bytes) {
     try {
-        makePrivateFolder(folder);
+        makeOwnerOnlyFolder(folder);
         writeFileAtomically(path, bytes, std::nullopt, FileAccess::ownerOnly);
         return {};
     } catch (...) {

@@ -6,6 +6,7 @@
 #include "engine/records/rule_logger_support_diagnostics.h"
 #include "model/json/json_coding.h"
 #include "model/json/json_writer.h"
+#include "platform/file_access.h"
 #include "platform/freed_memory.h"
 #include "storage/file_operations.h"
 #include "storage/storage_file_error.h"
@@ -108,8 +109,8 @@ std::exception_ptr exportOnWorker(const RuleLogExportSource& source, const QStri
         const QString name = QStringLiteral("mivo-export-") + uuidText(QUuid::createUuid());
         const QString staging = QDir(temporaryFolder).filePath(name);
         // Private to the user: the staged files and the archive hold the user's log.
-        if (::mkdir(QFile::encodeName(staging).constData(), 0700) != 0) {
-            throw StorageFileError(StorageFileOperation::createFolder, staging, errno);
+        if (const int error = makeOwnerOnlyFolder(staging); error != 0) {
+            throw StorageFileError(StorageFileOperation::createFolder, staging, error);
         }
         try {
             const QString entriesFile = QDir(staging).filePath(kEntriesFileName);

@@ -3,6 +3,7 @@
 #include "engine/images/heif_codec.h"
 #include "engine/images/rule_image_action_error.h"
 #include "engine/images/rule_image_source_resolution.h"
+#include "platform/file_access.h"
 #include "storage/file_operations.h"
 #include "storage/screenshot_cache.h"
 #include "storage/temporary_item_records.h"
@@ -54,9 +55,7 @@ void applyProperties(QImageWriter& writer, const QVariantMap& properties) {
 
 /// The cache folder, private to the user whether it was made now or stood there already.
 void prepareCacheFolder(const QString& folder) {
-    createFolders(folder, FileAccess::ownerOnly);
-    if (!QFile::setPermissions(folder,
-                               QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner)) {
+    if (makeOwnerOnlyFolder(folder) != 0) {
         throw RuleImageActionError(Case::fileWriteFailed);
     }
 }

@@ -1,6 +1,7 @@
 #include "engine/logging/rule_log_file.h"
 
 #include "engine/logging/rule_logger_configuration.h"
+#include "platform/file_access.h"
 #include "storage/file_operations.h"
 #include "storage/storage_file_error.h"
 
@@ -81,10 +82,12 @@ RuleLogFile::RuleLogFile(QString directory, QString fileName, qint64 maximumTota
     , m_nextTrimThreshold(maximumTotalBytes) {}
 
 void RuleLogFile::open() {
-    createFolders(m_directory);
-    // The log names the user's rules: only the user may read it. A folder we do not own keeps
-    // its mode; that is not worth failing the log over.
-    ::chmod(encoded(m_directory).constData(), 0700);
+    // The log names the user's rules: only the user may read it. A folder that is not the
+    // user's own (another's, or a link to one) keeps its mode; that is not worth failing the log
+    // over.
+    if (const int error = makeOwnerOnlyFolder(m_directory); error != 0 && error != EPERM && error != ELOOP) {
+        throw StorageFileError(StorageFileOperation::createFolder, m_directory, error);
+    }
 
     LogFileHandle handle(::open(encoded(m_path).constData(), O_RDWR | O_APPEND | O_CREAT | O_CLOEXEC, 0600));
     if (!handle.isOpen()) {

@@ -5,6 +5,8 @@
 #include "model/document/rule_component_key.h"
 #include "model/presentation/condition_phrases.h"
 #include "shared/localization.h"
+#include "shared/localization_stamp.h"
+#include "shared/stamped_cache.h"
 
 #include <map>
 
@@ -85,18 +87,10 @@ QList<RuleAvailableVariable> commonAvailableVariables() {
     // list is built once for each, on each thread that asks: the rules' checks run on several
     // threads at once, and one list shared by all of them had each copy count one counter up
     // and down from every thread, behind one lock.
-    struct Cache {
-        quint64 generation = 0;
-        std::map<AppLanguage, QList<RuleAvailableVariable>> lists;
-    };
-    thread_local Cache cache;
-    const AppLanguage language = storedAppLanguage();
-    const quint64 generation = localizationGeneration();
-    if (cache.generation != generation) {
-        cache.lists.clear();
-        cache.generation = generation;
-    }
-    if (const auto it = cache.lists.find(language); it != cache.lists.end()) {
+    thread_local StampedCache<quint64, std::map<AppLanguage, QList<RuleAvailableVariable>>> cache;
+    const LocalizationStamp stamp = localizationStamp();
+    auto& lists = cache.under(stamp.generation);
+    if (const auto it = lists.find(stamp.language); it != lists.end()) {
         return it->second;
     }
     QList<RuleAvailableVariable> variables;
@@ -107,8 +101,8 @@ QList<RuleAvailableVariable> commonAvailableVariables() {
             RuleAvailableVariable::fromDefinition(definition, RuleVariableReference::Source::common));
     }
     // Texts looked up while the language or the tables changed belong to neither.
-    if (storedAppLanguage() == language && localizationGeneration() == generation) {
-        cache.lists.insert_or_assign(language, variables);
+    if (localizationStamp() == stamp) {
+        lists.insert_or_assign(stamp.language, variables);
     }
     return variables;
 }

@@ -4,6 +4,8 @@
 #include "model/definitions/component_support_texts.h"
 #include "model/schema/value_formatting.h"
 #include "shared/localization.h"
+#include "shared/localization_stamp.h"
+#include "shared/stamped_cache.h"
 
 #include <QHash>
 #include <unordered_map>
@@ -172,8 +174,6 @@ namespace {
 struct MadeSummary {
     QString english;
     QList<RuleParameterDefinition> parameters;
-    AppLanguage language = AppLanguage::English;
-    quint64 generation = 0;
     QList<RuleComponentDescriptionSegment> segments;
 };
 
@@ -185,13 +185,11 @@ QList<RuleComponentDescriptionSegment> summarySegments(const RuleComponentDefini
         // Every log item and canvas card asks again; reading the template (its placeholders
         // checked against the translation's, then parsed) costs far more than comparing what it
         // was made of, which a catalogue's definitions share.
-        thread_local std::unordered_map<QString, MadeSummary> made;
-        const AppLanguage language = storedAppLanguage();
-        const quint64 generation = localizationGeneration();
+        thread_local StampedCache<LocalizationStamp, std::unordered_map<QString, MadeSummary>> cache;
+        auto& made = cache.under(localizationStamp());
         const auto found = made.find(definition.key.rawValue());
         if (found != made.end() && found->second.english == english &&
-            found->second.parameters == definition.parameters && found->second.language == language &&
-            found->second.generation == generation) {
+            found->second.parameters == definition.parameters) {
             return found->second.segments;
         }
         const QString localized = localizedAppString(
@@ -199,8 +197,7 @@ QList<RuleComponentDescriptionSegment> summarySegments(const RuleComponentDefini
         // A translation that drops or renames a placeholder would lose a value from the sentence.
         const QString summaryTemplate = placeholdersMatch(localized, english) ? localized : english;
         if (auto segments = summaryTemplateSegments(definition, summaryTemplate)) {
-            made[definition.key.rawValue()] = {english, definition.parameters, language, generation,
-                                               *segments};
+            made[definition.key.rawValue()] = {english, definition.parameters, *segments};
             return *segments;
         }
     }

@@ -1,6 +1,7 @@
 #include "model/schema/icu_support.h"
 
 #include "platform/local_time_zone.h"
+#include "shared/stamped_cache.h"
 
 #include <QLocale>
 #include <QTimeZone>
@@ -18,7 +19,6 @@ namespace {
 // ICU's formatters cost far more to make than to use, and one may not be used by two threads at
 // once: each thread keeps its own, for the locale they were made for.
 struct Formatters {
-    QString localeName;
     icu::Locale locale;
     std::map<int, std::unique_ptr<icu::NumberFormat>> numbers;
     std::map<std::pair<int, int>, std::unique_ptr<icu::DateFormat>> dates;
@@ -29,16 +29,13 @@ struct Formatters {
 };
 
 Formatters& formattersForCurrentLocale() {
-    thread_local Formatters formatters;
+    thread_local StampedCache<QString, Formatters> formatters;
     const QString name = QLocale().name();
-    if (name != formatters.localeName) {
-        formatters.localeName = name;
-        formatters.locale = icu::Locale(name.toUtf8().constData());
-        formatters.numbers.clear();
-        formatters.dates.clear();
-        formatters.lastFormatted.clear();
-    }
-    return formatters;
+    return formatters.under(name, [&name] {
+        Formatters made;
+        made.locale = icu::Locale(name.toUtf8().constData());
+        return made;
+    });
 }
 
 } // namespace
@@ -66,19 +63,8 @@ namespace {
 /// The system's zone id, read again only when TZ or the zone the real clock follows changed
 /// since this thread last read it: reading it costs a look at the zone files each time.
 const QByteArray& systemZoneID() {
-    struct Read {
-        bool done = false;
-        QByteArray variable;
-        quint64 generation = 0;
-        QByteArray id;
-    };
-    thread_local Read read;
-    QByteArray variable = qgetenv("TZ");
-    const quint64 generation = localTimeZoneGeneration();
-    if (!read.done || variable != read.variable || generation != read.generation) {
-        read = {true, std::move(variable), generation, QTimeZone::systemTimeZoneId()};
-    }
-    return read.id;
+    thread_local StampedCache<std::pair<QByteArray, quint64>, QByteArray> id;
+    return id.under({qgetenv("TZ"), localTimeZoneGeneration()}, [] { return QTimeZone::systemTimeZoneId(); });
 }
 
 /// The date formatter of `formatters` for the pair of styles, given the system's zone of now.

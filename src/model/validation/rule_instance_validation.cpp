@@ -8,6 +8,8 @@
 #include "model/validation/rule_component_specific_checks.h"
 #include "model/validation/rule_draft_validator.h"
 #include "shared/localization.h"
+#include "shared/localization_stamp.h"
+#include "shared/stamped_cache.h"
 
 #include <QDateTime>
 #include <QHash>
@@ -47,18 +49,8 @@ QList<RuleParameterDefinition> conditionParameters(const QString& variableKey, c
         std::optional<QString> operandTitle;
         QList<RuleParameterDefinition> parameters;
     };
-    struct Memo {
-        quint64 generation = 0;
-        std::optional<AppLanguage> language;
-        QHash<QString, std::vector<Made>> madeByVariableKey;
-    };
-    thread_local Memo memo;
-    const quint64 generation = localizationGeneration();
-    const AppLanguage language = storedAppLanguage();
-    if (memo.generation != generation || memo.language != language) {
-        memo = Memo{generation, language, {}};
-    }
-    std::vector<Made>& made = memo.madeByVariableKey[variableKey];
+    thread_local StampedCache<LocalizationStamp, QHash<QString, std::vector<Made>>> madeByVariableKey;
+    std::vector<Made>& made = madeByVariableKey.under(localizationStamp())[variableKey];
     for (const Made& each : made) {
         if (each.op == op && each.operandTitle == operandTitle && each.schema == schema) {
             return each.parameters;

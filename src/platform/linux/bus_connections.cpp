@@ -2,6 +2,7 @@
 
 #include "platform/bus_start.h"
 #include "platform/linux/bus_probe.h"
+#include "platform/xdg_folders.h"
 
 #include <QDBusError>
 #include <QFile>
@@ -27,9 +28,11 @@ QByteArray sessionBusAddress() {
     if (!address.isEmpty()) {
         return address;
     }
-    const QString runtimeBus = qEnvironmentVariable("XDG_RUNTIME_DIR") + QStringLiteral("/bus");
-    if (!qEnvironmentVariableIsEmpty("XDG_RUNTIME_DIR") && QFileInfo::exists(runtimeBus)) {
-        return "unix:path=" + QFile::encodeName(runtimeBus).toPercentEncoding("/-_.");
+    if (const std::optional<QString> runtime = xdgRuntimeDir()) {
+        const QString runtimeBus = *runtime + QStringLiteral("/bus");
+        if (QFileInfo::exists(runtimeBus)) {
+            return "unix:path=" + QFile::encodeName(runtimeBus).toPercentEncoding("/-_.");
+        }
     }
     // Left to the bus library (it may start a bus of its own).
     return {};

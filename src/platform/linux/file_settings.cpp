@@ -4,6 +4,7 @@
 
 #include <QFileInfo>
 #include <QLoggingCategory>
+#include <cerrno>
 
 Q_LOGGING_CATEGORY(lcFileSettings, "mivo.platform.settings")
 
@@ -36,8 +37,10 @@ void restrictSettingsFile(const QString& file, bool folderToo) {
     };
     if (folderToo) {
         const QString folder = QFileInfo(file).absolutePath();
-        report("create the folder of", createFolderPath(folder, FileAccess::ownerOnly));
-        report("restrict the folder of", restrictToOwner(folder));
+        // A folder linked elsewhere (as dotfile managers do) is the user's to keep as it is.
+        if (const int error = makeOwnerOnlyFolder(folder); error != ELOOP) {
+            report("make private the folder of", error);
+        }
     } else if (!QFileInfo(file).absoluteDir().exists()) {
         return; // nothing of Qt's written yet; its folder is the user's to make
     }

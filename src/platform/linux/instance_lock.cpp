@@ -1,6 +1,7 @@
 #include "platform/instance_lock.h"
 
 #include "platform/file_access.h"
+#include "platform/xdg_folders.h"
 
 #include <QDir>
 #include <QFileInfo>
@@ -14,9 +15,8 @@
 namespace mivo {
 
 QString InstanceLock::standardPath(const QString& fallbackFolder) {
-    const QString runtime = qEnvironmentVariable("XDG_RUNTIME_DIR");
-    if (!runtime.isEmpty() && QDir::isAbsolutePath(runtime) && QFileInfo(runtime).isDir()) {
-        return QDir(runtime).filePath(QStringLiteral("Mivo/instance.lock"));
+    if (const std::optional<QString> folder = mivoSessionRuntimeFolder()) {
+        return QDir(*folder).filePath(QStringLiteral("instance.lock"));
     }
     return QDir(fallbackFolder).filePath(QStringLiteral("instance.lock"));
 }
@@ -25,13 +25,12 @@ std::unique_ptr<InstanceLock> InstanceLock::tryAcquire(const QString& path, Resu
     const QString folder = QFileInfo(path).absolutePath();
     // Mivo's own folder, owner-only like every other it makes; one an earlier version left open
     // to others is closed as well.
-    if (const int code = createFolderPath(folder, FileAccess::ownerOnly); code != 0) {
+    if (const int code = makeOwnerOnlyFolder(folder); code != 0) {
         result = Result::failed;
         error = QStringLiteral("could not create %1: %2")
                     .arg(folder, QString::fromLocal8Bit(std::strerror(code)));
         return nullptr;
     }
-    restrictToOwner(folder);
     const QByteArray native = QFile::encodeName(path);
     const int descriptor = ::open(native.constData(), O_RDWR | O_CREAT | O_CLOEXEC, 0600);
     if (descriptor < 0) {

@@ -1,7 +1,9 @@
 #include "platform/linux/pulse_audio_system.h"
 
 #include "platform/linux/reconnect_backoff.h"
+#include "platform/xdg_folders.h"
 
+#include <QFile>
 #include <QFuture>
 #include <QLoggingCategory>
 #include <QPromise>
@@ -39,8 +41,8 @@ QByteArray serverSocket() {
         const bool one = !path.contains(' ') && !path.contains('\t');
         return path.startsWith('/') && one ? path : QByteArray();
     }
-    const QByteArray runtime = qgetenv("XDG_RUNTIME_DIR");
-    return runtime.startsWith('/') ? runtime + "/pulse/native" : QByteArray();
+    const std::optional<QString> runtime = xdgRuntimeDir();
+    return runtime ? QFile::encodeName(*runtime) + "/pulse/native" : QByteArray();
 }
 
 bool exists(const QByteArray& path) {
