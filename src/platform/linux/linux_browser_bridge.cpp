@@ -3,9 +3,11 @@
 #include "platform/async_event.h"
 #include "platform/bounded_wait.h"
 #include "platform/clock.h"
+#include "platform/file_access.h"
 #include "platform/helper_files.h"
 #include "platform/linux/browser_extension_protocol.h"
 #include "platform/linux/desktop_entries.h"
+#include "platform/xdg_folders.h"
 
 #include <QDir>
 #include <QFile>
@@ -154,20 +156,6 @@ BrowserScriptResult failure(qint64 number, QString message, QString browser) {
     return result;
 }
 
-/// The runtime folder only the user may enter: made, or its mode set, when it is the user's own.
-bool privateFolder(const QString& path) {
-    const QByteArray native = QFile::encodeName(path);
-    if (::mkdir(native.constData(), 0700) != 0 && errno != EEXIST) {
-        return false;
-    }
-    struct stat status {};
-    if (::lstat(native.constData(), &status) != 0 || !S_ISDIR(status.st_mode) ||
-        status.st_uid != ::getuid()) {
-        return false;
-    }
-    return (status.st_mode & 0777) == 0700 || ::chmod(native.constData(), 0700) == 0;
-}
-
 } // namespace
 
 struct LinuxBrowserBridge::Peer {
@@ -186,15 +174,11 @@ struct LinuxBrowserBridge::Pending {
 
 LinuxBrowserBridge::Options LinuxBrowserBridge::sessionOptions() {
     Options options;
-    const QString runtime = qEnvironmentVariable("XDG_RUNTIME_DIR");
-    if (!runtime.isEmpty()) {
+    if (const std::optional<QString> runtime = xdgRuntimeDir()) {
         options.socketPath =
-            QDir(runtime).filePath(QStringLiteral("Mivo/") + QLatin1String(protocol::kSocketName));
+            QDir(*runtime).filePath(QStringLiteral("Mivo/") + QLatin1String(protocol::kSocketName));
     }
-    QString config = qEnvironmentVariable("XDG_CONFIG_HOME");
-    if (config.isEmpty()) {
-        config = QDir::home().filePath(QStringLiteral(".config"));
-    }
+    const QString config = xdgConfigHome();
     options.browsers = {
         {kGoogleChrome, QStringLiteral("google-chrome.desktop"),
          QDir(config).filePath(QStringLiteral("google-chrome"))},
@@ -344,7 +328,8 @@ LinuxBrowserBridge::LinuxBrowserBridge(Clock& clock, Options options)
     QObject::connect(m_preferencesWatcher, &QFileSystemWatcher::fileChanged, &m_context,
                      [this] { refreshInstallation(); });
     launchReading();
-    if (!m_options.socketPath.isEmpty() && privateFolder(QFileInfo(m_options.socketPath).absolutePath())) {
+    if (!m_options.socketPath.isEmpty() &&
+        makeOwnerOnlyFolder(QFileInfo(m_options.socketPath).absolutePath()) == 0) {
         m_server = new QLocalServer(&m_context);
         m_server->setSocketOptions(QLocalServer::UserAccessOption);
         // A socket left by an earlier run that ended without removing it.
