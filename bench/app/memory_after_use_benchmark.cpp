@@ -7,13 +7,13 @@
 // the run status in the main window's header, and closed through the window manager; the screen
 // shows a window of printed lines for the recognition. The figures are the application's
 // resident size (Rss of /proc/<pid>/smaps_rollup) once it is armed and idle, before the log
-// window opened, while it was open and after it closed, right after the last rule ran and 60 s
-// later, against the same process's idle figure of the same run (and, for the log window, the
-// figure before it opened). Every step checks that its work happened (the marker; the lines the recognition
-// found, as the execution log counts them; the whole body stored), so a step that did nothing cannot make the
-// figure look good. Text recognition runs in a helper process, whose memory the figure leaves out: it counts
-// only when that helper has ended by then. Needs an X display with a window manager and a session bus:
-// scripts/own-desktop.sh build/release/bench/app/memory_after_use_benchmarks
+// window opened, while it was open, 5 s and 60 s after it closed, right after the last rule ran
+// and 60 s later, against the same process's idle figure of the same run (and, for the log
+// window, the figure before it opened). Every step checks that its work happened (the marker; the lines the
+// recognition found, as the execution log counts them; the whole body stored), so a step that did nothing
+// cannot make the figure look good. Text recognition runs in a helper process, whose memory the figure leaves
+// out: it counts only when that helper has ended by then. Needs an X display with a window manager and a
+// session bus: scripts/own-desktop.sh build/release/bench/app/memory_after_use_benchmarks
 #include "../support/bench_xcb.h"
 #include "mivo_home.h"
 #include "model/catalog/rule_component_catalog.h"
@@ -536,6 +536,9 @@ void BM_ApplicationMemoryAfterUse(benchmark::State& state) {
         runLoopFor(kSettle);
         const double afterLogView = rollupMiB(pid, "Rss");
         const double afterLogViewAnonymous = rollupMiB(pid, "Anonymous");
+        runLoopFor(kAfterUse - kSettle);
+        const double longAfterLogView = rollupMiB(pid, "Rss");
+        const double longAfterLogViewAnonymous = rollupMiB(pid, "Anonymous");
 
         printed.show();
         printed.raise();
@@ -595,6 +598,10 @@ void BM_ApplicationMemoryAfterUse(benchmark::State& state) {
         state.counters["rss_log_view_closed_mib"] = afterLogView;
         state.counters["log_view_kept_mib"] = afterLogView - beforeLogView;
         state.counters["log_view_kept_anonymous_mib"] = afterLogViewAnonymous - beforeLogViewAnonymous;
+        state.counters["rss_log_view_closed_60s_mib"] = longAfterLogView;
+        state.counters["log_view_kept_60s_mib"] = longAfterLogView - beforeLogView;
+        state.counters["log_view_kept_60s_anonymous_mib"] =
+            longAfterLogViewAnonymous - beforeLogViewAnonymous;
     }
 }
 

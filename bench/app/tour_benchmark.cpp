@@ -16,6 +16,15 @@
 //   longest span of the same loop left idle as long in the same run (`idle_longest_ms`). An
 //   edit whose rule, sidebar row or save never shows the new state fails the run.
 //
+// BM_TourTypeTitle: with 10,001 rules (or the 2 of the control) in the rules file, a new title
+//   typed into the selected rule's title field key by key, one key every 120 ms, as a person
+//   types. Each key's main-thread cost is every span the loop dispatched from the key's press to
+//   the next key added up (the key, the live rename, the edit fan-out, the frame). Reports the
+//   median and the slowest key (`key_ms`, `slowest_key_ms`), the longest span while typing
+//   (`longest_ms`), and the longest span of the 3 s after the last key, when the save is made
+//   (`after_longest_ms`). A title that the rule, its sidebar row or the saved file never shows
+//   fails the run.
+//
 // Reported in milliseconds: the median and the slowest step. A step whose answer never shows
 // fails the run.
 
@@ -30,12 +39,14 @@
 #include "ui/editor/automation_editor_view.h"
 #include "ui/editor/flow/rule_flow_editor_canvas.h"
 #include "ui/editor/flow/rule_flow_editor_view.h"
+#include "ui/editor/rule_title_field.h"
 #include "ui/sidebar/automations_sidebar_model.h"
 #include "ui/sidebar/sidebar_header_footer.h"
 #include "ui/workspace/main_window_view.h"
 #include "ui/workspace/workspace_model.h"
 #include "ui/workspace/workspace_view.h"
 #include "widgets/controls/automation_buttons.h"
+#include "widgets/controls/text_field.h"
 
 #include <QApplication>
 #include <QDir>
@@ -43,6 +54,7 @@
 #include <QFileInfo>
 #include <QGraphicsScene>
 #include <QGraphicsView>
+#include <QLineEdit>
 #include <QTemporaryDir>
 #include <QTest>
 #include <algorithm>
@@ -76,14 +88,17 @@ public:
 
     void note(double milliseconds) {
         longest = std::max(longest, milliseconds);
+        total += milliseconds;
         if (milliseconds > 1) {
             busy += milliseconds;
         }
     }
-    void reset() { longest = busy = 0; }
+    void reset() { longest = busy = total = 0; }
 
     double longest = 0;
     double busy = 0;
+    /// Every span added up, short ones too.
+    double total = 0;
 
 private:
     int m_depth = 0;
@@ -356,6 +371,90 @@ BENCHMARK(BM_TourToggleEnabled)
     ->Arg(1)
     ->UseManualTime()
     ->Iterations(6)
+    ->Unit(benchmark::kMillisecond);
+
+void BM_TourTypeTitle(benchmark::State& state) {
+    const int ruleCount = int(state.range(0));
+    ComposedMivo mivo(bench::rulesFile(ruleCount, false));
+    if (!mivo.exposed || mivo.store().rules().size() != size_t(ruleCount)) {
+        state.SkipWithError("the main window never showed the rules");
+        return;
+    }
+    auto* app = static_cast<SpanTimingApplication*>(QCoreApplication::instance());
+    const QUuid ruleID = mivo.store().rules()[size_t(ruleCount / 2)].id;
+    mivo.workspace().selectRule(ruleID);
+    ComposedMivo::settle(2s, [] { return false; });
+    AutomationEditorView* editor = mivo.editor();
+    if (!editor || editor->ruleID() != ruleID) {
+        state.SkipWithError("the editor does not show the rule");
+        return;
+    }
+    RuleTitleField* field = editor->header().titleField();
+    QLineEdit* line = field->textField()->lineEdit();
+    const QString rulesPath =
+        qEnvironmentVariable("XDG_DATA_HOME") + QStringLiteral("/Mivo/Rules/rules.json");
+    std::vector<double> keys, longest, after;
+    int titles = 0;
+    for (auto _ : state) {
+        // Into the field and all of its text selected, as a click and Ctrl+A leave it.
+        mivo.application->mainWindow()->activateWindow();
+        clickCentre(line);
+        ComposedMivo::settle(2s, [&] { return field->isFocused(); });
+        if (!field->isFocused()) {
+            state.SkipWithError("the title field never took the focus");
+            return;
+        }
+        QTest::keyClick(line, Qt::Key_A, Qt::ControlModifier);
+        ComposedMivo::settle(1s, [] { return false; });
+
+        const QString title = QStringLiteral("Typed title %1").arg(++titles);
+        double iterationLongest = 0;
+        for (const QChar character : title) {
+            app->reset();
+            QTest::keyClick(line, character.toLatin1());
+            ComposedMivo::settle(120ms, [] { return false; });
+            keys.push_back(app->total);
+            iterationLongest = std::max(iterationLongest, app->longest);
+        }
+        longest.push_back(iterationLongest);
+        state.SetIterationTime(iterationLongest / 1e3);
+
+        const QDateTime savedBefore = QFileInfo(rulesPath).lastModified();
+        app->reset();
+        ComposedMivo::settle(3s, [] { return false; });
+        ComposedMivo::settle(10s, [&] { return QFileInfo(rulesPath).lastModified() != savedBefore; });
+        after.push_back(app->longest);
+
+        const int row = mivo.workspace().sidebar().rowIndex(ruleID);
+        if (line->text() != title || mivo.store().rule(ruleID)->title != title || row < 0 ||
+            mivo.workspace().sidebar().rows()[size_t(row)].title != title) {
+            state.SkipWithError("the rule or its sidebar row does not show the typed title");
+            return;
+        }
+        QFile saved(rulesPath);
+        if (!saved.open(QIODevice::ReadOnly) || !saved.readAll().contains(title.toUtf8())) {
+            state.SkipWithError("the typed title was never saved");
+            return;
+        }
+        // Out of the field again (Return commits), before the next title.
+        QTest::keyClick(line, Qt::Key_Return);
+        ComposedMivo::settle(1s, [] { return false; });
+    }
+    std::sort(keys.begin(), keys.end());
+    std::sort(longest.begin(), longest.end());
+    std::sort(after.begin(), after.end());
+    state.counters["key_ms"] = keys[keys.size() / 2];
+    state.counters["slowest_key_ms"] = keys.back();
+    state.counters["longest_ms"] = longest.back();
+    state.counters["after_longest_ms"] = after.back();
+}
+// The rule count: 10,001, and the 2 of the control.
+BENCHMARK(BM_TourTypeTitle)
+    ->ArgName("rules")
+    ->Arg(10001)
+    ->Arg(2)
+    ->UseManualTime()
+    ->Iterations(3)
     ->Unit(benchmark::kMillisecond);
 
 } // namespace

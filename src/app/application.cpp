@@ -57,6 +57,7 @@
 #include "ui/toasts/action_status_toast_presenter.h"
 #include "ui/workspace/rule_navigation_coordinator.h"
 #include "widgets/controls/outside_press_watch.h"
+#include "widgets/theme/symbols.h"
 #include "widgets/theme/theme_manager.h"
 
 #include <QAbstractEventDispatcher>
@@ -66,6 +67,7 @@
 #include <QLoggingCategory>
 #include <QMenu>
 #include <QMessageBox>
+#include <QPixmapCache>
 #include <QPointer>
 #include <QPushButton>
 #include <QSystemTrayIcon>
@@ -655,6 +657,10 @@ void Application::releaseClosedLogWindow() {
     }
     m_logWindowPlacement = m_logWindow->saveGeometry();
     m_logWindow.reset();
+    // What the window drew is cached beyond it: its symbols and the style's pixmaps. The main
+    // window's own are made again as it next paints them.
+    releaseSymbolCaches();
+    QPixmapCache::clear();
     // Trimming the heap takes a few milliseconds: on a worker.
     QThreadPool::globalInstance()->start([] { returnFreedMemory(); });
 }

@@ -342,6 +342,8 @@ private:
     const ErrorReporter& m_errors;
 
     std::vector<AutomationRule> m_rules;
+    /// Where `indexOf` found a rule last: most look-ups ask for the rule being edited.
+    mutable std::size_t m_lastFoundIndex = 0;
     std::vector<RuleGroup> m_groups;
     std::optional<QUuid> m_selectedRuleID;
     LoadState m_loadState = LoadState::loading;

@@ -46,9 +46,18 @@ std::vector<QUuid> RuleStore::groupRuleIDs(const QUuid& groupID,
 }
 
 std::optional<std::size_t> RuleStore::indexOf(const QUuid& ruleID) const {
+    // Rule identifiers are unique in the store (a rules file with two alike is refused): the
+    // rule at the place of the last find is the one asked for when its identifier matches.
+    if (m_lastFoundIndex < m_rules.size() && m_rules[m_lastFoundIndex].id == ruleID) {
+        return m_lastFoundIndex;
+    }
     const auto it =
         std::find_if(m_rules.begin(), m_rules.end(), [&](const auto& rule) { return rule.id == ruleID; });
-    return it == m_rules.end() ? std::nullopt : std::optional(std::size_t(it - m_rules.begin()));
+    if (it == m_rules.end()) {
+        return std::nullopt;
+    }
+    m_lastFoundIndex = std::size_t(it - m_rules.begin());
+    return m_lastFoundIndex;
 }
 
 const AutomationRule* RuleStore::findRule(const QUuid& ruleID) const {

@@ -26,21 +26,24 @@ RuleFlowNodeMeasurementCache::workingContext(const RuleValueDisplayContext& give
     return working;
 }
 
-QString RuleFlowNodeMeasurementCache::contextText(const RuleValueDisplayContext& working) {
+QString RuleFlowNodeMeasurementCache::contextText(const RuleValueDisplayContext& working,
+                                                  const std::optional<std::vector<QUuid>>& ruleIDs) {
     QStringList screens;
     QStringList screenIDs = working.screenTitlesByIdentifier.keys();
     std::sort(screenIDs.begin(), screenIDs.end());
     for (const QString& id : screenIDs) {
         screens.append(id + QLatin1Char(':') + working.screenTitlesByIdentifier.value(id));
     }
-    QList<std::pair<QString, QString>> rules;
-    for (auto it = working.ruleTitlesByID.cbegin(); it != working.ruleTitlesByID.cend(); ++it) {
-        rules.append({it.key().toString(QUuid::WithoutBraces).toUpper(), it.value()});
-    }
-    std::sort(rules.begin(), rules.end(), [](const auto& a, const auto& b) { return a.first < b.first; });
     QStringList ruleTexts;
-    for (const auto& [id, title] : rules) {
-        ruleTexts.append(id + QLatin1Char(':') + title);
+    for (const QUuid& ruleID : ruleIDs ? *ruleIDs : sortedRuleIDs(working)) {
+        const QString id = ruleID.toString(QUuid::WithoutBraces).toUpper();
+        const auto title = working.ruleTitlesByID.constFind(ruleID);
+        if (title != working.ruleTitlesByID.constEnd()) {
+            ruleTexts.append(id + QLatin1Char(':') + *title);
+        } else {
+            ruleTexts.append(id + (working.ruleTitlesByID.isEmpty() ? QStringLiteral(" (no titles)")
+                                                                    : QStringLiteral(" (unavailable)")));
+        }
     }
     return QStringList{QStringLiteral("screens:") + screens.join(QLatin1Char('|')),
                        QStringLiteral("rules:") + ruleTexts.join(QLatin1Char('|')),
@@ -51,10 +54,65 @@ QString RuleFlowNodeMeasurementCache::contextText(const RuleValueDisplayContext&
         .join(QLatin1Char('|'));
 }
 
+std::vector<QUuid> RuleFlowNodeMeasurementCache::sortedRuleIDs(const RuleValueDisplayContext& working) {
+    std::vector<QUuid> ids(working.ruleTitlesByID.keyBegin(), working.ruleTitlesByID.keyEnd());
+    std::sort(ids.begin(), ids.end());
+    return ids;
+}
+
+namespace {
+
+void collectRuleIDs(const RuleComponentValue& value, std::vector<QUuid>& ids) {
+    // What a rule target reads: the standard 36-character form only.
+    const auto add = [&](const QString& text) {
+        if (text.size() == 36) {
+            if (const QUuid id = QUuid::fromString(text); !id.isNull()) {
+                ids.push_back(id);
+            }
+        }
+    };
+    if (const QString* text = value.asString()) {
+        add(*text);
+    } else if (const QStringList* texts = value.asStringList()) {
+        for (const QString& text : *texts) {
+            add(text);
+        }
+    } else if (const RuleComponentValue::Array* elements = value.asArray()) {
+        for (const RuleComponentValue& element : *elements) {
+            collectRuleIDs(element, ids);
+        }
+    } else if (const RuleComponentValue::Dictionary* entries = value.asDictionary()) {
+        for (const auto& [key, entry] : *entries) {
+            collectRuleIDs(entry, ids);
+        }
+    }
+}
+
+void collectRuleIDs(const RuleNode& node, std::vector<QUuid>& ids) {
+    for (const RuleComponentInstance& instance : node.instances) {
+        for (const auto& [parameter, value] : instance.configuration.values) {
+            collectRuleIDs(value, ids);
+        }
+    }
+    for (const RuleNode& child : node.children) {
+        collectRuleIDs(child, ids);
+    }
+}
+
+} // namespace
+
+std::vector<QUuid> RuleFlowNodeMeasurementCache::referencedRuleIDs(const RuleNode& rootNode) {
+    std::vector<QUuid> ids;
+    collectRuleIDs(rootNode, ids);
+    std::sort(ids.begin(), ids.end());
+    ids.erase(std::unique(ids.begin(), ids.end()), ids.end());
+    return ids;
+}
+
 QString RuleFlowNodeMeasurementCache::tailText(const RuleNode* rootNode,
                                                const RuleValueDisplayContext& working) {
     return QStringLiteral("root:") + (rootNode ? mivo::signature(*rootNode) : QString()) + QLatin1Char('|') +
-           contextText(working);
+           contextText(working, rootNode ? std::optional(referencedRuleIDs(*rootNode)) : std::nullopt);
 }
 
 QString RuleFlowNodeMeasurementCache::signature(const RuleNode& node, const RuleNode* rootNode,
@@ -93,9 +151,9 @@ private:
 };
 
 // What a pass's keys take of the context, as the text of `contextText` holds it (the screens
-// by identifier, every rule's title by identifier, the current rule) but fed to the hash field
-// by field: with many rules, building and sorting that text was most of a pass.
-QByteArray contextDigest(const RuleValueDisplayContext& working) {
+// by identifier, the rules named, the current rule) but fed to the hash field by field: with many
+// rules, building and sorting that text was most of a pass.
+QByteArray contextDigest(const RuleValueDisplayContext& working, const std::vector<QUuid>& ruleIDs) {
     QCryptographicHash hash(QCryptographicHash::Sha256);
     DigestWriter writer(hash);
     QStringList screenIDs = working.screenTitlesByIdentifier.keys();
@@ -105,16 +163,16 @@ QByteArray contextDigest(const RuleValueDisplayContext& working) {
         writer.text(id);
         writer.text(working.screenTitlesByIdentifier.value(id));
     }
-    std::vector<std::pair<QUuid, const QString*>> rules;
-    rules.reserve(size_t(working.ruleTitlesByID.size()));
-    for (auto it = working.ruleTitlesByID.cbegin(); it != working.ruleTitlesByID.cend(); ++it) {
-        rules.emplace_back(it.key(), &it.value());
-    }
-    std::sort(rules.begin(), rules.end(), [](const auto& a, const auto& b) { return a.first < b.first; });
-    writer.number(qint64(rules.size()));
-    for (const auto& [id, title] : rules) {
+    writer.number(qint64(ruleIDs.size()));
+    for (const QUuid& id : ruleIDs) {
         writer.uuid(id);
-        writer.text(*title);
+        const auto title = working.ruleTitlesByID.constFind(id);
+        if (title != working.ruleTitlesByID.constEnd()) {
+            writer.number(0);
+            writer.text(*title);
+        } else {
+            writer.number(working.ruleTitlesByID.isEmpty() ? 1 : 2);
+        }
     }
     writer.number(working.currentRuleID ? 1 : 0);
     if (working.currentRuleID) {
@@ -183,13 +241,17 @@ RuleFlowNodeMeasurementCache::Pass::Pass(RuleFlowNodeMeasurementCache& cache, co
     DigestWriter writer(hash);
     writer.number(rootNode ? 1 : 0);
     writer.bytes(rootDigest);
-    writer.bytes(cache.cachedContextDigest(m_context));
+    // A card shows another rule's title only where a value of its rule names that rule: the
+    // key takes the titles of the rules named in the rule, not every rule's. Without a rule,
+    // every title counts.
+    writer.bytes(rootNode ? contextDigest(m_context, referencedRuleIDs(*rootNode))
+                          : cache.cachedContextDigest(m_context));
     m_tailDigest = hash.result();
 }
 
 const QByteArray& RuleFlowNodeMeasurementCache::cachedContextDigest(const RuleValueDisplayContext& working) {
     if (!m_lastContext || !(*m_lastContext == working)) {
-        m_lastContextDigest = contextDigest(working);
+        m_lastContextDigest = contextDigest(working, sortedRuleIDs(working));
         m_lastContext = working;
     }
     return m_lastContextDigest;

@@ -10,13 +10,17 @@
 #include <QList>
 #include <QObject>
 #include <QString>
+#include <QUuid>
 #include <deque>
 #include <functional>
 #include <optional>
+#include <vector>
 
 // The one store of card heights and preview presentations. A node is measured once per state of
 // everything its card shows: its subtree, the rule's root node, the connected screens' titles,
-// the rules' titles and the current rule; a redraw then lays no text out. The editor empties it
+// the titles of the rules that the rule's values name (every rule's outside a rule) and the
+// current rule; a redraw then lays no text out, and renaming a rule that the shown rule does not
+// name measures nothing again. The editor empties it
 // whenever the rule's validation issues change; its owner empties it through `inputsChanged`
 // whenever what the presenter reads besides the node changes (permission states, the list of
 // Shortcuts, the language). The composition builds the application's one cache and hands it to
@@ -53,7 +57,9 @@ public:
                             const RuleValueDisplayContext& displayContext);
     /// The measurement key, as text: the node's signature, "root:", "screens:", "rules:" and
     /// "currentRule:" parts joined with "|". Screens are the ones connected now; the context's
-    /// own screen titles are never used.
+    /// own screen titles are never used. The rules are the ones named in the root's tree (every
+    /// rule without a root), by identifier: "ID:title", or "ID (unavailable)" when the context
+    /// has titles but none for it, "ID (no titles)" when it has none at all.
     QString signature(const RuleNode& node, const RuleNode* rootNode,
                       const RuleValueDisplayContext& displayContext) const;
 
@@ -79,6 +85,9 @@ public:
     /// digests, its children's. Built bottom-up, a pass hashes each node once.
     static QByteArray treeDigest(const RuleNode& node, const QList<QByteArray>& childDigests);
     static QByteArray treeDigest(const RuleNode& node);
+    /// The rules a value anywhere in the tree names (a string or list entry in the standard
+    /// 36-character identifier form, as a rule target holds it), sorted, each once.
+    static std::vector<QUuid> referencedRuleIDs(const RuleNode& rootNode);
 
     /// Keys of one layout pass: the parts that do not depend on the node are built once.
     class Pass {
@@ -107,9 +116,13 @@ signals:
 private:
     RuleValueDisplayContext workingContext(const RuleValueDisplayContext& given) const;
     static QString tailText(const RuleNode* rootNode, const RuleValueDisplayContext& working);
-    static QString contextText(const RuleValueDisplayContext& working);
-    /// A digest of what contextText holds, kept for the last context asked: a pass of the same
-    /// context (most passes) compares the context instead of hashing every rule's title again.
+    /// `ruleIDs`: the rules whose titles count, in order; absent: every rule in the context.
+    static QString contextText(const RuleValueDisplayContext& working,
+                               const std::optional<std::vector<QUuid>>& ruleIDs);
+    static std::vector<QUuid> sortedRuleIDs(const RuleValueDisplayContext& working);
+    /// The digest of a context without a root (every rule's title counts), kept for the last
+    /// context asked: a pass of the same context compares the context instead of hashing every
+    /// rule's title again.
     const QByteArray& cachedContextDigest(const RuleValueDisplayContext& working);
 
 private:

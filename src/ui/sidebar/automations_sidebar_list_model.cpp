@@ -11,8 +11,17 @@ AutomationsSidebarListModel::AutomationsSidebarListModel(AutomationsSidebarModel
     connect(&m_sidebar, &AutomationsSidebarModel::rowsChanged, this, &AutomationsSidebarListModel::refresh);
 }
 
-void AutomationsSidebarListModel::refresh() {
+void AutomationsSidebarListModel::refresh(int onlyRow) {
     const std::vector<SidebarRow>& rows = m_sidebar.rows();
+    if (onlyRow >= 0 && rows.size() == m_rows.size() && size_t(onlyRow) < rows.size() &&
+        rows[size_t(onlyRow)].id == m_rows[size_t(onlyRow)].id) {
+        // One row remade in place: the others are the ones held, no need to look at them.
+        if (!(rows[size_t(onlyRow)] == m_rows[size_t(onlyRow)])) {
+            m_rows[size_t(onlyRow)] = rows[size_t(onlyRow)];
+            emit dataChanged(index(onlyRow), index(onlyRow));
+        }
+        return;
+    }
     const bool sameIdentity =
         rows.size() == m_rows.size() &&
         std::equal(rows.begin(), rows.end(), m_rows.begin(),

@@ -8,7 +8,7 @@ namespace mivo {
 
 /// The shown rows of a sidebar as a Qt list model, for the painted list. Rebuilt from the
 /// sidebar model on every change: a change that keeps the sequence of row identifiers is
-/// announced as changed data, any other as a reset.
+/// announced as changed data, any other as a reset; a change of one row only looks at that row.
 class AutomationsSidebarListModel final : public QAbstractListModel {
     Q_OBJECT
 public:
@@ -32,7 +32,8 @@ public:
     const std::vector<SidebarRow>& sidebarRows() const { return m_rows; }
 
 private:
-    void refresh();
+    /// `onlyRow` as `AutomationsSidebarModel::rowsChanged` gives it.
+    void refresh(int onlyRow);
 
     AutomationsSidebarModel& m_sidebar;
     std::vector<SidebarRow> m_rows;

@@ -46,6 +46,7 @@ AutomationsSidebarModel::AutomationsSidebarModel(AutomationsSidebarCallbacks cal
 
 void AutomationsSidebarModel::setRules(std::vector<AutomationRule> rules) {
     m_rules = std::move(rules);
+    m_ruleIndexByID.clear();
     resort();
 }
 
@@ -134,11 +135,11 @@ void AutomationsSidebarModel::resort() {
 
 bool AutomationsSidebarModel::updateRule(const AutomationRule& rule,
                                          std::optional<RuleValidationResult> result) {
-    const auto found = std::find_if(m_rules.begin(), m_rules.end(),
-                                    [&](const AutomationRule& each) { return each.id == rule.id; });
-    if (found == m_rules.end()) {
+    const int ruleIndex = indexOfRule(rule.id);
+    if (ruleIndex < 0) {
         return false;
     }
+    const auto found = m_rules.begin() + ruleIndex;
     // What the sort reads: a rule that keeps it keeps its place, and every other row stays.
     const RuleMetadata& before = found->metadata;
     const bool samePlace =
@@ -162,7 +163,7 @@ bool AutomationsSidebarModel::updateRule(const AutomationRule& rule,
             return true;
         }
         row = std::move(made);
-        emit rowsChanged();
+        emit rowsChanged(index);
     }
     return true;
 }
@@ -264,10 +265,23 @@ void AutomationsSidebarModel::trackGroup(AnalyticsEvent event, const QUuid& grou
     track(event, TelemetryProperties{{QStringLiteral("group_id"), uuidText(groupID)}});
 }
 
+int AutomationsSidebarModel::indexOfRule(const QUuid& ruleID) const {
+    // Built on the first look-up after the rules changed: an edit of one rule keeps every place.
+    if (m_ruleIndexByID.isEmpty() && !m_rules.empty()) {
+        m_ruleIndexByID.reserve(qsizetype(m_rules.size()));
+        for (int index = 0; index < int(m_rules.size()); ++index) {
+            // The first of two rules with one identifier, as a search from the start finds.
+            if (!m_ruleIndexByID.contains(m_rules[size_t(index)].id)) {
+                m_ruleIndexByID.insert(m_rules[size_t(index)].id, index);
+            }
+        }
+    }
+    return m_ruleIndexByID.value(ruleID, -1);
+}
+
 const AutomationRule* AutomationsSidebarModel::findRule(const QUuid& ruleID) const {
-    const auto found = std::find_if(m_rules.begin(), m_rules.end(),
-                                    [&](const AutomationRule& rule) { return rule.id == ruleID; });
-    return found == m_rules.end() ? nullptr : &*found;
+    const int index = indexOfRule(ruleID);
+    return index < 0 ? nullptr : &m_rules[size_t(index)];
 }
 
 std::optional<QUuid> AutomationsSidebarModel::currentGroupOf(const QUuid& ruleID) const {

@@ -244,7 +244,9 @@ public:
     void clickFeedback();
 
 signals:
-    void rowsChanged();
+    /// `onlyRow`: the one row that changed, every other row and the row count as they were;
+    /// -1: any rows.
+    void rowsChanged(int onlyRow = -1);
     void expandedGroupIDsChanged(const QSet<QUuid>& ids);
     void helpTipChanged();
 
@@ -257,6 +259,8 @@ private:
     void trackRule(AnalyticsEvent event, const QUuid& ruleID) const;
     void trackGroup(AnalyticsEvent event, const QUuid& groupID) const;
     const AutomationRule* findRule(const QUuid& ruleID) const;
+    /// The rule's place in `m_rules`, -1 for none.
+    int indexOfRule(const QUuid& ruleID) const;
     std::optional<QUuid> currentGroupOf(const QUuid& ruleID) const;
     /// Renumbers the root list in the given order (rules and groups by id) and forwards it.
     void handleReorderRootItems(const std::vector<std::pair<QUuid, bool>>& order, bool commit);
@@ -298,6 +302,7 @@ private:
     QHash<QUuid, std::vector<const AutomationRule*>> m_rulesByGroup;
     std::vector<SidebarRow> m_rows;
     mutable QHash<QUuid, int> m_rowIndexByID;
+    mutable QHash<QUuid, int> m_ruleIndexByID;
 };
 
 } // namespace mivo

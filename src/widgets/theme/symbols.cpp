@@ -102,8 +102,18 @@ constexpr SymbolIcon symbolIcons[] = {
     {"xmark.circle.fill", "xmark.circle.fill.svg"},
 };
 
+QHash<QString, std::shared_ptr<QSvgRenderer>>& cachedRenderers() {
+    static QHash<QString, std::shared_ptr<QSvgRenderer>> cached;
+    return cached;
+}
+
+QHash<QString, QImage>& tintedImages() {
+    static QHash<QString, QImage> cached;
+    return cached;
+}
+
 QSvgRenderer* rendererFor(const QString& path) {
-    static QHash<QString, std::shared_ptr<QSvgRenderer>> renderers;
+    QHash<QString, std::shared_ptr<QSvgRenderer>>& renderers = cachedRenderers();
     auto found = renderers.find(path);
     if (found == renderers.end()) {
         found = renderers.insert(path, std::make_shared<QSvgRenderer>(path));
@@ -140,7 +150,7 @@ void paintSymbol(QPainter& painter, const QRectF& rect, QStringView name, const 
                             .arg(rect.height())
                             .arg(quint64(color.rgba64()), 0, 16)
                             .arg(ratio);
-    static QHash<QString, QImage> tinted;
+    QHash<QString, QImage>& tinted = tintedImages();
     auto found = tinted.constFind(key);
     if (found == tinted.constEnd()) {
         QImage image((rect.size() * ratio).toSize().expandedTo(QSize(1, 1)),
@@ -161,6 +171,12 @@ void paintSymbol(QPainter& painter, const QRectF& rect, QStringView name, const 
     }
     const QImage& image = *found;
     painter.drawImage(rect.topLeft(), image);
+}
+
+void releaseSymbolCaches() {
+    // Swapped out first: the containers' memory goes too, not only their entries.
+    QHash<QString, QImage>().swap(tintedImages());
+    QHash<QString, std::shared_ptr<QSvgRenderer>>().swap(cachedRenderers());
 }
 
 } // namespace mivo

@@ -18,4 +18,8 @@ std::optional<QString> symbolIconPath(QStringView name);
 /// without an icon draws nothing. Main thread only (renderers and tinted images are cached).
 void paintSymbol(QPainter& painter, const QRectF& rect, QStringView name, const QColor& color);
 
+/// Forgets the cached renderers and tinted images, which the next paints make again: for when a
+/// window that drew many symbols has gone. Main thread only.
+void releaseSymbolCaches();
+
 } // namespace mivo

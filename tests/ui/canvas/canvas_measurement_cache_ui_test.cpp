@@ -15,31 +15,54 @@ RuleValidationIssue issue(QString message, std::optional<QUuid> node = std::null
 }
 
 TEST_F(CanvasMeasurementCache, MeasuresANodeOncePerStateOfWhatItsCardShows) {
-    const RuleNode root = canvasNode(RuleNodeKind::trigger, {leafAction()}, 1);
-    RuleValueDisplayContext context;
+    const QUuid named = QUuid::createUuid();
     const QUuid other = QUuid::createUuid();
+    RuleNode root = canvasNode(RuleNodeKind::trigger, {leafAction()}, 1);
+    root.children[0].instances.push_back(RuleComponentInstance{
+        QUuid::createUuid(), RuleComponentKey(QStringLiteral("action.control.enable-rule")), {}});
+    root.children[0].instances[0].configuration.values.insert_or_assign(
+        QStringLiteral("targetRuleID"), RuleComponentValue::string(named.toString(QUuid::WithoutBraces)));
+    RuleValueDisplayContext context;
+    context.ruleTitlesByID.insert(named, QStringLiteral("Named"));
     context.ruleTitlesByID.insert(other, QStringLiteral("Other"));
 
     const auto first = cache.measurement(root.children[0], &root, context);
     EXPECT_EQ(cache.measurement(root.children[0], &root, context).nodeHeight, first.nodeHeight);
     EXPECT_EQ(presented, 1);
-    EXPECT_EQ(first.nodeHeight, RuleFlowTextMetrics::measuredHeight(root.children[0], {}));
 
-    // The context's own screens count for nothing; connected screens and rule titles do.
+    // The context's own screens count for nothing, nor the titles of rules that the rule does
+    // not name; connected screens and the named rule's title do, and so does its going away.
     context.screenTitlesByIdentifier.insert(QStringLiteral("HDMI-1"), QStringLiteral("Left"));
+    context.ruleTitlesByID.insert(other, QStringLiteral("Renamed"));
+    context.ruleTitlesByID.insert(QUuid::createUuid(), QStringLiteral("Added"));
     cache.measurement(root.children[0], &root, context);
     EXPECT_EQ(presented, 1);
-    context.ruleTitlesByID.insert(other, QStringLiteral("Renamed"));
+    context.ruleTitlesByID.insert(named, QStringLiteral("Renamed"));
     cache.measurement(root.children[0], &root, context);
     EXPECT_EQ(presented, 2);
-    screens.insert(QStringLiteral("DP-2"), QStringLiteral("Right"));
+    context.ruleTitlesByID.remove(named);
     cache.measurement(root.children[0], &root, context);
     EXPECT_EQ(presented, 3);
-    EXPECT_EQ(cache.count(), 3);
+    // No titles at all reads otherwise than a named rule missing among others.
+    context.ruleTitlesByID.clear();
+    cache.measurement(root.children[0], &root, context);
+    EXPECT_EQ(presented, 4);
+    screens.insert(QStringLiteral("DP-2"), QStringLiteral("Right"));
+    cache.measurement(root.children[0], &root, context);
+    EXPECT_EQ(presented, 5);
+    EXPECT_EQ(cache.count(), 5);
+
+    // Outside a rule every title counts.
+    const RuleNode loose = leafAction();
+    context.ruleTitlesByID.insert(other, QStringLiteral("Other"));
+    cache.measurement(loose, nullptr, context);
+    context.ruleTitlesByID.insert(other, QStringLiteral("Renamed"));
+    cache.measurement(loose, nullptr, context);
+    EXPECT_EQ(presented, 7);
 }
 
 TEST_F(CanvasMeasurementCache, KeyTextsNameEveryPart) {
-    const RuleNode node = leafAction();
+    RuleNode node = leafAction();
     const QString bare = cache.signature(node, nullptr, {});
     EXPECT_TRUE(bare.contains(QStringLiteral("|root:|screens:|rules:|currentRule:"))) << bare.toStdString();
     EXPECT_TRUE(bare.endsWith(QStringLiteral("currentRule:")));
@@ -48,12 +71,25 @@ TEST_F(CanvasMeasurementCache, KeyTextsNameEveryPart) {
     RuleValueDisplayContext context;
     const QUuid rule = QUuid::fromString(QStringLiteral("{0a000000-0000-0000-0000-000000000001}"));
     context.ruleTitlesByID.insert(rule, QStringLiteral("Night"));
+    context.ruleTitlesByID.insert(QUuid::fromString(QStringLiteral("{0c000000-0000-0000-0000-000000000003}")),
+                                  QStringLiteral("Not named"));
     context.currentRuleID = rule;
+    node.instances.push_back(RuleComponentInstance{
+        QUuid::createUuid(), RuleComponentKey(QStringLiteral("component.unselected")), {}});
+    node.instances[0].configuration.values.insert_or_assign(
+        QStringLiteral("a"),
+        RuleComponentValue::array(
+            {RuleComponentValue::string(QStringLiteral("0b000000-0000-0000-0000-000000000002")),
+             RuleComponentValue::string(rule.toString(QUuid::WithoutBraces))}));
     const QString full = cache.signature(node, &node, context);
     EXPECT_TRUE(
         full.endsWith(QStringLiteral("|screens:a:One|b:Two|rules:0A000000-0000-0000-0000-000000000001:Night"
+                                     "|0B000000-0000-0000-0000-000000000002 (unavailable)"
                                      "|currentRule:0A000000-0000-0000-0000-000000000001")))
         << full.toStdString();
+    context.ruleTitlesByID.clear();
+    EXPECT_TRUE(cache.signature(node, &node, context)
+                    .contains(QStringLiteral("0B000000-0000-0000-0000-000000000002 (no titles)")));
 }
 
 TEST_F(CanvasMeasurementCache, TreeDigestsFollowEveryPartOfTheSignature) {

@@ -56,7 +56,14 @@ protected:
     AutomationEditorView& makeEditor(QUuid ruleID = uuid(100)) {
         editor = new AutomationEditorView(
             AutomationEditorView::Services{
-                store(), statusStore, tracker, harness.sim.clock, settings, harness.catalog, logWindow, [] {},
+                store(),
+                statusStore,
+                tracker,
+                harness.sim.clock,
+                settings,
+                harness.catalog,
+                logWindow,
+                [] {},
                 [this](QUuid executionID) -> QCoro::Task<void> {
                     cancelled.append(executionID);
                     co_return;
@@ -65,7 +72,9 @@ protected:
                     ? AutomationEditorDrawerFactory([](AutomationEditorDrawerBindings bindings, QWidget*) {
                           return new AutomationEditorPlainDrawer(bindings);
                       })
-                    : AutomationEditorDrawerFactory()},
+                    : AutomationEditorDrawerFactory(),
+                {},
+                measurements},
             ruleID, &window);
         editor->setGeometry(260, 0, 1040, 800);
         window.show();
@@ -133,6 +142,8 @@ protected:
     AutomationEditorView* editor = nullptr;
     /// The drawer's stand-in, whose bindings tests call; false shows the node editor.
     bool plainDrawer = true;
+    /// The cards' measurements; none: the canvas keeps its own, which presents nothing.
+    RuleFlowNodeMeasurementCache* measurements = nullptr;
 };
 
 inline QString text(const TelemetryProperties& properties, const char* key) {

@@ -1,4 +1,7 @@
+#include "model/catalog/action_keys.h"
+#include "model/presentation/value_renderers.h"
 #include "ui/canvas/rule_flow_canvas_tip.h"
+#include "ui/canvas/rule_flow_node_measurement_cache.h"
 #include "ui/editor/automation_editor_drawer.h"
 #include "ui/editor/automation_editor_fixture.h"
 #include "ui/editor/automation_editor_header.h"
@@ -71,6 +74,58 @@ TEST_F(AutomationEditorViewTest, EscapeClosesTheTopmostLayerOneAtATime) {
     escape();
     EXPECT_EQ(test::text(only(QStringLiteral("Canvas - Exit Inspect")), "execution_id"), uuidText(run));
     EXPECT_EQ(probe->keys.size(), 1);
+}
+
+TEST_F(AutomationEditorViewTest, CardsShowTheRulesTheyNameAndMeasureAgainOnlyWhenThoseChange) {
+    // What each card's rule target reads, with the context the canvas hands over.
+    int presented = 0;
+    QStringList shown;
+    RuleFlowNodeMeasurementCache cache(
+        [&](const RuleNode& node, const RuleNode*, const RuleValueDisplayContext& context) {
+            ++presented;
+            for (const RuleComponentInstance& instance : node.instances) {
+                const auto target = instance.configuration.values.find(QStringLiteral("targetRuleID"));
+                if (target != instance.configuration.values.end()) {
+                    shown.append(ruleTargetDescription(target->second, context).text);
+                }
+            }
+            return RuleFlowPreviewPresentations{};
+        });
+    measurements = &cache;
+    const auto naming = [&](const QUuid& target) {
+        AutomationRule rule = stored();
+        RuleNode enable = rule.ruleData.children[0];
+        enable.id = uuid(105);
+        enable.instances = {*harness.catalog.newInstance(RuleComponentKey(ActionKeys::controlEnableRule))};
+        enable.instances[0].configuration.values.insert_or_assign(
+            QStringLiteral("targetRuleID"), RuleComponentValue::string(uuidText(target)));
+        rule.ruleData.children = {enable};
+        return rule;
+    };
+    store().ruleBinding(uuid(100))->set(naming(uuid(200)));
+    test::runQueuedCalls();
+    makeEditor();
+    ASSERT_FALSE(shown.isEmpty());
+    EXPECT_EQ(shown.last(), QStringLiteral("Evening"));
+
+    // Typing the shown rule's own title: no card names it, nothing is measured again.
+    const int before = presented;
+    store().renameRule(uuid(100), QStringLiteral("Morning run"));
+    test::runQueuedCalls();
+    EXPECT_EQ(presented, before);
+
+    // The named rule renamed, and a rule named that is gone while others are there.
+    store().renameRule(uuid(200), QStringLiteral("Night"));
+    test::runQueuedCalls();
+    EXPECT_EQ(shown.last(), QStringLiteral("Night"));
+    store().ruleBinding(uuid(100))->set(naming(uuid(300)));
+    test::runQueuedCalls();
+    EXPECT_EQ(shown.last(), QStringLiteral("Unavailable Rule"));
+    store().ruleBinding(uuid(100))->set(naming(uuid(100)));
+    test::runQueuedCalls();
+    EXPECT_EQ(shown.last(), QStringLiteral("Morning run (Current)"));
+    // The cache goes before the fixture: so does the pane that uses it.
+    delete std::exchange(editor, nullptr);
 }
 
 TEST_F(AutomationEditorViewTest, AnInvalidRuleShowsNoRunAndLetsEscapePass) {

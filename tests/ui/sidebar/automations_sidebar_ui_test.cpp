@@ -16,6 +16,7 @@
 #include <QLineEdit>
 #include <QMenu>
 #include <QScrollBar>
+#include <QSignalSpy>
 
 namespace mivo {
 namespace {
@@ -119,6 +120,32 @@ TEST_F(SidebarPane, ClicksSelectRulesAndToggleGroups) {
     EXPECT_EQ(recorder.calls, (QStringList{"event Sidebar - Click Rule rule_id=" + id(1), "onSelect " + id(1),
                                            "event Sidebar - Click Expand Group group_id=" + id(9),
                                            "event Sidebar - Click Collapse Group group_id=" + id(9)}));
+}
+
+TEST_F(SidebarPane, AnEditOfOneRuleChangesItsRowAloneAndAMoveResetsTheList) {
+    model->setRules({sidebarRule(1, "a", std::nullopt, 1), sidebarRule(2, "b", std::nullopt, 2),
+                     sidebarRule(3, "c", std::nullopt, 3)});
+    QCoreApplication::processEvents();
+    AutomationsSidebarListModel& rows = list().listModel();
+    QSignalSpy changed(&rows, &QAbstractItemModel::dataChanged);
+    QSignalSpy reset(&rows, &QAbstractItemModel::modelReset);
+
+    ASSERT_TRUE(model->updateRule(sidebarRule(2, "renamed", std::nullopt, 2), std::nullopt));
+    ASSERT_EQ(changed.size(), 1);
+    EXPECT_EQ(changed[0][0].toModelIndex().row(), 1);
+    EXPECT_EQ(changed[0][1].toModelIndex().row(), 1);
+    EXPECT_EQ(rows.data(rows.index(1), Qt::DisplayRole), "renamed");
+    EXPECT_EQ(rows.sidebarRows(), model->rows());
+    // The same edit again changes nothing.
+    ASSERT_TRUE(model->updateRule(sidebarRule(2, "renamed", std::nullopt, 2), std::nullopt));
+    EXPECT_EQ(changed.size(), 1);
+    EXPECT_FALSE(model->updateRule(sidebarRule(7, "unknown"), std::nullopt));
+
+    // A rule that moves is sorted again: the rows follow it.
+    ASSERT_TRUE(model->updateRule(sidebarRule(1, "a", std::nullopt, 4), std::nullopt));
+    EXPECT_EQ(reset.size(), 1);
+    EXPECT_EQ(rows.data(rows.index(2), Qt::DisplayRole), "a");
+    EXPECT_EQ(rows.sidebarRows(), model->rows());
 }
 
 TEST_F(SidebarPane, ReordersSlideByIdentifierAndRetitlesDoNot) {

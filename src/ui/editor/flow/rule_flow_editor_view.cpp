@@ -3,6 +3,7 @@
 #include "engine/status/rule_execution_status_store.h"
 #include "platform/settings.h"
 #include "ui/canvas/rule_flow_canvas_tip.h"
+#include "ui/canvas/rule_flow_node_measurement_cache.h"
 #include "ui/canvas/rule_flow_zoom_scroll_view.h"
 #include "ui/editor/flow/rule_execution_inspection_views.h"
 #include "ui/editor/flow/rule_flow_rule_status_toast.h"
@@ -160,9 +161,26 @@ RuleFlowEditorView::~RuleFlowEditorView() {
 }
 
 RuleValueDisplayContext RuleFlowEditorView::displayContext() const {
+    const AutomationRule rule = m_inputs.rule();
     RuleValueDisplayContext context;
-    context.ruleTitlesByID = m_inputs.ruleTitles ? m_inputs.ruleTitles() : QHash<QUuid, QString>{};
-    context.currentRuleID = m_inputs.rule().id;
+    context.currentRuleID = rule.id;
+    const QHash<QUuid, QString> titles =
+        m_inputs.ruleTitles ? m_inputs.ruleTitles() : QHash<QUuid, QString>{};
+    if (titles.isEmpty()) {
+        return context;
+    }
+    // The cards read the titles of the rules that the rule's values name, and whether there are
+    // titles at all: the canvas holds those, so that renaming any rule neither copies nor
+    // compares every rule's title. The entry under the null identifier, which no value names,
+    // keeps the titles from reading as none when no named rule has one.
+    for (const QUuid& id : RuleFlowNodeMeasurementCache::referencedRuleIDs(rule.ruleData)) {
+        if (const auto title = titles.constFind(id); title != titles.constEnd()) {
+            context.ruleTitlesByID.insert(id, *title);
+        }
+    }
+    if (context.ruleTitlesByID.isEmpty()) {
+        context.ruleTitlesByID.insert(QUuid(), QString());
+    }
     return context;
 }
 

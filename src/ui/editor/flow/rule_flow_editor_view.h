@@ -89,6 +89,9 @@ public:
     /// moving along the interface curve.
     qreal tipTrailingInset() const { return m_tipInset; }
     QVariantAnimation& tipAnimation() { return m_tipAnimation; }
+    /// What the canvas's values show with: the current rule, and the titles of the rules that
+    /// the rule's values name (with an untitled entry under the null identifier when none has
+    /// one, so that titles are known to be there).
     RuleValueDisplayContext displayContext() const;
     /// What the inspection line shows now: none for the entry (or nothing, for an invalid rule).
     const std::optional<InspectionStatus>& inspectionStatus() const { return m_inspectionStatus; }
