@@ -136,7 +136,6 @@ void RuleExecutionStatusButton::redraw() {
         updateGeometry();
     }
     update();
-    startFrame();
 }
 
 void RuleExecutionStatusButton::startFrame() {
@@ -144,7 +143,7 @@ void RuleExecutionStatusButton::startFrame() {
         return;
     }
     m_redrawFrame = m_services.clock.startTimer(kRedrawFrame, [this] {
-        // A change of content redraws at once (and starts the next frame).
+        // What changed during the frame is applied now, and drawn if what shows changed.
         applyPendingRefresh();
         if (std::exchange(m_redrawPending, false)) {
             redraw();

@@ -83,7 +83,7 @@ private:
     void refresh();
     void applyPendingRefresh();
     void applyStatus();
-    /// Lays out and repaints the button now, or at the end of the frame of the last redraw.
+    /// Lays out and repaints the button now, or at the end of the frame under way.
     void redraw();
     /// Starts a frame unless one is under way: what changed meanwhile is applied when it ends.
     void startFrame();
@@ -113,7 +113,7 @@ private:
     mutable std::array<std::optional<MeasuredLine>, 2> m_measured;
     /// The size hint the header last laid the button out with.
     QSize m_laidOutSize;
-    /// Runs for a frame after each redraw or change; a change meanwhile is drawn when it ends.
+    /// Runs for a frame from a change; what changes meanwhile is drawn once, when it ends.
     ClockTimer m_redrawFrame;
     bool m_redrawPending = false;
     /// The store changed during the frame: the content is made again when it ends.
