@@ -4,23 +4,33 @@
 // feed to a stamp file (`echo >> "$STAMP"`, a shell builtin: the child costs Mivo nothing but
 // its start).
 //
-// BM_HotkeyRunCpuPerThread: once armed, answering and settled (3 s), 4 rounds of 100 presses
-// (each through one persistent XTEST connection, the next sent once the stamp of the one before
-// is written), each round followed by 0.5 s for the last run to end and its entries to be
-// written, then the same span again with no press: the idle reference. A round whose stamps or
-// log lines fall short of its presses fails the run. Each thread's CPU time is read from
-// /proc/<pid>/task/<tid>/schedstat (nanoseconds on the CPU) before and after each span and
-// summed by thread name; the process's own (utime + stime of /proc/<pid>/stat, clock ticks,
-// also counting threads that ended) gives the total.
+// BM_HotkeyRunCpuPerThread: once armed, answering and settled (3 s), two kinds of round, each
+// through one persistent XTEST connection and each followed by 0.5 s for the last run to end and
+// its entries to be written, then the same span again with no press (the idle reference):
+// - "spaced" (the counters without a prefix): 60 presses 0.5 s apart, as a person presses: each
+//   run starts on a quiet process, and the work the run leaves for later (repaints, the log
+//   window's refresh) is done once per run, as it is in use;
+// - "b2b": 100 presses back to back, the next sent once the stamp of the one before is written.
+// A round whose stamps or log lines fall short of its presses fails the run. Each thread's CPU
+// time is read from /proc/<pid>/task/<tid>/schedstat (nanoseconds on the CPU) before and after
+// each span and summed by thread name; the process's own (utime + stime of /proc/<pid>/stat,
+// clock ticks, also counting threads that ended) gives the total.
+// sxhkd (SXHKD_SHELL=/bin/sh, the same command under super + F9) runs the same rounds as the
+// peer of every repetition: the figure this VM's speed at that moment gives a bare hotkey tool.
 // With MIVO_BASELINE_BINARY naming another build of `mivo`, that build runs the same rounds in
-// turn, its process after Mivo's in each of 3 repetitions: old and new under the same load.
+// turn, its process after Mivo's in each of 3 repetitions (HOTKEY_RUN_REPETITIONS): old and new under the
+// same load.
 //
 // Reported per build, in ms of CPU per run (the median of the repetitions): `main`, `logger`
 // (the rule logger's queue), `log_writer` (the log file's writer), `analytics` (the analytics
 // and the error reporter's queues), `x` (Qt's X event reader and the desktop's X thread),
 // `other` (threads without a name of their own, the hotkey grab's X connection among them, and
-// the pools'), `total` (the whole process), each beside its idle reference of the same span
-// (`..._idle`, divided by the same 400 runs).
+// the pools'), `threads` (the sum of the threads alive at the end, in ns: the precise figure),
+// `total` (the whole process, also counting threads that ended, in clock ticks), each beside its idle
+// reference of the same span
+// (`..._idle`, divided by the same number of runs); `b2b_main`, `b2b_threads` and `b2b_total` (with
+// their idle references) for the back-to-back round. sxhkd has one thread: `sxhkd_threads`,
+// `sxhkd_total` and their `b2b` pair.
 
 #include "../app/mivo_home.h"
 #include "hotkey_bench_support.h"
@@ -42,8 +52,9 @@
 namespace mivo {
 namespace {
 
-constexpr int kRounds = 4;
-constexpr int kPressesPerRound = 100;
+constexpr int kSpacedPresses = 60;
+constexpr qint64 kSpacingMilliseconds = 500;
+constexpr int kBackToBackPresses = 100;
 constexpr int kRepetitions = 3;
 constexpr unsigned long kTailMilliseconds = 500;
 constexpr unsigned long kSettleMilliseconds = 3000;
@@ -114,6 +125,7 @@ Cpu threadCpu(qint64 pid) {
         const QByteArray name = comm.readAll().trimmed();
         const qint64 ns = schedstat.readAll().split(' ').value(0).toLongLong();
         const std::string group = threadGroup(name, tid.toLongLong() == pid);
+        cpu["threads"] += double(ns);
         if (group == "logger") {
             const QByteArray text = stat.readAll();
             const QList<QByteArray> fields = text.mid(text.lastIndexOf(')') + 2).split(' ');
@@ -146,22 +158,36 @@ void addDifference(Cpu& sum, const Cpu& before, const Cpu& after) {
 struct Build {
     std::string name;
     QString program;
-    std::vector<Cpu> pressed; // per repetition, ns over all rounds
-    std::vector<Cpu> idle;
+    bool isMivo = true;
+    std::vector<Cpu> spaced; // per repetition, ns over the round
+    std::vector<Cpu> spacedIdle;
+    std::vector<Cpu> backToBack;
+    std::vector<Cpu> backToBackIdle;
 };
 
-/// Starts one build, presses its rounds and adds its figures; the reason it failed, if it did.
+/// Starts one build (or sxhkd), presses its rounds and adds its figures; the reason it failed,
+/// if it did.
 std::optional<QString> measure(Build& build, bench::SuperKeyPresser& keyboard, const QString& stamp) {
     bench::MivoHome home(stampRules());
     QProcessEnvironment environment = home.environment;
     environment.insert(QStringLiteral("STAMP"), stamp);
     const QString log = QDir(home.folder.path()).filePath(QStringLiteral("mivo.log"));
     const QString entries = QDir(home.folder.path()).filePath(QStringLiteral("data/Mivo/Logs/logs.jsonl"));
+    QStringList arguments;
+    if (!build.isMivo) {
+        const QString config = QDir(home.folder.path()).filePath(QStringLiteral("sxhkdrc"));
+        QFile file(config);
+        file.open(QIODevice::WriteOnly);
+        file.write("super + F9\n\techo >> \"$STAMP\"\n");
+        file.close();
+        environment.insert(QStringLiteral("SXHKD_SHELL"), QStringLiteral("/bin/sh"));
+        arguments = {QStringLiteral("-c"), config};
+    }
     QProcess process;
     process.setProcessEnvironment(environment);
     process.setProcessChannelMode(QProcess::MergedChannels);
     process.setStandardOutputFile(log);
-    process.start(build.program, {});
+    process.start(build.program, arguments);
     const auto failed = [&](const QString& why) {
         home.folder.setAutoRemove(false);
         bench::stopProcess(process);
@@ -169,6 +195,9 @@ std::optional<QString> measure(Build& build, bench::SuperKeyPresser& keyboard, c
                              QStringLiteral("; see ") + log);
     };
     const auto armed = [&] {
+        if (!build.isMivo) {
+            return keyboard.isHeldElsewhere();
+        }
         QFile file(log);
         return file.open(QIODevice::ReadOnly) && file.readAll().contains("Armed 1 rules");
     };
@@ -189,20 +218,22 @@ std::optional<QString> measure(Build& build, bench::SuperKeyPresser& keyboard, c
     }
     QThread::msleep(kSettleMilliseconds);
     const qint64 pid = process.processId();
-    Cpu pressed;
-    Cpu idle;
-    for (int round = 0; round < kRounds; ++round) {
+    const auto round = [&](int presses, qint64 spacingMs, Cpu& pressed, Cpu& idle) -> std::optional<QString> {
         const qint64 stampsBefore = fileSize(stamp);
         const int linesBefore = lineCount(entries);
         const Cpu start = threadCpu(pid);
         QElapsedTimer span;
         span.start();
-        for (int press = 0; press < kPressesPerRound; ++press) {
+        for (int press = 0; press < presses; ++press) {
+            QElapsedTimer sincePress;
+            sincePress.start();
             const qint64 size = fileSize(stamp);
             keyboard.press();
             if (!awaitGrowth(stamp, size, 5000)) {
-                return failed(
-                    QStringLiteral("wrote no stamp for press %1 of round %2").arg(press).arg(round));
+                return QStringLiteral("wrote no stamp for press %1").arg(press);
+            }
+            if (const qint64 left = spacingMs - sincePress.elapsed(); left > 0 && press + 1 < presses) {
+                QThread::msleep(static_cast<unsigned long>(left));
             }
         }
         QThread::msleep(kTailMilliseconds);
@@ -210,21 +241,37 @@ std::optional<QString> measure(Build& build, bench::SuperKeyPresser& keyboard, c
         const Cpu end = threadCpu(pid);
         addDifference(pressed, start, end);
         // Each run logs at least the trigger, its step's start and end and the run's end.
-        const int lines = lineCount(entries) - linesBefore;
-        if (fileSize(stamp) - stampsBefore != kPressesPerRound || lines < 4 * kPressesPerRound) {
-            return failed(QStringLiteral("round %1 ran %2 times and logged %3 lines for %4 presses")
-                              .arg(round)
-                              .arg(fileSize(stamp) - stampsBefore)
-                              .arg(lines)
-                              .arg(kPressesPerRound));
+        const int lines = build.isMivo ? lineCount(entries) - linesBefore : 4 * presses;
+        if (fileSize(stamp) - stampsBefore != presses || lines < 4 * presses) {
+            return QStringLiteral("ran %1 times and logged %2 lines for %3 presses")
+                .arg(fileSize(stamp) - stampsBefore)
+                .arg(lines)
+                .arg(presses);
         }
         const Cpu quietStart = threadCpu(pid);
         QThread::msleep(static_cast<unsigned long>(spanMs));
         addDifference(idle, quietStart, threadCpu(pid));
+        return std::nullopt;
+    };
+    Cpu spaced;
+    Cpu spacedIdle;
+    if (const auto failure = round(kSpacedPresses, kSpacingMilliseconds, spaced, spacedIdle)) {
+        return failed(QStringLiteral("spaced round: ") + *failure);
     }
-    build.pressed.push_back(pressed);
-    build.idle.push_back(idle);
+    Cpu backToBack;
+    Cpu backToBackIdle;
+    if (const auto failure = round(kBackToBackPresses, 0, backToBack, backToBackIdle)) {
+        return failed(QStringLiteral("back-to-back round: ") + *failure);
+    }
+    build.spaced.push_back(spaced);
+    build.spacedIdle.push_back(spacedIdle);
+    build.backToBack.push_back(backToBack);
+    build.backToBackIdle.push_back(backToBackIdle);
     bench::stopProcess(process);
+    // The next tool's grab must not meet this one's.
+    if (!keyboard.waitUntilHeld(false)) {
+        return std::optional(QString::fromStdString(build.name) + QStringLiteral(": kept Super+F9 grabbed"));
+    }
     return std::nullopt;
 }
 
@@ -242,13 +289,18 @@ void BM_HotkeyRunCpuPerThread(benchmark::State& state) {
     QTemporaryDir folder;
     const QString stamp = QDir(folder.path()).filePath(QStringLiteral("stamp"));
     QFile(stamp).open(QIODevice::WriteOnly);
-    std::vector<Build> builds{{"mivo", QStringLiteral(MIVO_BINARY), {}, {}}};
+    std::vector<Build> builds{{"mivo", QStringLiteral(MIVO_BINARY), true, {}, {}, {}, {}}};
     const QString baseline = qEnvironmentVariable("MIVO_BASELINE_BINARY");
     if (!baseline.isEmpty()) {
-        builds.push_back({"baseline", baseline, {}, {}});
+        builds.push_back({"baseline", baseline, true, {}, {}, {}, {}});
     }
+    builds.push_back({"sxhkd", QStringLiteral("sxhkd"), false, {}, {}, {}, {}});
+    // HOTKEY_RUN_REPETITIONS=1 makes one quick pass (to profile a run, say).
+    const int repetitions = qEnvironmentVariableIntValue("HOTKEY_RUN_REPETITIONS") > 0
+                                ? qEnvironmentVariableIntValue("HOTKEY_RUN_REPETITIONS")
+                                : kRepetitions;
     for (auto _ : state) {
-        for (int repetition = 0; repetition < kRepetitions; ++repetition) {
+        for (int repetition = 0; repetition < repetitions; ++repetition) {
             for (Build& build : builds) {
                 if (const std::optional<QString> failure = measure(build, keyboard, stamp)) {
                     state.SkipWithError(qPrintable(*failure));
@@ -257,21 +309,30 @@ void BM_HotkeyRunCpuPerThread(benchmark::State& state) {
             }
         }
     }
-    constexpr double kRuns = double(kRounds * kPressesPerRound);
+    const auto report = [&](const std::string& counter, const std::string& group,
+                            const std::vector<Cpu>& runs, int presses) {
+        std::vector<double> values;
+        for (const Cpu& cpu : runs) {
+            const auto found = cpu.find(group);
+            values.push_back(found != cpu.end() ? found->second / double(presses) / 1e6 : 0.0);
+        }
+        state.counters[counter] = median(values);
+    };
     for (const Build& build : builds) {
-        for (const std::string group : {"main", "logger", "log_writer", "analytics", "x", "other", "total"}) {
-            std::vector<double> pressed;
-            std::vector<double> idle;
-            for (std::size_t index = 0; index < build.pressed.size(); ++index) {
-                const auto value = [&](const Cpu& cpu) {
-                    const auto found = cpu.find(group);
-                    return found != cpu.end() ? found->second / kRuns / 1e6 : 0.0;
-                };
-                pressed.push_back(value(build.pressed[index]));
-                idle.push_back(value(build.idle[index]));
+        const std::vector<std::string> groups =
+            build.isMivo ? std::vector<std::string>{"main", "logger", "log_writer", "analytics",
+                                                    "x",    "other",  "threads",    "total"}
+                         : std::vector<std::string>{"threads", "total"};
+        for (const std::string& group : groups) {
+            report(build.name + "_" + group, group, build.spaced, kSpacedPresses);
+            report(build.name + "_" + group + "_idle", group, build.spacedIdle, kSpacedPresses);
+        }
+        for (const std::string group : {"main", "threads", "total"}) {
+            if (build.isMivo || group != "main") {
+                report(build.name + "_b2b_" + group, group, build.backToBack, kBackToBackPresses);
+                report(build.name + "_b2b_" + group + "_idle", group, build.backToBackIdle,
+                       kBackToBackPresses);
             }
-            state.counters[build.name + "_" + group] = median(pressed);
-            state.counters[build.name + "_" + group + "_idle"] = median(idle);
         }
     }
 }

@@ -159,27 +159,31 @@ QCoro::Task<RuleExecutor::ActionEnding> RuleExecutor::executeAction(WalkPointer 
     const RuleExecutionItemID item{node->id, instance.id};
     const qint64 index = qint64(position) + 1;
     const Clock::Duration startedAt = m_clock.continuousNow();
-    // The step's start and end items share their texts: whichever is built first makes them.
+    // The step's start and end entries are built on the logger's thread, in turn, from the
+    // walk's own copy of the rule and a copy of the catalogue (a shared handle, which may outlive
+    // the executor; see RuleLogger::recordLater); their items share their texts: the first one
+    // built makes them.
     const auto texts = std::make_shared<std::optional<RuleLoggerItemTexts>>();
-    const auto makeItem = [&](RuleLoggerDetails details) {
-        return makeRuleLoggerItem(*node, instance, index, walk->rule, std::move(details),
-                                  m_actionRegistry.catalog(), m_clock.now(), *texts);
+    const auto recordStep = [&](RuleLoggerEventType type, RuleLoggerDetails details,
+                                RuleLoggerExecutionResult result) {
+        m_logger.recordLater([walk, node, position, index, texts, catalog = m_actionRegistry.catalog(),
+                              now = m_clock.now(), type, details = std::move(details),
+                              result = std::move(result)] {
+            return RuleLoggerEntry{now,
+                                   *walk->executionID,
+                                   type,
+                                   RuleLoggerRuleReference{walk->rule.id, walk->rule.title},
+                                   makeRuleLoggerItem(*node, node->instances[position], index, walk->rule,
+                                                      details, catalog, now, *texts),
+                                   result};
+        });
     };
 
     if (walk->executionID) {
-        // Built once the run's start reaches its first wait, when that is still to come (see
-        // RuleLogger::Hold): the action starts before its item is built.
-        m_logger.recordLater(
-            [walk, node, position, index, texts, catalog = &m_actionRegistry.catalog(), now = m_clock.now()] {
-                const RuleComponentInstance& instance = node->instances[position];
-                return RuleLoggerEntry{now,
-                                       *walk->executionID,
-                                       RuleLoggerEventType::actionStarted,
-                                       RuleLoggerRuleReference{walk->rule.id, walk->rule.title},
-                                       makeRuleLoggerItem(*node, instance, index, walk->rule,
-                                                          startedDetails(), *catalog, now, *texts),
-                                       RuleLoggerExecutionResult::running()};
-            });
+        // Handed over once the run's start reaches its first wait, when that is still to come
+        // (see RuleLogger::Hold): the action starts before its item is built.
+        recordStep(RuleLoggerEventType::actionStarted, startedDetails(),
+                   RuleLoggerExecutionResult::running());
     }
     walk->recorder->assign(item, RuleExecutionItemStatus::running);
     // Named: GCC 12 destroys a temporary made inside a co_await expression twice.
@@ -240,9 +244,8 @@ QCoro::Task<RuleExecutor::ActionEnding> RuleExecutor::executeAction(WalkPointer 
         const RuleExecutionOutcome outcome = walk->interruption();
         const RuleExecutionItemStatus status = interruptionStatus(outcome);
         if (walk->executionID) {
-            co_await record(walk, RuleLoggerEventType::actionFinished,
-                            makeItem(interruptedDetails(duration, status, outcome)),
-                            RuleLoggerExecutionResult::finished(outcome, duration));
+            recordStep(RuleLoggerEventType::actionFinished, interruptedDetails(duration, status, outcome),
+                       RuleLoggerExecutionResult::finished(outcome, duration));
         }
         walk->recorder->assign(item, status);
         co_await walk->reportActivity(std::nullopt, item, status);
@@ -252,11 +255,10 @@ QCoro::Task<RuleExecutor::ActionEnding> RuleExecutor::executeAction(WalkPointer 
     if (end == StepEnd::failed) {
         const RuleLoggerErrorInfo errorInfo = actionErrorInfo(error, instance);
         if (walk->executionID) {
-            co_await record(
-                walk, RuleLoggerEventType::actionFinished, makeItem(errorDetails(duration, errorInfo)),
-                RuleLoggerExecutionResult::finished(
-                    RuleExecutionOutcome::failed({QStringLiteral("action_failed"), {}}, errorInfo),
-                    duration));
+            recordStep(RuleLoggerEventType::actionFinished, errorDetails(duration, errorInfo),
+                       RuleLoggerExecutionResult::finished(
+                           RuleExecutionOutcome::failed({QStringLiteral("action_failed"), {}}, errorInfo),
+                           duration));
         }
         walk->recorder->assign(item, RuleExecutionItemStatus::failed);
         co_await walk->reportActivity(std::nullopt, item, RuleExecutionItemStatus::failed);
@@ -266,9 +268,8 @@ QCoro::Task<RuleExecutor::ActionEnding> RuleExecutor::executeAction(WalkPointer 
     const RuleActionOutcome& outcome = returned->outcome;
     const HandlerOutcomeEffect effect = effectOf(outcome);
     if (walk->executionID) {
-        co_await record(walk, RuleLoggerEventType::actionFinished,
-                        makeItem(returnedDetails(duration, *returned, effect.status)),
-                        RuleLoggerExecutionResult::finished(effect.logged, duration));
+        recordStep(RuleLoggerEventType::actionFinished, returnedDetails(duration, *returned, effect.status),
+                   RuleLoggerExecutionResult::finished(effect.logged, duration));
     }
     walk->recorder->assign(item, effect.status);
     co_await walk->reportActivity(std::nullopt, item, effect.status);

@@ -68,30 +68,28 @@ void RuleLogger::releaseHeldEntries() {
     if (m_held.empty()) {
         return;
     }
-    std::vector<HeldEntry> held = std::exchange(m_held, {});
-    std::vector<std::pair<RuleLoggerEntry, RuleLogWriteTime>> entries;
-    entries.reserve(held.size());
-    for (HeldEntry& each : held) {
-        if (each.entry) {
-            entries.emplace_back(std::move(*each.entry), each.time);
-            continue;
-        }
-        try {
-            entries.emplace_back(each.build(), each.time);
-        } catch (const std::exception& error) {
-            // Logging never fails a run, and a hold may close in a destructor.
-            qCWarning(lcRuleLogger) << "A log entry could not be built:" << error.what();
-        }
-    }
-    m_queue.async([this, entries = std::move(entries)]() mutable {
+    m_queue.async([this, held = std::exchange(m_held, {})]() mutable {
         // One hand-over to the writer for the batch: its thread wakes once, not per entry.
         std::vector<RuleLogPersistenceWriter::Write> writes;
-        writes.reserve(entries.size());
-        for (auto& [entry, time] : entries) {
-            recordOnQueue(entry, time, &writes);
+        writes.reserve(held.size());
+        for (HeldEntry& each : held) {
+            if (std::optional<RuleLoggerEntry> entry =
+                    each.entry ? std::move(each.entry) : builtEntry(each.build)) {
+                recordOnQueue(*entry, each.time, &writes);
+            }
         }
         m_writer.enqueue(std::move(writes));
     });
+}
+
+std::optional<RuleLoggerEntry> RuleLogger::builtEntry(const EntryBuilder& build) {
+    try {
+        return build();
+    } catch (const std::exception& error) {
+        // Logging never fails a run.
+        qCWarning(lcRuleLogger) << "A log entry could not be built:" << error.what();
+        return std::nullopt;
+    }
 }
 
 template <typename T> QCoro::Task<T> RuleLogger::onQueue(std::function<T()> work) {
@@ -107,7 +105,11 @@ void RuleLogger::recordLater(EntryBuilder build) {
         m_held.push_back({std::nullopt, std::move(build), time});
         return;
     }
-    m_queue.async([this, entry = build(), time]() mutable { recordOnQueue(entry, time); });
+    m_queue.async([this, build = std::move(build), time] {
+        if (std::optional<RuleLoggerEntry> entry = builtEntry(build)) {
+            recordOnQueue(*entry, time);
+        }
+    });
 }
 
 QCoro::Task<std::optional<RuleLoggerCompletedExecution>> RuleLogger::record(RuleLoggerEntry entry) {

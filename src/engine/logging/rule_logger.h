@@ -42,17 +42,19 @@ struct RuleLogExportSource {
 class RuleLogger final {
 public:
     using Configuration = RuleLoggerConfiguration;
-    /// Makes an entry when the logger needs it; runs on the main thread and must keep alive
-    /// what it reads.
+    /// Makes an entry when the logger needs it, on the logger's thread: it reads only what
+    /// nobody changes meanwhile (a run's own copy of its rule and event, the catalogue), keeps
+    /// alive what it reads, and owns nothing that must end on the main thread (it is destroyed
+    /// on the logger's thread).
     using EntryBuilder = std::function<RuleLoggerEntry()>;
 
     /// While one is open, the entries recorded on the main thread wait there and are handed to
     /// the writer together, in the order they were recorded, when the last one closes; an
     /// operation that goes to the logger's thread (a run's "execution_finished" entry, a read)
-    /// hands them over first. Those recorded with `recordLater` are built only then. A run's
-    /// start opens one, so that what the run does up to its first wait (starting a process, say)
-    /// neither builds log items nor wakes the logger's thread. Main thread; the logger must
-    /// outlive it.
+    /// hands them over first. Those recorded with `recordLater` are built after that, on the
+    /// logger's thread. A run's start opens one, so that what the run does up to its first wait
+    /// (starting a process, say) neither builds log items nor wakes the logger's thread. Main
+    /// thread; the logger must outlive it.
     class Hold final {
     public:
         explicit Hold(RuleLogger& logger);
@@ -77,9 +79,10 @@ public:
     /// Records one entry; returns the run's complete record for its "execution_finished"
     /// entry, none for any other. Never fails.
     QCoro::Task<std::optional<RuleLoggerCompletedExecution>> record(RuleLoggerEntry entry);
-    /// Records the entry that `build` makes, never an "execution_finished" one: at once when no
-    /// hold is open, else when the holds close. Either way it takes its place among the entries
-    /// and its write time now, so the log reads as if it had been recorded now.
+    /// Records the entry that `build` makes, never an "execution_finished" one, built on the
+    /// logger's thread: handed over at once when no hold is open, else when the holds close.
+    /// Either way it takes its place among the entries and its write time now, so the log reads
+    /// as if it had been recorded now; the main thread does not wait for it.
     void recordLater(EntryBuilder build);
 
     /// Lets reads go up to everything written so far: waits until the writer has written every
@@ -112,8 +115,10 @@ private:
         RuleLogWriteTime time;
     };
 
-    /// Builds the held entries and hands them to the queue in one call.
+    /// Hands the held entries to the queue in one call; those to build are built there.
     void releaseHeldEntries();
+    /// The entry `build` makes; none when it throws (logging never fails a run). Logger's thread.
+    static std::optional<RuleLoggerEntry> builtEntry(const EntryBuilder& build);
     /// Runs `work` on the logger's queue, awaited from the main thread.
     template <typename T> QCoro::Task<T> onQueue(std::function<T()> work);
 

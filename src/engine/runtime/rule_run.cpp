@@ -96,15 +96,16 @@ RuleExecutionItemStatusMap RuleRun::initialItemStatuses() const {
     return statuses;
 }
 
-RuleLoggerItem RuleRun::triggerLogItem(RuleLoggerDetails details, const QDateTime& now) const {
-    const RuleTriggerEvent& event = m_execution->event();
+RuleLoggerItem RuleRun::triggerLogItem(const RuleExecution& execution, const RuleComponentCatalog& catalog,
+                                       RuleLoggerDetails details, const QDateTime& now) {
+    const RuleTriggerEvent& event = execution.event();
     details.insert_or_assign(QStringLiteral("itemStatus"),
                              RuleLoggerLoggedValue::string(QStringLiteral("succeeded")));
-    const RuleNode& root = rule().ruleData;
+    const RuleNode& root = execution.rule().ruleData;
     for (size_t position = 0; position < root.instances.size(); ++position) {
-        if (event.isFiredBy(root.instances[position], m_services.catalog)) {
+        if (event.isFiredBy(root.instances[position], catalog)) {
             RuleLoggerItem item = makeRuleLoggerItem(root, root.instances[position], qint64(position) + 1,
-                                                     rule(), std::move(details), m_services.catalog, now);
+                                                     execution.rule(), std::move(details), catalog, now);
             item.key = event.componentKey.rawValue();
             return item;
         }
@@ -114,7 +115,7 @@ RuleLoggerItem RuleRun::triggerLogItem(RuleLoggerDetails details, const QDateTim
     item.nodeID = root.id;
     item.nodeTitle = root.title;
     item.key = event.componentKey.rawValue();
-    item.title = componentItemTitle(RuleComponentInstance{{}, event.componentKey, {}}, m_services.catalog);
+    item.title = componentItemTitle(RuleComponentInstance{{}, event.componentKey, {}}, catalog);
     item.details = std::move(details);
     return item;
 }
@@ -183,22 +184,23 @@ QCoro::Task<void> RuleRun::perform() {
         m_phase = Phase::shown;
     }
     const qint64 openedMs = elapsedMilliseconds(start, clock.continuousNow());
-    // Built when the run's start has reached its first wait (the runtime holds the log until
-    // then); the run outlives that.
-    m_services.logger.recordLater([self, openedMs, receivedAt = clock.now()] {
-        const RuleExecution& execution = *self->m_execution;
-        RuleLoggerDetails payload = triggerEventLogPayload(execution.event());
-        payload.insert_or_assign(QStringLiteral("durationMs"), RuleLoggerLoggedValue::integer(openedMs));
-        return RuleLoggerEntry{
-            receivedAt,
-            execution.id(),
-            RuleLoggerEventType::triggerReceived,
-            self->reference(),
-            self->triggerLogItem(std::move(payload), receivedAt),
-            RuleLoggerExecutionResult::finished(
-                RuleExecutionOutcome::succeeded(RuleLoggerReason(QStringLiteral("trigger_received"))),
-                openedMs)};
-    });
+    // Built on the logger's thread once the run's start has reached its first wait (the runtime
+    // holds the log until then), from the run's own copies of its rule and event and a copy of
+    // the catalogue (a shared handle), which may outlive the runtime.
+    m_services.logger.recordLater(
+        [execution, catalog = m_services.catalog, openedMs, receivedAt = clock.now()] {
+            RuleLoggerDetails payload = triggerEventLogPayload(execution->event());
+            payload.insert_or_assign(QStringLiteral("durationMs"), RuleLoggerLoggedValue::integer(openedMs));
+            return RuleLoggerEntry{
+                receivedAt,
+                execution->id(),
+                RuleLoggerEventType::triggerReceived,
+                RuleLoggerRuleReference{execution->rule().id, execution->rule().title},
+                triggerLogItem(*execution, catalog, std::move(payload), receivedAt),
+                RuleLoggerExecutionResult::finished(
+                    RuleExecutionOutcome::succeeded(RuleLoggerReason(QStringLiteral("trigger_received"))),
+                    openedMs)};
+        });
 
     if (auto interruption = execution->interruptionOutcome()) {
         co_await recordInterruptedEnd(*interruption);

@@ -126,8 +126,10 @@ private:
     /// The statuses every run starts with: every configured item not reached, the trigger
     /// instance that fired the event succeeded.
     RuleExecutionItemStatusMap initialItemStatuses() const;
-    /// The trigger's item of the "trigger_received" entry.
-    RuleLoggerItem triggerLogItem(RuleLoggerDetails details, const QDateTime& now) const;
+    /// The item of the run's "trigger_received" entry; reads only the run's own copies and the
+    /// catalogue, so it is built on the logger's thread.
+    static RuleLoggerItem triggerLogItem(const RuleExecution& execution, const RuleComponentCatalog& catalog,
+                                         RuleLoggerDetails details, const QDateTime& now);
 
     const RuleRunServices& m_services;
     RuleRunHost& m_host;

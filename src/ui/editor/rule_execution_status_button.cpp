@@ -71,11 +71,13 @@ InstantTooltipAnchor* RuleExecutionStatusButton::tooltip() {
 }
 
 void RuleExecutionStatusButton::refresh() {
-    // Nothing of a change shows before the frame of the last redraw ends: the texts (dates in
-    // the user's locale) are made then, once for every change meanwhile, unless asked sooner.
-    // A hidden button shows its first content at once.
-    if (m_redrawFrame.isActive() && m_content) {
+    // Nothing of a change shows before the end of the frame it comes in: the texts (dates in
+    // the user's locale) are made then, once for every change meanwhile, unless asked sooner. A
+    // run that ends within its first frame (most do) is drawn once, as it ended, not also as
+    // running. A hidden button shows its first content at once.
+    if (m_content) {
         m_refreshPending = true;
+        startFrame();
         return;
     }
     applyStatus();
@@ -114,7 +116,11 @@ void RuleExecutionStatusButton::applyStatus() {
     }
     m_tooltip->setConfiguration(std::move(tooltip));
     setVisible(m_content.has_value());
-    setCursor(m_content && m_content->executionID ? Qt::PointingHandCursor : Qt::ArrowCursor);
+    if (const Qt::CursorShape shape =
+            m_content && m_content->executionID ? Qt::PointingHandCursor : Qt::ArrowCursor;
+        cursor().shape() != shape) {
+        setCursor(shape);
+    }
     redraw();
 }
 
@@ -123,10 +129,21 @@ void RuleExecutionStatusButton::redraw() {
         m_redrawPending = true;
         return;
     }
-    updateGeometry();
+    // The header lays its row out again only when the button's size changes: one run's line
+    // ("Succeeded at 9:41:02") is mostly as wide as the one before.
+    if (const QSize size = sizeHint(); size != m_laidOutSize) {
+        m_laidOutSize = size;
+        updateGeometry();
+    }
     update();
+}
+
+void RuleExecutionStatusButton::startFrame() {
+    if (m_redrawFrame.isActive()) {
+        return;
+    }
     m_redrawFrame = m_services.clock.startTimer(kRedrawFrame, [this] {
-        // A change of content redraws at once (and starts the next frame).
+        // What changed during the frame is applied now, and drawn if what shows changed.
         applyPendingRefresh();
         if (std::exchange(m_redrawPending, false)) {
             redraw();

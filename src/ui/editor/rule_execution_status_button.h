@@ -78,12 +78,15 @@ protected:
     void changeEvent(QEvent* event) override;
 
 private:
-    /// Applies the store's status now, or at the end of the frame of the last redraw.
+    /// Applies the store's status now when the button shows nothing yet, else at the end of the
+    /// frame under way (one starts if none is).
     void refresh();
     void applyPendingRefresh();
     void applyStatus();
-    /// Lays out and repaints the button now, or at the end of the frame of the last redraw.
+    /// Lays out and repaints the button now, or at the end of the frame under way.
     void redraw();
+    /// Starts a frame unless one is under way: what changed meanwhile is applied when it ends.
+    void startFrame();
     QString text() const;
     /// The width of `line` in `font`; the last two lines measured are kept, since layouts and
     /// paints ask for the same line many times between changes, and runs go back and forth
@@ -108,7 +111,9 @@ private:
     };
     /// The latest first.
     mutable std::array<std::optional<MeasuredLine>, 2> m_measured;
-    /// Runs for a frame after each redraw; a change meanwhile is drawn when it ends.
+    /// The size hint the header last laid the button out with.
+    QSize m_laidOutSize;
+    /// Runs for a frame from a change; what changes meanwhile is drawn once, when it ends.
     ClockTimer m_redrawFrame;
     bool m_redrawPending = false;
     /// The store changed during the frame: the content is made again when it ends.

@@ -6,6 +6,8 @@
 #include <QDir>
 #include <QFile>
 #include <QTemporaryDir>
+#include <QThread>
+#include <atomic>
 #include <cmath>
 #include <gtest/gtest.h>
 #include <limits>
@@ -228,18 +230,22 @@ std::vector<RuleLoggerEventType> typesOf(const std::vector<RuleLoggerStoredEntry
     return types;
 }
 
-TEST_F(RuleLoggerTest, EntriesRecordedDuringAHoldAreBuiltWhenTheLastHoldClosesInTheirPlace) {
+TEST_F(RuleLoggerTest, EntriesRecordedLaterAreBuiltOnTheLoggersThreadAfterTheLastHoldClosesInTheirPlace) {
     auto logger = makeLogger();
     const QUuid run = runID(1);
-    int builds = 0;
+    std::atomic<int> builds = 0;
+    std::atomic<int> buildsOnTheMainThread = 0;
+    QThread* const mainThread = QThread::currentThread();
     const auto later = [&](RuleLoggerEventType type, int second) {
-        logger->recordLater([&builds, run, type, second] {
+        logger->recordLater([&builds, &buildsOnTheMainThread, mainThread, run, type, second] {
             ++builds;
+            buildsOnTheMainThread += QThread::currentThread() == mainThread ? 1 : 0;
             return entry(run, type, second);
         });
     };
-    // Outside a hold the entry is built at once.
+    // Outside a hold the entry is handed over at once.
     later(RuleLoggerEventType::executionStarted, 0);
+    runTask(logger->prepareForReading());
     EXPECT_EQ(builds, 1);
     {
         const RuleLogger::Hold hold(*logger);
@@ -251,7 +257,9 @@ TEST_F(RuleLoggerTest, EntriesRecordedDuringAHoldAreBuiltWhenTheLastHoldClosesIn
         }
         EXPECT_EQ(builds, 1);
     }
+    runTask(logger->prepareForReading());
     EXPECT_EQ(builds, 3);
+    EXPECT_EQ(buildsOnTheMainThread, 0);
     const std::optional<RuleLoggerCompletedExecution> completed =
         record(*logger, entry(run, RuleLoggerEventType::executionFinished, 4));
     ASSERT_TRUE(completed);

@@ -242,7 +242,7 @@ protected:
 
 } // namespace
 
-TEST_F(RuleExecutionStatusButtonTest, ChangesWithinAFrameOfARedrawAreDrawnOnceWhenItEnds) {
+TEST_F(RuleExecutionStatusButtonTest, ChangesAreDrawnOnceWhenTheirFrameEnds) {
     ASSERT_TRUE(QTest::qWaitForWindowExposed(&host));
     auto button = makeButton();
     // The host has no layout to size it.
@@ -265,10 +265,31 @@ TEST_F(RuleExecutionStatusButtonTest, ChangesWithinAFrameOfARedrawAreDrawnOnceWh
     EXPECT_EQ(paintsAfterTheLoopTurned(), 2) << "the frame's change is drawn when it ends";
     clock.advance(std::chrono::milliseconds(16));
     EXPECT_EQ(paintsAfterTheLoopTurned(), 2) << "a frame without a change draws nothing";
-    // A frame after the last redraw, the next change is drawn at once again.
-    store.beginExecution(kRule, QUuid::createUuid(), kCompleted.addSecs(1), {});
-    EXPECT_EQ(button->content()->presentation.key, RuleExecutionStatusKey::running);
+    // Once the button shows something, a change is drawn when the frame it comes in ends: a run
+    // that ends within it is drawn once, as it ended.
+    const QUuid next = QUuid::createUuid();
+    store.beginExecution(kRule, next, kCompleted.addSecs(1), {});
+    EXPECT_EQ(paintsAfterTheLoopTurned(), 2);
+    store.storeCompletedExecution(RuleLoggerCompletedExecution{kRule,
+                                                               next,
+                                                               kCompleted.addSecs(1),
+                                                               kCompleted.addSecs(2),
+                                                               RuleLoggerExecutionResult::finished(
+                                                                   RuleExecutionOutcome::failed(kReason), 4),
+                                                               {},
+                                                               RuleLoggerPersistenceStatus::complete},
+                                  {});
+    store.removeActivity(kRule, next);
+    EXPECT_EQ(paintsAfterTheLoopTurned(), 2);
+    clock.advance(std::chrono::milliseconds(16));
     EXPECT_EQ(paintsAfterTheLoopTurned(), 3);
+    EXPECT_EQ(button->content()->executionID, next);
+    EXPECT_EQ(button->content()->presentation.key, RuleExecutionStatusKey::failed);
+    clock.advance(std::chrono::milliseconds(16));
+    EXPECT_EQ(paintsAfterTheLoopTurned(), 3);
+    // What the button says follows at once when asked.
+    store.beginExecution(kRule, QUuid::createUuid(), kCompleted.addSecs(3), {});
+    EXPECT_EQ(button->content()->presentation.key, RuleExecutionStatusKey::running);
 }
 
 // Runs that start and end within a frame of the last redraw make no texts until it ends: then

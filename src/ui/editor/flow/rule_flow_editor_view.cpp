@@ -130,7 +130,13 @@ RuleFlowEditorView::RuleFlowEditorView(Services services, Inputs inputs, QWidget
                         }
                     } else if (field != RuleExecutionStatusStore::Field::hoveredRuleID &&
                                field != RuleExecutionStatusStore::Field::liveEntries) {
-                        refreshInspection();
+                        // While the rule is not inspected, before or after, runs change nothing
+                        // here: the entry to inspect follows the rule, not its runs.
+                        const auto& inspection = m_services.statusStore->inspection();
+                        if (m_inspectionStatus || field == RuleExecutionStatusStore::Field::inspection ||
+                            (inspection && inspection->ruleID == m_ruleID)) {
+                            refreshInspection();
+                        }
                     }
                 });
         connect(m_services.statusStore, &RuleExecutionStatusStore::triggersArmed, this, [this] {
