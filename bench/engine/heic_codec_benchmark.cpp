@@ -5,6 +5,7 @@
 
 #include "engine/images/heif_codec.h"
 #include "engine/images/rule_image_source_resolution.h"
+#include "photograph_like.h"
 
 #include <QFile>
 #include <QImage>
@@ -20,21 +21,7 @@ constexpr int kWidth = 4000;
 constexpr int kHeight = 3000;
 constexpr int kQuality = 85;
 
-/// Smooth gradients with a little noise: what a camera gives, not what compresses to nothing.
-QImage photographLike() {
-    QImage image(kWidth, kHeight, QImage::Format_RGB888);
-    QRandomGenerator noise(7);
-    for (int y = 0; y < kHeight; ++y) {
-        uchar* line = image.scanLine(y);
-        for (int x = 0; x < kWidth; ++x) {
-            const int n = int(noise.bounded(16));
-            line[x * 3] = uchar((x * 255 / kWidth + n) & 0xFF);
-            line[x * 3 + 1] = uchar((y * 255 / kHeight + n) & 0xFF);
-            line[x * 3 + 2] = uchar(((x + y) * 127 / (kWidth + kHeight) + 64 + n) & 0xFF);
-        }
-    }
-    return image;
-}
+QImage photographLike() { return bench::photographLike(kWidth, kHeight, 16); }
 
 struct Files {
     QTemporaryDir dir;
