@@ -3,6 +3,7 @@
 #include "engine/execution/rule_execution.h"
 #include "engine/execution/rule_executor.h"
 #include "engine/records/rule_logger_completed_execution.h"
+#include "engine/runtime/rule_runtime_status.h"
 
 #include <QDateTime>
 #include <memory>
@@ -18,18 +19,6 @@ class RuleExecutionConfirmationPresenter;
 class RuleExecutionNotificationCoordinator;
 class RuleExecutionStatusUpdateQueue;
 class RuleLogger;
-
-/// What the runtime keeps of one enabled rule: whether it listens and why not.
-struct RuleRuntimeStatus {
-    QUuid ruleID{};
-    bool isListening = false;
-    bool isRunning = false;
-    std::optional<QDateTime> lastTriggeredAt{};
-    /// The stable code of the last arming, provider or run failure.
-    std::optional<QString> lastErrorCode{};
-
-    friend bool operator==(const RuleRuntimeStatus&, const RuleRuntimeStatus&) = default;
-};
 
 /// What a run asks of the runtime that started it.
 class RuleRunHost {
