@@ -627,7 +627,10 @@ TEST_F(ChromeLinuxBridgeSystem, GoogleChromesPermissionFollowsTheRunningBrowser)
                    BrowserConnection::State::extensionInstalled;
         },
         10s));
-    EXPECT_FALSE(probe.isAutomationTargetRunning(kGoogleChromeApplicationID));
+    // The desktop tells of the browser's windows going on its own time, after or before the
+    // connection ends.
+    EXPECT_TRUE(test::detail::spinUntil(
+        [&] { return !probe.isAutomationTargetRunning(kGoogleChromeApplicationID); }, 10s));
     EXPECT_EQ(probe.status(ProbedPermission::AutomationGoogleChrome), ProbedStatus::Allowed);
     b.bridge->setConnectionObserver(nullptr);
     EXPECT_EQ(LinuxBrowserBridge::readExtensionState(b.root.filePath(QStringLiteral("profile"))),
