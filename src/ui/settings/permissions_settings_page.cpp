@@ -179,7 +179,11 @@ BrowserAutomationCard::BrowserAutomationCard(State state, std::function<void()> 
         // The folder to choose, as text the user can select, and its Copy button.
         auto* folderRow = new QWidget;
         auto* folderLayout = new QHBoxLayout(folderRow);
-        folderLayout->setContentsMargins(0, 6, 0, 0);
+        // Under the row's text, past its icon badge, as far in as the row's own padding.
+        const int inset =
+            int(SettingsLayoutMetrics::rowHorizontalPadding + SettingsLayoutMetrics::rowSpacing) +
+            SettingsLayoutMetrics::iconBadgeSize;
+        folderLayout->setContentsMargins(inset, 6, int(SettingsLayoutMetrics::rowHorizontalPadding), 0);
         m_folder = new SettingsText(
             connection.extensionFolder, systemFont(12), [](const AppPalette& p) { return p.primaryText; },
             SettingsText::Overflow::wraps, folderRow);

@@ -22,6 +22,8 @@ struct SettingsLayoutMetrics {
     static constexpr qreal rowVerticalPadding = 14;
     static constexpr qreal rowMinimumHeight = 52;
     static constexpr qreal rowSpacing = 12;
+    /// The side of a row's icon badge.
+    static constexpr int iconBadgeSize = 20;
     static constexpr qreal cardCornerRadius = 12;
     static constexpr qreal pickerWidth = 220;
 };
@@ -43,7 +45,9 @@ class SettingsIconBadge final : public QWidget {
 public:
     explicit SettingsIconBadge(QString systemImage, QWidget* parent = nullptr);
     const QString& systemImage() const { return m_systemImage; }
-    QSize sizeHint() const override { return {20, 20}; }
+    QSize sizeHint() const override {
+        return {SettingsLayoutMetrics::iconBadgeSize, SettingsLayoutMetrics::iconBadgeSize};
+    }
 
 protected:
     void paintEvent(QPaintEvent* event) override;

@@ -226,6 +226,12 @@ TEST(PermissionsPageTest, TheGoogleChromeCardFollowsTheExtensionsConnection) {
                        "and click Open."));
     ASSERT_NE(missing->folderText(), nullptr);
     EXPECT_EQ(missing->folderText()->text(), QStringLiteral("/usr/share/mivo/browser-extension"));
+    // The folder lines up with the steps above it.
+    page->resize(800, 1000);
+    page->show();
+    QCoreApplication::processEvents();
+    EXPECT_EQ(missing->folderText()->mapTo(missing, QPoint(0, 0)).x(),
+              missing->row()->detail()->mapTo(missing, QPoint(0, 0)).x());
     ASSERT_NE(missing->copyFolderButton(), nullptr);
     QTest::mouseClick(missing->copyFolderButton(), Qt::LeftButton, {},
                       missing->copyFolderButton()->rect().center());
