@@ -14,10 +14,10 @@ namespace mivo {
 /// The browsers whose windows and tabs rules drive.
 enum class BrowserKind { chrome, safari };
 
-/// What a script sent to a browser does. The backend that cannot run the script text answers
-/// the operation from its own model of the browser (the simulated one), so every distinct
-/// script has its own operation. The values listed are Google Chrome's; Safari's scripts answer
-/// in their own, simpler forms (`SimulatedBrowserBridge` gives both).
+/// What a request to a browser does. A backend answers from the operation and the request's
+/// values alone (the extension on Linux, its own model of the browser in the simulated one), so
+/// every distinct request has its own operation. The values listed are Google Chrome's; Safari's
+/// answers take their own, simpler forms (`SimulatedBrowserBridge` gives both).
 enum class BrowserScriptOperation {
     /// Five values per window: id, position, active tab title and URL, "true" for the front one.
     listWindows,
@@ -72,7 +72,7 @@ enum class BrowserScriptOperation {
     runJavaScript,
 };
 
-/// One script for a browser: what it does, the values put into it, and its whole text.
+/// One request to a browser: what it does and the values it needs.
 struct BrowserScriptRequest {
     BrowserKind browser = BrowserKind::chrome;
     BrowserScriptOperation operation = BrowserScriptOperation::listWindows;
@@ -84,8 +84,6 @@ struct BrowserScriptRequest {
     bool activates = false;
     /// The page's script of runJavaScript.
     std::optional<QString> javascript{};
-    /// The script as sent.
-    QString script{};
 
     friend bool operator==(const BrowserScriptRequest&, const BrowserScriptRequest&) = default;
 };

@@ -48,16 +48,12 @@ struct ChromeResolvedURLRequest {
     friend bool operator==(const ChromeResolvedURLRequest&, const ChromeResolvedURLRequest&) = default;
 };
 
-/// The browser's name inside scripts, and its identifier where its process is looked up.
+/// The browser's name in logs and messages, and its identifier where its process is looked up.
 inline const QString kGoogleChromeName = QStringLiteral("Google Chrome");
 inline const QString kGoogleChromeBundleIdentifier = QStringLiteral("com.google.Chrome");
 
-/// `text` as an AppleScript string literal: backslashes doubled, double quotes, carriage returns
-/// and line feeds escaped, the whole in double quotes.
-QString appleScriptStringLiteral(const QString& text);
-
-/// Whether `id` may be put into a script as it stands: one or more ASCII digits, as the browsers'
-/// own window ids are. Anything else would become script text.
+/// Whether `id` may be sent as a window id: one or more ASCII digits, as the browsers' own window
+/// ids are. A request with anything else is not sent.
 bool isBrowserWindowIdentifier(const QString& id);
 
 /// An optional sign and decimal digits only, within the 64-bit range.
@@ -65,33 +61,9 @@ std::optional<qint64> parseDecimalInteger(const QString& text);
 /// "true" in any letter case.
 bool readsTrue(const QString& text);
 
-/// The scripts sent to Google Chrome. A window id must pass `isBrowserWindowIdentifier`.
+/// The AppleScript that runs the JavaScript given as its one argument in Google Chrome's front
+/// window's active tab, for a bridge that does not run JavaScript itself (`runsJavaScript`).
 namespace chrome_scripts {
-QString listWindows();
-QString listTabs(const QString& windowID);
-QString closeWindow(const QString& windowID);
-QString closeTab(const QString& windowID, qint64 tabIndex);
-QString reloadTab(const QString& windowID, qint64 tabIndex);
-QString reloadActiveTab(const QString& windowID);
-QString readWindowMode(const QString& windowID);
-QString selectWindow(const QString& windowID);
-QString selectWindowTab(const QString& windowID, qint64 tabIndex);
-/// `mode` is "normal" or "incognito"; an empty `url` leaves the URL line blank.
-QString openWindow(const QString& mode, const QString& url, bool activate);
-/// No window id: the first window.
-QString openTab(const std::optional<QString>& windowID, const QString& url);
-QString readFrontWindowID();
-QString readFrontWindow();
-QString closeFrontWindow();
-QString raiseWindow(const QString& windowID);
-QString reportNoWindow();
-/// `direction` is "next" or "previous".
-QString selectAdjacentTab(const QString& direction);
-QString readActiveTab();
-QString navigateActiveTab(const QString& url);
-QString reloadFrontActiveTab();
-QString closeFrontActiveTab();
-/// Runs the JavaScript given as the script's one argument in the front window's active tab.
 QString runJavaScript();
 } // namespace chrome_scripts
 

@@ -24,21 +24,19 @@ constexpr double kBoundsTolerance = 2.0;
 constexpr int kFrontWindowAttempts = 5;
 constexpr auto kFrontWindowPause = 50ms;
 
-BrowserScriptRequest request(Operation operation, QString script) {
+BrowserScriptRequest request(Operation operation) {
     BrowserScriptRequest made;
     made.browser = BrowserKind::chrome;
     made.operation = operation;
-    made.script = std::move(script);
     return made;
 }
 
-/// A request addressed to one window, or none when the id cannot go into a script.
-std::optional<BrowserScriptRequest> windowRequest(Operation operation, const QString& windowID,
-                                                  QString (*script)(const QString&)) {
+/// A request addressed to one window, or none when the id is not one of the browser's.
+std::optional<BrowserScriptRequest> windowRequest(Operation operation, const QString& windowID) {
     if (!isBrowserWindowIdentifier(windowID)) {
         return std::nullopt;
     }
-    BrowserScriptRequest made = request(operation, script(windowID));
+    BrowserScriptRequest made = request(operation);
     made.windowID = windowID;
     return made;
 }
@@ -52,14 +50,12 @@ sendIfAny(BrowserServices services, std::optional<BrowserScriptRequest> made, Ca
     co_return co_await executeChromeAppleScript(services, std::move(*made), std::move(token));
 }
 
-std::optional<BrowserScriptRequest> tabRequest(Operation operation, const QString& windowID, qint64 tabIndex,
-                                               QString (*script)(const QString&, qint64)) {
-    if (!isBrowserWindowIdentifier(windowID)) {
-        return std::nullopt;
+std::optional<BrowserScriptRequest> tabRequest(Operation operation, const QString& windowID,
+                                               qint64 tabIndex) {
+    std::optional<BrowserScriptRequest> made = windowRequest(operation, windowID);
+    if (made) {
+        made->tabIndex = tabIndex;
     }
-    BrowserScriptRequest made = request(operation, script(windowID, tabIndex));
-    made.windowID = windowID;
-    made.tabIndex = tabIndex;
     return made;
 }
 
@@ -137,23 +133,23 @@ executeChromeAppleScript(BrowserServices services, BrowserScriptRequest request,
 QCoro::Task<ChromeWindowSnapshotList> loadChromeWindowSnapshots(BrowserServices services,
                                                                 CancellationToken token) {
     ChromeWindowSnapshotList list;
-    list.result = co_await executeChromeAppleScript(
-        services, request(Operation::listWindows, chrome_scripts::listWindows()), std::move(token));
+    list.result =
+        co_await executeChromeAppleScript(services, request(Operation::listWindows), std::move(token));
     list.windows = parseChromeWindowSnapshots(list.result);
     co_return list;
 }
 
 QCoro::Task<QList<ChromeTabSnapshot>> loadChromeTabSnapshots(BrowserServices services, QString windowID,
                                                              CancellationToken token) {
-    const ChromeAppleScriptExecutionResult result = co_await sendIfAny(
-        services, windowRequest(Operation::listTabs, windowID, chrome_scripts::listTabs), std::move(token));
+    const ChromeAppleScriptExecutionResult result =
+        co_await sendIfAny(services, windowRequest(Operation::listTabs, windowID), std::move(token));
     co_return parseChromeTabSnapshots(result, windowID);
 }
 
 QCoro::Task<QList<ChromeTabSnapshot>> loadChromeTabSnapshotsForWindows(BrowserServices services,
                                                                        QList<ChromeWindowSnapshot> windows,
                                                                        CancellationToken token) {
-    // Tasks start as they are made, so every window's script is under way before the first is
+    // Tasks start as they are made, so every window's request is under way before the first is
     // awaited; awaiting in list order keeps the windows' order whatever order they end in.
     std::vector<QCoro::Task<QList<ChromeTabSnapshot>>> loads;
     loads.reserve(std::size_t(windows.size()));
@@ -170,8 +166,7 @@ QCoro::Task<QList<ChromeTabSnapshot>> loadChromeTabSnapshotsForWindows(BrowserSe
 QCoro::Task<ChromeAppleScriptExecutionResult> openChromeWindow(BrowserServices services, QString mode,
                                                                QString url, bool activate,
                                                                CancellationToken token) {
-    BrowserScriptRequest made =
-        request(Operation::openWindow, chrome_scripts::openWindow(mode, url, activate));
+    BrowserScriptRequest made = request(Operation::openWindow);
     made.windowMode = mode;
     made.url = url.isEmpty() ? std::nullopt : std::optional<QString>(url);
     made.activates = activate;
@@ -185,7 +180,7 @@ QCoro::Task<ChromeAppleScriptExecutionResult> openChromeTab(BrowserServices serv
         token.throwIfCancelled();
         co_return ChromeAppleScriptExecutionResult{};
     }
-    BrowserScriptRequest made = request(Operation::openTab, chrome_scripts::openTab(windowID, url));
+    BrowserScriptRequest made = request(Operation::openTab);
     made.windowID = windowID;
     made.url = url.isEmpty() ? std::nullopt : std::optional<QString>(url);
     co_return co_await executeChromeAppleScript(services, std::move(made), std::move(token));
@@ -193,36 +188,30 @@ QCoro::Task<ChromeAppleScriptExecutionResult> openChromeTab(BrowserServices serv
 
 QCoro::Task<ChromeAppleScriptExecutionResult> closeChromeWindow(BrowserServices services, QString windowID,
                                                                 CancellationToken token) {
-    co_return co_await sendIfAny(services,
-                                 windowRequest(Operation::closeWindow, windowID, chrome_scripts::closeWindow),
-                                 std::move(token));
+    co_return co_await sendIfAny(services, windowRequest(Operation::closeWindow, windowID), std::move(token));
 }
 
 QCoro::Task<ChromeAppleScriptExecutionResult> closeChromeTab(BrowserServices services, QString windowID,
                                                              qint64 tabIndex, CancellationToken token) {
-    co_return co_await sendIfAny(
-        services, tabRequest(Operation::closeTab, windowID, tabIndex, chrome_scripts::closeTab),
-        std::move(token));
+    co_return co_await sendIfAny(services, tabRequest(Operation::closeTab, windowID, tabIndex),
+                                 std::move(token));
 }
 
 QCoro::Task<ChromeAppleScriptExecutionResult> reloadChromeTab(BrowserServices services, QString windowID,
                                                               qint64 tabIndex, CancellationToken token) {
-    co_return co_await sendIfAny(
-        services, tabRequest(Operation::reloadTab, windowID, tabIndex, chrome_scripts::reloadTab),
-        std::move(token));
+    co_return co_await sendIfAny(services, tabRequest(Operation::reloadTab, windowID, tabIndex),
+                                 std::move(token));
 }
 
 QCoro::Task<ChromeAppleScriptExecutionResult>
 reloadChromeActiveTab(BrowserServices services, QString windowID, CancellationToken token) {
-    co_return co_await sendIfAny(
-        services, windowRequest(Operation::reloadActiveTab, windowID, chrome_scripts::reloadActiveTab),
-        std::move(token));
+    co_return co_await sendIfAny(services, windowRequest(Operation::reloadActiveTab, windowID),
+                                 std::move(token));
 }
 
 QCoro::Task<ChromeAppleScriptExecutionResult> selectChromeWindow(BrowserServices services, QString windowID,
                                                                  CancellationToken token) {
-    std::optional<BrowserScriptRequest> made =
-        windowRequest(Operation::selectWindow, windowID, chrome_scripts::selectWindow);
+    std::optional<BrowserScriptRequest> made = windowRequest(Operation::selectWindow, windowID);
     if (made) {
         made->activates = true;
     }
@@ -231,8 +220,7 @@ QCoro::Task<ChromeAppleScriptExecutionResult> selectChromeWindow(BrowserServices
 
 QCoro::Task<ChromeAppleScriptExecutionResult>
 selectChromeWindowTab(BrowserServices services, QString windowID, qint64 tabIndex, CancellationToken token) {
-    std::optional<BrowserScriptRequest> made =
-        tabRequest(Operation::selectWindowTab, windowID, tabIndex, chrome_scripts::selectWindowTab);
+    std::optional<BrowserScriptRequest> made = tabRequest(Operation::selectWindowTab, windowID, tabIndex);
     if (made) {
         made->activates = true;
     }
@@ -241,9 +229,8 @@ selectChromeWindowTab(BrowserServices services, QString windowID, qint64 tabInde
 
 QCoro::Task<ChromeAppleScriptExecutionResult> readChromeWindowMode(BrowserServices services, QString windowID,
                                                                    CancellationToken token) {
-    co_return co_await sendIfAny(
-        services, windowRequest(Operation::readWindowMode, windowID, chrome_scripts::readWindowMode),
-        std::move(token));
+    co_return co_await sendIfAny(services, windowRequest(Operation::readWindowMode, windowID),
+                                 std::move(token));
 }
 
 QCoro::Task<std::optional<RuleComponentValue>>
@@ -270,9 +257,9 @@ resolveFrontBrowserWindowValue(BrowserServices services, BrowserScriptRequest fr
 
 QCoro::Task<std::optional<RuleComponentValue>>
 resolveFrontChromeWindowValue(BrowserServices services, QString expectedWindowID, CancellationToken token) {
-    co_return co_await resolveFrontBrowserWindowValue(
-        services, request(Operation::readFrontWindowID, chrome_scripts::readFrontWindowID()),
-        chromeApplicationIdentifier(services), std::move(expectedWindowID), std::move(token));
+    co_return co_await resolveFrontBrowserWindowValue(services, request(Operation::readFrontWindowID),
+                                                      chromeApplicationIdentifier(services),
+                                                      std::move(expectedWindowID), std::move(token));
 }
 
 std::optional<ChromeResolvedWindow> resolveBrowserWindowValueByBounds(BrowserServices services,

@@ -25,10 +25,10 @@ struct ChromeWindowSnapshotList {
     QList<ChromeWindowSnapshot> windows;
 };
 
-// The operations on Google Chrome. Each sends one script through the bridge and waits for it
-// until `token` fires, then throws CancellationError; the script already sent is left to run.
-// A window id that is not ASCII digits is never put into a script: the call then answers
-// `apiCalled` false without sending anything. Main thread.
+// The operations on Google Chrome. Each sends one request through the bridge and waits for it
+// until `token` fires, then throws CancellationError; the request already sent is left to run.
+// A window id that is not ASCII digits is never sent: the call then answers `apiCalled` false
+// without sending anything. Main thread.
 
 /// Waits, as the bridge bounds it, for the extension that serves Chrome to connect (an action's
 /// first step); throws ChromeExtensionUnavailableError, its details logged for `operation`,
@@ -36,7 +36,7 @@ struct ChromeWindowSnapshotList {
 QCoro::Task<void> requireChromeExtension(BrowserServices services, QString operation,
                                          CancellationToken token);
 
-/// Sends `request` (its browser, operation and script set) and waits for the answer.
+/// Sends `request` (its browser, operation and values set) and waits for the answer.
 QCoro::Task<ChromeAppleScriptExecutionResult>
 executeChromeAppleScript(BrowserServices services, BrowserScriptRequest request, CancellationToken token);
 
@@ -45,7 +45,7 @@ QCoro::Task<ChromeWindowSnapshotList> loadChromeWindowSnapshots(BrowserServices 
 /// Empty when the script did not succeed.
 QCoro::Task<QList<ChromeTabSnapshot>> loadChromeTabSnapshots(BrowserServices services, QString windowID,
                                                              CancellationToken token);
-/// The tabs of every window, window after window in the order given; the scripts run at once.
+/// The tabs of every window, window after window in the order given; the requests run at once.
 QCoro::Task<QList<ChromeTabSnapshot>> loadChromeTabSnapshotsForWindows(BrowserServices services,
                                                                        QList<ChromeWindowSnapshot> windows,
                                                                        CancellationToken token);

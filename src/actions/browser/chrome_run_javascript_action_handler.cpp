@@ -132,8 +132,7 @@ QCoro::Task<RuleActionProcessResult> runThroughBridge(BrowserServices browser, Q
     BrowserScriptRequest request;
     request.browser = BrowserKind::chrome;
     request.operation = BrowserScriptOperation::runJavaScript;
-    request.javascript = envelope;
-    request.script = std::move(envelope);
+    request.javascript = std::move(envelope);
     auto bounded = co_await awaitBounded<BrowserScriptResult>(browser.bridge.execute(std::move(request)),
                                                               browser.clock, timeout, token);
     if (bounded.end == WaitEnd::Cancelled) {

@@ -15,10 +15,9 @@ namespace {
 
 using Script = BrowserScriptOperation;
 
-BrowserScriptRequest chromeRequest(Script operation, QString script) {
+BrowserScriptRequest chromeRequest(Script operation) {
     BrowserScriptRequest request;
     request.operation = operation;
-    request.script = std::move(script);
     return request;
 }
 
@@ -150,22 +149,22 @@ QCoro::Task<RuleActionExecutionResult> ChromeTabActionHandler::execute(RuleActio
         const QString direction = m_operation == Operation::selectNext ? latin("next") : latin("previous");
         operation = QStringLiteral("chrome_select_") + direction + QStringLiteral("_tab");
         failureCode = operation + QStringLiteral("_failed");
-        request = chromeRequest(Script::selectAdjacentTab, chrome_scripts::selectAdjacentTab(direction));
+        request = chromeRequest(Script::selectAdjacentTab);
         request.direction = direction;
         break;
     }
     case Operation::getCurrent:
         operation = latin("chrome_get_current_tab");
-        request = chromeRequest(Script::readActiveTab, chrome_scripts::readActiveTab());
+        request = chromeRequest(Script::readActiveTab);
         break;
     case Operation::reloadCurrent:
         operation = latin("chrome_reload_current_tab");
-        request = chromeRequest(Script::reloadFrontActiveTab, chrome_scripts::reloadFrontActiveTab());
+        request = chromeRequest(Script::reloadFrontActiveTab);
         break;
     case Operation::closeCurrent:
     case Operation::navigateCurrent:
         operation = latin("chrome_close_current_tab");
-        request = chromeRequest(Script::closeFrontActiveTab, chrome_scripts::closeFrontActiveTab());
+        request = chromeRequest(Script::closeFrontActiveTab);
         break;
     }
     if (failureCode.isEmpty()) {
@@ -312,8 +311,7 @@ QCoro::Task<RuleActionExecutionResult> ChromeTabActionHandler::navigate(RuleActi
                                       {QStringLiteral("activatesApplication"), V::boolean(false)}}),
                            V::object({{QStringLiteral("status"), V::string(latin("not_attempted"))}})));
     }
-    BrowserScriptRequest request =
-        chromeRequest(Script::navigateActiveTab, chrome_scripts::navigateActiveTab(url.configuredURL));
+    BrowserScriptRequest request = chromeRequest(Script::navigateActiveTab);
     request.url = url.configuredURL;
     const ChromeAppleScriptExecutionResult result =
         co_await executeChromeAppleScript(m_services, request, token);

@@ -12,10 +12,9 @@ namespace {
 
 using Operation = BrowserScriptOperation;
 
-BrowserScriptRequest chromeRequest(Operation operation, QString script) {
+BrowserScriptRequest chromeRequest(Operation operation) {
     BrowserScriptRequest request;
     request.operation = operation;
-    request.script = std::move(script);
     return request;
 }
 
@@ -45,8 +44,8 @@ ChromeGetCurrentWindowActionHandler::execute(RuleActionContext context) const {
     const CancellationToken token = context.cancellation;
     token.throwIfCancelled();
     co_await requireChromeExtension(m_services, QStringLiteral("chrome_get_current_window"), token);
-    const ChromeAppleScriptExecutionResult result = co_await executeChromeAppleScript(
-        m_services, chromeRequest(Operation::readFrontWindow, chrome_scripts::readFrontWindow()), token);
+    const ChromeAppleScriptExecutionResult result =
+        co_await executeChromeAppleScript(m_services, chromeRequest(Operation::readFrontWindow), token);
     token.throwIfCancelled();
     const QString windowID = returned(result, 0).value_or(QString());
     const std::optional<QString> title = returned(result, 1);
@@ -98,8 +97,8 @@ ChromeCloseCurrentWindowActionHandler::execute(RuleActionContext context) const 
     const CancellationToken token = context.cancellation;
     token.throwIfCancelled();
     co_await requireChromeExtension(m_services, QStringLiteral("chrome_close_current_window"), token);
-    const ChromeAppleScriptExecutionResult result = co_await executeChromeAppleScript(
-        m_services, chromeRequest(Operation::closeFrontWindow, chrome_scripts::closeFrontWindow()), token);
+    const ChromeAppleScriptExecutionResult result =
+        co_await executeChromeAppleScript(m_services, chromeRequest(Operation::closeFrontWindow), token);
     token.throwIfCancelled();
     const std::optional<qint64> before = returnedInteger(result, 0);
     const std::optional<qint64> after = returnedInteger(result, 1);
@@ -220,11 +219,10 @@ ChromeSelectWindowActionHandler::execute(RuleActionContext context) const {
     }
     ChromeAppleScriptExecutionResult result;
     if (!target) {
-        result = co_await executeChromeAppleScript(
-            m_services, chromeRequest(Operation::reportNoWindow, chrome_scripts::reportNoWindow()), token);
+        result =
+            co_await executeChromeAppleScript(m_services, chromeRequest(Operation::reportNoWindow), token);
     } else if (isBrowserWindowIdentifier(target->id)) {
-        BrowserScriptRequest raise =
-            chromeRequest(Operation::raiseWindow, chrome_scripts::raiseWindow(target->id));
+        BrowserScriptRequest raise = chromeRequest(Operation::raiseWindow);
         raise.windowID = target->id;
         raise.activates = true;
         result = co_await executeChromeAppleScript(m_services, std::move(raise), token);

@@ -33,11 +33,10 @@ constexpr double kMenuMessagingTimeout = 1.0;
 
 QString latin(const char* text) { return QString::fromLatin1(text); }
 
-BrowserScriptRequest safariRequest(Script operation, QString script) {
+BrowserScriptRequest safariRequest(Script operation) {
     BrowserScriptRequest made;
     made.browser = BrowserKind::safari;
     made.operation = operation;
-    made.script = std::move(script);
     return made;
 }
 
@@ -46,15 +45,15 @@ QCoro::Task<ChromeAppleScriptExecutionResult> send(BrowserServices services, Bro
     co_return co_await executeChromeAppleScript(services, std::move(request), std::move(token));
 }
 
-/// Sends a request to one window, or answers "not called" when its id cannot go into a script.
+/// Sends a request to one window, or answers "not called" when its id is not one of Safari's.
 QCoro::Task<ChromeAppleScriptExecutionResult> sendToWindow(BrowserServices services, Script operation,
                                                            QString windowID, std::optional<qint64> tabIndex,
-                                                           QString script, CancellationToken token) {
+                                                           CancellationToken token) {
     if (!isBrowserWindowIdentifier(windowID)) {
         token.throwIfCancelled();
         co_return ChromeAppleScriptExecutionResult{};
     }
-    BrowserScriptRequest made = safariRequest(operation, std::move(script));
+    BrowserScriptRequest made = safariRequest(operation);
     made.windowID = windowID;
     made.tabIndex = tabIndex;
     co_return co_await send(services, std::move(made), std::move(token));
@@ -274,8 +273,7 @@ QCoro::Task<RuleActionExecutionResult> SafariActionHandler::execute(RuleActionCo
 QCoro::Task<ChromeWindowSnapshotList> SafariActionHandler::windowSnapshots(BrowserServices services,
                                                                            CancellationToken token) {
     ChromeWindowSnapshotList list;
-    list.result = co_await send(services, safariRequest(Script::listWindows, safari_scripts::listWindows()),
-                                std::move(token));
+    list.result = co_await send(services, safariRequest(Script::listWindows), std::move(token));
     list.windows = parseSafariWindowSnapshots(list.result);
     co_return list;
 }
@@ -283,8 +281,7 @@ QCoro::Task<ChromeWindowSnapshotList> SafariActionHandler::windowSnapshots(Brows
 QCoro::Task<QList<ChromeTabSnapshot>>
 SafariActionHandler::windowTabSnapshots(BrowserServices services, QString windowID, CancellationToken token) {
     const ChromeAppleScriptExecutionResult result =
-        co_await sendToWindow(services, Script::listTabs, windowID, std::nullopt,
-                              safari_scripts::listTabs(windowID), std::move(token));
+        co_await sendToWindow(services, Script::listTabs, windowID, std::nullopt, std::move(token));
     co_return parseSafariTabSnapshots(result, windowID);
 }
 
@@ -300,7 +297,7 @@ QCoro::Task<QList<ChromeTabSnapshot>> SafariActionHandler::tabSnapshots(BrowserS
 
 QCoro::Task<ChromeAppleScriptExecutionResult>
 SafariActionHandler::openNewWindow(BrowserServices services, QString url, CancellationToken token) {
-    BrowserScriptRequest made = safariRequest(Script::openWindow, safari_scripts::openWindow(url));
+    BrowserScriptRequest made = safariRequest(Script::openWindow);
     made.url = url.isEmpty() ? std::nullopt : std::optional<QString>(url);
     made.activates = true;
     co_return co_await send(services, std::move(made), std::move(token));
@@ -314,7 +311,7 @@ QCoro::Task<ChromeAppleScriptExecutionResult> SafariActionHandler::openNewTab(Br
         token.throwIfCancelled();
         co_return ChromeAppleScriptExecutionResult{};
     }
-    BrowserScriptRequest made = safariRequest(Script::openTab, safari_scripts::openTab(windowID, url));
+    BrowserScriptRequest made = safariRequest(Script::openTab);
     made.windowID = windowID;
     made.url = url.isEmpty() ? QStringLiteral("about:blank") : url;
     co_return co_await send(services, std::move(made), std::move(token));
@@ -326,7 +323,7 @@ SafariActionHandler::selectWindow(BrowserServices services, QString windowID, Ca
         token.throwIfCancelled();
         co_return ChromeAppleScriptExecutionResult{};
     }
-    BrowserScriptRequest made = safariRequest(Script::selectWindow, safari_scripts::selectWindow(windowID));
+    BrowserScriptRequest made = safariRequest(Script::selectWindow);
     made.windowID = windowID;
     made.activates = true;
     co_return co_await send(services, std::move(made), std::move(token));
@@ -340,8 +337,7 @@ QCoro::Task<ChromeAppleScriptExecutionResult> SafariActionHandler::selectWindowT
         token.throwIfCancelled();
         co_return ChromeAppleScriptExecutionResult{};
     }
-    BrowserScriptRequest made =
-        safariRequest(Script::selectWindowTab, safari_scripts::selectWindowTab(windowID, tabIndex));
+    BrowserScriptRequest made = safariRequest(Script::selectWindowTab);
     made.windowID = windowID;
     made.tabIndex = tabIndex;
     made.activates = true;
@@ -350,36 +346,33 @@ QCoro::Task<ChromeAppleScriptExecutionResult> SafariActionHandler::selectWindowT
 
 QCoro::Task<ChromeAppleScriptExecutionResult>
 SafariActionHandler::closeWindow(BrowserServices services, QString windowID, CancellationToken token) {
-    co_return co_await sendToWindow(services, Script::closeWindow, windowID, std::nullopt,
-                                    safari_scripts::closeWindow(windowID), std::move(token));
+    co_return co_await sendToWindow(services, Script::closeWindow, windowID, std::nullopt, std::move(token));
 }
 
 QCoro::Task<ChromeAppleScriptExecutionResult> SafariActionHandler::closeTab(BrowserServices services,
                                                                             QString windowID, qint64 tabIndex,
                                                                             CancellationToken token) {
-    co_return co_await sendToWindow(services, Script::closeTab, windowID, tabIndex,
-                                    safari_scripts::closeTab(windowID, tabIndex), std::move(token));
+    co_return co_await sendToWindow(services, Script::closeTab, windowID, tabIndex, std::move(token));
 }
 
 QCoro::Task<ChromeAppleScriptExecutionResult> SafariActionHandler::reloadTab(BrowserServices services,
                                                                              QString windowID,
                                                                              qint64 tabIndex,
                                                                              CancellationToken token) {
-    co_return co_await sendToWindow(services, Script::reloadTab, windowID, tabIndex,
-                                    safari_scripts::reloadTab(windowID, tabIndex), std::move(token));
+    co_return co_await sendToWindow(services, Script::reloadTab, windowID, tabIndex, std::move(token));
 }
 
 QCoro::Task<ChromeAppleScriptExecutionResult>
 SafariActionHandler::reloadActiveTab(BrowserServices services, QString windowID, CancellationToken token) {
     co_return co_await sendToWindow(services, Script::reloadActiveTab, windowID, std::nullopt,
-                                    safari_scripts::reloadActiveTab(windowID), std::move(token));
+                                    std::move(token));
 }
 
 QCoro::Task<ChromeAppleScriptExecutionResult>
 SafariActionHandler::openNewPrivateWindow(BrowserServices services) {
     // The procedure takes no token: its waits cannot be interrupted and it runs to its end.
     const CancellationToken never;
-    BrowserScriptRequest activation = safariRequest(Script::activateApplication, safari_scripts::activate());
+    BrowserScriptRequest activation = safariRequest(Script::activateApplication);
     activation.activates = true;
     const ChromeAppleScriptExecutionResult activated = co_await send(services, std::move(activation), never);
     if (!activated.apiSucceeded) {
@@ -482,9 +475,9 @@ SafariActionError SafariActionHandler::processFailure(const QString& operation,
 
 QCoro::Task<std::optional<RuleComponentValue>>
 SafariActionHandler::resolveFrontWindowValue(QString expectedWindowID, CancellationToken token) const {
-    co_return co_await resolveFrontBrowserWindowValue(
-        m_services, safariRequest(Script::readFrontWindowID, safari_scripts::readFrontWindowID()),
-        kSafariBundleIdentifier, std::move(expectedWindowID), std::move(token));
+    co_return co_await resolveFrontBrowserWindowValue(m_services, safariRequest(Script::readFrontWindowID),
+                                                      kSafariBundleIdentifier, std::move(expectedWindowID),
+                                                      std::move(token));
 }
 
 QCoro::Task<RuleActionExecutionResult> SafariActionHandler::switchWindow(Direction direction,
@@ -543,8 +536,8 @@ SafariActionHandler::openNewWindowAction(RuleActionContext context) const {
 
 QCoro::Task<RuleActionExecutionResult> SafariActionHandler::getCurrentWindow(CancellationToken token) const {
     const QString operation = latin("safari_get_current_window");
-    const ChromeAppleScriptExecutionResult result = co_await send(
-        m_services, safariRequest(Script::readFrontWindow, safari_scripts::readFrontWindow()), token);
+    const ChromeAppleScriptExecutionResult result =
+        co_await send(m_services, safariRequest(Script::readFrontWindow), token);
     const std::optional<double> left = returnedNumber(result, 3);
     const std::optional<double> top = returnedNumber(result, 4);
     const std::optional<double> right = returnedNumber(result, 5);
@@ -575,8 +568,8 @@ QCoro::Task<RuleActionExecutionResult> SafariActionHandler::getCurrentWindow(Can
 QCoro::Task<RuleActionExecutionResult>
 SafariActionHandler::closeCurrentWindow(CancellationToken token) const {
     const QString operation = latin("safari_close_current_window");
-    const ChromeAppleScriptExecutionResult result = co_await send(
-        m_services, safariRequest(Script::closeFrontWindow, safari_scripts::closeFrontWindow()), token);
+    const ChromeAppleScriptExecutionResult result =
+        co_await send(m_services, safariRequest(Script::closeFrontWindow), token);
     const std::optional<qint64> before = returnedInteger(result, 0);
     const std::optional<qint64> after = returnedInteger(result, 1);
     if (!result.apiSucceeded || !before || !after || *before != *after + 1) {
@@ -591,8 +584,7 @@ QCoro::Task<RuleActionExecutionResult> SafariActionHandler::selectTab(Direction 
                                                                       CancellationToken token) const {
     const QString operation = latin("safari_select_tab");
     const QString name = direction == Direction::next ? latin("next") : latin("previous");
-    BrowserScriptRequest made =
-        safariRequest(Script::selectAdjacentTab, safari_scripts::selectAdjacentTab(name));
+    BrowserScriptRequest made = safariRequest(Script::selectAdjacentTab);
     made.direction = name;
     const ChromeAppleScriptExecutionResult result = co_await send(m_services, std::move(made), token);
     if (!result.apiSucceeded || result.returnedValues.size() <= 2) {
@@ -623,8 +615,7 @@ SafariActionHandler::closeOrReloadCurrentTab(bool close, CancellationToken token
     // Built apart: a temporary chosen by a condition inside the awaited call is destroyed twice by
     // the compiler's coroutine code.
     BrowserScriptRequest made =
-        close ? safariRequest(Script::closeFrontActiveTab, safari_scripts::closeFrontActiveTab())
-              : safariRequest(Script::reloadFrontActiveTab, safari_scripts::reloadFrontActiveTab());
+        close ? safariRequest(Script::closeFrontActiveTab) : safariRequest(Script::reloadFrontActiveTab);
     const ChromeAppleScriptExecutionResult result = co_await send(m_services, std::move(made), token);
     if (!result.apiSucceeded) {
         throw failure(operation, result);
@@ -640,8 +631,7 @@ SafariActionHandler::navigateCurrentTab(RuleActionContext context) const {
     if (url.configuredURL.isEmpty()) {
         throw failure(operation, std::nullopt);
     }
-    BrowserScriptRequest made =
-        safariRequest(Script::navigateActiveTab, safari_scripts::navigateActiveTab(url.configuredURL));
+    BrowserScriptRequest made = safariRequest(Script::navigateActiveTab);
     made.url = url.configuredURL;
     const ChromeAppleScriptExecutionResult result =
         co_await send(m_services, std::move(made), context.cancellation);
@@ -653,8 +643,8 @@ SafariActionHandler::navigateCurrentTab(RuleActionContext context) const {
 
 QCoro::Task<RuleActionExecutionResult> SafariActionHandler::getCurrentTab(CancellationToken token) const {
     const QString operation = latin("safari_get_current_tab");
-    const ChromeAppleScriptExecutionResult result = co_await send(
-        m_services, safariRequest(Script::readActiveTab, safari_scripts::readActiveTab()), token);
+    const ChromeAppleScriptExecutionResult result =
+        co_await send(m_services, safariRequest(Script::readActiveTab), token);
     if (!result.apiSucceeded || result.returnedValues.size() <= 1) {
         throw failure(operation, result);
     }

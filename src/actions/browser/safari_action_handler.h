@@ -75,9 +75,9 @@ public:
     static QList<std::pair<RuleComponentKey, SafariActionOperation>> registrations();
     static const RuleComponentKey& windowAndTabManagerKey();
 
-    // The bridge operations. Each waits for its script until `token` fires (then throws
-    // CancellationError; the script still takes effect). A window id that is not decimal digits is
-    // never put into a script: the call answers `apiCalled` false without sending anything.
+    // The bridge operations. Each waits for its request until `token` fires (then throws
+    // CancellationError; the request still takes effect). A window id that is not decimal digits
+    // is never sent: the call answers `apiCalled` false without sending anything.
 
     static QCoro::Task<ChromeWindowSnapshotList> windowSnapshots(BrowserServices services,
                                                                  CancellationToken token);

@@ -4,38 +4,13 @@
 
 namespace mivo {
 
-/// Safari's name inside scripts, and its identifier where its process is looked up.
+/// Safari's name in logs and messages, and its identifier where its process is looked up.
 inline const QString kSafariName = QStringLiteral("Safari");
 inline const QString kSafariBundleIdentifier = QStringLiteral("com.apple.Safari");
 
-/// The scripts sent to Safari. A window id must pass `isBrowserWindowIdentifier`; a URL goes in
-/// as an AppleScript string literal.
+/// The AppleScript that runs the JavaScript given as its one argument in Safari's front window's
+/// current tab.
 namespace safari_scripts {
-/// Five texts per window, front window first: id, position, title, URL, "true" for the front one.
-QString listWindows();
-/// Four texts per tab: index, title, URL, "true" for the current one.
-QString listTabs(const QString& windowID);
-/// An empty `url` leaves the new window on Safari's default page.
-QString openWindow(const QString& url);
-/// No window id: the front window. An empty `url` opens "about:blank".
-QString openTab(const std::optional<QString>& windowID, const QString& url);
-QString selectWindow(const QString& windowID);
-QString selectWindowTab(const QString& windowID, qint64 tabIndex);
-QString closeWindow(const QString& windowID);
-QString closeTab(const QString& windowID, qint64 tabIndex);
-QString reloadTab(const QString& windowID, qint64 tabIndex);
-QString reloadActiveTab(const QString& windowID);
-QString activate();
-QString readFrontWindowID();
-QString readFrontWindow();
-QString closeFrontWindow();
-/// `direction` is "next" or "previous".
-QString selectAdjacentTab(const QString& direction);
-QString readActiveTab();
-QString navigateActiveTab(const QString& url);
-QString reloadFrontActiveTab();
-QString closeFrontActiveTab();
-/// Runs the JavaScript given as the script's one argument in the front window's current tab.
 QString runJavaScript();
 } // namespace safari_scripts
 

@@ -188,9 +188,9 @@ TEST_F(ChromeActionsTest, OpenNewTabCountsTheFrontWindowsTabs) {
     EXPECT_EQ(ran.at("target", "window"), V::string(QStringLiteral("front")));
     EXPECT_EQ(ran.at("request", "urlLength"), V::integer(20));
     ASSERT_EQ(browser.requests().size(), 1);
+    EXPECT_EQ(browser.requests().first().operation, Op::openTab);
+    EXPECT_EQ(browser.requests().first().windowID, std::nullopt);
     EXPECT_EQ(browser.requests().first().url, QStringLiteral("https://x.test/a\"b\\c"));
-    EXPECT_TRUE(browser.requests().first().script.contains(
-        QStringLiteral("set targetURL to \"https://x.test/a\\\"b\\\\c\"")));
     EXPECT_EQ(browser.model().windows.first().tabs.size(), 4);
 }
 

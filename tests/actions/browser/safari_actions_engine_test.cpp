@@ -618,7 +618,7 @@ TEST_F(SafariActionsTest, TheBridgeOperationsReadSafarisAnswers) {
         ids << tab.id + u'=' + tab.title;
     }
     EXPECT_EQ(ids, QStringList({"12:1=Title 1", "12:2=Title 2", "15:1="}));
-    // Only decimal ids go into a script.
+    // Only decimal ids are sent.
     const qsizetype before = browser.requests().size();
     EXPECT_FALSE(
         test::runTask(SafariActionHandler::closeWindow(services, QStringLiteral("1 or true"), {})).apiCalled);
