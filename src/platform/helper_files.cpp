@@ -2,8 +2,10 @@
 
 #include <QCoreApplication>
 #include <QDir>
+#include <QFile>
 #include <QFileInfo>
 #include <QJsonArray>
+#include <dlfcn.h>
 
 namespace mivo {
 
@@ -62,6 +64,26 @@ void takeCommandPathFromEnvironment() {
 QString commandFilePath() {
     const QString& taken = takenCommandPath();
     return taken.isEmpty() ? QCoreApplication::applicationFilePath() : taken;
+}
+
+ModuleEntryPoint moduleEntryPoint(const QString& path, const char* symbol) {
+    void* module = ::dlopen(QFile::encodeName(path).constData(), RTLD_NOW | RTLD_LOCAL);
+    void* address = module ? ::dlsym(module, symbol) : nullptr;
+    if (address == nullptr) {
+        const char* reason = ::dlerror();
+        return ModuleEntryPoint{nullptr, reason ? QString::fromLocal8Bit(reason) : path};
+    }
+    return ModuleEntryPoint{address, {}};
+}
+
+ModuleEntryPoint helperModuleEntryPoint(const QString& name, const char* symbol) {
+    QString path;
+    try {
+        path = helperFilePath(HelperKind::module, name);
+    } catch (const HelperMissingError& missing) {
+        return ModuleEntryPoint{nullptr, missing.message()};
+    }
+    return moduleEntryPoint(path, symbol);
 }
 
 QString helperFilePath(HelperKind kind, const QString& name) {

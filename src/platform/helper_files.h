@@ -33,6 +33,21 @@ QString helperFilePath(HelperKind kind, const QString& name);
 /// The same for a program in `programFolder`.
 QString helperFilePath(HelperKind kind, const QString& name, const QString& programFolder);
 
+/// An entry point of a loaded module, or why there is none.
+struct ModuleEntryPoint {
+    void* address = nullptr;
+    /// The loader's reason (or the missing module's message) when `address` is null.
+    QString failure;
+
+    template <typename Function> Function as() const { return reinterpret_cast<Function>(address); }
+};
+
+/// Loads the module at `path` and finds `symbol` in it. The module stays loaded for the process,
+/// so every later call is handed the same one. Any thread.
+ModuleEntryPoint moduleEntryPoint(const QString& path, const char* symbol);
+/// The same for Mivo's own module `name`, found with `helperFilePath`.
+ModuleEntryPoint helperModuleEntryPoint(const QString& name, const char* symbol);
+
 /// Takes the path of the `mivo` command that started this program out of the environment
 /// (MIVO_COMMAND, set by the command right before it executes the application's program), so
 /// that no child inherits it. Call first in `main`, before any thread starts.

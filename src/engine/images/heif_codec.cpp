@@ -4,11 +4,9 @@
 #include "engine/images/rule_image_source_resolution.h"
 #include "platform/helper_files.h"
 
-#include <QFile>
 #include <QLoggingCategory>
 #include <algorithm>
 #include <array>
-#include <dlfcn.h>
 #include <mutex>
 
 namespace mivo {
@@ -22,25 +20,13 @@ using Case = RuleImageActionError::Case;
 /// The module's functions; none when it could not be loaded (said once in the log).
 const HeifCodecModuleFunctions* heifModule() {
     static const HeifCodecModuleFunctions* functions = []() -> const HeifCodecModuleFunctions* {
-        QString path;
-        try {
-            path = helperFilePath(HelperKind::module, QStringLiteral(MIVO_HEIF_CODEC_MODULE));
-        } catch (const HelperMissingError& missing) {
-            qCWarning(lcHeif) << "HEIF module unavailable:" << missing.message();
+        const ModuleEntryPoint entry =
+            helperModuleEntryPoint(QStringLiteral(MIVO_HEIF_CODEC_MODULE), kHeifCodecModuleEntryPoint);
+        if (entry.address == nullptr) {
+            qCWarning(lcHeif) << "HEIF module unavailable:" << entry.failure;
             return nullptr;
         }
-        // Kept loaded for the process.
-        void* module = dlopen(QFile::encodeName(path).constData(), RTLD_NOW | RTLD_LOCAL);
-        const auto entry =
-            module ? reinterpret_cast<HeifCodecModuleEntry>(dlsym(module, kHeifCodecModuleEntryPoint))
-                   : nullptr;
-        if (!entry) {
-            const char* reason = dlerror();
-            qCWarning(lcHeif) << "HEIF module unavailable:"
-                              << (reason ? QString::fromLocal8Bit(reason) : path);
-            return nullptr;
-        }
-        return entry();
+        return entry.as<HeifCodecModuleEntry>()();
     }();
     return functions;
 }

@@ -7,11 +7,12 @@
 // sends what the protocol refuses.
 
 #include "platform/linux/browser_extension_protocol.h"
+#include "platform/xdg_folders.h"
 
+#include <QFile>
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <cerrno>
-#include <cstdlib>
 #include <cstring>
 #include <optional>
 #include <poll.h>
@@ -199,11 +200,11 @@ bool relay(int mivo, std::optional<QByteArray>& hello) {
 int main(int argc, char** argv) {
     // A side that went shows as a failed write, not as a signal.
     ::signal(SIGPIPE, SIG_IGN);
-    const char* runtimeFolder = std::getenv("XDG_RUNTIME_DIR");
-    if (runtimeFolder == nullptr || *runtimeFolder == '\0') {
+    const std::optional<QString> runtimeFolder = mivo::xdgRuntimeDir();
+    if (!runtimeFolder) {
         return 1;
     }
-    const std::string runtime = runtimeFolder;
+    const std::string runtime = QFile::encodeName(*runtimeFolder).toStdString();
     const QJsonObject host{{QStringLiteral("type"), QStringLiteral("host")},
                            {QStringLiteral("origin"), argc > 1 ? QString::fromLocal8Bit(argv[1]) : QString()},
                            {QStringLiteral("browserProcess"), qint64(::getppid())}};
