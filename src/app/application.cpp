@@ -262,6 +262,10 @@ Application::Application(PlatformBackend backend, QStringList arguments)
             report.fingerprint = {QStringLiteral("persistence"), handled.code};
             errors.report(report);
         });
+    // Queued first on the repository's own worker, ahead of the initial load, and at once: the
+    // worker prepares the folders while this thread composes the rest. A failure is left for
+    // the load to report.
+    [[maybe_unused]] auto preparing = m_repository->prepareStorage();
     m_logger = std::make_unique<RuleLogger>(RuleLoggerConfiguration::standard(locations), clock,
                                             *platform.notifications, m_executionAnalytics.get(),
                                             m_executionErrors.get());
@@ -456,9 +460,6 @@ void Application::start() {
     // Will finish launching: why this process started, and the folders the rules live in.
     switchOffTextSubstitutions(*m_platform->platform().settings);
     ApplicationLaunchContext::shared().recordLaunchReason(detectLaunchReason(m_arguments));
-    // Queued first on the repository's own worker, ahead of the initial load; a failure is
-    // left for the load to report.
-    [[maybe_unused]] auto preparing = m_repository->prepareStorage();
     // Partial downloads and copies left by actions killed with an earlier process go; an item a
     // killed move left under its temporary name stays, and the user learns where it is.
     QCoro::connect(cleanUpAfterInterruptedActions(StorageLocations::standard().temporaryRecordsFolder()),
