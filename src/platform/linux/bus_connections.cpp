@@ -208,7 +208,8 @@ void BusConnections::whenConnected(Bus bus, QObject* context, std::function<void
         ready(*s.connection);
         return;
     }
-    s.waiting.append({QPointer<QObject>(context), std::move(ready)});
+    (handOver == HandOver::deferrable ? s.waitingDeferrable : s.waiting)
+        .append({QPointer<QObject>(context), std::move(ready)});
 }
 
 void BusConnections::holdDeferrable() { m_holdingDeferrable = true; }
@@ -246,6 +247,7 @@ void BusConnections::finish(Bus bus, std::optional<QDBusConnection> connection,
         }
         s.state = State::Unavailable;
         s.waiting.clear();
+        s.waitingDeferrable.clear();
         return;
     }
     if (s.state == State::Unavailable) {
@@ -257,6 +259,13 @@ void BusConnections::finish(Bus bus, std::optional<QDBusConnection> connection,
     for (const auto& [context, ready] : waiting) {
         if (context) {
             ready(*s.connection);
+        }
+    }
+    // Registered before the hold: they wait for its end all the same.
+    const auto waitingDeferrable = std::exchange(s.waitingDeferrable, {});
+    for (const auto& [context, ready] : waitingDeferrable) {
+        if (context) {
+            whenConnected(bus, context, ready, HandOver::deferrable);
         }
     }
 }

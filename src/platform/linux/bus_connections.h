@@ -49,7 +49,8 @@ public:
     void whenConnected(Bus bus, QObject* context, std::function<void(QDBusConnection)> ready,
                        HandOver handOver = HandOver::atOnce);
 
-    /// From now on deferrable hand-overs wait, until `releaseDeferrable`.
+    /// From now on deferrable hand-overs wait until `releaseDeferrable`, also those that came
+    /// before and still wait for their bus.
     void holdDeferrable();
     /// Ends the hold: the waiting hand-overs go on one per turn of the event loop, so that an
     /// event coming meanwhile (a hotkey's press) waits for one backend's set-up at most.
@@ -65,6 +66,8 @@ private:
         State state = State::Connecting;
         std::optional<QDBusConnection> connection;
         QList<std::pair<QPointer<QObject>, std::function<void(QDBusConnection)>>> waiting;
+        /// Deferrable hand-overs that came before the bus and before any hold.
+        QList<std::pair<QPointer<QObject>, std::function<void(QDBusConnection)>>> waitingDeferrable;
         ClockTimer bound;
     };
 

@@ -21,7 +21,6 @@ TEST(BusConnectionsSystem, HeldBackBackendsGetTheBusOnePerTurnOnceReleased) {
     }
     SimulatedClock clock;
     BusConnections buses(clock);
-    buses.holdDeferrable();
     QObject owner;
     QStringList handed;
     const auto record = [&handed](const QString& name) {
@@ -31,13 +30,15 @@ TEST(BusConnectionsSystem, HeldBackBackendsGetTheBusOnePerTurnOnceReleased) {
         };
     };
     constexpr auto deferrable = BusConnections::HandOver::deferrable;
+    // Registered as the platform is built, before the hold and before the bus answers.
     buses.whenConnected(BusConnections::Bus::Session, &owner, record(QStringLiteral("probe")));
     buses.whenConnected(BusConnections::Bus::Session, &owner, record(QStringLiteral("power")), deferrable);
+    buses.holdDeferrable();
+    buses.whenConnected(BusConnections::Bus::Session, &owner, record(QStringLiteral("network")), deferrable);
     {
         QObject gone;
         buses.whenConnected(BusConnections::Bus::Session, &gone, record(QStringLiteral("gone")), deferrable);
     }
-    buses.whenConnected(BusConnections::Bus::Session, &owner, record(QStringLiteral("network")), deferrable);
     ASSERT_TRUE(test::detail::spinUntil(
         [&] { return buses.state(BusConnections::Bus::Session) == BusConnections::State::Connected; }, 10s));
     test::detail::spinUntil([] { return false; }, 100ms);
@@ -50,8 +51,9 @@ TEST(BusConnectionsSystem, HeldBackBackendsGetTheBusOnePerTurnOnceReleased) {
     EXPECT_EQ(handed, QStringList{QStringLiteral("probe")}) << "handed over inside the release";
     ASSERT_TRUE(test::detail::spinUntil([&] { return handed.size() == 5; }, 5s))
         << handed.join(u',').toStdString();
-    EXPECT_EQ(handed, (QStringList{QStringLiteral("probe"), QStringLiteral("power"), QStringLiteral("press"),
-                                   QStringLiteral("network"), QStringLiteral("later")}));
+    EXPECT_EQ(handed,
+              (QStringList{QStringLiteral("probe"), QStringLiteral("network"), QStringLiteral("press"),
+                           QStringLiteral("power"), QStringLiteral("later")}));
 
     // Without a hold, a deferrable backend gets the bus at once.
     buses.whenConnected(BusConnections::Bus::Session, &owner, record(QStringLiteral("after")), deferrable);
