@@ -45,10 +45,12 @@ struct HeifEncoderParameter {
     const char* value;
 };
 
-/// The module's encoder settings. Rate-distortion level 3 in place of the "slow" preset's 4: a
-/// 12-megapixel photograph-like image at qualities 50, 85 and 95 came out no larger and as close
-/// to its source (within 0.05 dB of luma PSNR) for about a tenth less encoding time.
-inline constexpr HeifEncoderParameter kHeifEncoderParameters[] = {{"x265:rd", "3"}};
+/// The module's encoder settings. Rate-distortion level 3 in place of the "slow" preset's 4, and
+/// coding units of at most 32 × 32 in place of 64 × 64 (twice the rows of the picture's
+/// wavefront, which its threads encode side by side): a 12-megapixel photograph-like image at
+/// qualities 50, 85 and 95 came out no larger and as close to its source (within 0.05 dB of luma
+/// PSNR), in less time.
+inline constexpr HeifEncoderParameter kHeifEncoderParameters[] = {{"x265:rd", "3"}, {"x265:ctu", "32"}};
 
 using HeifCodecModuleEntry = const HeifCodecModuleFunctions* (*)();
 inline constexpr char kHeifCodecModuleEntryPoint[] = "mivo_heif_codec_functions";
