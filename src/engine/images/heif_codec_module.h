@@ -38,6 +38,20 @@ struct HeifCodecModuleFunctions {
     bool (*encode)(const QImage& image, int quality, QByteArray& encoded);
 };
 
+/// A setting of the HEVC encoder (x265) given on top of libheif's defaults, named as libheif's
+/// heif_encoder_set_parameter takes it.
+struct HeifEncoderParameter {
+    const char* name;
+    const char* value;
+};
+
+/// The module's encoder settings. Rate-distortion level 3 in place of the "slow" preset's 4, and
+/// coding units of at most 32 × 32 in place of 64 × 64 (twice the rows of the picture's
+/// wavefront, which its threads encode side by side): a 12-megapixel photograph-like image at
+/// qualities 50, 85 and 95 came out no larger and as close to its source (within 0.05 dB of luma
+/// PSNR), in less time.
+inline constexpr HeifEncoderParameter kHeifEncoderParameters[] = {{"x265:rd", "3"}, {"x265:ctu", "32"}};
+
 using HeifCodecModuleEntry = const HeifCodecModuleFunctions* (*)();
 inline constexpr char kHeifCodecModuleEntryPoint[] = "mivo_heif_codec_functions";
 

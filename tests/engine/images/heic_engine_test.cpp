@@ -1,15 +1,20 @@
 #include "../actions/action_test_fixture.h"
 #include "engine/images/heif_codec.h"
+#include "engine/images/heif_codec_module.h"
 #include "engine/images/rule_image_output.h"
 #include "engine/images/rule_image_source_resolution.h"
 #include "heic_test_support.h"
 #include "support/task_helpers.h"
 
+#include <QBuffer>
 #include <QDateTime>
 #include <QElapsedTimer>
 #include <QFile>
 #include <QFileInfo>
+#include <QImageReader>
 #include <QTemporaryDir>
+#include <algorithm>
+#include <cstdlib>
 #include <cstring>
 #include <gtest/gtest.h>
 #include <libheif/heif.h>
@@ -74,7 +79,8 @@ QByteArray withIdentityOfAMissingItem(QByteArray file) {
 }
 
 /// `image` (opaque) encoded as libheif encodes an interleaved RGB image itself, converting it
-/// to the encoder's YCbCr on its own: what Mivo's encoder is to write byte for byte.
+/// to the encoder's YCbCr on its own, with the module's encoder settings: what Mivo's encoder
+/// is to write byte for byte.
 QByteArray libheifOwnEncoding(const QImage& image, int quality) {
     const QImage pixels = image.convertToFormat(QImage::Format_RGB888);
     const std::unique_ptr<heif_context, decltype(&heif_context_free)> context(heif_context_alloc(),
@@ -84,6 +90,10 @@ QByteArray libheifOwnEncoding(const QImage& image, int quality) {
               heif_error_Ok);
     const std::unique_ptr<heif_encoder, decltype(&heif_encoder_release)> encoder(made, &heif_encoder_release);
     heif_encoder_set_lossy_quality(encoder.get(), quality);
+    for (const HeifEncoderParameter& parameter : kHeifEncoderParameters) {
+        EXPECT_EQ(heif_encoder_set_parameter(encoder.get(), parameter.name, parameter.value).code,
+                  heif_error_Ok);
+    }
     heif_image* created = nullptr;
     heif_image_create(pixels.width(), pixels.height(), heif_colorspace_RGB, heif_chroma_interleaved_RGB,
                       &created);
@@ -104,6 +114,43 @@ QByteArray libheifOwnEncoding(const QImage& image, int quality) {
                        }};
     EXPECT_EQ(heif_context_write(context.get(), &writer, &bytes).code, heif_error_Ok);
     return bytes;
+}
+
+/// `jpeg` (a JPEG file's bytes) with an Exif block right after its start that gives `orientation`.
+QByteArray withExifOrientation(const QByteArray& jpeg, quint8 orientation) {
+    // "Exif", a big-endian TIFF header, one IFD of one entry: Orientation (0x0112), SHORT, 1.
+    const QByteArray exif("Exif\0\0MM\0\x2a\0\0\0\x08"
+                          "\0\x01\x01\x12\0\x03\0\0\0\x01\0",
+                          25);
+    QByteArray segment("\xff\xe1", 2);
+    const int length = int(exif.size()) + 1 + 2 + 4 + 2;
+    segment += char(length >> 8);
+    segment += char(length & 0xff);
+    segment += exif + char(orientation) + QByteArray(2, '\0') + QByteArray(4, '\0');
+    return jpeg.left(2) + segment + jpeg.mid(2);
+}
+
+/// The largest and the mean difference of any channel between two opaque images of one size.
+struct PixelDistance {
+    int largest = 0;
+    double mean = 0;
+};
+PixelDistance distance(const QImage& a, const QImage& b) {
+    const QImage left = a.convertToFormat(QImage::Format_RGB888);
+    const QImage right = b.convertToFormat(QImage::Format_RGB888);
+    PixelDistance result;
+    qint64 sum = 0;
+    for (int y = 0; y < left.height(); ++y) {
+        const uchar* l = left.constScanLine(y);
+        const uchar* r = right.constScanLine(y);
+        for (int i = 0; i < left.width() * 3; ++i) {
+            const int d = std::abs(int(l[i]) - int(r[i]));
+            result.largest = std::max(result.largest, d);
+            sum += d;
+        }
+    }
+    result.mean = double(sum) / double(qint64(left.width()) * left.height() * 3);
+    return result;
 }
 
 long peakResidentKiB() {
@@ -210,6 +257,43 @@ TEST_F(HeicTest, AnOpaqueImageIsWrittenAsLibheifWouldWriteItself) {
         // Other formats reach the same pixels.
         EXPECT_TRUE(encodeHeic(image.convertToFormat(QImage::Format_RGB888), 85) == own);
     }
+}
+
+TEST_F(HeicTest, AJpegPhotographConvertedToHeicKeepsItsPixelsAndOrientation) {
+    ASSERT_TRUE(heicWritingAvailable() && heicReadingAvailable());
+    // Smooth colours in every channel, no two corners alike: a turn or a mirror shows, and
+    // chroma subsampling costs next to nothing.
+    QImage drawn(96, 64, QImage::Format_RGB32);
+    for (int y = 0; y < drawn.height(); ++y) {
+        for (int x = 0; x < drawn.width(); ++x) {
+            drawn.setPixel(x, y, qRgb(40 + x * 2, 30 + y * 3, 200 - x - y));
+        }
+    }
+    QByteArray jpeg;
+    {
+        QBuffer buffer(&jpeg);
+        ASSERT_TRUE(buffer.open(QIODevice::WriteOnly));
+        ASSERT_TRUE(drawn.save(&buffer, "JPEG", 92));
+    }
+    // As a camera held upright writes it: stored sideways, to be shown turned a quarter
+    // clockwise. Image sources keep a file's pixels as stored; the HEIC keeps them so too.
+    const QString path = store(QStringLiteral("photo.jpg"), withExifOrientation(jpeg, 6));
+    QImageReader stored(path);
+    EXPECT_EQ(stored.transformation(), QImageIOHandler::TransformationRotate90);
+    stored.setAutoTransform(false);
+    const QImage pixels = stored.read();
+    ASSERT_EQ(pixels.size(), drawn.size());
+
+    const RuleResolvedImage source = readImageFile(path);
+    EXPECT_EQ(source.typeIdentifier, QStringLiteral("public.jpeg"));
+    ASSERT_EQ(source.image.size(), pixels.size());
+    EXPECT_EQ(distance(source.image, pixels).largest, 0);
+    const RuleResolvedImage converted = readImageFile(write(source.image, {{QStringLiteral("quality"), 85}}));
+    EXPECT_EQ(converted.typeIdentifier, QStringLiteral("public.heic"));
+    ASSERT_EQ(converted.image.size(), pixels.size());
+    const PixelDistance apart = distance(converted.image, pixels);
+    EXPECT_LE(apart.largest, 8);
+    EXPECT_LE(apart.mean, 1.5);
 }
 
 TEST_F(HeicTest, AFolderSourceOfTypeHeicDecodesItsChosenImage) {

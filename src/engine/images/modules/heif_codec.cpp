@@ -343,6 +343,10 @@ bool encodeInto(const QImage& source, int quality, QByteArray& encoded) {
         heif_encoder_set_lossy_quality(encoder.get(), std::min(quality, 100)).code != heif_error_Ok) {
         return false;
     }
+    // The names are x265's: a setting the encoder does not take leaves its default.
+    for (const mivo::HeifEncoderParameter& parameter : mivo::kHeifEncoderParameters) {
+        heif_encoder_set_parameter(encoder.get(), parameter.name, parameter.value);
+    }
     const Image image = source.hasAlphaChannel() ? interleavedRgba(source) : opaqueYCbCr420(source);
     if (!image) {
         return false;
