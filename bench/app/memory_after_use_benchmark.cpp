@@ -9,7 +9,8 @@
 // resident size (Rss of /proc/<pid>/smaps_rollup) once it is armed and idle, before the log
 // window opened, while it was open, 5 s and 60 s after it closed, right after the last rule ran
 // and 60 s later, against the same process's idle figure of the same run (and, for the log
-// window, the figure before it opened). Every step checks that its work happened (the marker; the lines the
+// window, the figure before it opened, beside its private dirty memory and its shared-memory
+// image buffers). Every step checks that its work happened (the marker; the lines the
 // recognition found, as the execution log counts them; the whole body stored), so a step that did nothing
 // cannot make the figure look good. Text recognition runs in a helper process, whose memory the figure leaves
 // out: it counts only when that helper has ended by then. Needs an X display with a window manager and a
@@ -72,6 +73,26 @@ double rollupMiB(qint64 pid, const char* field) {
         }
     }
     return -1;
+}
+
+/// The resident size in MiB of the process's shared-memory mappings (memfd, System V, /dev/shm):
+/// the window system's image buffers, which the X server maps too; negative when unreadable.
+double sharedMemoryMiB(qint64 pid) {
+    QFile smaps(QStringLiteral("/proc/%1/smaps").arg(pid));
+    if (!smaps.open(QIODevice::ReadOnly)) {
+        return -1;
+    }
+    static const QRegularExpression mapping(QStringLiteral("^[0-9a-f]+-[0-9a-f]+ "));
+    bool shared = false;
+    double kib = 0;
+    for (const QByteArray& line : smaps.readAll().split('\n')) {
+        if (mapping.match(QString::fromLatin1(line)).hasMatch()) {
+            shared = line.contains("/memfd:") || line.contains("/SYSV") || line.contains("/dev/shm/");
+        } else if (shared && line.startsWith("Rss:")) {
+            kib += line.mid(4).trimmed().split(' ').value(0).toDouble();
+        }
+    }
+    return kib / 1024;
 }
 
 /// The names of the processes `pid` started that are still there (ended and not reaped count
@@ -256,9 +277,14 @@ public:
         return image;
     }
 
-    void click(const QPoint& point) {
+    void movePointer(const QPoint& point) {
         xcb_test_fake_input(m_x.connection(), XCB_MOTION_NOTIFY, 0, XCB_CURRENT_TIME, m_x.root(),
                             int16_t(point.x()), int16_t(point.y()), 0);
+        xcb_flush(m_x.connection());
+    }
+
+    void click(const QPoint& point) {
+        movePointer(point);
         xcb_test_fake_input(m_x.connection(), XCB_BUTTON_PRESS, 1, XCB_CURRENT_TIME, XCB_NONE, 0, 0, 0);
         xcb_test_fake_input(m_x.connection(), XCB_BUTTON_RELEASE, 1, XCB_CURRENT_TIME, XCB_NONE, 0, 0, 0);
         xcb_flush(m_x.connection());
@@ -499,10 +525,17 @@ void BM_ApplicationMemoryAfterUse(benchmark::State& state) {
             state.SkipWithError("the capture rule did not run to its end");
             return;
         }
-        // The log window, opened from the main window's run status of the capture and closed.
+        // The log window, opened from the main window's run status of the capture and closed. The
+        // pointer rests away from Mivo's windows before, and leaves the run status once the
+        // window shows, as the user's does: a tooltip left open under it is no part of the
+        // window's memory.
+        const QPoint away = screen->geometry().bottomLeft();
+        desktop.movePointer(away);
         runLoopFor(kSettle);
         const double beforeLogView = rollupMiB(pid, "Rss");
         const double beforeLogViewAnonymous = rollupMiB(pid, "Anonymous");
+        const double beforeLogViewPrivate = rollupMiB(pid, "Private_Dirty");
+        const double beforeLogViewShared = sharedMemoryMiB(pid);
         const std::optional<xcb_window_t> mainWindow = desktop.window(pid, QStringLiteral("Mivo"));
         const std::optional<QPoint> status =
             mainWindow ? runStatusInHeader(desktop, *mainWindow) : std::nullopt;
@@ -526,6 +559,7 @@ void BM_ApplicationMemoryAfterUse(benchmark::State& state) {
                     .c_str());
             return;
         }
+        desktop.movePointer(away);
         runLoopFor(kSettle);
         const double logViewOpen = rollupMiB(pid, "Rss");
         desktop.close(*logWindow);
@@ -536,9 +570,13 @@ void BM_ApplicationMemoryAfterUse(benchmark::State& state) {
         runLoopFor(kSettle);
         const double afterLogView = rollupMiB(pid, "Rss");
         const double afterLogViewAnonymous = rollupMiB(pid, "Anonymous");
+        const double afterLogViewPrivate = rollupMiB(pid, "Private_Dirty");
+        const double afterLogViewShared = sharedMemoryMiB(pid);
         runLoopFor(kAfterUse - kSettle);
         const double longAfterLogView = rollupMiB(pid, "Rss");
         const double longAfterLogViewAnonymous = rollupMiB(pid, "Anonymous");
+        const double longAfterLogViewPrivate = rollupMiB(pid, "Private_Dirty");
+        const double longAfterLogViewShared = sharedMemoryMiB(pid);
 
         printed.show();
         printed.raise();
@@ -602,6 +640,16 @@ void BM_ApplicationMemoryAfterUse(benchmark::State& state) {
         state.counters["log_view_kept_60s_mib"] = longAfterLogView - beforeLogView;
         state.counters["log_view_kept_60s_anonymous_mib"] =
             longAfterLogViewAnonymous - beforeLogViewAnonymous;
+        // What the process holds that the system cannot take back: private dirty memory (its
+        // heap, its threads' stacks) and the window system's image buffers it shares with the X
+        // server. The resident size also counts the library and font pages the window touched,
+        // which are clean, shared and dropped by the system under pressure (they move that
+        // figure by megabytes, either way, from one run to the next).
+        state.counters["log_view_kept_private_dirty_mib"] = afterLogViewPrivate - beforeLogViewPrivate;
+        state.counters["log_view_kept_60s_private_dirty_mib"] =
+            longAfterLogViewPrivate - beforeLogViewPrivate;
+        state.counters["log_view_kept_shared_memory_mib"] = afterLogViewShared - beforeLogViewShared;
+        state.counters["log_view_kept_60s_shared_memory_mib"] = longAfterLogViewShared - beforeLogViewShared;
     }
 }
 

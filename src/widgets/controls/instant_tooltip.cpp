@@ -368,8 +368,14 @@ InstantTooltipController::Host InstantTooltipAnchor::makeHost() {
         present(content, layout, origin);
     };
     host.dismiss = [this] {
-        if (m_window) {
-            m_window->hide();
+        // A hidden tooltip keeps nothing: its window (with the backing store it shares with the
+        // X server, a few hundred KiB) is made again at its next showing.
+        if (QWidget* window = m_window.data()) {
+            m_window.clear();
+            m_bubble.clear();
+            m_textView.clear();
+            window->hide();
+            window->deleteLater();
         }
     };
     host.setBubbleTakesMouse = [this](bool takesMouse) {

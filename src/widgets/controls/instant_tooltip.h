@@ -133,7 +133,8 @@ public:
 
     void setConfiguration(InstantTooltipConfiguration configuration);
     const InstantTooltipController& controller() const { return m_controller; }
-    /// The tooltip's window once it was first shown, else null.
+    /// The tooltip's window while it is shown (made at each showing, deleted once hidden), else
+    /// null.
     QWidget* tooltipWindow() const;
     InstantTooltipTextView* textView() const { return m_textView; }
 
