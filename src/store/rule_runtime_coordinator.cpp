@@ -150,16 +150,20 @@ bool RuleRuntimeCoordinator::storeHandOver(const SharedAutomationRules& rules,
     QString permissions = m_permissions.signature();
     QHash<QUuid, bool> validity;
     std::vector<QUuid> ids;
+    QHash<QUuid, qsizetype> positions;
     validity.reserve(qsizetype(rules.size()));
     ids.reserve(rules.size());
+    positions.reserve(qsizetype(rules.size()));
     for (const SharedAutomationRule& rule : rules) {
         validity.insert(rule->id, isValidIn(results, rule->id));
+        positions.insert(rule->id, qsizetype(ids.size()));
         ids.push_back(rule->id);
     }
     const bool changed = rulesChanged || permissions != m_lastPermissionSignature || ids != m_runtimeRuleIDs;
     m_lastPermissionSignature = std::move(permissions);
     m_validityByRuleID = std::move(validity);
     m_runtimeRuleIDs = std::move(ids);
+    m_runtimePositionByRuleID = std::move(positions);
     m_knownMatchRuleIDs = m_knownRulesByID.size() == qsizetype(m_runtimeRuleIDs.size());
     // Owed until the runtime takes it.
     m_editedRuleIDs.reset();
@@ -209,18 +213,23 @@ void RuleRuntimeCoordinator::updateRule(const AutomationRule& rule, const std::v
         m_runtime.applyClearStatuses({rule.id});
     }
     m_validityByRuleID.insert(rule.id, isValid);
+    // The permissions are not asked again here: a change of theirs is owed a full reload,
+    // which the next whole-list hand-over finds.
+    if (m_knownMatchRuleIDs && m_editedRuleIDs && rules.size() == m_runtimeRuleIDs.size()) {
+        // The store hands a list whose rules came, went or moved over whole before it hands
+        // over an edit of one: the edited rule in its place tells that the rest stayed.
+        const auto position = m_runtimePositionByRuleID.constFind(rule.id);
+        if (position != m_runtimePositionByRuleID.cend() && rules[std::size_t(*position)].id == rule.id) {
+            // The runtime holds every other rule as it is known: it takes this one alone.
+            m_editedRuleIDs->insert(rule.id);
+            scheduleReload(std::nullopt, isNew, {{rule.id, isValid}});
+            return;
+        }
+    }
     const bool sameRules =
         rules.size() == m_runtimeRuleIDs.size() &&
         std::equal(rules.cbegin(), rules.cend(), m_runtimeRuleIDs.cbegin(),
                    [](const AutomationRule& each, const QUuid& id) { return each.id == id; });
-    // The permissions are not asked again here: a change of theirs is owed a full reload,
-    // which the next whole-list hand-over finds.
-    if (sameRules && m_knownMatchRuleIDs && m_editedRuleIDs) {
-        // The runtime holds every other rule as it is known: it takes this one alone.
-        m_editedRuleIDs->insert(rule.id);
-        scheduleReload(std::nullopt, isNew, {{rule.id, isValid}});
-        return;
-    }
     m_editedRuleIDs.reset();
     if (!sameRules) {
         m_knownMatchRuleIDs = false;

@@ -49,7 +49,9 @@ public:
 
     /// After every change of the store's rules but a single-rule edit.
     void update(const std::vector<AutomationRule>& rules, const ValidationResults& results);
-    /// After an edit of exactly one rule.
+    /// After an edit of exactly one rule, in the store's list of the last `update` (one whose rules
+    /// came, went or moved is handed over by `update` first; another length, or the rule found
+    /// elsewhere, hands `rules` over whole).
     void updateRule(const AutomationRule& rule, const std::vector<AutomationRule>& rules, bool isValid);
     /// The first hand-over: reloads at once and, after the first successful reload, tells the
     /// trigger providers that the initial rules are loaded (exactly once). Takes what it needs of
@@ -133,6 +135,8 @@ private:
     QString m_lastPermissionSignature;
     /// The identifiers of the last hand-over in order.
     std::vector<QUuid> m_runtimeRuleIDs;
+    /// The place of each of them in the last whole-list hand-over.
+    QHash<QUuid, qsizetype> m_runtimePositionByRuleID;
     /// The last version of each rule handed over, shared with the runtime.
     QHash<QUuid, SharedAutomationRule> m_knownRulesByID;
     QHash<QUuid, bool> m_validityByRuleID;

@@ -204,6 +204,16 @@ TEST_F(RuleRuntimeCoordinatorTest,
     sim.clock.runDue();
     ASSERT_EQ(runtime.changes.size(), 1u);
     EXPECT_EQ(runtime.changes[0].rules, (std::vector<AutomationRule>{last, retitled[1]}));
+
+    // An edit in a list where its rule moved, or of another length, hands that list over whole.
+    for (const std::vector<AutomationRule>& list :
+         {std::vector<AutomationRule>{retitled[1], last}, std::vector<AutomationRule>{last}}) {
+        runtime.clearRecords();
+        coordinator.updateRule(last, list, true);
+        sim.clock.runDue();
+        ASSERT_EQ(runtime.changes.size() + runtime.reloads.size(), 1u);
+        EXPECT_EQ(runtime.changes.empty() ? runtime.reloads[0] : runtime.changes[0].rules, list);
+    }
 }
 
 TEST_F(RuleRuntimeCoordinatorTest, AReArmingStaysOwedUntilOneSucceedsAndAFailedOneIsFollowedByReloads) {
