@@ -39,6 +39,14 @@ public:
                                               QHash<QUuid, bool> validity) override {
         return m_runtime.rearmChangedSharedRules(std::move(rules), std::move(validity));
     }
+    QCoro::Task<bool> applyEditedSharedRules(SharedAutomationRules edited,
+                                             QHash<QUuid, bool> validity) override {
+        return m_runtime.applyEditedSharedRules(std::move(edited), std::move(validity));
+    }
+    QCoro::Task<bool> rearmEditedSharedRules(SharedAutomationRules edited,
+                                             QHash<QUuid, bool> validity) override {
+        return m_runtime.rearmEditedSharedRules(std::move(edited), std::move(validity));
+    }
     QCoro::Task<void> shutdown() override;
     bool isStopping() const override { return m_runtime.isStopping(); }
     std::vector<AutomationRule> currentRules() const override { return m_runtime.currentRules(); }

@@ -150,16 +150,23 @@ bool RuleRuntimeCoordinator::storeHandOver(const SharedAutomationRules& rules,
     QString permissions = m_permissions.signature();
     QHash<QUuid, bool> validity;
     std::vector<QUuid> ids;
+    QHash<QUuid, qsizetype> positions;
     validity.reserve(qsizetype(rules.size()));
     ids.reserve(rules.size());
+    positions.reserve(qsizetype(rules.size()));
     for (const SharedAutomationRule& rule : rules) {
         validity.insert(rule->id, isValidIn(results, rule->id));
+        positions.insert(rule->id, qsizetype(ids.size()));
         ids.push_back(rule->id);
     }
     const bool changed = rulesChanged || permissions != m_lastPermissionSignature || ids != m_runtimeRuleIDs;
     m_lastPermissionSignature = std::move(permissions);
     m_validityByRuleID = std::move(validity);
     m_runtimeRuleIDs = std::move(ids);
+    m_runtimePositionByRuleID = std::move(positions);
+    m_knownMatchRuleIDs = m_knownRulesByID.size() == qsizetype(m_runtimeRuleIDs.size());
+    // Owed until the runtime takes it.
+    m_editedRuleIDs.reset();
     return changed;
 }
 
@@ -206,19 +213,32 @@ void RuleRuntimeCoordinator::updateRule(const AutomationRule& rule, const std::v
         m_runtime.applyClearStatuses({rule.id});
     }
     m_validityByRuleID.insert(rule.id, isValid);
+    // The permissions are not asked again here: a change of theirs is owed a full reload,
+    // which the next whole-list hand-over finds.
+    if (m_knownMatchRuleIDs && m_editedRuleIDs && rules.size() == m_runtimeRuleIDs.size()) {
+        // The store hands a list whose rules came, went or moved over whole before it hands
+        // over an edit of one: the edited rule in its place tells that the rest stayed.
+        const auto position = m_runtimePositionByRuleID.constFind(rule.id);
+        if (position != m_runtimePositionByRuleID.cend() && rules[std::size_t(*position)].id == rule.id) {
+            // The runtime holds every other rule as it is known: it takes this one alone.
+            m_editedRuleIDs->insert(rule.id);
+            scheduleReload(std::nullopt, isNew, {{rule.id, isValid}});
+            return;
+        }
+    }
     const bool sameRules =
         rules.size() == m_runtimeRuleIDs.size() &&
         std::equal(rules.cbegin(), rules.cend(), m_runtimeRuleIDs.cbegin(),
                    [](const AutomationRule& each, const QUuid& id) { return each.id == id; });
+    m_editedRuleIDs.reset();
     if (!sameRules) {
+        m_knownMatchRuleIDs = false;
         m_runtimeRuleIDs.clear();
         m_runtimeRuleIDs.reserve(rules.size());
         for (const AutomationRule& each : rules) {
             m_runtimeRuleIDs.push_back(each.id);
         }
     }
-    // The permissions are not asked again here: a change of theirs is owed a full reload,
-    // which the next whole-list hand-over finds.
     SharedAutomationRules versions = sameRules ? knownVersions() : SharedAutomationRules{};
     if (!sameRules || std::find(versions.cbegin(), versions.cend(), nullptr) != versions.cend()) {
         versions = sharedVersions(rules);
@@ -235,7 +255,7 @@ SharedAutomationRules RuleRuntimeCoordinator::knownVersions() const {
     return versions;
 }
 
-void RuleRuntimeCoordinator::scheduleReload(SharedAutomationRules rules, bool changed,
+void RuleRuntimeCoordinator::scheduleReload(std::optional<SharedAutomationRules> rules, bool changed,
                                             QHash<QUuid, bool> validity,
                                             std::optional<RuleStoreValidity> found) {
     m_requiresRuntimeReload = m_requiresRuntimeReload || changed;
@@ -249,8 +269,8 @@ void RuleRuntimeCoordinator::scheduleReload(SharedAutomationRules rules, bool ch
                     handOver == HandOver::reload ? std::move(found) : std::nullopt, m_handOver->token());
 }
 
-QCoro::Task<void> RuleRuntimeCoordinator::runHandOver(SharedAutomationRules rules, HandOver handOver,
-                                                      QHash<QUuid, bool> validity,
+QCoro::Task<void> RuleRuntimeCoordinator::runHandOver(std::optional<SharedAutomationRules> rules,
+                                                      HandOver handOver, QHash<QUuid, bool> validity,
                                                       std::optional<RuleStoreValidity> found,
                                                       CancellationToken token) {
     auto alive = m_alive;
@@ -259,22 +279,50 @@ QCoro::Task<void> RuleRuntimeCoordinator::runHandOver(SharedAutomationRules rule
         co_return;
     }
     RuleStoreRuntime& runtime = m_runtime;
-    if (handOver == HandOver::changedRules) {
-        co_await runtime.applyChangedSharedRules(std::move(rules), std::move(validity));
-        co_return;
-    }
     bool applied = false;
-    if (handOver == HandOver::rearm) {
-        applied = co_await runtime.rearmChangedSharedRules(rules, std::move(validity));
+    if (!rules && m_editedRuleIDs && handOver != HandOver::reload) {
+        // The edits of the hand-overs this one superseded, too.
+        SharedAutomationRules edited;
+        edited.reserve(std::size_t(m_editedRuleIDs->size()));
+        validity.clear();
+        for (const QUuid& id : std::as_const(*m_editedRuleIDs)) {
+            edited.push_back(m_knownRulesByID.value(id));
+            validity.insert(id, m_validityByRuleID.value(id));
+        }
+        noteHandedOver();
+        applied = handOver == HandOver::rearm
+                      ? co_await runtime.rearmEditedSharedRules(std::move(edited), std::move(validity))
+                      : co_await runtime.applyEditedSharedRules(std::move(edited), std::move(validity));
+        if (!*alive || token.isCancelled() || (applied && handOver == HandOver::changedRules)) {
+            co_return;
+        }
+        if (!applied) {
+            // The runtime did not take them (or could not arm them): a reload of every known
+            // version puts it right, with the retries.
+            m_editedRuleIDs.reset();
+            m_requiresRuntimeReload = true;
+        }
     } else {
-        applied = co_await runtime.reloadShared(rules, found);
-    }
-    if (!*alive || token.isCancelled()) {
-        co_return;
-    }
-    if (!applied && handOver == HandOver::rearm) {
-        // What the runtime holds now is unknown: a reload puts it right, with the retries.
-        m_requiresRuntimeReload = true;
+        if (!rules) {
+            rules = knownVersions();
+        }
+        noteHandedOver();
+        if (handOver == HandOver::changedRules) {
+            co_await runtime.applyChangedSharedRules(std::move(*rules), std::move(validity));
+            co_return;
+        }
+        if (handOver == HandOver::rearm) {
+            applied = co_await runtime.rearmChangedSharedRules(*rules, std::move(validity));
+        } else {
+            applied = co_await runtime.reloadShared(*rules, found);
+        }
+        if (!*alive || token.isCancelled()) {
+            co_return;
+        }
+        if (!applied && handOver == HandOver::rearm) {
+            // What the runtime holds now is unknown: a reload puts it right, with the retries.
+            m_requiresRuntimeReload = true;
+        }
     }
     if (applied) {
         m_requiresRuntimeReload = false;
@@ -295,6 +343,7 @@ QCoro::Task<void> RuleRuntimeCoordinator::runHandOver(SharedAutomationRules rule
     if (!*alive || token.isCancelled() || runtime.isStopping()) {
         co_return;
     }
+    // None after edits handed over alone: every known version then.
     scheduleReload(std::move(rules), true, {}, std::move(found));
 }
 
@@ -313,6 +362,7 @@ QCoro::Task<void> RuleRuntimeCoordinator::reloadImmediately(SharedAutomationRule
                                                             bool completesInitialLoad) {
     cancelHandOver();
     storeHandOver(rules, results, refreshKnownRules(rules));
+    noteHandedOver();
     m_requiresRuntimeReload = true;
     if (completesInitialLoad) {
         m_requiresInitialLoadCompletion = true;

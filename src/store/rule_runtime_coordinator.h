@@ -49,7 +49,9 @@ public:
 
     /// After every change of the store's rules but a single-rule edit.
     void update(const std::vector<AutomationRule>& rules, const ValidationResults& results);
-    /// After an edit of exactly one rule.
+    /// After an edit of exactly one rule, in the store's list of the last `update` (one whose rules
+    /// came, went or moved is handed over by `update` first; another length, or the rule found
+    /// elsewhere, hands `rules` over whole).
     void updateRule(const AutomationRule& rule, const std::vector<AutomationRule>& rules, bool isValid);
     /// The first hand-over: reloads at once and, after the first successful reload, tells the
     /// trigger providers that the initial rules are loaded (exactly once). Takes what it needs of
@@ -91,6 +93,10 @@ private:
     /// metadata alone, waits for the next one; the runtime does not read metadata), so the
     /// other rules are not compared with the known versions one by one.
     SharedAutomationRules knownVersions() const;
+    /// The runtime took a hand-over: it holds the known versions of every rule.
+    void noteHandedOver() {
+        m_editedRuleIDs = m_knownMatchRuleIDs ? std::optional<QSet<QUuid>>(QSet<QUuid>{}) : std::nullopt;
+    }
     /// Takes `rules` as the known versions and clears the statuses of the rules that changed
     /// in any field, came or went; true when one of them changes what the runtime runs.
     bool refreshKnownRules(const SharedAutomationRules& rules);
@@ -103,11 +109,13 @@ private:
     /// What one hand-over asks of the runtime.
     enum class HandOver { changedRules, rearm, reload };
     /// `found` is the store's validity of `rules` (none after a single-rule edit, whose other
-    /// results may be older than the permission states).
-    void scheduleReload(SharedAutomationRules rules, bool changed, QHash<QUuid, bool> validity,
+    /// results may be older than the permission states). No `rules`: the known versions when
+    /// the hand-over runs, or only the edited ones where that suffices.
+    void scheduleReload(std::optional<SharedAutomationRules> rules, bool changed, QHash<QUuid, bool> validity,
                         std::optional<RuleStoreValidity> found = std::nullopt);
-    QCoro::Task<void> runHandOver(SharedAutomationRules rules, HandOver handOver, QHash<QUuid, bool> validity,
-                                  std::optional<RuleStoreValidity> found, CancellationToken token);
+    QCoro::Task<void> runHandOver(std::optional<SharedAutomationRules> rules, HandOver handOver,
+                                  QHash<QUuid, bool> validity, std::optional<RuleStoreValidity> found,
+                                  CancellationToken token);
     QCoro::Task<void> reloadImmediately(SharedAutomationRules rules, ValidationResults results,
                                         bool completesInitialLoad);
     void cancelHandOver();
@@ -127,9 +135,17 @@ private:
     QString m_lastPermissionSignature;
     /// The identifiers of the last hand-over in order.
     std::vector<QUuid> m_runtimeRuleIDs;
+    /// The place of each of them in the last whole-list hand-over.
+    QHash<QUuid, qsizetype> m_runtimePositionByRuleID;
     /// The last version of each rule handed over, shared with the runtime.
     QHash<QUuid, SharedAutomationRule> m_knownRulesByID;
     QHash<QUuid, bool> m_validityByRuleID;
+    /// Whether the known versions are one for each of `m_runtimeRuleIDs`, each id once.
+    bool m_knownMatchRuleIDs = false;
+    /// The rules edited one by one since the runtime took the known versions of every rule: a
+    /// hand-over of changed rules or a re-arming hands it these alone, at their cost, not that
+    /// of every rule. None while a whole list is owed or the known versions do not match.
+    std::optional<QSet<QUuid>> m_editedRuleIDs;
     std::unique_ptr<CancellationSource> m_handOver;
     std::unique_ptr<CancellationSource> m_permissionChange;
     bool m_requiresRuntimeReload = false;

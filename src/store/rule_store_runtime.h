@@ -7,6 +7,7 @@
 #include <QSet>
 #include <QString>
 #include <QUuid>
+#include <algorithm>
 #include <memory>
 #include <optional>
 #include <qcoro/qcorotask.h>
@@ -98,6 +99,35 @@ public:
                                                       QHash<QUuid, bool> /*validity*/) {
         return reloadShared(std::move(rules), std::nullopt);
     }
+    /// Takes new versions of some of the held rules, each in the place of the held rule with
+    /// its id, the others staying as they are, as `applyChangedSharedRules` takes a whole list
+    /// (the cost is that of the edited rules alone). False, taking nothing, when the runtime does
+    /// not hold each id exactly once: the caller hands the whole list over then. By default it
+    /// puts them into `currentRules()` and applies those.
+    virtual QCoro::Task<bool> applyEditedSharedRules(SharedAutomationRules edited,
+                                                     QHash<QUuid, bool> validity) {
+        std::optional<std::vector<AutomationRule>> rules = currentRulesWith(edited);
+        if (!rules) {
+            co_return false;
+        }
+        co_await applyChangedRules(std::move(*rules), std::move(validity));
+        co_return true;
+    }
+    /// The same, arming the edited rules anew as `rearmChangedSharedRules` does; false also when
+    /// that fails. By default it puts them into `currentRules()` and re-arms those.
+    virtual QCoro::Task<bool> rearmEditedSharedRules(SharedAutomationRules edited,
+                                                     QHash<QUuid, bool> validity) {
+        std::optional<std::vector<AutomationRule>> rules = currentRulesWith(edited);
+        if (!rules) {
+            co_return false;
+        }
+        SharedAutomationRules shared;
+        shared.reserve(rules->size());
+        for (AutomationRule& rule : *rules) {
+            shared.push_back(std::make_shared<const AutomationRule>(std::move(rule)));
+        }
+        co_return co_await rearmChangedSharedRules(std::move(shared), std::move(validity));
+    }
     /// Stops every run and every trigger provider, for good.
     virtual QCoro::Task<void> shutdown() = 0;
     /// True once shutting down has begun.
@@ -119,6 +149,23 @@ public:
     std::weak_ptr<RuleStoreRuntime> weakReference() const { return m_anchor.reference(); }
 
 private:
+    /// `currentRules()` with each of `edited` in place of the one rule of its id; none when an id
+    /// is missing or held twice.
+    std::optional<std::vector<AutomationRule>> currentRulesWith(const SharedAutomationRules& edited) const {
+        std::vector<AutomationRule> rules = currentRules();
+        for (const SharedAutomationRule& rule : edited) {
+            const auto matches = [&](const AutomationRule& held) {
+                return held.id == rule->id;
+            };
+            const auto found = std::find_if(rules.begin(), rules.end(), matches);
+            if (found == rules.end() || std::find_if(std::next(found), rules.end(), matches) != rules.end()) {
+                return std::nullopt;
+            }
+            *found = *rule;
+        }
+        return rules;
+    }
+
     WeakAnchor<RuleStoreRuntime> m_anchor{this};
 };
 

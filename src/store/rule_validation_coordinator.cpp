@@ -1,10 +1,7 @@
 #include "store/rule_validation_coordinator.h"
 
-#include "model/json/json_coding.h"
 #include "shared/rule_shortcut_catalog_snapshot.h"
 #include "shared/rule_system_permission_cache.h"
-
-#include <QStringList>
 
 namespace mivo {
 
@@ -29,17 +26,13 @@ RuleValidationCoordinator::RuleValidationCoordinator(RuleValidator validator,
 void RuleValidationCoordinator::update(const std::vector<AutomationRule>& rules) {
     QSet<QUuid> available;
     available.reserve(qsizetype(rules.size()));
-    QStringList idTexts;
-    idTexts.reserve(qsizetype(rules.size()));
     for (const AutomationRule& rule : rules) {
-        if (!available.contains(rule.id)) {
-            available.insert(rule.id);
-            idTexts.append(uuidText(rule.id));
-        }
+        available.insert(rule.id);
     }
-    idTexts.sort();
-    m_availableRuleIDs = std::move(available);
-    m_availableRuleIDsText = idTexts.join(u',');
+    if (available != m_availableRuleIDs) {
+        m_availableRuleIDs = std::move(available);
+        m_availableRuleIDsChanged = true;
+    }
 
     const auto resultCount = m_resultsByRuleID.size();
     removeRulesNotIn(m_resultsByRuleID, m_availableRuleIDs);
@@ -116,13 +109,14 @@ SharedAutomationRule RuleValidationCoordinator::validatedVersion(const QUuid& ru
 
 QString RuleValidationCoordinator::contextSignature() const {
     return m_permissions.signature() + QStringLiteral("|shortcut-catalog:") +
-           QString::number(m_shortcuts.revision()) + u'|' + m_availableRuleIDsText;
+           QString::number(m_shortcuts.revision());
 }
 
 quint64 RuleValidationCoordinator::contextGeneration() {
     QString context = contextSignature();
-    if (m_contextGeneration == 0 || context != m_context) {
+    if (m_contextGeneration == 0 || m_availableRuleIDsChanged || context != m_context) {
         m_context = std::move(context);
+        m_availableRuleIDsChanged = false;
         ++m_contextGeneration;
     }
     return m_contextGeneration;

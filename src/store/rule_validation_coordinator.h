@@ -57,8 +57,10 @@ private:
         SharedAutomationRule rule;
     };
 
+    /// The signature of the permission states and the Shortcuts revision.
     QString contextSignature() const;
-    /// The generation of the shared state now: a new one whenever its signature changed.
+    /// The generation of the shared state now: a new one whenever its signature or the rule
+    /// identifiers changed.
     quint64 contextGeneration();
     RuleDraftValidator draftValidator() const;
     /// True when `rule` must be validated under `context`: its tree or the context changed since
@@ -76,8 +78,9 @@ private:
     QString m_context;
     quint64 m_contextGeneration = 0;
     QSet<QUuid> m_availableRuleIDs;
-    /// The identifiers of m_availableRuleIDs as sorted text, computed once per `update`.
-    QString m_availableRuleIDsText;
+    /// Whether `update` changed m_availableRuleIDs since the last generation: compared there,
+    /// once, not in the signature every validation of one rule reads.
+    bool m_availableRuleIDsChanged = false;
 };
 
 } // namespace mivo

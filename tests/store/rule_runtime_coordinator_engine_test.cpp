@@ -1,6 +1,7 @@
 #include "store_test_support.h"
 #include "support/task_helpers.h"
 
+#include <algorithm>
 #include <gtest/gtest.h>
 
 namespace mivo {
@@ -152,9 +153,66 @@ TEST_F(RuleRuntimeCoordinatorTest, ASingleRuleEditReArmsTheRuleOnlyWhenItsSubscr
             c.rearms ? runtime.rearms : runtime.changes;
         EXPECT_TRUE((c.rearms ? runtime.changes : runtime.rearms).empty());
         ASSERT_EQ(handedOver.size(), 1u);
-        EXPECT_EQ(handedOver[0].rules, all);
+        EXPECT_EQ(handedOver[0].rules, std::vector<AutomationRule>{c.rule}) << "the edited rule alone";
         EXPECT_EQ(handedOver[0].validity, (QHash<QUuid, bool>{{c.rule.id, c.isValid}}));
+        EXPECT_EQ(runtime.current, all);
         EXPECT_FALSE(coordinator.requiresRuleRearm());
+    }
+}
+
+TEST_F(RuleRuntimeCoordinatorTest,
+       EditsHandedOverAloneIncludeThoseOfSupersededHandOversAndFallBackOnAReload) {
+    coordinator.update(rules, valid(rules));
+    sim.clock.runDue();
+    runtime.clearRecords();
+    const AutomationRule first = test::withDelay(rules[0], 5);
+    const AutomationRule second = test::withDelay(rules[1], 6);
+
+    // Two edits in one turn (the second one re-arms, as it makes its rule invalid): the newest
+    // hand-over carries both.
+    coordinator.updateRule(first, {first, rules[1]}, true);
+    coordinator.updateRule(second, {first, second}, false);
+    sim.clock.runDue();
+    EXPECT_TRUE(runtime.changes.empty());
+    ASSERT_EQ(runtime.rearms.size(), 1u);
+    std::vector<AutomationRule> handed = runtime.rearms[0].rules;
+    std::sort(handed.begin(), handed.end(), [](const auto& a, const auto& b) { return a.id < b.id; });
+    EXPECT_EQ(handed, (std::vector<AutomationRule>{first, second}));
+    EXPECT_EQ(runtime.rearms[0].validity, (QHash<QUuid, bool>{{first.id, true}, {second.id, false}}));
+    EXPECT_EQ(runtime.current, (std::vector<AutomationRule>{first, second}));
+
+    // A runtime that does not hold the edited rule takes every rule in a reload.
+    runtime.clearRecords();
+    runtime.current.clear();
+    const AutomationRule again = test::withDelay(first, 7);
+    coordinator.updateRule(again, {again, second}, true);
+    sim.clock.runDue();
+    EXPECT_EQ(runtime.changes.size(), 1u);
+    EXPECT_TRUE(coordinator.requiresRuntimeReload());
+    sim.clock.advance(250ms);
+    EXPECT_EQ(runtime.reloads, (test::RuleLists{{again, second}}));
+    EXPECT_FALSE(coordinator.requiresRuntimeReload());
+
+    // A whole list owed (here: one never handed over, superseded in its turn) goes before edits
+    // alone.
+    runtime.clearRecords();
+    std::vector<AutomationRule> retitled{again, second};
+    retitled[1].title = QStringLiteral("Renamed");
+    coordinator.update(retitled, valid(retitled));
+    const AutomationRule last = test::withDelay(again, 8);
+    coordinator.updateRule(last, {last, retitled[1]}, true);
+    sim.clock.runDue();
+    ASSERT_EQ(runtime.changes.size(), 1u);
+    EXPECT_EQ(runtime.changes[0].rules, (std::vector<AutomationRule>{last, retitled[1]}));
+
+    // An edit in a list where its rule moved, or of another length, hands that list over whole.
+    for (const std::vector<AutomationRule>& list :
+         {std::vector<AutomationRule>{retitled[1], last}, std::vector<AutomationRule>{last}}) {
+        runtime.clearRecords();
+        coordinator.updateRule(last, list, true);
+        sim.clock.runDue();
+        ASSERT_EQ(runtime.changes.size() + runtime.reloads.size(), 1u);
+        EXPECT_EQ(runtime.changes.empty() ? runtime.reloads[0] : runtime.changes[0].rules, list);
     }
 }
 
@@ -172,7 +230,7 @@ TEST_F(RuleRuntimeCoordinatorTest, AReArmingStaysOwedUntilOneSucceedsAndAFailedO
     coordinator.updateRule(renamed, {renamed, rules[1]}, true);
     sim.clock.runDue();
     ASSERT_EQ(runtime.rearms.size(), 1u);
-    EXPECT_EQ(runtime.rearms[0].rules, (std::vector<AutomationRule>{renamed, rules[1]}));
+    EXPECT_EQ(runtime.rearms[0].rules, std::vector<AutomationRule>{renamed});
     EXPECT_TRUE(runtime.changes.empty());
 
     // A re-arming the runtime could not apply is followed by a reload, retried until it succeeds.
@@ -324,16 +382,16 @@ TEST_F(RuleRuntimeCoordinatorSharingTest, TheRuntimeGetsEachRuleAsItIsNowAndNoHa
         rules = std::move(next);
     }
 
-    // A single-rule edit of the other rule, validated first as the store does.
+    // A single-rule edit of the other rule, validated first as the store does: handed over
+    // alone, in the validated version.
     runtime.clearRecords();
-    const SharedAutomationRule lastOfFirst = validation.validatedVersion(rules[0].id);
     AutomationRule edited = test::withDelay(rules[1], 9);
     validation.validate(edited);
     coordinator.updateRule(edited, {rules[0], edited}, true);
     sim.clock.runDue();
     ASSERT_EQ(runtime.sharedHandOvers.size(), 1u);
-    EXPECT_EQ(*runtime.sharedHandOvers[0][1], edited);
-    EXPECT_EQ(runtime.sharedHandOvers[0][0], lastOfFirst);
+    EXPECT_EQ(runtime.sharedHandOvers[0], SharedAutomationRules{validation.validatedVersion(edited.id)});
+    EXPECT_EQ(*runtime.sharedHandOvers[0][0], edited);
 
     EXPECT_EQ(*held[0], first[0]) << "a version handed over is never edited in place";
     EXPECT_EQ(*held[1], first[1]);

@@ -3,6 +3,8 @@
 #include "model/catalog/trigger_keys.h"
 #include "support/task_helpers.h"
 
+#include <algorithm>
+
 namespace mivo::test {
 
 QCoro::Task<bool> FakeRuleRuntime::reload(std::vector<AutomationRule> rules, RuleStoreValidity validity) {
@@ -67,6 +69,42 @@ QCoro::Task<bool> FakeRuleRuntime::rearmChangedSharedRules(SharedAutomationRules
         current = std::move(copies);
     }
     co_return applied;
+}
+
+bool FakeRuleRuntime::takeEdited(const std::vector<AutomationRule>& edited) {
+    std::vector<AutomationRule> next = current;
+    for (const AutomationRule& rule : edited) {
+        const auto held = std::find_if(next.begin(), next.end(),
+                                       [&](const AutomationRule& each) { return each.id == rule.id; });
+        if (held == next.end()) {
+            return false;
+        }
+        *held = rule;
+    }
+    current = std::move(next);
+    return true;
+}
+
+QCoro::Task<bool> FakeRuleRuntime::applyEditedSharedRules(SharedAutomationRules edited,
+                                                          QHash<QUuid, bool> validity) {
+    sharedHandOvers.push_back(edited);
+    std::vector<AutomationRule> copies = copiedRules(edited);
+    const bool taken = takeEdited(copies);
+    changes.push_back({std::move(copies), std::move(validity)});
+    co_return taken;
+}
+
+QCoro::Task<bool> FakeRuleRuntime::rearmEditedSharedRules(SharedAutomationRules edited,
+                                                          QHash<QUuid, bool> validity) {
+    sharedHandOvers.push_back(edited);
+    std::vector<AutomationRule> copies = copiedRules(edited);
+    rearms.push_back({copies, std::move(validity)});
+    bool applied = true;
+    if (!rearmAnswers.empty()) {
+        applied = rearmAnswers.front();
+        rearmAnswers.pop_front();
+    }
+    co_return applied&& takeEdited(copies);
 }
 
 QCoro::Task<void> FakeRuleRuntime::shutdown() {

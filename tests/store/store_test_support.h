@@ -43,6 +43,12 @@ public:
     /// Records the rules and validity, then answers from `rearmAnswers`.
     QCoro::Task<bool> rearmChangedSharedRules(SharedAutomationRules rules,
                                               QHash<QUuid, bool> validity) override;
+    /// Record the edited rules alone, as a change or a re-arming (answered from `rearmAnswers`),
+    /// then put them into `current`; false when `current` lacks one.
+    QCoro::Task<bool> applyEditedSharedRules(SharedAutomationRules edited,
+                                             QHash<QUuid, bool> validity) override;
+    QCoro::Task<bool> rearmEditedSharedRules(SharedAutomationRules edited,
+                                             QHash<QUuid, bool> validity) override;
     QCoro::Task<void> shutdown() override;
     bool isStopping() const override { return stopping; }
     std::vector<AutomationRule> currentRules() const override { return current; }
@@ -78,6 +84,8 @@ public:
     int shutdowns = 0;
 
 private:
+    bool takeEdited(const std::vector<AutomationRule>& edited);
+
     std::optional<RuleStoreValidity> m_nextValidity;
 };
 

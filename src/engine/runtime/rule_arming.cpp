@@ -44,6 +44,22 @@ std::optional<QString> RuleArming::currentPermissions() const {
     return m_permissionSignature ? std::optional(m_permissionSignature()) : std::nullopt;
 }
 
+std::optional<SharedAutomationRules> RuleArming::heldRulesWith(const SharedAutomationRules& edited) const {
+    SharedAutomationRules rules = m_host.heldRules();
+    const QHash<QUuid, qsizetype>& positions = m_host.heldPositions();
+    if (positions.size() != qsizetype(rules.size())) {
+        return std::nullopt;
+    }
+    for (const SharedAutomationRule& rule : edited) {
+        const auto position = positions.constFind(rule->id);
+        if (position == positions.cend()) {
+            return std::nullopt;
+        }
+        rules[std::size_t(*position)] = rule;
+    }
+    return rules;
+}
+
 QSet<QUuid> RuleArming::heldRuleIDs() const {
     QSet<QUuid> ids;
     ids.reserve(qsizetype(m_host.heldRules().size()));
@@ -79,9 +95,23 @@ QCoro::Task<bool> RuleArming::apply(Request request) {
     if (request.changedValidity) {
         // The validities of the last reload hold for the same rule identifiers under the same
         // permission states; anything else is a reload.
-        if (m_isComplete && currentPermissions() == m_loadedPermissionSignature &&
-            m_host.holdsRuleIDsOf(request.rules)) {
-            co_return co_await rearm(std::move(request.rules), std::move(*request.changedValidity));
+        const bool armedAsLoaded = m_isComplete && currentPermissions() == m_loadedPermissionSignature;
+        if (request.editsOnly) {
+            if (armedAsLoaded) {
+                std::optional<QSet<QUuid>> changed = m_host.takeEditedRules(request.rules);
+                if (!changed) {
+                    co_return false;
+                }
+                co_return co_await rearm(std::move(*changed), std::move(*request.changedValidity), true);
+            }
+            std::optional<SharedAutomationRules> rules = heldRulesWith(request.rules);
+            if (!rules) {
+                co_return false;
+            }
+            request.rules = std::move(*rules);
+        } else if (armedAsLoaded && m_host.holdsRuleIDsOf(request.rules)) {
+            QSet<QUuid> changed = m_host.takeRules(std::move(request.rules), true);
+            co_return co_await rearm(std::move(changed), std::move(*request.changedValidity), true);
         }
         request.storeValidity.reset();
     }
@@ -226,17 +256,23 @@ QCoro::Task<bool> RuleArming::reload(SharedAutomationRules rules,
     co_return true;
 }
 
-QCoro::Task<bool> RuleArming::rearm(SharedAutomationRules rules, QHash<QUuid, bool> validity) {
-    const QSet<QUuid> changed = m_host.takeRules(std::move(rules), true);
+QSet<RuleComponentKey> RuleArming::indexRule(const QUuid& id, bool isValid, bool inPlace) {
+    const SharedAutomationRule rule = m_host.heldRule(id);
+    if (inPlace && m_triggerIndex.replace(rule, isValid, m_validator.catalog())) {
+        return {};
+    }
+    return m_triggerIndex.update(rule, id, isValid, m_host.heldPositions(), m_validator.catalog());
+}
+
+QCoro::Task<bool> RuleArming::rearm(QSet<QUuid> changed, QHash<QUuid, bool> validity, bool inPlace) {
     // The components that gained or lost a key: only their providers hear of the change.
     QSet<RuleComponentKey> touched;
     QHash<QUuid, bool> validityByRuleID;
-    for (const QUuid& id : changed) {
+    for (const QUuid& id : std::as_const(changed)) {
         const SharedAutomationRule rule = m_host.heldRule(id);
         const bool isValid = rule->isEnabled && knownValidity(rule, validity.value(id, false));
         validityByRuleID.insert(id, isValid);
-        touched.unite(
-            m_triggerIndex.update(rule, id, isValid, m_host.heldPositions(), m_validator.catalog()));
+        touched.unite(indexRule(id, isValid, inPlace));
     }
     // Queued behind every earlier status update, so a clear never overtakes one.
     m_statusQueue.enqueueClearStatuses(m_host.executionSnapshotChangedRuleIDs());
@@ -281,7 +317,21 @@ QCoro::Task<bool> RuleArming::rearm(SharedAutomationRules rules, QHash<QUuid, bo
 }
 
 void RuleArming::indexChangedRules(SharedAutomationRules rules, const QHash<QUuid, bool>& validity) {
-    const QSet<QUuid> changed = m_host.takeRules(std::move(rules), true);
+    const bool inPlace = m_host.holdsRuleIDsOf(rules);
+    indexTakenRules(m_host.takeRules(std::move(rules), true), validity, inPlace);
+}
+
+bool RuleArming::indexEditedRules(const SharedAutomationRules& edited, const QHash<QUuid, bool>& validity) {
+    const std::optional<QSet<QUuid>> changed = m_host.takeEditedRules(edited);
+    if (!changed) {
+        return false;
+    }
+    indexTakenRules(*changed, validity, true);
+    return true;
+}
+
+void RuleArming::indexTakenRules(const QSet<QUuid>& changed, const QHash<QUuid, bool>& validity,
+                                 bool inPlace) {
     std::optional<QSet<QUuid>> idSet;
     for (const QUuid& id : changed) {
         const SharedAutomationRule rule = m_host.heldRule(id);
@@ -294,7 +344,7 @@ void RuleArming::indexChangedRules(SharedAutomationRules rules, const QHash<QUui
             }
             isValid = m_validator.validate(*rule, *idSet).isValid();
         }
-        m_triggerIndex.update(rule, id, isValid, m_host.heldPositions(), m_validator.catalog());
+        indexRule(id, isValid, inPlace);
     }
     m_statusQueue.enqueueClearStatuses(m_host.executionSnapshotChangedRuleIDs());
 }

@@ -29,6 +29,10 @@ public:
     /// Takes `rules` in place of the held ones and cancels the runs they change. With
     /// `listChanged`, every rule id that differs in any field or exists on one side only.
     virtual QSet<QUuid> takeRules(SharedAutomationRules rules, bool listChanged) = 0;
+    /// Takes each of `edited` in place of the held rule with its id, the others staying, and
+    /// cancels the runs they change; every id that differs in any field. None, taking nothing,
+    /// when an id is not held exactly once.
+    virtual std::optional<QSet<QUuid>> takeEditedRules(const SharedAutomationRules& edited) = 0;
     virtual const SharedAutomationRules& heldRules() const = 0;
     /// The first held rule with the id; none when none has it.
     virtual SharedAutomationRule heldRule(const QUuid& id) const = 0;
@@ -69,6 +73,9 @@ public:
         /// one by one, unless the last arming did not complete, the permission states changed
         /// or the rules came, went or moved, which reload them all.
         std::optional<QHash<QUuid, bool>> changedValidity{};
+        /// Whether `rules` are only the edited rules, each in the place of the held rule with its
+        /// id (with `changedValidity`): the held list is neither walked nor compared.
+        bool editsOnly = false;
     };
 
     RuleArming(Dependencies dependencies, RuleArmingHost& host);
@@ -78,6 +85,9 @@ public:
     QCoro::Task<bool> apply(Request request);
     /// Indexes the changed rules again without asking the providers; nothing when stopping.
     void indexChangedRules(SharedAutomationRules rules, const QHash<QUuid, bool>& validity);
+    /// The same with the edited rules alone (as `Request::editsOnly`); false, changing nothing,
+    /// when the held rules do not hold each of their ids exactly once.
+    bool indexEditedRules(const SharedAutomationRules& edited, const QHash<QUuid, bool>& validity);
     /// A provider's stream ended with `failure`: the rules listening through it say so.
     void providerStreamEnded(const RuleComponentKey& componentKey,
                              const RuleTriggerReconcileFailure& failure);
@@ -94,8 +104,18 @@ public:
 
 private:
     QCoro::Task<bool> reload(SharedAutomationRules rules, std::optional<RuleStoreValidity> storeValidity);
-    QCoro::Task<bool> rearm(SharedAutomationRules rules, QHash<QUuid, bool> validity);
+    /// Arms the `changed` rules, already taken, anew; `inPlace` when the held rules kept their
+    /// order, so that a rule under the same keys keeps its places in the index.
+    QCoro::Task<bool> rearm(QSet<QUuid> changed, QHash<QUuid, bool> validity, bool inPlace);
+    /// Indexes the `changed` rules, already taken, again.
+    void indexTakenRules(const QSet<QUuid>& changed, const QHash<QUuid, bool>& validity, bool inPlace);
+    /// Puts the changed rule `id` into the index: in its places when `inPlace` allows and its
+    /// keys stayed, else anew. The components that gained or lost a key.
+    QSet<RuleComponentKey> indexRule(const QUuid& id, bool isValid, bool inPlace);
     std::optional<QString> currentPermissions() const;
+    /// The held rules with each of `edited` in the place of the rule with its id; none when an
+    /// id is not held exactly once.
+    std::optional<SharedAutomationRules> heldRulesWith(const SharedAutomationRules& edited) const;
     QSet<QUuid> heldRuleIDs() const;
     /// Whether each of the `enabled` rules is valid, in order: each is validated unless the last
     /// validation of the same tree under the same permission states and rule identifiers is

@@ -183,6 +183,42 @@ QSet<QUuid> RuleRuntime::takeRules(SharedRules rules, bool listChanged) {
     return changed;
 }
 
+std::optional<QSet<QUuid>> RuleRuntime::takeEditedRules(const SharedRules& edited) {
+    // Each id held once has one place, which the edit takes.
+    if (m_positionsByRuleID.size() != qsizetype(m_rules.size())) {
+        return std::nullopt;
+    }
+    std::vector<std::size_t> positions;
+    positions.reserve(edited.size());
+    for (const SharedRule& rule : edited) {
+        const auto position = m_positionsByRuleID.constFind(rule->id);
+        if (position == m_positionsByRuleID.cend()) {
+            return std::nullopt;
+        }
+        positions.push_back(std::size_t(*position));
+    }
+    QSet<QUuid> changed;
+    QSet<QUuid> executionChanged;
+    for (std::size_t index = 0; index < edited.size(); ++index) {
+        SharedRule& held = m_rules[positions[index]];
+        const SharedRule& after = edited[index];
+        if (held == after) {
+            continue;
+        }
+        if (!(*held == *after)) {
+            changed.insert(after->id);
+        }
+        if (!hasSameExecutionSnapshot(*held, *after)) {
+            executionChanged.insert(after->id);
+        }
+        held = after;
+        m_rulesByID.insert(after->id, after);
+    }
+    m_executionSnapshotChangedRuleIDs = executionChanged;
+    m_executionCoordinator.cancelRuns(executionChanged, cancelledWith("rule_configuration_changed"));
+    return changed;
+}
+
 // MARK: - Arming
 
 QCoro::Task<void> RuleRuntime::awaitFirstPermissionRefresh() {
@@ -264,6 +300,16 @@ QCoro::Task<void> RuleRuntime::applyChangedSharedRules(SharedAutomationRules rul
         m_arming->indexChangedRules(std::move(rules), validity);
     }
     co_return;
+}
+
+QCoro::Task<bool> RuleRuntime::applyEditedSharedRules(SharedAutomationRules edited,
+                                                      QHash<QUuid, bool> validity) {
+    co_return !m_isStopping && m_arming->indexEditedRules(edited, validity);
+}
+
+QCoro::Task<bool> RuleRuntime::rearmEditedSharedRules(SharedAutomationRules edited,
+                                                      QHash<QUuid, bool> validity) {
+    return applyInTurn({std::move(edited), std::nullopt, std::move(validity), true});
 }
 
 QCoro::Task<void> RuleRuntime::notifyInitialLoadCompleted() {

@@ -82,6 +82,13 @@ public:
     /// went or moved, the permission states changed or the last reload did not complete.
     QCoro::Task<bool> rearmChangedSharedRules(SharedAutomationRules rules,
                                               QHash<QUuid, bool> validity) override;
+    /// Indexes the edited rules again as `applyChangedSharedRules` does, at the cost of their
+    /// own triggers: the held list is not compared.
+    QCoro::Task<bool> applyEditedSharedRules(SharedAutomationRules edited,
+                                             QHash<QUuid, bool> validity) override;
+    /// Arms the edited rules anew as `rearmChangedSharedRules` does, in turn with the reloads.
+    QCoro::Task<bool> rearmEditedSharedRules(SharedAutomationRules edited,
+                                             QHash<QUuid, bool> validity) override;
     QCoro::Task<void> shutdown() override;
     bool isStopping() const override { return m_isStopping; }
     std::vector<AutomationRule> currentRules() const override;
@@ -138,6 +145,7 @@ private:
     /// `listChanged`, returns every rule id that differs in any field or exists on one side
     /// only (else nothing). A rule held under the same pointer is unchanged.
     QSet<QUuid> takeRules(SharedRules rules, bool listChanged) override;
+    std::optional<QSet<QUuid>> takeEditedRules(const SharedRules& edited) override;
     const SharedRules& heldRules() const override { return m_rules; }
     SharedRule heldRule(const QUuid& id) const override { return m_rulesByID.value(id); }
     const QHash<QUuid, qsizetype>& heldPositions() const override { return m_positionsByRuleID; }

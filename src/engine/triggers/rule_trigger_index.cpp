@@ -142,6 +142,29 @@ QSet<RuleComponentKey> RuleTriggerIndex::update(std::shared_ptr<const Automation
     return touched();
 }
 
+bool RuleTriggerIndex::replace(const std::shared_ptr<const AutomationRule>& rule, bool isValid,
+                               const RuleComponentCatalog& catalog) {
+    if (!rule || !isValid || !rule->isEnabled) {
+        return false;
+    }
+    const auto held = rulesByID.find(rule->id);
+    if (held == rulesByID.end()) {
+        return false;
+    }
+    // The keys in the order `update` and `build` give them, each once.
+    QList<RuleTriggerSubscriptionKey> keys;
+    for (const RuleComponentInstance& instance : rule->ruleData.instances) {
+        if (const auto key = subscriptionKey(instance, catalog); key && !keys.contains(*key)) {
+            keys.append(*key);
+        }
+    }
+    if (keys != subscriptionKeysByRuleID.value(rule->id)) {
+        return false;
+    }
+    *held = rule;
+    return true;
+}
+
 QList<AutomationRule> RuleTriggerIndex::rules(const RuleTriggerEvent& event) const {
     const QList<QUuid> ids = ruleIDsBySubscriptionKey.value(event.subscriptionKey);
     if (isScriptTrigger(event.componentKey)) {

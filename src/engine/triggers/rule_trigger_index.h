@@ -65,6 +65,13 @@ struct RuleTriggerIndex {
                                   const QHash<QUuid, qsizetype>& positions,
                                   const RuleComponentCatalog& catalog);
 
+    /// Takes the new version of rule `id` in place of the held one when both listen under the
+    /// same keys (the new one valid and enabled): the lists of its keys keep their order, so
+    /// the cost is that of the rule's own keys, however many rules share them. False, changing
+    /// nothing, when `update` is needed: the rule joins or leaves a key, or is not held.
+    bool replace(const std::shared_ptr<const AutomationRule>& rule, bool isValid,
+                 const RuleComponentCatalog& catalog);
+
     /// The rules an event starts, in list order. A script trigger's event whose "parameter"
     /// names a rule id starts that rule alone, and only when it listens under the event's key.
     QList<AutomationRule> rules(const RuleTriggerEvent& event) const;

@@ -1129,14 +1129,14 @@ TEST_F(RuleRuntimeTest, ReArmingAnEditedRuleTouchesOnlyItAndTheProvidersWhoseKey
     const AutomationRule first = ruleWith({trigger(kLayout)}, {step()}, QStringLiteral("First"));
     const AutomationRule second = ruleWith({trigger(kLayout)}, {step()}, QStringLiteral("Second"));
     const AutomationRule shown = ruleWith({trigger(kAppearance)}, {step()}, QStringLiteral("Shown"));
-    ASSERT_TRUE(reload({first, second, shown}));
     const RuleTriggerSubscriptionKey layoutKey = keyOf(first);
     const RuleTriggerSubscriptionKey appearanceKey = keyOf(shown);
-    const QHash<QUuid, RuleRuntimeStatus> armed = runtime->statuses();
     const auto off = [](AutomationRule rule) {
         rule.isEnabled = false;
         return rule;
     };
+    AutomationRule retitled = first;
+    retitled.title = QStringLiteral("Retitled");
     AutomationRule emptied = first;
     emptied.ruleData.children.clear();
 
@@ -1179,6 +1179,13 @@ TEST_F(RuleRuntimeTest, ReArmingAnEditedRuleTouchesOnlyItAndTheProvidersWhoseKey
          {},
          {first.id, second.id},
          std::nullopt},
+        {"retitled, under the same key",
+         {retitled, second, shown},
+         first.id,
+         {},
+         {},
+         {first.id, second.id},
+         std::nullopt},
         {"no action left",
          {emptied, second, shown},
          first.id,
@@ -1187,37 +1194,90 @@ TEST_F(RuleRuntimeTest, ReArmingAnEditedRuleTouchesOnlyItAndTheProvidersWhoseKey
          {second.id},
          QStringLiteral("rule_invalid")},
     };
-    for (const Step& step : steps) {
-        SCOPED_TRACE(step.edit);
-        layout->calls.clear();
-        appearance->calls.clear();
-        ASSERT_TRUE(runTask(runtime->rearmChangedSharedRules(sharedVersionsOf(step.rules),
-                                                             {{step.edited, !step.editedError}})));
-        std::vector<RuleTriggerSubscriptionKeySet> layoutCalls, appearanceCalls;
-        for (const auto& call : layout->calls) {
-            layoutCalls.push_back(call.subscriptions);
-        }
-        for (const auto& call : appearance->calls) {
-            appearanceCalls.push_back(call.subscriptions);
-        }
-        EXPECT_EQ(layoutCalls, step.layoutCalls);
-        EXPECT_EQ(appearanceCalls, step.appearanceCalls);
-        EXPECT_EQ(runtime->triggerIndex().ruleIDsBySubscriptionKey.value(layoutKey), step.onLayout);
-        // Every other rule keeps the status it had; the edited one has one exactly while enabled.
-        for (const AutomationRule& rule : step.rules) {
-            if (rule.id == step.edited) {
-                ASSERT_EQ(runtime->statuses().contains(rule.id), rule.isEnabled);
-                if (rule.isEnabled) {
-                    EXPECT_EQ(runtime->statuses().value(rule.id).lastErrorCode, step.editedError);
-                    EXPECT_EQ(runtime->statuses().value(rule.id).isListening, !step.editedError);
-                }
+    // Each edit in the whole list, then the edited rule alone.
+    for (const bool alone : {false, true}) {
+        SCOPED_TRACE(alone ? "the edited rule alone" : "the whole list");
+        ASSERT_TRUE(reload({first, second, shown}));
+        const QHash<QUuid, RuleRuntimeStatus> armed = runtime->statuses();
+        for (const Step& step : steps) {
+            SCOPED_TRACE(step.edit);
+            layout->calls.clear();
+            appearance->calls.clear();
+            SharedAutomationRules handed = sharedVersionsOf(step.rules);
+            const QHash<QUuid, bool> validity{{step.edited, !step.editedError}};
+            if (alone) {
+                std::erase_if(handed,
+                              [&](const SharedAutomationRule& rule) { return rule->id != step.edited; });
+                ASSERT_TRUE(runTask(runtime->rearmEditedSharedRules(handed, validity)));
             } else {
-                EXPECT_EQ(runtime->statuses().value(rule.id), armed.value(rule.id))
-                    << rule.title.toStdString();
+                ASSERT_TRUE(runTask(runtime->rearmChangedSharedRules(handed, validity)));
             }
+            std::vector<RuleTriggerSubscriptionKeySet> layoutCalls, appearanceCalls;
+            for (const auto& call : layout->calls) {
+                layoutCalls.push_back(call.subscriptions);
+            }
+            for (const auto& call : appearance->calls) {
+                appearanceCalls.push_back(call.subscriptions);
+            }
+            EXPECT_EQ(layoutCalls, step.layoutCalls);
+            EXPECT_EQ(appearanceCalls, step.appearanceCalls);
+            EXPECT_EQ(runtime->triggerIndex().ruleIDsBySubscriptionKey.value(layoutKey), step.onLayout);
+            // Every other rule keeps the status it had; the edited one has one exactly while enabled.
+            for (const AutomationRule& rule : step.rules) {
+                if (rule.id == step.edited) {
+                    ASSERT_EQ(runtime->statuses().contains(rule.id), rule.isEnabled);
+                    if (rule.isEnabled) {
+                        EXPECT_EQ(runtime->statuses().value(rule.id).lastErrorCode, step.editedError);
+                        EXPECT_EQ(runtime->statuses().value(rule.id).isListening, !step.editedError);
+                    }
+                } else {
+                    EXPECT_EQ(runtime->statuses().value(rule.id), armed.value(rule.id))
+                        << rule.title.toStdString();
+                }
+            }
+            // Runs start from the index's version of the rule: the one handed over.
+            const auto indexed = runtime->triggerIndex().rulesByID.value(step.edited);
+            const AutomationRule& edited =
+                *std::find_if(step.rules.begin(), step.rules.end(),
+                              [&](const auto& rule) { return rule.id == step.edited; });
+            EXPECT_EQ(indexed != nullptr, edited.isEnabled && !step.editedError);
+            if (indexed) {
+                EXPECT_EQ(*indexed, edited);
+            }
+            EXPECT_EQ(runtime->currentRules(), step.rules);
         }
-        EXPECT_EQ(runtime->currentRules(), step.rules);
     }
+}
+
+TEST_F(RuleRuntimeTest, AnEditHandedOverAloneTakesTheHeldRulesPlaceOrNothing) {
+    const auto step = [] {
+        return nodeOf(RuleNodeKind::action, {instanceOf(kStepKey)});
+    };
+    const AutomationRule first = ruleWith({trigger(kLayout)}, {step()}, QStringLiteral("First"));
+    const AutomationRule second = ruleWith({trigger(kLayout)}, {step()}, QStringLiteral("Second"));
+    ASSERT_TRUE(reload({first, second}));
+    const QList<QUuid> onLayout = runtime->triggerIndex().ruleIDsBySubscriptionKey.value(keyOf(first));
+
+    AutomationRule retitled = first;
+    retitled.title = QStringLiteral("Retitled");
+    EXPECT_TRUE(runTask(runtime->applyEditedSharedRules(sharedVersionsOf({retitled}), {{first.id, true}})));
+    EXPECT_EQ(runtime->currentRules(), (std::vector<AutomationRule>{retitled, second}));
+    EXPECT_EQ(*runtime->currentRule(first.id), retitled);
+    ASSERT_TRUE(runtime->triggerIndex().rulesByID.contains(first.id));
+    EXPECT_EQ(*runtime->triggerIndex().rulesByID.value(first.id), retitled);
+    EXPECT_EQ(runtime->triggerIndex().ruleIDsBySubscriptionKey.value(keyOf(first)), onLayout);
+
+    // A rule the runtime does not hold, or holds twice, takes no place: nothing changes.
+    const AutomationRule stranger = ruleWith({trigger(kLayout)}, {step()}, QStringLiteral("Stranger"));
+    EXPECT_FALSE(
+        runTask(runtime->applyEditedSharedRules(sharedVersionsOf({stranger}), {{stranger.id, true}})));
+    EXPECT_FALSE(
+        runTask(runtime->rearmEditedSharedRules(sharedVersionsOf({stranger}), {{stranger.id, true}})));
+    EXPECT_EQ(runtime->currentRules(), (std::vector<AutomationRule>{retitled, second}));
+    EXPECT_FALSE(runtime->triggerIndex().rulesByID.contains(stranger.id));
+    ASSERT_TRUE(reload({retitled, second, retitled}));
+    EXPECT_FALSE(runTask(runtime->applyEditedSharedRules(sharedVersionsOf({first}), {{first.id, true}})));
+    EXPECT_EQ(runtime->currentRules(), (std::vector<AutomationRule>{retitled, second, retitled}));
 }
 
 TEST_F(RuleRuntimeTest, ReArmingShowsAProvidersNewFailureAndReloadsWhatIsNoSingleEdit) {
