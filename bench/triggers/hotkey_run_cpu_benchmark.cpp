@@ -11,7 +11,9 @@
 //   run starts on a quiet process, and the work the run leaves for later (repaints, the log
 //   window's refresh) is done once per run, as it is in use;
 // - "b2b": 100 presses back to back, the next sent once the stamp of the one before is written.
-// A round whose stamps or log lines fall short of its presses fails the run. Each thread's CPU
+// A round whose stamps or log lines fall short of its presses fails the run; a press that writes
+// no stamp within 5 s fails it at once, saying how many runs the log file says began (fewer than
+// the presses: the press was lost before a run began). Each thread's CPU
 // time is read from /proc/<pid>/task/<tid>/schedstat (nanoseconds on the CPU) before and after
 // each span and summed by thread name; the process's own (utime + stime of /proc/<pid>/stat,
 // clock ticks, also counting threads that ended) gives the total.
@@ -28,9 +30,10 @@
 // the pools'), `threads` (the sum of the threads alive at the end, in ns: the precise figure),
 // `total` (the whole process, also counting threads that ended, in clock ticks), each beside its idle
 // reference of the same span
-// (`..._idle`, divided by the same number of runs); `b2b_main`, `b2b_threads` and `b2b_total` (with
-// their idle references) for the back-to-back round. sxhkd has one thread: `sxhkd_threads`,
-// `sxhkd_total` and their `b2b` pair.
+// (`..._idle`, divided by the same number of runs); `main_wakeups`, how often per run the main
+// thread slept and was woken (its voluntary context switches: the main loop's turns); `b2b_main`,
+// `b2b_threads` and `b2b_total` (with their idle references) for the back-to-back round. sxhkd has one
+// thread: `sxhkd_threads`, `sxhkd_total` and their `b2b` pair.
 
 #include "../app/mivo_home.h"
 #include "hotkey_bench_support.h"
@@ -85,6 +88,19 @@ int lineCount(const QString& path) {
     return file.open(QIODevice::ReadOnly) ? int(file.readAll().count('\n')) : 0;
 }
 
+/// How many runs the log file says began: the lines of their trigger entries.
+int triggerCount(const QString& path) {
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly)) {
+        return 0;
+    }
+    int count = 0;
+    for (const QByteArray& line : file.readAll().split('\n')) {
+        count += line.contains("\"trigger_received\"") ? 1 : 0;
+    }
+    return count;
+}
+
 /// The group a thread's name (its `comm`, at most 15 bytes) belongs to.
 std::string threadGroup(const QByteArray& name, bool isMain) {
     if (isMain) {
@@ -125,6 +141,17 @@ Cpu threadCpu(qint64 pid) {
         const QByteArray name = comm.readAll().trimmed();
         const qint64 ns = schedstat.readAll().split(' ').value(0).toLongLong();
         const std::string group = threadGroup(name, tid.toLongLong() == pid);
+        if (group == "main") {
+            // How often the main thread went to sleep and was woken: its main loop's turns.
+            QFile status(tasks.filePath(tid + QStringLiteral("/status")));
+            if (status.open(QIODevice::ReadOnly)) {
+                for (const QByteArray& line : status.readAll().split('\n')) {
+                    if (line.startsWith("voluntary_ctxt_switches:")) {
+                        cpu["main_wakeups"] = line.mid(line.indexOf(':') + 1).trimmed().toDouble();
+                    }
+                }
+            }
+        }
         cpu["threads"] += double(ns);
         if (group == "logger") {
             const QByteArray text = stat.readAll();
@@ -221,6 +248,7 @@ std::optional<QString> measure(Build& build, bench::SuperKeyPresser& keyboard, c
     const auto round = [&](int presses, qint64 spacingMs, Cpu& pressed, Cpu& idle) -> std::optional<QString> {
         const qint64 stampsBefore = fileSize(stamp);
         const int linesBefore = lineCount(entries);
+        const int triggersBefore = build.isMivo ? triggerCount(entries) : 0;
         const Cpu start = threadCpu(pid);
         QElapsedTimer span;
         span.start();
@@ -230,7 +258,15 @@ std::optional<QString> measure(Build& build, bench::SuperKeyPresser& keyboard, c
             const qint64 size = fileSize(stamp);
             keyboard.press();
             if (!awaitGrowth(stamp, size, 5000)) {
-                return QStringLiteral("wrote no stamp for press %1").arg(press);
+                // A lost press (no run began) reads apart from a run that began and did not
+                // end: the log file tells which.
+                const int received = build.isMivo ? triggerCount(entries) - triggersBefore : -1;
+                return QStringLiteral("press %1 of %2 wrote no stamp within 5 s (%3 runs began for "
+                                      "%4 presses; -1: not Mivo); a lost press if fewer began")
+                    .arg(press + 1)
+                    .arg(presses)
+                    .arg(received)
+                    .arg(press + 1);
             }
             if (const qint64 left = spacingMs - sincePress.elapsed(); left > 0 && press + 1 < presses) {
                 QThread::msleep(static_cast<unsigned long>(left));
@@ -311,17 +347,19 @@ void BM_HotkeyRunCpuPerThread(benchmark::State& state) {
     }
     const auto report = [&](const std::string& counter, const std::string& group,
                             const std::vector<Cpu>& runs, int presses) {
+        // Wake-ups are a count; the rest nanoseconds, reported in ms.
+        const double scale = group == "main_wakeups" ? 1.0 : 1e6;
         std::vector<double> values;
         for (const Cpu& cpu : runs) {
             const auto found = cpu.find(group);
-            values.push_back(found != cpu.end() ? found->second / double(presses) / 1e6 : 0.0);
+            values.push_back(found != cpu.end() ? found->second / double(presses) / scale : 0.0);
         }
         state.counters[counter] = median(values);
     };
     for (const Build& build : builds) {
         const std::vector<std::string> groups =
-            build.isMivo ? std::vector<std::string>{"main", "logger", "log_writer", "analytics",
-                                                    "x",    "other",  "threads",    "total"}
+            build.isMivo ? std::vector<std::string>{"main",  "logger",  "log_writer", "analytics",   "x",
+                                                    "other", "threads", "total",      "main_wakeups"}
                          : std::vector<std::string>{"threads", "total"};
         for (const std::string& group : groups) {
             report(build.name + "_" + group, group, build.spaced, kSpacedPresses);

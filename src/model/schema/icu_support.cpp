@@ -5,6 +5,7 @@
 
 #include <QLocale>
 #include <QTimeZone>
+#include <array>
 #include <map>
 #include <memory>
 #include <unicode/timezone.h>
@@ -24,8 +25,10 @@ struct Formatters {
     std::map<std::pair<int, int>, std::unique_ptr<icu::DateFormat>> dates;
     // The zone the date formatters were given; they are given the new one when it changes.
     QByteArray zoneID;
-    // The last instant each date formatter wrote, with its text; gone with a new zone or locale.
-    std::map<std::pair<int, int>, std::pair<qint64, QString>> lastFormatted;
+    // The last two instants each date formatter wrote, with their texts, the latest first; gone
+    // with a new zone or locale. Two, since a run's status writes its end, its start and its end
+    // again.
+    std::map<std::pair<int, int>, std::array<std::pair<qint64, QString>, 2>> lastFormatted;
 };
 
 Formatters& formattersForCurrentLocale() {
@@ -109,13 +112,19 @@ std::optional<QString> formattedInstant(icu::DateFormat::EStyle dateStyle, icu::
         return std::nullopt;
     }
     // Read after the formatter is found, which drops the texts of another zone or locale.
-    std::pair<qint64, QString>& last = formatters.lastFormatted[{dateStyle, timeStyle}];
-    if (last.first != milliseconds || last.second.isNull()) {
-        icu::UnicodeString text;
-        format->format(static_cast<UDate>(milliseconds), text);
-        last = {milliseconds, fromIcu(text)};
+    std::array<std::pair<qint64, QString>, 2>& last = formatters.lastFormatted[{dateStyle, timeStyle}];
+    const auto matches = [milliseconds](const std::pair<qint64, QString>& kept) {
+        return kept.first == milliseconds && !kept.second.isNull();
+    };
+    if (!matches(last[0])) {
+        std::swap(last[0], last[1]);
+        if (!matches(last[0])) {
+            icu::UnicodeString text;
+            format->format(static_cast<UDate>(milliseconds), text);
+            last[0] = {milliseconds, fromIcu(text)};
+        }
     }
-    return last.second;
+    return last[0].second;
 }
 
 } // namespace mivo::detail

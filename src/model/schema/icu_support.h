@@ -26,8 +26,8 @@ const icu::NumberFormat* decimalFormat(int maximumFractionDigits);
 /// of styles, and reused: valid on this thread until the next call.
 const icu::DateFormat* dateTimeFormat(icu::DateFormat::EStyle dateStyle, icu::DateFormat::EStyle timeStyle);
 /// An instant (milliseconds since the epoch) through that formatter; none without ICU data. The
-/// last text of each pair of styles is kept on the thread while the locale and zone stay, since
-/// views ask for the same instant again and again.
+/// last two texts of each pair of styles are kept on the thread while the locale and zone stay,
+/// since views ask for the same instants again and again.
 std::optional<QString> formattedInstant(icu::DateFormat::EStyle dateStyle, icu::DateFormat::EStyle timeStyle,
                                         qint64 milliseconds);
 

@@ -74,10 +74,13 @@ void RuleExecutionStatusButton::refresh() {
     // Nothing of a change shows before the end of the frame it comes in: the texts (dates in
     // the user's locale) are made then, once for every change meanwhile, unless asked sooner. A
     // run that ends within its first frame (most do) is drawn once, as it ended, not also as
-    // running. A hidden button shows its first content at once.
+    // running. A hidden button shows its first content at once. While its window or the header
+    // is not shown, nothing is made before it shows again (or is asked).
     if (m_content) {
         m_refreshPending = true;
-        startFrame();
+        if (isVisible()) {
+            startFrame();
+        }
         return;
     }
     applyStatus();
@@ -279,6 +282,12 @@ void RuleExecutionStatusButton::enterEvent(QEnterEvent* event) {
 void RuleExecutionStatusButton::leaveEvent(QEvent* event) {
     QWidget::leaveEvent(event);
     m_services.statusStore.setHovered(m_ruleID, false);
+}
+
+void RuleExecutionStatusButton::showEvent(QShowEvent* event) {
+    QWidget::showEvent(event);
+    // What changed while it was not shown.
+    applyPendingRefresh();
 }
 
 void RuleExecutionStatusButton::hideEvent(QHideEvent* event) {

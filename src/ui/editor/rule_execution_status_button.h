@@ -28,7 +28,8 @@ class RuleExecutionStatusStore;
 /// every change of the status store at once (content, tooltip, layout and drawing), unless it was redrawn
 /// less than a frame ago: then once at that frame's end, with whatever changed meanwhile, so runs that start
 /// and end many times a frame cost one content and one redraw a frame, not two a run. Asking for its content
-/// or tooltip, a press and a click take the latest change at once. Where the header leaves too little room
+/// or tooltip, a press and a click take the latest change at once; while the button is not shown (its window
+/// or the header hidden), changes wait for it to show. Where the header leaves too little room
 /// (the node drawer open), the time goes before the status is cut.
 ///
 /// Main thread. The services must outlive the button.
@@ -74,6 +75,7 @@ protected:
     void mouseReleaseEvent(QMouseEvent* event) override;
     void enterEvent(QEnterEvent* event) override;
     void leaveEvent(QEvent* event) override;
+    void showEvent(QShowEvent* event) override;
     void hideEvent(QHideEvent* event) override;
     void changeEvent(QEvent* event) override;
 

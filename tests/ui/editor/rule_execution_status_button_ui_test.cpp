@@ -292,6 +292,28 @@ TEST_F(RuleExecutionStatusButtonTest, ChangesAreDrawnOnceWhenTheirFrameEnds) {
     EXPECT_EQ(button->content()->presentation.key, RuleExecutionStatusKey::running);
 }
 
+// While its window is hidden the button makes nothing of a run (no frame, no texts); it shows how
+// the run ended as soon as it shows again.
+TEST_F(RuleExecutionStatusButtonTest, AButtonNotShownWaitsUntilItShows) {
+    auto button = makeButton();
+    button->resize(400, 20);
+    store.beginExecution(kRule, kRun, kStarted, {});
+    const QString running = button->displayedText();
+    ASSERT_FALSE(running.isEmpty());
+    clock.advance(std::chrono::milliseconds(16));
+    host.hide();
+    const std::size_t timers = clock.pendingTimerCount();
+    complete(RuleExecutionOutcome::succeeded(kReason), 3);
+    store.removeActivity(kRule, kRun);
+    EXPECT_EQ(clock.pendingTimerCount(), timers) << "no frame starts while hidden";
+    EXPECT_EQ(button->displayedText(), running);
+    host.show();
+    EXPECT_TRUE(button->displayedText().contains(timeText(kCompleted)))
+        << button->displayedText().toStdString();
+    ASSERT_TRUE(button->content());
+    EXPECT_EQ(button->content()->presentation.key, RuleExecutionStatusKey::succeeded);
+}
+
 // Runs that start and end within a frame of the last redraw make no texts until it ends: then
 // the button shows the last of them, as it would have had each been shown.
 TEST_F(RuleExecutionStatusButtonTest, RunsWithinAFrameShowTheLastOneWhenItEnds) {
