@@ -8,9 +8,9 @@ root="$(cd "$(dirname "$0")/.." && pwd)"
 "$root/scripts/build.sh" debug
 unset DISPLAY WAYLAND_DISPLAY DBUS_SESSION_BUS_ADDRESS
 cd "$root/build/debug"
-# More tests than cores run at once: most system tests spend their time waiting on a server, a
-# child or a bounded time-out, so a core per test leaves the cores idle much of the run (on two
-# cores, twice the tests cut the run by a third). The extra is capped at four, for the memory
-# that sanitized tests take.
+# On a machine of fewer than four cores, twice as many tests as cores run at once: most system
+# tests spend their time waiting on a server, a child or a bounded time-out, so a core per test
+# leaves two cores idle much of the run (twice the tests cut the run by a third there). Larger
+# machines keep a test per core: more at once loads them past what the daemons' start-ups allow.
 cores="$(nproc)"
-exec ctest --output-on-failure --timeout 300 -j"$((cores + (cores < 4 ? cores : 4)))" "$@"
+exec ctest --output-on-failure --timeout 300 -j"$((cores < 4 ? 2 * cores : cores))" "$@"
