@@ -2,14 +2,18 @@
 
 // A private bus that stands in for the system bus, and python3-dbusmock templates on it.
 
+#include <QDBusArgument>
 #include <QDBusConnection>
 #include <QDBusConnectionInterface>
+#include <QDBusMessage>
+#include <QDBusVariant>
 #include <QElapsedTimer>
 #include <QProcess>
 #include <QProcessEnvironment>
 #include <QString>
 #include <QTemporaryFile>
 #include <QThread>
+#include <QVariantList>
 #include <list>
 #include <memory>
 
@@ -120,5 +124,45 @@ private:
     std::unique_ptr<QDBusConnection> m_bus;
     std::list<QProcess> m_mocks;
 };
+
+/// One call a dbusmock stand-in recorded: the method and its arguments.
+struct MockCall {
+    QString method;
+    QVariantList arguments;
+};
+
+/// The calls the dbusmock stand-in at `path` of `service` recorded, read with its GetCalls; the
+/// error's message as the only call's method when it did not answer. A blocking call: test code only.
+inline QList<MockCall> mockCalls(const QDBusConnection& bus, const QString& service, const QString& path,
+                                 QString* error = nullptr) {
+    const QDBusMessage reply = bus.call(QDBusMessage::createMethodCall(
+        service, path, QStringLiteral("org.freedesktop.DBus.Mock"), QStringLiteral("GetCalls")));
+    QList<MockCall> calls;
+    if (reply.type() != QDBusMessage::ReplyMessage) {
+        if (error) {
+            *error = reply.errorMessage();
+        }
+        return calls;
+    }
+    const QDBusArgument list = reply.arguments().constFirst().value<QDBusArgument>();
+    list.beginArray();
+    while (!list.atEnd()) {
+        quint64 time = 0;
+        MockCall call;
+        list.beginStructure();
+        list >> time >> call.method;
+        list.beginArray();
+        while (!list.atEnd()) {
+            QDBusVariant value;
+            list >> value;
+            call.arguments.append(value.variant());
+        }
+        list.endArray();
+        list.endStructure();
+        calls.append(call);
+    }
+    list.endArray();
+    return calls;
+}
 
 } // namespace mivo::test

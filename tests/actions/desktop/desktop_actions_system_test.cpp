@@ -205,31 +205,19 @@ V member(const RuleLoggerDetails& details, std::initializer_list<const char*> pa
 /// The methods the stand-in at `path` of `service` was called with (dbusmock's record; a
 /// blocking call: test code only).
 QStringList calledMethods(const test::PrivateSystemBus& bus, const QString& service, const QString& path) {
-    const QDBusMessage reply = bus.bus().call(QDBusMessage::createMethodCall(
-        service, path, QStringLiteral("org.freedesktop.DBus.Mock"), QStringLiteral("GetCalls")));
-    QStringList methods;
-    if (reply.type() != QDBusMessage::ReplyMessage) {
-        return {reply.errorMessage()};
+    QString error;
+    const QList<test::MockCall> calls = test::mockCalls(bus.bus(), service, path, &error);
+    if (!error.isEmpty()) {
+        return {error};
     }
-    const QDBusArgument list = reply.arguments().constFirst().value<QDBusArgument>();
-    list.beginArray();
-    while (!list.atEnd()) {
-        quint64 time = 0;
-        QString method;
-        QVariantList arguments;
-        list.beginStructure();
-        list >> time >> method;
-        list.beginArray();
-        while (!list.atEnd()) {
-            QDBusVariant value;
-            list >> value;
-            method += u' ' + value.variant().toString();
+    QStringList methods;
+    for (const test::MockCall& call : calls) {
+        QString method = call.method;
+        for (const QVariant& argument : call.arguments) {
+            method += u' ' + argument.toString();
         }
-        list.endArray();
-        list.endStructure();
         methods.append(method);
     }
-    list.endArray();
     return methods;
 }
 

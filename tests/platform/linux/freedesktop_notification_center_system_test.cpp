@@ -42,31 +42,17 @@ protected:
 
     /// The Notify calls the stand-in received, in order (a blocking call: test code only).
     std::vector<Notified> notified() {
-        const QDBusMessage reply = bus.bus().call(QDBusMessage::createMethodCall(
-            kService, QStringLiteral("/org/freedesktop/Notifications"),
-            QStringLiteral("org.freedesktop.DBus.Mock"), QStringLiteral("GetCalls")));
+        QString error;
+        const QList<test::MockCall> recorded =
+            test::mockCalls(bus.bus(), kService, QStringLiteral("/org/freedesktop/Notifications"), &error);
         std::vector<Notified> calls;
-        if (reply.type() != QDBusMessage::ReplyMessage) {
-            ADD_FAILURE() << reply.errorMessage().toStdString();
+        if (!error.isEmpty()) {
+            ADD_FAILURE() << error.toStdString();
             return calls;
         }
-        const QDBusArgument list = reply.arguments().constFirst().value<QDBusArgument>();
-        list.beginArray();
-        while (!list.atEnd()) {
-            quint64 time = 0;
-            QString method;
-            QVariantList arguments;
-            list.beginStructure();
-            list >> time >> method;
-            list.beginArray();
-            while (!list.atEnd()) {
-                QDBusVariant value;
-                list >> value;
-                arguments.append(value.variant());
-            }
-            list.endArray();
-            list.endStructure();
-            if (method != QStringLiteral("Notify") || arguments.size() != 8) {
+        for (const test::MockCall& recordedCall : recorded) {
+            const QVariantList& arguments = recordedCall.arguments;
+            if (recordedCall.method != QStringLiteral("Notify") || arguments.size() != 8) {
                 continue;
             }
             Notified call{arguments[0].toString(), arguments[1].toUInt(),       arguments[3].toString(),
@@ -79,7 +65,6 @@ protected:
             }
             calls.push_back(call);
         }
-        list.endArray();
         return calls;
     }
 
