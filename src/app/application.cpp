@@ -155,6 +155,8 @@ constexpr std::chrono::milliseconds kWindowWaitsForArmingLimit{1000};
 /// that a hotkey pressed as its grab is taken runs without waiting behind it; the limit above
 /// still holds.
 constexpr std::chrono::milliseconds kWindowWaitsForQuietSpell{50};
+/// How long the bus backends that only follow the desktop wait for the first arming at most.
+constexpr std::chrono::milliseconds kBusServicesWaitForArmingLimit{250};
 
 /// Cleans up, on a worker, what actions killed with an earlier process left behind.
 QCoro::Task<TemporaryItemRecords::CleanUp> cleanUpAfterInterruptedActions(QString recordsFolder) {
@@ -218,6 +220,12 @@ Application::Application(PlatformBackend backend, QStringList arguments)
             openMainWindow();
         }
     });
+    // The bus backends that only follow the desktop subscribe once the rules are armed: until
+    // then the main thread arms them first.
+    m_platform->holdDeferrableBusServices();
+    m_busServicesWaitForArming.setSingleShot(true);
+    m_busServicesWaitForArming.setInterval(kBusServicesWaitForArmingLimit);
+    connect(&m_busServicesWaitForArming, &QTimer::timeout, this, [this] { startDeferredBusServices(); });
     const Platform& platform = m_platform->platform();
     Settings& settings = *platform.settings;
     Clock& clock = *platform.clock;
@@ -254,6 +262,10 @@ Application::Application(PlatformBackend backend, QStringList arguments)
             report.fingerprint = {QStringLiteral("persistence"), handled.code};
             errors.report(report);
         });
+    // Queued first on the repository's own worker, ahead of the initial load, and at once: the
+    // worker prepares the folders while this thread composes the rest. A failure is left for
+    // the load to report.
+    [[maybe_unused]] auto preparing = m_repository->prepareStorage();
     m_logger = std::make_unique<RuleLogger>(RuleLoggerConfiguration::standard(locations), clock,
                                             *platform.notifications, m_executionAnalytics.get(),
                                             m_executionErrors.get());
@@ -340,6 +352,7 @@ Application::Application(PlatformBackend backend, QStringList arguments)
         makeTriggerProviders({platform, m_scriptCommands, *m_commonVariables, &isEditingOwnTextView}),
         [this](ArmedRules armed) {
             m_armed = armed;
+            startDeferredBusServices();
             reportArmed();
             openMainWindowAfterArming();
         },
@@ -447,9 +460,6 @@ void Application::start() {
     // Will finish launching: why this process started, and the folders the rules live in.
     switchOffTextSubstitutions(*m_platform->platform().settings);
     ApplicationLaunchContext::shared().recordLaunchReason(detectLaunchReason(m_arguments));
-    // Queued first on the repository's own worker, ahead of the initial load; a failure is
-    // left for the load to report.
-    [[maybe_unused]] auto preparing = m_repository->prepareStorage();
     // Partial downloads and copies left by actions killed with an earlier process go; an item a
     // killed move left under its temporary name stays, and the user learns where it is.
     QCoro::connect(cleanUpAfterInterruptedActions(StorageLocations::standard().temporaryRecordsFolder()),
@@ -494,6 +504,7 @@ void Application::start() {
     // comes after the first arming, so that the hotkeys are grabbed and a press runs its rule
     // without waiting for it; a slow arming holds the window back only so long.
     m_windowWaitsForArming.start();
+    m_busServicesWaitForArming.start();
     connect(m_platform->platform().settings, &Settings::changed, this, [this](const QString& key) {
         if (key == kShowsMenuBarIconKey) {
             updateTrayIcon();
@@ -587,6 +598,11 @@ void Application::composeMainWindow() {
         *m_mainWindow, m_pointSelection.get(), m_regionCapture.get()});
 }
 
+void Application::startDeferredBusServices() {
+    m_busServicesWaitForArming.stop();
+    m_platform->releaseDeferrableBusServices();
+}
+
 void Application::openMainWindowAfterArming() {
     if (m_startWindow != StartWindow::waitingForArming) {
         return;
@@ -601,6 +617,8 @@ void Application::openMainWindow() {
     m_startWindow = StartWindow::opened;
     m_windowWaitsForArming.stop();
     m_windowWaitsForQuiet.stop();
+    // Opened before the first arming: the held-back bus backends come up now.
+    startDeferredBusServices();
     composeMainWindow();
     m_lifecycle->noteMainWindowShown();
     activate(m_mainWindow.get());

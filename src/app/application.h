@@ -101,6 +101,9 @@ private:
     /// The start's opening of the main window, once the first arming has been handed over and
     /// the runs it started have left the main thread alone for a moment.
     void openMainWindowAfterArming();
+    /// Hands the bus backends that only follow the desktop their bus: after the first arming,
+    /// when the window opens sooner, or once the arming has taken long.
+    void startDeferredBusServices();
     void updateTrayIcon();
     void activate(QWidget* window);
     QCoro::Task<AppDelegate::FinalSaveChoice> askAfterFailedSave(QString message, CancellationToken token);
@@ -175,6 +178,8 @@ private:
     StartWindow m_startWindow = StartWindow::waitingForArming;
     /// Runs from the start until the window opens: it waits for the first arming only so long.
     QTimer m_windowWaitsForArming;
+    /// Runs from the start until the first arming: the bus backends held back wait only so long.
+    QTimer m_busServicesWaitForArming;
     /// Runs from the first arming, started again by every change of the runs' statuses: the
     /// window opens once it runs out.
     QTimer m_windowWaitsForQuiet;

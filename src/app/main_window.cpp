@@ -18,11 +18,6 @@ MainWindow::MainWindow(Settings& settings, Clock& clock, QWidget* parent)
     setWindowTitle(QStringLiteral("Mivo"));
     setObjectName(QStringLiteral("main"));
     resize(1100, 720);
-    QMenu* menu = menuBar()->addMenu(QStringLiteral("Mivo"));
-    QAction* quit = menu->addAction(QStringLiteral("Quit Mivo"));
-    quit->setShortcut(QKeySequence::Quit);
-    quit->setShortcutContext(Qt::ApplicationShortcut);
-    connect(quit, &QAction::triggered, this, &MainWindow::quitRequested);
     if (const std::optional<QVariant> stored = m_settings.value(kGeometryKey)) {
         // Unreadable data leaves the default size and the window manager's placement.
         restoreGeometry(stored->toByteArray());
@@ -33,6 +28,22 @@ MainWindow::~MainWindow() {
     if (isVisible()) {
         storeGeometry();
     }
+}
+
+void MainWindow::setVisible(bool visible) {
+    if (visible && !m_menuBuilt) {
+        buildMenu();
+    }
+    QMainWindow::setVisible(visible);
+}
+
+void MainWindow::buildMenu() {
+    m_menuBuilt = true;
+    QMenu* menu = menuBar()->addMenu(QStringLiteral("Mivo"));
+    QAction* quit = menu->addAction(QStringLiteral("Quit Mivo"));
+    quit->setShortcut(QKeySequence::Quit);
+    quit->setShortcutContext(Qt::ApplicationShortcut);
+    connect(quit, &QAction::triggered, this, &MainWindow::quitRequested);
 }
 
 void MainWindow::storeGeometry() {

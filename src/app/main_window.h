@@ -31,6 +31,10 @@ public:
     MainWindow(Settings& settings, Clock& clock, QWidget* parent = nullptr);
     ~MainWindow() override;
 
+    /// Builds the menu before the window first shows: a start that has not shown it yet
+    /// spends nothing on it (the menu bar's style icons take a few milliseconds).
+    void setVisible(bool visible) override;
+
 signals:
     /// The window came on screen.
     void shown();
@@ -47,6 +51,7 @@ protected:
     void resizeEvent(QResizeEvent* event) override;
 
 private:
+    void buildMenu();
     void storeGeometry();
     /// Stores the geometry once the window has rested for `kGeometryStoreDelay`.
     void scheduleGeometryStore();
@@ -54,6 +59,7 @@ private:
     Settings& m_settings;
     Clock& m_clock;
     ClockTimer m_geometryStore;
+    bool m_menuBuilt = false;
 };
 
 } // namespace mivo

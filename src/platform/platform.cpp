@@ -212,19 +212,26 @@ PlatformHost::PlatformHost(PlatformBackend backend)
         auto appearance = std::make_unique<PortalAppearance>();
         auto inputSources = std::make_unique<LinuxInputSources>();
         s.buses = std::make_unique<BusConnections>(*s.clock);
+        // The backends that only follow the desktop (its signals, names and properties) may get
+        // their bus later than the rest; those that actions call, and the permission probe the
+        // rules are validated with, get it at once.
+        constexpr auto deferred = BusConnections::HandOver::deferrable;
         s.buses->whenConnected(
             BusConnections::Bus::Session, permissions.get(),
             [probe = permissions.get()](QDBusConnection bus) { probe->attachSessionBus(bus); });
         s.buses->whenConnected(
             BusConnections::Bus::System, permissions.get(),
             [probe = permissions.get()](QDBusConnection bus) { probe->attachSystemBus(bus); });
-        s.buses->whenConnected(BusConnections::Bus::System, &systemClock->changes(),
-                               [systemClock](QDBusConnection bus) { systemClock->attachSystemBus(bus); });
-        s.buses->whenConnected(BusConnections::Bus::Session, appearance.get(),
-                               [portal = appearance.get()](QDBusConnection bus) { portal->attachBus(bus); });
+        s.buses->whenConnected(
+            BusConnections::Bus::System, &systemClock->changes(),
+            [systemClock](QDBusConnection bus) { systemClock->attachSystemBus(bus); }, deferred);
+        s.buses->whenConnected(
+            BusConnections::Bus::Session, appearance.get(),
+            [portal = appearance.get()](QDBusConnection bus) { portal->attachBus(bus); }, deferred);
         s.buses->whenConnected(
             BusConnections::Bus::Session, inputSources.get(),
-            [sources = inputSources.get()](QDBusConnection bus) { sources->attachSessionBus(bus); });
+            [sources = inputSources.get()](QDBusConnection bus) { sources->attachSessionBus(bus); },
+            deferred);
         s.permissions = std::move(permissions);
         s.appearance = std::move(appearance);
         s.inputSources = std::move(inputSources);
@@ -250,17 +257,18 @@ PlatformHost::PlatformHost(PlatformBackend backend)
         // Mission Control is the desktop shell's overview, found on the session bus.
         s.buses->whenConnected(
             BusConnections::Bus::Session, &spaces->overview(),
-            [overview = &spaces->overview()](QDBusConnection bus) { overview->attachBus(bus); });
+            [overview = &spaces->overview()](QDBusConnection bus) { overview->attachBus(bus); }, deferred);
         s.spaces = std::move(spaces);
         s.audio = std::make_unique<PulseAudioSystem>();
         auto power = std::make_unique<UPowerPowerSource>();
-        s.buses->whenConnected(BusConnections::Bus::System, power.get(),
-                               [source = power.get()](QDBusConnection bus) { source->attachSystemBus(bus); });
+        s.buses->whenConnected(
+            BusConnections::Bus::System, power.get(),
+            [source = power.get()](QDBusConnection bus) { source->attachSystemBus(bus); }, deferred);
         s.power = std::move(power);
         auto network = std::make_unique<LinuxNetworkMonitor>();
         s.buses->whenConnected(
             BusConnections::Bus::System, network.get(),
-            [monitor = network.get()](QDBusConnection bus) { monitor->attachSystemBus(bus); });
+            [monitor = network.get()](QDBusConnection bus) { monitor->attachSystemBus(bus); }, deferred);
         s.network = std::move(network);
         auto hotkeys = std::make_unique<X11HotkeyCenter>();
         X11HotkeyCenter* const x11Hotkeys = hotkeys.get();
@@ -271,10 +279,10 @@ PlatformHost::PlatformHost(PlatformBackend backend)
         auto sessionEvents = std::make_unique<LogindSessionEvents>(*s.clock);
         s.buses->whenConnected(
             BusConnections::Bus::System, sessionEvents.get(),
-            [events = sessionEvents.get()](QDBusConnection bus) { events->attachSystemBus(bus); });
+            [events = sessionEvents.get()](QDBusConnection bus) { events->attachSystemBus(bus); }, deferred);
         s.buses->whenConnected(
             BusConnections::Bus::Session, sessionEvents.get(),
-            [events = sessionEvents.get()](QDBusConnection bus) { events->attachSessionBus(bus); });
+            [events = sessionEvents.get()](QDBusConnection bus) { events->attachSessionBus(bus); }, deferred);
         // Lock, restart, shut down and sleep through logind; the screen saver on the session bus.
         auto systemControl = std::make_unique<LogindSystemControl>(
             [events = sessionEvents.get()] { return events->sessionPath(); });
@@ -283,7 +291,8 @@ PlatformHost::PlatformHost(PlatformBackend backend)
             [control = systemControl.get()](QDBusConnection bus) { control->attachSystemBus(bus); });
         s.buses->whenConnected(
             BusConnections::Bus::Session, systemControl.get(),
-            [control = systemControl.get()](QDBusConnection bus) { control->attachSessionBus(bus); });
+            [control = systemControl.get()](QDBusConnection bus) { control->attachSessionBus(bus); },
+            deferred);
         s.sessionEvents = std::move(sessionEvents);
         s.systemControl = std::move(systemControl);
         s.keyboardMonitor = std::make_unique<X11KeyboardMonitor>();
@@ -292,14 +301,14 @@ PlatformHost::PlatformHost(PlatformBackend backend)
         auto bluetooth = std::make_unique<BluezBluetoothCenter>();
         s.buses->whenConnected(
             BusConnections::Bus::System, bluetooth.get(),
-            [center = bluetooth.get()](QDBusConnection bus) { center->attachSystemBus(bus); });
+            [center = bluetooth.get()](QDBusConnection bus) { center->attachSystemBus(bus); }, deferred);
         s.bluetooth = std::move(bluetooth);
         s.usb = std::make_unique<UdevUsbMonitor>();
         // UDisks2, on the system bus.
         auto volumes = std::make_unique<UDisksVolumeMonitor>();
         s.buses->whenConnected(
             BusConnections::Bus::System, volumes.get(),
-            [monitor = volumes.get()](QDBusConnection bus) { monitor->attachSystemBus(bus); });
+            [monitor = volumes.get()](QDBusConnection bus) { monitor->attachSystemBus(bus); }, deferred);
         s.volumes = std::move(volumes);
         s.folders = std::make_unique<InotifyFolderWatcher>(*s.clock);
         s.idle = std::make_unique<XScreenSaverIdleTime>();
@@ -377,6 +386,10 @@ PlatformHost::PlatformHost(PlatformBackend backend)
 }
 
 PlatformHost::~PlatformHost() = default;
+
+void PlatformHost::holdDeferrableBusServices() { m_services->buses->holdDeferrable(); }
+
+void PlatformHost::releaseDeferrableBusServices() { m_services->buses->releaseDeferrable(); }
 
 void PlatformHost::whenSessionBusAnswers(QObject* context, std::function<void()> ready) const {
     m_services->buses->whenConnected(BusConnections::Bus::Session, context,

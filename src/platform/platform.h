@@ -138,6 +138,13 @@ public:
     /// (Qt's tray check does). Dropped with `context`.
     void whenSessionBusAnswers(QObject* context, std::function<void()> ready) const;
 
+    /// The bus backends that only follow the desktop (sleep and lock, power, network, devices,
+    /// the appearance, input methods) wait for their bus from `hold…` until `release…`, and then
+    /// come up one per turn of the event loop: their subscriptions hold the main thread, which
+    /// a start needs for arming the rules first. Those that actions call get their bus at once.
+    void holdDeferrableBusServices();
+    void releaseDeferrableBusServices();
+
 private:
     struct Services;
     PlatformBackend m_backend;

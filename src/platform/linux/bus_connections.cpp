@@ -12,6 +12,7 @@
 #include <QThread>
 #include <mutex>
 #include <thread>
+#include <utility>
 
 Q_LOGGING_CATEGORY(lcBus, "mivo.platform.dbus")
 
@@ -196,13 +197,43 @@ BusConnections::State BusConnections::state(Bus bus) const { return slot(bus).st
 
 std::optional<QDBusConnection> BusConnections::connection(Bus bus) const { return slot(bus).connection; }
 
-void BusConnections::whenConnected(Bus bus, QObject* context, std::function<void(QDBusConnection)> ready) {
+void BusConnections::whenConnected(Bus bus, QObject* context, std::function<void(QDBusConnection)> ready,
+                                   HandOver handOver) {
+    if (handOver == HandOver::deferrable && (m_holdingDeferrable || !m_deferred.isEmpty())) {
+        m_deferred.append({bus, QPointer<QObject>(context), std::move(ready)});
+        return;
+    }
     Slot& s = slot(bus);
     if (s.connection) {
         ready(*s.connection);
         return;
     }
-    s.waiting.append({QPointer<QObject>(context), std::move(ready)});
+    (handOver == HandOver::deferrable ? s.waitingDeferrable : s.waiting)
+        .append({QPointer<QObject>(context), std::move(ready)});
+}
+
+void BusConnections::holdDeferrable() { m_holdingDeferrable = true; }
+
+void BusConnections::releaseDeferrable() {
+    if (!std::exchange(m_holdingDeferrable, false) || m_deferred.isEmpty()) {
+        return;
+    }
+    QMetaObject::invokeMethod(
+        this, [this] { handOverNextDeferred(); }, Qt::QueuedConnection);
+}
+
+void BusConnections::handOverNextDeferred() {
+    if (m_holdingDeferrable || m_deferred.isEmpty()) {
+        return;
+    }
+    Deferred next = m_deferred.takeFirst();
+    if (next.context) {
+        whenConnected(next.bus, next.context, std::move(next.ready));
+    }
+    if (!m_deferred.isEmpty()) {
+        QMetaObject::invokeMethod(
+            this, [this] { handOverNextDeferred(); }, Qt::QueuedConnection);
+    }
 }
 
 void BusConnections::finish(Bus bus, std::optional<QDBusConnection> connection,
@@ -216,6 +247,7 @@ void BusConnections::finish(Bus bus, std::optional<QDBusConnection> connection,
         }
         s.state = State::Unavailable;
         s.waiting.clear();
+        s.waitingDeferrable.clear();
         return;
     }
     if (s.state == State::Unavailable) {
@@ -227,6 +259,13 @@ void BusConnections::finish(Bus bus, std::optional<QDBusConnection> connection,
     for (const auto& [context, ready] : waiting) {
         if (context) {
             ready(*s.connection);
+        }
+    }
+    // Registered before the hold: they wait for its end all the same.
+    const auto waitingDeferrable = std::exchange(s.waitingDeferrable, {});
+    for (const auto& [context, ready] : waitingDeferrable) {
+        if (context) {
+            whenConnected(bus, context, ready, HandOver::deferrable);
         }
     }
 }

@@ -39,9 +39,22 @@ public:
     /// The connected bus; nothing while it is connecting or unavailable.
     std::optional<QDBusConnection> connection(Bus bus) const;
 
+    /// When a backend is handed its bus: `atOnce`, or, for a backend that only follows the
+    /// desktop (its signal subscriptions hold the main thread: QtDBus waits for its own thread to
+    /// send each match), `deferrable`, which waits while `holdDeferrable` holds.
+    enum class HandOver { atOnce, deferrable };
+
     /// Calls `ready` with the bus once it is connected: at once when it is, later when it comes
     /// up, never when it does not. Dropped with `context`.
-    void whenConnected(Bus bus, QObject* context, std::function<void(QDBusConnection)> ready);
+    void whenConnected(Bus bus, QObject* context, std::function<void(QDBusConnection)> ready,
+                       HandOver handOver = HandOver::atOnce);
+
+    /// From now on deferrable hand-overs wait until `releaseDeferrable`, also those that came
+    /// before and still wait for their bus.
+    void holdDeferrable();
+    /// Ends the hold: the waiting hand-overs go on one per turn of the event loop, so that an
+    /// event coming meanwhile (a hotkey's press) waits for one backend's set-up at most.
+    void releaseDeferrable();
 
     /// Call before the first window shows. Qt's accessibility then asks Qt's default session
     /// bus synchronously on the main thread; while the session bus has not answered, that
@@ -53,18 +66,30 @@ private:
         State state = State::Connecting;
         std::optional<QDBusConnection> connection;
         QList<std::pair<QPointer<QObject>, std::function<void(QDBusConnection)>>> waiting;
+        /// Deferrable hand-overs that came before the bus and before any hold.
+        QList<std::pair<QPointer<QObject>, std::function<void(QDBusConnection)>>> waitingDeferrable;
         ClockTimer bound;
+    };
+
+    struct Deferred {
+        Bus bus;
+        QPointer<QObject> context;
+        std::function<void(QDBusConnection)> ready;
     };
 
     Slot& slot(Bus bus);
     const Slot& slot(Bus bus) const;
     /// `failure`: why the bus could not be connected; nothing when `connection` is it.
     void finish(Bus bus, std::optional<QDBusConnection> connection, const std::optional<QString>& failure);
+    /// Hands the first held-back backend over, and the next one on a later turn.
+    void handOverNextDeferred();
 
     friend struct BusChecks;
     Clock& m_clock;
     Slot m_session;
     Slot m_system;
+    bool m_holdingDeferrable = false;
+    QList<Deferred> m_deferred;
 };
 
 } // namespace mivo
