@@ -460,9 +460,17 @@ void RuleComponentInstanceList::endTextEditing() {
 void RuleComponentInstanceList::scrollToBottom() {
     QScrollBar* bar = m_scrollArea->verticalScrollBar();
     m_content->layout()->activate();
-    const int anchorBottom = m_bottomAnchor->geometry().bottom() + 1;
-    const int target =
-        std::clamp(anchorBottom - m_scrollArea->viewport()->height(), bar->minimum(), bar->maximum());
+    // A new row is still opening from nothing: the anchor ends lower by what the opening rows
+    // have yet to grow, and the list grows with them while the scroll runs.
+    int opening = 0;
+    for (const RuleComponentInstanceListItem* row : std::as_const(m_rows)) {
+        if (row->maximumHeight() < QWIDGETSIZE_MAX) {
+            opening += std::max(0, row->sizeHint().height() - row->height());
+        }
+    }
+    const int anchorBottom = m_bottomAnchor->geometry().bottom() + 1 + opening;
+    const int target = std::clamp(anchorBottom - m_scrollArea->viewport()->height(), bar->minimum(),
+                                  bar->maximum() + opening);
     delete m_scrollAnimation;
     auto* animation = new QPropertyAnimation(bar, "value", this);
     animation->setDuration(int(ruleFlowEaseOutDuration.count()));
