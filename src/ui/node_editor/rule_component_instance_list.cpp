@@ -54,6 +54,12 @@ QStringList tipLines(const QString& text, const QFont& font, int width, int maxi
     return lines;
 }
 
+/// The height a row takes once open at `width`, where its sentence wraps.
+int openRowHeight(const QWidget& row, int width) {
+    const int height = row.hasHeightForWidth() && width > 0 ? row.heightForWidth(width) : -1;
+    return std::max(1, height > 0 ? height : row.sizeHint().height());
+}
+
 /// Runs `property` of `target` to `end` with the shared curve, then `done`. Rows animate their
 /// size rather than their opacity: a graphics effect around the row would nest with the effects
 /// of its hover-revealed controls, which Qt cannot paint.
@@ -363,7 +369,7 @@ void RuleComponentInstanceList::syncRows(const RuleNode& node, bool animated) {
             m_rows.insert(id, row);
             if (animated) {
                 // A new row opens downwards from its top edge.
-                animate(row, "maximumHeight", 0, std::max(1, row->sizeHint().height()),
+                animate(row, "maximumHeight", 0, openRowHeight(*row, m_content->width()),
                         [row] { row->setMaximumHeight(QWIDGETSIZE_MAX); });
             }
         } else {
@@ -465,7 +471,7 @@ void RuleComponentInstanceList::scrollToBottom() {
     int opening = 0;
     for (const RuleComponentInstanceListItem* row : std::as_const(m_rows)) {
         if (row->maximumHeight() < QWIDGETSIZE_MAX) {
-            opening += std::max(0, row->sizeHint().height() - row->height());
+            opening += std::max(0, openRowHeight(*row, row->width()) - row->height());
         }
     }
     const int anchorBottom = m_bottomAnchor->geometry().bottom() + 1 + opening;
