@@ -226,14 +226,15 @@ RuleRenderedParameter shortcutDescription(const RuleComponentValue& value, const
 }
 
 RuleRenderedParameter imageSourceDescription(const RuleComponentValue& value, const RuleVariableLookup& scope,
-                                             const QString& leadingWords, bool redactsText) {
+                                             const QString& leadingWords, bool redactsText,
+                                             const QString& imageTitle) {
     const RuleImageSourceConfiguration configuration =
         RuleImageSourceConfiguration::fromComponentValue(value);
     switch (configuration.source) {
     case RuleImageSourceKind::image: {
-        const QString image = QStringLiteral("Image");
-        return single(Part::tag(redactsText ? image : displayPathText(configuration.path, image),
-                                configuration.isConfigured()));
+        return single(
+            Part::tag(redactsText ? QStringLiteral("Image") : displayPathText(configuration.path, imageTitle),
+                      configuration.isConfigured()));
     }
     case RuleImageSourceKind::variable:
         if (!configuration.variable) {

@@ -41,10 +41,12 @@ RuleRenderedParameter shortcutDescription(const RuleComponentValue& value, const
                                           const RuleShortcutCatalogSnapshot& shortcuts);
 
 /// An image file, an Image Variable, or the sentence choosing an image from a folder, which
-/// begins with `leadingWords`. With `redactsText`, paths and typed name filters read as the
-/// words "Image", "Folder" and "Name".
+/// begins with `leadingWords`. An image file not chosen yet reads as `imageTitle` (the
+/// parameter's own title, as its editor shows it). With `redactsText`, paths and typed name
+/// filters read as the words "Image", "Folder" and "Name".
 RuleRenderedParameter imageSourceDescription(const RuleComponentValue& value, const RuleVariableLookup& scope,
-                                             const QString& leadingWords, bool redactsText);
+                                             const QString& leadingWords, bool redactsText,
+                                             const QString& imageTitle = QStringLiteral("Image"));
 
 /// The value the set-custom-variable action stores, by the instance's "type" entry.
 /// `parameterTitle` ("Value to Store") stands for a value not yet given: no payload, or an empty

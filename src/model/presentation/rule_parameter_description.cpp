@@ -14,6 +14,7 @@
 #include "model/presentation/rule_schedule_date_time_layout.h"
 #include "model/presentation/rule_scope_variable_lookup.h"
 #include "model/presentation/target_input_renderers.h"
+#include "model/schema/rule_value_schema.h"
 #include "model/schema/value_formatting.h"
 
 namespace mivo {
@@ -29,16 +30,13 @@ constexpr qint64 kMaximumResizeScale = 1000;
 RuleRenderedParameter single(const Part& part) { return {{part}, part.title}; }
 RuleRenderedParameter partsOnly(const QList<Part>& parts) { return {parts, Part::plainText(parts)}; }
 
-QString lowercasingFirstLetter(const QString& text) {
-    return text.isEmpty() ? text : text.left(1).toLower() + text.mid(1);
-}
-
 RuleRenderedParameter checkboxDescription(const RuleComponentValue& value, const QString& title) {
     const bool* flag = value.asBoolean();
     if (!flag) {
         return single(Part::tag(title, false));
     }
-    const QString words = lowercasingFirstLetter(title);
+    // The title's words as the sentence needs them: "Play Sound" reads "play sound".
+    const QString words = sentenceCased(title);
     return single(Part::tag(*flag ? words : QStringLiteral("do not ") + words, true));
 }
 
@@ -196,7 +194,7 @@ RuleRenderedParameter parameterDescription(const RuleParameterDefinition& parame
     case Display::imageResize:
         return imageResizeDescription(value, scope);
     case Display::imageSource:
-        return imageSourceDescription(value, scope, QStringLiteral("the"), redacts);
+        return imageSourceDescription(value, scope, QStringLiteral("the"), redacts, title);
     case Display::keyboardInputSequence:
         return keyboardInputDescription(value, redacts);
     case Display::regionPosition:

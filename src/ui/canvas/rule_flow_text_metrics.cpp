@@ -144,12 +144,19 @@ QList<qreal> previewRowHeights(const RuleNode& node, const RuleFlowPreviewPresen
             }
             text = fillPlaceholders(text, {{QStringLiteral("kind"), kindWord(node.kind)}});
             flow = plainRowFlow(text, 0, width, scale);
-        } else if (const auto* plain = std::get_if<RuleComponentPreviewPresentation::Text>(&found->content)) {
-            const qreal reserve = plain->leadingUnavailableHelp ? kHelpIconReserve * effective(scale) : 0;
-            flow = plainRowFlow(plain->text, reserve, width, scale);
         } else {
-            const auto& sentence = std::get<RuleComponentConfiguredPreviewPresentation>(found->content);
-            flow = sentenceFlow(sentence.parts, sentence.leadingAvailabilityHelp, width, scale);
+            if (const auto* plain = std::get_if<RuleComponentPreviewPresentation::Text>(&found->content)) {
+                const qreal reserve = plain->leadingUnavailableHelp ? kHelpIconReserve * effective(scale) : 0;
+                flow = plainRowFlow(plain->text, reserve, width, scale);
+            } else {
+                const auto& sentence = std::get<RuleComponentConfiguredPreviewPresentation>(found->content);
+                flow = sentenceFlow(sentence.parts, sentence.leadingAvailabilityHelp, width, scale);
+            }
+            // The row is as tall as its sentence is drawn: the card's rows are laid out by the
+            // preview layout, so its height, not the estimate, is what the card must hold.
+            RuleComponentPreviewLayout drawn(instance, *found, scale);
+            drawn.layout(width);
+            flow.height = std::max(effective(scale) * bodyLineHeight(), std::ceil(drawn.size().height()));
         }
         rows.append(withBadgeRoom(flow, isLastRow, width, scale));
     }

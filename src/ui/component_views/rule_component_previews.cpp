@@ -63,7 +63,14 @@ QStringList wrappedLines(const QString& whole, const QFont& font, std::optional<
             break;
         }
         line.setLineWidth(*width);
-        lines << title.mid(line.textStart(), line.textLength()).trimmed();
+        const QString text = title.mid(line.textStart(), line.textLength()).trimmed();
+        if (metrics.horizontalAdvance(text) > *width) {
+            // A word longer than the line: it is cut there, with "…", and nothing follows it.
+            lines << metrics.elidedText(text, Qt::ElideRight, *width);
+            consumed = int(title.size());
+            break;
+        }
+        lines << text;
         consumed = line.textStart() + line.textLength();
     }
     layout.endLayout();

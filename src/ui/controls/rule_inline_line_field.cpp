@@ -80,6 +80,11 @@ QSize RuleInlineLineField::sizeHint() const {
     return {static_cast<int>(std::ceil(width)), RuleInlineControlMetrics::height};
 }
 
+QSize RuleInlineLineField::minimumSizeHint() const {
+    const QSize hint = sizeHint();
+    return {std::min(hint.width(), int(std::ceil(m_minimumWidth))), hint.height()};
+}
+
 void RuleInlineLineField::focusInEvent(QFocusEvent* event) {
     QLineEdit::focusInEvent(event);
     emit focusChanged(true);

@@ -26,7 +26,9 @@ public:
     QString shownText() const;
 
     QSize sizeHint() const override;
-    QSize minimumSizeHint() const override { return sizeHint(); }
+    /// As narrow as its minimum: given less than its text needs it shows the text cut with "…",
+    /// rather than reaching past what holds it.
+    QSize minimumSizeHint() const override;
 
 signals:
     void focusChanged(bool focused);

@@ -188,13 +188,15 @@ struct StepTitleFonts {
 };
 
 /// A step's title line, painted: the time in a 92-point column aligned trailing, the 7-point
-/// marker dot, then the event, node and item titles and the duration, 8 points apart, each on
-/// one line and all on one baseline.
+/// marker dot, then the event, node and item titles and the duration, 8 points apart, all on
+/// one baseline while they fit; a text that does not fit goes on a further line under the event
+/// title (`placeExecutionLogTitleTexts`), never past the line's edge.
 class StepTitleLine final : public QWidget {
 public:
     static constexpr int kSpacing = 8;
     static constexpr int kTimeWidth = 92;
     static constexpr int kMarkerSide = 7;
+    static constexpr int kTextStart = kTimeWidth + kSpacing + kMarkerSide + kSpacing;
 
     StepTitleLine(ExecutionLogStepHeader header, QWidget* parent)
         : QWidget(parent)
@@ -220,10 +222,14 @@ public:
             ascent = std::max(ascent, metrics.ascent());
             descent = std::max(descent, metrics.descent());
             width += kSpacing + part.width;
+            m_widths.push_back(part.width);
         }
         m_baseline = ascent;
-        m_size = QSize(width + 4, ascent + descent);
-        setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Fixed);
+        m_lineHeight = ascent + descent;
+        m_size = QSize(width + 4, m_lineHeight);
+        QSizePolicy policy(QSizePolicy::Preferred, QSizePolicy::Preferred);
+        policy.setHeightForWidth(true);
+        setSizePolicy(policy);
         QStringList texts = titleTexts();
         texts.prepend(m_header.time);
         setAccessibleName(texts.join(QLatin1Char(' ')));
@@ -237,8 +243,12 @@ public:
         return texts;
     }
     QSize sizeHint() const override { return m_size; }
-    QSize minimumSizeHint() const override {
-        return QSize(kTimeWidth + kSpacing + kMarkerSide, m_size.height());
+    QSize minimumSizeHint() const override { return QSize(kTextStart + 20, m_lineHeight); }
+    bool hasHeightForWidth() const override { return true; }
+    int heightForWidth(int width) const override {
+        const auto placements = placeExecutionLogTitleTexts(m_widths, kTextStart, kSpacing, width);
+        const int lines = placements.empty() ? 1 : placements.back().line + 1;
+        return lines * m_lineHeight + (lines - 1) * kLineGap;
     }
 
 protected:
@@ -255,21 +265,26 @@ protected:
         painter.setPen(Qt::NoPen);
         painter.setBrush(marker);
         painter.drawEllipse(
-            QRectF(kTimeWidth + kSpacing, (height() - kMarkerSide) / 2.0, kMarkerSide, kMarkerSide));
-        qreal x = kTimeWidth + kSpacing + kMarkerSide;
-        for (const Part& part : m_parts) {
-            x += kSpacing;
+            QRectF(kTimeWidth + kSpacing, (m_lineHeight - kMarkerSide) / 2.0, kMarkerSide, kMarkerSide));
+        const auto placements = placeExecutionLogTitleTexts(m_widths, kTextStart, kSpacing, width());
+        for (std::size_t i = 0; i < m_parts.size(); ++i) {
+            const Part& part = m_parts[i];
+            const ExecutionLogTitlePlacement& place = placements[i];
             painter.setFont(*part.font);
             painter.setPen(part.role == Role::primary     ? palette.primaryText
                            : part.role == Role::secondary ? palette.secondaryText
                            : part.role == Role::marker    ? marker
                                                           : palette.tertiaryText);
-            painter.drawText(QPointF(x, m_baseline), part.text);
-            x += part.width;
+            const QString shown =
+                place.width < part.width
+                    ? painter.fontMetrics().elidedText(part.text, Qt::ElideRight, int(place.width))
+                    : part.text;
+            painter.drawText(QPointF(place.x, m_baseline + place.line * (m_lineHeight + kLineGap)), shown);
         }
     }
 
 private:
+    static constexpr int kLineGap = 2;
     enum class Role { primary, secondary, marker, tertiary };
     struct Part {
         QString text;
@@ -280,8 +295,46 @@ private:
 
     ExecutionLogStepHeader m_header;
     std::vector<Part> m_parts;
+    std::vector<qreal> m_widths;
     int m_baseline = 0;
+    int m_lineHeight = 0;
     QSize m_size;
+};
+
+/// The run's title in the card's header: one line, cut with "…" where the header has no room
+/// for it, so the copy button and the chevron keep their places at every width.
+class ElidedTitle final : public QWidget {
+public:
+    ElidedTitle(const QFont& font, QWidget* parent)
+        : QWidget(parent) {
+        setFont(font);
+        setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Fixed);
+    }
+    void setText(const QString& text) {
+        m_text = text;
+        setAccessibleName(text);
+        updateGeometry();
+        update();
+    }
+    QString text() const { return m_text; }
+    /// What shows at the current width.
+    QString shownText() const { return fontMetrics().elidedText(m_text, Qt::ElideRight, width()); }
+    QSize sizeHint() const override {
+        return QSize(fontMetrics().horizontalAdvance(m_text) + 1, fontMetrics().height());
+    }
+    QSize minimumSizeHint() const override {
+        return QSize(fontMetrics().horizontalAdvance(QStringLiteral("…")), fontMetrics().height());
+    }
+
+protected:
+    void paintEvent(QPaintEvent*) override {
+        QPainter painter(this);
+        painter.setPen(appPaletteOf(this).primaryText);
+        painter.drawText(rect(), Qt::AlignLeft | Qt::AlignVCenter, shownText());
+    }
+
+private:
+    QString m_text;
 };
 
 /// The status badge: symbol and text in the status colour over a tinted rounded rectangle.
@@ -498,7 +551,7 @@ ExecutionLogCard::ExecutionLogCard(ExecutionLogCardStates& states, Clock& clock,
     auto* headerLayout = new QHBoxLayout(m_header);
     headerLayout->setContentsMargins(0, 12, 0, 12);
     headerLayout->setSpacing(8);
-    m_title = plainLabel(QString(), systemFont(14, QFont::DemiBold), palette.primaryText, m_header);
+    m_title = new ElidedTitle(systemFont(14, QFont::DemiBold), m_header);
     m_badge = new StatusBadge(m_header);
     m_startTime = plainLabel(QString(), monospaceFont(12), palette.secondaryText, m_header);
     for (QWidget* widget : {static_cast<QWidget*>(m_title), m_badge, static_cast<QWidget*>(m_startTime)}) {
@@ -579,7 +632,7 @@ qreal ExecutionLogCard::expansion() const { return m_expansion->value(); }
 void ExecutionLogCard::setRun(const RuleExecutionLog& run, const RuleExecutionStatusPresentation& status) {
     const bool sameRun = run.id == m_run.id;
     m_run = run;
-    m_title->setText(run.rule.title);
+    static_cast<ElidedTitle*>(m_title)->setText(run.rule.title);
     m_startTime->setText(startTimeText());
     setStatus(status);
     if (!sameRun) {

@@ -33,6 +33,8 @@ public:
     const RuleLoggerStoredEntry& entry() const { return m_entry; }
     /// The title line's texts, in order.
     QStringList titleTexts() const;
+    /// The title line, which wraps its texts onto further lines where the row is too narrow.
+    QWidget* titleLine() const { return m_titleLine; }
     /// The detail rows as "Label: value", top to bottom.
     QStringList detailTexts() const;
     /// The step's diagnostic disclosure, if it has one.
@@ -98,7 +100,7 @@ private:
     RuleExecutionStatusPresentation m_status;
 
     QWidget* m_header = nullptr;
-    QLabel* m_title = nullptr;
+    QWidget* m_title = nullptr;
     QWidget* m_badge = nullptr;
     QLabel* m_startTime = nullptr;
     QWidget* m_headerCopy = nullptr;

@@ -527,4 +527,29 @@ ExecutionLogStepHeader executionLogStepHeader(const RuleLoggerStoredEntry& entry
     return header;
 }
 
+std::vector<ExecutionLogTitlePlacement> placeExecutionLogTitleTexts(const std::vector<qreal>& widths,
+                                                                    qreal start, qreal spacing, qreal width) {
+    std::vector<ExecutionLogTitlePlacement> placements;
+    placements.reserve(widths.size());
+    const qreal room = std::max<qreal>(1, width - start);
+    int line = 0;
+    qreal x = start;
+    bool lineIsEmpty = true;
+    for (const qreal textWidth : widths) {
+        if (!lineIsEmpty && x + spacing + textWidth > width) {
+            ++line;
+            x = start;
+            lineIsEmpty = true;
+        }
+        if (!lineIsEmpty) {
+            x += spacing;
+        }
+        const qreal shown = std::min(textWidth, lineIsEmpty ? room : width - x);
+        placements.push_back({line, x, shown});
+        x += shown;
+        lineIsEmpty = false;
+    }
+    return placements;
+}
+
 } // namespace mivo

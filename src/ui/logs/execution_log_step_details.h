@@ -117,4 +117,19 @@ struct ExecutionLogStepHeader {
 
 ExecutionLogStepHeader executionLogStepHeader(const RuleLoggerStoredEntry& entry);
 
+/// Where one text of a step's title line goes.
+struct ExecutionLogTitlePlacement {
+    int line = 0;
+    qreal x = 0;
+    /// The width it is drawn in: its own, or less when it is cut with "…".
+    qreal width = 0;
+    friend bool operator==(const ExecutionLogTitlePlacement&, const ExecutionLogTitlePlacement&) = default;
+};
+
+/// Places texts of the given widths one after another, `spacing` apart, the first at `start`,
+/// in a line `width` wide: a text that would reach past the width begins the next line at
+/// `start`; a text that does not fit even alone on its line keeps the whole width left to it.
+std::vector<ExecutionLogTitlePlacement> placeExecutionLogTitleTexts(const std::vector<qreal>& widths,
+                                                                    qreal start, qreal spacing, qreal width);
+
 } // namespace mivo

@@ -8,6 +8,7 @@
 #include <QCloseEvent>
 #include <QPointer>
 #include <QScreen>
+#include <QShortcut>
 #include <QShowEvent>
 #include <QVBoxLayout>
 #include <algorithm>
@@ -32,6 +33,12 @@ ExecutionLogsWindow::ExecutionLogsWindow(ExecutionLogWindowCoordinator& coordina
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
     layout->addWidget(m_view);
+    // Escape and the desktop's close chord close it, as they close the desktop's other windows.
+    for (const QKeySequence& keys : {QKeySequence(Qt::Key_Escape), QKeySequence(Qt::CTRL | Qt::Key_W)}) {
+        auto* shortcut = new QShortcut(keys, this);
+        shortcut->setContext(Qt::WindowShortcut);
+        connect(shortcut, &QShortcut::activated, this, &QWidget::close);
+    }
     connect(root, &AppThemeRoot::paletteChanged, m_view, [this] { m_view->refreshAppearance(); });
     connect(&coordinator, &ExecutionLogWindowCoordinator::scopeChanged, m_view,
             [this] { m_view->setScope(m_coordinator.scope()); });

@@ -12,8 +12,9 @@ class ThemeManager;
 
 /// The execution-log window ("execution-logs", titled "Mivo Execution Logs"), 760 × 600 and at
 /// least 680 × 460, following the stored theme. It first comes up centred in the free area of
-/// the screen it was opened from, smaller when that area is. It registers with the coordinator whenever it
-/// is shown and reports its closing; its log view follows the coordinator's scope.
+/// the screen it was opened from, smaller when that area is. Escape and Ctrl+W close it. It registers with
+/// the coordinator whenever it is shown and reports its closing; its log view follows the coordinator's
+/// scope.
 class ExecutionLogsWindow final : public QWidget {
     Q_OBJECT
 public:

@@ -54,6 +54,12 @@ QStringList tipLines(const QString& text, const QFont& font, int width, int maxi
     return lines;
 }
 
+/// The height a row takes once open at `width`, where its sentence wraps.
+int openRowHeight(const QWidget& row, int width) {
+    const int height = row.hasHeightForWidth() && width > 0 ? row.heightForWidth(width) : -1;
+    return std::max(1, height > 0 ? height : row.sizeHint().height());
+}
+
 /// Runs `property` of `target` to `end` with the shared curve, then `done`. Rows animate their
 /// size rather than their opacity: a graphics effect around the row would nest with the effects
 /// of its hover-revealed controls, which Qt cannot paint.
@@ -363,7 +369,7 @@ void RuleComponentInstanceList::syncRows(const RuleNode& node, bool animated) {
             m_rows.insert(id, row);
             if (animated) {
                 // A new row opens downwards from its top edge.
-                animate(row, "maximumHeight", 0, std::max(1, row->sizeHint().height()),
+                animate(row, "maximumHeight", 0, openRowHeight(*row, m_content->width()),
                         [row] { row->setMaximumHeight(QWIDGETSIZE_MAX); });
             }
         } else {
@@ -460,9 +466,17 @@ void RuleComponentInstanceList::endTextEditing() {
 void RuleComponentInstanceList::scrollToBottom() {
     QScrollBar* bar = m_scrollArea->verticalScrollBar();
     m_content->layout()->activate();
-    const int anchorBottom = m_bottomAnchor->geometry().bottom() + 1;
-    const int target =
-        std::clamp(anchorBottom - m_scrollArea->viewport()->height(), bar->minimum(), bar->maximum());
+    // A new row is still opening from nothing: the anchor ends lower by what the opening rows
+    // have yet to grow, and the list grows with them while the scroll runs.
+    int opening = 0;
+    for (const RuleComponentInstanceListItem* row : std::as_const(m_rows)) {
+        if (row->maximumHeight() < QWIDGETSIZE_MAX) {
+            opening += std::max(0, openRowHeight(*row, row->width()) - row->height());
+        }
+    }
+    const int anchorBottom = m_bottomAnchor->geometry().bottom() + 1 + opening;
+    const int target = std::clamp(anchorBottom - m_scrollArea->viewport()->height(), bar->minimum(),
+                                  bar->maximum() + opening);
     delete m_scrollAnimation;
     auto* animation = new QPropertyAnimation(bar, "value", this);
     animation->setDuration(int(ruleFlowEaseOutDuration.count()));

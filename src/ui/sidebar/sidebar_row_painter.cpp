@@ -76,6 +76,8 @@ AutomationIncompleteIndicatorConfiguration sidebarIncompleteIndicator() {
     configuration.rotationDegrees = -135;
     configuration.progressOpacity = 0.9;
     configuration.trackOpacity = 0.28;
+    // A rule that won't run is not busy: a dashed ring, not an arc that looks like it turns.
+    configuration.dashCount = 8;
     return configuration;
 }
 

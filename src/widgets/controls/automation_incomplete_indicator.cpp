@@ -6,6 +6,7 @@
 
 #include <QPainter>
 #include <QPainterPath>
+#include <cmath>
 
 namespace mivo {
 
@@ -40,6 +41,17 @@ void paintAutomationIncompleteIndicator(QPainter& painter, QPointF origin,
     painter.save();
     painter.setRenderHint(QPainter::Antialiasing);
     painter.setBrush(Qt::NoBrush);
+    if (configuration.dashCount && *configuration.dashCount > 0) {
+        // Dash and gap of equal length, measured in pen widths, so the dashes close evenly.
+        const qreal period = M_PI * size / *configuration.dashCount / width;
+        QPen dashes(withOpacity(colour, configuration.progressOpacity), width, Qt::CustomDashLine,
+                    Qt::FlatCap);
+        dashes.setDashPattern({period / 2, period / 2});
+        painter.setPen(dashes);
+        painter.drawEllipse(ring);
+        painter.restore();
+        return;
+    }
     painter.setPen(QPen(withOpacity(colour, configuration.trackOpacity), width, Qt::SolidLine, Qt::RoundCap));
     painter.drawEllipse(ring);
 

@@ -7,7 +7,8 @@ class QPainter;
 
 namespace mivo {
 
-/// A static ring that marks something as incomplete: a faint full track and a brighter arc.
+/// A static ring that marks something as incomplete: a faint full track and a brighter arc, or
+/// (with `dashCount`) a closed ring of even dashes.
 struct AutomationIncompleteIndicatorConfiguration {
     /// Side of the square frame and diameter of the ring.
     qreal size = 12;
@@ -20,6 +21,10 @@ struct AutomationIncompleteIndicatorConfiguration {
     qreal rotationDegrees = 0;
     qreal progressOpacity = 1;
     qreal trackOpacity = 0.25;
+    /// When set, the whole ring is drawn in this many even dashes at `progressOpacity`, with no
+    /// track and no arc: a bright arc over a faint track reads as a spinner, work under way,
+    /// where a dashed outline reads as something not finished.
+    std::optional<int> dashCount;
 
     qreal strokeWidth() const;
     /// Where the arc starts and ends, as fractions of the circle (the end never past 0.98).

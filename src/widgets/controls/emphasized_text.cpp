@@ -28,10 +28,29 @@ void insertEmphasizedText(QTextCursor& cursor, const QString& text, const QTextC
                           const QTextCharFormat& emphasis) {
     for (const EmphasisRun& run : emphasisRuns(text)) {
         if (!run.text.isEmpty()) {
-            cursor.insertText(run.text, run.emphasized ? emphasis : regular);
+            cursor.insertText(keepingPathStartsTogether(run.text), run.emphasized ? emphasis : regular);
         }
     }
 }
+
+namespace {
+constexpr QChar kWordJoiner(0x2060);
+} // namespace
+
+QString keepingPathStartsTogether(const QString& text) {
+    QString kept;
+    kept.reserve(text.size());
+    for (qsizetype i = 0; i < text.size(); ++i) {
+        kept.append(text[i]);
+        const bool startsPath = text[i] == u'/' && (i == 0 || text[i - 1].isSpace());
+        if (startsPath && i + 1 < text.size() && !text[i + 1].isSpace() && text[i + 1] != u'/') {
+            kept.append(kWordJoiner);
+        }
+    }
+    return kept;
+}
+
+QString withoutPathJoiners(QString text) { return text.remove(kWordJoiner); }
 
 QTextCharFormat emphasisFormat(qreal size, QFont::Weight weight, const QColor& color) {
     QTextCharFormat format;

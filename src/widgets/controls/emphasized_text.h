@@ -22,9 +22,17 @@ struct EmphasisRun {
 std::vector<EmphasisRun> emphasisRuns(const QString& text);
 
 /// Inserts `text` at `cursor` as plain characters, emphasised runs in `emphasis`, the rest in
-/// `regular`. Nothing in the text is read as markup.
+/// `regular`, each path's start kept together (`keepingPathStartsTogether`). Nothing in the
+/// text is read as markup.
 void insertEmphasizedText(QTextCursor& cursor, const QString& text, const QTextCharFormat& regular,
                           const QTextCharFormat& emphasis);
+
+/// `text` with a word joiner (U+2060) after each "/" that begins a path (at the start or after
+/// white space, and followed by a name): a line then never ends between a path's leading slash
+/// and its first name, so a path wraps after a later separator or moves to the next line whole.
+QString keepingPathStartsTogether(const QString& text);
+/// `text` without the joiners `keepingPathStartsTogether` put in: what is read or copied of it.
+QString withoutPathJoiners(QString text);
 
 /// The character formats of a system font of `size` in the two weights, in `color`.
 QTextCharFormat emphasisFormat(qreal size, QFont::Weight weight, const QColor& color);

@@ -3,9 +3,11 @@
 #include "widgets/controls/emphasized_text.h"
 
 #include <QAbstractTextDocumentLayout>
+#include <QMimeData>
 #include <QTextBlock>
 #include <QTextCursor>
 #include <QTextDocument>
+#include <QTextDocumentFragment>
 #include <cmath>
 
 namespace mivo {
@@ -94,6 +96,12 @@ void InstantTooltipTextView::setContent(const InstantTooltipContent& content, co
     m_content = content;
     m_label = label;
     fillTooltipDocument(*document(), content, label);
+}
+
+QMimeData* InstantTooltipTextView::createMimeDataFromSelection() const {
+    auto* data = new QMimeData;
+    data->setText(withoutPathJoiners(textCursor().selection().toPlainText()));
+    return data;
 }
 
 } // namespace mivo

@@ -64,6 +64,10 @@ public:
     void setContent(const InstantTooltipContent& content, const QColor& label);
     const InstantTooltipContent& content() const { return m_content; }
 
+protected:
+    /// The selection as plain text, without the joiners that keep paths' starts together.
+    QMimeData* createMimeDataFromSelection() const override;
+
 private:
     InstantTooltipContent m_content;
     QColor m_label;

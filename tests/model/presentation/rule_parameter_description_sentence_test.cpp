@@ -51,10 +51,22 @@ protected:
 TEST_F(ParameterSentenceTest, CheckboxesReadAsLowerCasePhrases) {
     const auto box = parameter(QStringLiteral("wait"), QStringLiteral("Wait Until Done"),
                                schemaWith(RuleValueType::boolean, RuleValueDisplay::checkbox));
-    EXPECT_EQ(describe(render(box, Value::boolean(true)).parts), QStringList{"tag(wait Until Done)"});
-    EXPECT_EQ(describe(render(box, Value::boolean(false)).parts), QStringList{"tag(do not wait Until Done)"});
+    EXPECT_EQ(describe(render(box, Value::boolean(true)).parts), QStringList{"tag(wait until done)"});
+    EXPECT_EQ(describe(render(box, Value::boolean(false)).parts), QStringList{"tag(do not wait until done)"});
     EXPECT_EQ(describe(render(box, Value::string(QStringLiteral("yes"))).parts),
               QStringList{"tag?(Wait Until Done)"});
+    // Acronyms and inner capitals keep their case inside the sentence.
+    const auto sync = parameter(QStringLiteral("sync"), QStringLiteral("Sync Over Wi-Fi Using URL"),
+                                schemaWith(RuleValueType::boolean, RuleValueDisplay::checkbox));
+    EXPECT_EQ(describe(render(sync, Value::boolean(false)).parts),
+              QStringList{"tag(do not sync over Wi-Fi using URL)"});
+}
+
+TEST_F(ParameterSentenceTest, AnImageNotChosenYetReadsAsItsParameterTitle) {
+    const auto source = parameter(QStringLiteral("sourceImage"), QStringLiteral("Source Image"),
+                                  schemaWith(RuleValueType::dictionary, RuleValueDisplay::imageSource));
+    EXPECT_EQ(describe(render(source, value(R"({"source": "image", "path": ""})")).parts),
+              QStringList{"tag?(Source Image)"});
 }
 
 TEST_F(ParameterSentenceTest, RuleTargetsAndBoundNumbersWinOverTheDisplay) {

@@ -5,7 +5,9 @@
 #include "ui/controls/rule_variable_hints.h"
 #include "widgets/theme/symbols.h"
 
+#include <QFontMetricsF>
 #include <QPainter>
+#include <algorithm>
 #include <functional>
 
 namespace mivo::test {
@@ -188,8 +190,9 @@ TEST_F(SentenceRowsFixture, TheHoveredRowIsUnderlinedBelowEachOfItsLines) {
     EXPECT_EQ(belowLines(render()), row.lines.size());
 }
 
-/// An action card whose chip is one word far wider than the card, so its layout runs past the
-/// card's trailing edge.
+struct CanvasPreviewRowsHeights : CanvasViewFixture {};
+
+/// An action card whose chip is one word far wider than the card.
 struct LongChipCard : CanvasViewFixture {
     LongChipCard() {
         AppPalette palette = probePalette();
@@ -224,13 +227,76 @@ TEST_F(LongChipCard, NoChipPixelLandsOnOrBeyondTheCardsBorder) {
             view.mapFromScene(card.mapToScene(QRectF(0, 0, RuleFlowNodeButton::width, card.shownHeight())))
                 .boundingRect();
         const QRect chip = view.mapFromScene(rows.mapToScene(rows.rows()[0].anchors[1])).boundingRect();
-        ASSERT_GT(chip.right(), drawn.right()) << "the chip is laid out past the card";
+        // The word is cut with "…" where the chip ends, inside the card.
+        EXPECT_LE(chip.right(), drawn.right()) << "the chip is laid out past the card";
+        const auto& items = rows.previewLayout(0).items();
+        const auto tag = std::find_if(items.begin(), items.end(), [](const auto& item) {
+            return item.kind == RuleComponentPreviewLayout::Item::Kind::tag;
+        });
+        ASSERT_NE(tag, items.end());
+        ASSERT_EQ(tag->titleLines.size(), 1);
+        EXPECT_TRUE(tag->titleLines[0].first.endsWith(QChar(0x2026)))
+            << tag->titleLines[0].first.toStdString();
+        EXPECT_LE(QFontMetricsF(rows.previewLayout(0).tagFont()).horizontalAdvance(tag->titleLines[0].first),
+                  tag->rect.width());
         const QRect inside(drawn.left() + 4, chip.top(), drawn.width() - 8, chip.height());
         EXPECT_GT(countPixels(image, inside, isChip), 0) << "the chip is drawn inside the card";
         // From the border's outer pixel outward: only the border, the shadow and the canvas.
         const QRect beyond(drawn.right(), chip.top(), 12, chip.height());
         EXPECT_EQ(countPixels(image, beyond, isChip), 0);
     }
+}
+
+TEST_F(CanvasPreviewRowsHeights, ACardIsAsTallAsTheRowsItDrawsAndShrinksWithThem) {
+    RuleNode action = canvasNode(RuleNodeKind::action);
+    const auto script = [](const QString& name) {
+        return QList<Part>{Part::text(QStringLiteral("Run Shell Script using")),
+                           Part::tag(name, true),
+                           Part::text(QStringLiteral("with")),
+                           Part::tag(QStringLiteral("Inputs"), false),
+                           Part::text(QStringLiteral(", timeout")),
+                           Part::tag(QStringLiteral("30"), true),
+                           Part::text(QStringLiteral("seconds, and")),
+                           Part::tag(QStringLiteral("stop this flow if unsuccessful"), true)};
+    };
+    const QList<QList<Part>> sentences = {script(QStringLiteral("backup.sh")), script(QStringLiteral("sync")),
+                                          script(QStringLiteral("/usr/local/bin/rotate-logs")),
+                                          script(QStringLiteral("tidy"))};
+    for (const QList<Part>& parts : sentences) {
+        action.instances.push_back(canvasInstance());
+        presentations.insert(action.instances.back().id, sentencePresentation(parts));
+    }
+    show(canvasNode(RuleNodeKind::trigger, {action}));
+    const auto checkRows = [&](const char* when) {
+        const RuleFlowNodeButton& card = *canvas->card(action.id);
+        const RuleFlowBlockPreviewRows& rows = *card.previewRows();
+        for (int i = 0; i < int(rows.rows().size()); ++i) {
+            EXPECT_LE(rows.previewLayout(i).size().height(), rows.rows()[std::size_t(i)].frame.height() + 0.5)
+                << when << ", row " << i;
+        }
+        const qreal rowsBottom = rows.pos().y() + rows.rows().back().frame.bottom();
+        EXPECT_LE(rowsBottom, card.shownHeight() - 5) << when;
+        return card.shownHeight();
+    };
+    const qreal tall = checkRows("with a long chip");
+
+    // The last chip gets short: the card gives back the room it took.
+    presentations.insert(
+        action.instances.back().id,
+        sentencePresentation({Part::text(QStringLiteral("Stop")), Part::tag(QStringLiteral("now"), true)}));
+    cache.inputsChanged();
+    canvas->setRule(rule);
+    settle();
+    const RuleFlowNodeButton& card = *canvas->card(action.id);
+    const RuleFlowBlockPreviewRows& rows = *card.previewRows();
+    const auto fitsRows = [&] {
+        return std::abs(card.shownHeight() - (rows.pos().y() + rows.rows().back().frame.bottom() + 11)) <= 2;
+    };
+    // The card's height moves to its new value; it ends fitting its rows, with no band below.
+    EXPECT_TRUE(QTest::qWaitFor(fitsRows))
+        << card.shownHeight() << " for rows ending at " << rows.pos().y() + rows.rows().back().frame.bottom();
+    const qreal shorter = checkRows("with a short chip");
+    EXPECT_LT(shorter, tall);
 }
 
 TEST(CanvasPreviewMarker, MarksByKindAndState) {

@@ -1,4 +1,5 @@
 #include "ui/controls/rule_component_inline_flow.h"
+#include "ui/controls/rule_inline_line_field.h"
 
 #include <QApplication>
 #include <QVBoxLayout>
@@ -53,6 +54,26 @@ TEST(RuleComponentInlineFlowTest, JoinedPiecesMoveTogether) {
     EXPECT_EQ(flow->itemAt(1)->geometry().topLeft(), QPoint(0, 20));
     EXPECT_EQ(flow->itemAt(2)->geometry().topLeft(), QPoint(30, 20));
     EXPECT_EQ(flow->itemAt(3)->geometry().topLeft(), QPoint(60, 20));
+}
+
+TEST(RuleComponentInlineFlowTest, AFieldWiderThanTheSentenceIsCutWithAnEllipsisInsideIt) {
+    QWidget host;
+    auto* column = new QVBoxLayout(&host);
+    column->setContentsMargins(0, 0, 0, 0);
+    auto* sentence = new QWidget;
+    auto* flow = new RuleComponentInlineFlow(4, 4, sentence);
+    flow->addPiece(block(60, 20));
+    auto* field = new RuleInlineLineField(40, 900, Qt::AlignLeft);
+    field->showText(QStringLiteral("/home/ada/Averyveryverylongfoldernamewithoutanyspaceinitatalltotheend"));
+    flow->addPiece(field);
+    column->addWidget(sentence);
+    column->addStretch();
+    host.resize(300, 200);
+    host.show();
+    QApplication::processEvents();
+    EXPECT_EQ(host.width(), 300);
+    EXPECT_LE(field->mapTo(&host, QPoint(field->width(), 0)).x(), 300);
+    EXPECT_TRUE(field->shownText().endsWith(QChar(0x2026))) << field->shownText().toStdString();
 }
 
 } // namespace

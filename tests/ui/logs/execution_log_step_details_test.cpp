@@ -274,5 +274,27 @@ TEST(ExecutionLogStepDetailsTest, TheTitleLineCarriesTimeTitlesAndAClampedDurati
               ExecutionLogColor::of(ExecutionLogColor::Role::active));
 }
 
+TEST(ExecutionLogTitlePlacementTest, TextsThatDoNotFitBeginTheNextLineAndAnOverlongOneIsCut) {
+    using P = ExecutionLogTitlePlacement;
+    struct Case {
+        std::vector<qreal> widths;
+        qreal width;
+        std::vector<P> expected;
+    };
+    const std::vector<Case> cases = {
+        // All on one line.
+        {{40, 30, 20}, 300, {{0, 100, 40}, {0, 148, 30}, {0, 186, 20}}},
+        // The third does not fit after the second: it begins the next line at the start.
+        {{40, 30, 20}, 200, {{0, 100, 40}, {0, 148, 30}, {1, 100, 20}}},
+        // A text too wide for any line keeps what is left of its own line.
+        {{40, 500, 20}, 300, {{0, 100, 40}, {1, 100, 200}, {2, 100, 20}}},
+        // Even the first.
+        {{500}, 300, {{0, 100, 200}}},
+    };
+    for (const Case& test : cases) {
+        EXPECT_EQ(placeExecutionLogTitleTexts(test.widths, 100, 8, test.width), test.expected) << test.width;
+    }
+}
+
 } // namespace
 } // namespace mivo

@@ -4,11 +4,15 @@
 #include "ui/app_state/app_window_lifecycle_coordinator.h"
 #include "ui/logs/execution_log_reader.h"
 #include "ui/logs/execution_log_window_coordinator.h"
+#include "ui/logs/execution_logs_view.h"
 #include "ui/logs/execution_logs_view_fixture.h"
 #include "ui/logs/execution_logs_view_model.h"
 #include "ui/logs/execution_logs_window.h"
+#include "widgets/controls/text_field.h"
 
 #include <QApplication>
+#include <QLineEdit>
+#include <QTest>
 #include <gtest/gtest.h>
 
 namespace mivo {
@@ -111,6 +115,21 @@ TEST_F(ExecutionLogWindowCoordinatorTest, ClosingTheWindowGivesTheAccessoryPolic
     // A closing of a window that is not the registered one changes nothing.
     coordinator.handleWindowClose(window.get());
     EXPECT_EQ(policies.size(), 1u);
+}
+
+TEST_F(ExecutionLogWindowCoordinatorTest, EscapeAndCtrlWCloseTheWindowFromItsSearchField) {
+    for (const auto& [key, modifiers] : {std::pair{Qt::Key_Escape, Qt::KeyboardModifiers()},
+                                         std::pair{Qt::Key_W, Qt::KeyboardModifiers(Qt::ControlModifier)}}) {
+        coordinator.open();
+        window->activateWindow();
+        ASSERT_TRUE(QTest::qWaitForWindowActive(window.get()));
+        QWidget* field = window->view().searchField()->findChild<QLineEdit*>();
+        ASSERT_NE(field, nullptr);
+        field->setFocus();
+        QTest::keyClick(field, key, modifiers);
+        EXPECT_FALSE(window->isVisible()) << QKeySequence(key | modifiers).toString().toStdString();
+        EXPECT_FALSE(coordinator.isOpen());
+    }
 }
 
 TEST_F(ExecutionLogWindowCoordinatorTest, TheScopeReachesTheModelAndTheSameRunDoesNotReload) {

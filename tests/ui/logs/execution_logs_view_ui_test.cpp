@@ -15,6 +15,7 @@
 #include "widgets/theme/app_theme_root.h"
 #include "widgets/widget_screenshots.h"
 
+#include <QAbstractScrollArea>
 #include <QDir>
 #include <QFile>
 #include <QFileDialog>
@@ -357,6 +358,106 @@ TEST_F(ExecutionLogsViewTest, CardsAreMadeNearTheVisibleAreaAndBeforeItScrollsTo
     ASSERT_NE(oldest, nullptr);
     EXPECT_LE(oldest->mapTo(viewport, QPoint(0, oldest->height())).y(), viewport->height());
     EXPECT_LT(view.cards().size(), 40);
+}
+
+TEST_F(ExecutionLogsViewTest, TheListEndsAtItsOldestRun) {
+    append(1, 50, 3);
+    ExecutionLogsView& view = show();
+    ASSERT_FALSE(view.viewModel().hasMore());
+    QScrollBar* bar = view.scrollArea()->verticalScrollBar();
+    QWidget* viewport = view.scrollArea()->viewport();
+    // Paging down to the end as a user does, then back up and down again.
+    for (int pass = 0; pass < 2; ++pass) {
+        while (bar->value() < bar->maximum()) {
+            bar->setValue(bar->value() + bar->pageStep());
+            settle();
+        }
+        ExecutionLogCard* oldest = view.card(runID(1));
+        ASSERT_NE(oldest, nullptr);
+        const int oldestBottom = oldest->mapTo(viewport, QPoint(0, oldest->height())).y();
+        EXPECT_LE(oldestBottom, viewport->height());
+        EXPECT_GE(oldestBottom, viewport->height() - 40)
+            << "a blank band of " << viewport->height() - oldestBottom;
+        bar->setValue(0);
+        settle();
+    }
+}
+
+TEST_F(ExecutionLogsViewTest, LongTitlesAndValuesStayInsideTheWindowAtEveryWidth) {
+    static const RuleLoggerTimestampFormatter formatter{QTimeZone::utc()};
+    const QString longWord =
+        QStringLiteral("Averyveryverylongfoldernamewithoutanyspaceinitatalltothelastletter");
+    const QString ruleTitle =
+        QStringLiteral("Switch between the windows of the frontmost application and ") + longWord;
+    RuleLoggerErrorInfo error;
+    error.type = QStringLiteral("mivo::FileError");
+    error.message = QStringLiteral("The folder could not be found: /home/ada/") + longWord + u'/' + longWord;
+    const std::array<RuleLoggerEventType, 3> steps{RuleLoggerEventType::executionStarted,
+                                                   RuleLoggerEventType::actionFinished,
+                                                   RuleLoggerEventType::executionFinished};
+    QFile file(m_dir.filePath(QStringLiteral("logs.jsonl")));
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    for (int index = 0; index < int(steps.size()); ++index) {
+        RuleLoggerStoredEntry made;
+        made.timestamp =
+            formatter.format(QDateTime(QDate(2025, 3, 14), QTime(9, 0), Qt::UTC).addMSecs(index));
+        made.execution = RuleLoggerExecutionRecord{runID(3), index + 1, steps[std::size_t(index)],
+                                                   QStringLiteral("execution")};
+        made.rule = RuleLoggerRuleReference{runID(1000), ruleTitle};
+        if (steps[std::size_t(index)] == RuleLoggerEventType::actionFinished) {
+            RuleLoggerItem item;
+            item.key = QStringLiteral("action.window.switcher");
+            item.title = QStringLiteral("Show the window switcher with every window of every workspace on "
+                                        "every screen, newest first");
+            made.item = item;
+        }
+        if (index > 0) {
+            made.result = RuleLoggerExecutionResult::finished(
+                RuleExecutionOutcome::failed(RuleLoggerReason(QStringLiteral("action_failed")), error), 40);
+        }
+        file.write(made.jsonLine() + '\n');
+    }
+    file.close();
+    append(1, 2, 2);
+    ExecutionLogsView& view = show();
+    QWidget* viewport = view.scrollArea()->viewport();
+    for (const int width : {680, 1000, 1600}) {
+        view.resize(width, 600);
+        settle();
+        ASSERT_EQ(view.scrollArea()->widget()->width(), viewport->width()) << width;
+        for (ExecutionLogCard* card : view.cards()) {
+            // Every part of the card, the copy button and the chevron among them, lies in view.
+            for (QWidget* part : card->findChildren<QWidget*>()) {
+                if (part->isVisibleTo(card) && !part->inherits("QScrollBar") &&
+                    part->parentWidget()->isVisibleTo(card) &&
+                    !qobject_cast<QAbstractScrollArea*>(part->parentWidget()->parentWidget())) {
+                    EXPECT_LE(part->mapTo(viewport, QPoint(part->width(), 0)).x(), viewport->width())
+                        << width << " " << part->metaObject()->className() << " "
+                        << part->objectName().toStdString();
+                }
+            }
+            EXPECT_LE(
+                card->headerCopyButton()->mapTo(viewport, QPoint(card->headerCopyButton()->width(), 0)).x(),
+                viewport->width() - 29);
+        }
+        ExecutionLogCard* card = view.card(runID(3));
+        ASSERT_NE(card, nullptr);
+        // A title line too long for the width wraps instead of running past its edge.
+        ExecutionLogStepRow* action = card->stepRows()[1];
+        QWidget* line = action->titleLine();
+        if (line->sizeHint().width() > line->width()) {
+            EXPECT_GT(line->height(), card->stepRows()[0]->titleLine()->height()) << width;
+        }
+        // Values wrap inside their rows, long words and paths too.
+        for (QLabel* value : card->findChildren<QLabel*>(QStringLiteral("detail-value"))) {
+            const QRect drawn = value->fontMetrics().boundingRect(QRect(0, 0, value->width(), 100000),
+                                                                  int(Qt::TextWordWrap), value->text());
+            EXPECT_LE(drawn.width(), value->width()) << width << " " << value->text().toStdString();
+        }
+        for (const QString& text : action->titleTexts()) {
+            EXPECT_FALSE(text.contains(u'…')) << width << " " << text.toStdString();
+        }
+    }
 }
 
 TEST_F(ExecutionLogsViewTest, OlderRunsComeInBelowWhatIsInView) {

@@ -14,6 +14,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QMimeData>
+#include <QPropertyAnimation>
 #include <QScrollArea>
 #include <QScrollBar>
 #include <QTest>
@@ -457,10 +458,18 @@ TEST_F(InstanceListTest, OnlyAnAddScrollsToTheBottomAnchor) {
     EXPECT_EQ(list->scrollAnimation(), nullptr); // on the next turn
     test::runQueuedCalls();
     ASSERT_NE(list->scrollAnimation(), nullptr);
+    // The new row opens while the list scrolls; both end together, the new row in view.
+    RuleComponentInstanceListItem* added = list->row(uuid(7));
+    ASSERT_NE(added, nullptr);
+    auto* opening = added->findChild<QPropertyAnimation*>();
+    ASSERT_NE(opening, nullptr);
+    opening->setCurrentTime(opening->duration());
+    list->scrollArea()->widget()->layout()->activate();
     list->scrollAnimation()->setCurrentTime(list->scrollAnimation()->duration());
     const QRect anchor = list->bottomAnchor()->geometry();
     EXPECT_EQ(anchor.bottom() + 1 - list->scrollArea()->verticalScrollBar()->value(),
               list->scrollArea()->viewport()->height());
+    EXPECT_GE(added->y() - list->scrollArea()->verticalScrollBar()->value(), 0);
 
     // Replacing, deleting and reordering scroll nothing.
     list->scrollArea()->verticalScrollBar()->setValue(0);

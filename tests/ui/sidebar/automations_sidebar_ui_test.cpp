@@ -4,6 +4,7 @@
 #include "ui/sidebar/sidebar_row_painter.h"
 #include "widgets/controls/automation_buttons.h"
 #include "widgets/controls/automation_icon_button.h"
+#include "widgets/controls/automation_incomplete_indicator.h"
 #include "widgets/controls/automation_link_button.h"
 #include "widgets/controls/feedback_icon_button.h"
 #include "widgets/controls/floating_context_menu.h"
@@ -12,11 +13,16 @@
 
 #include <QContextMenuEvent>
 #include <QElapsedTimer>
+#include <QImage>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMenu>
+#include <QPainter>
 #include <QScrollBar>
 #include <QSignalSpy>
+#include <algorithm>
+#include <array>
+#include <cmath>
 
 namespace mivo {
 namespace {
@@ -325,6 +331,33 @@ TEST_F(SidebarPane, IncompleteTooltipReportsOncePerRule) {
     model->beginRuleRename(sidebarID(1));
     EXPECT_FALSE(
         SidebarRowLayout::make(list().listModel().sidebarRow(index), list().rowRect(index)).indicatorFrame);
+}
+
+TEST(SidebarIncompleteMark, IsEvenAllRoundAndNotAnArcOverATrack) {
+    // Drawn eight times over, the ink of each quarter of the ring: an arc that reads as a
+    // spinner leaves one quarter far fainter than the others.
+    const AutomationIncompleteIndicatorConfiguration mark = sidebarIncompleteIndicator();
+    constexpr int zoom = 8;
+    const int side = int(std::ceil(mark.size + 2 * mark.strokeWidth())) * zoom;
+    QImage image(side, side, QImage::Format_ARGB32_Premultiplied);
+    image.fill(Qt::transparent);
+    {
+        QPainter painter(&image);
+        painter.scale(zoom, zoom);
+        paintAutomationIncompleteIndicator(painter, QPointF(mark.strokeWidth(), mark.strokeWidth()), mark,
+                                           Qt::black);
+    }
+    std::array<double, 4> quarters{};
+    for (int y = 0; y < side; ++y) {
+        for (int x = 0; x < side; ++x) {
+            const int quarter = (x < side / 2 ? 0 : 1) + (y < side / 2 ? 0 : 2);
+            quarters[std::size_t(quarter)] += qAlpha(image.pixel(x, y));
+        }
+    }
+    const auto [least, most] = std::minmax_element(quarters.begin(), quarters.end());
+    ASSERT_GT(*most, 0);
+    EXPECT_GT(*least / *most, 0.8) << quarters[0] << " " << quarters[1] << " " << quarters[2] << " "
+                                   << quarters[3];
 }
 
 TEST_F(SidebarPane, HeaderAndFooterButtons) {

@@ -1,9 +1,13 @@
 #include "widgets/controls/instant_tooltip_bubble.h"
 #include "widgets/theme/app_palette.h"
 
+#include <QAbstractTextDocumentLayout>
+#include <QClipboard>
+#include <QGuiApplication>
 #include <QTextBlock>
 #include <QTextDocument>
 #include <QTextFragment>
+#include <QTextLayout>
 #include <gtest/gtest.h>
 
 namespace mivo {
@@ -65,6 +69,38 @@ TEST(InstantTooltipBubbleTest, LongTextsWrapAt340AndTheBubbleStaysWithin360) {
     EXPECT_LE(longLayout.bubbleSize.width(), 360);
     EXPECT_GT(longLayout.textSize.height(), 3 * shortLayout.textSize.height());
     EXPECT_EQ(longLayout.windowSize, longLayout.bubbleSize + QSizeF(80, 80));
+}
+
+TEST(InstantTooltipBubbleTest, APathWrapsAfterItsSeparatorsAndKeepsItsLeadingSlash) {
+    const InstantTooltipContent content{.title = {},
+                                        .text = "**Failed** The file could not be found: /home/ada/Documents/"
+                                                "Reports/Quarterly/2025/summary.txt",
+                                        .highlightedPrefix = {},
+                                        .highlightColor = {}};
+    QTextDocument document;
+    fillTooltipDocument(document, content, AppPalette::light().label());
+    for (qreal width = 120; width <= 340; width += 4) {
+        document.setTextWidth(width);
+        document.documentLayout()->documentSize();
+        QStringList lines;
+        for (QTextBlock block = document.begin(); block.isValid(); block = block.next()) {
+            for (int i = 0; i < block.layout()->lineCount(); ++i) {
+                const QTextLine line = block.layout()->lineAt(i);
+                lines.append(block.text().mid(line.textStart(), line.textLength()).trimmed());
+            }
+        }
+        for (const QString& line : lines) {
+            EXPECT_FALSE(line == u"/" || line.endsWith(QStringLiteral(" /")))
+                << width << ": " << lines.join(QStringLiteral(" | ")).toStdString();
+        }
+    }
+    // What is copied has no joiner in it.
+    InstantTooltipTextView view;
+    view.setContent(content, AppPalette::light().label());
+    view.selectAll();
+    view.copy();
+    const QString copied = QGuiApplication::clipboard()->text();
+    EXPECT_TRUE(copied.contains(QStringLiteral("found: /home/ada/"))) << copied.toStdString();
 }
 
 TEST(InstantTooltipBubbleTest, TextViewIsSelectableNotEditableAndRebuildsOnlyOnChange) {

@@ -102,7 +102,7 @@ std::unique_ptr<QTextDocument> RuleFlowToastMessage::document(qsizetype characte
         }
         const QString piece = run.text.left(left);
         left -= piece.size();
-        cursor.insertText(piece, run.emphasized ? bold : regular);
+        cursor.insertText(keepingPathStartsTogether(piece), run.emphasized ? bold : regular);
     }
     if (cut) {
         cursor.insertText(QStringLiteral("…"), regular);
@@ -149,7 +149,25 @@ void RuleFlowToastMessage::setMessage(const QString& message) {
     update();
 }
 
-QString RuleFlowToastMessage::shownText() const { return m_document ? m_document->toPlainText() : QString(); }
+QString RuleFlowToastMessage::shownText() const {
+    return m_document ? withoutPathJoiners(m_document->toPlainText()) : QString();
+}
+
+QStringList RuleFlowToastMessage::shownLines() const {
+    QStringList lines;
+    if (!m_document) {
+        return lines;
+    }
+    m_document->documentLayout()->documentSize();
+    for (QTextBlock block = m_document->begin(); block.isValid(); block = block.next()) {
+        const QString text = block.text();
+        for (int i = 0; i < block.layout()->lineCount(); ++i) {
+            const QTextLine line = block.layout()->lineAt(i);
+            lines.append(withoutPathJoiners(text.mid(line.textStart(), line.textLength())));
+        }
+    }
+    return lines;
+}
 
 QSize RuleFlowToastMessage::sizeHint() const {
     if (!m_document) {

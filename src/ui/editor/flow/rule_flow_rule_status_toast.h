@@ -27,6 +27,8 @@ public:
     void setMessage(const QString& message);
     /// The text shown, without markers; ends in "…" when cut.
     QString shownText() const;
+    /// The shown text as laid out, one entry per line.
+    QStringList shownLines() const;
     QSize sizeHint() const override;
 
 protected:

@@ -268,5 +268,20 @@ TEST_F(RuleFlowRuleStatusUiTest, AMessagePastTwoLinesEndsInAnEllipsis) {
     EXPECT_LE(message.sizeHint().width(), 520);
 }
 
+TEST_F(RuleFlowRuleStatusUiTest, APathInTheMessageNeverLeavesItsLeadingSlashBehind) {
+    // Whatever falls at the end of the first line, no line ends in the slash that begins a path.
+    RuleFlowToastMessage message;
+    for (int words = 0; words < 60; ++words) {
+        message.setMessage(QStringLiteral("Rule won’t run: ") + QStringLiteral("word ").repeated(words) +
+                           QStringLiteral("the folder could not be found: /home/ada/Documents/Reports/2025"));
+        const QStringList lines = message.shownLines();
+        for (const QString& line : lines) {
+            EXPECT_FALSE(line.trimmed() == u"/" || line.trimmed().endsWith(QStringLiteral(" /")))
+                << words << " words: " << lines.join(QStringLiteral(" | ")).toStdString();
+        }
+        EXPECT_FALSE(message.shownText().contains(QChar(0x2060)));
+    }
+}
+
 } // namespace
 } // namespace mivo
