@@ -71,14 +71,15 @@ void BM_ThousandSequentialNoOpSteps(benchmark::State& state) {
                               RuleConditionRegistry{}, logger, clock);
         state.ResumeTiming();
 
-        const auto result = runToEnd(executor.execute(
+        const auto ending = runToEnd(executor.run(
             rule, RuleTriggerEvent{}, QUuid::createUuid(), std::make_shared<RuleActionOutputStore>(), {}, {},
             {}, [] { return std::optional<RuleExecutionOutcome>(); },
             [](std::optional<RuleExecutionActivityPhase>, RuleExecutionItemID,
                RuleExecutionItemStatus) -> QCoro::Task<void> { co_return; }));
         const RuleLogPersistenceSnapshot flushed = runToEnd(logger.prepareForReading());
         benchmark::DoNotOptimize(flushed);
-        if (!result.result.completed || result.itemStatuses.size() != kSteps) {
+        if (!ending.outcome || ending.outcome->reason().code != QStringLiteral("all_steps_completed") ||
+            ending.itemStatuses.size() != kSteps) {
             state.SkipWithError("the walk did not run every step");
         }
     }

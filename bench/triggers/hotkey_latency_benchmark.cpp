@@ -90,6 +90,8 @@ struct Tool {
     QStringList arguments;
     QProcessEnvironment environment;
     std::vector<qint64> latencies;
+    /// Starts that answered no press and were tried again.
+    int restarts = 0;
 };
 
 double percentile(std::vector<qint64> values, double fraction) {
@@ -342,7 +344,7 @@ void BM_TriggerVerbToFirstStep(benchmark::State& state) {
 BENCHMARK(BM_TriggerVerbToFirstStep)->Iterations(1)->Unit(benchmark::kMillisecond);
 
 /// From the spawn of a tool with one Super+F12 hotkey to the first stamp its command writes,
-/// Super+F12 pressed every 2 ms from the spawn on: Mivo (one hotkey rule, its window, on the
+/// Super+F12 pressed every 5 ms from the spawn on: Mivo (one hotkey rule, its window, on the
 /// real backends), sxhkd beside it in the same rounds, the bare grab in a program that loads
 /// every shared library Mivo's program links ("loaded_floor", which writes its stamp itself: no
 /// command), and with MIVO_BASELINE_BINARY that build of Mivo too. Median and p95 in
@@ -386,6 +388,11 @@ void BM_SpawnToFirstHotkeyRun(benchmark::State& state) {
         tools.push_back({QStringLiteral("baseline"), baseline, {}, mivoEnvironment, {}});
     }
     constexpr int kStarts = 12;
+    // A press every 5 ms: the peers answer every start at that pace, and it bounds what the
+    // figures can tell apart.
+    constexpr int kPressIntervalMs = 5;
+    constexpr int kStartPresses = 2000;
+    constexpr int kStartAttempts = 3;
     for (auto _ : state) {
         for (int round = 0; round < kStarts; ++round) {
             for (Tool& tool : tools) {
@@ -394,13 +401,24 @@ void BM_SpawnToFirstHotkeyRun(benchmark::State& state) {
                 process.setProcessEnvironment(tool.environment);
                 process.setProcessChannelMode(QProcess::MergedChannels);
                 process.setStandardOutputFile(log);
-                const qint64 size = fileSize(stamp);
-                const qint64 start = wallNanoseconds();
-                process.start(tool.program, tool.arguments);
                 std::optional<qint64> written;
-                for (int press = 0; press < 5000 && !written; ++press) {
-                    keyboard.press();
-                    written = awaitStamp(stamp, size, 2);
+                qint64 start = 0;
+                // sxhkd pressed every 2 ms during its start stops answering in about one start
+                // of five, for good: a start that answered nothing within its bound is tried
+                // again, and counted.
+                for (int attempt = 0; attempt < kStartAttempts && !written; ++attempt) {
+                    if (attempt > 0) {
+                        bench::stopProcess(process);
+                        keyboard.waitUntilHeld(false);
+                        ++tool.restarts;
+                    }
+                    const qint64 size = fileSize(stamp);
+                    start = wallNanoseconds();
+                    process.start(tool.program, tool.arguments);
+                    for (int press = 0; press < kStartPresses && !written; ++press) {
+                        keyboard.press();
+                        written = awaitStamp(stamp, size, kPressIntervalMs);
+                    }
                 }
                 if (!written) {
                     folder.setAutoRemove(false);
@@ -431,6 +449,7 @@ void BM_SpawnToFirstHotkeyRun(benchmark::State& state) {
         const double median = percentile(tool.latencies, 0.5) / 1000.0;
         state.counters[name + "_median_ms"] = median;
         state.counters[name + "_p95_ms"] = percentile(tool.latencies, 0.95) / 1000.0;
+        state.counters[name + "_restarts"] = tool.restarts;
         if (&tool != &tools[0]) {
             state.counters[name + "_over_sxhkd"] = median * 1000.0 / reference;
         }

@@ -239,35 +239,39 @@ RuleExecutor::run(AutomationRule rule, RuleTriggerEvent event, std::optional<QUu
                   CancellationToken cancellation, RuleInterruptionOutcome interruptionOutcome,
                   RuleRunActivityReport reportActivity) const {
     using Kind = RunEnding::Kind;
+    const auto executionFailed = [] {
+        return RuleLoggerReason{QStringLiteral("execution_failed"), {}};
+    };
     // Kept for the endings that name no statuses of their own.
     const RuleExecutionItemStatusMap cameWith = initialItemStatuses;
-    const RuleInterruptionOutcome interruption = interruptionOutcome;
     RunEnding ending;
-    // Inside a handler only: what it caught decides the outcome.
-    const auto interrupted = [&](RuleExecutionItemStatusMap statuses) {
-        ending.kind = Kind::interrupted;
-        ending.itemStatuses = std::move(statuses);
-        ending.outcome = outcomeOf(std::current_exception(), interruption ? interruption() : std::nullopt);
-    };
+    ending.kind = Kind::interrupted;
+    // Each kind of ending is told apart here, once.
     try {
         ExecutionResult result =
             co_await execute(std::move(rule), std::move(event), executionID, std::move(actionOutputs),
                              std::move(initialItemStatuses), std::move(passedConditionNodeIDs), cancellation,
                              std::move(interruptionOutcome), std::move(reportActivity));
         cancellation.throwIfCancelled();
+        ending.kind = Kind::walked;
         ending.outcome = outcomeOf(result.result);
         ending.itemStatuses = std::move(result.itemStatuses);
         ending.stoppedByAction = result.result.stoppedReason.has_value();
     } catch (const RuleExecutionFailure& failure) {
-        interrupted(failure.itemStatuses);
+        ending.outcome = RuleExecutionOutcome::failed(executionFailed(), failure.error);
+        ending.itemStatuses = failure.itemStatuses;
     } catch (const RuleExecutionStopped& stopped) {
-        interrupted(stopped.itemStatuses);
+        ending.outcome = RuleExecutionOutcome::stopped(stopped.reason);
+        ending.itemStatuses = stopped.itemStatuses;
     } catch (const RuleExecutionCancelled& cancelled) {
-        interrupted(cancelled.itemStatuses);
+        ending.outcome = RuleExecutionOutcome::cancelled(cancelled.reason);
+        ending.itemStatuses = cancelled.itemStatuses;
     } catch (const CancellationError&) {
         ending.kind = Kind::taskCancelled;
     } catch (...) {
-        interrupted(cameWith);
+        ending.outcome = RuleExecutionOutcome::failed(executionFailed(),
+                                                      RuleLoggerErrorInfo::make(std::current_exception()));
+        ending.itemStatuses = cameWith;
     }
     co_return ending;
 }
@@ -281,25 +285,6 @@ RuleExecutionOutcome RuleExecutor::outcomeOf(const RuleNodeExecutionResult& resu
     }
     return RuleExecutionOutcome::succeeded(
         {result.completed ? QStringLiteral("all_steps_completed") : QStringLiteral("condition_not_met"), {}});
-}
-
-RuleExecutionOutcome RuleExecutor::outcomeOf(const std::exception_ptr& error,
-                                             const std::optional<RuleExecutionOutcome>& interruption) {
-    try {
-        std::rethrow_exception(error);
-    } catch (const RuleExecutionCancelled& cancelled) {
-        return RuleExecutionOutcome::cancelled(cancelled.reason);
-    } catch (const RuleExecutionStopped& stopped) {
-        return RuleExecutionOutcome::stopped(stopped.reason);
-    } catch (const RuleExecutionFailure& failure) {
-        return RuleExecutionOutcome::failed({QStringLiteral("execution_failed"), {}}, failure.error);
-    } catch (const CancellationError&) {
-        return interruption ? *interruption
-                            : RuleExecutionOutcome::cancelled({QStringLiteral("cancelled"), {}});
-    } catch (...) {
-        return RuleExecutionOutcome::failed({QStringLiteral("execution_failed"), {}},
-                                            RuleLoggerErrorInfo::make(std::current_exception()));
-    }
 }
 
 RuleExecutionItemStatus RuleExecutor::interruptionStatus(const RuleExecutionOutcome& outcome) {

@@ -32,12 +32,6 @@ class RuleLogger;
 /// to every handler, and the item in progress gets the status the run's stored request implies.
 class RuleExecutor final {
 public:
-    /// How the walk ended without throwing, and the run's item statuses at its end.
-    struct ExecutionResult {
-        RuleNodeExecutionResult result;
-        RuleExecutionItemStatusMap itemStatuses;
-    };
-
     /// The clock dates entries and measures durations; it and the logger must outlive the
     /// executor.
     RuleExecutor(RuleActionRegistry actionRegistry, RuleConditionRegistry conditionRegistry,
@@ -45,18 +39,6 @@ public:
 
     const RuleActionRegistry& actionRegistry() const { return m_actionRegistry; }
     const RuleConditionRegistry& conditionRegistry() const { return m_conditionRegistry; }
-
-    /// Walks the run: the root's action children and the children of the top-level condition
-    /// nodes in `passedConditionNodeIDs`, concurrently. Without `executionID` nothing is logged,
-    /// while statuses are still recorded and reported. Throws RuleExecutionFailure,
-    /// RuleExecutionStopped, RuleExecutionCancelled or CancellationError.
-    QCoro::Task<ExecutionResult> execute(AutomationRule rule, RuleTriggerEvent event,
-                                         std::optional<QUuid> executionID,
-                                         std::shared_ptr<RuleActionOutputStore> actionOutputs,
-                                         RuleExecutionItemStatusMap initialItemStatuses,
-                                         QSet<QUuid> passedConditionNodeIDs, CancellationToken cancellation,
-                                         RuleInterruptionOutcome interruptionOutcome,
-                                         RuleRunActivityReport reportActivity) const;
 
     /// How a run's walk ended, as a value instead of what it threw.
     struct RunEnding {
@@ -77,7 +59,10 @@ public:
         bool stoppedByAction = false;
     };
 
-    /// `execute` with its ending as a value; it throws nothing.
+    /// Runs the rule's actions and returns how the run ended; it throws nothing. Walks the
+    /// root's action children and the children of the top-level condition nodes in
+    /// `passedConditionNodeIDs`, concurrently. Without `executionID` nothing is logged, while
+    /// statuses are still recorded and reported.
     QCoro::Task<RunEnding> run(AutomationRule rule, RuleTriggerEvent event, std::optional<QUuid> executionID,
                                std::shared_ptr<RuleActionOutputStore> actionOutputs,
                                RuleExecutionItemStatusMap initialItemStatuses,
@@ -85,13 +70,6 @@ public:
                                RuleInterruptionOutcome interruptionOutcome,
                                RuleRunActivityReport reportActivity) const;
 
-    /// The run's outcome from the walk's result: a stop reason, else completed with errors,
-    /// else succeeded ("condition_not_met" when not completed, else "all_steps_completed").
-    static RuleExecutionOutcome outcomeOf(const RuleNodeExecutionResult& result);
-    /// The run's outcome from what the walk threw; a cancellation gives the run's stored
-    /// request, or cancelled ("cancelled") without one.
-    static RuleExecutionOutcome outcomeOf(const std::exception_ptr& error,
-                                          const std::optional<RuleExecutionOutcome>& interruption);
     /// The status an item interrupted under `outcome` ends with.
     static RuleExecutionItemStatus interruptionStatus(const RuleExecutionOutcome& outcome);
 
@@ -100,6 +78,25 @@ private:
     struct ActionEnding;
     using WalkPointer = std::shared_ptr<const Walk>;
     using Store = std::shared_ptr<RuleActionOutputStore>;
+
+    /// How the walk ended without throwing, and the run's item statuses at its end.
+    struct ExecutionResult {
+        RuleNodeExecutionResult result;
+        RuleExecutionItemStatusMap itemStatuses;
+    };
+
+    /// The walk itself. Throws RuleExecutionFailure, RuleExecutionStopped,
+    /// RuleExecutionCancelled or CancellationError.
+    QCoro::Task<ExecutionResult> execute(AutomationRule rule, RuleTriggerEvent event,
+                                         std::optional<QUuid> executionID,
+                                         std::shared_ptr<RuleActionOutputStore> actionOutputs,
+                                         RuleExecutionItemStatusMap initialItemStatuses,
+                                         QSet<QUuid> passedConditionNodeIDs, CancellationToken cancellation,
+                                         RuleInterruptionOutcome interruptionOutcome,
+                                         RuleRunActivityReport reportActivity) const;
+    /// The run's outcome from the walk's result: a stop reason, else completed with errors,
+    /// else succeeded ("condition_not_met" when not completed, else "all_steps_completed").
+    static RuleExecutionOutcome outcomeOf(const RuleNodeExecutionResult& result);
 
     QCoro::Task<RuleNodeExecutionResult> executeNode(WalkPointer walk, const RuleNode* node, Store store,
                                                      CancellationToken token) const;

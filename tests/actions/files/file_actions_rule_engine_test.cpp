@@ -83,11 +83,12 @@ TEST_F(FileActionsRuleTest, AFileMovesIntoTheFolderTheRuleCreated) {
         co_return;
     };
     const QUuid executionID = QUuid::createUuid();
-    const auto result = runTask(executor.execute(rule, RuleTriggerEvent{}, executionID,
-                                                 std::make_shared<RuleActionOutputStore>(), {}, {},
-                                                 CancellationToken{}, interruption, report),
-                                10000ms);
-    EXPECT_EQ(RuleExecutor::outcomeOf(result.result).reason().code, QStringLiteral("all_steps_completed"));
+    const auto ending =
+        runTask(executor.run(rule, RuleTriggerEvent{}, executionID, std::make_shared<RuleActionOutputStore>(),
+                             {}, {}, CancellationToken{}, interruption, report),
+                10000ms);
+    ASSERT_TRUE(ending.outcome);
+    EXPECT_EQ(ending.outcome->reason().code, QStringLiteral("all_steps_completed"));
     // The catalogue's default policy numbers the new folder.
     EXPECT_EQ(FilesystemActionFixture<SimulatedClock>::read(dir.filePath(QStringLiteral("Inbox (1)/x.txt"))),
               "x");

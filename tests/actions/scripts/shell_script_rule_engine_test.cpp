@@ -146,14 +146,14 @@ protected:
             co_return;
         };
         WalkEnd end;
-        try {
-            const auto result = test::runTask(executor.execute(rule(), RuleTriggerEvent{}, executionID,
-                                                               std::make_shared<RuleActionOutputStore>(), {},
-                                                               {}, CancellationToken{}, interruption, report),
-                                              10000ms);
-            end.reason = RuleExecutor::outcomeOf(result.result).reason().code;
-        } catch (const RuleExecutionFailure&) {
+        const auto ending = test::runTask(executor.run(rule(), RuleTriggerEvent{}, executionID,
+                                                       std::make_shared<RuleActionOutputStore>(), {}, {},
+                                                       CancellationToken{}, interruption, report),
+                                          10000ms);
+        if (ending.outcome && ending.outcome->outcomeCase() == RuleExecutionOutcome::Case::failed) {
             end.failed = true;
+        } else if (ending.outcome) {
+            end.reason = ending.outcome->reason().code;
         }
         test::runTask(logger.prepareForReading());
         entries = test::runTask(logger.readExecutionEntries(executionID));

@@ -194,23 +194,13 @@ protected:
                     record->reports.push_back({std::move(phase), item, status});
                     co_return;
                 };
-                try {
-                    auto result = co_await executor.execute(run->rule(), run->event(), run->id(),
-                                                            run->actionOutputContext(), initial, passed,
-                                                            run->cancellation(), interruption, report);
-                    outcome = RuleExecutor::outcomeOf(result.result);
-                    record->itemStatuses = result.itemStatuses;
-                } catch (const RuleExecutionFailure& failure) {
-                    record->itemStatuses = failure.itemStatuses;
-                    outcome = RuleExecutor::outcomeOf(std::current_exception(), run->interruptionOutcome());
-                } catch (const RuleExecutionStopped& stopped) {
-                    record->itemStatuses = stopped.itemStatuses;
-                    outcome = RuleExecutor::outcomeOf(std::current_exception(), run->interruptionOutcome());
-                } catch (const RuleExecutionCancelled& cancelled) {
-                    record->itemStatuses = cancelled.itemStatuses;
-                    outcome = RuleExecutor::outcomeOf(std::current_exception(), run->interruptionOutcome());
-                } catch (...) {
-                    outcome = RuleExecutor::outcomeOf(std::current_exception(), run->interruptionOutcome());
+                RuleExecutor::RunEnding ending =
+                    co_await executor.run(run->rule(), run->event(), run->id(), run->actionOutputContext(),
+                                          initial, passed, run->cancellation(), interruption, report);
+                record->itemStatuses = std::move(ending.itemStatuses);
+                outcome = ending.outcome ? ending.outcome : run->interruptionOutcome();
+                if (!outcome) {
+                    outcome = RuleExecutionOutcome::cancelled({QStringLiteral("cancelled"), {}});
                 }
                 record->outcome = run->complete(*outcome);
                 record->done = true;

@@ -105,10 +105,10 @@ TEST_F(RuleRunLogTest, ARunIsLoggedStepByStep) {
                         RuleEvaluator::conditionLogResult(evaluation));
             co_await logger.record(evaluated);
         }
-        const auto walked = co_await executor.execute(
+        const auto walked = co_await executor.run(
             run->rule(), run->event(), run->id(), run->actionOutputContext(), {},
             branches.passedConditionNodeIDs, run->cancellation(), interruption, reportActivity);
-        const RuleExecutionOutcome outcome = run->complete(RuleExecutor::outcomeOf(walked.result));
+        const RuleExecutionOutcome outcome = run->complete(*walked.outcome);
         const RuleLoggerEntry end = entryOf(*run, RuleLoggerEventType::executionFinished, std::nullopt,
                                             RuleLoggerExecutionResult::finished(outcome, 0));
         co_await logger.record(end);
