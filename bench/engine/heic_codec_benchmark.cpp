@@ -1,7 +1,9 @@
 // HEIC of a 12-megapixel photograph-like image (4000 × 3000), each way through Mivo's reader and
 // writer beside libheif's own tools on the same file: heif-convert decoding to Y4M (raw YUV, the
 // cheapest output it writes) and heif-enc encoding from Y4M, so that neither figure holds a PNG
-// codec. Both sides use libheif's default threads; the tools' figures include their start.
+// codec. Mivo decodes and encodes in its HEIF helper, a process started for each image: its
+// figures include that start and the hand-over of the pixels, as the tools' include their own
+// start. Both sides use libheif's default threads. Wanted: Mivo within 1.1 × each tool.
 
 #include "engine/images/heif_codec.h"
 #include "engine/images/rule_image_source_resolution.h"
