@@ -1,6 +1,6 @@
 // Feeds arbitrary bytes to the HEIF helper's decoder, with the limits Mivo reads images with.
 // Beyond crashes and sanitizer reports it checks what the helper relies on: pixels are asked for
-// once, within the limits and never before the size is told, and only a decode asks for them.
+// once, within the limits, and a decode always asks for them.
 #include "engine/images/modules/heif_image_codec.h"
 
 #include <cstdint>
@@ -21,32 +21,23 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     using namespace mivo::heif_helper;
     constexpr DecodeLimits limits{32768, 100'000'000};
     std::vector<std::uint8_t> pixels;
-    std::int64_t told = -1;
     int asked = 0;
     const DecodeOutcome outcome = decode(
-        data, size, limits,
-        [&](int width, int height, int channels, std::size_t& stride) -> std::uint8_t* {
+        data, size, limits, [&](int width, int height, int channels, std::size_t& stride) -> std::uint8_t* {
             ++asked;
             if (width < 1 || height < 1 || width > limits.maximumSide || height > limits.maximumSide ||
                 std::int64_t(width) * height > limits.maximumPixels || (channels != 3 && channels != 4)) {
                 fail("pixels asked for outside the limits");
             }
-            if (told < std::int64_t(width) * height) {
-                fail("pixels asked for past the size told");
-            }
             stride = std::size_t(width) * std::size_t(channels);
             pixels.resize(stride * std::size_t(height));
             return pixels.data();
-        },
-        [&](std::int64_t pixelCount) { told = pixelCount; });
+        });
     if (asked > 1) {
         fail("pixels asked for twice");
     }
     if (outcome == DecodeOutcome::decoded && asked != 1) {
         fail("a decode without pixels");
-    }
-    if (outcome != DecodeOutcome::decoded && told > limits.maximumPixels) {
-        fail("a size past the limits told");
     }
     return 0;
 }

@@ -39,8 +39,8 @@ constexpr std::int64_t kMiB = 1024 * 1024;
 
 /// Bounds the helper's private memory (RLIMIT_DATA: heap, anonymous mappings, thread stacks;
 /// not the mapped file or the shared answer), so that a file that makes libheif allocate
-/// without end fails an allocation here. The bound grows with the work: `pixels` of the image
-/// being made, `bytesPerPixel` each, on top of what the codecs' threads and tables take.
+/// without end fails an allocation here: `pixels` of the largest image the work may make,
+/// `bytesPerPixel` each, on top of what the codecs' threads and tables take.
 /// Not under AddressSanitizer, whose shadow memory is such a mapping.
 void boundMemory(std::int64_t pixels, std::int64_t bytesPerPixel, std::int64_t inputBytes) {
     if (kAddressSanitizer) {
@@ -115,32 +115,34 @@ int runDecode(const DecodeLimits& limits) {
     if (!input.isValid()) {
         return kFailed;
     }
-    boundMemory(0, 0, std::int64_t(input.size));
+    // As much as the largest image the limits let through takes: the decoder's planes, its
+    // conversion to RGB and libde265's pictures. What a file declares cannot bound it: the coded
+    // picture may be larger than the image's declared size.
+    boundMemory(limits.maximumPixels, 16, std::int64_t(input.size));
     void* answer = MAP_FAILED;
     std::size_t answerSize = 0;
-    const DecodeOutcome outcome = decode(
-        input.bytes(), input.size, limits,
-        [&](int width, int height, int channels, std::size_t& stride) -> std::uint8_t* {
-            // Rows of whole 32-bit words, as Qt's images keep them.
-            stride = (std::size_t(width) * std::size_t(channels) + 3) & ~std::size_t(3);
-            answerSize = kPixelsOffset + stride * std::size_t(height);
-            if (::ftruncate(kOutputDescriptor, off_t(answerSize)) != 0) {
-                return nullptr;
-            }
-            answer = ::mmap(nullptr, answerSize, PROT_READ | PROT_WRITE, MAP_SHARED, kOutputDescriptor, 0);
-            if (answer == MAP_FAILED) {
-                return nullptr;
-            }
-            DecodedHeader header;
-            header.width = std::uint32_t(width);
-            header.height = std::uint32_t(height);
-            header.channels = std::uint32_t(channels);
-            header.stride = stride;
-            std::memcpy(answer, &header, sizeof header);
-            return static_cast<std::uint8_t*>(answer) + kPixelsOffset;
-        },
-        // The decoder's planes, its conversion to RGB and the reference pictures of libde265.
-        [&](std::int64_t pixels) { boundMemory(pixels, 16, std::int64_t(input.size)); });
+    const DecodeOutcome outcome =
+        decode(input.bytes(), input.size, limits,
+               [&](int width, int height, int channels, std::size_t& stride) -> std::uint8_t* {
+                   // Rows of whole 32-bit words, as Qt's images keep them.
+                   stride = (std::size_t(width) * std::size_t(channels) + 3) & ~std::size_t(3);
+                   answerSize = kPixelsOffset + stride * std::size_t(height);
+                   if (::ftruncate(kOutputDescriptor, off_t(answerSize)) != 0) {
+                       return nullptr;
+                   }
+                   answer =
+                       ::mmap(nullptr, answerSize, PROT_READ | PROT_WRITE, MAP_SHARED, kOutputDescriptor, 0);
+                   if (answer == MAP_FAILED) {
+                       return nullptr;
+                   }
+                   DecodedHeader header;
+                   header.width = std::uint32_t(width);
+                   header.height = std::uint32_t(height);
+                   header.channels = std::uint32_t(channels);
+                   header.stride = stride;
+                   std::memcpy(answer, &header, sizeof header);
+                   return static_cast<std::uint8_t*>(answer) + kPixelsOffset;
+               });
     switch (outcome) {
     case DecodeOutcome::decoded:
         return kDone;

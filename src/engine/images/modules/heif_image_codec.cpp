@@ -57,7 +57,7 @@ bool refusedForSize(const heif_error& error) {
 }
 
 DecodeOutcome decodeInto(const std::uint8_t* data, std::size_t size, const DecodeLimits& limits,
-                         const PixelDestination& destination, const SizeKnown& sizeKnown) {
+                         const PixelDestination& destination) {
     if (size < 12 || size > std::size_t(std::numeric_limits<int>::max())) {
         return DecodeOutcome::unreadable;
     }
@@ -96,7 +96,6 @@ DecodeOutcome decodeInto(const std::uint8_t* data, std::size_t size, const Decod
     if (!canvases) {
         return DecodeOutcome::unreadable;
     }
-    std::int64_t largest = sizes[0][0] * sizes[0][1];
     for (const HeifDerivedCanvas& canvas : *canvases) {
         if (canvas.width < 1 || canvas.height < 1) {
             return DecodeOutcome::unreadable;
@@ -104,10 +103,6 @@ DecodeOutcome decodeInto(const std::uint8_t* data, std::size_t size, const Decod
         if (!within(canvas.width, canvas.height, limits)) {
             return DecodeOutcome::tooLarge;
         }
-        largest = std::max(largest, canvas.width * canvas.height);
-    }
-    if (sizeKnown) {
-        sizeKnown(std::max(largest, sizes[1][0] * sizes[1][1]));
     }
     const bool alpha = heif_image_handle_has_alpha_channel(handle.get()) != 0;
     DecodingOptions options(heif_decoding_options_alloc());
@@ -394,10 +389,10 @@ bool canEncode() {
 }
 
 DecodeOutcome decode(const std::uint8_t* data, std::size_t size, const DecodeLimits& limits,
-                     const PixelDestination& destination, const SizeKnown& sizeKnown) {
+                     const PixelDestination& destination) {
     initialise();
     try {
-        return decodeInto(data, size, limits, destination, sizeKnown);
+        return decodeInto(data, size, limits, destination);
     } catch (...) {
         return DecodeOutcome::unreadable;
     }

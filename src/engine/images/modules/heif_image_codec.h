@@ -31,14 +31,10 @@ struct DecodeLimits {
 using PixelDestination =
     std::function<std::uint8_t*(int width, int height, int channels, std::size_t& stride)>;
 
-/// Told, once the sizes a file declares are checked and before anything is decoded, the pixels
-/// of the largest image or canvas the decode is to make.
-using SizeKnown = std::function<void(std::int64_t pixels)>;
-
 /// Decodes the primary image of the HEIF file in `data` (`size` bytes), with its rotation,
 /// mirroring and crop applied, to 8 bits a channel. Never throws.
 DecodeOutcome decode(const std::uint8_t* data, std::size_t size, const DecodeLimits& limits,
-                     const PixelDestination& destination, const SizeKnown& sizeKnown = {});
+                     const PixelDestination& destination);
 
 /// The pixels of an image to encode: `height` rows `stride` bytes apart; opaque, a 32-bit word
 /// 0xffRRGGBB a pixel (the machine's byte order); with alpha, 8-bit R, G, B, A.
