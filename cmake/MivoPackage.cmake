@@ -46,7 +46,8 @@ set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)
 set(CPACK_DEBIAN_PACKAGE_MAINTAINER "${CPACK_PACKAGE_CONTACT}")
 set(CPACK_DEBIAN_PACKAGE_SECTION utils)
 set(CPACK_DEBIAN_PACKAGE_HOMEPAGE https://mivo.app)
-# The libraries the program, its helper and its module link (dpkg-shlibdeps, from dpkg-dev)...
+# The libraries the program, its helpers and its module link (dpkg-shlibdeps, from dpkg-dev: libheif
+# through the HEIF helper)...
 set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
 # ...and what it loads or starts at run time, which no link names.
 set(MIVO_RUNTIME_PACKAGES

@@ -1,13 +1,12 @@
-// Feeds arbitrary bytes to the HEIF module's decoder, with the limits Mivo reads images with.
-// Beyond crashes and sanitizer reports it checks what the readers rely on: a decoded image is
-// never empty and keeps the limits, a refusal carries no image.
-#include "engine/images/heif_codec_module.h"
+// Feeds arbitrary bytes to the HEIF helper's decoder, with the limits Mivo reads images with.
+// Beyond crashes and sanitizer reports it checks what the helper relies on: pixels are asked for
+// once, within the limits, and a decode always asks for them.
+#include "engine/images/modules/heif_image_codec.h"
 
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
-
-extern "C" const mivo::HeifCodecModuleFunctions* mivo_heif_codec_functions();
+#include <vector>
 
 namespace {
 
@@ -19,17 +18,26 @@ namespace {
 } // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
-    constexpr mivo::HeifDecodeLimits limits{32768, 100'000'000};
-    mivo::HeifDecodeAnswer answer;
-    mivo_heif_codec_functions()->decode(data, qsizetype(size), limits, answer);
-    if (answer.outcome == mivo::HeifDecodeOutcome::decoded) {
-        const QImage& image = answer.image;
-        if (image.isNull() || image.width() > limits.maximumSide || image.height() > limits.maximumSide ||
-            qint64(image.width()) * image.height() > limits.maximumPixels) {
-            fail("a decoded image outside the limits");
-        }
-    } else if (!answer.image.isNull()) {
-        fail("a refusal with an image");
+    using namespace mivo::heif_helper;
+    constexpr DecodeLimits limits{32768, 100'000'000};
+    std::vector<std::uint8_t> pixels;
+    int asked = 0;
+    const DecodeOutcome outcome = decode(
+        data, size, limits, [&](int width, int height, int channels, std::size_t& stride) -> std::uint8_t* {
+            ++asked;
+            if (width < 1 || height < 1 || width > limits.maximumSide || height > limits.maximumSide ||
+                std::int64_t(width) * height > limits.maximumPixels || (channels != 3 && channels != 4)) {
+                fail("pixels asked for outside the limits");
+            }
+            stride = std::size_t(width) * std::size_t(channels);
+            pixels.resize(stride * std::size_t(height));
+            return pixels.data();
+        });
+    if (asked > 1) {
+        fail("pixels asked for twice");
+    }
+    if (outcome == DecodeOutcome::decoded && asked != 1) {
+        fail("a decode without pixels");
     }
     return 0;
 }

@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # Builds the libFuzzer targets (clang, build/fuzz) and runs each for the given seconds
 # (default 60). Findings land in build/fuzz/findings; each target's corpus grows in
-# build/fuzz/corpus/<target>, seeded from fuzz/corpus/<name>.
+# build/fuzz/corpus/<target>, seeded from fuzz/corpus/<name>; fuzz/<name>.options holds more
+# libFuzzer flags for a target.
 set -euo pipefail
 root="$(cd "$(dirname "$0")/.." && pwd)"
 seconds="${1:-60}"
@@ -29,7 +30,9 @@ for target in "${targets[@]}"; do
   [ -d "$root/fuzz/corpus/$name" ] && seeds=("$root/fuzz/corpus/$name")
   dictionary=()
   [ -f "$root/fuzz/$name.dict" ] && dictionary=(-dict="$root/fuzz/$name.dict")
+  options=()
+  [ -f "$root/fuzz/$name.options" ] && read -r -a options < "$root/fuzz/$name.options"
   echo "== $target for ${seconds} s"
-  "$build/fuzz/$target" "${dictionary[@]}" -max_total_time="$seconds" \
+  "$build/fuzz/$target" "${dictionary[@]}" "${options[@]}" -max_total_time="$seconds" \
     -artifact_prefix="$build/findings/$name-" "$corpus" "${seeds[@]}"
 done

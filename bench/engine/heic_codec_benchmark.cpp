@@ -1,18 +1,25 @@
 // HEIC of a 12-megapixel photograph-like image (4000 × 3000), each way through Mivo's reader and
 // writer beside libheif's own tools on the same file: heif-convert decoding to Y4M (raw YUV, the
 // cheapest output it writes) and heif-enc encoding from Y4M, so that neither figure holds a PNG
-// codec. Both sides use libheif's default threads; the tools' figures include their start.
+// codec. Mivo decodes and encodes in its HEIF helper, a process started for each image: its
+// figures include that start and the hand-over of the pixels, as the tools' include their own
+// start. Both sides use libheif's default threads. Wanted: Mivo within 1.1 × each tool, in rounds
+// run back to back.
 
 #include "engine/images/heif_codec.h"
 #include "engine/images/rule_image_source_resolution.h"
 #include "photograph_like.h"
 
+#include <QElapsedTimer>
 #include <QFile>
 #include <QImage>
 #include <QProcess>
 #include <QRandomGenerator>
 #include <QTemporaryDir>
+#include <algorithm>
 #include <benchmark/benchmark.h>
+#include <functional>
+#include <vector>
 
 namespace mivo {
 namespace {
@@ -51,37 +58,71 @@ Files& files() {
     return made;
 }
 
-void BM_DecodeMivo(benchmark::State& state) {
+double median(std::vector<double> values) {
+    std::sort(values.begin(), values.end());
+    return values.empty() ? 0 : values[values.size() / 2];
+}
+
+double elapsedMs(const std::function<void()>& work) {
+    QElapsedTimer timer;
+    timer.start();
+    work();
+    return double(timer.nsecsElapsed()) / 1e6;
+}
+
+/// `rounds` rounds of Mivo's side and the tool's, back to back in turning order (neither always
+/// first after a pause); reported: each side's median in ms, and the ratios of Mivo to the tool:
+/// of the medians, and the median of each round's own ratio (the two ran under the same load).
+void compare(benchmark::State& state, int rounds, const std::function<void()>& mivo,
+             const std::function<void()>& tool) {
+    std::vector<double> mivoMs;
+    std::vector<double> toolMs;
+    std::vector<double> paired;
+    for (auto _ : state) {
+        for (int round = 0; round < rounds; ++round) {
+            double mivoTime = 0;
+            double toolTime = 0;
+            if (round % 2 == 0) {
+                mivoTime = elapsedMs(mivo);
+                toolTime = elapsedMs(tool);
+            } else {
+                toolTime = elapsedMs(tool);
+                mivoTime = elapsedMs(mivo);
+            }
+            mivoMs.push_back(mivoTime);
+            toolMs.push_back(toolTime);
+            paired.push_back(mivoTime / toolTime);
+        }
+    }
+    state.counters["mivo_ms"] = median(mivoMs);
+    state.counters["tool_ms"] = median(toolMs);
+    state.counters["mivo_over_tool"] = median(mivoMs) / median(toolMs);
+    state.counters["mivo_over_tool_paired"] = median(paired);
+}
+
+void BM_DecodeMivoBesideHeifConvert(benchmark::State& state) {
     const QString heic = files().heic; // made before the clock runs
-    for (auto _ : state) {
-        benchmark::DoNotOptimize(readImageFile(heic).image.constBits());
-    }
-}
-BENCHMARK(BM_DecodeMivo)->Unit(benchmark::kMillisecond)->Iterations(5);
-
-void BM_DecodeHeifConvert(benchmark::State& state) {
     const QString out = files().dir.filePath(QStringLiteral("decoded.y4m"));
-    for (auto _ : state) {
-        Files::run(QStringLiteral("heif-convert"), {files().heic, out});
-    }
+    compare(
+        state, 9, [&] { benchmark::DoNotOptimize(readImageFile(heic).image.constBits()); },
+        [&] {
+            Files::run(QStringLiteral("heif-convert"), {heic, out});
+        });
 }
-BENCHMARK(BM_DecodeHeifConvert)->Unit(benchmark::kMillisecond)->Iterations(5);
+BENCHMARK(BM_DecodeMivoBesideHeifConvert)->Unit(benchmark::kMillisecond)->Iterations(1);
 
-void BM_EncodeMivo(benchmark::State& state) {
-    for (auto _ : state) {
-        benchmark::DoNotOptimize(encodeHeic(files().image, kQuality).size());
-    }
-}
-BENCHMARK(BM_EncodeMivo)->Unit(benchmark::kMillisecond)->Iterations(3);
-
-void BM_EncodeHeifEnc(benchmark::State& state) {
+void BM_EncodeMivoBesideHeifEnc(benchmark::State& state) {
+    const QImage& image = files().image;
+    const QString y4m = files().y4m;
     const QString out = files().dir.filePath(QStringLiteral("encoded.heic"));
-    for (auto _ : state) {
-        Files::run(QStringLiteral("heif-enc"),
-                   {QStringLiteral("-q"), QString::number(kQuality), files().y4m, QStringLiteral("-o"), out});
-    }
+    compare(
+        state, 5, [&] { benchmark::DoNotOptimize(encodeHeic(image, kQuality).size()); },
+        [&] {
+            Files::run(QStringLiteral("heif-enc"),
+                       {QStringLiteral("-q"), QString::number(kQuality), y4m, QStringLiteral("-o"), out});
+        });
 }
-BENCHMARK(BM_EncodeHeifEnc)->Unit(benchmark::kMillisecond)->Iterations(3);
+BENCHMARK(BM_EncodeMivoBesideHeifEnc)->Unit(benchmark::kMillisecond)->Iterations(1);
 
 } // namespace
 } // namespace mivo

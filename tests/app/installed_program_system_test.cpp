@@ -177,9 +177,9 @@ TEST_F(InstalledProgram, RunsFromItsPrefixWithItsRuleArmedAndRecognisesTextThrou
     }
     for (const char* file :
          {"bin/mivo", "libexec/mivo/mivo_application", "libexec/mivo/mivo_tesseract_helper",
-          "lib/mivo/mivo_zip_archive.so", "share/applications/app.mivo.Mivo.desktop",
-          "share/icons/hicolor/scalable/apps/app.mivo.Mivo.svg", "share/man/man1/mivo.1.gz",
-          "share/doc/mivo/copyright", "share/doc/mivo/changelog.gz"}) {
+          "libexec/mivo/mivo_heif_helper", "lib/mivo/mivo_zip_archive.so",
+          "share/applications/app.mivo.Mivo.desktop", "share/icons/hicolor/scalable/apps/app.mivo.Mivo.svg",
+          "share/man/man1/mivo.1.gz", "share/doc/mivo/copyright", "share/doc/mivo/changelog.gz"}) {
         EXPECT_TRUE(QFileInfo(prefix.filePath(file)).isFile()) << file;
     }
     const QString entry = prefix.filePath("share/applications/app.mivo.Mivo.desktop");

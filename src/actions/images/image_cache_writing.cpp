@@ -6,6 +6,7 @@
 
 #include <QFile>
 #include <QtConcurrent>
+#include <memory>
 #include <qcoro/qcorofuture.h>
 #include <variant>
 
@@ -18,12 +19,13 @@ using Result = std::variant<QString, RuleImageActionError>;
 // A plain function: the work's copies are made here, not from a coroutine's parameters.
 QFuture<Result> startWrite(const QImage& image, const QString& typeIdentifier, const QString& extension,
                            const QString& prefix, const QVariantMap& properties, const QString& folder,
-                           const QString& temporaryRecords, const QDateTime& now) {
+                           const QString& temporaryRecords, const QDateTime& now,
+                           const std::shared_ptr<HeifWorkStop>& stop) {
     return QtConcurrent::run([=]() -> Result {
         Result result;
         try {
             result = writeImageToScreenshotCache(image, typeIdentifier, extension, prefix, properties, folder,
-                                                 now, temporaryRecords);
+                                                 now, temporaryRecords, stop.get());
         } catch (const RuleImageActionError& error) {
             result = error;
         }
@@ -39,9 +41,15 @@ QCoro::Task<QString> writeImageToCache(QImage image, QString typeIdentifier, QSt
                                        QString prefix, QVariantMap properties, QString folder,
                                        QString temporaryRecords, QDateTime now,
                                        CancellationToken cancellation) {
+    // A cancellation ends a HEIC encoding at once.
+    const auto stop = std::make_shared<HeifWorkStop>();
+    CancellationRegistration stopping = cancellation.onCancel([stop] { stop->stop(); });
     const Result result = co_await startWrite(image, typeIdentifier, extension, prefix, properties, folder,
-                                              temporaryRecords, now);
+                                              temporaryRecords, now, stop);
+    stopping.reset();
     if (const auto* error = std::get_if<RuleImageActionError>(&result)) {
+        // The write a cancellation stopped failed for that reason.
+        cancellation.throwIfCancelled();
         throw *error;
     }
     const QString path = std::get<QString>(result);

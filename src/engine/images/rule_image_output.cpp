@@ -62,9 +62,11 @@ void prepareCacheFolder(const QString& folder) {
 
 /// Writes `image` into `file`: HEIC through libheif (Qt has no writer for it; only the
 /// "quality" property applies), every other format through Qt's image writer.
-bool encodeImage(QFile& file, const QImage& image, const QByteArray& format, const QVariantMap& properties) {
+bool encodeImage(QFile& file, const QImage& image, const QByteArray& format, const QVariantMap& properties,
+                 const HeifWorkStop* stop) {
     if (format == "heic") {
-        const QByteArray encoded = encodeHeic(image, properties.value(QStringLiteral("quality"), -1).toInt());
+        const QByteArray encoded =
+            encodeHeic(image, properties.value(QStringLiteral("quality"), -1).toInt(), stop);
         return file.write(encoded) == encoded.size();
     }
     QImageWriter writer(&file, format);
@@ -73,7 +75,7 @@ bool encodeImage(QFile& file, const QImage& image, const QByteArray& format, con
 }
 
 void writeImageFile(const QImage& image, const QByteArray& format, const QVariantMap& properties,
-                    const QString& target) {
+                    const QString& target, const HeifWorkStop* stop) {
     QFile file(target);
     // A new name: never replace whatever might stand there. Captures show what was on the
     // user's screen: no one else may read them.
@@ -81,7 +83,7 @@ void writeImageFile(const QImage& image, const QByteArray& format, const QVarian
                    QFileDevice::ReadOwner | QFileDevice::WriteOwner)) {
         throw RuleImageActionError(Case::fileWriteFailed);
     }
-    if (!encodeImage(file, image, format, properties) || !file.flush()) {
+    if (!encodeImage(file, image, format, properties, stop) || !file.flush()) {
         throw RuleImageActionError(Case::fileWriteFailed);
     }
     file.close();
@@ -101,7 +103,8 @@ QString screenshotCacheFileName(const QString& prefix, const QDateTime& now, con
 QString writeImageToScreenshotCache(const QImage& image, const QString& typeIdentifier,
                                     const QString& extension, const QString& prefix,
                                     const QVariantMap& properties, const QString& folder,
-                                    const QDateTime& now, const QString& temporaryRecords) {
+                                    const QDateTime& now, const QString& temporaryRecords,
+                                    const HeifWorkStop* stop) {
     const std::lock_guard lock(cacheWriteLock());
     QElapsedTimer elapsed;
     elapsed.start();
@@ -130,7 +133,7 @@ QString writeImageToScreenshotCache(const QImage& image, const QString& typeIden
             // Noted before the temporary is made.
             note = records->add({temporary, std::nullopt});
         }
-        writeImageFile(image, format, properties, temporary);
+        writeImageFile(image, format, properties, temporary, stop);
         try {
             moveFile(temporary, target);
             renamed = true;

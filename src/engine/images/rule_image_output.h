@@ -1,5 +1,6 @@
 #pragma once
 
+#include "engine/images/heif_codec.h"
 #include "model/configurations/rule_image_source_configuration.h"
 
 #include <QByteArray>
@@ -25,7 +26,8 @@ QString screenshotCacheFileName(const QString& prefix, const QDateTime& now, con
 /// The cache is pruned before the write and again after it (keeping the new file), with the
 /// cache's limits; `now` is the time of the call, later times are derived from it.
 ///
-/// HEIC ("public.heic") is written through libheif with the "quality" property alone.
+/// HEIC ("public.heic") is written through libheif, in the HEIF helper (`encodeHeic`), with the
+/// "quality" property alone; `stop`, when given, ends its encoding (a `fileWriteFailed`).
 ///
 /// The file is written whole as a hidden ".mivo-write-<UUID>" in `folder` and then renamed to
 /// its name (never over anything): nothing stands under that name until the image is complete.
@@ -39,11 +41,11 @@ QString screenshotCacheFileName(const QString& prefix, const QDateTime& now, con
 QString writeImageToScreenshotCache(const QImage& image, const QString& typeIdentifier,
                                     const QString& extension, const QString& prefix,
                                     const QVariantMap& properties, const QString& folder,
-                                    const QDateTime& now, const QString& temporaryRecords = QString());
+                                    const QDateTime& now, const QString& temporaryRecords = QString(),
+                                    const HeifWorkStop* stop = nullptr);
 
 /// The formats `writeImageToScreenshotCache` can write here, as Qt's image writer names them
-/// ("png", "jpeg", ...): Qt's own and "heic" where libheif can encode it. The first call loads
-/// the HEIF module; any thread.
+/// ("png", "jpeg", ...): Qt's own and "heic" where the HEIF helper is installed. Any thread.
 QList<QByteArray> writableImageFormats();
 
 /// The output type (identifier, extension) of an action that keeps its source's type: PNG,

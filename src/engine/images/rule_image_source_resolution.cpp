@@ -16,6 +16,7 @@
 #include <QMimeDatabase>
 #include <QtConcurrent/QtConcurrent>
 #include <algorithm>
+#include <memory>
 #include <mutex>
 #include <qcoro/qcorofuture.h>
 #include <variant>
@@ -34,23 +35,18 @@ constexpr int kDecodeAllocationLimitMiB = 400;
 /// The first bytes of a file: enough for a HEIF file's "ftyp" box.
 constexpr qint64 kHeaderPeekBytes = 64;
 
-/// A HEIF file, decoded by libheif: Qt has no reader for it. The file is mapped, not read:
-/// libheif reads only the boxes and the coded data of the primary image.
-std::variant<RuleResolvedImage, Case> tryReadHeifFile(QFile& file, const QString& typeIdentifier) {
-    const qint64 size = file.size();
-    uchar* mapped = size > 0 ? file.map(0, size) : nullptr;
-    if (!mapped) {
-        return Case::unreadableSource;
-    }
-    std::variant<QImage, Case> decoded = decodeHeif(mapped, size);
-    file.unmap(mapped);
+/// A HEIF file, decoded by libheif in the HEIF helper (Qt has no reader for it), which maps the
+/// file: libheif reads only the boxes and the coded data of the primary image.
+std::variant<RuleResolvedImage, Case> tryReadHeifFile(QFile& file, const QString& typeIdentifier,
+                                                      const HeifWorkStop* stop) {
+    std::variant<QImage, Case> decoded = decodeHeif(file.handle(), stop);
     if (const Case* failure = std::get_if<Case>(&decoded)) {
         return *failure;
     }
     return RuleResolvedImage{std::move(std::get<QImage>(decoded)), typeIdentifier, V::object({})};
 }
 
-std::variant<RuleResolvedImage, Case> tryReadImageFile(const QString& path) {
+std::variant<RuleResolvedImage, Case> tryReadImageFile(const QString& path, const HeifWorkStop* stop) {
     // The limit is process-wide in Qt; every reader of images shares this one setting.
     static std::once_flag raised;
     std::call_once(raised, [] { QImageReader::setAllocationLimit(kDecodeAllocationLimitMiB); });
@@ -58,7 +54,7 @@ std::variant<RuleResolvedImage, Case> tryReadImageFile(const QString& path) {
     if (file.open(QIODevice::ReadOnly)) {
         const QString heifType = heifTypeIdentifier(file.peek(kHeaderPeekBytes));
         if (!heifType.isEmpty()) {
-            return tryReadHeifFile(file, heifType);
+            return tryReadHeifFile(file, heifType, stop);
         }
     }
     file.close();
@@ -92,8 +88,14 @@ QCoro::Task<RuleResolvedImage> readImage(QString storedPath, V sourceDetails, Ca
     if (!path) {
         throw RuleImageActionError(unusablePath);
     }
-    QFuture<std::variant<RuleResolvedImage, Case>> reading = QtConcurrent::run(&tryReadImageFile, *path);
+    // A cancellation ends a HEIF helper's decode at once.
+    const auto stop = std::make_shared<HeifWorkStop>();
+    CancellationRegistration stopping = token.onCancel([stop] { stop->stop(); });
+    QFuture<std::variant<RuleResolvedImage, Case>> reading =
+        QtConcurrent::run([path = *path, stop] { return tryReadImageFile(path, stop.get()); });
     std::variant<RuleResolvedImage, Case> read = co_await reading;
+    stopping.reset();
+    token.throwIfCancelled();
     if (const Case* failure = std::get_if<Case>(&read)) {
         throw RuleImageActionError(*failure);
     }
@@ -286,7 +288,7 @@ void orderImageFolderEntries(QList<RuleImageFolderEntry>& entries, RuleImageFold
 }
 
 RuleResolvedImage readImageFile(const QString& path) {
-    std::variant<RuleResolvedImage, Case> read = tryReadImageFile(path);
+    std::variant<RuleResolvedImage, Case> read = tryReadImageFile(path, nullptr);
     if (const Case* failure = std::get_if<Case>(&read)) {
         throw RuleImageActionError(*failure);
     }

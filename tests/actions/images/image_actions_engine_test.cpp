@@ -17,6 +17,7 @@
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
 #include <sys/stat.h>
+#include <vector>
 
 namespace mivo {
 namespace {
@@ -421,6 +422,45 @@ TEST_F(ImageActionsTest, ConversionsChooseTheirFormatAndTheCacheIsPrivate) {
                      cache.temporaryRecords, sim.clock.now(), cancelling.token())),
                  CancellationError);
     EXPECT_EQ(cacheFiles().size(), before);
+}
+
+TEST_F(ImageActionsTest, ADamagedHeicFailsItsActionAsUnreadableAndMivoGoesOn) {
+    // libheif 1.15 fails an assertion on this file (an abort of the process that decodes it):
+    // Convert, Resize and Recognize Text each fail as unreadable, and the next HEIC still reads.
+    const QString damaged = QStringLiteral(MIVO_TEST_FIXTURES "/images/grid-of-an-identity-of-metadata.heic");
+    ASSERT_TRUE(QFileInfo(damaged).isFile());
+    ConvertImageActionHandler convert{cache};
+    ResizeImageActionHandler resize{cache};
+    OCRImageActionHandler recognize{sim.textRecognizer};
+    const auto sourceOnly = [&](const char* key) {
+        return contextOf(QString::fromLatin1(key), {{QStringLiteral("sourceImage"), source(damaged)}});
+    };
+    const RuleComponentValue toHeic = RuleComponentValue::dictionary(
+        {{QStringLiteral("format"), RuleComponentValue::string(QStringLiteral("heic"))}});
+    std::vector<QCoro::Task<RuleActionExecutionResult>> runs;
+    runs.push_back(convert.execute(
+        contextOf(QStringLiteral("action.image.convert"), {{QStringLiteral("sourceImage"), source(damaged)},
+                                                           {QStringLiteral("conversion"), toHeic}})));
+    runs.push_back(resize.execute(sourceOnly("action.image.resize")));
+    runs.push_back(recognize.execute(sourceOnly("action.image.recognize-text-in-image")));
+    for (QCoro::Task<RuleActionExecutionResult>& run : runs) {
+        const auto error = runTask(codedErrorOf(std::move(run)));
+        ASSERT_TRUE(error);
+        EXPECT_EQ(error->code, QStringLiteral("image_source_unreadable"));
+        EXPECT_EQ(error->message,
+                  QStringLiteral("The selected source does not contain a readable image file."));
+    }
+    EXPECT_TRUE(cacheFiles().isEmpty());
+
+    const RuleActionExecutionResult converted = runTask(
+        convert.execute(contextOf(QStringLiteral("action.image.convert"),
+                                  {{QStringLiteral("sourceImage"), source(imageFile(u"ok.png"_qs, {12, 8}))},
+                                   {QStringLiteral("conversion"), toHeic}})));
+    const QString heic = *converted.outputs.at(QStringLiteral("action.convert-image.file-path")).asString();
+    const RuleActionExecutionResult resized = runTask(resize.execute(
+        contextOf(QStringLiteral("action.image.resize"), {{QStringLiteral("sourceImage"), source(heic)}})));
+    EXPECT_EQ(resized.logDetails.at(QStringLiteral("outputFormat")), V::string(QStringLiteral("heic")));
+    EXPECT_EQ(readImageFile(heic).image.size(), QSize(12, 8));
 }
 
 TEST_F(ImageActionsTest, AConversionWithoutAFormatPassesTheChecksAndWritesAPng) {

@@ -1,13 +1,15 @@
 #include "../actions/action_test_fixture.h"
 #include "engine/images/heif_codec.h"
-#include "engine/images/heif_codec_module.h"
+#include "engine/images/heif_helper_protocol.h"
 #include "engine/images/rule_image_output.h"
 #include "engine/images/rule_image_source_resolution.h"
 #include "heic_test_support.h"
 #include "support/task_helpers.h"
 
 #include <QBuffer>
+#include <QCoreApplication>
 #include <QDateTime>
+#include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
 #include <QFileInfo>
@@ -19,7 +21,9 @@
 #include <gtest/gtest.h>
 #include <libheif/heif.h>
 #include <memory>
+#include <optional>
 #include <sys/resource.h>
+#include <thread>
 
 namespace mivo {
 namespace {
@@ -90,7 +94,7 @@ QByteArray libheifOwnEncoding(const QImage& image, int quality) {
               heif_error_Ok);
     const std::unique_ptr<heif_encoder, decltype(&heif_encoder_release)> encoder(made, &heif_encoder_release);
     heif_encoder_set_lossy_quality(encoder.get(), quality);
-    for (const HeifEncoderParameter& parameter : kHeifEncoderParameters) {
+    for (const heif_helper::EncoderParameter& parameter : heif_helper::kEncoderParameters) {
         EXPECT_EQ(heif_encoder_set_parameter(encoder.get(), parameter.name, parameter.value).code,
                   heif_error_Ok);
     }
@@ -151,6 +155,32 @@ PixelDistance distance(const QImage& a, const QImage& b) {
     }
     result.mean = double(sum) / double(qint64(left.width()) * left.height() * 3);
     return result;
+}
+
+QByteArray fixtureFile(const QString& name) {
+    QFile file(QStringLiteral(MIVO_TEST_FIXTURES "/images/") + name);
+    EXPECT_TRUE(file.open(QIODevice::ReadOnly)) << name.toStdString();
+    return file.readAll();
+}
+
+/// The pids of this process's children running the HEIF helper.
+QList<qint64> heifHelperChildren() {
+    QList<qint64> found;
+    const QString self = QString::number(QCoreApplication::applicationPid());
+    for (const QString& entry : QDir(QStringLiteral("/proc")).entryList(QDir::Dirs)) {
+        QFile stat(QStringLiteral("/proc/%1/stat").arg(entry));
+        if (!stat.open(QIODevice::ReadOnly)) {
+            continue;
+        }
+        // pid (comm) state ppid ...: the name is cut at 15 characters.
+        const QString text = QString::fromUtf8(stat.readAll());
+        const qsizetype close = text.lastIndexOf(u')');
+        const QStringList after = text.mid(close + 2).split(u' ');
+        if (text.contains(QStringLiteral("(mivo_heif_helpe)")) && after.size() > 1 && after[1] == self) {
+            found.append(entry.toLongLong());
+        }
+    }
+    return found;
 }
 
 long peakResidentKiB() {
@@ -339,6 +369,11 @@ TEST_F(HeicTest, DamagedFilesAreRefusedQuicklyWithinBoundedMemory) {
         {"zero-size-grid", withGridCanvas(good, 0, 48), Case::unreadableSource},
         // libheif 1.15 asserts that an identity names an image: an abort, were it let through.
         {"identity-of-a-missing-item", withIdentityOfAMissingItem(good), Case::unreadableSource},
+        // A grid whose tile is an identity of an item listed first as metadata, then as an image:
+        // libheif 1.15 keeps the first listing and aborts on the identity, which ends only the
+        // helper.
+        {"grid-of-an-identity-of-metadata",
+         fixtureFile(QStringLiteral("grid-of-an-identity-of-metadata.heic")), Case::unreadableSource},
         {"huge-declared-size", withDeclaredSize(good, 30000, 30000), Case::imageTooLarge},
         // libheif allocates a grid's canvas from the grid's description alone.
         {"huge-grid-canvas", withGridCanvas(good, 28005, 29793), Case::imageTooLarge},
@@ -355,6 +390,41 @@ TEST_F(HeicTest, DamagedFilesAreRefusedQuicklyWithinBoundedMemory) {
         EXPECT_LT(elapsed.elapsed(), 5000);
         EXPECT_LT(peakResidentKiB() - peakBefore, 256 * 1024);
     }
+}
+
+TEST_F(HeicTest, AStoppedEncodingEndsItsHelperAtOnce) {
+    // Noise, which the encoder takes its time over.
+    QImage noise(3000, 2000, QImage::Format_RGB32);
+    quint32 state = 1;
+    for (int y = 0; y < noise.height(); ++y) {
+        auto* line = reinterpret_cast<QRgb*>(noise.scanLine(y));
+        for (int x = 0; x < noise.width(); ++x) {
+            state = state * 1664525u + 1013904223u;
+            line[x] = 0xff000000u | (state >> 8);
+        }
+    }
+    HeifWorkStop stop;
+    std::optional<Case> failure;
+    std::thread encoding([&] {
+        try {
+            encodeHeic(noise, 95, &stop);
+        } catch (const RuleImageActionError& error) {
+            failure = error.kind();
+        }
+    });
+    QElapsedTimer waited;
+    waited.start();
+    while (heifHelperChildren().isEmpty() && waited.elapsed() < 60'000) {
+        std::this_thread::yield();
+    }
+    EXPECT_FALSE(heifHelperChildren().isEmpty());
+    QElapsedTimer stopping;
+    stopping.start();
+    stop.stop();
+    encoding.join();
+    EXPECT_LT(stopping.elapsed(), 2000);
+    EXPECT_EQ(failure, Case::fileWriteFailed);
+    EXPECT_TRUE(heifHelperChildren().isEmpty());
 }
 
 } // namespace

@@ -1,15 +1,16 @@
 #pragma once
 
-#include <QList>
-#include <QtGlobal>
+#include <cstddef>
+#include <cstdint>
 #include <optional>
+#include <vector>
 
 namespace mivo {
 
 /// The canvas a derived image item of a HEIF file is drawn on (ISO/IEC 23008-12).
 struct HeifDerivedCanvas {
-    qint64 width = 0;
-    qint64 height = 0;
+    std::int64_t width = 0;
+    std::int64_t height = 0;
 };
 
 /// The canvases of every grid ("grid") and overlay ("iovl") item of the HEIF file in `data`:
@@ -19,6 +20,7 @@ struct HeifDerivedCanvas {
 /// every such description, or when a derivation or auxiliary reference names an item that is
 /// no image (libheif 1.15 asserts that it is one, ending the process). Pure; never reads past
 /// `size`.
-std::optional<QList<HeifDerivedCanvas>> heifDerivedCanvases(const uchar* data, qsizetype size);
+std::optional<std::vector<HeifDerivedCanvas>> heifDerivedCanvases(const unsigned char* data,
+                                                                  std::ptrdiff_t size);
 
 } // namespace mivo

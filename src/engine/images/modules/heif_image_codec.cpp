@@ -1,7 +1,6 @@
-// The HEIF module: libheif and the codecs it pulls in (libde265, x265, and the AV1 libraries
-// Debian's libheif links as well) are loaded only by a process that reads or writes HEIC.
+#include "engine/images/modules/heif_image_codec.h"
 
-#include "engine/images/heif_codec_module.h"
+#include "engine/images/heif_helper_protocol.h"
 #include "engine/images/modules/heif_derived_size.h"
 
 #include <algorithm>
@@ -12,13 +11,10 @@
 #include <mutex>
 #include <system_error>
 #include <thread>
-#include <vector>
+
+namespace mivo::heif_helper {
 
 namespace {
-
-using mivo::HeifDecodeAnswer;
-using mivo::HeifDecodeLimits;
-using mivo::HeifDecodeOutcome;
 
 struct ContextFree {
     void operator()(heif_context* context) const { heif_context_free(context); }
@@ -44,7 +40,13 @@ using Image = std::unique_ptr<const heif_image, ImageRelease>;
 using Encoder = std::unique_ptr<heif_encoder, EncoderRelease>;
 using DecodingOptions = std::unique_ptr<heif_decoding_options, DecodingOptionsFree>;
 
-bool within(qint64 width, qint64 height, const HeifDecodeLimits& limits) {
+void initialise() {
+    // Never undone: the helper ends after one request.
+    static std::once_flag once;
+    std::call_once(once, [] { heif_init(nullptr); });
+}
+
+bool within(std::int64_t width, std::int64_t height, const DecodeLimits& limits) {
     return width <= limits.maximumSide && height <= limits.maximumSide &&
            width <= limits.maximumPixels / height;
 }
@@ -54,57 +56,58 @@ bool refusedForSize(const heif_error& error) {
            error.subcode == heif_suberror_Security_limit_exceeded;
 }
 
-HeifDecodeOutcome decodeInto(const uchar* data, qsizetype size, const HeifDecodeLimits& limits,
-                             QImage& decoded) {
-    if (size < 12 || size > std::numeric_limits<int>::max()) {
-        return HeifDecodeOutcome::unreadable;
+DecodeOutcome decodeInto(const std::uint8_t* data, std::size_t size, const DecodeLimits& limits,
+                         const PixelDestination& destination) {
+    if (size < 12 || size > std::size_t(std::numeric_limits<int>::max())) {
+        return DecodeOutcome::unreadable;
     }
     Context context(heif_context_alloc());
     if (!context) {
-        return HeifDecodeOutcome::unreadable;
+        return DecodeOutcome::unreadable;
     }
     // libheif refuses a larger side itself while it reads the boxes; the pixel count is checked
     // below, before anything is decoded.
     heif_context_set_maximum_image_size_limit(context.get(), int(limits.maximumSide));
-    heif_error error = heif_context_read_from_memory_without_copy(context.get(), data, size_t(size), nullptr);
+    heif_error error = heif_context_read_from_memory_without_copy(context.get(), data, size, nullptr);
     if (error.code != heif_error_Ok) {
-        return refusedForSize(error) ? HeifDecodeOutcome::tooLarge : HeifDecodeOutcome::unreadable;
+        return refusedForSize(error) ? DecodeOutcome::tooLarge : DecodeOutcome::unreadable;
     }
     heif_image_handle* primary = nullptr;
     error = heif_context_get_primary_image_handle(context.get(), &primary);
     Handle handle(primary);
     if (error.code != heif_error_Ok || !handle) {
-        return refusedForSize(error) ? HeifDecodeOutcome::tooLarge : HeifDecodeOutcome::unreadable;
+        return refusedForSize(error) ? DecodeOutcome::tooLarge : DecodeOutcome::unreadable;
     }
     // The stored size and the size after rotation and crop: a file may declare either wrong.
-    const qint64 sizes[][2] = {
+    const std::int64_t sizes[][2] = {
         {heif_image_handle_get_ispe_width(handle.get()), heif_image_handle_get_ispe_height(handle.get())},
         {heif_image_handle_get_width(handle.get()), heif_image_handle_get_height(handle.get())}};
     for (const auto& [width, height] : sizes) {
         if (width < 1 || height < 1) {
-            return HeifDecodeOutcome::unreadable;
+            return DecodeOutcome::unreadable;
         }
         if (!within(width, height, limits)) {
-            return HeifDecodeOutcome::tooLarge;
+            return DecodeOutcome::tooLarge;
         }
     }
     // A grid's or overlay's canvas is allocated from its own description, not from "ispe".
-    const std::optional<QList<mivo::HeifDerivedCanvas>> canvases = mivo::heifDerivedCanvases(data, size);
+    const std::optional<std::vector<HeifDerivedCanvas>> canvases =
+        heifDerivedCanvases(data, std::ptrdiff_t(size));
     if (!canvases) {
-        return HeifDecodeOutcome::unreadable;
+        return DecodeOutcome::unreadable;
     }
-    for (const mivo::HeifDerivedCanvas& canvas : *canvases) {
+    for (const HeifDerivedCanvas& canvas : *canvases) {
         if (canvas.width < 1 || canvas.height < 1) {
-            return HeifDecodeOutcome::unreadable;
+            return DecodeOutcome::unreadable;
         }
         if (!within(canvas.width, canvas.height, limits)) {
-            return HeifDecodeOutcome::tooLarge;
+            return DecodeOutcome::tooLarge;
         }
     }
     const bool alpha = heif_image_handle_has_alpha_channel(handle.get()) != 0;
     DecodingOptions options(heif_decoding_options_alloc());
     if (!options) {
-        return HeifDecodeOutcome::unreadable;
+        return DecodeOutcome::unreadable;
     }
     options->convert_hdr_to_8bit = 1;
     heif_image* decodedImage = nullptr;
@@ -113,7 +116,7 @@ HeifDecodeOutcome decodeInto(const uchar* data, qsizetype size, const HeifDecode
                           alpha ? heif_chroma_interleaved_RGBA : heif_chroma_interleaved_RGB, options.get());
     Image image(decodedImage);
     if (error.code != heif_error_Ok || !image) {
-        return refusedForSize(error) ? HeifDecodeOutcome::tooLarge : HeifDecodeOutcome::unreadable;
+        return refusedForSize(error) ? DecodeOutcome::tooLarge : DecodeOutcome::unreadable;
     }
     const int width = heif_image_get_width(image.get(), heif_channel_interleaved);
     const int height = heif_image_get_height(image.get(), heif_channel_interleaved);
@@ -121,27 +124,35 @@ HeifDecodeOutcome decodeInto(const uchar* data, qsizetype size, const HeifDecode
     const uint8_t* plane = heif_image_get_plane_readonly(image.get(), heif_channel_interleaved, &stride);
     if (!plane || width < 1 || height < 1 || !within(width, height, limits) ||
         heif_image_get_bits_per_pixel_range(image.get(), heif_channel_interleaved) != 8) {
-        return HeifDecodeOutcome::unreadable;
+        return DecodeOutcome::unreadable;
     }
-    const int rowBytes = width * (alpha ? 4 : 3);
-    if (stride < rowBytes) {
-        return HeifDecodeOutcome::unreadable;
+    const int channels = alpha ? 4 : 3;
+    const std::size_t rowBytes = std::size_t(width) * std::size_t(channels);
+    if (stride < 0 || std::size_t(stride) < rowBytes) {
+        return DecodeOutcome::unreadable;
     }
-    QImage result(width, height, alpha ? QImage::Format_RGBA8888 : QImage::Format_RGB888);
-    if (result.isNull()) {
-        return HeifDecodeOutcome::unreadable;
+    std::size_t outputStride = 0;
+    std::uint8_t* output = destination(width, height, channels, outputStride);
+    if (!output || outputStride < rowBytes) {
+        return DecodeOutcome::unreadable;
     }
     for (int row = 0; row < height; ++row) {
-        std::memcpy(result.scanLine(row), plane + qsizetype(row) * stride, size_t(rowBytes));
+        std::memcpy(output + std::size_t(row) * outputStride, plane + std::size_t(row) * std::size_t(stride),
+                    rowBytes);
     }
-    decoded = std::move(result);
-    return HeifDecodeOutcome::decoded;
+    return DecodeOutcome::decoded;
 }
 
 heif_error appendTo(heif_context*, const void* data, size_t size, void* userdata) {
-    static_cast<QByteArray*>(userdata)->append(static_cast<const char*>(data), qsizetype(size));
+    auto* bytes = static_cast<const std::uint8_t*>(data);
+    static_cast<std::vector<std::uint8_t>*>(userdata)->insert(
+        static_cast<std::vector<std::uint8_t>*>(userdata)->end(), bytes, bytes + size);
     return heif_error{heif_error_Ok, heif_suberror_Unspecified, ""};
 }
+
+int red(std::uint32_t pixel) { return int(pixel >> 16 & 0xff); }
+int green(std::uint32_t pixel) { return int(pixel >> 8 & 0xff); }
+int blue(std::uint32_t pixel) { return int(pixel & 0xff); }
 
 /// Full-range BT.601 (the matrix libheif writes by default) of 8-bit R, G, B: the sums in float,
 /// rounded half up and clamped, as libheif's own conversion does them, so that the planes match
@@ -179,49 +190,52 @@ struct Planes {
     int crStride = 0;
 };
 
-/// Rows [first, end) of an opaque 32-bit image (0xffRRGGBB) into Y and 4:2:0 Cb/Cr; `first` is
-/// even. A chroma sample is the truncated mean of its 2 × 2 block (of 2 or 1 pixels at an odd
-/// right or bottom edge), converted.
-void toYCbCr420(const QImage& source, const Planes& planes, int first, int end) {
-    const int width = source.width();
-    const int height = source.height();
+const std::uint32_t* sourceRow(const EncodeSource& source, int y) {
+    return reinterpret_cast<const std::uint32_t*>(source.pixels + std::size_t(y) * source.stride);
+}
+
+/// Rows [first, end) of an opaque image into Y and 4:2:0 Cb/Cr; `first` is even. A chroma sample
+/// is the truncated mean of its 2 × 2 block (of 2 or 1 pixels at an odd right or bottom edge),
+/// converted.
+void toYCbCr420(const EncodeSource& source, const Planes& planes, int first, int end) {
+    const int width = source.width;
+    const int height = source.height;
     for (int y = first; y < end; ++y) {
-        const auto* line = reinterpret_cast<const QRgb*>(source.constScanLine(y));
-        uint8_t* out = planes.y + qsizetype(y) * planes.yStride;
+        const std::uint32_t* line = sourceRow(source, y);
+        uint8_t* out = planes.y + std::size_t(y) * std::size_t(planes.yStride);
         for (int x = 0; x < width; ++x) {
-            out[x] = YCbCrMatrix::luma(qRed(line[x]), qGreen(line[x]), qBlue(line[x]));
+            out[x] = YCbCrMatrix::luma(red(line[x]), green(line[x]), blue(line[x]));
         }
     }
     for (int y = first; y < end; y += 2) {
-        const auto* top = reinterpret_cast<const QRgb*>(source.constScanLine(y));
-        const auto* bottom =
-            y + 1 < height ? reinterpret_cast<const QRgb*>(source.constScanLine(y + 1)) : top;
+        const std::uint32_t* top = sourceRow(source, y);
+        const std::uint32_t* bottom = y + 1 < height ? sourceRow(source, y + 1) : top;
         const int rows = y + 1 < height ? 2 : 1;
-        uint8_t* cb = planes.cb + qsizetype(y / 2) * planes.cbStride;
-        uint8_t* cr = planes.cr + qsizetype(y / 2) * planes.crStride;
+        uint8_t* cb = planes.cb + std::size_t(y / 2) * std::size_t(planes.cbStride);
+        uint8_t* cr = planes.cr + std::size_t(y / 2) * std::size_t(planes.crStride);
         for (int x = 0; x < width; x += 2) {
             const int columns = x + 1 < width ? 2 : 1;
             const int count = rows * columns;
-            const QRgb left = top[x];
-            const QRgb right = top[x + columns - 1];
-            int r = qRed(left);
-            int g = qGreen(left);
-            int b = qBlue(left);
+            const std::uint32_t left = top[x];
+            const std::uint32_t right = top[x + columns - 1];
+            int r = red(left);
+            int g = green(left);
+            int b = blue(left);
             if (columns == 2) {
-                r += qRed(right);
-                g += qGreen(right);
-                b += qBlue(right);
+                r += red(right);
+                g += green(right);
+                b += blue(right);
             }
             if (rows == 2) {
-                const QRgb below = bottom[x];
-                const QRgb belowRight = bottom[x + columns - 1];
-                r += qRed(below);
-                g += qGreen(below);
-                b += qBlue(below);
+                const std::uint32_t below = bottom[x];
+                const std::uint32_t belowRight = bottom[x + columns - 1];
+                r += red(below);
+                g += green(below);
+                b += blue(below);
                 if (columns == 2) {
-                    r += qRed(belowRight);
-                    g += qGreen(belowRight);
-                    b += qBlue(belowRight);
+                    r += red(belowRight);
+                    g += green(belowRight);
+                    b += blue(belowRight);
                 }
             }
             r /= count;
@@ -233,16 +247,12 @@ void toYCbCr420(const QImage& source, const Planes& planes, int first, int end) 
     }
 }
 
-/// `source` (opaque) as a YCbCr 4:2:0 image, converted in bands of rows on several threads:
-/// the encoder wants 4:2:0, and libheif's conversion of an RGB image runs on one thread while
-/// every encoder thread waits for it.
-Image opaqueYCbCr420(const QImage& opaque) {
-    const QImage source = opaque.convertToFormat(QImage::Format_RGB32);
-    if (source.isNull()) {
-        return {};
-    }
-    const int width = source.width();
-    const int height = source.height();
+/// An opaque image as YCbCr 4:2:0, converted in bands of rows on several threads: the encoder
+/// wants 4:2:0, and libheif's conversion of an RGB image runs on one thread while every encoder
+/// thread waits for it.
+Image opaqueYCbCr420(const EncodeSource& source) {
+    const int width = source.width;
+    const int height = source.height;
     heif_image* created = nullptr;
     if (heif_image_create(width, height, heif_colorspace_YCbCr, heif_chroma_420, &created).code !=
             heif_error_Ok ||
@@ -295,38 +305,36 @@ Image opaqueYCbCr420(const QImage& opaque) {
     return image;
 }
 
-/// `source` with alpha, as interleaved 8-bit RGBA, which libheif converts for the encoder.
-Image interleavedRgba(const QImage& source) {
-    const QImage pixels = source.convertToFormat(QImage::Format_RGBA8888);
-    if (pixels.isNull()) {
-        return {};
-    }
+/// An image with alpha, as interleaved 8-bit RGBA, which libheif converts for the encoder.
+Image interleavedRgba(const EncodeSource& source) {
     heif_image* created = nullptr;
-    if (heif_image_create(pixels.width(), pixels.height(), heif_colorspace_RGB, heif_chroma_interleaved_RGBA,
+    if (heif_image_create(source.width, source.height, heif_colorspace_RGB, heif_chroma_interleaved_RGBA,
                           &created)
                 .code != heif_error_Ok ||
         !created) {
         return {};
     }
     Image image(created);
-    if (heif_image_add_plane(created, heif_channel_interleaved, pixels.width(), pixels.height(), 8).code !=
+    if (heif_image_add_plane(created, heif_channel_interleaved, source.width, source.height, 8).code !=
         heif_error_Ok) {
         return {};
     }
     int stride = 0;
     uint8_t* plane = heif_image_get_plane(created, heif_channel_interleaved, &stride);
-    const qsizetype rowBytes = qsizetype(pixels.width()) * 4;
-    if (!plane || stride < rowBytes) {
+    const std::size_t rowBytes = std::size_t(source.width) * 4;
+    if (!plane || stride < 0 || std::size_t(stride) < rowBytes) {
         return {};
     }
-    for (int row = 0; row < pixels.height(); ++row) {
-        std::memcpy(plane + qsizetype(row) * stride, pixels.constScanLine(row), size_t(rowBytes));
+    for (int row = 0; row < source.height; ++row) {
+        std::memcpy(plane + std::size_t(row) * std::size_t(stride),
+                    source.pixels + std::size_t(row) * source.stride, rowBytes);
     }
     return image;
 }
 
-bool encodeInto(const QImage& source, int quality, QByteArray& encoded) {
-    if (source.isNull()) {
+bool encodeInto(const EncodeSource& source, int quality, std::vector<std::uint8_t>& encoded) {
+    const std::size_t rowBytes = std::size_t(source.width) * 4;
+    if (!source.pixels || source.width < 1 || source.height < 1 || source.stride < rowBytes) {
         return false;
     }
     Context context(heif_context_alloc());
@@ -344,10 +352,10 @@ bool encodeInto(const QImage& source, int quality, QByteArray& encoded) {
         return false;
     }
     // The names are x265's: a setting the encoder does not take leaves its default.
-    for (const mivo::HeifEncoderParameter& parameter : mivo::kHeifEncoderParameters) {
+    for (const EncoderParameter& parameter : kEncoderParameters) {
         heif_encoder_set_parameter(encoder.get(), parameter.name, parameter.value);
     }
-    const Image image = source.hasAlphaChannel() ? interleavedRgba(source) : opaqueYCbCr420(source);
+    const Image image = source.alpha ? interleavedRgba(source) : opaqueYCbCr420(source);
     if (!image) {
         return false;
     }
@@ -360,19 +368,15 @@ bool encodeInto(const QImage& source, int quality, QByteArray& encoded) {
         return false;
     }
     heif_writer writer{1, &appendTo};
-    QByteArray bytes;
-    if (heif_context_write(context.get(), &writer, &bytes).code != heif_error_Ok || bytes.isEmpty()) {
+    std::vector<std::uint8_t> bytes;
+    if (heif_context_write(context.get(), &writer, &bytes).code != heif_error_Ok || bytes.empty()) {
         return false;
     }
     encoded = std::move(bytes);
     return true;
 }
 
-void initialise() {
-    // Never undone: the module stays loaded for the process.
-    static std::once_flag once;
-    std::call_once(once, [] { heif_init(nullptr); });
-}
+} // namespace
 
 bool canDecode() {
     initialise();
@@ -384,30 +388,23 @@ bool canEncode() {
     return heif_have_encoder_for_format(heif_compression_HEVC) != 0;
 }
 
-void decode(const uchar* data, qsizetype size, const HeifDecodeLimits& limits, HeifDecodeAnswer& answer) {
+DecodeOutcome decode(const std::uint8_t* data, std::size_t size, const DecodeLimits& limits,
+                     const PixelDestination& destination) {
     initialise();
-    answer = {};
     try {
-        answer.outcome = decodeInto(data, size, limits, answer.image);
+        return decodeInto(data, size, limits, destination);
     } catch (...) {
-        answer = {};
+        return DecodeOutcome::unreadable;
     }
 }
 
-bool encode(const QImage& image, int quality, QByteArray& encoded) {
+bool encode(const EncodeSource& source, int quality, std::vector<std::uint8_t>& encoded) {
     initialise();
     try {
-        return encodeInto(image, quality, encoded);
+        return encodeInto(source, quality, encoded);
     } catch (...) {
         return false;
     }
 }
 
-constexpr mivo::HeifCodecModuleFunctions kFunctions{&canDecode, &canEncode, &decode, &encode};
-
-} // namespace
-
-extern "C" __attribute__((visibility("default"))) const mivo::HeifCodecModuleFunctions*
-mivo_heif_codec_functions() {
-    return &kFunctions;
-}
+} // namespace mivo::heif_helper
