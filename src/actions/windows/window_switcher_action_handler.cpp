@@ -162,6 +162,9 @@ QCoro::Task<RuleActionExecutionResult> WindowSwitcherActionHandler::execute(Rule
         throw Error(Error::Case::noAvailableWindows);
     }
 
+    // From the panel's showing until the pick is active, the focus moves the panel causes among
+    // this program's windows are not the user's.
+    const SystemWindowFocusOrder::SwitcherShowing showing(m_focusOrder);
     auto choosing = m_presenter.choose(items, mode, layout, skipsFirst, requestedAt, cancellation);
     const WindowSwitcherPresentationResult answer = co_await std::move(choosing);
     const Clock::Duration chosenAt = m_clock.continuousNow();

@@ -4,6 +4,7 @@
 #include "engine/common_variables/workspace_application_monitor.h"
 #include "engine/windows/window_switcher_list_cache.h"
 
+#include <QCoreApplication>
 #include <QPointer>
 #include <algorithm>
 
@@ -36,7 +37,19 @@ SystemWindowFocusOrder::SystemWindowFocusOrder(Clock& clock, const WindowSystem&
     , m_windows(windows)
     , m_workspace(workspace)
     , m_applications(applications)
-    , m_focusedWindow(focusedWindow) {}
+    , m_focusedWindow(focusedWindow)
+    , m_ownProcess(QCoreApplication::applicationPid()) {}
+
+SystemWindowFocusOrder::SwitcherShowing::SwitcherShowing(SystemWindowFocusOrder& order)
+    : m_order(&order) {
+    ++order.m_switcherShowings;
+}
+
+SystemWindowFocusOrder::SwitcherShowing::~SwitcherShowing() {
+    if (m_order) {
+        --m_order->m_switcherShowings;
+    }
+}
 
 SystemWindowFocusOrder::~SystemWindowFocusOrder() { stop(); }
 
@@ -105,6 +118,7 @@ void SystemWindowFocusOrder::stop() {
     disconnect(m_windowsConnection);
     m_activation.reset();
     m_intent.reset();
+    m_pickSettling.reset();
     m_activationCheck.stop();
     m_switcherRefreshNeeded = false;
     if (m_switcherCache) {
@@ -148,12 +162,32 @@ void SystemWindowFocusOrder::setSelectionIntent(const WindowSwitcherItem& item) 
 }
 
 void SystemWindowFocusOrder::recordActivation(const WindowSwitcherItem& item) {
+    PickSettling settling{std::nullopt, m_clock.continuousNow() + kPickSettleTime};
     if (!item.window) {
         m_applicationRecency[item.processIdentifier] = ++m_sequence;
     } else {
         recordWindowFocus(item.window->processIdentifier, item.window->windowIdentifier);
+        settling.window = WindowIdentity{item.window->processIdentifier, item.window->windowIdentifier};
     }
     m_intent.reset();
+    // The window manager's fallback to one of this program's windows may be reported after the
+    // pick was confirmed.
+    m_pickSettling = settling;
+}
+
+bool SystemWindowFocusOrder::holdsOwnFocus() const {
+    return m_switcherShowings > 0 || (m_pickSettling && m_pickSettling->endsAt >= m_clock.continuousNow());
+}
+
+bool SystemWindowFocusOrder::isSwitchersOwnFocus(qint64 processIdentifier,
+                                                 const std::optional<WindowIdentity>& window) const {
+    if (processIdentifier != m_ownProcess || !holdsOwnFocus()) {
+        return false;
+    }
+    // The pick itself is the user's, also when it is one of this program's windows.
+    const bool picked = window && ((m_intent && m_intent->window == window) ||
+                                   (m_pickSettling && m_pickSettling->window == window));
+    return !picked;
 }
 
 std::optional<quint64> SystemWindowFocusOrder::windowRecency(qint64 processIdentifier,
@@ -184,7 +218,8 @@ SystemWindowFocusOrder::focusedWindowOf(qint64 processIdentifier) const {
 }
 
 void SystemWindowFocusOrder::applicationActivated(const RunningApplication& application) {
-    if (!m_started || !isRunning(application.processIdentifier)) {
+    if (!m_started || !isRunning(application.processIdentifier) ||
+        isSwitchersOwnFocus(application.processIdentifier, std::nullopt)) {
         return;
     }
     const qint64 process = application.processIdentifier;
@@ -197,7 +232,8 @@ void SystemWindowFocusOrder::applicationActivated(const RunningApplication& appl
 
 void SystemWindowFocusOrder::checkActivatedApplication(qint64 processIdentifier) {
     if (!m_started || !isRunning(processIdentifier) || !m_activation ||
-        m_activation->processIdentifier != processIdentifier || m_activation->recordedWindow) {
+        m_activation->processIdentifier != processIdentifier || m_activation->recordedWindow ||
+        isSwitchersOwnFocus(processIdentifier, std::nullopt)) {
         return;
     }
     if (const auto window = focusedWindowOf(processIdentifier)) {
@@ -253,6 +289,13 @@ void SystemWindowFocusOrder::handleWindowFocused(quint64 window) {
     }
     const qint64 process = *owner;
     const QString identifier = QString::number(window);
+    if (isSwitchersOwnFocus(process, WindowIdentity{process, identifier})) {
+        return;
+    }
+    if (m_pickSettling && process != m_ownProcess) {
+        // The focus has left this program's windows: what comes to them next is the user's.
+        m_pickSettling.reset();
+    }
     if (m_intent) {
         if (m_intent->window == WindowIdentity{process, identifier}) {
             recordWindowFocus(process, identifier);

@@ -7,6 +7,7 @@
 #include <QList>
 #include <QMetaObject>
 #include <QObject>
+#include <QPointer>
 #include <QSet>
 #include <QUuid>
 #include <optional>
@@ -43,13 +44,33 @@ struct WindowSwitcherItem {
 /// Recency is a counter raised for every recorded focus and stored for the window and for its
 /// application; larger is more recent. Right after an application comes forward (0.5 s), only
 /// the first focus report for one of its windows counts; when none came within 0.12 s, the
-/// application's focused window is recorded. Main thread.
+/// application's focused window is recorded.
+///
+/// While the switcher is showing, focus moves to this program's own windows are the switcher's,
+/// not the user's: its panel taking the focus, and the window manager handing the focus to
+/// another of this program's windows when the panel closes. They do not count, nor does this
+/// program coming forward meanwhile; after a pick they still do not until another window's
+/// focus report comes (at most 0.5 s). Main thread.
 class SystemWindowFocusOrder final : public QObject {
     Q_OBJECT
 
 public:
     static constexpr std::chrono::milliseconds kActivationWindow{500};
     static constexpr std::chrono::milliseconds kActivationCheckDelay{120};
+    static constexpr std::chrono::milliseconds kPickSettleTime{500};
+
+    /// A showing of the switcher, from its making until it is destroyed. Safe to outlive the
+    /// focus order.
+    class SwitcherShowing final {
+    public:
+        explicit SwitcherShowing(SystemWindowFocusOrder& order);
+        ~SwitcherShowing();
+        SwitcherShowing(const SwitcherShowing&) = delete;
+        SwitcherShowing& operator=(const SwitcherShowing&) = delete;
+
+    private:
+        QPointer<SystemWindowFocusOrder> m_order;
+    };
 
     /// Everything given must outlive the focus order.
     SystemWindowFocusOrder(Clock& clock, const WindowSystem& windows, const Workspace& workspace,
@@ -70,11 +91,14 @@ public:
     /// The switcher is about to activate `item`: until `recordActivation`, focus reports for
     /// other windows of its application do not count.
     void setSelectionIntent(const WindowSwitcherItem& item);
-    /// The switcher activated `item`: it becomes the most recent.
+    /// The switcher activated `item`: it becomes the most recent. Until another window's focus
+    /// report, or for `kPickSettleTime`, reports for this program's other windows do not count.
     void recordActivation(const WindowSwitcherItem& item);
     /// The switcher's activation failed: focus reports count again.
     void clearSelectionIntent() { m_intent.reset(); }
     bool hasSelectionIntent() const { return m_intent.has_value(); }
+    /// Whether focus moves to this program's windows do not count now.
+    bool holdsOwnFocus() const;
 
     /// The switcher's list, kept current from here; must outlive the focus order or be unset.
     void setSwitcherCache(WindowSwitcherListCache* cache) { m_switcherCache = cache; }
@@ -118,6 +142,9 @@ private:
     void registerItemWindows(const QList<WindowSwitcherItem>& items);
     quint64 recencyRank(const WindowSwitcherItem& item) const;
     bool isRunning(qint64 processIdentifier) const;
+    /// Whether a focus of `window` of this program, or this program coming forward (no window),
+    /// is the switcher's own doing.
+    bool isSwitchersOwnFocus(qint64 processIdentifier, const std::optional<WindowIdentity>& window) const;
     std::optional<ApplicationWindowSnapshot> focusedWindowOf(qint64 processIdentifier) const;
 
     Clock& m_clock;
@@ -145,6 +172,15 @@ private:
     std::optional<ActivationState> m_activation;
     std::optional<SelectionIntent> m_intent;
     ClockTimer m_activationCheck;
+    const qint64 m_ownProcess;
+    /// The switcher's showings that are up.
+    int m_switcherShowings = 0;
+    /// After a pick: the picked window (none for an application) and when the settling ends.
+    struct PickSettling {
+        std::optional<WindowIdentity> window;
+        Clock::Duration endsAt{};
+    };
+    std::optional<PickSettling> m_pickSettling;
 };
 
 } // namespace mivo

@@ -7,6 +7,7 @@
 #include "platform/sim/simulated_platform.h"
 
 #include <QCoreApplication>
+#include <QScopeGuard>
 #include <gtest/gtest.h>
 
 namespace mivo {
@@ -156,6 +157,105 @@ TEST_F(WindowSwitcherActionTest, AChosenWindowComesToTheFrontAndIsRecordedInTheF
     EXPECT_EQ(request.at(u"interactionMode"_qs), V::string(u"persistent"_qs));
     EXPECT_TRUE(chosen.logDetails.at(u"timing"_qs).asObject()->contains(u"activationDurationMs"_qs));
     EXPECT_FALSE(order.hasSelectionIntent());
+}
+
+/// The switcher's panel as the desktop sees it: its showing gives it the focus; on the answer
+/// (the held modifiers let go: the second item, else the first) it closes and the window
+/// manager gives the focus to this program's main window.
+struct FocusTakingPanel final : WindowSwitcherPresenter {
+    static constexpr quint64 kPanel = 39;
+    static constexpr quint64 kMainWindow = 31;
+    SimulatedPlatform& desktop;
+    std::chrono::milliseconds holdTime{0};
+    std::optional<WindowSwitcherItem> picked;
+    explicit FocusTakingPanel(SimulatedPlatform& platform)
+        : desktop(platform) {}
+
+    static qint64 self() { return QCoreApplication::applicationPid(); }
+    std::optional<WindowSwitcherPanelWindow> panelWindow() const override {
+        return WindowSwitcherPanelWindow{kPanel, QRect(500, 300, 400, 200)};
+    }
+    void preloadApplicationIcons(const QList<WindowSwitcherItem>&) override {}
+    void makePanel() override {}
+    QCoro::Task<Result> choose(QList<WindowSwitcherItem> items, WindowSwitcherInteractionMode,
+                               WindowSwitcherPresentationLayout, bool initiallySkipsFirstItem,
+                               std::chrono::nanoseconds, CancellationToken) override {
+        const QList<DesktopWindow> before = desktop.windowSystem.windows();
+        QList<DesktopWindow> shown = before;
+        shown.prepend({kPanel, self(), u"Window Switcher"_qs, QRect(500, 300, 400, 200), false, false});
+        desktop.windowSystem.setState(shown, kPanel);
+        desktop.workspace.setFrontmost(self());
+        // Held for a while: the loop turns and time passes while the panel is up.
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::MetaCall);
+        desktop.clock.advance(holdTime);
+        desktop.windowSystem.setState(before, kMainWindow);
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::MetaCall);
+        picked = items.at(initiallySkipsFirstItem && items.size() > 1 ? 1 : 0);
+        co_return Result{Result::Kind::selected, picked, {}};
+    }
+};
+
+TEST(WindowSwitcherFocusOrder, GoingBackAndForthNeverLandsInThisProgramsWindow) {
+    SimulatedPlatform desktop;
+    WorkspaceApplicationMonitor applications{desktop.workspace};
+    FocusedWindowHistoryStore history;
+    FocusedWindowMonitor focusedWindow{&desktop.windowSystem, &desktop.workspace, applications, history};
+    SystemWindowFocusOrder order{desktop.clock, desktop.windowSystem, desktop.workspace, applications,
+                                 focusedWindow};
+    FocusTakingPanel panel{desktop};
+    const auto windows = std::make_shared<const RuleWindowActionSupport>(
+        desktop.workspace, desktop.windowSystem, desktop.screens, desktop.clock, nullptr, &panel);
+    WindowSwitcherWindowList list{windows, desktop.workspace, desktop.clock, nullptr, order};
+    order.setSwitcherCache(&list);
+    // The list goes first: the order lets go of it (as the application's focus order goes first).
+    const auto release = qScopeGuard([&] { order.setSwitcherCache(nullptr); });
+    WindowSwitcherActionHandler handler{list, order, panel, windows, desktop.workspace, desktop.clock};
+    RuleComponentCatalog catalog{{}, desktop.clock};
+
+    const qint64 self = FocusTakingPanel::self();
+    desktop.workspace.addApplication(app(1));
+    desktop.workspace.addApplication(app(2));
+    desktop.workspace.addApplication({self, u"app.mivo.Mivo"_qs, {}, u"Mivo"_qs});
+    desktop.windowSystem.setWindows(
+        {{11, 1, u"Alpha"_qs, QRect(0, 0, 300, 200)},
+         {21, 2, u"Beta"_qs, QRect(40, 40, 300, 200)},
+         {FocusTakingPanel::kMainWindow, self, u"Mivo"_qs, QRect(80, 80, 600, 400)}});
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::MetaCall);
+    order.start();
+    desktop.clock.advance(1s);
+    const auto focus = [&](quint64 window, qint64 process) {
+        desktop.windowSystem.setActiveWindow(window);
+        desktop.workspace.setFrontmost(process);
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::MetaCall);
+        desktop.clock.advance(1s);
+    };
+    // The hotkey's modifiers are held: its release picks the window before the active one.
+    const auto switched = [&] {
+        RuleActionContext context = test::inputActionContext(catalog, {});
+        context.event = hotkeyEvent(u"keyCode:111;modifiers:command;display:F12"_qs);
+        panel.picked.reset();
+        const std::optional<test::ThrownError> failed =
+            test::runTask(test::codedErrorOf(handler.execute(std::move(context))));
+        EXPECT_FALSE(failed) << failed->code.toStdString();
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::MetaCall);
+        desktop.clock.advance(1s);
+        return panel.picked && panel.picked->window ? panel.picked->window->windowIdentifier.toULongLong()
+                                                    : 0;
+    };
+
+    focus(21, 2);
+    focus(11, 1);
+    // The chord held briefly and long, each twice.
+    for (const auto hold : {120ms, 1500ms, 120ms, 1500ms}) {
+        SCOPED_TRACE(hold.count());
+        panel.holdTime = hold;
+        const quint64 other = desktop.windowSystem.activeWindow() == 11u ? 21u : 11u;
+        EXPECT_EQ(switched(), other);
+    }
+    // The user's own use of this program's window counts: it is the most recent, and the window
+    // before it comes next.
+    focus(FocusTakingPanel::kMainWindow, self);
+    EXPECT_EQ(switched(), 11u);
 }
 
 TEST_F(WindowSwitcherActionTest, WithoutThePanelTheKeyHasNoHandler) {

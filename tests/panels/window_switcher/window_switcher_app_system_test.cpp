@@ -63,8 +63,8 @@ QRect screenGeometry(quint64 window) {
                  number("Height"));
 }
 
-/// The built `mivo` on the real desktop with two rules: Ctrl+Alt+W shows the window switcher, and
-/// a script command minimises every window of Mivo itself. Its main window is up, beside three
+/// The built `mivo` on the real desktop with three rules: Ctrl+Alt+W and Super+F12 show the window
+/// switcher, and a script command minimises every window of Mivo itself. Its main window is up, beside three
 /// windows of three other applications activated one, two, three. (Each window has an
 /// application of its own: right after an application comes forward only its first focus report
 /// counts, so switching among one application's windows that quickly would not order them.)
@@ -79,6 +79,10 @@ protected:
         hotkey.configuration.values.insert_or_assign(
             QStringLiteral("key"),
             RuleComponentValue::string(QStringLiteral("keycode:13;modifiers:control,option;display:W")));
+        RuleComponentInstance superF12 = hotkey;
+        superF12.configuration.values.insert_or_assign(
+            QStringLiteral("key"),
+            RuleComponentValue::string(QStringLiteral("keycode:111;modifiers:command;display:F12")));
         RuleComponentInstance minimize =
             *catalog.newInstance(RuleComponentKey(QStringLiteral("action.window.minimize")));
         RuleWindowTarget ownWindows;
@@ -93,8 +97,12 @@ protected:
                            *catalog.newInstance(
                                RuleComponentKey(QStringLiteral("action.window.show-window-switcher")))),
                       rule(QStringLiteral("Minimise Mivo"),
-                           *catalog.newInstance(RuleComponentKey(TriggerKeys::scriptShell)), minimize)};
+                           *catalog.newInstance(RuleComponentKey(TriggerKeys::scriptShell)), minimize),
+                      rule(QStringLiteral("Switch windows with Super"), superF12,
+                           *catalog.newInstance(
+                               RuleComponentKey(QStringLiteral("action.window.show-window-switcher"))))};
         minimizeRule = file.rules[1].id;
+        switchRule = file.rules[2].id;
         const QString rules = QDir(home.path()).filePath("data/Mivo/Rules/rules.json");
         ASSERT_TRUE(QDir().mkpath(QFileInfo(rules).absolutePath()));
         QFile out(rules);
@@ -105,7 +113,7 @@ protected:
         environment = applicationEnvironment(home.path(), "linux");
         app.setProcessEnvironment(environment);
         app.start(MIVO_BINARY, {});
-        ASSERT_TRUE(waitForOutput(app, output, "Armed 2 rules")) << output.toStdString();
+        ASSERT_TRUE(waitForOutput(app, output, "Armed 3 rules")) << output.toStdString();
         ASSERT_TRUE(waitFor([&] { return mainWindowIsViewable(app.processId()); }, 30000));
         ASSERT_TRUE(holder.isStarted());
         for (const auto& [client, name] :
@@ -122,6 +130,7 @@ protected:
     }
     void TearDown() override {
         keys({QStringLiteral("keyup"), QStringLiteral("alt"), QStringLiteral("ctrl"), QStringLiteral("w")});
+        keys({QStringLiteral("keyup"), QStringLiteral("super"), QStringLiteral("F12")});
         if (app.state() != QProcess::NotRunning) {
             app.terminate();
             if (!app.waitForFinished(20000)) {
@@ -190,6 +199,7 @@ protected:
     QProcess app;
     QString output;
     QUuid minimizeRule;
+    QUuid switchRule;
     KeyboardHolder holder{QStringLiteral(MIVO_KEYBOARD_HOLDER)};
     WindowClient clientOne{QStringLiteral("switcher-test-one")};
     WindowClient clientTwo{QStringLiteral("switcher-test-two")};
@@ -301,6 +311,31 @@ TEST_F(WindowSwitcherAppSystemTest, TheChordHeldAnyTimeKeepsThePanelUpAndDownAnd
         EXPECT_EQ(holder.grabOnceFree(), QStringLiteral("granted")) << "the keyboard is given back";
         holder.release();
         order.move(2, 0);
+    }
+}
+
+TEST_F(WindowSwitcherAppSystemTest, GoingBackAndForthWithSuperF12NeverLandsInMivosWindow) {
+    const std::optional<quint64> main = mainWindow();
+    ASSERT_TRUE(main);
+    // The last two activated: "three" in front, "two" before it.
+    quint64 front = windows[2];
+    quint64 before = windows[1];
+    qsizetype switches = 0;
+    // Held for a short press and for a long one, each twice.
+    for (const int milliseconds : {120, 1500, 120, 1500}) {
+        SCOPED_TRACE(milliseconds);
+        keys({QStringLiteral("keydown"), QStringLiteral("super"), QStringLiteral("F12")});
+        ASSERT_TRUE(waitFor([&] { return shownPanel().has_value(); }, 60000)) << output.toStdString();
+        QThread::msleep(milliseconds);
+        // Letting go picks the window before the one in front.
+        keys({QStringLiteral("keyup"), QStringLiteral("F12"), QStringLiteral("super")});
+        EXPECT_TRUE(waitFor([&] { return !shownPanel(); }, 10000)) << output.toStdString();
+        EXPECT_TRUE(waitFor([&] { return activeWindow() == before; }, 10000))
+            << "active " << activeWindow().value_or(0) << ", meant " << before << ", Mivo's " << *main;
+        // Whatever came to the front meanwhile stays there: the pick is where the focus settles.
+        ASSERT_TRUE(waitFor([&] { return finishedActions(switchRule).size() == ++switches; }, 10000));
+        EXPECT_EQ(activeWindow(), before) << "Mivo's " << *main;
+        std::swap(front, before);
     }
 }
 
