@@ -23,6 +23,7 @@
 #include <QSocketNotifier>
 #include <QStandardPaths>
 #include <QtConcurrent>
+#include <cctype>
 #include <cerrno>
 #include <csignal>
 #include <fcntl.h>
@@ -188,9 +189,44 @@ struct LinuxBrowserBridge::StartedBrowser {
     int output = -1;
     QSocketNotifier* ended = nullptr;
     QSocketNotifier* printed = nullptr;
-    /// Its output's first line, kept until its extension connects.
+    /// Its output's first line, kept until its extension connects: the first one that is not
+    /// a complaint of its launcher script's shell ("/usr/bin/chromium: 9: …"), else that.
     QByteArray firstLine;
+    QByteArray shellComplaint;
     bool lineComplete = false;
+    /// What was read of the line under way.
+    QByteArray partial;
+    /// How the launcher's shell starts its complaints: the program's path and ": ".
+    QByteArray shellPrefix;
+
+    /// Takes in one line of its output.
+    void takeLine(const QByteArray& line) {
+        const QByteArray kept = line.left(300);
+        if (line.startsWith(shellPrefix)) {
+            const qsizetype number = shellPrefix.size();
+            qsizetype at = number;
+            while (at < line.size() && std::isdigit(static_cast<unsigned char>(line.at(at)))) {
+                ++at;
+            }
+            if (at > number && line.mid(at, 2) == ": ") {
+                if (shellComplaint.isEmpty()) {
+                    shellComplaint = kept;
+                }
+                return;
+            }
+        }
+        if (!kept.trimmed().isEmpty()) {
+            firstLine = kept;
+            lineComplete = true;
+        }
+    }
+    /// The line to tell, once it ended.
+    QByteArray toldLine() {
+        if (!lineComplete && !partial.isEmpty()) {
+            takeLine(partial);
+        }
+        return lineComplete ? firstLine : shellComplaint;
+    }
     /// Until its extension connects: its end is a failure to start.
     bool starting = true;
     std::function<void(QString)> failed;
@@ -542,7 +578,7 @@ void LinuxBrowserBridge::handle(const std::shared_ptr<Peer>& peer, const QJsonOb
         m_startFailure.clear();
         for (const std::unique_ptr<StartedBrowser>& started : m_started) {
             started->starting = false;
-            started->firstLine = QByteArray();
+            started->firstLine = started->shellComplaint = started->partial = QByteArray();
         }
         const QString browser = message.value(QStringLiteral("browser")).toString();
         const bool first = peer->browser.isEmpty();
@@ -729,7 +765,8 @@ QCoro::Task<std::optional<QString>> LinuxBrowserBridge::awaitExtension(BrowserKi
         co_return unavailableSentence(now);
     }
     if (!m_startFailure.isEmpty()) {
-        co_return m_startFailure;
+        // A copy: the task's promise moves from what it is given.
+        co_return QString(m_startFailure);
     }
     const std::shared_ptr<bool> alive = m_alive;
     AsyncEvent hello;
@@ -749,7 +786,8 @@ QCoro::Task<std::optional<QString>> LinuxBrowserBridge::awaitExtension(BrowserKi
         co_return std::nullopt;
     }
     if (!m_startFailure.isEmpty()) {
-        co_return m_startFailure;
+        // A copy: the task's promise moves from what it is given.
+        co_return QString(m_startFailure);
     }
     // The profiles as they are now name the cause.
     const AsyncEvent read = startReading();
@@ -860,6 +898,7 @@ std::optional<BrowserBridge::Start> LinuxBrowserBridge::startBrowser(BrowserKind
     started->browser = serving.browserName;
     started->processIdentifier = pid;
     started->output = ends[0];
+    started->shellPrefix = QFile::encodeName(program) + ": ";
     started->failed = std::move(failed);
     ::fcntl(started->output, F_SETFL, ::fcntl(started->output, F_GETFL) | O_NONBLOCK);
     started->process = int(::syscall(SYS_pidfd_open, pid, 0));
@@ -895,11 +934,18 @@ void LinuxBrowserBridge::readStartedOutput(StartedBrowser& started) {
         }
         // Only the first line is kept, and only while it starts; the rest is drained.
         if (started.starting && !started.lineComplete) {
-            const QByteArray read(chunk, got);
-            const qsizetype end = read.indexOf('\n');
-            started.firstLine.append(end < 0 ? read : read.left(end));
-            started.lineComplete = end >= 0 || started.firstLine.size() >= 300;
-            started.firstLine.truncate(300);
+            started.partial.append(chunk, got);
+            qsizetype end = 0;
+            while (!started.lineComplete && (end = started.partial.indexOf('\n')) >= 0) {
+                started.takeLine(started.partial.left(end));
+                started.partial.remove(0, end + 1);
+            }
+            if (started.lineComplete) {
+                started.partial = QByteArray();
+            } else if (started.partial.size() > 4096) {
+                started.takeLine(started.partial);
+                started.partial = QByteArray();
+            }
         }
     }
 }
@@ -929,7 +975,7 @@ void LinuxBrowserBridge::startedEnded(StartedBrowser* started) {
         return;
     }
     m_startFailure = startFailureSentence(ended->browser, info.si_status, signalled,
-                                          QString::fromLocal8Bit(ended->firstLine));
+                                          QString::fromLocal8Bit(ended->toldLine()));
     qCWarning(lcBrowser).noquote() << m_startFailure;
     for (AsyncEvent& wait : std::exchange(m_extensionWaits, {})) {
         wait.set();
