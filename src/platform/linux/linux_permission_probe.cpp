@@ -444,6 +444,11 @@ void LinuxPermissionProbe::openAutomationTargetInBackground(const QString& appli
         return;
     }
     const BrowserConnection connection = m_browsers->connection(BrowserKind::chrome);
+    // Switched off, the extension would not answer the started browser: the run is told at once.
+    if (connection.state == BrowserConnection::State::extensionOff) {
+        completion(std::nullopt, LinuxBrowserBridge::extensionOffSentence(connection.browserName));
+        return;
+    }
     // Answered once: when the browser's window shows, or when it ended first. It holds itself
     // until then, at the latest until its bound ends; what calls it holds it weakly.
     struct Open {
