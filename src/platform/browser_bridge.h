@@ -213,10 +213,9 @@ public:
     using Start = std::variant<qint64, QString>;
     /// Starts the browser that serves `browser`, without bringing it forward, where the bridge
     /// starts it itself (none: the workspace is to start it). When it ends before its extension
-    /// connected, `failed` gets the sentence a run says, and so does every `awaitExtension`.
-    virtual std::optional<Start> startBrowser(BrowserKind browser, std::function<void(QString)> failed) {
+    /// connected, `awaitExtension` says so at once, with what it said.
+    virtual std::optional<Start> startBrowser(BrowserKind browser) {
         (void)browser;
-        (void)failed;
         return std::nullopt;
     }
     /// Whether the bridge runs page JavaScript itself (runJavaScript); otherwise it goes to the

@@ -229,7 +229,6 @@ struct LinuxBrowserBridge::StartedBrowser {
     }
     /// Until its extension connects: its end is a failure to start.
     bool starting = true;
-    std::function<void(QString)> failed;
 
     ~StartedBrowser() {
         // Their signal may be what ends this one.
@@ -801,8 +800,7 @@ QCoro::Task<std::optional<QString>> LinuxBrowserBridge::awaitExtension(BrowserKi
     co_return unavailableSentence(connection(BrowserKind::chrome));
 }
 
-std::optional<BrowserBridge::Start> LinuxBrowserBridge::startBrowser(BrowserKind browser,
-                                                                     std::function<void(QString)> failed) {
+std::optional<BrowserBridge::Start> LinuxBrowserBridge::startBrowser(BrowserKind browser) {
     const BrowserConnection serving = connection(browser);
     if (browser != BrowserKind::chrome || serving.desktopEntryID.isEmpty()) {
         return std::nullopt;
@@ -899,7 +897,6 @@ std::optional<BrowserBridge::Start> LinuxBrowserBridge::startBrowser(BrowserKind
     started->processIdentifier = pid;
     started->output = ends[0];
     started->shellPrefix = QFile::encodeName(program) + ": ";
-    started->failed = std::move(failed);
     ::fcntl(started->output, F_SETFL, ::fcntl(started->output, F_GETFL) | O_NONBLOCK);
     started->process = int(::syscall(SYS_pidfd_open, pid, 0));
     StartedBrowser* raw = started.get();
@@ -979,9 +976,6 @@ void LinuxBrowserBridge::startedEnded(StartedBrowser* started) {
     qCWarning(lcBrowser).noquote() << m_startFailure;
     for (AsyncEvent& wait : std::exchange(m_extensionWaits, {})) {
         wait.set();
-    }
-    if (ended->failed) {
-        ended->failed(m_startFailure);
     }
 }
 

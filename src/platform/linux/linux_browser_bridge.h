@@ -134,7 +134,7 @@ public:
     /// output kept until its extension connects (the first line, to say why it ended) and
     /// discarded after; the process is reaped when it ends. It is the user's browser: it stays
     /// when Mivo goes.
-    std::optional<Start> startBrowser(BrowserKind browser, std::function<void(QString)> failed) override;
+    std::optional<Start> startBrowser(BrowserKind browser) override;
     /// The sentence for a started browser that ended with `status` (`signalled`: the signal
     /// that ended it) having printed `firstLine` first.
     static QString startFailureSentence(const QString& browser, int status, bool signalled,

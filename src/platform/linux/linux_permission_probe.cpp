@@ -449,18 +449,16 @@ void LinuxPermissionProbe::openAutomationTargetInBackground(const QString& appli
         completion(std::nullopt, LinuxBrowserBridge::extensionOffSentence(connection.browserName));
         return;
     }
-    // Answered once: when the browser's window shows, or when it ended first. It holds itself
-    // until then, at the latest until its bound ends; what calls it holds it weakly.
+    // Answered once: when the browser started, or when it could not be. The run's wait for the
+    // extension, bounded, hears of a browser that ends first; no wait for its window adds to it.
+    // The workspace's answer, which does wait for the window, holds the open itself; what calls
+    // it holds it weakly.
     struct Open {
         WorkspaceOpenCompletion completion;
         std::shared_ptr<Open> self;
-        QObject context;
-        ClockTimer expiry;
         void finish(std::optional<OpenedApplication> application, std::optional<QString> error) {
             const std::shared_ptr<Open> keep = std::move(self);
             if (auto done = std::exchange(completion, nullptr)) {
-                expiry.stop();
-                QObject::disconnect(&context, nullptr, nullptr, nullptr);
                 done(std::move(application), std::move(error));
             }
         }
@@ -469,40 +467,14 @@ void LinuxPermissionProbe::openAutomationTargetInBackground(const QString& appli
     open->completion = std::move(completion);
     open->self = open;
     const std::weak_ptr<Open> weakOpen = open;
-    const std::optional<BrowserBridge::Start> started =
-        m_browsers->startBrowser(BrowserKind::chrome, [alive = m_alive, weakOpen](QString failure) {
-            if (const auto held = weakOpen.lock(); held && *alive) {
-                held->finish(std::nullopt, std::move(failure));
-            }
-        });
+    const std::optional<BrowserBridge::Start> started = m_browsers->startBrowser(BrowserKind::chrome);
     if (started) {
         if (const QString* error = std::get_if<QString>(&*started)) {
             open->finish(std::nullopt, *error);
-            return;
+        } else {
+            open->finish(OpenedApplication{connection.applicationID(), std::get<qint64>(*started)},
+                         std::nullopt);
         }
-        const qint64 processID = std::get<qint64>(*started);
-        const QString browserID = connection.applicationID();
-        // The desktop groups the browser's windows by its desktop entry; the started process may
-        // hand them to a child.
-        Workspace* workspace = m_workspace;
-        const auto shown = [workspace, weakOpen, processID, browserID] {
-            const auto held = weakOpen.lock();
-            if (!held) {
-                return;
-            }
-            for (const RunningApplication& application : workspace->runningApplications()) {
-                if (application.processIdentifier == processID || application.bundleIdentifier == browserID) {
-                    held->finish(OpenedApplication{browserID, application.processIdentifier}, std::nullopt);
-                    return;
-                }
-            }
-        };
-        open->expiry = m_clock.startTimer(std::chrono::seconds(30), [weakOpen] {
-            if (const auto held = weakOpen.lock()) {
-                held->finish(std::nullopt, QStringLiteral("The browser showed no window within 30 seconds."));
-            }
-        });
-        connect(m_workspace, &Workspace::runningApplicationsChanged, &open->context, shown);
         return;
     }
     WorkspaceOpenCompletion opened = [weakOpen](std::optional<OpenedApplication> application,

@@ -969,7 +969,7 @@ TEST_F(ChromeLinuxBridgeSystem, ABrowserThatEndsAsItStartsFailsTheRunThenWithIts
     EXPECT_TRUE(ran.message.startsWith(expected)) << ran.message.toStdString();
     EXPECT_TRUE(ran.message.contains(said)) << ran.message.toStdString();
     EXPECT_FALSE(ran.message.contains(QStringLiteral("second line")));
-    EXPECT_EQ(openError, std::optional<QString>(ran.message));
+    EXPECT_EQ(openError, std::nullopt) << "started; its end is the extension's wait to tell";
     EXPECT_LT(failedAfter, 10'000);
 }
 
