@@ -9,6 +9,12 @@ const RECONNECT_ALARM = "mivo-reconnect";
 const RAISED_ERROR = -2700;
 const MISSING_OBJECT = -1728;
 const INVALID_INDEX = -1719;
+// Run JavaScript's own: the tab it ran in closed, its window closed, Allow User Scripts is off.
+const TAB_CLOSED = -2751;
+const WINDOW_CLOSED = -2752;
+const USER_SCRIPTS_OFF = -2753;
+// How long a tab's removal may be told after the script's end said the tab went.
+const REMOVAL_WAIT_MS = 500;
 // How long a window brought to the front may take before the browser counts it as focused.
 const FOCUS_WAIT_MS = 1500;
 
@@ -99,11 +105,11 @@ const tabURL = (tab) => (tab ? tab.pendingUrl || tab.url || "" : "");
 const tabTitle = (tab) => (tab ? tab.title || tabURL(tab) : "");
 
 function noWindow() {
-  return new ScriptError(RAISED_ERROR, "No Google Chrome window is available.");
+  return new ScriptError(RAISED_ERROR, `No ${browserName()} window is available.`);
 }
 
 function noTab() {
-  return new ScriptError(RAISED_ERROR, "No Google Chrome tab is available.");
+  return new ScriptError(RAISED_ERROR, `No ${browserName()} tab is available.`);
 }
 
 async function allWindows() {
@@ -357,25 +363,89 @@ async function perform(request) {
   }
 }
 
+// Whether the browser lets this extension run page scripts: with Allow User Scripts off the
+// namespace is missing, or (newer browsers) its calls throw.
+function userScriptsAllowed() {
+  if (!chrome.userScripts || typeof chrome.userScripts.execute !== "function") {
+    return false;
+  }
+  try {
+    chrome.userScripts.getScripts().catch(() => {});
+    return true;
+  } catch (error) {
+    return false;
+  }
+}
+
+const pause = (ms) => new Promise((resolve) => setTimeout(resolve, ms));
+
+async function exists(get) {
+  try {
+    await get();
+    return true;
+  } catch (error) {
+    return false;
+  }
+}
+
 // The script runs in the user-script world of the front window's active tab: it sees the page's
 // document, and the world's own policy lets it evaluate code where the page's policy forbids eval.
+// A tab or window closed while it runs is told as such.
 async function runJavaScript(source) {
-  if (!chrome.userScripts || typeof chrome.userScripts.execute !== "function") {
-    throw new ScriptError(RAISED_ERROR, "Allow User Scripts is turned off for the Mivo extension.");
+  if (!userScriptsAllowed()) {
+    throw new ScriptError(USER_SCRIPTS_OFF, "Allow User Scripts is turned off for the Mivo extension.");
   }
   const { tab } = await frontTabOrFail();
-  await chrome.userScripts.configureWorld({ csp: "script-src 'self' 'unsafe-eval'" });
-  const results = await chrome.userScripts.execute({
-    target: { tabId: tab.id },
-    js: [{ code: source }],
-    world: "USER_SCRIPT",
-    injectImmediately: true,
+  let removal = null;
+  let removed;
+  const removedNow = new Promise((resolve) => {
+    removed = resolve;
   });
-  const first = results && results[0];
-  if (!first || first.error !== undefined) {
-    throw new ScriptError(RAISED_ERROR, first && first.error ? String(first.error) : "The script did not run.");
+  const onRemoved = (tabId, info) => {
+    if (tabId === tab.id) {
+      removal = info && info.isWindowClosing ? WINDOW_CLOSED : TAB_CLOSED;
+      removed();
+    }
+  };
+  chrome.tabs.onRemoved.addListener(onRemoved);
+  try {
+    const execution = (async () => {
+      await chrome.userScripts.configureWorld({ csp: "script-src 'self' 'unsafe-eval'" });
+      return chrome.userScripts.execute({
+        target: { tabId: tab.id },
+        js: [{ code: source }],
+        world: "USER_SCRIPT",
+        injectImmediately: true,
+      });
+    })();
+    const outcome = await Promise.race([
+      execution.then((results) => ({ results }), (error) => ({ error })),
+      removedNow.then(() => ({})),
+    ]);
+    if (removal === null && outcome.error !== undefined && !(await exists(() => chrome.tabs.get(tab.id)))) {
+      // The tab went; its removal may be told a moment later.
+      await Promise.race([removedNow, pause(REMOVAL_WAIT_MS)]);
+      if (removal === null) {
+        removal = (await exists(() => chrome.windows.get(tab.windowId))) ? TAB_CLOSED : WINDOW_CLOSED;
+      }
+    }
+    if (removal === WINDOW_CLOSED) {
+      throw new ScriptError(WINDOW_CLOSED, "The window closed before the script finished.");
+    }
+    if (removal === TAB_CLOSED) {
+      throw new ScriptError(TAB_CLOSED, "The tab closed before the script finished.");
+    }
+    if (outcome.error !== undefined) {
+      throw outcome.error;
+    }
+    const first = outcome.results && outcome.results[0];
+    if (!first || first.error !== undefined) {
+      throw new ScriptError(RAISED_ERROR, first && first.error ? String(first.error) : "The script did not run.");
+    }
+    return first.result === undefined || first.result === null ? "" : String(first.result);
+  } finally {
+    chrome.tabs.onRemoved.removeListener(onRemoved);
   }
-  return first.result === undefined || first.result === null ? "" : String(first.result);
 }
 
 chrome.runtime.onStartup.addListener(connect);

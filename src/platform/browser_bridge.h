@@ -88,6 +88,13 @@ struct BrowserScriptRequest {
     friend bool operator==(const BrowserScriptRequest&, const BrowserScriptRequest&) = default;
 };
 
+/// The error numbers a failed runJavaScript is read by, beside the browsers' own: the tab it ran
+/// in closed, its window closed, or the browser does not let the extension run page scripts
+/// (its "Allow User Scripts" switch is off).
+inline constexpr qint64 kBrowserScriptTabClosed = -2751;
+inline constexpr qint64 kBrowserScriptWindowClosed = -2752;
+inline constexpr qint64 kBrowserScriptUserScriptsOff = -2753;
+
 /// How one script went.
 struct BrowserScriptResult {
     /// The script was handed to the browser.
@@ -201,6 +208,15 @@ public:
         (void)browser;
         (void)token;
         co_return std::nullopt;
+    }
+    /// How a start of a browser went: the started process's id, or the sentence why none started.
+    using Start = std::variant<qint64, QString>;
+    /// Starts the browser that serves `browser`, without bringing it forward, where the bridge
+    /// starts it itself (none: the workspace is to start it). When it ends before its extension
+    /// connected, `awaitExtension` says so at once, with what it said.
+    virtual std::optional<Start> startBrowser(BrowserKind browser) {
+        (void)browser;
+        return std::nullopt;
     }
     /// Whether the bridge runs page JavaScript itself (runJavaScript); otherwise it goes to the
     /// browser as a script of the system's script host.

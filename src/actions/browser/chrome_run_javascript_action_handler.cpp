@@ -114,21 +114,32 @@ public:
 // The bridge's number for a connection that went while the request was out.
 constexpr qint64 kConnectionLost = -609;
 
-/// The browser went (quit, or its extension was switched off) while the script ran.
+/// The script's tab, its window or the whole browser (quit, or its extension switched off) went
+/// while the script ran.
 class ChromeBrowserClosedError final : public RuleCodedError {
 public:
-    explicit ChromeBrowserClosedError(const QString& browser)
-        : RuleCodedError(QStringLiteral("browser_closed"),
-                         (browser.isEmpty() ? QStringLiteral("The browser") : browser) +
-                             QStringLiteral(" closed before the JavaScript finished.")) {}
+    ChromeBrowserClosedError(const char* runCode, QString message)
+        : RuleCodedError(QStringLiteral("browser_closed"), std::move(message))
+        , runCode(runCode) {}
+    /// The run's own code for what went.
+    const char* runCode;
 };
 
-/// The envelope run through the bridge, its answer given as a process's would be: exit status 0
-/// and the answer as standard output when the page ran it, 1 when the browser refused. Throws
-/// RuleActionProcessTimeout past `timeout`, ChromeExtensionNotConnectedError when nothing could
-/// be sent.
-QCoro::Task<RuleActionProcessResult> runThroughBridge(BrowserServices browser, QString envelope,
-                                                      Clock::Duration timeout, CancellationToken token) {
+/// What the bridge answered, as a process's result (exit status 0 and the answer as standard
+/// output when the page ran it, 1 when the browser refused), with the browser's reason.
+struct BridgeRun {
+    RuleActionProcessResult process;
+    std::optional<qint64> errorNumber;
+    QString errorMessage;
+    /// The browser that answered.
+    QString browser;
+};
+
+/// The envelope run through the bridge. Throws RuleActionProcessTimeout past `timeout`,
+/// ChromeExtensionNotConnectedError when nothing could be sent, ChromeBrowserClosedError when
+/// the script's tab, window or browser went.
+QCoro::Task<BridgeRun> runThroughBridge(BrowserServices browser, QString envelope, Clock::Duration timeout,
+                                        CancellationToken token) {
     BrowserScriptRequest request;
     request.browser = BrowserKind::chrome;
     request.operation = BrowserScriptOperation::runJavaScript;
@@ -145,10 +156,27 @@ QCoro::Task<RuleActionProcessResult> runThroughBridge(BrowserServices browser, Q
     if (!result.apiCalled) {
         throw ChromeExtensionNotConnectedError();
     }
+    const QString& name = result.answeredBy;
     if (!result.apiSucceeded && result.errorNumber == kConnectionLost) {
-        throw ChromeBrowserClosedError(result.answeredBy);
+        throw ChromeBrowserClosedError("chrome_javascript_browser_closed",
+                                       (name.isEmpty() ? QStringLiteral("The browser") : name) +
+                                           QStringLiteral(" closed before the JavaScript finished."));
     }
-    RuleActionProcessResult process;
+    const QString place = name.isEmpty() ? QStringLiteral("The browser") : QStringLiteral("The ") + name;
+    if (!result.apiSucceeded && result.errorNumber == kBrowserScriptWindowClosed) {
+        throw ChromeBrowserClosedError("chrome_javascript_window_closed",
+                                       place +
+                                           QStringLiteral(" window closed before the JavaScript finished."));
+    }
+    if (!result.apiSucceeded && result.errorNumber == kBrowserScriptTabClosed) {
+        throw ChromeBrowserClosedError("chrome_javascript_tab_closed",
+                                       place + QStringLiteral(" tab closed before the JavaScript finished."));
+    }
+    BridgeRun run;
+    run.browser = name;
+    run.errorNumber = result.errorNumber;
+    run.errorMessage = result.errorMessage.value_or(QString());
+    RuleActionProcessResult& process = run.process;
     process.executablePath = QStringLiteral("BrowserBridge.execute");
     process.terminationReason = QStringLiteral("exit");
     process.terminationStatus = result.apiSucceeded ? 0 : 1;
@@ -160,7 +188,24 @@ QCoro::Task<RuleActionProcessResult> runThroughBridge(BrowserServices browser, Q
             process.standardOutputTruncated = true;
         }
     }
-    co_return process;
+    co_return run;
+}
+
+/// Why the browser did not run the script, in one sentence naming it.
+QString executionFailure(const BridgeRun& run) {
+    if (run.errorNumber == kBrowserScriptUserScriptsOff) {
+        return QStringLiteral("%1 could not execute the JavaScript: turn on Allow User Scripts for Mivo's "
+                              "extension, on its Details page at chrome://extensions.")
+            .arg(run.browser);
+    }
+    QString reason = run.errorMessage.trimmed().left(300);
+    if (reason.isEmpty()) {
+        return QStringLiteral("%1 could not execute the JavaScript.").arg(run.browser);
+    }
+    if (!reason.endsWith(u'.')) {
+        reason.append(u'.');
+    }
+    return QStringLiteral("%1 could not execute the JavaScript: %2").arg(run.browser, reason);
 }
 
 } // namespace
@@ -238,10 +283,23 @@ ChromeRunJavaScriptActionHandler::execute(RuleActionContext context) const {
     if (throughBridge) {
         co_await requireChromeExtension(*m_browser, latin("chrome_run_javascript"), token);
     }
+    // The browser that serves Chrome here, as the sentences name it.
+    QString browserName = QStringLiteral("Google Chrome");
+    if (throughBridge) {
+        if (const QString serving = m_browser->bridge.connection(BrowserKind::chrome).browserName;
+            !serving.isEmpty()) {
+            browserName = serving;
+        }
+    }
+    BridgeRun bridged;
     try {
         if (throughBridge) {
-            process = co_await runThroughBridge(*m_browser, arguments.first(), std::chrono::seconds(timeout),
+            bridged = co_await runThroughBridge(*m_browser, arguments.first(), std::chrono::seconds(timeout),
                                                 token);
+            if (bridged.browser.isEmpty()) {
+                bridged.browser = browserName;
+            }
+            process = bridged.process;
         } else {
             process = co_await m_processes->runAppleScript(chrome_scripts::runJavaScript(), arguments,
                                                            kStandardOutputLimit,
@@ -262,10 +320,10 @@ ChromeRunJavaScriptActionHandler::execute(RuleActionContext context) const {
         }
         if (const auto* closed = dynamic_cast<const ChromeBrowserClosedError*>(&error)) {
             log.apiCalled = true;
-            throw log.fail("chrome_javascript_browser_closed", "execution_not_completed", closed->message());
+            throw log.fail(closed->runCode, "execution_not_completed", closed->message());
         }
         throw log.fail("chrome_javascript_process_failed", "execution_not_completed",
-                       QStringLiteral("Google Chrome could not start the JavaScript execution."));
+                       browserName + QStringLiteral(" could not start the JavaScript execution."));
     }
     token.throwIfCancelled();
     log.apiCalled = true;
@@ -273,14 +331,11 @@ ChromeRunJavaScriptActionHandler::execute(RuleActionContext context) const {
     const QString unreadable = QStringLiteral("The JavaScript result could not be read.");
     if (process.terminationStatus != 0 || process.terminationReason != u"exit") {
         log.apiReturned = latin("nonzero_exit");
-        // The switch that lets the browser take page scripts from Mivo: the extension's own where
-        // the bridge runs them.
+        // Through the bridge the extension says why; the script system says nothing more.
         throw log.fail(
             "chrome_javascript_execution_failed", "javascript_not_executed",
             throughBridge
-                ? QStringLiteral("Google Chrome could not execute the JavaScript. Confirm that Allow "
-                                 "User Scripts is enabled for Mivo's extension and that the script "
-                                 "is valid.")
+                ? executionFailure(bridged)
                 : QStringLiteral("Google Chrome could not execute the JavaScript. Confirm that Allow "
                                  "JavaScript from Apple Events is enabled and that the script is "
                                  "valid."));

@@ -18,12 +18,21 @@
 #include <QLocalServer>
 #include <QLocalSocket>
 #include <QLoggingCategory>
+#include <QProcessEnvironment>
 #include <QSaveFile>
+#include <QSocketNotifier>
+#include <QStandardPaths>
 #include <QtConcurrent>
+#include <cctype>
 #include <cerrno>
+#include <csignal>
+#include <fcntl.h>
 #include <malloc.h>
+#include <spawn.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
+#include <sys/syscall.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 namespace mivo {
@@ -39,6 +48,8 @@ using Operation = BrowserScriptOperation;
 // The numbers a lost and a silent browser answer with, as the browsers' script system gives them.
 constexpr qint64 kConnectionInvalid = -609;
 constexpr qint64 kTimedOut = -1712;
+// waitid's id type for a process descriptor (P_PIDFD).
+constexpr idtype_t kWaitForProcessDescriptor = idtype_t(3);
 // What a connection's buffer keeps of its room between messages.
 constexpr qsizetype kKeptBufferBytes = 64 * 1024;
 
@@ -161,9 +172,79 @@ BrowserScriptResult failure(qint64 number, QString message, QString browser) {
 struct LinuxBrowserBridge::Peer {
     QLocalSocket* socket = nullptr;
     QByteArray buffer;
-    /// Set by the extension's hello.
+    /// Set by the host's hello naming the extension's origin.
+    bool hostAccepted = false;
+    /// Set by the extension's hello, after the host's: the peer is the extension.
     QString browser;
     qint64 browserProcess = 0;
+    /// Ends the connection unless both hellos came in time.
+    ClockTimer helloDeadline;
+};
+
+struct LinuxBrowserBridge::StartedBrowser {
+    QString browser;
+    pid_t processIdentifier = 0;
+    /// The process's descriptor (readable once it ended) and its output's read end.
+    int process = -1;
+    int output = -1;
+    QSocketNotifier* ended = nullptr;
+    QSocketNotifier* printed = nullptr;
+    /// Its output's first line, kept until its extension connects: the first one that is not
+    /// a complaint of its launcher script's shell ("/usr/bin/chromium: 9: …"), else that.
+    QByteArray firstLine;
+    QByteArray shellComplaint;
+    bool lineComplete = false;
+    /// What was read of the line under way.
+    QByteArray partial;
+    /// How the launcher's shell starts its complaints: the program's path and ": ".
+    QByteArray shellPrefix;
+
+    /// Takes in one line of its output.
+    void takeLine(const QByteArray& line) {
+        const QByteArray kept = line.left(300);
+        if (line.startsWith(shellPrefix)) {
+            const qsizetype number = shellPrefix.size();
+            qsizetype at = number;
+            while (at < line.size() && std::isdigit(static_cast<unsigned char>(line.at(at)))) {
+                ++at;
+            }
+            if (at > number && line.mid(at, 2) == ": ") {
+                if (shellComplaint.isEmpty()) {
+                    shellComplaint = kept;
+                }
+                return;
+            }
+        }
+        if (!kept.trimmed().isEmpty()) {
+            firstLine = kept;
+            lineComplete = true;
+        }
+    }
+    /// The line to tell, once it ended.
+    QByteArray toldLine() {
+        if (!lineComplete && !partial.isEmpty()) {
+            takeLine(partial);
+        }
+        return lineComplete ? firstLine : shellComplaint;
+    }
+    /// Until its extension connects: its end is a failure to start.
+    bool starting = true;
+
+    ~StartedBrowser() {
+        // Their signal may be what ends this one.
+        for (QSocketNotifier* notifier : {ended, printed}) {
+            if (notifier) {
+                notifier->setEnabled(false);
+                notifier->deleteLater();
+            }
+        }
+        if (process >= 0) {
+            ::close(process);
+        }
+        if (output >= 0) {
+            ::close(output);
+        }
+    }
 };
 
 struct LinuxBrowserBridge::Pending {
@@ -294,6 +375,23 @@ LinuxBrowserBridge::readInstallations(const QList<BrowserPlace>& browsers,
     return installations;
 }
 
+QString LinuxBrowserBridge::extensionOffSentence(const QString& browser) {
+    return QStringLiteral("Turn on Mivo's extension in %1 at chrome://extensions.").arg(browser);
+}
+
+QString LinuxBrowserBridge::startFailureSentence(const QString& browser, int status, bool signalled,
+                                                 const QString& firstLine) {
+    QString sentence =
+        signalled
+            ? QStringLiteral("%1 could not be started: it ended on signal %2").arg(browser).arg(status)
+            : QStringLiteral("%1 could not be started: it exited with status %2").arg(browser).arg(status);
+    const QString line = firstLine.trimmed();
+    if (line.isEmpty()) {
+        return sentence + u'.';
+    }
+    return sentence + QStringLiteral(", saying \u201c") + line + QStringLiteral("\u201d.");
+}
+
 QString LinuxBrowserBridge::unavailableSentence(const BrowserConnection& connection) {
     const QString& browser = connection.browserName;
     switch (connection.state) {
@@ -308,8 +406,7 @@ QString LinuxBrowserBridge::unavailableSentence(const BrowserConnection& connect
                               "Permissions shows.")
             .arg(browser);
     case BrowserConnection::State::extensionOff:
-        return QStringLiteral("Mivo's extension is switched off in %1: turn it on at chrome://extensions.")
-            .arg(browser);
+        return extensionOffSentence(browser);
     case BrowserConnection::State::extensionInstalled:
         break;
     }
@@ -359,6 +456,8 @@ LinuxBrowserBridge::~LinuxBrowserBridge() {
         pending->answered.set();
     }
     m_pending.clear();
+    // The browsers started stay: they are the user's.
+    m_started.clear();
     for (const std::shared_ptr<Peer>& peer : m_peers) {
         QObject::disconnect(peer->socket, nullptr, &m_context, nullptr);
         // Ended now, so that the host sees Mivo go even while no event loop deletes the socket.
@@ -396,6 +495,15 @@ void LinuxBrowserBridge::accept() {
         peer->socket = socket;
         m_peers.push_back(peer);
         const std::weak_ptr<Peer> weak = peer;
+        // A connection that says nothing would hold its place for good.
+        peer->helloDeadline =
+            m_clock.startTimer(std::chrono::duration_cast<Clock::Duration>(kHelloTimeout), [this, weak] {
+                if (auto alive = weak.lock(); alive && alive->browser.isEmpty()) {
+                    qCInfo(lcBrowser) << "The browser bridge ended a connection that gave no hello within"
+                                      << kHelloTimeout.count() << "s";
+                    drop(alive);
+                }
+            });
         QObject::connect(socket, &QLocalSocket::readyRead, &m_context, [this, weak] {
             if (auto alive = weak.lock()) {
                 readFrom(alive);
@@ -447,12 +555,30 @@ void LinuxBrowserBridge::handle(const std::shared_ptr<Peer>& peer, const QJsonOb
         const QString expected =
             QStringLiteral("chrome-extension://") + QLatin1String(protocol::kExtensionID) + u'/';
         if (origin != expected) {
-            qCWarning(lcBrowser) << "The browser bridge refused a host started for" << origin;
+            // Such a host comes back: it is said once.
+            const QString kept = origin.left(256);
+            if (!m_refusedOrigins.contains(kept) && m_refusedOrigins.size() < 64) {
+                m_refusedOrigins.insert(kept);
+                qCWarning(lcBrowser) << "The browser bridge refused a host started for" << origin;
+            }
             drop(peer);
             return;
         }
+        peer->hostAccepted = true;
         peer->browserProcess = message.value(QStringLiteral("browserProcess")).toInteger();
     } else if (type == u"hello") {
+        if (!peer->hostAccepted) {
+            qCWarning(lcBrowser) << "The browser bridge refused a peer that said hello without its origin";
+            drop(peer);
+            return;
+        }
+        peer->helloDeadline.stop();
+        // A browser this bridge started is up: its end is no longer a failure to start.
+        m_startFailure.clear();
+        for (const std::unique_ptr<StartedBrowser>& started : m_started) {
+            started->starting = false;
+            started->firstLine = started->shellComplaint = started->partial = QByteArray();
+        }
         const QString browser = message.value(QStringLiteral("browser")).toString();
         const bool first = peer->browser.isEmpty();
         peer->browser = browser == kGoogleChrome ? kGoogleChrome : kChromium;
@@ -496,6 +622,7 @@ void LinuxBrowserBridge::drop(const std::shared_ptr<Peer>& peer) {
     if (peer->socket == nullptr) {
         return;
     }
+    peer->helloDeadline.stop();
     QLocalSocket* socket = std::exchange(peer->socket, nullptr);
     QObject::disconnect(socket, nullptr, &m_context, nullptr);
     socket->abort();
@@ -630,6 +757,16 @@ QCoro::Task<std::optional<QString>> LinuxBrowserBridge::awaitExtension(BrowserKi
     if (browser != BrowserKind::chrome || servingPeer()) {
         co_return std::nullopt;
     }
+    // Switched off it cannot connect, nor can a browser that could not be started: nothing is
+    // waited for.
+    if (const BrowserConnection now = connection(BrowserKind::chrome);
+        now.state == BrowserConnection::State::extensionOff) {
+        co_return unavailableSentence(now);
+    }
+    if (!m_startFailure.isEmpty()) {
+        // A copy: the task's promise moves from what it is given.
+        co_return QString(m_startFailure);
+    }
     const std::shared_ptr<bool> alive = m_alive;
     AsyncEvent hello;
     m_extensionWaits.push_back(hello);
@@ -647,6 +784,10 @@ QCoro::Task<std::optional<QString>> LinuxBrowserBridge::awaitExtension(BrowserKi
     if (servingPeer()) {
         co_return std::nullopt;
     }
+    if (!m_startFailure.isEmpty()) {
+        // A copy: the task's promise moves from what it is given.
+        co_return QString(m_startFailure);
+    }
     // The profiles as they are now name the cause.
     const AsyncEvent read = startReading();
     co_await read.wait(token);
@@ -657,6 +798,185 @@ QCoro::Task<std::optional<QString>> LinuxBrowserBridge::awaitExtension(BrowserKi
         co_return std::nullopt;
     }
     co_return unavailableSentence(connection(BrowserKind::chrome));
+}
+
+std::optional<BrowserBridge::Start> LinuxBrowserBridge::startBrowser(BrowserKind browser) {
+    const BrowserConnection serving = connection(browser);
+    if (browser != BrowserKind::chrome || serving.desktopEntryID.isEmpty()) {
+        return std::nullopt;
+    }
+    QString path;
+    for (const QString& folder : m_options.applicationFolders) {
+        if (QFileInfo::exists(QDir(folder).filePath(serving.desktopEntryID))) {
+            path = QDir(folder).filePath(serving.desktopEntryID);
+            break;
+        }
+    }
+    QFile file(path);
+    if (path.isEmpty() || !file.open(QIODevice::ReadOnly)) {
+        return Start{QStringLiteral("No desktop entry starts %1.").arg(serving.browserName)};
+    }
+    // A desktop entry is small; one past this is not one.
+    const std::optional<DesktopEntry> entry =
+        parseDesktopEntry(file.read(1 << 20), serving.applicationID(), path, {});
+    const DesktopExecArguments exec = entry ? desktopExecArguments(*entry) : DesktopExecArguments{};
+    if (!entry || exec.error || exec.arguments.isEmpty()) {
+        return Start{
+            QStringLiteral("The desktop entry of %1 does not say how to start it.").arg(serving.browserName)};
+    }
+    const QString program = exec.arguments.first().contains(u'/')
+                                ? exec.arguments.first()
+                                : QStandardPaths::findExecutable(exec.arguments.first());
+    if (program.isEmpty()) {
+        return Start{QStringLiteral("%1's program \u201c%2\u201d was not found.")
+                         .arg(serving.browserName, exec.arguments.first())};
+    }
+
+    // Everything the child needs is made before it is spawned.
+    std::vector<QByteArray> argumentBytes;
+    argumentBytes.push_back(QFile::encodeName(program));
+    for (qsizetype at = 1; at < exec.arguments.size(); ++at) {
+        argumentBytes.push_back(QFile::encodeName(exec.arguments.at(at)));
+    }
+    std::vector<char*> argv;
+    for (QByteArray& argument : argumentBytes) {
+        argv.push_back(argument.data());
+    }
+    argv.push_back(nullptr);
+    // Tells which desktop entry started it, as desktop launchers do.
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    environment.insert(QStringLiteral("GIO_LAUNCHED_DESKTOP_FILE"), QDir::cleanPath(path));
+    environment.remove(QStringLiteral("GIO_LAUNCHED_DESKTOP_FILE_PID"));
+    std::vector<QByteArray> environmentBytes;
+    for (const QString& each : environment.toStringList()) {
+        environmentBytes.push_back(each.toLocal8Bit());
+    }
+    std::vector<char*> envp;
+    for (QByteArray& each : environmentBytes) {
+        envp.push_back(each.data());
+    }
+    envp.push_back(nullptr);
+    const QByteArray home = QFile::encodeName(QDir::homePath());
+
+    int ends[2];
+    if (::pipe2(ends, O_CLOEXEC) != 0) {
+        return Start{
+            QStringLiteral("%1 could not be started: %2").arg(serving.browserName, qt_error_string(errno))};
+    }
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    posix_spawn_file_actions_addopen(&actions, STDIN_FILENO, "/dev/null", O_RDONLY, 0);
+    posix_spawn_file_actions_adddup2(&actions, ends[1], STDOUT_FILENO);
+    posix_spawn_file_actions_adddup2(&actions, ends[1], STDERR_FILENO);
+    posix_spawn_file_actions_addchdir_np(&actions, home.constData());
+    posix_spawnattr_t attributes;
+    posix_spawnattr_init(&attributes);
+    // A session of its own: it is not ended with Mivo's process group or terminal.
+    sigset_t none;
+    sigemptyset(&none);
+    sigset_t defaults;
+    sigemptyset(&defaults);
+    sigaddset(&defaults, SIGPIPE);
+    sigaddset(&defaults, SIGCHLD);
+    posix_spawnattr_setsigmask(&attributes, &none);
+    posix_spawnattr_setsigdefault(&attributes, &defaults);
+    posix_spawnattr_setflags(&attributes,
+                             POSIX_SPAWN_SETSID | POSIX_SPAWN_SETSIGMASK | POSIX_SPAWN_SETSIGDEF);
+    pid_t pid = 0;
+    const int spawned = ::posix_spawn(&pid, argv.front(), &actions, &attributes, argv.data(), envp.data());
+    posix_spawn_file_actions_destroy(&actions);
+    posix_spawnattr_destroy(&attributes);
+    ::close(ends[1]);
+    if (spawned != 0) {
+        ::close(ends[0]);
+        return Start{
+            QStringLiteral("%1 could not be started: %2").arg(serving.browserName, qt_error_string(spawned))};
+    }
+    auto started = std::make_unique<StartedBrowser>();
+    started->browser = serving.browserName;
+    started->processIdentifier = pid;
+    started->output = ends[0];
+    started->shellPrefix = QFile::encodeName(program) + ": ";
+    ::fcntl(started->output, F_SETFL, ::fcntl(started->output, F_GETFL) | O_NONBLOCK);
+    started->process = int(::syscall(SYS_pidfd_open, pid, 0));
+    StartedBrowser* raw = started.get();
+    if (started->process >= 0) {
+        started->ended = new QSocketNotifier(qintptr(started->process), QSocketNotifier::Read);
+        QObject::connect(started->ended, &QSocketNotifier::activated, &m_context,
+                         [this, raw] { startedEnded(raw); });
+    }
+    started->printed = new QSocketNotifier(qintptr(started->output), QSocketNotifier::Read);
+    QObject::connect(started->printed, &QSocketNotifier::activated, &m_context,
+                     [this, raw] { readStartedOutput(*raw); });
+    m_startFailure.clear();
+    m_started.push_back(std::move(started));
+    qCInfo(lcBrowser).noquote() << "Started" << serving.browserName << "as process" << pid;
+    return Start{qint64(pid)};
+}
+
+void LinuxBrowserBridge::readStartedOutput(StartedBrowser& started) {
+    char chunk[4096];
+    for (;;) {
+        const ssize_t got = ::read(started.output, chunk, sizeof chunk);
+        if (got < 0 && errno == EINTR) {
+            continue;
+        }
+        if (got == 0 || (got < 0 && errno != EAGAIN)) {
+            // Its output closed: nothing more to drain.
+            started.printed->setEnabled(false);
+            return;
+        }
+        if (got < 0) {
+            return;
+        }
+        // Only the first line is kept, and only while it starts; the rest is drained.
+        if (started.starting && !started.lineComplete) {
+            started.partial.append(chunk, got);
+            qsizetype end = 0;
+            while (!started.lineComplete && (end = started.partial.indexOf('\n')) >= 0) {
+                started.takeLine(started.partial.left(end));
+                started.partial.remove(0, end + 1);
+            }
+            if (started.lineComplete) {
+                started.partial = QByteArray();
+            } else if (started.partial.size() > 4096) {
+                started.takeLine(started.partial);
+                started.partial = QByteArray();
+            }
+        }
+    }
+}
+
+void LinuxBrowserBridge::startedEnded(StartedBrowser* started) {
+    const auto found = std::find_if(m_started.begin(), m_started.end(),
+                                    [started](const auto& each) { return each.get() == started; });
+    if (found == m_started.end()) {
+        return;
+    }
+    siginfo_t info{};
+    if (::waitid(kWaitForProcessDescriptor, id_t(started->process), &info, WEXITED | WNOHANG) != 0 ||
+        info.si_pid == 0) {
+        return;
+    }
+    // What it printed before it ended.
+    if (started->printed->isEnabled()) {
+        readStartedOutput(*started);
+    }
+    const std::unique_ptr<StartedBrowser> ended = std::move(*found);
+    m_started.erase(found);
+    const bool signalled = info.si_code == CLD_KILLED || info.si_code == CLD_DUMPED;
+    qCInfo(lcBrowser).noquote() << ended->browser << "(process" << ended->processIdentifier << ") ended"
+                                << (signalled ? "on signal" : "with status") << info.si_status;
+    // Handed to a browser already running, it ends at once with success.
+    if (!ended->starting || (!signalled && info.si_status == 0)) {
+        return;
+    }
+    m_startFailure = startFailureSentence(ended->browser, info.si_status, signalled,
+                                          QString::fromLocal8Bit(ended->toldLine()));
+    qCWarning(lcBrowser).noquote() << m_startFailure;
+    for (AsyncEvent& wait : std::exchange(m_extensionWaits, {})) {
+        wait.set();
+    }
 }
 
 void LinuxBrowserBridge::announce() {

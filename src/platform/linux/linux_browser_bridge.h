@@ -6,6 +6,7 @@
 #include <QHash>
 #include <QJsonObject>
 #include <QObject>
+#include <QSet>
 #include <chrono>
 #include <list>
 #include <memory>
@@ -23,11 +24,15 @@ class Clock;
 /// starts, and the host connects to the socket this bridge listens on
 /// ($XDG_RUNTIME_DIR/Mivo/browser-bridge.socket, in a folder only the user can enter). A peer of
 /// another user is refused, and so is a peer past `kMaximumPeers`, a message past 1 MiB or one
-/// that is not a JSON object (the peer's connection is then ended). Each request goes to the
+/// that is not a JSON object (the peer's connection is then ended). A peer is the extension once
+/// it has said both hellos, the host's with the extension's own origin first, then the
+/// extension's; one that has not within `kHelloTimeout` is ended, and so is one that says the
+/// extension's hello without the host's or names another origin (said once per origin). Each
+/// request goes to the
 /// connected extension and waits for its answer at most `kAnswerTimeout` (Run JavaScript:
 /// `kJavaScriptTimeout`, the handler bounding it by its own time-out); with no extension
 /// connected it answers at once, not called. `awaitExtension` waits for one at most
-/// `kExtensionWait`.
+/// `kExtensionWait`, and not at all while the profiles hold it switched off.
 ///
 /// Which browsers are installed (their desktop entries) and whether a profile of theirs holds
 /// the extension, switched on or off (each profile's Preferences and Secure Preferences,
@@ -45,6 +50,8 @@ public:
     static constexpr std::chrono::seconds kAnswerTimeout{5};
     static constexpr std::chrono::seconds kJavaScriptTimeout{125};
     static constexpr std::chrono::seconds kExtensionWait{10};
+    /// How long a new connection may take to say its hellos.
+    static constexpr std::chrono::seconds kHelloTimeout{2};
     /// Connections held at once: a browser makes one per running profile.
     static constexpr std::size_t kMaximumPeers = 8;
 
@@ -99,6 +106,9 @@ public:
     static QList<Installation> readInstallations(const QList<BrowserPlace>& browsers,
                                                  const QStringList& applicationFolders,
                                                  const QByteArray& manifest);
+    /// What the rule's header, its run and the settings say while the profiles hold the
+    /// extension switched off in `browser`.
+    static QString extensionOffSentence(const QString& browser);
     /// What a rule's run says when `connection` has no extension answering: the cause and the
     /// remedy; empty while it is connected.
     static QString unavailableSentence(const BrowserConnection& connection);
@@ -120,6 +130,15 @@ public:
     void refreshInstallation() override;
     QCoro::Task<void> installationRead() override;
     QCoro::Task<std::optional<QString>> awaitExtension(BrowserKind browser, CancellationToken token) override;
+    /// Runs the Exec line of the serving browser's desktop entry in a session of its own, its
+    /// output kept until its extension connects (the first line, to say why it ended) and
+    /// discarded after; the process is reaped when it ends. It is the user's browser: it stays
+    /// when Mivo goes.
+    std::optional<Start> startBrowser(BrowserKind browser) override;
+    /// The sentence for a started browser that ended with `status` (`signalled`: the signal
+    /// that ended it) having printed `firstLine` first.
+    static QString startFailureSentence(const QString& browser, int status, bool signalled,
+                                        const QString& firstLine);
 
     /// Whether the socket is open.
     bool isListening() const;
@@ -129,6 +148,9 @@ public:
 private:
     struct Peer;
     struct Pending;
+    struct StartedBrowser;
+    void readStartedOutput(StartedBrowser& started);
+    void startedEnded(StartedBrowser* started);
 
     void accept();
     void readFrom(const std::shared_ptr<Peer>& peer);
@@ -149,6 +171,8 @@ private:
     QFileSystemWatcher* m_preferencesWatcher = nullptr;
     std::list<std::shared_ptr<Peer>> m_peers;
     bool m_refusingPeers = false;
+    /// The origins refused, each said once.
+    QSet<QString> m_refusedOrigins;
     QHash<qint64, std::shared_ptr<Pending>> m_pending;
     qint64 m_nextRequest = 1;
     BrowserConnection m_announced;
@@ -159,6 +183,10 @@ private:
     AsyncEvent m_firstReading;
     AsyncEvent m_currentReading;
     AsyncEvent m_nextReading;
+    /// The browsers this bridge started, until each ends.
+    std::list<std::unique_ptr<StartedBrowser>> m_started;
+    /// Why the browser started last ended before its extension connected; empty otherwise.
+    QString m_startFailure;
     /// The waits of `awaitExtension`, set when an extension says hello.
     std::list<AsyncEvent> m_extensionWaits;
     std::shared_ptr<bool> m_alive = std::make_shared<bool>(true);

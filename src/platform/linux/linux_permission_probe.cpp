@@ -1,6 +1,7 @@
 #include "platform/linux/linux_permission_probe.h"
 
 #include "platform/bounded_wait.h"
+#include "platform/linux/linux_browser_bridge.h"
 #include "platform/workspace.h"
 
 #include <QDBusMessage>
@@ -165,8 +166,7 @@ QString LinuxPermissionProbe::browserAutomationMessage(const BrowserConnection& 
         return QStringLiteral("Add Mivo's extension to %1 (Settings \u2192 Permissions).")
             .arg(connection.browserName);
     case BrowserConnection::State::extensionOff:
-        return QStringLiteral("Turn on Mivo's extension in %1 at chrome://extensions.")
-            .arg(connection.browserName);
+        return LinuxBrowserBridge::extensionOffSentence(connection.browserName);
     case BrowserConnection::State::noBrowser:
         return QStringLiteral("Install Chromium or Google Chrome.");
     case BrowserConnection::State::connected:
@@ -254,7 +254,16 @@ void LinuxPermissionProbe::setStatus(ProbedPermission permission, ProbedStatus s
         }
         slot = status;
     }
-    qCDebug(lcPermissionProbe).nospace() << permission << " is now " << status;
+    // Google Chrome's automation is that of the browser serving it here.
+    QString browser;
+    if (permission == ProbedPermission::AutomationGoogleChrome && m_browsers) {
+        browser = m_browsers->connection(BrowserKind::chrome).browserName;
+    }
+    if (!browser.isEmpty()) {
+        qCDebug(lcPermissionProbe).nospace().noquote() << "automation of " << browser << " is now " << status;
+    } else {
+        qCDebug(lcPermissionProbe).nospace() << permission << " is now " << status;
+    }
     emit changed(permission);
 }
 
@@ -435,15 +444,54 @@ void LinuxPermissionProbe::openAutomationTargetInBackground(const QString& appli
         return;
     }
     const BrowserConnection connection = m_browsers->connection(BrowserKind::chrome);
+    // Switched off, the extension would not answer the started browser: the run is told at once.
+    if (connection.state == BrowserConnection::State::extensionOff) {
+        completion(std::nullopt, LinuxBrowserBridge::extensionOffSentence(connection.browserName));
+        return;
+    }
+    // Answered once: when the browser started, or when it could not be. The run's wait for the
+    // extension, bounded, hears of a browser that ends first; no wait for its window adds to it.
+    // The workspace's answer, which does wait for the window, holds the open itself; what calls
+    // it holds it weakly.
+    struct Open {
+        WorkspaceOpenCompletion completion;
+        std::shared_ptr<Open> self;
+        void finish(std::optional<OpenedApplication> application, std::optional<QString> error) {
+            const std::shared_ptr<Open> keep = std::move(self);
+            if (auto done = std::exchange(completion, nullptr)) {
+                done(std::move(application), std::move(error));
+            }
+        }
+    };
+    auto open = std::make_shared<Open>();
+    open->completion = std::move(completion);
+    open->self = open;
+    const std::weak_ptr<Open> weakOpen = open;
+    const std::optional<BrowserBridge::Start> started = m_browsers->startBrowser(BrowserKind::chrome);
+    if (started) {
+        if (const QString* error = std::get_if<QString>(&*started)) {
+            open->finish(std::nullopt, *error);
+        } else {
+            open->finish(OpenedApplication{connection.applicationID(), std::get<qint64>(*started)},
+                         std::nullopt);
+        }
+        return;
+    }
+    WorkspaceOpenCompletion opened = [weakOpen](std::optional<OpenedApplication> application,
+                                                std::optional<QString> error) {
+        if (const auto held = weakOpen.lock()) {
+            held->finish(std::move(application), std::move(error));
+        }
+    };
     const std::optional<QString> path = m_workspace->applicationPath(connection.applicationID());
     if (!path) {
-        completion(std::nullopt, QStringLiteral("No desktop entry starts %1.").arg(connection.browserName));
+        opened(std::nullopt, QStringLiteral("No desktop entry starts %1.").arg(connection.browserName));
         return;
     }
     // The workspace's open makes no activation request: the browser is not brought forward.
     m_workspace->openApplication(
-        *path, [this, alive = m_alive, completion = std::move(completion)](
-                   std::optional<OpenedApplication> application, std::optional<QString> error) mutable {
+        *path, [alive = m_alive, completion = std::move(opened)](std::optional<OpenedApplication> application,
+                                                                 std::optional<QString> error) mutable {
             if (!*alive) {
                 return;
             }

@@ -78,8 +78,10 @@ public:
     bool isAutomationTargetRunning(const QString& applicationID) const override;
     /// Google Chrome: a browser to serve it is installed. Main thread.
     bool canOpenAutomationTarget(const QString& applicationID) const override;
-    /// Starts the browser serving Google Chrome through the workspace, without activating it,
-    /// and answers once its window showed; the action's run waits for the extension. Main thread.
+    /// Starts the browser serving Google Chrome, without activating it: through the bridge where
+    /// it starts browsers (answered once started; a browser that ends at once is the run's wait
+    /// for the extension to tell), else through the workspace (answered once its window showed).
+    /// Not while the extension is switched off. Main thread.
     void openAutomationTargetInBackground(const QString& applicationID,
                                           WorkspaceOpenCompletion completion) override;
     QCoro::Task<AutomationAnswer> askAutomationPermission(const QString& applicationID) override;

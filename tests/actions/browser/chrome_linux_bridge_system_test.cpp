@@ -27,6 +27,8 @@
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
+#include <QLocalServer>
+#include <QLocalSocket>
 #include <QProcess>
 #include <QTemporaryDir>
 #include <QtConcurrent>
@@ -56,6 +58,8 @@ import http.server, sys, time
 class Pages(http.server.BaseHTTPRequestHandler):
     def do_GET(self):
         name = self.path.strip("/") or "index"
+        if name.startswith("mark-"):
+            print(name, flush=True)
         if name == "slow":
             time.sleep(8)
         self.send_response(200)
@@ -524,6 +528,38 @@ TEST_F(ChromeLinuxBridgeSystem, PeersOfAnotherUserAndOversizedOrMalformedMessage
     EXPECT_FALSE(windows().isEmpty());
 }
 
+// A Mivo that ends every connection at once, as the bridge does for a host of another origin.
+TEST_F(ChromeLinuxBridgeSystem, AHostThatMivoEndsAtOnceTriesAgainAtMostOnceASecond) {
+    QTemporaryDir runtime;
+    QDir().mkpath(runtime.filePath(QStringLiteral("Mivo")));
+    QLocalServer refusing;
+    ASSERT_TRUE(
+        refusing.listen(runtime.filePath(QStringLiteral("Mivo/")) + QLatin1String(protocol::kSocketName)));
+    QList<qint64> connectedAt;
+    QElapsedTimer timer;
+    timer.start();
+    QObject::connect(&refusing, &QLocalServer::newConnection, [&] {
+        while (QLocalSocket* socket = refusing.nextPendingConnection()) {
+            connectedAt.append(timer.elapsed());
+            socket->abort();
+            socket->deleteLater();
+        }
+    });
+    QProcess host;
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    environment.insert(QStringLiteral("XDG_RUNTIME_DIR"), runtime.path());
+    host.setProcessEnvironment(environment);
+    host.start(b.hostPath, {QStringLiteral("chrome-extension://abcdefghijklmnopabcdefghijklmnop/")});
+    ASSERT_TRUE(host.waitForStarted(5000));
+    ASSERT_TRUE(test::detail::spinUntil([&] { return connectedAt.size() >= 4; }, 15s));
+    for (qsizetype at = 1; at < connectedAt.size(); ++at) {
+        EXPECT_GE(connectedAt.at(at) - connectedAt.at(at - 1), 950) << "connection " << at;
+    }
+    // The browser going ends the host, also while it waits to try again.
+    host.closeWriteChannel();
+    EXPECT_TRUE(host.waitForFinished(5000));
+}
+
 TEST_F(ChromeLinuxBridgeSystem, GetCurrentTabOnALoadingTabGivesTheAddressItLoads) {
     ASSERT_TRUE(test::detail::spinUntil([&] { return !windows().isEmpty(); }, 10s));
     ChromeOpenNewTabActionHandler openTab(services);
@@ -694,6 +730,64 @@ TEST_F(ChromeLinuxBridgeSystem, RunJavaScriptWhoseBrowserQuitsSaysTheBrowserClos
     EXPECT_EQ(ran.message, QStringLiteral("Chromium closed before the JavaScript finished."));
 }
 
+TEST_F(ChromeLinuxBridgeSystem, RunJavaScriptWhoseTabOrWindowClosesSaysWhichWent) {
+    LinuxScriptHost scripts;
+    ChromeRunJavaScriptActionHandler handler(std::make_shared<RuleActionProcessRunner>(b.clock, scripts),
+                                             services);
+    const struct {
+        const char* name;
+        bool window;
+        const char* failure;
+        const char* message;
+    } cases[] = {
+        {"its tab", false, "chrome_javascript_tab_closed",
+         "The Chromium tab closed before the JavaScript finished."},
+        {"its window", true, "chrome_javascript_window_closed",
+         "The Chromium window closed before the JavaScript finished."},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        // A window of its own in front, holding two tabs: the suite's window stays, and so does
+        // this one when only its tab closes.
+        const ChromeAppleScriptExecutionResult opened =
+            wait(openChromeWindow(services, QStringLiteral("normal"), b.page("one"), true, {}));
+        ASSERT_TRUE(opened.apiSucceeded);
+        const QString windowID = opened.returnedValues.value(0);
+        ASSERT_TRUE(wait(openChromeTab(services, windowID, b.page("two"), {})).apiSucceeded);
+        ASSERT_TRUE(frontTitleBecomes(QStringLiteral("Two")));
+        ASSERT_EQ(front().id, windowID);
+        // The page tells the server once the script runs, then stays busy for 8 s.
+        const QString mark = QStringLiteral("mark-") + QLatin1String(c.window ? "window" : "tab");
+        const QString script = QStringLiteral("const request = new XMLHttpRequest();"
+                                              "request.open('GET', '/%1', false); request.send();"
+                                              "const end = Date.now() + 8000; while (Date.now() < end) {}"
+                                              "'finished'")
+                                   .arg(mark);
+        test::TaskProbe<Ran> running(capture(handler.execute(
+            test::flowContext(catalog, "action.integration.chrome.run-java-script",
+                              {{QStringLiteral("script"), test::customText(script)},
+                               {QStringLiteral("timeout"), RuleComponentValue::integer(30)}}))));
+        ASSERT_TRUE(test::detail::spinUntil(
+            [&] { return b.server.canReadLine() && b.server.readLine().trimmed() == mark.toLatin1(); }, 10s))
+            << "the script did not start";
+        QElapsedTimer timer;
+        timer.start();
+        test::TaskProbe<ChromeAppleScriptExecutionResult> closing(
+            c.window ? closeChromeWindow(services, windowID, {}) : closeChromeTab(services, windowID, 2, {}));
+        ASSERT_TRUE(test::detail::spinUntil([&] { return running.done(); }, 10s));
+        std::cout << c.name << ": the run ended " << timer.elapsed() << " ms after the close\n";
+        EXPECT_LT(timer.elapsed(), 5000);
+        const Ran ran = running.value();
+        EXPECT_EQ(ran.failure(), QString::fromLatin1(c.failure)) << ran.message.toStdString();
+        EXPECT_EQ(ran.message, QString::fromLatin1(c.message));
+        ASSERT_TRUE(test::detail::spinUntil([&] { return closing.done(); }, 10s));
+        if (!c.window) {
+            wait(closeChromeWindow(services, windowID, {}));
+        }
+        ASSERT_TRUE(test::detail::spinUntil([&] { return windows().size() == 1; }, 10s));
+    }
+}
+
 // A fresh profile, where the extension's switch is off as it is for every user until they turn it
 // on; the suite's browser (switch on) is ended first, so that this one serves.
 TEST_F(ChromeLinuxBridgeSystem, WithAllowUserScriptsOffRunJavaScriptNamesTheSwitch) {
@@ -742,8 +836,8 @@ TEST_F(ChromeLinuxBridgeSystem, WithAllowUserScriptsOffRunJavaScriptNamesTheSwit
 }
 
 // A profile where the extension is switched off, as the extensions page leaves it: the bridge
-// reads it from the profile, and an action's run waits its bound and says so.
-TEST_F(ChromeLinuxBridgeSystem, WithTheExtensionSwitchedOffAnActionSaysSoWithinItsBound) {
+// reads it from the profile, and an action's run says so at once.
+TEST_F(ChromeLinuxBridgeSystem, WithTheExtensionSwitchedOffAnActionSaysSoAtOnce) {
     if (b.chromium.state() != QProcess::NotRunning) {
         b.chromium.kill();
         b.chromium.waitForFinished(10'000);
@@ -787,12 +881,96 @@ TEST_F(ChromeLinuxBridgeSystem, WithTheExtensionSwitchedOffAnActionSaysSoWithinI
     const qint64 failedAfter = timer.elapsed();
     std::cout << "failed " << failedAfter << " ms after the run began\n";
     EXPECT_EQ(ran.failure(), QStringLiteral("chrome_extension_unavailable"));
-    EXPECT_EQ(
-        ran.message,
-        QStringLiteral("Mivo's extension is switched off in Chromium: turn it on at chrome://extensions."));
-    EXPECT_LE(failedAfter, 12'000);
+    EXPECT_EQ(ran.message, QStringLiteral("Turn on Mivo's extension in Chromium at chrome://extensions."));
+    EXPECT_LT(failedAfter, 1000);
     chromium.kill();
     chromium.waitForFinished(10'000);
+}
+
+// A closed browser that ends as it starts: as root without --no-sandbox the real one refuses to
+// run; otherwise a stand-in that ends as a broken profile makes it. The run fails as it ends.
+TEST_F(ChromeLinuxBridgeSystem, ABrowserThatEndsAsItStartsFailsTheRunThenWithItsStatusAndFirstLine) {
+    if (b.chromium.state() != QProcess::NotRunning) {
+        b.chromium.kill();
+        b.chromium.waitForFinished(10'000);
+    }
+    const QString extension = b.bridge->connection(BrowserKind::chrome).extensionFolder;
+    const QString profile = b.root.filePath(QStringLiteral("refusing"));
+    QDir().mkpath(profile + QStringLiteral("/Default"));
+    QFile preferences(profile + QStringLiteral("/Default/Preferences"));
+    ASSERT_TRUE(preferences.open(QIODevice::WriteOnly));
+    preferences.write(QByteArray(R"({"extensions":{"settings":{")") + protocol::kExtensionID +
+                      R"(":{"location":8,"disable_reasons":[],"path":")" + extension.toUtf8() + R"("}}}})");
+    preferences.close();
+    const QString applications = b.root.filePath(QStringLiteral("applications"));
+    QDir().mkpath(applications);
+    QString exec = QStringLiteral("chromium --no-first-run --disable-gpu --user-data-dir=") + profile;
+    QString said = QStringLiteral("Running as root without --no-sandbox is not supported");
+    int status = 1;
+    if (::getuid() != 0) {
+        const QString standIn = b.root.filePath(QStringLiteral("broken-browser"));
+        QFile script(standIn);
+        ASSERT_TRUE(script.open(QIODevice::WriteOnly));
+        // Its launcher's shell complains first, as Debian's does of its own script.
+        script.write("#!/bin/sh\necho \"$0: 9: [: 1: unexpected operator\" >&2\n"
+                     "echo 'The profile cannot be read.' >&2\necho 'second line'\nexit 21\n");
+        script.close();
+        script.setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
+        exec = standIn;
+        said = QStringLiteral("The profile cannot be read.");
+        status = 21;
+    }
+    QFile entry(applications + QStringLiteral("/chromium.desktop"));
+    ASSERT_TRUE(entry.open(QIODevice::WriteOnly));
+    entry.write("[Desktop Entry]\nType=Application\nName=Chromium\nExec=" + exec.toUtf8() + "\n");
+    entry.close();
+
+    LinuxBrowserBridge::Options options;
+    options.socketPath = b.socketPath;
+    options.browsers = {{QStringLiteral("Chromium"), QStringLiteral("chromium.desktop"), profile}};
+    options.hostPath = b.hostPath;
+    options.extensionFolder = extension;
+    options.applicationFolders = {applications};
+    b.bridge.reset();
+    b.bridge = std::make_unique<LinuxBrowserBridge>(b.clock, options);
+    wait(b.bridge->installationRead());
+    ASSERT_EQ(b.bridge->connection(BrowserKind::chrome).state, BrowserConnection::State::extensionInstalled);
+    QTemporaryDir config;
+    LinuxPermissionProbe::Options probeOptions;
+    probeOptions.autostartFolder = config.filePath(QStringLiteral("autostart"));
+    LinuxPermissionProbe probe(b.clock, probeOptions);
+    wait(probe.settled());
+    probe.attachBrowsers(*b.bridge, b.workspace);
+    // The suite's browser gone from the desktop too, so that its windows are not taken for the
+    // started one's.
+    ASSERT_TRUE(test::detail::spinUntil(
+        [&] { return !probe.isAutomationTargetRunning(kGoogleChromeApplicationID); }, 10s));
+
+    // As a run does: the browser started, then the action waits for the extension.
+    QElapsedTimer timer;
+    timer.start();
+    std::optional<QString> openError;
+    bool answered = false;
+    probe.openAutomationTargetInBackground(
+        kGoogleChromeApplicationID, [&](std::optional<OpenedApplication>, std::optional<QString> error) {
+            answered = true;
+            openError = error;
+        });
+    BrowserServices started{*b.bridge, b.clock, b.workspace, b.windows};
+    ChromeTabActionHandler getTab(TabOp::getCurrent, started);
+    const Ran ran = run(getTab, "action.integration.chrome.get-current-tab");
+    const qint64 failedAfter = timer.elapsed();
+    std::cout << "failed " << failedAfter << " ms after the start; open: " << answered << " "
+              << (openError ? openError->toStdString() : std::string("<none>")) << "\n";
+    EXPECT_TRUE(answered);
+    EXPECT_EQ(ran.failure(), QStringLiteral("chrome_extension_unavailable"));
+    const QString expected =
+        QStringLiteral("Chromium could not be started: it exited with status %1").arg(status);
+    EXPECT_TRUE(ran.message.startsWith(expected)) << ran.message.toStdString();
+    EXPECT_TRUE(ran.message.contains(said)) << ran.message.toStdString();
+    EXPECT_FALSE(ran.message.contains(QStringLiteral("second line")));
+    EXPECT_EQ(openError, std::nullopt) << "started; its end is the extension's wait to tell";
+    EXPECT_LT(failedAfter, 10'000);
 }
 
 } // namespace

@@ -1,6 +1,7 @@
 #include "platform/linux/browser_extension_protocol.h"
 #include "platform/linux/linux_browser_bridge.h"
 #include "platform/sim/simulated_clock.h"
+#include "support/qt_warning_recorder.h"
 #include "support/task_helpers.h"
 
 #include <QDateTime>
@@ -25,13 +26,23 @@ using State = BrowserConnection::State;
 /// answers requests as a test tells it.
 class FakeExtension {
 public:
-    explicit FakeExtension(const QString& socketPath) {
+    static QString ownOrigin() {
+        return QStringLiteral("chrome-extension://") + QLatin1String(protocol::kExtensionID) + u'/';
+    }
+    /// Connected, its host's hello naming `origin` (none: the host's hello is not said).
+    explicit FakeExtension(const QString& socketPath, std::optional<QString> origin = ownOrigin()) {
         m_socket.connectToServer(socketPath);
         EXPECT_TRUE(m_socket.waitForConnected(5000));
-        send({{QStringLiteral("type"), QStringLiteral("host")},
-              {QStringLiteral("origin"),
-               QStringLiteral("chrome-extension://") + QLatin1String(protocol::kExtensionID) + u'/'},
-              {QStringLiteral("browserProcess"), 1}});
+        if (origin) {
+            send({{QStringLiteral("type"), QStringLiteral("host")},
+                  {QStringLiteral("origin"), *origin},
+                  {QStringLiteral("browserProcess"), 1}});
+        }
+    }
+    /// Whether the bridge has ended the connection.
+    bool ended() {
+        m_socket.waitForReadyRead(1);
+        return m_socket.state() == QLocalSocket::UnconnectedState;
     }
     void hello(const QString& browser) {
         send({{QStringLiteral("type"), QStringLiteral("hello")}, {QStringLiteral("browser"), browser}});
@@ -225,7 +236,7 @@ TEST_F(LinuxBrowserBridgeTest, ARunWaitsBoundedForTheExtensionAndSaysWhyItIsNotT
         {"missing", std::nullopt,
          "Mivo's extension is not added to Chromium: add it as Mivo's Settings \u2192 Permissions shows."},
         {"switched off", R"({"location":1,"path":"x/1.0","disable_reasons":[1]})",
-         "Mivo's extension is switched off in Chromium: turn it on at chrome://extensions."},
+         "Turn on Mivo's extension in Chromium at chrome://extensions."},
         {"on, not answering", R"({"location":1,"path":"x/1.0","disable_reasons":[]})",
          "Mivo's extension in Chromium did not answer within 10 s: reload it at chrome://extensions, or quit "
          "and restart Chromium."},
@@ -238,6 +249,12 @@ TEST_F(LinuxBrowserBridgeTest, ARunWaitsBoundedForTheExtensionAndSaysWhyItIsNotT
         }
         const auto made = bridge();
         test::TaskProbe<std::optional<QString>> wait(made->awaitExtension(BrowserKind::chrome, {}));
+        if (made->connection(BrowserKind::chrome).state == State::extensionOff) {
+            // Switched off it cannot connect: the run is told at once.
+            ASSERT_TRUE(test::detail::spinUntil([&] { return wait.done(); }, 5000ms));
+            EXPECT_EQ(wait.value(), QString::fromUtf8(c.sentence));
+            continue;
+        }
         clock.advance(LinuxBrowserBridge::kExtensionWait - 1ms);
         test::detail::spinUntil([] { return false; }, 50ms);
         EXPECT_FALSE(wait.done()) << "the wait lasts its bound";
@@ -288,6 +305,55 @@ TEST_F(LinuxBrowserBridgeTest, ConnectionsPastTheCapAreRefusedAndAGoneOneIsForgo
     ASSERT_TRUE(again.waitForConnected(5000));
     ASSERT_TRUE(test::detail::spinUntil(
         [&] { return made->peerCount() == LinuxBrowserBridge::kMaximumPeers; }, 5000ms));
+}
+
+TEST_F(LinuxBrowserBridgeTest, OnlyAPeerThatSaidBothHellosInTimeIsTheExtension) {
+    install("chromium.desktop");
+    const auto made = bridge();
+    test::QtMessageRecorder log(test::QtMessageRecorder::category("mivo.platform.browser"));
+
+    // Silent connections fill every place; none keeps it past the hello's bound.
+    std::vector<std::unique_ptr<QLocalSocket>> silent;
+    for (std::size_t at = 0; at < LinuxBrowserBridge::kMaximumPeers; ++at) {
+        silent.push_back(std::make_unique<QLocalSocket>());
+        silent.back()->connectToServer(socketPath());
+        ASSERT_TRUE(silent.back()->waitForConnected(5000));
+    }
+    ASSERT_TRUE(test::detail::spinUntil(
+        [&] { return made->peerCount() == LinuxBrowserBridge::kMaximumPeers; }, 5000ms));
+    clock.advance(LinuxBrowserBridge::kHelloTimeout - 1ms);
+    test::detail::spinUntil([] { return false; }, 50ms);
+    EXPECT_EQ(made->peerCount(), LinuxBrowserBridge::kMaximumPeers);
+    clock.advance(1ms);
+    ASSERT_TRUE(test::detail::spinUntil([&] { return made->peerCount() == 0; }, 5000ms));
+
+    // An extension's hello without the host's origin first, and a host of another origin (it
+    // comes back, and is said once): neither is the extension.
+    FakeExtension withoutOrigin(socketPath(), std::nullopt);
+    withoutOrigin.hello(QStringLiteral("Google Chrome"));
+    ASSERT_TRUE(test::detail::spinUntil([&] { return withoutOrigin.ended(); }, 5000ms));
+    for (int attempt = 0; attempt < 3; ++attempt) {
+        FakeExtension other(socketPath(),
+                            QStringLiteral("chrome-extension://abcdefghijklmnopabcdefghijklmnop/"));
+        other.hello(QStringLiteral("Google Chrome"));
+        ASSERT_TRUE(test::detail::spinUntil([&] { return other.ended(); }, 5000ms));
+    }
+    EXPECT_NE(made->connection(BrowserKind::chrome).state, State::connected);
+    const QStringList lines = log.lines();
+    EXPECT_EQ(std::count_if(lines.begin(), lines.end(),
+                            [](const QString& line) { return line.contains(u"refused a host started for"); }),
+              1)
+        << lines.join(u'\n').toStdString();
+
+    // The real one, once the places are free; it stays past the bound.
+    FakeExtension extension(socketPath());
+    extension.hello(QStringLiteral("Chromium"));
+    ASSERT_TRUE(test::detail::spinUntil(
+        [&] { return made->connection(BrowserKind::chrome).state == State::connected; }, 5000ms));
+    clock.advance(LinuxBrowserBridge::kHelloTimeout * 2);
+    test::detail::spinUntil([] { return false; }, 50ms);
+    EXPECT_FALSE(extension.ended());
+    EXPECT_EQ(made->connection(BrowserKind::chrome).state, State::connected);
 }
 
 TEST_F(LinuxBrowserBridgeTest, AGoogleChromeExtensionServesBeforeAChromiumOne) {

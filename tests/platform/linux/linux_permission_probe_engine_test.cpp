@@ -163,6 +163,33 @@ TEST(LinuxProbeBrowsers, AClosedBrowserStartsInTheBackgroundAndAnswersOnceItsWin
     }
 }
 
+TEST(LinuxProbeBrowsers, AClosedBrowserWhoseExtensionIsOffIsNotStarted) {
+    SimulatedClock clock;
+    QTemporaryDir config;
+    LinuxPermissionProbe::Options options;
+    options.autostartFolder = config.filePath(QStringLiteral("autostart"));
+    LinuxPermissionProbe probe(clock, options);
+    test::runTask(probe.settled());
+    SimulatedBrowserBridge browsers(clock);
+    SimulatedWorkspace workspace(clock);
+    workspace.setApplicationPath(QStringLiteral("chromium"),
+                                 QStringLiteral("/usr/share/applications/chromium.desktop"));
+    workspace.setOpenAnswer(chromiumWindow());
+    browsers.setConnection(BrowserKind::chrome, chromium(BrowserConnection::State::extensionOff));
+    probe.attachBrowsers(browsers, workspace);
+    std::optional<QString> error;
+    bool answered = false;
+    probe.openAutomationTargetInBackground(
+        kGoogleChromeApplicationID,
+        [&](std::optional<OpenedApplication> application, std::optional<QString> failure) {
+            answered = !application.has_value();
+            error = failure;
+        });
+    EXPECT_TRUE(answered);
+    EXPECT_EQ(error, QStringLiteral("Turn on Mivo's extension in Chromium at chrome://extensions."));
+    EXPECT_TRUE(workspace.openedPaths().isEmpty());
+}
+
 TEST(LinuxProbeBrowsers, ABridgeThatOutlivesTheProbeCallsNothingOfIt) {
     SimulatedClock clock;
     SimulatedBrowserBridge browsers(clock);

@@ -13,7 +13,9 @@
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <cerrno>
+#include <cstdint>
 #include <cstring>
+#include <ctime>
 #include <optional>
 #include <poll.h>
 #include <signal.h>
@@ -26,6 +28,9 @@
 namespace {
 
 namespace protocol = mivo::browser_extension;
+
+/// The least time between two connections to Mivo.
+constexpr std::int64_t kReconnectionIntervalMs = 1000;
 
 bool readFully(int fd, char* into, std::size_t size) {
     while (size > 0) {
@@ -163,6 +168,31 @@ bool awaitMivo(int watch, std::optional<QByteArray>& hello) {
     }
 }
 
+std::int64_t monotonicMilliseconds() {
+    timespec now{};
+    ::clock_gettime(CLOCK_MONOTONIC, &now);
+    return std::int64_t(now.tv_sec) * 1000 + now.tv_nsec / 1'000'000;
+}
+
+/// Lets `milliseconds` pass, keeping what the browser says; false when the browser went.
+bool pause(std::optional<QByteArray>& hello, std::int64_t milliseconds) {
+    const std::int64_t until = monotonicMilliseconds() + milliseconds;
+    pollfd browser{STDIN_FILENO, POLLIN, 0};
+    for (;;) {
+        const std::int64_t left = until - monotonicMilliseconds();
+        if (left <= 0) {
+            return true;
+        }
+        const int ready = ::poll(&browser, 1, int(left));
+        if (ready < 0 && errno != EINTR) {
+            return false;
+        }
+        if (ready > 0 && !readFromBrowser(hello, nullptr)) {
+            return false;
+        }
+    }
+}
+
 /// Relays between the browser and a connected Mivo; false when the browser went, true when
 /// Mivo did.
 bool relay(int mivo, std::optional<QByteArray>& hello) {
@@ -227,11 +257,18 @@ int main(int argc, char** argv) {
             if (watch >= 0) {
                 ::close(watch);
             }
+            const std::int64_t connectedAt = monotonicMilliseconds();
             const bool mivoWent = writeMessage(mivo, hostMessage) && (!hello || writeMessage(mivo, *hello))
                                       ? relay(mivo, hello)
                                       : true;
             ::close(mivo);
             if (!mivoWent) {
+                return 0;
+            }
+            // A Mivo that ends the connection at once (it refuses this host) is tried again at
+            // most once a reconnection interval.
+            const std::int64_t lasted = monotonicMilliseconds() - connectedAt;
+            if (lasted < kReconnectionIntervalMs && !pause(hello, kReconnectionIntervalMs - lasted)) {
                 return 0;
             }
             continue;
