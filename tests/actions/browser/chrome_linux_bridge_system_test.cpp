@@ -716,12 +716,17 @@ TEST_F(ChromeLinuxBridgeSystem, RunJavaScriptWhoseBrowserQuitsSaysTheBrowserClos
     LinuxScriptHost scripts;
     ChromeRunJavaScriptActionHandler handler(std::make_shared<RuleActionProcessRunner>(b.clock, scripts),
                                              services);
-    test::TaskProbe<Ran> running(capture(handler.execute(
-        test::flowContext(catalog, "action.integration.chrome.run-java-script",
-                          {{QStringLiteral("script"), test::customText(QStringLiteral("while (true) {}"))},
-                           {QStringLiteral("timeout"), RuleComponentValue::integer(30)}}))));
-    // The script is running in the page before the browser goes.
-    test::detail::spinUntil([] { return false; }, 1500ms);
+    // The page tells the server once the script runs, then stays busy.
+    const QString script = QStringLiteral("const request = new XMLHttpRequest();"
+                                          "request.open('GET', '/mark-quit', false); request.send();"
+                                          "while (true) {}");
+    test::TaskProbe<Ran> running(capture(
+        handler.execute(test::flowContext(catalog, "action.integration.chrome.run-java-script",
+                                          {{QStringLiteral("script"), test::customText(script)},
+                                           {QStringLiteral("timeout"), RuleComponentValue::integer(30)}}))));
+    ASSERT_TRUE(test::detail::spinUntil(
+        [&] { return b.server.canReadLine() && b.server.readLine().trimmed() == "mark-quit"; }, 10s))
+        << "the script did not start";
     ASSERT_FALSE(running.done());
     b.chromium.kill();
     ASSERT_TRUE(test::detail::spinUntil([&] { return running.done(); }, 10s));
