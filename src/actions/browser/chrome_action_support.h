@@ -7,7 +7,7 @@ namespace mivo::chrome_actions {
 using V = RuleLoggerLoggedValue;
 
 /// The returned value at `index`, when there is one.
-inline std::optional<QString> returned(const ChromeAppleScriptExecutionResult& result, qsizetype index) {
+inline std::optional<QString> returned(const BrowserScriptResult& result, qsizetype index) {
     if (index < 0 || index >= result.returnedValues.size()) {
         return std::nullopt;
     }
@@ -15,21 +15,19 @@ inline std::optional<QString> returned(const ChromeAppleScriptExecutionResult& r
 }
 
 /// The integer at `index`, when there is one.
-inline std::optional<qint64> returnedInteger(const ChromeAppleScriptExecutionResult& result,
-                                             qsizetype index) {
+inline std::optional<qint64> returnedInteger(const BrowserScriptResult& result, qsizetype index) {
     const std::optional<QString> text = returned(result, index);
     return text ? parseDecimalInteger(*text) : std::nullopt;
 }
 
 /// "apiReturned": the result's object when the script ran, else "not_called".
-inline V apiReturned(const ChromeAppleScriptExecutionResult& result) {
+inline V apiReturned(const BrowserScriptResult& result) {
     return result.apiCalled ? chromeAPIReturnedDetails(result) : V::string(QStringLiteral("not_called"));
 }
 
 /// The keys every request of a Chrome action logs.
-inline RuleLoggerDetails requestDetails(const QString& operation,
-                                        const ChromeAppleScriptExecutionResult& result, V request,
-                                        V verification, V target = chromeTargetDetails()) {
+inline RuleLoggerDetails requestDetails(const QString& operation, const BrowserScriptResult& result,
+                                        V request, V verification, V target = chromeTargetDetails()) {
     return {
         {QStringLiteral("operation"), V::string(operation)},
         {QStringLiteral("apiCalled"), V::boolean(result.apiCalled)},

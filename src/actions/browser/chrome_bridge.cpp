@@ -41,11 +41,11 @@ std::optional<BrowserScriptRequest> windowRequest(Operation operation, const QSt
     return made;
 }
 
-QCoro::Task<ChromeAppleScriptExecutionResult>
-sendIfAny(BrowserServices services, std::optional<BrowserScriptRequest> made, CancellationToken token) {
+QCoro::Task<BrowserScriptResult> sendIfAny(BrowserServices services, std::optional<BrowserScriptRequest> made,
+                                           CancellationToken token) {
     if (!made) {
         token.throwIfCancelled();
-        co_return ChromeAppleScriptExecutionResult{};
+        co_return BrowserScriptResult{};
     }
     co_return co_await executeChromeAppleScript(services, std::move(*made), std::move(token));
 }
@@ -124,7 +124,7 @@ QCoro::Task<void> requireChromeExtension(BrowserServices services, QString opera
         *missing);
 }
 
-QCoro::Task<ChromeAppleScriptExecutionResult>
+QCoro::Task<BrowserScriptResult>
 executeChromeAppleScript(BrowserServices services, BrowserScriptRequest request, CancellationToken token) {
     token.throwIfCancelled();
     co_return co_await awaitCancellable(services.bridge.execute(std::move(request)), services.clock, token);
@@ -141,7 +141,7 @@ QCoro::Task<ChromeWindowSnapshotList> loadChromeWindowSnapshots(BrowserServices 
 
 QCoro::Task<QList<ChromeTabSnapshot>> loadChromeTabSnapshots(BrowserServices services, QString windowID,
                                                              CancellationToken token) {
-    const ChromeAppleScriptExecutionResult result =
+    const BrowserScriptResult result =
         co_await sendIfAny(services, windowRequest(Operation::listTabs, windowID), std::move(token));
     co_return parseChromeTabSnapshots(result, windowID);
 }
@@ -163,9 +163,8 @@ QCoro::Task<QList<ChromeTabSnapshot>> loadChromeTabSnapshotsForWindows(BrowserSe
     co_return tabs;
 }
 
-QCoro::Task<ChromeAppleScriptExecutionResult> openChromeWindow(BrowserServices services, QString mode,
-                                                               QString url, bool activate,
-                                                               CancellationToken token) {
+QCoro::Task<BrowserScriptResult> openChromeWindow(BrowserServices services, QString mode, QString url,
+                                                  bool activate, CancellationToken token) {
     BrowserScriptRequest made = request(Operation::openWindow);
     made.windowMode = mode;
     made.url = url.isEmpty() ? std::nullopt : std::optional<QString>(url);
@@ -173,12 +172,11 @@ QCoro::Task<ChromeAppleScriptExecutionResult> openChromeWindow(BrowserServices s
     co_return co_await executeChromeAppleScript(services, std::move(made), std::move(token));
 }
 
-QCoro::Task<ChromeAppleScriptExecutionResult> openChromeTab(BrowserServices services,
-                                                            std::optional<QString> windowID, QString url,
-                                                            CancellationToken token) {
+QCoro::Task<BrowserScriptResult> openChromeTab(BrowserServices services, std::optional<QString> windowID,
+                                               QString url, CancellationToken token) {
     if (windowID && !isBrowserWindowIdentifier(*windowID)) {
         token.throwIfCancelled();
-        co_return ChromeAppleScriptExecutionResult{};
+        co_return BrowserScriptResult{};
     }
     BrowserScriptRequest made = request(Operation::openTab);
     made.windowID = windowID;
@@ -186,31 +184,31 @@ QCoro::Task<ChromeAppleScriptExecutionResult> openChromeTab(BrowserServices serv
     co_return co_await executeChromeAppleScript(services, std::move(made), std::move(token));
 }
 
-QCoro::Task<ChromeAppleScriptExecutionResult> closeChromeWindow(BrowserServices services, QString windowID,
-                                                                CancellationToken token) {
+QCoro::Task<BrowserScriptResult> closeChromeWindow(BrowserServices services, QString windowID,
+                                                   CancellationToken token) {
     co_return co_await sendIfAny(services, windowRequest(Operation::closeWindow, windowID), std::move(token));
 }
 
-QCoro::Task<ChromeAppleScriptExecutionResult> closeChromeTab(BrowserServices services, QString windowID,
-                                                             qint64 tabIndex, CancellationToken token) {
+QCoro::Task<BrowserScriptResult> closeChromeTab(BrowserServices services, QString windowID, qint64 tabIndex,
+                                                CancellationToken token) {
     co_return co_await sendIfAny(services, tabRequest(Operation::closeTab, windowID, tabIndex),
                                  std::move(token));
 }
 
-QCoro::Task<ChromeAppleScriptExecutionResult> reloadChromeTab(BrowserServices services, QString windowID,
-                                                              qint64 tabIndex, CancellationToken token) {
+QCoro::Task<BrowserScriptResult> reloadChromeTab(BrowserServices services, QString windowID, qint64 tabIndex,
+                                                 CancellationToken token) {
     co_return co_await sendIfAny(services, tabRequest(Operation::reloadTab, windowID, tabIndex),
                                  std::move(token));
 }
 
-QCoro::Task<ChromeAppleScriptExecutionResult>
-reloadChromeActiveTab(BrowserServices services, QString windowID, CancellationToken token) {
+QCoro::Task<BrowserScriptResult> reloadChromeActiveTab(BrowserServices services, QString windowID,
+                                                       CancellationToken token) {
     co_return co_await sendIfAny(services, windowRequest(Operation::reloadActiveTab, windowID),
                                  std::move(token));
 }
 
-QCoro::Task<ChromeAppleScriptExecutionResult> selectChromeWindow(BrowserServices services, QString windowID,
-                                                                 CancellationToken token) {
+QCoro::Task<BrowserScriptResult> selectChromeWindow(BrowserServices services, QString windowID,
+                                                    CancellationToken token) {
     std::optional<BrowserScriptRequest> made = windowRequest(Operation::selectWindow, windowID);
     if (made) {
         made->activates = true;
@@ -218,8 +216,8 @@ QCoro::Task<ChromeAppleScriptExecutionResult> selectChromeWindow(BrowserServices
     co_return co_await sendIfAny(services, std::move(made), std::move(token));
 }
 
-QCoro::Task<ChromeAppleScriptExecutionResult>
-selectChromeWindowTab(BrowserServices services, QString windowID, qint64 tabIndex, CancellationToken token) {
+QCoro::Task<BrowserScriptResult> selectChromeWindowTab(BrowserServices services, QString windowID,
+                                                       qint64 tabIndex, CancellationToken token) {
     std::optional<BrowserScriptRequest> made = tabRequest(Operation::selectWindowTab, windowID, tabIndex);
     if (made) {
         made->activates = true;
@@ -227,8 +225,8 @@ selectChromeWindowTab(BrowserServices services, QString windowID, qint64 tabInde
     co_return co_await sendIfAny(services, std::move(made), std::move(token));
 }
 
-QCoro::Task<ChromeAppleScriptExecutionResult> readChromeWindowMode(BrowserServices services, QString windowID,
-                                                                   CancellationToken token) {
+QCoro::Task<BrowserScriptResult> readChromeWindowMode(BrowserServices services, QString windowID,
+                                                      CancellationToken token) {
     co_return co_await sendIfAny(services, windowRequest(Operation::readWindowMode, windowID),
                                  std::move(token));
 }
@@ -241,7 +239,7 @@ resolveFrontBrowserWindowValue(BrowserServices services, BrowserScriptRequest fr
             co_await services.clock.sleep(kFrontWindowPause, token);
         }
         token.throwIfCancelled();
-        const ChromeAppleScriptExecutionResult result =
+        const BrowserScriptResult result =
             co_await executeChromeAppleScript(services, frontWindowRequest, token);
         if (!result.apiSucceeded || result.returnedValues.isEmpty() ||
             result.returnedValues.first() != expectedWindowID) {
@@ -317,7 +315,7 @@ QCoro::Task<ChromeResolvedURLRequest> resolveChromeURLRequest(RuleActionContext 
     co_return resolved;
 }
 
-RuleLoggerLoggedValue chromeAPIReturnedDetails(const ChromeAppleScriptExecutionResult& result) {
+RuleLoggerLoggedValue chromeAPIReturnedDetails(const BrowserScriptResult& result) {
     V::Object details{
         {QStringLiteral("api"), V::string(QStringLiteral("BrowserBridge.execute"))},
         {QStringLiteral("returned"),

@@ -1,7 +1,7 @@
 #pragma once
 
+#include "actions/browser/browser_bridge_results.h"
 #include "actions/browser/browser_services.h"
-#include "actions/browser/chrome_apple_script.h"
 #include "engine/actions/rule_action_handler.h"
 #include "engine/actions/rule_text_composition_resolution.h"
 #include "engine/common_variables/application_window_snapshot.h"
@@ -21,7 +21,7 @@ struct ChromeResolvedWindow {
 
 /// The window list script's result and the windows read from it.
 struct ChromeWindowSnapshotList {
-    ChromeAppleScriptExecutionResult result;
+    BrowserScriptResult result;
     QList<ChromeWindowSnapshot> windows;
 };
 
@@ -37,7 +37,7 @@ QCoro::Task<void> requireChromeExtension(BrowserServices services, QString opera
                                          CancellationToken token);
 
 /// Sends `request` (its browser, operation and values set) and waits for the answer.
-QCoro::Task<ChromeAppleScriptExecutionResult>
+QCoro::Task<BrowserScriptResult>
 executeChromeAppleScript(BrowserServices services, BrowserScriptRequest request, CancellationToken token);
 
 QCoro::Task<ChromeWindowSnapshotList> loadChromeWindowSnapshots(BrowserServices services,
@@ -50,26 +50,25 @@ QCoro::Task<QList<ChromeTabSnapshot>> loadChromeTabSnapshotsForWindows(BrowserSe
                                                                        QList<ChromeWindowSnapshot> windows,
                                                                        CancellationToken token);
 /// `mode` is "normal" or "incognito"; answers the new window's id first.
-QCoro::Task<ChromeAppleScriptExecutionResult>
-openChromeWindow(BrowserServices services, QString mode, QString url, bool activate, CancellationToken token);
+QCoro::Task<BrowserScriptResult> openChromeWindow(BrowserServices services, QString mode, QString url,
+                                                  bool activate, CancellationToken token);
 /// No window id: the first window. Answers the tab count before, after and the new tab's id.
-QCoro::Task<ChromeAppleScriptExecutionResult> openChromeTab(BrowserServices services,
-                                                            std::optional<QString> windowID, QString url,
-                                                            CancellationToken token);
-QCoro::Task<ChromeAppleScriptExecutionResult> closeChromeWindow(BrowserServices services, QString windowID,
-                                                                CancellationToken token);
-QCoro::Task<ChromeAppleScriptExecutionResult> closeChromeTab(BrowserServices services, QString windowID,
-                                                             qint64 tabIndex, CancellationToken token);
-QCoro::Task<ChromeAppleScriptExecutionResult> reloadChromeTab(BrowserServices services, QString windowID,
-                                                              qint64 tabIndex, CancellationToken token);
-QCoro::Task<ChromeAppleScriptExecutionResult>
-reloadChromeActiveTab(BrowserServices services, QString windowID, CancellationToken token);
-QCoro::Task<ChromeAppleScriptExecutionResult> selectChromeWindow(BrowserServices services, QString windowID,
-                                                                 CancellationToken token);
-QCoro::Task<ChromeAppleScriptExecutionResult>
-selectChromeWindowTab(BrowserServices services, QString windowID, qint64 tabIndex, CancellationToken token);
-QCoro::Task<ChromeAppleScriptExecutionResult> readChromeWindowMode(BrowserServices services, QString windowID,
-                                                                   CancellationToken token);
+QCoro::Task<BrowserScriptResult> openChromeTab(BrowserServices services, std::optional<QString> windowID,
+                                               QString url, CancellationToken token);
+QCoro::Task<BrowserScriptResult> closeChromeWindow(BrowserServices services, QString windowID,
+                                                   CancellationToken token);
+QCoro::Task<BrowserScriptResult> closeChromeTab(BrowserServices services, QString windowID, qint64 tabIndex,
+                                                CancellationToken token);
+QCoro::Task<BrowserScriptResult> reloadChromeTab(BrowserServices services, QString windowID, qint64 tabIndex,
+                                                 CancellationToken token);
+QCoro::Task<BrowserScriptResult> reloadChromeActiveTab(BrowserServices services, QString windowID,
+                                                       CancellationToken token);
+QCoro::Task<BrowserScriptResult> selectChromeWindow(BrowserServices services, QString windowID,
+                                                    CancellationToken token);
+QCoro::Task<BrowserScriptResult> selectChromeWindowTab(BrowserServices services, QString windowID,
+                                                       qint64 tabIndex, CancellationToken token);
+QCoro::Task<BrowserScriptResult> readChromeWindowMode(BrowserServices services, QString windowID,
+                                                      CancellationToken token);
 
 /// The window value of the browser's focused window once `frontWindowRequest` answers
 /// `expectedWindowID` first and the browser (`bundleIdentifier`) is the frontmost application:
@@ -102,7 +101,7 @@ std::optional<ChromeResolvedWindow> resolveChromeWindowValueByBounds(BrowserServ
 QCoro::Task<ChromeResolvedURLRequest> resolveChromeURLRequest(RuleActionContext context);
 
 /// {"api", "returned" ("success" or "error"), "errorNumber" (or null)}.
-RuleLoggerLoggedValue chromeAPIReturnedDetails(const ChromeAppleScriptExecutionResult& result);
+RuleLoggerLoggedValue chromeAPIReturnedDetails(const BrowserScriptResult& result);
 /// The object that describes a failed resolution: "resolution", "fragmentIndex" and the case's
 /// own keys.
 RuleLoggerLoggedValue chromeResolutionFailureDetails(const RuleTextCompositionResolutionError& error);

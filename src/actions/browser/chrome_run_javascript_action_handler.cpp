@@ -3,6 +3,7 @@
 #include "actions/browser/browser_javascript.h"
 #include "actions/browser/chrome_action_errors.h"
 #include "actions/browser/chrome_action_support.h"
+#include "actions/browser/chrome_run_javascript_script.h"
 #include "engine/actions/rule_action_execution_error.h"
 #include "engine/actions/rule_numeric_value_resolution.h"
 #include "engine/process/rule_action_process_runner.h"

@@ -22,7 +22,7 @@ BrowserScriptRequest chromeRequest(Script operation) {
 }
 
 /// A check the script answers: true, false, or not read.
-std::optional<bool> check(const ChromeAppleScriptExecutionResult& result, qsizetype index) {
+std::optional<bool> check(const BrowserScriptResult& result, qsizetype index) {
     const std::optional<QString> text = returned(result, index);
     if (!text) {
         return std::nullopt;
@@ -86,7 +86,7 @@ ChromeOpenNewTabActionHandler::execute(RuleActionContext context) const {
              {QStringLiteral("request"), chromeResolutionFailureDetails(error)},
              {QStringLiteral("verification"), V::string(latin("not_attempted"))}});
     }
-    const ChromeAppleScriptExecutionResult result =
+    const BrowserScriptResult result =
         co_await openChromeTab(m_services, std::nullopt, url.configuredURL, token);
     token.throwIfCancelled();
     const std::optional<qint64> before = returnedInteger(result, 0);
@@ -170,8 +170,7 @@ QCoro::Task<RuleActionExecutionResult> ChromeTabActionHandler::execute(RuleActio
     if (failureCode.isEmpty()) {
         failureCode = operation + QStringLiteral("_failed");
     }
-    const ChromeAppleScriptExecutionResult result =
-        co_await executeChromeAppleScript(m_services, request, token);
+    const BrowserScriptResult result = co_await executeChromeAppleScript(m_services, request, token);
     token.throwIfCancelled();
 
     Checked checked;
@@ -313,8 +312,7 @@ QCoro::Task<RuleActionExecutionResult> ChromeTabActionHandler::navigate(RuleActi
     }
     BrowserScriptRequest request = chromeRequest(Script::navigateActiveTab);
     request.url = url.configuredURL;
-    const ChromeAppleScriptExecutionResult result =
-        co_await executeChromeAppleScript(m_services, request, token);
+    const BrowserScriptResult result = co_await executeChromeAppleScript(m_services, request, token);
     token.throwIfCancelled();
     const bool marker = returned(result, 0) == latin("navigation_requested");
     const std::optional<QString> readback = returned(result, 1);

@@ -44,7 +44,7 @@ ChromeGetCurrentWindowActionHandler::execute(RuleActionContext context) const {
     const CancellationToken token = context.cancellation;
     token.throwIfCancelled();
     co_await requireChromeExtension(m_services, QStringLiteral("chrome_get_current_window"), token);
-    const ChromeAppleScriptExecutionResult result =
+    const BrowserScriptResult result =
         co_await executeChromeAppleScript(m_services, chromeRequest(Operation::readFrontWindow), token);
     token.throwIfCancelled();
     const QString windowID = returned(result, 0).value_or(QString());
@@ -97,7 +97,7 @@ ChromeCloseCurrentWindowActionHandler::execute(RuleActionContext context) const 
     const CancellationToken token = context.cancellation;
     token.throwIfCancelled();
     co_await requireChromeExtension(m_services, QStringLiteral("chrome_close_current_window"), token);
-    const ChromeAppleScriptExecutionResult result =
+    const BrowserScriptResult result =
         co_await executeChromeAppleScript(m_services, chromeRequest(Operation::closeFrontWindow), token);
     token.throwIfCancelled();
     const std::optional<qint64> before = returnedInteger(result, 0);
@@ -153,7 +153,7 @@ ChromeOpenNewWindowActionHandler::execute(RuleActionContext context) const {
         throw ChromeOpenNewWindowActionError(latin("chrome_open_new_window_url_resolution_failed"),
                                              notAttempted(chromeResolutionFailureDetails(error)));
     }
-    const ChromeAppleScriptExecutionResult result =
+    const BrowserScriptResult result =
         co_await openChromeWindow(m_services, windowMode, url.configuredURL, true, token);
     token.throwIfCancelled();
     const QString createdID = returned(result, 0).value_or(QString());
@@ -162,8 +162,7 @@ ChromeOpenNewWindowActionHandler::execute(RuleActionContext context) const {
     std::optional<qint64> modeErrorNumber;
     std::optional<RuleComponentValue> window;
     if (!result.returnedValues.isEmpty()) {
-        const ChromeAppleScriptExecutionResult readMode =
-            co_await readChromeWindowMode(m_services, createdID, token);
+        const BrowserScriptResult readMode = co_await readChromeWindowMode(m_services, createdID, token);
         token.throwIfCancelled();
         modeReturned = readMode.apiSucceeded && !readMode.returnedValues.isEmpty();
         modeMatched = modeReturned && readMode.returnedValues.first() == windowMode;
@@ -217,7 +216,7 @@ ChromeSelectWindowActionHandler::execute(RuleActionContext context) const {
             break;
         }
     }
-    ChromeAppleScriptExecutionResult result;
+    BrowserScriptResult result;
     if (!target) {
         result =
             co_await executeChromeAppleScript(m_services, chromeRequest(Operation::reportNoWindow), token);

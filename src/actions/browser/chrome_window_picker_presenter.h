@@ -1,6 +1,6 @@
 #pragma once
 
-#include "actions/browser/chrome_apple_script.h"
+#include "actions/browser/browser_bridge_results.h"
 #include "platform/cancellation_token.h"
 
 #include <QList>

@@ -25,7 +25,7 @@ ChromeOpenWindowAndTabManagerActionHandler::execute(RuleActionContext context) c
     token.throwIfCancelled();
     co_await requireChromeExtension(m_services, QStringLiteral("chrome_open_window_and_tab_manager"), token);
     const ChromeWindowSnapshotList list = co_await loadChromeWindowSnapshots(m_services, token);
-    const ChromeAppleScriptExecutionResult& snapshot = list.result;
+    const BrowserScriptResult& snapshot = list.result;
     if (!snapshot.apiSucceeded || snapshot.returnedValues.size() != 5 * list.windows.size()) {
         V returnedDetails = V::string(latin("not_called"));
         if (snapshot.apiCalled) {
@@ -62,7 +62,7 @@ ChromeOpenWindowAndTabManagerActionHandler::execute(RuleActionContext context) c
             RuleActionOutcome::cancelled(reason("chrome_window_selection_cancelled"))};
     }
     const bool tabChoice = choice->tabIndex.has_value();
-    ChromeAppleScriptExecutionResult result;
+    BrowserScriptResult result;
     if (tabChoice) {
         result = co_await selectChromeWindowTab(m_services, choice->windowID, *choice->tabIndex, token);
     } else {

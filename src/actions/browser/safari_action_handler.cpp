@@ -40,18 +40,17 @@ BrowserScriptRequest safariRequest(Script operation) {
     return made;
 }
 
-QCoro::Task<ChromeAppleScriptExecutionResult> send(BrowserServices services, BrowserScriptRequest request,
-                                                   CancellationToken token) {
+QCoro::Task<BrowserScriptResult> send(BrowserServices services, BrowserScriptRequest request,
+                                      CancellationToken token) {
     co_return co_await executeChromeAppleScript(services, std::move(request), std::move(token));
 }
 
 /// Sends a request to one window, or answers "not called" when its id is not one of Safari's.
-QCoro::Task<ChromeAppleScriptExecutionResult> sendToWindow(BrowserServices services, Script operation,
-                                                           QString windowID, std::optional<qint64> tabIndex,
-                                                           CancellationToken token) {
+QCoro::Task<BrowserScriptResult> sendToWindow(BrowserServices services, Script operation, QString windowID,
+                                              std::optional<qint64> tabIndex, CancellationToken token) {
     if (!isBrowserWindowIdentifier(windowID)) {
         token.throwIfCancelled();
-        co_return ChromeAppleScriptExecutionResult{};
+        co_return BrowserScriptResult{};
     }
     BrowserScriptRequest made = safariRequest(operation);
     made.windowID = windowID;
@@ -59,31 +58,30 @@ QCoro::Task<ChromeAppleScriptExecutionResult> sendToWindow(BrowserServices servi
     co_return co_await send(services, std::move(made), std::move(token));
 }
 
-std::optional<QString> returned(const ChromeAppleScriptExecutionResult& result, qsizetype index) {
+std::optional<QString> returned(const BrowserScriptResult& result, qsizetype index) {
     if (index < 0 || index >= result.returnedValues.size()) {
         return std::nullopt;
     }
     return result.returnedValues[index];
 }
 
-std::optional<qint64> returnedInteger(const ChromeAppleScriptExecutionResult& result, qsizetype index) {
+std::optional<qint64> returnedInteger(const BrowserScriptResult& result, qsizetype index) {
     const std::optional<QString> text = returned(result, index);
     return text ? parseDecimalInteger(*text) : std::nullopt;
 }
 
-std::optional<double> returnedNumber(const ChromeAppleScriptExecutionResult& result, qsizetype index) {
+std::optional<double> returnedNumber(const BrowserScriptResult& result, qsizetype index) {
     const std::optional<QString> text = returned(result, index);
     bool ok = false;
     const double value = text ? text->trimmed().toDouble(&ok) : 0;
     return ok && std::isfinite(value) ? std::optional<double>(value) : std::nullopt;
 }
 
-QString valueAt(const ChromeAppleScriptExecutionResult& result, qsizetype index) {
+QString valueAt(const BrowserScriptResult& result, qsizetype index) {
     return returned(result, index).value_or(QString());
 }
 
-RuleActionExecutionResult succeed(const QString& operation,
-                                  const std::optional<ChromeAppleScriptExecutionResult>& result,
+RuleActionExecutionResult succeed(const QString& operation, const std::optional<BrowserScriptResult>& result,
                                   RuleComponentValue::Dictionary outputs, QString reason = {}) {
     return RuleActionExecutionResult{
         std::move(outputs), SafariActionHandler::logDetails(operation, result, latin("succeeded")),
@@ -91,14 +89,13 @@ RuleActionExecutionResult succeed(const QString& operation,
             {reason.isEmpty() ? operation + QStringLiteral("_completed") : reason, {}})};
 }
 
-SafariActionError failure(const QString& operation,
-                          const std::optional<ChromeAppleScriptExecutionResult>& result,
+SafariActionError failure(const QString& operation, const std::optional<BrowserScriptResult>& result,
                           const QString& status = QStringLiteral("failed")) {
     return SafariActionError(operation + QStringLiteral("_failed"),
                              SafariActionHandler::logDetails(operation, result, status));
 }
 
-SafariActionError managerFailure(const ChromeAppleScriptExecutionResult& result, const char* status) {
+SafariActionError managerFailure(const BrowserScriptResult& result, const char* status) {
     return SafariActionError(
         latin("safari_window_tab_manager_failed"),
         SafariActionHandler::logDetails(latin("safari_window_tab_manager"), result, latin(status)));
@@ -114,7 +111,7 @@ RuleComponentValue::Dictionary titleAndURL(const QString& prefix, const QString&
             {prefix + QStringLiteral(".active-tab-url"), RuleComponentValue::string(url)}};
 }
 
-ChromeAppleScriptExecutionResult notCompleted(bool called, std::optional<qint64> number, QString message) {
+BrowserScriptResult notCompleted(bool called, std::optional<qint64> number, QString message) {
     return {called, false, number, std::move(message), {}};
 }
 
@@ -280,7 +277,7 @@ QCoro::Task<ChromeWindowSnapshotList> SafariActionHandler::windowSnapshots(Brows
 
 QCoro::Task<QList<ChromeTabSnapshot>>
 SafariActionHandler::windowTabSnapshots(BrowserServices services, QString windowID, CancellationToken token) {
-    const ChromeAppleScriptExecutionResult result =
+    const BrowserScriptResult result =
         co_await sendToWindow(services, Script::listTabs, windowID, std::nullopt, std::move(token));
     co_return parseSafariTabSnapshots(result, windowID);
 }
@@ -295,21 +292,20 @@ QCoro::Task<QList<ChromeTabSnapshot>> SafariActionHandler::tabSnapshots(BrowserS
     co_return tabs;
 }
 
-QCoro::Task<ChromeAppleScriptExecutionResult>
-SafariActionHandler::openNewWindow(BrowserServices services, QString url, CancellationToken token) {
+QCoro::Task<BrowserScriptResult> SafariActionHandler::openNewWindow(BrowserServices services, QString url,
+                                                                    CancellationToken token) {
     BrowserScriptRequest made = safariRequest(Script::openWindow);
     made.url = url.isEmpty() ? std::nullopt : std::optional<QString>(url);
     made.activates = true;
     co_return co_await send(services, std::move(made), std::move(token));
 }
 
-QCoro::Task<ChromeAppleScriptExecutionResult> SafariActionHandler::openNewTab(BrowserServices services,
-                                                                              std::optional<QString> windowID,
-                                                                              QString url,
-                                                                              CancellationToken token) {
+QCoro::Task<BrowserScriptResult> SafariActionHandler::openNewTab(BrowserServices services,
+                                                                 std::optional<QString> windowID, QString url,
+                                                                 CancellationToken token) {
     if (windowID && !isBrowserWindowIdentifier(*windowID)) {
         token.throwIfCancelled();
-        co_return ChromeAppleScriptExecutionResult{};
+        co_return BrowserScriptResult{};
     }
     BrowserScriptRequest made = safariRequest(Script::openTab);
     made.windowID = windowID;
@@ -317,11 +313,11 @@ QCoro::Task<ChromeAppleScriptExecutionResult> SafariActionHandler::openNewTab(Br
     co_return co_await send(services, std::move(made), std::move(token));
 }
 
-QCoro::Task<ChromeAppleScriptExecutionResult>
-SafariActionHandler::selectWindow(BrowserServices services, QString windowID, CancellationToken token) {
+QCoro::Task<BrowserScriptResult> SafariActionHandler::selectWindow(BrowserServices services, QString windowID,
+                                                                   CancellationToken token) {
     if (!isBrowserWindowIdentifier(windowID)) {
         token.throwIfCancelled();
-        co_return ChromeAppleScriptExecutionResult{};
+        co_return BrowserScriptResult{};
     }
     BrowserScriptRequest made = safariRequest(Script::selectWindow);
     made.windowID = windowID;
@@ -329,13 +325,12 @@ SafariActionHandler::selectWindow(BrowserServices services, QString windowID, Ca
     co_return co_await send(services, std::move(made), std::move(token));
 }
 
-QCoro::Task<ChromeAppleScriptExecutionResult> SafariActionHandler::selectWindowTab(BrowserServices services,
-                                                                                   QString windowID,
-                                                                                   qint64 tabIndex,
-                                                                                   CancellationToken token) {
+QCoro::Task<BrowserScriptResult> SafariActionHandler::selectWindowTab(BrowserServices services,
+                                                                      QString windowID, qint64 tabIndex,
+                                                                      CancellationToken token) {
     if (!isBrowserWindowIdentifier(windowID)) {
         token.throwIfCancelled();
-        co_return ChromeAppleScriptExecutionResult{};
+        co_return BrowserScriptResult{};
     }
     BrowserScriptRequest made = safariRequest(Script::selectWindowTab);
     made.windowID = windowID;
@@ -344,37 +339,33 @@ QCoro::Task<ChromeAppleScriptExecutionResult> SafariActionHandler::selectWindowT
     co_return co_await send(services, std::move(made), std::move(token));
 }
 
-QCoro::Task<ChromeAppleScriptExecutionResult>
-SafariActionHandler::closeWindow(BrowserServices services, QString windowID, CancellationToken token) {
+QCoro::Task<BrowserScriptResult> SafariActionHandler::closeWindow(BrowserServices services, QString windowID,
+                                                                  CancellationToken token) {
     co_return co_await sendToWindow(services, Script::closeWindow, windowID, std::nullopt, std::move(token));
 }
 
-QCoro::Task<ChromeAppleScriptExecutionResult> SafariActionHandler::closeTab(BrowserServices services,
-                                                                            QString windowID, qint64 tabIndex,
-                                                                            CancellationToken token) {
+QCoro::Task<BrowserScriptResult> SafariActionHandler::closeTab(BrowserServices services, QString windowID,
+                                                               qint64 tabIndex, CancellationToken token) {
     co_return co_await sendToWindow(services, Script::closeTab, windowID, tabIndex, std::move(token));
 }
 
-QCoro::Task<ChromeAppleScriptExecutionResult> SafariActionHandler::reloadTab(BrowserServices services,
-                                                                             QString windowID,
-                                                                             qint64 tabIndex,
-                                                                             CancellationToken token) {
+QCoro::Task<BrowserScriptResult> SafariActionHandler::reloadTab(BrowserServices services, QString windowID,
+                                                                qint64 tabIndex, CancellationToken token) {
     co_return co_await sendToWindow(services, Script::reloadTab, windowID, tabIndex, std::move(token));
 }
 
-QCoro::Task<ChromeAppleScriptExecutionResult>
+QCoro::Task<BrowserScriptResult>
 SafariActionHandler::reloadActiveTab(BrowserServices services, QString windowID, CancellationToken token) {
     co_return co_await sendToWindow(services, Script::reloadActiveTab, windowID, std::nullopt,
                                     std::move(token));
 }
 
-QCoro::Task<ChromeAppleScriptExecutionResult>
-SafariActionHandler::openNewPrivateWindow(BrowserServices services) {
+QCoro::Task<BrowserScriptResult> SafariActionHandler::openNewPrivateWindow(BrowserServices services) {
     // The procedure takes no token: its waits cannot be interrupted and it runs to its end.
     const CancellationToken never;
     BrowserScriptRequest activation = safariRequest(Script::activateApplication);
     activation.activates = true;
-    const ChromeAppleScriptExecutionResult activated = co_await send(services, std::move(activation), never);
+    const BrowserScriptResult activated = co_await send(services, std::move(activation), never);
     if (!activated.apiSucceeded) {
         co_return activated;
     }
@@ -409,18 +400,16 @@ SafariActionHandler::openNewPrivateWindow(BrowserServices services) {
         }
         for (const ChromeWindowSnapshot& window : list.windows) {
             if (!known.contains(window.id)) {
-                co_return ChromeAppleScriptExecutionResult{
-                    true, true, std::nullopt, std::nullopt, {window.id}};
+                co_return BrowserScriptResult{true, true, std::nullopt, std::nullopt, {window.id}};
             }
         }
     }
     co_return notCompleted(true, std::nullopt, QStringLiteral("Safari did not create a private window."));
 }
 
-RuleLoggerDetails
-SafariActionHandler::logDetails(const QString& operation,
-                                const std::optional<ChromeAppleScriptExecutionResult>& result,
-                                const QString& status) {
+RuleLoggerDetails SafariActionHandler::logDetails(const QString& operation,
+                                                  const std::optional<BrowserScriptResult>& result,
+                                                  const QString& status) {
     const bool succeeded = result && result->apiSucceeded;
     const V errorNumber = result && result->errorNumber ? V::integer(*result->errorNumber) : V::null();
     const V errorMessage = result && result->errorMessage ? V::string(*result->errorMessage) : V::null();
@@ -498,7 +487,7 @@ QCoro::Task<RuleActionExecutionResult> SafariActionHandler::switchWindow(Directi
     const qsizetype target =
         direction == Direction::next ? (current + 1 + count) % count : (current - 1 + count) % count;
     const QString targetID = list.windows[target].id;
-    const ChromeAppleScriptExecutionResult result = co_await selectWindow(m_services, targetID, token);
+    const BrowserScriptResult result = co_await selectWindow(m_services, targetID, token);
     if (!result.apiSucceeded || result.returnedValues.size() < 4 || result.returnedValues[0] != targetID ||
         result.returnedValues[1] != targetID) {
         throw failure(operation, result);
@@ -521,8 +510,7 @@ SafariActionHandler::openNewWindowAction(RuleActionContext context) const {
     const QString operation = latin("safari_open_new_window");
     const CancellationToken token = context.cancellation;
     const ChromeResolvedURLRequest url = co_await resolveURLRequest(context);
-    const ChromeAppleScriptExecutionResult result =
-        co_await openNewWindow(m_services, url.configuredURL, token);
+    const BrowserScriptResult result = co_await openNewWindow(m_services, url.configuredURL, token);
     if (!result.apiSucceeded || result.returnedValues.isEmpty()) {
         throw failure(operation, result);
     }
@@ -536,7 +524,7 @@ SafariActionHandler::openNewWindowAction(RuleActionContext context) const {
 
 QCoro::Task<RuleActionExecutionResult> SafariActionHandler::getCurrentWindow(CancellationToken token) const {
     const QString operation = latin("safari_get_current_window");
-    const ChromeAppleScriptExecutionResult result =
+    const BrowserScriptResult result =
         co_await send(m_services, safariRequest(Script::readFrontWindow), token);
     const std::optional<double> left = returnedNumber(result, 3);
     const std::optional<double> top = returnedNumber(result, 4);
@@ -568,7 +556,7 @@ QCoro::Task<RuleActionExecutionResult> SafariActionHandler::getCurrentWindow(Can
 QCoro::Task<RuleActionExecutionResult>
 SafariActionHandler::closeCurrentWindow(CancellationToken token) const {
     const QString operation = latin("safari_close_current_window");
-    const ChromeAppleScriptExecutionResult result =
+    const BrowserScriptResult result =
         co_await send(m_services, safariRequest(Script::closeFrontWindow), token);
     const std::optional<qint64> before = returnedInteger(result, 0);
     const std::optional<qint64> after = returnedInteger(result, 1);
@@ -586,7 +574,7 @@ QCoro::Task<RuleActionExecutionResult> SafariActionHandler::selectTab(Direction 
     const QString name = direction == Direction::next ? latin("next") : latin("previous");
     BrowserScriptRequest made = safariRequest(Script::selectAdjacentTab);
     made.direction = name;
-    const ChromeAppleScriptExecutionResult result = co_await send(m_services, std::move(made), token);
+    const BrowserScriptResult result = co_await send(m_services, std::move(made), token);
     if (!result.apiSucceeded || result.returnedValues.size() <= 2) {
         throw failure(operation, result);
     }
@@ -599,7 +587,7 @@ QCoro::Task<RuleActionExecutionResult>
 SafariActionHandler::openNewTabAction(RuleActionContext context) const {
     const QString operation = latin("safari_open_new_tab");
     const ChromeResolvedURLRequest url = co_await resolveURLRequest(context);
-    const ChromeAppleScriptExecutionResult result =
+    const BrowserScriptResult result =
         co_await openNewTab(m_services, std::nullopt, url.configuredURL, context.cancellation);
     const std::optional<qint64> before = returnedInteger(result, 0);
     const std::optional<qint64> after = returnedInteger(result, 1);
@@ -616,7 +604,7 @@ SafariActionHandler::closeOrReloadCurrentTab(bool close, CancellationToken token
     // the compiler's coroutine code.
     BrowserScriptRequest made =
         close ? safariRequest(Script::closeFrontActiveTab) : safariRequest(Script::reloadFrontActiveTab);
-    const ChromeAppleScriptExecutionResult result = co_await send(m_services, std::move(made), token);
+    const BrowserScriptResult result = co_await send(m_services, std::move(made), token);
     if (!result.apiSucceeded) {
         throw failure(operation, result);
     }
@@ -633,8 +621,7 @@ SafariActionHandler::navigateCurrentTab(RuleActionContext context) const {
     }
     BrowserScriptRequest made = safariRequest(Script::navigateActiveTab);
     made.url = url.configuredURL;
-    const ChromeAppleScriptExecutionResult result =
-        co_await send(m_services, std::move(made), context.cancellation);
+    const BrowserScriptResult result = co_await send(m_services, std::move(made), context.cancellation);
     if (!result.apiSucceeded || valueAt(result, 0).isEmpty()) {
         throw failure(operation, result);
     }
@@ -643,8 +630,7 @@ SafariActionHandler::navigateCurrentTab(RuleActionContext context) const {
 
 QCoro::Task<RuleActionExecutionResult> SafariActionHandler::getCurrentTab(CancellationToken token) const {
     const QString operation = latin("safari_get_current_tab");
-    const ChromeAppleScriptExecutionResult result =
-        co_await send(m_services, safariRequest(Script::readActiveTab), token);
+    const BrowserScriptResult result = co_await send(m_services, safariRequest(Script::readActiveTab), token);
     if (!result.apiSucceeded || result.returnedValues.size() <= 1) {
         throw failure(operation, result);
     }
@@ -709,7 +695,7 @@ QCoro::Task<RuleActionExecutionResult> SafariActionHandler::runJavaScript(RuleAc
     }
     text = text.mid(start, end - start);
     co_return succeed(
-        operation, ChromeAppleScriptExecutionResult{true, true, std::nullopt, std::nullopt, {text}},
+        operation, BrowserScriptResult{true, true, std::nullopt, std::nullopt, {text}},
         {{QStringLiteral("action.safari-run-javascript.result"), RuleComponentValue::string(text)}});
 }
 
@@ -738,7 +724,7 @@ SafariActionHandler::openWindowAndTabManager(CancellationToken token) const {
             logDetails(operation, std::nullopt, latin("cancelled")),
             RuleActionOutcome::cancelled({latin("safari_window_selection_cancelled"), {}})};
     }
-    ChromeAppleScriptExecutionResult result;
+    BrowserScriptResult result;
     if (choice->tabIndex) {
         result = co_await selectWindowTab(m_services, choice->windowID, *choice->tabIndex, token);
     } else {

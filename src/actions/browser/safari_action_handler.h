@@ -87,31 +87,31 @@ public:
     /// One window after another, in the order given.
     static QCoro::Task<QList<ChromeTabSnapshot>>
     tabSnapshots(BrowserServices services, QList<ChromeWindowSnapshot> windows, CancellationToken token);
-    static QCoro::Task<ChromeAppleScriptExecutionResult> openNewWindow(BrowserServices services, QString url,
-                                                                       CancellationToken token);
-    static QCoro::Task<ChromeAppleScriptExecutionResult> openNewTab(BrowserServices services,
-                                                                    std::optional<QString> windowID,
-                                                                    QString url, CancellationToken token);
-    static QCoro::Task<ChromeAppleScriptExecutionResult>
-    selectWindow(BrowserServices services, QString windowID, CancellationToken token);
-    static QCoro::Task<ChromeAppleScriptExecutionResult>
-    selectWindowTab(BrowserServices services, QString windowID, qint64 tabIndex, CancellationToken token);
-    static QCoro::Task<ChromeAppleScriptExecutionResult>
-    closeWindow(BrowserServices services, QString windowID, CancellationToken token);
-    static QCoro::Task<ChromeAppleScriptExecutionResult> closeTab(BrowserServices services, QString windowID,
-                                                                  qint64 tabIndex, CancellationToken token);
-    static QCoro::Task<ChromeAppleScriptExecutionResult> reloadTab(BrowserServices services, QString windowID,
-                                                                   qint64 tabIndex, CancellationToken token);
-    static QCoro::Task<ChromeAppleScriptExecutionResult>
-    reloadActiveTab(BrowserServices services, QString windowID, CancellationToken token);
+    static QCoro::Task<BrowserScriptResult> openNewWindow(BrowserServices services, QString url,
+                                                          CancellationToken token);
+    static QCoro::Task<BrowserScriptResult> openNewTab(BrowserServices services,
+                                                       std::optional<QString> windowID, QString url,
+                                                       CancellationToken token);
+    static QCoro::Task<BrowserScriptResult> selectWindow(BrowserServices services, QString windowID,
+                                                         CancellationToken token);
+    static QCoro::Task<BrowserScriptResult> selectWindowTab(BrowserServices services, QString windowID,
+                                                            qint64 tabIndex, CancellationToken token);
+    static QCoro::Task<BrowserScriptResult> closeWindow(BrowserServices services, QString windowID,
+                                                        CancellationToken token);
+    static QCoro::Task<BrowserScriptResult> closeTab(BrowserServices services, QString windowID,
+                                                     qint64 tabIndex, CancellationToken token);
+    static QCoro::Task<BrowserScriptResult> reloadTab(BrowserServices services, QString windowID,
+                                                      qint64 tabIndex, CancellationToken token);
+    static QCoro::Task<BrowserScriptResult> reloadActiveTab(BrowserServices services, QString windowID,
+                                                            CancellationToken token);
     /// Activates Safari, presses its Shift-Command-N menu item and waits (ten polls 50 ms apart)
     /// for a window id that was not there before; that id is the one value. Takes no token: once
     /// started it runs to its end. Never throws.
-    static QCoro::Task<ChromeAppleScriptExecutionResult> openNewPrivateWindow(BrowserServices services);
+    static QCoro::Task<BrowserScriptResult> openNewPrivateWindow(BrowserServices services);
 
     /// "operation", "apiCalled", "apiReturned", "target" and "verification" {"status"}.
     static RuleLoggerDetails logDetails(const QString& operation,
-                                        const std::optional<ChromeAppleScriptExecutionResult>& result,
+                                        const std::optional<BrowserScriptResult>& result,
                                         const QString& status);
     /// The "url" parameter; a resolution failure becomes "safari_url_resolution_failed".
     static QCoro::Task<ChromeResolvedURLRequest> resolveURLRequest(RuleActionContext context);

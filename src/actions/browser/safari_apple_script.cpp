@@ -18,7 +18,7 @@ end run)");
 
 } // namespace safari_scripts
 
-QList<ChromeWindowSnapshot> parseSafariWindowSnapshots(const ChromeAppleScriptExecutionResult& result) {
+QList<ChromeWindowSnapshot> parseSafariWindowSnapshots(const BrowserScriptResult& result) {
     QList<ChromeWindowSnapshot> windows;
     for (const auto& [group, position] : readBrowserValueGroups(result, 5, 1)) {
         windows.append({group[0], position, group[2], group[3], readsTrue(group[4])});
@@ -26,8 +26,7 @@ QList<ChromeWindowSnapshot> parseSafariWindowSnapshots(const ChromeAppleScriptEx
     return windows;
 }
 
-QList<ChromeTabSnapshot> parseSafariTabSnapshots(const ChromeAppleScriptExecutionResult& result,
-                                                 const QString& windowID) {
+QList<ChromeTabSnapshot> parseSafariTabSnapshots(const BrowserScriptResult& result, const QString& windowID) {
     QList<ChromeTabSnapshot> tabs;
     for (const auto& [group, position] : readBrowserValueGroups(result, 4, 0)) {
         tabs.append({windowID + u':' + QString::number(position), windowID, position, group[1], group[2],

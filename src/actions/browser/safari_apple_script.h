@@ -1,6 +1,6 @@
 #pragma once
 
-#include "actions/browser/chrome_apple_script.h"
+#include "actions/browser/browser_bridge_results.h"
 
 namespace mivo {
 
@@ -17,10 +17,9 @@ QString runJavaScript();
 /// Window snapshots from the flat list of five texts per window, in Safari's order (front window
 /// first, not sorted); groups whose position is not an integer are skipped. Empty when the script
 /// did not succeed.
-QList<ChromeWindowSnapshot> parseSafariWindowSnapshots(const ChromeAppleScriptExecutionResult& result);
+QList<ChromeWindowSnapshot> parseSafariWindowSnapshots(const BrowserScriptResult& result);
 /// Tab snapshots of `windowID` from four texts per tab; a tab's id is the window id, ":" and its
 /// index.
-QList<ChromeTabSnapshot> parseSafariTabSnapshots(const ChromeAppleScriptExecutionResult& result,
-                                                 const QString& windowID);
+QList<ChromeTabSnapshot> parseSafariTabSnapshots(const BrowserScriptResult& result, const QString& windowID);
 
 } // namespace mivo

@@ -38,45 +38,41 @@ QCoro::Task<QList<ChromeTabSnapshot>> readTabsOfWindows(BrowserServices services
     co_return co_await SafariActionHandler::tabSnapshots(services, windows, token);
 }
 
-QCoro::Task<ChromeAppleScriptExecutionResult> closeTab(BrowserServices services,
-                                                       BrowserWindowPickerBackend browser, QString windowID,
-                                                       qint64 index, CancellationToken token) {
+QCoro::Task<BrowserScriptResult> closeTab(BrowserServices services, BrowserWindowPickerBackend browser,
+                                          QString windowID, qint64 index, CancellationToken token) {
     if (isChrome(browser)) {
         co_return co_await closeChromeTab(services, windowID, index, token);
     }
     co_return co_await SafariActionHandler::closeTab(services, windowID, index, token);
 }
 
-QCoro::Task<ChromeAppleScriptExecutionResult> closeWindow(BrowserServices services,
-                                                          BrowserWindowPickerBackend browser,
-                                                          QString windowID, CancellationToken token) {
+QCoro::Task<BrowserScriptResult> closeWindow(BrowserServices services, BrowserWindowPickerBackend browser,
+                                             QString windowID, CancellationToken token) {
     if (isChrome(browser)) {
         co_return co_await closeChromeWindow(services, windowID, token);
     }
     co_return co_await SafariActionHandler::closeWindow(services, windowID, token);
 }
 
-QCoro::Task<ChromeAppleScriptExecutionResult> reloadTab(BrowserServices services,
-                                                        BrowserWindowPickerBackend browser, QString windowID,
-                                                        qint64 index, CancellationToken token) {
+QCoro::Task<BrowserScriptResult> reloadTab(BrowserServices services, BrowserWindowPickerBackend browser,
+                                           QString windowID, qint64 index, CancellationToken token) {
     if (isChrome(browser)) {
         co_return co_await reloadChromeTab(services, windowID, index, token);
     }
     co_return co_await SafariActionHandler::reloadTab(services, windowID, index, token);
 }
 
-QCoro::Task<ChromeAppleScriptExecutionResult> reloadVisibleTab(BrowserServices services,
-                                                               BrowserWindowPickerBackend browser,
-                                                               QString windowID, CancellationToken token) {
+QCoro::Task<BrowserScriptResult> reloadVisibleTab(BrowserServices services,
+                                                  BrowserWindowPickerBackend browser, QString windowID,
+                                                  CancellationToken token) {
     if (isChrome(browser)) {
         co_return co_await reloadChromeActiveTab(services, windowID, token);
     }
     co_return co_await SafariActionHandler::reloadActiveTab(services, windowID, token);
 }
 
-QCoro::Task<ChromeAppleScriptExecutionResult> openWindow(BrowserServices services,
-                                                         BrowserWindowPickerBackend browser, bool isPrivate,
-                                                         CancellationToken token) {
+QCoro::Task<BrowserScriptResult> openWindow(BrowserServices services, BrowserWindowPickerBackend browser,
+                                            bool isPrivate, CancellationToken token) {
     if (isChrome(browser)) {
         co_return co_await openChromeWindow(
             services, isPrivate ? QStringLiteral("incognito") : QStringLiteral("normal"), QString(), true,
@@ -89,9 +85,8 @@ QCoro::Task<ChromeAppleScriptExecutionResult> openWindow(BrowserServices service
     co_return co_await SafariActionHandler::openNewWindow(services, QString(), token);
 }
 
-QCoro::Task<ChromeAppleScriptExecutionResult> openTab(BrowserServices services,
-                                                      BrowserWindowPickerBackend browser, QString windowID,
-                                                      CancellationToken token) {
+QCoro::Task<BrowserScriptResult> openTab(BrowserServices services, BrowserWindowPickerBackend browser,
+                                         QString windowID, CancellationToken token) {
     if (isChrome(browser)) {
         co_return co_await openChromeTab(services, windowID, QString(), token);
     }

@@ -1,7 +1,7 @@
 #pragma once
 
+#include "actions/browser/browser_bridge_results.h"
 #include "actions/browser/browser_services.h"
-#include "actions/browser/chrome_apple_script.h"
 #include "actions/browser/chrome_window_picker_presenter.h"
 #include "platform/cancellation_token.h"
 
@@ -22,26 +22,21 @@ QCoro::Task<QList<ChromeTabSnapshot>> readTabsOfWindows(BrowserServices services
                                                         BrowserWindowPickerBackend browser,
                                                         QList<ChromeWindowSnapshot> windows,
                                                         CancellationToken token);
-QCoro::Task<ChromeAppleScriptExecutionResult> closeTab(BrowserServices services,
-                                                       BrowserWindowPickerBackend browser, QString windowID,
-                                                       qint64 index, CancellationToken token);
-QCoro::Task<ChromeAppleScriptExecutionResult> closeWindow(BrowserServices services,
-                                                          BrowserWindowPickerBackend browser,
-                                                          QString windowID, CancellationToken token);
-QCoro::Task<ChromeAppleScriptExecutionResult> reloadTab(BrowserServices services,
-                                                        BrowserWindowPickerBackend browser, QString windowID,
-                                                        qint64 index, CancellationToken token);
+QCoro::Task<BrowserScriptResult> closeTab(BrowserServices services, BrowserWindowPickerBackend browser,
+                                          QString windowID, qint64 index, CancellationToken token);
+QCoro::Task<BrowserScriptResult> closeWindow(BrowserServices services, BrowserWindowPickerBackend browser,
+                                             QString windowID, CancellationToken token);
+QCoro::Task<BrowserScriptResult> reloadTab(BrowserServices services, BrowserWindowPickerBackend browser,
+                                           QString windowID, qint64 index, CancellationToken token);
 /// The window's active (current) tab.
-QCoro::Task<ChromeAppleScriptExecutionResult> reloadVisibleTab(BrowserServices services,
-                                                               BrowserWindowPickerBackend browser,
-                                                               QString windowID, CancellationToken token);
+QCoro::Task<BrowserScriptResult> reloadVisibleTab(BrowserServices services,
+                                                  BrowserWindowPickerBackend browser, QString windowID,
+                                                  CancellationToken token);
 /// A new window without an address, private when asked; answers its id first.
-QCoro::Task<ChromeAppleScriptExecutionResult> openWindow(BrowserServices services,
-                                                         BrowserWindowPickerBackend browser, bool isPrivate,
-                                                         CancellationToken token);
+QCoro::Task<BrowserScriptResult> openWindow(BrowserServices services, BrowserWindowPickerBackend browser,
+                                            bool isPrivate, CancellationToken token);
 /// A new tab at the end of `windowID`; answers the tab count before, after and its id.
-QCoro::Task<ChromeAppleScriptExecutionResult> openTab(BrowserServices services,
-                                                      BrowserWindowPickerBackend browser, QString windowID,
-                                                      CancellationToken token);
+QCoro::Task<BrowserScriptResult> openTab(BrowserServices services, BrowserWindowPickerBackend browser,
+                                         QString windowID, CancellationToken token);
 
 } // namespace mivo::chrome_window_picker_browser

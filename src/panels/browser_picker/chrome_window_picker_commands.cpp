@@ -186,7 +186,7 @@ QCoro::Task<void> FloatingChromeWindowPickerPresenter::runItemCreation(Creation 
 QCoro::Task<void> FloatingChromeWindowPickerPresenter::createWindow(bool isPrivate, CancellationToken token) {
     const QPointer<FloatingChromeWindowPickerPresenter> self(this);
     const QString placeholder = insertWindowPlaceholder();
-    std::optional<ChromeAppleScriptExecutionResult> result;
+    std::optional<BrowserScriptResult> result;
     try {
         result = co_await browser::openWindow(m_services.browser, m_state.browser, isPrivate, token);
     } catch (const CancellationError&) {
@@ -226,7 +226,7 @@ QCoro::Task<void> FloatingChromeWindowPickerPresenter::createTab(CancellationTok
     }
     const QString windowID = *target;
     const QString placeholder = insertTabPlaceholder(windowID);
-    std::optional<ChromeAppleScriptExecutionResult> result;
+    std::optional<BrowserScriptResult> result;
     try {
         result = co_await browser::openTab(m_services.browser, m_state.browser, windowID, token);
     } catch (const CancellationError&) {

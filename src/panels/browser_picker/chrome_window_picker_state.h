@@ -1,6 +1,6 @@
 #pragma once
 
-#include "actions/browser/chrome_apple_script.h"
+#include "actions/browser/browser_bridge_results.h"
 #include "actions/browser/chrome_window_picker_presenter.h"
 
 #include <QHash>

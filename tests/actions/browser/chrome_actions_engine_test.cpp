@@ -3,6 +3,7 @@
 #include "actions/browser/chrome_action_errors.h"
 #include "actions/browser/chrome_bridge.h"
 #include "actions/browser/chrome_run_javascript_action_handler.h"
+#include "actions/browser/chrome_run_javascript_script.h"
 #include "actions/browser/chrome_tab_action_handlers.h"
 #include "actions/browser/chrome_window_action_handlers.h"
 #include "actions/browser/chrome_window_picker_presenter.h"
@@ -389,7 +390,7 @@ TEST_F(ChromeActionsTest, AWindowIdThatIsNotDigitsIsNeverSent) {
     EXPECT_EQ(ran.at("apiCalled"), V::boolean(false));
     EXPECT_EQ(browser.operations(), QList<Op>{Op::listWindows});
 
-    const ChromeAppleScriptExecutionResult closed =
+    const BrowserScriptResult closed =
         test::runTask(closeChromeTab(services, QStringLiteral("1 or 2"), 1, {}));
     EXPECT_FALSE(closed.apiCalled);
     EXPECT_EQ(browser.operations(), QList<Op>{Op::listWindows});

@@ -397,7 +397,7 @@ TEST_F(ChromeLinuxBridgeSystem, ThePickersCommandsAndTheManager) {
     const ChromeWindowSnapshot first = front();
     ASSERT_FALSE(first.id.isEmpty());
     // A second window, opened as the picker does.
-    const ChromeAppleScriptExecutionResult opened =
+    const BrowserScriptResult opened =
         wait(openChromeWindow(services, QStringLiteral("normal"), QString(), true, {}));
     ASSERT_TRUE(opened.apiSucceeded) << opened.errorMessage.value_or(QString()).toStdString();
     const QString second = opened.returnedValues.value(0);
@@ -405,7 +405,7 @@ TEST_F(ChromeLinuxBridgeSystem, ThePickersCommandsAndTheManager) {
     EXPECT_EQ(wait(readChromeWindowMode(services, second, {})).returnedValues,
               QStringList{QStringLiteral("normal")});
 
-    const ChromeAppleScriptExecutionResult added = wait(openChromeTab(services, second, b.page("six"), {}));
+    const BrowserScriptResult added = wait(openChromeTab(services, second, b.page("six"), {}));
     ASSERT_TRUE(added.apiSucceeded);
     EXPECT_EQ(added.returnedValues.mid(0, 2), (QStringList{QStringLiteral("1"), QStringLiteral("2")}));
     const QList<ChromeTabSnapshot> all = wait(loadChromeTabSnapshotsForWindows(services, windows(), {}));
@@ -418,7 +418,7 @@ TEST_F(ChromeLinuxBridgeSystem, ThePickersCommandsAndTheManager) {
               QStringList{QStringLiteral("reloaded")});
     EXPECT_EQ(wait(reloadChromeActiveTab(services, second, {})).returnedValues,
               QStringList{QStringLiteral("reloaded")});
-    const ChromeAppleScriptExecutionResult outOfRange = wait(closeChromeTab(services, second, 9, {}));
+    const BrowserScriptResult outOfRange = wait(closeChromeTab(services, second, 9, {}));
     EXPECT_FALSE(outOfRange.apiSucceeded);
     EXPECT_EQ(outOfRange.errorNumber, -1719);
     EXPECT_EQ(wait(closeChromeTab(services, second, 1, {})).returnedValues,
@@ -754,7 +754,7 @@ TEST_F(ChromeLinuxBridgeSystem, RunJavaScriptWhoseTabOrWindowClosesSaysWhichWent
         SCOPED_TRACE(c.name);
         // A window of its own in front, holding two tabs: the suite's window stays, and so does
         // this one when only its tab closes.
-        const ChromeAppleScriptExecutionResult opened =
+        const BrowserScriptResult opened =
             wait(openChromeWindow(services, QStringLiteral("normal"), b.page("one"), true, {}));
         ASSERT_TRUE(opened.apiSucceeded);
         const QString windowID = opened.returnedValues.value(0);
@@ -777,8 +777,8 @@ TEST_F(ChromeLinuxBridgeSystem, RunJavaScriptWhoseTabOrWindowClosesSaysWhichWent
             << "the script did not start";
         QElapsedTimer timer;
         timer.start();
-        test::TaskProbe<ChromeAppleScriptExecutionResult> closing(
-            c.window ? closeChromeWindow(services, windowID, {}) : closeChromeTab(services, windowID, 2, {}));
+        test::TaskProbe<BrowserScriptResult> closing(c.window ? closeChromeWindow(services, windowID, {})
+                                                              : closeChromeTab(services, windowID, 2, {}));
         ASSERT_TRUE(test::detail::spinUntil([&] { return running.done(); }, 10s));
         std::cout << c.name << ": the run ended " << timer.elapsed() << " ms after the close\n";
         EXPECT_LT(timer.elapsed(), 5000);

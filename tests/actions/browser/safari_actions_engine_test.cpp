@@ -515,23 +515,21 @@ public:
         browser.setElementAttribute(parent, QStringLiteral("AXMenuItemCmdModifiers"), modifiers);
     }
 
-    ChromeAppleScriptExecutionResult open() {
-        test::TaskProbe<ChromeAppleScriptExecutionResult> probe(
-            SafariActionHandler::openNewPrivateWindow(services));
+    BrowserScriptResult open() {
+        test::TaskProbe<BrowserScriptResult> probe(SafariActionHandler::openNewPrivateWindow(services));
         for (int turn = 0; turn < 100 && !probe.done(); ++turn) {
             QCoreApplication::processEvents();
             clock.advance(10ms);
         }
         EXPECT_TRUE(probe.done());
-        return probe.done() ? probe.value() : ChromeAppleScriptExecutionResult{};
+        return probe.done() ? probe.value() : BrowserScriptResult{};
     }
 };
 
 TEST_F(SafariPrivateWindowTest, TheMenuItemIsPressedAndTheNewWindowAwaited) {
     browser.setWindows({safariWindow("11")}, kSafari);
     setMenu(4);
-    test::TaskProbe<ChromeAppleScriptExecutionResult> probe(
-        SafariActionHandler::openNewPrivateWindow(services));
+    test::TaskProbe<BrowserScriptResult> probe(SafariActionHandler::openNewPrivateWindow(services));
     for (int turn = 0; turn < 100 && !probe.done(); ++turn) {
         // The list before the press and two polls have gone: the third poll finds the window.
         if (browser.operations().count(Op::listWindows) == 3 && browser.model(kSafari).windows.size() == 1) {
@@ -541,8 +539,7 @@ TEST_F(SafariPrivateWindowTest, TheMenuItemIsPressedAndTheNewWindowAwaited) {
         clock.advance(10ms);
     }
     ASSERT_TRUE(probe.done());
-    EXPECT_EQ(probe.value(),
-              (ChromeAppleScriptExecutionResult{true, true, std::nullopt, std::nullopt, {"77"}}));
+    EXPECT_EQ(probe.value(), (BrowserScriptResult{true, true, std::nullopt, std::nullopt, {"77"}}));
     EXPECT_EQ(browser.operations().count(Op::listWindows), 4);
     ASSERT_EQ(browser.performedActions().size(), 1);
     EXPECT_EQ(browser.performedActions().first(),
@@ -556,7 +553,7 @@ TEST_F(SafariPrivateWindowTest, ItsFailuresAreReportedInTheResult) {
     const struct {
         const char* name;
         std::function<void(SafariPrivateWindowTest&)> setUp;
-        ChromeAppleScriptExecutionResult expected;
+        BrowserScriptResult expected;
     } cases[] = {
         {"activation refused",
          [](SafariPrivateWindowTest& t) {
@@ -602,7 +599,7 @@ TEST_F(SafariPrivateWindowTest, OnLinuxNothingIsSentOrPressed) {
     // The activation is not sent, and its result comes back as it stands.
     EXPECT_EQ(
         test::runTask(SafariActionHandler::openNewPrivateWindow({linux, clock, workspace, windowSystem})),
-        ChromeAppleScriptExecutionResult{});
+        BrowserScriptResult{});
 }
 
 TEST_F(SafariActionsTest, TheBridgeOperationsReadSafarisAnswers) {
@@ -623,7 +620,7 @@ TEST_F(SafariActionsTest, TheBridgeOperationsReadSafarisAnswers) {
     EXPECT_FALSE(
         test::runTask(SafariActionHandler::closeWindow(services, QStringLiteral("1 or true"), {})).apiCalled);
     EXPECT_EQ(browser.requests().size(), before);
-    const ChromeAppleScriptExecutionResult opened =
+    const BrowserScriptResult opened =
         test::runTask(SafariActionHandler::openNewTab(services, QStringLiteral("15"), QString(), {}));
     EXPECT_EQ(opened.returnedValues, QStringList({"1", "2", "15:2"}));
     EXPECT_EQ(

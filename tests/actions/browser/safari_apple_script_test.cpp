@@ -20,7 +20,7 @@ TEST(SafariScripts, TheJavaScriptRunnerIsTheTextSafariReceives) {
 }
 
 TEST(SafariParsing, WindowsKeepSafarisOrderAndSkipMalformedGroups) {
-    ChromeAppleScriptExecutionResult result{
+    BrowserScriptResult result{
         true, true, std::nullopt, std::nullopt, {"30", "1", "Front", "https://f/", "true",  //
                                                  "20", "x", "Bad",   "https://b/", "false", //
                                                  "10", "3", "",      "",           "FALSE", //
@@ -37,21 +37,20 @@ TEST(SafariParsing, WindowsKeepSafarisOrderAndSkipMalformedGroups) {
 }
 
 TEST(SafariParsing, TabsAreGroupsOfFourWithWindowScopedIds) {
-    const ChromeAppleScriptExecutionResult window12{true,
-                                                    true,
-                                                    std::nullopt,
-                                                    std::nullopt,
-                                                    {"1", "A", "https://a/", "false", //
-                                                     "2", "B", "https://b/", "true",  //
-                                                     "z", "Bad", "", "false",         //
-                                                     "3", "Cut"}};
+    const BrowserScriptResult window12{true,
+                                       true,
+                                       std::nullopt,
+                                       std::nullopt,
+                                       {"1", "A", "https://a/", "false", //
+                                        "2", "B", "https://b/", "true",  //
+                                        "z", "Bad", "", "false",         //
+                                        "3", "Cut"}};
     const QList<ChromeTabSnapshot> expected{
         {"12:1", "12", 1, "A", "https://a/", false},
         {"12:2", "12", 2, "B", "https://b/", true},
     };
     EXPECT_EQ(parseSafariTabSnapshots(window12, QStringLiteral("12")), expected);
-    const ChromeAppleScriptExecutionResult window15{
-        true, true, std::nullopt, std::nullopt, {"1", "", "", "true"}};
+    const BrowserScriptResult window15{true, true, std::nullopt, std::nullopt, {"1", "", "", "true"}};
     EXPECT_EQ(parseSafariTabSnapshots(window15, QStringLiteral("15")).first().id, QStringLiteral("15:1"));
 }
 

@@ -1,5 +1,6 @@
+#include "actions/browser/browser_bridge_results.h"
 #include "actions/browser/browser_javascript.h"
-#include "actions/browser/chrome_apple_script.h"
+#include "actions/browser/chrome_run_javascript_script.h"
 #include "actions/browser/chrome_tab_action_handlers.h"
 
 #include <QByteArray>
@@ -72,16 +73,15 @@ TEST(ChromeScriptsTest, IntegersAndFlagsAreReadStrictly) {
 }
 
 TEST(ChromeScriptsTest, SnapshotsAreReadInGroupsOfFive) {
-    ChromeAppleScriptExecutionResult result{
-        true, true, std::nullopt, std::nullopt,
-        QStringList{
-            // clang-format off
+    BrowserScriptResult result{true, true, std::nullopt, std::nullopt,
+                               QStringList{
+                                   // clang-format off
             QStringLiteral("7"), QStringLiteral("2"), QStringLiteral("B"), QStringLiteral("https://b"), QStringLiteral("TRUE"),
             QStringLiteral("8"), QStringLiteral(""), QStringLiteral("C"), QStringLiteral("https://c"), QStringLiteral("false"),
             QStringLiteral("5"), QStringLiteral("1"), QStringLiteral("A"), QStringLiteral("https://a"), QStringLiteral("yes"),
             QStringLiteral("9"), QStringLiteral("3"),
-            // clang-format on
-        }};
+                                   // clang-format on
+                               }};
     EXPECT_EQ(parseChromeWindowSnapshots(result),
               (QList<ChromeWindowSnapshot>{
                   {QStringLiteral("5"), 1, QStringLiteral("A"), QStringLiteral("https://a"), false},

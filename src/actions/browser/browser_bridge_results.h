@@ -9,9 +9,6 @@
 
 namespace mivo {
 
-/// The outcome of one script sent to Google Chrome (or Safari, whose actions read it the same way).
-using ChromeAppleScriptExecutionResult = BrowserScriptResult;
-
 /// One browser window as its list script reported it.
 struct ChromeWindowSnapshot {
     QString id;
@@ -61,12 +58,6 @@ std::optional<qint64> parseDecimalInteger(const QString& text);
 /// "true" in any letter case.
 bool readsTrue(const QString& text);
 
-/// The AppleScript that runs the JavaScript given as its one argument in Google Chrome's front
-/// window's active tab, for a bridge that does not run JavaScript itself (`runsJavaScript`).
-namespace chrome_scripts {
-QString runJavaScript();
-} // namespace chrome_scripts
-
 /// One group of texts of a list script's flat answer, with its position read.
 struct BrowserValueGroup {
     QStringList values;
@@ -74,15 +65,14 @@ struct BrowserValueGroup {
 };
 /// The complete groups of `groupSize` texts whose text at `positionAt` is a decimal integer, in
 /// the order given; a trailing incomplete group is ignored. Empty when the script did not succeed.
-QList<BrowserValueGroup> readBrowserValueGroups(const ChromeAppleScriptExecutionResult& result,
-                                                qsizetype groupSize, qsizetype positionAt);
+QList<BrowserValueGroup> readBrowserValueGroups(const BrowserScriptResult& result, qsizetype groupSize,
+                                                qsizetype positionAt);
 
 /// Window snapshots from the flat list of five texts per window, sorted by position; groups whose
 /// position is not an integer are skipped, a trailing incomplete group ignored. Empty when the
 /// script did not succeed.
-QList<ChromeWindowSnapshot> parseChromeWindowSnapshots(const ChromeAppleScriptExecutionResult& result);
+QList<ChromeWindowSnapshot> parseChromeWindowSnapshots(const BrowserScriptResult& result);
 /// Tab snapshots of `windowID`, read as the windows are.
-QList<ChromeTabSnapshot> parseChromeTabSnapshots(const ChromeAppleScriptExecutionResult& result,
-                                                 const QString& windowID);
+QList<ChromeTabSnapshot> parseChromeTabSnapshots(const BrowserScriptResult& result, const QString& windowID);
 
 } // namespace mivo

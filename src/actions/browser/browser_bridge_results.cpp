@@ -1,4 +1,4 @@
-#include "actions/browser/chrome_apple_script.h"
+#include "actions/browser/browser_bridge_results.h"
 
 #include <algorithm>
 
@@ -31,25 +31,8 @@ bool readsTrue(const QString& value) {
     return value.compare(QStringLiteral("true"), Qt::CaseInsensitive) == 0;
 }
 
-namespace chrome_scripts {
-
-QString runJavaScript() {
-    return QStringLiteral(R"(on run argv
-    set javaScriptSource to item 1 of argv
-    tell application "Google Chrome"
-        if (count of windows) is 0 then error "No Google Chrome window is available."
-        set targetWindow to front window
-        if (count of tabs of targetWindow) is 0 then error "No Google Chrome tab is available."
-        set targetTab to active tab of targetWindow
-        return execute targetTab javascript javaScriptSource
-    end tell
-end run)");
-}
-
-} // namespace chrome_scripts
-
-QList<BrowserValueGroup> readBrowserValueGroups(const ChromeAppleScriptExecutionResult& result,
-                                                qsizetype groupSize, qsizetype positionAt) {
+QList<BrowserValueGroup> readBrowserValueGroups(const BrowserScriptResult& result, qsizetype groupSize,
+                                                qsizetype positionAt) {
     QList<BrowserValueGroup> groups;
     if (!result.apiSucceeded) {
         return groups;
@@ -65,7 +48,7 @@ QList<BrowserValueGroup> readBrowserValueGroups(const ChromeAppleScriptExecution
     return groups;
 }
 
-QList<ChromeWindowSnapshot> parseChromeWindowSnapshots(const ChromeAppleScriptExecutionResult& result) {
+QList<ChromeWindowSnapshot> parseChromeWindowSnapshots(const BrowserScriptResult& result) {
     QList<ChromeWindowSnapshot> windows;
     for (const auto& [group, position] : readBrowserValueGroups(result, 5, 1)) {
         windows.append({group[0], position, group[2], group[3], readsTrue(group[4])});
@@ -75,8 +58,7 @@ QList<ChromeWindowSnapshot> parseChromeWindowSnapshots(const ChromeAppleScriptEx
     return windows;
 }
 
-QList<ChromeTabSnapshot> parseChromeTabSnapshots(const ChromeAppleScriptExecutionResult& result,
-                                                 const QString& windowID) {
+QList<ChromeTabSnapshot> parseChromeTabSnapshots(const BrowserScriptResult& result, const QString& windowID) {
     QList<ChromeTabSnapshot> tabs;
     for (const auto& [group, position] : readBrowserValueGroups(result, 5, 1)) {
         tabs.append({group[0], windowID, position, group[2], group[3], readsTrue(group[4])});
