@@ -56,6 +56,7 @@
 #include "ui/screen_selection/overlay_screen_region_capture_controller.h"
 #include "ui/toasts/action_status_toast_presenter.h"
 #include "ui/workspace/rule_navigation_coordinator.h"
+#include "widgets/controls/keyboard_focus_ring.h"
 #include "widgets/controls/outside_press_watch.h"
 #include "widgets/theme/symbols.h"
 #include "widgets/theme/theme_manager.h"
@@ -475,6 +476,7 @@ void Application::start() {
 
     // Before any window is built: Qt's own users of the bus ask it synchronously.
     keepQtFromUnansweredSessionBus();
+    m_focusRing = std::make_unique<KeyboardFocusRing>();
     m_mainWindow =
         std::make_unique<MainWindow>(*m_platform->platform().settings, *m_platform->platform().clock);
     connect(m_mainWindow.get(), &MainWindow::shown, this, [this] {

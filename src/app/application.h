@@ -38,6 +38,7 @@ class ExecutionLogReader;
 class ExecutionAnalytics;
 class ExecutionErrorReporter;
 class JSONRuleRepository;
+class KeyboardFocusRing;
 class MainWindow;
 class RuleExecutionConfirmationPresenter;
 class ActionStatusToastPresenter;
@@ -148,6 +149,7 @@ private:
     std::unique_ptr<AppWindowLifecycleCoordinator> m_lifecycle;
     std::unique_ptr<RuleNavigationCoordinator> m_navigation;
     std::unique_ptr<AppLanguageManager> m_language;
+    std::unique_ptr<KeyboardFocusRing> m_focusRing;
     std::unique_ptr<MainWindow> m_mainWindow;
     /// The window's content: workspace, settings, editor and the import alerts.
     std::unique_ptr<MainWindowComposition> m_windowContent;

@@ -171,6 +171,9 @@ RuleInlineHotkeyRecorder::RuleInlineHotkeyRecorder(KeyboardGrab& grab, QWidget* 
     , m_symbol(new RuleInlineSymbolView(QStringLiteral("keyboard"), 12, this))
     , m_label(new RuleInlineTextLabel(this)) {
     layOut(*contentLayout(), m_symbol, m_label);
+    // The reason for refused keys is a sentence: in a narrow row it goes on over two lines.
+    m_label->setWraps(true);
+    setSizePolicy(QSizePolicy::Maximum, QSizePolicy::Minimum);
     connect(m_recorder, &KeystrokeRecorder::recordingChanged, this, [this](bool recording) {
         m_refusedKeys.reset();
         setActive(recording);

@@ -48,6 +48,10 @@ RuleInlineBooleanToggle::RuleInlineBooleanToggle(QString title, ValueBinding<boo
     , m_title(new RuleInlineTextLabel) {
     setAction([this] { toggle(); });
     m_title->setText(std::move(title));
+    // A title wider than its sentence row goes on over more lines rather than being cut.
+    m_title->setWraps(true);
+    m_title->setAlignment(Qt::AlignLeading);
+    setSizePolicy(QSizePolicy::Maximum, QSizePolicy::Minimum);
     contentLayout()->addWidget(m_symbol);
     contentLayout()->addWidget(m_title);
     refresh();

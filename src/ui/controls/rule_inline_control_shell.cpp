@@ -11,6 +11,7 @@
 #include <QMouseEvent>
 #include <QPainter>
 #include <QPainterPath>
+#include <algorithm>
 #include <cmath>
 #include <limits>
 
@@ -294,6 +295,36 @@ void RuleInlineTextLabel::setAlignment(Qt::Alignment alignment) {
     update();
 }
 
+void RuleInlineTextLabel::setWraps(bool wraps) {
+    if (m_wraps == wraps) {
+        return;
+    }
+    m_wraps = wraps;
+    QSizePolicy policy = sizePolicy();
+    policy.setHeightForWidth(wraps);
+    // A layout holds a fixed height at the size hint's: the lines need room to grow.
+    policy.setVerticalPolicy(wraps ? QSizePolicy::Minimum : QSizePolicy::Fixed);
+    setSizePolicy(policy);
+    updateGeometry();
+    update();
+}
+
+bool RuleInlineTextLabel::wrapsAt(qreal width) const {
+    return m_wraps && QFontMetricsF(font()).horizontalAdvance(m_text) > width;
+}
+
+int RuleInlineTextLabel::heightForWidth(int width) const {
+    if (!wrapsAt(width)) {
+        return RuleInlineControlMetrics::height;
+    }
+    const QFontMetricsF metrics(font());
+    const QRectF lines = metrics.boundingRect(QRectF(0, 0, width, 10'000),
+                                              Qt::TextWordWrap | Qt::AlignLeft | Qt::AlignTop, m_text);
+    // The lines keep the single line's space above and below them.
+    return std::max(RuleInlineControlMetrics::height,
+                    int(std::ceil(lines.height() + RuleInlineControlMetrics::height - metrics.height())));
+}
+
 qreal RuleInlineTextLabel::textWidth() const {
     qreal width = std::ceil(QFontMetricsF(font()).horizontalAdvance(m_text));
     if (m_maximumWidth) {
@@ -303,6 +334,18 @@ qreal RuleInlineTextLabel::textWidth() const {
 }
 
 QString RuleInlineTextLabel::shownText() const {
+    if (m_wraps && (testAttribute(Qt::WA_Resized) || testAttribute(Qt::WA_WState_Visible)) &&
+        wrapsAt(width())) {
+        // Broken into lines, every word whole while the widest fits.
+        const QFontMetricsF metrics(font());
+        const QStringList words = m_text.split(u' ', Qt::SkipEmptyParts);
+        const bool fits = std::all_of(words.cbegin(), words.cend(), [&](const QString& word) {
+            return metrics.horizontalAdvance(word) <= width();
+        });
+        if (fits) {
+            return m_text;
+        }
+    }
     qreal room = m_maximumWidth.value_or(std::numeric_limits<qreal>::max());
     // Before the first layout the label has no width of its own yet.
     if (testAttribute(Qt::WA_Resized) || testAttribute(Qt::WA_WState_Visible)) {
@@ -321,6 +364,14 @@ QSize RuleInlineTextLabel::sizeHint() const {
 
 QSize RuleInlineTextLabel::minimumSizeHint() const {
     const QFontMetricsF metrics(font());
+    if (m_wraps) {
+        // Room for its widest word: narrower, the word is cut.
+        qreal widest = 0;
+        for (const QString& word : m_text.split(u' ', Qt::SkipEmptyParts)) {
+            widest = std::max(widest, metrics.horizontalAdvance(word));
+        }
+        return {int(std::ceil(std::min(textWidth(), widest))), RuleInlineControlMetrics::height};
+    }
     const qreal shortest = m_text.isEmpty() ? 0 : metrics.horizontalAdvance(m_text.left(1) + QChar(0x2026));
     return {int(std::ceil(std::min(textWidth(), shortest))), RuleInlineControlMetrics::height};
 }
@@ -328,7 +379,12 @@ QSize RuleInlineTextLabel::minimumSizeHint() const {
 void RuleInlineTextLabel::paintEvent(QPaintEvent*) {
     QPainter painter(this);
     painter.setPen(m_color);
-    painter.drawText(QRectF(rect()), int(m_alignment | Qt::AlignVCenter) | Qt::TextSingleLine, shownText());
+    const QString shown = shownText();
+    if (wrapsAt(width()) && shown == m_text) {
+        painter.drawText(QRectF(rect()), int(m_alignment | Qt::AlignVCenter) | Qt::TextWordWrap, shown);
+        return;
+    }
+    painter.drawText(QRectF(rect()), int(m_alignment | Qt::AlignVCenter) | Qt::TextSingleLine, shown);
 }
 
 FloatingContextMenuItem ruleInlinePickerMenuItem(QString title, bool isSelected,

@@ -169,6 +169,11 @@ public:
     void setMinimumTextWidth(qreal width);
     void setMaximumTextWidth(std::optional<qreal> width);
     void setAlignment(Qt::Alignment alignment);
+    /// Lets the text break between its words, onto more lines, where it is wider than the label
+    /// (a sentence row narrower than a checkbox's title); without, it stays on one line. The
+    /// control around a wrapping label lets its own height grow too (`QSizePolicy::Minimum`).
+    void setWraps(bool wraps);
+    bool wraps() const { return m_wraps; }
     const QString& text() const { return m_text; }
     const QColor& color() const { return m_color; }
     /// The text as drawn: cut short at its end, keeping its start, where it is wider than the
@@ -179,18 +184,23 @@ public:
     /// Room for the text's first letter and an ellipsis: a sentence row narrower than the text
     /// squeezes the label (and the control holding it) rather than running past its edge.
     QSize minimumSizeHint() const override;
+    /// The lines' height at `width` while the text wraps; at least one control's height.
+    int heightForWidth(int width) const override;
 
 protected:
     void paintEvent(QPaintEvent* event) override;
 
 private:
     qreal textWidth() const;
+    /// Whether the text, wrapping, takes more than one line at `width`.
+    bool wrapsAt(qreal width) const;
 
     QString m_text;
     QColor m_color;
     qreal m_minimumWidth = 0;
     std::optional<qreal> m_maximumWidth;
     Qt::Alignment m_alignment = Qt::AlignCenter;
+    bool m_wraps = false;
 };
 
 /// A menu entry for an inline picker: the check mark when selected, an empty image otherwise,

@@ -7,6 +7,7 @@
 #include "widgets/environment/ui_environment.h"
 #include "widgets/theme/system_font.h"
 
+#include <QApplication>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QPainter>
@@ -132,9 +133,15 @@ AutomationEditorDrawerFrame::AutomationEditorDrawerFrame(AutomationEditorDrawerC
     m_slide.setEasingCurve(ruleFlowEaseOut());
     connect(&m_slide, &QVariantAnimation::valueChanged, this, [this](const QVariant& value) {
         m_offset = value.toReal();
-        place(m_paneSize);
+        place(m_area);
+    });
+    connect(&m_slide, &QVariantAnimation::finished, this, [this] {
+        if (!m_open) {
+            hide();
+        }
     });
     setAttribute(Qt::WA_TransparentForMouseEvents, true);
+    hide();
 }
 
 void AutomationEditorDrawerFrame::setOpen(bool open) {
@@ -143,17 +150,24 @@ void AutomationEditorDrawerFrame::setOpen(bool open) {
     }
     m_open = open;
     setAttribute(Qt::WA_TransparentForMouseEvents, !open);
+    if (open) {
+        show();
+    } else if (QWidget* focus = QApplication::focusWidget(); focus && isAncestorOf(focus)) {
+        // The keys leave with the drawer. Left to Qt when the drawer hides, they would pass to
+        // the next field in the chain, which the user never chose.
+        focus->clearFocus();
+    }
     m_slide.stop();
     m_slide.setStartValue(m_offset);
     m_slide.setEndValue(open ? qreal(0) : qreal(kWidth));
     m_slide.start();
 }
 
-void AutomationEditorDrawerFrame::place(QSize paneSize) {
-    m_paneSize = paneSize;
-    setGeometry(paneSize.width() - kWidth + qRound(m_offset), 0, kWidth, paneSize.height());
-    m_content->setGeometry(0, 0, kWidth, paneSize.height());
-    m_divider->setGeometry(0, 0, 2, paneSize.height());
+void AutomationEditorDrawerFrame::place(QRect area) {
+    m_area = area;
+    setGeometry(area.right() + 1 - kWidth + qRound(m_offset), area.top(), kWidth, area.height());
+    m_content->setGeometry(0, 0, kWidth, area.height());
+    m_divider->setGeometry(0, 0, 2, area.height());
 }
 
 } // namespace mivo

@@ -103,9 +103,11 @@ protected:
     void paintEvent(QPaintEvent* event) override;
 };
 
-/// The drawer over the pane's trailing edge: 290 wide, the full height, sliding 290 toward the
-/// trailing edge (out of the pane) while closed, along the interface curve. It takes the pointer
-/// only while open; its content stays while it slides out.
+/// The drawer over the pane's trailing edge: 290 wide, the height of the area under the header,
+/// sliding 290 toward the trailing edge (out of the pane) while closed, along the interface
+/// curve. It takes the pointer only while open; its content stays while it slides out and is
+/// hidden once out, so no key reaches a field of a closed drawer (Tab passes it by). Closing it
+/// takes the keyboard focus out of it at once.
 class AutomationEditorDrawerFrame final : public QWidget {
     Q_OBJECT
 public:
@@ -119,8 +121,8 @@ public:
     qreal offset() const { return m_offset; }
     QVariantAnimation& slide() { return m_slide; }
     AutomationEditorDrawerContent* content() const { return m_content; }
-    /// Places the drawer in a pane of `paneSize`.
-    void place(QSize paneSize);
+    /// Places the drawer at the trailing edge of `area` (the pane under its header).
+    void place(QRect area);
 
 private:
     AutomationEditorDrawerContent* m_content;
@@ -128,7 +130,7 @@ private:
     QVariantAnimation m_slide;
     bool m_open = false;
     qreal m_offset = kWidth;
-    QSize m_paneSize;
+    QRect m_area;
 };
 
 } // namespace mivo

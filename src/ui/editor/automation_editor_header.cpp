@@ -232,7 +232,13 @@ void AutomationEditorHeader::updateUndoButtons() {
         m_actions.canRedo(), palette, [this] { redo(QStringLiteral("click")); }));
 }
 
-void AutomationEditorHeader::setShowsControlLabels(bool shows) { m_enabledControl->setShowsLabel(shows); }
+void AutomationEditorHeader::updateControlLabels() {
+    // The row's narrowest form with the caption, from its narrowest form as it stands: the run
+    // status shrinks to its symbol, the other controls keep their widths.
+    const int caption = m_enabledControl->label()->sizeHint().width() + m_enabledControl->layout()->spacing();
+    const int narrowest = m_row->minimumSize().width() - (m_enabledControl->showsLabel() ? caption : 0);
+    m_enabledControl->setShowsLabel(narrowest + caption <= width());
+}
 
 void AutomationEditorHeader::setInspectionAvailable(bool available) {
     m_isInspectionAvailable = available;
@@ -314,6 +320,16 @@ void AutomationEditorHeader::moveEvent(QMoveEvent* event) {
 void AutomationEditorHeader::resizeEvent(QResizeEvent* event) {
     QWidget::resizeEvent(event);
     updateLeadingPadding();
+    updateControlLabels();
+}
+
+bool AutomationEditorHeader::event(QEvent* event) {
+    const bool handled = QWidget::event(event);
+    if (event->type() == QEvent::LayoutRequest) {
+        // A control grew or shrank (the save status, the run status coming or going).
+        updateControlLabels();
+    }
+    return handled;
 }
 
 void AutomationEditorHeader::showEvent(QShowEvent* event) {

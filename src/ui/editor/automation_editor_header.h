@@ -64,9 +64,10 @@ private:
 };
 
 /// The strip along the top of the rule editor: the rule's title field, its on/off switch, the
-/// behaviour menu, undo and redo, the save status and the execution status button. Every user
-/// action is reported; Ctrl+Z and Ctrl+Shift+Z undo and redo the rule's edits while it is shown
-/// (its key monitor, which the editor also uses for Escape).
+/// behaviour menu, undo and redo, the save status and the execution status button. Where the
+/// row is short of room the run status shortens its line first, then the switch drops its
+/// caption; the title keeps its width. Every user action is reported; Ctrl+Z and Ctrl+Shift+Z undo and redo
+/// the rule's edits while it is shown (its key monitor, which the editor also uses for Escape).
 ///
 /// Main thread. The services must outlive the header.
 class AutomationEditorHeader final : public QWidget {
@@ -100,7 +101,6 @@ public:
 
     /// Reads the rule and the undo availability again; another rule gets a new status button.
     void refresh();
-    void setShowsControlLabels(bool shows);
     void setInspectionAvailable(bool available);
     void setUndoGrouping(RuleTextUndoGroupingAction grouping);
     /// Follows the header's place in its window; the pane calls it when it moves.
@@ -123,12 +123,15 @@ public:
     AutomationEditorKeyMonitor& keyMonitor() const { return *m_keyMonitor; }
 
 protected:
+    bool event(QEvent* event) override;
     void moveEvent(QMoveEvent* event) override;
     void resizeEvent(QResizeEvent* event) override;
     void showEvent(QShowEvent* event) override;
 
 private:
     void updateUndoButtons();
+    /// Shows the switch's caption while the row has room for it.
+    void updateControlLabels();
     void track(AnalyticsEvent event, TelemetryProperties properties = {});
 
     Services m_services;

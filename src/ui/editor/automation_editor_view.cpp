@@ -196,7 +196,6 @@ void AutomationEditorView::refresh() {
     const bool valid = m_state->validationResult().isValid();
     m_header->refresh();
     m_header->setInspectionAvailable(valid);
-    m_header->setShowsControlLabels(!m_state->isDrawerOpen());
     m_header->keyMonitor().setEscapeActive(m_state->isEscapeMonitorActive());
     updateEnvironment();
     m_flow->refresh();
@@ -245,12 +244,14 @@ void AutomationEditorView::updateDrawer() {
 }
 
 void AutomationEditorView::layoutChildren() {
-    const int headerTrailing = m_state->isDrawerOpen() ? AutomationEditorDrawerFrame::kWidth : 0;
-    m_header->setGeometry(0, 0, std::max(0, width() - headerTrailing), AutomationEditorHeader::kHeight);
-    m_flow->setGeometry(0, AutomationEditorHeader::kHeight, width(),
-                        std::max(0, height() - AutomationEditorHeader::kHeight));
+    // The header keeps the whole width whether the drawer is open or not, so none of its
+    // controls moves when the drawer comes or goes; the drawer opens under it.
+    m_header->setGeometry(0, 0, width(), AutomationEditorHeader::kHeight);
+    const QRect below(0, AutomationEditorHeader::kHeight, width(),
+                      std::max(0, height() - AutomationEditorHeader::kHeight));
+    m_flow->setGeometry(below);
     m_header->raise();
-    m_drawer->place(size());
+    m_drawer->place(below);
     m_drawer->raise();
 }
 

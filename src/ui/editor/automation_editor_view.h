@@ -29,11 +29,11 @@ class RuleStore;
 class Settings;
 
 /// The right-hand pane of the main window while a rule is selected: the editor header over the
-/// flow editor, the node editor drawer over the trailing edge, the pane's background and the
-/// hairline along its top. It edits the store's rule, opens the drawer on the node chosen on
-/// the canvas or from a validation issue, closes the topmost layer on Escape, and groups text
-/// edits for undo. The workspace keeps one view and switches it to another rule with
-/// `setRuleID`.
+/// flow editor, the node editor drawer over the trailing edge of the flow editor (under the
+/// header, which keeps the whole width), the pane's background and the hairline along its top. It edits the
+/// store's rule, opens the drawer on the node chosen on the canvas or from a validation issue, closes the
+/// topmost layer on Escape, and groups text edits for undo. The workspace keeps one view and switches it to
+/// another rule with `setRuleID`.
 ///
 /// Main thread. The services must outlive the view.
 class AutomationEditorView final : public QWidget {

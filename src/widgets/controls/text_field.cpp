@@ -1,6 +1,7 @@
 #include "widgets/controls/text_field.h"
 
 #include "widgets/controls/glass_surface.h"
+#include "widgets/controls/keyboard_focus_ring.h"
 #include "widgets/theme/app_theme_root.h"
 #include "widgets/theme/symbols.h"
 #include "widgets/theme/system_font.h"
@@ -112,6 +113,7 @@ AutomationTextField::AutomationTextField(Configuration configuration, QWidget* p
     , m_edit(new QLineEdit(this)) {
     setAttribute(Qt::WA_Hover);
     setFocusProxy(m_edit);
+    KeyboardFocusRing::setRadius(*this, TextFieldLayout::cornerRadius);
     m_edit->setFrame(false);
     m_edit->setAttribute(Qt::WA_MacShowFocusRect, false);
     m_edit->setPlaceholderText(m_configuration.placeholder);

@@ -1,5 +1,6 @@
 #include "widgets/controls/toggle_switch.h"
 
+#include "widgets/controls/keyboard_focus_ring.h"
 #include "widgets/environment/ui_environment.h"
 
 #include <QKeyEvent>
@@ -31,6 +32,8 @@ ToggleSwitch::ToggleSwitch(ToggleSwitchMetrics::ControlSize size, QWidget* paren
     , m_size(size)
     , m_knob(this, kKnobDuration) {
     setFocusPolicy(Qt::TabFocus);
+    // The keyboard's ring follows the track's capsule.
+    KeyboardFocusRing::setRadius(*this, ToggleSwitchMetrics::trackSize(size).height() / 2);
     setAccessibleDescription(QStringLiteral("switch"));
     setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
 }
@@ -91,12 +94,6 @@ void ToggleSwitch::paintEvent(QPaintEvent*) {
     painter.drawEllipse(knob.translated(0, 0.5).adjusted(-0.5, -0.5, 0.5, 0.5));
     painter.setBrush(Qt::white);
     painter.drawEllipse(knob);
-    if (hasFocus()) {
-        painter.setBrush(Qt::NoBrush);
-        painter.setPen(QPen(withOpacity(palette.activeForeground, 0.5), 2));
-        painter.drawRoundedRect(track.adjusted(-1.5, -1.5, 1.5, 1.5), track.height() / 2 + 1.5,
-                                track.height() / 2 + 1.5);
-    }
 }
 
 } // namespace mivo

@@ -187,15 +187,51 @@ TEST_F(AutomationEditorHeaderTest, TheSaveStatusShowsFailuresInTheDangerColourAn
     EXPECT_TRUE(label.isHidden());
 }
 
-TEST_F(AutomationEditorHeaderTest, WithTheDrawerOpenOnlyTheSwitchShowsAndTheHeaderKeepsClearOfIt) {
+TEST_F(AutomationEditorHeaderTest, EveryControlKeepsItsPlaceAsTheDrawerOpensAndCloses) {
+    plainDrawer = false;
     makeEditor();
-    EXPECT_TRUE(header().enabledControl()->showsLabel());
-    EXPECT_EQ(header().width(), editor->width());
-    state().openComponentEditor(uuid(102), QStringLiteral("canvas_node"));
-    test::runQueuedCalls();
-    EXPECT_FALSE(header().enabledControl()->showsLabel());
-    EXPECT_EQ(header().enabledControl()->toolTip(), "Rule is enabled.");
-    EXPECT_EQ(header().width(), editor->width() - 290);
+    // Where each control of the header shows in the pane (none while hidden).
+    const auto places = [this] {
+        QList<QRect> found;
+        const QList<QWidget*> controls{header().titleField(),
+                                       header().enabledControl()->label(),
+                                       header().enabledControl()->toggle(),
+                                       header().behaviorMenu(),
+                                       header().undoButton(),
+                                       header().redoButton(),
+                                       header().statusButton()};
+        for (QWidget* control : controls) {
+            found.append(control->isVisible() ? QRect(control->mapTo(editor, QPoint(0, 0)), control->size())
+                                              : QRect());
+        }
+        return found;
+    };
+    const auto settleDrawer = [this] {
+        test::runQueuedCalls();
+        editor->drawer().slide().setCurrentTime(editor->drawer().slide().duration());
+        QCoreApplication::processEvents();
+    };
+    // The window at 1300 and at 760 (the pane beside a sidebar of 205), 800 and 520 high.
+    for (const QSize pane : {QSize(1040, 800), QSize(555, 520)}) {
+        SCOPED_TRACE(pane.width());
+        editor->resize(pane);
+        settleDrawer();
+        const QList<QRect> closed = places();
+        EXPECT_TRUE(header().enabledControl()->showsLabel() || pane.width() < 1040);
+        state().openComponentEditor(uuid(102), QStringLiteral("canvas_node"));
+        settleDrawer();
+        ASSERT_TRUE(editor->drawer().isOpen());
+        EXPECT_EQ(places(), closed) << "with the drawer open";
+        // The title keeps its width and shows its whole text; the drawer opens below the row.
+        EXPECT_EQ(header().titleField()->width(), int(RuleTitleField::kWidth));
+        QLineEdit& title = titleEdit();
+        EXPECT_GE(title.width(), title.fontMetrics().horizontalAdvance(title.text()));
+        EXPECT_GE(editor->drawer().geometry().top(), header().geometry().bottom());
+        EXPECT_EQ(header().enabledControl()->toolTip(), "Rule is enabled.");
+        state().closeComponentEditor(QStringLiteral("click"));
+        settleDrawer();
+        EXPECT_EQ(places(), closed) << "with the drawer closed again";
+    }
 }
 
 // The title field.
@@ -441,7 +477,9 @@ TEST_F(AutomationEditorHeaderTest, KeystrokesCloseTogetherUndoAsOneStep) {
 
 TEST_F(AutomationEditorHeaderTest, TypingAPathUndoesAsOneStep) {
     makeEditor();
-    // A path field inside the pane's drawer, writing the delay action as the value editors do.
+    state().openComponentEditor(uuid(102), QStringLiteral("canvas_node"));
+    test::runQueuedCalls();
+    // A path field inside the open drawer, writing the delay action as the value editors do.
     auto* picker = new RuleInlineFilePicker(
         harness.sim.clock, RuleInlineFilePickerOptions::folder(QStringLiteral("Folder Path")), false,
         &editor->drawer());

@@ -7,6 +7,7 @@
 #include "ui/editor/automation_editor_header.h"
 #include "ui/editor/flow/rule_flow_editor_view.h"
 #include "ui/editor/rule_title_field.h"
+#include "widgets/controls/keyboard_focus_ring.h"
 #include "widgets/environment/ui_environment.h"
 #include "widgets/theme/app_theme_root.h"
 #include "widgets/widget_screenshots.h"
@@ -287,6 +288,76 @@ TEST_F(AutomationEditorViewTest, ScreenshotWithTheDrawerOpen) {
             palette.buttons.textFieldBackground.rgb())
             << theme;
     }
+}
+
+TEST_F(AutomationEditorViewTest, TabReachesOnlyWhatIsShownAndKeysOverAClosedDrawerChangeNothing) {
+    plainDrawer = false;
+    makeEditor();
+    KeyboardFocusRing focusRing;
+    QApplication::setActiveWindow(&window);
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&window));
+    const auto settleDrawer = [this] {
+        test::runQueuedCalls();
+        editor->drawer().slide().setCurrentTime(editor->drawer().slide().duration());
+        QCoreApplication::processEvents();
+    };
+    // The drawer has edited the action node and is closed again: it still holds that node.
+    open(uuid(102));
+    settleDrawer();
+    state().closeComponentEditor(QStringLiteral("click"));
+    settleDrawer();
+    ASSERT_FALSE(editor->drawer().isOpen());
+
+    // Tab from the sidebar round the window twice, and Space wherever it lands.
+    const auto walk = [this, &focusRing](bool typeSpace) {
+        probe->setFocus(Qt::MouseFocusReason);
+        QStringList reached;
+        for (int step = 0; step < 24; ++step) {
+            QWidget* from = QApplication::focusWidget();
+            EXPECT_TRUE(from) << "step " << step;
+            if (!from) {
+                return reached;
+            }
+            QTest::keyClick(from, Qt::Key_Tab);
+            QWidget* focus = QApplication::focusWidget();
+            if (!focus) {
+                ADD_FAILURE() << "Tab left no focus at step " << step;
+                return reached;
+            }
+            const QString name = QString::fromLatin1(focus->metaObject()->className());
+            reached.append(name);
+            EXPECT_TRUE(focus->isVisible()) << name.toStdString() << " at step " << step;
+            // What its parents and the window leave of it.
+            QRect shown = focus->rect();
+            for (const QWidget* inner = focus; inner->parentWidget(); inner = inner->parentWidget()) {
+                shown = shown.translated(inner->pos()) & inner->parentWidget()->rect();
+            }
+            EXPECT_FALSE(shown.isEmpty()) << name.toStdString() << " outside the window at step " << step;
+            // The control that has the keys shows it.
+            EXPECT_TRUE(focusRing.ring() &&
+                        (focusRing.target() == focus || focusRing.target()->isAncestorOf(focus)))
+                << name.toStdString() << " without its ring at step " << step;
+            if (!editor->drawer().isOpen()) {
+                EXPECT_FALSE(editor->drawer().isAncestorOf(focus))
+                    << name.toStdString() << " in the closed drawer at step " << step;
+            }
+            if (typeSpace) {
+                QTest::keyClick(focus, Qt::Key_Space);
+                test::runQueuedCalls();
+            }
+        }
+        return reached;
+    };
+    const AutomationRule before = stored();
+    walk(true);
+    EXPECT_EQ(stored().ruleData, before.ruleData);
+
+    open(uuid(102));
+    settleDrawer();
+    ASSERT_TRUE(editor->drawer().isOpen());
+    const QStringList reached = walk(false);
+    // The open drawer's title is on the way.
+    EXPECT_TRUE(reached.contains(QStringLiteral("QLineEdit"))) << reached.join(u' ').toStdString();
 }
 
 TEST_F(AutomationEditorViewTest, TheDrawerOpeningOnANewCanvasDrawsNoLineAcrossItsFoot) {

@@ -5,6 +5,7 @@
 #include "node_editor_fixture.h"
 #include "platform/sim/simulated_clipboard.h"
 #include "platform/sim/simulated_workspace.h"
+#include "ui/controls/rule_inline_boolean_toggle.h"
 #include "ui/controls/rule_inline_control_shell.h"
 #include "ui/controls/text/rule_inline_typed_string_field.h"
 #include "ui/node_editor/rule_component_instance_list.h"
@@ -441,17 +442,24 @@ TEST_F(DrawerTest, LongValuesStayInsideTheDrawerAndShowTheirStart) {
         }
     }
     // A control too wide for a row is cut short at its end, keeping its start.
-    int cut = 0;
     for (auto* label : shown.findChildren<RuleInlineTextLabel*>()) {
         if (!label->isVisibleTo(&shown) || label->shownText() == label->text()) {
             continue;
         }
-        ++cut;
         const QString start = label->shownText().chopped(1);
         EXPECT_TRUE(label->shownText().endsWith(QChar(0x2026)) && label->text().startsWith(start))
             << label->text().toStdString() << " shown as " << label->shownText().toStdString();
     }
-    EXPECT_GT(cut, 0) << "the flow toggles are wider than the drawer";
+    // The flow toggles, wider than the drawer, go on over two lines instead.
+    int toggles = 0;
+    for (auto* toggle : shown.findChildren<RuleInlineBooleanToggle*>()) {
+        if (toggle->isVisibleTo(&shown)) {
+            ++toggles;
+            EXPECT_EQ(toggle->titleLabel()->shownText(), toggle->titleLabel()->text());
+            EXPECT_GT(toggle->height(), RuleInlineControlMetrics::height) << "one line is too short for it";
+        }
+    }
+    EXPECT_GT(toggles, 0);
     // A wrapped text shows from its first line, whole.
     for (auto* content : shown.findChildren<RuleInlineTypedStringContent*>()) {
         if (!content->isVisibleTo(&shown) || !content->toPlainText().startsWith(u"Press")) {

@@ -8,6 +8,8 @@
 #include "ui/component_picker/rule_condition_match_mode_switch.h"
 #include "ui/component_picker/rule_picker_pane_services.h"
 #include "ui/component_views/rule_component_view_services.h"
+#include "ui/controls/rule_hotkey_recorder.h"
+#include "ui/controls/rule_inline_boolean_toggle.h"
 #include "ui/controls/rule_inline_popover_presenter.h"
 #include "ui/controls/text/rule_script_editor_popover.h"
 #include "ui/editor/automation_editor_header.h"
@@ -32,6 +34,7 @@
 
 #include <QApplication>
 #include <QFontMetricsF>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QMainWindow>
 #include <QMenuBar>
@@ -73,6 +76,20 @@ RuleFile scriptRule() {
     return file;
 }
 
+/// A rule that starts on a hotkey and shows a confirmation, which stops the flow when cancelled.
+RuleFile confirmationRule() {
+    RuleNode action = test::action(30);
+    action.instances = {instanceOf(QStringLiteral("action.feedback.show-confirmation"), 31)};
+    RuleNode trigger = test::trigger(10, {action});
+    trigger.instances = {instanceOf(TriggerKeys::inputHotKeyPressed, 11)};
+    AutomationRule rule = test::rule(1, trigger);
+    rule.title = QStringLiteral("Morning");
+    rule.metadata.rootOrder = 100;
+    RuleFile file;
+    file.rules = {rule};
+    return file;
+}
+
 /// Where a text (or a control) is drawn in its widget, and how much of it shows.
 struct Fit {
     std::string what;
@@ -105,8 +122,8 @@ Fit wrappedFit(std::string what, const QWidget& widget, const QString& shown, co
 /// The main window as Mivo opens it (a menu bar over the workspace) at its default size, with
 /// the real rule editor, node drawer and settings, over one rule that ran once.
 struct DefaultWindow : test::WorkspaceModelFixture {
-    DefaultWindow()
-        : WorkspaceModelFixture(scriptRule()) {
+    explicit DefaultWindow(RuleFile file = scriptRule())
+        : WorkspaceModelFixture(std::move(file)) {
         QApplication::setFont(QFont(QStringLiteral("DejaVu Sans")));
         harness.sim.settings.setValue(QStringLiteral("appTheme"), QStringLiteral("light"));
         tracker.configure(false, QStringLiteral("1"), QStringLiteral("1"), ids);
@@ -155,6 +172,7 @@ struct DefaultWindow : test::WorkspaceModelFixture {
             views.clipboard = &harness.sim.clipboard;
             views.inlineControls.clock = &harness.sim.clock;
             views.inlineControls.settings = &harness.sim.settings;
+            views.inlineControls.keyboardGrab = &harness.sim.keyboardGrab;
             RulePickerPaneServices pickers;
             pickers.catalog = &harness.catalog;
             pickers.clock = &harness.sim.clock;
@@ -317,6 +335,66 @@ TEST(DefaultWindowTextFit, SettingsScrollWithTheThinKnobAndKeepTheirTitleOffTheM
     const int menuBarBottom = f.window.menuBar()->geometry().bottom() + 1;
     EXPECT_GE(title->mapTo(&f.window, QPoint(0, 0)).y() - menuBarBottom,
               SettingsSidebarView::kTitleTopPadding);
+}
+
+TEST(DefaultWindowTextFit, TheDrawersChipsSayAllTheyHaveToSay) {
+    DefaultWindow f(confirmationRule());
+    const auto shown = [&]<typename Control>(Control*) -> Control* {
+        for (Control* control : f.editor->drawer().findChildren<Control*>()) {
+            if (control->isVisible()) {
+                return control;
+            }
+        }
+        return nullptr;
+    };
+    // Whether all of the label's text shows: none of it cut, its lines (wrapped at its width)
+    // within its height, and all of the label on screen.
+    const auto whole = [](const RuleInlineTextLabel& label, const QString& text) {
+        const QRect lines = QFontMetrics(label.font())
+                                .boundingRect(QRect(0, 0, label.width(), 10'000), Qt::TextWordWrap, text);
+        return label.shownText() == text && lines.height() <= label.height() &&
+               label.visibleRegion().boundingRect() == label.rect();
+    };
+    f.showRuleAfterARun();
+
+    f.openDrawer(kActionNode);
+    RuleInlineBooleanToggle* checkbox = shown(static_cast<RuleInlineBooleanToggle*>(nullptr));
+    ASSERT_TRUE(checkbox);
+    const QString stops = QStringLiteral("Stop this flow when cancelled");
+    ASSERT_EQ(checkbox->titleLabel()->text(), stops);
+    const auto describe = [](const RuleInlineTextLabel& label) {
+        const QRect visible = label.visibleRegion().boundingRect();
+        return label.shownText().toStdString() + " in " + std::to_string(label.width()) + "x" +
+               std::to_string(label.height()) + ", shown " + std::to_string(visible.width()) + "x" +
+               std::to_string(visible.height());
+    };
+    EXPECT_TRUE(whole(*checkbox->titleLabel(), stops)) << describe(*checkbox->titleLabel());
+
+    f.openDrawer(kTriggerNode);
+    RuleInlineHotkeyRecorder* recorder = shown(static_cast<RuleInlineHotkeyRecorder*>(nullptr));
+    ASSERT_TRUE(recorder);
+    recorder->recorder().setRecording(true);
+    ASSERT_TRUE(recorder->isRecording());
+    // Shift+F7 as X delivers it: the keysym and the state before the key.
+    const auto key = [recorder](bool press, quint32 keysym, quint16 state) {
+        QKeyEvent event(press ? QEvent::KeyPress : QEvent::KeyRelease, Qt::Key_unknown, Qt::NoModifier,
+                        quint32{0}, keysym, quint32{state});
+        QApplication::sendEvent(recorder, &event);
+    };
+    key(true, 0xffe1, 0);
+    key(true, 0xffc4, 0x01);
+    key(false, 0xffc4, 0x01);
+    key(false, 0xffe1, 0x01);
+    // The taller chip's height goes up the drawer one layout request at a time.
+    for (int round = 0; round < 6; ++round) {
+        f.settle();
+    }
+    const QString why = QStringLiteral("Shift+F7 needs Ctrl, Alt or Super");
+    ASSERT_EQ(recorder->labelText(), why);
+    const auto* label = recorder->findChild<RuleInlineTextLabel*>();
+    ASSERT_TRUE(label);
+    EXPECT_TRUE(whole(*label, why)) << describe(*label);
+    recorder->recorder().setRecording(false);
 }
 
 TEST(DefaultWindowTextFit, TheScriptPopoverStaysInsideTheWindow) {
