@@ -7,9 +7,10 @@
 
 namespace mivo {
 
-/// The most a rules file (or a backup of one) may hold: well above what 100,000 rules take, and
-/// low enough that a file that is not one is refused before memory goes to it.
-constexpr qint64 kRuleFileByteLimit = qint64(1) << 30;
+/// The most a rules file (or a backup of one) may hold: three times what 100,000 rules of the
+/// catalogue's every kind take (686 MB, the storage benchmark's load of 100,000 rules), and
+/// low enough that what is no rules file is refused before memory goes to it.
+constexpr qint64 kRuleFileByteLimit = qint64(2) << 30;
 
 /// The bytes of a rules file or a backup, as every reader of them in the storage takes them:
 /// what is no regular file (a named pipe, a device, a folder) or is larger than

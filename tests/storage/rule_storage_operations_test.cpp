@@ -323,7 +323,7 @@ template <typename Call> QString outcomeWithin10s(Call call) {
 TEST_F(RuleStorageTest, WhatIsNoRegularFileOrTooLargeIsRefusedUnreadAndLeftAsItIs) {
     const QString device = '"' + rules + "\" is a device, not a regular file, so it is not read.";
     const QString large =
-        '"' + rules + "\" is larger than 1 GiB, the most that is read of it, so it is not read.";
+        '"' + rules + "\" is larger than 2 GiB, the most that is read of it, so it is not read.";
     struct Case {
         const char* name;
         std::function<void()> make;
