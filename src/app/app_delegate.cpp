@@ -73,7 +73,7 @@ QCoro::Task<void> AppDelegate::runShutdown(QuitSource source, CancellationToken 
         // A termination signal is honoured at once, also while a large rules file is still
         // being read: nothing can be saved before that load has succeeded, and no rule is armed
         // before it, so there is nothing to wait for.
-        qCInfo(lcApp) << "Quitting before the initial load has finished";
+        qCInfo(lcApp) << "The initial load has not finished: nothing to save, quitting at once";
         m_quitBeforeInitialLoad = true;
         m_isTerminatingAfterShutdown = true;
         co_await terminate(0);

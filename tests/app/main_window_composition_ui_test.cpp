@@ -108,8 +108,12 @@ TEST_F(ComposedApplication, AnUnreadableRulesFileIsToldOverTheWindowAndNoRuleCan
     EXPECT_TRUE(view->unreadableRulesPage()->isVisible());
     EXPECT_FALSE(view->emptyState().isVisible());
     EXPECT_EQ(view->unreadableRulesPage()->reasonLabel()->text(), store().loadErrorMessage());
-    EXPECT_FALSE(view->sidebar().header().addRuleButton()->isEnabled());
-    EXPECT_FALSE(view->sidebar().header().addGroupButton()->isEnabled());
+    EXPECT_FALSE(view->sidebar().header().addRuleButton()->isVisible());
+    EXPECT_FALSE(view->sidebar().header().addGroupButton()->isVisible());
+    EXPECT_FALSE(workspace().sidebar().showsPlaceholder()) << "\"No Rules yet\" over rules not read";
+    // The whole explanation shows, however many lines it takes.
+    QLabel* explanation = view->unreadableRulesPage()->explanationLabel();
+    EXPECT_GE(explanation->height(), explanation->heightForWidth(explanation->width()));
     // Whatever way an add comes, none is made that could never be kept.
     workspace().sidebar().clickAddRule();
     workspace().addRuleFromEmptyState();

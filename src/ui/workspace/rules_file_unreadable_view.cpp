@@ -10,13 +10,24 @@
 #include <QLabel>
 #include <QPainter>
 #include <QVBoxLayout>
+#include <algorithm>
 
 namespace mivo {
 
 namespace {
 
+/// A wrapped label as tall as its text at its own width: a layout asks for the height at the
+/// width of the whole column, where the sentence would take fewer lines and lose the rest.
+class ColumnLabel final : public QLabel {
+public:
+    using QLabel::QLabel;
+    int heightForWidth(int width) const override {
+        return QLabel::heightForWidth(std::min(width, maximumWidth()));
+    }
+};
+
 QLabel* wrappedLabel(const QString& text, qreal size, QFont::Weight weight, QWidget* parent) {
-    auto* label = new QLabel(text, parent);
+    auto* label = new ColumnLabel(text, parent);
     label->setTextFormat(Qt::PlainText);
     label->setAlignment(Qt::AlignHCenter | Qt::AlignTop);
     label->setWordWrap(true);

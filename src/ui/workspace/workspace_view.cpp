@@ -314,9 +314,11 @@ void WorkspaceView::followLoadState() {
                                                open(&RulesFileFolders::backupsFolder), m_rulesLayer);
     m_unreadable->setReason(m_model.store().loadErrorMessage());
     m_rulesStack->addWidget(m_unreadable);
-    // Nothing could be kept: a rule or group added now would be lost.
-    m_sidebar->header().addRuleButton()->setEnabled(false);
-    m_sidebar->header().addGroupButton()->setEnabled(false);
+    // Nothing could be kept: a rule or group added now would be lost, and the list is not
+    // empty but unread.
+    m_sidebar->header().addRuleButton()->hide();
+    m_sidebar->header().addGroupButton()->hide();
+    m_model.sidebar().setRulesUnread(true);
     showRule();
 }
 
