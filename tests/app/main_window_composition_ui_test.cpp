@@ -3,6 +3,7 @@
 #include "model/catalog/rule_component_catalog.h"
 #include "model/catalog/trigger_keys.h"
 #include "platform/sim/simulated_hotkey_center.h"
+#include "platform/sim/simulated_workspace.h"
 #include "storage/storage_locations.h"
 #include "store/rule_store.h"
 #include "support/task_helpers.h"
@@ -21,6 +22,7 @@
 #include "ui/workspace/rules_file_unreadable_view.h"
 #include "ui/workspace/workspace_model.h"
 #include "ui/workspace/workspace_view.h"
+#include "widgets/controls/automation_link_button.h"
 #include "widgets/controls/text_field.h"
 
 #include <QApplication>
@@ -121,7 +123,17 @@ TEST_F(ComposedApplication, AnUnreadableRulesFileIsToldOverTheWindowAndNoRuleCan
     EXPECT_TRUE(store().rules().empty());
     EXPECT_TRUE(store().groups().empty());
 
+    // The way back, once the warning is dismissed: the folders of the rules file and of its
+    // backups open in the file manager.
     warning->close();
+    QTest::mouseClick(view->unreadableRulesPage()->rulesFolderLink(), Qt::LeftButton);
+    QTest::mouseClick(view->unreadableRulesPage()->backupFolderLink(), Qt::LeftButton);
+    using Request = SimulatedWorkspace::FileManagerRequest;
+    EXPECT_EQ(
+        dynamic_cast<const SimulatedWorkspace&>(*application->platform().workspace).fileManagerRequests(),
+        (QList<Request>{{Request::Kind::openFolder, StorageLocations::standard().rulesFolder()},
+                        {Request::Kind::openFolder, StorageLocations::standard().backupsFolder()}}));
+
     runTask(store().flushPendingChanges(), 10000ms);
     QFile file(rulesFile);
     ASSERT_TRUE(file.open(QIODevice::ReadOnly));
