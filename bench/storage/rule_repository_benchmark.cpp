@@ -1,4 +1,4 @@
-// Loading and saving the rules file with 1,000 and 10,000 rules made of the real catalogue:
+// Loading and saving the rules file with 1,000 and 10,000 rules (loading also 100,000) made of the real catalogue:
 // every trigger and action kind with the configuration a new instance gets, and conditions on the
 // common variables (see catalogue_rule_documents.h). A load reads, decodes and checks the whole
 // file; a save checks and encodes the document, checks the file on disk when needed, rotates the
@@ -225,7 +225,9 @@ void ruleCounts(benchmark::internal::Benchmark* benchmark) {
     benchmark->Unit(benchmark::kMillisecond)->MeasureProcessCPUTime()->UseRealTime();
 }
 
-BENCHMARK(BM_LoadRules)->Apply(ruleCounts);
+// 100,000 rules: the size of a very large rules file, far below the bound a rules file is read
+// up to (kRuleFileByteLimit).
+BENCHMARK(BM_LoadRules)->Apply(ruleCounts)->Arg(100000);
 BENCHMARK(BM_SaveRules)->Apply(ruleCounts);
 BENCHMARK(BM_SaveRulesNewMinute)->Apply(ruleCounts);
 BENCHMARK(BM_EncodeRules)->Apply(ruleCounts);

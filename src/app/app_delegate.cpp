@@ -69,6 +69,16 @@ AppDelegate::TerminateReply AppDelegate::applicationShouldTerminate(QuitSource s
 QCoro::Task<void> AppDelegate::runShutdown(QuitSource source, CancellationToken token) {
     auto alive = m_alive;
     RuleStore& store = m_store;
+    if (m_loadStarted && source == QuitSource::signal && store.loadState() == RuleStore::LoadState::loading) {
+        // A termination signal is honoured at once, also while a large rules file is still
+        // being read: nothing can be saved before that load has succeeded, and no rule is armed
+        // before it, so there is nothing to wait for.
+        qCInfo(lcApp) << "The initial load has not finished: nothing to save, quitting at once";
+        m_quitBeforeInitialLoad = true;
+        m_isTerminatingAfterShutdown = true;
+        co_await terminate(0);
+        co_return;
+    }
     if (m_loadStarted) {
         co_await store.performInitialLoad();
     }

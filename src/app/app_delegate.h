@@ -20,7 +20,8 @@ class RuleStore;
 /// The application's launch and end: after launching it starts the telemetry clients, records
 /// "App - Launched" and starts the store's initial load; afterwards it tells the user when the
 /// rules file was damaged or unreadable. Every quit (the menu, SIGTERM, SIGINT) is deferred: the
-/// initial load is waited for, then the store's final save, then the process ends. A failed
+/// initial load is waited for, then the store's final save, then the process ends. Only a
+/// signal that comes while the initial load still runs ends at once, with nothing to save. A failed
 /// final save is no clean quit: the user chooses to try again or to quit anyway; a quit by
 /// signal prints the failure and ends with exit code 1.
 ///
@@ -65,6 +66,9 @@ public:
 
     bool isTerminatingAfterShutdown() const { return m_isTerminatingAfterShutdown; }
     bool hasLoadTask() const { return m_loadStarted; }
+    /// Whether the quit came by signal while the initial load was still running: the process
+    /// may end without waiting for the load's file work.
+    bool quitBeforeInitialLoad() const { return m_quitBeforeInitialLoad; }
 
     /// What the user is told after the initial load; none after a clean load.
     static std::optional<QString> loadMessage(RuleStore& store);
@@ -86,6 +90,7 @@ private:
     Hooks m_hooks;
     bool m_loadStarted = false;
     bool m_isTerminatingAfterShutdown = false;
+    bool m_quitBeforeInitialLoad = false;
     int m_exitCode = 0;
     std::unique_ptr<CancellationSource> m_shutdown;
     std::shared_ptr<bool> m_alive = std::make_shared<bool>(true);

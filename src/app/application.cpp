@@ -743,7 +743,21 @@ void Application::openLinks(const QStringList& links) {
 }
 
 void Application::inform(const QString& message) {
-    auto* box = new QMessageBox(QMessageBox::Warning, QStringLiteral("Mivo"), message);
+    // Told over the main window, in front of it. What comes before the start has shown the
+    // window waits for it, and opens once the window's own showing and activation are over,
+    // so that the window does not take the focus from it.
+    if (m_mainWindow && !m_mainWindow->isVisible() && m_startWindow != StartWindow::opened) {
+        auto waiting = std::make_shared<QMetaObject::Connection>();
+        *waiting = connect(m_mainWindow.get(), &MainWindow::shown, this, [this, waiting, message] {
+            QMetaObject::invokeMethod(
+                this, [this, message] { inform(message); }, Qt::QueuedConnection);
+            QObject::disconnect(*waiting);
+        });
+        return;
+    }
+    QWidget* parent = m_mainWindow && m_mainWindow->isVisible() ? m_mainWindow.get() : nullptr;
+    auto* box =
+        new QMessageBox(QMessageBox::Warning, QStringLiteral("Mivo"), message, QMessageBox::Ok, parent);
     box->setAttribute(Qt::WA_DeleteOnClose);
     box->setTextFormat(Qt::PlainText);
     box->open();

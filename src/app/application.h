@@ -108,6 +108,7 @@ private:
     void updateTrayIcon();
     void activate(QWidget* window);
     QCoro::Task<AppDelegate::FinalSaveChoice> askAfterFailedSave(QString message, CancellationToken token);
+    /// A warning over the main window (its parent), once the start has shown the window.
     void inform(const QString& message);
     void openLinks(const QStringList& links);
 

@@ -2,6 +2,7 @@
 #include "app/application_style.h"
 #include "app/command_line.h"
 #include "app/instance_handover.h"
+#include "app/rule_store_composition.h"
 #include "engine/process/adopted_child_reaper.h"
 #include "platform/bus_start.h"
 #include "platform/display_check.h"
@@ -10,11 +11,13 @@
 #include "platform/instance_lock.h"
 #include "platform/termination_signals.h"
 #include "storage/storage_locations.h"
+#include "store/rule_store.h"
 
 #include <QApplication>
 #include <QCoreApplication>
 #include <QThreadPool>
 #include <cstdio>
+#include <cstdlib>
 
 // The application's own program, which the `mivo` command (src/app/launcher) executes for
 // every start but `mivo trigger …`.
@@ -90,6 +93,15 @@ int main(int argc, char* argv[]) {
             [&application] { application.requestTermination(mivo::AppDelegate::QuitSource::signal); });
         application.start();
         exitCode = QApplication::exec();
+        if (application.delegate().quitBeforeInitialLoad() &&
+            application.composition().store().loadState() == mivo::RuleStore::LoadState::loading) {
+            // The load's reading and decoding cannot be stopped, and tearing down would wait
+            // for the workers that run them. Nothing is left to save: the process ends here,
+            // as after a kill, which the storage's atomic writes are made to survive.
+            std::fflush(stdout);
+            std::fflush(stderr);
+            std::_Exit(exitCode);
+        }
     }
     return exitCode;
 }

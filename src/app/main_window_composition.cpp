@@ -112,6 +112,16 @@ MainWindowComposition::MainWindowComposition(Inputs inputs)
             platform.browsers,
         };
     };
+    {
+        const StorageLocations locations = StorageLocations::standard();
+        Workspace* workspace = platform.workspace;
+        viewServices.rulesFolders = {locations.rulesFolder(), locations.backupsFolder(),
+                                     [workspace](const QString& folder) {
+                                         if (workspace) {
+                                             workspace->openFolder(folder);
+                                         }
+                                     }};
+    }
     // The drawer's instance editors and picker panes, and the controls of their sentences.
     if (platform.workspace) {
         m_applicationIcons = std::make_unique<ApplicationIconCache>(*platform.workspace);

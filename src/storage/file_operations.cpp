@@ -13,6 +13,7 @@
 #include <cstdio>
 #include <dirent.h>
 #include <fcntl.h>
+#include <limits>
 #include <sys/stat.h>
 #include <unistd.h>
 #include <utility>
@@ -364,31 +365,35 @@ bool readInParts(int fd, char* into, qsizetype size) {
 
 } // namespace
 
-QByteArray readWholeFile(const QString& path) {
-    FileDescriptor fd(::open(encoded(path).constData(), O_RDONLY | O_CLOEXEC));
-    if (!fd.isValid()) {
-        throw StorageFileError(StorageFileOperation::read, path, errno);
-    }
+namespace {
+
+/// Reads the open file `fd` from its start to its end; more than `limit` bytes are refused
+/// (RefusedFileError) without reading further than `limit` + 1.
+QByteArray readAllFrom(int fd, const QString& path, qint64 limit) {
     // Read straight into the result (uninitialised room), with a byte to spare so that the end
     // of a file of the size it had shows without growing.
+    const qint64 room = limit < std::numeric_limits<qsizetype>::max() ? limit + 1 : limit;
     QByteArray bytes;
     struct stat status;
-    if (::fstat(fd.get(), &status) == 0 && status.st_size > 0) {
-        bytes.resize(qsizetype(status.st_size) + 1);
+    if (::fstat(fd, &status) == 0 && status.st_size > 0) {
+        bytes.resize(qsizetype(std::min<qint64>(qint64(status.st_size) + 1, room)));
         preferLargePages(bytes.data(), size_t(bytes.size()));
     }
     qsizetype filled = 0;
     // The parts leave the file's offset alone: after them, reading goes on from their end, to
     // find the end of the file or what was added meanwhile.
-    if (bytes.size() > kFileBytesReadInParts && readInParts(fd.get(), bytes.data(), bytes.size() - 1) &&
-        ::lseek(fd.get(), off_t(bytes.size() - 1), SEEK_SET) == off_t(bytes.size() - 1)) {
+    if (bytes.size() > kFileBytesReadInParts && readInParts(fd, bytes.data(), bytes.size() - 1) &&
+        ::lseek(fd, off_t(bytes.size() - 1), SEEK_SET) == off_t(bytes.size() - 1)) {
         filled = bytes.size() - 1;
     }
     for (;;) {
         if (filled == bytes.size()) {
-            bytes.resize(std::max<qsizetype>(2 * bytes.size(), 65536));
+            if (filled >= room) {
+                throw RefusedFileError::tooLarge(path, limit);
+            }
+            bytes.resize(qsizetype(std::min<qint64>(std::max<qsizetype>(2 * bytes.size(), 65536), room)));
         }
-        const ssize_t count = ::read(fd.get(), bytes.data() + filled, size_t(bytes.size() - filled));
+        const ssize_t count = ::read(fd, bytes.data() + filled, size_t(bytes.size() - filled));
         if (count < 0) {
             if (errno == EINTR) {
                 continue;
@@ -403,12 +408,49 @@ QByteArray readWholeFile(const QString& path) {
     }
 }
 
-void readFileInBlocks(const QString& path, qsizetype blockSize,
-                      const std::function<void(QByteArrayView)>& block) {
+/// Opens `path` (following a link) for reading without waiting on a named pipe or a device,
+/// and refuses what the open descriptor shows is no regular file: judged on the item opened, so
+/// nothing can take its place between the check and the read.
+int openRegularFile(const QString& path) {
+    const int fd = ::open(encoded(path).constData(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+    if (fd < 0) {
+        throw StorageFileError(StorageFileOperation::read, path, errno);
+    }
+    struct stat status;
+    if (::fstat(fd, &status) != 0) {
+        const int error = errno;
+        ::close(fd);
+        throw StorageFileError(StorageFileOperation::read, path, error);
+    }
+    if (!S_ISREG(status.st_mode)) {
+        ::close(fd);
+        throw RefusedFileError::notRegularFile(path, unsigned(status.st_mode));
+    }
+    return fd;
+}
+
+} // namespace
+
+QByteArray readWholeFile(const QString& path) {
     FileDescriptor fd(::open(encoded(path).constData(), O_RDONLY | O_CLOEXEC));
     if (!fd.isValid()) {
         throw StorageFileError(StorageFileOperation::read, path, errno);
     }
+    return readAllFrom(fd.get(), path, std::numeric_limits<qsizetype>::max());
+}
+
+QByteArray readRegularFile(const QString& path, qint64 limit) {
+    FileDescriptor fd(openRegularFile(path));
+    struct stat status;
+    if (::fstat(fd.get(), &status) == 0 && qint64(status.st_size) > limit) {
+        throw RefusedFileError::tooLarge(path, limit);
+    }
+    return readAllFrom(fd.get(), path, limit);
+}
+
+void readFileInBlocks(const QString& path, qsizetype blockSize,
+                      const std::function<void(QByteArrayView)>& block) {
+    FileDescriptor fd(openRegularFile(path));
     QByteArray buffer(blockSize, Qt::Uninitialized);
     qsizetype filled = 0;
     for (;;) {

@@ -84,9 +84,16 @@ FileAttributes readFileAttributes(const QString& path);
 std::optional<FileAttributes> entryAttributes(const QString& path);
 /// Throws StorageFileError (read).
 QByteArray readWholeFile(const QString& path);
+/// Reads the regular file at `path` (following a link) whole without waiting on anything else:
+/// it is opened without blocking and judged on the open descriptor, so nothing can take its
+/// place between the check and the read. Refused (RefusedFileError) when it is no regular file
+/// or holds more than `limit` bytes, also when it grows past them while read: at most `limit`
+/// + 1 bytes are ever read. Throws StorageFileError (read).
+QByteArray readRegularFile(const QString& path, qint64 limit);
 /// Hands the file's bytes to `block` in order, in blocks of `blockSize` bytes (the last one
 /// shorter), through one buffer of that size: for reading a large file once without holding it.
-/// Throws StorageFileError (read).
+/// What is no regular file is refused as readRegularFile does (RefusedFileError). Throws
+/// StorageFileError (read).
 void readFileInBlocks(const QString& path, qsizetype blockSize,
                       const std::function<void(QByteArrayView)>& block);
 /// Creates the folder and any missing parents (each one made here with `access`); an existing

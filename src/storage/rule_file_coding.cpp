@@ -1,6 +1,7 @@
 #include "storage/rule_file_coding.h"
 
 #include "model/document/rule_repository_error.h"
+#include "storage/file_operations.h"
 
 namespace mivo {
 
@@ -9,6 +10,8 @@ RuleFile decodeValidatedRules(const QByteArray& bytes) {
     file.validate();
     return file;
 }
+
+QByteArray readRuleFileBytes(const QString& path) { return readRegularFile(path, kRuleFileByteLimit); }
 
 QByteArray encodeRuleFile(const RuleFile& file) { return file.toJson(); }
 

@@ -3,8 +3,20 @@
 #include "model/document/rule_file.h"
 
 #include <QByteArray>
+#include <QString>
 
 namespace mivo {
+
+/// The most a rules file (or a backup of one) may hold: three times what 100,000 rules of the
+/// catalogue's every kind take (686 MB, the storage benchmark's load of 100,000 rules), and
+/// low enough that what is no rules file is refused before memory goes to it.
+constexpr qint64 kRuleFileByteLimit = qint64(2) << 30;
+
+/// The bytes of a rules file or a backup, as every reader of them in the storage takes them:
+/// what is no regular file (a named pipe, a device, a folder) or is larger than
+/// kRuleFileByteLimit is refused (RefusedFileError) without being read whole or waited on.
+/// Throws StorageFileError (read).
+QByteArray readRuleFileBytes(const QString& path);
 
 /// Reads a rules document the way the storage reads every one (the rules file, a backup, a
 /// staged restore): the header's schema version first, so that a document of another version

@@ -20,8 +20,8 @@ namespace {
 void requireUnchanged(const QString& rulesFile, const QByteArray& damaged) {
     QByteArray now;
     try {
-        now = readWholeFile(rulesFile);
-    } catch (const StorageFileError&) {
+        now = readRuleFileBytes(rulesFile);
+    } catch (const RuleCodedError&) {
         throw RuleRepositoryError::primaryChangedDuringRecovery();
     }
     if (now != damaged) {
@@ -50,7 +50,7 @@ std::optional<RuleLoadResult> recoverFromBackups(const QByteArray& damaged, cons
         QByteArray bytes;
         RuleFile file;
         try {
-            bytes = readWholeFile(candidate.path);
+            bytes = readRuleFileBytes(candidate.path);
             file = decodeValidatedRules(bytes);
         } catch (const RuleCodedError&) {
             continue;

@@ -29,7 +29,7 @@ QString snapshotID(const RuleBackupSource& source) {
 
 std::optional<RuleFile> readValidDocument(const QString& path) {
     try {
-        return decodeValidatedRules(readWholeFile(path));
+        return decodeValidatedRules(readRuleFileBytes(path));
     } catch (const RuleCodedError&) {
         return std::nullopt;
     }
@@ -63,7 +63,7 @@ void checkFileOnDisk(const RuleStorageContext& context, const QString& rulesFile
         return;
     }
     forget(context);
-    decodeValidatedRules(readWholeFile(rulesFile));
+    decodeValidatedRules(readRuleFileBytes(rulesFile));
 }
 
 // Small enough to stay in the cache while both hashes read it, and while a save's encoder
@@ -155,7 +155,7 @@ RuleLoadResult loadRules(const RuleStorageContext& context, std::vector<HandledS
         return {RuleFile{}, std::nullopt};
     }
     forget(context);
-    const QByteArray bytes = readWholeFile(rulesFile);
+    const QByteArray bytes = readRuleFileBytes(rulesFile);
     try {
         RuleLoadResult result{decodeValidatedRules(bytes), std::nullopt};
         remember(context, bytes);
@@ -229,7 +229,7 @@ RuleBackupSnapshot makeBackupSnapshot(const RuleBackupSource& source,
     }
     RuleFile document;
     try {
-        document = decodeValidatedRules(readWholeFile(source.path));
+        document = decodeValidatedRules(readRuleFileBytes(source.path));
     } catch (const RuleCodedError& error) {
         snapshot.validation = RuleBackupValidation::invalid(error.message());
         return snapshot;
@@ -303,7 +303,7 @@ RuleFile restoreRuleBackup(const RuleStorageContext& context, const QString& bac
     QByteArray backupBytes;
     RuleFile restored;
     try {
-        backupBytes = readWholeFile(chosen->path);
+        backupBytes = readRuleFileBytes(chosen->path);
         restored = decodeValidatedRules(backupBytes);
     } catch (const RuleCodedError& error) {
         throw RuleRepositoryError::backupSnapshotNotRestorable(error.message());
@@ -316,7 +316,7 @@ RuleFile restoreRuleBackup(const RuleStorageContext& context, const QString& bac
     const QByteArray currentEncoded = encodeRuleFile(current);
 
     // A missing or damaged rules file blocks the restore: the load's recovery deals with it.
-    const QByteArray primary = readWholeFile(rulesFile);
+    const QByteArray primary = readRuleFileBytes(rulesFile);
     decodeValidatedRules(primary);
 
     writeBeforeRestoreBackup(context, current, currentEncoded);
@@ -325,12 +325,12 @@ RuleFile restoreRuleBackup(const RuleStorageContext& context, const QString& bac
     // way out that does not put it in place.
     StagedFile staged(rulesFile, FileAccess::ownerOnly);
     staged.write(backupBytes);
-    decodeValidatedRules(readWholeFile(staged.path()));
+    decodeValidatedRules(readRuleFileBytes(staged.path()));
 
     QByteArray again;
     try {
-        again = readWholeFile(rulesFile);
-    } catch (const StorageFileError&) {
+        again = readRuleFileBytes(rulesFile);
+    } catch (const RuleCodedError&) {
         throw RuleRepositoryError::primaryChangedDuringRecovery();
     }
     if (again != primary) {

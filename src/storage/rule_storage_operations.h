@@ -76,8 +76,9 @@ struct RuleStorageContext {
 };
 
 /// Reads the rules file: an empty document when there is none (nothing written); a document of
-/// another version fails untouched; a damaged one is recovered from a backup, else repaired,
-/// its bytes quarantined first, and the result says so.
+/// another version fails untouched, and so does a file that cannot be read, is no regular file
+/// or is too large (readRuleFileBytes); a damaged one is recovered from a backup, else
+/// repaired, its bytes quarantined first, and the result says so.
 RuleLoadResult loadRules(const RuleStorageContext& context, std::vector<HandledStorageError>& handled);
 
 /// Checks and encodes `file`, backs up the file it replaces (the timed tiers, then the latest

@@ -1,6 +1,8 @@
 #include "storage/storage_file_error.h"
 
+#include <QLocale>
 #include <cstring>
+#include <sys/stat.h>
 
 namespace mivo {
 
@@ -104,5 +106,48 @@ StorageFileError::StorageFileError(StorageFileOperation operation, const QString
     , m_operation(operation)
     , m_path(path)
     , m_errorNumber(errorNumber) {}
+
+namespace {
+
+QString itemKind(unsigned mode) {
+    switch (mode & S_IFMT) {
+    case S_IFDIR:
+        return QStringLiteral("a folder");
+    case S_IFIFO:
+        return QStringLiteral("a named pipe");
+    case S_IFCHR:
+    case S_IFBLK:
+        return QStringLiteral("a device");
+    case S_IFSOCK:
+        return QStringLiteral("a socket");
+    default:
+        return QStringLiteral("not a file");
+    }
+}
+
+} // namespace
+
+RefusedFileError::RefusedFileError(Reason reason, const QString& path, const QString& message, qint64 limit)
+    : RuleCodedError(QStringLiteral("file_refused"), message,
+                     QJsonObject{{QStringLiteral("reason"), reason == Reason::notRegularFile
+                                                                ? QStringLiteral("not_regular_file")
+                                                                : QStringLiteral("too_large")},
+                                 {QStringLiteral("limit"), limit}})
+    , m_reason(reason)
+    , m_path(path) {}
+
+RefusedFileError RefusedFileError::notRegularFile(const QString& path, unsigned mode) {
+    return RefusedFileError(
+        Reason::notRegularFile, path,
+        QStringLiteral("\"%1\" is %2, not a regular file, so it is not read.").arg(path, itemKind(mode)), 0);
+}
+
+RefusedFileError RefusedFileError::tooLarge(const QString& path, qint64 limit) {
+    return RefusedFileError(
+        Reason::tooLarge, path,
+        QStringLiteral("\"%1\" is larger than %2, the most that is read of it, so it is not read.")
+            .arg(path, QLocale::c().formattedDataSize(limit, 0, QLocale::DataSizeIecFormat)),
+        limit);
+}
 
 } // namespace mivo

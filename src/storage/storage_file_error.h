@@ -47,4 +47,26 @@ private:
     int m_errorNumber;
 };
 
+/// A file refused before it is read whole: it is no regular file (a folder, a named pipe, a
+/// device, a socket), or it is larger than the reader takes. Code "file_refused"; details
+/// {"reason": "not_regular_file" or "too_large", "limit": bytes}. The message names the file
+/// and says why; the details never hold a path.
+class RefusedFileError final : public RuleCodedError {
+public:
+    enum class Reason { notRegularFile, tooLarge };
+
+    /// `mode` is the st_mode of the item found.
+    static RefusedFileError notRegularFile(const QString& path, unsigned mode);
+    static RefusedFileError tooLarge(const QString& path, qint64 limit);
+
+    Reason reason() const noexcept { return m_reason; }
+    const QString& path() const noexcept { return m_path; }
+
+private:
+    RefusedFileError(Reason reason, const QString& path, const QString& message, qint64 limit);
+
+    Reason m_reason;
+    QString m_path;
+};
+
 } // namespace mivo

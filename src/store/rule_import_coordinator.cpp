@@ -170,6 +170,13 @@ QCoro::Task<void> RuleImportCoordinator::confirmAfterInitialLoad() {
 }
 
 void RuleImportCoordinator::addPendingRuleToStore() {
+    if (m_store->loadState() == RuleStore::LoadState::loadFailed) {
+        // Every save is refused while the rules file is unread: the rule would never be kept.
+        m_pendingRule.reset();
+        finishImport(std::nullopt,
+                     kFailurePrefix + RulePersistenceCoordinatorError::initialLoadNotCompleted().message());
+        return;
+    }
     const QUuid ruleID = m_store->importRule(*m_pendingRule);
     m_pendingRule.reset();
     m_state = State::idle;

@@ -34,7 +34,8 @@ class RuleStore;
 ///
 /// Links may come before the store is attached: they are downloaded and checked at once, and
 /// only confirming needs the store. Once a store is attached, each link waits for its initial
-/// load first.
+/// load first. A confirmation after a failed initial load fails the import: nothing could keep
+/// the rule.
 ///
 /// Main thread. The catalogue, analytics tracker, clock and any presentation must outlive
 /// the coordinator; destroying it cancels the download in progress.

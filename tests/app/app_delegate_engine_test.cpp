@@ -135,6 +135,23 @@ TEST_F(AppDelegateTest, AQuitDuringTheInitialLoadWaitsForItThenSavesAndQuits) {
     EXPECT_EQ(eventNames(), (QStringList{"App - Launched", "App - Terminated"}));
 }
 
+TEST_F(AppDelegateTest, ASignalDuringTheInitialLoadQuitsAtOnceWithNothingSaved) {
+    repository.loadGate = AsyncEvent();
+    launch();
+    EXPECT_EQ(delegate->applicationShouldTerminate(Source::signal), Reply::later);
+    ASSERT_TRUE(exited());
+    EXPECT_EQ(exits, std::vector<int>{0});
+    EXPECT_TRUE(repository.saves.empty());
+    EXPECT_TRUE(delegate->quitBeforeInitialLoad());
+    EXPECT_EQ(eventNames(), (QStringList{"App - Launched", "App - Terminated"}));
+
+    // Once the load is over, a signal waits for nothing but the final save.
+    repository.loadGate->set();
+    settle();
+    EXPECT_TRUE(repository.saves.empty());
+    EXPECT_EQ(delegate->applicationShouldTerminate(Source::signal), Reply::now);
+}
+
 TEST_F(AppDelegateTest, TheFinalSaveHoldsAnEditMadeJustBeforeTheQuit) {
     launch();
     const QUuid ruleID = harness.store().rules().front().id;

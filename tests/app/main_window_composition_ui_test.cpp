@@ -3,6 +3,8 @@
 #include "model/catalog/rule_component_catalog.h"
 #include "model/catalog/trigger_keys.h"
 #include "platform/sim/simulated_hotkey_center.h"
+#include "platform/sim/simulated_workspace.h"
+#include "storage/storage_locations.h"
 #include "store/rule_store.h"
 #include "support/task_helpers.h"
 #include "ui/canvas/rule_flow_block_preview_rows.h"
@@ -12,15 +14,23 @@
 #include "ui/editor/automation_editor_view.h"
 #include "ui/editor/flow/rule_flow_editor_view.h"
 #include "ui/editor/rule_title_field.h"
+#include "ui/sidebar/automations_sidebar.h"
+#include "ui/sidebar/automations_sidebar_model.h"
+#include "ui/sidebar/sidebar_header_footer.h"
+#include "ui/workspace/automation_empty_state_view.h"
 #include "ui/workspace/main_window_view.h"
+#include "ui/workspace/rules_file_unreadable_view.h"
 #include "ui/workspace/workspace_model.h"
 #include "ui/workspace/workspace_view.h"
+#include "widgets/controls/automation_link_button.h"
 #include "widgets/controls/text_field.h"
 
 #include <QApplication>
 #include <QDir>
 #include <QFile>
+#include <QLabel>
 #include <QLineEdit>
+#include <QMessageBox>
 #include <QPlainTextEdit>
 #include <QTemporaryDir>
 #include <QTest>
@@ -62,6 +72,72 @@ TEST_F(ComposedApplication, TheCanvasCardsSayWhatTheirComponentsDoAlsoAfterARest
     EXPECT_TRUE(detail::spinUntil(shown, 5000ms));
     EXPECT_EQ(cardTexts(trigger.id), expectedTrigger) << cardTexts(trigger.id).join(u'|').toStdString();
     EXPECT_EQ(cardTexts(action.id), expectedAction) << cardTexts(action.id).join(u'|').toStdString();
+}
+
+TEST_F(ComposedApplication, AnUnreadableRulesFileIsToldOverTheWindowAndNoRuleCanBeAdded) {
+    application.reset();
+    // One field of the wrong type, and no backup to recover from: the load fails.
+    const QString rulesFile = StorageLocations::standard().rulesFile();
+    const QByteArray unreadable = R"({"groups" : [], "rules" : 5, "schemaVersion" : 1})";
+    {
+        QFile file(rulesFile);
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
+        file.write(unreadable);
+    }
+    application = std::make_unique<Application>(PlatformBackend::Simulated, QStringList{"mivo"});
+    application->start();
+    MainWindow* window = application->mainWindow();
+    QMessageBox* warning = nullptr;
+    ASSERT_TRUE(detail::spinUntil(
+        [&] {
+            for (QWidget* top : QApplication::topLevelWidgets()) {
+                if (auto* box = qobject_cast<QMessageBox*>(top); box && box->isVisible()) {
+                    warning = box;
+                }
+            }
+            return warning != nullptr;
+        },
+        10000ms))
+        << "no warning";
+    EXPECT_TRUE(warning->text().startsWith("Mivo could not read your rules file: "))
+        << warning->text().toStdString();
+    EXPECT_EQ(warning->parentWidget(), window);
+    EXPECT_TRUE(window->isVisible());
+    EXPECT_EQ(store().loadState(), RuleStore::LoadState::loadFailed);
+
+    auto* view = static_cast<MainWindowView*>(window->centralWidget())->workspace();
+    ASSERT_NE(view->unreadableRulesPage(), nullptr);
+    EXPECT_TRUE(view->unreadableRulesPage()->isVisible());
+    EXPECT_FALSE(view->emptyState().isVisible());
+    EXPECT_EQ(view->unreadableRulesPage()->reasonLabel()->text(), store().loadErrorMessage());
+    EXPECT_FALSE(view->sidebar().header().addRuleButton()->isVisible());
+    EXPECT_FALSE(view->sidebar().header().addGroupButton()->isVisible());
+    EXPECT_FALSE(workspace().sidebar().showsPlaceholder()) << "\"No Rules yet\" over rules not read";
+    // The whole explanation shows, however many lines it takes.
+    QLabel* explanation = view->unreadableRulesPage()->explanationLabel();
+    EXPECT_GE(explanation->height(), explanation->heightForWidth(explanation->width()));
+    // Whatever way an add comes, none is made that could never be kept.
+    workspace().sidebar().clickAddRule();
+    workspace().addRuleFromEmptyState();
+    workspace().sidebar().clickAddGroup();
+    EXPECT_TRUE(store().rules().empty());
+    EXPECT_TRUE(store().groups().empty());
+
+    // The way back, once the warning is dismissed: the folders of the rules file and of its
+    // backups open in the file manager.
+    warning->close();
+    QTest::mouseClick(view->unreadableRulesPage()->rulesFolderLink(), Qt::LeftButton);
+    QTest::mouseClick(view->unreadableRulesPage()->backupFolderLink(), Qt::LeftButton);
+    using Request = SimulatedWorkspace::FileManagerRequest;
+    EXPECT_EQ(
+        dynamic_cast<const SimulatedWorkspace&>(*application->platform().workspace).fileManagerRequests(),
+        (QList<Request>{{Request::Kind::openFolder, StorageLocations::standard().rulesFolder()},
+                        {Request::Kind::openFolder, StorageLocations::standard().backupsFolder()}}));
+
+    runTask(store().flushPendingChanges(), 10000ms);
+    QFile file(rulesFile);
+    ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+    EXPECT_EQ(file.readAll(), unreadable);
 }
 
 TEST_F(ComposedApplication, TheHotkeysAreGrabbedBeforeTheWindowIsBuilt) {

@@ -9,12 +9,17 @@
 #include "storage_test_documents.h"
 #include "storage_test_support.h"
 
+#include <QDir>
 #include <QDirIterator>
+#include <QFile>
 #include <QRegularExpression>
 #include <fcntl.h>
+#include <functional>
+#include <future>
 #include <gtest/gtest.h>
 #include <limits>
 #include <map>
+#include <memory>
 #include <sys/stat.h>
 #include <thread>
 #include <unistd.h>
@@ -294,6 +299,98 @@ TEST_F(RuleStorageTest, ASaveNeverOverwritesADamagedOrInvalidFile) {
         }
         EXPECT_EQ(tree(), before);
     }
+}
+
+/// What `call` threw, run on a thread of its own; "still running" when it has not ended within
+/// 10 s (a read that waits on a pipe, or reads a device that never ends), the thread left behind.
+template <typename Call> QString outcomeWithin10s(Call call) {
+    auto result = std::make_shared<std::promise<QString>>();
+    std::future<QString> ended = result->get_future();
+    std::thread([call = std::move(call), result] {
+        try {
+            call();
+            result->set_value(QStringLiteral("no error"));
+        } catch (const RuleCodedError& error) {
+            result->set_value(error.code() + QLatin1Char(' ') + error.message());
+        }
+    }).detach();
+    if (ended.wait_for(std::chrono::seconds(10)) != std::future_status::ready) {
+        return QStringLiteral("still running");
+    }
+    return ended.get();
+}
+
+TEST_F(RuleStorageTest, WhatIsNoRegularFileOrTooLargeIsRefusedUnreadAndLeftAsItIs) {
+    const QString device = '"' + rules + "\" is a device, not a regular file, so it is not read.";
+    const QString large =
+        '"' + rules + "\" is larger than 2 GiB, the most that is read of it, so it is not read.";
+    struct Case {
+        const char* name;
+        std::function<void()> make;
+        QString error;
+    };
+    const std::vector<Case> cases{
+        {"link to /dev/zero", [&] { ASSERT_EQ(::symlink("/dev/zero", QFile::encodeName(rules)), 0); },
+         "file_refused " + device},
+        {"named pipe", [&] { ASSERT_EQ(::mkfifo(QFile::encodeName(rules), 0600), 0); },
+         "file_refused \"" + rules + "\" is a named pipe, not a regular file, so it is not read."},
+        {"folder", [&] { ASSERT_TRUE(QDir().mkpath(rules)); },
+         "file_refused \"" + rules + "\" is a folder, not a regular file, so it is not read."},
+        {"sparse file past the bound",
+         [&] {
+             writeFile(rules, "");
+             ASSERT_EQ(::truncate(QFile::encodeName(rules), kRuleFileByteLimit + 1), 0);
+         },
+         "file_refused " + large},
+        {"rules file", [&] { writeFile(rules, encodeRuleFile(sampleDocument(2))); }, "no error"},
+    };
+    // A sound backup that a recovery or a save's rotation would otherwise take or replace.
+    writeFile(latest("rules.backup.1.json"), encodeRuleFile(sampleDocument(7)));
+    const auto backups = [&] {
+        std::map<QString, QByteArray> files;
+        QDirIterator it(storage.locations().backupsFolder(), QDir::Files | QDir::Hidden,
+                        QDirIterator::Subdirectories);
+        while (it.hasNext()) {
+            const QString path = it.next();
+            files[path] = readFile(path);
+        }
+        return files;
+    };
+    const auto before = backups();
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        QFile::remove(rules);
+        QDir(rules).removeRecursively();
+        c.make();
+        const QStringList names = namesIn(folder());
+        const std::optional<FileAttributes> made = entryAttributes(rules);
+        ASSERT_TRUE(made);
+
+        EXPECT_EQ(outcomeWithin10s([this] { load(); }), c.error);
+        if (c.error != "no error") {
+            EXPECT_EQ(outcomeWithin10s([this] { save(sampleDocument(5)); }), c.error);
+        }
+
+        const std::optional<FileAttributes> after = entryAttributes(rules);
+        ASSERT_TRUE(after);
+        EXPECT_TRUE(after->isSameItem(*made));
+        EXPECT_EQ(after->size, made->size);
+        EXPECT_EQ(after->modifiedAt, made->modifiedAt);
+        EXPECT_EQ(backups(), before);
+        EXPECT_EQ(namesIn(folder()), names);
+        EXPECT_TRUE(quarantined().isEmpty());
+    }
+}
+
+// A file that grows past the bound while it is read is refused too, without reading on.
+TEST(FileOperationsBoundTest, AReadStopsOneBytePastTheBound) {
+    test::TemporaryStorage storage;
+    const QString path = storage.root() + "/file";
+    writeFile(path, QByteArray(100, 'a'));
+    EXPECT_EQ(readRegularFile(path, 100), QByteArray(100, 'a'));
+    EXPECT_EQ(failureCode([&] { readRegularFile(path, 99); }), "file_refused");
+    EXPECT_EQ(failure([&] { readRegularFile(path, 99); }),
+              '"' + path + "\" is larger than 99 bytes, the most that is read of it, so it is not read.");
 }
 
 TEST_F(RuleStorageTest, AFileChangedSinceItWasLastReadOrWrittenIsCheckedInFull) {

@@ -1,4 +1,5 @@
 #include "fake_import_network.h"
+#include "model/document/rule_repository_error.h"
 #include "model/json/json_coding.h"
 #include "shared/analytics_tracker.h"
 #include "shared/device_id_provider.h"
@@ -192,6 +193,25 @@ TEST_F(ImportFlow, ConfirmingWhileTheStoreLoadsAddsTheRuleOnceTheStoredRulesAreI
     EXPECT_EQ(store.rules().front().id, test::validRule(1).id);
     EXPECT_FALSE(coordinator->pendingRule());
     EXPECT_EQ(events().size(), 1);
+}
+
+TEST_F(ImportFlow, ConfirmingAfterAFailedLoadFailsSayingNothingCanBeKept) {
+    serve(QStringLiteral("a.mivo"), galleryRule(100));
+    open({link(QStringLiteral("a.mivo"))});
+    repository.loadError = std::make_exception_ptr(RuleRepositoryError::invalidRuleFile(QStringLiteral("x")));
+    RuleStore& store = harness.makeStore(repository);
+    harness.load();
+    ASSERT_EQ(store.loadState(), RuleStore::LoadState::loadFailed);
+    coordinator->attachStore(store);
+
+    coordinator->confirmPendingImport();
+    EXPECT_TRUE(store.rules().empty());
+    EXPECT_FALSE(coordinator->pendingRule());
+    EXPECT_EQ(coordinator->state(), RuleImportCoordinator::State::idle);
+    EXPECT_EQ(presentation.errors,
+              QStringList{"Could not import this rule. Rules cannot be saved because the "
+                          "existing Rules file did not load successfully."});
+    EXPECT_EQ(events(), QStringList{"Rule Import - Failed"});
 }
 
 TEST_F(ImportFlow, LinksTakenUpAfterLaunchingWaitForTheInitialLoad) {

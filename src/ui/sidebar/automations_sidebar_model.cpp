@@ -528,6 +528,13 @@ QList<FloatingContextMenuItem> AutomationsSidebarModel::groupContextMenuItems(co
 
 // Header and footer.
 
+void AutomationsSidebarModel::setRulesUnread(bool unread) {
+    if (m_rulesUnread != unread) {
+        m_rulesUnread = unread;
+        emit rowsChanged();
+    }
+}
+
 void AutomationsSidebarModel::clickAddRule() {
     track(AnalyticsEvent::sidebarClickAddRule);
     if (m_callbacks.onAdd) {

@@ -164,7 +164,10 @@ public:
     bool isDraggingAnyItem() const { return m_draggingRuleID || m_draggingGroupID; }
 
     // The empty list and the help tip.
-    bool showsPlaceholder() const { return m_rootItems.empty(); }
+    /// "No Rules yet" under an empty list, unless the rules file could not be read: then there
+    /// may be rules, only not shown.
+    bool showsPlaceholder() const { return m_rootItems.empty() && !m_rulesUnread; }
+    void setRulesUnread(bool unread);
     /// Distance of "No Rules yet" from the viewport's top.
     static qreal placeholderTopPadding(qreal viewportHeight) { return 0.28 * viewportHeight; }
     bool showsHelpTip(qreal viewportHeight) const;
@@ -296,6 +299,7 @@ private:
     std::optional<QUuid> m_highlightedGroupID;
     std::optional<int> m_highlightedRootInsertionIndex;
     qreal m_listBottomMaxY = 0;
+    bool m_rulesUnread = false;
     QSet<QUuid> m_trackedIncompleteTooltipRuleIDs;
 
     std::vector<SidebarListItem> m_rootItems;

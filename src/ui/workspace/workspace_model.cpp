@@ -360,12 +360,18 @@ AutomationsSidebarCallbacks WorkspaceModel::sidebarCallbacks() {
         store.scheduleSave();
     };
     c.onAdd = [this, &store, &status] {
+        if (!canAddRules()) {
+            return;
+        }
         status.clearInspection();
         const QUuid ruleID = store.addRule();
         setContentMode(MainContentMode::rules);
         track(AnalyticsEvent::ruleCreated, ruleProperties(ruleID));
     };
     c.onAddGroup = [this, &store] {
+        if (!canAddRules()) {
+            return;
+        }
         store.addGroup();
         setContentMode(MainContentMode::rules);
     };
@@ -375,7 +381,14 @@ AutomationsSidebarCallbacks WorkspaceModel::sidebarCallbacks() {
     return c;
 }
 
+bool WorkspaceModel::canAddRules() const {
+    return m_services.store.loadState() != RuleStore::LoadState::loadFailed;
+}
+
 void WorkspaceModel::addRuleFromEmptyState() {
+    if (!canAddRules()) {
+        return;
+    }
     m_services.statusStore.clearInspection();
     m_services.store.addRule();
     setContentMode(MainContentMode::rules);

@@ -96,6 +96,9 @@ public:
 
     // The empty state's buttons.
     void addRuleFromEmptyState();
+    /// False once the rules file could not be read: every save is refused then, so a rule or
+    /// group added would never be kept, and none is added.
+    bool canAddRules() const;
     void openRuleGallery();
 
     /// The window came on screen: handles a waiting navigation request, starts the permission

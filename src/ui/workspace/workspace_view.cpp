@@ -5,7 +5,9 @@
 #include "ui/settings/settings_screen_view.h"
 #include "ui/settings/settings_sidebar_view.h"
 #include "ui/sidebar/automations_sidebar.h"
+#include "ui/sidebar/sidebar_header_footer.h"
 #include "ui/workspace/automation_empty_state_view.h"
+#include "ui/workspace/rules_file_unreadable_view.h"
 #include "widgets/controls/app_toast_view.h"
 #include "widgets/environment/ui_environment.h"
 
@@ -136,6 +138,7 @@ WorkspaceView::WorkspaceView(WorkspaceModel& model, WorkspaceViewServices servic
     connect(&m, &WorkspaceModel::contentModeChanged, this, [this] { applyContentMode(isVisible()); });
     connect(&m, &WorkspaceModel::settingsPrepared, this, &WorkspaceView::buildSettingsLayer);
     connect(&m, &WorkspaceModel::shownRuleChanged, this, &WorkspaceView::showRule);
+    connect(&m.store(), &RuleStore::changed, this, &WorkspaceView::followLoadState);
     connect(&m, &WorkspaceModel::toastChanged, this, &WorkspaceView::updateToast);
     connect(&m, &WorkspaceModel::selectedSettingsPageChanged, this, [this](SettingsPage page) {
         if (m_settingsSidebar) {
@@ -148,6 +151,7 @@ WorkspaceView::WorkspaceView(WorkspaceModel& model, WorkspaceViewServices servic
     if (m.hasPreparedSettings()) {
         buildSettingsLayer();
     }
+    followLoadState();
     showRule();
     applyContentMode(false);
     updateToast();
@@ -294,10 +298,34 @@ void WorkspaceView::layoutSidebars(qreal progress) {
     }
 }
 
+void WorkspaceView::followLoadState() {
+    if (m_unreadable || m_model.store().loadState() != RuleStore::LoadState::loadFailed) {
+        return;
+    }
+    const RulesFileFolders& folders = m_services.rulesFolders;
+    const auto open = [&folders](const QString RulesFileFolders::*folder) {
+        return [open = folders.open, path = folders.*folder] {
+            if (open) {
+                open(path);
+            }
+        };
+    };
+    m_unreadable = new RulesFileUnreadableView(open(&RulesFileFolders::rulesFolder),
+                                               open(&RulesFileFolders::backupsFolder), m_rulesLayer);
+    m_unreadable->setReason(m_model.store().loadErrorMessage());
+    m_rulesStack->addWidget(m_unreadable);
+    // Nothing could be kept: a rule or group added now would be lost, and the list is not
+    // empty but unread.
+    m_sidebar->header().addRuleButton()->hide();
+    m_sidebar->header().addGroupButton()->hide();
+    m_model.sidebar().setRulesUnread(true);
+    showRule();
+}
+
 void WorkspaceView::showRule() {
     const std::optional<QUuid> ruleID = m_model.shownRuleID();
     if (!ruleID) {
-        m_rulesStack->setCurrentWidget(m_emptyState);
+        m_rulesStack->setCurrentWidget(m_unreadable ? static_cast<QWidget*>(m_unreadable) : m_emptyState);
         if (m_editor) {
             m_editor->deleteLater();
             m_editor = nullptr;

@@ -15,6 +15,7 @@ namespace mivo {
 class AppToastView;
 class AutomationEmptyStateView;
 class AutomationsSidebar;
+class RulesFileUnreadableView;
 struct SettingsScreenServices;
 class SettingsScreenView;
 class SettingsSidebarView;
@@ -26,6 +27,14 @@ struct WorkspaceEditorPane {
     std::function<void(QWidget* pane, const QUuid& ruleID)> showRule;
 };
 
+/// The folders of the rules file and of its backups, and what opens a folder (the file
+/// manager): the way back that the page of an unreadable rules file offers.
+struct RulesFileFolders {
+    QString rulesFolder;
+    QString backupsFolder;
+    std::function<void(const QString& folder)> open;
+};
+
 /// What the workspace's widgets need beyond its model.
 struct WorkspaceViewServices {
     /// The settings screen's services, asked for when the screen is first built.
@@ -33,12 +42,14 @@ struct WorkspaceViewServices {
     SettingsAnalytics settingsAnalytics;
     /// A plain stand-in pane when not given.
     WorkspaceEditorPane editor;
+    RulesFileFolders rulesFolders;
 };
 
 /// The main window's content: the sidebar column, fixed at 205 points (the rules sidebar, or
 /// the settings sidebar while the settings show, swapped with a fade and slide), beside the
 /// detail column, which stacks the settings screen under the rules layer (the editor of the
-/// selected rule, else the empty state). The layer not shown takes no clicks, no focus and no
+/// selected rule, else the empty state, or in its place the page that says the rules file could
+/// not be read, while adding rules and groups is off). The layer not shown takes no clicks, no focus and no
 /// instant tooltips; both stay built, so switching keeps the editor's state. The deletion toast
 /// sits at the bottom centre; while it shows, Ctrl+Z in the window undoes the deletion, ahead
 /// of the editor's undo of the selected rule's edits.
@@ -66,6 +77,8 @@ public:
     /// Null until the settings are prepared.
     SettingsScreenView* settingsScreen() const { return m_settingsScreen; }
     AutomationEmptyStateView& emptyState() const { return *m_emptyState; }
+    /// Null unless the rules file could not be read.
+    RulesFileUnreadableView* unreadableRulesPage() const { return m_unreadable; }
     /// The editor pane, while a rule is shown.
     QWidget* editorPane() const { return m_editor; }
     /// The toast on screen, null without one.
@@ -83,6 +96,8 @@ private:
     void buildSettingsLayer();
     void applyContentMode(bool animated);
     void showRule();
+    /// Follows the store's load state: the unreadable page once the load failed.
+    void followLoadState();
     void updateToast();
     void placeToast();
     void layoutSidebars(qreal progress);
@@ -99,6 +114,7 @@ private:
     QWidget* m_rulesLayer;
     QStackedLayout* m_rulesStack;
     AutomationEmptyStateView* m_emptyState;
+    RulesFileUnreadableView* m_unreadable = nullptr;
     QWidget* m_editor = nullptr;
     QPointer<AppToastView> m_toast;
     QVariantAnimation m_sidebarSwap;
