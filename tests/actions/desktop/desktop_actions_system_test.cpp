@@ -224,7 +224,7 @@ QStringList calledMethods(const test::PrivateSystemBus& bus, const QString& serv
 // Mission Control is the overview of GNOME Shell or KWin, whichever owns its name on the
 // session bus; the catalogue follows as they come and go.
 TEST_F(DesktopSpacesSystemTest, MissionControlIsTheOverviewOfGnomeShellOrKWin) {
-    test::PrivateSystemBus bus(test::PrivateSystemBus::Activation::none);
+    test::PrivateSystemBus bus;
     ASSERT_TRUE(bus.isConnected());
     spaces.overview().attachBus(bus.bus());
     const RuleComponentCatalog linuxCatalog = RuleComponentCatalog::builtIn(
