@@ -243,9 +243,12 @@ TEST_F(DesktopSpacesSystemTest, MissionControlIsTheOverviewOfGnomeShellOrKWin) {
     };
     const ToggleMissionControlActionHandler handler(operations);
 
-    // No shell with an overview: unsupported, and a stored action asks nothing.
+    // No shell with an overview: unsupported, saying why, and a stored action asks nothing.
     EXPECT_FALSE(supported());
     EXPECT_FALSE(offered());
+    EXPECT_EQ(linuxCatalog.supportState(RuleComponentKind::action, stored)
+                  .unavailableValidationMessage(RuleComponentKind::action),
+              u"Mission Control needs GNOME Shell or KDE Plasma."_qs);
     const Ending alone = runAction(handler, catalog);
     EXPECT_EQ(alone.code, u"mission_control_request_failed"_qs);
     EXPECT_EQ(alone.details.at(u"apiCalled"_qs), V::boolean(false));
