@@ -305,6 +305,43 @@ TEST_F(DesktopSpacesSystemTest, MissionControlIsTheOverviewOfGnomeShellOrKWin) {
     EXPECT_TRUE(waitFor([&] { return !supported(); }));
 }
 
+// kglobalaccel's name comes first and KWin's component a moment later, once KWin has
+// registered its shortcuts; the daemon announces no component, so asking for the overview
+// while it has none looks again.
+TEST_F(DesktopSpacesSystemTest, KWinsComponentRegisteredAfterTheDaemonStartedIsFollowed) {
+    test::PrivateSystemBus bus;
+    ASSERT_TRUE(bus.isConnected());
+    DesktopOverview& overview = spaces.overview();
+    overview.attachBus(bus.bus());
+    const RuleComponentCatalog linuxCatalog = RuleComponentCatalog::builtIn(
+        clock, RuleCatalogContext{}, RulePlatformFeatures::of(Platform{.clock = &clock, .spaces = &spaces}));
+    RuleComponentInstance stored;
+    stored.key = RuleComponentKey(ActionKeys::desktopToggleMissionControl);
+    const auto supported = [&] {
+        return linuxCatalog.supportState(RuleComponentKind::action, stored).state ==
+               RuleComponentSupportState::Case::supported;
+    };
+
+    ASSERT_TRUE(bus.startTemplate(standIn("kwin_shortcuts_stand_in.py"),
+                                  QStringLiteral("org.kde.kglobalaccel"),
+                                  QStringLiteral(R"({"kwin": false})")));
+    ASSERT_TRUE(waitFor([&] { return overview.kwinComponentFound() == false; }))
+        << "the daemon was asked for KWin's component and has none";
+    EXPECT_FALSE(supported());
+
+    const QDBusMessage registered = bus.bus().call(QDBusMessage::createMethodCall(
+        QStringLiteral("org.kde.kglobalaccel"), QStringLiteral("/kglobalaccel"),
+        QStringLiteral("org.kde.kglobalaccel.Mock"), QStringLiteral("RegisterKWin")));
+    ASSERT_EQ(registered.type(), QDBusMessage::ReplyMessage) << registered.errorMessage().toStdString();
+    EXPECT_TRUE(waitFor(supported));
+    EXPECT_EQ(overview.kwinComponentFound(), true);
+    const Ending invoked = runAction(ToggleMissionControlActionHandler(operations), catalog);
+    EXPECT_EQ(invoked.code, u"mission_control_toggle_requested"_qs);
+    EXPECT_EQ(calledMethods(bus, QStringLiteral("org.kde.kglobalaccel"), QStringLiteral("/component/kwin"))
+                  .filter(u"invokeShortcut"_qs),
+              QStringList{u"invokeShortcut Overview"_qs});
+}
+
 TEST(DesktopSpacesWithoutWindowManagerSystemTest, TheStateFunctionsAreMissing) {
     QProcess server;
     server.start(QStringLiteral("Xvfb"),
