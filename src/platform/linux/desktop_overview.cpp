@@ -81,14 +81,21 @@ void DesktopOverview::attachBus(QDBusConnection bus) {
 
 DesktopOverview::Shell DesktopOverview::shell() const {
     const Shell now = m_shell.load(std::memory_order_acquire);
-    if (now == Shell::none && m_withoutKWin.load(std::memory_order_acquire) &&
+    if (now == Shell::none) {
+        lookAgainForKWin();
+    }
+    return now;
+}
+
+void DesktopOverview::lookAgainForKWin() const {
+    if (m_shell.load(std::memory_order_acquire) == Shell::none &&
+        m_withoutKWin.load(std::memory_order_acquire) &&
         !m_lookingForKWin.exchange(true, std::memory_order_acq_rel)) {
         // Queued to the main thread, where the bus owner lives; dropped if this object goes.
         auto* self = const_cast<DesktopOverview*>(this);
         QMetaObject::invokeMethod(
             self, [self] { self->checkKWinComponent(); }, Qt::QueuedConnection);
     }
-    return now;
 }
 
 void DesktopOverview::checkKWinComponent() {

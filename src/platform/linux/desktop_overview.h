@@ -18,9 +18,10 @@ class BusNameOwner;
 /// kglobalaccel component, invoked; KWin does not tell whether it shows). Which one answers
 /// follows the owners of org.gnome.Shell and org.kde.kglobalaccel (KWin's only once its
 /// component "/component/kwin" is found there); GNOME Shell first where both run. The
-/// component is looked for when kglobalaccel's owner changes and again whenever the shell is
-/// asked for while that owner runs without it: KWin registers its shortcuts a moment after the
-/// daemon's name appears, and the daemon announces no component. Every call is asynchronous,
+/// component is looked for when kglobalaccel's owner changes, and again while that owner runs
+/// without it whenever the shell is asked for and when another window manager takes over
+/// (`lookAgainForKWin`): KWin registers its shortcuts a moment after the daemon's name appears,
+/// and the daemon announces no component. Every call is asynchronous,
 /// bounded by `kCallTimeoutMs`. Main thread; `shell` from any thread.
 class DesktopOverview final : public QObject {
     Q_OBJECT
@@ -48,6 +49,9 @@ public:
     /// KWin's component: asking then has the component looked for once more (one lookup at a
     /// time, on the main thread), and `shellChanged` follows when it is there.
     Shell shell() const;
+    /// Looks for KWin's component once more while kglobalaccel runs without it (another window
+    /// manager took over: KWin registers its shortcuts before it manages the screen). Any thread.
+    void lookAgainForKWin() const;
     /// Whether the kglobalaccel of this moment has KWin's component; none while no kglobalaccel
     /// runs or before its first answer. Main thread.
     std::optional<bool> kwinComponentFound() const { return m_kwinComponent; }

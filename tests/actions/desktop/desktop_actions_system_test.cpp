@@ -306,8 +306,9 @@ TEST_F(DesktopSpacesSystemTest, MissionControlIsTheOverviewOfGnomeShellOrKWin) {
 }
 
 // kglobalaccel's name comes first and KWin's component a moment later, once KWin has
-// registered its shortcuts; the daemon announces no component, so asking for the overview
-// while it has none looks again.
+// registered its shortcuts; the daemon announces no component, so it is looked for again when
+// a window manager takes over (KWin manages the screen after registering) and whenever the
+// overview is asked for while the daemon has none.
 TEST_F(DesktopSpacesSystemTest, KWinsComponentRegisteredAfterTheDaemonStartedIsFollowed) {
     test::PrivateSystemBus bus;
     ASSERT_TRUE(bus.isConnected());
@@ -321,25 +322,44 @@ TEST_F(DesktopSpacesSystemTest, KWinsComponentRegisteredAfterTheDaemonStartedIsF
         return linuxCatalog.supportState(RuleComponentKind::action, stored).state ==
                RuleComponentSupportState::Case::supported;
     };
+    ASSERT_TRUE(waitFor([&] { return desktop.state().manager.processIdentifier.has_value(); }));
+    const auto startWithoutKWin = [&] {
+        bus.stopMocks();
+        ASSERT_TRUE(bus.startTemplate(standIn("kwin_shortcuts_stand_in.py"),
+                                      QStringLiteral("org.kde.kglobalaccel"),
+                                      QStringLiteral(R"({"kwin": false})")));
+        ASSERT_TRUE(waitFor([&] { return overview.kwinComponentFound() == false; }))
+            << "the daemon was asked for KWin's component and has none";
+    };
+    const auto registerKWin = [&] {
+        const QDBusMessage registered = bus.bus().call(QDBusMessage::createMethodCall(
+            QStringLiteral("org.kde.kglobalaccel"), QStringLiteral("/kglobalaccel"),
+            QStringLiteral("org.kde.kglobalaccel.Mock"), QStringLiteral("RegisterKWin")));
+        ASSERT_EQ(registered.type(), QDBusMessage::ReplyMessage) << registered.errorMessage().toStdString();
+    };
 
-    ASSERT_TRUE(bus.startTemplate(standIn("kwin_shortcuts_stand_in.py"),
-                                  QStringLiteral("org.kde.kglobalaccel"),
-                                  QStringLiteral(R"({"kwin": false})")));
-    ASSERT_TRUE(waitFor([&] { return overview.kwinComponentFound() == false; }))
-        << "the daemon was asked for KWin's component and has none";
+    // Another window manager takes over: nobody asks for the overview, the component is found.
+    startWithoutKWin();
+    registerKWin();
+    const qint64 before = *desktop.state().manager.processIdentifier;
+    QProcess manager;
+    manager.start(QStringLiteral("openbox"), {QStringLiteral("--replace")});
+    ASSERT_TRUE(manager.waitForStarted(5000));
+    EXPECT_TRUE(waitFor([&] { return desktop.state().manager.processIdentifier != before; }));
+    EXPECT_TRUE(waitFor([&] { return overview.kwinComponentFound() == true; }));
+
+    // The daemon starts again and KWin registers later: asking for the overview finds it.
+    startWithoutKWin();
     EXPECT_FALSE(supported());
-
-    const QDBusMessage registered = bus.bus().call(QDBusMessage::createMethodCall(
-        QStringLiteral("org.kde.kglobalaccel"), QStringLiteral("/kglobalaccel"),
-        QStringLiteral("org.kde.kglobalaccel.Mock"), QStringLiteral("RegisterKWin")));
-    ASSERT_EQ(registered.type(), QDBusMessage::ReplyMessage) << registered.errorMessage().toStdString();
+    registerKWin();
     EXPECT_TRUE(waitFor(supported));
-    EXPECT_EQ(overview.kwinComponentFound(), true);
     const Ending invoked = runAction(ToggleMissionControlActionHandler(operations), catalog);
     EXPECT_EQ(invoked.code, u"mission_control_toggle_requested"_qs);
     EXPECT_EQ(calledMethods(bus, QStringLiteral("org.kde.kglobalaccel"), QStringLiteral("/component/kwin"))
                   .filter(u"invokeShortcut"_qs),
               QStringList{u"invokeShortcut Overview"_qs});
+    manager.kill();
+    manager.waitForFinished(3000);
 }
 
 TEST(DesktopSpacesWithoutWindowManagerSystemTest, TheStateFunctionsAreMissing) {
