@@ -55,6 +55,10 @@ RuleSystemPermissionCache::evaluate(RuleSystemPermissionRequirement requirement)
     RuleSystemPermissionState state{requirement, RuleSystemPermissionStatus::unsupported};
     if (requirement == RuleSystemPermissionRequirement::notifications) {
         state.status = m_access.cachedNotificationStatus();
+        if (state.status != RuleSystemPermissionStatus::allowed &&
+            state.status != RuleSystemPermissionStatus::checking) {
+            state.message = m_probe.statusMessage(ProbedPermission::Notifications);
+        }
     } else if (requirement == RuleSystemPermissionRequirement::translationShortcut) {
         state.status = m_translationShortcut.translationShortcutStatus();
     } else if (auto permission = probedPermission(requirement)) {

@@ -171,10 +171,13 @@ TEST(CommandLine, HelpAndVersionAnswerWithOrWithoutADisplayAndStartNothing) {
         QStringList arguments;
         const char* said;
     } verbCases[] = {
-        {{QStringLiteral("--kind")}, "Missing value after '--kind'."},
-        {{QStringLiteral("--kind=shell"), QStringLiteral("--colour")}, "Unknown option 'colour'."},
-        {{QStringLiteral("-xh")}, "Unknown option 'x'."},
-        {{QStringLiteral("--help=yes")}, "Unexpected value after '--help'."},
+        {{QStringLiteral("--kind")}, "Missing value after \u201c--kind\u201d."},
+        {{QStringLiteral("--kind=shell"), QStringLiteral("--colour")},
+         "Unknown option \u201c--colour\u201d."},
+        {{QStringLiteral("-xh")}, "Unknown option \u201c-x\u201d."},
+        {{QStringLiteral("--bogus=1"), QStringLiteral("-y")},
+         "Unknown options: \u201c--bogus\u201d, \u201c-y\u201d."},
+        {{QStringLiteral("--help=yes")}, "Unexpected value after \u201c--help\u201d."},
         {{QStringLiteral("--kind"), QStringLiteral("shell"), QStringLiteral("a"), QStringLiteral("b")},
          "Give at most one parameter."},
         {{QStringLiteral("rule")}, "Give --kind shell or python."},

@@ -21,16 +21,15 @@ namespace mivo::test {
 
 class PrivateSystemBus {
 public:
-    /// Which services the bus can start on demand: the installed session services, or none (a
-    /// desktop whose installed services, such as a settings portal, must stay out of a test).
-    enum class Activation { installedServices, none };
-
-    explicit PrivateSystemBus(Activation activation = Activation::installedServices) {
+    /// A bus of its own that starts nothing on demand: it offers only the services the test
+    /// starts on it, whatever the machine has installed (a notification daemon, a portal).
+    PrivateSystemBus() {
         m_daemon.setProgram(QStringLiteral("dbus-daemon"));
-        QString configuration = QStringLiteral("--session");
-        if (activation == Activation::none && m_configuration.open()) {
-            m_configuration.write(
-                R"(<!DOCTYPE busconfig PUBLIC "-//freedesktop//DTD D-Bus Bus Configuration 1.0//EN"
+        if (!m_configuration.open()) {
+            return;
+        }
+        m_configuration.write(
+            R"(<!DOCTYPE busconfig PUBLIC "-//freedesktop//DTD D-Bus Bus Configuration 1.0//EN"
  "http://www.freedesktop.org/standards/dbus/1.0/busconfig.dtd">
 <busconfig>
   <type>session</type>
@@ -42,11 +41,9 @@ public:
   </policy>
 </busconfig>
 )");
-            m_configuration.close();
-            configuration = QStringLiteral("--config-file=") + m_configuration.fileName();
-        }
-        m_daemon.setArguments(
-            {configuration, QStringLiteral("--nofork"), QStringLiteral("--print-address=1")});
+        m_configuration.close();
+        m_daemon.setArguments({QStringLiteral("--config-file=") + m_configuration.fileName(),
+                               QStringLiteral("--nofork"), QStringLiteral("--print-address=1")});
         m_daemon.start();
         if (!m_daemon.waitForStarted(5000) || !m_daemon.waitForReadyRead(5000)) {
             return;

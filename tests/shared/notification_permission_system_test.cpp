@@ -90,17 +90,24 @@ TEST_F(NotificationPermission, AllowedWhileADaemonOwnsTheName) {
     EXPECT_EQ(readNotifications(), Status::unsupported);
     test::runTask(permissions->cache().refreshStatuses({Req::notifications}));
     EXPECT_EQ(permissions->cache().signature({Req::notifications}), "notifications=unsupported");
+    // Nothing to allow: a rule that needs the service says that none runs.
+    const auto message = [&] {
+        return permissions->cache().current({Req::notifications}).value(0).message;
+    };
+    EXPECT_EQ(message(), QStringLiteral("No notification service is running."));
 
     startStandIn();
     EXPECT_TRUE(test::detail::spinUntil([&] { return readNotifications() == Status::allowed; }, 5000ms))
         << "the daemon's arrival is seen without asking the bus again";
     test::runTask(permissions->cache().refreshStatuses({Req::notifications}));
     EXPECT_EQ(permissions->cache().signature({Req::notifications}), "notifications=allowed");
+    EXPECT_EQ(message(), QString());
 
     standIn->unregisterService(kNotifications);
     EXPECT_TRUE(test::detail::spinUntil([&] { return readNotifications() == Status::unsupported; }, 5000ms));
     test::runTask(permissions->cache().refreshStatuses({Req::notifications}));
     EXPECT_EQ(permissions->cache().signature({Req::notifications}), "notifications=unsupported");
+    EXPECT_EQ(message(), QStringLiteral("No notification service is running."));
     test::runQueuedCalls();
     EXPECT_GE(changes.count(), 2);
 }

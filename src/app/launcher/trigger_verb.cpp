@@ -107,6 +107,9 @@ struct Arguments {
     std::vector<std::string> positional;
 };
 
+/// An option as the user typed it, in the quotes of the application's sentences.
+std::string quoted(const std::string& option) { return "\u201c" + validUtf8(option) + "\u201d"; }
+
 /// Reads the arguments as the application's other options are read: "--name value" or
 /// "--name=value", "-h" (short options may be run together), "--" before arguments that start
 /// with a dash; the last of a repeated option holds. An error sentence for what is wrong.
@@ -125,7 +128,7 @@ std::optional<std::string> parseArguments(int argc, char* argv[], Arguments& arg
                 argument.substr(2, equals == std::string::npos ? std::string::npos : equals - 2);
             if (name == "help") {
                 if (equals != std::string::npos) {
-                    return "Unexpected value after '--" + name + "'.";
+                    return "Unexpected value after " + quoted("--" + name) + ".";
                 }
                 arguments.help = true;
             } else if (name == "kind" || name == "payload") {
@@ -135,7 +138,7 @@ std::optional<std::string> parseArguments(int argc, char* argv[], Arguments& arg
                 } else if (index + 1 < argc) {
                     value = argv[++index];
                 } else {
-                    return "Missing value after '--" + name + "'.";
+                    return "Missing value after " + quoted("--" + name) + ".";
                 }
                 if (name == "kind") {
                     arguments.kind = value;
@@ -143,25 +146,25 @@ std::optional<std::string> parseArguments(int argc, char* argv[], Arguments& arg
                     arguments.payload = value;
                 }
             } else {
-                unknown.push_back(name);
+                unknown.push_back("--" + name);
             }
         } else {
             for (std::size_t k = 1; k < argument.size(); ++k) {
                 if (argument[k] == 'h') {
                     arguments.help = true;
                 } else {
-                    unknown.emplace_back(1, argument[k]);
+                    unknown.push_back(std::string("-") + argument[k]);
                 }
             }
         }
     }
     if (unknown.size() == 1) {
-        return "Unknown option '" + unknown.front() + "'.";
+        return "Unknown option " + quoted(unknown.front()) + ".";
     }
     if (!unknown.empty()) {
         std::string names;
         for (const std::string& name : unknown) {
-            names += (names.empty() ? "" : ", ") + name;
+            names += (names.empty() ? "" : ", ") + quoted(name);
         }
         return "Unknown options: " + names + ".";
     }

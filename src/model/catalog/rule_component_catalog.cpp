@@ -63,16 +63,17 @@ RuleComponentCatalog::RuleComponentCatalog(QList<RuleComponentDefinition> defini
     for (RuleComponentDefinition& definition : definitions) {
         const QList<RulePlatformFeature> needed = requiredPlatformFeatures(definition);
         QList<RulePlatformFeature> followed;
-        bool missing = false;
+        std::optional<RulePlatformFeature> missing;
         for (const RulePlatformFeature feature : needed) {
             if (features.isFollowed(feature)) {
                 followed.append(feature);
-            } else if (!features.supports(feature)) {
-                missing = true;
+            } else if (!features.supports(feature) && !missing) {
+                missing = feature;
             }
         }
         if (missing && definition.availability == RuleComponentAvailability::available) {
             definition.availability = RuleComponentAvailability::unsupported;
+            definition.unsupportedReason = missingFeatureReason(*missing);
         }
         if (!followed.isEmpty() && definition.availability == RuleComponentAvailability::available) {
             followedKeys.append({definition.key, std::move(followed)});
@@ -94,6 +95,10 @@ RuleComponentCatalog::RuleComponentCatalog(QList<RuleComponentDefinition> defini
         const RuleComponentDefinition& built = data->definitionsByKey.at(key);
         RuleComponentDefinition unsupported = built;
         unsupported.availability = RuleComponentAvailability::unsupported;
+        for (auto feature = followed.cbegin(); !unsupported.unsupportedReason && feature != followed.cend();
+             ++feature) {
+            unsupported.unsupportedReason = missingFeatureReason(*feature);
+        }
         data->followed.push_back(std::make_unique<Followed>(
             Followed{&built, std::move(followed),
                      std::make_unique<const RuleComponentDefinition>(std::move(unsupported))}));

@@ -6,6 +6,7 @@
 #include "platform/platform.h"
 #include "platform/script_host.h"
 #include "platform/spaces_controller.h"
+#include "shared/localization.h"
 
 #include <QHash>
 
@@ -103,6 +104,20 @@ QList<RulePlatformFeature> requiredPlatformFeatures(const RuleComponentDefinitio
         }
     }
     return features;
+}
+
+std::optional<QString> missingFeatureReason(RulePlatformFeature feature) {
+    switch (feature) {
+    case RulePlatformFeature::missionControl:
+        return localizedAppString(QStringLiteral("component.unsupported-reason.mission-control"),
+                                  QStringLiteral("Mission Control needs GNOME Shell or KDE Plasma."));
+    case RulePlatformFeature::appleScript:
+    case RulePlatformFeature::shortcuts:
+    case RulePlatformFeature::googleChromeAutomation:
+    case RulePlatformFeature::safariAutomation:
+        break;
+    }
+    return std::nullopt;
 }
 
 } // namespace mivo

@@ -7,6 +7,7 @@
 #include <bitset>
 #include <functional>
 #include <memory>
+#include <optional>
 
 namespace mivo {
 
@@ -59,5 +60,9 @@ private:
 /// of a browser, the translation Shortcut) and those of the script components (AppleScript,
 /// Shortcuts) and of Mission Control, named here by key. One table for triggers and actions alike.
 QList<RulePlatformFeature> requiredPlatformFeatures(const RuleComponentDefinition& definition);
+
+/// What a component that needs `feature` says while the platform lacks it, in one sentence of the
+/// interface language; none where the component's being unsupported says enough.
+std::optional<QString> missingFeatureReason(RulePlatformFeature feature);
 
 } // namespace mivo

@@ -40,6 +40,9 @@ struct RuleComponentDefinition {
     RuleComponentConfiguration defaultConfiguration;
     QList<RuleSystemPermissionRequirement> requiredPermissions;
     RuleComponentAvailability availability = RuleComponentAvailability::available;
+    /// Why this platform cannot offer an unsupported component, in one sentence ("Mission Control
+    /// needs GNOME Shell or KDE Plasma."), where the catalogue knows; never stored.
+    std::optional<QString> unsupportedReason;
     /// The place within the category; components without one are listed last.
     std::optional<qint64> sortOrder;
 

@@ -40,20 +40,30 @@ RuleComponentSupportState::unavailablePresentation(RuleComponentKind kind) const
         return std::nullopt;
     case Case::unsupported: {
         const QString title = definition ? localizedComponentTitle(*definition) : QString();
-        return RuleComponentUnavailablePresentation{unsupportedStatusText(kind), title,
-                                                    unsupportedPreviewText(kind, title), std::move(*message),
-                                                    RuleComponentUnavailableDetail::replaceOrRemove};
+        return RuleComponentUnavailablePresentation{unsupportedStatusText(kind),
+                                                    title,
+                                                    unsupportedPreviewText(kind, title),
+                                                    std::move(*message),
+                                                    RuleComponentUnavailableDetail::replaceOrRemove,
+                                                    definition ? definition->unsupportedReason
+                                                               : std::nullopt};
     }
     case Case::deprecated: {
         const QString title = definition ? localizedComponentTitle(*definition) : QString();
-        return RuleComponentUnavailablePresentation{deprecatedStatusText(kind), title,
-                                                    deprecatedPreviewText(kind, title), std::move(*message),
-                                                    RuleComponentUnavailableDetail::replaceOrRemove};
+        return RuleComponentUnavailablePresentation{deprecatedStatusText(kind),
+                                                    title,
+                                                    deprecatedPreviewText(kind, title),
+                                                    std::move(*message),
+                                                    RuleComponentUnavailableDetail::replaceOrRemove,
+                                                    std::nullopt};
     }
     case Case::unknown:
-        return RuleComponentUnavailablePresentation{unknownComponentTitle(kind), std::nullopt,
-                                                    unknownComponentTitle(kind), std::move(*message),
-                                                    RuleComponentUnavailableDetail::updateOrReplace};
+        return RuleComponentUnavailablePresentation{unknownComponentTitle(kind),
+                                                    std::nullopt,
+                                                    unknownComponentTitle(kind),
+                                                    std::move(*message),
+                                                    RuleComponentUnavailableDetail::updateOrReplace,
+                                                    std::nullopt};
     }
     return std::nullopt;
 }
@@ -63,6 +73,10 @@ std::optional<QString> RuleComponentSupportState::unavailableValidationMessage(R
     case Case::supported:
         return std::nullopt;
     case Case::unsupported:
+        // The reason, where known, says what to do better than "remove or replace".
+        if (definition && definition->unsupportedReason) {
+            return *definition->unsupportedReason;
+        }
         return unsupportedIncompleteText(definition ? localizedComponentTitle(*definition) : QString());
     case Case::deprecated:
         return unavailableComponentIncompleteMessage(kind, definition ? localizedComponentTitle(*definition)

@@ -24,6 +24,8 @@ struct RuleComponentUnavailablePresentation {
     /// The message of the validation issue.
     QString validationMessage;
     RuleComponentUnavailableDetail detail = RuleComponentUnavailableDetail::replaceOrRemove;
+    /// Why the platform cannot offer it, in one sentence, where that is known.
+    std::optional<QString> reason;
 
     friend bool operator==(const RuleComponentUnavailablePresentation&,
                            const RuleComponentUnavailablePresentation&) = default;

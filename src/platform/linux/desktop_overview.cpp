@@ -72,18 +72,40 @@ void DesktopOverview::attachBus(QDBusConnection bus) {
     m_kglobalaccel = std::make_unique<BusNameOwner>(bus, kKGlobalAccel);
     connect(m_gnomeShell.get(), &BusNameOwner::ownerChanged, this, &DesktopOverview::decide);
     connect(m_kglobalaccel.get(), &BusNameOwner::ownerChanged, this, [this] {
-        m_kwinComponent = false;
+        m_kwinComponent.reset();
+        m_withoutKWin.store(false, std::memory_order_release);
         decide();
         checkKWinComponent();
     });
+}
+
+DesktopOverview::Shell DesktopOverview::shell() const {
+    const Shell now = m_shell.load(std::memory_order_acquire);
+    if (now == Shell::none) {
+        lookAgainForKWin();
+    }
+    return now;
+}
+
+void DesktopOverview::lookAgainForKWin() const {
+    if (m_shell.load(std::memory_order_acquire) == Shell::none &&
+        m_withoutKWin.load(std::memory_order_acquire) &&
+        !m_lookingForKWin.exchange(true, std::memory_order_acq_rel)) {
+        // Queued to the main thread, where the bus owner lives; dropped if this object goes.
+        auto* self = const_cast<DesktopOverview*>(this);
+        QMetaObject::invokeMethod(
+            self, [self] { self->checkKWinComponent(); }, Qt::QueuedConnection);
+    }
 }
 
 void DesktopOverview::checkKWinComponent() {
     const quint64 check = ++m_kwinChecks;
     const QString owner = m_kglobalaccel->owner();
     if (owner.isEmpty()) {
+        m_lookingForKWin.store(false, std::memory_order_release);
         return;
     }
+    m_lookingForKWin.store(true, std::memory_order_release);
     // kglobalaccel also runs for other desktops' applications: only KWin's component has the
     // shortcut. Asked of this owner, so that an answer from a daemon that is gone never counts.
     const QDBusMessage call = QDBusMessage::createMethodCall(
@@ -100,14 +122,16 @@ void DesktopOverview::checkKWinComponent() {
                 m_kwinComponent =
                     reply.type() == QDBusMessage::ReplyMessage && !reply.arguments().isEmpty() &&
                     reply.arguments().constFirst().toString().contains(u'"' + kComponentInterface + u'"');
+                m_withoutKWin.store(!*m_kwinComponent, std::memory_order_release);
+                m_lookingForKWin.store(false, std::memory_order_release);
                 decide();
             });
 }
 
 void DesktopOverview::decide() {
-    const Shell next = !m_gnomeShell->owner().isEmpty()                        ? Shell::gnomeShell
-                       : !m_kglobalaccel->owner().isEmpty() && m_kwinComponent ? Shell::kwin
-                                                                               : Shell::none;
+    const Shell next = !m_gnomeShell->owner().isEmpty() ? Shell::gnomeShell
+                       : !m_kglobalaccel->owner().isEmpty() && m_kwinComponent.value_or(false) ? Shell::kwin
+                                                                                               : Shell::none;
     if (m_shell.exchange(next, std::memory_order_acq_rel) != next) {
         qCDebug(lcOverview) << "the overview of windows is" << shellName(next) << "'s";
         emit shellChanged();

@@ -17,8 +17,12 @@ class BusNameOwner;
 /// org.freedesktop.DBus.Properties and read back) or KWin's (the "Overview" shortcut of its
 /// kglobalaccel component, invoked; KWin does not tell whether it shows). Which one answers
 /// follows the owners of org.gnome.Shell and org.kde.kglobalaccel (KWin's only once its
-/// component "/component/kwin" is found there); GNOME Shell first where both run. Every call
-/// is asynchronous, bounded by `kCallTimeoutMs`. Main thread; `shell` from any thread.
+/// component "/component/kwin" is found there); GNOME Shell first where both run. The
+/// component is looked for when kglobalaccel's owner changes, and again while that owner runs
+/// without it whenever the shell is asked for and when another window manager takes over
+/// (`lookAgainForKWin`): KWin registers its shortcuts a moment after the daemon's name appears,
+/// and the daemon announces no component. Every call is asynchronous,
+/// bounded by `kCallTimeoutMs`. Main thread; `shell` from any thread.
 class DesktopOverview final : public QObject {
     Q_OBJECT
 
@@ -41,8 +45,16 @@ public:
     /// Starts following the shells on `bus` (once; a later call is ignored).
     void attachBus(QDBusConnection bus);
 
-    /// The shell whose overview answers now; any thread.
-    Shell shell() const { return m_shell.load(std::memory_order_acquire); }
+    /// The shell whose overview answers now; any thread. None while kglobalaccel runs without
+    /// KWin's component: asking then has the component looked for once more (one lookup at a
+    /// time, on the main thread), and `shellChanged` follows when it is there.
+    Shell shell() const;
+    /// Looks for KWin's component once more while kglobalaccel runs without it (another window
+    /// manager took over: KWin registers its shortcuts before it manages the screen). Any thread.
+    void lookAgainForKWin() const;
+    /// Whether the kglobalaccel of this moment has KWin's component; none while no kglobalaccel
+    /// runs or before its first answer. Main thread.
+    std::optional<bool> kwinComponentFound() const { return m_kwinComponent; }
 
     /// Shows the overview when hidden and hides it when shown, through the shell of this
     /// moment. GNOME Shell: reads `OverviewActive`, then sets the opposite.
@@ -61,9 +73,13 @@ private:
     std::optional<QDBusConnection> m_bus;
     std::unique_ptr<BusNameOwner> m_gnomeShell;
     std::unique_ptr<BusNameOwner> m_kglobalaccel;
-    /// Whether the kglobalaccel owner of this moment has KWin's component.
-    bool m_kwinComponent = false;
+    /// Whether the kglobalaccel owner of this moment has KWin's component; none until it said.
+    std::optional<bool> m_kwinComponent;
     quint64 m_kwinChecks = 0;
+    /// kglobalaccel answered that it has no KWin component (any thread reads it).
+    std::atomic<bool> m_withoutKWin{false};
+    /// A lookup is asked for or out; cleared with its answer.
+    mutable std::atomic<bool> m_lookingForKWin{false};
     std::atomic<Shell> m_shell{Shell::none};
 };
 

@@ -177,11 +177,19 @@ QString LinuxPermissionProbe::browserAutomationMessage(const BrowserConnection& 
 }
 
 QString LinuxPermissionProbe::statusMessage(ProbedPermission permission) const {
-    if (permission != ProbedPermission::AutomationGoogleChrome) {
+    QMutexLocker lock(&m_mutex);
+    switch (permission) {
+    case ProbedPermission::AutomationGoogleChrome:
+        return m_browserMessage;
+    case ProbedPermission::Notifications:
+        // Nobody owns the service's name: there is nothing to allow, only a service to start.
+        if (m_statuses[static_cast<std::size_t>(permission)] == ProbedStatus::Unsupported) {
+            return QStringLiteral("No notification service is running.");
+        }
+        return {};
+    default:
         return {};
     }
-    QMutexLocker lock(&m_mutex);
-    return m_browserMessage;
 }
 
 bool LinuxPermissionProbe::isBrowserRunning(const BrowserConnection& connection) const {

@@ -88,7 +88,8 @@ public:
     /// Google Chrome exists here once a bridge is attached, even while no browser is installed;
     /// Safari never does.
     bool isAvailable(ProbedPermission permission) const override;
-    /// Google Chrome: `browserAutomationMessage` of the bridge's connection.
+    /// Google Chrome: `browserAutomationMessage` of the bridge's connection; notifications, while
+    /// no service owns their name: that none is running (there is nothing to allow).
     QString statusMessage(ProbedPermission permission) const override;
     // Every state follows an event: the bus owners, the autostart entry, the X server's
     // extensions (fixed for its life).

@@ -85,7 +85,8 @@ RuleComponentUnavailableStateView::RuleComponentUnavailableStateView(
         row->addWidget(m_actionText, 1, Qt::AlignBaseline);
         column->addLayout(row);
     } else {
-        m_actionText->setText(QStringLiteral("Change or remove it."));
+        const QString change = QStringLiteral("Change or remove it.");
+        m_actionText->setText(m_presentation.reason ? *m_presentation.reason + u' ' + change : change);
         column->addWidget(m_actionText);
     }
     applyPalette();

@@ -224,7 +224,7 @@ QStringList calledMethods(const test::PrivateSystemBus& bus, const QString& serv
 // Mission Control is the overview of GNOME Shell or KWin, whichever owns its name on the
 // session bus; the catalogue follows as they come and go.
 TEST_F(DesktopSpacesSystemTest, MissionControlIsTheOverviewOfGnomeShellOrKWin) {
-    test::PrivateSystemBus bus(test::PrivateSystemBus::Activation::none);
+    test::PrivateSystemBus bus;
     ASSERT_TRUE(bus.isConnected());
     spaces.overview().attachBus(bus.bus());
     const RuleComponentCatalog linuxCatalog = RuleComponentCatalog::builtIn(
@@ -243,9 +243,12 @@ TEST_F(DesktopSpacesSystemTest, MissionControlIsTheOverviewOfGnomeShellOrKWin) {
     };
     const ToggleMissionControlActionHandler handler(operations);
 
-    // No shell with an overview: unsupported, and a stored action asks nothing.
+    // No shell with an overview: unsupported, saying why, and a stored action asks nothing.
     EXPECT_FALSE(supported());
     EXPECT_FALSE(offered());
+    EXPECT_EQ(linuxCatalog.supportState(RuleComponentKind::action, stored)
+                  .unavailableValidationMessage(RuleComponentKind::action),
+              u"Mission Control needs GNOME Shell or KDE Plasma."_qs);
     const Ending alone = runAction(handler, catalog);
     EXPECT_EQ(alone.code, u"mission_control_request_failed"_qs);
     EXPECT_EQ(alone.details.at(u"apiCalled"_qs), V::boolean(false));
@@ -300,6 +303,63 @@ TEST_F(DesktopSpacesSystemTest, MissionControlIsTheOverviewOfGnomeShellOrKWin) {
               QStringList{u"invokeShortcut Overview"_qs});
     bus.stopMocks();
     EXPECT_TRUE(waitFor([&] { return !supported(); }));
+}
+
+// kglobalaccel's name comes first and KWin's component a moment later, once KWin has
+// registered its shortcuts; the daemon announces no component, so it is looked for again when
+// a window manager takes over (KWin manages the screen after registering) and whenever the
+// overview is asked for while the daemon has none.
+TEST_F(DesktopSpacesSystemTest, KWinsComponentRegisteredAfterTheDaemonStartedIsFollowed) {
+    test::PrivateSystemBus bus;
+    ASSERT_TRUE(bus.isConnected());
+    DesktopOverview& overview = spaces.overview();
+    overview.attachBus(bus.bus());
+    const RuleComponentCatalog linuxCatalog = RuleComponentCatalog::builtIn(
+        clock, RuleCatalogContext{}, RulePlatformFeatures::of(Platform{.clock = &clock, .spaces = &spaces}));
+    RuleComponentInstance stored;
+    stored.key = RuleComponentKey(ActionKeys::desktopToggleMissionControl);
+    const auto supported = [&] {
+        return linuxCatalog.supportState(RuleComponentKind::action, stored).state ==
+               RuleComponentSupportState::Case::supported;
+    };
+    ASSERT_TRUE(waitFor([&] { return desktop.state().manager.processIdentifier.has_value(); }));
+    const auto startWithoutKWin = [&] {
+        bus.stopMocks();
+        ASSERT_TRUE(bus.startTemplate(standIn("kwin_shortcuts_stand_in.py"),
+                                      QStringLiteral("org.kde.kglobalaccel"),
+                                      QStringLiteral(R"({"kwin": false})")));
+        ASSERT_TRUE(waitFor([&] { return overview.kwinComponentFound() == false; }))
+            << "the daemon was asked for KWin's component and has none";
+    };
+    const auto registerKWin = [&] {
+        const QDBusMessage registered = bus.bus().call(QDBusMessage::createMethodCall(
+            QStringLiteral("org.kde.kglobalaccel"), QStringLiteral("/kglobalaccel"),
+            QStringLiteral("org.kde.kglobalaccel.Mock"), QStringLiteral("RegisterKWin")));
+        ASSERT_EQ(registered.type(), QDBusMessage::ReplyMessage) << registered.errorMessage().toStdString();
+    };
+
+    // Another window manager takes over: nobody asks for the overview, the component is found.
+    startWithoutKWin();
+    registerKWin();
+    const qint64 before = *desktop.state().manager.processIdentifier;
+    QProcess manager;
+    manager.start(QStringLiteral("openbox"), {QStringLiteral("--replace")});
+    ASSERT_TRUE(manager.waitForStarted(5000));
+    EXPECT_TRUE(waitFor([&] { return desktop.state().manager.processIdentifier != before; }));
+    EXPECT_TRUE(waitFor([&] { return overview.kwinComponentFound() == true; }));
+
+    // The daemon starts again and KWin registers later: asking for the overview finds it.
+    startWithoutKWin();
+    EXPECT_FALSE(supported());
+    registerKWin();
+    EXPECT_TRUE(waitFor(supported));
+    const Ending invoked = runAction(ToggleMissionControlActionHandler(operations), catalog);
+    EXPECT_EQ(invoked.code, u"mission_control_toggle_requested"_qs);
+    EXPECT_EQ(calledMethods(bus, QStringLiteral("org.kde.kglobalaccel"), QStringLiteral("/component/kwin"))
+                  .filter(u"invokeShortcut"_qs),
+              QStringList{u"invokeShortcut Overview"_qs});
+    manager.kill();
+    manager.waitForFinished(3000);
 }
 
 TEST(DesktopSpacesWithoutWindowManagerSystemTest, TheStateFunctionsAreMissing) {

@@ -54,7 +54,7 @@ protected:
 
     // A bus of the test's own that starts no service: an installed portal would otherwise be
     // started on demand and answer for the desktop's colour scheme.
-    test::PrivateSystemBus bus{test::PrivateSystemBus::Activation::none};
+    test::PrivateSystemBus bus;
     QTemporaryDir config;
     QByteArray m_savedConfig;
     QByteArray m_savedBackend;

@@ -888,6 +888,21 @@ TEST_F(ActionDefinitionsTest, OnADesktopLikeLinuxOnlyTheActionsItCannotRunAreUns
     EXPECT_EQ(state.state, RuleComponentSupportState::Case::unsupported);
     EXPECT_EQ(state.unavailablePresentation(RuleComponentKind::action)->previewText,
               u"Unsupported action: \u201cShow or Hide Mission Control\u201d"_s);
+    // Why, in one sentence: the rule's header and the node say it, followed or not.
+    const QString why = u"Mission Control needs GNOME Shell or KDE Plasma."_s;
+    EXPECT_EQ(state.unavailableValidationMessage(RuleComponentKind::action), why);
+    EXPECT_EQ(state.unavailablePresentation(RuleComponentKind::action)->reason, why);
+    const RuleComponentCatalog fixed = RuleComponentCatalog::builtIn(
+        clock, {}, RulePlatformFeatures::all().set(RulePlatformFeature::missionControl, false));
+    EXPECT_EQ(fixed.supportState(RuleComponentKind::action, stored)
+                  .unavailableValidationMessage(RuleComponentKind::action),
+              why);
+    stored.key = RuleComponentKey(u"action.run-apple-script"_s);
+    EXPECT_EQ(linuxLike.supportState(RuleComponentKind::action, stored)
+                  .unavailablePresentation(RuleComponentKind::action)
+                  ->reason,
+              std::nullopt);
+    stored.key = RuleComponentKey(u"action.desktop.toggle-mission-control"_s);
 
     // A desktop shell with an overview starts, and ends again: the same catalogue follows.
     const auto offered = [&] {

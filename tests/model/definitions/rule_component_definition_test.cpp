@@ -206,20 +206,21 @@ TEST(RuleComponentSupportStateTest, PresentationsNameTheComponentAndWhatToDo) {
         std::nullopt);
     EXPECT_EQ(
         RuleComponentSupportState::unsupported(openURL).unavailablePresentation(RuleComponentKind::action),
-        (RuleComponentUnavailablePresentation{u"Unsupported action"_s, u"Open URL"_s,
-                                              u"Unsupported action: \u201cOpen URL\u201d"_s,
-                                              u"Remove or replace unsupported \u201cOpen URL\u201d."_s,
-                                              RuleComponentUnavailableDetail::replaceOrRemove}));
+        (RuleComponentUnavailablePresentation{
+            u"Unsupported action"_s, u"Open URL"_s, u"Unsupported action: \u201cOpen URL\u201d"_s,
+            u"Remove or replace unsupported \u201cOpen URL\u201d."_s,
+            RuleComponentUnavailableDetail::replaceOrRemove, std::nullopt}));
     EXPECT_EQ(
         RuleComponentSupportState::deprecated(openURL).unavailablePresentation(RuleComponentKind::action),
-        (RuleComponentUnavailablePresentation{u"Deprecated action"_s, u"Open URL"_s,
-                                              u"Deprecated action: \u201cOpen URL\u201d"_s,
-                                              u"Remove or replace deprecated \u201cOpen URL\u201d."_s,
-                                              RuleComponentUnavailableDetail::replaceOrRemove}));
+        (RuleComponentUnavailablePresentation{
+            u"Deprecated action"_s, u"Open URL"_s, u"Deprecated action: \u201cOpen URL\u201d"_s,
+            u"Remove or replace deprecated \u201cOpen URL\u201d."_s,
+            RuleComponentUnavailableDetail::replaceOrRemove, std::nullopt}));
     EXPECT_EQ(RuleComponentSupportState::unknown().unavailablePresentation(RuleComponentKind::condition),
               (RuleComponentUnavailablePresentation{u"Unknown condition"_s, std::nullopt,
                                                     u"Unknown condition"_s, u"Select a valid condition."_s,
-                                                    RuleComponentUnavailableDetail::updateOrReplace}));
+                                                    RuleComponentUnavailableDetail::updateOrReplace,
+                                                    std::nullopt}));
 }
 
 TEST(RuleComponentSupportStateTest, AnUnavailableVariableIsNamedByItsTitleOrItsKey) {
