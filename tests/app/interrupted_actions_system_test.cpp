@@ -29,6 +29,7 @@
 #include <QUuid>
 #include <csignal>
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 namespace mivo::test {
 
@@ -90,6 +91,32 @@ std::optional<qint64> recognitionHelperOf(qint64 parent) {
         }
     }
     return std::nullopt;
+}
+
+/// The processor time `pid` has taken, in milliseconds (none once it is gone).
+std::optional<qint64> processorMsOf(qint64 pid) {
+    QFile stat(QStringLiteral("/proc/%1/stat").arg(pid));
+    if (!stat.open(QIODevice::ReadOnly)) {
+        return std::nullopt;
+    }
+    const QByteArray line = stat.readAll();
+    // Fields 14 and 15, counted from the state (field 3).
+    const QList<QByteArray> fields = line.mid(line.lastIndexOf(')') + 2).split(' ');
+    if (fields.size() < 13) {
+        return std::nullopt;
+    }
+    return (fields[11].toLongLong() + fields[12].toLongLong()) * 1000 / ::sysconf(_SC_CLK_TCK);
+}
+
+/// Waits until the recognition helper of `app` is well into a page: it has taken a second of
+/// processor time, past its start and the languages' load. Its pid, or none.
+std::optional<qint64> helperWorkingFor(const QProcess& app) {
+    std::optional<qint64> helper;
+    const bool working = waitFor([&] {
+        helper = recognitionHelperOf(app.processId());
+        return helper && processorMsOf(*helper).value_or(0) >= 1000;
+    });
+    return working ? helper : std::nullopt;
 }
 
 /// A page of print that keeps the recogniser busy for seconds.
@@ -447,9 +474,8 @@ TEST_F(InterruptedActions, NoProcessOfARunOutlivesMivo) {
             };
         } else {
             trigger(recognize);
-            std::optional<qint64> helper;
-            ASSERT_TRUE(waitFor([&] { return (helper = recognitionHelperOf(app.processId())).has_value(); }))
-                << output.toStdString();
+            const std::optional<qint64> helper = helperWorkingFor(app);
+            ASSERT_TRUE(helper) << output.toStdString();
             left = {*helper};
             const std::optional<ProcessStat> started = readProcessStat(*helper);
             ASSERT_TRUE(started);
@@ -496,9 +522,8 @@ TEST_F(InterruptedActions, QuittingDuringARecognitionEndsItsRunAndItsHelper) {
     app.setProcessEnvironment(env);
     startAgain(1);
     trigger(recognize);
-    std::optional<qint64> helper;
-    ASSERT_TRUE(waitFor([&] { return (helper = recognitionHelperOf(app.processId())).has_value(); }))
-        << output.toStdString();
+    const std::optional<qint64> helper = helperWorkingFor(app);
+    ASSERT_TRUE(helper) << output.toStdString();
 
     QElapsedTimer quitting;
     quitting.start();
