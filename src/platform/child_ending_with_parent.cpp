@@ -3,35 +3,76 @@
 #include "platform/child_spawn_attributes.h"
 #include "platform/helper_files.h"
 
-#include <QCoreApplication>
 #include <QFile>
-#include <QSocketNotifier>
-#include <QThread>
 #include <cerrno>
-#include <csignal>
 #include <cstring>
 #include <fcntl.h>
+#include <set>
 #include <spawn.h>
-#include <sys/syscall.h>
-#include <sys/wait.h>
+#include <sys/socket.h>
 #include <unistd.h>
 
 namespace mivo {
 
 namespace {
 
-/// Reaps an ended guard from the main loop once its pidfd says it has ended, then goes (or goes
-/// with the application, when the loop ends first).
-void reapWhenEnded(int pidFd) {
-    auto* notifier = new QSocketNotifier(pidFd, QSocketNotifier::Read, QCoreApplication::instance());
-    QObject::connect(notifier, &QSocketNotifier::activated, notifier, [notifier, pidFd] {
-        notifier->setEnabled(false);
-        siginfo_t info{};
-        // Fails when the adopted-child reaper came first; either way it is gone.
-        ::waitid(P_PIDFD, idtype_t(pidFd), &info, WEXITED | WNOHANG);
-        ::close(pidFd);
-        notifier->deleteLater();
-    });
+/// The running guard: Mivo's end of its socket, and every group it is to guard.
+struct GuardProcess {
+    int socket = -1;
+    std::set<pid_t> groups;
+};
+
+GuardProcess& guardProcess() {
+    static GuardProcess guard;
+    return guard;
+}
+
+/// Tells the guard one line; false when it has ended (or, never seen, cannot take it now).
+bool tell(const GuardProcess& guard, char sign, pid_t group) {
+    const QByteArray line = sign + QByteArray::number(qint64(group)) + '\n';
+    // Far below the socket's buffer, which the guard drains at once: never a partial line.
+    return ::send(guard.socket, line.constData(), std::size_t(line.size()), MSG_NOSIGNAL | MSG_DONTWAIT) ==
+           ssize_t(line.size());
+}
+
+/// Starts a guard and tells it every group; why it could not.
+std::optional<QString> startGuard(GuardProcess& guard) {
+    QByteArray path;
+    try {
+        path = QFile::encodeName(ProcessGroupGuard::program());
+    } catch (const HelperMissingError& missing) {
+        return missing.message();
+    }
+    int ends[2] = {-1, -1};
+    if (::socketpair(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0, ends) != 0) {
+        return QString::fromLocal8Bit(std::strerror(errno));
+    }
+    // The guard only reads; Mivo's end stays Mivo's alone (closed on every exec).
+    ::shutdown(ends[1], SHUT_WR);
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    posix_spawn_file_actions_adddup2(&actions, ends[1], STDIN_FILENO);
+    posix_spawn_file_actions_addopen(&actions, STDOUT_FILENO, "/dev/null", O_WRONLY, 0);
+    posix_spawn_file_actions_addclosefrom_np(&actions, STDERR_FILENO + 1);
+    // A group of its own: nothing sent to a guarded group or to Mivo's reaches it.
+    ChildSpawnAttributes attributes(POSIX_SPAWN_SETPGROUP);
+    posix_spawnattr_setpgroup(attributes.get(), 0);
+    char* argv[] = {path.data(), nullptr};
+    pid_t pid = -1;
+    const int spawned = ::posix_spawn(&pid, path.constData(), &actions, attributes.get(), argv, environ);
+    posix_spawn_file_actions_destroy(&actions);
+    ::close(ends[1]);
+    if (spawned != 0) {
+        ::close(ends[0]);
+        return QString::fromLocal8Bit(std::strerror(spawned));
+    }
+    guard.socket = ends[0];
+    for (const pid_t group : guard.groups) {
+        if (!tell(guard, '+', group)) {
+            return QString::fromLocal8Bit(std::strerror(errno));
+        }
+    }
+    return std::nullopt;
 }
 
 } // namespace
@@ -42,50 +83,36 @@ const QString& ProcessGroupGuard::program() {
 }
 
 std::variant<std::unique_ptr<ProcessGroupGuard>, QString> ProcessGroupGuard::start(pid_t group) {
-    QByteArray path;
-    try {
-        path = QFile::encodeName(program());
-    } catch (const HelperMissingError& missing) {
-        return missing.message();
+    GuardProcess& guard = guardProcess();
+    if (guard.socket >= 0 && tell(guard, '+', group)) {
+        guard.groups.insert(group);
+        return std::unique_ptr<ProcessGroupGuard>(new ProcessGroupGuard(group));
     }
-    QByteArray parent = QByteArray::number(qint64(::getpid()));
-    QByteArray groupText = QByteArray::number(qint64(group));
-    char* argv[] = {path.data(), parent.data(), groupText.data(), nullptr};
-
-    posix_spawn_file_actions_t actions;
-    posix_spawn_file_actions_init(&actions);
-    posix_spawn_file_actions_addopen(&actions, STDIN_FILENO, "/dev/null", O_RDONLY, 0);
-    posix_spawn_file_actions_addopen(&actions, STDOUT_FILENO, "/dev/null", O_WRONLY, 0);
-    posix_spawn_file_actions_addclosefrom_np(&actions, STDERR_FILENO + 1);
-    // A group of its own: nothing sent to the guarded group or to Mivo's reaches it.
-    ChildSpawnAttributes attributes(POSIX_SPAWN_SETPGROUP);
-    posix_spawnattr_setpgroup(attributes.get(), 0);
-    pid_t pid = -1;
-    const int spawned = ::posix_spawn(&pid, path.constData(), &actions, attributes.get(), argv, environ);
-    posix_spawn_file_actions_destroy(&actions);
-    if (spawned != 0) {
-        return QString::fromLocal8Bit(std::strerror(spawned));
+    // None yet, or it ended (reaped as an adopted child: it stands in a group of its own). A
+    // guard that is there but cannot take the line now is not left: it would kill what it holds.
+    if (guard.socket >= 0 && errno != EPIPE && errno != ECONNRESET) {
+        return QString::fromLocal8Bit(std::strerror(errno));
     }
-    const int pidFd = static_cast<int>(::syscall(SYS_pidfd_open, pid, 0));
-    if (pidFd < 0) {
-        const int error = errno;
-        // Not waited for: in a group of its own, the adopted-child reaper takes it.
-        ::kill(pid, SIGKILL);
-        return QString::fromLocal8Bit(std::strerror(error));
+    if (guard.socket >= 0) {
+        ::close(std::exchange(guard.socket, -1));
     }
-    return std::unique_ptr<ProcessGroupGuard>(new ProcessGroupGuard(pid, pidFd));
+    guard.groups.insert(group);
+    if (const std::optional<QString> failure = startGuard(guard)) {
+        guard.groups.erase(group);
+        if (guard.socket >= 0) {
+            ::close(std::exchange(guard.socket, -1));
+        }
+        return *failure;
+    }
+    return std::unique_ptr<ProcessGroupGuard>(new ProcessGroupGuard(group));
 }
 
 ProcessGroupGuard::~ProcessGroupGuard() {
-    ::syscall(SYS_pidfd_send_signal, m_pidFd, SIGKILL, nullptr, 0);
-    if (QCoreApplication::instance() != nullptr &&
-        QThread::currentThread() == QCoreApplication::instance()->thread()) {
-        reapWhenEnded(m_pidFd);
-    } else {
-        // No main loop to reap it from: a SIGKILLed guard ends at once.
-        siginfo_t info{};
-        ::waitid(P_PIDFD, idtype_t(m_pidFd), &info, WEXITED);
-        ::close(m_pidFd);
+    GuardProcess& guard = guardProcess();
+    guard.groups.erase(m_group);
+    // A guard that ended holds no group; the next start replaces it.
+    if (guard.socket >= 0) {
+        static_cast<void>(tell(guard, '-', m_group));
     }
 }
 

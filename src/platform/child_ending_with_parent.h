@@ -30,33 +30,30 @@ inline ChildCommand childEndingWithParent(const QString& program, const QStringL
 
 /// Ends a whole process group with Mivo, however Mivo ends (killed, or gone with its display):
 /// the members a child of ours leaves in its group (a shell's commands, their own children) are
-/// out of reach of its parent-death signal. A small guard program, in a group of its own, waits
-/// on a pidfd of Mivo, which fires once the whole process has ended whichever thread started the
-/// guard, and then sends SIGKILL to the group. While the object lives the group is guarded;
-/// destroying it ends the guard (reaped from the main loop, or by the adopted-child reaper) and
-/// leaves the group as it is. Main thread.
+/// out of reach of its parent-death signal. One guard program for all groups, started on the
+/// first use, in a group of its own and deaf to the signals a session or a terminal sends, holds
+/// one end of a socket of which Mivo holds the other: each guarded group is told to it, and once
+/// Mivo has ended (the kernel closes Mivo's end, whichever thread started the guard) it sends
+/// SIGKILL to every group still guarded. While the object lives its group is guarded; destroying
+/// it takes the group off again and leaves it as it is. A guard that ended is replaced on the
+/// next start, with every group still guarded. Main thread.
 class ProcessGroupGuard final {
 public:
     /// The guard program's path, found once. Throws HelperMissingError.
     static const QString& program();
 
-    /// Starts the guard of `group`, or says why it could not.
+    /// Guards `group`, or says why it could not.
     static std::variant<std::unique_ptr<ProcessGroupGuard>, QString> start(pid_t group);
 
     ~ProcessGroupGuard();
     ProcessGroupGuard(const ProcessGroupGuard&) = delete;
     ProcessGroupGuard& operator=(const ProcessGroupGuard&) = delete;
 
-    /// The guard's own pid.
-    pid_t pid() const { return m_pid; }
-
 private:
-    ProcessGroupGuard(pid_t pid, int pidFd)
-        : m_pid(pid)
-        , m_pidFd(pidFd) {}
+    explicit ProcessGroupGuard(pid_t group)
+        : m_group(group) {}
 
-    pid_t m_pid;
-    int m_pidFd;
+    pid_t m_group;
 };
 
 } // namespace mivo

@@ -278,21 +278,7 @@ TEST_F(ProcessRunnerSystemTest, AProgramThatCannotStartThrows) {
 // standard descriptors alone, reads its own output back, and the application keeps no more
 // descriptors after many runs and failed starts than after the first.
 TEST_F(ProcessRunnerSystemTest, EachChildGetsItsOwnPipesAndNoneAreLeftOpen) {
-    // Counted once every child of ours is reaped: a guard's end is reaped, and its pidfd
-    // closed, on a later turn of the main loop.
     const auto openDescriptors = [] {
-        EXPECT_TRUE(test::detail::spinUntil(
-            [] {
-                for (const QString& task :
-                     QDir(QStringLiteral("/proc/self/task")).entryList(QDir::Dirs | QDir::NoDotAndDotDot)) {
-                    QFile children(QStringLiteral("/proc/self/task/%1/children").arg(task));
-                    if (children.open(QIODevice::ReadOnly) && !children.readAll().trimmed().isEmpty()) {
-                        return false;
-                    }
-                }
-                return true;
-            },
-            5000ms));
         return QDir(QStringLiteral("/proc/self/fd")).entryList(QDir::Files).size();
     };
     ASSERT_EQ(shell(QStringLiteral("exit 0")).terminationStatus, 0);
