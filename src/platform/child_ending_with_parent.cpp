@@ -3,10 +3,14 @@
 #include "platform/child_spawn_attributes.h"
 #include "platform/helper_files.h"
 
+#include <QCoreApplication>
 #include <QFile>
+#include <QSocketNotifier>
+#include <QThread>
 #include <cerrno>
 #include <cstring>
 #include <fcntl.h>
+#include <memory>
 #include <set>
 #include <spawn.h>
 #include <sys/socket.h>
@@ -16,10 +20,19 @@ namespace mivo {
 
 namespace {
 
-/// The running guard: Mivo's end of its socket, and every group it is to guard.
+/// The running guard: Mivo's end of its socket, the notifier that tells of the guard's end (its
+/// socket's end), and every group it is to guard.
 struct GuardProcess {
     int socket = -1;
+    std::unique_ptr<QSocketNotifier> ended;
     std::set<pid_t> groups;
+
+    void close() {
+        ended.reset();
+        if (socket >= 0) {
+            ::close(std::exchange(socket, -1));
+        }
+    }
 };
 
 GuardProcess& guardProcess() {
@@ -35,6 +48,34 @@ bool tell(const GuardProcess& guard, char sign, pid_t group) {
            ssize_t(line.size());
 }
 
+std::optional<QString> startGuard(GuardProcess& guard);
+
+/// A guard that ended while groups were guarded is replaced at once, with all of them.
+void watchGuard(GuardProcess& guard) {
+    if (QCoreApplication::instance() == nullptr ||
+        QThread::currentThread() != QCoreApplication::instance()->thread()) {
+        return;
+    }
+    guard.ended = std::make_unique<QSocketNotifier>(guard.socket, QSocketNotifier::Read);
+    QObject::connect(guard.ended.get(), &QSocketNotifier::activated, guard.ended.get(), [&guard] {
+        char byte = 0;
+        if (::recv(guard.socket, &byte, 1, MSG_DONTWAIT | MSG_PEEK) != 0) {
+            return;
+        }
+        // Deleted later: this is its own signal.
+        guard.ended->setEnabled(false);
+        guard.ended.release()->deleteLater();
+        guard.close();
+        if (!guard.groups.empty()) {
+            if (const std::optional<QString> failure = startGuard(guard)) {
+                qWarning("The guard of the running steps' processes could not be started again: %s",
+                         qPrintable(*failure));
+                guard.close();
+            }
+        }
+    });
+}
+
 /// Starts a guard and tells it every group; why it could not.
 std::optional<QString> startGuard(GuardProcess& guard) {
     QByteArray path;
@@ -47,8 +88,8 @@ std::optional<QString> startGuard(GuardProcess& guard) {
     if (::socketpair(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0, ends) != 0) {
         return QString::fromLocal8Bit(std::strerror(errno));
     }
-    // The guard only reads; Mivo's end stays Mivo's alone (closed on every exec).
-    ::shutdown(ends[1], SHUT_WR);
+    // Mivo's end stays Mivo's alone (closed on every exec); it turns readable, at its end, only
+    // once the guard has ended.
     posix_spawn_file_actions_t actions;
     posix_spawn_file_actions_init(&actions);
     posix_spawn_file_actions_adddup2(&actions, ends[1], STDIN_FILENO);
@@ -72,6 +113,7 @@ std::optional<QString> startGuard(GuardProcess& guard) {
             return QString::fromLocal8Bit(std::strerror(errno));
         }
     }
+    watchGuard(guard);
     return std::nullopt;
 }
 
@@ -93,15 +135,11 @@ std::variant<std::unique_ptr<ProcessGroupGuard>, QString> ProcessGroupGuard::sta
     if (guard.socket >= 0 && errno != EPIPE && errno != ECONNRESET) {
         return QString::fromLocal8Bit(std::strerror(errno));
     }
-    if (guard.socket >= 0) {
-        ::close(std::exchange(guard.socket, -1));
-    }
+    guard.close();
     guard.groups.insert(group);
     if (const std::optional<QString> failure = startGuard(guard)) {
         guard.groups.erase(group);
-        if (guard.socket >= 0) {
-            ::close(std::exchange(guard.socket, -1));
-        }
+        guard.close();
         return *failure;
     }
     return std::unique_ptr<ProcessGroupGuard>(new ProcessGroupGuard(group));

@@ -35,8 +35,9 @@ inline ChildCommand childEndingWithParent(const QString& program, const QStringL
 /// one end of a socket of which Mivo holds the other: each guarded group is told to it, and once
 /// Mivo has ended (the kernel closes Mivo's end, whichever thread started the guard) it sends
 /// SIGKILL to every group still guarded. While the object lives its group is guarded; destroying
-/// it takes the group off again and leaves it as it is. A guard that ended is replaced on the
-/// next start, with every group still guarded. Main thread.
+/// it takes the group off again and leaves it as it is. A guard that ended (killed, say) is
+/// replaced as soon as the main loop sees its end, or on the next start, with every group still
+/// guarded. Main thread.
 class ProcessGroupGuard final {
 public:
     /// The guard program's path, found once. Throws HelperMissingError.

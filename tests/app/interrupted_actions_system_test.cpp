@@ -548,5 +548,54 @@ TEST_F(InterruptedActions, QuittingDuringARecognitionEndsItsRunAndItsHelper) {
         << logged.right(4000).toStdString();
 }
 
+// The guard of the steps' groups, killed while Mivo runs, is replaced, and the new one guards the
+// groups of the steps already running as well as the next step's.
+TEST_F(InterruptedActions, AKilledGuardIsReplacedWithEveryGroupItHeld) {
+    const QString marks = QDir(home.path()).filePath("marks");
+    ASSERT_TRUE(QDir().mkpath(marks));
+    const QString script = QStringLiteral("echo $$ > '%1/pid.new' && mv '%1/pid.new' '%1/pid'; "
+                                          "while :; do sleep 1; done")
+                               .arg(marks);
+    const AutomationRule shell =
+        rule(QStringLiteral("action.run-shell-script"),
+             {{QStringLiteral("script"),
+               RuleScriptSourceConfiguration{RuleScriptSourceMode::text, script, {}, true}.componentValue()},
+              {QStringLiteral("timeout"), RuleComponentValue::integer(600)}});
+    writeRules({shell});
+    app.setProcessEnvironment(env);
+    startAgain(1);
+    QList<qint64> groups;
+    const auto runStep = [&] {
+        QFile::remove(marks + "/pid");
+        trigger(shell);
+        ASSERT_TRUE(waitFor([&] { return QFileInfo::exists(marks + "/pid"); })) << output.toStdString();
+        QFile pid(marks + "/pid");
+        ASSERT_TRUE(pid.open(QIODevice::ReadOnly));
+        groups.append(pid.readAll().trimmed().toLongLong());
+    };
+    runStep();
+    std::optional<qint64> guard;
+    for (const QString& entry : QDir(QStringLiteral("/proc")).entryList(QDir::Dirs | QDir::NoDotAndDotDot)) {
+        const std::optional<ProcessStat> stat = readProcessStat(entry.toLongLong());
+        if (stat && stat->parentProcess == app.processId() &&
+            QFileInfo(QStringLiteral("/proc/%1/exe").arg(entry))
+                .symLinkTarget()
+                .endsWith(QStringLiteral("/mivo_process_group_guard"))) {
+            guard = entry.toLongLong();
+        }
+    }
+    ASSERT_TRUE(guard) << "no guard runs beside the step";
+    ::kill(pid_t(*guard), SIGKILL);
+    runStep();
+
+    app.kill();
+    ASSERT_TRUE(app.waitForFinished(30000));
+    for (const qint64 group : std::as_const(groups)) {
+        EXPECT_TRUE(waitFor([group] { return runningMembersOf(group).isEmpty(); }, 2000))
+            << "the group " << group << " runs on";
+        ::kill(pid_t(-group), SIGKILL);
+    }
+}
+
 } // namespace
 } // namespace mivo::test
