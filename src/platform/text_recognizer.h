@@ -1,5 +1,7 @@
 #pragma once
 
+#include "platform/cancellation_token.h"
+
 #include <QImage>
 #include <QString>
 #include <QStringList>
@@ -31,8 +33,9 @@ public:
     virtual ~TextRecognizer() = default;
 
     /// The lines of text found in `image`, in reading order, each without line breaks of its
-    /// own ending it; empty when there is none. Throws TextRecognitionFailure.
-    virtual QCoro::Task<QStringList> recognize(QImage image) = 0;
+    /// own ending it; empty when there is none. Throws TextRecognitionFailure, or
+    /// CancellationError once `token` fires: the recognition is then given up at once.
+    virtual QCoro::Task<QStringList> recognize(QImage image, CancellationToken token = {}) = 0;
 
     /// The name of the recognition call in the logs.
     virtual QString callName() const = 0;

@@ -1,13 +1,15 @@
 // What actions leave when Mivo is killed in the middle of them: the next start removes the
 // partial download, the partial copy of a move and a half-written image, and keeps (and tells
-// of) an item that only its temporary name holds.
+// of) an item that only its temporary name holds; no process of a step runs on.
 
 #include "app_process_support.h"
 #include "model/catalog/rule_component_catalog.h"
 #include "model/catalog/trigger_keys.h"
 #include "model/configurations/rule_file_resource_configuration.h"
 #include "model/configurations/rule_image_source_configuration.h"
+#include "model/configurations/rule_script_source_configuration.h"
 #include "model/configurations/rule_text_composition.h"
+#include "platform/process_stat.h"
 #include "platform/sim/simulated_platform.h"
 #include "storage/rule_file_coding.h"
 #include "storage/storage_locations.h"
@@ -16,12 +18,18 @@
 
 #include <QDeadlineTimer>
 #include <QDir>
+#include <QDirIterator>
+#include <QElapsedTimer>
 #include <QFile>
+#include <QFont>
 #include <QImage>
+#include <QPainter>
 #include <QTemporaryDir>
 #include <QThread>
 #include <QUuid>
+#include <csignal>
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 namespace mivo::test {
 
@@ -51,6 +59,83 @@ RuleComponentValue selectedResource(const QString& path) {
 /// The names in `folder` that start with `prefix`.
 QStringList namesStartingWith(const QString& folder, const QString& prefix) {
     return QDir(folder).entryList({prefix + u'*'}, QDir::AllEntries | QDir::Hidden | QDir::System);
+}
+
+/// The processes of `group` that still run (an ended one that its new parent has not reaped yet
+/// does not), from /proc: "pid (command) state ppid pgrp ...".
+QList<qint64> runningMembersOf(qint64 group) {
+    QList<qint64> members;
+    for (const QString& entry : QDir(QStringLiteral("/proc")).entryList(QDir::Dirs | QDir::NoDotAndDotDot)) {
+        QFile stat(QStringLiteral("/proc/%1/stat").arg(entry));
+        if (!stat.open(QIODevice::ReadOnly)) {
+            continue;
+        }
+        const QByteArray line = stat.readAll();
+        const QList<QByteArray> fields = line.mid(line.lastIndexOf(')') + 2).split(' ');
+        if (fields.size() > 2 && fields[0] != "Z" && fields[2].toLongLong() == group) {
+            members.append(entry.toLongLong());
+        }
+    }
+    return members;
+}
+
+/// The running text-recognition helper that `parent` started, if any.
+std::optional<qint64> recognitionHelperOf(qint64 parent) {
+    for (const QString& entry : QDir(QStringLiteral("/proc")).entryList(QDir::Dirs | QDir::NoDotAndDotDot)) {
+        const std::optional<ProcessStat> stat = readProcessStat(entry.toLongLong());
+        if (stat && stat->parentProcess == parent && stat->state != 'Z' &&
+            QFileInfo(QStringLiteral("/proc/%1/exe").arg(entry))
+                .symLinkTarget()
+                .endsWith(QStringLiteral("/mivo_tesseract_helper"))) {
+            return entry.toLongLong();
+        }
+    }
+    return std::nullopt;
+}
+
+/// The processor time `pid` has taken, in milliseconds (none once it is gone).
+std::optional<qint64> processorMsOf(qint64 pid) {
+    QFile stat(QStringLiteral("/proc/%1/stat").arg(pid));
+    if (!stat.open(QIODevice::ReadOnly)) {
+        return std::nullopt;
+    }
+    const QByteArray line = stat.readAll();
+    // Fields 14 and 15, counted from the state (field 3).
+    const QList<QByteArray> fields = line.mid(line.lastIndexOf(')') + 2).split(' ');
+    if (fields.size() < 13) {
+        return std::nullopt;
+    }
+    return (fields[11].toLongLong() + fields[12].toLongLong()) * 1000 / ::sysconf(_SC_CLK_TCK);
+}
+
+/// Waits until the recognition helper of `app` is well into a page: it has taken a second of
+/// processor time, past its start and the languages' load. Its pid, or none.
+std::optional<qint64> helperWorkingFor(const QProcess& app) {
+    std::optional<qint64> helper;
+    const bool working = waitFor([&] {
+        helper = recognitionHelperOf(app.processId());
+        return helper && processorMsOf(*helper).value_or(0) >= 1000;
+    });
+    return working ? helper : std::nullopt;
+}
+
+/// A page of print that keeps the recogniser busy for seconds.
+QImage printedPage() {
+    QImage page(4000, 3000, QImage::Format_RGB32);
+    page.fill(Qt::white);
+    QPainter painter(&page);
+    QFont font(QStringLiteral("DejaVu Sans"));
+    font.setPixelSize(28);
+    painter.setFont(font);
+    painter.setPen(Qt::black);
+    for (int line = 0; line < 70; ++line) {
+        painter.drawText(
+            60, 60 + line * 40,
+            QStringLiteral("Line %1 of the quick brown fox jumps over the lazy dog, and on, and on, "
+                           "and on across the page")
+                .arg(line + 1));
+    }
+    return page;
 }
 
 class InterruptedActions : public ::testing::Test {
@@ -316,6 +401,200 @@ TEST_F(InterruptedActions, AnImageWriteKilledHalfwayLeavesNothingUnderACacheName
         StorageLocations::under(QDir(home.path()).filePath("data"), {}).temporaryRecordsFolder();
     EXPECT_TRUE(waitFor([&] { return QDir(records).isEmpty(); }))
         << QDir(records).entryList(QDir::Files).join(' ').toStdString();
+}
+
+// However Mivo ends (killed, or gone with its display), what it started for a run ends with it
+// within 2 s: the whole process group of a shell step (the shell and a background child), and
+// the recognition helper in the middle of a page.
+TEST_F(InterruptedActions, NoProcessOfARunOutlivesMivo) {
+    enum class Ending { killed, displayGone };
+    enum class Work { shellGroup, recognition };
+    struct Case {
+        const char* name;
+        Work work;
+        Ending ending;
+    };
+    const Case cases[] = {
+        {"a shell step's group, Mivo killed", Work::shellGroup, Ending::killed},
+        {"a shell step's group, the display gone", Work::shellGroup, Ending::displayGone},
+        {"the recognition helper, Mivo killed", Work::recognition, Ending::killed},
+    };
+    const QString marks = QDir(home.path()).filePath("marks");
+    ASSERT_TRUE(QDir().mkpath(marks));
+    const QString page = QDir(home.path()).filePath("page.png");
+    ASSERT_TRUE(printedPage().save(page));
+
+    // The shell writes its own pid (its group's) and its background child's once both run.
+    const QString script =
+        QStringLiteral("sleep 600 & echo $$ $! > '%1/pids.new' && mv '%1/pids.new' '%1/pids'; "
+                       "while :; do sleep 1; done")
+            .arg(marks);
+    const AutomationRule shell =
+        rule(QStringLiteral("action.run-shell-script"),
+             {{QStringLiteral("script"),
+               RuleScriptSourceConfiguration{RuleScriptSourceMode::text, script, {}, true}.componentValue()},
+              {QStringLiteral("timeout"), RuleComponentValue::integer(600)}});
+    RuleImageSourceConfiguration source;
+    source.path = page;
+    const AutomationRule recognize = rule(QStringLiteral("action.image.recognize-text-in-image"),
+                                          {{QStringLiteral("sourceImage"), source.componentValue()}});
+    writeRules({shell, recognize});
+
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        QFile::remove(marks + "/pids");
+        QProcess display;
+        QProcessEnvironment appEnvironment = env;
+        if (c.ending == Ending::displayGone) {
+            // A display of Mivo's own, which the test can take away.
+            display.start(QStringLiteral("Xvfb"), {QStringLiteral("-displayfd"), QStringLiteral("1"),
+                                                   QStringLiteral("-nolisten"), QStringLiteral("tcp")});
+            ASSERT_TRUE(display.waitForReadyRead(30000));
+            appEnvironment.insert(QStringLiteral("DISPLAY"),
+                                  u':' + QString::fromLatin1(display.readLine().trimmed()));
+        }
+        app.setProcessEnvironment(appEnvironment);
+        startAgain(2);
+
+        QList<qint64> left;
+        qint64 group = 0;
+        std::function<bool()> gone;
+        if (c.work == Work::shellGroup) {
+            trigger(shell);
+            ASSERT_TRUE(waitFor([&] { return QFileInfo::exists(marks + "/pids"); })) << output.toStdString();
+            QFile pids(marks + "/pids");
+            ASSERT_TRUE(pids.open(QIODevice::ReadOnly));
+            const QList<QByteArray> written = pids.readAll().trimmed().split(' ');
+            ASSERT_EQ(written.size(), 2);
+            group = written[0].toLongLong();
+            left = runningMembersOf(group);
+            ASSERT_TRUE(left.contains(group) && left.contains(written[1].toLongLong()));
+            gone = [group] {
+                return runningMembersOf(group).isEmpty();
+            };
+        } else {
+            trigger(recognize);
+            const std::optional<qint64> helper = helperWorkingFor(app);
+            ASSERT_TRUE(helper) << output.toStdString();
+            left = {*helper};
+            const std::optional<ProcessStat> started = readProcessStat(*helper);
+            ASSERT_TRUE(started);
+            gone = [pid = *helper, ticks = started->startTicks] {
+                const std::optional<ProcessStat> stat = readProcessStat(pid);
+                return !stat || stat->startTicks != ticks || stat->state == 'Z';
+            };
+        }
+
+        if (c.ending == Ending::killed) {
+            app.kill();
+        } else {
+            display.kill();
+        }
+        ASSERT_TRUE(app.waitForFinished(30000));
+        if (c.ending == Ending::displayGone) {
+            // By itself: Qt ends the program when its display goes.
+            EXPECT_EQ(app.exitStatus(), QProcess::NormalExit);
+            display.waitForFinished(5000);
+        }
+        QElapsedTimer since;
+        since.start();
+        EXPECT_TRUE(waitFor(gone, 2000)) << "still running " << since.elapsed() << " ms after Mivo ended";
+        // Whatever is left is ended here, so that the next case starts clean.
+        for (const qint64 pid : left) {
+            ::kill(pid_t(pid), SIGKILL);
+        }
+        if (group > 0) {
+            ::kill(pid_t(-group), SIGKILL);
+        }
+    }
+}
+
+// Quitting in the middle of a page's recognition gives the recognition up: the helper ends, the
+// run is logged as ended by the quit, and Mivo goes without waiting for the page.
+TEST_F(InterruptedActions, QuittingDuringARecognitionEndsItsRunAndItsHelper) {
+    const QString page = QDir(home.path()).filePath("page.png");
+    ASSERT_TRUE(printedPage().save(page));
+    RuleImageSourceConfiguration source;
+    source.path = page;
+    const AutomationRule recognize = rule(QStringLiteral("action.image.recognize-text-in-image"),
+                                          {{QStringLiteral("sourceImage"), source.componentValue()}});
+    writeRules({recognize});
+    app.setProcessEnvironment(env);
+    startAgain(1);
+    trigger(recognize);
+    const std::optional<qint64> helper = helperWorkingFor(app);
+    ASSERT_TRUE(helper) << output.toStdString();
+
+    QElapsedTimer quitting;
+    quitting.start();
+    app.terminate();
+    ASSERT_TRUE(app.waitForFinished(60000));
+    const qint64 quitMs = quitting.elapsed();
+    EXPECT_EQ(app.exitCode(), 0) << output.toStdString();
+    // Ended by Mivo, not left to run on: no process of that pid runs any more.
+    EXPECT_FALSE(readProcessStat(*helper).has_value() && readProcessStat(*helper)->state != 'Z')
+        << "the helper runs on";
+    QString logged;
+    const QString logs = StorageLocations::under(QDir(home.path()).filePath("data"), {}).logsFolder();
+    QDirIterator files(logs, QDir::Files, QDirIterator::Subdirectories);
+    while (files.hasNext()) {
+        QFile file(files.next());
+        if (file.open(QIODevice::ReadOnly)) {
+            logged += QString::fromUtf8(file.readAll());
+        }
+    }
+    EXPECT_TRUE(logged.contains(QStringLiteral("runtime_shutdown")))
+        << "quit after " << quitMs << " ms; the log:\n"
+        << logged.right(4000).toStdString();
+}
+
+// The guard of the steps' groups, killed while Mivo runs, is replaced, and the new one guards the
+// groups of the steps already running as well as the next step's.
+TEST_F(InterruptedActions, AKilledGuardIsReplacedWithEveryGroupItHeld) {
+    const QString marks = QDir(home.path()).filePath("marks");
+    ASSERT_TRUE(QDir().mkpath(marks));
+    const QString script = QStringLiteral("echo $$ > '%1/pid.new' && mv '%1/pid.new' '%1/pid'; "
+                                          "while :; do sleep 1; done")
+                               .arg(marks);
+    const AutomationRule shell =
+        rule(QStringLiteral("action.run-shell-script"),
+             {{QStringLiteral("script"),
+               RuleScriptSourceConfiguration{RuleScriptSourceMode::text, script, {}, true}.componentValue()},
+              {QStringLiteral("timeout"), RuleComponentValue::integer(600)}});
+    writeRules({shell});
+    app.setProcessEnvironment(env);
+    startAgain(1);
+    QList<qint64> groups;
+    const auto runStep = [&] {
+        QFile::remove(marks + "/pid");
+        trigger(shell);
+        ASSERT_TRUE(waitFor([&] { return QFileInfo::exists(marks + "/pid"); })) << output.toStdString();
+        QFile pid(marks + "/pid");
+        ASSERT_TRUE(pid.open(QIODevice::ReadOnly));
+        groups.append(pid.readAll().trimmed().toLongLong());
+    };
+    runStep();
+    std::optional<qint64> guard;
+    for (const QString& entry : QDir(QStringLiteral("/proc")).entryList(QDir::Dirs | QDir::NoDotAndDotDot)) {
+        const std::optional<ProcessStat> stat = readProcessStat(entry.toLongLong());
+        if (stat && stat->parentProcess == app.processId() &&
+            QFileInfo(QStringLiteral("/proc/%1/exe").arg(entry))
+                .symLinkTarget()
+                .endsWith(QStringLiteral("/mivo_process_group_guard"))) {
+            guard = entry.toLongLong();
+        }
+    }
+    ASSERT_TRUE(guard) << "no guard runs beside the step";
+    ::kill(pid_t(*guard), SIGKILL);
+    runStep();
+
+    app.kill();
+    ASSERT_TRUE(app.waitForFinished(30000));
+    for (const qint64 group : std::as_const(groups)) {
+        EXPECT_TRUE(waitFor([group] { return runningMembersOf(group).isEmpty(); }, 2000))
+            << "the group " << group << " runs on";
+        ::kill(pid_t(-group), SIGKILL);
+    }
 }
 
 } // namespace

@@ -20,12 +20,13 @@ using V = RuleLoggerLoggedValue;
 
 const QString kCaptureKey = ActionKeys::imageCaptureScreenOrWindow;
 
-/// Recognises `image`; the engine's failure becomes the action's error.
-QCoro::Task<QString> recognizeText(TextRecognizer& recognizer, QImage image) {
+/// Recognises `image`, given up when `token` fires; the engine's failure becomes the action's
+/// error.
+QCoro::Task<QString> recognizeText(TextRecognizer& recognizer, QImage image, CancellationToken token) {
     std::optional<TextRecognitionFailure> failure;
     QStringList lines;
     try {
-        auto recognizing = recognizer.recognize(std::move(image));
+        auto recognizing = recognizer.recognize(std::move(image), std::move(token));
         lines = co_await std::move(recognizing);
     } catch (const TextRecognitionFailure& error) {
         failure = error;
@@ -157,7 +158,7 @@ QCoro::Task<RuleActionExecutionResult> OCRImageActionHandler::execute(RuleAction
     auto resolving = resolveImageSource(std::move(context), QStringLiteral("sourceImage"), componentKey());
     const RuleResolvedImage resolved = co_await std::move(resolving);
     cancellation.throwIfCancelled();
-    const QString text = co_await recognizeText(m_recognizer, resolved.image);
+    const QString text = co_await recognizeText(m_recognizer, resolved.image, cancellation);
     cancellation.throwIfCancelled();
     co_return recognitionResult(QStringLiteral("action.ocr-image.text"), QStringLiteral("ocr_image"),
                                 resolved.sourceDetails, m_recognizer.callName(), resolved.image, text);
@@ -178,7 +179,7 @@ QCoro::Task<RuleActionExecutionResult> OCRScreenActionHandler::execute(RuleActio
                                              QStringLiteral("captureTarget"), m_services);
     const RuleCaptureResult captured = co_await std::move(capturing);
     cancellation.throwIfCancelled();
-    const QString text = co_await recognizeText(m_recognizer, captured.image);
+    const QString text = co_await recognizeText(m_recognizer, captured.image, cancellation);
     cancellation.throwIfCancelled();
     co_return recognitionResult(QStringLiteral("action.ocr-screen.text"), QStringLiteral("ocr_screen"),
                                 V::string(captured.signature), m_recognizer.callName(), captured.image, text);

@@ -4,6 +4,7 @@
 #include "platform/bounded_wait.h"
 #include "platform/child_ending_with_parent.h"
 #include "platform/child_spawn_attributes.h"
+#include "platform/helper_files.h"
 #include "storage/file_operations.h"
 
 #include <QFile>
@@ -257,6 +258,8 @@ struct ProcessRun {
     int exitCode = 0;
     bool crashed = false;
     std::shared_ptr<GroupHold> groupHold;
+    /// Kills the group if Mivo ends while the run lasts; ends after the destructor's own kill.
+    std::unique_ptr<ProcessGroupGuard> guard;
     std::coroutine_handle<> waiter;
 
     ProcessRun() = default;
@@ -451,6 +454,12 @@ RuleActionProcessRunner::runProcess(QString executablePath, QStringList argument
                                     std::optional<Clock::Duration> timeout, CancellationToken token,
                                     ProcessStarted started) {
     token.throwIfCancelled();
+    // Nothing starts that could not be guarded.
+    try {
+        ProcessGroupGuard::program();
+    } catch (const HelperMissingError& missing) {
+        throw RuleActionProcessLaunchError(executablePath, missing.message());
+    }
     std::variant<SpawnedChild, SpawnFailure> spawned = spawnChild(executablePath, arguments);
     if (const SpawnFailure* failure = std::get_if<SpawnFailure>(&spawned)) {
         throw RuleActionProcessLaunchError(executablePath, failure->reason);
@@ -461,6 +470,13 @@ RuleActionProcessRunner::runProcess(QString executablePath, QStringList argument
     // Held before the main loop runs again, so that no reaping can take the leader's status.
     run->groupHold = std::make_shared<GroupHold>(child.pid);
     run->pidFd = std::move(child.pidFd);
+    // The group, not only the child, ends with Mivo, however Mivo ends. A guard that cannot
+    // start fails the launch, and the run's end kills the group.
+    std::variant<std::unique_ptr<ProcessGroupGuard>, QString> guarded = ProcessGroupGuard::start(child.pid);
+    if (const QString* failure = std::get_if<QString>(&guarded)) {
+        throw RuleActionProcessLaunchError(executablePath, *failure);
+    }
+    run->guard = std::move(std::get<std::unique_ptr<ProcessGroupGuard>>(guarded));
     const std::weak_ptr<ProcessRun> weak = run;
     run->watch(run->standardOutput, std::move(child.standardOutput), std::max<qint64>(standardOutputLimit, 0),
                weak);

@@ -22,7 +22,10 @@ namespace mivo {
 /// pidfd. Both pipes are drained while it runs, keeping the
 /// first bytes up to the limit (plus one, to tell truncation) and dropping the rest, so a
 /// chatty child never stalls. A timeout or a cancellation sends SIGTERM to the whole group and
-/// SIGKILL 2 s later if anything of it is left; the call returns once the group is gone.
+/// SIGKILL 2 s later if anything of it is left; the call returns once the group is gone. While
+/// the call lasts, a `ProcessGroupGuard` kills the whole group should Mivo end, however it ends;
+/// what the group's members leave running once the child has ended (a script's background job)
+/// is theirs.
 ///
 /// Scripts and Shortcuts of the system's script host go through `ScriptHost` and are judged by
 /// the same limits. Main thread.

@@ -1,5 +1,6 @@
 #include "platform/linux/portal_appearance.h"
 
+#include "platform/child_ending_with_parent.h"
 #include "platform/linux/gsettings_key.h"
 
 #include <QDBusArgument>
@@ -142,7 +143,9 @@ QCoro::Task<SystemRequestAnswer> PortalAppearance::requestDarkAppearance(bool da
     child->setStandardInputFile(QProcess::nullDevice());
     child->setStandardOutputFile(QProcess::nullDevice());
     const CancellationRegistration stop = token.onCancel([process = child.get()] { process->kill(); });
-    auto started = qCoro(child.get()).start(kGsettings, colorSchemeRequest(dark));
+    // Ends with Mivo, however Mivo ends.
+    const ChildCommand command = childEndingWithParent(kGsettings, colorSchemeRequest(dark));
+    auto started = qCoro(child.get()).start(command.program, command.arguments);
     if (!co_await started) {
         co_return SystemRequestAnswer{
             Status::unavailable, QStringLiteral("not_started"),

@@ -1,5 +1,6 @@
 #include "platform/linux/tesseract_text_recognizer.h"
 
+#include "platform/child_ending_with_parent.h"
 #include "platform/child_spawn_attributes.h"
 #include "platform/freed_memory.h"
 #include "platform/helper_files.h"
@@ -7,24 +8,34 @@
 
 #include <QFile>
 #include <QPainter>
+#include <QScopeGuard>
 #include <QtConcurrent>
 #include <csignal>
 #include <cstring>
 #include <fcntl.h>
+#include <mutex>
 #include <qcoro/qcorofuture.h>
 #include <spawn.h>
 #include <sys/wait.h>
 #include <unistd.h>
 #include <variant>
+#include <vector>
 
 namespace mivo {
 
 namespace protocol = tesseract_recognition;
 
-/// The running helper: its pid and the recogniser's end of its socket. Worker thread only.
+/// The running helper: its pid and the recogniser's end of its socket, which the worker's jobs
+/// alone start, use and end. Another thread may only kill it, through `abandon`: `mutex` is held
+/// wherever `pid`, `working` or `closing` change, so a kill never reaches a pid reaped meanwhile.
 struct TesseractHelperProcess {
     pid_t pid = -1;
     int socket = -1;
+    std::mutex mutex;
+    /// The abandonment flag of the recognition the helper works on now, if any.
+    const std::atomic<bool>* working = nullptr;
+    /// The recogniser is going: no job starts a helper or waits on one any more.
+    bool closing = false;
 };
 
 namespace {
@@ -59,6 +70,7 @@ TextRecognitionFailure failure(int code) {
 /// error shared with ours, every other descriptor closed, the default signal dispositions and
 /// an empty signal mask. It stays in Mivo's process group, which the adopted-child reaper leaves
 /// to those who started its members. Why it cannot start (no helper, or the errno text).
+/// Worker only.
 std::optional<QString> start(TesseractHelperProcess& helper) {
     QByteArray program;
     try {
@@ -77,15 +89,27 @@ std::optional<QString> start(TesseractHelperProcess& helper) {
     posix_spawn_file_actions_adddup2(&actions, ends[1], STDOUT_FILENO);
     posix_spawn_file_actions_addclosefrom_np(&actions, STDERR_FILENO + 1);
     ChildSpawnAttributes attributes;
-    char* argv[] = {program.data(), nullptr};
+    // Ended with Mivo, however Mivo ends: the parent-death signal comes when the worker's thread
+    // ends, which lives as long as the recogniser (its threads never expire).
+    const ChildCommand command = childEndingWithParent(QFile::decodeName(program), {});
+    std::vector<QByteArray> texts{QFile::encodeName(command.program)};
+    for (const QString& argument : command.arguments) {
+        texts.push_back(QFile::encodeName(argument));
+    }
+    std::vector<char*> argv;
+    for (QByteArray& text : texts) {
+        argv.push_back(text.data());
+    }
+    argv.push_back(nullptr);
     pid_t pid = -1;
-    const int spawned = ::posix_spawn(&pid, program.constData(), &actions, attributes.get(), argv, environ);
+    const int spawned = ::posix_spawn(&pid, argv[0], &actions, attributes.get(), argv.data(), environ);
     posix_spawn_file_actions_destroy(&actions);
     ::close(ends[1]);
     if (spawned != 0) {
         ::close(ends[0]);
         return QString::fromLocal8Bit(std::strerror(spawned));
     }
+    const std::lock_guard lock(helper.mutex);
     helper.pid = pid;
     helper.socket = ends[0];
     return std::nullopt;
@@ -101,10 +125,17 @@ QString end(TesseractHelperProcess& helper, bool kill) {
         ::kill(helper.pid, SIGKILL);
     }
     ::close(std::exchange(helper.socket, -1));
-    int status = 0;
-    while (::waitpid(helper.pid, &status, 0) < 0 && errno == EINTR) {
+    // Waited for without reaping it, so that it keeps its pid until `pid` no longer names it.
+    siginfo_t ended{};
+    while (::waitid(P_PID, idtype_t(helper.pid), &ended, WEXITED | WNOWAIT) < 0 && errno == EINTR) {
     }
-    helper.pid = -1;
+    int status = 0;
+    {
+        const std::lock_guard lock(helper.mutex);
+        while (::waitpid(helper.pid, &status, 0) < 0 && errno == EINTR) {
+        }
+        helper.pid = -1;
+    }
     return WIFSIGNALED(status) ? QStringLiteral("signal %1").arg(WTERMSIG(status))
                                : QStringLiteral("exit status %1").arg(WEXITSTATUS(status));
 }
@@ -146,9 +177,30 @@ std::optional<Result> exchange(TesseractHelperProcess& helper, const protocol::R
     return lines;
 }
 
-/// Blocking; runs on the recogniser's one worker thread.
-Result recognizeOnWorker(TesseractHelperProcess& helper, const QImage& image,
-                         std::atomic<bool>& holdsEngine) {
+/// Whether the job of `abandoned` is to stop (its recognition was abandoned, or the recogniser is
+/// going); when not, marks it as the helper's work until `finishWork`.
+bool startWork(TesseractHelperProcess& helper, const std::atomic<bool>& abandoned) {
+    const std::lock_guard lock(helper.mutex);
+    if (abandoned || helper.closing) {
+        return false;
+    }
+    helper.working = &abandoned;
+    return true;
+}
+
+void finishWork(TesseractHelperProcess& helper) {
+    const std::lock_guard lock(helper.mutex);
+    helper.working = nullptr;
+}
+
+/// Blocking; runs on the recogniser's one worker thread. An abandoned recognition answers
+/// nothing of use: its caller no longer waits for the lines.
+Result recognizeOnWorker(TesseractHelperProcess& helper, const QImage& image, std::atomic<bool>& holdsEngine,
+                         const std::atomic<bool>& abandoned) {
+    if (!startWork(helper, abandoned)) {
+        return failure(protocol::kNotRecognised);
+    }
+    const auto finished = qScopeGuard([&helper] { finishWork(helper); });
     if (image.isNull() || image.width() > int(protocol::kLongestSide) ||
         image.height() > int(protocol::kLongestSide)) {
         return failure(protocol::kNotRecognised);
@@ -164,6 +216,9 @@ Result recognizeOnWorker(TesseractHelperProcess& helper, const QImage& image,
     // A helper that ended while idle (killed, say) fails the exchange at once: a new one gets
     // the image. One started for this image is not tried again.
     for (bool fresh = helper.pid < 0;; fresh = true) {
+        if (abandoned) {
+            return failure(protocol::kNotRecognised);
+        }
         if (helper.pid < 0) {
             if (const std::optional<QString> error = start(helper)) {
                 holdsEngine = false;
@@ -172,14 +227,20 @@ Result recognizeOnWorker(TesseractHelperProcess& helper, const QImage& image,
                     QStringLiteral("The recognition engine could not be started: %1").arg(*error));
             }
             holdsEngine = true;
+            // Abandoned while it started: `abandon` found no helper to kill.
+            if (abandoned) {
+                end(helper, true);
+                holdsEngine = false;
+                return failure(protocol::kNotRecognised);
+            }
         }
         if (std::optional<Result> answered = exchange(helper, header, flat)) {
             return std::move(*answered);
         }
-        // Crashed, or hung: either way it is ended.
+        // Crashed, hung, or killed for an abandoned recognition: either way it is ended.
         const QString ending = end(helper, true);
         holdsEngine = false;
-        if (fresh) {
+        if (fresh || abandoned) {
             return TextRecognitionFailure(
                 kDomain, kEngineEnded,
                 QStringLiteral("The recognition engine ended without answering (%1).").arg(ending));
@@ -197,6 +258,22 @@ void releaseOnWorker(TesseractHelperProcess& helper, std::atomic<bool>& holdsEng
     holdsEngine = false;
 }
 
+/// Gives up the recognition of `abandoned` (none: every recognition, as the recogniser goes):
+/// a helper working on it is killed, which ends the worker's wait for its answer at once, and a
+/// job that has not begun does nothing. Any thread; never waits.
+void abandon(TesseractHelperProcess& helper, std::atomic<bool>* abandoned) {
+    const std::lock_guard lock(helper.mutex);
+    if (abandoned != nullptr) {
+        *abandoned = true;
+    } else {
+        helper.closing = true;
+    }
+    if (helper.pid >= 0 && helper.working != nullptr &&
+        (abandoned == nullptr || helper.working == abandoned)) {
+        ::kill(helper.pid, SIGKILL);
+    }
+}
+
 } // namespace
 
 TesseractTextRecognizer::TesseractTextRecognizer(Clock& clock)
@@ -208,23 +285,33 @@ TesseractTextRecognizer::TesseractTextRecognizer(Clock& clock)
 }
 
 TesseractTextRecognizer::~TesseractTextRecognizer() {
-    // The recogniser's owner is waiting: the helper has nothing to keep, and ends at once.
+    // The recogniser's owner is waiting: the helper has nothing to keep, and ends at once, even
+    // in the middle of an image (the recognitions still waiting are gone with the recogniser).
+    abandon(*m_helper, nullptr);
     static_cast<void>(QtConcurrent::run(
         &m_worker, [helper = m_helper, holds = m_holdsEngine] { releaseOnWorker(*helper, *holds, true); }));
     m_worker.waitForDone();
 }
 
-QCoro::Task<QStringList> TesseractTextRecognizer::recognize(QImage image) {
+QCoro::Task<QStringList> TesseractTextRecognizer::recognize(QImage image, CancellationToken token) {
+    token.throwIfCancelled();
     m_release.stop();
     ++m_running;
     const std::weak_ptr<int> alive = m_alive;
     const std::shared_ptr<std::atomic<bool>> holds = m_holdsEngine;
     const std::shared_ptr<TesseractHelperProcess> helper = m_helper;
+    const auto abandoned = std::make_shared<std::atomic<bool>>(false);
     // Named, never a temporary inside the co_await: GCC 12 destroys such temporaries twice.
-    QFuture<Result> running = QtConcurrent::run(&m_worker, [helper, holds, image = std::move(image)] {
-        return recognizeOnWorker(*helper, image, *holds);
-    });
+    QFuture<Result> running =
+        QtConcurrent::run(&m_worker, [helper, holds, abandoned, image = std::move(image)] {
+            return recognizeOnWorker(*helper, image, *holds, *abandoned);
+        });
+    // A cancellation kills the helper in the middle of the image: the worker's answer then
+    // comes at once, and a helper starts again for the next image.
+    CancellationRegistration cancelling =
+        token.onCancel([helper, abandoned] { abandon(*helper, abandoned.get()); });
     const Result result = co_await running;
+    cancelling.reset();
     if (!alive.expired() && --m_running == 0) {
         // The timer ends with the recogniser. The release queues behind any recognition that
         // starts meanwhile: the worker runs one job at a time, in order, and a recognition
@@ -233,6 +320,9 @@ QCoro::Task<QStringList> TesseractTextRecognizer::recognize(QImage image) {
             static_cast<void>(
                 QtConcurrent::run(&m_worker, [helper, holds] { releaseOnWorker(*helper, *holds, false); }));
         });
+    }
+    if (*abandoned) {
+        throw CancellationError();
     }
     if (const auto* failed = std::get_if<TextRecognitionFailure>(&result)) {
         throw *failed;

@@ -32,7 +32,7 @@ public:
     explicit TesseractTextRecognizer(Clock& clock);
     ~TesseractTextRecognizer() override;
 
-    QCoro::Task<QStringList> recognize(QImage image) override;
+    QCoro::Task<QStringList> recognize(QImage image, CancellationToken token = {}) override;
     QString callName() const override { return QStringLiteral("TessBaseAPI::Recognize"); }
 
     /// Whether a helper runs, holding an engine. Any thread.

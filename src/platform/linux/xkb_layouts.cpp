@@ -1,5 +1,6 @@
 #include "platform/linux/xkb_layouts.h"
 
+#include "platform/child_ending_with_parent.h"
 #include "platform/linux/xcb_reply.h"
 #include "platform/linux/xcb_xkb.h"
 
@@ -278,10 +279,11 @@ QCoro::Task<KeyboardLayoutCheck> XkbLayouts::setLayout(QString layout, QString v
                          const QByteArray read = process->readAllStandardError();
                          complaint->append(read.left(kComplaintLimit - complaint->size()));
                      });
-    // The variant is always named: setxkbmap would keep a variant of the layout it replaces.
-    auto started =
-        qCoro(child.get())
-            .start(kSetxkbmap, {QStringLiteral("-layout"), layout, QStringLiteral("-variant"), variant});
+    // The variant is always named: setxkbmap would keep a variant of the layout it replaces. A
+    // setxkbmap that hangs (its display gone, say) ends with Mivo, however Mivo ends.
+    const ChildCommand command = childEndingWithParent(
+        kSetxkbmap, {QStringLiteral("-layout"), layout, QStringLiteral("-variant"), variant});
+    auto started = qCoro(child.get()).start(command.program, command.arguments);
     if (!co_await started) {
         check.complaint = QStringLiteral("setxkbmap could not be started: %1").arg(child->errorString());
         co_return check;

@@ -2,7 +2,8 @@
 
 namespace mivo {
 
-QCoro::Task<QStringList> SimulatedTextRecognizer::recognize(QImage image) {
+QCoro::Task<QStringList> SimulatedTextRecognizer::recognize(QImage image, CancellationToken token) {
+    token.throwIfCancelled();
     m_images.append(std::move(image));
     if (m_failure) {
         throw *m_failure;

@@ -11,7 +11,7 @@ namespace mivo {
 /// the images it was given.
 class SimulatedTextRecognizer final : public TextRecognizer {
 public:
-    QCoro::Task<QStringList> recognize(QImage image) override;
+    QCoro::Task<QStringList> recognize(QImage image, CancellationToken token = {}) override;
     QString callName() const override { return QStringLiteral("VNImageRequestHandler.perform"); }
 
     void setLines(QStringList lines) { m_lines = std::move(lines); }

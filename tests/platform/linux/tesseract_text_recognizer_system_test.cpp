@@ -1,3 +1,4 @@
+#include "platform/cancellation_token.h"
 #include "platform/linux/tesseract_text_recognizer.h"
 #include "platform/sim/simulated_clock.h"
 #include "support/task_helpers.h"
@@ -26,6 +27,25 @@ QImage printed(int lines) {
     painter.setPen(Qt::black);
     for (int line = 0; line < lines; ++line) {
         painter.drawText(40, 50 + line * 40, QStringLiteral("Line %1 of the quick brown fox").arg(line + 1));
+    }
+    return image;
+}
+
+/// A page of print that takes the engine many seconds.
+QImage page() {
+    QImage image(4000, 3000, QImage::Format_RGB32);
+    image.fill(Qt::white);
+    QPainter painter(&image);
+    QFont font(QStringLiteral("DejaVu Sans"));
+    font.setPixelSize(28);
+    painter.setFont(font);
+    painter.setPen(Qt::black);
+    for (int line = 0; line < 70; ++line) {
+        painter.drawText(
+            60, 60 + line * 40,
+            QStringLiteral("Line %1 of the quick brown fox jumps over the lazy dog, and on, and on, "
+                           "and on across the page")
+                .arg(line + 1));
     }
     return image;
 }
@@ -123,6 +143,42 @@ TEST(TesseractTextRecognizerSystem, TheHelperEndsWithItsRecognizer) {
     ASSERT_EQ(helpers.size(), 1);
     recognizer.reset();
     EXPECT_FALSE(QFileInfo::exists(QStringLiteral("/proc/%1").arg(helpers.front())));
+}
+
+// Given up in the middle of a page: the helper is killed at once rather than left to finish the
+// page, the recognition ends with the cancellation, and the next one starts a helper again.
+TEST(TesseractTextRecognizerSystem, ACancelledRecognitionEndsItsHelperAtOnce) {
+    SimulatedClock clock;
+    TesseractTextRecognizer recognizer(clock);
+    CancellationSource source;
+    test::TaskProbe<QStringList> probe(recognizer.recognize(page(), source.token()));
+    ASSERT_TRUE(test::detail::spinUntil([] { return !runningHelpers().isEmpty(); }, 60000ms));
+    const pid_t helper = runningHelpers().front();
+
+    source.cancel();
+    // Far sooner than the page would take.
+    ASSERT_TRUE(test::detail::spinUntil([&] { return probe.done(); }, 3000ms));
+    EXPECT_TRUE(probe.threw<CancellationError>());
+    EXPECT_FALSE(recognizer.holdsEngine());
+    EXPECT_FALSE(QFileInfo::exists(QStringLiteral("/proc/%1").arg(helper)));
+
+    EXPECT_EQ(test::runTask(recognizer.recognize(printed(1)), 60s),
+              QStringList{QStringLiteral("Line 1 of the quick brown fox")});
+}
+
+// The recogniser's end in the middle of a page (Mivo quitting) kills the helper rather than waiting
+// for the page: the recognition comes back without its lines.
+TEST(TesseractTextRecognizerSystem, TheRecognizersEndGivesUpThePageInHand) {
+    SimulatedClock clock;
+    std::optional<TesseractTextRecognizer> recognizer(std::in_place, clock);
+    test::TaskProbe<QStringList> probe(recognizer->recognize(page()));
+    ASSERT_TRUE(test::detail::spinUntil([] { return !runningHelpers().isEmpty(); }, 60000ms));
+    const pid_t helper = runningHelpers().front();
+
+    recognizer.reset();
+    EXPECT_FALSE(QFileInfo::exists(QStringLiteral("/proc/%1").arg(helper)));
+    ASSERT_TRUE(test::detail::spinUntil([&] { return probe.done(); }, 3000ms));
+    EXPECT_TRUE(probe.failed());
 }
 
 } // namespace
