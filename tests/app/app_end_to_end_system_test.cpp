@@ -268,8 +268,12 @@ TEST_F(AppEndToEnd, ArmsTheStoredRulesAndRunsOneFromAScriptCommand) {
     portal.waitForBytesWritten(5000);
     ASSERT_TRUE(waitFor([&] { return loggedEvents(appearance.id).contains("execution_finished"); }))
         << output.toStdString();
-    QThread::msleep(500);
-    EXPECT_EQ(loggedEvents(appearance.id).count("execution_started"), 1);
+    // Once: a later change's run is logged after any second run the first change could start.
+    portal.write("light\n");
+    portal.waitForBytesWritten(5000);
+    ASSERT_TRUE(waitFor([&] { return loggedEvents(appearance.id).count("execution_finished") == 2; }))
+        << output.toStdString();
+    EXPECT_EQ(loggedEvents(appearance.id).count("execution_started"), 2);
     QStringList payloadKeys;
     for (const QJsonObject& entry : loggedEntries(appearance.id)) {
         payloadKeys += namesUnder(entry, "payloadKeys");

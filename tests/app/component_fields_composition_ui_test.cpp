@@ -179,7 +179,7 @@ protected:
         RuleNodeEditorDrawer* shown = drawer();
         ASSERT_NE(shown, nullptr);
         clickAt(shown, QPoint(shown->width() / 2, shown->height() - 6));
-        pause();
+        finishDeferredWork();
     }
 
     /// Adds `offered` to a new rule through the drawer's picker; returns the node's id.
@@ -256,7 +256,7 @@ protected:
             ADD_FAILURE() << "choosing it in the picker did not add it";
             return std::nullopt;
         }
-        pause();
+        finishDeferredWork();
         return std::pair{ruleID, nodeID};
     }
 
@@ -271,12 +271,12 @@ protected:
                 break;
             }
             QTest::keyClick(target, key);
-            pause(10);
+            finishDeferredWork();
         }
         QGuiApplication::clipboard()->setText(QStringLiteral("7"));
         if (QWidget* target = textInputWithFocus()) {
             QTest::keyClick(target, Qt::Key_V, Qt::ControlModifier);
-            pause(10);
+            finishDeferredWork();
         }
         QString shown;
         if (auto* current = sentence(); current && slot < current->partSlots().size()) {
@@ -290,7 +290,7 @@ protected:
         }
         if (QWidget* target = textInputWithFocus()) {
             QTest::keyClick(target, Qt::Key_Return);
-            pause(10);
+            finishDeferredWork();
         }
         clickElsewhere();
         // What the field shows once the edit ended (a number field may have kept it in range) is
@@ -314,9 +314,8 @@ protected:
             path.append(entry->text());
             menu->setActiveAction(entry);
             QTest::keyClick(menu, Qt::Key_Right);
-            pause(10);
             QMenu* submenu = entry->menu();
-            if (!submenu->isVisible()) {
+            if (!detail::spinUntil([&] { return submenu->isVisible(); }, 5000ms)) {
                 ADD_FAILURE() << "submenu " << path.join(" > ").toStdString() << " did not open";
                 return;
             }
@@ -337,7 +336,7 @@ protected:
         ++chosenEntries;
         menu->setActiveAction(entry);
         QTest::keyClick(menu, Qt::Key_Return);
-        pause();
+        finishDeferredWork();
         closePopups();
         // The same entry chosen again through another of the control's menus changes nothing.
         const bool again = std::exchange(lastChoice[slot], path.join(" > ")) == path.join(" > ");
@@ -385,9 +384,8 @@ protected:
                 break;
             }
             clickCentre(again);
-            pause();
-            QMenu* reopened = openMenu();
-            if (!reopened) {
+            QMenu* reopened = nullptr;
+            if (!detail::spinUntil([&] { return (reopened = openMenu()) != nullptr; }, 5000ms)) {
                 ADD_FAILURE() << "control " << slot << ": the menu did not open again";
                 break;
             }
@@ -411,7 +409,7 @@ protected:
                 window->close();
             }
         }
-        pause();
+        finishDeferredWork();
     }
 
     void driveControl(int slot, const QUuid& ruleID, const QUuid& nodeID) {
@@ -420,7 +418,7 @@ protected:
             return;
         }
         clickCentre(shown);
-        pause();
+        finishDeferredWork();
         if (openMenu()) {
             followMenus([&] { return control(slot); }, slot, ruleID, nodeID);
         } else if (QWidget* input = textInputWithFocus()) {
@@ -435,7 +433,7 @@ protected:
                 return button < buttons.size() ? buttons[button] : nullptr;
             };
             clickCentre(target());
-            pause();
+            finishDeferredWork();
             followMenus(target, slot, ruleID, nodeID);
             dismissWindows();
         }
@@ -484,11 +482,11 @@ TEST_F(EveryComponentsFields, OneKeyThenAClickElsewhereStoresWhatTheFieldShows) 
     const int titleSlot = firstControl(*sentence());
     auto* title = sentence()->partSlots()[titleSlot].widget;
     clickCentre(title);
-    pause();
+    detail::spinUntil([] { return textInputWithFocus() != nullptr; }, 5000ms);
     QWidget* input = textInputWithFocus();
     ASSERT_NE(input, nullptr) << describe(QApplication::focusWidget()).toStdString();
     QTest::keyClick(input, Qt::Key_A);
-    pause();
+    finishDeferredWork();
     clickElsewhere();
     EXPECT_EQ(shownText(sentence()->partSlots()[titleSlot].widget), QStringLiteral("a"));
     const QJsonObject stored = QJsonDocument::fromJson(storedInstance(ruleID, nodeID).toUtf8()).object();
@@ -592,16 +590,16 @@ TEST_F(DrawerTextFields, ABurstOfTypingUndoesAndRedoesInOneStep) {
         QWidget* input = textInput(field);
         ASSERT_NE(input, nullptr);
         clickCentre(input);
-        pause();
+        detail::spinUntil([&] { return QApplication::focusWidget() == input; }, 5000ms);
         ASSERT_EQ(QApplication::focusWidget(), input);
         const QString shownBefore = inputText(input);
         const std::string before = storedConfiguration(ruleID, nodeID);
 
         // One burst, in two runs of keys.
         QTest::keyClicks(input, QStringLiteral("12"));
-        pause();
+        finishDeferredWork();
         QTest::keyClicks(QApplication::focusWidget(), QStringLiteral("3"));
-        pause();
+        finishDeferredWork();
         const QString shownTyped = inputText(textInput(field));
         ASSERT_TRUE(shownTyped.contains(QStringLiteral("123"))) << shownTyped.toStdString();
         const std::string typed = storedConfiguration(ruleID, nodeID);
@@ -609,14 +607,14 @@ TEST_F(DrawerTextFields, ABurstOfTypingUndoesAndRedoesInOneStep) {
 
         ASSERT_NE(QApplication::focusWidget(), nullptr);
         QTest::keyClick(QApplication::focusWidget(), Qt::Key_Z, Qt::ControlModifier);
-        pause();
+        finishDeferredWork();
         EXPECT_EQ(storedConfiguration(ruleID, nodeID), before) << "one Ctrl+Z takes the whole burst back";
         EXPECT_EQ(inputText(textInput(field)).toStdString(), shownBefore.toStdString());
 
         QWidget* focus = QApplication::focusWidget() ? QApplication::focusWidget() : textInput(field);
         ASSERT_NE(focus, nullptr);
         QTest::keyClick(focus, Qt::Key_Z, Qt::ControlModifier | Qt::ShiftModifier);
-        pause();
+        finishDeferredWork();
         EXPECT_EQ(storedConfiguration(ruleID, nodeID), typed) << "one redo brings the whole burst back";
         EXPECT_EQ(inputText(textInput(field)).toStdString(), shownTyped.toStdString());
         clickElsewhere();
@@ -644,10 +642,10 @@ TEST_F(DrawerTextFields, ALongValueShowsFromItsStartWhileItIsTyped) {
         QWidget* input = textInput(field);
         ASSERT_NE(input, nullptr);
         clickCentre(input);
-        pause();
+        finishDeferredWork();
         ASSERT_NE(QApplication::focusWidget(), nullptr);
         QTest::keyClicks(QApplication::focusWidget(), text);
-        pause();
+        finishDeferredWork();
         auto* content = qobject_cast<QPlainTextEdit*>(textInput(field));
         ASSERT_NE(content, nullptr);
         ASSERT_TRUE(content->hasFocus());
@@ -690,9 +688,9 @@ TEST_F(DrawerTextFields, ACustomVariableValueNotYetGivenReadsTheSameInTheDrawerA
     QWidget* input = textInput(value);
     ASSERT_NE(input, nullptr);
     clickCentre(input);
-    pause();
+    finishDeferredWork();
     QTest::keyClicks(QApplication::focusWidget(), QStringLiteral("x"));
-    pause();
+    finishDeferredWork();
     EXPECT_TRUE(cardShows(QStringLiteral("to x"))) << cardTexts(nodeID).join(u'|').toStdString();
     QTest::keyClick(QApplication::focusWidget(), Qt::Key_Backspace);
     clickElsewhere();

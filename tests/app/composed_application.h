@@ -17,6 +17,7 @@
 #include "ui/workspace/workspace_model.h"
 #include "ui/workspace/workspace_view.h"
 
+#include <QAbstractAnimation>
 #include <QApplication>
 #include <QDir>
 #include <QFile>
@@ -27,9 +28,40 @@
 #include <QTemporaryDir>
 #include <QTest>
 #include <QTextEdit>
+#include <QThreadPool>
 #include <gtest/gtest.h>
+#include <utility>
 
 namespace mivo::test {
+
+/// Counts the deferred work the application delivers: queued calls, layout and polish requests,
+/// deferred deletions, results of background work and the posted events of its own.
+class DeliveredEvents final : public QObject {
+public:
+    DeliveredEvents() { QCoreApplication::instance()->installEventFilter(this); }
+    ~DeliveredEvents() override { QCoreApplication::instance()->removeEventFilter(this); }
+    /// How many were delivered since the last call.
+    int take() { return std::exchange(m_count, 0); }
+
+protected:
+    bool eventFilter(QObject*, QEvent* event) override {
+        switch (event->type()) {
+        case QEvent::MetaCall:
+        case QEvent::LayoutRequest:
+        case QEvent::PolishRequest:
+        case QEvent::DeferredDelete:
+        case QEvent::FutureCallOut:
+            ++m_count;
+            break;
+        default:
+            m_count += event->type() >= QEvent::User ? 1 : 0;
+        }
+        return false;
+    }
+
+private:
+    int m_count = 0;
+};
 
 /// Mivo as `main` builds it, on the simulated desktop, with its folders in a temporary home.
 /// Nothing is installed by the test: every service the window uses is the composition's own.
@@ -132,11 +164,6 @@ protected:
         return editor && editor->isVisible() && editor->ruleID() == ruleID ? editor : nullptr;
     }
 
-    static void pause(int ms = 30) {
-        QTest::qWait(ms);
-        QCoreApplication::processEvents();
-    }
-
     /// The node drawer on screen, if any.
     RuleNodeEditorDrawer* drawer() {
         for (RuleNodeEditorDrawer* found : application->mainWindow()->findChildren<RuleNodeEditorDrawer*>()) {
@@ -171,7 +198,7 @@ protected:
                 const QPoint title =
                     view->mapFromScene(card->mapToScene(QPointF(RuleFlowNodeButton::width / 2, 14)));
                 QTest::mouseClick(view->viewport(), Qt::LeftButton, {}, title);
-                pause(100);
+                finishDeferredWork();
                 return drawer() && drawer()->model().node().id == nodeID;
             },
             5000ms);
@@ -181,10 +208,43 @@ protected:
         return editing;
     }
 
-    /// Lets the window settle: activation, layout and the deferred work of the views.
+    /// Waits until the window has done the work the last input deferred: none of it still runs
+    /// on the thread pool (an application list being read) and a turn of the event loop delivers
+    /// no more of it (queued calls, with those they queue in turn; layouts; deletions).
+    static void finishDeferredWork() {
+        if (!waitQuiet(false)) {
+            ADD_FAILURE() << "the window's deferred work never ended";
+        }
+    }
+
+    /// Waits until the window has settled: its deferred work done and none of its transitions
+    /// still moving.
     static void settle() {
-        QTest::qWait(200);
-        QCoreApplication::processEvents();
+        if (!waitQuiet(true)) {
+            ADD_FAILURE() << "the window never came to rest";
+        }
+    }
+
+    static bool waitQuiet(bool withTransitions) {
+        DeliveredEvents delivered;
+        return detail::spinUntil(
+            [&] {
+                const bool idlePool = QThreadPool::globalInstance()->activeThreadCount() == 0;
+                QCoreApplication::processEvents();
+                return idlePool && delivered.take() == 0 && !(withTransitions && anyTransitionMoving());
+            },
+            5000ms);
+    }
+
+    static bool anyTransitionMoving() {
+        for (QWidget* window : QApplication::topLevelWidgets()) {
+            for (const QAbstractAnimation* animation : window->findChildren<QAbstractAnimation*>()) {
+                if (animation->state() == QAbstractAnimation::Running && animation->loopCount() >= 0) {
+                    return true;
+                }
+            }
+        }
+        return false;
     }
 
     /// The text input that would take typed keys, described; empty when none would.

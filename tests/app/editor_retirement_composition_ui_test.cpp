@@ -35,7 +35,7 @@ protected:
         AutomationRule rule = *store().rule(ruleID);
         rule.ruleData.children.front().instances = std::move(instances);
         store().updateRule(ruleID, rule);
-        pause(60);
+        finishDeferredWork();
     }
 
     QList<QUuid> storedActionIDs(const QUuid& ruleID) {
@@ -62,7 +62,7 @@ protected:
 
     void undoWithKeys() {
         QTest::keyClick(application->mainWindow(), Qt::Key_Z, Qt::ControlModifier);
-        pause(60);
+        finishDeferredWork();
     }
 };
 
@@ -101,11 +101,13 @@ TEST_P(EditorRetirement, EveryWayOfLeavingOrRebuildingAnActionsEditorDeletesItOn
 
         // Left for another rule, then for a new one.
         workspace().selectRule(elsewhere);
-        pause(60);
+        ASSERT_TRUE(detail::spinUntil([&] { return editorShowing(elsewhere) != nullptr; }, 5000ms));
         workspace().selectRule(ruleID);
         ASSERT_TRUE(openDrawer(ruleID, nodeID));
+        const std::size_t rules = store().rules().size();
         workspace().sidebarCallbacks().onAdd();
-        pause(60);
+        ASSERT_EQ(store().rules().size(), rules + 1);
+        finishDeferredWork();
         ++tried;
     }
     EXPECT_GT(tried, 5);

@@ -1,6 +1,6 @@
 #!/usr/bin/python3
 """Stands in for the desktop portal's settings on the session bus: light at first; a line
-"dark" on standard input turns the colour scheme dark and signals the change."""
+"dark" or "light" on standard input sets the colour scheme and signals the change."""
 import sys
 
 import dbus
@@ -39,9 +39,12 @@ def main():
         if not line:
             loop.quit()
             return False
-        if line.strip() == "dark":
-            settings.scheme = 1
-            settings.SettingChanged("org.freedesktop.appearance", "color-scheme", dbus.UInt32(1, variant_level=1))
+        schemes = {"dark": 1, "light": 0}
+        if line.strip() in schemes:
+            settings.scheme = schemes[line.strip()]
+            settings.SettingChanged(
+                "org.freedesktop.appearance", "color-scheme", dbus.UInt32(settings.scheme, variant_level=1)
+            )
         return True
 
     GLib.io_add_watch(sys.stdin, GLib.IO_IN | GLib.IO_HUP, on_input)
