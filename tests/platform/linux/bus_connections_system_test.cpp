@@ -41,7 +41,14 @@ TEST(BusConnectionsSystem, HeldBackBackendsGetTheBusOnePerTurnOnceReleased) {
     }
     ASSERT_TRUE(test::detail::spinUntil(
         [&] { return buses.state(BusConnections::Bus::Session) == BusConnections::State::Connected; }, 10s));
-    test::detail::spinUntil([] { return false; }, 100ms);
+    ASSERT_TRUE(test::detail::spinUntil([&] { return handed.contains(QStringLiteral("probe")); }, 5s));
+    // Released, the held-back ones come one per turn: three turns after the bus came, none came.
+    for (int turn = 0; turn < 3; ++turn) {
+        bool turned = false;
+        QMetaObject::invokeMethod(
+            &owner, [&turned] { turned = true; }, Qt::QueuedConnection);
+        ASSERT_TRUE(test::detail::spinUntil([&] { return turned; }, 5s));
+    }
     EXPECT_EQ(handed, QStringList{QStringLiteral("probe")}) << "a held-back backend got its bus";
 
     buses.releaseDeferrable();
