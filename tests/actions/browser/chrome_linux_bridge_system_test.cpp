@@ -32,8 +32,10 @@
 #include <QProcess>
 #include <QTemporaryDir>
 #include <QtConcurrent>
+#include <algorithm>
 #include <gtest/gtest.h>
 #include <iostream>
+#include <string_view>
 #include <sys/socket.h>
 #include <sys/un.h>
 #include <sys/wait.h>
@@ -610,9 +612,25 @@ TEST_F(ChromeLinuxBridgeSystem, AfterMivoRestartsTheRunningBrowserConnectsAtOnce
     options.hostPath = b.hostPath;
     options.extensionFolder = b.bridge->connection(BrowserKind::chrome).extensionFolder;
     options.applicationFolders = DesktopEntryIndex::applicationFolders();
-    // Mivo away for a while: its socket gone.
+    // Mivo away: its socket gone. Each host then follows the socket's folder (an inotify
+    // descriptor of its own) instead of a connection: it waits for Mivo, and while it waits no
+    // host is started anew.
+    const auto waitsForMivo = [](const QString& pid) {
+        const QString folder = QStringLiteral("/proc/%1/fd").arg(pid);
+        for (const QString& fd :
+             QDir(folder).entryList(QDir::AllEntries | QDir::System | QDir::NoDotAndDotDot)) {
+            char target[256] = {};
+            const QByteArray path = QFile::encodeName(folder + u'/' + fd);
+            if (::readlink(path.constData(), target, sizeof target - 1) > 0 &&
+                std::string_view(target) == "anon_inode:inotify") {
+                return true;
+            }
+        }
+        return false;
+    };
     b.bridge.reset();
-    test::detail::spinUntil([] { return false; }, 6s);
+    ASSERT_TRUE(test::detail::spinUntil([&] { return std::ranges::all_of(before, waitsForMivo); }, 10s))
+        << "a host does not wait for Mivo";
     EXPECT_EQ(hosts(), before) << "the host waits for Mivo; no host is started anew while Mivo is away";
     QElapsedTimer timer;
     timer.start();
