@@ -106,16 +106,16 @@ private:
                        bool rulesChanged);
     /// What the store found valid in `results`, under the permission states of now.
     RuleStoreValidity storeValidity(const ValidationResults& results) const;
-    /// What one hand-over asks of the runtime.
-    enum class HandOver { changedRules, rearm, reload };
     /// `found` is the store's validity of `rules` (none after a single-rule edit, whose other
     /// results may be older than the permission states). No `rules`: the known versions when
     /// the hand-over runs, or only the edited ones where that suffices.
     void scheduleReload(std::optional<SharedAutomationRules> rules, bool changed, QHash<QUuid, bool> validity,
                         std::optional<RuleStoreValidity> found = std::nullopt);
-    QCoro::Task<void> runHandOver(std::optional<SharedAutomationRules> rules, HandOver handOver,
-                                  QHash<QUuid, bool> validity, std::optional<RuleStoreValidity> found,
-                                  CancellationToken token);
+    /// Hands the rules over with what is owed: `rulesChanged` when every rule must be armed
+    /// again, `armingChanged` when an edit changed how a rule is armed.
+    QCoro::Task<void> runHandOver(std::optional<SharedAutomationRules> rules, bool rulesChanged,
+                                  bool armingChanged, QHash<QUuid, bool> validity,
+                                  std::optional<RuleStoreValidity> found, CancellationToken token);
     QCoro::Task<void> reloadImmediately(SharedAutomationRules rules, ValidationResults results,
                                         bool completesInitialLoad);
     void cancelHandOver();
