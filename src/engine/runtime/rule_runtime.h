@@ -23,10 +23,11 @@ class RuleExecutionNotificationCoordinator;
 class RuleExecutionStatusUpdateQueue;
 class RuleLogger;
 
-/// Keeps every enabled rule armed and runs it: takes each new rule list from the store in turn
-/// with the others, cancels the runs the change invalidates and has the arming (`RuleArming`)
-/// validate, index and subscribe the enabled rules; then turns every trigger event into one
-/// run (`RuleRun`) per listening rule, one start per turn of the main loop.
+/// Keeps every enabled rule armed and runs it: hands each hand-over of rules from the store to
+/// the arming (`RuleArming`), which takes the rules into the held ones (`HeldRules`) and
+/// validates, indexes and subscribes the enabled rules, cancels the runs a taking invalidates;
+/// then turns every trigger event into one run (`RuleRun`) per listening rule, one start per
+/// turn of the main loop.
 ///
 /// Main thread. The runtime holds no lock: every await is a point where another of its
 /// operations may run, so `isStopping` and whether a run's rule is still current are read
