@@ -198,8 +198,10 @@ void BM_ApplyOneChangedRuleAmongFiveHundred(benchmark::State& state) {
             const QUuid edited = all[250].id;
             QHash<QUuid, bool> validity;
             validity.insert(edited, true);
-            co_await runtime.apply(
-                RuleHandOver{.rules = sharedRules(std::move(all)), .editedValidity = std::move(validity)});
+            // Named before it is awaited: GCC 12 destroys a temporary of a co_await expression twice.
+            RuleHandOver handOver{.rules = sharedRules(std::move(all)),
+                                  .editedValidity = std::move(validity)};
+            co_await runtime.apply(std::move(handOver));
             co_return true;
         }(engine.engine->runtime(), rules));
     }

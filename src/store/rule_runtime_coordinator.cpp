@@ -367,7 +367,9 @@ QCoro::Task<void> RuleRuntimeCoordinator::reloadImmediately(SharedAutomationRule
     auto alive = m_alive;
     RuleStoreRuntime& runtime = m_runtime;
     RuleStoreValidity found = storeValidity(results);
-    const bool applied = co_await runtime.apply(RuleHandOver::reload(rules, found));
+    // Named before it is awaited: GCC 12 destroys a temporary of a co_await expression twice.
+    RuleHandOver handOver = RuleHandOver::reload(rules, found);
+    const bool applied = co_await runtime.apply(std::move(handOver));
     if (!*alive) {
         co_return;
     }
@@ -430,7 +432,8 @@ QCoro::Task<void> RuleRuntimeCoordinator::runPermissionChange(CancellationToken 
         // after a failure the next hand-over finds the changed permission signature and reloads
         // again.
         if (runtime.loadedPermissionSignature() != m_permissions.signature()) {
-            const bool applied = co_await runtime.apply(RuleHandOver::heldRules());
+            RuleHandOver handOver = RuleHandOver::heldRules();
+            const bool applied = co_await runtime.apply(std::move(handOver));
             if (!*alive || token.isCancelled()) {
                 co_return;
             }

@@ -10,7 +10,8 @@ namespace mivo::test {
 QCoro::Task<bool> FakeRuleRuntime::apply(RuleHandOver handOver) {
     if (!handOver.rules) {
         reloadValidities.push_back(std::nullopt);
-        co_return co_await reload(current);
+        std::vector<AutomationRule> held = current;
+        co_return co_await reload(std::move(held));
     }
     sharedHandOvers.push_back(*handOver.rules);
     std::vector<AutomationRule> copies = copiedRules(*handOver.rules);

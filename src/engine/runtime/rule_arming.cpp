@@ -124,7 +124,9 @@ QCoro::Task<bool> RuleArming::applyInTurn(RuleHandOver handOver) {
             if (!change) {
                 co_return false;
             }
-            co_return co_await rearm(taken(std::move(*change)), std::move(handOver.editedValidity), true);
+            // Named before it is awaited: GCC 12 destroys a temporary of a co_await expression twice.
+            QSet<QUuid> changed = taken(std::move(*change));
+            co_return co_await rearm(std::move(changed), std::move(handOver.editedValidity), true);
         }
         if (!handOver.editsOnly && armedAsLoaded && m_held.holdsIDsOf(*handOver.rules)) {
             QSet<QUuid> changed = take(std::move(*handOver.rules), true);
