@@ -190,7 +190,8 @@ int lineCount(const QString& path) {
 void BM_TwoHundredRunsStartingAtOnce(benchmark::State& state) {
     Engine engine;
     const std::vector<AutomationRule> rules = benchRules();
-    if (!runToEnd(engine.engine->runtime().reload(rules)) || engine.provider->keys.size() != 1) {
+    if (!runToEnd(engine.engine->runtime().apply(RuleHandOver::reload(sharedRules(rules)))) ||
+        engine.provider->keys.size() != 1) {
         state.SkipWithError("the rules were not armed");
         return;
     }

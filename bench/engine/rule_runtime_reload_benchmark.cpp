@@ -171,7 +171,7 @@ struct Engine {
 
     /// The first reload waits for the permission refresh; the figures are of later ones.
     bool reload(std::vector<AutomationRule> rules) {
-        return runToEnd(engine->runtime().reload(std::move(rules)));
+        return runToEnd(engine->runtime().apply(RuleHandOver::reload(sharedRules(std::move(rules)))));
     }
 };
 
@@ -198,7 +198,10 @@ void BM_ApplyOneChangedRuleAmongFiveHundred(benchmark::State& state) {
             const QUuid edited = all[250].id;
             QHash<QUuid, bool> validity;
             validity.insert(edited, true);
-            co_await runtime.applyChangedRules(std::move(all), std::move(validity));
+            // Named before it is awaited: GCC 12 destroys a temporary of a co_await expression twice.
+            RuleHandOver handOver{.rules = sharedRules(std::move(all)),
+                                  .editedValidity = std::move(validity)};
+            co_await runtime.apply(std::move(handOver));
             co_return true;
         }(engine.engine->runtime(), rules));
     }

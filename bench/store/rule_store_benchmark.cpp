@@ -217,10 +217,8 @@ void BM_ValidationUpdateAfterAdd(benchmark::State& state) {
 /// A runtime that takes everything and does nothing.
 class IdleRuntime final : public RuleStoreRuntime {
 public:
-    QCoro::Task<bool> reload(std::vector<AutomationRule>) override { co_return true; }
-    QCoro::Task<void> applyChangedRules(std::vector<AutomationRule>, QHash<QUuid, bool>) override {
-        co_return;
-    }
+    /// Holds no rules, so it takes no edits of held rules.
+    QCoro::Task<bool> apply(RuleHandOver handOver) override { co_return !handOver.editsOnly; }
     QCoro::Task<void> shutdown() override { co_return; }
     bool isStopping() const override { return false; }
     std::vector<AutomationRule> currentRules() const override { return {}; }

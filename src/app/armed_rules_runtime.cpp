@@ -10,19 +10,6 @@ ArmedRulesRuntime::ArmedRulesRuntime(RuleRuntime& runtime, std::function<void(Ar
     : m_runtime(runtime)
     , m_armed(std::move(armed)) {}
 
-QCoro::Task<bool> ArmedRulesRuntime::reload(std::vector<AutomationRule> rules) {
-    return m_runtime.reload(std::move(rules));
-}
-
-QCoro::Task<bool> ArmedRulesRuntime::reload(std::vector<AutomationRule> rules, RuleStoreValidity validity) {
-    return m_runtime.reload(std::move(rules), std::move(validity));
-}
-
-QCoro::Task<void> ArmedRulesRuntime::applyChangedRules(std::vector<AutomationRule> rules,
-                                                       QHash<QUuid, bool> validity) {
-    return m_runtime.applyChangedRules(std::move(rules), std::move(validity));
-}
-
 QCoro::Task<void> ArmedRulesRuntime::shutdown() { return m_runtime.shutdown(); }
 
 QCoro::Task<void> ArmedRulesRuntime::notifyInitialLoadCompleted() {

@@ -22,31 +22,7 @@ class ArmedRulesRuntime final : public RuleStoreRuntime {
 public:
     ArmedRulesRuntime(RuleRuntime& runtime, std::function<void(ArmedRules)> armed);
 
-    QCoro::Task<bool> reload(std::vector<AutomationRule> rules) override;
-    QCoro::Task<bool> reload(std::vector<AutomationRule> rules, RuleStoreValidity validity) override;
-    QCoro::Task<bool> reloadShared(SharedAutomationRules rules,
-                                   std::optional<RuleStoreValidity> validity) override {
-        return m_runtime.reloadShared(std::move(rules), std::move(validity));
-    }
-    QCoro::Task<bool> reloadCurrentRules() override { return m_runtime.reloadCurrentRules(); }
-    QCoro::Task<void> applyChangedRules(std::vector<AutomationRule> rules,
-                                        QHash<QUuid, bool> validity) override;
-    QCoro::Task<void> applyChangedSharedRules(SharedAutomationRules rules,
-                                              QHash<QUuid, bool> validity) override {
-        return m_runtime.applyChangedSharedRules(std::move(rules), std::move(validity));
-    }
-    QCoro::Task<bool> rearmChangedSharedRules(SharedAutomationRules rules,
-                                              QHash<QUuid, bool> validity) override {
-        return m_runtime.rearmChangedSharedRules(std::move(rules), std::move(validity));
-    }
-    QCoro::Task<bool> applyEditedSharedRules(SharedAutomationRules edited,
-                                             QHash<QUuid, bool> validity) override {
-        return m_runtime.applyEditedSharedRules(std::move(edited), std::move(validity));
-    }
-    QCoro::Task<bool> rearmEditedSharedRules(SharedAutomationRules edited,
-                                             QHash<QUuid, bool> validity) override {
-        return m_runtime.rearmEditedSharedRules(std::move(edited), std::move(validity));
-    }
+    QCoro::Task<bool> apply(RuleHandOver handOver) override { return m_runtime.apply(std::move(handOver)); }
     QCoro::Task<void> shutdown() override;
     bool isStopping() const override { return m_runtime.isStopping(); }
     std::vector<AutomationRule> currentRules() const override { return m_runtime.currentRules(); }

@@ -259,18 +259,18 @@ void RuleRuntimeCoordinator::scheduleReload(std::optional<SharedAutomationRules>
                                             QHash<QUuid, bool> validity,
                                             std::optional<RuleStoreValidity> found) {
     m_requiresRuntimeReload = m_requiresRuntimeReload || changed;
-    const HandOver handOver = m_requiresRuntimeReload ? HandOver::reload
-                              : m_requiresRuleRearm   ? HandOver::rearm
-                                                      : HandOver::changedRules;
+    const bool rulesChanged = m_requiresRuntimeReload;
+    const bool armingChanged = !rulesChanged && m_requiresRuleRearm;
     cancelHandOver();
     m_handOver = std::make_unique<CancellationSource>();
     [[maybe_unused]] auto running =
-        runHandOver(std::move(rules), handOver, std::move(validity),
-                    handOver == HandOver::reload ? std::move(found) : std::nullopt, m_handOver->token());
+        runHandOver(std::move(rules), rulesChanged, armingChanged, std::move(validity),
+                    rulesChanged ? std::move(found) : std::nullopt, m_handOver->token());
 }
 
 QCoro::Task<void> RuleRuntimeCoordinator::runHandOver(std::optional<SharedAutomationRules> rules,
-                                                      HandOver handOver, QHash<QUuid, bool> validity,
+                                                      bool rulesChanged, bool armingChanged,
+                                                      QHash<QUuid, bool> validity,
                                                       std::optional<RuleStoreValidity> found,
                                                       CancellationToken token) {
     auto alive = m_alive;
@@ -279,8 +279,12 @@ QCoro::Task<void> RuleRuntimeCoordinator::runHandOver(std::optional<SharedAutoma
         co_return;
     }
     RuleStoreRuntime& runtime = m_runtime;
-    bool applied = false;
-    if (!rules && m_editedRuleIDs && handOver != HandOver::reload) {
+    const bool owed = rulesChanged || armingChanged;
+    RuleHandOver handOver;
+    handOver.rulesChanged = rulesChanged;
+    handOver.armingChanged = armingChanged;
+    handOver.editsOnly = !rules && m_editedRuleIDs && !rulesChanged;
+    if (handOver.editsOnly) {
         // The edits of the hand-overs this one superseded, too.
         SharedAutomationRules edited;
         edited.reserve(std::size_t(m_editedRuleIDs->size()));
@@ -289,40 +293,33 @@ QCoro::Task<void> RuleRuntimeCoordinator::runHandOver(std::optional<SharedAutoma
             edited.push_back(m_knownRulesByID.value(id));
             validity.insert(id, m_validityByRuleID.value(id));
         }
-        noteHandedOver();
-        applied = handOver == HandOver::rearm
-                      ? co_await runtime.rearmEditedSharedRules(std::move(edited), std::move(validity))
-                      : co_await runtime.applyEditedSharedRules(std::move(edited), std::move(validity));
-        if (!*alive || token.isCancelled() || (applied && handOver == HandOver::changedRules)) {
-            co_return;
-        }
-        if (!applied) {
-            // The runtime did not take them (or could not arm them): a reload of every known
-            // version puts it right, with the retries.
-            m_editedRuleIDs.reset();
-            m_requiresRuntimeReload = true;
-        }
+        handOver.rules = std::move(edited);
     } else {
         if (!rules) {
             rules = knownVersions();
         }
-        noteHandedOver();
-        if (handOver == HandOver::changedRules) {
-            co_await runtime.applyChangedSharedRules(std::move(*rules), std::move(validity));
-            co_return;
+        // Kept for the retries of what is owed.
+        handOver.rules = owed ? *rules : std::move(*rules);
+        handOver.storeValidity = found;
+    }
+    handOver.editedValidity = std::move(validity);
+    noteHandedOver();
+    const bool editsOnly = handOver.editsOnly;
+    const bool applied = co_await runtime.apply(std::move(handOver));
+    if (!*alive || token.isCancelled()) {
+        co_return;
+    }
+    if (!owed && (applied || !editsOnly)) {
+        // Nothing was owed: the runtime took the changed rules as they are.
+        co_return;
+    }
+    if (!applied) {
+        // What the runtime holds now is unknown (or it did not take the edited rules): a reload
+        // of every known version puts it right, with the retries.
+        if (editsOnly) {
+            m_editedRuleIDs.reset();
         }
-        if (handOver == HandOver::rearm) {
-            applied = co_await runtime.rearmChangedSharedRules(*rules, std::move(validity));
-        } else {
-            applied = co_await runtime.reloadShared(*rules, found);
-        }
-        if (!*alive || token.isCancelled()) {
-            co_return;
-        }
-        if (!applied && handOver == HandOver::rearm) {
-            // What the runtime holds now is unknown: a reload puts it right, with the retries.
-            m_requiresRuntimeReload = true;
-        }
+        m_requiresRuntimeReload = true;
     }
     if (applied) {
         m_requiresRuntimeReload = false;
@@ -370,7 +367,9 @@ QCoro::Task<void> RuleRuntimeCoordinator::reloadImmediately(SharedAutomationRule
     auto alive = m_alive;
     RuleStoreRuntime& runtime = m_runtime;
     RuleStoreValidity found = storeValidity(results);
-    const bool applied = co_await runtime.reloadShared(rules, found);
+    // Named before it is awaited: GCC 12 destroys a temporary of a co_await expression twice.
+    RuleHandOver handOver = RuleHandOver::reload(rules, found);
+    const bool applied = co_await runtime.apply(std::move(handOver));
     if (!*alive) {
         co_return;
     }
@@ -433,7 +432,8 @@ QCoro::Task<void> RuleRuntimeCoordinator::runPermissionChange(CancellationToken 
         // after a failure the next hand-over finds the changed permission signature and reloads
         // again.
         if (runtime.loadedPermissionSignature() != m_permissions.signature()) {
-            const bool applied = co_await runtime.reloadCurrentRules();
+            RuleHandOver handOver = RuleHandOver::heldRules();
+            const bool applied = co_await runtime.apply(std::move(handOver));
             if (!*alive || token.isCancelled()) {
                 co_return;
             }

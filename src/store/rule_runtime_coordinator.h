@@ -20,11 +20,11 @@ class NotificationHub;
 class RuleSystemPermissionCache;
 class RuleValidationCoordinator;
 
-/// Hands the store's rules to the rule runtime. From the rules of the last hand-over, compared
-/// field by field, and the signature of the permission states it decides whether the runtime
-/// must reload (rebuild its trigger index and reconcile the providers), re-arm the rules of an
-/// edit that changed how one rule is armed (its enabled state, root triggers or validity), or
-/// only take changed rules. One hand-over runs at a time: each cancels the pending one, and a
+/// Hands the store's rules to the rule runtime as one `RuleHandOver`. From the rules of the last
+/// hand-over, compared field by field, and the signature of the permission states it tells the
+/// runtime what it knows: whether every rule must be armed again, or an edit changed how one rule
+/// is armed (its enabled state, root triggers or validity); the runtime chooses the pass. One
+/// hand-over runs at a time: each cancels the pending one, and a
 /// reload or re-arming once owed stays owed until one succeeds. A failed reload or re-arming is
 /// followed by a reload tried again every `reloadRetryDelay` until it succeeds, is superseded or
 /// the runtime is stopping. A change of a permission state reloads the runtime's own rules and
@@ -106,16 +106,16 @@ private:
                        bool rulesChanged);
     /// What the store found valid in `results`, under the permission states of now.
     RuleStoreValidity storeValidity(const ValidationResults& results) const;
-    /// What one hand-over asks of the runtime.
-    enum class HandOver { changedRules, rearm, reload };
     /// `found` is the store's validity of `rules` (none after a single-rule edit, whose other
     /// results may be older than the permission states). No `rules`: the known versions when
     /// the hand-over runs, or only the edited ones where that suffices.
     void scheduleReload(std::optional<SharedAutomationRules> rules, bool changed, QHash<QUuid, bool> validity,
                         std::optional<RuleStoreValidity> found = std::nullopt);
-    QCoro::Task<void> runHandOver(std::optional<SharedAutomationRules> rules, HandOver handOver,
-                                  QHash<QUuid, bool> validity, std::optional<RuleStoreValidity> found,
-                                  CancellationToken token);
+    /// Hands the rules over with what is owed: `rulesChanged` when every rule must be armed
+    /// again, `armingChanged` when an edit changed how a rule is armed.
+    QCoro::Task<void> runHandOver(std::optional<SharedAutomationRules> rules, bool rulesChanged,
+                                  bool armingChanged, QHash<QUuid, bool> validity,
+                                  std::optional<RuleStoreValidity> found, CancellationToken token);
     QCoro::Task<void> reloadImmediately(SharedAutomationRules rules, ValidationResults results,
                                         bool completesInitialLoad);
     void cancelHandOver();

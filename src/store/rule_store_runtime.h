@@ -7,7 +7,6 @@
 #include <QSet>
 #include <QString>
 #include <QUuid>
-#include <algorithm>
 #include <memory>
 #include <optional>
 #include <qcoro/qcorotask.h>
@@ -55,6 +54,46 @@ inline std::vector<AutomationRule> copiedRules(const SharedAutomationRules& rule
     return copies;
 }
 
+/// One version of each of `rules`, in order.
+inline SharedAutomationRules sharedRules(std::vector<AutomationRule> rules) {
+    SharedAutomationRules shared;
+    shared.reserve(rules.size());
+    for (AutomationRule& rule : rules) {
+        shared.push_back(std::make_shared<const AutomationRule>(std::move(rule)));
+    }
+    return shared;
+}
+
+/// What the store hands the runtime: the rules and what it knows of them. The runtime alone
+/// decides from it whether it reloads every rule (rebuilds its trigger index and reconciles the
+/// providers), arms the changed rules anew one by one, or only indexes the changed rules again.
+struct RuleHandOver {
+    /// The whole list in order, or with `editsOnly` the edited rules alone, each in the place of
+    /// the held rule with its id. None: the rules the runtime holds when the hand-over's turn
+    /// comes, reloaded unless the last successful reload validated them with the current
+    /// permission states.
+    std::optional<SharedAutomationRules> rules{};
+    bool editsOnly = false;
+    /// The store's validity of a whole list, which a reload may take instead of validating again
+    /// while it validates under the same permission states.
+    std::optional<RuleStoreValidity> storeValidity{};
+    /// The validity of each rule edited since the last hand-over, by identifier.
+    QHash<QUuid, bool> editedValidity{};
+    /// Whether every rule must be armed again: rules came, went or moved, one changed what it
+    /// runs, the permission states changed, or the last hand-over did not complete.
+    bool rulesChanged = false;
+    /// Whether an edit changed how a rule is armed (its enabled state, root triggers or validity).
+    bool armingChanged = false;
+
+    /// A whole list to reload, with the store's validity of it when known.
+    static RuleHandOver reload(SharedAutomationRules rules,
+                               std::optional<RuleStoreValidity> validity = std::nullopt) {
+        return {std::move(rules), false, std::move(validity), {}, true, false};
+    }
+    /// The rules the runtime holds, as a change of the permission states hands them over.
+    static RuleHandOver heldRules() { return {}; }
+};
+
 /// The rule runtime as the store and its coordinators see it. The store sits below the engine,
 /// so it reaches the runtime only through this interface, which the engine's runtime
 /// implements.
@@ -64,70 +103,10 @@ class RuleStoreRuntime {
 public:
     virtual ~RuleStoreRuntime() = default;
 
-    /// Rebuilds the trigger index from `rules` and reconciles the trigger providers. True when
-    /// the runtime applied them; false asks the caller to try again later.
-    virtual QCoro::Task<bool> reload(std::vector<AutomationRule> rules) = 0;
-    /// The same, with the validity the store found for `rules`; a runtime that validates by
-    /// other means may ignore it.
-    virtual QCoro::Task<bool> reload(std::vector<AutomationRule> rules, RuleStoreValidity /*validity*/) {
-        return reload(std::move(rules));
-    }
-    /// The same, taking the shared versions, which a runtime may keep as they are; two hand-overs
-    /// that give a rule under the same pointer give the same version. By default it takes
-    /// copies.
-    virtual QCoro::Task<bool> reloadShared(SharedAutomationRules rules,
-                                           std::optional<RuleStoreValidity> validity) {
-        return validity ? reload(copiedRules(rules), std::move(*validity)) : reload(copiedRules(rules));
-    }
-    /// Reloads the rules the runtime holds when this reload's turn comes, unless the last
-    /// successful reload already validated them with the current permission states.
-    virtual QCoro::Task<bool> reloadCurrentRules() { return reload(currentRules()); }
-    /// Takes the new versions of rules whose triggers, enabled states and validity did not
-    /// change; `validity` holds the edited rules' validity by identifier.
-    virtual QCoro::Task<void> applyChangedRules(std::vector<AutomationRule> rules,
-                                                QHash<QUuid, bool> validity) = 0;
-    /// The same, taking the shared versions; by default it takes copies.
-    virtual QCoro::Task<void> applyChangedSharedRules(SharedAutomationRules rules,
-                                                      QHash<QUuid, bool> validity) {
-        return applyChangedRules(copiedRules(rules), std::move(validity));
-    }
-    /// Takes the new versions of rules, some of whose triggers, enabled states or validity
-    /// changed, and arms those rules anew without touching the others; `validity` holds the
-    /// edited rules' validity by identifier. True when the runtime applied them; false asks the
-    /// caller for a full reload. By default it reloads.
-    virtual QCoro::Task<bool> rearmChangedSharedRules(SharedAutomationRules rules,
-                                                      QHash<QUuid, bool> /*validity*/) {
-        return reloadShared(std::move(rules), std::nullopt);
-    }
-    /// Takes new versions of some of the held rules, each in the place of the held rule with
-    /// its id, the others staying as they are, as `applyChangedSharedRules` takes a whole list
-    /// (the cost is that of the edited rules alone). False, taking nothing, when the runtime does
-    /// not hold each id exactly once: the caller hands the whole list over then. By default it
-    /// puts them into `currentRules()` and applies those.
-    virtual QCoro::Task<bool> applyEditedSharedRules(SharedAutomationRules edited,
-                                                     QHash<QUuid, bool> validity) {
-        std::optional<std::vector<AutomationRule>> rules = currentRulesWith(edited);
-        if (!rules) {
-            co_return false;
-        }
-        co_await applyChangedRules(std::move(*rules), std::move(validity));
-        co_return true;
-    }
-    /// The same, arming the edited rules anew as `rearmChangedSharedRules` does; false also when
-    /// that fails. By default it puts them into `currentRules()` and re-arms those.
-    virtual QCoro::Task<bool> rearmEditedSharedRules(SharedAutomationRules edited,
-                                                     QHash<QUuid, bool> validity) {
-        std::optional<std::vector<AutomationRule>> rules = currentRulesWith(edited);
-        if (!rules) {
-            co_return false;
-        }
-        SharedAutomationRules shared;
-        shared.reserve(rules->size());
-        for (AutomationRule& rule : *rules) {
-            shared.push_back(std::make_shared<const AutomationRule>(std::move(rule)));
-        }
-        co_return co_await rearmChangedSharedRules(std::move(shared), std::move(validity));
-    }
+    /// Takes the rules of `handOver` in turn with the others (an index-only pass at once). True
+    /// when the runtime applied them; false asks the caller for a full reload later (for an
+    /// index-only pass of a whole list the answer does not matter).
+    virtual QCoro::Task<bool> apply(RuleHandOver handOver) = 0;
     /// Stops every run and every trigger provider, for good.
     virtual QCoro::Task<void> shutdown() = 0;
     /// True once shutting down has begun.
@@ -149,23 +128,6 @@ public:
     std::weak_ptr<RuleStoreRuntime> weakReference() const { return m_anchor.reference(); }
 
 private:
-    /// `currentRules()` with each of `edited` in place of the one rule of its id; none when an id
-    /// is missing or held twice.
-    std::optional<std::vector<AutomationRule>> currentRulesWith(const SharedAutomationRules& edited) const {
-        std::vector<AutomationRule> rules = currentRules();
-        for (const SharedAutomationRule& rule : edited) {
-            const auto matches = [&](const AutomationRule& held) {
-                return held.id == rule->id;
-            };
-            const auto found = std::find_if(rules.begin(), rules.end(), matches);
-            if (found == rules.end() || std::find_if(std::next(found), rules.end(), matches) != rules.end()) {
-                return std::nullopt;
-            }
-            *found = *rule;
-        }
-        return rules;
-    }
-
     WeakAnchor<RuleStoreRuntime> m_anchor{this};
 };
 

@@ -7,15 +7,33 @@
 
 namespace mivo::test {
 
-QCoro::Task<bool> FakeRuleRuntime::reload(std::vector<AutomationRule> rules, RuleStoreValidity validity) {
-    // Recorded by the reload below, whose start runs before this returns.
-    m_nextValidity = std::move(validity);
-    return reload(std::move(rules));
+QCoro::Task<bool> FakeRuleRuntime::apply(RuleHandOver handOver) {
+    if (!handOver.rules) {
+        reloadValidities.push_back(std::nullopt);
+        std::vector<AutomationRule> held = current;
+        co_return co_await reload(std::move(held));
+    }
+    sharedHandOvers.push_back(*handOver.rules);
+    std::vector<AutomationRule> copies = copiedRules(*handOver.rules);
+    if (handOver.rulesChanged) {
+        reloadValidities.push_back(std::move(handOver.storeValidity));
+        co_return co_await reload(std::move(copies));
+    }
+    if (handOver.armingChanged) {
+        co_return co_await rearm(std::move(copies), std::move(handOver.editedValidity), handOver.editsOnly);
+    }
+    bool taken = true;
+    if (handOver.editsOnly) {
+        taken = takeEdited(copies);
+    } else {
+        current = copies;
+    }
+    changes.push_back({std::move(copies), std::move(handOver.editedValidity)});
+    co_return taken;
 }
 
 QCoro::Task<bool> FakeRuleRuntime::reload(std::vector<AutomationRule> rules) {
     reloads.push_back(rules);
-    reloadValidities.push_back(std::exchange(m_nextValidity, std::nullopt));
     if (auto refresh = std::exchange(firstPermissionRefresh, {})) {
         co_await refresh();
     }
@@ -36,37 +54,19 @@ QCoro::Task<bool> FakeRuleRuntime::reload(std::vector<AutomationRule> rules) {
     co_return applied;
 }
 
-QCoro::Task<void> FakeRuleRuntime::applyChangedRules(std::vector<AutomationRule> rules,
-                                                     QHash<QUuid, bool> validity) {
-    current = rules;
-    changes.push_back({std::move(rules), std::move(validity)});
-    co_return;
-}
-
-QCoro::Task<bool> FakeRuleRuntime::reloadShared(SharedAutomationRules rules,
-                                                std::optional<RuleStoreValidity> validity) {
-    sharedHandOvers.push_back(rules);
-    return RuleStoreRuntime::reloadShared(std::move(rules), std::move(validity));
-}
-
-QCoro::Task<void> FakeRuleRuntime::applyChangedSharedRules(SharedAutomationRules rules,
-                                                           QHash<QUuid, bool> validity) {
-    sharedHandOvers.push_back(rules);
-    return RuleStoreRuntime::applyChangedSharedRules(std::move(rules), std::move(validity));
-}
-
-QCoro::Task<bool> FakeRuleRuntime::rearmChangedSharedRules(SharedAutomationRules rules,
-                                                           QHash<QUuid, bool> validity) {
-    sharedHandOvers.push_back(rules);
-    std::vector<AutomationRule> copies = copiedRules(rules);
-    rearms.push_back({copies, std::move(validity)});
+QCoro::Task<bool> FakeRuleRuntime::rearm(std::vector<AutomationRule> rules, QHash<QUuid, bool> validity,
+                                         bool editsOnly) {
+    rearms.push_back({rules, std::move(validity)});
     bool applied = true;
     if (!rearmAnswers.empty()) {
         applied = rearmAnswers.front();
         rearmAnswers.pop_front();
     }
+    if (editsOnly) {
+        co_return applied&& takeEdited(rules);
+    }
     if (applied) {
-        current = std::move(copies);
+        current = std::move(rules);
     }
     co_return applied;
 }
@@ -83,28 +83,6 @@ bool FakeRuleRuntime::takeEdited(const std::vector<AutomationRule>& edited) {
     }
     current = std::move(next);
     return true;
-}
-
-QCoro::Task<bool> FakeRuleRuntime::applyEditedSharedRules(SharedAutomationRules edited,
-                                                          QHash<QUuid, bool> validity) {
-    sharedHandOvers.push_back(edited);
-    std::vector<AutomationRule> copies = copiedRules(edited);
-    const bool taken = takeEdited(copies);
-    changes.push_back({std::move(copies), std::move(validity)});
-    co_return taken;
-}
-
-QCoro::Task<bool> FakeRuleRuntime::rearmEditedSharedRules(SharedAutomationRules edited,
-                                                          QHash<QUuid, bool> validity) {
-    sharedHandOvers.push_back(edited);
-    std::vector<AutomationRule> copies = copiedRules(edited);
-    rearms.push_back({copies, std::move(validity)});
-    bool applied = true;
-    if (!rearmAnswers.empty()) {
-        applied = rearmAnswers.front();
-        rearmAnswers.pop_front();
-    }
-    co_return applied&& takeEdited(copies);
 }
 
 QCoro::Task<void> FakeRuleRuntime::shutdown() {

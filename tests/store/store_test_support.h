@@ -31,24 +31,10 @@ public:
         QHash<QUuid, bool> validity;
     };
 
-    QCoro::Task<bool> reload(std::vector<AutomationRule> rules) override;
-    QCoro::Task<bool> reload(std::vector<AutomationRule> rules, RuleStoreValidity validity) override;
-    QCoro::Task<void> applyChangedRules(std::vector<AutomationRule> rules,
-                                        QHash<QUuid, bool> validity) override;
-    /// Record the shared versions, then take copies as a runtime without its own does.
-    QCoro::Task<bool> reloadShared(SharedAutomationRules rules,
-                                   std::optional<RuleStoreValidity> validity) override;
-    QCoro::Task<void> applyChangedSharedRules(SharedAutomationRules rules,
-                                              QHash<QUuid, bool> validity) override;
-    /// Records the rules and validity, then answers from `rearmAnswers`.
-    QCoro::Task<bool> rearmChangedSharedRules(SharedAutomationRules rules,
-                                              QHash<QUuid, bool> validity) override;
-    /// Record the edited rules alone, as a change or a re-arming (answered from `rearmAnswers`),
-    /// then put them into `current`; false when `current` lacks one.
-    QCoro::Task<bool> applyEditedSharedRules(SharedAutomationRules edited,
-                                             QHash<QUuid, bool> validity) override;
-    QCoro::Task<bool> rearmEditedSharedRules(SharedAutomationRules edited,
-                                             QHash<QUuid, bool> validity) override;
+    /// Records what it is handed as a reload, a change or a re-arming, as the runtime would
+    /// take it; the shared versions too. Edited rules alone are put into `current` (false when
+    /// `current` lacks one); re-armings are answered from `rearmAnswers`.
+    QCoro::Task<bool> apply(RuleHandOver handOver) override;
     QCoro::Task<void> shutdown() override;
     bool isStopping() const override { return stopping; }
     std::vector<AutomationRule> currentRules() const override { return current; }
@@ -84,9 +70,9 @@ public:
     int shutdowns = 0;
 
 private:
+    QCoro::Task<bool> reload(std::vector<AutomationRule> rules);
+    QCoro::Task<bool> rearm(std::vector<AutomationRule> rules, QHash<QUuid, bool> validity, bool editsOnly);
     bool takeEdited(const std::vector<AutomationRule>& edited);
-
-    std::optional<RuleStoreValidity> m_nextValidity;
 };
 
 /// Rules in memory; every operation completes at once. A set error fails the operation.

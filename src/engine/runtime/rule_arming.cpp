@@ -27,13 +27,16 @@ bool listensThrough(const QList<RuleTriggerSubscriptionKey>& keys,
 
 } // namespace
 
-RuleArming::RuleArming(Dependencies dependencies, RuleArmingHost& host)
+RuleArming::RuleArming(Dependencies dependencies, HeldRules& held, RuleArmingHost& host)
     : m_validator(dependencies.validator)
     , m_subscriptions(dependencies.subscriptions)
     , m_statusQueue(dependencies.statusQueue)
     , m_errors(dependencies.errors)
     , m_permissionSignature(std::move(dependencies.permissionSignature))
-    , m_host(host) {}
+    , m_held(held)
+    , m_host(host) {
+    m_lastPassEnded.set();
+}
 
 RuleRuntimeStatus* RuleArming::status(const QUuid& ruleID) {
     const auto found = m_statusesByRuleID.find(ruleID);
@@ -42,31 +45,6 @@ RuleRuntimeStatus* RuleArming::status(const QUuid& ruleID) {
 
 std::optional<QString> RuleArming::currentPermissions() const {
     return m_permissionSignature ? std::optional(m_permissionSignature()) : std::nullopt;
-}
-
-std::optional<SharedAutomationRules> RuleArming::heldRulesWith(const SharedAutomationRules& edited) const {
-    SharedAutomationRules rules = m_host.heldRules();
-    const QHash<QUuid, qsizetype>& positions = m_host.heldPositions();
-    if (positions.size() != qsizetype(rules.size())) {
-        return std::nullopt;
-    }
-    for (const SharedAutomationRule& rule : edited) {
-        const auto position = positions.constFind(rule->id);
-        if (position == positions.cend()) {
-            return std::nullopt;
-        }
-        rules[std::size_t(*position)] = rule;
-    }
-    return rules;
-}
-
-QSet<QUuid> RuleArming::heldRuleIDs() const {
-    QSet<QUuid> ids;
-    ids.reserve(qsizetype(m_host.heldRules().size()));
-    for (const SharedAutomationRule& rule : m_host.heldRules()) {
-        ids.insert(rule->id);
-    }
-    return ids;
 }
 
 void RuleArming::keepOnly(const QSet<QUuid>& kept) {
@@ -79,7 +57,8 @@ void RuleArming::keepOnly(const QSet<QUuid>& kept) {
     }
 }
 
-void RuleArming::clear() {
+void RuleArming::stop() {
+    m_isStopped = true;
     m_isComplete = false;
     m_validityByRuleID.clear();
     m_triggerIndex = RuleTriggerIndex{};
@@ -88,34 +67,81 @@ void RuleArming::clear() {
     m_reconcileFailures.clear();
 }
 
-QCoro::Task<bool> RuleArming::apply(Request request) {
-    if (m_host.isStopping()) {
+QSet<QUuid> RuleArming::take(SharedAutomationRules rules, bool compareFields) {
+    return taken(m_held.take(std::move(rules), compareFields));
+}
+
+QSet<QUuid> RuleArming::taken(HeldRulesChange change) {
+    m_host.rulesTaken(change);
+    if (change.idsChanged) {
+        // What the validities and statuses were found for is gone.
+        keepOnly(change.kept);
+    }
+    m_executionChangedRuleIDs = std::move(change.executionChanged);
+    return std::move(change.changed);
+}
+
+QCoro::Task<bool> RuleArming::apply(RuleHandOver handOver) {
+    if (handOver.rules && !handOver.rulesChanged && !handOver.armingChanged) {
+        // Nothing changed how a rule is armed: the index takes the changed rules at once.
+        co_return !m_isStopped &&
+            index(std::move(*handOver.rules), handOver.editsOnly, handOver.editedValidity);
+    }
+    const AsyncEvent previous = std::exchange(m_lastPassEnded, AsyncEvent());
+    AsyncEvent ended = m_lastPassEnded;
+    co_await previous.wait();
+    bool applied = false;
+    try {
+        applied = co_await applyInTurn(std::move(handOver));
+    } catch (...) {
+        ended.set();
+        throw;
+    }
+    ended.set();
+    co_return applied;
+}
+
+QCoro::Task<bool> RuleArming::applyInTurn(RuleHandOver handOver) {
+    if (!handOver.rules) {
+        // The rules and permission states of this turn, not of the moment it was asked for: a
+        // reload asked for during the first one would otherwise take the rules from before it.
+        const std::optional<QString> permissions = currentPermissions();
+        if (m_loadedPermissionSignature && permissions && *m_loadedPermissionSignature == *permissions) {
+            co_return true;
+        }
+        handOver.rules = m_held.rules();
+        handOver.storeValidity.reset();
+    }
+    if (m_isStopped) {
         co_return false;
     }
-    if (request.changedValidity) {
+    if (!handOver.rulesChanged && handOver.armingChanged) {
         // The validities of the last reload hold for the same rule identifiers under the same
         // permission states; anything else is a reload.
         const bool armedAsLoaded = m_isComplete && currentPermissions() == m_loadedPermissionSignature;
-        if (request.editsOnly) {
-            if (armedAsLoaded) {
-                std::optional<QSet<QUuid>> changed = m_host.takeEditedRules(request.rules);
-                if (!changed) {
-                    co_return false;
-                }
-                co_return co_await rearm(std::move(*changed), std::move(*request.changedValidity), true);
-            }
-            std::optional<SharedAutomationRules> rules = heldRulesWith(request.rules);
-            if (!rules) {
+        if (handOver.editsOnly && armedAsLoaded) {
+            std::optional<HeldRulesChange> change = m_held.takeEdited(*handOver.rules);
+            if (!change) {
                 co_return false;
             }
-            request.rules = std::move(*rules);
-        } else if (armedAsLoaded && m_host.holdsRuleIDsOf(request.rules)) {
-            QSet<QUuid> changed = m_host.takeRules(std::move(request.rules), true);
-            co_return co_await rearm(std::move(changed), std::move(*request.changedValidity), true);
+            // Named before it is awaited: GCC 12 destroys a temporary of a co_await expression twice.
+            QSet<QUuid> changed = taken(std::move(*change));
+            co_return co_await rearm(std::move(changed), std::move(handOver.editedValidity), true);
         }
-        request.storeValidity.reset();
+        if (!handOver.editsOnly && armedAsLoaded && m_held.holdsIDsOf(*handOver.rules)) {
+            QSet<QUuid> changed = take(std::move(*handOver.rules), true);
+            co_return co_await rearm(std::move(changed), std::move(handOver.editedValidity), true);
+        }
+        handOver.storeValidity.reset();
     }
-    co_return co_await reload(std::move(request.rules), std::move(request.storeValidity));
+    if (handOver.editsOnly) {
+        std::optional<SharedAutomationRules> rules = m_held.with(*handOver.rules);
+        if (!rules) {
+            co_return false;
+        }
+        handOver.rules = std::move(*rules);
+    }
+    co_return co_await reload(std::move(*handOver.rules), std::move(handOver.storeValidity));
 }
 
 std::vector<bool> RuleArming::validities(const SharedAutomationRules& enabled,
@@ -191,7 +217,7 @@ RuleArming::reconcile(std::optional<QSet<RuleComponentKey>> components) {
 QCoro::Task<bool> RuleArming::reload(SharedAutomationRules rules,
                                      std::optional<RuleStoreValidity> storeValidity) {
     co_await m_host.awaitFirstPermissionRefresh();
-    if (m_host.isStopping()) {
+    if (m_isStopped) {
         co_return false;
     }
     // The validation below reads the permission states before the next await.
@@ -201,11 +227,11 @@ QCoro::Task<bool> RuleArming::reload(SharedAutomationRules rules,
     if (!m_subscriptions.isStopping()) {
         m_subscriptions.attachProviderStreams();
     }
-    m_host.takeRules(std::move(rules), false);
+    take(std::move(rules), false);
     SharedAutomationRules enabled;
-    std::copy_if(m_host.heldRules().begin(), m_host.heldRules().end(), std::back_inserter(enabled),
+    std::copy_if(m_held.rules().begin(), m_held.rules().end(), std::back_inserter(enabled),
                  [](const SharedAutomationRule& rule) { return rule->isEnabled; });
-    QSet<QUuid> knownRuleIDs = heldRuleIDs();
+    QSet<QUuid> knownRuleIDs = m_held.ids();
     // A validity found before holds while the tree, the permission states and the rule
     // identifiers it was found under stay; without a signature of the states nothing is kept.
     const bool sameContext =
@@ -233,7 +259,7 @@ QCoro::Task<bool> RuleArming::reload(SharedAutomationRules rules,
     m_validityRuleIDs = std::move(knownRuleIDs);
     m_triggerIndex = RuleTriggerIndex::build(valid, m_validator.catalog());
     // Queued behind every earlier status update, so a clear never overtakes one.
-    m_statusQueue.enqueueClearStatuses(m_host.executionSnapshotChangedRuleIDs());
+    m_statusQueue.enqueueClearStatuses(m_executionChangedRuleIDs);
     // Named before they are awaited: GCC 12 destroys a temporary of a co_await expression twice.
     std::optional<QSet<RuleComponentKey>> everyComponent;
     const std::optional<RuleTriggerReconcileResult> result = co_await reconcile(std::move(everyComponent));
@@ -257,11 +283,11 @@ QCoro::Task<bool> RuleArming::reload(SharedAutomationRules rules,
 }
 
 QSet<RuleComponentKey> RuleArming::indexRule(const QUuid& id, bool isValid, bool inPlace) {
-    const SharedAutomationRule rule = m_host.heldRule(id);
+    const SharedAutomationRule rule = m_held.rule(id);
     if (inPlace && m_triggerIndex.replace(rule, isValid, m_validator.catalog())) {
         return {};
     }
-    return m_triggerIndex.update(rule, id, isValid, m_host.heldPositions(), m_validator.catalog());
+    return m_triggerIndex.update(rule, id, isValid, m_held.positions(), m_validator.catalog());
 }
 
 QCoro::Task<bool> RuleArming::rearm(QSet<QUuid> changed, QHash<QUuid, bool> validity, bool inPlace) {
@@ -269,19 +295,19 @@ QCoro::Task<bool> RuleArming::rearm(QSet<QUuid> changed, QHash<QUuid, bool> vali
     QSet<RuleComponentKey> touched;
     QHash<QUuid, bool> validityByRuleID;
     for (const QUuid& id : std::as_const(changed)) {
-        const SharedAutomationRule rule = m_host.heldRule(id);
+        const SharedAutomationRule rule = m_held.rule(id);
         const bool isValid = rule->isEnabled && knownValidity(rule, validity.value(id, false));
         validityByRuleID.insert(id, isValid);
         touched.unite(indexRule(id, isValid, inPlace));
     }
     // Queued behind every earlier status update, so a clear never overtakes one.
-    m_statusQueue.enqueueClearStatuses(m_host.executionSnapshotChangedRuleIDs());
+    m_statusQueue.enqueueClearStatuses(m_executionChangedRuleIDs);
     QSet<QUuid> restated = changed;
     if (!touched.isEmpty()) {
         const QSet<RuleComponentKey> wasActive = m_subscriptions.activeKeys() & touched;
         std::optional<QSet<RuleComponentKey>> components = touched;
         const std::optional<RuleTriggerReconcileResult> result = co_await reconcile(std::move(components));
-        if (!result || m_host.isStopping()) {
+        if (!result || m_isStopped) {
             co_return false;
         }
         QList<RuleTriggerReconcileFailure> failures;
@@ -300,7 +326,7 @@ QCoro::Task<bool> RuleArming::rearm(QSet<QUuid> changed, QHash<QUuid, bool> vali
     QHash<QUuid, RuleTriggerArmingFailure> triggerFailures = m_triggerFailuresByRuleID;
     const QSet<RuleComponentKey>& activeKeys = m_subscriptions.activeKeys();
     for (const QUuid& id : std::as_const(restated)) {
-        const SharedAutomationRule rule = m_host.heldRule(id);
+        const SharedAutomationRule rule = m_held.rule(id);
         if (!rule || !rule->isEnabled) {
             m_statusesByRuleID.remove(id);
             triggerFailures.remove(id);
@@ -316,17 +342,17 @@ QCoro::Task<bool> RuleArming::rearm(QSet<QUuid> changed, QHash<QUuid, bool> vali
     co_return true;
 }
 
-void RuleArming::indexChangedRules(SharedAutomationRules rules, const QHash<QUuid, bool>& validity) {
-    const bool inPlace = m_host.holdsRuleIDsOf(rules);
-    indexTakenRules(m_host.takeRules(std::move(rules), true), validity, inPlace);
-}
-
-bool RuleArming::indexEditedRules(const SharedAutomationRules& edited, const QHash<QUuid, bool>& validity) {
-    const std::optional<QSet<QUuid>> changed = m_host.takeEditedRules(edited);
-    if (!changed) {
-        return false;
+bool RuleArming::index(SharedAutomationRules rules, bool editsOnly, const QHash<QUuid, bool>& validity) {
+    if (editsOnly) {
+        std::optional<HeldRulesChange> change = m_held.takeEdited(rules);
+        if (!change) {
+            return false;
+        }
+        indexTakenRules(taken(std::move(*change)), validity, true);
+        return true;
     }
-    indexTakenRules(*changed, validity, true);
+    const bool inPlace = m_held.holdsIDsOf(rules);
+    indexTakenRules(take(std::move(rules), true), validity, inPlace);
     return true;
 }
 
@@ -334,19 +360,19 @@ void RuleArming::indexTakenRules(const QSet<QUuid>& changed, const QHash<QUuid, 
                                  bool inPlace) {
     std::optional<QSet<QUuid>> idSet;
     for (const QUuid& id : changed) {
-        const SharedAutomationRule rule = m_host.heldRule(id);
+        const SharedAutomationRule rule = m_held.rule(id);
         bool isValid = false;
         if (validity.contains(id)) {
             isValid = validity.value(id);
         } else if (rule) {
             if (!idSet) {
-                idSet = heldRuleIDs();
+                idSet = m_held.ids();
             }
             isValid = m_validator.validate(*rule, *idSet).isValid();
         }
         indexRule(id, isValid, inPlace);
     }
-    m_statusQueue.enqueueClearStatuses(m_host.executionSnapshotChangedRuleIDs());
+    m_statusQueue.enqueueClearStatuses(m_executionChangedRuleIDs);
 }
 
 RuleRuntimeStatus RuleArming::armedStatus(const AutomationRule& rule, bool isValid,
@@ -408,7 +434,7 @@ void RuleArming::providerStreamEnded(const RuleComponentKey& componentKey,
     // The coordinator dropped the ended provider from its active components before calling.
     const QSet<RuleComponentKey>& activeKeys = m_subscriptions.activeKeys();
     QHash<QUuid, RuleTriggerArmingFailure> triggerFailures = m_triggerFailuresByRuleID;
-    for (const SharedAutomationRule& shared : m_host.heldRules()) {
+    for (const SharedAutomationRule& shared : m_held.rules()) {
         const AutomationRule& rule = *shared;
         if (!rule.isEnabled) {
             continue;

@@ -1,10 +1,12 @@
 #pragma once
 
-#include "engine/runtime/rule_run.h"
+#include "engine/runtime/held_rules.h"
+#include "engine/runtime/rule_runtime_status.h"
 #include "engine/status/rule_execution_status_store.h"
 #include "engine/triggers/rule_trigger_index.h"
 #include "engine/triggers/rule_trigger_registry.h"
 #include "model/validation/rule_draft_validator.h"
+#include "platform/async_event.h"
 #include "store/rule_store_runtime.h"
 
 #include <QHash>
@@ -18,36 +20,23 @@ class ErrorReporter;
 class RuleExecutionStatusUpdateQueue;
 class SubscriptionCoordinator;
 
-/// The rule list the arming reads: the runtime's, which it holds and changes.
+/// What the arming asks of the runtime, which holds the rules and their runs.
 class RuleArmingHost {
 public:
-    virtual bool isStopping() const = 0;
     /// Waits, once, for the permission states the first validation reads.
     virtual QCoro::Task<void> awaitFirstPermissionRefresh() = 0;
-    /// Whether `rules` hold the identifiers of the held rules in the same order.
-    virtual bool holdsRuleIDsOf(const SharedAutomationRules& rules) const = 0;
-    /// Takes `rules` in place of the held ones and cancels the runs they change. With
-    /// `listChanged`, every rule id that differs in any field or exists on one side only.
-    virtual QSet<QUuid> takeRules(SharedAutomationRules rules, bool listChanged) = 0;
-    /// Takes each of `edited` in place of the held rule with its id, the others staying, and
-    /// cancels the runs they change; every id that differs in any field. None, taking nothing,
-    /// when an id is not held exactly once.
-    virtual std::optional<QSet<QUuid>> takeEditedRules(const SharedAutomationRules& edited) = 0;
-    virtual const SharedAutomationRules& heldRules() const = 0;
-    /// The first held rule with the id; none when none has it.
-    virtual SharedAutomationRule heldRule(const QUuid& id) const = 0;
-    /// The last place of each id among the held rules.
-    virtual const QHash<QUuid, qsizetype>& heldPositions() const = 0;
-    /// The rules whose execution changed at the last taking of rules.
-    virtual const QSet<QUuid>& executionSnapshotChangedRuleIDs() const = 0;
+    /// The held rules changed as `change` says: the runs it invalidates end.
+    virtual void rulesTaken(const HeldRulesChange& change) = 0;
 
 protected:
     ~RuleArmingHost() = default;
 };
 
-/// The arming of the enabled rules: whether each is valid (a cache kept per permission states
-/// and rule identifiers), the trigger index, the providers' subscriptions and failures, and the
-/// status of every enabled rule.
+/// The arming of the enabled rules: takes each hand-over of rules into the held rules and
+/// decides its pass (a reload, the re-arming of the changed rules, or an index-only pass); keeps
+/// whether each rule is valid (a cache kept per permission states and rule identifiers), the
+/// trigger index, the providers' subscriptions and failures, and the status of every enabled
+/// rule.
 ///
 /// Main thread; every await is a point where another operation of the runtime may run.
 class RuleArming final {
@@ -64,46 +53,44 @@ public:
         std::function<QString()> permissionSignature{};
     };
 
-    /// A rule list to apply.
-    struct Request {
-        SharedAutomationRules rules;
-        /// The store's validity of the rules, for a reload.
-        std::optional<RuleStoreValidity> storeValidity{};
-        /// The store's validity of each changed rule: with it the changed rules are armed again
-        /// one by one, unless the last arming did not complete, the permission states changed
-        /// or the rules came, went or moved, which reload them all.
-        std::optional<QHash<QUuid, bool>> changedValidity{};
-        /// Whether `rules` are only the edited rules, each in the place of the held rule with its
-        /// id (with `changedValidity`): the held list is neither walked nor compared.
-        bool editsOnly = false;
-    };
+    RuleArming(Dependencies dependencies, HeldRules& held, RuleArmingHost& host);
 
-    RuleArming(Dependencies dependencies, RuleArmingHost& host);
-
-    /// Applies the rules: a reload, or the re-arm of the changed ones that the request allows.
-    /// False when it did not complete (stopping, cancelled, or the subscriptions failed).
-    QCoro::Task<bool> apply(Request request);
-    /// Indexes the changed rules again without asking the providers; nothing when stopping.
-    void indexChangedRules(SharedAutomationRules rules, const QHash<QUuid, bool>& validity);
-    /// The same with the edited rules alone (as `Request::editsOnly`); false, changing nothing,
-    /// when the held rules do not hold each of their ids exactly once.
-    bool indexEditedRules(const SharedAutomationRules& edited, const QHash<QUuid, bool>& validity);
+    /// Takes the hand-over and runs the pass it calls for. A reload or a re-arming takes its turn
+    /// after the ones asked for before it (two at once would reconcile the providers against each
+    /// other); an index-only pass, which asks no provider, runs at once. A reload is what every
+    /// rule that changed what it runs, every change of the rules' ids or order, of the permission
+    /// states, or an arming that did not complete calls for; an edit that changed how a rule is
+    /// armed re-arms the changed rules alone; any other change is indexed again. False when it
+    /// did not complete (stopping, cancelled, the subscriptions failed, or edited rules whose ids
+    /// the held rules do not hold exactly once).
+    QCoro::Task<bool> apply(RuleHandOver handOver);
     /// A provider's stream ended with `failure`: the rules listening through it say so.
     void providerStreamEnded(const RuleComponentKey& componentKey,
                              const RuleTriggerReconcileFailure& failure);
-    /// The held rules came, went or moved: only `kept` keep their statuses and validities, and
-    /// only a reload completes the arming again.
-    void keepOnly(const QSet<QUuid>& kept);
-    /// Forgets everything, as the runtime stops.
-    void clear();
+    /// Forgets everything and takes no more rules, as the runtime stops.
+    void stop();
 
     const QHash<QUuid, RuleRuntimeStatus>& statuses() const { return m_statusesByRuleID; }
     RuleRuntimeStatus* status(const QUuid& ruleID);
     const RuleTriggerIndex& triggerIndex() const { return m_triggerIndex; }
     std::optional<QString> loadedPermissionSignature() const { return m_loadedPermissionSignature; }
+    /// The rules found changed in what a run executes at the last taking of rules.
+    const QSet<QUuid>& executionChangedRuleIDs() const { return m_executionChangedRuleIDs; }
 
 private:
+    /// The pass of a hand-over that takes its turn.
+    QCoro::Task<bool> applyInTurn(RuleHandOver handOver);
+    /// Indexes the changed rules again without asking the providers: a whole list, or the edited
+    /// rules alone (false, changing nothing, when their ids are not held exactly once).
+    bool index(SharedAutomationRules rules, bool editsOnly, const QHash<QUuid, bool>& validity);
     QCoro::Task<bool> reload(SharedAutomationRules rules, std::optional<RuleStoreValidity> storeValidity);
+    /// Takes `rules` into the held rules; the ids that differ in any field with `compareFields`.
+    QSet<QUuid> take(SharedAutomationRules rules, bool compareFields);
+    /// The runs and the arming follow a taking of rules; the ids that differ in any field.
+    QSet<QUuid> taken(HeldRulesChange change);
+    /// The held rules came, went or moved: only `kept` keep their statuses and validities, and
+    /// only a reload completes the arming again.
+    void keepOnly(const QSet<QUuid>& kept);
     /// Arms the `changed` rules, already taken, anew; `inPlace` when the held rules kept their
     /// order, so that a rule under the same keys keeps its places in the index.
     QCoro::Task<bool> rearm(QSet<QUuid> changed, QHash<QUuid, bool> validity, bool inPlace);
@@ -113,10 +100,6 @@ private:
     /// keys stayed, else anew. The components that gained or lost a key.
     QSet<RuleComponentKey> indexRule(const QUuid& id, bool isValid, bool inPlace);
     std::optional<QString> currentPermissions() const;
-    /// The held rules with each of `edited` in the place of the rule with its id; none when an
-    /// id is not held exactly once.
-    std::optional<SharedAutomationRules> heldRulesWith(const SharedAutomationRules& edited) const;
-    QSet<QUuid> heldRuleIDs() const;
     /// Whether each of the `enabled` rules is valid, in order: each is validated unless the last
     /// validation of the same tree under the same permission states and rule identifiers is
     /// known, or `storeValid` (found under the permission states of this reload) holds it.
@@ -151,7 +134,13 @@ private:
     RuleExecutionStatusUpdateQueue& m_statusQueue;
     const ErrorReporter& m_errors;
     std::function<QString()> m_permissionSignature;
+    HeldRules& m_held;
     RuleArmingHost& m_host;
+
+    bool m_isStopped = false;
+    /// Set when the last pass that takes its turn has ended; the next one waits for it.
+    AsyncEvent m_lastPassEnded;
+    QSet<QUuid> m_executionChangedRuleIDs;
 
     std::optional<QString> m_loadedPermissionSignature;
     /// Whether the index, the statuses and the validities are those of the last complete reload

@@ -169,7 +169,9 @@ protected:
         return ruleWith({trigger(kLayout)}, {nodeOf(RuleNodeKind::action, {step})});
     }
 
-    bool reload(const std::vector<AutomationRule>& rules) { return runTask(runtime->reload(rules)); }
+    bool reload(const std::vector<AutomationRule>& rules) {
+        return runTask(runtime->apply(RuleHandOver::reload(sharedRules(rules))));
+    }
 
     RuleTriggerSubscriptionKey keyOf(const AutomationRule& rule, size_t position = 0) {
         return *RuleTriggerIndex::subscriptionKey(rule.ruleData.instances[position], catalog);
@@ -501,7 +503,7 @@ TEST_F(RuleRuntimeTest, TheFirstReloadWaitsForThePermissionRefreshAtMostTwoSecon
     });
     const AutomationRule rule =
         ruleWith({trigger(kLayout)}, {nodeOf(RuleNodeKind::action, {instanceOf(kStepKey)})});
-    TaskProbe<bool> first(runtime->reload({rule}));
+    TaskProbe<bool> first(runtime->apply(RuleHandOver::reload(sharedRules({rule}))));
     clock.advance(1999ms);
     EXPECT_FALSE(first.done());
     EXPECT_TRUE(layout->calls.empty());
@@ -522,11 +524,11 @@ TEST_F(RuleRuntimeTest, ReloadsTakeTurnsAndOneForTheCurrentRulesReadsThemWhenIts
                 [&]() -> QCoro::Task<void> { co_await refreshed.wait(); });
     const AutomationRule rule =
         ruleWith({trigger(kLayout)}, {nodeOf(RuleNodeKind::action, {instanceOf(kStepKey)})});
-    TaskProbe<bool> first(runtime->reload({rule}));
-    TaskProbe<bool> current(runtime->reloadCurrentRules());
+    TaskProbe<bool> first(runtime->apply(RuleHandOver::reload(sharedRules({rule}))));
+    TaskProbe<bool> current(runtime->apply(RuleHandOver::heldRules()));
     refreshed.set();
     ASSERT_TRUE(spin([&] { return layout->calls.size() == 1; }));
-    TaskProbe<bool> edited(runtime->reload({rule}));
+    TaskProbe<bool> edited(runtime->apply(RuleHandOver::reload(sharedRules({rule}))));
     for (int turn = 0; turn < 20; ++turn) {
         QCoreApplication::processEvents();
     }
@@ -776,7 +778,7 @@ TEST_F(RuleRuntimeTest, ShutdownEndsRunsAndProvidersBeforeItReturns) {
     EXPECT_TRUE(runtime->currentRules().empty());
     // The run left no last-run snapshot and no live activity.
     EXPECT_TRUE(spin([&] { return !store.activity(rule.id, run) && !store.snapshot(rule.id); }));
-    EXPECT_FALSE(runTask(runtime->reload({rule})));
+    EXPECT_FALSE(runTask(runtime->apply(RuleHandOver::reload(sharedRules({rule})))));
     runTask(runtime->shutdown());
     EXPECT_EQ(layout->shutdownCount, 1);
 }
@@ -1085,7 +1087,8 @@ TEST_F(RuleRuntimeTest, AReloadFindsTheValidityAgainOnceTheTreeThePermissionsOrT
 
     // The store vouches for the edit; the next reload validates the tree it now holds.
     const std::vector<AutomationRule> afterEdit{watching, target, stopping, emptied};
-    runTask(runtime->applyChangedRules(afterEdit, {{emptied.id, true}}));
+    runTask(runtime->apply(
+        RuleHandOver{.rules = sharedRules(afterEdit), .editedValidity = {{emptied.id, true}}}));
     EXPECT_TRUE(runtime->triggerIndex().rulesByID.contains(emptied.id));
     ASSERT_TRUE(reload(afterEdit));
     EXPECT_EQ(invalidRules(afterEdit), QStringList{QStringLiteral("Edited")});
@@ -1097,7 +1100,7 @@ TEST_F(RuleRuntimeTest, TheStoresValidityCountsOnlyUnderThePermissionStatesItWas
     const AutomationRule watching = watchingFocusedWindow();
     const std::vector<AutomationRule> rules{watching};
     const auto listens = [&](RuleStoreValidity validity) {
-        EXPECT_TRUE(runTask(runtime->reload(rules, std::move(validity))));
+        EXPECT_TRUE(runTask(runtime->apply(RuleHandOver::reload(sharedRules(rules), std::move(validity)))));
         return runtime->statuses().value(watching.id).isListening;
     };
 
@@ -1208,9 +1211,11 @@ TEST_F(RuleRuntimeTest, ReArmingAnEditedRuleTouchesOnlyItAndTheProvidersWhoseKey
             if (alone) {
                 std::erase_if(handed,
                               [&](const SharedAutomationRule& rule) { return rule->id != step.edited; });
-                ASSERT_TRUE(runTask(runtime->rearmEditedSharedRules(handed, validity)));
+                ASSERT_TRUE(runTask(runtime->apply(RuleHandOver{
+                    .rules = handed, .editsOnly = true, .editedValidity = validity, .armingChanged = true})));
             } else {
-                ASSERT_TRUE(runTask(runtime->rearmChangedSharedRules(handed, validity)));
+                ASSERT_TRUE(runTask(runtime->apply(
+                    RuleHandOver{.rules = handed, .editedValidity = validity, .armingChanged = true})));
             }
             std::vector<RuleTriggerSubscriptionKeySet> layoutCalls, appearanceCalls;
             for (const auto& call : layout->calls) {
@@ -1260,7 +1265,8 @@ TEST_F(RuleRuntimeTest, AnEditHandedOverAloneTakesTheHeldRulesPlaceOrNothing) {
 
     AutomationRule retitled = first;
     retitled.title = QStringLiteral("Retitled");
-    EXPECT_TRUE(runTask(runtime->applyEditedSharedRules(sharedVersionsOf({retitled}), {{first.id, true}})));
+    EXPECT_TRUE(runTask(runtime->apply(RuleHandOver{
+        .rules = sharedVersionsOf({retitled}), .editsOnly = true, .editedValidity = {{first.id, true}}})));
     EXPECT_EQ(runtime->currentRules(), (std::vector<AutomationRule>{retitled, second}));
     EXPECT_EQ(*runtime->currentRule(first.id), retitled);
     ASSERT_TRUE(runtime->triggerIndex().rulesByID.contains(first.id));
@@ -1269,14 +1275,17 @@ TEST_F(RuleRuntimeTest, AnEditHandedOverAloneTakesTheHeldRulesPlaceOrNothing) {
 
     // A rule the runtime does not hold, or holds twice, takes no place: nothing changes.
     const AutomationRule stranger = ruleWith({trigger(kLayout)}, {step()}, QStringLiteral("Stranger"));
-    EXPECT_FALSE(
-        runTask(runtime->applyEditedSharedRules(sharedVersionsOf({stranger}), {{stranger.id, true}})));
-    EXPECT_FALSE(
-        runTask(runtime->rearmEditedSharedRules(sharedVersionsOf({stranger}), {{stranger.id, true}})));
+    EXPECT_FALSE(runTask(runtime->apply(RuleHandOver{
+        .rules = sharedVersionsOf({stranger}), .editsOnly = true, .editedValidity = {{stranger.id, true}}})));
+    EXPECT_FALSE(runTask(runtime->apply(RuleHandOver{.rules = sharedVersionsOf({stranger}),
+                                                     .editsOnly = true,
+                                                     .editedValidity = {{stranger.id, true}},
+                                                     .armingChanged = true})));
     EXPECT_EQ(runtime->currentRules(), (std::vector<AutomationRule>{retitled, second}));
     EXPECT_FALSE(runtime->triggerIndex().rulesByID.contains(stranger.id));
     ASSERT_TRUE(reload({retitled, second, retitled}));
-    EXPECT_FALSE(runTask(runtime->applyEditedSharedRules(sharedVersionsOf({first}), {{first.id, true}})));
+    EXPECT_FALSE(runTask(runtime->apply(RuleHandOver{
+        .rules = sharedVersionsOf({first}), .editsOnly = true, .editedValidity = {{first.id, true}}})));
     EXPECT_EQ(runtime->currentRules(), (std::vector<AutomationRule>{retitled, second, retitled}));
 }
 
@@ -1293,8 +1302,9 @@ TEST_F(RuleRuntimeTest, ReArmingShowsAProvidersNewFailureAndReloadsWhatIsNoSingl
 
     // Both now listens to the appearance too, whose provider refuses its first key.
     both.ruleData.instances.push_back(trigger(kAppearance));
-    ASSERT_TRUE(
-        runTask(runtime->rearmChangedSharedRules(sharedVersionsOf({onLayout, both}), {{both.id, true}})));
+    ASSERT_TRUE(runTask(runtime->apply(RuleHandOver{.rules = sharedVersionsOf({onLayout, both}),
+                                                    .editedValidity = {{both.id, true}},
+                                                    .armingChanged = true})));
     EXPECT_EQ(appearance->calls.size(), 2u);
     EXPECT_EQ(layout->calls.size(), 1u) << "only the reload reconciled the layout provider";
     EXPECT_EQ(runtime->statuses().value(both.id).lastErrorCode, QStringLiteral("observer_failed"));
@@ -1305,7 +1315,8 @@ TEST_F(RuleRuntimeTest, ReArmingShowsAProvidersNewFailureAndReloadsWhatIsNoSingl
 
     // A rule added is no single edit: every provider is reconciled again.
     const AutomationRule added = ruleWith({trigger(kLayout)}, {step()}, QStringLiteral("Added"));
-    ASSERT_TRUE(runTask(runtime->rearmChangedSharedRules(sharedVersionsOf({onLayout, both, added}), {})));
+    ASSERT_TRUE(runTask(runtime->apply(RuleHandOver{
+        .rules = sharedVersionsOf({onLayout, both, added}), .editedValidity = {}, .armingChanged = true})));
     EXPECT_EQ(layout->calls.size(), 2u);
     EXPECT_EQ(appearance->calls.size(), 3u);
     EXPECT_EQ(runtime->statuses().value(both.id).lastErrorCode, std::nullopt)
@@ -1324,8 +1335,9 @@ TEST_F(RuleRuntimeTest, ReArmingReloadsUnderOtherPermissionStates) {
 
     accessibility = false;
     other.isEnabled = false;
-    ASSERT_TRUE(
-        runTask(runtime->rearmChangedSharedRules(sharedVersionsOf({watching, other}), {{other.id, true}})));
+    ASSERT_TRUE(runTask(runtime->apply(RuleHandOver{.rules = sharedVersionsOf({watching, other}),
+                                                    .editedValidity = {{other.id, true}},
+                                                    .armingChanged = true})));
     EXPECT_EQ(runtime->statuses().value(watching.id).lastErrorCode, QStringLiteral("rule_invalid"))
         << "the permission withdrawn since the last reload counts for every rule";
     EXPECT_EQ(runtime->loadedPermissionSignature(), QStringLiteral("ax:denied"));
