@@ -26,15 +26,15 @@ RuleRuntimeCoordinator::RuleRuntimeCoordinator(RuleStoreRuntime& runtime,
 
 RuleRuntimeCoordinator::~RuleRuntimeCoordinator() {
     *m_alive = false;
-    cancelHandOver();
+    cancelHandover();
     if (auto running = std::move(m_permissionChange)) {
         running->cancel();
     }
     m_permissions.stopPermissionStatusRefresh();
 }
 
-void RuleRuntimeCoordinator::cancelHandOver() {
-    if (auto pending = std::move(m_handOver)) {
+void RuleRuntimeCoordinator::cancelHandover() {
+    if (auto pending = std::move(m_handover)) {
         pending->cancel();
     }
 }
@@ -64,7 +64,7 @@ bool armsAlike(const AutomationRule& a, bool aValid, const AutomationRule& b, bo
 
 } // namespace
 
-bool RuleRuntimeCoordinator::holdsHandOver(const std::vector<AutomationRule>& rules,
+bool RuleRuntimeCoordinator::holdsHandover(const std::vector<AutomationRule>& rules,
                                            const ValidationResults& results) {
     if (m_requiresRuntimeReload || m_requiresRuleRearm || rules.size() != m_runtimeRuleIDs.size() ||
         m_permissions.signature() != m_lastPermissionSignature) {
@@ -145,7 +145,7 @@ bool RuleRuntimeCoordinator::refreshKnownRules(const SharedAutomationRules& rule
     return runtimeChanged;
 }
 
-bool RuleRuntimeCoordinator::storeHandOver(const SharedAutomationRules& rules,
+bool RuleRuntimeCoordinator::storeHandover(const SharedAutomationRules& rules,
                                            const ValidationResults& results, bool rulesChanged) {
     QString permissions = m_permissions.signature();
     QHash<QUuid, bool> validity;
@@ -172,12 +172,12 @@ bool RuleRuntimeCoordinator::storeHandOver(const SharedAutomationRules& rules,
 
 void RuleRuntimeCoordinator::update(const std::vector<AutomationRule>& rules,
                                     const ValidationResults& results) {
-    if (holdsHandOver(rules, results)) {
+    if (holdsHandover(rules, results)) {
         return;
     }
     SharedAutomationRules versions = sharedVersions(rules);
     const bool rulesChanged = refreshKnownRules(versions);
-    const bool changed = storeHandOver(versions, results, rulesChanged);
+    const bool changed = storeHandover(versions, results, rulesChanged);
     std::optional<RuleStoreValidity> found;
     if (changed || m_requiresRuntimeReload) {
         found = storeValidity(results);
@@ -261,14 +261,14 @@ void RuleRuntimeCoordinator::scheduleReload(std::optional<SharedAutomationRules>
     m_requiresRuntimeReload = m_requiresRuntimeReload || changed;
     const bool rulesChanged = m_requiresRuntimeReload;
     const bool armingChanged = !rulesChanged && m_requiresRuleRearm;
-    cancelHandOver();
-    m_handOver = std::make_unique<CancellationSource>();
+    cancelHandover();
+    m_handover = std::make_unique<CancellationSource>();
     [[maybe_unused]] auto running =
-        runHandOver(std::move(rules), rulesChanged, armingChanged, std::move(validity),
-                    rulesChanged ? std::move(found) : std::nullopt, m_handOver->token());
+        runHandover(std::move(rules), rulesChanged, armingChanged, std::move(validity),
+                    rulesChanged ? std::move(found) : std::nullopt, m_handover->token());
 }
 
-QCoro::Task<void> RuleRuntimeCoordinator::runHandOver(std::optional<SharedAutomationRules> rules,
+QCoro::Task<void> RuleRuntimeCoordinator::runHandover(std::optional<SharedAutomationRules> rules,
                                                       bool rulesChanged, bool armingChanged,
                                                       QHash<QUuid, bool> validity,
                                                       std::optional<RuleStoreValidity> found,
@@ -357,8 +357,8 @@ QCoro::Task<void> RuleRuntimeCoordinator::reloadNow(const std::vector<Automation
 QCoro::Task<void> RuleRuntimeCoordinator::reloadImmediately(SharedAutomationRules rules,
                                                             ValidationResults results,
                                                             bool completesInitialLoad) {
-    cancelHandOver();
-    storeHandOver(rules, results, refreshKnownRules(rules));
+    cancelHandover();
+    storeHandover(rules, results, refreshKnownRules(rules));
     noteHandedOver();
     m_requiresRuntimeReload = true;
     if (completesInitialLoad) {
@@ -388,7 +388,7 @@ QCoro::Task<void> RuleRuntimeCoordinator::reloadImmediately(SharedAutomationRule
 }
 
 QCoro::Task<void> RuleRuntimeCoordinator::shutdown() {
-    cancelHandOver();
+    cancelHandover();
     if (auto running = std::move(m_permissionChange)) {
         running->cancel();
     }

@@ -79,7 +79,7 @@ private:
     /// True when `rules` with `results` are what the last whole-list hand-over and the edits
     /// since gave, under the same permission states, and no reload is owed: a hand-over would
     /// change nothing. Compares the rules themselves, which costs less than signing them.
-    bool holdsHandOver(const std::vector<AutomationRule>& rules, const ValidationResults& results);
+    bool holdsHandover(const std::vector<AutomationRule>& rules, const ValidationResults& results);
     /// After a successful reload: the runtime holds the permission states it validated with.
     void takeLoadedPermissions();
     /// The shared versions of `rules`: the known or the validated version of each rule that
@@ -102,7 +102,7 @@ private:
     bool refreshKnownRules(const SharedAutomationRules& rules);
     /// Stores the permission states, the order and the validity of a whole-list hand-over;
     /// true when the runtime must reload: `rulesChanged`, or the states or the order changed.
-    bool storeHandOver(const SharedAutomationRules& rules, const ValidationResults& results,
+    bool storeHandover(const SharedAutomationRules& rules, const ValidationResults& results,
                        bool rulesChanged);
     /// What the store found valid in `results`, under the permission states of now.
     RuleStoreValidity storeValidity(const ValidationResults& results) const;
@@ -113,12 +113,12 @@ private:
                         std::optional<RuleStoreValidity> found = std::nullopt);
     /// Hands the rules over with what is owed: `rulesChanged` when every rule must be armed
     /// again, `armingChanged` when an edit changed how a rule is armed.
-    QCoro::Task<void> runHandOver(std::optional<SharedAutomationRules> rules, bool rulesChanged,
+    QCoro::Task<void> runHandover(std::optional<SharedAutomationRules> rules, bool rulesChanged,
                                   bool armingChanged, QHash<QUuid, bool> validity,
                                   std::optional<RuleStoreValidity> found, CancellationToken token);
     QCoro::Task<void> reloadImmediately(SharedAutomationRules rules, ValidationResults results,
                                         bool completesInitialLoad);
-    void cancelHandOver();
+    void cancelHandover();
     /// Waits for the next turn of the clock; false when `token` fired or the coordinator went.
     QCoro::Task<bool> laterTurn(CancellationToken token);
     void permissionStatusDidChange();
@@ -146,7 +146,7 @@ private:
     /// hand-over of changed rules or a re-arming hands it these alone, at their cost, not that
     /// of every rule. None while a whole list is owed or the known versions do not match.
     std::optional<QSet<QUuid>> m_editedRuleIDs;
-    std::unique_ptr<CancellationSource> m_handOver;
+    std::unique_ptr<CancellationSource> m_handover;
     std::unique_ptr<CancellationSource> m_permissionChange;
     bool m_requiresRuntimeReload = false;
     /// An edit changed how a rule is armed, and no hand-over has armed it so yet.
