@@ -299,7 +299,9 @@ protected:
             shown = shownText(current->partSlots()[slot].widget);
         }
         if (shown.contains(QStringLiteral("427"))) {
-            EXPECT_TRUE(storedInstance(ruleID, nodeID).contains(QStringLiteral("427")))
+            // The field hands its text to the store as the edit ends, which may take a timer's turn.
+            EXPECT_TRUE(detail::spinUntil(
+                [&] { return storedInstance(ruleID, nodeID).contains(QStringLiteral("427")); }, 5000ms))
                 << "control " << slot << " showed " << shown.toStdString() << " but the rules file holds "
                 << storedInstance(ruleID, nodeID).toStdString();
         }
@@ -341,7 +343,7 @@ protected:
         // The same entry chosen again through another of the control's menus changes nothing.
         const bool again = std::exchange(lastChoice[slot], path.join(" > ")) == path.join(" > ");
         if (!wasChosen && !again) {
-            EXPECT_NE(storedInstance(ruleID, nodeID).toStdString(), before.toStdString())
+            EXPECT_TRUE(detail::spinUntil([&] { return storedInstance(ruleID, nodeID) != before; }, 5000ms))
                 << "control " << slot << ": choosing " << path.join(" > ").toStdString() << " stored nothing";
         }
     }

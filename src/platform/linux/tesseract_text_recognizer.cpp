@@ -188,6 +188,13 @@ bool startWork(TesseractHelperProcess& helper, const std::atomic<bool>& abandone
     return true;
 }
 
+/// Whether the job of `abandoned` is to stop now: its recognition was abandoned, or the recogniser
+/// is going (which finds no helper to kill while one is still starting).
+bool mustStop(TesseractHelperProcess& helper, const std::atomic<bool>& abandoned) {
+    const std::lock_guard lock(helper.mutex);
+    return abandoned || helper.closing;
+}
+
 void finishWork(TesseractHelperProcess& helper) {
     const std::lock_guard lock(helper.mutex);
     helper.working = nullptr;
@@ -216,7 +223,7 @@ Result recognizeOnWorker(TesseractHelperProcess& helper, const QImage& image, st
     // A helper that ended while idle (killed, say) fails the exchange at once: a new one gets
     // the image. One started for this image is not tried again.
     for (bool fresh = helper.pid < 0;; fresh = true) {
-        if (abandoned) {
+        if (mustStop(helper, abandoned)) {
             return failure(protocol::kNotRecognised);
         }
         if (helper.pid < 0) {
@@ -227,8 +234,9 @@ Result recognizeOnWorker(TesseractHelperProcess& helper, const QImage& image, st
                     QStringLiteral("The recognition engine could not be started: %1").arg(*error));
             }
             holdsEngine = true;
-            // Abandoned while it started: `abandon` found no helper to kill.
-            if (abandoned) {
+            // Abandoned, or the recogniser going, while it started: `abandon` found no helper to
+            // kill.
+            if (mustStop(helper, abandoned)) {
                 end(helper, true);
                 holdsEngine = false;
                 return failure(protocol::kNotRecognised);
