@@ -4,6 +4,7 @@
 #include "support/qt_warning_recorder.h"
 #include "support/task_helpers.h"
 
+#include <QCoreApplication>
 #include <QDateTime>
 #include <QDir>
 #include <QFile>
@@ -17,6 +18,16 @@
 
 namespace mivo {
 namespace {
+
+/// Lets what a clock's advance queued run: three turns of the event loop, not a length of time.
+void runQueuedWork() {
+    for (int turn = 0; turn < 3; ++turn) {
+        bool turned = false;
+        QMetaObject::invokeMethod(
+            QCoreApplication::instance(), [&turned] { turned = true; }, Qt::QueuedConnection);
+        ASSERT_TRUE(test::detail::spinUntil([&] { return turned; }, std::chrono::milliseconds(5000)));
+    }
+}
 
 using namespace std::chrono_literals;
 namespace protocol = browser_extension;
@@ -256,7 +267,7 @@ TEST_F(LinuxBrowserBridgeTest, ARunWaitsBoundedForTheExtensionAndSaysWhyItIsNotT
             continue;
         }
         clock.advance(LinuxBrowserBridge::kExtensionWait - 1ms);
-        test::detail::spinUntil([] { return false; }, 50ms);
+        runQueuedWork();
         EXPECT_FALSE(wait.done()) << "the wait lasts its bound";
         clock.advance(1ms);
         ASSERT_TRUE(test::detail::spinUntil([&] { return wait.done(); }, 5000ms));
@@ -322,7 +333,7 @@ TEST_F(LinuxBrowserBridgeTest, OnlyAPeerThatSaidBothHellosInTimeIsTheExtension) 
     ASSERT_TRUE(test::detail::spinUntil(
         [&] { return made->peerCount() == LinuxBrowserBridge::kMaximumPeers; }, 5000ms));
     clock.advance(LinuxBrowserBridge::kHelloTimeout - 1ms);
-    test::detail::spinUntil([] { return false; }, 50ms);
+    runQueuedWork();
     EXPECT_EQ(made->peerCount(), LinuxBrowserBridge::kMaximumPeers);
     clock.advance(1ms);
     ASSERT_TRUE(test::detail::spinUntil([&] { return made->peerCount() == 0; }, 5000ms));
@@ -351,7 +362,7 @@ TEST_F(LinuxBrowserBridgeTest, OnlyAPeerThatSaidBothHellosInTimeIsTheExtension) 
     ASSERT_TRUE(test::detail::spinUntil(
         [&] { return made->connection(BrowserKind::chrome).state == State::connected; }, 5000ms));
     clock.advance(LinuxBrowserBridge::kHelloTimeout * 2);
-    test::detail::spinUntil([] { return false; }, 50ms);
+    runQueuedWork();
     EXPECT_FALSE(extension.ended());
     EXPECT_EQ(made->connection(BrowserKind::chrome).state, State::connected);
 }
@@ -412,7 +423,7 @@ TEST_F(LinuxBrowserBridgeTest, AnExtensionThatNeverAnswersTimesOutOnTheClock) {
     test::TaskProbe<BrowserScriptResult> call(made->execute(BrowserScriptRequest{}));
     ASSERT_TRUE(silent.nextRequest());
     clock.advance(LinuxBrowserBridge::kAnswerTimeout - 1ms);
-    test::detail::spinUntil([] { return false; }, 50ms);
+    runQueuedWork();
     EXPECT_FALSE(call.done());
     clock.advance(1ms);
     ASSERT_TRUE(test::detail::spinUntil([&] { return call.done(); }, 5000ms));
