@@ -1,5 +1,5 @@
-// Loading and saving the rules file with 1,000 and 10,000 rules (loading also 100,000) made of the real catalogue:
-// every trigger and action kind with the configuration a new instance gets, and conditions on the
+// Loading and saving the rules file with 1,000 and 10,000 rules (loading also 100,000) made of the real
+// catalogue: every trigger and action kind with the configuration a new instance gets, and conditions on the
 // common variables (see catalogue_rule_documents.h). A load reads, decodes and checks the whole
 // file; a save checks and encodes the document, checks the file on disk when needed, rotates the
 // backups and replaces the file atomically.
