@@ -333,7 +333,8 @@ TEST_F(WindowSwitcherAppSystemTest, GoingBackAndForthWithSuperF12NeverLandsInMiv
         EXPECT_TRUE(waitFor([&] { return activeWindow() == before; }, 10000))
             << "active " << activeWindow().value_or(0) << ", meant " << before << ", Mivo's " << *main;
         // Whatever came to the front meanwhile stays there: the pick is where the focus settles.
-        ASSERT_TRUE(waitFor([&] { return finishedActions(switchRule).size() == ++switches; }, 10000));
+        ++switches;
+        ASSERT_TRUE(waitFor([&] { return finishedActions(switchRule).size() == switches; }, 10000));
         EXPECT_EQ(activeWindow(), before) << "Mivo's " << *main;
         std::swap(front, before);
     }
