@@ -574,18 +574,27 @@ TEST_F(InterruptedActions, AKilledGuardIsReplacedWithEveryGroupItHeld) {
         groups.append(pid.readAll().trimmed().toLongLong());
     };
     runStep();
-    std::optional<qint64> guard;
-    for (const QString& entry : QDir(QStringLiteral("/proc")).entryList(QDir::Dirs | QDir::NoDotAndDotDot)) {
-        const std::optional<ProcessStat> stat = readProcessStat(entry.toLongLong());
-        if (stat && stat->parentProcess == app.processId() &&
-            QFileInfo(QStringLiteral("/proc/%1/exe").arg(entry))
-                .symLinkTarget()
-                .endsWith(QStringLiteral("/mivo_process_group_guard"))) {
-            guard = entry.toLongLong();
+    const auto runningGuard = [&]() -> std::optional<qint64> {
+        for (const QString& entry :
+             QDir(QStringLiteral("/proc")).entryList(QDir::Dirs | QDir::NoDotAndDotDot)) {
+            const std::optional<ProcessStat> stat = readProcessStat(entry.toLongLong());
+            if (stat && stat->parentProcess == app.processId() &&
+                QFileInfo(QStringLiteral("/proc/%1/exe").arg(entry))
+                    .symLinkTarget()
+                    .endsWith(QStringLiteral("/mivo_process_group_guard"))) {
+                return entry.toLongLong();
+            }
         }
-    }
+        return std::nullopt;
+    };
+    const std::optional<qint64> guard = runningGuard();
     ASSERT_TRUE(guard) << "no guard runs beside the step";
     ::kill(pid_t(*guard), SIGKILL);
+    // Its replacement, which holds every group, starts once Mivo sees the guard's end.
+    ASSERT_TRUE(waitFor([&] {
+        const std::optional<qint64> next = runningGuard();
+        return next && *next != *guard;
+    })) << "no guard replaced the killed one";
     runStep();
 
     app.kill();
