@@ -224,6 +224,9 @@ IBusEngines::IBusEngines(QObject* parent)
             lookForDaemon();
         }
     });
+    // The daemon empties the file and then writes it: its folder tells of the new file, the
+    // file itself of what is written into it.
+    connect(m_watcher, &QFileSystemWatcher::fileChanged, this, [this] { lookForDaemon(); });
     watchAddressFile();
     lookForDaemon();
 }
@@ -252,6 +255,10 @@ bool IBusEngines::watchAddressFile() {
 }
 
 void IBusEngines::lookForDaemon() {
+    // Watched before it is read: what is written after this reading is seen.
+    if (QFileInfo::exists(m_addressFile) && !m_watcher->files().contains(m_addressFile)) {
+        m_watcher->addPath(m_addressFile);
+    }
     QFile file(m_addressFile);
     std::optional<QString> address;
     // A few hundred bytes; the daemon writes it whole.

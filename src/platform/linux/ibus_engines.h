@@ -20,8 +20,8 @@ class GSettingsKey;
 
 /// The engines of a running IBus daemon ("xkb:us::eng", "pinyin", ...), through IBus's own bus:
 /// a D-Bus daemon of its own, whose address is $IBUS_ADDRESS or the one in the address file that
-/// the daemon writes under ~/.config/ibus/bus/ (named for the machine and the display). The file's
-/// folder is watched, so a daemon started, restarted or ended later is followed; the daemon's
+/// the daemon writes under ~/.config/ibus/bus/ (named for the machine and the display). The file
+/// and its folder are watched, so a daemon started, restarted or ended later is followed; the daemon's
 /// RegistryChanged and GlobalEngineChanged signals keep the list and the current engine current.
 /// Connecting runs on a worker thread with a bound; every call is asynchronous. Main thread only.
 ///

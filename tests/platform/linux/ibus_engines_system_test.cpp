@@ -167,6 +167,28 @@ TEST_F(IBusEnginesTest, ARestartedDaemonIsFollowedWithItsNewEngines) {
     EXPECT_TRUE(engineListEventually([&] { return engines.currentEngine() == u"xkb:de::deu"; }));
 }
 
+// The daemon writes its address file as it starts by removing it, creating it empty and then
+// writing into it: a reading that finds it empty is followed by the one that finds the address.
+TEST_F(IBusEnginesTest, AnAddressFileFoundEmptyIsReadAgainWhenItIsWritten) {
+    test::IBusDaemon daemon;
+    ASSERT_TRUE(daemon.start());
+    ASSERT_TRUE(daemon.waitForAddressFile());
+    IBusEngines engines;
+    ASSERT_TRUE(engineListEventually([&] { return engines.isRunning(); }));
+
+    QFile file(IBusEngines::addressFilePath());
+    ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+    const QByteArray contents = file.readAll();
+    file.close();
+    ASSERT_TRUE(file.remove());
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    // Found empty: no daemon.
+    ASSERT_TRUE(engineListEventually([&] { return !engines.isRunning(); }));
+    file.write(contents);
+    file.close();
+    EXPECT_TRUE(engineListEventually([&] { return engines.isRunning() && !engines.engines().isEmpty(); }));
+}
+
 // The engines the user enabled in IBus's settings are listed, in the user's order, and a change
 // made there is followed; with none enabled, every engine the daemon knows is listed again.
 TEST_F(IBusEnginesTest, TheEnginesTheUserEnabledAreListedInTheUsersOrder) {
