@@ -41,14 +41,8 @@ QString RuleFlowNodeWarningBadge::tooltipText(const QString& title, const QStrin
 }
 
 void RuleFlowNodeWarningBadge::paint(QPainter& painter, QPointF topLeft, const AppPalette& palette) {
-    AutomationIncompleteIndicatorConfiguration ring;
-    ring.size = 8.5;
-    ring.lineWidth = 1;
-    ring.progress = 0.72;
-    ring.startTrim = 0.14;
-    ring.rotationDegrees = -135;
-    ring.progressOpacity = 0.9;
-    ring.trackOpacity = 0.28;
+    const AutomationIncompleteIndicatorConfiguration ring =
+        AutomationIncompleteIndicatorConfiguration::wontRunMark(1);
     const qreal inset = (size - ring.size) / 2;
     paintAutomationIncompleteIndicator(painter, topLeft + QPointF(inset, inset), ring,
                                        palette.incompleteForeground);

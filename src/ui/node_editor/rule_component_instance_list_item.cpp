@@ -307,15 +307,8 @@ RuleComponentInstanceListItem::RuleComponentInstanceListItem(
                                  m_controls);
     controlsLayout->addWidget(m_delete);
 
-    AutomationIncompleteIndicatorConfiguration marker;
-    marker.size = 8.5;
-    marker.lineWidth = 1.15;
-    marker.progress = 0.72;
-    marker.startTrim = 0.14;
-    marker.rotationDegrees = -135;
-    marker.progressOpacity = 0.9;
-    marker.trackOpacity = 0.28;
-    m_marker = new AutomationIncompleteIndicator(marker, this);
+    m_marker =
+        new AutomationIncompleteIndicator(AutomationIncompleteIndicatorConfiguration::wontRunMark(), this);
     m_marker->setFixedSize(16, 16);
     m_marker->hide();
 

@@ -68,17 +68,7 @@ QRectF SidebarRowLayout::renameFieldRect(const QRectF& title) {
 }
 
 AutomationIncompleteIndicatorConfiguration sidebarIncompleteIndicator() {
-    AutomationIncompleteIndicatorConfiguration configuration;
-    configuration.size = 8.5;
-    configuration.lineWidth = 1.15;
-    configuration.progress = 0.72;
-    configuration.startTrim = 0.14;
-    configuration.rotationDegrees = -135;
-    configuration.progressOpacity = 0.9;
-    configuration.trackOpacity = 0.28;
-    // A rule that won't run is not busy: a dashed ring, not an arc that looks like it turns.
-    configuration.dashCount = 8;
-    return configuration;
+    return AutomationIncompleteIndicatorConfiguration::wontRunMark();
 }
 
 QColor sidebarRuleTitleColor(const AppSidebarPalette& palette, bool isActive, bool isRuleEnabled) {

@@ -10,6 +10,17 @@
 
 namespace mivo {
 
+AutomationIncompleteIndicatorConfiguration
+AutomationIncompleteIndicatorConfiguration::wontRunMark(qreal lineWidth) {
+    AutomationIncompleteIndicatorConfiguration mark;
+    mark.size = 8.5;
+    mark.lineWidth = lineWidth;
+    mark.progressOpacity = 0.9;
+    // Not busy: a dashed ring, not an arc over a track that looks like it turns.
+    mark.dashCount = 8;
+    return mark;
+}
+
 qreal AutomationIncompleteIndicatorConfiguration::strokeWidth() const {
     return lineWidth.value_or(qMax(size * 0.12, 1.25));
 }

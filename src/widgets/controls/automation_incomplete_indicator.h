@@ -26,6 +26,10 @@ struct AutomationIncompleteIndicatorConfiguration {
     /// where a dashed outline reads as something not finished.
     std::optional<int> dashCount;
 
+    /// The mark of something that won't run as it stands (a rule, a node, an action): an 8.5
+    /// ring of eight even dashes, the same wherever it is shown.
+    static AutomationIncompleteIndicatorConfiguration wontRunMark(qreal lineWidth = 1.15);
+
     qreal strokeWidth() const;
     /// Where the arc starts and ends, as fractions of the circle (the end never past 0.98).
     qreal arcStart() const { return startTrim; }

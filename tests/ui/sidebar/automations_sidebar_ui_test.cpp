@@ -1,5 +1,6 @@
 #include "../../widgets/widget_screenshots.h"
 #include "sidebar_ui_fixture.h"
+#include "ui/canvas/rule_flow_node_pieces.h"
 #include "ui/sidebar/sidebar_rename_field.h"
 #include "ui/sidebar/sidebar_row_painter.h"
 #include "widgets/controls/automation_buttons.h"
@@ -10,6 +11,7 @@
 #include "widgets/controls/floating_context_menu.h"
 #include "widgets/controls/instant_tooltip.h"
 #include "widgets/environment/ui_environment.h"
+#include "widgets/theme/app_palette.h"
 
 #include <QContextMenuEvent>
 #include <QElapsedTimer>
@@ -23,6 +25,8 @@
 #include <algorithm>
 #include <array>
 #include <cmath>
+#include <functional>
+#include <vector>
 
 namespace mivo {
 namespace {
@@ -333,31 +337,54 @@ TEST_F(SidebarPane, IncompleteTooltipReportsOncePerRule) {
         SidebarRowLayout::make(list().listModel().sidebarRow(index), list().rowRect(index)).indicatorFrame);
 }
 
-TEST(SidebarIncompleteMark, IsEvenAllRoundAndNotAnArcOverATrack) {
+TEST(WontRunMark, IsEvenAllRoundAndNotAnArcOverATrackWhereverItIsShown) {
     // Drawn eight times over, the ink of each quarter of the ring: an arc that reads as a
-    // spinner leaves one quarter far fainter than the others.
-    const AutomationIncompleteIndicatorConfiguration mark = sidebarIncompleteIndicator();
-    constexpr int zoom = 8;
-    const int side = int(std::ceil(mark.size + 2 * mark.strokeWidth())) * zoom;
-    QImage image(side, side, QImage::Format_ARGB32_Premultiplied);
-    image.fill(Qt::transparent);
-    {
-        QPainter painter(&image);
-        painter.scale(zoom, zoom);
-        paintAutomationIncompleteIndicator(painter, QPointF(mark.strokeWidth(), mark.strokeWidth()), mark,
-                                           Qt::black);
-    }
-    std::array<double, 4> quarters{};
-    for (int y = 0; y < side; ++y) {
-        for (int x = 0; x < side; ++x) {
-            const int quarter = (x < side / 2 ? 0 : 1) + (y < side / 2 ? 0 : 2);
-            quarters[std::size_t(quarter)] += qAlpha(image.pixel(x, y));
+    // spinner leaves one quarter far fainter than the others. The sidebar's row, the canvas
+    // node's badge and the widget the drawer's rows and the rule's status toast show.
+    struct Case {
+        const char* where;
+        int side;
+        std::function<void(QPainter&)> paint;
+    };
+    const AutomationIncompleteIndicatorConfiguration sidebar = sidebarIncompleteIndicator();
+    const std::vector<Case> cases = {
+        {"sidebar", 12,
+         [&](QPainter& painter) {
+             paintAutomationIncompleteIndicator(painter, QPointF(1.75, 1.75), sidebar, Qt::black);
+         }},
+        {"canvas badge", int(std::ceil(RuleFlowNodeWarningBadge::size)),
+         [](QPainter& painter) {
+             RuleFlowNodeWarningBadge::paint(painter, QPointF(0, 0), AppPalette::light());
+         }},
+        {"indicator widget", 9,
+         [](QPainter& painter) {
+             AutomationIncompleteIndicator indicator(
+                 AutomationIncompleteIndicatorConfiguration::wontRunMark());
+             indicator.render(&painter, QPoint(), QRegion(), QWidget::DrawChildren);
+         }},
+    };
+    for (const Case& c : cases) {
+        constexpr int zoom = 8;
+        const int side = c.side * zoom;
+        QImage image(side, side, QImage::Format_ARGB32_Premultiplied);
+        image.fill(Qt::transparent);
+        {
+            QPainter painter(&image);
+            painter.scale(zoom, zoom);
+            c.paint(painter);
         }
+        std::array<double, 4> quarters{};
+        for (int y = 0; y < side; ++y) {
+            for (int x = 0; x < side; ++x) {
+                const int quarter = (x < side / 2 ? 0 : 1) + (y < side / 2 ? 0 : 2);
+                quarters[std::size_t(quarter)] += qAlpha(image.pixel(x, y));
+            }
+        }
+        const auto [least, most] = std::minmax_element(quarters.begin(), quarters.end());
+        ASSERT_GT(*most, 0) << c.where;
+        EXPECT_GT(*least / *most, 0.8) << c.where << ": " << quarters[0] << " " << quarters[1] << " "
+                                       << quarters[2] << " " << quarters[3];
     }
-    const auto [least, most] = std::minmax_element(quarters.begin(), quarters.end());
-    ASSERT_GT(*most, 0);
-    EXPECT_GT(*least / *most, 0.8) << quarters[0] << " " << quarters[1] << " " << quarters[2] << " "
-                                   << quarters[3];
 }
 
 TEST_F(SidebarPane, HeaderAndFooterButtons) {

@@ -228,15 +228,8 @@ void RuleFlowRuleStatusToast::setToast(const RuleFlowEditorRuleStatusToast& toas
         if (toast.style == RuleFlowRuleStatusToastStyle::complete) {
             holder->addWidget(new CompleteIndicator(m_indicatorHolder));
         } else {
-            AutomationIncompleteIndicatorConfiguration ring;
-            ring.size = 8.5;
-            ring.lineWidth = 1.15;
-            ring.progress = 0.72;
-            ring.startTrim = 0.14;
-            ring.rotationDegrees = -135;
-            ring.progressOpacity = 0.9;
-            ring.trackOpacity = 0.28;
-            holder->addWidget(new AutomationIncompleteIndicator(ring, m_indicatorHolder));
+            holder->addWidget(new AutomationIncompleteIndicator(
+                AutomationIncompleteIndicatorConfiguration::wontRunMark(), m_indicatorHolder));
         }
     }
     m_message->setMessage(toast.message);
