@@ -78,6 +78,19 @@ QString SaveStatusLabel::textFor(const RulePersistenceCoordinator::Status& statu
     return {};
 }
 
+int SaveStatusLabel::widestWidth() const {
+    using Status = RulePersistenceCoordinator::Status;
+    int widest = 0;
+    for (const Status& status : {Status::saving(), Status::saved(), Status::failed(QString())}) {
+        // As the label measures its text.
+        widest = std::max(
+            widest,
+            fontMetrics().boundingRect(QRect(0, 0, 2000, 2000), Qt::AlignLeft, textFor(status)).width());
+    }
+    const QMargins margins = contentsMargins();
+    return widest + margins.left() + margins.right() + 2 * margin();
+}
+
 void SaveStatusLabel::setStatus(const RulePersistenceCoordinator::Status& status) {
     m_status = status;
     setText(textFor(status));
@@ -234,9 +247,19 @@ void AutomationEditorHeader::updateUndoButtons() {
 
 void AutomationEditorHeader::updateControlLabels() {
     // The row's narrowest form with the caption, from its narrowest form as it stands: the run
-    // status shrinks to its symbol, the other controls keep their widths.
+    // status shrinks to its symbol, the other controls keep their widths. Whether the caption
+    // fits depends on the header's width alone: the save status and the run status come and go
+    // with edits and runs, so room is kept for the widest save status and the run status's symbol
+    // whether they show or not, and neither moves the controls before it when it comes.
+    const int spacing = m_row->spacing();
+    const auto laidOut = [spacing](const QWidget* widget) {
+        return widget && !widget->isHidden() ? widget->minimumSizeHint().width() + spacing : 0;
+    };
     const int caption = m_enabledControl->label()->sizeHint().width() + m_enabledControl->layout()->spacing();
-    const int narrowest = m_row->minimumSize().width() - (m_enabledControl->showsLabel() ? caption : 0);
+    const int kept =
+        m_saveStatus->widestWidth() + spacing + RuleExecutionStatusButton::narrowestWidth + spacing;
+    const int narrowest = m_row->minimumSize().width() - (m_enabledControl->showsLabel() ? caption : 0) -
+                          laidOut(m_saveStatus) - laidOut(m_statusButton) + kept;
     m_enabledControl->setShowsLabel(narrowest + caption <= width());
 }
 

@@ -34,6 +34,8 @@ public:
     static QString textFor(const RulePersistenceCoordinator::Status& status);
     void setStatus(const RulePersistenceCoordinator::Status& status);
     const RulePersistenceCoordinator::Status& status() const { return m_status; }
+    /// The width it takes with the longest text a status shows.
+    int widestWidth() const;
 
 private:
     void applyColor();

@@ -21,7 +21,7 @@ namespace {
 constexpr qreal kSpacing = 4;
 // One frame of a 60 Hz display.
 constexpr std::chrono::milliseconds kRedrawFrame{16};
-constexpr qreal kSymbolSize = 15;
+constexpr qreal kSymbolSize = RuleExecutionStatusButton::narrowestWidth;
 
 QFont textFont() { return systemFont(12, QFont::Medium); }
 

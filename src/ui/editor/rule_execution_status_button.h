@@ -57,6 +57,9 @@ public:
     /// What a click does: inspect (when available), then open the log window on the run.
     void click();
 
+    /// The width of its narrowest form while it shows a status: the symbol alone.
+    static constexpr int narrowestWidth = 15;
+
     QSize sizeHint() const override;
     QSize minimumSizeHint() const override;
 

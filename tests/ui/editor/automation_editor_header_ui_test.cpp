@@ -228,9 +228,36 @@ TEST_F(AutomationEditorHeaderTest, EveryControlKeepsItsPlaceAsTheDrawerOpensAndC
         EXPECT_GE(title.width(), title.fontMetrics().horizontalAdvance(title.text()));
         EXPECT_GE(editor->drawer().geometry().top(), header().geometry().bottom());
         EXPECT_EQ(header().enabledControl()->toolTip(), "Rule is enabled.");
+        // The save status after an edit, and a run's status, come and go: the controls before
+        // them stay where they are.
+        for (const RulePersistenceCoordinator::Status& status :
+             {RulePersistenceCoordinator::Status::saving(), RulePersistenceCoordinator::Status::saved(),
+              RulePersistenceCoordinator::Status::failed(QStringLiteral("disk full")),
+              RulePersistenceCoordinator::Status::idle()}) {
+            header().saveStatusLabel()->setStatus(status);
+            settleDrawer();
+            EXPECT_EQ(places().mid(0, 6), closed.mid(0, 6)) << SaveStatusLabel::textFor(status).toStdString();
+        }
         state().closeComponentEditor(QStringLiteral("click"));
         settleDrawer();
         EXPECT_EQ(places(), closed) << "with the drawer closed again";
+    }
+    QUuid run = QUuid::fromString(QStringLiteral("{BBBBBBBB-1111-4111-8111-111111111111}"));
+    for (const QSize pane : {QSize(1040, 800), QSize(555, 520)}) {
+        SCOPED_TRACE(pane.width());
+        editor->resize(pane);
+        settleDrawer();
+        const QList<QRect> before = places();
+        statusStore.beginExecution(uuid(100), run, harness.sim.clock.now(), {});
+        header().saveStatusLabel()->setStatus(RulePersistenceCoordinator::Status::saved());
+        harness.advance(1s);
+        settleDrawer();
+        ASSERT_TRUE(header().statusButton()->isVisible());
+        EXPECT_EQ(places().mid(0, 6), before.mid(0, 6)) << "with a run's status";
+        EXPECT_LE(header().saveStatusLabel()->geometry().right(), header().statusButton()->geometry().left());
+        EXPECT_LE(header().statusButton()->geometry().right(), header().width());
+        header().saveStatusLabel()->setStatus(RulePersistenceCoordinator::Status::idle());
+        run = QUuid::createUuid();
     }
 }
 
