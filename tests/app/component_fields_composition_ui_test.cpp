@@ -1,5 +1,7 @@
 #include "composed_application.h"
 #include "model/catalog/rule_component_catalog.h"
+#include "ui/application_picker/rule_application_picker_popover.h"
+#include "ui/application_picker/rule_application_picker_views.h"
 #include "ui/component_picker/rule_component_picker_list.h"
 #include "ui/component_picker/rule_node_block_picker_pane.h"
 #include "ui/controls/text/rule_inline_typed_string_field.h"
@@ -87,6 +89,12 @@ void clickCentre(QWidget* widget) { clickAt(widget, widget->rect().center()); }
 
 QMenu* openMenu() { return qobject_cast<QMenu*>(QApplication::activePopupWidget()); }
 
+/// The application picker on screen, if a control opened one.
+RuleApplicationPickerPopover* openApplicationPicker() {
+    QWidget* popup = QApplication::activePopupWidget();
+    return popup ? popup->findChild<RuleApplicationPickerPopover*>() : nullptr;
+}
+
 void closePopups() {
     for (int guard = 0; guard < 8 && QApplication::activePopupWidget(); ++guard) {
         QApplication::activePopupWidget()->close();
@@ -99,14 +107,6 @@ void closePopups() {
 /// clipboard and the pointer, every variable menu followed to its last level.
 class EveryComponentsFields : public ComposedApplication, public ::testing::WithParamInterface<int> {
 protected:
-    /// A short real wait after each input of the walk. Waiting for the deferred work alone
-    /// (`finishDeferredWork`) let some fields' typed text go uncommitted under load, a fault not
-    /// yet found; until it is, the walk gives each input the time it had.
-    static void pause(int ms = 30) {
-        QTest::qWait(ms);
-        QCoreApplication::processEvents();
-    }
-
     struct Offered {
         RuleComponentDefinition definition;
         RuleNodeKind kind;
@@ -187,7 +187,7 @@ protected:
         RuleNodeEditorDrawer* shown = drawer();
         ASSERT_NE(shown, nullptr);
         clickAt(shown, QPoint(shown->width() / 2, shown->height() - 6));
-        pause();
+        finishDeferredWork();
     }
 
     /// Adds `offered` to a new rule through the drawer's picker; returns the node's id.
@@ -264,14 +264,17 @@ protected:
             ADD_FAILURE() << "choosing it in the picker did not add it";
             return std::nullopt;
         }
-        pause();
+        finishDeferredWork();
         return std::pair{ruleID, nodeID};
     }
 
     /// Two keys, a paste and Return into the text input that has the focus, then a click
-    /// elsewhere; the text shown then is what the rules file holds.
+    /// elsewhere; the text shown then is what the rules file holds. A picker's filter only
+    /// narrows its list: the rules file keeps what it held.
     void typeInto(QWidget* input, int slot, const QUuid& ruleID, const QUuid& nodeID) {
         QPointer<QWidget> field = input;
+        const bool filters = qobject_cast<RuleApplicationSearchField*>(input) != nullptr;
+        const QString before = storedInstance(ruleID, nodeID);
         ++typedFields;
         for (const Qt::Key key : {Qt::Key_4, Qt::Key_2}) {
             QWidget* target = textInputWithFocus() ? textInputWithFocus() : field.data();
@@ -279,12 +282,12 @@ protected:
                 break;
             }
             QTest::keyClick(target, key);
-            pause(10);
+            finishDeferredWork();
         }
         QGuiApplication::clipboard()->setText(QStringLiteral("7"));
         if (QWidget* target = textInputWithFocus()) {
             QTest::keyClick(target, Qt::Key_V, Qt::ControlModifier);
-            pause(10);
+            finishDeferredWork();
         }
         QString shown;
         if (auto* current = sentence(); current && slot < current->partSlots().size()) {
@@ -298,9 +301,14 @@ protected:
         }
         if (QWidget* target = textInputWithFocus()) {
             QTest::keyClick(target, Qt::Key_Return);
-            pause(10);
+            finishDeferredWork();
         }
         clickElsewhere();
+        if (filters) {
+            EXPECT_EQ(storedInstance(ruleID, nodeID).toStdString(), before.toStdString())
+                << "control " << slot << ": a filter that matches nothing changed the value";
+            return;
+        }
         // What the field shows once the edit ended (a number field may have kept it in range) is
         // what the rules file holds.
         if (auto* current = sentence(); current && slot < current->partSlots().size()) {
@@ -324,9 +332,8 @@ protected:
             path.append(entry->text());
             menu->setActiveAction(entry);
             QTest::keyClick(menu, Qt::Key_Right);
-            pause(10);
             QMenu* submenu = entry->menu();
-            if (!submenu->isVisible()) {
+            if (!detail::spinUntil([&] { return submenu->isVisible(); }, 5000ms)) {
                 ADD_FAILURE() << "submenu " << path.join(" > ").toStdString() << " did not open";
                 return;
             }
@@ -347,7 +354,7 @@ protected:
         ++chosenEntries;
         menu->setActiveAction(entry);
         QTest::keyClick(menu, Qt::Key_Return);
-        pause();
+        finishDeferredWork();
         closePopups();
         // The same entry chosen again through another of the control's menus changes nothing.
         const bool again = std::exchange(lastChoice[slot], path.join(" > ")) == path.join(" > ");
@@ -395,9 +402,8 @@ protected:
                 break;
             }
             clickCentre(again);
-            pause();
-            QMenu* reopened = openMenu();
-            if (!reopened) {
+            QMenu* reopened = nullptr;
+            if (!detail::spinUntil([&] { return (reopened = openMenu()) != nullptr; }, 5000ms)) {
                 ADD_FAILURE() << "control " << slot << ": the menu did not open again";
                 break;
             }
@@ -421,7 +427,7 @@ protected:
                 window->close();
             }
         }
-        pause();
+        finishDeferredWork();
     }
 
     void driveControl(int slot, const QUuid& ruleID, const QUuid& nodeID) {
@@ -430,7 +436,12 @@ protected:
             return;
         }
         clickCentre(shown);
-        pause();
+        finishDeferredWork();
+        // The application picker shows its filter once its list is ready, a moment after it opened.
+        if (openApplicationPicker()) {
+            EXPECT_TRUE(detail::spinUntil([] { return textInputWithFocus() != nullptr; }, 5000ms))
+                << "control " << slot << ": the application picker's filter took no focus";
+        }
         if (openMenu()) {
             followMenus([&] { return control(slot); }, slot, ruleID, nodeID);
         } else if (QWidget* input = textInputWithFocus()) {
@@ -445,7 +456,7 @@ protected:
                 return button < buttons.size() ? buttons[button] : nullptr;
             };
             clickCentre(target());
-            pause();
+            finishDeferredWork();
             followMenus(target, slot, ruleID, nodeID);
             dismissWindows();
         }
@@ -494,11 +505,11 @@ TEST_F(EveryComponentsFields, OneKeyThenAClickElsewhereStoresWhatTheFieldShows) 
     const int titleSlot = firstControl(*sentence());
     auto* title = sentence()->partSlots()[titleSlot].widget;
     clickCentre(title);
-    pause();
+    detail::spinUntil([] { return textInputWithFocus() != nullptr; }, 5000ms);
     QWidget* input = textInputWithFocus();
     ASSERT_NE(input, nullptr) << describe(QApplication::focusWidget()).toStdString();
     QTest::keyClick(input, Qt::Key_A);
-    pause();
+    finishDeferredWork();
     clickElsewhere();
     EXPECT_EQ(shownText(sentence()->partSlots()[titleSlot].widget), QStringLiteral("a"));
     const QJsonObject stored = QJsonDocument::fromJson(storedInstance(ruleID, nodeID).toUtf8()).object();
@@ -602,16 +613,16 @@ TEST_F(DrawerTextFields, ABurstOfTypingUndoesAndRedoesInOneStep) {
         QWidget* input = textInput(field);
         ASSERT_NE(input, nullptr);
         clickCentre(input);
-        pause();
+        detail::spinUntil([&] { return QApplication::focusWidget() == input; }, 5000ms);
         ASSERT_EQ(QApplication::focusWidget(), input);
         const QString shownBefore = inputText(input);
         const std::string before = storedConfiguration(ruleID, nodeID);
 
         // One burst, in two runs of keys.
         QTest::keyClicks(input, QStringLiteral("12"));
-        pause();
+        finishDeferredWork();
         QTest::keyClicks(QApplication::focusWidget(), QStringLiteral("3"));
-        pause();
+        finishDeferredWork();
         const QString shownTyped = inputText(textInput(field));
         ASSERT_TRUE(shownTyped.contains(QStringLiteral("123"))) << shownTyped.toStdString();
         const std::string typed = storedConfiguration(ruleID, nodeID);
@@ -619,14 +630,14 @@ TEST_F(DrawerTextFields, ABurstOfTypingUndoesAndRedoesInOneStep) {
 
         ASSERT_NE(QApplication::focusWidget(), nullptr);
         QTest::keyClick(QApplication::focusWidget(), Qt::Key_Z, Qt::ControlModifier);
-        pause();
+        finishDeferredWork();
         EXPECT_EQ(storedConfiguration(ruleID, nodeID), before) << "one Ctrl+Z takes the whole burst back";
         EXPECT_EQ(inputText(textInput(field)).toStdString(), shownBefore.toStdString());
 
         QWidget* focus = QApplication::focusWidget() ? QApplication::focusWidget() : textInput(field);
         ASSERT_NE(focus, nullptr);
         QTest::keyClick(focus, Qt::Key_Z, Qt::ControlModifier | Qt::ShiftModifier);
-        pause();
+        finishDeferredWork();
         EXPECT_EQ(storedConfiguration(ruleID, nodeID), typed) << "one redo brings the whole burst back";
         EXPECT_EQ(inputText(textInput(field)).toStdString(), shownTyped.toStdString());
         clickElsewhere();
@@ -654,10 +665,10 @@ TEST_F(DrawerTextFields, ALongValueShowsFromItsStartWhileItIsTyped) {
         QWidget* input = textInput(field);
         ASSERT_NE(input, nullptr);
         clickCentre(input);
-        pause();
+        finishDeferredWork();
         ASSERT_NE(QApplication::focusWidget(), nullptr);
         QTest::keyClicks(QApplication::focusWidget(), text);
-        pause();
+        finishDeferredWork();
         auto* content = qobject_cast<QPlainTextEdit*>(textInput(field));
         ASSERT_NE(content, nullptr);
         ASSERT_TRUE(content->hasFocus());
@@ -700,9 +711,9 @@ TEST_F(DrawerTextFields, ACustomVariableValueNotYetGivenReadsTheSameInTheDrawerA
     QWidget* input = textInput(value);
     ASSERT_NE(input, nullptr);
     clickCentre(input);
-    pause();
+    finishDeferredWork();
     QTest::keyClicks(QApplication::focusWidget(), QStringLiteral("x"));
-    pause();
+    finishDeferredWork();
     EXPECT_TRUE(cardShows(QStringLiteral("to x"))) << cardTexts(nodeID).join(u'|').toStdString();
     QTest::keyClick(QApplication::focusWidget(), Qt::Key_Backspace);
     clickElsewhere();
