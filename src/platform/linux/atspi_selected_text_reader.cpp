@@ -283,9 +283,15 @@ void AtspiSelectedTextReader::attachSessionBus(QDBusConnection bus) {
 
 QString AtspiSelectedTextReader::callName() const { return QStringLiteral("AT-SPI Text"); }
 
+std::optional<QDBusConnection> AtspiSelectedTextReader::heldConnection() const {
+    // A copy: given to co_return as it stands, the member would be moved from, and the next read
+    // would find no connection and make another.
+    return m_accessibility;
+}
+
 QCoro::Task<std::optional<QDBusConnection>> AtspiSelectedTextReader::accessibilityBus() {
     if (m_accessibility && m_accessibility->isConnected()) {
-        co_return m_accessibility;
+        co_return heldConnection();
     }
     if (!m_connecting) {
         if (!m_session) {
@@ -299,7 +305,7 @@ QCoro::Task<std::optional<QDBusConnection>> AtspiSelectedTextReader::accessibili
         QDBusPendingCall asking = m_session->asyncCall(question, kCallTimeoutMs);
         const QDBusMessage reply = co_await asking;
         if (m_accessibility && m_accessibility->isConnected()) {
-            co_return m_accessibility;
+            co_return heldConnection();
         }
         if (m_connecting) {
             // Another read asked at the same time and is connecting: join it below.
@@ -327,7 +333,7 @@ QCoro::Task<std::optional<QDBusConnection>> AtspiSelectedTextReader::accessibili
     } else if (!connection) {
         qCInfo(lcAccessibility) << "The accessibility bus did not take a connection";
     }
-    co_return m_accessibility;
+    co_return heldConnection();
 }
 
 QCoro::Task<FocusedSelection> AtspiSelectedTextReader::readFocusedSelection(qint64 processIdentifier) {

@@ -30,6 +30,7 @@ public:
 
 private:
     QCoro::Task<std::optional<QDBusConnection>> accessibilityBus();
+    std::optional<QDBusConnection> heldConnection() const;
 
     std::optional<QDBusConnection> m_session;
     std::optional<QDBusConnection> m_accessibility;

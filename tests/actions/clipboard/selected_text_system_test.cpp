@@ -12,6 +12,7 @@
 #include "support/task_helpers.h"
 #include "support/typing_target.h"
 
+#include <QCoreApplication>
 #include <QDBusConnection>
 #include <QDBusConnectionInterface>
 #include <QDBusMessage>
@@ -71,6 +72,29 @@ protected:
         process.waitForFinished(5000);
     }
 
+    /// The connections this process holds to the accessibility bus (but the one this asks on).
+    static int accessibilityConnections() {
+        const QDBusMessage address = QDBusConnection::sessionBus().call(
+            QDBusMessage::createMethodCall(QStringLiteral("org.a11y.Bus"), QStringLiteral("/org/a11y/bus"),
+                                           QStringLiteral("org.a11y.Bus"), QStringLiteral("GetAddress")));
+        if (address.type() != QDBusMessage::ReplyMessage) {
+            return -1;
+        }
+        const QString name = QStringLiteral("test_accessibility_count");
+        int count = 0;
+        {
+            QDBusConnection bus = QDBusConnection::connectToBus(address.arguments().first().toString(), name);
+            for (const QString& peer : bus.interface()->registeredServiceNames().value()) {
+                if (peer.startsWith(u':') && peer != bus.baseService() &&
+                    bus.interface()->servicePid(peer).value() == uint(QCoreApplication::applicationPid())) {
+                    ++count;
+                }
+            }
+        }
+        QDBusConnection::disconnectFromBus(name);
+        return count;
+    }
+
     std::optional<test::ThrownError> errorOf(QCoro::Task<RuleActionExecutionResult> task,
                                              std::chrono::milliseconds limit) {
         return test::runTask(test::codedErrorOf(std::move(task)), limit);
@@ -87,6 +111,15 @@ TEST_F(SelectedTextSystemTest, TheFocusedElementsSelectionIsReadThroughTheAccess
                   RuleComponentValue::string(QStringLiteral("from")));
         EXPECT_EQ(result.logDetails.at(QStringLiteral("api")),
                   RuleLoggerLoggedValue::string(QStringLiteral("AT-SPI Text")));
+        // Later reads use the connection the first one made.
+        const int held = accessibilityConnections();
+        EXPECT_GE(held, 1);
+        for (int again = 0; again < 2; ++again) {
+            EXPECT_EQ(test::runTask(get.execute(context()), 10s)
+                          .outputs.at(QStringLiteral("action.get-selected-text.text")),
+                      RuleComponentValue::string(QStringLiteral("from")));
+        }
+        EXPECT_EQ(accessibilityConnections(), held);
     }
     {
         SCOPED_TRACE("a Qt line edit");
