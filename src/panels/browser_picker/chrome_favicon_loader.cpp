@@ -112,7 +112,10 @@ QCoro::Task<std::optional<QImage>> ChromeFaviconLoader::image(QString pageURL) {
     }
     CoroutineWaitAwaiter<Job> waiting(job, {});
     co_await waiting;
-    co_return job->result;
+    // A copy: the pages of one site wait on one job, and a result given to co_return as it stands
+    // would be moved to the first of them.
+    const std::optional<QImage> result = job->result;
+    co_return result;
 }
 
 QCoro::Task<void> ChromeFaviconLoader::run(std::shared_ptr<Job> job) {

@@ -203,8 +203,11 @@ TEST(ChromeFaviconLoaderTest, PagesOfOneSiteShareARequestAndASeventhSiteWaitsFor
 
     sites[0]->release();
     spin([&] { return loads[0]->done() && secondPage->done(); });
-    EXPECT_TRUE(loads[0]->value().has_value());
-    EXPECT_TRUE(secondPage->value().has_value());
+    // Each page of the site gets the picture, not only the first.
+    ASSERT_TRUE(loads[0]->value().has_value());
+    ASSERT_TRUE(secondPage->value().has_value());
+    EXPECT_FALSE(loads[0]->value()->isNull());
+    EXPECT_FALSE(secondPage->value()->isNull());
     EXPECT_EQ(sites[0]->requests(), 1);
     spin([&] { return sites[6]->requests() == 1; });
     EXPECT_EQ(loader.activeRequestCount(), 6);
