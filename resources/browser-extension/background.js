@@ -388,6 +388,28 @@ async function exists(get) {
   }
 }
 
+// The user-script world's policy: it lets a script evaluate code where the page's policy forbids it.
+const WORLD_POLICY = "script-src 'self' 'unsafe-eval'";
+let worldConfigured = null;
+
+// Sets the world's policy once for this worker, before its first script. The browser keeps the
+// policy in the profile and gives it to the renderers that start after the extension has loaded;
+// those already running then (the tabs it opens as it starts) never get it, and setting the same
+// policy again tells them nothing. Reset first, the setting is a change, which reaches every
+// renderer. Every start of the browser or load of the extension starts a new worker.
+function configureWorld() {
+  if (worldConfigured === null) {
+    worldConfigured = (async () => {
+      await chrome.userScripts.resetWorldConfiguration();
+      await chrome.userScripts.configureWorld({ csp: WORLD_POLICY });
+    })();
+    worldConfigured.catch(() => {
+      worldConfigured = null;
+    });
+  }
+  return worldConfigured;
+}
+
 // The script runs in the user-script world of the front window's active tab: it sees the page's
 // document, and the world's own policy lets it evaluate code where the page's policy forbids eval.
 // A tab or window closed while it runs is told as such.
@@ -410,7 +432,7 @@ async function runJavaScript(source) {
   chrome.tabs.onRemoved.addListener(onRemoved);
   try {
     const execution = (async () => {
-      await chrome.userScripts.configureWorld({ csp: "script-src 'self' 'unsafe-eval'" });
+      await configureWorld();
       return chrome.userScripts.execute({
         target: { tabId: tab.id },
         js: [{ code: source }],

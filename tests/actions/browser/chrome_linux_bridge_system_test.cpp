@@ -103,6 +103,7 @@ struct Browser {
     QString socketPath;
     QString runtime;
     QString hostPath;
+    QStringList chromiumArguments;
 
     QString page(const char* name) const { return base + QLatin1String(name); }
 };
@@ -164,11 +165,15 @@ protected:
         b.chromium.setProcessEnvironment(environment);
         b.chromium.setProcessChannelMode(QProcess::ForwardedOutputChannel);
         b.chromium.setStandardErrorFile(b.root.filePath(QStringLiteral("chromium.log")));
-        b.chromium.start(QStringLiteral("chromium"),
-                         {QStringLiteral("--no-sandbox"), QStringLiteral("--no-first-run"),
-                          QStringLiteral("--disable-gpu"), QStringLiteral("--user-data-dir=") + profile,
-                          QStringLiteral("--load-extension=") + options.extensionFolder, b.page("one"),
-                          b.page("two"), b.page("strict")});
+        b.chromiumArguments = {QStringLiteral("--no-sandbox"),
+                               QStringLiteral("--no-first-run"),
+                               QStringLiteral("--disable-gpu"),
+                               QStringLiteral("--user-data-dir=") + profile,
+                               QStringLiteral("--load-extension=") + options.extensionFolder,
+                               b.page("one"),
+                               b.page("two"),
+                               b.page("strict")};
+        b.chromium.start(QStringLiteral("chromium"), b.chromiumArguments);
         ASSERT_TRUE(test::detail::spinUntil(
             [&] {
                 return b.bridge->connection(BrowserKind::chrome).state == BrowserConnection::State::connected;
@@ -392,6 +397,58 @@ TEST_F(ChromeLinuxBridgeSystem, RunJavaScriptAnswersFromThePageEvenWhereEvalIsFo
         ASSERT_TRUE(ran.result) << ran.failure().toStdString() << ": " << ran.message.toStdString();
         EXPECT_EQ(ran.result->outputs.at(QStringLiteral("action.chrome-run-javascript.result")),
                   RuleComponentValue::string(c.result));
+    }
+}
+
+// The browser quit as a user quits it and started again on the same profile, which keeps what
+// the extension set up in the first session.
+TEST_F(ChromeLinuxBridgeSystem, RunJavaScriptAnswersAgainOnceTheBrowserIsStartedAgainOnItsProfile) {
+    LinuxScriptHost scripts;
+    ChromeRunJavaScriptActionHandler handler(std::make_shared<RuleActionProcessRunner>(b.clock, scripts),
+                                             services);
+    ChromeTabActionHandler navigate(TabOp::navigateCurrent, services);
+    // A page that lets the page's own scripts evaluate code, and one whose policy forbids it.
+    const struct {
+        const char* page;
+        const char* title;
+    } pages[] = {{"one", "One"}, {"strict", "Strict"}};
+    const auto answersOnEveryPage = [&] {
+        for (const auto& p : pages) {
+            SCOPED_TRACE(p.page);
+            if (front().activeTabURL != b.page(p.page)) {
+                ASSERT_TRUE(run(navigate, "action.integration.chrome.navigate-current-tab",
+                                {{QStringLiteral("url"), test::customText(b.page(p.page))}})
+                                .result);
+            }
+            const QString title = QString::fromLatin1(p.title);
+            ASSERT_TRUE(frontTitleBecomes(title));
+            const Ran ran =
+                run(handler, "action.integration.chrome.run-java-script",
+                    {{QStringLiteral("script"), test::customText(QStringLiteral("document.title"))},
+                     {QStringLiteral("timeout"), RuleComponentValue::integer(10)}});
+            ASSERT_TRUE(ran.result) << ran.failure().toStdString() << ": " << ran.message.toStdString();
+            EXPECT_EQ(ran.result->outputs.at(QStringLiteral("action.chrome-run-javascript.result")),
+                      RuleComponentValue::string(title));
+        }
+    };
+    {
+        SCOPED_TRACE("first start");
+        answersOnEveryPage();
+    }
+    ASSERT_FALSE(HasFatalFailure());
+    const auto connected = [&] {
+        return b.bridge->connection(BrowserKind::chrome).state == BrowserConnection::State::connected;
+    };
+    // Quit politely: the browser saves its profile on the way out.
+    b.chromium.terminate();
+    ASSERT_TRUE(b.chromium.waitForFinished(20'000));
+    ASSERT_TRUE(test::detail::spinUntil([&] { return !connected(); }, 10s));
+    b.chromium.start(QStringLiteral("chromium"), b.chromiumArguments);
+    ASSERT_TRUE(test::detail::spinUntil(connected, 60s)) << "the extension did not connect again";
+    ASSERT_TRUE(test::detail::spinUntil([&] { return !windows().isEmpty(); }, 10s));
+    {
+        SCOPED_TRACE("started again");
+        answersOnEveryPage();
     }
 }
 
