@@ -68,6 +68,28 @@ bool foundKeysHeld(const RuleLoggerDetails& details) {
     return false;
 }
 
+/// The browser that answered a Chrome action's request, as its API result names it ("Chromium"
+/// where Chromium serves Chrome's actions); empty when the request went unanswered.
+QString answeringBrowser(const RuleLoggerDetails& details) {
+    const auto returned = details.find(QStringLiteral("apiReturned"));
+    if (returned == details.end() || !returned->second.asObject()) {
+        return {};
+    }
+    const auto browser = returned->second.asObject()->find(QStringLiteral("browser"));
+    if (browser == returned->second.asObject()->end() || !browser->second.asString()) {
+        return {};
+    }
+    return *browser->second.asString();
+}
+
+/// A Chrome action's sentence names the browser that served it.
+QString namingBrowser(QString text, const RuleLoggerDetails& details) {
+    if (const QString browser = answeringBrowser(details); !browser.isEmpty()) {
+        text.replace(QStringLiteral("Google Chrome"), browser);
+    }
+    return text;
+}
+
 } // namespace
 
 std::optional<QString> codedFailureSentence(const QString& stableCode, const RuleLoggerDetails& details) {
@@ -77,13 +99,14 @@ std::optional<QString> codedFailureSentence(const QString& stableCode, const Rul
     }
     for (const Sentence& each : kSentences) {
         if (stableCode == QLatin1StringView(each.code)) {
-            return sentence(stableCode, each.english);
+            return namingBrowser(sentence(stableCode, each.english), details);
         }
     }
     // Chrome actions name their failures after their operation, some of them made at run time.
     if (stableCode.startsWith(u"chrome_") && stableCode.endsWith(u"_failed")) {
-        return sentence(QStringLiteral("chrome_request_failed"),
-                        "Google Chrome did not complete the request.");
+        return namingBrowser(
+            sentence(QStringLiteral("chrome_request_failed"), "Google Chrome did not complete the request."),
+            details);
     }
     return std::nullopt;
 }

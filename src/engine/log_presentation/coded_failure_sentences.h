@@ -13,7 +13,8 @@ namespace mivo {
 
 /// The sentence for a failure of `stableCode` whose message is only that code; none for a
 /// code without one. `details` are the error's logged details, which tell apart the causes of
-/// one code (keys still held, or no synthetic input at all).
+/// one code (keys still held, or no synthetic input at all) and name the browser that answered
+/// a Chrome action ("Chromium" in place of "Google Chrome").
 std::optional<QString> codedFailureSentence(const QString& stableCode, const RuleLoggerDetails& details);
 
 /// The message a user reads for a failure: `message`, or the sentence of `stableCode` when the
