@@ -81,9 +81,13 @@ struct Converted {
     double cpuMs = 0;
 };
 
+/// This process's CPU time and that of its ended children: the HEIF helper that encodes
+/// Mivo's image has been reaped by the time its conversion returns.
+double ownAndHelpersCpuMs() { return cpuMs(RUSAGE_SELF) + cpuMs(RUSAGE_CHILDREN); }
+
 /// Convert Image's path: the JPEG file read and decoded, the image written as HEIC into `cache`.
 Converted convert(const QString& jpeg, const QString& cache) {
-    const double cpuBefore = cpuMs(RUSAGE_SELF);
+    const double cpuBefore = ownAndHelpersCpuMs();
     QElapsedTimer timer;
     timer.start();
     const RuleResolvedImage source = readImageFile(jpeg);
@@ -91,7 +95,7 @@ Converted convert(const QString& jpeg, const QString& cache) {
         writeImageToScreenshotCache(source.image, QStringLiteral("public.heic"), QStringLiteral("heic"),
                                     QStringLiteral("Converted-Image"), {{QStringLiteral("quality"), 85}},
                                     cache, QDateTime::currentDateTimeUtc());
-    return {path, double(timer.nsecsElapsed()) / 1e6, cpuMs(RUSAGE_SELF) - cpuBefore};
+    return {path, double(timer.nsecsElapsed()) / 1e6, ownAndHelpersCpuMs() - cpuBefore};
 }
 
 constexpr char kConvertOnce[] = "MIVO_HEIC_CONVERT_ONCE";
