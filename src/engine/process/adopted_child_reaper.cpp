@@ -1,8 +1,9 @@
 #include "engine/process/adopted_child_reaper.h"
 
+#include "platform/held_child_groups.h"
+
 #include <QCoreApplication>
 #include <QLoggingCategory>
-#include <QSet>
 #include <QSocketNotifier>
 #include <cerrno>
 #include <csignal>
@@ -19,8 +20,6 @@ namespace {
 Q_LOGGING_CATEGORY(lcReaper, "mivo.engine.process")
 
 bool g_isSubreaper = false;
-/// Groups whose leader QProcess may not have reaped yet. Main thread.
-QSet<pid_t> g_heldGroups;
 /// [0] is written by the signal handler, [1] read on the main thread.
 int g_wakePipe[2] = {-1, -1};
 struct sigaction g_previousAction {};
@@ -44,7 +43,7 @@ void handleChildSignal(int signal, siginfo_t* info, void* context) {
 bool isReapable(pid_t child) {
     // A zombie keeps its group until it is reaped.
     const pid_t group = ::getpgid(child);
-    return group > 0 && group != ::getpgrp() && !g_heldGroups.contains(group);
+    return group > 0 && group != ::getpgrp() && !isChildProcessGroupHeld(group);
 }
 
 } // namespace
@@ -56,6 +55,8 @@ bool becomeChildSubreaper() {
         return false;
     }
     g_isSubreaper = true;
+    // What waited behind a released group's ended children is taken at once.
+    setChildProcessGroupReleaseHandler([] { reapAdoptedChildren(); });
     return true;
 }
 
@@ -108,7 +109,7 @@ int reapAdoptedChildren() {
 }
 
 int reapAdoptedChildrenInGroup(pid_t group) {
-    if (group <= 0 || group == ::getpgrp() || g_heldGroups.contains(group)) {
+    if (group <= 0 || group == ::getpgrp() || isChildProcessGroupHeld(group)) {
         return 0;
     }
     int reaped = 0;
@@ -116,18 +117,6 @@ int reapAdoptedChildrenInGroup(pid_t group) {
         ++reaped;
     }
     return reaped;
-}
-
-void holdChildProcessGroup(pid_t group) {
-    if (group > 0) {
-        g_heldGroups.insert(group);
-    }
-}
-
-void releaseChildProcessGroup(pid_t group) {
-    if (g_heldGroups.remove(group)) {
-        reapAdoptedChildren();
-    }
 }
 
 } // namespace mivo

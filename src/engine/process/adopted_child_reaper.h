@@ -14,8 +14,9 @@ namespace mivo {
 /// own children by its pid (pidfd or waitid on that pid), so a blanket waitpid(-1) would steal
 /// their exit statuses. A child is looked at first without reaping it (waitid with WNOWAIT) and
 /// reaped only when it stands in a process group that is neither Mivo's own (where any direct
-/// child of ours, from QProcess or a library, is started) nor a group held by the process runner
-/// (whose leader it has not reaped yet). An orphan that stays in Mivo's own group
+/// child of ours, from QProcess or a library, is started) nor a held one
+/// (platform/held_child_groups.h: the process runner's step whose leader it has not reaped yet,
+/// the browser the bridge started). An orphan that stays in Mivo's own group
 /// is therefore left alone; no code of Mivo starts one there.
 ///
 /// Everything here runs on the main thread, never blocks, and holds process-wide state, as the
@@ -38,12 +39,5 @@ int reapAdoptedChildren();
 /// Reaps the ended children of `group`, a group no longer held whose leader has been reaped:
 /// every child of ours left in it was adopted. The number reaped.
 int reapAdoptedChildrenInGroup(pid_t group);
-
-/// Keeps the adopted-child reaper out of `group` while its leader, a child that the process
-/// runner waits for, may still be unreaped. Release it once the runner reaped the leader (or
-/// gave the run up, leaving the killed leader to the reaper), exactly once; releasing reaps what
-/// waited behind it.
-void holdChildProcessGroup(pid_t group);
-void releaseChildProcessGroup(pid_t group);
 
 } // namespace mivo

@@ -4,6 +4,7 @@
 #include "platform/bounded_wait.h"
 #include "platform/child_ending_with_parent.h"
 #include "platform/child_spawn_attributes.h"
+#include "platform/held_child_groups.h"
 #include "platform/helper_files.h"
 #include "storage/file_operations.h"
 

@@ -4,6 +4,7 @@
 #include "platform/bounded_wait.h"
 #include "platform/clock.h"
 #include "platform/file_access.h"
+#include "platform/held_child_groups.h"
 #include "platform/helper_files.h"
 #include "platform/linux/browser_extension_protocol.h"
 #include "platform/linux/desktop_entries.h"
@@ -229,8 +230,14 @@ struct LinuxBrowserBridge::StartedBrowser {
     }
     /// Until its extension connects: its end is a failure to start.
     bool starting = true;
+    /// Its group (a session of its own) is kept from the adopted-child reaper until the bridge
+    /// reaped it, so that its exit status is the bridge's to read.
+    bool groupHeld = false;
 
     ~StartedBrowser() {
+        if (groupHeld) {
+            releaseChildProcessGroup(processIdentifier);
+        }
         // Their signal may be what ends this one.
         for (QSocketNotifier* notifier : {ended, printed}) {
             if (notifier) {
@@ -901,6 +908,9 @@ std::optional<BrowserBridge::Start> LinuxBrowserBridge::startBrowser(BrowserKind
     started->process = int(::syscall(SYS_pidfd_open, pid, 0));
     StartedBrowser* raw = started.get();
     if (started->process >= 0) {
+        // Held before the main loop can run the reaper: it is the leader of its session's group.
+        holdChildProcessGroup(pid);
+        started->groupHeld = true;
         started->ended = new QSocketNotifier(qintptr(started->process), QSocketNotifier::Read);
         QObject::connect(started->ended, &QSocketNotifier::activated, &m_context,
                          [this, raw] { startedEnded(raw); });
@@ -954,8 +964,16 @@ void LinuxBrowserBridge::startedEnded(StartedBrowser* started) {
         return;
     }
     siginfo_t info{};
-    if (::waitid(kWaitForProcessDescriptor, id_t(started->process), &info, WEXITED | WNOHANG) != 0 ||
-        info.si_pid == 0) {
+    if (::waitid(kWaitForProcessDescriptor, id_t(started->process), &info, WEXITED | WNOHANG) != 0) {
+        if (errno != EINTR) {
+            // Reaped by someone else: the descriptor stays readable, so it is watched no more.
+            qCWarning(lcBrowser).noquote() << started->browser << "(process" << started->processIdentifier
+                                           << ") ended, reaped elsewhere:" << qt_error_string(errno);
+            m_started.erase(found);
+        }
+        return;
+    }
+    if (info.si_pid == 0) {
         return;
     }
     // What it printed before it ended.

@@ -6,6 +6,7 @@
 #include "actions/browser/chrome_window_picker_presenter.h"
 #include "actions/browser/chrome_window_tab_manager_action_handler.h"
 #include "actions/flow/flow_action_test_support.h"
+#include "engine/process/adopted_child_reaper.h"
 #include "engine/process/rule_action_process_runner.h"
 #include "model/catalog/rule_platform_features.h"
 #include "platform/helper_files.h"
@@ -37,6 +38,7 @@
 #include <iostream>
 #include <string_view>
 #include <sys/socket.h>
+#include <sys/stat.h>
 #include <sys/un.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -969,13 +971,19 @@ TEST_F(ChromeLinuxBridgeSystem, WithTheExtensionSwitchedOffAnActionSaysSoAtOnce)
 
 // A closed browser that ends as it starts: as root without --no-sandbox the real one refuses to
 // run; otherwise a stand-in that ends as a broken profile makes it. The run fails as it ends.
-TEST_F(ChromeLinuxBridgeSystem, ABrowserThatEndsAsItStartsFailsTheRunThenWithItsStatusAndFirstLine) {
+/// The suite's browser gone, and a bridge whose only browser is Chromium started from a desktop
+/// entry running `exec`, on a profile that holds the extension; with a probe over the bridge.
+struct StartingBrowser {
+    QTemporaryDir config;
+    std::unique_ptr<LinuxPermissionProbe> probe;
+};
+
+void startThrough(Browser& b, const QString& exec, const QString& profile, StartingBrowser& start) {
     if (b.chromium.state() != QProcess::NotRunning) {
         b.chromium.kill();
         b.chromium.waitForFinished(10'000);
     }
     const QString extension = b.bridge->connection(BrowserKind::chrome).extensionFolder;
-    const QString profile = b.root.filePath(QStringLiteral("refusing"));
     QDir().mkpath(profile + QStringLiteral("/Default"));
     QFile preferences(profile + QStringLiteral("/Default/Preferences"));
     ASSERT_TRUE(preferences.open(QIODevice::WriteOnly));
@@ -984,22 +992,6 @@ TEST_F(ChromeLinuxBridgeSystem, ABrowserThatEndsAsItStartsFailsTheRunThenWithIts
     preferences.close();
     const QString applications = b.root.filePath(QStringLiteral("applications"));
     QDir().mkpath(applications);
-    QString exec = QStringLiteral("chromium --no-first-run --disable-gpu --user-data-dir=") + profile;
-    QString said = QStringLiteral("Running as root without --no-sandbox is not supported");
-    int status = 1;
-    if (::getuid() != 0) {
-        const QString standIn = b.root.filePath(QStringLiteral("broken-browser"));
-        QFile script(standIn);
-        ASSERT_TRUE(script.open(QIODevice::WriteOnly));
-        // Its launcher's shell complains first, as Debian's does of its own script.
-        script.write("#!/bin/sh\necho \"$0: 9: [: 1: unexpected operator\" >&2\n"
-                     "echo 'The profile cannot be read.' >&2\necho 'second line'\nexit 21\n");
-        script.close();
-        script.setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
-        exec = standIn;
-        said = QStringLiteral("The profile cannot be read.");
-        status = 21;
-    }
     QFile entry(applications + QStringLiteral("/chromium.desktop"));
     ASSERT_TRUE(entry.open(QIODevice::WriteOnly));
     entry.write("[Desktop Entry]\nType=Application\nName=Chromium\nExec=" + exec.toUtf8() + "\n");
@@ -1013,25 +1005,56 @@ TEST_F(ChromeLinuxBridgeSystem, ABrowserThatEndsAsItStartsFailsTheRunThenWithIts
     options.applicationFolders = {applications};
     b.bridge.reset();
     b.bridge = std::make_unique<LinuxBrowserBridge>(b.clock, options);
-    wait(b.bridge->installationRead());
+    test::runTask(b.bridge->installationRead(), 20s);
     ASSERT_EQ(b.bridge->connection(BrowserKind::chrome).state, BrowserConnection::State::extensionInstalled);
-    QTemporaryDir config;
     LinuxPermissionProbe::Options probeOptions;
-    probeOptions.autostartFolder = config.filePath(QStringLiteral("autostart"));
-    LinuxPermissionProbe probe(b.clock, probeOptions);
-    wait(probe.settled());
-    probe.attachBrowsers(*b.bridge, b.workspace);
+    probeOptions.autostartFolder = start.config.filePath(QStringLiteral("autostart"));
+    start.probe = std::make_unique<LinuxPermissionProbe>(b.clock, probeOptions);
+    test::runTask(start.probe->settled(), 20s);
+    start.probe->attachBrowsers(*b.bridge, b.workspace);
     // The suite's browser gone from the desktop too, so that its windows are not taken for the
     // started one's.
     ASSERT_TRUE(test::detail::spinUntil(
-        [&] { return !probe.isAutomationTargetRunning(kGoogleChromeApplicationID); }, 10s));
+        [&] { return !start.probe->isAutomationTargetRunning(kGoogleChromeApplicationID); }, 10s));
+}
+
+/// A stand-in browser that says why it cannot start and exits with 21, its launcher's shell
+/// complaining first as Debian's does of its own script; with `waitFor`, only once that file
+/// (a named pipe) has been written to.
+QString brokenBrowser(Browser& b, const QString& waitFor = {}) {
+    const QString standIn = b.root.filePath(QStringLiteral("broken-browser"));
+    QFile script(standIn);
+    EXPECT_TRUE(script.open(QIODevice::WriteOnly));
+    script.write("#!/bin/sh\n");
+    if (!waitFor.isEmpty()) {
+        script.write("read line < '" + QFile::encodeName(waitFor) + "'\n");
+    }
+    script.write("echo \"$0: 9: [: 1: unexpected operator\" >&2\n"
+                 "echo 'The profile cannot be read.' >&2\necho 'second line'\nexit 21\n");
+    script.close();
+    script.setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
+    return standIn;
+}
+
+TEST_F(ChromeLinuxBridgeSystem, ABrowserThatEndsAsItStartsFailsTheRunThenWithItsStatusAndFirstLine) {
+    QString exec = QStringLiteral("chromium --no-first-run --disable-gpu --user-data-dir=") +
+                   b.root.filePath(QStringLiteral("refusing"));
+    QString said = QStringLiteral("Running as root without --no-sandbox is not supported");
+    int status = 1;
+    if (::getuid() != 0) {
+        exec = brokenBrowser(b);
+        said = QStringLiteral("The profile cannot be read.");
+        status = 21;
+    }
+    StartingBrowser start;
+    ASSERT_NO_FATAL_FAILURE(startThrough(b, exec, b.root.filePath(QStringLiteral("refusing")), start));
 
     // As a run does: the browser started, then the action waits for the extension.
     QElapsedTimer timer;
     timer.start();
     std::optional<QString> openError;
     bool answered = false;
-    probe.openAutomationTargetInBackground(
+    start.probe->openAutomationTargetInBackground(
         kGoogleChromeApplicationID, [&](std::optional<OpenedApplication>, std::optional<QString> error) {
             answered = true;
             openError = error;
@@ -1051,6 +1074,53 @@ TEST_F(ChromeLinuxBridgeSystem, ABrowserThatEndsAsItStartsFailsTheRunThenWithIts
     EXPECT_FALSE(ran.message.contains(QStringLiteral("second line")));
     EXPECT_EQ(openError, std::nullopt) << "started; its end is the extension's wait to tell";
     EXPECT_LT(failedAfter, 10'000);
+}
+
+TEST_F(ChromeLinuxBridgeSystem, ABrowserEndedBeforeTheBridgeLooksIsStillTheBridgesToReap) {
+    // Mivo reaps the children it adopts when a SIGCHLD comes, and the browser the bridge started
+    // is a child in a session of its own. Here the reaper's sweep comes first: the browser has
+    // ended, unreaped, when it runs.
+    const QString release = b.root.filePath(QStringLiteral("release-the-browser"));
+    ASSERT_EQ(::mkfifo(QFile::encodeName(release).constData(), 0600), 0);
+    StartingBrowser start;
+    ASSERT_NO_FATAL_FAILURE(
+        startThrough(b, brokenBrowser(b, release), b.root.filePath(QStringLiteral("refusing")), start));
+    // Only once the suite's browser has gone: what it leaves behind is not adopted.
+    ASSERT_TRUE(becomeChildSubreaper());
+    std::optional<OpenedApplication> opened;
+    start.probe->openAutomationTargetInBackground(
+        kGoogleChromeApplicationID,
+        [&](std::optional<OpenedApplication> application, std::optional<QString>) { opened = application; });
+    ASSERT_TRUE(test::detail::spinUntil([&] { return opened.has_value(); }, 10s));
+    const auto pid = pid_t(opened->processID);
+    ASSERT_GT(pid, 0);
+    {
+        QFile pipe(release);
+        ASSERT_TRUE(pipe.open(QIODevice::WriteOnly));
+        pipe.write("go\n");
+    }
+    // Ended and not reaped, with no event handled meanwhile.
+    QElapsedTimer ending;
+    ending.start();
+    siginfo_t info{};
+    while (::waitid(P_PID, id_t(pid), &info, WEXITED | WNOHANG | WNOWAIT) != 0 || info.si_pid != pid) {
+        ASSERT_LT(ending.elapsed(), 10'000) << "the stand-in never ended";
+        ::usleep(2000);
+    }
+    EXPECT_EQ(reapAdoptedChildren(), 0) << "the bridge's browser is the bridge's to reap";
+
+    QElapsedTimer timer;
+    timer.start();
+    BrowserServices started{*b.bridge, b.clock, b.workspace, b.windows};
+    ChromeTabActionHandler getTab(TabOp::getCurrent, started);
+    const Ran ran = run(getTab, "action.integration.chrome.get-current-tab");
+    EXPECT_TRUE(
+        ran.message.startsWith(QStringLiteral("Chromium could not be started: it exited with status 21")))
+        << ran.message.toStdString();
+    EXPECT_LT(timer.elapsed(), 10'000);
+    // Reaped once, by the bridge: nothing of it is left to wait for.
+    EXPECT_EQ(::waitid(P_PID, id_t(pid), &info, WEXITED | WNOHANG), -1);
+    EXPECT_EQ(errno, ECHILD);
 }
 
 } // namespace
