@@ -6,6 +6,7 @@
 #include <QDBusPendingCallWatcher>
 #include <QDBusVariant>
 #include <QLoggingCategory>
+#include <QTimer>
 #include <qcoro/qcorodbuspendingcall.h>
 
 namespace mivo {
@@ -72,6 +73,8 @@ void DesktopOverview::attachBus(QDBusConnection bus) {
     m_kglobalaccel = std::make_unique<BusNameOwner>(bus, kKGlobalAccel);
     connect(m_gnomeShell.get(), &BusNameOwner::ownerChanged, this, &DesktopOverview::decide);
     connect(m_kglobalaccel.get(), &BusNameOwner::ownerChanged, this, [this] {
+        ++m_kglobalaccelOwners;
+        m_followUps = 0;
         m_kwinComponent.reset();
         m_withoutKWin.store(false, std::memory_order_release);
         decide();
@@ -125,7 +128,23 @@ void DesktopOverview::checkKWinComponent() {
                 m_withoutKWin.store(!*m_kwinComponent, std::memory_order_release);
                 m_lookingForKWin.store(false, std::memory_order_release);
                 decide();
+                if (!*m_kwinComponent) {
+                    followUp();
+                }
             });
+}
+
+void DesktopOverview::followUp() {
+    if (m_followUps >= kFollowUps) {
+        return;
+    }
+    const int delay = kFirstFollowUpMs << m_followUps++;
+    const quint64 owners = m_kglobalaccelOwners;
+    QTimer::singleShot(delay, this, [this, owners] {
+        if (owners == m_kglobalaccelOwners) {
+            lookAgainForKWin();
+        }
+    });
 }
 
 void DesktopOverview::decide() {

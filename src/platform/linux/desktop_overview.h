@@ -19,9 +19,10 @@ class BusNameOwner;
 /// follows the owners of org.gnome.Shell and org.kde.kglobalaccel (KWin's only once its
 /// component "/component/kwin" is found there); GNOME Shell first where both run. The
 /// component is looked for when kglobalaccel's owner changes, and again while that owner runs
-/// without it whenever the shell is asked for and when another window manager takes over
-/// (`lookAgainForKWin`): KWin registers its shortcuts a moment after the daemon's name appears,
-/// and the daemon announces no component. Every call is asynchronous,
+/// without it whenever the shell is asked for, when another window manager takes over
+/// (`lookAgainForKWin`), and `kFollowUps` times after the owner came, 1, 2, 4… s apart: KWin
+/// registers its shortcuts a moment after the daemon's name appears (also when only the daemon
+/// started again), and the daemon announces no component. Every call is asynchronous,
 /// bounded by `kCallTimeoutMs`. Main thread; `shell` from any thread.
 class DesktopOverview final : public QObject {
     Q_OBJECT
@@ -29,6 +30,10 @@ class DesktopOverview final : public QObject {
 public:
     enum class Shell { none, gnomeShell, kwin };
     static constexpr int kCallTimeoutMs = 3000;
+    /// The lookups after a kglobalaccel owner came without KWin's component: the first after
+    /// 1 s, each next after twice the wait before (31 s in all).
+    static constexpr int kFollowUps = 5;
+    static constexpr int kFirstFollowUpMs = 1000;
 
     /// One toggle request: whether it was made, its result (0: accepted, 1: refused) and what
     /// the shell said.
@@ -68,6 +73,8 @@ signals:
 
 private:
     void checkKWinComponent();
+    /// The next of the lookups after this kglobalaccel owner came, while it runs without KWin.
+    void followUp();
     void decide();
 
     std::optional<QDBusConnection> m_bus;
@@ -76,6 +83,9 @@ private:
     /// Whether the kglobalaccel owner of this moment has KWin's component; none until it said.
     std::optional<bool> m_kwinComponent;
     quint64 m_kwinChecks = 0;
+    /// Counts kglobalaccel's owners, and the follow-up lookups made for the current one.
+    quint64 m_kglobalaccelOwners = 0;
+    int m_followUps = 0;
     /// kglobalaccel answered that it has no KWin component (any thread reads it).
     std::atomic<bool> m_withoutKWin{false};
     /// A lookup is asked for or out; cleared with its answer.

@@ -348,6 +348,12 @@ TEST_F(DesktopSpacesSystemTest, KWinsComponentRegisteredAfterTheDaemonStartedIsF
     EXPECT_TRUE(waitFor([&] { return desktop.state().manager.processIdentifier != before; }));
     EXPECT_TRUE(waitFor([&] { return overview.kwinComponentFound() == true; }));
 
+    // Only the daemon starts again, and KWin registers a moment later: nobody asks and no window
+    // manager takes over, the component is found all the same.
+    startWithoutKWin();
+    registerKWin();
+    EXPECT_TRUE(waitFor([&] { return overview.kwinComponentFound() == true; }));
+
     // The daemon starts again and KWin registers later: asking for the overview finds it.
     startWithoutKWin();
     EXPECT_FALSE(supported());
