@@ -138,6 +138,20 @@ RuleComponentInstanceList::RuleComponentInstanceList(
     m_rowsLayout->addStretch(1);
     m_scrollArea->setWidget(m_content);
     m_content->setAutoFillBackground(false); // setWidget turned it on; the drawer's backdrop shows through
+    // After an add, the list keeps its end in view while the new row still grows (its sentence
+    // wrapping, a permission note coming with its validation), until the user scrolls.
+    QScrollBar* bar = m_scrollArea->verticalScrollBar();
+    connect(bar, &QScrollBar::rangeChanged, this, [this] {
+        if (m_followsEnd) {
+            followEnd();
+        }
+    });
+    connect(bar, &QScrollBar::valueChanged, this, [this](int value) {
+        const bool scrolling = m_scrollAnimation && m_scrollAnimation->state() == QAbstractAnimation::Running;
+        if (m_followsEnd && !scrolling && value != m_followedValue) {
+            m_followsEnd = false;
+        }
+    });
     layout->addWidget(m_scrollArea, 1);
 
     m_topDivider = new RuleNodeEditorSectionDivider(this);
@@ -264,6 +278,7 @@ void RuleComponentInstanceList::refresh() {
         m_rows.clear();
         m_order.clear();
         m_lastCount.reset();
+        m_followsEnd = false;
         m_nodeID = node.id;
         animated = false;
     }
@@ -289,6 +304,9 @@ void RuleComponentInstanceList::refresh() {
     m_emptyState->setVisible(count == 0);
     layoutOverlays();
 
+    if (m_lastCount && count < *m_lastCount) {
+        m_followsEnd = false;
+    }
     if (m_lastCount && count > *m_lastCount) {
         QMetaObject::invokeMethod(
             this, [this] { scrollToBottom(); }, Qt::QueuedConnection);
@@ -477,6 +495,8 @@ void RuleComponentInstanceList::scrollToBottom() {
     const int anchorBottom = m_bottomAnchor->geometry().bottom() + 1 + opening;
     const int target = std::clamp(anchorBottom - m_scrollArea->viewport()->height(), bar->minimum(),
                                   bar->maximum() + opening);
+    m_followsEnd = true;
+    m_followedValue = target;
     delete m_scrollAnimation;
     auto* animation = new QPropertyAnimation(bar, "value", this);
     animation->setDuration(int(ruleFlowEaseOutDuration.count()));
@@ -485,6 +505,22 @@ void RuleComponentInstanceList::scrollToBottom() {
     animation->setEndValue(target);
     m_scrollAnimation = animation;
     animation->start(QAbstractAnimation::DeleteWhenStopped);
+}
+
+void RuleComponentInstanceList::followEnd() {
+    QScrollBar* bar = m_scrollArea->verticalScrollBar();
+    const int target =
+        std::clamp(m_bottomAnchor->geometry().bottom() + 1 - m_scrollArea->viewport()->height(),
+                   bar->minimum(), bar->maximum());
+    if (m_scrollAnimation && m_scrollAnimation->state() == QAbstractAnimation::Running) {
+        if (target > m_followedValue) {
+            m_followedValue = target;
+            m_scrollAnimation->setEndValue(target);
+        }
+        return;
+    }
+    m_followedValue = target;
+    bar->setValue(target);
 }
 
 // --- Drag and drop ---

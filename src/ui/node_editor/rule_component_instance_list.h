@@ -102,6 +102,8 @@ private:
     void removeRow(RuleComponentInstanceListItem* row, bool animated);
     void handleDropEvent(QEvent* event, const std::optional<QUuid>& targetID);
     void scrollToBottom();
+    /// Keeps the list's end in view after an add while the rows below the fold still grow.
+    void followEnd();
     void endTextEditing();
     void writeNode(RuleNode node);
 
@@ -139,6 +141,10 @@ private:
     QHash<QUuid, RuleComponentInstanceListItem*> m_rows;
     QList<QUuid> m_order;
     QPointer<QVariantAnimation> m_scrollAnimation;
+    /// Since the last add, until the user scrolls, a row removed or another node: the list's end
+    /// stays in view as the rows grow; `m_followedValue` is the scroll position it was given.
+    bool m_followsEnd = false;
+    int m_followedValue = 0;
     bool m_refreshing = false;
 };
 

@@ -471,6 +471,21 @@ TEST_F(InstanceListTest, OnlyAnAddScrollsToTheBottomAnchor) {
               list->scrollArea()->viewport()->height());
     EXPECT_GE(added->y() - list->scrollArea()->verticalScrollBar()->value(), 0);
 
+    // The new row grows once it is in view (a permission note comes with its validation): the
+    // list's end stays in view. Once the user has scrolled, growing rows move nothing.
+    QScrollBar& bar = *list->scrollArea()->verticalScrollBar();
+    const auto grow = [&] {
+        added->setMinimumHeight(added->height() + 60);
+        list->scrollArea()->widget()->layout()->activate();
+        test::runQueuedCalls();
+    };
+    grow();
+    EXPECT_EQ(list->bottomAnchor()->geometry().bottom() + 1 - bar.value(),
+              list->scrollArea()->viewport()->height());
+    bar.setValue(0);
+    grow();
+    EXPECT_EQ(bar.value(), 0);
+
     // Replacing, deleting and reordering scroll nothing.
     list->scrollArea()->verticalScrollBar()->setValue(0);
     node.instances[0].key = RuleComponentKey(QStringLiteral("action.file.create"));
