@@ -23,6 +23,7 @@
 #include <QDir>
 #include <QFileDialog>
 #include <QHBoxLayout>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
 #include <QLoggingCategory>
@@ -211,6 +212,9 @@ ExecutionLogsView::ExecutionLogsView(ExecutionLogScope scope, ExecutionLogsViewS
     m_scrollArea->setWidget(m_listContent);
     m_listContent->installEventFilter(this);
     m_scrollArea->viewport()->installEventFilter(this);
+    // Home and End (also with Ctrl) go to the newest and the oldest run, which the scroll area
+    // itself leaves to item views.
+    m_scrollArea->installEventFilter(this);
     // What scrolls into view gets its cards before it is painted.
     connect(m_scrollArea->verticalScrollBar(), &QScrollBar::valueChanged, this,
             [this] { materializeNearViewport(); });
@@ -666,6 +670,16 @@ void ExecutionLogsView::materializeNearViewport() {
 bool ExecutionLogsView::eventFilter(QObject* watched, QEvent* event) {
     if (watched == m_header && event->type() == QEvent::Resize) {
         syncNewLogsForm();
+    }
+    if (m_scrollArea && watched == m_scrollArea && event->type() == QEvent::KeyPress) {
+        const auto* key = static_cast<QKeyEvent*>(event);
+        const Qt::KeyboardModifiers modifiers = key->modifiers() & ~Qt::KeypadModifier;
+        if ((key->key() == Qt::Key_Home || key->key() == Qt::Key_End) &&
+            (modifiers == Qt::NoModifier || modifiers == Qt::ControlModifier)) {
+            QScrollBar* bar = m_scrollArea->verticalScrollBar();
+            bar->setValue(key->key() == Qt::Key_Home ? bar->minimum() : bar->maximum());
+            return true;
+        }
     }
     if (m_scrollArea && (watched == m_listContent || watched == m_scrollArea->viewport()) &&
         event->type() == QEvent::Resize) {

@@ -383,6 +383,31 @@ TEST_F(ExecutionLogsViewTest, TheListEndsAtItsOldestRun) {
     }
 }
 
+TEST_F(ExecutionLogsViewTest, HomeAndEndGoToTheNewestAndTheOldestRun) {
+    append(1, 50, 3);
+    ExecutionLogsView& view = show();
+    QScrollArea& area = *view.scrollArea();
+    QScrollBar* bar = area.verticalScrollBar();
+    QWidget* viewport = area.viewport();
+    for (const Qt::KeyboardModifiers modifiers :
+         {Qt::KeyboardModifiers(Qt::NoModifier), Qt::KeyboardModifiers(Qt::ControlModifier)}) {
+        SCOPED_TRACE(int(modifiers));
+        QTest::keyClick(&area, Qt::Key_End, modifiers);
+        settle();
+        // Cards placed at the end may lengthen the list: End goes on to its end.
+        for (int press = 0; press < 5 && bar->value() < bar->maximum(); ++press) {
+            QTest::keyClick(&area, Qt::Key_End, modifiers);
+            settle();
+        }
+        ExecutionLogCard* oldest = view.card(runID(1));
+        ASSERT_NE(oldest, nullptr);
+        EXPECT_LE(oldest->mapTo(viewport, QPoint(0, oldest->height())).y(), viewport->height());
+        QTest::keyClick(&area, Qt::Key_Home, modifiers);
+        settle();
+        EXPECT_EQ(bar->value(), 0);
+    }
+}
+
 TEST_F(ExecutionLogsViewTest, LongTitlesAndValuesStayInsideTheWindowAtEveryWidth) {
     static const RuleLoggerTimestampFormatter formatter{QTimeZone::utc()};
     const QString longWord =
