@@ -326,6 +326,9 @@ RuleFile restoreRuleBackup(const RuleStorageContext& context, const QString& bac
     StagedFile staged(rulesFile, FileAccess::ownerOnly);
     staged.write(backupBytes);
     decodeValidatedRules(readRuleFileBytes(staged.path()));
+    if (context.whileRestoring) {
+        context.whileRestoring();
+    }
 
     QByteArray again;
     try {

@@ -10,6 +10,7 @@
 #include "storage/storage_locations.h"
 
 #include <QDateTime>
+#include <functional>
 #include <optional>
 #include <vector>
 
@@ -71,6 +72,10 @@ struct RuleStorageContext {
     QDateTime now;
     /// The repository's memory of its rules file; none: every save checks the file in full.
     RuleFileMemory* memory = nullptr;
+    /// Called by a restore after its first look at the rules file and before its last, when the
+    /// backup is staged: where another process may write the file meanwhile. None in the
+    /// application; a test writes the file there.
+    std::function<void()> whileRestoring{};
 
     QString rulesFile() const { return locations.rulesFile(); }
 };

@@ -621,18 +621,13 @@ TEST_F(RuleStorageTest, RestoreRefusesWhatIsNoLongerThere) {
 TEST_F(RuleStorageTest, RestoreStopsWhenTheRulesFileChangesDuringIt) {
     save(sampleDocument(1));
     save(sampleDocument(2));
-    // A named pipe among the backups: the restore blocks reading it while it looks for an
-    // existing copy of the caller's document, which is when another process writes the rules
-    // file.
-    const QString pipe = storage.locations().backupsFolder() + "/Daily/rules.daily.2025-01-01.json";
-    ASSERT_EQ(::mkfifo(QFile::encodeName(pipe).constData(), 0600), 0);
-    std::thread otherProcess([&] {
-        const int fd = ::open(QFile::encodeName(pipe).constData(), O_WRONLY);
+    // Another process writes the rules file while the restore has the backup staged.
+    RuleStorageContext restoring = context();
+    restoring.whileRestoring = [&] {
         writeFile(rules, "written by someone else");
-        ::close(fd);
-    });
-    const QString code = failureCode([&] { restore("latest:rules.backup.1.json", sampleDocument(3)); });
-    otherProcess.join();
+    };
+    const QString code = failureCode(
+        [&] { restoreRuleBackup(restoring, "latest:rules.backup.1.json", sampleDocument(3), handled); });
     EXPECT_EQ(code, "primary_changed_during_recovery");
     EXPECT_EQ(readFile(rules), "written by someone else");
     EXPECT_EQ(namesIn(folder()), (QStringList{"Backups", "rules.json"}));
