@@ -31,6 +31,7 @@
 #include <QPainter>
 #include <QProgressBar>
 #include <QPushButton>
+#include <QScopedValueRollback>
 #include <QScrollArea>
 #include <QScrollBar>
 #include <QStackedLayout>
@@ -216,10 +217,25 @@ ExecutionLogsView::ExecutionLogsView(ExecutionLogScope scope, ExecutionLogsViewS
     // itself leaves to item views.
     m_scrollArea->installEventFilter(this);
     // What scrolls into view gets its cards before it is painted.
-    connect(m_scrollArea->verticalScrollBar(), &QScrollBar::valueChanged, this,
-            [this] { materializeNearViewport(); });
-    connect(m_scrollArea->verticalScrollBar(), &QScrollBar::rangeChanged, this,
-            [this] { reportScrollBoundary(); });
+    connect(m_scrollArea->verticalScrollBar(), &QScrollBar::valueChanged, this, [this](int value) {
+        // A scroll of the user's away from the end ends End's following of it.
+        if (m_followsEnd && !m_isMaterializing && value != m_scrollArea->verticalScrollBar()->maximum()) {
+            m_followsEnd = false;
+        }
+        materializeNearViewport();
+    });
+    connect(m_scrollArea->verticalScrollBar(), &QScrollBar::rangeChanged, this, [this](int, int maximum) {
+        // After End, the list stays at its end while the cards placed there and the older pages
+        // that reaching it loads lengthen it.
+        if (m_followsEnd && m_scrollArea->verticalScrollBar()->value() != maximum) {
+            const QScopedValueRollback following(m_isMaterializing, true);
+            m_scrollArea->verticalScrollBar()->setValue(maximum);
+        }
+        if (m_followsEnd) {
+            materializeNearViewport();
+        }
+        reportScrollBoundary();
+    });
     stack->addWidget(m_scrollArea);
 
     m_placeholder = new QWidget(content);
@@ -677,6 +693,7 @@ bool ExecutionLogsView::eventFilter(QObject* watched, QEvent* event) {
         if ((key->key() == Qt::Key_Home || key->key() == Qt::Key_End) &&
             (modifiers == Qt::NoModifier || modifiers == Qt::ControlModifier)) {
             QScrollBar* bar = m_scrollArea->verticalScrollBar();
+            m_followsEnd = key->key() == Qt::Key_End;
             bar->setValue(key->key() == Qt::Key_Home ? bar->minimum() : bar->maximum());
             return true;
         }

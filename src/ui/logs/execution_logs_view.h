@@ -172,6 +172,8 @@ private:
     bool m_isAtBottom = false;
     bool m_materializeQueued = false;
     bool m_isMaterializing = false;
+    /// End was pressed and the user has not scrolled since: the list stays at its end.
+    bool m_followsEnd = false;
 
     ExecutionLogPrivacyNote* m_privacyNote = nullptr;
     AutomationTextField* m_searchField = nullptr;

@@ -384,21 +384,21 @@ TEST_F(ExecutionLogsViewTest, TheListEndsAtItsOldestRun) {
 }
 
 TEST_F(ExecutionLogsViewTest, HomeAndEndGoToTheNewestAndTheOldestRun) {
-    append(1, 50, 3);
+    // More than the first page holds: End goes on through the older page to the oldest run.
+    append(1, 60, 3);
     ExecutionLogsView& view = show();
+    ASSERT_TRUE(view.viewModel().hasMore());
     QScrollArea& area = *view.scrollArea();
     QScrollBar* bar = area.verticalScrollBar();
     QWidget* viewport = area.viewport();
     for (const Qt::KeyboardModifiers modifiers :
          {Qt::KeyboardModifiers(Qt::NoModifier), Qt::KeyboardModifiers(Qt::ControlModifier)}) {
         SCOPED_TRACE(int(modifiers));
+        // One press, though the cards placed at the end and the older page lengthen the list
+        // as they come.
         QTest::keyClick(&area, Qt::Key_End, modifiers);
         settle();
-        // Cards placed at the end may lengthen the list: End goes on to its end.
-        for (int press = 0; press < 5 && bar->value() < bar->maximum(); ++press) {
-            QTest::keyClick(&area, Qt::Key_End, modifiers);
-            settle();
-        }
+        EXPECT_EQ(bar->value(), bar->maximum());
         ExecutionLogCard* oldest = view.card(runID(1));
         ASSERT_NE(oldest, nullptr);
         EXPECT_LE(oldest->mapTo(viewport, QPoint(0, oldest->height())).y(), viewport->height());
