@@ -97,6 +97,8 @@ struct SpawnedChild {
     OwnedDescriptor pidFd;
     OwnedDescriptor standardOutput;
     OwnedDescriptor standardError;
+    /// Its group's guard, told of the group before the child could run ahead.
+    std::unique_ptr<ProcessGroupGuard> guard;
 };
 
 /// The errno text of a failed start.
@@ -211,11 +213,21 @@ std::variant<SpawnedChild, SpawnFailure> spawnChild(const QString& program, cons
     if (spawned != 0) {
         return failure(spawned);
     }
+    // The group, not only the child, ends with Mivo, however Mivo ends: told to the guard before
+    // the child gets the CPU, so that no moment of its run is unguarded. A guard that cannot
+    // start fails the launch.
+    std::variant<std::unique_ptr<ProcessGroupGuard>, QString> guarded = ProcessGroupGuard::start(pid);
+    if (const QString* unguarded = std::get_if<QString>(&guarded)) {
+        // Not waited for here: its group is not held, so the adopted-child reaper takes it.
+        ::kill(-pid, SIGKILL);
+        return SpawnFailure{*unguarded};
+    }
     // The child was started on this CPU, and this thread, woken by its exec, would go on with
     // the run's bookkeeping ahead of it: the child's own start is what the user waits for.
     ::sched_yield();
     SpawnedChild child;
     child.pid = pid;
+    child.guard = std::move(std::get<std::unique_ptr<ProcessGroupGuard>>(guarded));
     // Nobody else reaps the child (its group is held before the main loop runs again), so the
     // pid cannot stand for another process yet.
     // The call, not glibc 2.36's declaration of it, which lacks C linkage.
@@ -223,7 +235,7 @@ std::variant<SpawnedChild, SpawnFailure> spawnChild(const QString& program, cons
     if (!child.pidFd.isOpen()) {
         const int error = errno;
         // Not waited for here: its group is not held, so the adopted-child reaper takes it.
-        ::kill(pid, SIGKILL);
+        ::kill(-pid, SIGKILL);
         return failure(error);
     }
     child.standardOutput = std::move(plumbing->outputRead);
@@ -471,13 +483,7 @@ RuleActionProcessRunner::runProcess(QString executablePath, QStringList argument
     // Held before the main loop runs again, so that no reaping can take the leader's status.
     run->groupHold = std::make_shared<GroupHold>(child.pid);
     run->pidFd = std::move(child.pidFd);
-    // The group, not only the child, ends with Mivo, however Mivo ends. A guard that cannot
-    // start fails the launch, and the run's end kills the group.
-    std::variant<std::unique_ptr<ProcessGroupGuard>, QString> guarded = ProcessGroupGuard::start(child.pid);
-    if (const QString* failure = std::get_if<QString>(&guarded)) {
-        throw RuleActionProcessLaunchError(executablePath, *failure);
-    }
-    run->guard = std::move(std::get<std::unique_ptr<ProcessGroupGuard>>(guarded));
+    run->guard = std::move(child.guard);
     const std::weak_ptr<ProcessRun> weak = run;
     run->watch(run->standardOutput, std::move(child.standardOutput), std::max<qint64>(standardOutputLimit, 0),
                weak);
