@@ -199,6 +199,7 @@ void WindowSwitcherPanelPresenter::present(const std::shared_ptr<Request>& reque
     m_state.publish();
     m_isShiftDown = (heldModifiers() & KeyModifier::shift) != 0;
     m_keyRepeats.clear();
+    m_picksOnceKeyIsUp = false;
 
     makePanel();
     placePanel(metrics::panelSize(count, layout));
@@ -308,6 +309,21 @@ bool WindowSwitcherPanelPresenter::handleKey(const QKeyEvent& event) {
         // The hotkey's own key, held since before the panel had the keyboard.
         return true;
     }
+    if (m_picksOnceKeyIsUp && event.type() == QEvent::KeyRelease && !m_keyRepeats.holdsCarriedOverKey()) {
+        // The hotkey's key let go, unless this is a repeat's release whose press comes with it:
+        // looked at once the events at hand are handled.
+        QMetaObject::invokeMethod(
+            this,
+            [self = QPointer(this)] {
+                if (self && self->m_picksOnceKeyIsUp && !self->m_keyRepeats.holdsCarriedOverKey() &&
+                    self->isPresenting()) {
+                    self->m_picksOnceKeyIsUp = false;
+                    self->selectHighlighted();
+                }
+            },
+            Qt::QueuedConnection);
+        return true;
+    }
     const std::optional<GrabbedKeyEvent> read = KeyboardGrab::readKeyEvent(event);
     if (!read) {
         return false;
@@ -318,8 +334,15 @@ bool WindowSwitcherPanelPresenter::handleKey(const QKeyEvent& event) {
         }
         const quint8 mask = m_mode.holdModifiers.rawValue();
         if ((read->modifiersAfter & mask) != mask) {
-            selectHighlighted();
+            if (m_keyRepeats.holdsCarriedOverKey()) {
+                // The hotkey's key is still held: picked now, the window picked would get its
+                // repeats as presses. The pick waits for its release.
+                m_picksOnceKeyIsUp = true;
+            } else {
+                selectHighlighted();
+            }
         } else {
+            m_picksOnceKeyIsUp = false;
             const bool shift = (read->modifiersAfter & KeyModifier::shift) != 0;
             // Only a new press steps back: neither a held Shift nor its release moves.
             if (shift && !m_isShiftDown) {

@@ -136,6 +136,9 @@ private:
     QList<std::shared_ptr<Request>> m_requests;
     std::unique_ptr<RetriedKeyboardHold> m_keyboard;
     CarriedOverKeyRepeats m_keyRepeats;
+    /// The hold's modifiers were let go while the hotkey's key still repeated: the highlighted
+    /// window is picked once that key is up too.
+    bool m_picksOnceKeyIsUp = false;
     std::unique_ptr<OutsidePressWatch::Watching> m_outsideWatch;
     QMetaObject::Connection m_activeWindowWatch;
     std::optional<quint64> m_activeAtShowing;

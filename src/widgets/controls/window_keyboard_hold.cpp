@@ -90,6 +90,7 @@ bool CarriedOverKeyRepeats::isCarriedOver(const QKeyEvent& event) {
     if (event.type() == QEvent::KeyRelease) {
         // Whether it was the user's release shows with the next press.
         m_releasedAt.insert(key, event.timestamp());
+        m_carriedDown.remove(key);
         return false;
     }
     if (event.type() != QEvent::KeyPress) {
@@ -97,7 +98,11 @@ bool CarriedOverKeyRepeats::isCarriedOver(const QKeyEvent& event) {
     }
     const auto released = m_releasedAt.constFind(key);
     if (released != m_releasedAt.cend() && *released == event.timestamp()) {
-        return !m_pressedHere.contains(key);
+        if (m_pressedHere.contains(key)) {
+            return false;
+        }
+        m_carriedDown.insert(key);
+        return true;
     }
     m_pressedHere.insert(key);
     return false;

@@ -95,10 +95,14 @@ public:
     /// auto-repeat of a key the window never saw go down; follows every key's presses and releases.
     /// Never for an event without an X key code.
     bool isCarriedOver(const QKeyEvent& event);
+    /// Whether a key carried over is down now: it has repeated at the window and has not been let
+    /// go since. Between the release and the press of one repeat it reads as up.
+    bool holdsCarriedOverKey() const { return !m_carriedDown.isEmpty(); }
     /// Forgets every key: for the next showing.
     void clear() {
         m_pressedHere.clear();
         m_releasedAt.clear();
+        m_carriedDown.clear();
     }
 
 private:
@@ -106,6 +110,8 @@ private:
     QSet<quint32> m_pressedHere;
     /// The X time of each key's last release.
     QHash<quint32, quint64> m_releasedAt;
+    /// Carried-over keys whose last event was a repeat's press.
+    QSet<quint32> m_carriedDown;
 };
 
 } // namespace mivo

@@ -276,6 +276,48 @@ TEST_F(WindowSwitcherPresenterTest, ModifiersLetGoBeforeTheShowingPickTheFirstHi
     EXPECT_EQ(probe.value().item->windowTitle, QStringLiteral("Window 1"));
 }
 
+TEST_F(WindowSwitcherPresenterTest, LettingGoOfTheModifiersWhileTheHotkeysKeyRepeatsPicksOnceItIsUp) {
+    // W as X gives it: its key code and the server's time. It has been held since before the
+    // panel had the keyboard, so it reaches the panel as repeats: a release and a press of one time.
+    const auto w = [](bool press, quint16 state, quint64 time) {
+        QWidget* target = QWidget::keyboardGrabber();
+        ASSERT_NE(target, nullptr);
+        QKeyEvent event(press ? QEvent::KeyPress : QEvent::KeyRelease, Qt::Key_W, Qt::NoModifier, quint32{25},
+                        keys::w, quint32{state});
+        event.setTimestamp(time);
+        QApplication::sendEvent(target, &event);
+    };
+    const quint16 held = keys::controlState | keys::altState;
+    TaskProbe<WindowSwitcherPresentationResult> probe = open(3, hold(), list, true);
+    w(false, held, 700);
+    w(true, held, 700);
+    ASSERT_EQ(highlight(), 1) << "a repeat does not step on";
+    // Alt let go while W still repeats: picked now, the window picked would get W's repeats.
+    releaseAlt();
+    runQueuedCalls();
+    EXPECT_FALSE(probe.done());
+    w(false, keys::controlState, 740);
+    w(true, keys::controlState, 740);
+    runQueuedCalls();
+    EXPECT_FALSE(probe.done()) << "a repeat is no release";
+    EXPECT_TRUE(presenter.panel()->isVisible());
+    w(false, keys::controlState, 760);
+    runQueuedCalls();
+    ASSERT_TRUE(probe.done());
+    EXPECT_EQ(probe.value().kind, Kind::selected);
+    EXPECT_EQ(probe.value().item->windowTitle, QStringLiteral("Window 1"));
+
+    // W let go first (or never seen to repeat): the release of the modifiers picks at once.
+    TaskProbe<WindowSwitcherPresentationResult> again = open(3, hold(), list, true);
+    w(false, held, 900);
+    w(true, held, 900);
+    w(false, held, 930);
+    releaseAlt();
+    runQueuedCalls();
+    ASSERT_TRUE(again.done());
+    EXPECT_EQ(again.value().kind, Kind::selected);
+}
+
 TEST_F(WindowSwitcherPresenterTest, APressOutsideTheOtherWindowBecomingActiveAndDismissCancel) {
     {
         SCOPED_TRACE("a press inside does not cancel, one outside does");

@@ -60,5 +60,26 @@ TEST(CarriedOverKeyRepeatsTest, OnlyTheRepeatsOfAKeyDownBeforeTheWindowHadTheKey
     EXPECT_TRUE(feed(repeats, {true, 25, 300, true}));
 }
 
+TEST(CarriedOverKeyRepeatsTest, AKeyCarriedOverIsHeldFromItsFirstRepeatUntilItIsLetGo) {
+    CarriedOverKeyRepeats repeats;
+    EXPECT_FALSE(repeats.holdsCarriedOverKey()) << "a key that has not repeated is not known to be down";
+    feed(repeats, {false, 25, 700, false});
+    feed(repeats, {true, 25, 700, true});
+    EXPECT_TRUE(repeats.holdsCarriedOverKey());
+    // A key pressed at the window is none of it.
+    feed(repeats, {true, 116, 710, false});
+    feed(repeats, {false, 116, 720, false});
+    EXPECT_TRUE(repeats.holdsCarriedOverKey());
+    feed(repeats, {false, 25, 740, false});
+    feed(repeats, {true, 25, 740, true});
+    EXPECT_TRUE(repeats.holdsCarriedOverKey());
+    feed(repeats, {false, 25, 760, false});
+    EXPECT_FALSE(repeats.holdsCarriedOverKey()) << "let go";
+    feed(repeats, {false, 25, 800, false});
+    feed(repeats, {true, 25, 800, true});
+    repeats.clear();
+    EXPECT_FALSE(repeats.holdsCarriedOverKey());
+}
+
 } // namespace
 } // namespace mivo::test
