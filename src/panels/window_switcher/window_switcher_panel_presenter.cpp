@@ -200,6 +200,7 @@ void WindowSwitcherPanelPresenter::present(const std::shared_ptr<Request>& reque
     m_isShiftDown = (heldModifiers() & KeyModifier::shift) != 0;
     m_keyRepeats.clear();
     m_picksOnceKeyIsUp = false;
+    m_keyUpCheck = {};
 
     makePanel();
     placePanel(metrics::panelSize(count, layout));
@@ -310,18 +311,15 @@ bool WindowSwitcherPanelPresenter::handleKey(const QKeyEvent& event) {
         return true;
     }
     if (m_picksOnceKeyIsUp && event.type() == QEvent::KeyRelease && !m_keyRepeats.holdsCarriedOverKey()) {
-        // The hotkey's key let go, unless this is a repeat's release whose press comes with it:
-        // looked at once the events at hand are handled.
-        QMetaObject::invokeMethod(
-            this,
-            [self = QPointer(this)] {
-                if (self && self->m_picksOnceKeyIsUp && !self->m_keyRepeats.holdsCarriedOverKey() &&
-                    self->isPresenting()) {
-                    self->m_picksOnceKeyIsUp = false;
-                    self->selectHighlighted();
-                }
-            },
-            Qt::QueuedConnection);
+        // The hotkey's key let go, unless this is a repeat's release, whose press (of the same
+        // X time) may still be on its way: looked at again a while before the next repeat could
+        // come.
+        m_keyUpCheck = m_services.clock.startTimer(kRepeatPressWait, [this] {
+            if (m_picksOnceKeyIsUp && !m_keyRepeats.holdsCarriedOverKey() && isPresenting()) {
+                m_picksOnceKeyIsUp = false;
+                selectHighlighted();
+            }
+        });
         return true;
     }
     const std::optional<GrabbedKeyEvent> read = KeyboardGrab::readKeyEvent(event);

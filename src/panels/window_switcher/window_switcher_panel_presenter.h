@@ -46,6 +46,10 @@ class Workspace;
 class WindowSwitcherPanelPresenter final : public QObject, public WindowSwitcherPresenter {
     Q_OBJECT
 public:
+    /// How long a release of the hotkey's key waits for the press of a repeat of the same X time
+    /// before it counts as let go: well below the 40 ms between repeats at X's default rate.
+    static constexpr std::chrono::milliseconds kRepeatPressWait{25};
+
     struct Services {
         Clock& clock;
         Settings& settings;
@@ -139,6 +143,8 @@ private:
     /// The hold's modifiers were let go while the hotkey's key still repeated: the highlighted
     /// window is picked once that key is up too.
     bool m_picksOnceKeyIsUp = false;
+    /// After a release of that key: whether a repeat's press followed it.
+    ClockTimer m_keyUpCheck;
     std::unique_ptr<OutsidePressWatch::Watching> m_outsideWatch;
     QMetaObject::Connection m_activeWindowWatch;
     std::optional<quint64> m_activeAtShowing;

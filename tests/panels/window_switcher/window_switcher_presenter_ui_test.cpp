@@ -296,12 +296,19 @@ TEST_F(WindowSwitcherPresenterTest, LettingGoOfTheModifiersWhileTheHotkeysKeyRep
     releaseAlt();
     runQueuedCalls();
     EXPECT_FALSE(probe.done());
+    // A repeat is no release, also when its press is handled a while after its release.
     w(false, keys::controlState, 740);
-    w(true, keys::controlState, 740);
     runQueuedCalls();
-    EXPECT_FALSE(probe.done()) << "a repeat is no release";
+    clock.advance(WindowSwitcherPanelPresenter::kRepeatPressWait / 2);
+    w(true, keys::controlState, 740);
+    clock.advance(WindowSwitcherPanelPresenter::kRepeatPressWait);
+    runQueuedCalls();
+    EXPECT_FALSE(probe.done());
     EXPECT_TRUE(presenter.panel()->isVisible());
     w(false, keys::controlState, 760);
+    runQueuedCalls();
+    EXPECT_FALSE(probe.done()) << "a repeat's press may still come";
+    clock.advance(WindowSwitcherPanelPresenter::kRepeatPressWait);
     runQueuedCalls();
     ASSERT_TRUE(probe.done());
     EXPECT_EQ(probe.value().kind, Kind::selected);
