@@ -225,6 +225,22 @@ protected:
     QList<ChromeTabSnapshot> tabs(const QString& windowID) {
         return wait(loadChromeTabSnapshots(services, windowID, {}));
     }
+    /// `script` run through `handler` in the front tab once it shows `page` with its `title`. The
+    /// tab goes there first unless it shows it already: a script sent while the same page loads
+    /// again could meet the document on its way out.
+    void runJavaScriptOn(const RuleActionHandler& handler, const char* page, const char* title,
+                         const QString& script, Ran& ran) {
+        if (front().activeTabURL != b.page(page)) {
+            ChromeTabActionHandler navigate(TabOp::navigateCurrent, services);
+            const Ran went = run(navigate, "action.integration.chrome.navigate-current-tab",
+                                 {{QStringLiteral("url"), test::customText(b.page(page))}});
+            ASSERT_TRUE(went.result);
+        }
+        ASSERT_TRUE(frontTitleBecomes(QString::fromLatin1(title)));
+        ran = run(handler, "action.integration.chrome.run-java-script",
+                  {{QStringLiteral("script"), test::customText(script)},
+                   {QStringLiteral("timeout"), RuleComponentValue::integer(10)}});
+    }
     /// Waits until the front window's active tab has `title` (pages load on their own time).
     bool frontTitleBecomes(const QString& title) {
         return test::detail::spinUntil([&] { return front().activeTabTitle == title; }, 10s);
@@ -363,7 +379,6 @@ TEST_F(ChromeLinuxBridgeSystem, RunJavaScriptAnswersFromThePageEvenWhereEvalIsFo
     LinuxScriptHost scripts;
     ChromeRunJavaScriptActionHandler handler(std::make_shared<RuleActionProcessRunner>(b.clock, scripts),
                                              services);
-    ChromeTabActionHandler navigate(TabOp::navigateCurrent, services);
     const struct {
         const char* name;
         const char* page;
@@ -381,17 +396,9 @@ TEST_F(ChromeLinuxBridgeSystem, RunJavaScriptAnswersFromThePageEvenWhereEvalIsFo
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
-        // Only to another page: a script sent while the same page loads again could meet the
-        // document on its way out.
-        if (front().activeTabURL != b.page(c.page)) {
-            const Ran went = run(navigate, "action.integration.chrome.navigate-current-tab",
-                                 {{QStringLiteral("url"), test::customText(b.page(c.page))}});
-            ASSERT_TRUE(went.result);
-        }
-        ASSERT_TRUE(frontTitleBecomes(QString::fromLatin1(c.title)));
-        const Ran ran = run(handler, "action.integration.chrome.run-java-script",
-                            {{QStringLiteral("script"), test::customText(QString::fromLatin1(c.script))},
-                             {QStringLiteral("timeout"), RuleComponentValue::integer(10)}});
+        Ran ran;
+        ASSERT_NO_FATAL_FAILURE(
+            runJavaScriptOn(handler, c.page, c.title, QString::fromLatin1(c.script), ran));
         if (c.failure != nullptr) {
             EXPECT_EQ(ran.failure(), QString::fromLatin1(c.failure)) << ran.message.toStdString();
             continue;
@@ -408,7 +415,6 @@ TEST_F(ChromeLinuxBridgeSystem, RunJavaScriptAnswersAgainOnceTheBrowserIsStarted
     LinuxScriptHost scripts;
     ChromeRunJavaScriptActionHandler handler(std::make_shared<RuleActionProcessRunner>(b.clock, scripts),
                                              services);
-    ChromeTabActionHandler navigate(TabOp::navigateCurrent, services);
     // A page that lets the page's own scripts evaluate code, and one whose policy forbids it.
     const struct {
         const char* page;
@@ -417,17 +423,10 @@ TEST_F(ChromeLinuxBridgeSystem, RunJavaScriptAnswersAgainOnceTheBrowserIsStarted
     const auto answersOnEveryPage = [&] {
         for (const auto& p : pages) {
             SCOPED_TRACE(p.page);
-            if (front().activeTabURL != b.page(p.page)) {
-                ASSERT_TRUE(run(navigate, "action.integration.chrome.navigate-current-tab",
-                                {{QStringLiteral("url"), test::customText(b.page(p.page))}})
-                                .result);
-            }
+            Ran ran;
+            ASSERT_NO_FATAL_FAILURE(
+                runJavaScriptOn(handler, p.page, p.title, QStringLiteral("document.title"), ran));
             const QString title = QString::fromLatin1(p.title);
-            ASSERT_TRUE(frontTitleBecomes(title));
-            const Ran ran =
-                run(handler, "action.integration.chrome.run-java-script",
-                    {{QStringLiteral("script"), test::customText(QStringLiteral("document.title"))},
-                     {QStringLiteral("timeout"), RuleComponentValue::integer(10)}});
             ASSERT_TRUE(ran.result) << ran.failure().toStdString() << ": " << ran.message.toStdString();
             EXPECT_EQ(ran.result->outputs.at(QStringLiteral("action.chrome-run-javascript.result")),
                       RuleComponentValue::string(title));
