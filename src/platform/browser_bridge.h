@@ -213,7 +213,9 @@ public:
     using Start = std::variant<qint64, QString>;
     /// Starts the browser that serves `browser`, without bringing it forward, where the bridge
     /// starts it itself (none: the workspace is to start it). When it ends before its extension
-    /// connected, `awaitExtension` says so at once, with what it said.
+    /// connected, `awaitExtension` says so at once, with what it said. While a start is under
+    /// way, a call starts nothing and answers the process being started; every `awaitExtension`
+    /// meanwhile answers that start's outcome.
     virtual std::optional<Start> startBrowser(BrowserKind browser) {
         (void)browser;
         return std::nullopt;

@@ -260,6 +260,15 @@ struct LinuxBrowserBridge::Pending {
     BrowserScriptResult result;
 };
 
+struct LinuxBrowserBridge::Starting {
+    QString browser;
+    qint64 processIdentifier = 0;
+    /// Set once the start is over; `outcome` then says how it went (none: connected).
+    AsyncEvent done;
+    std::optional<QString> outcome;
+    ClockTimer bound;
+};
+
 LinuxBrowserBridge::Options LinuxBrowserBridge::sessionOptions() {
     Options options;
     if (const std::optional<QString> runtime = xdgRuntimeDir()) {
@@ -451,6 +460,7 @@ LinuxBrowserBridge::LinuxBrowserBridge(Clock& clock, Options options)
 LinuxBrowserBridge::~LinuxBrowserBridge() {
     *m_alive = false;
     m_observer = nullptr;
+    finishStart(QStringLiteral("Mivo is quitting."));
     for (AsyncEvent& wait : m_extensionWaits) {
         wait.set();
     }
@@ -596,6 +606,7 @@ void LinuxBrowserBridge::handle(const std::shared_ptr<Peer>& peer, const QJsonOb
         for (AsyncEvent& wait : std::exchange(m_extensionWaits, {})) {
             wait.set();
         }
+        finishStart(std::nullopt);
     } else if (type == u"reply") {
         const auto found = m_pending.find(message.value(QStringLiteral("id")).toInteger());
         if (found == m_pending.end() || found.value()->peer.lock() != peer) {
@@ -770,6 +781,13 @@ QCoro::Task<std::optional<QString>> LinuxBrowserBridge::awaitExtension(BrowserKi
         now.state == BrowserConnection::State::extensionOff) {
         co_return unavailableSentence(now);
     }
+    if (const std::shared_ptr<Starting> starting = m_starting) {
+        // The start's own outcome, however late this run asked; a run cancelled meanwhile leaves
+        // the start to the others.
+        co_await starting->done.wait(token);
+        // A copy: the task's promise moves from what it is given.
+        co_return std::optional<QString>(starting->outcome);
+    }
     if (!m_startFailure.isEmpty()) {
         // A copy: the task's promise moves from what it is given.
         co_return QString(m_startFailure);
@@ -811,6 +829,12 @@ std::optional<BrowserBridge::Start> LinuxBrowserBridge::startBrowser(BrowserKind
     const BrowserConnection serving = connection(browser);
     if (browser != BrowserKind::chrome || serving.desktopEntryID.isEmpty()) {
         return std::nullopt;
+    }
+    // Another start would open a second window, or a second browser on the same profile.
+    if (m_starting) {
+        qCInfo(lcBrowser).noquote() << "Waits for" << m_starting->browser << "starting as process"
+                                    << m_starting->processIdentifier;
+        return Start{m_starting->processIdentifier};
     }
     QString path;
     for (const QString& folder : m_options.applicationFolders) {
@@ -920,8 +944,42 @@ std::optional<BrowserBridge::Start> LinuxBrowserBridge::startBrowser(BrowserKind
                      [this, raw] { readStartedOutput(*raw); });
     m_startFailure.clear();
     m_started.push_back(std::move(started));
+    auto starting = std::make_shared<Starting>();
+    starting->browser = serving.browserName;
+    starting->processIdentifier = pid;
+    const std::weak_ptr<Starting> weakStarting = starting;
+    // Stopped when the start ends, at the latest with the bridge.
+    starting->bound =
+        m_clock.startTimer(std::chrono::duration_cast<Clock::Duration>(kExtensionWait), [this, weakStarting] {
+            if (auto held = weakStarting.lock(); held && held == m_starting) {
+                [[maybe_unused]] auto concluding = concludeStart(held);
+            }
+        });
+    m_starting = std::move(starting);
     qCInfo(lcBrowser).noquote() << "Started" << serving.browserName << "as process" << pid;
     return Start{qint64(pid)};
+}
+
+void LinuxBrowserBridge::finishStart(std::optional<QString> outcome) {
+    const std::shared_ptr<Starting> starting = std::exchange(m_starting, nullptr);
+    if (!starting) {
+        return;
+    }
+    starting->bound.stop();
+    starting->outcome = std::move(outcome);
+    starting->done.set();
+}
+
+QCoro::Task<void> LinuxBrowserBridge::concludeStart(std::shared_ptr<Starting> starting) {
+    const std::shared_ptr<bool> alive = m_alive;
+    const AsyncEvent read = startReading();
+    co_await read.wait();
+    // The extension may have connected, or the browser ended, while the profiles were read.
+    if (!*alive || m_starting != starting) {
+        co_return;
+    }
+    finishStart(servingPeer() ? std::nullopt
+                              : std::optional<QString>(unavailableSentence(connection(BrowserKind::chrome))));
 }
 
 void LinuxBrowserBridge::readStartedOutput(StartedBrowser& started) {
@@ -994,6 +1052,9 @@ void LinuxBrowserBridge::startedEnded(StartedBrowser* started) {
     qCWarning(lcBrowser).noquote() << m_startFailure;
     for (AsyncEvent& wait : std::exchange(m_extensionWaits, {})) {
         wait.set();
+    }
+    if (m_starting && m_starting->processIdentifier == ended->processIdentifier) {
+        finishStart(m_startFailure);
     }
 }
 

@@ -133,7 +133,9 @@ public:
     /// Runs the Exec line of the serving browser's desktop entry in a session of its own, its
     /// output kept until its extension connects (the first line, to say why it ended) and
     /// discarded after; the process is reaped when it ends. It is the user's browser: it stays
-    /// when Mivo goes.
+    /// when Mivo goes. One start at a time: until its extension connects, it ends first or
+    /// `kExtensionWait` has passed, a call starts nothing and answers the process started, and
+    /// `awaitExtension` waits for that start's outcome, whenever it was called.
     std::optional<Start> startBrowser(BrowserKind browser) override;
     /// The sentence for a started browser that ended with `status` (`signalled`: the signal
     /// that ended it) having printed `firstLine` first.
@@ -149,8 +151,15 @@ private:
     struct Peer;
     struct Pending;
     struct StartedBrowser;
+    struct Starting;
     void readStartedOutput(StartedBrowser& started);
     void startedEnded(StartedBrowser* started);
+    /// Ends the start under way, if any, with `outcome` (none: its extension connected) for
+    /// everyone who waits for it.
+    void finishStart(std::optional<QString> outcome);
+    /// Once the start's bound has passed: the profiles as they are then name why its extension
+    /// did not connect.
+    QCoro::Task<void> concludeStart(std::shared_ptr<Starting> starting);
 
     void accept();
     void readFrom(const std::shared_ptr<Peer>& peer);
@@ -187,6 +196,9 @@ private:
     std::list<std::unique_ptr<StartedBrowser>> m_started;
     /// Why the browser started last ended before its extension connected; empty otherwise.
     QString m_startFailure;
+    /// The start under way: from the spawn until its extension connects, it ends or its bound
+    /// passes. Shared with the runs that wait for it.
+    std::shared_ptr<Starting> m_starting;
     /// The waits of `awaitExtension`, set when an extension says hello.
     std::list<AsyncEvent> m_extensionWaits;
     std::shared_ptr<bool> m_alive = std::make_shared<bool>(true);

@@ -19,6 +19,7 @@
 #include "platform/linux/x11_desktop.h"
 #include "platform/linux/x11_window_system.h"
 #include "platform/linux/x11_workspace.h"
+#include "support/qt_warning_recorder.h"
 #include "support/task_helpers.h"
 
 #include <QDir>
@@ -34,6 +35,7 @@
 #include <QTemporaryDir>
 #include <QtConcurrent>
 #include <algorithm>
+#include <csignal>
 #include <gtest/gtest.h>
 #include <iostream>
 #include <string_view>
@@ -1120,6 +1122,52 @@ TEST_F(ChromeLinuxBridgeSystem, ABrowserEndedBeforeTheBridgeLooksIsStillTheBridg
     // Reaped once, by the bridge: nothing of it is left to wait for.
     EXPECT_EQ(::waitid(P_PID, id_t(pid), &info, WEXITED | WNOHANG), -1);
     EXPECT_EQ(errno, ECHILD);
+}
+
+// A hotkey pressed four times while the browser is closed: every run asks for the browser before
+// the first start's window shows. One browser starts, with one window, and every run acts on it.
+TEST_F(ChromeLinuxBridgeSystem, RunsThatNeedTheClosedBrowserAtOnceStartItOnce) {
+    const QString profile = b.root.filePath(QStringLiteral("started-once"));
+    const QString exec =
+        QStringLiteral("env XDG_RUNTIME_DIR=%1 chromium --no-sandbox --no-first-run "
+                       "--disable-gpu --user-data-dir=%2 --load-extension=%3")
+            .arg(b.runtime, profile, b.bridge->connection(BrowserKind::chrome).extensionFolder);
+    StartingBrowser start;
+    ASSERT_NO_FATAL_FAILURE(startThrough(b, exec, profile, start));
+    test::QtMessageRecorder log(test::QtMessageRecorder::category("mivo.platform.browser"));
+    BrowserServices started{*b.bridge, b.clock, b.workspace, b.windows};
+    ChromeTabActionHandler getTab(TabOp::getCurrent, started);
+    std::vector<std::optional<OpenedApplication>> opened(4);
+    std::vector<std::unique_ptr<test::TaskProbe<Ran>>> runs;
+    for (std::size_t press = 0; press < opened.size(); ++press) {
+        // As each run prepares: the browser is not running yet, so it is opened.
+        ASSERT_FALSE(start.probe->isAutomationTargetRunning(kGoogleChromeApplicationID));
+        start.probe->openAutomationTargetInBackground(
+            kGoogleChromeApplicationID,
+            [&opened, press](std::optional<OpenedApplication> application, std::optional<QString>) {
+                opened[press] = application;
+            });
+        runs.push_back(std::make_unique<test::TaskProbe<Ran>>(capture(
+            getTab.execute(test::flowContext(catalog, "action.integration.chrome.get-current-tab", {})))));
+    }
+    ASSERT_TRUE(test::detail::spinUntil(
+        [&] { return std::all_of(runs.begin(), runs.end(), [](const auto& each) { return each->done(); }); },
+        60s));
+    ASSERT_TRUE(opened.front());
+    const qint64 process = opened.front()->processID;
+    for (std::size_t press = 0; press < runs.size(); ++press) {
+        SCOPED_TRACE(press);
+        ASSERT_TRUE(opened[press]);
+        EXPECT_EQ(opened[press]->processID, process);
+        const Ran& ran = runs[press]->value();
+        EXPECT_TRUE(ran.result) << ran.message.toStdString();
+    }
+    EXPECT_EQ(log.lines().filter(QStringLiteral("Started Chromium as process")).size(), 1)
+        << log.lines().join(u'\n').toStdString();
+    EXPECT_EQ(wait(loadChromeWindowSnapshots(started, {})).windows.size(), 1);
+
+    ::kill(-pid_t(process), SIGTERM);
+    EXPECT_TRUE(test::detail::spinUntil([&] { return ::kill(pid_t(process), 0) != 0; }, 20s));
 }
 
 } // namespace

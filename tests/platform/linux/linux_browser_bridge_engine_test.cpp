@@ -13,8 +13,12 @@
 #include <QLocalSocket>
 #include <QTemporaryDir>
 #include <algorithm>
+#include <csignal>
+#include <fcntl.h>
 #include <gtest/gtest.h>
 #include <memory>
+#include <sys/stat.h>
+#include <unistd.h>
 
 namespace mivo {
 namespace {
@@ -468,6 +472,130 @@ TEST_F(LinuxBrowserBridgeTest, TheManifestIsWrittenAtStartAndOnlyWhenItsContentC
     LinuxBrowserBridge::writeHostManifests({folder}, moved);
     EXPECT_EQ(read(), moved);
     EXPECT_NE(QFileInfo(manifest).lastModified(), old);
+}
+
+/// A stand-in browser that runs until a line is written to its named pipe, then says why it
+/// cannot start and exits with 21.
+QString pipedBrowser(const QTemporaryDir& root) {
+    const QString release = root.filePath(QStringLiteral("release-the-browser"));
+    EXPECT_EQ(::mkfifo(QFile::encodeName(release).constData(), 0600), 0);
+    const QString standIn = root.filePath(QStringLiteral("piped-browser"));
+    QFile script(standIn);
+    EXPECT_TRUE(script.open(QIODevice::WriteOnly));
+    script.write("#!/bin/sh\nread line < '" + QFile::encodeName(release) +
+                 "'\necho 'The profile cannot be read.' >&2\nexit 21\n");
+    script.close();
+    script.setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
+    return standIn;
+}
+
+/// Ends the stand-in through its pipe, once it reads it.
+void releaseBrowser(const QTemporaryDir& root) {
+    const QByteArray release = QFile::encodeName(root.filePath(QStringLiteral("release-the-browser")));
+    int pipe = -1;
+    // Opening fails until the stand-in has it open for reading.
+    ASSERT_TRUE(test::detail::spinUntil(
+        [&] { return (pipe = ::open(release.constData(), O_WRONLY | O_NONBLOCK | O_CLOEXEC)) >= 0; }, 10s));
+    EXPECT_EQ(::write(pipe, "go\n", 3), 3);
+    ::close(pipe);
+}
+
+/// Kills a stand-in's session and waits until its bridge has reaped it.
+void endBrowser(qint64 process) {
+    ::kill(-pid_t(process), SIGKILL);
+    EXPECT_TRUE(test::detail::spinUntil([&] { return ::kill(pid_t(process), 0) != 0; }, 10s));
+}
+
+TEST_F(LinuxBrowserBridgeTest, RunsThatNeedTheBrowserWhileItStartsShareOneStartAndItsOutcome) {
+    QDir().mkpath(applications());
+    QFile entry(QDir(applications()).filePath(QStringLiteral("chromium.desktop")));
+    ASSERT_TRUE(entry.open(QIODevice::WriteOnly));
+    entry.write("[Desktop Entry]\nType=Application\nName=Chromium\nExec=" +
+                QFile::encodeName(pipedBrowser(root)) + "\n");
+    entry.close();
+    writeProfile("chromium", "Default", R"({"location":1,"path":"x/1.0","disable_reasons":[]})");
+    const QString unanswered = QStringLiteral(
+        "Mivo's extension in Chromium did not answer within 10 s: reload it at chrome://extensions, or quit "
+        "and restart Chromium.");
+    enum class End { connects, endsAsItStarts, boundPasses };
+    const struct {
+        const char* name;
+        End end;
+        std::optional<QString> outcome;
+    } cases[] = {
+        {"its extension connects", End::connects, std::nullopt},
+        {"it ends as it starts", End::endsAsItStarts,
+         QStringLiteral(
+             "Chromium could not be started: it exited with status 21, saying \u201cThe profile cannot "
+             "be read.\u201d.")},
+        {"its bound passes", End::boundPasses, unanswered},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const auto made = bridge();
+        ASSERT_EQ(made->connection(BrowserKind::chrome).state, State::extensionInstalled);
+        test::QtMessageRecorder log(test::QtMessageRecorder::category("mivo.platform.browser"));
+
+        // Four runs of a hotkey pressed while the browser is closed, each starting it and then
+        // waiting for its extension; the second one's run is stopped while it waits.
+        const std::optional<BrowserBridge::Start> first = made->startBrowser(BrowserKind::chrome);
+        ASSERT_TRUE(first && std::holds_alternative<qint64>(*first));
+        const qint64 process = std::get<qint64>(*first);
+        std::vector<std::unique_ptr<test::TaskProbe<std::optional<QString>>>> waits;
+        CancellationSource stopped;
+        for (int run = 0; run < 4; ++run) {
+            if (run > 0) {
+                clock.advance(320ms);
+                EXPECT_EQ(made->startBrowser(BrowserKind::chrome), first)
+                    << "run " << run << " started another";
+            }
+            waits.push_back(std::make_unique<test::TaskProbe<std::optional<QString>>>(
+                made->awaitExtension(BrowserKind::chrome, run == 1 ? stopped.token() : CancellationToken{})));
+        }
+        stopped.cancel();
+        ASSERT_TRUE(test::detail::spinUntil([&] { return waits[1]->done(); }, 5000ms));
+        EXPECT_TRUE(waits[1]->threw<CancellationError>());
+
+        const auto othersDone = [&] {
+            return std::all_of(waits.begin(), waits.end(), [](const auto& wait) { return wait->done(); });
+        };
+        std::unique_ptr<FakeExtension> extension;
+        switch (c.end) {
+        case End::connects:
+            extension = std::make_unique<FakeExtension>(socketPath());
+            extension->hello(QStringLiteral("Chromium"));
+            break;
+        case End::endsAsItStarts:
+            ASSERT_NO_FATAL_FAILURE(releaseBrowser(root));
+            break;
+        case End::boundPasses:
+            // The start's bound, not each run's own: the last run asked 0.96 s after the start.
+            clock.advance(LinuxBrowserBridge::kExtensionWait - 960ms - 1ms);
+            runQueuedWork();
+            EXPECT_FALSE(waits[0]->done()) << "the start lasts its bound";
+            clock.advance(1ms);
+            break;
+        }
+        ASSERT_TRUE(test::detail::spinUntil(othersDone, 10s));
+        for (const int run : {0, 2, 3}) {
+            SCOPED_TRACE(run);
+            ASSERT_FALSE(waits[std::size_t(run)]->failed());
+            EXPECT_EQ(waits[std::size_t(run)]->value(), c.outcome);
+        }
+        EXPECT_EQ(log.lines().filter(QStringLiteral("Started Chromium as process")).size(), 1)
+            << log.lines().join(u'\n').toStdString();
+
+        if (c.end != End::connects) {
+            // A start that failed is over: the next run starts the browser again.
+            const std::optional<BrowserBridge::Start> again = made->startBrowser(BrowserKind::chrome);
+            ASSERT_TRUE(again && std::holds_alternative<qint64>(*again));
+            EXPECT_NE(std::get<qint64>(*again), process);
+            endBrowser(std::get<qint64>(*again));
+        }
+        if (c.end != End::endsAsItStarts) {
+            endBrowser(process);
+        }
+    }
 }
 
 } // namespace
