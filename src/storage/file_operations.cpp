@@ -223,7 +223,10 @@ QString temporaryCopyOf(const QString& source, const QString& destination, FileA
 /// system has none (another file system, no links at all, a link limit).
 QString temporaryLinkTo(const QString& source, const QString& destination, FileAccess access) {
     const QString temporary = temporaryPathFor(destination);
-    if (::link(encoded(source).constData(), encoded(temporary).constData()) == 0) {
+    // A link() of a symbolic link would name the link itself, whose content changes with what it
+    // leads to.
+    if (::linkat(AT_FDCWD, encoded(source).constData(), AT_FDCWD, encoded(temporary).constData(),
+                 AT_SYMLINK_FOLLOW) == 0) {
         return temporary;
     }
     return temporaryCopyOf(source, destination, access);

@@ -129,10 +129,11 @@ void copyFile(const QString& source, const QString& destination, FileAccess acce
 /// As copyFile, replacing whatever stands at `destination`.
 void copyFileOver(const QString& source, const QString& destination, FileAccess access = FileAccess::usual);
 /// As copyFile and copyFileOver, but the new name is a hard link where the file system allows
-/// one (a link shares the source's mode; `access` holds for a copy made in its place). Only for
-/// files that are never written in place (backups: everything here replaces a file whole),
-/// since a write into one name would change the other; never for a file that others may edit,
-/// such as the rules file, unless it is replaced whole right after (RulesFileBackup::link).
+/// one (to the file a symbolic link at `source` leads to, never to the link; it shares the
+/// source's mode; `access` holds for a copy made in its place). Only for files that are never
+/// written in place (backups: everything here replaces a file whole), since a write into one
+/// name would change the other; never for a file that others may edit, such as the rules file,
+/// unless it is replaced whole right after (RulesFileBackup::link).
 void linkFile(const QString& source, const QString& destination, FileAccess access = FileAccess::usual);
 void linkFileOver(const QString& source, const QString& destination, FileAccess access = FileAccess::usual);
 /// Writes `bytes` to `destination` so that a reader (or the next start after a crash or power

@@ -2,6 +2,7 @@
 
 #include "model/document/rule_repository_error.h"
 #include "storage/file_operations.h"
+#include "storage/linked_file.h"
 #include "storage/rule_backups.h"
 #include "storage/rule_file_coding.h"
 #include "storage/storage_file_error.h"
@@ -67,7 +68,7 @@ std::optional<RuleLoadResult> recoverFromBackups(const QByteArray& damaged, cons
             continue;
         }
         try {
-            writeFileAtomically(rulesFile, bytes, std::nullopt, FileAccess::ownerOnly);
+            writeFileAtomically(linkedFileTarget(rulesFile), bytes, std::nullopt, FileAccess::ownerOnly);
         } catch (const StorageFileError& error) {
             qCWarning(lcStorage) << "Could not put a backup in place of the damaged rules file:"
                                  << error.message();
@@ -125,7 +126,7 @@ std::optional<RuleLoadResult> repairRuleFile(const QByteArray& damaged, const QS
 
     requireUnchanged(rulesFile, damaged);
     report.quarantineFileName = quarantineRuleFile(damaged, rulesFile, now);
-    writeFileAtomically(rulesFile, encoded, std::nullopt, FileAccess::ownerOnly);
+    writeFileAtomically(linkedFileTarget(rulesFile), encoded, std::nullopt, FileAccess::ownerOnly);
     return RuleLoadResult{std::move(repaired), std::move(report)};
 }
 

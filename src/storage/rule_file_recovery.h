@@ -10,9 +10,10 @@
 namespace mivo {
 
 // Recovery of a damaged rules file at load. Both ways first keep the damaged bytes in a
-// quarantine file and then replace the rules file atomically; both re-read the rules file just
-// before and stop, writing nothing, when it no longer holds the damaged bytes (another process
-// wrote it meanwhile). Blocking; run on the repository's queue.
+// quarantine file beside the rules file and then replace the rules file atomically (through its
+// link, where it is one: linkedFileTarget); both re-read the rules file just before and stop,
+// writing nothing, when it no longer holds the damaged bytes (another process wrote it
+// meanwhile). Blocking; run on the repository's queue.
 
 /// Writes `bytes` to "<stem>.corrupt-<UTC time>-<UUID>.json" beside the rules file and returns
 /// that name. Throws StorageFileError.

@@ -3,6 +3,7 @@
 #include "model/document/rule_repository_error.h"
 #include "model/json/parallel_runs.h"
 #include "storage/file_operations.h"
+#include "storage/linked_file.h"
 #include "storage/rule_file_coding.h"
 #include "storage/rule_file_recovery.h"
 #include "storage/storage_file_error.h"
@@ -151,9 +152,12 @@ bool RuleFileMemory::holds(const QByteArray& bytes) const {
 RuleLoadResult loadRules(const RuleStorageContext& context, std::vector<HandledStorageError>& handled) {
     prepare(context, handled);
     const QString rulesFile = context.rulesFile();
-    if (!fileExists(rulesFile)) {
+    if (!entryAttributes(rulesFile)) {
         return {RuleFile{}, std::nullopt};
     }
+    // A link that leads nowhere (its target's folder not there yet, a loop) is a rules file that
+    // cannot be read, never a missing one.
+    linkedFileTarget(rulesFile);
     forget(context);
     const QByteArray bytes = readRuleFileBytes(rulesFile);
     try {
@@ -186,25 +190,33 @@ void saveRules(const RuleStorageContext& context, const RuleFile& file,
     prepare(context, handled);
     const QString rulesFile = context.rulesFile();
     createFolders(QFileInfo(rulesFile).absolutePath(), FileAccess::ownerOnly);
-    // Encoded straight into a new file beside the rules file, a block at a time: the text is
-    // never held whole. A document that cannot be written leaves the rules file and its backups
-    // as they were.
-    StagedFile staged(rulesFile, FileAccess::ownerOnly);
+    // A rules file kept as a link is written through it: the file it leads to is replaced, in
+    // its own folder, and the link stays. One that leads nowhere is not saved through.
+    const QString target = linkedFileTarget(rulesFile);
+    const bool replacing = fileExists(target);
+    // The file this repository wrote, untouched since, is about to be replaced whole: its
+    // backups can be further names for it instead of copies. One that others wrote may still be
+    // written into by them, so its backups are copies.
+    const RulesFileBackup backup =
+        replacing && context.memory && context.memory->holdsUnchangedFile(rulesFile) ? RulesFileBackup::link
+                                                                                     : RulesFileBackup::copy;
+    if (replacing) {
+        // What is on disk must be a document we can stand behind before it is rotated into the
+        // backups and replaced; a damaged file waits for the load's recovery. Checked before
+        // anything is made beside it: where a link leads may be no place to write (a device).
+        checkFileOnDisk(context, rulesFile);
+    }
+    // Encoded straight into a new file beside the one it replaces, a block at a time: the text
+    // is never held whole. A document that cannot be written leaves the rules file and its
+    // backups as they were.
+    StagedFile staged(target, FileAccess::ownerOnly);
     RuleFileMemory::Hashing hashing;
     file.writeJson(kFingerprintBlockBytes, [&](QByteArrayView block) {
         staged.write(block);
         hashing.add(block);
     });
-    if (fileExists(rulesFile)) {
-        // What is on disk must be a document we can stand behind before it is rotated into the
-        // backups and replaced; a damaged file waits for the load's recovery.
-        // The file this repository wrote, untouched since, is about to be replaced whole: its
-        // backups can be further names for it instead of copies. One that others wrote may
-        // still be written into by them, so its backups are copies.
-        const RulesFileBackup backup = context.memory && context.memory->holdsUnchangedFile(rulesFile)
-                                           ? RulesFileBackup::link
-                                           : RulesFileBackup::copy;
-        checkFileOnDisk(context, rulesFile);
+    if (replacing) {
+        // The backups stay beside the rules file's own name, a link's too.
         rotateTimedBackups(rulesFile, context.now, context.calendar, backup);
         rotateLatestBackups(rulesFile, backup);
     }
@@ -321,9 +333,9 @@ RuleFile restoreRuleBackup(const RuleStorageContext& context, const QString& bac
 
     writeBeforeRestoreBackup(context, current, currentEncoded);
 
-    // Staged beside the rules file and read back before anything is replaced; removed on every
-    // way out that does not put it in place.
-    StagedFile staged(rulesFile, FileAccess::ownerOnly);
+    // Staged beside the rules file (where its link leads) and read back before anything is
+    // replaced; removed on every way out that does not put it in place.
+    StagedFile staged(linkedFileTarget(rulesFile), FileAccess::ownerOnly);
     staged.write(backupBytes);
     decodeValidatedRules(readRuleFileBytes(staged.path()));
     if (context.whileRestoring) {

@@ -81,16 +81,19 @@ struct RuleStorageContext {
 };
 
 /// Reads the rules file: an empty document when there is none (nothing written); a document of
-/// another version fails untouched, and so does a file that cannot be read, is no regular file
-/// or is too large (readRuleFileBytes); a damaged one is recovered from a backup, else
-/// repaired, its bytes quarantined first, and the result says so.
+/// another version fails untouched, and so does a file that cannot be read (a link that leads
+/// nowhere too: linkedFileTarget), is no regular file or is too large (readRuleFileBytes); a
+/// damaged one is recovered from a backup, else repaired, its bytes quarantined first, and the
+/// result says so.
 RuleLoadResult loadRules(const RuleStorageContext& context, std::vector<HandledStorageError>& handled);
 
 /// Checks and encodes `file`, backs up the file it replaces (the timed tiers, then the latest
-/// slots), then replaces the rules file atomically. A rules file on disk that does not read as
-/// a valid document is never overwritten: the save fails with its error. The check is skipped
-/// only for the very bytes the context's memory holds, and the file is not even read while it
-/// is still the version the last save wrote; its backups are then hard links to it.
+/// slots), then replaces the rules file atomically: through its link, where it is one, in the
+/// folder of the file the link leads to (linkedFileTarget), the link and the backups staying.
+/// A rules file on disk that does not read as a valid document is never overwritten: the save
+/// fails with its error. The check is skipped only for the very bytes the context's memory
+/// holds, and the file is not even read while it is still the version the last save wrote; its
+/// backups are then hard links to it.
 void saveRules(const RuleStorageContext& context, const RuleFile& file,
                std::vector<HandledStorageError>& handled);
 

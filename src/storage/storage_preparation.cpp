@@ -64,7 +64,8 @@ void restrictStorageToOwner(const StorageLocations& locations) {
 
 void migrateLegacyRulesFile(const StorageLocations& locations) {
     const QString current = locations.rulesFile();
-    if (fileExists(current)) {
+    // A link there, also one that leads nowhere, is the user's rules file.
+    if (entryAttributes(current)) {
         return;
     }
     const QString legacy = inFolder(locations.applicationFolder, QStringLiteral("rules.json"));

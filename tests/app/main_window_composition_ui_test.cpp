@@ -28,6 +28,7 @@
 #include <QApplication>
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMessageBox>
@@ -138,6 +139,45 @@ TEST_F(ComposedApplication, AnUnreadableRulesFileIsToldOverTheWindowAndNoRuleCan
     QFile file(rulesFile);
     ASSERT_TRUE(file.open(QIODevice::ReadOnly));
     EXPECT_EQ(file.readAll(), unreadable);
+}
+
+// A rules file linked into a folder that is not there yet (a drive mounted later) is one that
+// cannot be read, said as such; quitting leaves the link as it was.
+TEST_F(ComposedApplication, ARulesFileLinkedToWhatIsNotThereIsToldAsUnreadableAndStaysALink) {
+    application.reset();
+    const QString rulesFile = StorageLocations::standard().rulesFile();
+    const QString target = QDir(home.path()).filePath("Unmounted/rules.json");
+    ASSERT_TRUE(QDir().mkpath(StorageLocations::standard().rulesFolder()));
+    QFile::remove(rulesFile);
+    ASSERT_TRUE(QFile::link(target, rulesFile));
+    application = std::make_unique<Application>(PlatformBackend::Simulated, QStringList{"mivo"});
+    application->start();
+    MainWindow* window = application->mainWindow();
+    QMessageBox* warning = nullptr;
+    ASSERT_TRUE(detail::spinUntil(
+        [&] {
+            for (QWidget* top : QApplication::topLevelWidgets()) {
+                if (auto* box = qobject_cast<QMessageBox*>(top); box && box->isVisible()) {
+                    warning = box;
+                }
+            }
+            return warning != nullptr;
+        },
+        10000ms))
+        << "no warning";
+    EXPECT_EQ(warning->text(), "Mivo could not read your rules file: Could not open \"" + target +
+                                   "\": No such file or directory. Changes are not saved.");
+    EXPECT_EQ(store().loadState(), RuleStore::LoadState::loadFailed);
+    auto* view = static_cast<MainWindowView*>(window->centralWidget())->workspace();
+    ASSERT_NE(view->unreadableRulesPage(), nullptr);
+    EXPECT_TRUE(view->unreadableRulesPage()->isVisible());
+    EXPECT_FALSE(workspace().sidebar().showsPlaceholder()) << "\"No Rules yet\" over rules not read";
+
+    warning->close();
+    runTask(store().flushPendingChanges(), 10000ms);
+    application.reset();
+    EXPECT_EQ(QFileInfo(rulesFile).symLinkTarget(), target);
+    EXPECT_FALSE(QFileInfo::exists(QFileInfo(target).absolutePath()));
 }
 
 TEST_F(ComposedApplication, TheHotkeysAreGrabbedBeforeTheWindowIsBuilt) {

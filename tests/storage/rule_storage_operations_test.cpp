@@ -382,6 +382,146 @@ TEST_F(RuleStorageTest, WhatIsNoRegularFileOrTooLargeIsRefusedUnreadAndLeftAsItI
     }
 }
 
+/// The text of the symbolic link at `path`; empty when none stands there.
+QString linkText(const QString& path) {
+    char buffer[4096];
+    const ssize_t length = ::readlink(QFile::encodeName(path).constData(), buffer, sizeof buffer);
+    return length < 0 ? QString() : QFile::decodeName(QByteArray(buffer, length));
+}
+
+/// Links to make, each a path and the text it holds.
+using Links = std::vector<std::pair<QString, QString>>;
+
+void makeLinks(const Links& links) {
+    for (const auto& [path, text] : links) {
+        ASSERT_EQ(::symlink(QFile::encodeName(text).constData(), QFile::encodeName(path).constData()), 0)
+            << path.toStdString();
+    }
+}
+
+void expectLinksAsMade(const Links& links) {
+    for (const auto& [path, text] : links) {
+        const std::optional<FileAttributes> entry = entryAttributes(path);
+        ASSERT_TRUE(entry) << path.toStdString();
+        EXPECT_TRUE(entry->isSymbolicLink) << path.toStdString();
+        EXPECT_EQ(linkText(path), text) << path.toStdString();
+    }
+}
+
+// A rules file a dotfile manager keeps as a link: read, saved, restored and recovered through the
+// link, which stays; the backups stay beside the link.
+TEST_F(RuleStorageTest, ALinkedRulesFileIsWrittenWhereItsLinkLeadsAndTheLinkStays) {
+    const QString linked = storage.root() + "/Linked";
+    const QString target = linked + "/rules.json";
+    const QString hop = storage.root() + "/hop";
+    struct Case {
+        const char* name;
+        Links links;
+    };
+    const std::vector<Case> cases{
+        {"absolute", {{rules, target}}},
+        {"relative to the link's folder", {{rules, "../../../Linked/rules.json"}}},
+        {"chain", {{rules, hop}, {hop, "Linked/rules.json"}}},
+    };
+    const auto encoded = [](int n) {
+        return encodeRuleFile(sampleDocument(n));
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        QDir(folder()).removeRecursively();
+        QDir(linked).removeRecursively();
+        QFile::remove(hop);
+        prepareStorage(storage.locations(), now);
+        writeFile(target, encoded(1));
+        makeLinks(c.links);
+        RuleFileMemory memory;
+        RuleStorageContext remembering = context();
+        remembering.memory = &memory;
+
+        EXPECT_EQ(loadRules(remembering, handled).file, sampleDocument(1));
+        saveRules(remembering, sampleDocument(2), handled);
+        // Its own untouched write: the backups become further names for the file itself.
+        saveRules(remembering, sampleDocument(3), handled);
+        expectLinksAsMade(c.links);
+        EXPECT_EQ(readFile(target), encoded(3));
+        EXPECT_EQ(namesIn(linked), QStringList{"rules.json"});
+        EXPECT_EQ(namesIn(folder()), (QStringList{"Backups", "rules.json"}));
+        for (const auto& [name, n] :
+             {std::pair{"rules.backup.1.json", 2}, std::pair{"rules.backup.2.json", 1}}) {
+            const std::optional<FileAttributes> backup = entryAttributes(latest(name));
+            ASSERT_TRUE(backup) << name;
+            EXPECT_TRUE(backup->isRegularFile) << name;
+            EXPECT_EQ(readFile(latest(name)), encoded(n)) << name;
+        }
+
+        EXPECT_EQ(restore("latest:rules.backup.2.json", sampleDocument(3)), sampleDocument(1));
+        expectLinksAsMade(c.links);
+        EXPECT_EQ(readFile(target), encoded(1));
+        EXPECT_EQ(namesIn(linked), QStringList{"rules.json"});
+
+        // Damaged where the link leads: the backup goes there, the quarantine beside the link.
+        writeFile(target, "{");
+        const RuleLoadResult recovered = load();
+        ASSERT_TRUE(recovered.recovery);
+        expectLinksAsMade(c.links);
+        EXPECT_EQ(readFile(target), readFile(latest("rules.backup.1.json")));
+        EXPECT_EQ(namesIn(linked), QStringList{"rules.json"});
+        EXPECT_EQ(quarantined().size(), 1);
+    }
+}
+
+// A link that leads nowhere is a rules file that cannot be read: it says why, and nothing is
+// written, neither through the link nor in its place, until it leads somewhere.
+TEST_F(RuleStorageTest, ALinkThatLeadsNowhereIsUnreadableAndLeftAsItIs) {
+    const QString unmounted = storage.root() + "/Unmounted";
+    const QString other = storage.root() + "/other";
+    const QString loop = "Could not open \"" + rules + "\": Too many levels of symbolic links.";
+    struct Case {
+        const char* name;
+        Links links;
+        QString error;
+    };
+    const std::vector<Case> cases{
+        {"target's folder not there",
+         {{rules, unmounted + "/rules.json"}},
+         "Could not open \"" + unmounted + "/rules.json\": No such file or directory."},
+        {"loop", {{rules, other}, {other, rules}}, loop},
+        {"itself", {{rules, "rules.json"}}, loop},
+    };
+    // Backups a recovery or a save's rotation would otherwise take or replace.
+    save(sampleDocument(1));
+    save(sampleDocument(2));
+    QFile::remove(rules);
+    const auto before = tree();
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        QFile::remove(rules);
+        QFile::remove(other);
+        makeLinks(c.links);
+
+        EXPECT_EQ(failure([&] { load(); }), c.error);
+        EXPECT_EQ(failure([&] { save(sampleDocument(5)); }), c.error);
+        EXPECT_EQ(failureCode([&] { restore("latest:rules.backup.1.json", sampleDocument(5)); }),
+                  "storage_file_operation_failed");
+
+        expectLinksAsMade(c.links);
+        EXPECT_EQ(tree(), before);
+        EXPECT_EQ(namesIn(folder()), (QStringList{"Backups", "rules.json"}));
+        EXPECT_FALSE(exists(unmounted));
+        EXPECT_TRUE(quarantined().isEmpty());
+    }
+
+    // The folder it leads to comes: the file there is the rules file.
+    QFile::remove(rules);
+    QFile::remove(other);
+    makeLinks(cases.front().links);
+    writeFile(unmounted + "/rules.json", encodeRuleFile(sampleDocument(3)));
+    EXPECT_EQ(load().file, sampleDocument(3));
+    save(sampleDocument(4));
+    expectLinksAsMade(cases.front().links);
+    EXPECT_EQ(readFile(unmounted + "/rules.json"), encodeRuleFile(sampleDocument(4)));
+}
+
 // A file that grows past the bound while it is read is refused too, without reading on.
 TEST(FileOperationsBoundTest, AReadStopsOneBytePastTheBound) {
     test::TemporaryStorage storage;
