@@ -1,6 +1,7 @@
 #pragma once
 
-// A private bus that stands in for the system bus, and python3-dbusmock templates on it.
+// A private bus that stands in for the system bus (or a session bus), and python3-dbusmock
+// templates on it.
 
 #include <QDBusArgument>
 #include <QDBusConnection>
@@ -8,12 +9,15 @@
 #include <QDBusMessage>
 #include <QDBusVariant>
 #include <QElapsedTimer>
+#include <QFile>
 #include <QProcess>
 #include <QProcessEnvironment>
 #include <QString>
+#include <QTemporaryDir>
 #include <QTemporaryFile>
 #include <QThread>
 #include <QVariantList>
+#include <csignal>
 #include <list>
 #include <memory>
 
@@ -21,20 +25,29 @@ namespace mivo::test {
 
 class PrivateSystemBus {
 public:
-    /// A bus of its own that starts nothing on demand: it offers only the services the test
-    /// starts on it, whatever the machine has installed (a notification daemon, a portal).
-    PrivateSystemBus() {
+    /// What the bus starts on demand: nothing, or the services of its own folder
+    /// (`addStartableService`), empty at first.
+    enum class Starts { nothing, itsServices };
+
+    /// A bus of its own that starts nothing the machine has installed (a notification daemon, a
+    /// portal): it offers only the services the test starts on it or gives it to start.
+    explicit PrivateSystemBus(Starts starts = Starts::nothing) {
         m_daemon.setProgram(QStringLiteral("dbus-daemon"));
         if (!m_configuration.open()) {
             return;
         }
+        const QByteArray serviceFolder =
+            starts == Starts::itsServices
+                ? "  <servicedir>" + m_services.path().toHtmlEscaped().toUtf8() + "</servicedir>\n"
+                : QByteArray();
         m_configuration.write(
             R"(<!DOCTYPE busconfig PUBLIC "-//freedesktop//DTD D-Bus Bus Configuration 1.0//EN"
  "http://www.freedesktop.org/standards/dbus/1.0/busconfig.dtd">
 <busconfig>
   <type>session</type>
   <listen>unix:tmpdir=/tmp</listen>
-  <policy context="default">
+)" + serviceFolder +
+            R"(  <policy context="default">
     <allow send_destination="*" eavesdrop="true"/>
     <allow eavesdrop="true"/>
     <allow own="*"/>
@@ -55,6 +68,7 @@ public:
     }
     ~PrivateSystemBus() {
         stopMocks();
+        stopStartedServices();
         m_bus.reset();
         QDBusConnection::disconnectFromBus(m_connectionName);
         m_daemon.kill();
@@ -110,10 +124,51 @@ public:
         m_mocks.clear();
     }
 
+    /// Gives the bus (made with `Starts::itsServices`) a service file: a call to `service` starts
+    /// `exec` (a service file's command line), with this bus as its session bus. The bus has
+    /// read it when this returns. Test code only: blocking.
+    bool addStartableService(const QString& service, const QString& exec) {
+        QFile file(m_services.filePath(service + QStringLiteral(".service")));
+        if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate)) {
+            return false;
+        }
+        file.write(QStringLiteral("[D-BUS Service]\nName=%1\nExec=%2\n").arg(service, exec).toUtf8());
+        file.close();
+        m_startable.append(service);
+        return reloadConfiguration();
+    }
+    /// Takes the service file away again, as an uninstalled package does.
+    bool removeStartableService(const QString& service) {
+        QFile::remove(m_services.filePath(service + QStringLiteral(".service")));
+        return reloadConfiguration();
+    }
+    /// The process that owns `service` on the bus; 0 when none does.
+    uint ownerProcess(const QString& service) const {
+        const QDBusReply<uint> pid = m_bus->interface()->servicePid(service);
+        return pid.isValid() ? pid.value() : 0;
+    }
+    /// Ends the processes the bus started for its service files.
+    void stopStartedServices() {
+        for (const QString& service : std::as_const(m_startable)) {
+            if (const uint pid = ownerProcess(service); pid != 0) {
+                ::kill(pid_t(pid), SIGTERM);
+            }
+        }
+    }
+
     /// The bus's address, for programs that talk to it.
     const QString& address() const { return m_address; }
 
 private:
+    bool reloadConfiguration() {
+        const QDBusMessage reply = m_bus->call(QDBusMessage::createMethodCall(
+            QStringLiteral("org.freedesktop.DBus"), QStringLiteral("/org/freedesktop/DBus"),
+            QStringLiteral("org.freedesktop.DBus"), QStringLiteral("ReloadConfig")));
+        return reply.type() == QDBusMessage::ReplyMessage;
+    }
+
+    QTemporaryDir m_services;
+    QStringList m_startable;
     QTemporaryFile m_configuration;
     QProcess m_daemon;
     QString m_address;

@@ -1,5 +1,7 @@
 #include "platform/linux/bus_property_mirror.h"
 
+#include "platform/linux/bus_activation.h"
+
 #include <QDBusArgument>
 #include <QDBusMessage>
 #include <QDBusPendingCallWatcher>
@@ -15,15 +17,23 @@ constexpr int kCallTimeoutMs = 10'000;
 }
 
 BusNameOwner::BusNameOwner(QDBusConnection bus, QString service, QObject* parent)
+    : BusNameOwner(std::move(bus), std::move(service), Activation::ignored, parent) {}
+
+BusNameOwner::BusNameOwner(QDBusConnection bus, QString service, Activation activation, QObject* parent)
     : QObject(parent)
     , m_bus(std::move(bus))
-    , m_service(std::move(service)) {
+    , m_service(std::move(service))
+    , m_activation(activation) {
     m_watcher = new QDBusServiceWatcher(m_service, m_bus, QDBusServiceWatcher::WatchForOwnerChange, this);
     connect(m_watcher, &QDBusServiceWatcher::serviceOwnerChanged, this,
             [this](const QString&, const QString&, const QString& newOwner) {
                 ++m_changes;
                 setOwner(newOwner);
+                if (newOwner.isEmpty()) {
+                    askWhetherStartable();
+                }
             });
+    askWhetherStartable();
     auto question = QDBusMessage::createMethodCall(
         QStringLiteral("org.freedesktop.DBus"), QStringLiteral("/org/freedesktop/DBus"),
         QStringLiteral("org.freedesktop.DBus"), QStringLiteral("GetNameOwner"));
@@ -37,6 +47,23 @@ BusNameOwner::BusNameOwner(QDBusConnection bus, QString service, QObject* parent
                 if (m_changes == changesBefore && reply.type() == QDBusMessage::ReplyMessage &&
                     reply.signature() == u"s") {
                     setOwner(reply.arguments().constFirst().toString());
+                }
+            });
+}
+
+void BusNameOwner::askWhetherStartable() {
+    if (m_activation != Activation::followed) {
+        return;
+    }
+    auto* call =
+        new QDBusPendingCallWatcher(m_bus.asyncCall(activatableNamesQuestion(), kCallTimeoutMs), this);
+    connect(call, &QDBusPendingCallWatcher::finished, this,
+            [this, question = ++m_startableQuestions](QDBusPendingCallWatcher* finished) {
+                finished->deleteLater();
+                // A later question is newer than this answer; an unanswered one keeps what was known.
+                const std::optional<bool> startable = listsActivatable(finished->reply(), m_service);
+                if (question == m_startableQuestions && startable) {
+                    m_startable = *startable;
                 }
             });
 }

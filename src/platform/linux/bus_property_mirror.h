@@ -17,11 +17,19 @@ namespace mivo {
 class BusNameOwner final : public QObject {
     Q_OBJECT
 public:
+    /// `followed`: whether the bus can start the service is learned too (`isPresent`).
+    enum class Activation { ignored, followed };
+
     BusNameOwner(QDBusConnection bus, QString service, QObject* parent = nullptr);
+    BusNameOwner(QDBusConnection bus, QString service, Activation activation, QObject* parent = nullptr);
 
     const QString& service() const { return m_service; }
     /// Empty while nobody owns the name (or the answer is still out).
     const QString& owner() const { return m_owner; }
+    /// Whether the service runs or, with `Activation::followed`, the bus starts it on a call:
+    /// asked at start and again whenever the owner leaves (its service file may have gone with
+    /// it). A call to the service's name, which allows that start by default, reaches it then.
+    bool isPresent() const { return !m_owner.isEmpty() || m_startable; }
     /// Whether `message` came from the owner; signals match no service (QtDBus would look the
     /// owner up with a blocking call), so every handler checks its sender here.
     bool sent(const QDBusMessage& message) const;
@@ -36,12 +44,16 @@ signals:
 
 private:
     void setOwner(const QString& owner);
+    void askWhetherStartable();
 
     QDBusConnection m_bus;
     QString m_service;
     QString m_owner;
     QDBusServiceWatcher* m_watcher = nullptr;
     quint64 m_changes = 0;
+    Activation m_activation = Activation::ignored;
+    bool m_startable = false;
+    quint64 m_startableQuestions = 0;
 };
 
 /// The properties of one interface of one bus object, mirrored in memory: read whole (GetAll,

@@ -1,6 +1,7 @@
 #include "platform/linux/freedesktop_notification_center.h"
 
 #include "platform/bounded_wait.h"
+#include "platform/linux/bus_activation.h"
 #include "platform/rule_coded_error.h"
 
 #include <QDBusMessage>
@@ -66,8 +67,15 @@ QCoro::Task<bool> FreedesktopNotificationCenter::isAvailable() {
     message << kService;
     auto asking = call(*m_bus, message, m_clock, {});
     const QDBusMessage reply = co_await std::move(asking);
-    co_return reply.type() == QDBusMessage::ReplyMessage && !reply.arguments().isEmpty() &&
-        reply.arguments().constFirst().toBool();
+    if (reply.type() == QDBusMessage::ReplyMessage && !reply.arguments().isEmpty() &&
+        reply.arguments().constFirst().toBool()) {
+        co_return true;
+    }
+    // A daemon the bus starts on demand: the post's first call starts it.
+    auto listing =
+        busCanStart(*m_bus, kService, std::chrono::duration_cast<std::chrono::milliseconds>(kCallTimeout));
+    const std::optional<bool> startable = co_await std::move(listing);
+    co_return startable.value_or(false);
 }
 
 QCoro::Task<void> FreedesktopNotificationCenter::post(NotificationRequest request, CancellationToken token) {

@@ -14,7 +14,8 @@ class Clock;
 /// Notifications through org.freedesktop.Notifications on the session bus: "Mivo" as the
 /// application, a new notification each time (replaces id 0), no actions, the server's own
 /// expiry, and the sound hints. Bodies are escaped when the server reads markup in them, so a
-/// body always shows as the text it is. Starts without a bus; `attachSessionBus` hands it one.
+/// body always shows as the text it is. Available while a daemon owns the name or the bus can
+/// start one (its calls allow that start). Starts without a bus; `attachSessionBus` hands it one.
 ///
 /// Main thread.
 class FreedesktopNotificationCenter final : public QObject, public NotificationCenter {

@@ -1,6 +1,7 @@
 #include "platform/linux/linux_permission_probe.h"
 
 #include "platform/bounded_wait.h"
+#include "platform/linux/bus_activation.h"
 #include "platform/linux/linux_browser_bridge.h"
 #include "platform/workspace.h"
 
@@ -94,11 +95,11 @@ LinuxPermissionProbe::LinuxPermissionProbe(Clock& clock, Options options, QObjec
 
     if (m_options.sessionBus) {
         watchBusOwner(*m_options.sessionBus, kNotificationsService, ProbedPermission::Notifications,
-                      m_notificationChanges);
+                      m_notificationChanges, BusActivation::counts);
     }
     if (m_options.systemBus) {
         watchBusOwner(*m_options.systemBus, kBluetoothService, ProbedPermission::Bluetooth,
-                      m_bluetoothChanges);
+                      m_bluetoothChanges, BusActivation::ignored);
     }
     m_initialReading = readInitialStates();
 }
@@ -108,9 +109,10 @@ void LinuxPermissionProbe::attachSessionBus(QDBusConnection bus) {
         return;
     }
     m_options.sessionBus = bus;
-    watchBusOwner(bus, kNotificationsService, ProbedPermission::Notifications, m_notificationChanges);
+    watchBusOwner(bus, kNotificationsService, ProbedPermission::Notifications, m_notificationChanges,
+                  BusActivation::counts);
     m_sessionBusReading = readBusOwner(std::move(bus), kNotificationsService, ProbedPermission::Notifications,
-                                       m_notificationChanges);
+                                       m_notificationChanges, BusActivation::counts);
 }
 
 void LinuxPermissionProbe::attachSystemBus(QDBusConnection bus) {
@@ -118,9 +120,10 @@ void LinuxPermissionProbe::attachSystemBus(QDBusConnection bus) {
         return;
     }
     m_options.systemBus = bus;
-    watchBusOwner(bus, kBluetoothService, ProbedPermission::Bluetooth, m_bluetoothChanges);
-    m_systemBusReading =
-        readBusOwner(std::move(bus), kBluetoothService, ProbedPermission::Bluetooth, m_bluetoothChanges);
+    watchBusOwner(bus, kBluetoothService, ProbedPermission::Bluetooth, m_bluetoothChanges,
+                  BusActivation::ignored);
+    m_systemBusReading = readBusOwner(std::move(bus), kBluetoothService, ProbedPermission::Bluetooth,
+                                      m_bluetoothChanges, BusActivation::ignored);
 }
 
 void LinuxPermissionProbe::attachBrowsers(BrowserBridge& browsers, Workspace& workspace) {
@@ -182,7 +185,8 @@ QString LinuxPermissionProbe::statusMessage(ProbedPermission permission) const {
     case ProbedPermission::AutomationGoogleChrome:
         return m_browserMessage;
     case ProbedPermission::Notifications:
-        // Nobody owns the service's name: there is nothing to allow, only a service to start.
+        // No daemon runs and the bus can start none: there is nothing to allow, only a service
+        // to install or start.
         if (m_statuses[static_cast<std::size_t>(permission)] == ProbedStatus::Unsupported) {
             return QStringLiteral("No notification service is running.");
         }
@@ -282,9 +286,9 @@ QCoro::Task<void> LinuxPermissionProbe::readInitialStates() {
     // waits for them, waits for the slowest one rather than for their sum.
     auto x11 = readX11State();
     auto session = readBusOwner(m_options.sessionBus, kNotificationsService, ProbedPermission::Notifications,
-                                m_notificationChanges);
-    auto system =
-        readBusOwner(m_options.systemBus, kBluetoothService, ProbedPermission::Bluetooth, m_bluetoothChanges);
+                                m_notificationChanges, BusActivation::counts);
+    auto system = readBusOwner(m_options.systemBus, kBluetoothService, ProbedPermission::Bluetooth,
+                               m_bluetoothChanges, BusActivation::ignored);
     co_await x11;
     co_await session;
     co_await system;
@@ -323,14 +327,22 @@ QCoro::Task<void> LinuxPermissionProbe::readX11State() {
 
 QDBusServiceWatcher* LinuxPermissionProbe::watchBusOwner(QDBusConnection bus, const QString& name,
                                                          ProbedPermission permission,
-                                                         const std::shared_ptr<quint64>& changes) {
+                                                         const std::shared_ptr<quint64>& changes,
+                                                         BusActivation activation) {
     if (!bus.isConnected()) {
         return nullptr;
     }
     auto* watcher = new QDBusServiceWatcher(name, bus, QDBusServiceWatcher::WatchForOwnerChange, this);
     connect(watcher, &QDBusServiceWatcher::serviceOwnerChanged, this,
-            [this, permission, changes](const QString&, const QString&, const QString& newOwner) {
+            [this, bus, name, permission, changes, activation](const QString&, const QString&,
+                                                               const QString& newOwner) {
                 ++*changes;
+                if (newOwner.isEmpty() && activation == BusActivation::counts) {
+                    // The bus starts the service again on the next call, unless its service file
+                    // went with it (uninstalled): asked anew, the state held meanwhile.
+                    m_ownerLeftReading = readBusOwner(bus, name, permission, changes, activation);
+                    return;
+                }
                 setStatus(permission, newOwner.isEmpty() ? ProbedStatus::Unsupported : ProbedStatus::Allowed);
             });
     return watcher;
@@ -338,7 +350,8 @@ QDBusServiceWatcher* LinuxPermissionProbe::watchBusOwner(QDBusConnection bus, co
 
 QCoro::Task<void> LinuxPermissionProbe::readBusOwner(std::optional<QDBusConnection> bus, QString name,
                                                      ProbedPermission permission,
-                                                     std::shared_ptr<quint64> changes) {
+                                                     std::shared_ptr<quint64> changes,
+                                                     BusActivation activation) {
     auto alive = m_alive;
     // Without a bus the state stays unsupported, as it starts; a bus attached later reads it.
     if (!bus || !bus->isConnected()) {
@@ -364,7 +377,16 @@ QCoro::Task<void> LinuxPermissionProbe::readBusOwner(std::optional<QDBusConnecti
     if (reply.type() == QDBusMessage::ErrorMessage) {
         qCWarning(lcPermissionProbe) << "Could not ask the bus about" << name << reply.errorMessage();
     }
-    setStatus(permission, owned ? ProbedStatus::Allowed : ProbedStatus::Unsupported);
+    bool present = owned;
+    if (!owned && activation == BusActivation::counts) {
+        auto listing = busCanStart(*bus, name, kCheckTimeout);
+        const std::optional<bool> startable = co_await std::move(listing);
+        if (!*alive || *changes != changesBefore) {
+            co_return;
+        }
+        present = startable.value_or(false);
+    }
+    setStatus(permission, present ? ProbedStatus::Allowed : ProbedStatus::Unsupported);
 }
 
 bool LinuxPermissionProbe::autostartEntryIsEnabled(const QString& path) {

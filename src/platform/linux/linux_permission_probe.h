@@ -24,12 +24,14 @@ class Workspace;
 /// - accessibility: allowed when the X server offers XTest and XInput 2, unsupported without
 ///   an X server (or without those extensions); screen recording: allowed with an X server;
 /// - notifications: allowed while org.freedesktop.Notifications has an owner on the session
-///   bus, else unsupported; Bluetooth: the same for org.bluez on the system bus;
+///   bus or the bus can start one on the first call, else unsupported; Bluetooth: allowed while
+///   org.bluez has an owner on the system bus;
 /// - launch at login: allowed while the XDG autostart entry exists and is enabled, else denied;
 /// - automation: System Events allowed (nothing here needs it); Google Chrome as the browser
 ///   bridge says Mivo's extension stands (`browserAutomationStatus`), unsupported until a bridge
 ///   is attached; Safari unsupported.
-/// Bus owners are followed through NameOwnerChanged, the autostart entry through a file watch
+/// Bus owners are followed through NameOwnerChanged (a startable service's leaving owner has the
+/// bus asked again whether it can still start it), the autostart entry through a file watch
 /// and the browser through the bridge's connection observer (the bridge reads the profiles anew
 /// whenever the workspace's running applications change), so reading a state never goes to the
 /// bus.
@@ -89,7 +91,8 @@ public:
     /// Safari never does.
     bool isAvailable(ProbedPermission permission) const override;
     /// Google Chrome: `browserAutomationMessage` of the bridge's connection; notifications, while
-    /// no service owns their name: that none is running (there is nothing to allow).
+    /// no service owns their name and the bus can start none: that none is running (there is
+    /// nothing to allow).
     QString statusMessage(ProbedPermission permission) const override;
     // Every state follows an event: the bus owners, the autostart entry, the X server's
     // extensions (fixed for its life).
@@ -99,12 +102,18 @@ public:
     static bool autostartEntryIsEnabled(const QString& path);
 
 private:
+    /// Whether a name the bus can start counts as present. Session services do (they start on
+    /// the first call); a system service runs where the system enabled it, so its owner alone
+    /// tells.
+    enum class BusActivation { counts, ignored };
+
     QCoro::Task<void> readInitialStates();
     QCoro::Task<void> readX11State();
     QCoro::Task<void> readBusOwner(std::optional<QDBusConnection> bus, QString name,
-                                   ProbedPermission permission, std::shared_ptr<quint64> changes);
+                                   ProbedPermission permission, std::shared_ptr<quint64> changes,
+                                   BusActivation activation);
     QDBusServiceWatcher* watchBusOwner(QDBusConnection bus, const QString& name, ProbedPermission permission,
-                                       const std::shared_ptr<quint64>& changes);
+                                       const std::shared_ptr<quint64>& changes, BusActivation activation);
     void readAutostartEntry();
     void rearmAutostartWatch();
     void setStatus(ProbedPermission permission, ProbedStatus status);
@@ -128,6 +137,8 @@ private:
     QCoro::Task<void> m_initialReading;
     QCoro::Task<void> m_sessionBusReading;
     QCoro::Task<void> m_systemBusReading;
+    /// The question after a startable service's owner left.
+    QCoro::Task<void> m_ownerLeftReading;
 };
 
 } // namespace mivo

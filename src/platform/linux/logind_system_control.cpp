@@ -95,15 +95,16 @@ void LogindSystemControl::attachSessionBus(QDBusConnection bus) {
         return;
     }
     m_session = std::move(bus);
-    m_screenSaver = new BusNameOwner(*m_session, kScreenSaverService, this);
+    m_screenSaver =
+        new BusNameOwner(*m_session, kScreenSaverService, BusNameOwner::Activation::followed, this);
 }
 
-bool LogindSystemControl::screenSaverServiceOwned() const {
-    return m_screenSaver != nullptr && !m_screenSaver->owner().isEmpty();
+bool LogindSystemControl::screenSaverServicePresent() const {
+    return m_screenSaver != nullptr && m_screenSaver->isPresent();
 }
 
 SystemControlCallNames LogindSystemControl::callNames() const {
-    const bool service = screenSaverServiceOwned();
+    const bool service = screenSaverServicePresent();
     return {kSessionInterface + QStringLiteral(".Lock"),
             kManagerInterface + QStringLiteral(".Reboot"),
             kManagerInterface + QStringLiteral(".PowerOff"),
@@ -183,7 +184,7 @@ QCoro::Task<SystemRequestAnswer> LogindSystemControl::suspend() {
 }
 
 QCoro::Task<SystemRequestAnswer> LogindSystemControl::startScreenSaver() {
-    if (screenSaverServiceOwned()) {
+    if (screenSaverServicePresent()) {
         QDBusMessage message = QDBusMessage::createMethodCall(
             kScreenSaverService, kScreenSaverPath, kScreenSaverService, QStringLiteral("SetActive"));
         message << true;
@@ -204,7 +205,7 @@ QCoro::Task<SystemRequestAnswer> LogindSystemControl::startScreenSaver() {
 }
 
 QCoro::Task<std::optional<bool>> LogindSystemControl::isScreenSaverActive() {
-    if (screenSaverServiceOwned()) {
+    if (screenSaverServicePresent()) {
         const QDBusMessage message = QDBusMessage::createMethodCall(
             kScreenSaverService, kScreenSaverPath, kScreenSaverService, QStringLiteral("GetActive"));
         const QDBusPendingCall pending = m_session->asyncCall(message, kCallTimeoutMs);

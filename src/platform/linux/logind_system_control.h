@@ -15,7 +15,8 @@ class BusNameOwner;
 /// Session and machine requests on Linux: lock, restart, shut down and sleep go to logind on
 /// the system bus (`Session.Lock` on this process's session, `Manager.Reboot(false)`,
 /// `PowerOff(false)`, `CanSuspend`, `Suspend(false)`); the screen saver is the session bus's
-/// `org.freedesktop.ScreenSaver` while that name has an owner, else the X server's own
+/// `org.freedesktop.ScreenSaver` while that name has an owner or the bus can start one, else
+/// the X server's own
 /// (`xcb_force_screen_saver`, MIT-SCREEN-SAVER's state), asked off the main thread.
 ///
 /// Tests run as users whom polkit lets restart the machine unasked: while `MIVO_TEST_TIER` is
@@ -45,7 +46,7 @@ public:
 
 private:
     QCoro::Task<SystemRequestAnswer> callLogind(QDBusMessage message);
-    bool screenSaverServiceOwned() const;
+    bool screenSaverServicePresent() const;
 
     std::function<QString()> m_sessionPath;
     std::optional<QDBusConnection> m_system;

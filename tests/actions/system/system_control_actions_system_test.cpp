@@ -236,5 +236,43 @@ TEST(ScreenSaverActionSystemTest, TheXServersSaverStarts) {
     QProcess::execute(qs("xset"), {qs("s"), qs("reset")});
 }
 
+// A screen locker that the session bus starts on demand is the screen saver: the action goes
+// to its SetActive (starting it), not to the X server's saver.
+TEST(ScreenSaverActionSystemTest, ALockerTheBusStartsIsCalled) {
+    const QString service = qs("org.freedesktop.ScreenSaver");
+    test::PrivateSystemBus session(test::PrivateSystemBus::Starts::itsServices);
+    ASSERT_TRUE(session.isConnected());
+    ASSERT_TRUE(session.addStartableService(
+        service, qs("/usr/bin/python3 -m dbusmock --template " MIVO_ACTIONS_TEST_DIR
+                    "/system/screen_saver_stand_in.py")));
+    SystemClock clock;
+    LogindSystemControl control{[] {
+        return QString();
+    }};
+    control.attachSessionBus(session.bus());
+    ASSERT_TRUE(test::detail::spinUntil(
+        [&] { return control.callNames().startScreenSaver == qs("org.freedesktop.ScreenSaver.SetActive"); },
+        5000ms));
+    EXPECT_EQ(session.ownerProcess(service), 0u) << "knowing that the bus can start it starts nothing";
+
+    const auto running = StartScreenSaverActionHandler::runningThroughSystem(control);
+    const StartScreenSaverActionHandler handler(
+        StartScreenSaverActionHandler::startThroughSystem(control, clock), running,
+        StartScreenSaverActionHandler::pollingVerification(running, clock));
+    RuleComponentCatalog catalog{{}, clock};
+    const RuleActionExecutionResult result =
+        test::runTask(handler.execute(test::inputActionContext(catalog, {})), 15000ms);
+    EXPECT_EQ(result.outcome.reason().code, qs("screen_saver_started"));
+    EXPECT_EQ(result.logDetails.at(qs("mechanism")), V::string(qs("org.freedesktop.ScreenSaver.SetActive")));
+    QStringList setActive;
+    for (const test::MockCall& call :
+         test::mockCalls(session.bus(), service, qs("/org/freedesktop/ScreenSaver"))) {
+        if (call.method == u"SetActive") {
+            setActive.append(call.arguments.value(0).toBool() ? qs("true") : qs("false"));
+        }
+    }
+    EXPECT_EQ(setActive, QStringList{qs("true")});
+}
+
 } // namespace
 } // namespace mivo

@@ -1,4 +1,5 @@
 #include "platform/linux/freedesktop_notification_center.h"
+#include "platform/linux/linux_permission_probe.h"
 #include "platform/private_system_bus.h"
 #include "platform/rule_coded_error.h"
 #include "platform/sim/simulated_clock.h"
@@ -7,10 +8,14 @@
 #include <QDBusArgument>
 #include <QDBusMessage>
 #include <QDBusMetaType>
+#include <QTemporaryDir>
+#include <csignal>
 #include <gtest/gtest.h>
 
 namespace mivo {
 namespace {
+
+using namespace std::chrono_literals;
 
 const QString kService = QStringLiteral("org.freedesktop.Notifications");
 
@@ -112,6 +117,65 @@ TEST_F(FreedesktopNotificationCenterSystemTest, WithoutAServiceNothingIsAvailabl
         EXPECT_EQ(error.code(), QStringLiteral("notification_delivery_failed"));
         EXPECT_FALSE(error.details().value(QStringLiteral("errorName")).toString().isEmpty());
     }
+}
+
+// A plain window manager's desktop: the bus starts the notification daemon on the first call
+// to it. Notifications count as available while none runs, and a post starts it.
+TEST(StartableNotificationDaemonSystemTest, CountsAsAvailableAndThePostStartsIt) {
+    test::PrivateSystemBus bus(test::PrivateSystemBus::Starts::itsServices);
+    ASSERT_TRUE(bus.isConnected());
+    ASSERT_TRUE(bus.addStartableService(
+        kService, QStringLiteral("/usr/bin/python3 -m dbusmock --template notification_daemon")));
+    const auto running = [&] {
+        return bus.ownerProcess(kService) != 0;
+    };
+    const auto titles = [&] {
+        QStringList shown;
+        QString error;
+        for (const test::MockCall& call :
+             test::mockCalls(bus.bus(), kService, QStringLiteral("/org/freedesktop/Notifications"), &error)) {
+            if (call.method == u"Notify" && call.arguments.size() == 8) {
+                shown.append(call.arguments[3].toString());
+            }
+        }
+        EXPECT_EQ(error, QString());
+        return shown;
+    };
+
+    SimulatedClock clock;
+    QTemporaryDir config;
+    LinuxPermissionProbe::Options options;
+    options.autostartFolder = config.filePath(QStringLiteral("autostart"));
+    options.sessionBus = bus.bus();
+    LinuxPermissionProbe probe(clock, options);
+    test::runTask(probe.settled());
+    EXPECT_EQ(probe.status(ProbedPermission::Notifications), ProbedStatus::Allowed);
+    EXPECT_EQ(probe.statusMessage(ProbedPermission::Notifications), QString());
+    FreedesktopNotificationCenter center(clock);
+    center.attachSessionBus(bus.bus());
+    EXPECT_TRUE(test::runTask(center.isAvailable()));
+    EXPECT_FALSE(running()) << "asking starts nothing";
+
+    test::runTask(center.post({QStringLiteral("Build"), QStringLiteral("done"), false}), 15s);
+    EXPECT_TRUE(running());
+    EXPECT_EQ(titles(), QStringList{QStringLiteral("Build")});
+
+    // The daemon ends (as one that quits when idle does): the next post starts it again.
+    ::kill(pid_t(bus.ownerProcess(kService)), SIGTERM);
+    ASSERT_TRUE(test::detail::spinUntil([&] { return !running(); }, 5000ms));
+    EXPECT_TRUE(test::runTask(center.isAvailable()));
+    test::runTask(center.post({QStringLiteral("Again"), QStringLiteral("done"), false}), 15s);
+    EXPECT_EQ(titles(), QStringList{QStringLiteral("Again")});
+    EXPECT_EQ(probe.status(ProbedPermission::Notifications), ProbedStatus::Allowed);
+
+    // Uninstalled: it ends and the bus can start none.
+    ASSERT_TRUE(bus.removeStartableService(kService));
+    ::kill(pid_t(bus.ownerProcess(kService)), SIGTERM);
+    EXPECT_TRUE(test::detail::spinUntil(
+        [&] { return probe.status(ProbedPermission::Notifications) == ProbedStatus::Unsupported; }, 5000ms));
+    EXPECT_EQ(probe.statusMessage(ProbedPermission::Notifications),
+              QStringLiteral("No notification service is running."));
+    EXPECT_FALSE(test::runTask(center.isAvailable()));
 }
 
 } // namespace
