@@ -567,5 +567,37 @@ TEST_F(AutomationEditorHeaderTest, TypingANodeTitleUndoesAsOneStep) {
     EXPECT_EQ(stored().ruleData.children[0].title, before);
 }
 
+TEST_F(AutomationEditorHeaderTest, TabbingThroughANodeTitleChangesNothingInTheRule) {
+    plainDrawer = false;
+    // A titled node, and one without a title, whose field shows its kind's "Do".
+    for (const QString& title : {QStringLiteral("Wait"), QString()}) {
+        SCOPED_TRACE(title.toStdString());
+        AutomationRule rule = stored();
+        rule.ruleData.children[0].title = title;
+        store().ruleBinding(uuid(100))->set(rule);
+        store().undo().removeAllHistories();
+        harness.advance(2s);
+        const AutomationRule before = stored();
+        const std::size_t saves = repository.saves.size();
+        makeEditor();
+        state().openComponentEditor(uuid(102), QStringLiteral("canvas_node"));
+        test::runQueuedCalls();
+        QLineEdit& edit = *editor->findChild<RuleNodeEditorDrawer*>()->titleField()->textField()->lineEdit();
+        window.activateWindow();
+        ASSERT_TRUE(QTest::qWaitForWindowActive(&window));
+        edit.setFocus(Qt::TabFocusReason);
+        ASSERT_TRUE(edit.hasFocus());
+        QTest::keyClick(&edit, Qt::Key_Tab);
+        ASSERT_FALSE(edit.hasFocus());
+        test::runQueuedCalls();
+
+        EXPECT_EQ(stored(), before);
+        EXPECT_FALSE(store().undo().canUndo(uuid(100)));
+        harness.advance(2s);
+        EXPECT_EQ(repository.saves.size(), saves);
+        delete std::exchange(editor, nullptr);
+    }
+}
+
 } // namespace
 } // namespace mivo
