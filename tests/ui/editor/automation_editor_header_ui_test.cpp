@@ -599,5 +599,48 @@ TEST_F(AutomationEditorHeaderTest, TabbingThroughANodeTitleChangesNothingInTheRu
     }
 }
 
+TEST_F(AutomationEditorHeaderTest, TypingAConditionsValueUndoesAsOneStep) {
+    AutomationRule rule = stored();
+    RuleNode condition = test::condition(103);
+    RuleComponentInstance comparison;
+    comparison.id = uuid(104);
+    comparison.key = RuleComponentKey(QStringLiteral("common.clipboard-text"));
+    comparison.configuration.values = {{QStringLiteral("operator"), RuleComponentValue::string("equals")},
+                                       {QStringLiteral("operand"), RuleComponentValue::string("")}};
+    condition.instances = {comparison};
+    rule.ruleData.children.push_back(condition);
+    store().ruleBinding(uuid(100))->set(rule);
+    store().undo().removeAllHistories();
+    makeEditor();
+    const RuleInstanceBinding instance{[this] { return stored().ruleData.children.back().instances[0]; },
+                                       [this](const RuleComponentInstance& next) {
+                                           AutomationRule edited = stored();
+                                           edited.ruleData.children.back().instances[0] = next;
+                                           store().ruleBinding(uuid(100))->set(edited);
+                                       }};
+    // The condition card's operand, written as its typed field writes: each keystroke under
+    // the field's own key.
+    const RuleTextUndoGroupingAction grouping =
+        UiEnvironment::of(static_cast<QWidget*>(&editor->drawer())).value<RuleTextUndoGroupingKey>();
+    const RuleValueBinding operand =
+        RuleConditionParameterBindings{instance, RuleComponentValue::string(""), grouping}.binding(
+            test::parameterWith(QStringLiteral("operand"), RuleValueSchema(RuleValueType::string)));
+    const auto type = [&](const char* text) {
+        grouping.run(QStringLiteral("operand-field"), [&] { operand.set(RuleComponentValue::string(text)); });
+    };
+    type("H");
+    harness.advance(300ms);
+    type("Ho");
+    harness.advance(300ms);
+    type("Hom");
+    harness.advance(1500ms);
+    type("Home");
+
+    press(*probe, Qt::Key_Z, Qt::ControlModifier);
+    EXPECT_EQ(operand.get(), RuleComponentValue::string("Hom"));
+    press(*probe, Qt::Key_Z, Qt::ControlModifier);
+    EXPECT_EQ(operand.get(), RuleComponentValue::string(""));
+}
+
 } // namespace
 } // namespace mivo
