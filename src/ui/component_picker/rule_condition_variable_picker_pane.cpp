@@ -14,6 +14,7 @@
 
 #include <QHBoxLayout>
 #include <QLabel>
+#include <QLineEdit>
 #include <QMouseEvent>
 #include <QPainter>
 #include <QPainterPath>
@@ -378,6 +379,8 @@ void RuleConditionVariablePickerPane::setPaneVisible(bool visible) {
     m_focusTask = m_services.clock->startTimer(kFocusDelay, [this, request] {
         if (m_isVisible && request == m_searchFocusRequestID) {
             m_searchField->setFocused(true);
+            // The last search stays, selected: the next one typed replaces it.
+            m_searchField->lineEdit()->selectAll();
         }
     });
 }

@@ -14,6 +14,7 @@
 
 #include <QHBoxLayout>
 #include <QLabel>
+#include <QLineEdit>
 #include <QPainter>
 #include <QVBoxLayout>
 
@@ -387,6 +388,8 @@ void RuleNodeBlockPickerPane::handleVisibilityChange(bool visible) {
     m_focusTask = m_services.clock->startTimer(kFocusDelay, [this, request] {
         if (request == m_searchFocusRequestID) {
             m_searchField->setFocused(true);
+            // The last search stays, selected: the next one typed replaces it.
+            m_searchField->lineEdit()->selectAll();
         }
     });
 }

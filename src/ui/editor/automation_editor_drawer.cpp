@@ -10,6 +10,7 @@
 #include <QApplication>
 #include <QHBoxLayout>
 #include <QLabel>
+#include <QMouseEvent>
 #include <QPainter>
 #include <QVBoxLayout>
 
@@ -139,6 +140,7 @@ AutomationEditorDrawerFrame::AutomationEditorDrawerFrame(AutomationEditorDrawerC
         if (!m_open) {
             hide();
         }
+        m_content->setAttribute(Qt::WA_TransparentForMouseEvents, false);
     });
     setAttribute(Qt::WA_TransparentForMouseEvents, true);
     hide();
@@ -150,6 +152,10 @@ void AutomationEditorDrawerFrame::setOpen(bool open) {
     }
     m_open = open;
     setAttribute(Qt::WA_TransparentForMouseEvents, !open);
+    // While it slides in, the drawer takes presses and gives none to its controls: a press
+    // aimed at where a control will be (the close button) would land on whichever control is
+    // passing under the pointer (the title's clear button).
+    m_content->setAttribute(Qt::WA_TransparentForMouseEvents, open);
     if (open) {
         show();
     } else if (QWidget* focus = QApplication::focusWidget(); focus && isAncestorOf(focus)) {
@@ -161,6 +167,11 @@ void AutomationEditorDrawerFrame::setOpen(bool open) {
     m_slide.setStartValue(m_offset);
     m_slide.setEndValue(open ? qreal(0) : qreal(kWidth));
     m_slide.start();
+}
+
+void AutomationEditorDrawerFrame::mousePressEvent(QMouseEvent* event) {
+    // Only presses during the slide reach the frame itself (its content takes every other).
+    event->accept();
 }
 
 void AutomationEditorDrawerFrame::place(QRect area) {

@@ -105,9 +105,10 @@ protected:
 
 /// The drawer over the pane's trailing edge: 290 wide, the height of the area under the header,
 /// sliding 290 toward the trailing edge (out of the pane) while closed, along the interface
-/// curve. It takes the pointer only while open; its content stays while it slides out and is
-/// hidden once out, so no key reaches a field of a closed drawer (Tab passes it by). Closing it
-/// takes the keyboard focus out of it at once.
+/// curve. It takes the pointer only while open, and gives it to its controls only once it has
+/// slid in; its content stays while it slides out and is hidden once out, so no key reaches a
+/// field of a closed drawer (Tab passes it by). Closing it takes the keyboard focus out of it at
+/// once.
 class AutomationEditorDrawerFrame final : public QWidget {
     Q_OBJECT
 public:
@@ -123,6 +124,9 @@ public:
     AutomationEditorDrawerContent* content() const { return m_content; }
     /// Places the drawer at the trailing edge of `area` (the pane under its header).
     void place(QRect area);
+
+protected:
+    void mousePressEvent(QMouseEvent* event) override;
 
 private:
     AutomationEditorDrawerContent* m_content;

@@ -246,9 +246,15 @@ RuleVariableScope AutomationEditorState::variableScope(const QUuid& nodeID) cons
 RuleTextUndoGroupingAction AutomationEditorState::textUndoGrouping() {
     RuleUndoCoordinator* undo = &m_services.undo;
     return RuleTextUndoGroupingAction([undo](const QString& key, const std::function<void()>& body) {
-        const std::optional<QString> remembered = undo->activeCoalescingKey();
+        // A grouping inside another is part of the outer edit and keeps its key: a typed value
+        // written through a binding that groups its own writes (a condition's operand) still
+        // merges with the keystrokes before it.
+        if (undo->activeCoalescingKey()) {
+            body();
+            return;
+        }
         undo->setActiveCoalescingKey(key);
-        const auto restore = qScopeGuard([undo, &remembered] { undo->setActiveCoalescingKey(remembered); });
+        const auto restore = qScopeGuard([undo] { undo->setActiveCoalescingKey(std::nullopt); });
         body();
     });
 }

@@ -81,8 +81,12 @@ void RuleNodeEditorTitleField::writeTitle(const QString& title) {
 void RuleNodeEditorTitleField::commitIfChanged() {
     QString title = m_title;
     const bool changed = m_editing.commitIfChanged(title);
-    // Written back also when unchanged, as the binding expects.
-    writeTitle(title);
+    // Only a title the edit settled differently is written back (trimmed, or the fallback for
+    // an emptied field). The text as it stands is the node's own already (each keystroke wrote
+    // it) or the fallback an untitled node shows, which is no edit of the node.
+    if (title != m_title) {
+        writeTitle(title);
+    }
     if (changed && m_callbacks.commit) {
         m_callbacks.commit();
     }

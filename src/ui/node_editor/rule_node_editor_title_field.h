@@ -31,8 +31,10 @@ private:
 };
 
 /// The field in the drawer's header that renames a node ("Node title", a pencil before the
-/// text, a clear button). Every keystroke goes to `titleChanged` at once; `focus` runs each
-/// time the field gains focus and `commit` when an edit ends with a changed title.
+/// text, a clear button). Every keystroke goes to `titleChanged` at once, and the end of an edit
+/// only when it settles the text to another title (trimmed, or the fallback for an empty field):
+/// a field left as it was shown writes nothing. `focus` runs each time the field gains focus and
+/// `commit` when an edit ends with a changed title.
 class RuleNodeEditorTitleField final : public QWidget {
     Q_OBJECT
 public:

@@ -14,7 +14,9 @@
 #include "widgets/theme/app_theme.h"
 #include "widgets/widget_screenshots.h"
 
+#include <QApplication>
 #include <QLabel>
+#include <QLineEdit>
 #include <QTest>
 #include <gtest/gtest.h>
 #include <memory>
@@ -320,6 +322,23 @@ TEST_F(VariablePaneTest, OneHoverEventPerShowingAndFocusOnlyAfterAStayedShowing)
     pane->setPaneVisible(true);
     clock.advance(300ms);
     EXPECT_TRUE(pane->searchField()->isFocused());
+}
+
+TEST_F(VariablePaneTest, ShownAgainItsLastSearchIsSelectedSoTheNextOneReplacesIt) {
+    auto pane = makePane();
+    QApplication::setActiveWindow(pane.get());
+    pane->setPaneVisible(true);
+    clock.advance(300ms);
+    QLineEdit& search = *pane->searchField()->lineEdit();
+    ASSERT_TRUE(search.hasFocus());
+    QTest::keyClicks(&search, QStringLiteral("muted"));
+    pane->setPaneVisible(false);
+    pane->setPaneVisible(true);
+    clock.advance(300ms);
+    ASSERT_TRUE(search.hasFocus());
+    EXPECT_EQ(search.selectedText(), QStringLiteral("muted"));
+    QTest::keyClicks(&search, QStringLiteral("lock"));
+    EXPECT_EQ(pane->searchText(), QStringLiteral("lock"));
 }
 
 TEST_F(VariablePaneTest, TheTabCapsuleSlidesOnceSettledAndTurnsMidFlightWithoutAJump) {

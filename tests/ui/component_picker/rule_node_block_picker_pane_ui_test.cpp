@@ -13,8 +13,10 @@
 #include "widgets/theme/app_theme.h"
 #include "widgets/widget_screenshots.h"
 
+#include <QApplication>
 #include <QImage>
 #include <QLabel>
+#include <QLineEdit>
 #include <QTest>
 #include <gtest/gtest.h>
 #include <memory>
@@ -347,6 +349,22 @@ TEST_F(PickerPaneTest, HidingCancelsTheRefreshAndTheFocus) {
     pane->setPaneVisible(true);
     clock.advance(300ms);
     EXPECT_TRUE(pane->searchField()->isFocused());
+}
+
+TEST_F(PickerPaneTest, ShownAgainItsLastSearchIsSelectedSoTheNextOneReplacesIt) {
+    auto pane = makePane(RuleNodeKind::action);
+    QApplication::setActiveWindow(pane.get());
+    clock.advance(300ms);
+    QLineEdit& search = *pane->searchField()->lineEdit();
+    ASSERT_TRUE(search.hasFocus());
+    QTest::keyClicks(&search, QStringLiteral("files"));
+    pane->setPaneVisible(false);
+    pane->setPaneVisible(true);
+    clock.advance(300ms);
+    ASSERT_TRUE(search.hasFocus());
+    EXPECT_EQ(search.selectedText(), QStringLiteral("files"));
+    QTest::keyClicks(&search, QStringLiteral("feed"));
+    EXPECT_EQ(pane->searchText(), QStringLiteral("feed"));
 }
 
 TEST_F(PickerPaneTest, ASubgroupsCardsScaleAndFadeFromItsTop) {

@@ -567,5 +567,80 @@ TEST_F(AutomationEditorHeaderTest, TypingANodeTitleUndoesAsOneStep) {
     EXPECT_EQ(stored().ruleData.children[0].title, before);
 }
 
+TEST_F(AutomationEditorHeaderTest, TabbingThroughANodeTitleChangesNothingInTheRule) {
+    plainDrawer = false;
+    // A titled node, and one without a title, whose field shows its kind's "Do".
+    for (const QString& title : {QStringLiteral("Wait"), QString()}) {
+        SCOPED_TRACE(title.toStdString());
+        AutomationRule rule = stored();
+        rule.ruleData.children[0].title = title;
+        store().ruleBinding(uuid(100))->set(rule);
+        store().undo().removeAllHistories();
+        harness.advance(2s);
+        const AutomationRule before = stored();
+        const std::size_t saves = repository.saves.size();
+        makeEditor();
+        state().openComponentEditor(uuid(102), QStringLiteral("canvas_node"));
+        test::runQueuedCalls();
+        QLineEdit& edit = *editor->findChild<RuleNodeEditorDrawer*>()->titleField()->textField()->lineEdit();
+        window.activateWindow();
+        ASSERT_TRUE(QTest::qWaitForWindowActive(&window));
+        edit.setFocus(Qt::TabFocusReason);
+        ASSERT_TRUE(edit.hasFocus());
+        QTest::keyClick(&edit, Qt::Key_Tab);
+        ASSERT_FALSE(edit.hasFocus());
+        test::runQueuedCalls();
+
+        EXPECT_EQ(stored(), before);
+        EXPECT_FALSE(store().undo().canUndo(uuid(100)));
+        harness.advance(2s);
+        EXPECT_EQ(repository.saves.size(), saves);
+        delete std::exchange(editor, nullptr);
+    }
+}
+
+TEST_F(AutomationEditorHeaderTest, TypingAConditionsValueUndoesAsOneStep) {
+    AutomationRule rule = stored();
+    RuleNode condition = test::condition(103);
+    RuleComponentInstance comparison;
+    comparison.id = uuid(104);
+    comparison.key = RuleComponentKey(QStringLiteral("common.clipboard-text"));
+    comparison.configuration.values = {{QStringLiteral("operator"), RuleComponentValue::string("equals")},
+                                       {QStringLiteral("operand"), RuleComponentValue::string("")}};
+    condition.instances = {comparison};
+    rule.ruleData.children.push_back(condition);
+    store().ruleBinding(uuid(100))->set(rule);
+    store().undo().removeAllHistories();
+    makeEditor();
+    const RuleInstanceBinding instance{[this] { return stored().ruleData.children.back().instances[0]; },
+                                       [this](const RuleComponentInstance& next) {
+                                           AutomationRule edited = stored();
+                                           edited.ruleData.children.back().instances[0] = next;
+                                           store().ruleBinding(uuid(100))->set(edited);
+                                       }};
+    // The condition card's operand, written as its typed field writes: each keystroke under
+    // the field's own key.
+    const RuleTextUndoGroupingAction grouping =
+        UiEnvironment::of(static_cast<QWidget*>(&editor->drawer())).value<RuleTextUndoGroupingKey>();
+    const RuleValueBinding operand =
+        RuleConditionParameterBindings{instance, RuleComponentValue::string(""), grouping}.binding(
+            test::parameterWith(QStringLiteral("operand"), RuleValueSchema(RuleValueType::string)));
+    const auto type = [&](const char* text) {
+        grouping.run(QStringLiteral("operand-field"), [&] { operand.set(RuleComponentValue::string(text)); });
+    };
+    type("H");
+    harness.advance(300ms);
+    type("Ho");
+    harness.advance(300ms);
+    type("Hom");
+    harness.advance(1500ms);
+    type("Home");
+
+    press(*probe, Qt::Key_Z, Qt::ControlModifier);
+    EXPECT_EQ(operand.get(), RuleComponentValue::string("Hom"));
+    press(*probe, Qt::Key_Z, Qt::ControlModifier);
+    EXPECT_EQ(operand.get(), RuleComponentValue::string(""));
+}
+
 } // namespace
 } // namespace mivo

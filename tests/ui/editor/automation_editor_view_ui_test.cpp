@@ -7,7 +7,10 @@
 #include "ui/editor/automation_editor_header.h"
 #include "ui/editor/flow/rule_flow_editor_view.h"
 #include "ui/editor/rule_title_field.h"
+#include "ui/node_editor/rule_node_editor_drawer.h"
+#include "ui/node_editor/rule_node_editor_title_field.h"
 #include "widgets/controls/keyboard_focus_ring.h"
+#include "widgets/controls/text_field.h"
 #include "widgets/environment/ui_environment.h"
 #include "widgets/theme/app_theme_root.h"
 #include "widgets/widget_screenshots.h"
@@ -358,6 +361,33 @@ TEST_F(AutomationEditorViewTest, TabReachesOnlyWhatIsShownAndKeysOverAClosedDraw
     const QStringList reached = walk(false);
     // The open drawer's title is on the way.
     EXPECT_TRUE(reached.contains(QStringLiteral("QLineEdit"))) << reached.join(u' ').toStdString();
+}
+
+TEST_F(AutomationEditorViewTest, APressWhileTheDrawerSlidesInReachesNoControl) {
+    plainDrawer = false;
+    makeEditor();
+    // Halfway in, the title's clear button passes where the close button will be.
+    open(uuid(102));
+    QVariantAnimation& slide = editor->drawer().slide();
+    ASSERT_EQ(slide.state(), QAbstractAnimation::Running);
+    slide.pause();
+    slide.setCurrentTime(slide.duration() / 2);
+    AutomationTextField& title = *editor->findChild<RuleNodeEditorDrawer*>()->titleField()->textField();
+    const auto clearButton = [&] {
+        const TextFieldLayout layout = TextFieldLayout::make(title.width(), true, true, true, false);
+        return title.mapTo(&window, layout.clearButton->center().toPoint());
+    };
+    const AutomationRule before = stored();
+    QTest::mouseClick(window.windowHandle(), Qt::LeftButton, {}, clearButton());
+    test::runQueuedCalls();
+    EXPECT_EQ(stored(), before);
+    EXPECT_FALSE(store().undo().canUndo(uuid(100)));
+
+    // Once in, its controls take presses again.
+    slide.setCurrentTime(slide.duration());
+    QTest::mouseClick(window.windowHandle(), Qt::LeftButton, {}, clearButton());
+    test::runQueuedCalls();
+    EXPECT_EQ(stored().ruleData.children[0].title, QString());
 }
 
 TEST_F(AutomationEditorViewTest, TheDrawerOpeningOnANewCanvasDrawsNoLineAcrossItsFoot) {

@@ -8,7 +8,8 @@ namespace mivo {
 
 /// How text edits are grouped for undo: `run(key, body)` runs `body` exactly once, at once.
 /// The rule editor installs a handler that records every edit made in the body under `key`, so
-/// that a run of typing in one field becomes one undo step; the default only runs the body.
+/// that a run of typing in one field becomes one undo step; the default only runs the body. A run
+/// inside another's body belongs to the outer edit: the outer key holds.
 class RuleTextUndoGroupingAction final {
 public:
     using Handler = std::function<void(const QString& key, const std::function<void()>& body)>;
