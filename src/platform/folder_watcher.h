@@ -43,7 +43,9 @@ public:
     virtual ~FolderWatcher() = default;
 
     /// Calls `activity` on the main thread when direct items of the directory `path` change,
-    /// or the directory itself goes or comes back at that path. None when the watch cannot start.
+    /// or the directory itself goes or comes (back) at that path: a path without a directory,
+    /// now or later, is followed until one is there, however many folders above it are missing
+    /// too. None when the watch cannot start.
     virtual std::unique_ptr<FolderWatch> watch(const QString& path, std::function<void()> activity) = 0;
 
     /// The direct items of the directory `path`, in listing order; none when it cannot be

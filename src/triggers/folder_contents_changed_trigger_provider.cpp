@@ -2,9 +2,11 @@
 
 #include "engine/triggers/rule_trigger_reconcile_failure.h"
 #include "platform/folder_watcher.h"
+#include "shared/localization.h"
 
 #include <QFileInfo>
 #include <QPointer>
+#include <map>
 
 namespace mivo {
 
@@ -22,6 +24,8 @@ struct FolderContentsChangedTriggerProvider::Watcher {
     bool refreshing = false;
     bool refreshAgain = false;
     bool stopped = false;
+    /// Whether the folder was a directory at the last look; its keys fail while it is not.
+    bool present = false;
 };
 
 namespace {
@@ -44,59 +48,63 @@ FolderContentsChangedTriggerProvider::~FolderContentsChangedTriggerProvider() {
     stopAllWatchers();
 }
 
-void FolderContentsChangedTriggerProvider::fail(const QString& code, const QString& message) {
-    throw RuleTriggerReconcileFailure(componentKey(), code, message);
+RuleTriggerReconcileFailure
+FolderContentsChangedTriggerProvider::waitingFailure(const QString& folderPath) const {
+    // What the rule's header and the sidebar say while the folder is missing.
+    return RuleTriggerReconcileFailure(
+        componentKey(), QStringLiteral("folder_watcher_unavailable"),
+        localizedAppStringWithArguments(QStringLiteral("trigger.folder-contents-changed.waiting-for-folder"),
+                                        QStringLiteral("Waiting for the missing folder “{folder}”."),
+                                        {{QStringLiteral("folder"), folderPath}}));
 }
 
 QCoro::Task<void> FolderContentsChangedTriggerProvider::update(RuleTriggerSubscriptionKeySet subscriptions) {
-    QSet<QString> wanted;
-    for (const RuleTriggerSubscriptionKey& key : subscriptions) {
-        const auto subscription = Support::decodeSubscription(key);
-        if (!subscription) {
-            co_await TriggerProviderSkeleton::update({});
-            stopAllWatchers();
-            fail(QStringLiteral("folder_subscription_invalid"),
-                 QStringLiteral("The folder change trigger configuration is invalid."));
+    // Each folder's trouble is its own keys' alone: the other folders stay watched.
+    std::map<QString, RuleTriggerSubscriptionKeySet> keysByFolder;
+    RuleTriggerSubscriptionKeySet invalid;
+    for (const RuleTriggerSubscriptionKey& key : std::as_const(subscriptions)) {
+        if (const auto subscription = Support::decodeSubscription(key)) {
+            keysByFolder[subscription->folderPath].insert(key);
+        } else {
+            invalid.insert(key);
         }
-        wanted.insert(subscription->folderPath);
     }
+    subscriptions.subtract(invalid);
     co_await TriggerProviderSkeleton::update(std::move(subscriptions));
     if (isShutDown()) {
         co_return;
     }
     for (auto it = m_watchers.begin(); it != m_watchers.end();) {
-        if (!wanted.contains(it.key())) {
+        if (!keysByFolder.contains(it.key())) {
             it.value()->stopped = true;
             it = m_watchers.erase(it);
         } else {
             ++it;
         }
     }
-    for (const QString& path : std::as_const(wanted)) {
+    RuleTriggerSubscriptionKeySet unstarted;
+    for (const auto& [path, keys] : keysByFolder) {
         if (m_watchers.contains(path)) {
             continue;
-        }
-        if (!isDirectory(path)) {
-            stopAllWatchers();
-            co_await TriggerProviderSkeleton::update({});
-            fail(QStringLiteral("folder_watcher_unavailable"),
-                 QStringLiteral("A watched folder is unavailable."));
         }
         auto watcher = std::make_shared<Watcher>();
         watcher->folderPath = path;
         const std::weak_ptr<Watcher> weak = watcher;
+        // A missing folder is followed by the watch until it is there.
         watcher->watch = m_folders.watch(path, [this, weak] {
             if (auto watcher = weak.lock(); watcher && !watcher->stopped) {
                 scheduleRefresh(watcher);
             }
         });
         if (!watcher->watch) {
-            stopAllWatchers();
-            co_await TriggerProviderSkeleton::update({});
-            fail(QStringLiteral("folder_watcher_start_failed"),
-                 QStringLiteral("The folder change watcher could not be started."));
+            unstarted.unite(keys);
+            continue;
         }
         m_watchers.insert(path, watcher);
+        watcher->present = isDirectory(path);
+        if (!watcher->present) {
+            continue;
+        }
         // The baseline; a refresh that comes first waits for it.
         watcher->refreshing = true;
         const auto alive = m_alive;
@@ -118,6 +126,32 @@ QCoro::Task<void> FolderContentsChangedTriggerProvider::update(RuleTriggerSubscr
         if (std::exchange(watcher->refreshAgain, false)) {
             [[maybe_unused]] auto running = handleFolderChange(watcher);
         }
+    }
+
+    std::optional<RuleTriggerReconcileFailure> failure;
+    const auto add = [&failure](RuleTriggerReconcileFailure next) {
+        failure = failure ? failure->alongside(std::move(next)) : std::move(next);
+    };
+    if (!invalid.isEmpty()) {
+        add(RuleTriggerReconcileFailure(componentKey(), QStringLiteral("folder_subscription_invalid"),
+                                        QStringLiteral("The folder change trigger configuration is invalid."))
+                .concerning(std::move(invalid))
+                .answeredBySystem());
+    }
+    if (!unstarted.isEmpty()) {
+        add(RuleTriggerReconcileFailure(componentKey(), QStringLiteral("folder_watcher_start_failed"),
+                                        QStringLiteral("The folder change watcher could not be started."))
+                .concerning(std::move(unstarted)));
+    }
+    for (const auto& [path, keys] : keysByFolder) {
+        const auto watcher = m_watchers.value(path);
+        if (watcher && !watcher->present) {
+            // Asking again finds it missing too: the watch says when it comes.
+            add(waitingFailure(path).concerning(keys).answeredBySystem());
+        }
+    }
+    if (failure) {
+        throw *failure;
     }
 }
 
@@ -158,8 +192,13 @@ QCoro::Task<void> FolderContentsChangedTriggerProvider::handleFolderChange(std::
     }
     const QString path = watcher->folderPath;
     if (!isDirectory(path)) {
+        if (std::exchange(watcher->present, false)) {
+            // Its rules wait for it from now on, and say so.
+            eventStream()->requestUpdate();
+        }
         co_return;
     }
+    const bool arrived = !std::exchange(watcher->present, true);
     watcher->refreshing = true;
     const auto alive = m_alive;
     const std::optional<QString> identifier = fileIdentifier(path);
@@ -203,6 +242,10 @@ QCoro::Task<void> FolderContentsChangedTriggerProvider::handleFolderChange(std::
                     event.eventTime);
             }
         }
+    }
+    if (arrived) {
+        // Its rules are armed again; the update may stop this watcher.
+        eventStream()->requestUpdate();
     }
     if (std::exchange(watcher->refreshAgain, false) && !watcher->stopped) {
         [[maybe_unused]] auto running = handleFolderChange(watcher);

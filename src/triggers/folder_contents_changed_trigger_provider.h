@@ -9,12 +9,19 @@
 namespace mivo {
 
 class FolderWatcher;
+class RuleTriggerReconcileFailure;
 
 /// TriggerKeys::inputFolderContentsChanged: one watch per distinct folder of the active keys.
 /// Activity on a folder is settled for 0.2 s, then the folder is listed again and compared with
 /// the last listing; every change whose kind a key of that folder names becomes one event,
 /// all events of one listing with one timestamp. A folder that is missing at that moment, or
 /// cannot be listed, yields nothing and keeps its last listing to compare the next one with.
+///
+/// A folder that is missing, or goes, stays watched (the watch follows it) while its keys fail
+/// with "folder_watcher_unavailable", naming it; when it comes, or goes, the provider asks to be
+/// handed its keys again (`RuleTriggerEventStream::requestUpdate`), so that its rules are armed,
+/// or say that they wait, at once. A folder that comes for the first time is listed as the
+/// baseline; one that comes back is compared with its listing from before it went.
 class FolderContentsChangedTriggerProvider final : public TriggerProviderSkeleton {
 public:
     static constexpr std::chrono::milliseconds kDebounce{200};
@@ -22,9 +29,11 @@ public:
     FolderContentsChangedTriggerProvider(FolderWatcher& folders, Clock& clock);
     ~FolderContentsChangedTriggerProvider() override;
 
-    /// Fails "folder_subscription_invalid" for a key that does not decode,
-    /// "folder_watcher_unavailable" for a folder that is not a directory now and
-    /// "folder_watcher_start_failed" when a watch cannot start; each leaves no watch and no key.
+    /// Serves every key it can and fails for the others alone, one failure for each kind held
+    /// alongside the others: "folder_subscription_invalid" for keys that do not decode,
+    /// "folder_watcher_start_failed" for folders whose watch cannot start (no watch kept, asked
+    /// again by the registry's retries), and "folder_watcher_unavailable" for each folder that is
+    /// not a directory now (watched all the same; the system's own answer, not retried).
     QCoro::Task<void> update(RuleTriggerSubscriptionKeySet subscriptions) override;
     QCoro::Task<void> shutdown() override;
 
@@ -37,7 +46,8 @@ private:
     void stopAllWatchers();
     void scheduleRefresh(const std::shared_ptr<Watcher>& watcher);
     QCoro::Task<void> handleFolderChange(std::shared_ptr<Watcher> watcher);
-    [[noreturn]] void fail(const QString& code, const QString& message);
+    /// The failure of the keys of a folder that is missing, with the sentence the user reads.
+    RuleTriggerReconcileFailure waitingFailure(const QString& folderPath) const;
 
     FolderWatcher& m_folders;
     QHash<QString, std::shared_ptr<Watcher>> m_watchers;

@@ -33,15 +33,17 @@ bool HotkeyTriggerProvider::isReservedShortcut(const RuleHotkey& hotkey) {
 }
 
 QCoro::Task<void> HotkeyTriggerProvider::update(RuleTriggerSubscriptionKeySet subscriptions) {
-    // Read the hotkeys: every key must carry one with a primary modifier.
+    // Read the hotkeys: every key must carry one with a primary modifier. A key that does not
+    // costs only its own rule.
     ReservedHotkeyTriggerMonitor::Hotkeys reserved;
     ReservedHotkeyTriggerMonitor::Hotkeys ordinary;
+    RuleTriggerSubscriptionKeySet invalid;
     for (const RuleTriggerSubscriptionKey& subscriptionKey : subscriptions) {
         const std::optional<QString> text = subscriptionKey.hotkeyParameter(QStringLiteral("key"));
         const std::optional<RuleHotkey> hotkey = text ? RuleHotkey::fromText(*text, true) : std::nullopt;
         if (!hotkey) {
-            fail(QStringLiteral("hotkey_subscription_invalid"),
-                 QStringLiteral("The global hotkey configuration is invalid."));
+            invalid.insert(subscriptionKey);
+            continue;
         }
         (isReservedShortcut(*hotkey) ? reserved : ordinary).emplace(subscriptionKey, *hotkey);
     }
@@ -88,14 +90,28 @@ QCoro::Task<void> HotkeyTriggerProvider::update(RuleTriggerSubscriptionKeySet su
     }
     m_activeSubscriptions = std::move(subscriptions);
     m_activeSubscriptions.subtract(refused);
+    m_activeSubscriptions.subtract(invalid);
     m_interceptedHotkeysBySubscriptionKey = std::move(reserved);
+    std::optional<RuleTriggerReconcileFailure> failure;
+    if (!invalid.isEmpty()) {
+        // Read the same way however often it is asked.
+        failure = RuleTriggerReconcileFailure(key(), QStringLiteral("hotkey_subscription_invalid"),
+                                              QStringLiteral("The global hotkey configuration is invalid."))
+                      .concerning(std::move(invalid))
+                      .answeredBySystem();
+    }
     if (!refused.isEmpty()) {
         // The desktop's answer (another client holds the keys, or they are not on the
         // keyboard): shown at once, not after retries that would hear the same.
-        throw RuleTriggerReconcileFailure(key(), QStringLiteral("hotkey_registration_failed"),
-                                          QStringLiteral("The global hotkey could not be registered."))
-            .concerning(std::move(refused))
-            .answeredBySystem();
+        const auto refusal =
+            RuleTriggerReconcileFailure(key(), QStringLiteral("hotkey_registration_failed"),
+                                        QStringLiteral("The global hotkey could not be registered."))
+                .concerning(std::move(refused))
+                .answeredBySystem();
+        failure = failure ? failure->alongside(refusal) : refusal;
+    }
+    if (failure) {
+        throw *failure;
     }
 }
 

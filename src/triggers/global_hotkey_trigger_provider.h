@@ -18,11 +18,12 @@ class Clock;
 /// Super+Shift+Tab, which window managers keep for their switchers, go to the reserved hotkey
 /// monitor. Each press yields one event, for its own key, with an empty payload.
 ///
-/// A subscription without a hotkey (one primary modifier at least), a desktop without global
-/// hotkeys or a reserved combination the window manager holds fails the whole update and
-/// leaves nothing registered and the set empty. A combination another client holds fails only
-/// the keys that ask for it: the others are registered and active, and the thrown
-/// "hotkey_registration_failed" names the refused keys. Main thread.
+/// A desktop without global hotkeys or a reserved combination the window manager holds fails
+/// the whole update and leaves nothing registered and the set empty. A subscription without a
+/// hotkey (one primary modifier at least), and a combination another client holds, fail only
+/// their own keys: the others are registered and active, and the thrown failure names those
+/// keys ("hotkey_subscription_invalid", "hotkey_registration_failed", one held alongside the
+/// other when both occur). Main thread.
 class HotkeyTriggerProvider final : public RuleTriggerProvider {
 public:
     struct Registration {

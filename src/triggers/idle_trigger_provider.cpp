@@ -67,9 +67,12 @@ QCoro::Task<void> IdleTriggerProvider::update(RuleTriggerSubscriptionKeySet subs
         it = subscriptions.contains(*it) ? std::next(it) : m_fired.erase(it);
     }
     std::map<RuleTriggerSubscriptionKey, double> thresholds;
+    RuleTriggerSubscriptionKeySet invalid;
     for (const RuleTriggerSubscriptionKey& key : subscriptions) {
         if (const auto seconds = threshold(key)) {
             thresholds.emplace(key, *seconds);
+        } else {
+            invalid.insert(key);
         }
     }
     m_thresholds = std::move(thresholds);
@@ -97,9 +100,17 @@ QCoro::Task<void> IdleTriggerProvider::update(RuleTriggerSubscriptionKeySet subs
         throw RuleTriggerReconcileFailure(key(), QStringLiteral("idle_monitor_unavailable"),
                                           QStringLiteral("The system idle monitor is unavailable."));
     }
+    subscriptions.subtract(invalid);
     co_await TriggerProviderSkeleton::update(std::move(subscriptions));
     if (!isShutDown() && !m_thresholds.empty()) {
         startPollingIfNeeded();
+    }
+    if (!invalid.isEmpty()) {
+        // A key without a duration says so rather than never firing beside the valid ones.
+        throw RuleTriggerReconcileFailure(key(), QStringLiteral("idle_subscription_invalid"),
+                                          QStringLiteral("The idle trigger configuration is invalid."))
+            .concerning(std::move(invalid))
+            .answeredBySystem();
     }
 }
 

@@ -21,9 +21,10 @@ public:
 
     static const RuleComponentKey& key();
 
-    /// Fails "idle_subscription_invalid" when no key of a non-empty set has a valid duration
-    /// (invalid keys beside a valid one are ignored), and "idle_monitor_unavailable" when the
-    /// idle time cannot be read; both leave nothing polling.
+    /// Fails "idle_subscription_invalid" when no key of a non-empty set has a valid duration,
+    /// and for the invalid keys alone (naming them) beside valid ones, which are served;
+    /// "idle_monitor_unavailable" when the idle time cannot be read. A whole failure leaves
+    /// nothing polling.
     QCoro::Task<void> update(RuleTriggerSubscriptionKeySet subscriptions) override;
     QCoro::Task<void> shutdown() override;
 

@@ -26,23 +26,18 @@ TypedStringTriggerProvider::~TypedStringTriggerProvider() {
 const RuleComponentKey& TypedStringTriggerProvider::key() { return Support::componentKey(); }
 
 QCoro::Task<void> TypedStringTriggerProvider::update(RuleTriggerSubscriptionKeySet subscriptions) {
+    // A key that does not decode costs only its own rule: the others are served.
     Support::Subscriptions decoded;
-    for (const RuleTriggerSubscriptionKey& subscriptionKey : subscriptions) {
+    RuleTriggerSubscriptionKeySet invalid;
+    for (const RuleTriggerSubscriptionKey& subscriptionKey : std::as_const(subscriptions)) {
         if (std::optional<Support::Subscription> subscription =
                 Support::decodeSubscription(subscriptionKey.signature)) {
             decoded.emplace(subscriptionKey, std::move(*subscription));
+        } else {
+            invalid.insert(subscriptionKey);
         }
     }
-    if (decoded.size() < static_cast<std::size_t>(subscriptions.size())) {
-        m_subscriptions.clear();
-        m_monitor->updateSubscriptions({});
-        RuleTriggerSubscriptionKeySet none;
-        auto stopping = TriggerProviderSkeleton::update(std::move(none));
-        co_await stopping;
-        throw RuleTriggerReconcileFailure(
-            key(), QStringLiteral("typed_string_subscription_invalid"),
-            QStringLiteral("The typed string trigger configuration is invalid."));
-    }
+    subscriptions.subtract(invalid);
     m_subscriptions = decoded;
     // A running monitor takes the new targets at once.
     m_monitor->updateSubscriptions(std::move(decoded));
@@ -53,6 +48,14 @@ QCoro::Task<void> TypedStringTriggerProvider::update(RuleTriggerSubscriptionKeyS
         m_subscriptions.clear();
         m_monitor->stop();
         throw;
+    }
+    if (!invalid.isEmpty()) {
+        // Read the same way however often it is asked.
+        throw RuleTriggerReconcileFailure(
+            key(), QStringLiteral("typed_string_subscription_invalid"),
+            QStringLiteral("The typed string trigger configuration is invalid."))
+            .concerning(std::move(invalid))
+            .answeredBySystem();
     }
 }
 

@@ -13,8 +13,8 @@ namespace mivo {
 /// completed target yields one event for its own key, with "typedString" (the recently typed
 /// text, target included) and "matchedString" (the target).
 ///
-/// A key that does not decode fails the whole update: nothing stays armed until the next
-/// good one. Main thread.
+/// A key that does not decode fails its own rule alone ("typed_string_subscription_invalid"
+/// naming it): the other keys are served. Main thread.
 class TypedStringTriggerProvider final : public TriggerProviderSkeleton {
 public:
     /// The services must outlive the provider; see TypedStringKeyboardMonitor.

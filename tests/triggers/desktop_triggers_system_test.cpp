@@ -166,5 +166,60 @@ TEST_F(DesktopTriggerSystemTest, ANewFileInARealFolderRunsTheFolderRule) {
     EXPECT_EQ(*valueOf(later[0], u"name"_s).asString(), u"again.txt");
 }
 
+TEST_F(DesktopTriggerSystemTest, AFolderMadeLaterIsFollowedFromItsNearestParentAndRunsItsRule) {
+    QTemporaryDir dir;
+    const auto folderRule = [&](const QString& folder) {
+        return ruleFor(TriggerKeys::inputFolderContentsChanged,
+                       {{u"folder"_s, RuleComponentValue::string(folder)},
+                        {u"change"_s, RuleComponentValue::string(u"added"_s)}});
+    };
+    const QString present = dir.path() + u"/present"_s;
+    ASSERT_TRUE(QDir().mkpath(present));
+    // Neither the folder nor its parent is there yet.
+    const QString later = dir.path() + u"/later"_s;
+    const QString missing = later + u"/inbox"_s;
+    const AutomationRule a = folderRule(present);
+    const AutomationRule b = folderRule(missing);
+    arm({a, b});
+    const auto listening = [&](const AutomationRule& rule) {
+        return engine->runtime().statuses().value(rule.id).isListening;
+    };
+    EXPECT_TRUE(listening(a));
+    EXPECT_FALSE(listening(b));
+    const auto becomes = [&](const AutomationRule& rule, bool wanted) {
+        return detail::spinUntil(
+            [&] {
+                clock.advance(10ms);
+                return listening(rule) == wanted;
+            },
+            5000ms);
+    };
+    const auto touch = [](const QString& path) {
+        QFile file(path);
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        file.close();
+    };
+
+    for (int round = 0; round < 2; ++round) {
+        SCOPED_TRACE(round);
+        // The parent first, then the folder: the watch moves down with each.
+        ASSERT_TRUE(QDir().mkpath(later));
+        ASSERT_TRUE(QDir().mkpath(missing));
+        ASSERT_TRUE(becomes(b, true));
+        touch(missing + u"/arrived-"_s + QString::number(round));
+        auto runs = runsWithin(1, 5000ms);
+        ASSERT_EQ(runs.size(), 1u);
+        EXPECT_EQ(runs[0].ruleID, b.id);
+
+        ASSERT_TRUE(QDir(later).removeRecursively());
+        ASSERT_TRUE(becomes(b, false));
+        EXPECT_TRUE(listening(a));
+        touch(present + u"/other-"_s + QString::number(round));
+        runs = runsWithin(1, 5000ms);
+        ASSERT_EQ(runs.size(), 1u);
+        EXPECT_EQ(runs[0].ruleID, a.id);
+    }
+}
+
 } // namespace
 } // namespace mivo::test

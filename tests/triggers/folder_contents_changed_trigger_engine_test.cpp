@@ -178,6 +178,15 @@ protected:
         return {Support::componentKey(), Support::subscriptionSignature(folder, change)};
     }
 
+    std::optional<RuleTriggerReconcileFailure> failureOf(const RuleTriggerSubscriptionKeySet& keys) {
+        try {
+            runTask(provider.update(keys));
+        } catch (const RuleTriggerReconcileFailure& failure) {
+            return failure;
+        }
+        return std::nullopt;
+    }
+
     std::optional<QString> failedUpdate(const RuleTriggerSubscriptionKeySet& keys) {
         try {
             runTask(provider.update(keys));
@@ -228,25 +237,80 @@ TEST_F(FolderProviderTest, SubscriptionsOnOneFolderShareAWatchAndGetTheirKindOfC
     EXPECT_TRUE(folders.watchedPaths().isEmpty());
 }
 
-TEST_F(FolderProviderTest, FailedUpdatesLeaveNoWatch) {
+TEST_F(FolderProviderTest, AKeyThatCannotBeServedFailsAloneAndTheOthersAreWatched) {
     QTemporaryDir other;
     const auto good = keyOf(other.path(), u"added"_s);
-    ASSERT_FALSE(failedUpdate({good}));
     const QChar separator(0x1F);
     const RuleTriggerSubscriptionKey broken{
         Support::componentKey(), Support::subscriptionSignature(folder, u"added"_s) + separator + u"x"_s};
-    EXPECT_EQ(failedUpdate({good, broken}), u"folder_subscription_invalid");
-    EXPECT_TRUE(folders.watchedPaths().isEmpty());
-    EXPECT_TRUE(provider.activeSubscriptions().isEmpty());
-
     writeFile(folder + u"/plain"_s);
-    EXPECT_EQ(failedUpdate({good, keyOf(folder + u"/plain"_s, u"added"_s)}), u"folder_watcher_unavailable");
-    EXPECT_TRUE(folders.watchedPaths().isEmpty());
-    EXPECT_TRUE(provider.activeSubscriptions().isEmpty());
+    const auto plain = keyOf(folder + u"/plain"_s, u"added"_s);
+    const auto missing = keyOf(folder + u"/missing"_s, u"added"_s);
+    const auto failure = failureOf({good, broken, plain, missing});
+    ASSERT_TRUE(failure);
+    struct Part {
+        QString code;
+        RuleTriggerSubscriptionKeySet keys;
+        bool retried;
+    };
+    std::vector<Part> parts;
+    for (const RuleTriggerReconcileFailure& each : failure->each()) {
+        parts.push_back({each.code(), each.subscriptionKeys(), each.isWorthRetrying()});
+    }
+    ASSERT_EQ(parts.size(), 3u);
+    EXPECT_EQ(parts[0].code, u"folder_subscription_invalid");
+    EXPECT_EQ(parts[0].keys, RuleTriggerSubscriptionKeySet{broken});
+    // A file where the folder should be, and nothing at all: both wait, each named.
+    EXPECT_EQ(parts[1].code, u"folder_watcher_unavailable");
+    EXPECT_EQ(parts[1].keys, RuleTriggerSubscriptionKeySet{missing});
+    EXPECT_EQ(failure->each()[1].message(), u"Waiting for the missing folder “"_s + folder + u"/missing”."_s);
+    EXPECT_EQ(parts[2].keys, RuleTriggerSubscriptionKeySet{plain});
+    EXPECT_FALSE(parts[0].retried || parts[1].retried || parts[2].retried)
+        << "asking again within moments hears the same";
+    QStringList followed{folder + u"/missing"_s, folder + u"/plain"_s, other.path()};
+    followed.sort();
+    EXPECT_EQ(folders.watchedPaths(), followed) << "the missing ones are followed";
 
+    // The good folder reports on.
+    writeFile(other.path() + u"/new"_s);
+    const auto events = settle(other.path());
+    ASSERT_EQ(events.size(), 1u);
+    EXPECT_EQ(events[0].subscriptionKey, good);
+
+    // A watch that cannot start fails its folder's keys alone, and the registry may ask again.
     folders.setRefusesWatches(true);
-    EXPECT_EQ(failedUpdate({good}), u"folder_watcher_start_failed");
-    EXPECT_TRUE(provider.activeSubscriptions().isEmpty());
+    QTemporaryDir third;
+    const auto refused = failureOf({good, keyOf(third.path(), u"added"_s)});
+    ASSERT_TRUE(refused);
+    EXPECT_EQ(refused->code(), u"folder_watcher_start_failed");
+    EXPECT_EQ(refused->subscriptionKeys(), RuleTriggerSubscriptionKeySet{keyOf(third.path(), u"added"_s)});
+    EXPECT_TRUE(refused->isWorthRetrying());
+    EXPECT_EQ(folders.watchedPaths(), QStringList{other.path()});
+}
+
+TEST_F(FolderProviderTest, AFolderThatComesOrGoesAsksForItsKeysAgain) {
+    const QString watched = folder + u"/later/inbox"_s;
+    const auto key = keyOf(watched, u"added"_s);
+    ASSERT_TRUE(failureOf({key}));
+    TaskProbe<bool> request(provider.eventStream()->nextUpdateRequest());
+    // Still missing: nothing to say.
+    EXPECT_TRUE(settle(watched).empty());
+    EXPECT_FALSE(request.done());
+
+    ASSERT_TRUE(QDir().mkpath(watched));
+    EXPECT_TRUE(settle(watched).empty()) << "the first listing is the baseline";
+    ASSERT_TRUE(request.done());
+    EXPECT_FALSE(failureOf({key})) << "served once it is there";
+    writeFile(watched + u"/first"_s);
+    ASSERT_EQ(settle(watched).size(), 1u);
+
+    TaskProbe<bool> again(provider.eventStream()->nextUpdateRequest());
+    ASSERT_TRUE(QDir(folder + u"/later"_s).removeRecursively());
+    EXPECT_TRUE(settle(watched).empty());
+    ASSERT_TRUE(again.done());
+    const auto failure = failureOf({key});
+    ASSERT_TRUE(failure);
+    EXPECT_EQ(failure->code(), u"folder_watcher_unavailable");
 }
 
 TEST_F(FolderProviderTest, TenFilesCopiedAtOnceAreTenEventsInPathOrderWithOneTimestamp) {

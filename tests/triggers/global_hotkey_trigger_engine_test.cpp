@@ -88,11 +88,6 @@ TEST_F(HotkeyTriggerProviderTest, FailuresLeaveNothingArmedWhateverWasArmedBefor
         QString code;
         QString message;
     } cases[] = {
-        {"a key without primary modifier",
-         {},
-         {kSuperAltH, kCtrlAltK, kShiftOnly},
-         QStringLiteral("hotkey_subscription_invalid"),
-         QStringLiteral("The global hotkey configuration is invalid.")},
         {"a reserved shortcut the window manager holds",
          [](SimulatedHotkeyCenter& center) { center.holdForOtherClient(kSuperTabPress); },
          {kSuperAltH, kSuperTab},
@@ -142,6 +137,24 @@ TEST_F(HotkeyTriggerProviderTest, FailuresLeaveNothingArmedWhateverWasArmedBefor
             }
         }
     }
+}
+
+TEST_F(HotkeyTriggerProviderTest, AKeyWithoutAPrimaryModifierFailsOnlyItself) {
+    hotkeys.holdForOtherClient(kCtrlAltKPress);
+    const auto failure = failedUpdate({kSuperAltH, kCtrlAltK, kShiftOnly});
+    ASSERT_TRUE(failure);
+    const auto parts = failure->each();
+    ASSERT_EQ(parts.size(), 2u);
+    EXPECT_EQ(parts[0].code(), QStringLiteral("hotkey_subscription_invalid"));
+    EXPECT_EQ(parts[0].message(), QStringLiteral("The global hotkey configuration is invalid."));
+    EXPECT_EQ(parts[0].subscriptionKeys(), keys({kShiftOnly}));
+    EXPECT_EQ(parts[1].code(), QStringLiteral("hotkey_registration_failed"));
+    EXPECT_EQ(parts[1].subscriptionKeys(), keys({kCtrlAltK}));
+    EXPECT_FALSE(failure->isWorthRetrying() || parts[1].isWorthRetrying());
+
+    EXPECT_EQ(provider.activeSubscriptions(), keys({kSuperAltH}));
+    hotkeys.press(kSuperAltHPress);
+    EXPECT_EQ(events().size(), 1u);
 }
 
 TEST_F(HotkeyTriggerProviderTest, ARefusedCombinationFailsOnlyItsOwnKeyAndIsAskedForAgain) {

@@ -78,7 +78,7 @@ TEST_F(IdleProviderTest, FiresOncePerIdlePeriod) {
 
     // Still idle: nothing more. A reload keeps the fired state.
     clock.advance(10min);
-    ASSERT_FALSE(failedUpdate({twoMinutes, idleKey(u"n:1.5"_s, u"minutes"_s)}));
+    ASSERT_EQ(failedUpdate({twoMinutes, idleKey(u"n:1.5"_s, u"minutes"_s)}), u"idle_subscription_invalid");
     clock.advance(5min);
     EXPECT_TRUE(events().empty());
 
@@ -91,9 +91,20 @@ TEST_F(IdleProviderTest, FiresOncePerIdlePeriod) {
 }
 
 TEST_F(IdleProviderTest, InvalidAndUnavailable) {
-    EXPECT_EQ(failedUpdate({idleKey(u"n:1.5"_s, u"minutes"_s)}), u"idle_subscription_invalid");
+    const auto invalid = idleKey(u"n:1.5"_s, u"minutes"_s);
+    EXPECT_EQ(failedUpdate({invalid}), u"idle_subscription_invalid");
     EXPECT_FALSE(provider.isPolling());
     EXPECT_TRUE(provider.activeSubscriptions().isEmpty());
+    // Beside a valid key it fails alone.
+    try {
+        runTask(provider.update({twoMinutes, invalid}));
+        ADD_FAILURE() << "update did not throw";
+    } catch (const RuleTriggerReconcileFailure& failure) {
+        EXPECT_EQ(failure.subscriptionKeys(), RuleTriggerSubscriptionKeySet{invalid});
+    }
+    EXPECT_TRUE(provider.isPolling());
+    EXPECT_EQ(provider.activeSubscriptions(), RuleTriggerSubscriptionKeySet{twoMinutes});
+    ASSERT_FALSE(failedUpdate({}));
 
     idle.setAvailable(false);
     EXPECT_EQ(failedUpdate({twoMinutes}), u"idle_monitor_unavailable");

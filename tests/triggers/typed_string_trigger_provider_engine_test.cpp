@@ -42,25 +42,25 @@ protected:
     TypedStringTriggerProvider provider{&sim.keyboardMonitor, &sim.input, focus, {}, sim.clock};
 };
 
-TEST_F(TypedStringTriggerProviderTest, OneUndecodableKeyDisarmsEverything) {
+TEST_F(TypedStringTriggerProviderTest, AnUndecodableKeyFailsAloneAndTheOthersAreServed) {
     const RuleTriggerSubscriptionKey abc = typedStringKey(QStringLiteral("abc"), exact);
     const RuleTriggerSubscriptionKey bad{Support::componentKey(),
                                          QStringLiteral("target:YWJj&match-case:Exact")};
-    for (const bool armedBefore : {false, true}) {
-        SCOPED_TRACE(armedBefore ? "after an armed set" : "from idle");
-        if (armedBefore) {
-            runTask(provider.update({abc}));
-            ASSERT_TRUE(sim.keyboardMonitor.isRunning());
-        }
-        const auto failure = failedUpdate({abc, bad});
-        ASSERT_TRUE(failure);
-        EXPECT_EQ(failure->code(), QStringLiteral("typed_string_subscription_invalid"));
-        EXPECT_EQ(failure->message(), QStringLiteral("The typed string trigger configuration is invalid."));
-        EXPECT_EQ(failure->componentKey(), Support::componentKey());
-        expectIdle();
-        sim.keyboardMonitor.type(QStringLiteral("abc"));
-        EXPECT_TRUE(events().empty());
-    }
+    const auto failure = failedUpdate({abc, bad});
+    ASSERT_TRUE(failure);
+    EXPECT_EQ(failure->code(), QStringLiteral("typed_string_subscription_invalid"));
+    EXPECT_EQ(failure->message(), QStringLiteral("The typed string trigger configuration is invalid."));
+    EXPECT_EQ(failure->componentKey(), Support::componentKey());
+    EXPECT_EQ(failure->subscriptionKeys(), RuleTriggerSubscriptionKeySet{bad});
+    EXPECT_EQ(provider.activeSubscriptions(), RuleTriggerSubscriptionKeySet{abc});
+    sim.keyboardMonitor.type(QStringLiteral("abc"));
+    const auto typed = events();
+    ASSERT_EQ(typed.size(), 1u);
+    EXPECT_EQ(typed[0].subscriptionKey, abc);
+
+    // Alone, it leaves nothing watching the keyboard.
+    ASSERT_TRUE(failedUpdate({bad}));
+    expectIdle();
 }
 
 TEST_F(TypedStringTriggerProviderTest, ARefusedKeyboardWatchFailsTheUpdate) {

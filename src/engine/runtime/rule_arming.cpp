@@ -304,28 +304,42 @@ QCoro::Task<bool> RuleArming::rearm(QSet<QUuid> changed, QHash<QUuid, bool> vali
     m_statusQueue.enqueueClearStatuses(m_executionChangedRuleIDs);
     QSet<QUuid> restated = changed;
     if (!touched.isEmpty()) {
-        const QSet<RuleComponentKey> wasActive = m_subscriptions.activeKeys() & touched;
-        std::optional<QSet<RuleComponentKey>> components = touched;
-        const std::optional<RuleTriggerReconcileResult> result = co_await reconcile(std::move(components));
-        if (!result || m_isStopped) {
+        std::optional<QSet<QUuid>> affected = co_await reconcileTouched(std::move(touched));
+        if (!affected || m_isStopped) {
             co_return false;
         }
-        QList<RuleTriggerReconcileFailure> failures;
-        QList<RuleTriggerReconcileFailure> previous;
-        for (const RuleTriggerReconcileFailure& failure : std::as_const(m_reconcileFailures)) {
-            (touched.contains(failure.componentKey()) ? previous : failures).append(failure);
-        }
-        failures.append(result->failures);
-        m_reconcileFailures = std::move(failures);
-        // A component that now fails otherwise, or starts or stops serving, changes what each
-        // of its rules hears.
-        if (previous != result->failures || wasActive != (result->activeComponentKeys & touched)) {
-            restated.unite(m_triggerIndex.ruleIDsListeningThrough(touched));
-        }
+        restated.unite(*affected);
     }
+    restate(restated, validityByRuleID);
+    co_return true;
+}
+
+QCoro::Task<std::optional<QSet<QUuid>>> RuleArming::reconcileTouched(QSet<RuleComponentKey> touched) {
+    const QSet<RuleComponentKey> wasActive = m_subscriptions.activeKeys() & touched;
+    std::optional<QSet<RuleComponentKey>> components = touched;
+    const std::optional<RuleTriggerReconcileResult> result = co_await reconcile(std::move(components));
+    if (!result || m_isStopped) {
+        co_return std::nullopt;
+    }
+    QList<RuleTriggerReconcileFailure> failures;
+    QList<RuleTriggerReconcileFailure> previous;
+    for (const RuleTriggerReconcileFailure& failure : std::as_const(m_reconcileFailures)) {
+        (touched.contains(failure.componentKey()) ? previous : failures).append(failure);
+    }
+    failures.append(result->failures);
+    m_reconcileFailures = std::move(failures);
+    // A component that now fails otherwise, or starts or stops serving, changes what each of its
+    // rules hears.
+    if (previous != result->failures || wasActive != (result->activeComponentKeys & touched)) {
+        co_return m_triggerIndex.ruleIDsListeningThrough(touched);
+    }
+    co_return QSet<QUuid>{};
+}
+
+void RuleArming::restate(const QSet<QUuid>& restated, const QHash<QUuid, bool>& validityByRuleID) {
     QHash<QUuid, RuleTriggerArmingFailure> triggerFailures = m_triggerFailuresByRuleID;
     const QSet<RuleComponentKey>& activeKeys = m_subscriptions.activeKeys();
-    for (const QUuid& id : std::as_const(restated)) {
+    for (const QUuid& id : restated) {
         const SharedAutomationRule rule = m_held.rule(id);
         if (!rule || !rule->isEnabled) {
             m_statusesByRuleID.remove(id);
@@ -339,7 +353,26 @@ QCoro::Task<bool> RuleArming::rearm(QSet<QUuid> changed, QHash<QUuid, bool> vali
             id, armedStatus(*rule, isValid, activeKeys, m_reconcileFailures, triggerFailures));
     }
     publishArmed(std::move(triggerFailures));
-    co_return true;
+}
+
+QCoro::Task<void> RuleArming::providerAskedForUpdate(RuleComponentKey componentKey) {
+    const AsyncEvent previous = std::exchange(m_lastPassEnded, AsyncEvent());
+    AsyncEvent ended = m_lastPassEnded;
+    co_await previous.wait();
+    try {
+        // An arming that did not complete is followed by a reload, which asks every provider.
+        if (!m_isStopped && m_isComplete) {
+            QSet<RuleComponentKey> touched{componentKey};
+            const std::optional<QSet<QUuid>> affected = co_await reconcileTouched(std::move(touched));
+            if (affected && !m_isStopped && !affected->isEmpty()) {
+                restate(*affected, {});
+            }
+        }
+    } catch (...) {
+        ended.set();
+        throw;
+    }
+    ended.set();
 }
 
 bool RuleArming::index(SharedAutomationRules rules, bool editsOnly, const QHash<QUuid, bool>& validity) {

@@ -64,6 +64,10 @@ public:
     /// did not complete (stopping, cancelled, the subscriptions failed, or edited rules whose ids
     /// the held rules do not hold exactly once).
     QCoro::Task<bool> apply(RuleHandOver handOver);
+    /// The provider of `componentKey` asked to be handed its keys again (a folder it waited for
+    /// came): in its turn, after an arming that completed, it is reconciled alone and the rules
+    /// listening through it say what they hear now.
+    QCoro::Task<void> providerAskedForUpdate(RuleComponentKey componentKey);
     /// A provider's stream ended with `failure`: the rules listening through it say so.
     void providerStreamEnded(const RuleComponentKey& componentKey,
                              const RuleTriggerReconcileFailure& failure);
@@ -94,6 +98,13 @@ private:
     /// Arms the `changed` rules, already taken, anew; `inPlace` when the held rules kept their
     /// order, so that a rule under the same keys keeps its places in the index.
     QCoro::Task<bool> rearm(QSet<QUuid> changed, QHash<QUuid, bool> validity, bool inPlace);
+    /// Reconciles the providers of `touched` alone and keeps their failures: the rules that
+    /// listen through them when what they hear may have changed (a failure or the activity of a
+    /// component changed), else none; nothing when the reconcile did not complete.
+    QCoro::Task<std::optional<QSet<QUuid>>> reconcileTouched(QSet<RuleComponentKey> touched);
+    /// Gives each of the `restated` rules its status anew, with its validity from
+    /// `validityByRuleID` or else the index's, and publishes the failures.
+    void restate(const QSet<QUuid>& restated, const QHash<QUuid, bool>& validityByRuleID);
     /// Indexes the `changed` rules, already taken, again.
     void indexTakenRules(const QSet<QUuid>& changed, const QHash<QUuid, bool>& validity, bool inPlace);
     /// Puts the changed rule `id` into the index: in its places when `inPlace` allows and its

@@ -45,6 +45,14 @@ RuleRuntime::RuleRuntime(Dependencies dependencies)
                 co_await static_cast<RuleRuntime*>(runtime.get())
                     ->providerStreamEnded(std::move(key), std::move(failure));
             }
+        },
+        [weak](RuleComponentKey key) -> QCoro::Task<void> {
+            if (const auto runtime = weak.lock()) {
+                auto* self = static_cast<RuleRuntime*>(runtime.get());
+                if (!self->m_isStopping) {
+                    co_await self->m_arming->providerAskedForUpdate(std::move(key));
+                }
+            }
         });
     m_arming = std::make_unique<RuleArming>(
         RuleArming::Dependencies{m_validator, *m_subscriptionCoordinator, m_statusQueue, dependencies.errors,

@@ -3,7 +3,8 @@
 namespace mivo {
 
 RuleTriggerEventStream::RuleTriggerEventStream()
-    : m_state(std::make_shared<State>()) {}
+    : m_state(std::make_shared<State>())
+    , m_requests(std::make_shared<Requests>()) {}
 
 RuleTriggerEventStream::~RuleTriggerEventStream() { finish(); }
 
@@ -24,7 +25,33 @@ void RuleTriggerEventStream::finish() {
     }
     m_state->finished = true;
     const auto state = m_state;
+    const auto requests = m_requests;
+    requests->finished = true;
     state->waitList.wakeAll();
+    requests->waitList.wakeAll();
+}
+
+void RuleTriggerEventStream::requestUpdate() {
+    if (m_requests->finished || m_requests->pending) {
+        return;
+    }
+    m_requests->pending = true;
+    const auto requests = m_requests;
+    requests->waitList.wakeFirst();
+}
+
+QCoro::Task<bool> RuleTriggerEventStream::nextUpdateRequest(CancellationToken token) {
+    const auto requests = m_requests;
+    while (true) {
+        if (token.isCancelled() || requests->finished) {
+            co_return false;
+        }
+        if (std::exchange(requests->pending, false)) {
+            co_return true;
+        }
+        CoroutineWaitAwaiter<Requests> awaiter(requests, token);
+        co_await awaiter;
+    }
 }
 
 QCoro::Task<std::optional<RuleTriggerEvent>> RuleTriggerEventStream::next(CancellationToken token) {

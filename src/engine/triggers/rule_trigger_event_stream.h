@@ -38,6 +38,14 @@ public:
     /// (the event stays queued for the next reader).
     QCoro::Task<std::optional<RuleTriggerEvent>> next(CancellationToken token = {});
 
+    /// The provider asks to be handed its keys again: what kept some of them from being served,
+    /// or let it serve them, changed by itself (a watched folder came or went). Requests not yet
+    /// taken are one; none once the stream is finished. A waiting reader resumes inline.
+    void requestUpdate();
+    /// Waits for a request and takes it: true, or false once the stream is finished or when
+    /// `token` fires.
+    QCoro::Task<bool> nextUpdateRequest(CancellationToken token = {});
+
 private:
     struct State {
         std::deque<RuleTriggerEvent> events;
@@ -47,7 +55,16 @@ private:
         bool ready() const { return !events.empty() || finished; }
     };
 
+    struct Requests {
+        CoroutineWaitList waitList;
+        bool pending = false;
+        bool finished = false;
+
+        bool ready() const { return pending || finished; }
+    };
+
     std::shared_ptr<State> m_state;
+    std::shared_ptr<Requests> m_requests;
 };
 
 } // namespace mivo

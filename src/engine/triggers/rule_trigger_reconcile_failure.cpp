@@ -71,6 +71,23 @@ RuleTriggerReconcileFailure RuleTriggerReconcileFailure::answeredBySystem() cons
     return failure;
 }
 
+RuleTriggerReconcileFailure RuleTriggerReconcileFailure::alongside(RuleTriggerReconcileFailure other) const {
+    RuleTriggerReconcileFailure failure = *this;
+    for (RuleTriggerReconcileFailure& each : other.each()) {
+        failure.m_alongside.push_back(std::move(each));
+    }
+    return failure;
+}
+
+std::vector<RuleTriggerReconcileFailure> RuleTriggerReconcileFailure::each() const {
+    std::vector<RuleTriggerReconcileFailure> failures;
+    failures.reserve(m_alongside.size() + 1);
+    failures.push_back(*this);
+    failures.front().m_alongside.clear();
+    failures.insert(failures.end(), m_alongside.begin(), m_alongside.end());
+    return failures;
+}
+
 bool RuleTriggerReconcileFailure::concerns(const RuleTriggerSubscriptionKey& key) const {
     return key.componentKey == m_componentKey &&
            (m_subscriptionKeys.isEmpty() || m_subscriptionKeys.contains(key));
@@ -79,7 +96,7 @@ bool RuleTriggerReconcileFailure::concerns(const RuleTriggerSubscriptionKey& key
 bool operator==(const RuleTriggerReconcileFailure& left, const RuleTriggerReconcileFailure& right) {
     return left.m_componentKey == right.m_componentKey && left.code() == right.code() &&
            left.message() == right.message() && left.m_underlyingError == right.m_underlyingError &&
-           left.m_subscriptionKeys == right.m_subscriptionKeys;
+           left.m_subscriptionKeys == right.m_subscriptionKeys && left.m_alongside == right.m_alongside;
 }
 
 } // namespace mivo

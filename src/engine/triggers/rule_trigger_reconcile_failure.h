@@ -9,6 +9,7 @@
 #include <exception>
 #include <optional>
 #include <source_location>
+#include <vector>
 
 namespace mivo {
 
@@ -16,7 +17,9 @@ namespace mivo {
 /// take its subscriptions, a key without provider, an ended event stream, a trigger instance
 /// that cannot be turned into a key. A value that is also the thrown error. A failure concerns
 /// every key of its component unless it names the subscription keys it concerns: a provider
-/// that served the other keys of its set names the ones it could not serve.
+/// that served the other keys of its set names the ones it could not serve. A provider whose
+/// keys fail in several ways (two folders missing, a third key unreadable) throws one failure
+/// that holds the others (`alongside`), each naming its own keys.
 class RuleTriggerReconcileFailure final : public RuleCodedError {
 public:
     /// Details: "operation" "reconcileTriggerSubscription", "source" {"provider": component
@@ -52,6 +55,10 @@ public:
     RuleTriggerReconcileFailure answeredBySystem() const;
     /// False for a failure `answeredBySystem`.
     bool isWorthRetrying() const noexcept { return m_isWorthRetrying; }
+    /// This failure holding `other` (and whatever `other` holds) besides itself.
+    RuleTriggerReconcileFailure alongside(RuleTriggerReconcileFailure other) const;
+    /// This failure and every one it holds, in order, each holding none.
+    std::vector<RuleTriggerReconcileFailure> each() const;
     /// Whether the failure keeps `key` from being served.
     bool concerns(const RuleTriggerSubscriptionKey& key) const;
     const std::optional<RuleLoggerErrorInfo>& underlyingError() const noexcept { return m_underlyingError; }
@@ -63,6 +70,7 @@ private:
     std::optional<RuleLoggerErrorInfo> m_underlyingError;
     RuleTriggerSubscriptionKeySet m_subscriptionKeys;
     bool m_isWorthRetrying = true;
+    std::vector<RuleTriggerReconcileFailure> m_alongside;
 };
 
 } // namespace mivo

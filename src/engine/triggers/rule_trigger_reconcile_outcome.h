@@ -45,7 +45,8 @@ struct RuleTriggerReconcileResult {
     /// The components whose outcome is `active`, and those whose failure names only some of
     /// the requested keys: the provider serves the others.
     QSet<RuleComponentKey> activeComponentKeys;
-    /// The failure of every failed outcome, in outcome order.
+    /// The failure of every failed outcome, in outcome order, each one a provider threw
+    /// alongside another in its place.
     QList<RuleTriggerReconcileFailure> failures;
     /// One per registered provider in provider order, then one per requested component
     /// without provider.

@@ -40,12 +40,30 @@ Outcome outcomeOf(const RuleComponentKey& componentKey, const RuleTriggerSubscri
     return outcome;
 }
 
-// A failure that names the keys it concerns leaves the provider serving the others.
+// Failures that name the keys they concern leave the provider serving the others.
 bool servesSome(const Outcome& outcome) {
-    return outcome.failure && !outcome.failure->subscriptionKeys().isEmpty() &&
-           std::any_of(
-               outcome.requestedSubscriptionKeys.cbegin(), outcome.requestedSubscriptionKeys.cend(),
-               [&](const RuleTriggerSubscriptionKey& key) { return !outcome.failure->concerns(key); });
+    if (!outcome.failure) {
+        return false;
+    }
+    const std::vector<RuleTriggerReconcileFailure> failures = outcome.failure->each();
+    return std::all_of(failures.cbegin(), failures.cend(),
+                       [](const RuleTriggerReconcileFailure& failure) {
+                           return !failure.subscriptionKeys().isEmpty();
+                       }) &&
+           std::any_of(outcome.requestedSubscriptionKeys.cbegin(), outcome.requestedSubscriptionKeys.cend(),
+                       [&](const RuleTriggerSubscriptionKey& key) {
+                           return std::none_of(failures.cbegin(), failures.cend(),
+                                               [&](const RuleTriggerReconcileFailure& failure) {
+                                                   return failure.concerns(key);
+                                               });
+                       });
+}
+
+// Asking again helps unless every part of the failure is the system's own answer.
+bool isWorthRetrying(const RuleTriggerReconcileFailure& failure) {
+    const std::vector<RuleTriggerReconcileFailure> failures = failure.each();
+    return std::any_of(failures.cbegin(), failures.cend(),
+                       [](const RuleTriggerReconcileFailure& each) { return each.isWorthRetrying(); });
 }
 
 // Not bound to the caller: cancelling whoever asked for the shutdown does not stop it.
@@ -155,7 +173,9 @@ RuleTriggerRegistry::reconcileOnly(std::optional<QSet<RuleComponentKey>> compone
             result.activeComponentKeys.insert(outcome.componentKey);
         }
         if (outcome.failure) {
-            result.failures.append(*outcome.failure);
+            for (RuleTriggerReconcileFailure& failure : outcome.failure->each()) {
+                result.failures.append(std::move(failure));
+            }
         }
     }
     co_return result;
@@ -192,7 +212,7 @@ QCoro::Task<Outcome> RuleTriggerRegistry::reconcile(std::shared_ptr<RuleTriggerP
         if (const auto streamEnded = streamFailure(componentKey)) {
             co_return outcomeFromStreamFailure(*streamEnded, subscriptions, attempt + 1);
         }
-        if (!failure || !failure->isWorthRetrying() || attempt >= int(m_retryDelays.size())) {
+        if (!failure || !isWorthRetrying(*failure) || attempt >= int(m_retryDelays.size())) {
             co_return outcomeOf(componentKey, subscriptions, attempt + 1, std::move(failure));
         }
         co_await m_clock.sleep(m_retryDelays[attempt], token);

@@ -4,10 +4,12 @@ namespace mivo {
 
 SubscriptionCoordinator::SubscriptionCoordinator(RuleTriggerRegistry& triggerRegistry,
                                                  EventHandler eventHandler,
-                                                 StreamEndedHandler streamEndedHandler)
+                                                 StreamEndedHandler streamEndedHandler,
+                                                 UpdateRequestHandler updateRequestHandler)
     : m_triggerRegistry(triggerRegistry)
     , m_eventHandler(std::move(eventHandler))
     , m_streamEndedHandler(std::move(streamEndedHandler))
+    , m_updateRequestHandler(std::move(updateRequestHandler))
     , m_self(std::make_shared<SubscriptionCoordinator*>(this)) {}
 
 SubscriptionCoordinator::~SubscriptionCoordinator() {
@@ -58,6 +60,33 @@ void SubscriptionCoordinator::attachProviderStreams() {
         // Detached: the task ends when its stream finishes or its source is cancelled.
         [[maybe_unused]] auto task =
             readStream(provider->eventStream(), componentKey, m_self, source->token());
+        if (m_updateRequestHandler) {
+            [[maybe_unused]] auto requests =
+                readUpdateRequests(provider->eventStream(), componentKey, m_self, source->token());
+        }
+    }
+}
+
+QCoro::Task<void> SubscriptionCoordinator::readUpdateRequests(
+    std::weak_ptr<RuleTriggerEventStream> stream, RuleComponentKey componentKey,
+    std::weak_ptr<SubscriptionCoordinator*> coordinator, CancellationToken token) {
+    while (true) {
+        QCoro::Task<bool> next;
+        if (const auto shared = stream.lock()) {
+            next = shared->nextUpdateRequest(token);
+        } else {
+            co_return;
+        }
+        if (!co_await next) {
+            co_return;
+        }
+        UpdateRequestHandler handler;
+        if (const auto self = coordinator.lock(); self && !(*self)->m_isStopping) {
+            handler = (*self)->m_updateRequestHandler;
+        }
+        if (handler) {
+            co_await handler(componentKey);
+        }
     }
 }
 

@@ -14,9 +14,9 @@
 namespace mivo {
 
 /// Between the trigger registry and the rule runtime: reads every provider's event stream in
-/// a task of its own and hands the events to the runtime, reports a stream that ends on its
-/// own, and passes the runtime's subscription keys to the registry, remembering which
-/// components are active.
+/// a task of its own and hands the events to the runtime, passes on a provider's request to be
+/// handed its keys again, reports a stream that ends on its own, and passes the runtime's
+/// subscription keys to the registry, remembering which components are active.
 ///
 /// Events of one provider reach the handler one at a time, in stream order (the next event is
 /// read once the handler returned); events of different providers are handed over
@@ -28,8 +28,13 @@ public:
     using StreamEndedHandler =
         std::function<QCoro::Task<void>(RuleComponentKey, std::optional<RuleTriggerReconcileFailure>)>;
 
+    /// Takes a provider's request to be handed its keys again; the next request of that
+    /// provider is read once it returned.
+    using UpdateRequestHandler = std::function<QCoro::Task<void>(RuleComponentKey)>;
+
     SubscriptionCoordinator(RuleTriggerRegistry& triggerRegistry, EventHandler eventHandler,
-                            StreamEndedHandler streamEndedHandler);
+                            StreamEndedHandler streamEndedHandler,
+                            UpdateRequestHandler updateRequestHandler = {});
     ~SubscriptionCoordinator();
     SubscriptionCoordinator(const SubscriptionCoordinator&) = delete;
     SubscriptionCoordinator& operator=(const SubscriptionCoordinator&) = delete;
@@ -46,7 +51,7 @@ public:
                                                                 RuleTriggerSubscriptionKeySet keys,
                                                                 CancellationToken token = {});
 
-    /// Starts one reading task per registered provider, once.
+    /// Starts one reading task per registered provider, and one for its update requests, once.
     void attachProviderStreams();
 
     /// A reading task's stream finished on its own: unless something is shutting down, the
@@ -70,10 +75,15 @@ private:
                                         RuleComponentKey componentKey,
                                         std::weak_ptr<SubscriptionCoordinator*> coordinator,
                                         CancellationToken token);
+    static QCoro::Task<void> readUpdateRequests(std::weak_ptr<RuleTriggerEventStream> stream,
+                                                RuleComponentKey componentKey,
+                                                std::weak_ptr<SubscriptionCoordinator*> coordinator,
+                                                CancellationToken token);
 
     RuleTriggerRegistry& m_triggerRegistry;
     EventHandler m_eventHandler;
     StreamEndedHandler m_streamEndedHandler;
+    UpdateRequestHandler m_updateRequestHandler;
     /// The cancellation of each provider's reading task.
     QHash<RuleComponentKey, std::shared_ptr<CancellationSource>> m_providerStreamTasks;
     bool m_didAttachProviderStreams = false;

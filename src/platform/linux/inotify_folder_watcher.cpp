@@ -2,6 +2,7 @@
 
 #include "platform/clock.h"
 
+#include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QLoggingCategory>
@@ -34,45 +35,43 @@ class InotifyFolderWatcher::Watch final : public FolderWatch {
 public:
     Watch(InotifyFolderWatcher& owner, QString path, std::function<void()> activity)
         : m_owner(&owner)
-        , m_path(std::move(path))
-        , m_activity(std::move(activity)) {
-        const QFileInfo info(m_path);
-        m_parent = info.absolutePath();
-        m_name = info.fileName();
-    }
+        , m_path(QDir::cleanPath(QFileInfo(path).absoluteFilePath()))
+        , m_activity(std::move(activity)) {}
     ~Watch() override {
         if (m_owner != nullptr && m_descriptor >= 0) {
             m_owner->dropWatch(m_descriptor, this);
         }
     }
 
-    bool start() {
-        m_descriptor = m_owner->addWatch(m_path, this);
-        return m_descriptor >= 0;
-    }
+    bool start() { return follow(); }
     void detach() { m_owner = nullptr; }
 
     void handle(const inotify_event& event) {
-        if (m_onParent) {
+        const bool gone = (event.mask & (IN_DELETE_SELF | IN_MOVE_SELF | IN_IGNORED)) != 0;
+        if (m_watched != m_path) {
+            // On a parent: the next folder towards the path may have come, or the parent went.
             const QString name = QFile::decodeName(event.len > 0 ? event.name : "");
-            if ((event.mask & (IN_CREATE | IN_MOVED_TO)) != 0 && (event.mask & IN_ISDIR) != 0 &&
-                name == m_name) {
-                returnToFolder();
+            const bool arrived = (event.mask & (IN_CREATE | IN_MOVED_TO)) != 0 &&
+                                 (event.mask & IN_ISDIR) != 0 && name == nextName();
+            if (gone || arrived) {
+                if (gone) {
+                    m_owner->dropWatch(std::exchange(m_descriptor, -1), this);
+                }
+                follow();
+                if (m_watched == m_path) {
+                    announce();
+                }
             }
             return;
         }
         announce();
-        if ((event.mask & (IN_DELETE_SELF | IN_MOVE_SELF | IN_IGNORED)) != 0) {
-            // The folder went: wait on its parent for the name to come back.
+        if (gone) {
+            // The folder went: wait on its nearest parent for it to come back.
             ++m_departures;
             m_owner->dropWatch(std::exchange(m_descriptor, -1), this);
-            m_descriptor = m_owner->addWatch(m_parent, this);
-            m_onParent = m_descriptor >= 0;
-            if (!m_onParent) {
-                qCInfo(lcFolders) << "A watched folder and its parent went; watching stops:" << m_path;
-            } else if (QFileInfo(m_path).isDir()) {
-                // It came back before the parent was watched.
-                returnToFolder();
+            if (follow() && m_watched == m_path) {
+                // It came back before a parent was watched.
+                announce();
             }
         }
     }
@@ -80,13 +79,48 @@ public:
     int descriptor() const { return m_descriptor; }
 
 private:
-    void returnToFolder() {
-        const int folder = m_owner->addWatch(m_path, this);
-        if (folder >= 0) {
-            m_owner->dropWatch(std::exchange(m_descriptor, folder), this);
-            m_onParent = false;
-            announce();
+    /// The name of the folder below the watched parent on the way to the path.
+    QString nextName() const {
+        return m_path.mid(m_watched.size()).section(u'/', 0, 0, QString::SectionSkipEmpty);
+    }
+
+    /// Watches the folder when it is a directory, else its nearest parent that is. False, and
+    /// nothing watched, when neither can be watched (the watch limit, no access).
+    bool follow() {
+        // Bounded: each round either settles or found a folder made meanwhile further down.
+        for (int round = 0; round < 64; ++round) {
+            QString target = m_path;
+            int descriptor = -1;
+            for (;;) {
+                int error = 0;
+                descriptor = m_owner->addWatch(target, this, &error);
+                if (descriptor >= 0 || (error != ENOENT && error != ENOTDIR)) {
+                    break;
+                }
+                const QString parent = QFileInfo(target).path();
+                if (parent == target) {
+                    break;
+                }
+                target = parent;
+            }
+            if (descriptor < 0) {
+                if (m_descriptor >= 0) {
+                    m_owner->dropWatch(std::exchange(m_descriptor, -1), this);
+                }
+                m_watched.clear();
+                qCInfo(lcFolders) << "Cannot follow the watched folder" << m_path;
+                return false;
+            }
+            if (descriptor != m_descriptor) {
+                m_owner->dropWatch(std::exchange(m_descriptor, descriptor), this);
+            }
+            m_watched = target;
+            // A folder on the way that came before its parent was watched is not announced.
+            if (m_watched == m_path || !QFileInfo(m_watched + u'/' + nextName()).isDir()) {
+                return true;
+            }
         }
+        return true;
     }
 
     // The first event at once, then at most one call per latency window.
@@ -108,11 +142,11 @@ private:
 
     InotifyFolderWatcher* m_owner;
     QString m_path;
-    QString m_parent;
-    QString m_name;
+    /// The folder watched now: the path itself, or its nearest parent while the path has no
+    /// directory; empty while nothing is watched.
+    QString m_watched;
     std::function<void()> m_activity;
     int m_descriptor = -1;
-    bool m_onParent = false;
     bool m_pending = false;
     ClockTimer m_latency;
 };
@@ -156,13 +190,22 @@ QCoro::Task<std::optional<QList<FolderEntry>>> InotifyFolderWatcher::list(QStrin
     co_return co_await listing;
 }
 
-int InotifyFolderWatcher::addWatch(const QString& path, Watch* watch) {
+int InotifyFolderWatcher::addWatch(const QString& path, Watch* watch, int* error) {
     const int descriptor = ::inotify_add_watch(m_fd, QFile::encodeName(path).constData(), kMask);
     if (descriptor < 0) {
-        qCInfo(lcFolders) << "Cannot watch" << path << ":" << strerror(errno);
+        const int cause = errno;
+        if (error != nullptr) {
+            *error = cause;
+        }
+        if (cause != ENOENT && cause != ENOTDIR) {
+            qCInfo(lcFolders) << "Cannot watch" << path << ":" << strerror(cause);
+        }
         return -1;
     }
-    m_byDescriptor.insert(descriptor, watch);
+    // inotify gives one descriptor per inode: a watch that asks again holds it once.
+    if (!m_byDescriptor.contains(descriptor, watch)) {
+        m_byDescriptor.insert(descriptor, watch);
+    }
     return descriptor;
 }
 

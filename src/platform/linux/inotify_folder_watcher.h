@@ -13,9 +13,10 @@ class Clock;
 
 /// Folders watched with inotify on one descriptor read on the main thread: items created,
 /// deleted or moved in or out, and the folder itself deleted or moved away. The first event
-/// is announced at once, later ones at most every 0.2 s. A folder that goes is followed by
-/// watching its parent until a directory of its name returns there; the watch then moves back
-/// to it and announces it. Listings run on the thread pool.
+/// is announced at once, later ones at most every 0.2 s. A folder that is missing, or goes, is
+/// followed by watching its nearest existing parent, and the next one down as each folder on
+/// the way is made, until a directory of its name is there; the watch then moves to it and
+/// announces it. Listings run on the thread pool.
 class InotifyFolderWatcher final : public QObject, public FolderWatcher {
     Q_OBJECT
 public:
@@ -29,7 +30,8 @@ private:
     class Watch;
     friend class Watch;
 
-    int addWatch(const QString& path, Watch* watch);
+    /// The descriptor now watching `path` for `watch`; -1, with the cause in `error`, when none.
+    int addWatch(const QString& path, Watch* watch, int* error = nullptr);
     void dropWatch(int descriptor, Watch* watch);
     void readEvents();
 
