@@ -225,7 +225,7 @@ void ruleCounts(benchmark::internal::Benchmark* benchmark) {
     benchmark->Unit(benchmark::kMillisecond)->MeasureProcessCPUTime()->UseRealTime();
 }
 
-// 100,000 rules: the size of a very large rules file, far below the bound a rules file is read
+// 100,000 rules: the size of a very large rules file, below the bound a rules file is read
 // up to (kRuleFileByteLimit).
 BENCHMARK(BM_LoadRules)->Apply(ruleCounts)->Arg(100000);
 BENCHMARK(BM_SaveRules)->Apply(ruleCounts);

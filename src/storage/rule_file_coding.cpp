@@ -1,7 +1,9 @@
 #include "storage/rule_file_coding.h"
 
 #include "model/document/rule_repository_error.h"
+#include "model/json/json_reader.h"
 #include "storage/file_operations.h"
+#include "storage/storage_file_error.h"
 
 namespace mivo {
 
@@ -9,6 +11,14 @@ RuleFile decodeValidatedRules(const QByteArray& bytes) {
     RuleFile file = RuleFile::fromSupportedJson(bytes);
     file.validate();
     return file;
+}
+
+RuleFile decodeValidatedRules(const QByteArray& bytes, const QString& path) {
+    try {
+        return decodeValidatedRules(bytes);
+    } catch (const JsonTextTooLongError& error) {
+        throw RefusedFileError::textTooLong(path, error.limit());
+    }
 }
 
 QByteArray readRuleFileBytes(const QString& path) { return readRegularFile(path, kRuleFileByteLimit); }

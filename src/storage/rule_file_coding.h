@@ -7,10 +7,11 @@
 
 namespace mivo {
 
-/// The most a rules file (or a backup of one) may hold: three times what 100,000 rules of the
-/// catalogue's every kind take (686 MB, the storage benchmark's load of 100,000 rules), and
-/// low enough that what is no rules file is refused before memory goes to it.
-constexpr qint64 kRuleFileByteLimit = qint64(2) << 30;
+/// The most a rules file (or a backup of one) may hold: half again what 100,000 rules of the
+/// catalogue's every kind take (686 MB, the storage benchmark's load of 100,000 rules), and low
+/// enough that reading one at the bound, which takes up to about three times its size whatever
+/// it holds (every text is at most kRuleTextLengthLimit), fits on a desktop of 8 GB.
+constexpr qint64 kRuleFileByteLimit = qint64(1) << 30;
 
 /// The bytes of a rules file or a backup, as every reader of them in the storage takes them:
 /// what is no regular file (a named pipe, a device, a folder) or is larger than
@@ -22,8 +23,13 @@ QByteArray readRuleFileBytes(const QString& path);
 /// staged restore): the header's schema version first, so that a document of another version
 /// fails as unsupported even when the rest would not decode; then the whole document; then its
 /// structural checks. Throws RuleRepositoryError: unsupportedSchemaVersion, or invalidRuleFile
-/// for bytes that do not decode or a document that does not validate.
+/// for bytes that do not decode or a document that does not validate; JsonTextTooLongError for
+/// a text longer than kRuleTextLengthLimit, found before it is decoded.
 RuleFile decodeValidatedRules(const QByteArray& bytes);
+/// The same for the bytes of the file at `path`: a text longer than kRuleTextLengthLimit refuses
+/// the file as one too large is refused (RefusedFileError, textTooLong), not as damage to
+/// recover from.
+RuleFile decodeValidatedRules(const QByteArray& bytes, const QString& path);
 
 /// The bytes the storage writes for a document: pretty-printed, keys sorted, whole-second UTC
 /// dates; the same document always gives the same bytes. Throws RuleCodedError for what

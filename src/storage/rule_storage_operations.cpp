@@ -64,7 +64,7 @@ void checkFileOnDisk(const RuleStorageContext& context, const QString& rulesFile
         return;
     }
     forget(context);
-    decodeValidatedRules(readRuleFileBytes(rulesFile));
+    decodeValidatedRules(readRuleFileBytes(rulesFile), rulesFile);
 }
 
 // Small enough to stay in the cache while both hashes read it, and while a save's encoder
@@ -161,7 +161,7 @@ RuleLoadResult loadRules(const RuleStorageContext& context, std::vector<HandledS
     forget(context);
     const QByteArray bytes = readRuleFileBytes(rulesFile);
     try {
-        RuleLoadResult result{decodeValidatedRules(bytes), std::nullopt};
+        RuleLoadResult result{decodeValidatedRules(bytes, rulesFile), std::nullopt};
         remember(context, bytes);
         return result;
     } catch (const RuleRepositoryError& error) {
@@ -329,7 +329,7 @@ RuleFile restoreRuleBackup(const RuleStorageContext& context, const QString& bac
 
     // A missing or damaged rules file blocks the restore: the load's recovery deals with it.
     const QByteArray primary = readRuleFileBytes(rulesFile);
-    decodeValidatedRules(primary);
+    decodeValidatedRules(primary, rulesFile);
 
     writeBeforeRestoreBackup(context, current, currentEncoded);
 

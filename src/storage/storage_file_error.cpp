@@ -125,14 +125,28 @@ QString itemKind(unsigned mode) {
     }
 }
 
+QString reasonName(RefusedFileError::Reason reason) {
+    switch (reason) {
+    case RefusedFileError::Reason::notRegularFile:
+        return QStringLiteral("not_regular_file");
+    case RefusedFileError::Reason::tooLarge:
+        return QStringLiteral("too_large");
+    case RefusedFileError::Reason::textTooLong:
+        return QStringLiteral("text_too_long");
+    }
+    return QString();
+}
+
+QString dataSize(qint64 bytes) {
+    return QLocale::c().formattedDataSize(bytes, 0, QLocale::DataSizeIecFormat);
+}
+
 } // namespace
 
 RefusedFileError::RefusedFileError(Reason reason, const QString& path, const QString& message, qint64 limit)
-    : RuleCodedError(QStringLiteral("file_refused"), message,
-                     QJsonObject{{QStringLiteral("reason"), reason == Reason::notRegularFile
-                                                                ? QStringLiteral("not_regular_file")
-                                                                : QStringLiteral("too_large")},
-                                 {QStringLiteral("limit"), limit}})
+    : RuleCodedError(
+          QStringLiteral("file_refused"), message,
+          QJsonObject{{QStringLiteral("reason"), reasonName(reason)}, {QStringLiteral("limit"), limit}})
     , m_reason(reason)
     , m_path(path) {}
 
@@ -146,8 +160,16 @@ RefusedFileError RefusedFileError::tooLarge(const QString& path, qint64 limit) {
     return RefusedFileError(
         Reason::tooLarge, path,
         QStringLiteral("\"%1\" is larger than %2, the most that is read of it, so it is not read.")
-            .arg(path, QLocale::c().formattedDataSize(limit, 0, QLocale::DataSizeIecFormat)),
+            .arg(path, dataSize(limit)),
         limit);
+}
+
+RefusedFileError RefusedFileError::textTooLong(const QString& path, qint64 limit) {
+    return RefusedFileError(Reason::textTooLong, path,
+                            QStringLiteral("\"%1\" holds a text longer than %2 characters, the most that is "
+                                           "read of one text, so it is not read.")
+                                .arg(path, QLocale(QLocale::English).toString(limit)),
+                            limit);
 }
 
 } // namespace mivo

@@ -47,17 +47,19 @@ private:
     int m_errorNumber;
 };
 
-/// A file refused before it is read whole: it is no regular file (a folder, a named pipe, a
-/// device, a socket), or it is larger than the reader takes. Code "file_refused"; details
-/// {"reason": "not_regular_file" or "too_large", "limit": bytes}. The message names the file
+/// A file refused before it is read whole or decoded: it is no regular file (a folder, a named
+/// pipe, a device, a socket), it is larger than the reader takes, or one text in it is longer
+/// than the reader takes. Code "file_refused"; details {"reason": "not_regular_file",
+/// "too_large" or "text_too_long", "limit": bytes, or UTF-16 units for a text}. The message names the file
 /// and says why; the details never hold a path.
 class RefusedFileError final : public RuleCodedError {
 public:
-    enum class Reason { notRegularFile, tooLarge };
+    enum class Reason { notRegularFile, tooLarge, textTooLong };
 
     /// `mode` is the st_mode of the item found.
     static RefusedFileError notRegularFile(const QString& path, unsigned mode);
     static RefusedFileError tooLarge(const QString& path, qint64 limit);
+    static RefusedFileError textTooLong(const QString& path, qint64 limit);
 
     Reason reason() const noexcept { return m_reason; }
     const QString& path() const noexcept { return m_path; }

@@ -1,3 +1,4 @@
+#include "model/document/rule_document_limits.h"
 #include "model/document/rule_repository_error.h"
 #include "model/json/json_coding.h"
 #include "storage/file_operations.h"
@@ -321,9 +322,15 @@ template <typename Call> QString outcomeWithin10s(Call call) {
 }
 
 TEST_F(RuleStorageTest, WhatIsNoRegularFileOrTooLargeIsRefusedUnreadAndLeftAsItIs) {
+    // The sample document with its first title `bytes` long, as a hand-made file may hold it.
+    const auto withTitleOf = [](qsizetype bytes) {
+        RuleFile document = sampleDocument(2);
+        document.rules[0].title = QStringLiteral("TITLE");
+        return encodeRuleFile(document).replace("\"TITLE\"", '"' + QByteArray(bytes, 'x') + '"');
+    };
     const QString device = '"' + rules + "\" is a device, not a regular file, so it is not read.";
     const QString large =
-        '"' + rules + "\" is larger than 2 GiB, the most that is read of it, so it is not read.";
+        '"' + rules + "\" is larger than 1 GiB, the most that is read of it, so it is not read.";
     struct Case {
         const char* name;
         std::function<void()> make;
@@ -343,6 +350,11 @@ TEST_F(RuleStorageTest, WhatIsNoRegularFileOrTooLargeIsRefusedUnreadAndLeftAsItI
          },
          "file_refused " + large},
         {"rules file", [&] { writeFile(rules, encodeRuleFile(sampleDocument(2))); }, "no error"},
+        {"a title past the bound", [&] { writeFile(rules, withTitleOf(kRuleTextLengthLimit + 1)); },
+         "file_refused \"" + rules +
+             "\" holds a text longer than 1,048,576 characters, the most that is read of one text, so it is "
+             "not read."},
+        {"a title at the bound", [&] { writeFile(rules, withTitleOf(kRuleTextLengthLimit)); }, "no error"},
     };
     // A sound backup that a recovery or a save's rotation would otherwise take or replace.
     writeFile(latest("rules.backup.1.json"), encodeRuleFile(sampleDocument(7)));

@@ -236,12 +236,14 @@ RuleFile fileFrom(const Json& root, const RuleInstanceCompletion& complete, Hand
     });
 }
 
-// Reads the text once into nodes and hands `read` its top-level object. A text the reader
-// refuses goes to QJsonDocument, so that the parse error and its offset are reported in its
-// words; were the two ever to disagree on a text, it is still read as QJsonDocument reads it.
+// Reads the text once into nodes and hands `read` its top-level object; a text longer than
+// kRuleTextLengthLimit is refused (JsonTextTooLongError) before it is decoded. A text the
+// reader refuses as malformed goes to QJsonDocument, so that the parse error and its offset are
+// reported in its words; were the two ever to disagree on a text, it is still read as
+// QJsonDocument reads it.
 template <typename Read>
 auto withRootObject(const QByteArray& bytes, Read&& read, JsonElementSink* sink = nullptr) {
-    if (const std::optional<ParsedJson> json = ParsedJson::parse(bytes, sink)) {
+    if (const std::optional<ParsedJson> json = ParsedJson::parse(bytes, sink, kRuleTextLengthLimit)) {
         const JsonRef root = json->root();
         if (!root.isObject()) {
             throw notAnObject();
@@ -477,6 +479,7 @@ void writeFileText(JsonTextWriter& out, const RuleFile& file) {
 
 QByteArray writeFileText(const RuleFile& file) {
     JsonTextWriter out(JsonLayout::Pretty, 64 + kExpectedBytesPerRule * qsizetype(file.rules.size()));
+    out.limitTexts(kRuleTextLengthLimit);
     writeFileText(out, file);
     return out.take();
 }
@@ -508,7 +511,7 @@ QByteArray RuleFile::toJson() const {
         return writeFileText(*this);
     } catch (const RuleCodedError&) {
         // Through the object tree, the document's first problem is the one always reported.
-        return mivo::writeJson(fileObject(*this), JsonLayout::Pretty);
+        return mivo::writeJson(fileObject(*this), JsonLayout::Pretty, kRuleTextLengthLimit);
     }
 }
 
@@ -526,13 +529,14 @@ void RuleFile::writeJson(qsizetype blockBytes, std::function<void(QByteArrayView
     };
     try {
         JsonTextWriter out(JsonLayout::Pretty, blockBytes, handOn);
+        out.limitTexts(kRuleTextLengthLimit);
         writeFileText(out, *this);
         out.finish();
     } catch (const SinkFailed&) {
         std::rethrow_exception(sinkError);
     } catch (const RuleCodedError&) {
         // The error toJson reports, which is the first one through the object tree.
-        mivo::writeJson(fileObject(*this), JsonLayout::Pretty);
+        mivo::writeJson(fileObject(*this), JsonLayout::Pretty, kRuleTextLengthLimit);
         throw;
     }
 }
@@ -559,8 +563,12 @@ RuleFile RuleFile::fromSupportedJson(const QByteArray& bytes, const RuleInstance
 }
 
 AutomationRule RuleFile::ruleFromJson(const QByteArray& bytes) {
-    return withRootObject(
-        bytes, [](const auto& root) { return decoded([&] { return AutomationRule::fromJson(root); }); });
+    try {
+        return withRootObject(
+            bytes, [](const auto& root) { return decoded([&] { return AutomationRule::fromJson(root); }); });
+    } catch (const JsonTextTooLongError& error) {
+        throw RuleRepositoryError::invalidRuleFile(error.message());
+    }
 }
 
 RuleFile RuleFile::fromJsonDocument(const QByteArray& bytes, const RuleInstanceCompletion& complete) {

@@ -34,7 +34,8 @@ struct RuleFile {
 
     /// The rules file's text: pretty-printed, keys sorted, deterministic (the same document
     /// always gives the same bytes). Checks nothing; throws RuleCodedError for what cannot be
-    /// written (a non-finite number, a tree or value nested too deeply, an unwritable date).
+    /// written (a non-finite number, a tree or value nested too deeply, an unwritable date, a
+    /// text longer than kRuleTextLengthLimit, which would not be read back).
     QByteArray toJson() const;
     /// The same text handed to `sink` as it is written, in blocks of exactly `blockBytes` bytes
     /// and a shorter last one, without holding it whole. Throws what toJson throws, and what
@@ -42,7 +43,8 @@ struct RuleFile {
     void writeJson(qsizetype blockBytes, std::function<void(QByteArrayView)> sink) const;
     /// Decodes the whole document; runs no structural check. Every malformed input, nesting
     /// too deep included, throws RuleRepositoryError (invalidRuleFile) naming the key path (of
-    /// the first problem in file order). Many rules are decoded on threads of Qt's global pool
+    /// the first problem in file order); a text longer than kRuleTextLengthLimit throws
+    /// JsonTextTooLongError before anything is decoded. Many rules are decoded on threads of Qt's global pool
     /// as well as the calling one, unless `complete` is given.
     static RuleFile fromJson(const QByteArray& bytes, const RuleInstanceCompletion& complete = {});
     /// The header and the document from one parse: the schema version is read first, so that
@@ -50,7 +52,8 @@ struct RuleFile {
     /// would not decode; then as fromJson.
     static RuleFile fromSupportedJson(const QByteArray& bytes, const RuleInstanceCompletion& complete = {});
     /// One rule on its own (an imported rule's text), read like a rule of the file: the same
-    /// reader, limits and RuleRepositoryError (invalidRuleFile) for malformed input.
+    /// reader, limits and RuleRepositoryError (invalidRuleFile) for malformed input and a text
+    /// too long.
     static AutomationRule ruleFromJson(const QByteArray& bytes);
     /// As fromJson, through QJsonDocument's object tree: slower, with the same result. The tests
     /// hold the rules file's own reader to it.

@@ -4,6 +4,7 @@
 #include "model/json/large_pages.h"
 #include "model/json/parallel_runs.h"
 
+#include <QLocale>
 #include <QtGlobal>
 #if defined(__SSE2__)
 #include <emmintrin.h>
@@ -236,6 +237,26 @@ inline quint32 shortTextHash(const char* text, quint32 size) {
     return quint32(mixed >> 32) ^ quint32(mixed);
 }
 
+// The UTF-16 units of a string's text as scanned (escapes and UTF-8 sequences well-formed).
+qsizetype unitCount(const char* at, qsizetype size) {
+    qsizetype units = 0;
+    for (const char* const end = at + size; at < end;) {
+        const auto byte = static_cast<unsigned char>(*at);
+        if (byte == '\\') {
+            at += at[1] == 'u' ? 6 : 2;
+            ++units;
+            continue;
+        }
+        // A lead byte of four (a character past U+FFFF) gives a surrogate pair; continuation
+        // bytes give nothing.
+        if ((byte & 0xC0) != 0x80) {
+            units += byte >= 0xF0 ? 2 : 1;
+        }
+        ++at;
+    }
+    return units;
+}
+
 bool startsWithByteOrderMark(const char* at, qsizetype size) {
     return size >= 3 && static_cast<unsigned char>(at[0]) == 0xEF &&
            static_cast<unsigned char>(at[1]) == 0xBB && static_cast<unsigned char>(at[2]) == 0xBF;
@@ -247,14 +268,17 @@ bool startsWithByteOrderMark(const char* at, qsizetype size) {
 class JsonParser final {
 public:
     JsonParser(const QByteArray& text, ParsedJson::Nodes& nodes, std::vector<ParsedJson::Number>& numbers,
-               JsonElementSink* sink)
-        : JsonParser(text.constData(), text.constData(), text.constData() + text.size(), nodes, numbers) {
+               JsonElementSink* sink, qsizetype longestText)
+        : JsonParser(text.constData(), text.constData(), text.constData() + text.size(), nodes, numbers,
+                     longestText) {
         m_text = &text;
         m_sink = sink;
     }
 
     // The array whose elements went to the sink, or 0.
     quint32 handedArray() const { return m_handedArray; }
+    // Where the string or key starts that stopped the parse for its length, or -1.
+    qsizetype tooLongText() const { return m_tooLongText; }
 
     bool parseDocument() {
         // Only the text's own byte order mark is skipped; one inside a string is kept.
@@ -280,12 +304,13 @@ private:
 
     // A reader of the text from `at` on, whose nodes point into the text from `begin`.
     JsonParser(const char* begin, const char* at, const char* end, ParsedJson::Nodes& nodes,
-               std::vector<Number>& numbers)
+               std::vector<Number>& numbers, qsizetype longestText)
         : m_begin(begin)
         , m_at(at)
         , m_end(end)
         , m_nodes(nodes)
-        , m_numbers(numbers) {}
+        , m_numbers(numbers)
+        , m_longestText(longestText) {}
 
     // Inline: most often there is no white space, or a single space after a colon. A byte above
     // the space is never white space; below it, only the slow path tells.
@@ -548,14 +573,15 @@ private:
                     run.view.m_keys = std::make_shared<ParsedJson::KeyCache>();
                     run.view.m_nodes.reserve(1024);
                     JsonParser parser(m_begin, starts[size_t(index)], m_end, run.view.m_nodes,
-                                      run.view.m_numbers);
+                                      run.view.m_numbers, m_longestText);
                     read =
                         parser.handElements(nesting, limit, index, run.view, *sink, run.elements, run.closed);
                     end = parser.m_at;
                 } else {
                     run.nodes.reserve(size_t((limit - starts[size_t(index)]) / 24 + 16));
                     preferLargePages(run.nodes.data(), run.nodes.capacity() * sizeof(Node));
-                    JsonParser parser(m_begin, starts[size_t(index)], m_end, run.nodes, run.numbers);
+                    JsonParser parser(m_begin, starts[size_t(index)], m_end, run.nodes, run.numbers,
+                                      m_longestText);
                     read = parser.parseElements(nesting, limit, run.elements, run.closed);
                     end = parser.m_at;
                 }
@@ -691,6 +717,14 @@ private:
             m_at += character.length;
         }
         const qsizetype length = m_at - start;
+        // Never fewer bytes than units: most strings are known short by their bytes.
+        if (length > m_longestText &&
+            (form == ParsedJson::ascii || unitCount(start, length) > m_longestText)) {
+            // A run's parser may have started inside a string and seen one that is none: only
+            // the single pass's finding counts (ParsedJson::parse).
+            m_tooLongText = start - m_begin;
+            return false;
+        }
         ++m_at;
         // QJsonDocument also refuses a string that ends the text.
         if (m_at == m_end) {
@@ -779,6 +813,8 @@ private:
     const char* const m_end;
     ParsedJson::Nodes& m_nodes;
     std::vector<ParsedJson::Number>& m_numbers;
+    const qsizetype m_longestText;
+    qsizetype m_tooLongText = -1;
     // The text itself and the sink, for the parser of the whole text only.
     const QByteArray* m_text = nullptr;
     JsonElementSink* m_sink = nullptr;
@@ -788,9 +824,24 @@ private:
     quint32 m_handedArray = 0;
 };
 
+JsonTextTooLongError::JsonTextTooLongError(qsizetype limit, qsizetype offset)
+    : RuleCodedError(QStringLiteral("json_text_too_long"),
+                     QStringLiteral("The text at byte %1 is longer than %2 characters, the most that is "
+                                    "read of one text.")
+                         .arg(offset)
+                         .arg(QLocale(QLocale::English).toString(qint64(limit))),
+                     QJsonObject{{QStringLiteral("limit"), limit}, {QStringLiteral("offset"), offset}})
+    , m_limit(limit)
+    , m_offset(offset) {}
+
 std::optional<ParsedJson> ParsedJson::parse(const QByteArray& text) { return parse(text, nullptr); }
 
 std::optional<ParsedJson> ParsedJson::parse(const QByteArray& text, JsonElementSink* sink) {
+    return parse(text, sink, std::numeric_limits<qsizetype>::max());
+}
+
+std::optional<ParsedJson> ParsedJson::parse(const QByteArray& text, JsonElementSink* sink,
+                                            qsizetype longestText) {
     if (quint64(text.size()) >= std::numeric_limits<quint32>::max()) {
         return std::nullopt;
     }
@@ -800,8 +851,11 @@ std::optional<ParsedJson> ParsedJson::parse(const QByteArray& text, JsonElementS
     // are rarely copied while growing.
     json.m_nodes.reserve(size_t(text.size() / 24 + 16));
     preferLargePages(json.m_nodes.data(), json.m_nodes.capacity() * sizeof(Node));
-    JsonParser parser(json.m_text, json.m_nodes, json.m_numbers, sink);
+    JsonParser parser(json.m_text, json.m_nodes, json.m_numbers, sink, longestText);
     if (!parser.parseDocument()) {
+        if (parser.tooLongText() >= 0) {
+            throw JsonTextTooLongError(longestText, parser.tooLongText());
+        }
         return std::nullopt;
     }
     json.m_handedArray = parser.handedArray();

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "platform/rule_coded_error.h"
+
 #include <QByteArray>
 #include <QJsonValue>
 #include <QLatin1String>
@@ -14,6 +16,21 @@
 namespace mivo {
 
 class JsonRef;
+
+/// A text refused because one of its strings or keys is longer than the reader takes. Code
+/// "json_text_too_long"; details {"limit": UTF-16 units, "offset": the byte where that string
+/// starts}.
+class JsonTextTooLongError final : public RuleCodedError {
+public:
+    JsonTextTooLongError(qsizetype limit, qsizetype offset);
+
+    qsizetype limit() const noexcept { return m_limit; }
+    qsizetype offset() const noexcept { return m_offset; }
+
+private:
+    qsizetype m_limit;
+    qsizetype m_offset;
+};
 
 /// Takes the elements of one long array of a text being parsed as they are read, so that they
 /// are used while they are still in the cache and the parse keeps no nodes for them. The array is
@@ -52,6 +69,12 @@ public:
     /// The same, except that the elements of a long array under `sink`'s key may be handed to
     /// the sink instead of being kept; that array then holds no elements here.
     static std::optional<ParsedJson> parse(const QByteArray& text, JsonElementSink* sink);
+    /// The same, refusing a string or key of more than `longestText` UTF-16 units (an escape
+    /// counts as what it stands for): throws JsonTextTooLongError for the first one, before any
+    /// element that holds it reaches the sink and before it is decoded, so that what one text
+    /// can cost is bounded by the caller.
+    static std::optional<ParsedJson> parse(const QByteArray& text, JsonElementSink* sink,
+                                           qsizetype longestText);
 
     JsonRef root() const;
 

@@ -6,6 +6,7 @@
 #include <QCborValue>
 #include <QJsonArray>
 #include <QJsonObject>
+#include <QLocale>
 #include <algorithm>
 #include <bit>
 #include <charconv>
@@ -339,10 +340,20 @@ bool isPlainLatin1(QLatin1String text) {
 
 } // namespace
 
+void JsonTextWriter::textTooLong() const {
+    throw RuleCodedError(QStringLiteral("json_text_too_long"),
+                         QStringLiteral("A text longer than %1 characters cannot be written.")
+                             .arg(QLocale(QLocale::English).toString(qint64(m_longestText))),
+                         QJsonObject{{QStringLiteral("limit"), qint64(m_longestText)}});
+}
+
 void JsonTextWriter::quoted(QLatin1String text) {
     if (!isPlainLatin1(text)) {
         quoted(QString(text));
         return;
+    }
+    if (text.size() > m_longestText) {
+        textTooLong();
     }
     char* const at = room(text.size() + 2);
     at[0] = '"';
@@ -421,6 +432,9 @@ qsizetype copyPlainPrefix(const char16_t* units, qsizetype length, char* out) {
 } // namespace
 
 void JsonTextWriter::quoted(QStringView text) {
+    if (text.size() > m_longestText) {
+        textTooLong();
+    }
     const char16_t* units = text.utf16();
     const qsizetype length = text.size();
     // Most texts are printable ASCII that needs no escape: room for them whole at once, and
@@ -514,8 +528,9 @@ void JsonTextWriter::quoted(QStringView text) {
     put('"');
 }
 
-QByteArray writeJson(const QJsonValue& value, JsonLayout layout) {
+QByteArray writeJson(const QJsonValue& value, JsonLayout layout, qsizetype longestText) {
     JsonTextWriter writer(layout);
+    writer.limitTexts(longestText);
     writer.value(value);
     return writer.take();
 }

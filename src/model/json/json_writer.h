@@ -6,6 +6,7 @@
 #include <QList>
 #include <QString>
 #include <functional>
+#include <limits>
 #include <string>
 #include <utility>
 #include <vector>
@@ -28,8 +29,11 @@ inline constexpr int kJsonMaximumNesting = 1024;
 /// negative zero as 0.
 ///
 /// Throws RuleCodedError "json_non_finite_number" for an infinite or not-a-number double
-/// (never written as null) and "json_too_deep" beyond kJsonMaximumNesting containers.
-QByteArray writeJson(const QJsonValue& value, JsonLayout layout);
+/// (never written as null), "json_too_deep" beyond kJsonMaximumNesting containers and
+/// "json_text_too_long" for a string or key of more than `longestText` UTF-16 units, which the
+/// reader can be told to refuse.
+QByteArray writeJson(const QJsonValue& value, JsonLayout layout,
+                     qsizetype longestText = std::numeric_limits<qsizetype>::max());
 
 /// An object whose own members keep the order given (for a fixed top-level order, as in log
 /// lines); nested objects are sorted as by writeJson. Keys must be distinct.
@@ -46,6 +50,10 @@ public:
     /// exactly `blockBytes` bytes and a shorter last one at finish(), through a buffer of
     /// about twice that size. An exception `sink` throws ends the writing.
     JsonTextWriter(JsonLayout layout, qsizetype blockBytes, std::function<void(QByteArrayView)> sink);
+
+    /// From here on a string or key of more than `units` UTF-16 units throws as writeJson says,
+    /// before any of it is written.
+    void limitTexts(qsizetype units) { m_longestText = units; }
 
     void beginObject();
     void endObject();
@@ -84,6 +92,7 @@ private:
     void newline(qsizetype nesting);
     void quoted(QStringView text);
     void quoted(QLatin1String text);
+    [[noreturn]] void textTooLong() const;
     // Copies the plain ASCII units from `at` on in blocks; returns where the blocks stopped.
     qsizetype copyPlainAscii(const char16_t* units, qsizetype at, qsizetype length);
     void escape(char16_t unit);
@@ -116,6 +125,7 @@ private:
     qsizetype m_limit = 0;
     qsizetype m_blockBytes = 0;
     std::function<void(QByteArrayView)> m_sink;
+    qsizetype m_longestText = std::numeric_limits<qsizetype>::max();
 };
 
 /// Orders texts by Unicode code point (UTF-16 order differs above the surrogates).

@@ -4,6 +4,7 @@
 #include "ui/canvas/rule_flow_node_pieces.h"
 #include "ui/canvas/rule_flow_styles.h"
 #include "ui/canvas/rule_flow_text_metrics.h"
+#include "widgets/controls/elided_line.h"
 #include "widgets/environment/rule_flow_animation.h"
 #include "widgets/theme/symbols.h"
 #include "widgets/theme/system_font.h"
@@ -264,7 +265,7 @@ void RuleFlowNodeButton::layoutHeader() {
         const RuleFlowConditionMatchModeTag tag{m_node.conditionMatchMode, 1};
         available -= kTagGap + tag.size().width() + kTagTrailingSpace;
     }
-    const QString title = metrics.elidedText(m_node.title, Qt::ElideRight, std::max<qreal>(0, available));
+    const QString title = elidedLine(metrics, m_node.title, std::max<qreal>(0, available));
     m_titleText = QStaticText(title);
     m_titleText.setTextFormat(Qt::PlainText);
     m_titleText.prepare(QTransform(), titleFont());

@@ -4,6 +4,7 @@
 #include "platform/settings.h"
 #include "shared/analytics_tracker.h"
 #include "ui/logs/rule_execution_status_presentation.h"
+#include "widgets/controls/elided_line.h"
 
 #include <algorithm>
 
@@ -20,6 +21,14 @@ Item menuItem(QString title, std::optional<QString> symbol, std::function<void()
     item.role = role;
     item.action = std::move(action);
     return item;
+}
+
+// A row's identifier names it by the start of its title: a copy of a title of a million
+// characters for every row at every rebuild would double what the titles take.
+QString rowIdentifier(QLatin1String prefix, const QString& title) {
+    QString identifier = prefix;
+    identifier.append(QStringView(title).left(kLongestShownLine));
+    return identifier;
 }
 
 } // namespace
@@ -182,7 +191,7 @@ SidebarRow AutomationsSidebarModel::ruleRow(const AutomationRule& rule, int root
     row.isRenaming = m_renamingRuleID == rule.id;
     row.isDragging = m_draggingRuleID == rule.id;
     row.contentInsets = AutomationsSidebarMetrics::ruleContentInsets(groupID.has_value());
-    row.accessibilityIdentifier = QStringLiteral("automation.rule-row.") + row.title;
+    row.accessibilityIdentifier = rowIdentifier(QLatin1String("automation.rule-row."), row.title);
     return row;
 }
 
@@ -215,7 +224,7 @@ void AutomationsSidebarModel::rebuild() {
         row.isDragging = m_draggingGroupID == group.id;
         row.isDropTarget = m_highlightedGroupID == group.id;
         row.contentInsets = AutomationsSidebarMetrics::rowContentInsets;
-        row.accessibilityIdentifier = QStringLiteral("automation.group-row.") + row.title;
+        row.accessibilityIdentifier = rowIdentifier(QLatin1String("automation.group-row."), row.title);
         m_rows.push_back(std::move(row));
         if (m_expandedGroupIDs.contains(group.id)) {
             for (const AutomationRule* member : members) {

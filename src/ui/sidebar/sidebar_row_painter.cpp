@@ -1,6 +1,7 @@
 #include "ui/sidebar/sidebar_row_painter.h"
 
 #include "ui/sidebar/sidebar_rename_field.h"
+#include "widgets/controls/elided_line.h"
 #include "widgets/theme/symbols.h"
 #include "widgets/theme/system_font.h"
 
@@ -22,7 +23,7 @@ void drawElidedLine(QPainter& painter, const QRectF& rect, const QString& text, 
     painter.setPen(color);
     const QFontMetricsF metrics(font);
     painter.drawText(rect, Qt::AlignLeading | Qt::AlignVCenter | Qt::TextSingleLine,
-                     metrics.elidedText(text, Qt::ElideRight, rect.width()));
+                     elidedLine(metrics, text, rect.width()));
 }
 
 void fillRounded(QPainter& painter, const QRectF& rect, qreal radius, const QColor& color) {

@@ -3,12 +3,14 @@
 #include "model/document/rule_file.h"
 #include "model/document/rule_repository_error.h"
 #include "model/json/json_coding.h"
+#include "model/json/json_reader.h"
 #include "model/json/json_writer.h"
 #include "model/rule_document_fixtures.h"
 #include "platform/sim/simulated_clock.h"
 
 #include <QJsonArray>
 #include <QJsonDocument>
+#include <functional>
 #include <gtest/gtest.h>
 #include <limits>
 #include <set>
@@ -440,6 +442,98 @@ TEST(RuleFileTest, NonFiniteOrdersFailTheWrite) {
     } catch (const RuleCodedError& error) {
         EXPECT_EQ(error.code(), "json_non_finite_number");
     }
+}
+
+// What toJson and writeJson in blocks give: the text, or the failure's code.
+QString writeOutcome(const RuleFile& file) {
+    QString whole;
+    try {
+        whole = QString::fromUtf8(file.toJson());
+    } catch (const RuleCodedError& error) {
+        whole = error.code();
+    }
+    QByteArray blocks;
+    try {
+        file.writeJson(4096, [&](QByteArrayView block) { blocks.append(block); });
+    } catch (const RuleCodedError& error) {
+        blocks = error.code().toUtf8();
+    }
+    EXPECT_EQ(whole, QString::fromUtf8(blocks));
+    return whole;
+}
+
+TEST(RuleFileTest, NoTextIsWrittenThatTheReaderRefusesForItsLength) {
+    const QString atBound(kRuleTextLengthLimit, u'x');
+    const struct {
+        const char* name;
+        std::function<void(RuleFile&)> change;
+        bool written;
+    } cases[] = {
+        {"rule title at the bound", [&](RuleFile& f) { f.rules[0].title = atBound; }, true},
+        {"rule title past it", [&](RuleFile& f) { f.rules[0].title = atBound + u'x'; }, false},
+        // Six bytes each as written ("\u0001"): read back as the characters they stand for.
+        {"escaped characters at the bound",
+         [&](RuleFile& f) { f.rules[0].title = QString(kRuleTextLengthLimit, QChar(1)); }, true},
+        {"characters of three bytes at the bound",
+         [&](RuleFile& f) { f.groups[0].title = QString(kRuleTextLengthLimit, QChar(0x20AC)); }, true},
+        {"group title past it",
+         [&](RuleFile& f) { f.groups[0].title = QString(kRuleTextLengthLimit + 1, QChar(0x20AC)); }, false},
+        {"node title past it", [&](RuleFile& f) { f.rules[0].ruleData.title = atBound + u'x'; }, false},
+        {"value past it",
+         [&](RuleFile& f) {
+             f.rules[0].ruleData.instances = {{uuid(9),
+                                               RuleComponentKey("k"),
+                                               {{{QStringLiteral("text"), Value::string(atBound + u'x')}}}}};
+         },
+         false},
+        {"dictionary key past it",
+         [&](RuleFile& f) {
+             f.rules[0].ruleData.instances = {
+                 {uuid(9),
+                  RuleComponentKey("k"),
+                  {{{QStringLiteral("map"), Value::dictionary({{atBound + u'x', Value::boolean(true)}})}}}}};
+         },
+         false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        RuleFile file;
+        file.rules = {rule(1, trigger(2))};
+        file.groups = {group(3, 1)};
+        c.change(file);
+        const QString outcome = writeOutcome(file);
+        if (!c.written) {
+            EXPECT_EQ(outcome, "json_text_too_long");
+            continue;
+        }
+        EXPECT_EQ(RuleFile::fromJson(outcome.toUtf8()), file);
+        EXPECT_EQ(RuleFile::ruleFromJson(writeJson(file.rules[0].toJson(), JsonLayout::Pretty)),
+                  file.rules[0]);
+    }
+}
+
+TEST(RuleFileTest, ATextPastTheBoundIsRefusedBeforeItIsDecoded) {
+    RuleFile file;
+    file.rules = {rule(1, trigger(2))};
+    file.rules[0].title = QStringLiteral("TITLE");
+    const QByteArray written = file.toJson();
+    QByteArray tooLong = written;
+    tooLong.replace("TITLE", QByteArray(kRuleTextLengthLimit + 1, 'x'));
+    try {
+        RuleFile::fromSupportedJson(tooLong);
+        ADD_FAILURE() << "read";
+    } catch (const JsonTextTooLongError& error) {
+        EXPECT_EQ(error.offset(), written.indexOf("TITLE"));
+        EXPECT_EQ(error.limit(), kRuleTextLengthLimit);
+    }
+    // An imported rule's text: refused as malformed.
+    QByteArray rule = writeJson(file.rules[0].toJson(), JsonLayout::Pretty);
+    rule.replace("TITLE", QByteArray(kRuleTextLengthLimit + 1, 'x'));
+    const RuleRepositoryError imported = repositoryError([&] { RuleFile::ruleFromJson(rule); });
+    EXPECT_EQ(imported.kind(), RuleRepositoryError::Kind::invalidRuleFile);
+    EXPECT_TRUE(
+        imported.reason().endsWith("is longer than 1,048,576 characters, the most that is read of one text."))
+        << imported.reason().toStdString();
 }
 
 TEST(RuleFileTest, InstancesAreCompletedAndRetiredKeysMappedOnReading) {

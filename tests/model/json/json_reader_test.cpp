@@ -785,4 +785,65 @@ TEST(JsonReaderTest, OnlyTheSinksMemberOfTheTopLevelObjectIsHandedOver) {
     }
 }
 
+// "read", "malformed", or where the string too long starts.
+QString longestTextOutcome(const QByteArray& text, qsizetype longestText, JsonElementSink* sink = nullptr) {
+    try {
+        return ParsedJson::parse(text, sink, longestText) ? QStringLiteral("read")
+                                                          : QStringLiteral("malformed");
+    } catch (const JsonTextTooLongError& error) {
+        EXPECT_EQ(error.limit(), longestText);
+        return QStringLiteral("too long at %1").arg(error.offset());
+    }
+}
+
+TEST(JsonReaderTest, AStringOrKeyPastTheLongestTextIsRefusedWhereItStarts) {
+    const struct {
+        const char* text;
+        const char* outcome;
+    } cases[] = {
+        {R"({"a" : "12345678"})", "read"},
+        {R"({"a" : "123456789"})", "too long at 8"},
+        {R"({"123456789" : 1})", "too long at 2"},
+        {R"([1, {"b" : ["x", "123456789"]}])", "too long at 18"},
+        // Counted in the UTF-16 units they stand for, however they are written.
+        {R"(["\u0041\u0042\u0043\u0044\u0045\u0046\u0047\u0048"])", "read"},
+        {R"(["\u0041\u0042\u0043\u0044\u0045\u0046\u0047\u0048\n"])", "too long at 2"},
+        {"[\"\xC3\xA9\xC3\xA9\xC3\xA9\xC3\xA9\xC3\xA9\xC3\xA9\xC3\xA9\xC3\xA9\"]", "read"},
+        {"[\"\xC3\xA9\xC3\xA9\xC3\xA9\xC3\xA9\xC3\xA9\xC3\xA9\xC3\xA9\xC3\xA9\xC3\xA9\"]", "too long at 2"},
+        // Four characters past U+FFFF are eight units.
+        {"[\"\xF0\x9F\x98\x80\xF0\x9F\x98\x80\xF0\x9F\x98\x80\xF0\x9F\x98\x80\"]", "read"},
+        {"[\"\xF0\x9F\x98\x80\xF0\x9F\x98\x80\xF0\x9F\x98\x80\xF0\x9F\x98\x80"
+         "a\"]",
+         "too long at 2"},
+        // Refused before the damage after it is met.
+        {R"(["123456789" 1])", "too long at 2"},
+        {R"(["12345678" 1])", "malformed"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.text);
+        EXPECT_EQ(longestTextOutcome(c.text, 8), c.outcome);
+    }
+}
+
+TEST(JsonReaderTest, AStringTooLongInALongArrayIsRefusedBeforeItsElementIsHandedOver) {
+    // Every string of the plain elements takes 5100 bytes.
+    const QByteArray plain = longArrayDocument(plainElement, 1700);
+    RecordingSink sink(QLatin1String("a"));
+    EXPECT_EQ(longestTextOutcome(plain, 5100, &sink), "read");
+    EXPECT_EQ(sink.handed().size(), 1700);
+
+    const QByteArray tooLong(5101, 'Z');
+    for (const int at : {3, 850, 1690}) {
+        SCOPED_TRACE(at);
+        const QByteArray text = longArrayDocument(
+            [&](int i) { return i == at ? "{\"s\" : \"" + tooLong + "\"}" : plainElement(i); }, 1700);
+        RecordingSink handed(QLatin1String("a"));
+        EXPECT_EQ(longestTextOutcome(text, 5100, &handed),
+                  QStringLiteral("too long at %1").arg(text.indexOf(tooLong)));
+        for (const QJsonValue& element : handed.handed()) {
+            EXPECT_LE(element.toObject().value(QLatin1String("s")).toString().size(), 5100);
+        }
+    }
+}
+
 } // namespace

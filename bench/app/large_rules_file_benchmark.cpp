@@ -1,0 +1,218 @@
+// The built `mivo` (release) started as a user starts it, with its window, on a rules file at the
+// bounds it reads, and on one with a text past them. Needs an X display with a window manager and
+// a session bus: scripts/own-desktop.sh build/release/bench/app/large_rules_file_benchmarks
+//
+// Each row: from exec to the "Armed N rules" line (`armed` is N; a refused file arms 0), then the
+// peak of the process's resident memory up to then (`peak_mib`, VmHWM), the time from exec to
+// its window on the screen (`window_ms`, -1 when none showed in 30 s), the peak 5 s later, the
+// window laid out and painted (`settled_peak_mib`), and the file's size (`file_mib`).
+//
+// BM_OneHugeTitle/<MiB>: three rules, one of them with a title of that many MiB (one byte a
+// character): 1 (the longest text read), 10 and 100 (refused, past it).
+// BM_FileAtTheBound/0: shell-script rules up to the file bound (kRuleFileByteLimit), each a few
+// hundred bytes, the costliest in memory for their bytes of the rules of the usual shape.
+// BM_FileAtTheBound/1: rules each titled with the longest text read, up to the file bound: every
+// byte of the file is a character of a text.
+
+#include "../support/bench_xcb.h"
+#include "mivo_home.h"
+#include "model/document/rule_document_limits.h"
+#include "rule_documents.h"
+#include "storage/rule_file_coding.h"
+
+#include <QElapsedTimer>
+#include <QFile>
+#include <QProcess>
+#include <QRegularExpression>
+#include <QThread>
+#include <QtEndian>
+#include <benchmark/benchmark.h>
+#include <cstring>
+#include <functional>
+
+namespace mivo {
+namespace {
+
+constexpr qsizetype kMiB = qsizetype(1) << 20;
+
+/// The rules file of `rules` copies of the rules of `sample` (whose first rule's title is
+/// "TITLE" when `title` is given, the title written in its place), each copy's identifiers
+/// made its own, written to `path` a copy at a time; its size.
+qint64 writeCopies(const QString& path, const RuleFile& sample, qint64 copies, const QByteArray& title = {}) {
+    QByteArray text = encodeRuleFile(sample);
+    if (!title.isEmpty()) {
+        text.replace("\"TITLE\"", '"' + title + '"');
+    }
+    const qsizetype open = text.indexOf("\"rules\" : [") + 11;
+    const qsizetype close = text.lastIndexOf("\n  ],\n  \"schemaVersion\"");
+    const QByteArray rules = text.mid(open, close - open);
+    // The first eight digits of every identifier carry the copy's number.
+    std::vector<qsizetype> ids;
+    static const QRegularExpression uuid(
+        QStringLiteral("\"[0-9A-F]{8}-[0-9A-F]{4}-[0-9A-F]{4}-[0-9A-F]{4}-[0-9A-F]{12}\""));
+    const QString latin = QString::fromLatin1(rules);
+    for (auto match = uuid.globalMatch(latin); match.hasNext();) {
+        ids.push_back(match.next().capturedStart() + 1);
+    }
+    QFile file(path);
+    if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate)) {
+        return 0;
+    }
+    file.write(text.left(open));
+    QByteArray copy = rules;
+    for (qint64 index = 0; index < copies; ++index) {
+        const QByteArray number = QByteArray::number(index, 16).toUpper().rightJustified(8, '0');
+        for (const qsizetype at : ids) {
+            std::memcpy(copy.data() + at, number.constData(), 8);
+        }
+        if (index > 0) {
+            file.write(",", 1);
+        }
+        file.write(copy);
+    }
+    file.write(text.mid(close));
+    return file.size();
+}
+
+RuleFile shellScriptRules(int count) { return RuleFile::fromSupportedJson(bench::rulesFile(count, false)); }
+
+/// The window of a client that the window manager lists.
+class ClientWindow {
+public:
+    ClientWindow() {
+        if (!m_x.isConnected()) {
+            return;
+        }
+        m_clientList = m_x.atom("_NET_CLIENT_LIST");
+        m_ownerPid = m_x.atom("_NET_WM_PID");
+    }
+
+    /// Waits at most `waitMs` for a mapped window of process `pid` in the window manager's list.
+    bool findWindow(qint64 pid, int waitMs) {
+        QElapsedTimer waited;
+        waited.start();
+        while (m_x.isConnected() && m_window == 0 && waited.elapsed() < waitMs) {
+            const QByteArray windows = m_x.property(m_x.root(), m_clientList, XCB_ATOM_WINDOW);
+            for (qsizetype at = 0; at + 4 <= windows.size() && m_window == 0; at += 4) {
+                const auto window = qFromUnaligned<xcb_window_t>(windows.constData() + at);
+                if (m_x.cardinal(window, m_ownerPid, XCB_ATOM_CARDINAL) == quint32(pid) &&
+                    m_x.isMapped(window)) {
+                    m_window = window;
+                }
+            }
+            if (m_window == 0) {
+                QThread::msleep(20);
+            }
+        }
+        return m_window != 0;
+    }
+
+private:
+    bench::BenchXcb m_x;
+    xcb_window_t m_window = 0;
+    xcb_atom_t m_clientList = 0;
+    xcb_atom_t m_ownerPid = 0;
+};
+
+/// "VmHWM" or "VmRSS" of the process, in MiB; -1 when unread.
+double statusMiB(qint64 pid, const QByteArray& field) {
+    QFile status(QStringLiteral("/proc/%1/status").arg(pid));
+    if (!status.open(QIODevice::ReadOnly)) {
+        return -1;
+    }
+    for (const QByteArray& line : status.readAll().split('\n')) {
+        if (line.startsWith(field + ':')) {
+            return line.mid(field.size() + 1).trimmed().split(' ').value(0).toDouble() / 1024.0;
+        }
+    }
+    return -1;
+}
+
+/// Starts Mivo on the home's rules file and times it to its "Armed N rules" line; N, or none
+/// after 300 s.
+std::optional<int> startUntilArmed(QProcess& process, const bench::MivoHome& home) {
+    process.setProcessEnvironment(home.environment);
+    process.setProcessChannelMode(QProcess::MergedChannels);
+    process.start(QStringLiteral(MIVO_BINARY), {});
+    QByteArray output;
+    QElapsedTimer waited;
+    waited.start();
+    while (waited.elapsed() < 300000 && process.state() != QProcess::NotRunning) {
+        process.waitForReadyRead(5);
+        output += process.readAll();
+        const qsizetype armed = output.indexOf("Armed ");
+        if (armed >= 0 && output.indexOf(" rules", armed) > armed) {
+            const qsizetype start = armed + 6;
+            return output.mid(start, output.indexOf(' ', start) - start).toInt();
+        }
+    }
+    return std::nullopt;
+}
+
+void runOn(benchmark::State& state, const std::function<qint64(const QString&)>& write) {
+    for (auto _ : state) {
+        bench::MivoHome home({});
+        const QString path = home.folder.filePath(QStringLiteral("data/Mivo/Rules/rules.json"));
+        const qint64 size = write(path);
+        if (size <= 0) {
+            state.SkipWithError("the rules file could not be written");
+            return;
+        }
+        QProcess process;
+        QElapsedTimer timer;
+        timer.start();
+        const std::optional<int> armed = startUntilArmed(process, home);
+        const double seconds = double(timer.nsecsElapsed()) / 1e9;
+        if (!armed) {
+            state.SkipWithError("Mivo did not report its armed rules");
+            bench::stopProcess(process);
+            return;
+        }
+        state.SetIterationTime(seconds);
+        const qint64 pid = process.processId();
+        state.counters["armed"] = double(*armed);
+        state.counters["file_mib"] = double(size) / double(kMiB);
+        state.counters["peak_mib"] = statusMiB(pid, "VmHWM");
+        ClientWindow window;
+        const bool shown = window.findWindow(pid, 30000);
+        state.counters["window_ms"] = shown ? double(timer.nsecsElapsed()) / 1e6 : -1;
+        QThread::sleep(5);
+        state.counters["settled_peak_mib"] = statusMiB(pid, "VmHWM");
+        state.counters["settled_rss_mib"] = statusMiB(pid, "VmRSS");
+        bench::stopProcess(process);
+    }
+}
+
+void BM_OneHugeTitle(benchmark::State& state) {
+    RuleFile sample = shellScriptRules(3);
+    sample.rules[1].title = QStringLiteral("TITLE");
+    const QByteArray title(state.range(0) * kMiB, 'x');
+    runOn(state, [&](const QString& path) { return writeCopies(path, sample, 1, title); });
+}
+BENCHMARK(BM_OneHugeTitle)
+    ->Arg(1)
+    ->Arg(10)
+    ->Arg(100)
+    ->UseManualTime()
+    ->Iterations(1)
+    ->Unit(benchmark::kMillisecond);
+
+void BM_FileAtTheBound(benchmark::State& state) {
+    const bool titles = state.range(0) == 1;
+    RuleFile sample = shellScriptRules(titles ? 1 : 100);
+    QByteArray title;
+    if (titles) {
+        sample.rules[0].title = QStringLiteral("TITLE");
+        title = QByteArray(kRuleTextLengthLimit, 'x');
+    }
+    runOn(state, [&](const QString& path) {
+        // The size of one copy, then as many as fit.
+        const qint64 one = writeCopies(path, sample, 1, title);
+        const qint64 frame = writeCopies(path, sample, 2, title) - one;
+        return writeCopies(path, sample, 1 + (kRuleFileByteLimit - one) / frame, title);
+    });
+}
+BENCHMARK(BM_FileAtTheBound)->Arg(0)->Arg(1)->UseManualTime()->Iterations(1)->Unit(benchmark::kMillisecond);
+
+} // namespace
+} // namespace mivo
