@@ -215,7 +215,8 @@ HeifWorkStop::~HeifWorkStop() {
 void HeifWorkStop::stop() {
     if (m_event >= 0) {
         const std::uint64_t one = 1;
-        static_cast<void>(::write(m_event, &one, sizeof one));
+        // Refused only when the counter is full: it has been fired already.
+        [[maybe_unused]] const ssize_t written = ::write(m_event, &one, sizeof one);
     }
 }
 
