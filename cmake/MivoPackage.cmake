@@ -33,6 +33,9 @@ add_dependencies(mivo mivo_package_files)
 install(FILES ${PROJECT_SOURCE_DIR}/packaging/copyright ${MIVO_PACKAGE_FILES_DIR}/changelog.gz
         DESTINATION ${MIVO_PACKAGE_DOC_DIR})
 install(FILES ${MIVO_PACKAGE_FILES_DIR}/mivo.1.gz DESTINATION ${CMAKE_INSTALL_MANDIR}/man1)
+# What lintian reports that does not hold for this package, each with its reason.
+install(FILES ${PROJECT_SOURCE_DIR}/packaging/lintian-overrides DESTINATION ${CMAKE_INSTALL_DATADIR}/lintian/overrides
+        RENAME mivo)
 
 set(CPACK_GENERATOR DEB)
 set(CPACK_PACKAGE_NAME mivo)

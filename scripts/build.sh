@@ -24,8 +24,25 @@ if [ "$type" = "debug" ]; then
 else
   flags=(-DCMAKE_BUILD_TYPE=RelWithDebInfo -DMIVO_SANITIZE=OFF -DCMAKE_COMPILE_WARNING_AS_ERROR=OFF)
   werror=OFF
+  # The optimised build is the one scripts/package.sh packages: it compiles and links with
+  # Debian's hardening flags as dpkg-buildflags gives them (stack protector, fortified functions,
+  # format checks, read-only relocations bound at start; GCC makes PIE by default), without its
+  # maps of this folder's path, which would keep the compiler cache from sharing objects between
+  # checkouts.
+  buildflags() {
+    DEB_BUILD_MAINT_OPTIONS="hardening=+all reproducible=-fixfilepath,-fixdebugpath" dpkg-buildflags --get "$1"
+  }
+  compile="$(buildflags CPPFLAGS) $(buildflags CXXFLAGS)"
+  link="$(buildflags LDFLAGS)"
+  flags+=("-DCMAKE_CXX_FLAGS=$compile" "-DCMAKE_EXE_LINKER_FLAGS=$link" "-DCMAKE_SHARED_LINKER_FLAGS=$link"
+          "-DCMAKE_MODULE_LINKER_FLAGS=$link")
 fi
-if [ ! -f "$build/build.ninja" ] || ! grep -q "^CMAKE_COMPILE_WARNING_AS_ERROR:BOOL=$werror" "$build/CMakeCache.txt"; then
+# Configured anew when the build's settings differ from those it was configured with.
+configured() {
+  grep -qxF "CMAKE_COMPILE_WARNING_AS_ERROR:BOOL=$werror" "$build/CMakeCache.txt" &&
+    { [ -z "${compile:-}" ] || grep -qxF "CMAKE_CXX_FLAGS:STRING=$compile" "$build/CMakeCache.txt"; }
+}
+if [ ! -f "$build/build.ninja" ] || ! configured; then
   cmake -S "$root" -B "$build" -G Ninja "${flags[@]}" >/dev/null
 fi
 target_flags=()

@@ -40,7 +40,7 @@ inline ChildCommand childEndingWithParent(const QString& program, const QStringL
 /// guarded. Main thread.
 class ProcessGroupGuard final {
 public:
-    /// The guard program's path, found once. Throws HelperMissingError.
+    /// The guard program's path, kept once found. Throws HelperMissingError.
     static const QString& program();
 
     /// Guards `group`, or says why it could not.

@@ -5,11 +5,16 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QJsonArray>
+#include <QLoggingCategory>
+#include <QSet>
 #include <dlfcn.h>
+#include <mutex>
 
 namespace mivo {
 
 namespace {
+
+Q_LOGGING_CATEGORY(lcHelpers, "mivo.platform.helpers")
 
 /// Where helpers of a kind lie: as seen from an installed program's folder, and under a build's
 /// root (both set by the build: src/platform/CMakeLists.txt).
@@ -40,12 +45,22 @@ const QString& programFolder() {
 
 } // namespace
 
-HelperMissingError::HelperMissingError(const QString& name, const QStringList& searched)
-    : RuleCodedError(QStringLiteral("helper_missing"),
-                     QStringLiteral("The helper \u201c%1\u201d is missing from %2.")
-                         .arg(name, searched.join(QStringLiteral(" and "))),
-                     QJsonObject{{QStringLiteral("helper"), name},
-                                 {QStringLiteral("searched"), QJsonArray::fromStringList(searched)}}) {}
+HelperMissingError::HelperMissingError(const QString& name, const QStringList& searched,
+                                       const QString& notExecutable)
+    : RuleCodedError(
+          QStringLiteral("helper_missing"),
+          notExecutable.isEmpty()
+              ? QStringLiteral("The helper \u201c%1\u201d is missing from %2.")
+                    .arg(name, searched.join(QStringLiteral(" and ")))
+              : QStringLiteral("The helper \u201c%1\u201d at %2 is not executable.").arg(name, notExecutable),
+          [&] {
+              QJsonObject details{{QStringLiteral("helper"), name},
+                                  {QStringLiteral("searched"), QJsonArray::fromStringList(searched)}};
+              if (!notExecutable.isEmpty()) {
+                  details.insert(QStringLiteral("notExecutable"), notExecutable);
+              }
+              return details;
+          }()) {}
 
 namespace {
 
@@ -87,7 +102,19 @@ ModuleEntryPoint helperModuleEntryPoint(const QString& name, const char* symbol)
 }
 
 QString helperFilePath(HelperKind kind, const QString& name) {
-    return helperFilePath(kind, name, programFolder());
+    try {
+        return helperFilePath(kind, name, programFolder());
+    } catch (const HelperMissingError& missing) {
+        // Once for the process: every run that needs the helper fails with its sentence.
+        static std::mutex lock;
+        static QSet<QString> told;
+        const std::lock_guard locked(lock);
+        if (!told.contains(name)) {
+            told.insert(name);
+            qCWarning(lcHelpers).noquote() << missing.message();
+        }
+        throw;
+    }
 }
 
 QString helperFilePath(HelperKind kind, const QString& name, const QString& programFolder) {
@@ -101,13 +128,20 @@ QString helperFilePath(HelperKind kind, const QString& name, const QString& prog
             searched.append(built);
         }
     }
+    QString notExecutable;
     for (const QString& folder : searched) {
         const QFileInfo file(QDir(folder).filePath(name));
-        if (file.isFile() && (kind != HelperKind::program || file.isExecutable())) {
+        if (!file.isFile()) {
+            continue;
+        }
+        if (kind != HelperKind::program || file.isExecutable()) {
             return file.filePath();
         }
+        if (notExecutable.isEmpty()) {
+            notExecutable = file.filePath();
+        }
     }
-    throw HelperMissingError(name, searched);
+    throw HelperMissingError(name, searched, notExecutable);
 }
 
 } // namespace mivo

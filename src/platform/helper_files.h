@@ -11,11 +11,13 @@ namespace mivo {
 /// files it reads or hands to other programs (the browser extension).
 enum class HelperKind { program, module, data };
 
-/// A helper that lies in none of the folders Mivo looks in. Code "helper_missing"; details
-/// {"helper": its file name, "searched": the folders looked in}; the message names both.
+/// A helper that lies in none of the folders Mivo looks in, or a helper program found there that
+/// is not executable. Code "helper_missing"; details {"helper": its file name, "searched": the
+/// folders looked in, and "notExecutable": the file found, when one was}; the message names the
+/// helper and the folders, or the file that cannot run.
 class HelperMissingError final : public RuleCodedError {
 public:
-    HelperMissingError(const QString& name, const QStringList& searched);
+    HelperMissingError(const QString& name, const QStringList& searched, const QString& notExecutable = {});
 };
 
 /// The path of Mivo's own helper `name` (a file name: "mivo_tesseract_helper"), found relative
@@ -27,10 +29,11 @@ public:
 /// - in a build tree, every program lies two folders below the build's root
 ///   (libexec/mivo/mivo_application, tests/<folder>/…, bench/<folder>/…; the root holds
 ///   CMakeCache.txt), which holds the helpers in the same folders as a prefix.
-/// The installed place comes first. A helper program must be executable. Any thread.
-/// Throws HelperMissingError.
+/// The installed place comes first. A helper program must be executable. Looked up anew on every
+/// call, so that a helper installed meanwhile is found; the first miss of each helper is said
+/// once in the log, for the process. Any thread. Throws HelperMissingError.
 QString helperFilePath(HelperKind kind, const QString& name);
-/// The same for a program in `programFolder`.
+/// The same for a program in `programFolder`, saying nothing in the log.
 QString helperFilePath(HelperKind kind, const QString& name, const QString& programFolder);
 
 /// An entry point of a loaded module, or why there is none.

@@ -33,7 +33,8 @@ public:
     virtual ~TextRecognizer() = default;
 
     /// The lines of text found in `image`, in reading order, each without line breaks of its
-    /// own ending it; empty when there is none. Throws TextRecognitionFailure, or
+    /// own ending it; empty when there is none. Throws TextRecognitionFailure,
+    /// HelperMissingError when a helper program it needs is not installed, or
     /// CancellationError once `token` fires: the recognition is then given up at once.
     virtual QCoro::Task<QStringList> recognize(QImage image, CancellationToken token = {}) = 0;
 

@@ -18,6 +18,8 @@ struct Layout {
     /// The helper found, or (empty) the folders the error names.
     const char* found;
     QStringList searched;
+    /// The file the error names as not executable, if any.
+    const char* notExecutable = nullptr;
 };
 
 TEST(HelperFiles, FoundBesideTheInstalledProgramOrUnderItsBuildsRoot) {
@@ -57,7 +59,8 @@ TEST(HelperFiles, FoundBesideTheInstalledProgramOrUnderItsBuildsRoot) {
          "usr/libexec/mivo",
          {"usr/libexec/mivo/helper"},
          nullptr,
-         {"usr/libexec/mivo"}},
+         {"usr/libexec/mivo"},
+         "usr/libexec/mivo/helper"},
         // The installed place and the build's are one folder here: it is named once.
         {"missing from both",
          HelperKind::module,
@@ -104,8 +107,17 @@ TEST(HelperFiles, FoundBesideTheInstalledProgramOrUnderItsBuildsRoot) {
             }
             EXPECT_EQ(missing.code(), "helper_missing");
             EXPECT_EQ(missing.details().value("searched").toArray(), QJsonArray::fromStringList(searched));
-            EXPECT_EQ(missing.message(), QStringLiteral("The helper \u201chelper\u201d is missing from %1.")
-                                             .arg(searched.join(QStringLiteral(" and "))));
+            if (layout.notExecutable) {
+                const QString file = root.filePath(QString::fromLatin1(layout.notExecutable));
+                EXPECT_EQ(missing.details().value("notExecutable").toString(), file);
+                EXPECT_EQ(missing.message(),
+                          QStringLiteral("The helper \u201chelper\u201d at %1 is not executable.").arg(file));
+            } else {
+                EXPECT_FALSE(missing.details().contains("notExecutable"));
+                EXPECT_EQ(missing.message(),
+                          QStringLiteral("The helper \u201chelper\u201d is missing from %1.")
+                              .arg(searched.join(QStringLiteral(" and "))));
+            }
         }
     }
 }

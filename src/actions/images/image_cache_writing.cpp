@@ -3,6 +3,7 @@
 #include "engine/images/rule_image_action_error.h"
 #include "engine/images/rule_image_output.h"
 #include "platform/freed_memory.h"
+#include "platform/helper_files.h"
 
 #include <QFile>
 #include <QtConcurrent>
@@ -14,7 +15,7 @@ namespace mivo {
 
 namespace {
 
-using Result = std::variant<QString, RuleImageActionError>;
+using Result = std::variant<QString, RuleImageActionError, HelperMissingError>;
 
 // A plain function: the work's copies are made here, not from a coroutine's parameters.
 QFuture<Result> startWrite(const QImage& image, const QString& typeIdentifier, const QString& extension,
@@ -28,6 +29,8 @@ QFuture<Result> startWrite(const QImage& image, const QString& typeIdentifier, c
                                                  now, temporaryRecords, stop.get());
         } catch (const RuleImageActionError& error) {
             result = error;
+        } catch (const HelperMissingError& missing) {
+            result = missing;
         }
         // The encoder's buffers go back to the system, not into the pool thread's arena.
         returnFreedMemory();
@@ -51,6 +54,10 @@ QCoro::Task<QString> writeImageToCache(QImage image, QString typeIdentifier, QSt
         // The write a cancellation stopped failed for that reason.
         cancellation.throwIfCancelled();
         throw *error;
+    }
+    if (const auto* missing = std::get_if<HelperMissingError>(&result)) {
+        cancellation.throwIfCancelled();
+        throw *missing;
     }
     const QString path = std::get<QString>(result);
     if (cancellation.isCancelled()) {

@@ -24,7 +24,7 @@ struct RuleImageCacheLocation {
 /// `temporaryRecords`, off the main thread. When
 /// `cancellation` fired by the time the file is written, the file is removed again and
 /// CancellationError thrown. Throws RuleImageActionError for a failed write (nothing left
-/// behind).
+/// behind), HelperMissingError for a HEIC while the HEIF helper is missing.
 QCoro::Task<QString> writeImageToCache(QImage image, QString typeIdentifier, QString extension,
                                        QString prefix, QVariantMap properties, QString folder,
                                        QString temporaryRecords, QDateTime now,

@@ -61,19 +61,6 @@ private:
     int m_fd;
 };
 
-/// The helper program, or none (said once in the log) when it is not installed.
-const std::optional<QString>& helperProgram() {
-    static const std::optional<QString> program = []() -> std::optional<QString> {
-        try {
-            return helperFilePath(HelperKind::program, QStringLiteral(MIVO_HEIF_HELPER));
-        } catch (const HelperMissingError& missing) {
-            qCWarning(lcHeif) << "HEIF helper unavailable:" << missing.message();
-            return std::nullopt;
-        }
-    }();
-    return program;
-}
-
 /// How a helper's run ended: its exit status, or none when it did not exit by itself (a signal,
 /// the time limit, a stop, or no start at all).
 using HelperEnd = std::optional<int>;
@@ -83,13 +70,10 @@ using HelperEnd = std::optional<int>;
 /// default signal dispositions and an empty signal mask. It stays in Mivo's process group, which
 /// the adopted-child reaper leaves to those who started its members, and ends with Mivo, or
 /// with this thread (which waits for it here). Blocks until it has ended, or killed it past
-/// `limit` or at `stop`.
+/// `limit` or at `stop`. Throws HelperMissingError when the helper is not installed.
 HelperEnd runHelper(const QStringList& arguments, int input, int output, std::chrono::milliseconds limit,
                     const HeifWorkStop* stop) {
-    const std::optional<QString>& program = helperProgram();
-    if (!program) {
-        return std::nullopt;
-    }
+    const QString program = helperFilePath(HelperKind::program, QStringLiteral(MIVO_HEIF_HELPER));
     // Above the descriptors they are given as, so that neither is overwritten by the other.
     const Descriptor inputCopy(::fcntl(input, F_DUPFD_CLOEXEC, 10));
     const Descriptor outputCopy(::fcntl(output, F_DUPFD_CLOEXEC, 10));
@@ -97,7 +81,7 @@ HelperEnd runHelper(const QStringList& arguments, int input, int output, std::ch
         qCWarning(lcHeif) << "HEIF helper not started:" << std::strerror(errno);
         return std::nullopt;
     }
-    const ChildCommand command = childEndingWithParent(*program, arguments);
+    const ChildCommand command = childEndingWithParent(program, arguments);
     std::vector<QByteArray> texts{QFile::encodeName(command.program)};
     for (const QString& argument : command.arguments) {
         texts.push_back(argument.toLocal8Bit());
@@ -231,13 +215,10 @@ HeifWorkStop::~HeifWorkStop() {
 void HeifWorkStop::stop() {
     if (m_event >= 0) {
         const std::uint64_t one = 1;
-        static_cast<void>(::write(m_event, &one, sizeof one));
+        // Refused only when the counter is full: it has been fired already.
+        [[maybe_unused]] const ssize_t written = ::write(m_event, &one, sizeof one);
     }
 }
-
-bool heicReadingAvailable() { return helperProgram().has_value(); }
-
-bool heicWritingAvailable() { return helperProgram().has_value(); }
 
 QString heifTypeIdentifier(const QByteArray& head) {
     if (head.size() < 16 || head.mid(4, 4) != "ftyp") {
@@ -289,9 +270,6 @@ std::variant<QImage, RuleImageActionError::Case> decodeHeif(int fileDescriptor, 
 }
 
 QByteArray encodeHeic(const QImage& image, int quality, const HeifWorkStop* stop) {
-    if (!heicWritingAvailable()) {
-        throw RuleImageActionError(Case::unsupportedFormat);
-    }
     if (image.isNull()) {
         throw RuleImageActionError(Case::fileWriteFailed);
     }

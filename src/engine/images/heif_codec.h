@@ -10,13 +10,6 @@
 
 namespace mivo {
 
-/// Whether HEIC files can be read, and written, here: Mivo's HEIF helper program is installed.
-/// It reads and writes through libheif, whose HEVC decoder (libde265) and encoder (x265) come
-/// with Debian's libheif; were one missing, a read fails as unreadable and a write as an
-/// unsupported format. Any thread; never starts the helper.
-bool heicReadingAvailable();
-bool heicWritingAvailable();
-
 /// The type identifier of a HEIF file told by its leading "ftyp" box in `head` (the file's first
 /// bytes; 64 are plenty): "public.heic" when a brand names HEVC-coded images, "public.heif" for
 /// a file of HEIF's generic brands only; empty for anything else (AVIF among them). Pure.
@@ -44,6 +37,11 @@ private:
 inline constexpr std::chrono::seconds kHeifDecodeTimeLimit{120};
 inline constexpr std::chrono::seconds kHeifEncodeTimeLimit{600};
 
+/// HEIC files are read and written in Mivo's HEIF helper program, through libheif, whose HEVC
+/// decoder (libde265) and encoder (x265) come with Debian's libheif; were one missing, a read
+/// fails as unreadable and a write as an unsupported format. A helper that is not installed
+/// fails either with HelperMissingError, which names it: never as a fault of the image.
+
 /// Decodes the primary image of the HEIF file open (for reading) on `fileDescriptor`, with its
 /// rotation, mirroring and crop applied, in a helper process of its own, which the file cannot
 /// end Mivo from. A declared size outside the image limits is refused before a pixel is
@@ -52,14 +50,14 @@ inline constexpr std::chrono::seconds kHeifEncodeTimeLimit{600};
 /// helper ends with Mivo, and with the thread that called (which waits for it). Gives
 /// `unreadableSource` for damaged content, a helper that failed, ended by a signal, ran past
 /// kHeifDecodeTimeLimit or was stopped, or one that cannot be started; `imageTooLarge` past
-/// the limits.
+/// the limits. Throws HelperMissingError.
 std::variant<QImage, RuleImageActionError::Case> decodeHeif(int fileDescriptor,
                                                             const HeifWorkStop* stop = nullptr);
 
 /// `image` encoded as a HEIC file at `quality` (0 to 100; -1: the encoder's default), in a
 /// helper process like `decodeHeif`'s. Blocking: off the main thread. Throws RuleImageActionError
-/// `unsupportedFormat` when HEIC cannot be written here, `fileWriteFailed` when the encoder
-/// refused the image or the helper failed, ran past kHeifEncodeTimeLimit or was stopped.
+/// `unsupportedFormat` when the encoder cannot write HEIC, `fileWriteFailed` when it refused the
+/// image or the helper failed, ran past kHeifEncodeTimeLimit or was stopped; HelperMissingError.
 QByteArray encodeHeic(const QImage& image, int quality, const HeifWorkStop* stop = nullptr);
 
 } // namespace mivo

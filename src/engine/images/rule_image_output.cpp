@@ -160,7 +160,8 @@ QString writeImageToScreenshotCache(const QImage& image, const QString& typeIden
 
 QList<QByteArray> writableImageFormats() {
     QList<QByteArray> formats = QImageWriter::supportedImageFormats();
-    if (heicWritingAvailable() && !formats.contains("heic")) {
+    // Written by libheif, in Mivo's own helper: a missing helper fails the write with its name.
+    if (!formats.contains("heic")) {
         formats.append("heic");
     }
     return formats;

@@ -27,7 +27,8 @@ QString screenshotCacheFileName(const QString& prefix, const QDateTime& now, con
 /// cache's limits; `now` is the time of the call, later times are derived from it.
 ///
 /// HEIC ("public.heic") is written through libheif, in the HEIF helper (`encodeHeic`), with the
-/// "quality" property alone; `stop`, when given, ends its encoding (a `fileWriteFailed`).
+/// "quality" property alone; `stop`, when given, ends its encoding (a `fileWriteFailed`). A
+/// missing helper throws HelperMissingError.
 ///
 /// The file is written whole as a hidden ".mivo-write-<UUID>" in `folder` and then renamed to
 /// its name (never over anything): nothing stands under that name until the image is complete.
@@ -45,7 +46,7 @@ QString writeImageToScreenshotCache(const QImage& image, const QString& typeIden
                                     const HeifWorkStop* stop = nullptr);
 
 /// The formats `writeImageToScreenshotCache` can write here, as Qt's image writer names them
-/// ("png", "jpeg", ...): Qt's own and "heic" where the HEIF helper is installed. Any thread.
+/// ("png", "jpeg", ...): Qt's own and "heic" (the HEIF helper's). Any thread.
 QList<QByteArray> writableImageFormats();
 
 /// The output type (identifier, extension) of an action that keeps its source's type: PNG,

@@ -5,6 +5,7 @@
 #include "engine/images/heif_codec.h"
 #include "model/configurations/rule_text_composition.h"
 #include "model/json/json_coding.h"
+#include "platform/helper_files.h"
 #include "shared/user_path.h"
 
 #include <QCollator>
@@ -91,13 +92,26 @@ QCoro::Task<RuleResolvedImage> readImage(QString storedPath, V sourceDetails, Ca
     // A cancellation ends a HEIF helper's decode at once.
     const auto stop = std::make_shared<HeifWorkStop>();
     CancellationRegistration stopping = token.onCancel([stop] { stop->stop(); });
-    QFuture<std::variant<RuleResolvedImage, Case>> reading =
-        QtConcurrent::run([path = *path, stop] { return tryReadImageFile(path, stop.get()); });
-    std::variant<RuleResolvedImage, Case> read = co_await reading;
+    using Read = std::variant<RuleResolvedImage, Case, HelperMissingError>;
+    QFuture<Read> reading = QtConcurrent::run([path = *path, stop]() -> Read {
+        try {
+            std::variant<RuleResolvedImage, Case> read = tryReadImageFile(path, stop.get());
+            if (const Case* failure = std::get_if<Case>(&read)) {
+                return *failure;
+            }
+            return std::move(std::get<RuleResolvedImage>(read));
+        } catch (const HelperMissingError& missing) {
+            return missing;
+        }
+    });
+    Read read = co_await reading;
     stopping.reset();
     token.throwIfCancelled();
     if (const Case* failure = std::get_if<Case>(&read)) {
         throw RuleImageActionError(*failure);
+    }
+    if (const HelperMissingError* missing = std::get_if<HelperMissingError>(&read)) {
+        throw *missing;
     }
     RuleResolvedImage image = std::move(std::get<RuleResolvedImage>(read));
     image.sourceDetails = std::move(sourceDetails);

@@ -41,8 +41,9 @@ struct RuleResolvedImagePath {
 /// holds. Stored and variable paths are trimmed and a leading "~" expanded; a relative path is
 /// `sourceUnavailable` (a folder path `folderUnavailable`). The size is read from the file's
 /// header and checked against the limits before anything is decoded; decoding runs off the
-/// calling thread. Throws RuleImageActionError (`missingSource` carries `componentKey`) or
-/// CancellationError when the context's cancellation fired before a file was read.
+/// calling thread. Throws RuleImageActionError (`missingSource` carries `componentKey`),
+/// HelperMissingError for a HEIF file while the HEIF helper is missing, or CancellationError
+/// when the context's cancellation fired before a file was read.
 QCoro::Task<RuleResolvedImage> resolveImageSource(RuleActionContext context, QString parameterID,
                                                   RuleComponentKey componentKey);
 
@@ -57,7 +58,8 @@ QCoro::Task<RuleResolvedImagePath> resolveImageSourceVariable(RuleVariableRefere
                                                               RuleActionContext context);
 
 /// Reads and decodes the first image of the file at the absolute `path`. Blocking: call it
-/// off the main thread. Throws RuleImageActionError (`unreadableSource`, `imageTooLarge`).
+/// off the main thread. Throws RuleImageActionError (`unreadableSource`, `imageTooLarge`), or
+/// HelperMissingError for a HEIF file while the HEIF helper is missing.
 RuleResolvedImage readImageFile(const QString& path);
 
 /// The type identifier of an image format name of Qt's image reader ("png" gives

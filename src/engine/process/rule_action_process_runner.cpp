@@ -467,12 +467,8 @@ RuleActionProcessRunner::runProcess(QString executablePath, QStringList argument
                                     std::optional<Clock::Duration> timeout, CancellationToken token,
                                     ProcessStarted started) {
     token.throwIfCancelled();
-    // Nothing starts that could not be guarded.
-    try {
-        ProcessGroupGuard::program();
-    } catch (const HelperMissingError& missing) {
-        throw RuleActionProcessLaunchError(executablePath, missing.message());
-    }
+    // Nothing starts that could not be guarded: a missing guard fails the run with its own name.
+    ProcessGroupGuard::program();
     std::variant<SpawnedChild, SpawnFailure> spawned = spawnChild(executablePath, arguments);
     if (const SpawnFailure* failure = std::get_if<SpawnFailure>(&spawned)) {
         throw RuleActionProcessLaunchError(executablePath, failure->reason);

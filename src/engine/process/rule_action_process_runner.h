@@ -47,7 +47,8 @@ public:
     Clock& clock() const { return m_clock; }
 
     /// Runs `executablePath` with `arguments` until it ends and answers how; a non-zero exit is
-    /// no error. Throws RuleActionProcessLaunchError when it cannot start, RuleActionProcessTimeout
+    /// no error. Throws RuleActionProcessLaunchError when it cannot start, HelperMissingError when
+    /// the guard that ends its group with Mivo is not installed, RuleActionProcessTimeout
     /// past `timeout` (none: unbounded), CancellationError when `token` fires (a token that has
     /// already fired starts nothing). `started`, when given, is told the child's pid.
     QCoro::Task<RuleActionProcessResult> runProcess(QString executablePath, QStringList arguments,

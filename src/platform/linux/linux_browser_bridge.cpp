@@ -281,17 +281,17 @@ LinuxBrowserBridge::Options LinuxBrowserBridge::sessionOptions() {
          QDir(config).filePath(QStringLiteral("google-chrome"))},
         {kChromium, QStringLiteral("chromium.desktop"), QDir(config).filePath(QStringLiteral("chromium"))},
     };
+    // A missing helper is said in the log by its lookup.
     try {
         options.hostPath = helperFilePath(HelperKind::program, QStringLiteral(MIVO_BROWSER_HOST));
-    } catch (const HelperMissingError& error) {
-        qCWarning(lcBrowser) << error.what();
+    } catch (const HelperMissingError& missing) {
+        options.hostMissing = missing.message();
     }
     try {
         options.extensionFolder =
             QFileInfo(helperFilePath(HelperKind::data, QStringLiteral("browser-extension/manifest.json")))
                 .absolutePath();
-    } catch (const HelperMissingError& error) {
-        qCWarning(lcBrowser) << error.what();
+    } catch (const HelperMissingError&) {
     }
     options.applicationFolders = DesktopEntryIndex::applicationFolders();
     return options;
@@ -774,6 +774,10 @@ QCoro::Task<std::optional<QString>> LinuxBrowserBridge::awaitExtension(BrowserKi
                                                                        CancellationToken token) {
     if (browser != BrowserKind::chrome || servingPeer()) {
         co_return std::nullopt;
+    }
+    if (!m_options.hostMissing.isEmpty()) {
+        // A copy: the task's promise moves from what it is given.
+        co_return QString(m_options.hostMissing);
     }
     // Switched off it cannot connect, nor can a browser that could not be started: nothing is
     // waited for.

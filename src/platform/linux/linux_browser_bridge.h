@@ -84,6 +84,9 @@ public:
         QList<BrowserPlace> browsers;
         /// The host program the manifest names.
         QString hostPath;
+        /// Why there is no `hostPath`: the missing host's sentence, with which every wait for the
+        /// extension fails at once (without its host the extension never connects).
+        QString hostMissing;
         /// The folder holding the extension.
         QString extensionFolder;
         /// Where the browsers' desktop entries are looked for.

@@ -42,7 +42,7 @@ namespace {
 
 using namespace std::chrono_literals;
 
-using Result = std::variant<QStringList, TextRecognitionFailure>;
+using Result = std::variant<QStringList, TextRecognitionFailure, HelperMissingError>;
 
 const QString kDomain = QStringLiteral("Tesseract");
 
@@ -69,16 +69,11 @@ TextRecognitionFailure failure(int code) {
 /// Starts the helper with one end of a socket as its standard input and output, its standard
 /// error shared with ours, every other descriptor closed, the default signal dispositions and
 /// an empty signal mask. It stays in Mivo's process group, which the adopted-child reaper leaves
-/// to those who started its members. Why it cannot start (no helper, or the errno text).
-/// Worker only.
+/// to those who started its members. Why it cannot start (the errno text); throws
+/// HelperMissingError when the helper is not installed. Worker only.
 std::optional<QString> start(TesseractHelperProcess& helper) {
-    QByteArray program;
-    try {
-        program =
-            QFile::encodeName(helperFilePath(HelperKind::program, QStringLiteral(MIVO_TESSERACT_HELPER)));
-    } catch (const HelperMissingError& missing) {
-        return missing.message();
-    }
+    const QByteArray program =
+        QFile::encodeName(helperFilePath(HelperKind::program, QStringLiteral(MIVO_TESSERACT_HELPER)));
     int ends[2] = {-1, -1};
     if (::socketpair(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0, ends) != 0) {
         return QString::fromLocal8Bit(std::strerror(errno));
@@ -227,7 +222,14 @@ Result recognizeOnWorker(TesseractHelperProcess& helper, const QImage& image, st
             return failure(protocol::kNotRecognised);
         }
         if (helper.pid < 0) {
-            if (const std::optional<QString> error = start(helper)) {
+            std::optional<QString> error;
+            try {
+                error = start(helper);
+            } catch (const HelperMissingError& missing) {
+                holdsEngine = false;
+                return missing;
+            }
+            if (error) {
                 holdsEngine = false;
                 return TextRecognitionFailure(
                     kDomain, kEngineNotStarted,
@@ -334,6 +336,9 @@ QCoro::Task<QStringList> TesseractTextRecognizer::recognize(QImage image, Cancel
     }
     if (const auto* failed = std::get_if<TextRecognitionFailure>(&result)) {
         throw *failed;
+    }
+    if (const auto* missing = std::get_if<HelperMissingError>(&result)) {
+        throw *missing;
     }
     co_return std::get<QStringList>(result);
 }

@@ -21,7 +21,7 @@ struct TesseractHelperProcess;
 /// code). The next recognition starts one again. An image that an earlier helper does not
 /// answer (it ended while idle, say) goes to a new one; a helper that cannot start, or that was
 /// started for the image and crashes or stops answering, fails that recognition, and the next
-/// starts a new helper.
+/// starts a new helper; one that is not installed fails it with HelperMissingError.
 ///
 /// The recogniser talks to the helper on one worker thread of its own (writing the image,
 /// waiting for the lines, ending the helper), never on the caller's.

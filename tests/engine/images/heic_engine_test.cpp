@@ -238,7 +238,6 @@ TEST(HeicTypeTest, TheFileTypeBoxTellsHeicFromOtherHeifAndOtherFiles) {
 }
 
 TEST_F(HeicTest, ConvertedImagesAreWrittenAsHeicAndReadBack) {
-    ASSERT_TRUE(heicWritingAvailable() && heicReadingAvailable());
     EXPECT_TRUE(writableImageFormats().contains("heic"));
     // Odd sides, and one with alpha: the encoder pads what HEVC cannot code and keeps the alpha.
     // libheif writes a 64 × 64 image as one coded item, the others as a one-tile grid.
@@ -269,7 +268,6 @@ TEST_F(HeicTest, ConvertedImagesAreWrittenAsHeicAndReadBack) {
 }
 
 TEST_F(HeicTest, AnOpaqueImageIsWrittenAsLibheifWouldWriteItself) {
-    ASSERT_TRUE(heicWritingAvailable());
     // Mivo converts an opaque image to YCbCr 4:2:0 itself, in bands of rows on several threads;
     // the file must be the one libheif's own conversion gives: odd sides (the last chroma row
     // and column take fewer pixels), tall enough for several bands, colours in every channel.
@@ -290,7 +288,6 @@ TEST_F(HeicTest, AnOpaqueImageIsWrittenAsLibheifWouldWriteItself) {
 }
 
 TEST_F(HeicTest, AJpegPhotographConvertedToHeicKeepsItsPixelsAndOrientation) {
-    ASSERT_TRUE(heicWritingAvailable() && heicReadingAvailable());
     // Smooth colours in every channel, no two corners alike: a turn or a mirror shows, and
     // chroma subsampling costs next to nothing.
     QImage drawn(96, 64, QImage::Format_RGB32);

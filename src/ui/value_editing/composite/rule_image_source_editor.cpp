@@ -1,6 +1,5 @@
 #include "ui/value_editing/composite/rule_image_source_editor.h"
 
-#include "engine/images/heif_codec.h"
 #include "model/presentation/rule_component_description.h"
 #include "ui/value_editing/composite/decoded_configuration.h"
 
@@ -30,8 +29,8 @@ QStringList imageFileContentTypes() {
     for (const QByteArray& type : QImageReader::supportedMimeTypes()) {
         types.append(QString::fromLatin1(type));
     }
-    // HEIC is read by libheif, not by a Qt plugin.
-    if (heicReadingAvailable() && !types.contains(u"image/heif")) {
+    // HEIC is read by libheif, in Mivo's own helper, not by a Qt plugin.
+    if (!types.contains(u"image/heif")) {
         types.append(QStringLiteral("image/heif"));
     }
     return types;
