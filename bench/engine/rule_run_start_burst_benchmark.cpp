@@ -190,7 +190,7 @@ int lineCount(const QString& path) {
 void BM_TwoHundredRunsStartingAtOnce(benchmark::State& state) {
     Engine engine;
     const std::vector<AutomationRule> rules = benchRules();
-    if (!runToEnd(engine.engine->runtime().apply(RuleHandOver::reload(sharedRules(rules)))) ||
+    if (!runToEnd(engine.engine->runtime().apply(RuleHandOver::wholeList(sharedRules(rules)))) ||
         engine.provider->keys.size() != 1) {
         state.SkipWithError("the rules were not armed");
         return;

@@ -19,6 +19,7 @@
 #include "shared/system_permissions.h"
 
 #include <QTemporaryDir>
+#include <algorithm>
 #include <benchmark/benchmark.h>
 
 namespace mivo {
@@ -171,15 +172,17 @@ struct Engine {
 
     /// The first reload waits for the permission refresh; the figures are of later ones.
     bool reload(std::vector<AutomationRule> rules) {
-        return runToEnd(engine->runtime().apply(RuleHandOver::reload(sharedRules(std::move(rules)))));
+        return runToEnd(engine->runtime().apply(RuleHandOver::wholeList(sharedRules(std::move(rules)))));
     }
 };
 
 void BM_ReloadFiveHundredRules(benchmark::State& state) {
     Engine engine;
-    const std::vector<AutomationRule> rules = benchRules();
+    std::vector<AutomationRule> rules = benchRules();
     engine.reload(rules);
     for (auto _ : state) {
+        // The same rules in another order: every one is armed again.
+        std::rotate(rules.begin(), rules.begin() + 1, rules.end());
         if (!engine.reload(rules) || engine.providers.front()->keys.empty()) {
             state.SkipWithError("reload did not arm the rules");
             break;

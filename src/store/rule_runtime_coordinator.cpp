@@ -47,26 +47,11 @@ bool isValidIn(const RuleRuntimeCoordinator::ValidationResults& results, const Q
     return result != results.cend() && result->isValid();
 }
 
-// Whether two versions of a rule give the runtime the same work: title and metadata aside.
-bool runsAlike(const AutomationRule& a, const AutomationRule& b) {
-    return a.id == b.id && a.isEnabled == b.isEnabled && a.startBehavior == b.startBehavior &&
-           a.notificationBehavior == b.notificationBehavior && a.ruleData == b.ruleData;
-}
-
-// Whether two versions of a rule, with their validity, arm the same subscriptions: a disabled
-// rule arms none; an enabled one arms its root's triggers if valid.
-bool armsAlike(const AutomationRule& a, bool aValid, const AutomationRule& b, bool bValid) {
-    if (a.id != b.id || a.isEnabled != b.isEnabled) {
-        return false;
-    }
-    return !a.isEnabled || (aValid == bValid && a.ruleData.instances == b.ruleData.instances);
-}
-
 } // namespace
 
 bool RuleRuntimeCoordinator::holdsHandover(const std::vector<AutomationRule>& rules,
                                            const ValidationResults& results) {
-    if (m_requiresRuntimeReload || m_requiresRuleRearm || rules.size() != m_runtimeRuleIDs.size() ||
+    if (m_requiresWholeList || rules.size() != m_runtimeRuleIDs.size() ||
         m_permissions.signature() != m_lastPermissionSignature) {
         return false;
     }
@@ -114,40 +99,32 @@ SharedAutomationRules RuleRuntimeCoordinator::sharedVersions(const std::vector<A
     return versions;
 }
 
-bool RuleRuntimeCoordinator::refreshKnownRules(const SharedAutomationRules& rules) {
+void RuleRuntimeCoordinator::refreshKnownRules(const SharedAutomationRules& rules) {
     QHash<QUuid, SharedAutomationRule> next;
     next.reserve(qsizetype(rules.size()));
     for (const SharedAutomationRule& rule : rules) {
         next.insert(rule->id, rule);
     }
     QSet<QUuid> changed;
-    bool runtimeChanged = false;
     for (auto it = m_knownRulesByID.cbegin(); it != m_knownRulesByID.cend(); ++it) {
         const auto now = next.constFind(it.key());
-        if (now == next.cend()) {
+        if (now == next.cend() || (*now != *it && **now != **it)) {
             changed.insert(it.key());
-            runtimeChanged = true;
-        } else if (*now != *it && **now != **it) {
-            changed.insert(it.key());
-            runtimeChanged = runtimeChanged || !runsAlike(**it, **now);
         }
     }
     for (auto it = next.cbegin(); it != next.cend(); ++it) {
         if (!m_knownRulesByID.contains(it.key())) {
             changed.insert(it.key());
-            runtimeChanged = true;
         }
     }
     if (!changed.isEmpty()) {
         m_runtime.applyClearStatuses(std::move(changed));
     }
     m_knownRulesByID = std::move(next);
-    return runtimeChanged;
 }
 
-bool RuleRuntimeCoordinator::storeHandover(const SharedAutomationRules& rules,
-                                           const ValidationResults& results, bool rulesChanged) {
-    QString permissions = m_permissions.signature();
+void RuleRuntimeCoordinator::storeHandover(const SharedAutomationRules& rules,
+                                           const ValidationResults& results) {
     QHash<QUuid, bool> validity;
     std::vector<QUuid> ids;
     QHash<QUuid, qsizetype> positions;
@@ -159,15 +136,13 @@ bool RuleRuntimeCoordinator::storeHandover(const SharedAutomationRules& rules,
         positions.insert(rule->id, qsizetype(ids.size()));
         ids.push_back(rule->id);
     }
-    const bool changed = rulesChanged || permissions != m_lastPermissionSignature || ids != m_runtimeRuleIDs;
-    m_lastPermissionSignature = std::move(permissions);
+    m_lastPermissionSignature = m_permissions.signature();
     m_validityByRuleID = std::move(validity);
     m_runtimeRuleIDs = std::move(ids);
     m_runtimePositionByRuleID = std::move(positions);
     m_knownMatchRuleIDs = m_knownRulesByID.size() == qsizetype(m_runtimeRuleIDs.size());
     // Owed until the runtime takes it.
     m_editedRuleIDs.reset();
-    return changed;
 }
 
 void RuleRuntimeCoordinator::update(const std::vector<AutomationRule>& rules,
@@ -176,13 +151,9 @@ void RuleRuntimeCoordinator::update(const std::vector<AutomationRule>& rules,
         return;
     }
     SharedAutomationRules versions = sharedVersions(rules);
-    const bool rulesChanged = refreshKnownRules(versions);
-    const bool changed = storeHandover(versions, results, rulesChanged);
-    std::optional<RuleStoreValidity> found;
-    if (changed || m_requiresRuntimeReload) {
-        found = storeValidity(results);
-    }
-    scheduleReload(std::move(versions), changed, {}, std::move(found));
+    refreshKnownRules(versions);
+    storeHandover(versions, results);
+    scheduleHandover(std::move(versions), {}, storeValidity(results));
 }
 
 RuleStoreValidity RuleRuntimeCoordinator::storeValidity(const ValidationResults& results) const {
@@ -201,10 +172,6 @@ void RuleRuntimeCoordinator::updateRule(const AutomationRule& rule, const std::v
     const auto known = m_knownRulesByID.constFind(rule.id);
     const auto validity = m_validityByRuleID.constFind(rule.id);
     const bool isNew = known == m_knownRulesByID.cend() || validity == m_validityByRuleID.cend();
-    // A rule armed otherwise is armed anew alone; the others keep their subscriptions.
-    if (!isNew && !armsAlike(**known, *validity, rule, isValid)) {
-        m_requiresRuleRearm = true;
-    }
     // An edit that a whole-list hand-over already carried is no change: a run started since
     // keeps its status.
     const bool differs = isNew || **known != rule || *validity != isValid;
@@ -213,8 +180,8 @@ void RuleRuntimeCoordinator::updateRule(const AutomationRule& rule, const std::v
         m_runtime.applyClearStatuses({rule.id});
     }
     m_validityByRuleID.insert(rule.id, isValid);
-    // The permissions are not asked again here: a change of theirs is owed a full reload,
-    // which the next whole-list hand-over finds.
+    // The permissions are not asked again here: the runtime finds a change of theirs since its
+    // last reload itself.
     if (m_knownMatchRuleIDs && m_editedRuleIDs && rules.size() == m_runtimeRuleIDs.size()) {
         // The store hands a list whose rules came, went or moved over whole before it hands
         // over an edit of one: the edited rule in its place tells that the rest stayed.
@@ -222,7 +189,7 @@ void RuleRuntimeCoordinator::updateRule(const AutomationRule& rule, const std::v
         if (position != m_runtimePositionByRuleID.cend() && rules[std::size_t(*position)].id == rule.id) {
             // The runtime holds every other rule as it is known: it takes this one alone.
             m_editedRuleIDs->insert(rule.id);
-            scheduleReload(std::nullopt, isNew, {{rule.id, isValid}});
+            scheduleHandover(std::nullopt, {{rule.id, isValid}});
             return;
         }
     }
@@ -243,7 +210,7 @@ void RuleRuntimeCoordinator::updateRule(const AutomationRule& rule, const std::v
     if (!sameRules || std::find(versions.cbegin(), versions.cend(), nullptr) != versions.cend()) {
         versions = sharedVersions(rules);
     }
-    scheduleReload(std::move(versions), isNew, {{rule.id, isValid}});
+    scheduleHandover(std::move(versions), {{rule.id, isValid}});
 }
 
 SharedAutomationRules RuleRuntimeCoordinator::knownVersions() const {
@@ -255,21 +222,16 @@ SharedAutomationRules RuleRuntimeCoordinator::knownVersions() const {
     return versions;
 }
 
-void RuleRuntimeCoordinator::scheduleReload(std::optional<SharedAutomationRules> rules, bool changed,
-                                            QHash<QUuid, bool> validity,
-                                            std::optional<RuleStoreValidity> found) {
-    m_requiresRuntimeReload = m_requiresRuntimeReload || changed;
-    const bool rulesChanged = m_requiresRuntimeReload;
-    const bool armingChanged = !rulesChanged && m_requiresRuleRearm;
+void RuleRuntimeCoordinator::scheduleHandover(std::optional<SharedAutomationRules> rules,
+                                              QHash<QUuid, bool> validity,
+                                              std::optional<RuleStoreValidity> found) {
     cancelHandover();
     m_handover = std::make_unique<CancellationSource>();
     [[maybe_unused]] auto running =
-        runHandover(std::move(rules), rulesChanged, armingChanged, std::move(validity),
-                    rulesChanged ? std::move(found) : std::nullopt, m_handover->token());
+        runHandover(std::move(rules), std::move(validity), std::move(found), m_handover->token());
 }
 
 QCoro::Task<void> RuleRuntimeCoordinator::runHandover(std::optional<SharedAutomationRules> rules,
-                                                      bool rulesChanged, bool armingChanged,
                                                       QHash<QUuid, bool> validity,
                                                       std::optional<RuleStoreValidity> found,
                                                       CancellationToken token) {
@@ -279,11 +241,8 @@ QCoro::Task<void> RuleRuntimeCoordinator::runHandover(std::optional<SharedAutoma
         co_return;
     }
     RuleStoreRuntime& runtime = m_runtime;
-    const bool owed = rulesChanged || armingChanged;
     RuleHandOver handOver;
-    handOver.rulesChanged = rulesChanged;
-    handOver.armingChanged = armingChanged;
-    handOver.editsOnly = !rules && m_editedRuleIDs && !rulesChanged;
+    handOver.editsOnly = !rules && m_editedRuleIDs && !m_requiresWholeList;
     if (handOver.editsOnly) {
         // The edits of the hand-overs this one superseded, too.
         SharedAutomationRules edited;
@@ -298,32 +257,18 @@ QCoro::Task<void> RuleRuntimeCoordinator::runHandover(std::optional<SharedAutoma
         if (!rules) {
             rules = knownVersions();
         }
-        // Kept for the retries of what is owed.
-        handOver.rules = owed ? *rules : std::move(*rules);
+        // Kept for the retries.
+        handOver.rules = *rules;
         handOver.storeValidity = found;
     }
     handOver.editedValidity = std::move(validity);
     noteHandedOver();
-    const bool editsOnly = handOver.editsOnly;
     const bool applied = co_await runtime.apply(std::move(handOver));
     if (!*alive || token.isCancelled()) {
         co_return;
     }
-    if (!owed && (applied || !editsOnly)) {
-        // Nothing was owed: the runtime took the changed rules as they are.
-        co_return;
-    }
-    if (!applied) {
-        // What the runtime holds now is unknown (or it did not take the edited rules): a reload
-        // of every known version puts it right, with the retries.
-        if (editsOnly) {
-            m_editedRuleIDs.reset();
-        }
-        m_requiresRuntimeReload = true;
-    }
     if (applied) {
-        m_requiresRuntimeReload = false;
-        m_requiresRuleRearm = false;
+        m_requiresWholeList = false;
         takeLoadedPermissions();
         if (m_requiresInitialLoadCompletion) {
             m_requiresInitialLoadCompletion = false;
@@ -331,6 +276,10 @@ QCoro::Task<void> RuleRuntimeCoordinator::runHandover(std::optional<SharedAutoma
         }
         co_return;
     }
+    // What the runtime holds now is unknown (or it did not take the edited rules): every known
+    // version puts it right, with the retries.
+    m_editedRuleIDs.reset();
+    m_requiresWholeList = true;
     try {
         co_await m_clock.sleep(m_reloadRetryDelay, token);
     } catch (const CancellationError&) {
@@ -341,26 +290,28 @@ QCoro::Task<void> RuleRuntimeCoordinator::runHandover(std::optional<SharedAutoma
         co_return;
     }
     // None after edits handed over alone: every known version then.
-    scheduleReload(std::move(rules), true, {}, std::move(found));
+    scheduleHandover(std::move(rules), {}, std::move(found));
 }
 
 QCoro::Task<void> RuleRuntimeCoordinator::completeInitialLoad(const std::vector<AutomationRule>& rules,
                                                               ValidationResults results) {
-    return reloadImmediately(sharedVersions(rules), std::move(results), true);
+    return handOverImmediately(sharedVersions(rules), std::move(results), true);
 }
 
-QCoro::Task<void> RuleRuntimeCoordinator::reloadNow(const std::vector<AutomationRule>& rules,
-                                                    ValidationResults results) {
-    return reloadImmediately(sharedVersions(rules), std::move(results), false);
+QCoro::Task<void> RuleRuntimeCoordinator::handOverNow(const std::vector<AutomationRule>& rules,
+                                                      ValidationResults results) {
+    return handOverImmediately(sharedVersions(rules), std::move(results), false);
 }
 
-QCoro::Task<void> RuleRuntimeCoordinator::reloadImmediately(SharedAutomationRules rules,
-                                                            ValidationResults results,
-                                                            bool completesInitialLoad) {
+QCoro::Task<void> RuleRuntimeCoordinator::handOverImmediately(SharedAutomationRules rules,
+                                                              ValidationResults results,
+                                                              bool completesInitialLoad) {
     cancelHandover();
-    storeHandover(rules, results, refreshKnownRules(rules));
+    refreshKnownRules(rules);
+    storeHandover(rules, results);
     noteHandedOver();
-    m_requiresRuntimeReload = true;
+    // Until the runtime took them, every hand-over is a whole list.
+    m_requiresWholeList = true;
     if (completesInitialLoad) {
         m_requiresInitialLoadCompletion = true;
     }
@@ -368,18 +319,18 @@ QCoro::Task<void> RuleRuntimeCoordinator::reloadImmediately(SharedAutomationRule
     RuleStoreRuntime& runtime = m_runtime;
     RuleStoreValidity found = storeValidity(results);
     // Named before it is awaited: GCC 12 destroys a temporary of a co_await expression twice.
-    RuleHandOver handOver = RuleHandOver::reload(rules, found);
+    RuleHandOver handOver = RuleHandOver::wholeList(rules, found);
     const bool applied = co_await runtime.apply(std::move(handOver));
     if (!*alive) {
         co_return;
     }
     if (!applied) {
         // The retries tell the trigger providers after their first success.
-        scheduleReload(std::move(rules), true, {}, std::move(found));
+        m_editedRuleIDs.reset();
+        scheduleHandover(std::move(rules), {}, std::move(found));
         co_return;
     }
-    m_requiresRuntimeReload = false;
-    m_requiresRuleRearm = false;
+    m_requiresWholeList = false;
     takeLoadedPermissions();
     if (completesInitialLoad && m_requiresInitialLoadCompletion) {
         m_requiresInitialLoadCompletion = false;

@@ -20,15 +20,15 @@ class NotificationHub;
 class RuleSystemPermissionCache;
 class RuleValidationCoordinator;
 
-/// Hands the store's rules to the rule runtime as one `RuleHandOver`. From the rules of the last
-/// hand-over, compared field by field, and the signature of the permission states it tells the
-/// runtime what it knows: whether every rule must be armed again, or an edit changed how one rule
-/// is armed (its enabled state, root triggers or validity); the runtime chooses the pass. One
-/// hand-over runs at a time: each cancels the pending one, and a
-/// reload or re-arming once owed stays owed until one succeeds. A failed reload or re-arming is
-/// followed by a reload tried again every `reloadRetryDelay` until it succeeds, is superseded or
-/// the runtime is stopping. A change of a permission state reloads the runtime's own rules and
-/// posts "runtimePermissionStateDidChange".
+/// Hands the store's rules to the rule runtime as one `RuleHandOver` and says what it knows of
+/// them: the whole list with the store's validity of it or, after single-rule edits of the same
+/// rules in the same order, the edited rules alone with theirs. The runtime judges from that,
+/// against the rules it holds, what the arming must do. A hand-over is left out when the rules,
+/// their validity and the permission states are those of the last one. One hand-over runs at a
+/// time: each cancels the pending one. A failed hand-over or reload is followed by whole lists
+/// tried again every `reloadRetryDelay` until one succeeds, is superseded or the runtime is
+/// stopping. A change of a permission state reloads the runtime's own rules and posts
+/// "runtimePermissionStateDidChange".
 ///
 /// Main thread. The runtime, the permission cache, the hub and the clock must outlive the
 /// coordinator; its tasks end with it.
@@ -53,14 +53,14 @@ public:
     /// came, went or moved is handed over by `update` first; another length, or the rule found
     /// elsewhere, hands `rules` over whole).
     void updateRule(const AutomationRule& rule, const std::vector<AutomationRule>& rules, bool isValid);
-    /// The first hand-over: reloads at once and, after the first successful reload, tells the
-    /// trigger providers that the initial rules are loaded (exactly once). Takes what it needs of
-    /// `rules` before it returns.
+    /// The first hand-over: hands every rule over at once and, after the first successful
+    /// hand-over, tells the trigger providers that the initial rules are loaded (exactly once). Takes what it
+    /// needs of `rules` before it returns.
     QCoro::Task<void> completeInitialLoad(const std::vector<AutomationRule>& rules,
                                           ValidationResults results);
-    /// Reloads at once (after a restore, after rule control changed a rule). Takes what it needs
-    /// of `rules` before it returns.
-    QCoro::Task<void> reloadNow(const std::vector<AutomationRule>& rules, ValidationResults results);
+    /// Hands every rule over at once (after a restore, after rule control changed a rule). Takes
+    /// what it needs of `rules` before it returns.
+    QCoro::Task<void> handOverNow(const std::vector<AutomationRule>& rules, ValidationResults results);
     /// Ends the hand-overs and the permission refresh, then shuts the runtime down.
     QCoro::Task<void> shutdown();
 
@@ -70,14 +70,14 @@ public:
     void shareVersionsWith(const RuleValidationCoordinator* validation) { m_validation = validation; }
 
     RuleStoreRuntime& runtime() const { return m_runtime; }
-    bool requiresRuntimeReload() const { return m_requiresRuntimeReload; }
-    bool requiresRuleRearm() const { return m_requiresRuleRearm; }
+    /// Whether a hand-over failed and none succeeded since: the runtime gets whole lists.
+    bool requiresWholeList() const { return m_requiresWholeList; }
     bool requiresInitialLoadCompletion() const { return m_requiresInitialLoadCompletion; }
     void setRequiresInitialLoadCompletion(bool value) { m_requiresInitialLoadCompletion = value; }
 
 private:
     /// True when `rules` with `results` are what the last whole-list hand-over and the edits
-    /// since gave, under the same permission states, and no reload is owed: a hand-over would
+    /// since gave, under the same permission states, and no hand-over failed: a hand-over would
     /// change nothing. Compares the rules themselves, which costs less than signing them.
     bool holdsHandover(const std::vector<AutomationRule>& rules, const ValidationResults& results);
     /// After a successful reload: the runtime holds the permission states it validated with.
@@ -98,26 +98,23 @@ private:
         m_editedRuleIDs = m_knownMatchRuleIDs ? std::optional<QSet<QUuid>>(QSet<QUuid>{}) : std::nullopt;
     }
     /// Takes `rules` as the known versions and clears the statuses of the rules that changed
-    /// in any field, came or went; true when one of them changes what the runtime runs.
-    bool refreshKnownRules(const SharedAutomationRules& rules);
-    /// Stores the permission states, the order and the validity of a whole-list hand-over;
-    /// true when the runtime must reload: `rulesChanged`, or the states or the order changed.
-    bool storeHandover(const SharedAutomationRules& rules, const ValidationResults& results,
-                       bool rulesChanged);
+    /// in any field, came or went.
+    void refreshKnownRules(const SharedAutomationRules& rules);
+    /// Stores the permission states, the order and the validity of a whole-list hand-over.
+    void storeHandover(const SharedAutomationRules& rules, const ValidationResults& results);
     /// What the store found valid in `results`, under the permission states of now.
     RuleStoreValidity storeValidity(const ValidationResults& results) const;
     /// `found` is the store's validity of `rules` (none after a single-rule edit, whose other
     /// results may be older than the permission states). No `rules`: the known versions when
     /// the hand-over runs, or only the edited ones where that suffices.
-    void scheduleReload(std::optional<SharedAutomationRules> rules, bool changed, QHash<QUuid, bool> validity,
-                        std::optional<RuleStoreValidity> found = std::nullopt);
-    /// Hands the rules over with what is owed: `rulesChanged` when every rule must be armed
-    /// again, `armingChanged` when an edit changed how a rule is armed.
-    QCoro::Task<void> runHandover(std::optional<SharedAutomationRules> rules, bool rulesChanged,
-                                  bool armingChanged, QHash<QUuid, bool> validity,
+    void scheduleHandover(std::optional<SharedAutomationRules> rules, QHash<QUuid, bool> validity,
+                          std::optional<RuleStoreValidity> found = std::nullopt);
+    /// Hands the rules over, with the edited rules' validity and the store's validity of a
+    /// whole list.
+    QCoro::Task<void> runHandover(std::optional<SharedAutomationRules> rules, QHash<QUuid, bool> validity,
                                   std::optional<RuleStoreValidity> found, CancellationToken token);
-    QCoro::Task<void> reloadImmediately(SharedAutomationRules rules, ValidationResults results,
-                                        bool completesInitialLoad);
+    QCoro::Task<void> handOverImmediately(SharedAutomationRules rules, ValidationResults results,
+                                          bool completesInitialLoad);
     void cancelHandover();
     /// Waits for the next turn of the clock; false when `token` fired or the coordinator went.
     QCoro::Task<bool> laterTurn(CancellationToken token);
@@ -148,9 +145,8 @@ private:
     std::optional<QSet<QUuid>> m_editedRuleIDs;
     std::unique_ptr<CancellationSource> m_handover;
     std::unique_ptr<CancellationSource> m_permissionChange;
-    bool m_requiresRuntimeReload = false;
-    /// An edit changed how a rule is armed, and no hand-over has armed it so yet.
-    bool m_requiresRuleRearm = false;
+    /// A hand-over failed and none has succeeded since.
+    bool m_requiresWholeList = false;
     bool m_requiresInitialLoadCompletion = false;
     std::shared_ptr<bool> m_alive = std::make_shared<bool>(true);
 };

@@ -233,8 +233,8 @@ public:
     QCoro::Task<std::vector<RuleBackupSnapshot>> backups();
     /// Puts a restore point in place of the rules: pending edits are handed on and pending
     /// deletions committed first, then the
-    /// restored document replaces the contents (every undo history dropped) and the runtime
-    /// reloads. Throws RuleRepositoryError for the live file or an invalid restore point, and
+    /// restored document replaces the contents (every undo history dropped) and is handed to the
+    /// runtime at once. Throws RuleRepositoryError for the live file or an invalid restore point, and
     /// what the restore threw.
     QCoro::Task<void> restore(RuleBackupSnapshot snapshot);
     /// The last save, at quit: hands pending edits on, commits pending deletions, saves at
@@ -289,7 +289,7 @@ public:
     /// and the root list is renumbered.
     void dissolveGroup(const QUuid& groupID);
 
-    /// Rule control's switch: stamped, validated, saved at once and reloaded into the runtime,
+    /// Rule control's switch: stamped, validated, saved at once and handed to the runtime,
     /// with no undo step. A failed save puts back the state and stamp this call set, unless the
     /// rule changed meanwhile, and is rethrown.
     QCoro::Task<bool> enableRuleFromControl(QUuid ruleID, bool enabled) override;

@@ -142,7 +142,7 @@ QCoro::Task<void> RuleStore::restore(RuleBackupSnapshot snapshot) {
         co_return;
     }
     replaceContents(std::move(restored), true);
-    co_await m_runtime->reloadNow(m_rules, m_validation->resultsByRuleID());
+    co_await m_runtime->handOverNow(m_rules, m_validation->resultsByRuleID());
 }
 
 QCoro::Task<RuleStore::FinalSaveOutcome> RuleStore::flushPendingChanges() {

@@ -47,7 +47,7 @@ QCoro::Task<bool> RuleStore::enableRuleFromControl(QUuid ruleID, bool enabled) {
         m_validation->update(m_rules);
         std::rethrow_exception(failure);
     }
-    co_await m_runtime->reloadNow(m_rules, m_validation->resultsByRuleID());
+    co_await m_runtime->handOverNow(m_rules, m_validation->resultsByRuleID());
     co_return true;
 }
 

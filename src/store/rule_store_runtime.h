@@ -64,31 +64,31 @@ inline SharedAutomationRules sharedRules(std::vector<AutomationRule> rules) {
     return shared;
 }
 
-/// What the store hands the runtime: the rules and what it knows of them. The runtime alone
-/// decides from it whether it reloads every rule (rebuilds its trigger index and reconciles the
-/// providers), arms the changed rules anew one by one, or only indexes the changed rules again.
+/// What the store hands the runtime: the rules and what the store knows of them. The runtime
+/// alone judges, against the rules it holds, whether it reloads every rule (rebuilds its trigger
+/// index and reconciles the providers), arms the changed rules anew one by one, or only indexes
+/// the changed rules again.
 struct RuleHandOver {
     /// The whole list in order, or with `editsOnly` the edited rules alone, each in the place of
     /// the held rule with its id. None: the rules the runtime holds when the hand-over's turn
     /// comes, reloaded unless the last successful reload validated them with the current
     /// permission states.
     std::optional<SharedAutomationRules> rules{};
+    /// Whether `rules` are the edited rules alone: no rule came, went or moved since the
+    /// runtime took the others. A whole list's ids and order the runtime compares itself.
     bool editsOnly = false;
-    /// The store's validity of a whole list, which a reload may take instead of validating again
-    /// while it validates under the same permission states.
+    /// The store's validity of a whole list, which the runtime may take instead of validating
+    /// again while it validates under the same permission states.
     std::optional<RuleStoreValidity> storeValidity{};
-    /// The validity of each rule edited since the last hand-over, by identifier.
+    /// The store's validity of each rule edited since the last hand-over, by identifier. As in
+    /// `storeValidity`, only a valid finding counts: the runtime validates an edited tree the
+    /// store found invalid itself.
     QHash<QUuid, bool> editedValidity{};
-    /// Whether every rule must be armed again: rules came, went or moved, one changed what it
-    /// runs, the permission states changed, or the last hand-over did not complete.
-    bool rulesChanged = false;
-    /// Whether an edit changed how a rule is armed (its enabled state, root triggers or validity).
-    bool armingChanged = false;
 
-    /// A whole list to reload, with the store's validity of it when known.
-    static RuleHandOver reload(SharedAutomationRules rules,
-                               std::optional<RuleStoreValidity> validity = std::nullopt) {
-        return {std::move(rules), false, std::move(validity), {}, true, false};
+    /// A whole list, with the store's validity of it when known.
+    static RuleHandOver wholeList(SharedAutomationRules rules,
+                                  std::optional<RuleStoreValidity> validity = std::nullopt) {
+        return {std::move(rules), false, std::move(validity), {}};
     }
     /// The rules the runtime holds, as a change of the permission states hands them over.
     static RuleHandOver heldRules() { return {}; }
@@ -103,9 +103,9 @@ class RuleStoreRuntime {
 public:
     virtual ~RuleStoreRuntime() = default;
 
-    /// Takes the rules of `handOver` in turn with the others (an index-only pass at once). True
-    /// when the runtime applied them; false asks the caller for a full reload later (for an
-    /// index-only pass of a whole list the answer does not matter).
+    /// Takes the rules of `handOver` in turn with the others (at once when none is under way and
+    /// the pass asks no provider). True when the runtime applied them; false asks the caller to
+    /// hand every rule over again later.
     virtual QCoro::Task<bool> apply(RuleHandOver handOver) = 0;
     /// Stops every run and every trigger provider, for good.
     virtual QCoro::Task<void> shutdown() = 0;

@@ -4,6 +4,7 @@
 #include "model/catalog/trigger_keys.h"
 #include "platform/sim/simulated_platform.h"
 #include "storage/rule_file_coding.h"
+#include "support/accessibility_registry.h"
 #include "support/gtk_entry.h"
 #include "support/rule_node_builder.h"
 
@@ -317,6 +318,7 @@ TEST_F(AppEndToEnd, GetSelectedTextReadsTheFrontmostEntryThroughTheAccessibility
     storeRules({reading});
     GtkEntry entry(QStringLiteral("entry words"), 0, -1);
     ASSERT_TRUE(entry.ready());
+    ASSERT_TRUE(AccessibilityRegistry().waitUntilListed(entry.processIdentifier()));
 
     const QProcessEnvironment env = applicationEnvironment(home.path(), "linux");
     app.setProcessEnvironment(env);

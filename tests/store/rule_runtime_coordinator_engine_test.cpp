@@ -41,31 +41,35 @@ protected:
 TEST_F(RuleRuntimeCoordinatorTest, HandOversOfOneTurnEndInTheNewestAndOnlyAChangedListIsHandedOver) {
     coordinator.update(rules, valid(rules));
     coordinator.update(rules, valid(rules));
-    EXPECT_TRUE(runtime.reloads.empty()) << "a hand-over starts on a later turn";
+    EXPECT_TRUE(runtime.handOvers.empty()) << "a hand-over starts on a later turn";
     sim.clock.runDue();
-    ASSERT_EQ(runtime.reloads.size(), 1u) << "the superseded one never ran, the reload stayed owed";
-    EXPECT_EQ(runtime.reloads[0], rules);
-    EXPECT_FALSE(coordinator.requiresRuntimeReload());
+    ASSERT_EQ(runtime.handOvers.size(), 1u) << "the superseded one never ran";
+    EXPECT_EQ(runtime.handOvers[0].rules, rules);
+    EXPECT_FALSE(runtime.handOvers[0].editsOnly);
+    const RuleStoreValidity everyRule{permissions.cache().signature(), {rules[0].id, rules[1].id}};
+    EXPECT_EQ(runtime.handOvers[0].storeValidity, everyRule);
+    EXPECT_FALSE(coordinator.requiresWholeList());
 
     coordinator.update(rules, valid(rules));
     sim.clock.runDue();
-    EXPECT_EQ(runtime.reloads.size(), 1u);
-    EXPECT_TRUE(runtime.changes.empty()) << "the runtime holds this list already";
+    EXPECT_EQ(runtime.handOvers.size(), 1u) << "the runtime holds this list already";
 
     std::vector<AutomationRule> retitled = rules;
     retitled[0].title = QStringLiteral("Renamed");
     coordinator.update(retitled, valid(retitled));
     sim.clock.runDue();
-    EXPECT_EQ(runtime.reloads.size(), 1u);
-    ASSERT_EQ(runtime.changes.size(), 1u);
-    EXPECT_EQ(runtime.changes[0].rules, retitled);
-    EXPECT_TRUE(runtime.changes[0].validity.isEmpty());
+    ASSERT_EQ(runtime.handOvers.size(), 2u);
+    EXPECT_EQ(runtime.handOvers[1].rules, retitled);
+    EXPECT_TRUE(runtime.handOvers[1].validity.isEmpty());
+    EXPECT_EQ(runtime.handOvers[1].storeValidity, everyRule);
 
     RuleRuntimeCoordinator::ValidationResults results = valid(retitled);
     results.insert(retitled[1].id, invalid());
     coordinator.update(retitled, results);
     sim.clock.runDue();
-    EXPECT_EQ(runtime.changes.size(), 2u) << "a changed validity is handed over again";
+    ASSERT_EQ(runtime.handOvers.size(), 3u) << "a changed validity is handed over again";
+    EXPECT_EQ(runtime.handOvers[2].storeValidity,
+              (RuleStoreValidity{permissions.cache().signature(), {rules[0].id}}));
 }
 
 /// The start as the app runs it: the runtime's first reload waits for the first permission
@@ -105,8 +109,8 @@ TEST(RuleRuntimeCoordinatorStartTest, AnUnchangedStartReloadsOnceAndAPermissionC
     settle();
     ASSERT_TRUE(loading.done());
     EXPECT_GE(notices, 1) << "the first fill of the cache is a change";
-    EXPECT_EQ(runtime.reloads, test::RuleLists{rules});
-    EXPECT_TRUE(runtime.changes.empty());
+    EXPECT_EQ(runtime.wholeLists(), test::RuleLists{rules});
+    EXPECT_EQ(runtime.handOvers.size(), 1u);
     EXPECT_EQ(runtime.initialLoadNotifications, 1);
 
     const auto now = sim.probe.status(ProbedPermission::Accessibility);
@@ -114,12 +118,12 @@ TEST(RuleRuntimeCoordinatorStartTest, AnUnchangedStartReloadsOnceAndAPermissionC
                         now == ProbedStatus::Allowed ? ProbedStatus::Denied : ProbedStatus::Allowed);
     cache.startFullRefresh();
     settle();
-    EXPECT_EQ(runtime.reloads.size(), 2u) << "a real change reloads";
+    ASSERT_EQ(runtime.handOvers.size(), 2u) << "a real change hands the rules over again";
+    EXPECT_TRUE(runtime.handOvers[1].heldRules);
     EXPECT_EQ(runtime.loadedPermissions, cache.signature());
-    EXPECT_TRUE(runtime.changes.empty());
 }
 
-TEST_F(RuleRuntimeCoordinatorTest, ASingleRuleEditReArmsTheRuleOnlyWhenItsSubscriptionChanged) {
+TEST_F(RuleRuntimeCoordinatorTest, ASingleRuleEditIsHandedOverAloneWithItsValidity) {
     coordinator.update(rules, valid(rules));
     sim.clock.runDue();
     runtime.clearRecords();
@@ -128,18 +132,17 @@ TEST_F(RuleRuntimeCoordinatorTest, ASingleRuleEditReArmsTheRuleOnlyWhenItsSubscr
         const char* edit;
         AutomationRule rule;
         bool isValid;
-        bool rearms;
     };
     AutomationRule disabled = rules[0];
     disabled.isEnabled = false;
     AutomationRule retitled = rules[0];
     retitled.title = QStringLiteral("Renamed");
     const std::vector<Case> cases{
-        {"an action's parameter", test::withDelay(rules[0], 5), true, false},
-        {"the title", retitled, true, false},
-        {"switched off", disabled, true, true},
-        {"switched on again", rules[0], true, true},
-        {"became invalid", rules[0], false, true},
+        {"an action's parameter", test::withDelay(rules[0], 5), true},
+        {"the title", retitled, true},
+        {"switched off", disabled, true},
+        {"switched on again", rules[0], true},
+        {"became invalid", rules[0], false},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.edit);
@@ -148,15 +151,12 @@ TEST_F(RuleRuntimeCoordinatorTest, ASingleRuleEditReArmsTheRuleOnlyWhenItsSubscr
         coordinator.updateRule(c.rule, all, c.isValid);
         sim.clock.runDue();
         EXPECT_EQ(runtime.clears, (std::vector<QSet<QUuid>>{{c.rule.id}}));
-        EXPECT_TRUE(runtime.reloads.empty()) << "the other rules stay armed as they are";
-        const std::vector<test::FakeRuleRuntime::Change>& handedOver =
-            c.rearms ? runtime.rearms : runtime.changes;
-        EXPECT_TRUE((c.rearms ? runtime.changes : runtime.rearms).empty());
-        ASSERT_EQ(handedOver.size(), 1u);
-        EXPECT_EQ(handedOver[0].rules, std::vector<AutomationRule>{c.rule}) << "the edited rule alone";
-        EXPECT_EQ(handedOver[0].validity, (QHash<QUuid, bool>{{c.rule.id, c.isValid}}));
+        ASSERT_EQ(runtime.handOvers.size(), 1u);
+        EXPECT_TRUE(runtime.handOvers[0].editsOnly) << "the other rules are not walked";
+        EXPECT_EQ(runtime.handOvers[0].rules, std::vector<AutomationRule>{c.rule});
+        EXPECT_EQ(runtime.handOvers[0].validity, (QHash<QUuid, bool>{{c.rule.id, c.isValid}}));
+        EXPECT_EQ(runtime.handOvers[0].storeValidity, std::nullopt);
         EXPECT_EQ(runtime.current, all);
-        EXPECT_FALSE(coordinator.requiresRuleRearm());
     }
 }
 
@@ -168,30 +168,29 @@ TEST_F(RuleRuntimeCoordinatorTest,
     const AutomationRule first = test::withDelay(rules[0], 5);
     const AutomationRule second = test::withDelay(rules[1], 6);
 
-    // Two edits in one turn (the second one re-arms, as it makes its rule invalid): the newest
-    // hand-over carries both.
+    // Two edits in one turn: the newest hand-over carries both.
     coordinator.updateRule(first, {first, rules[1]}, true);
     coordinator.updateRule(second, {first, second}, false);
     sim.clock.runDue();
-    EXPECT_TRUE(runtime.changes.empty());
-    ASSERT_EQ(runtime.rearms.size(), 1u);
-    std::vector<AutomationRule> handed = runtime.rearms[0].rules;
+    ASSERT_EQ(runtime.handOvers.size(), 1u);
+    EXPECT_TRUE(runtime.handOvers[0].editsOnly);
+    std::vector<AutomationRule> handed = runtime.handOvers[0].rules;
     std::sort(handed.begin(), handed.end(), [](const auto& a, const auto& b) { return a.id < b.id; });
     EXPECT_EQ(handed, (std::vector<AutomationRule>{first, second}));
-    EXPECT_EQ(runtime.rearms[0].validity, (QHash<QUuid, bool>{{first.id, true}, {second.id, false}}));
+    EXPECT_EQ(runtime.handOvers[0].validity, (QHash<QUuid, bool>{{first.id, true}, {second.id, false}}));
     EXPECT_EQ(runtime.current, (std::vector<AutomationRule>{first, second}));
 
-    // A runtime that does not hold the edited rule takes every rule in a reload.
+    // A runtime that does not hold the edited rule is handed every rule.
     runtime.clearRecords();
     runtime.current.clear();
     const AutomationRule again = test::withDelay(first, 7);
     coordinator.updateRule(again, {again, second}, true);
     sim.clock.runDue();
-    EXPECT_EQ(runtime.changes.size(), 1u);
-    EXPECT_TRUE(coordinator.requiresRuntimeReload());
+    EXPECT_EQ(runtime.edits().size(), 1u);
+    EXPECT_TRUE(coordinator.requiresWholeList());
     sim.clock.advance(250ms);
-    EXPECT_EQ(runtime.reloads, (test::RuleLists{{again, second}}));
-    EXPECT_FALSE(coordinator.requiresRuntimeReload());
+    EXPECT_EQ(runtime.wholeLists(), (test::RuleLists{{again, second}}));
+    EXPECT_FALSE(coordinator.requiresWholeList());
 
     // A whole list owed (here: one never handed over, superseded in its turn) goes before edits
     // alone.
@@ -202,8 +201,9 @@ TEST_F(RuleRuntimeCoordinatorTest,
     const AutomationRule last = test::withDelay(again, 8);
     coordinator.updateRule(last, {last, retitled[1]}, true);
     sim.clock.runDue();
-    ASSERT_EQ(runtime.changes.size(), 1u);
-    EXPECT_EQ(runtime.changes[0].rules, (std::vector<AutomationRule>{last, retitled[1]}));
+    ASSERT_EQ(runtime.handOvers.size(), 1u);
+    EXPECT_FALSE(runtime.handOvers[0].editsOnly);
+    EXPECT_EQ(runtime.handOvers[0].rules, (std::vector<AutomationRule>{last, retitled[1]}));
 
     // An edit in a list where its rule moved, or of another length, hands that list over whole.
     for (const std::vector<AutomationRule>& list :
@@ -211,12 +211,12 @@ TEST_F(RuleRuntimeCoordinatorTest,
         runtime.clearRecords();
         coordinator.updateRule(last, list, true);
         sim.clock.runDue();
-        ASSERT_EQ(runtime.changes.size() + runtime.reloads.size(), 1u);
-        EXPECT_EQ(runtime.changes.empty() ? runtime.reloads[0] : runtime.changes[0].rules, list);
+        EXPECT_EQ(runtime.wholeLists(), test::RuleLists{list});
+        EXPECT_TRUE(runtime.edits().empty());
     }
 }
 
-TEST_F(RuleRuntimeCoordinatorTest, AReArmingStaysOwedUntilOneSucceedsAndAFailedOneIsFollowedByReloads) {
+TEST_F(RuleRuntimeCoordinatorTest, AFailedHandOverIsFollowedByWholeListsUntilOneSucceeds) {
     coordinator.update(rules, valid(rules));
     sim.clock.runDue();
     runtime.clearRecords();
@@ -225,107 +225,53 @@ TEST_F(RuleRuntimeCoordinatorTest, AReArmingStaysOwedUntilOneSucceedsAndAFailedO
     AutomationRule renamed = disabled;
     renamed.title = QStringLiteral("Renamed");
 
-    // A rename in the same turn supersedes the switch, and still re-arms.
+    // A rename in the same turn supersedes the switch: the runtime gets the rule as it is now.
     coordinator.updateRule(disabled, {disabled, rules[1]}, true);
     coordinator.updateRule(renamed, {renamed, rules[1]}, true);
     sim.clock.runDue();
-    ASSERT_EQ(runtime.rearms.size(), 1u);
-    EXPECT_EQ(runtime.rearms[0].rules, std::vector<AutomationRule>{renamed});
-    EXPECT_TRUE(runtime.changes.empty());
+    ASSERT_EQ(runtime.handOvers.size(), 1u);
+    EXPECT_EQ(runtime.edits().at(0).rules, std::vector<AutomationRule>{renamed});
 
-    // A re-arming the runtime could not apply is followed by a reload, retried until it succeeds.
+    // An edit the runtime could not apply is followed by every rule, retried until it succeeds.
     runtime.clearRecords();
-    runtime.rearmAnswers = {false};
-    runtime.reloadAnswers = {false};
+    runtime.answers = {false, false};
     coordinator.updateRule(rules[0], {rules[0], rules[1]}, true);
     sim.clock.runDue();
-    ASSERT_EQ(runtime.rearms.size(), 1u);
-    EXPECT_TRUE(coordinator.requiresRuntimeReload());
+    ASSERT_EQ(runtime.edits().size(), 1u);
+    EXPECT_TRUE(coordinator.requiresWholeList());
     sim.clock.advance(250ms);
-    EXPECT_EQ(runtime.reloads, test::RuleLists{rules});
+    EXPECT_EQ(runtime.wholeLists(), test::RuleLists{rules});
+    EXPECT_EQ(runtime.handOvers.back().storeValidity, std::nullopt)
+        << "the other rules' results may be older than the permission states";
     sim.clock.advance(250ms);
-    EXPECT_EQ(runtime.reloads.size(), 2u);
-    EXPECT_FALSE(coordinator.requiresRuntimeReload());
-    EXPECT_FALSE(coordinator.requiresRuleRearm());
-    EXPECT_EQ(runtime.rearms.size(), 1u);
+    EXPECT_EQ(runtime.wholeLists().size(), 2u);
+    EXPECT_FALSE(coordinator.requiresWholeList());
+    EXPECT_EQ(runtime.edits().size(), 1u);
 
-    // While a reload is owed, a switch waits for it rather than re-arming alone.
+    // While a whole list is owed, an edit is handed over with every rule.
     runtime.clearRecords();
-    runtime.reloadAnswers = {false};
+    runtime.answers = {false};
     coordinator.update({rules[1], rules[0]}, valid(rules));
     sim.clock.runDue();
     coordinator.updateRule(disabled, {rules[1], disabled}, true);
     sim.clock.runDue();
-    EXPECT_TRUE(runtime.rearms.empty());
-    EXPECT_EQ(runtime.reloads.size(), 2u);
+    EXPECT_TRUE(runtime.edits().empty());
+    EXPECT_EQ(runtime.wholeLists(), (test::RuleLists{{rules[1], rules[0]}, {rules[1], disabled}}));
 }
 
-TEST_F(RuleRuntimeCoordinatorTest, AWholeListHandOverReloadsOnlyWhenWhatTheRuntimeRunsChanged) {
-    struct Case {
-        const char* edit;
-        std::vector<AutomationRule> rules;
-        bool reloads;
-    };
-    const auto edited = [&](const std::function<void(AutomationRule&)>& edit) {
-        std::vector<AutomationRule> next = rules;
-        edit(next[0]);
-        return next;
-    };
-    const std::vector<Case> cases{
-        {"the title", edited([](AutomationRule& rule) { rule.title = QStringLiteral("Renamed"); }), false},
-        {"the metadata", edited([](AutomationRule& rule) { rule.metadata.rootOrder = 4.0; }), false},
-        {"switched off", edited([](AutomationRule& rule) { rule.isEnabled = false; }), true},
-        {"the start behaviour",
-         edited([](AutomationRule& rule) { rule.startBehavior = RuleStartBehavior::askBeforeRunning; }),
-         true},
-        {"the notification behaviour", edited([](AutomationRule& rule) {
-             rule.notificationBehavior = RuleNotificationBehavior::showNotifications;
-         }),
-         true},
-        {"an action's parameter", {test::withDelay(rules[0], 5), rules[1]}, true},
-        {"the order", {rules[1], rules[0]}, true},
-        {"a rule gone", {rules[0]}, true},
-    };
-    for (const Case& c : cases) {
-        SCOPED_TRACE(c.edit);
-        coordinator.update(rules, valid(rules));
-        sim.clock.runDue();
-        runtime.clearRecords();
-        coordinator.update(c.rules, valid(c.rules));
-        sim.clock.runDue();
-        EXPECT_EQ(runtime.reloads.size(), c.reloads ? 1u : 0u);
-        EXPECT_EQ(runtime.changes.size(), c.reloads ? 0u : 1u);
-    }
-}
-
-TEST_F(RuleRuntimeCoordinatorTest, OnlyAWholeListReloadCarriesTheStoresValidity) {
+TEST_F(RuleRuntimeCoordinatorTest, ARetryHandsTheSameFindingsOver) {
     RuleRuntimeCoordinator::ValidationResults results = valid(rules);
     results.insert(rules[1].id, invalid());
     const RuleStoreValidity found{permissions.cache().signature(), {rules[0].id}};
 
-    runtime.reloadAnswers = {false};
+    runtime.answers = {false};
     test::runTask(coordinator.completeInitialLoad(rules, results));
     sim.clock.advance(250ms);
-    ASSERT_EQ(runtime.reloads.size(), 2u);
-    EXPECT_EQ(runtime.reloadValidities, (std::vector<std::optional<RuleStoreValidity>>{found, found}))
-        << "the retry hands the same findings over";
-
-    // After a single-rule edit the other rules' results may be older than the permissions: a
-    // reload that it falls back on validates them itself.
-    runtime.clearRecords();
-    runtime.rearmAnswers = {false};
-    AutomationRule disabled = rules[0];
-    disabled.isEnabled = false;
-    coordinator.updateRule(disabled, {disabled, rules[1]}, true);
-    sim.clock.runDue();
-    sim.clock.advance(250ms);
-    EXPECT_EQ(runtime.rearms.size(), 1u);
-    EXPECT_EQ(runtime.reloadValidities, (std::vector<std::optional<RuleStoreValidity>>{std::nullopt}));
-
-    runtime.clearRecords();
-    coordinator.update(rules, results);
-    sim.clock.runDue();
-    EXPECT_EQ(runtime.reloadValidities, (std::vector<std::optional<RuleStoreValidity>>{found}));
+    ASSERT_EQ(runtime.handOvers.size(), 2u);
+    for (const test::FakeRuleRuntime::HandOver& handOver : runtime.handOvers) {
+        EXPECT_EQ(handOver.rules, rules);
+        EXPECT_EQ(handOver.storeValidity, found);
+    }
 }
 
 /// The coordinators as the store has them: the validation sees each version of the rules first.
@@ -415,36 +361,36 @@ TEST_F(RuleRuntimeCoordinatorTest, ClearsTheStatusesOfChangedAndRemovedRulesOnly
     EXPECT_EQ(runtime.clears, (std::vector<QSet<QUuid>>{{next[0].id}})) << "its validity changed";
 }
 
-TEST_F(RuleRuntimeCoordinatorTest, AFailingReloadIsRetriedUntilSupersededOrApplied) {
-    runtime.reloadAnswers = {false, false, false};
+TEST_F(RuleRuntimeCoordinatorTest, AFailingHandOverIsRetriedUntilSupersededOrApplied) {
+    runtime.answers = {false, false, false};
     coordinator.update(rules, valid(rules));
     sim.clock.runDue();
     sim.clock.advance(250ms);
-    EXPECT_EQ(runtime.reloads.size(), 2u);
+    EXPECT_EQ(runtime.wholeLists().size(), 2u);
     const std::vector<AutomationRule> next{rules[1]};
     coordinator.update(next, valid(next));
     sim.clock.runDue();
-    EXPECT_EQ(runtime.reloads.size(), 3u) << "the new list starts over at once";
-    EXPECT_EQ(runtime.reloads.back(), next);
+    EXPECT_EQ(runtime.wholeLists().size(), 3u) << "the new list starts over at once";
+    EXPECT_EQ(runtime.wholeLists().back(), next);
     sim.clock.advance(249ms);
-    EXPECT_EQ(runtime.reloads.size(), 3u);
+    EXPECT_EQ(runtime.wholeLists().size(), 3u);
     sim.clock.advance(1ms);
-    EXPECT_EQ(runtime.reloads.size(), 4u);
-    EXPECT_EQ(runtime.reloads.back(), next);
-    EXPECT_FALSE(coordinator.requiresRuntimeReload());
+    EXPECT_EQ(runtime.wholeLists().size(), 4u);
+    EXPECT_EQ(runtime.wholeLists().back(), next);
+    EXPECT_FALSE(coordinator.requiresWholeList());
     sim.clock.advance(1s);
-    EXPECT_EQ(runtime.reloads.size(), 4u);
+    EXPECT_EQ(runtime.handOvers.size(), 4u);
 
-    runtime.reloadAnswers = {false, false};
+    runtime.answers = {false, false};
     coordinator.update(rules, valid(rules));
     sim.clock.runDue();
     runtime.stopping = true;
     sim.clock.advance(1s);
-    EXPECT_EQ(runtime.reloads.size(), 5u) << "no retry once the runtime is stopping";
+    EXPECT_EQ(runtime.handOvers.size(), 5u) << "no retry once the runtime is stopping";
 }
 
 TEST_F(RuleRuntimeCoordinatorTest, TheInitialLoadIsAnnouncedOnceAfterTheFirstSuccessfulReload) {
-    runtime.reloadAnswers = {false, false};
+    runtime.answers = {false, false};
     test::TaskProbe<void> completing(coordinator.completeInitialLoad(rules, valid(rules)));
     EXPECT_TRUE(completing.done());
     EXPECT_EQ(runtime.initialLoadNotifications, 0);
@@ -453,9 +399,9 @@ TEST_F(RuleRuntimeCoordinatorTest, TheInitialLoadIsAnnouncedOnceAfterTheFirstSuc
     sim.clock.runDue();
     EXPECT_EQ(runtime.initialLoadNotifications, 0);
     sim.clock.advance(250ms);
-    EXPECT_EQ(runtime.reloads.size(), 3u);
+    EXPECT_EQ(runtime.handOvers.size(), 3u);
     EXPECT_EQ(runtime.initialLoadNotifications, 1);
-    test::runTask(coordinator.reloadNow(rules, valid(rules)));
+    test::runTask(coordinator.handOverNow(rules, valid(rules)));
     EXPECT_EQ(runtime.initialLoadNotifications, 1);
 }
 
@@ -467,13 +413,15 @@ TEST_F(RuleRuntimeCoordinatorTest, ABurstOfPermissionChangesReloadsTheRuntimesRu
     }
     sim.clock.runDue();
     test::runQueuedCalls();
-    EXPECT_EQ(runtime.reloads, test::RuleLists{rules});
+    ASSERT_EQ(runtime.handOvers.size(), 1u);
+    EXPECT_TRUE(runtime.handOvers[0].heldRules);
+    EXPECT_EQ(runtime.wholeLists(), test::RuleLists{rules});
     EXPECT_EQ(posted.count(), 1);
 
     runtime.stopping = true;
     sim.hub.post(RuleSystemPermissionCache::kDidChangeNotification);
     sim.clock.runDue();
-    EXPECT_EQ(runtime.reloads.size(), 1u) << "a stopping runtime is left alone";
+    EXPECT_EQ(runtime.handOvers.size(), 1u) << "a stopping runtime is left alone";
     EXPECT_EQ(posted.count(), 2);
 }
 
@@ -481,7 +429,7 @@ TEST_F(RuleRuntimeCoordinatorTest, ShutdownEndsThePendingHandOver) {
     coordinator.update(rules, valid(rules));
     test::runTask(coordinator.shutdown());
     sim.clock.advance(1s);
-    EXPECT_TRUE(runtime.reloads.empty());
+    EXPECT_TRUE(runtime.handOvers.empty());
     EXPECT_EQ(runtime.shutdowns, 1);
 }
 

@@ -117,7 +117,7 @@ TEST_F(RuleStoreContentsTest, CopiesAndImportsGetFreshIdentifiersAndTheirTitles)
         EXPECT_EQ(store().selectedRuleID(), id);
     }
     harness.sim.clock.runDue();
-    EXPECT_FALSE(harness.runtime.reloads.empty()) << "new rules reach the runtime";
+    EXPECT_FALSE(harness.runtime.wholeLists().empty()) << "new rules reach the runtime";
 }
 
 TEST_F(RuleStoreContentsTest, OnlyAValidBackupCanBeRestored) {

@@ -115,8 +115,8 @@ TEST_F(RuleStoreEditingTest, ADeletedRuleLeavesAtOnceAndComesBackUntilItIsCommit
     EXPECT_EQ(store().selectedRuleID(), file.rules[3].id) << "the rule now at index 2";
     EXPECT_FALSE(store().validation().resultsByRuleID().contains(third));
     harness.sim.clock.runDue();
-    ASSERT_FALSE(harness.runtime.reloads.empty());
-    const auto& handed = harness.runtime.reloads.back();
+    ASSERT_FALSE(harness.runtime.wholeLists().empty());
+    const auto handed = harness.runtime.wholeLists().back();
     EXPECT_TRUE(
         std::none_of(handed.begin(), handed.end(), [&](const auto& rule) { return rule.id == third; }));
     EXPECT_TRUE(repository.saves.empty()) << "a deletion saves nothing until committed";

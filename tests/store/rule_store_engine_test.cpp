@@ -94,7 +94,7 @@ TEST_F(RuleStoreTest, OverlappingLoadsReadTheFileOnceAndArmTheRuntime) {
     EXPECT_EQ(repository.loads, 1);
     EXPECT_EQ(store().loadState(), RuleStore::LoadState::loaded);
     EXPECT_EQ(store().rules(), twoRules().rules);
-    EXPECT_EQ(runtime().reloads, test::RuleLists{twoRules().rules});
+    EXPECT_EQ(runtime().wholeLists(), test::RuleLists{twoRules().rules});
     EXPECT_EQ(runtime().initialLoadNotifications, 1);
     EXPECT_EQ(store().validation().resultsByRuleID().size(), 2);
     EXPECT_TRUE(store().validation().result(uuid(100)).isValid());
@@ -119,7 +119,7 @@ TEST_F(RuleStoreTest, AFailedLoadLeavesTheStoreEmptyReportsOnceAndRefusesEverySa
     EXPECT_EQ(store().selectedRuleID(), std::nullopt);
     EXPECT_EQ(harness.sim.settings.stringValue(RuleStore::kLastSelectedRuleIDKey), uuidText(uuid(100)));
     EXPECT_EQ(runtime().initialLoadNotifications, 1);
-    EXPECT_TRUE(runtime().reloads.empty());
+    EXPECT_TRUE(runtime().handOvers.empty());
 
     const auto reports = harness.reportedErrors();
     ASSERT_EQ(reports.size(), 1u);
@@ -154,14 +154,14 @@ TEST_F(RuleStoreTest, AnEditIsHandedOnAloneAfterTheFanoutDelayAndSavedAfterTheDe
     EXPECT_TRUE(store().undo().canUndo(uuid(100)));
 
     advance(99ms);
-    EXPECT_TRUE(runtime().changes.empty());
+    EXPECT_TRUE(runtime().handOvers.empty());
     EXPECT_EQ(store().persistence().status(), Status::idle());
     advance(1ms);
-    ASSERT_EQ(runtime().changes.size(), 1u);
-    EXPECT_EQ(runtime().changes[0].validity, (QHash<QUuid, bool>{{uuid(100), true}}));
-    EXPECT_EQ(runtime().changes[0].rules[0], edited);
+    ASSERT_EQ(runtime().handOvers.size(), 1u);
+    ASSERT_EQ(runtime().edits().size(), 1u);
+    EXPECT_EQ(runtime().edits()[0].validity, (QHash<QUuid, bool>{{uuid(100), true}}));
+    EXPECT_EQ(runtime().edits()[0].rules, std::vector<AutomationRule>{edited});
     EXPECT_EQ(runtime().clears, (std::vector<QSet<QUuid>>{{uuid(100)}}));
-    EXPECT_TRUE(runtime().reloads.empty());
     EXPECT_EQ(store().persistence().status(), Status::saving());
 
     advance(399ms);
@@ -183,11 +183,10 @@ TEST_F(RuleStoreTest, EditsOfTwoRulesWithinTheDelayGiveOneFullFanout) {
     advance(50ms);
     store().ruleBinding(b.id)->set(b);
     advance(99ms);
-    EXPECT_TRUE(runtime().reloads.empty());
+    EXPECT_TRUE(runtime().handOvers.empty());
     advance(1ms);
-    ASSERT_EQ(runtime().reloads.size(), 1u);
-    EXPECT_EQ(runtime().reloads[0], store().rules());
-    EXPECT_TRUE(runtime().changes.empty());
+    EXPECT_EQ(runtime().wholeLists(), test::RuleLists{store().rules()});
+    EXPECT_TRUE(runtime().edits().empty());
     advance(400ms);
     EXPECT_EQ(repository.saves.size(), 1u);
 }
@@ -206,10 +205,12 @@ TEST_F(RuleStoreTest, AStructuralEditWaitsLongerAndACaseOnlyScriptEditIsAChange)
     added.ruleData.children[0].children.push_back(test::action(500));
     store().ruleBinding(added.id)->set(added);
     advance(349ms);
-    EXPECT_TRUE(runtime().changes.empty() && runtime().reloads.empty());
+    EXPECT_TRUE(runtime().handOvers.empty());
     advance(1ms);
-    EXPECT_EQ(runtime().rearms.size(), 1u) << "a node without an action makes the rule invalid: armed anew";
-    EXPECT_TRUE(runtime().reloads.empty());
+    ASSERT_EQ(runtime().edits().size(), 1u);
+    EXPECT_EQ(runtime().edits()[0].validity, (QHash<QUuid, bool>{{added.id, false}}))
+        << "a node without an action makes the rule invalid";
+    EXPECT_EQ(runtime().handOvers.size(), 1u);
     EXPECT_FALSE(store().validation().result(added.id).isValid());
 
     runtime().clearRecords();
@@ -219,8 +220,8 @@ TEST_F(RuleStoreTest, AStructuralEditWaitsLongerAndACaseOnlyScriptEditIsAChange)
         QStringLiteral("script"), source.componentValue());
     store().ruleBinding(added.id)->set(lowerCase);
     advance(100ms);
-    ASSERT_EQ(runtime().changes.size(), 1u);
-    EXPECT_EQ(runtime().changes[0].rules[0].ruleData, lowerCase.ruleData);
+    ASSERT_EQ(runtime().edits().size(), 1u);
+    EXPECT_EQ(runtime().edits()[0].rules[0].ruleData, lowerCase.ruleData);
 }
 
 TEST_F(RuleStoreTest, BindingsDropWhatIsNoEditAndUndoStampsTheTimeOfTheUndo) {
@@ -238,7 +239,7 @@ TEST_F(RuleStoreTest, BindingsDropWhatIsNoEditAndUndoStampsTheTimeOfTheUndo) {
     advance(1s);
     EXPECT_EQ(store().rules()[0], original);
     EXPECT_FALSE(store().undo().canUndo(original.id));
-    EXPECT_TRUE(runtime().changes.empty() && runtime().reloads.empty() && repository.saves.empty());
+    EXPECT_TRUE(runtime().handOvers.empty() && repository.saves.empty());
 
     AutomationRule renamed = original;
     renamed.title = QStringLiteral(" Renamed ");
@@ -250,7 +251,7 @@ TEST_F(RuleStoreTest, BindingsDropWhatIsNoEditAndUndoStampsTheTimeOfTheUndo) {
     store().redoRuleEdit(original.id);
     EXPECT_EQ(store().ruleTitle(original.id), QStringLiteral(" Renamed "));
     advance(100ms);
-    EXPECT_EQ(runtime().changes.size(), 2u) << "the edit, then the undo and redo together";
+    EXPECT_EQ(runtime().edits().size(), 2u) << "the edit, then the undo and redo together";
 
     store().rulesBinding().set({store().rules()[1]});
     const AutomationRule placeholder = binding.get();
@@ -275,7 +276,7 @@ TEST_F(RuleStoreTest, ADeniedPermissionReloadsTheRuntimeOnceAndRevalidatesAtTheN
     advance(RuleSystemPermissionCache::kRefreshInterval);
     test::runQueuedCalls();
     advance(RuleSystemPermissionCache::kRefreshInterval);
-    EXPECT_EQ(runtime().reloads, test::RuleLists{store().rules()});
+    EXPECT_EQ(runtime().wholeLists(), test::RuleLists{store().rules()});
     EXPECT_EQ(posted.count(), 1);
     EXPECT_TRUE(store().validation().result(uuid(100)).isValid());
 
@@ -285,7 +286,8 @@ TEST_F(RuleStoreTest, ADeniedPermissionReloadsTheRuntimeOnceAndRevalidatesAtTheN
     EXPECT_FALSE(store().validation().result(uuid(100)).isValid());
     EXPECT_TRUE(store().validation().result(uuid(200)).isValid());
     harness.sim.clock.runDue();
-    EXPECT_EQ(runtime().reloads.size(), 1u) << "the permission signature changed: a full reload";
+    EXPECT_EQ(runtime().wholeLists(), test::RuleLists{store().rules()})
+        << "the permission signature changed: every rule is handed over";
 }
 
 TEST_F(RuleStoreTest, SidebarOrders) {

@@ -73,7 +73,7 @@ TEST_F(RuleStoreOnDiskTest, AnEmptyRulesFileIsReplacedByTheLatestBackupAndTheRec
     ASSERT_TRUE(store.recoveryReport());
     EXPECT_EQ(store.recoveryReport()->method, RuleRecoveryReport::Method::restoredFromBackup);
     EXPECT_EQ(store.recoveryReport()->backupFileName, "rules.backup.1.json");
-    EXPECT_EQ(harness.runtime.reloads, test::RuleLists{document().rules});
+    EXPECT_EQ(harness.runtime.wholeLists(), test::RuleLists{document().rules});
 }
 
 TEST_F(RuleStoreOnDiskTest, ARestoreReplacesTheRulesDropsUndoAndReloadsTheRuntime) {
@@ -100,7 +100,7 @@ TEST_F(RuleStoreOnDiskTest, ARestoreReplacesTheRulesDropsUndoAndReloadsTheRuntim
     EXPECT_FALSE(store.undo().canUndo(edited.id));
     EXPECT_NE(store.selectedRuleID(), added);
     EXPECT_EQ(store.selectedRuleID(), document().rules[0].id) << "the first rule in sidebar order";
-    EXPECT_EQ(harness.runtime.reloads, test::RuleLists{document().rules});
+    EXPECT_EQ(harness.runtime.wholeLists(), test::RuleLists{document().rules});
     EXPECT_EQ(decodeValidatedRules(test::readFile(storage.rulesFile())), document());
 }
 

@@ -8,67 +8,48 @@
 namespace mivo::test {
 
 QCoro::Task<bool> FakeRuleRuntime::apply(RuleHandOver handOver) {
-    if (!handOver.rules) {
-        reloadValidities.push_back(std::nullopt);
-        std::vector<AutomationRule> held = current;
-        co_return co_await reload(std::move(held));
+    HandOver record{handOver.rules ? copiedRules(*handOver.rules) : current, handOver.editsOnly,
+                    !handOver.rules, std::move(handOver.editedValidity), std::move(handOver.storeValidity)};
+    if (handOver.rules) {
+        sharedHandOvers.push_back(*handOver.rules);
     }
-    sharedHandOvers.push_back(*handOver.rules);
-    std::vector<AutomationRule> copies = copiedRules(*handOver.rules);
-    if (handOver.rulesChanged) {
-        reloadValidities.push_back(std::move(handOver.storeValidity));
-        co_return co_await reload(std::move(copies));
-    }
-    if (handOver.armingChanged) {
-        co_return co_await rearm(std::move(copies), std::move(handOver.editedValidity), handOver.editsOnly);
-    }
-    bool taken = true;
-    if (handOver.editsOnly) {
-        taken = takeEdited(copies);
-    } else {
-        current = copies;
-    }
-    changes.push_back({std::move(copies), std::move(handOver.editedValidity)});
-    co_return taken;
-}
-
-QCoro::Task<bool> FakeRuleRuntime::reload(std::vector<AutomationRule> rules) {
-    reloads.push_back(rules);
+    handOvers.push_back(record);
     if (auto refresh = std::exchange(firstPermissionRefresh, {})) {
         co_await refresh();
     }
-    std::optional<QString> permissions;
-    if (permissionSignature) {
-        permissions = permissionSignature();
-    }
-    loadedPermissions.reset();
     bool applied = true;
-    if (!reloadAnswers.empty()) {
-        applied = reloadAnswers.front();
-        reloadAnswers.pop_front();
+    if (!answers.empty()) {
+        applied = answers.front();
+        answers.pop_front();
     }
-    if (applied) {
-        current = std::move(rules);
-        loadedPermissions = std::move(permissions);
+    if (applied && record.editsOnly) {
+        applied = takeEdited(record.rules);
+    } else if (applied) {
+        current = std::move(record.rules);
+    }
+    // The runtime arms under the permission states of now, or reloads.
+    loadedPermissions.reset();
+    if (applied && permissionSignature) {
+        loadedPermissions = permissionSignature();
     }
     co_return applied;
 }
 
-QCoro::Task<bool> FakeRuleRuntime::rearm(std::vector<AutomationRule> rules, QHash<QUuid, bool> validity,
-                                         bool editsOnly) {
-    rearms.push_back({rules, std::move(validity)});
-    bool applied = true;
-    if (!rearmAnswers.empty()) {
-        applied = rearmAnswers.front();
-        rearmAnswers.pop_front();
+RuleLists FakeRuleRuntime::wholeLists() const {
+    RuleLists lists;
+    for (const HandOver& handOver : handOvers) {
+        if (!handOver.editsOnly) {
+            lists.push_back(handOver.rules);
+        }
     }
-    if (editsOnly) {
-        co_return applied&& takeEdited(rules);
-    }
-    if (applied) {
-        current = std::move(rules);
-    }
-    co_return applied;
+    return lists;
+}
+
+std::vector<FakeRuleRuntime::HandOver> FakeRuleRuntime::edits() const {
+    std::vector<HandOver> edits;
+    std::copy_if(handOvers.begin(), handOvers.end(), std::back_inserter(edits),
+                 [](const HandOver& handOver) { return handOver.editsOnly; });
+    return edits;
 }
 
 bool FakeRuleRuntime::takeEdited(const std::vector<AutomationRule>& edited) {
@@ -101,10 +82,7 @@ QCoro::Task<RuleStopResult> FakeRuleRuntime::stopRule(QUuid, std::optional<QUuid
 }
 
 void FakeRuleRuntime::clearRecords() {
-    reloads.clear();
-    reloadValidities.clear();
-    changes.clear();
-    rearms.clear();
+    handOvers.clear();
     sharedHandOvers.clear();
     clears.clear();
     initialLoadNotifications = 0;

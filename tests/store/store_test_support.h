@@ -26,14 +26,20 @@ using RuleLists = std::vector<std::vector<AutomationRule>>;
 /// A runtime that records what it is handed. Every call completes at once.
 class FakeRuleRuntime final : public RuleStoreRuntime {
 public:
-    struct Change {
+    /// One hand-over as it came.
+    struct HandOver {
+        /// Copies of the rules handed over; for a hand-over of the runtime's own rules, those
+        /// it held then.
         std::vector<AutomationRule> rules;
+        bool editsOnly = false;
+        bool heldRules = false;
         QHash<QUuid, bool> validity;
+        std::optional<RuleStoreValidity> storeValidity;
     };
 
-    /// Records what it is handed as a reload, a change or a re-arming, as the runtime would
-    /// take it; the shared versions too. Edited rules alone are put into `current` (false when
-    /// `current` lacks one); re-armings are answered from `rearmAnswers`.
+    /// Records the hand-over and answers from `answers`; what it takes goes into `current`
+    /// (edited rules alone in their places: false, taking nothing, when `current` lacks one).
+    /// The first one awaits `firstPermissionRefresh`.
     QCoro::Task<bool> apply(RuleHandOver handOver) override;
     QCoro::Task<void> shutdown() override;
     bool isStopping() const override { return stopping; }
@@ -45,33 +51,30 @@ public:
 
     /// Forgets what was recorded so far.
     void clearRecords();
+    /// The rules of every hand-over of a whole list (the runtime's own included), in order.
+    RuleLists wholeLists() const;
+    /// The hand-overs of edited rules alone, in order.
+    std::vector<HandOver> edits() const;
 
-    /// Answers of the next reloads, in order; true once they run out.
-    std::deque<bool> reloadAnswers;
-    /// Answers of the next re-armings, in order; true once they run out.
-    std::deque<bool> rearmAnswers;
+    /// Answers of the next hand-overs, in order; true once they run out.
+    std::deque<bool> answers;
     bool stopping = false;
     std::vector<AutomationRule> current;
-    /// Awaited by the first reload, as the engine's runtime awaits the first permission refresh.
+    /// Awaited by the first hand-over, as the engine's runtime awaits the first permission
+    /// refresh.
     std::function<QCoro::Task<void>()> firstPermissionRefresh;
-    /// Read by each reload as the permission states it validates with; none leaves them unknown.
+    /// Read by each hand-over as the permission states it arms under; none leaves them unknown.
     std::function<QString()> permissionSignature;
     std::optional<QString> loadedPermissions;
 
-    std::vector<std::vector<AutomationRule>> reloads;
-    /// The store's validity each reload was given, none for a reload without one.
-    std::vector<std::optional<RuleStoreValidity>> reloadValidities;
-    std::vector<Change> changes;
-    std::vector<Change> rearms;
-    /// The shared versions of every reload and change that came with them, in order.
+    std::vector<HandOver> handOvers;
+    /// The shared versions of every hand-over that came with rules, in order.
     std::vector<SharedAutomationRules> sharedHandOvers;
     std::vector<QSet<QUuid>> clears;
     int initialLoadNotifications = 0;
     int shutdowns = 0;
 
 private:
-    QCoro::Task<bool> reload(std::vector<AutomationRule> rules);
-    QCoro::Task<bool> rearm(std::vector<AutomationRule> rules, QHash<QUuid, bool> validity, bool editsOnly);
     bool takeEdited(const std::vector<AutomationRule>& edited);
 };
 

@@ -65,7 +65,7 @@ TEST_F(GlobalHotkeyArmingTest, ARefusalIsShownAsSoonAsTheDesktopAnswers) {
     int armings = 0;
     QObject::connect(&store, &RuleExecutionStatusStore::triggersArmed, [&] { ++armings; });
     // The clock stands still: an arming that waited for a retry would not end.
-    const bool armed = runTask(engine->runtime().apply(RuleHandOver::reload(sharedRules({rule}))), 5000ms);
+    const bool armed = runTask(engine->runtime().apply(RuleHandOver::wholeList(sharedRules({rule}))), 5000ms);
     EXPECT_TRUE(armed);
     EXPECT_EQ(shownFailure(rule), kRefused);
     EXPECT_FALSE(engine->runtime().statuses().value(rule.id).isListening);
@@ -74,7 +74,7 @@ TEST_F(GlobalHotkeyArmingTest, ARefusalIsShownAsSoonAsTheDesktopAnswers) {
     // Every arming is announced, also one whose failures stay as they were.
     AutomationRule retitled = rule;
     retitled.title = QStringLiteral("again");
-    EXPECT_TRUE(runTask(engine->runtime().apply(RuleHandOver::reload(sharedRules({retitled}))), 5000ms));
+    EXPECT_TRUE(runTask(engine->runtime().apply(RuleHandOver::wholeList(sharedRules({retitled}))), 5000ms));
     EXPECT_EQ(shownFailure(rule), kRefused);
     EXPECT_EQ(armings, 2);
 }

@@ -96,7 +96,7 @@ protected:
 
     /// Hands the rules to the runtime and waits until it has armed (or failed to arm) them.
     void arm(const std::vector<AutomationRule>& rules) {
-        TaskProbe<bool> probe(engine->runtime().apply(RuleHandOver::reload(sharedRules(rules))));
+        TaskProbe<bool> probe(engine->runtime().apply(RuleHandOver::wholeList(sharedRules(rules))));
         ASSERT_TRUE(detail::spinUntil(
             [&] {
                 clock.advance(1ms);

@@ -45,6 +45,9 @@ void HeldRules::compare(const QUuid& id, const AutomationRule* before, const Aut
     if (!before || !after) {
         change.changed.insert(id);
         change.executionChanged.insert(id);
+        if (compareFields) {
+            change.triggersChanged.insert(id);
+        }
         return;
     }
     if (before == after) {
@@ -52,6 +55,10 @@ void HeldRules::compare(const QUuid& id, const AutomationRule* before, const Aut
     }
     if (compareFields && !(*before == *after)) {
         change.changed.insert(id);
+        if (before->isEnabled != after->isEnabled ||
+            (after->isEnabled && before->ruleData.instances != after->ruleData.instances)) {
+            change.triggersChanged.insert(id);
+        }
     }
     if (!runAlike(*before, *after)) {
         change.executionChanged.insert(id);

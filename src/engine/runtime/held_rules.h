@@ -17,6 +17,9 @@ struct HeldRulesChange {
     /// The rules whose execution changed (`HeldRules::runAlike`), those that came or went
     /// included.
     QSet<QUuid> executionChanged;
+    /// The rules whose enabled state changed, or whose root triggers changed while enabled:
+    /// they are armed otherwise, whatever their validity. Filled like `changed`.
+    QSet<QUuid> triggersChanged;
     /// Whether the edited rules alone were taken, the others staying.
     bool editsOnly = false;
     /// Whether the rules came, went or moved.

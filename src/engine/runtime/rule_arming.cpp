@@ -67,26 +67,18 @@ void RuleArming::stop() {
     m_reconcileFailures.clear();
 }
 
-QSet<QUuid> RuleArming::take(SharedAutomationRules rules, bool compareFields) {
-    return taken(m_held.take(std::move(rules), compareFields));
-}
-
-QSet<QUuid> RuleArming::taken(HeldRulesChange change) {
+void RuleArming::taken(HeldRulesChange& change) {
     m_host.rulesTaken(change);
     if (change.idsChanged) {
         // What the validities and statuses were found for is gone.
         keepOnly(change.kept);
     }
     m_executionChangedRuleIDs = std::move(change.executionChanged);
-    return std::move(change.changed);
 }
 
 QCoro::Task<bool> RuleArming::apply(RuleHandOver handOver) {
-    if (handOver.rules && !handOver.rulesChanged && !handOver.armingChanged) {
-        // Nothing changed how a rule is armed: the index takes the changed rules at once.
-        co_return !m_isStopped &&
-            index(std::move(*handOver.rules), handOver.editsOnly, handOver.editedValidity);
-    }
+    // Every pass takes its turn, so each judges against the rules the passes before it took;
+    // with none under way the turn comes at once, and a pass that asks no provider ends there.
     const AsyncEvent previous = std::exchange(m_lastPassEnded, AsyncEvent());
     AsyncEvent ended = m_lastPassEnded;
     co_await previous.wait();
@@ -111,28 +103,19 @@ QCoro::Task<bool> RuleArming::applyInTurn(RuleHandOver handOver) {
         }
         handOver.rules = m_held.rules();
         handOver.storeValidity.reset();
+    } else if (m_isStopped) {
+        co_return false;
+    } else if (m_isComplete && currentPermissions() == m_loadedPermissionSignature &&
+               (handOver.editsOnly || (m_held.holdsIDsOf(*handOver.rules) && m_reconcileFailures.isEmpty() &&
+                                       m_triggerFailuresByRuleID.isEmpty()))) {
+        // The validities of the last reload hold for the same rule identifiers under the same
+        // permission states: only the rules that changed are armed or indexed again. A whole
+        // list while a provider failed is reloaded, which asks every provider again for what it
+        // refused.
+        co_return co_await armChanged(std::move(handOver));
     }
     if (m_isStopped) {
         co_return false;
-    }
-    if (!handOver.rulesChanged && handOver.armingChanged) {
-        // The validities of the last reload hold for the same rule identifiers under the same
-        // permission states; anything else is a reload.
-        const bool armedAsLoaded = m_isComplete && currentPermissions() == m_loadedPermissionSignature;
-        if (handOver.editsOnly && armedAsLoaded) {
-            std::optional<HeldRulesChange> change = m_held.takeEdited(*handOver.rules);
-            if (!change) {
-                co_return false;
-            }
-            // Named before it is awaited: GCC 12 destroys a temporary of a co_await expression twice.
-            QSet<QUuid> changed = taken(std::move(*change));
-            co_return co_await rearm(std::move(changed), std::move(handOver.editedValidity), true);
-        }
-        if (!handOver.editsOnly && armedAsLoaded && m_held.holdsIDsOf(*handOver.rules)) {
-            QSet<QUuid> changed = take(std::move(*handOver.rules), true);
-            co_return co_await rearm(std::move(changed), std::move(handOver.editedValidity), true);
-        }
-        handOver.storeValidity.reset();
     }
     if (handOver.editsOnly) {
         std::optional<SharedAutomationRules> rules = m_held.with(*handOver.rules);
@@ -142,6 +125,52 @@ QCoro::Task<bool> RuleArming::applyInTurn(RuleHandOver handOver) {
         handOver.rules = std::move(*rules);
     }
     co_return co_await reload(std::move(*handOver.rules), std::move(handOver.storeValidity));
+}
+
+QCoro::Task<bool> RuleArming::armChanged(RuleHandOver handOver) {
+    std::optional<HeldRulesChange> change;
+    if (handOver.editsOnly) {
+        change = m_held.takeEdited(*handOver.rules);
+        if (!change) {
+            // Held twice or not at all: only a reload of every rule puts the arming right.
+            m_isComplete = false;
+            co_return false;
+        }
+    } else {
+        change = m_held.take(std::move(*handOver.rules), true);
+    }
+    taken(*change);
+    // The store's findings hold while the permission states are the ones it read; a valid one
+    // counts, never an invalid one (the store checks Shortcut names against the list it read).
+    const QSet<QUuid>* storeValid =
+        handOver.storeValidity && handOver.storeValidity->permissions == currentPermissions()
+            ? &handOver.storeValidity->validRuleIDs
+            : nullptr;
+    QHash<QUuid, bool> validity;
+    bool armsOtherwise = !change->triggersChanged.isEmpty();
+    for (const QUuid& id : std::as_const(change->changed)) {
+        const SharedAutomationRule rule = m_held.rule(id);
+        if (!rule || !rule->isEnabled) {
+            validity.insert(id, false);
+            continue;
+        }
+        const bool storeFoundValid =
+            handOver.editedValidity.value(id, false) || (storeValid && storeValid->contains(id));
+        const bool isValid = knownValidity(rule, storeFoundValid);
+        validity.insert(id, isValid);
+        // The index holds the enabled rules that were armed as valid.
+        armsOtherwise = armsOtherwise || isValid != m_triggerIndex.holdsRule(id);
+    }
+    if (armsOtherwise) {
+        co_return co_await rearm(std::move(change->changed), std::move(validity));
+    }
+    // Nothing changed how a rule is armed: the index takes the changed rules without asking a
+    // provider, so a title typed into one rule costs that rule.
+    for (const QUuid& id : std::as_const(change->changed)) {
+        indexRule(id, validity.value(id));
+    }
+    m_statusQueue.enqueueClearStatuses(m_executionChangedRuleIDs);
+    co_return true;
 }
 
 std::vector<bool> RuleArming::validities(const SharedAutomationRules& enabled,
@@ -227,7 +256,8 @@ QCoro::Task<bool> RuleArming::reload(SharedAutomationRules rules,
     if (!m_subscriptions.isStopping()) {
         m_subscriptions.attachProviderStreams();
     }
-    take(std::move(rules), false);
+    HeldRulesChange change = m_held.take(std::move(rules), false);
+    taken(change);
     SharedAutomationRules enabled;
     std::copy_if(m_held.rules().begin(), m_held.rules().end(), std::back_inserter(enabled),
                  [](const SharedAutomationRule& rule) { return rule->isEnabled; });
@@ -282,23 +312,19 @@ QCoro::Task<bool> RuleArming::reload(SharedAutomationRules rules,
     co_return true;
 }
 
-QSet<RuleComponentKey> RuleArming::indexRule(const QUuid& id, bool isValid, bool inPlace) {
+QSet<RuleComponentKey> RuleArming::indexRule(const QUuid& id, bool isValid) {
     const SharedAutomationRule rule = m_held.rule(id);
-    if (inPlace && m_triggerIndex.replace(rule, isValid, m_validator.catalog())) {
+    if (m_triggerIndex.replace(rule, isValid, m_validator.catalog())) {
         return {};
     }
     return m_triggerIndex.update(rule, id, isValid, m_held.positions(), m_validator.catalog());
 }
 
-QCoro::Task<bool> RuleArming::rearm(QSet<QUuid> changed, QHash<QUuid, bool> validity, bool inPlace) {
+QCoro::Task<bool> RuleArming::rearm(QSet<QUuid> changed, QHash<QUuid, bool> validityByRuleID) {
     // The components that gained or lost a key: only their providers hear of the change.
     QSet<RuleComponentKey> touched;
-    QHash<QUuid, bool> validityByRuleID;
     for (const QUuid& id : std::as_const(changed)) {
-        const SharedAutomationRule rule = m_held.rule(id);
-        const bool isValid = rule->isEnabled && knownValidity(rule, validity.value(id, false));
-        validityByRuleID.insert(id, isValid);
-        touched.unite(indexRule(id, isValid, inPlace));
+        touched.unite(indexRule(id, validityByRuleID.value(id)));
     }
     // Queued behind every earlier status update, so a clear never overtakes one.
     m_statusQueue.enqueueClearStatuses(m_executionChangedRuleIDs);
@@ -373,39 +399,6 @@ QCoro::Task<void> RuleArming::providerAskedForUpdate(RuleComponentKey componentK
         throw;
     }
     ended.set();
-}
-
-bool RuleArming::index(SharedAutomationRules rules, bool editsOnly, const QHash<QUuid, bool>& validity) {
-    if (editsOnly) {
-        std::optional<HeldRulesChange> change = m_held.takeEdited(rules);
-        if (!change) {
-            return false;
-        }
-        indexTakenRules(taken(std::move(*change)), validity, true);
-        return true;
-    }
-    const bool inPlace = m_held.holdsIDsOf(rules);
-    indexTakenRules(take(std::move(rules), true), validity, inPlace);
-    return true;
-}
-
-void RuleArming::indexTakenRules(const QSet<QUuid>& changed, const QHash<QUuid, bool>& validity,
-                                 bool inPlace) {
-    std::optional<QSet<QUuid>> idSet;
-    for (const QUuid& id : changed) {
-        const SharedAutomationRule rule = m_held.rule(id);
-        bool isValid = false;
-        if (validity.contains(id)) {
-            isValid = validity.value(id);
-        } else if (rule) {
-            if (!idSet) {
-                idSet = m_held.ids();
-            }
-            isValid = m_validator.validate(*rule, *idSet).isValid();
-        }
-        indexRule(id, isValid, inPlace);
-    }
-    m_statusQueue.enqueueClearStatuses(m_executionChangedRuleIDs);
 }
 
 RuleRuntimeStatus RuleArming::armedStatus(const AutomationRule& rule, bool isValid,

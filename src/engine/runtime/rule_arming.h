@@ -55,14 +55,16 @@ public:
 
     RuleArming(Dependencies dependencies, HeldRules& held, RuleArmingHost& host);
 
-    /// Takes the hand-over and runs the pass it calls for. A reload or a re-arming takes its turn
-    /// after the ones asked for before it (two at once would reconcile the providers against each
-    /// other); an index-only pass, which asks no provider, runs at once. A reload is what every
-    /// rule that changed what it runs, every change of the rules' ids or order, of the permission
-    /// states, or an arming that did not complete calls for; an edit that changed how a rule is
-    /// armed re-arms the changed rules alone; any other change is indexed again. False when it
-    /// did not complete (stopping, cancelled, the subscriptions failed, or edited rules whose ids
-    /// the held rules do not hold exactly once).
+    /// Takes the hand-over and judges, against the held rules, the pass it calls for. Every pass
+    /// takes its turn after the ones asked for before it (two at once would reconcile the
+    /// providers against each other); with none under way it starts at once, and one that asks
+    /// no provider ends there. Every rule is reloaded when the rules came, went or moved, the
+    /// permission states changed since the last reload, the last arming did not complete, or a
+    /// whole list comes while a provider's failure keeps a rule from listening;
+    /// otherwise the changed rules are armed anew one by one when one of them is armed
+    /// otherwise (its enabled state, its root triggers or its validity changed), and any other
+    /// change is indexed again. False when it did not complete (stopping, cancelled, the
+    /// subscriptions failed, or edited rules whose ids the held rules do not hold exactly once).
     QCoro::Task<bool> apply(RuleHandOver handOver);
     /// The provider of `componentKey` asked to be handed its keys again (a folder it waited for
     /// came): in its turn, after an arming that completed, it is reconciled alone and the rules
@@ -84,20 +86,18 @@ public:
 private:
     /// The pass of a hand-over that takes its turn.
     QCoro::Task<bool> applyInTurn(RuleHandOver handOver);
-    /// Indexes the changed rules again without asking the providers: a whole list, or the edited
-    /// rules alone (false, changing nothing, when their ids are not held exactly once).
-    bool index(SharedAutomationRules rules, bool editsOnly, const QHash<QUuid, bool>& validity);
     QCoro::Task<bool> reload(SharedAutomationRules rules, std::optional<RuleStoreValidity> storeValidity);
-    /// Takes `rules` into the held rules; the ids that differ in any field with `compareFields`.
-    QSet<QUuid> take(SharedAutomationRules rules, bool compareFields);
-    /// The runs and the arming follow a taking of rules; the ids that differ in any field.
-    QSet<QUuid> taken(HeldRulesChange change);
+    /// Takes the rules of a hand-over whose ids and order the held rules keep, and arms the ones
+    /// that changed anew, or indexes them again when none of them is armed otherwise.
+    QCoro::Task<bool> armChanged(RuleHandOver handOver);
+    /// The runs and the arming follow a taking of rules.
+    void taken(HeldRulesChange& change);
     /// The held rules came, went or moved: only `kept` keep their statuses and validities, and
     /// only a reload completes the arming again.
     void keepOnly(const QSet<QUuid>& kept);
-    /// Arms the `changed` rules, already taken, anew; `inPlace` when the held rules kept their
-    /// order, so that a rule under the same keys keeps its places in the index.
-    QCoro::Task<bool> rearm(QSet<QUuid> changed, QHash<QUuid, bool> validity, bool inPlace);
+    /// Arms the `changed` rules, already taken, anew with their validities, in their places
+    /// in the index where their keys stayed.
+    QCoro::Task<bool> rearm(QSet<QUuid> changed, QHash<QUuid, bool> validityByRuleID);
     /// Reconciles the providers of `touched` alone and keeps their failures: the rules that
     /// listen through them when what they hear may have changed (a failure or the activity of a
     /// component changed), else none; nothing when the reconcile did not complete.
@@ -105,11 +105,9 @@ private:
     /// Gives each of the `restated` rules its status anew, with its validity from
     /// `validityByRuleID` or else the index's, and publishes the failures.
     void restate(const QSet<QUuid>& restated, const QHash<QUuid, bool>& validityByRuleID);
-    /// Indexes the `changed` rules, already taken, again.
-    void indexTakenRules(const QSet<QUuid>& changed, const QHash<QUuid, bool>& validity, bool inPlace);
-    /// Puts the changed rule `id` into the index: in its places when `inPlace` allows and its
-    /// keys stayed, else anew. The components that gained or lost a key.
-    QSet<RuleComponentKey> indexRule(const QUuid& id, bool isValid, bool inPlace);
+    /// Puts the changed rule `id` into the index: in its places when its keys stayed (the held
+    /// rules kept their order), else anew. The components that gained or lost a key.
+    QSet<RuleComponentKey> indexRule(const QUuid& id, bool isValid);
     std::optional<QString> currentPermissions() const;
     /// Whether each of the `enabled` rules is valid, in order: each is validated unless the last
     /// validation of the same tree under the same permission states and rule identifiers is

@@ -8,6 +8,7 @@
 #include "platform/linux/x11_hotkey_center.h"
 #include "platform/linux/x11_workspace.h"
 #include "platform/linux/xcb_clipboard.h"
+#include "support/accessibility_registry.h"
 #include "support/gtk_entry.h"
 #include "support/task_helpers.h"
 #include "support/typing_target.h"
@@ -36,6 +37,7 @@ protected:
     AtspiSelectedTextReader reader;
     GetSelectedTextActionHandler get{workspace, clipboard, reader, clock};
     QProcess accessibilityBus;
+    test::AccessibilityRegistry registry;
 
     void SetUp() override {
         // The accessibility bus as a desktop session starts it; its applications join it when
@@ -62,9 +64,11 @@ protected:
             [&] { return workspace.frontmostProcessIdentifier() == processIdentifier; }, 10s);
     }
 
-    /// Whether the GTK entry came up with its selection and is the frontmost application.
+    /// Whether the GTK entry came up with its selection, is the frontmost application and is
+    /// on the accessibility bus.
     bool started(const test::GtkEntry& entry) {
-        return entry.ready() && frontmostIs(entry.processIdentifier());
+        return entry.ready() && frontmostIs(entry.processIdentifier()) &&
+               registry.waitUntilListed(entry.processIdentifier());
     }
 
     static void end(QProcess& process) {
@@ -72,8 +76,9 @@ protected:
         process.waitForFinished(5000);
     }
 
-    /// The connections this process holds to the accessibility bus (but the one this asks on).
-    static int accessibilityConnections() {
+    /// The connections this process holds to the accessibility bus (but the one this asks on
+    /// and the registry's).
+    int accessibilityConnections() const {
         const QDBusMessage address = QDBusConnection::sessionBus().call(
             QDBusMessage::createMethodCall(QStringLiteral("org.a11y.Bus"), QStringLiteral("/org/a11y/bus"),
                                            QStringLiteral("org.a11y.Bus"), QStringLiteral("GetAddress")));
@@ -85,7 +90,7 @@ protected:
         {
             QDBusConnection bus = QDBusConnection::connectToBus(address.arguments().first().toString(), name);
             for (const QString& peer : bus.interface()->registeredServiceNames().value()) {
-                if (peer.startsWith(u':') && peer != bus.baseService() &&
+                if (peer.startsWith(u':') && peer != bus.baseService() && peer != registry.baseService() &&
                     bus.interface()->servicePid(peer).value() == uint(QCoreApplication::applicationPid())) {
                     ++count;
                 }
@@ -127,6 +132,7 @@ TEST_F(SelectedTextSystemTest, TheFocusedElementsSelectionIsReadThroughTheAccess
         environment.insert(QStringLiteral("QT_LINUX_ACCESSIBILITY_ALWAYS_ON"), QStringLiteral("1"));
         test::TypingTarget field(QStringLiteral(MIVO_TYPING_TARGET), environment);
         ASSERT_TRUE(frontmostIs(field.processIdentifier()));
+        ASSERT_TRUE(registry.waitUntilListed(field.processIdentifier()));
         field.send("select line edit words");
         ASSERT_EQ(field.next(1, {QStringLiteral("selected")}).size(), 1);
         const RuleActionExecutionResult result = test::runTask(get.execute(context()), 10s);

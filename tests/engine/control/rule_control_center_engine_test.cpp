@@ -112,7 +112,7 @@ TEST_F(RuleControlCenterTest, WithoutTheStoreOrTheRuntimeNothingCanBeControlled)
               (RuleControlStopResult{"Rule 100", 0, false}));
 }
 
-TEST_F(RuleControlCenterTest, SwitchingARuleSavesAtOnceAndReloadsTheRuntime) {
+TEST_F(RuleControlCenterTest, SwitchingARuleSavesAtOnceAndHandsEveryRuleToTheRuntime) {
     RuleStore& store = load();
     center.setStore(&store);
     center.setRuntime(&harness.runtime);
@@ -130,7 +130,7 @@ TEST_F(RuleControlCenterTest, SwitchingARuleSavesAtOnceAndReloadsTheRuntime) {
     EXPECT_TRUE(onDisk().rules[1].isEnabled) << "saved without the debounce";
     EXPECT_NE(store.rules()[1].metadata.updatedAt, target.metadata.updatedAt);
     EXPECT_FALSE(store.undo().canUndo(target.id));
-    EXPECT_EQ(harness.runtime.reloads, test::RuleLists{store.rules()});
+    EXPECT_EQ(harness.runtime.wholeLists(), test::RuleLists{store.rules()});
 }
 
 TEST_F(RuleControlCenterTest, AFailedSaveTakesBackOnlyWhatTheSwitchSet) {

@@ -52,6 +52,17 @@ TEST(HeldRulesTest, TakingAWholeListNamesTheRulesThatChangedAndWhatTheyRun) {
     EXPECT_EQ(change.changed, QSet<QUuid>{b->id});
     EXPECT_TRUE(change.executionChanged.isEmpty());
     EXPECT_EQ(held.rule(b->id), titled);
+    EXPECT_TRUE(change.triggersChanged.isEmpty());
+    // Switched off, or on other root triggers while enabled, a rule is armed otherwise.
+    AutomationRule off = *titled;
+    off.isEnabled = false;
+    AutomationRule otherTrigger = *titled;
+    otherTrigger.ruleData.instances.push_back({});
+    for (const AutomationRule& armedOtherwise : {off, otherTrigger}) {
+        change = held.take({a, shared(armedOtherwise)}, true);
+        EXPECT_EQ(change.triggersChanged, QSet<QUuid>{b->id});
+        held.take({a, titled}, true);
+    }
     const SharedAutomationRule rebuilt = shared(withOtherTree(titled));
     change = held.take({a, rebuilt}, false);
     EXPECT_TRUE(change.changed.isEmpty());

@@ -55,7 +55,7 @@ protected:
 
     /// Reloads the runtime with `rules`, time moving on; whether the reload completed.
     bool reload(const std::vector<AutomationRule>& rules) {
-        TaskProbe<bool> probe(engine->runtime().apply(RuleHandOver::reload(sharedRules(rules))));
+        TaskProbe<bool> probe(engine->runtime().apply(RuleHandOver::wholeList(sharedRules(rules))));
         const bool done = spin([&] {
             clock.advance(10ms);
             return probe.done();

@@ -170,7 +170,7 @@ protected:
     }
 
     bool reload(const std::vector<AutomationRule>& rules) {
-        return runTask(runtime->apply(RuleHandOver::reload(sharedRules(rules))));
+        return runTask(runtime->apply(RuleHandOver::wholeList(sharedRules(rules))));
     }
 
     RuleTriggerSubscriptionKey keyOf(const AutomationRule& rule, size_t position = 0) {
@@ -503,7 +503,7 @@ TEST_F(RuleRuntimeTest, TheFirstReloadWaitsForThePermissionRefreshAtMostTwoSecon
     });
     const AutomationRule rule =
         ruleWith({trigger(kLayout)}, {nodeOf(RuleNodeKind::action, {instanceOf(kStepKey)})});
-    TaskProbe<bool> first(runtime->apply(RuleHandOver::reload(sharedRules({rule}))));
+    TaskProbe<bool> first(runtime->apply(RuleHandOver::wholeList(sharedRules({rule}))));
     clock.advance(1999ms);
     EXPECT_FALSE(first.done());
     EXPECT_TRUE(layout->calls.empty());
@@ -524,11 +524,11 @@ TEST_F(RuleRuntimeTest, ReloadsTakeTurnsAndOneForTheCurrentRulesReadsThemWhenIts
                 [&]() -> QCoro::Task<void> { co_await refreshed.wait(); });
     const AutomationRule rule =
         ruleWith({trigger(kLayout)}, {nodeOf(RuleNodeKind::action, {instanceOf(kStepKey)})});
-    TaskProbe<bool> first(runtime->apply(RuleHandOver::reload(sharedRules({rule}))));
+    TaskProbe<bool> first(runtime->apply(RuleHandOver::wholeList(sharedRules({rule}))));
     TaskProbe<bool> current(runtime->apply(RuleHandOver::heldRules()));
     refreshed.set();
     ASSERT_TRUE(spin([&] { return layout->calls.size() == 1; }));
-    TaskProbe<bool> edited(runtime->apply(RuleHandOver::reload(sharedRules({rule}))));
+    TaskProbe<bool> edited(runtime->apply(RuleHandOver::wholeList(sharedRules({rule}))));
     for (int turn = 0; turn < 20; ++turn) {
         QCoreApplication::processEvents();
     }
@@ -778,7 +778,7 @@ TEST_F(RuleRuntimeTest, ShutdownEndsRunsAndProvidersBeforeItReturns) {
     EXPECT_TRUE(runtime->currentRules().empty());
     // The run left no last-run snapshot and no live activity.
     EXPECT_TRUE(spin([&] { return !store.activity(rule.id, run) && !store.snapshot(rule.id); }));
-    EXPECT_FALSE(runTask(runtime->apply(RuleHandOver::reload(sharedRules({rule})))));
+    EXPECT_FALSE(runTask(runtime->apply(RuleHandOver::wholeList(sharedRules({rule})))));
     runTask(runtime->shutdown());
     EXPECT_EQ(layout->shutdownCount, 1);
 }
@@ -1086,10 +1086,10 @@ TEST_F(RuleRuntimeTest, AReloadFindsTheValidityAgainOnceTheTreeThePermissionsOrT
     EXPECT_EQ(invalidRules(withoutTarget), QStringList{QStringLiteral("Stopping")});
 
     // The store vouches for the edit; the next reload validates the tree it now holds.
-    const std::vector<AutomationRule> afterEdit{watching, target, stopping, emptied};
-    runTask(runtime->apply(
-        RuleHandOver{.rules = sharedRules(afterEdit), .editedValidity = {{emptied.id, true}}}));
+    runTask(runtime->apply(RuleHandOver{.rules = sharedRules({watching, stopping, emptied}),
+                                        .editedValidity = {{emptied.id, true}}}));
     EXPECT_TRUE(runtime->triggerIndex().rulesByID.contains(emptied.id));
+    const std::vector<AutomationRule> afterEdit{watching, target, stopping, emptied};
     ASSERT_TRUE(reload(afterEdit));
     EXPECT_EQ(invalidRules(afterEdit), QStringList{QStringLiteral("Edited")});
 }
@@ -1100,7 +1100,8 @@ TEST_F(RuleRuntimeTest, TheStoresValidityCountsOnlyUnderThePermissionStatesItWas
     const AutomationRule watching = watchingFocusedWindow();
     const std::vector<AutomationRule> rules{watching};
     const auto listens = [&](RuleStoreValidity validity) {
-        EXPECT_TRUE(runTask(runtime->apply(RuleHandOver::reload(sharedRules(rules), std::move(validity)))));
+        EXPECT_TRUE(
+            runTask(runtime->apply(RuleHandOver::wholeList(sharedRules(rules), std::move(validity)))));
         return runtime->statuses().value(watching.id).isListening;
     };
 
@@ -1211,11 +1212,11 @@ TEST_F(RuleRuntimeTest, ReArmingAnEditedRuleTouchesOnlyItAndTheProvidersWhoseKey
             if (alone) {
                 std::erase_if(handed,
                               [&](const SharedAutomationRule& rule) { return rule->id != step.edited; });
-                ASSERT_TRUE(runTask(runtime->apply(RuleHandOver{
-                    .rules = handed, .editsOnly = true, .editedValidity = validity, .armingChanged = true})));
-            } else {
                 ASSERT_TRUE(runTask(runtime->apply(
-                    RuleHandOver{.rules = handed, .editedValidity = validity, .armingChanged = true})));
+                    RuleHandOver{.rules = handed, .editsOnly = true, .editedValidity = validity})));
+            } else {
+                ASSERT_TRUE(
+                    runTask(runtime->apply(RuleHandOver{.rules = handed, .editedValidity = validity})));
             }
             std::vector<RuleTriggerSubscriptionKeySet> layoutCalls, appearanceCalls;
             for (const auto& call : layout->calls) {
@@ -1254,6 +1255,82 @@ TEST_F(RuleRuntimeTest, ReArmingAnEditedRuleTouchesOnlyItAndTheProvidersWhoseKey
     }
 }
 
+TEST_F(RuleRuntimeTest, AWholeListIsJudgedAgainstTheHeldRules) {
+    const auto step = [] {
+        return nodeOf(RuleNodeKind::action, {instanceOf(kStepKey)});
+    };
+    // First and Second share the layout key; Shown alone listens to the appearance.
+    const AutomationRule first = ruleWith({trigger(kLayout)}, {step()}, QStringLiteral("First"));
+    const AutomationRule second = ruleWith({trigger(kLayout)}, {step()}, QStringLiteral("Second"));
+    const AutomationRule shown = ruleWith({trigger(kAppearance)}, {step()}, QStringLiteral("Shown"));
+    const auto edited = [](AutomationRule rule, const std::function<void(AutomationRule&)>& edit) {
+        edit(rule);
+        return rule;
+    };
+    struct Case {
+        const char* edit;
+        std::vector<AutomationRule> rules;
+        /// How often each provider was asked.
+        size_t layoutCalls;
+        size_t appearanceCalls;
+    };
+    const std::vector<Case> cases{
+        // Nothing that changes how a rule is armed asks a provider.
+        {"the title",
+         {edited(first, [](AutomationRule& r) { r.title = QStringLiteral("Renamed"); }), second, shown},
+         0,
+         0},
+        {"the metadata",
+         {edited(first, [](AutomationRule& r) { r.metadata.rootOrder = 4.0; }), second, shown},
+         0,
+         0},
+        {"the start behaviour",
+         {edited(first, [](AutomationRule& r) { r.startBehavior = RuleStartBehavior::askBeforeRunning; }),
+          second, shown},
+         0,
+         0},
+        {"an action's node",
+         {edited(first, [](AutomationRule& r) { r.ruleData.children[0].title = QStringLiteral("Wait"); }),
+          second, shown},
+         0,
+         0},
+        // A rule armed otherwise is armed anew alone: only the provider whose keys changed hears.
+        {"the only rule of a provider on another trigger",
+         {first, second, edited(shown, [](AutomationRule& r) { r.ruleData.instances = {trigger(kLayout)}; })},
+         0,
+         1},
+        {"the only rule of a provider switched off",
+         {first, second, edited(shown, [](AutomationRule& r) { r.isEnabled = false; })},
+         0,
+         1},
+        // Rules that came, went or moved: every provider is reconciled again.
+        {"the order", {second, first, shown}, 1, 1},
+        {"a rule gone", {first, shown}, 1, 1},
+        {"a rule added",
+         {first, second, shown, ruleWith({trigger(kLayout)}, {step()}, QStringLiteral("Added"))},
+         1,
+         1},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.edit);
+        ASSERT_TRUE(reload({first, second, shown}));
+        layout->calls.clear();
+        appearance->calls.clear();
+        ASSERT_TRUE(runTask(runtime->apply(RuleHandOver::wholeList(sharedVersionsOf(c.rules)))));
+        EXPECT_EQ(layout->calls.size(), c.layoutCalls);
+        EXPECT_EQ(appearance->calls.size(), c.appearanceCalls);
+        EXPECT_EQ(runtime->currentRules(), c.rules);
+        for (const AutomationRule& rule : c.rules) {
+            EXPECT_EQ(runtime->statuses().contains(rule.id), rule.isEnabled) << rule.title.toStdString();
+            EXPECT_EQ(runtime->statuses().value(rule.id).isListening, rule.isEnabled)
+                << rule.title.toStdString();
+            if (rule.isEnabled) {
+                EXPECT_EQ(*runtime->triggerIndex().rulesByID.value(rule.id), rule) << "runs start from it";
+            }
+        }
+    }
+}
+
 TEST_F(RuleRuntimeTest, AnEditHandedOverAloneTakesTheHeldRulesPlaceOrNothing) {
     const auto step = [] {
         return nodeOf(RuleNodeKind::action, {instanceOf(kStepKey)});
@@ -1273,14 +1350,14 @@ TEST_F(RuleRuntimeTest, AnEditHandedOverAloneTakesTheHeldRulesPlaceOrNothing) {
     EXPECT_EQ(*runtime->triggerIndex().rulesByID.value(first.id), retitled);
     EXPECT_EQ(runtime->triggerIndex().ruleIDsBySubscriptionKey.value(keyOf(first)), onLayout);
 
-    // A rule the runtime does not hold, or holds twice, takes no place: nothing changes.
+    // A rule the runtime does not hold, or holds twice, takes no place: nothing changes, also
+    // once the arming, not put right, falls back on reloads.
     const AutomationRule stranger = ruleWith({trigger(kLayout)}, {step()}, QStringLiteral("Stranger"));
     EXPECT_FALSE(runTask(runtime->apply(RuleHandOver{
         .rules = sharedVersionsOf({stranger}), .editsOnly = true, .editedValidity = {{stranger.id, true}}})));
     EXPECT_FALSE(runTask(runtime->apply(RuleHandOver{.rules = sharedVersionsOf({stranger}),
                                                      .editsOnly = true,
-                                                     .editedValidity = {{stranger.id, true}},
-                                                     .armingChanged = true})));
+                                                     .editedValidity = {{stranger.id, false}}})));
     EXPECT_EQ(runtime->currentRules(), (std::vector<AutomationRule>{retitled, second}));
     EXPECT_FALSE(runtime->triggerIndex().rulesByID.contains(stranger.id));
     ASSERT_TRUE(reload({retitled, second, retitled}));
@@ -1302,9 +1379,8 @@ TEST_F(RuleRuntimeTest, ReArmingShowsAProvidersNewFailureAndReloadsWhatIsNoSingl
 
     // Both now listens to the appearance too, whose provider refuses its first key.
     both.ruleData.instances.push_back(trigger(kAppearance));
-    ASSERT_TRUE(runTask(runtime->apply(RuleHandOver{.rules = sharedVersionsOf({onLayout, both}),
-                                                    .editedValidity = {{both.id, true}},
-                                                    .armingChanged = true})));
+    ASSERT_TRUE(runTask(runtime->apply(
+        RuleHandOver{.rules = sharedVersionsOf({onLayout, both}), .editedValidity = {{both.id, true}}})));
     EXPECT_EQ(appearance->calls.size(), 2u);
     EXPECT_EQ(layout->calls.size(), 1u) << "only the reload reconciled the layout provider";
     EXPECT_EQ(runtime->statuses().value(both.id).lastErrorCode, QStringLiteral("observer_failed"));
@@ -1315,8 +1391,8 @@ TEST_F(RuleRuntimeTest, ReArmingShowsAProvidersNewFailureAndReloadsWhatIsNoSingl
 
     // A rule added is no single edit: every provider is reconciled again.
     const AutomationRule added = ruleWith({trigger(kLayout)}, {step()}, QStringLiteral("Added"));
-    ASSERT_TRUE(runTask(runtime->apply(RuleHandOver{
-        .rules = sharedVersionsOf({onLayout, both, added}), .editedValidity = {}, .armingChanged = true})));
+    ASSERT_TRUE(runTask(runtime->apply(
+        RuleHandOver{.rules = sharedVersionsOf({onLayout, both, added}), .editedValidity = {}})));
     EXPECT_EQ(layout->calls.size(), 2u);
     EXPECT_EQ(appearance->calls.size(), 3u);
     EXPECT_EQ(runtime->statuses().value(both.id).lastErrorCode, std::nullopt)
@@ -1335,9 +1411,8 @@ TEST_F(RuleRuntimeTest, ReArmingReloadsUnderOtherPermissionStates) {
 
     accessibility = false;
     other.isEnabled = false;
-    ASSERT_TRUE(runTask(runtime->apply(RuleHandOver{.rules = sharedVersionsOf({watching, other}),
-                                                    .editedValidity = {{other.id, true}},
-                                                    .armingChanged = true})));
+    ASSERT_TRUE(runTask(runtime->apply(
+        RuleHandOver{.rules = sharedVersionsOf({watching, other}), .editedValidity = {{other.id, true}}})));
     EXPECT_EQ(runtime->statuses().value(watching.id).lastErrorCode, QStringLiteral("rule_invalid"))
         << "the permission withdrawn since the last reload counts for every rule";
     EXPECT_EQ(runtime->loadedPermissionSignature(), QStringLiteral("ax:denied"));
