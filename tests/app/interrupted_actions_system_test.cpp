@@ -9,6 +9,7 @@
 #include "model/configurations/rule_image_source_configuration.h"
 #include "model/configurations/rule_script_source_configuration.h"
 #include "model/configurations/rule_text_composition.h"
+#include "model/document/rule_document_limits.h"
 #include "platform/process_stat.h"
 #include "platform/sim/simulated_platform.h"
 #include "storage/rule_file_coding.h"
@@ -259,9 +260,11 @@ TEST_F(InterruptedActions, TheNextStartRemovesWhatKilledActionsLeftAndKeepsTheOn
     const AutomationRule move = rule(QStringLiteral("action.file.move"),
                                      {{QStringLiteral("fileOrFolder"), selectedResource(big)},
                                       {QStringLiteral("destinationFolder"), selectedResource(moved)}});
-    // Enough text that writing and flushing it takes a moment.
+    // Enough text that writing and flushing it takes a moment: the longest text a rules file
+    // holds.
     RuleTextComposition text;
-    text.fragments.push_back({RuleTextFragmentSource::customText, QString(32 << 20, u'w'), std::nullopt});
+    text.fragments.push_back(
+        {RuleTextFragmentSource::customText, QString(kRuleTextLengthLimit, u'w'), std::nullopt});
     const AutomationRule write =
         rule(QStringLiteral("action.file.write"), {{QStringLiteral("file"), selectedResource(notes)},
                                                    {QStringLiteral("content"), text.componentValue()}});
