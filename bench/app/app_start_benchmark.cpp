@@ -159,22 +159,7 @@ MixedRules mixedRulesFile(int ruleCount) {
 /// not come within 60 s.
 std::optional<int> startUntilArmed(QProcess& process, const bench::MivoHome& home,
                                    const QString& program = QStringLiteral(MIVO_BINARY)) {
-    process.setProcessEnvironment(home.environment);
-    process.setProcessChannelMode(QProcess::MergedChannels);
-    process.start(program, {});
-    QByteArray output;
-    QElapsedTimer waited;
-    waited.start();
-    while (waited.elapsed() < 60000 && process.state() != QProcess::NotRunning) {
-        process.waitForReadyRead(5);
-        output += process.readAll();
-        const qsizetype armed = output.indexOf("Armed ");
-        if (armed >= 0 && output.indexOf(" rules", armed) > armed) {
-            const qsizetype start = armed + 6;
-            return output.mid(start, output.indexOf(' ', start) - start).toInt();
-        }
-    }
-    return std::nullopt;
+    return bench::startUntilArmed(process, home, program, std::chrono::seconds(60));
 }
 
 /// False (the benchmark skipped with the reason) unless Mivo armed every rule of the file.

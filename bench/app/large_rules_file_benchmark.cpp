@@ -131,22 +131,7 @@ double statusMiB(qint64 pid, const QByteArray& field) {
 /// Starts Mivo on the home's rules file and times it to its "Armed N rules" line; N, or none
 /// after 300 s.
 std::optional<int> startUntilArmed(QProcess& process, const bench::MivoHome& home) {
-    process.setProcessEnvironment(home.environment);
-    process.setProcessChannelMode(QProcess::MergedChannels);
-    process.start(QStringLiteral(MIVO_BINARY), {});
-    QByteArray output;
-    QElapsedTimer waited;
-    waited.start();
-    while (waited.elapsed() < 300000 && process.state() != QProcess::NotRunning) {
-        process.waitForReadyRead(5);
-        output += process.readAll();
-        const qsizetype armed = output.indexOf("Armed ");
-        if (armed >= 0 && output.indexOf(" rules", armed) > armed) {
-            const qsizetype start = armed + 6;
-            return output.mid(start, output.indexOf(' ', start) - start).toInt();
-        }
-    }
-    return std::nullopt;
+    return bench::startUntilArmed(process, home, QStringLiteral(MIVO_BINARY), std::chrono::seconds(300));
 }
 
 void runOn(benchmark::State& state, const std::function<qint64(const QString&)>& write) {

@@ -1,10 +1,14 @@
 #pragma once
 
+#include <QByteArray>
 #include <QDir>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QProcess>
 #include <QProcessEnvironment>
 #include <QTemporaryDir>
+#include <chrono>
+#include <optional>
 
 namespace mivo::bench {
 
@@ -29,6 +33,28 @@ struct MivoHome {
         environment.remove(QStringLiteral("MIVO_PLATFORM"));
     }
 };
+
+/// Starts `program` on the home's rules file and waits for its "Armed N rules" line; the N it
+/// reported, none when the line did not come within `limit`.
+inline std::optional<int> startUntilArmed(QProcess& process, const MivoHome& home, const QString& program,
+                                          std::chrono::milliseconds limit) {
+    process.setProcessEnvironment(home.environment);
+    process.setProcessChannelMode(QProcess::MergedChannels);
+    process.start(program, {});
+    QByteArray output;
+    QElapsedTimer waited;
+    waited.start();
+    while (waited.elapsed() < limit.count() && process.state() != QProcess::NotRunning) {
+        process.waitForReadyRead(5);
+        output += process.readAll();
+        const qsizetype armed = output.indexOf("Armed ");
+        if (armed >= 0 && output.indexOf(" rules", armed) > armed) {
+            const qsizetype start = armed + 6;
+            return output.mid(start, output.indexOf(' ', start) - start).toInt();
+        }
+    }
+    return std::nullopt;
+}
 
 /// Ends a started Mivo (or any child) as the session would: SIGTERM, then SIGKILL after 30 s.
 inline void stopProcess(QProcess& process) {

@@ -42,6 +42,22 @@
 namespace mivo::test {
 namespace {
 
+/// The message box that shows once the start has shown the window; none within 10 s.
+QMessageBox* shownWarning() {
+    QMessageBox* warning = nullptr;
+    detail::spinUntil(
+        [&] {
+            for (QWidget* top : QApplication::topLevelWidgets()) {
+                if (auto* box = qobject_cast<QMessageBox*>(top); box && box->isVisible()) {
+                    warning = box;
+                }
+            }
+            return warning != nullptr;
+        },
+        10000ms);
+    return warning;
+}
+
 TEST_F(ComposedApplication, TheCanvasCardsSayWhatTheirComponentsDoAlsoAfterARestart) {
     const RuleComponentCatalog catalog = RuleComponentCatalog::forPlatform(application->platform());
     const QUuid ruleID = store().addRule();
@@ -88,18 +104,8 @@ TEST_F(ComposedApplication, AnUnreadableRulesFileIsToldOverTheWindowAndNoRuleCan
     application = std::make_unique<Application>(PlatformBackend::Simulated, QStringList{"mivo"});
     application->start();
     MainWindow* window = application->mainWindow();
-    QMessageBox* warning = nullptr;
-    ASSERT_TRUE(detail::spinUntil(
-        [&] {
-            for (QWidget* top : QApplication::topLevelWidgets()) {
-                if (auto* box = qobject_cast<QMessageBox*>(top); box && box->isVisible()) {
-                    warning = box;
-                }
-            }
-            return warning != nullptr;
-        },
-        10000ms))
-        << "no warning";
+    QMessageBox* warning = shownWarning();
+    ASSERT_NE(warning, nullptr) << "no warning";
     EXPECT_TRUE(warning->text().startsWith("Mivo could not read your rules file: "))
         << warning->text().toStdString();
     EXPECT_EQ(warning->parentWidget(), window);
@@ -153,18 +159,8 @@ TEST_F(ComposedApplication, ARulesFileLinkedToWhatIsNotThereIsToldAsUnreadableAn
     application = std::make_unique<Application>(PlatformBackend::Simulated, QStringList{"mivo"});
     application->start();
     MainWindow* window = application->mainWindow();
-    QMessageBox* warning = nullptr;
-    ASSERT_TRUE(detail::spinUntil(
-        [&] {
-            for (QWidget* top : QApplication::topLevelWidgets()) {
-                if (auto* box = qobject_cast<QMessageBox*>(top); box && box->isVisible()) {
-                    warning = box;
-                }
-            }
-            return warning != nullptr;
-        },
-        10000ms))
-        << "no warning";
+    QMessageBox* warning = shownWarning();
+    ASSERT_NE(warning, nullptr) << "no warning";
     EXPECT_EQ(warning->text(), "Mivo could not read your rules file: Could not open \"" + target +
                                    "\": No such file or directory. Changes are not saved.");
     EXPECT_EQ(store().loadState(), RuleStore::LoadState::loadFailed);
