@@ -427,7 +427,10 @@ void RuleComponentInstanceList::layoutOverlays() {
     const QRect area = m_scrollArea->geometry();
     m_topDivider->setGeometry(area.left(), area.top(), area.width(), 1);
     m_topDivider->raise();
-    if (m_emptyState->isVisible()) {
+    // Placed whether or not the list shows yet: a list made inside a hidden drawer gets its size
+    // (and the resize event that places the overlays) just before it becomes visible itself, and
+    // nothing may lay it out again once it does.
+    if (!m_emptyState->isHidden()) {
         const int height = m_emptyState->layout()->totalHeightForWidth(area.width()) > 0
                                ? m_emptyState->layout()->totalHeightForWidth(area.width())
                                : m_emptyState->sizeHint().height();

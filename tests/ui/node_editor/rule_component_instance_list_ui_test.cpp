@@ -3,6 +3,7 @@
 #include "ui/component_picker/rule_node_editor_chrome.h"
 #include "ui/component_views/rule_block_presentation.h"
 #include "ui/node_editor/rule_component_instance_list.h"
+#include "widgets/controls/automation_buttons.h"
 #include "widgets/controls/automation_icon_button.h"
 #include "widgets/controls/automation_incomplete_indicator.h"
 #include "widgets/controls/automation_link_button.h"
@@ -143,6 +144,35 @@ TEST_F(InstanceListTest, EmptyStatesNameWhatTheNodeNeeds) {
         return texts;
     }();
     EXPECT_EQ(words, (QStringList{QStringLiteral("Conditions use"), QStringLiteral("logic.")}));
+}
+
+TEST_F(InstanceListTest, AnEmptyListBuiltHiddenPlacesItsMessageWhenItShows) {
+    // As a drawer opens: the list is made and sized inside a hidden window, which then shows,
+    // and nothing after the show lays the list out again.
+    useNode(RuleNodeKind::action, {});
+    for (const QSize size : {QSize(290, 520), QSize(290, 1000)}) {
+        SCOPED_TRACE(size.height());
+        host = std::make_unique<QWidget>();
+        UiEnvironment::set(*host, UiEnvironment::defaults(host.get()).withRuleFlowRootNode(root()));
+        auto* layout = new QVBoxLayout(host.get());
+        layout->setContentsMargins(0, 0, 0, 0);
+        list = new RuleComponentInstanceList(ruleID(), nodeBinding(), RuleVariableScope::commonOnly(),
+                                             parameterBinding(), services(), host.get());
+        layout->addWidget(list);
+        host->resize(size);
+        host->show();
+        const auto inList = [this](const QWidget* widget) {
+            return QRect(widget->mapTo(list, QPoint(0, 0)), widget->size());
+        };
+        ASSERT_TRUE(list->emptyState()->isVisible());
+        const QRect message = inList(list->emptyMessage());
+        EXPECT_FALSE(message.intersects(inList(list->addButton())));
+        EXPECT_TRUE(list->scrollArea()->geometry().contains(inList(list->emptyState())));
+        // The sentence as wide as the list within its margins, its link below it.
+        EXPECT_EQ(message.width(), list->width() - 28);
+        EXPECT_LE(message.bottom(), inList(list->emptyLink()).top());
+        EXPECT_GE(message.height(), list->emptyMessage()->heightForWidth(message.width()));
+    }
 }
 
 TEST_F(InstanceListTest, RowsShowTitlesHandlesAndDividersByCount) {
