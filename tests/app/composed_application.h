@@ -10,6 +10,7 @@
 #include "ui/canvas/rule_flow_block_preview_rows.h"
 #include "ui/canvas/rule_flow_canvas.h"
 #include "ui/canvas/rule_flow_node_button.h"
+#include "ui/editor/automation_editor_drawer.h"
 #include "ui/editor/automation_editor_view.h"
 #include "ui/editor/flow/rule_flow_editor_view.h"
 #include "ui/node_editor/rule_node_editor_drawer.h"
@@ -29,6 +30,7 @@
 #include <QTest>
 #include <QTextEdit>
 #include <QThreadPool>
+#include <algorithm>
 #include <gtest/gtest.h>
 #include <utility>
 
@@ -204,8 +206,24 @@ protected:
             5000ms);
         if (!editing) {
             ADD_FAILURE() << "clicking the card did not open the drawer on its node";
+            return false;
         }
-        return editing;
+        // The drawer gives its controls no press until it has slid in: a click sooner is lost.
+        const bool settled = detail::spinUntil(
+            [&] {
+                const auto contents =
+                    application->mainWindow()->findChildren<AutomationEditorDrawerContent*>();
+                return std::all_of(contents.cbegin(), contents.cend(),
+                                   [](const AutomationEditorDrawerContent* content) {
+                                       return !content->isVisible() ||
+                                              !content->testAttribute(Qt::WA_TransparentForMouseEvents);
+                                   });
+            },
+            5000ms);
+        if (!settled) {
+            ADD_FAILURE() << "the drawer did not slide in";
+        }
+        return settled;
     }
 
     /// Waits until the window has done the work the last input deferred: none of it still runs
