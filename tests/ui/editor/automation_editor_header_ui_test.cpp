@@ -34,6 +34,28 @@ protected:
     void editDelay(qint64 seconds) {
         store().ruleBinding(uuid(100))->set(test::withDelay(stored(), seconds));
     }
+    /// Puts a condition below the trigger that compares the clipboard's text with `operand`.
+    void addClipboardCondition(const QString& operand) {
+        AutomationRule rule = stored();
+        RuleNode condition = test::condition(103);
+        RuleComponentInstance comparison;
+        comparison.id = uuid(104);
+        comparison.key = RuleComponentKey(QStringLiteral("common.clipboard-text"));
+        comparison.configuration.values = {{QStringLiteral("operator"), RuleComponentValue::string("equals")},
+                                           {QStringLiteral("operand"), RuleComponentValue::string(operand)}};
+        condition.instances = {comparison};
+        rule.ruleData.children.push_back(condition);
+        store().ruleBinding(uuid(100))->set(rule);
+    }
+    /// The binding of that condition's instance, as its card has it.
+    RuleInstanceBinding conditionBinding() {
+        return {[this] { return stored().ruleData.children.back().instances[0]; },
+                [this](const RuleComponentInstance& next) {
+                    AutomationRule edited = stored();
+                    edited.ruleData.children.back().instances[0] = next;
+                    store().ruleBinding(uuid(100))->set(edited);
+                }};
+    }
 };
 
 TEST_F(AutomationEditorHeaderTest, KeepsItsHeightAndClearsTheSidebar) {
@@ -130,28 +152,14 @@ TEST_F(AutomationEditorHeaderTest, EditsGroupedUnderOneKeyUndoAsOneStep) {
 
 TEST_F(AutomationEditorHeaderTest, ChoosingExistsInAConditionUndoesWithItsOperandInOneStep) {
     // A condition below the trigger that compares a variable with "Home".
-    AutomationRule rule = stored();
-    RuleNode condition = test::condition(103);
-    RuleComponentInstance comparison;
-    comparison.id = uuid(104);
-    comparison.key = RuleComponentKey(QStringLiteral("common.clipboard-text"));
-    comparison.configuration.values = {{QStringLiteral("operator"), RuleComponentValue::string("equals")},
-                                       {QStringLiteral("operand"), RuleComponentValue::string("Home")}};
-    condition.instances = {comparison};
-    rule.ruleData.children.push_back(condition);
-    store().ruleBinding(uuid(100))->set(rule);
+    addClipboardCondition(QStringLiteral("Home"));
     makeEditor();
     const auto values = [this] {
         return stored().ruleData.children.back().instances[0].configuration.values;
     };
 
     // The condition card's bindings, under the grouping the pane hands its drawer.
-    const RuleInstanceBinding instance{[this] { return stored().ruleData.children.back().instances[0]; },
-                                       [this](const RuleComponentInstance& next) {
-                                           AutomationRule edited = stored();
-                                           edited.ruleData.children.back().instances[0] = next;
-                                           store().ruleBinding(uuid(100))->set(edited);
-                                       }};
+    const RuleInstanceBinding instance = conditionBinding();
     const RuleConditionParameterBindings bindings{
         instance, RuleComponentValue::string(""),
         UiEnvironment::of(static_cast<QWidget*>(&editor->drawer())).value<RuleTextUndoGroupingKey>()};
@@ -600,24 +608,10 @@ TEST_F(AutomationEditorHeaderTest, TabbingThroughANodeTitleChangesNothingInTheRu
 }
 
 TEST_F(AutomationEditorHeaderTest, TypingAConditionsValueUndoesAsOneStep) {
-    AutomationRule rule = stored();
-    RuleNode condition = test::condition(103);
-    RuleComponentInstance comparison;
-    comparison.id = uuid(104);
-    comparison.key = RuleComponentKey(QStringLiteral("common.clipboard-text"));
-    comparison.configuration.values = {{QStringLiteral("operator"), RuleComponentValue::string("equals")},
-                                       {QStringLiteral("operand"), RuleComponentValue::string("")}};
-    condition.instances = {comparison};
-    rule.ruleData.children.push_back(condition);
-    store().ruleBinding(uuid(100))->set(rule);
+    addClipboardCondition(QString());
     store().undo().removeAllHistories();
     makeEditor();
-    const RuleInstanceBinding instance{[this] { return stored().ruleData.children.back().instances[0]; },
-                                       [this](const RuleComponentInstance& next) {
-                                           AutomationRule edited = stored();
-                                           edited.ruleData.children.back().instances[0] = next;
-                                           store().ruleBinding(uuid(100))->set(edited);
-                                       }};
+    const RuleInstanceBinding instance = conditionBinding();
     // The condition card's operand, written as its typed field writes: each keystroke under
     // the field's own key.
     const RuleTextUndoGroupingAction grouping =

@@ -32,6 +32,14 @@ using test::textOf;
 class InstanceListTest : public test::NodeEditorFixture {
 protected:
     RuleComponentInstanceList& show(QSize size = QSize(290, 520)) {
+        build(size);
+        host->show();
+        test::runQueuedCalls();
+        return *list;
+    }
+
+    /// The list in a host window of `size`, not shown yet.
+    void build(QSize size) {
         host = std::make_unique<QWidget>();
         UiEnvironment::set(*host, UiEnvironment::defaults(host.get()).withRuleFlowRootNode(root()));
         auto* layout = new QVBoxLayout(host.get());
@@ -43,9 +51,6 @@ protected:
         };
         layout->addWidget(list);
         host->resize(size);
-        host->show();
-        test::runQueuedCalls();
-        return *list;
     }
 
     static void enter(QWidget& widget) {
@@ -152,14 +157,7 @@ TEST_F(InstanceListTest, AnEmptyListBuiltHiddenPlacesItsMessageWhenItShows) {
     useNode(RuleNodeKind::action, {});
     for (const QSize size : {QSize(290, 520), QSize(290, 1000)}) {
         SCOPED_TRACE(size.height());
-        host = std::make_unique<QWidget>();
-        UiEnvironment::set(*host, UiEnvironment::defaults(host.get()).withRuleFlowRootNode(root()));
-        auto* layout = new QVBoxLayout(host.get());
-        layout->setContentsMargins(0, 0, 0, 0);
-        list = new RuleComponentInstanceList(ruleID(), nodeBinding(), RuleVariableScope::commonOnly(),
-                                             parameterBinding(), services(), host.get());
-        layout->addWidget(list);
-        host->resize(size);
+        build(size);
         host->show();
         const auto inList = [this](const QWidget* widget) {
             return QRect(widget->mapTo(list, QPoint(0, 0)), widget->size());
