@@ -4,7 +4,9 @@
 #include "ui/application_picker/rule_application_picker_views.h"
 #include "ui/component_picker/rule_component_picker_list.h"
 #include "ui/component_picker/rule_node_block_picker_pane.h"
+#include "ui/controls/rule_inline_popover_presenter.h"
 #include "ui/controls/text/rule_inline_typed_string_field.h"
+#include "ui/controls/text/rule_script_editor_popover.h"
 #include "ui/node_editor/rule_component_instance_list.h"
 #include "ui/node_editor/rule_node_editor_drawer.h"
 #include "ui/value_editing/rule_component_inline_description_view.h"
@@ -47,18 +49,34 @@ bool isTypedStringField(const QWidget* widget) {
                          QLatin1String("mivo::RuleInlineTypedStringContent");
 }
 
+/// The texts a control's inputs show; a popover it opened and closed, not yet deleted, shows none.
 QString shownText(const QWidget* widget) {
     QStringList texts;
+    const auto add = [&](const QWidget* edit, const QString& text) {
+        if (edit->window()->isVisible()) {
+            texts.append(text);
+        }
+    };
     for (const QLineEdit* edit : widget->findChildren<QLineEdit*>()) {
-        texts.append(edit->text());
+        add(edit, edit->text());
     }
     for (const QTextEdit* edit : widget->findChildren<QTextEdit*>()) {
-        texts.append(edit->toPlainText());
+        add(edit, edit->toPlainText());
     }
     for (const QPlainTextEdit* edit : widget->findChildren<QPlainTextEdit*>()) {
-        texts.append(edit->toPlainText());
+        add(edit, edit->toPlainText());
     }
     return texts.join(u'\n');
+}
+
+/// The script editor popover `input` is in, if it is in one.
+RuleAppleScriptEditorPopover* scriptPopoverOf(QWidget* input) {
+    for (QWidget* widget = input; widget; widget = widget->parentWidget()) {
+        if (auto* popover = qobject_cast<RuleAppleScriptEditorPopover*>(widget)) {
+            return popover;
+        }
+    }
+    return nullptr;
 }
 
 bool isWord(const QWidget* widget) {
@@ -289,6 +307,22 @@ protected:
             QTest::keyClick(target, Qt::Key_V, Qt::ControlModifier);
             finishDeferredWork();
         }
+        // The script editor edits a draft that only its Save stores.
+        if (QPointer<RuleAppleScriptEditorPopover> script = scriptPopoverOf(field)) {
+            EXPECT_TRUE(script->draft().contains(QStringLiteral("427")))
+                << "control " << slot << ": the script's draft is " << script->draft().toStdString();
+            AutomationPrimaryButton* save = script->findChild<AutomationPrimaryButton*>();
+            ASSERT_NE(save, nullptr);
+            clickCentre(save);
+            finishDeferredWork();
+            EXPECT_FALSE(script && script->isVisible())
+                << "control " << slot << ": Save left the editor open";
+            EXPECT_TRUE(detail::spinUntil(
+                [&] { return storedInstance(ruleID, nodeID).contains(QStringLiteral("427")); }, 5000ms))
+                << "control " << slot << ": the saved script is not in the rules file, which holds "
+                << storedInstance(ruleID, nodeID).toStdString();
+            return;
+        }
         QString shown;
         if (auto* current = sentence(); current && slot < current->partSlots().size()) {
             shown = shownText(current->partSlots()[slot].widget);
@@ -437,10 +471,13 @@ protected:
         }
         clickCentre(shown);
         finishDeferredWork();
-        // The application picker shows its filter once its list is ready, a moment after it opened.
-        if (openApplicationPicker()) {
+        // The application picker shows its filter once its list is ready, and the script editor
+        // its text area, a moment after they opened.
+        const auto* script = qobject_cast<const RuleAppleScriptInlineEditor*>(shown.data());
+        if (openApplicationPicker() || (script && script->popover().isPresented())) {
             EXPECT_TRUE(detail::spinUntil([] { return textInputWithFocus() != nullptr; }, 5000ms))
-                << "control " << slot << ": the application picker's filter took no focus";
+                << "control " << slot << ": the " << (script ? "script editor" : "application picker")
+                << " took no focus";
         }
         if (openMenu()) {
             followMenus([&] { return control(slot); }, slot, ruleID, nodeID);
