@@ -1,6 +1,7 @@
 #include "platform/linux/upower_power_source.h"
 
 #include "platform/linux/bus_property_mirror.h"
+#include "platform/signal_wait.h"
 
 #include <QDBusMessage>
 #include <QDBusObjectPath>
@@ -8,7 +9,6 @@
 #include <QDBusReply>
 #include <QLoggingCategory>
 #include <qcoro/qcorodbuspendingcall.h>
-#include <qcoro/qcorosignal.h>
 
 Q_LOGGING_CATEGORY(lcPower, "mivo.platform.power")
 
@@ -149,7 +149,7 @@ QCoro::Task<bool> UPowerPowerSource::reachPowerSupply() {
         co_return false;
     }
     if (!isSettled()) {
-        co_await qCoro(this, &UPowerPowerSource::settled, kSettleBound);
+        co_await nextEmission(this, &UPowerPowerSource::settled, kSettleBound);
     }
     co_return m_manager->isReady();
 }
