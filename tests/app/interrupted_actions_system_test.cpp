@@ -29,6 +29,8 @@
 #include <QThread>
 #include <QUuid>
 #include <csignal>
+#include <cstring>
+#include <functional>
 #include <gtest/gtest.h>
 #include <unistd.h>
 
@@ -192,18 +194,35 @@ protected:
 
     /// Starts `rule` and kills Mivo with SIGKILL as soon as an item whose name starts with `prefix` shows up
     /// in `folder` (watched from the moment the command is given: the work may start before the command has
-    /// ended).
-    void killWhileMaking(const AutomationRule& rule, const QString& folder, const QString& prefix) {
-        QProcess command;
-        command.setProcessEnvironment(env);
-        command.start(MIVO_BINARY, {"trigger", "--kind", "shell", rule.id.toString(QUuid::WithoutBraces)});
-        const QDeadlineTimer deadline(kProcessLimitMs);
-        while (namesStartingWith(folder, prefix).isEmpty() && !deadline.hasExpired()) {
-            QThread::usleep(200);
+    /// ended). Work short enough to end between two looks, on a loaded machine, tells so through `ended`:
+    /// `undo` then puts back what it changed and the rule is started again.
+    void killWhileMaking(const AutomationRule& rule, const QString& folder, const QString& prefix,
+                         const std::function<bool()>& ended = {}, const std::function<void()>& undo = {}) {
+        for (int attempt = 0; attempt < 20; ++attempt) {
+            QProcess command;
+            command.setProcessEnvironment(env);
+            command.start(MIVO_BINARY,
+                          {"trigger", "--kind", "shell", rule.id.toString(QUuid::WithoutBraces)});
+            const QDeadlineTimer deadline(kProcessLimitMs);
+            bool missed = false;
+            while (namesStartingWith(folder, prefix).isEmpty() && !deadline.hasExpired()) {
+                if (ended && ended()) {
+                    missed = true;
+                    break;
+                }
+                QThread::usleep(200);
+            }
+            if (!missed) {
+                app.kill();
+                EXPECT_TRUE(app.waitForFinished(10000));
+                command.waitForFinished(kProcessLimitMs);
+                return;
+            }
+            command.waitForFinished(kProcessLimitMs);
+            undo();
         }
-        app.kill();
-        EXPECT_TRUE(app.waitForFinished(10000));
-        command.waitForFinished(kProcessLimitMs);
+        ADD_FAILURE() << "every run of the rule ended before its " << prefix.toStdString()
+                      << " item was seen";
     }
 
     void startAgain(int armed = 3) {
@@ -261,10 +280,10 @@ TEST_F(InterruptedActions, TheNextStartRemovesWhatKilledActionsLeftAndKeepsTheOn
                                      {{QStringLiteral("fileOrFolder"), selectedResource(big)},
                                       {QStringLiteral("destinationFolder"), selectedResource(moved)}});
     // Enough text that writing and flushing it takes a moment: the longest text a rules file
-    // holds.
+    // holds, of a character three bytes long in UTF-8.
     RuleTextComposition text;
     text.fragments.push_back(
-        {RuleTextFragmentSource::customText, QString(kRuleTextLengthLimit, u'w'), std::nullopt});
+        {RuleTextFragmentSource::customText, QString(kRuleTextLengthLimit, QChar(0x20AC)), std::nullopt});
     const AutomationRule write =
         rule(QStringLiteral("action.file.write"), {{QStringLiteral("file"), selectedResource(notes)},
                                                    {QStringLiteral("content"), text.componentValue()}});
@@ -279,9 +298,17 @@ TEST_F(InterruptedActions, TheNextStartRemovesWhatKilledActionsLeftAndKeepsTheOn
         const QStringList partial = namesStartingWith(downloads, ".mivo-download-");
         return !partial.isEmpty() && QFileInfo(downloads + u'/' + partial.first()).size() > 0;
     })) << output.toStdString();
-    killWhileMaking(write, written, ".mivo-write-");
-    ASSERT_EQ(namesStartingWith(downloads, ".mivo-download-").size(), 1);
-    ASSERT_EQ(namesStartingWith(written, ".mivo-write-").size(), 1);
+    // A write that ended unseen replaced the notes; they are put back before the next try.
+    killWhileMaking(
+        write, written, ".mivo-write-", [&] { return QFileInfo(notes).size() != qint64(strlen("before")); },
+        [&] {
+            QFile file(notes);
+            ASSERT_TRUE(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
+            file.write("before");
+        });
+    output += QString::fromUtf8(app.readAllStandardError() + app.readAllStandardOutput());
+    ASSERT_EQ(namesStartingWith(downloads, ".mivo-download-").size(), 1) << output.toStdString();
+    ASSERT_EQ(namesStartingWith(written, ".mivo-write-").size(), 1) << output.toStdString();
 
     // The next start removes both; then it is killed in the middle of a move.
     startAgain();
